@@ -1,0 +1,27 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace Orlo::Testing {
+
+/// A fresh, empty folder under the temporary folder, removed with everything in it when the object goes.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& tag = "orlo-test");
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// Whole content of a file as bytes; throws std::runtime_error when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& file);
+/// Writes bytes to a file (binary), replacing it; throws std::runtime_error on failure.
+void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace Orlo::Testing

@@ -1,0 +1,61 @@
+#pragma once
+// The one exception type that the libraries and programs of the suite throw at each other, and the
+// condition that status-returning operations fill in instead of throwing.
+
+#include <stdexcept>
+#include <string>
+
+namespace Orlo {
+
+/// An error with a message, a numeric code (0 = none), a severity that travels unread, and a pointer to a
+/// static text naming where it was raised. Thrown by value, caught by reference, in any library.
+class CError : public std::runtime_error {
+public:
+    CError(int code, const char* message, int severity, const char* source)
+        : std::runtime_error(message ? message : ""), code_(code), severity_(severity), source_(source) {}
+    CError(int code, const std::string& message, int severity, const char* source)
+        : std::runtime_error(message), code_(code), severity_(severity), source_(source) {}
+    CError(const CError&) = default;
+    CError& operator=(const CError&) = default;
+    ~CError() override = default;
+
+    int Code() const { return code_; }
+    int Severity() const { return severity_; }
+    /// The raiser's static text; the pointer is kept, never copied or freed.
+    const char* Source() const { return source_; }
+
+protected:
+    int code_;
+    int severity_;
+    const char* source_;
+};
+
+/// A `CError` with a second message, handed by pointer as an optional out-parameter. The operation sets
+/// the code and the message string; `what()` keeps the text the condition was built with.
+class CCondition : public CError {
+public:
+    CCondition() : CError(0, "No Error", 0, "") {}
+    explicit CCondition(const CError& error) : CError(error) {}
+    CCondition(const CCondition&) = default;
+    CCondition& operator=(const CCondition&) = default;
+    ~CCondition() override = default;
+
+    void Message(const std::string& text) { message_ = text; }
+    std::string Message() const { return message_; }
+    CCondition& SetCode(int code) {
+        code_ = code;
+        return *this;
+    }
+
+private:
+    std::string message_;
+};
+
+namespace Detail {
+/// Throws a CError from inside the library (used to check catching across library boundaries).
+[[noreturn]] void ThrowErrorFromLibrary(int code, const char* message, int severity);
+/// The source text that ThrowErrorFromLibrary puts into its errors.
+const char* LibraryErrorSource();
+}  // namespace Detail
+
+}  // namespace Orlo

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "orlo_error.h"
+
+using Orlo::CCondition;
+using Orlo::CError;
+
+TEST(Condition, DefaultAndFilledIn) {
+    CCondition c;
+    EXPECT_EQ(c.Code(), 0);
+    EXPECT_EQ(c.Severity(), 0);
+    EXPECT_STREQ(c.what(), "No Error");
+    ASSERT_NE(c.Source(), nullptr);
+    EXPECT_STREQ(c.Source(), "");
+    EXPECT_TRUE(c.Message().empty());
+
+    c.SetCode(-4).Message("Cannot write to directory.");
+    EXPECT_EQ(c.Code(), -4);
+    EXPECT_EQ(c.Message(), "Cannot write to directory.");
+    EXPECT_STREQ(c.what(), "No Error");
+
+    CCondition copy(c);
+    EXPECT_EQ(copy.Code(), -4);
+    EXPECT_EQ(copy.Message(), "Cannot write to directory.");
+}
+
+TEST(Condition, FromErrorKeepsItsTextAndEmptyMessage) {
+    static const char src[] = "here";
+    CCondition c(CError(-1600, "copy failed", 3, src));
+    EXPECT_STREQ(c.what(), "copy failed");
+    EXPECT_EQ(c.Code(), -1600);
+    EXPECT_EQ(c.Severity(), 3);
+    EXPECT_EQ(c.Source(), src);
+    EXPECT_TRUE(c.Message().empty());
+}
+
+TEST(Error, CopyKeepsIdenticalSourcePointer) {
+    static const char src[] = "gprparam";
+    CError e(-1600, std::string("bad header"), 2, src);
+    CError copy = e;
+    EXPECT_EQ(copy.Code(), -1600);
+    EXPECT_EQ(copy.Severity(), 2);
+    EXPECT_STREQ(copy.what(), "bad header");
+    EXPECT_EQ(copy.Source(), src);
+}
+
+TEST(Error, ThrownInLibraryCaughtByTypeHere) {
+    try {
+        Orlo::Detail::ThrowErrorFromLibrary(-1301, "Cannot open waypoint file", 5);
+        FAIL() << "nothing thrown";
+    } catch (CError& e) {
+        EXPECT_EQ(e.Code(), -1301);
+        EXPECT_EQ(e.Severity(), 5);
+        EXPECT_STREQ(e.what(), "Cannot open waypoint file");
+        EXPECT_EQ(e.Source(), Orlo::Detail::LibraryErrorSource());
+    }
+}
