@@ -226,15 +226,18 @@ bool CVIM::UpdateFieldAndPropagate(const std::string& name, const std::string& t
     CFieldBase* const set = it->second;
     set->Set(text);
     // A pass recomputes every other field from the current values; when a pass changes nothing the
-    // fields agree with each other. Each pass's snapshot is dropped, so the stack does not grow.
+    // fields agree with each other and propagation stops. Each pass's snapshot is dropped, so the stack
+    // does not grow. The result says whether the change reached any other field.
+    bool changed = false;
     for (int pass = 0; pass < 5; ++pass) {
         PushFieldValues();
         UpdateOtherFields(set);
         const bool unchanged = CompareFieldValues();
         snapshots_.pop_back();
-        if (unchanged) return true;
+        if (unchanged) break;
+        changed = true;
     }
-    return false;
+    return changed;
 }
 
 // ---- file kinds ----

@@ -225,8 +225,8 @@ public:
     std::string ValueString(const std::string& name) const;
 
     /// Sets the named field from text, then recomputes the other fields pass by pass until a pass changes
-    /// no value, at most 5 passes. True when the values settled; false when they still changed after the
-    /// fifth pass or the name is not registered. The snapshot stack is left as it was.
+    /// no value, at most 5 passes. True when a pass changed another field's value; false when nothing else
+    /// changed or the name is not registered. The snapshot stack is left as it was.
     bool UpdateFieldAndPropagate(const std::string& name, const std::string& text);
 
     /// Pushes a snapshot of the fields and their value texts.

@@ -125,8 +125,8 @@ TEST(ValueManager, PropagatesUntilValuesSettle) {
     EXPECT_EQ(f.bCmd.ExecutionCount(), 2);  // one pass that changed values, one that confirmed them
     EXPECT_EQ(f.vim.SnapshotCount(), 0u);
 
-    // Nothing else changes: one pass settles it, and no snapshot is left behind.
-    EXPECT_TRUE(f.vim.UpdateFieldAndPropagate("c", "7"));
+    // Nothing else changes: one pass shows it, and no snapshot is left behind.
+    EXPECT_FALSE(f.vim.UpdateFieldAndPropagate("c", "7"));
     EXPECT_EQ(f.bCmd.ExecutionCount(), 3);
     EXPECT_EQ(f.vim.SnapshotCount(), 0u);
 
@@ -147,7 +147,7 @@ TEST(ValueManager, StopsAfterFivePassesWhenValuesNeverSettle) {
     target = &y;
     vim["x"] = &x;
     vim["y"] = &y;
-    EXPECT_FALSE(vim.UpdateFieldAndPropagate("x", "1"));
+    EXPECT_TRUE(vim.UpdateFieldAndPropagate("x", "1"));
     EXPECT_EQ(flip.ExecutionCount(), 5);
     EXPECT_EQ(vim.SnapshotCount(), 0u);
 }
