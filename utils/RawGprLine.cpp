@@ -43,7 +43,7 @@ int CRawGprLine::LoadData(const std::string& path, Orlo::CCondition* condition) 
     const int64_t traces = record ? int64_t(record->NumTraces) : 0;
     const int64_t samples = record ? int64_t(record->PtsPerTrace) : 0;
     const std::string dt1 = WithExtension(path, ".dt1");
-    const int loaded = traces_.Load(Orlo::ResolveExistingPath(dt1).c_str(), traces, samples);
+    const int loaded = traces_.Load(dt1.c_str(), traces, samples);  // finds the file whatever its case
     if (loaded == -2) {
         result = -1;
         Report(condition, result, "Error opening .dt1 file.");
