@@ -1,8 +1,6 @@
 #include "RawGprLine.h"
 
-#include <cmath>
 #include <filesystem>
-#include <limits>
 
 #include "orlo_error.h"
 #include "path_lookup.h"
@@ -94,7 +92,14 @@ bool CRawGprLine::SourceChanged(const void*) const { return fileName_.empty(); }
 unsigned int CRawGprLine::EdgeEffect(bool) const { return 0; }
 
 bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, int32_t trace) {
-    const SDT1TraceHeader* h = traces_.GetTraceHdrPtr(trace);
+    return FillGPS(pos, traces_.GetTraceHdrPtr(trace));
+}
+
+bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, double trace) {
+    return FillGPS(pos, traces_.GetTraceHdrPtr(trace));
+}
+
+bool CRawGprLine::FillGPS(Orlo::GPSPos& pos, const SDT1TraceHeader* h) const {
     const std::shared_ptr<const Orlo::SGprParam> record = header_.GetGprParam();
     if (!h || !record) return false;
     pos.x = h->GpsX;
@@ -103,11 +108,4 @@ bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, int32_t trace) {
     pos.kind = record->GpsType;
     pos.zone = record->UtmZone;
     return true;
-}
-
-bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, double trace) {
-    const double r = std::floor(trace + 0.5);
-    if (!(r >= double(std::numeric_limits<int32_t>::min()) && r <= double(std::numeric_limits<int32_t>::max())))
-        return false;
-    return GetGPSInformation(pos, int32_t(r));
 }

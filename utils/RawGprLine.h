@@ -92,6 +92,8 @@ public:
     const std::string& GetFilename() const { return fileName_; }
 
 private:
+    bool FillGPS(Orlo::GPSPos& pos, const SDT1TraceHeader* header) const;
+
     std::string fileName_;
     Orlo::GprParam header_;
     CDT1File traces_;
