@@ -8,6 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+// GCC 12 reports a false "may be used uninitialized" inside <regex> when optimising with sanitizers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
 
 #include "chelper.h"
 #include "file_type.h"
@@ -23,14 +28,24 @@ constexpr std::size_t kBlock = 256;
 
 namespace pt = boost::posix_time;
 
+// Only texts of these shapes reach boost's parsers: its number conversion overflows (undefined
+// behaviour) on some malformed digit runs, and dates come from files.
+const char kDate[] = R"(\d{1,4}[-/., ](\d{1,2}|[A-Za-z]{3,9})[-/., ]\d{1,2})";
+bool IsDateText(const std::string& text) {
+    static const std::regex date(kDate);
+    return std::regex_match(text, date);
+}
+
 // A point in time from the simple form (or any separators boost accepts), else from the ISO form.
 pt::ptime ParseTime(const std::string& text) {
+    static const std::regex simple(std::string(kDate) + R"( \d{1,2}:\d{1,2}(:\d{1,2}(\.\d{1,9})?)?)");
+    static const std::regex iso(R"(\d{8}T\d{6}(\.\d{1,9})?)");
     try {
-        return pt::time_from_string(text);
+        if (std::regex_match(text, simple)) return pt::time_from_string(text);
     } catch (...) {
     }
     try {
-        return pt::from_iso_string(text);
+        if (std::regex_match(text, iso)) return pt::from_iso_string(text);
     } catch (...) {
     }
     return pt::ptime(boost::date_time::not_a_date_time);
@@ -95,7 +110,7 @@ bool FileHeaderV2::SetDateTime(const std::string& text, const float* seconds) {
     pt::ptime t = ParseTime(text);
     long milliseconds = 0;
     if (seconds) milliseconds = static_cast<std::int32_t>(std::floor(static_cast<double>(*seconds) * 1000 + 0.5));
-    if (t.is_special() && seconds) {
+    if (t.is_special() && seconds && IsDateText(text)) {
         try {
             t = pt::ptime(boost::gregorian::from_string(text), pt::milliseconds(milliseconds));
         } catch (...) {

@@ -87,6 +87,8 @@ TEST(FileHeaderTest, DatesAreStoredInTheirSimpleFormOrMarked) {
         {"?(yesterday)", false, 0, "?(yesterday)", false},
         {"", false, 0, "", true},
         {" \t", false, 0, "", false},
+        // Malformed digit runs never reach the date library's number conversion.
+        {"8800015900000000000000000000000!00000159", true, 1.0f, "?(8800015900000000000000000000000!00000159) 00:00:01", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
