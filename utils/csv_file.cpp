@@ -38,8 +38,8 @@ std::string KindName(const std::any& v) {
 
 }  // namespace
 
-std::string CSV::CsvItem(const char* text) { return "\"" + std::string(text ? text : "") + "\""; }
-std::string CSV::CsvItem(const std::string& text) { return "\"" + text + "\""; }
+std::string CSV::CsvItem(const char* text) { return CsvItem(std::string(text ? text : "")); }
+std::string CSV::CsvItem(const std::string& text) { return std::string(1, '"').append(text).append(1, '"'); }
 
 std::string CSV::CsvItem(double value, std::uint32_t precision) {
     std::ostringstream s;
