@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding.h"
+
 namespace Orlo {
 
 namespace {
@@ -385,7 +387,8 @@ ZRESULT AddEntry(HZIP z, const std::string& name, std::uint64_t size, std::time_
     info.external_fa = (static_cast<uLong>(mode) << 16) | ((mode & S_IFMT) == S_IFDIR ? ZA_FOLDER : ZA_ARCHIVE);
     const bool store = size == 0;
     const uLong made_by = (3u << 8) | 20u;  // Unix, so the modes in the external attributes are read
-    const uLong flags = IsAscii(name) ? 0 : (1u << 11);
+    // Bit 11 marks a UTF-8 name; other non-ASCII names are in the Windows code page, as older archivers wrote.
+    const uLong flags = !IsAscii(name) && IsValidUtf8(name) ? (1u << 11) : 0;
     const char* pw = z->password ? z->password->c_str() : nullptr;
     int err = zipOpenNewFileInZip4_64(z->writer, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                       store ? 0 : Z_DEFLATED, store ? 0 : kLevel, 0, -MAX_WBITS, DEF_MEM_LEVEL,
@@ -478,7 +481,8 @@ ZRESULT IndexItems(HZIP z) {
         unzGetFilePos64(z->reader, &item.pos);
         ZIPENTRY& e = item.entry;
         e.item_index = static_cast<std::int32_t>(z->items.size());
-        e.item_name = StoredName(name.data());
+        // Names without the UTF-8 flag were written in the Windows code page; held in memory as UTF-8.
+        e.item_name = StoredName((info.flag & (1u << 11)) ? name.data() : StoredTextToUtf8(name.data()).c_str());
         const unsigned host = static_cast<unsigned>(info.version >> 8);
         const std::uint32_t mode = static_cast<std::uint32_t>(info.external_fa >> 16);
         std::uint32_t attr = static_cast<std::uint32_t>(info.external_fa & 0xffff);

@@ -246,6 +246,23 @@ TEST(UnzipAllTest, RefusesArchivesThatUnpackLargerThanTheDisk) {
     EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
+TEST(UnzipAllTest, CodePageAndUtf8NamesUnpackAsUtf8) {
+    ScratchDir dir;
+    const fs::path archive = dir / "names.zip";
+    // One name in code page 1252 (no UTF-8 flag, as Windows archivers wrote it), one in UTF-8.
+    Orlo::HZIP z = Orlo::CreateZip(archive.c_str(), nullptr);
+    ASSERT_EQ(Orlo::ZipAdd(z, "Mesure\xb0.txt", "deg", 3), 0u);
+    ASSERT_EQ(Orlo::ZipAdd(z, "Gr\xc3\xb6\xc3\x9f" "e.txt", "size", 4), 0u);
+    ASSERT_EQ(Orlo::CloseZipZ(z), 0u);
+    fs::create_directory(dir / "out");
+    Orlo::change_directory in(dir / "out");
+    Orlo::Zip zip;
+    EXPECT_EQ(zip.UnzipAll(archive.c_str(), nullptr, nullptr), 0u);
+    EXPECT_EQ(ReadFileBytes(dir / "out" / "Mesure\xc2\xb0.txt"), "deg");
+    EXPECT_EQ(ReadFileBytes(dir / "out" / "Gr\xc3\xb6\xc3\x9f" "e.txt"), "size");
+    EXPECT_EQ(Shell("unzip -t " + Q(archive)), 0);
+}
+
 TEST(UnzipAllTest, NotAnArchiveReturnsArgsWithoutProgress) {
     ScratchDir dir;
     WriteFileBytes(dir / "plain.qrb", "not an archive at all");
