@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <pugixml.hpp>
 #include <sstream>
+
+#include "encoding.h"
 
 namespace Orlo {
 
@@ -125,6 +128,21 @@ private:
     std::string path_;
 };
 
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return out.str();
+}
+
+bool HasUnicodeBom(const std::string& b) {
+    auto starts = [&b](const char* bom, size_t n) { return b.size() >= n && b.compare(0, n, bom, n) == 0; };
+    return starts("\xEF\xBB\xBF", 3) || starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2) ||
+           starts("\x00\x00\xFE\xFF", 4);
+}
+
 }  // namespace
 
 void CopyVersionBanner(const char* banner, char* buffer, int size) {
@@ -210,8 +228,15 @@ short CXmlDom::LoadFile(const char* path) {
 
     std::error_code ec;
     if (m_strFilePath.empty() || !std::filesystem::is_regular_file(m_strFilePath, ec)) return 0;
+    std::optional<std::string> bytes = ReadWholeFile(m_strFilePath);
+    if (!bytes) return 0;
+    // Files with a byte-order mark say their encoding; text that is not UTF-8 was written on Windows in
+    // code page 1252.
+    pugi::xml_encoding encoding = pugi::encoding_utf8;
+    if (HasUnicodeBom(*bytes)) encoding = pugi::encoding_auto;
+    else if (!IsValidUtf8(*bytes)) bytes = Cp1252ToUtf8(*bytes);
     auto fresh = std::make_unique<pugi::xml_document>();
-    pugi::xml_parse_result result = fresh->load_file(m_strFilePath.c_str(), kParseOptions, pugi::encoding_auto);
+    pugi::xml_parse_result result = fresh->load_buffer(bytes->data(), bytes->size(), kParseOptions, encoding);
     if (!result) {
         if (result.status == pugi::status_out_of_memory) throw CXmlDomError(kXmlOutOfMemory, "Out of memory");
         return 0;

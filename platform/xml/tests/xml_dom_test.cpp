@@ -280,3 +280,11 @@ TEST(XmlDomFunctions, ForwardToTheDocument) {
     XmlDom_ReleaseHandle(h);  // frees the registered handle too
     XmlDom_ReleaseHandle(nullptr);
 }
+
+TEST_F(XmlDomTest, TextThatIsNotUtf8IsReadAsWindows1252) {
+    Load("<r a=\"\xB0\">Caf\xE9 \x85</r>");
+    EXPECT_EQ("Caf\xC3\xA9 \xE2\x80\xA6", dom.NodeText().value_or(""));
+    EXPECT_EQ("\xC2\xB0", dom.NodeAttribute("a").value_or(""));
+    Load("<r>Caf\xC3\xA9</r>");
+    EXPECT_EQ("Caf\xC3\xA9", dom.NodeText().value_or(""));
+}
