@@ -1,13 +1,11 @@
 #include "xml_dom.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "atomic_file.h"
 #include "encoding.h"
 
 namespace Orlo {
@@ -73,59 +72,18 @@ bool IsInside(pugi::xml_node node, const pugi::xml_node& ancestor) {
     return false;
 }
 
-// Writes the serialised document to a file descriptor, remembering a failed write.
-class FdWriter : public pugi::xml_writer {
+// Streams the serialised document into the atomic replacement of the target.
+class AtomicWriter : public pugi::xml_writer {
 public:
-    explicit FdWriter(int fd) : fd_(fd) {}
+    explicit AtomicWriter(CAtomicFile& file) : file_(file) {}
     void write(const void* data, size_t size) override {
-        const char* p = static_cast<const char*>(data);
-        while (ok_ && size > 0) {
-            ssize_t n = ::write(fd_, p, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok_ = false;
-                break;
-            }
-            p += n;
-            size -= static_cast<size_t>(n);
-        }
+        if (ok_) ok_ = file_.Write(data, size);
     }
     bool ok() const { return ok_; }
 
 private:
-    int fd_;
+    CAtomicFile& file_;
     bool ok_ = true;
-};
-
-// A temporary file beside the target; removed again unless it was renamed into place.
-class TempFile {
-public:
-    explicit TempFile(const std::filesystem::path& target) {
-        std::filesystem::path folder = target.parent_path();
-        if (folder.empty()) folder = ".";
-        std::string pattern = (folder / ("." + target.filename().string() + ".tmpXXXXXX")).string();
-        fd_ = ::mkstemp(pattern.data());
-        if (fd_ >= 0) path_ = pattern;
-    }
-    ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    int fd() const { return fd_; }
-    bool Commit(const std::filesystem::path& target) {
-        bool ok = ::fsync(fd_) == 0;
-        ok = (::close(fd_) == 0) && ok;
-        fd_ = -1;
-        if (!ok || ::rename(path_.c_str(), target.c_str()) != 0) return false;
-        path_.clear();
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    std::string path_;
 };
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
@@ -261,24 +219,15 @@ short CXmlDom::SaveFile(const char* path) {
     }
     if (m_bWritable == 0) return kXmlNotWritable;
 
-    TempFile temp(target);
-    if (temp.fd() < 0) {
+    CAtomicFile out(target);
+    if (!out.Open()) {
         if (path && *path) m_bWritable = 0;
         return kXmlNotWritable;
     }
-    // The copy gets the old file's permissions, or those of a new file.
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        ::fchmod(temp.fd(), st.st_mode & 07777);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(temp.fd(), 0666 & ~mask);
-    }
     try {
-        FdWriter writer(temp.fd());
+        AtomicWriter writer(out);
         m_impl->doc->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-        if (!writer.ok() || !temp.Commit(target)) return kXmlWriteFailed;
+        if (!writer.ok() || !out.Commit()) return kXmlWriteFailed;
     } catch (...) {
         return kXmlWriteFailed;
     }
