@@ -4,6 +4,7 @@
 #include <string>
 
 #include "jql_xml_file.h"
+#include "file_type.h"
 #include "scratch_dir.h"
 
 using Orlo::CJQLNodeValue;
@@ -277,4 +278,54 @@ TEST(CursorBanner, Copy) {
     char buf[64];
     Orlo::JQLXmlFile_GetVerStr(buf, sizeof buf);
     EXPECT_STREQ("JQLXmlFile\t1.1.1.0\tVersion 1 Release 1\t2005-10-14", buf);
+}
+
+TEST_F(CursorTest, ProcessAndComponentBlocks) {
+    Load("<r><Process operationUID='STACK@' implementation='Halvex' version='1.0' DIP='NA' buffer='yes' ID='2'/>"
+         "<Process operationUID='STACK@' implementation='Halvex' version='1.0' DIP='NA' buffer='maybe' ID='2'/>"
+         "<Process operationUID='STACK@' buffer='N'/>"
+         "<Component typeUID='gps' name='rover' SN='42' version='3'><Sensor ID='7' status='on'/></Component>"
+         "<Component name='bare'/></r>");
+    struct Case {
+        int index;
+        int result;
+        int buffer;
+    };
+    for (const Case& c : {Case{0, 1, 1}, Case{1, 0, -1}, Case{2, 0, -1}}) {
+        SCOPED_TRACE(c.index);
+        ASSERT_EQ(1, file.GotoChildNode("Process", c.index));
+        CJQLXmlFile::SProcess p;
+        p.buffer = -1;
+        EXPECT_EQ(c.result, file.GetProcess(&p));
+        EXPECT_EQ(c.buffer, p.buffer);
+        EXPECT_EQ(Orlo::Str2UID("STACK@"), p.operationUID);
+        file.GotoParentNode();
+    }
+    CJQLXmlFile::SComponent comp;
+    EXPECT_EQ(0, file.GetComponent(&comp));
+    ASSERT_EQ(1, file.GotoChildNode("Component"));
+    EXPECT_EQ(1, file.GetComponent(&comp));
+    EXPECT_EQ(Orlo::Str2UID("GPS@@@"), comp.typeUID);
+    EXPECT_EQ("42", comp.SN);
+    EXPECT_EQ(7, comp.sensorID);
+    EXPECT_EQ(1, comp.status);
+    EXPECT_EQ("Sensor", Here(file));
+    file.GotoParentNode();
+    file.GotoParentNode();
+    ASSERT_EQ(1, file.GotoChildNode("Component", 1));
+    EXPECT_EQ(1, file.GetComponent(&comp));
+    EXPECT_EQ(0, comp.status);
+    EXPECT_EQ("SN", comp.SN);
+    EXPECT_EQ(Orlo::Str2UID("typeUID"), comp.typeUID);
+    EXPECT_EQ("Component", Here(file));
+}
+
+TEST_F(CursorTest, IdentifiersRoundTrip) {
+    Load("<r/>");
+    EXPECT_EQ(1, CJQLNodeValue::SetUID(Orlo::Str2UID("COR"), &file, "UID"));
+    EXPECT_EQ("COR@@@", CJQLNodeValue::m_str);
+    std::uint32_t id = 0;
+    EXPECT_EQ(1, CJQLNodeValue::GetUID(id, &file, "UID"));
+    EXPECT_EQ(Orlo::Str2UID("COR@@@"), id);
+    EXPECT_EQ(0, CJQLNodeValue::GetUID(id, &file, "none"));
 }
