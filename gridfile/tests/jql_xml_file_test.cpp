@@ -5,6 +5,7 @@
 
 #include "jql_xml_file.h"
 #include "file_type.h"
+#include "recording_messenger.h"
 #include "scratch_dir.h"
 
 using Orlo::CJQLNodeValue;
@@ -13,24 +14,6 @@ using Orlo::Testing::ScratchDir;
 using Orlo::Testing::WriteFileBytes;
 
 namespace {
-
-class RecordingMessenger : public Orlo::IMessenger {
-public:
-    void Message(const std::string& t) override { messages.push_back(t); }
-    void InfoMessage(const std::string& t) override { messages.push_back(t); }
-    void ErrorMessage(const std::string& t) override { messages.push_back(t); }
-    bool YesNoDialog(const std::string&) override { return true; }
-    bool OkCancelDialog(const std::string&) override { return true; }
-    void Start() override {}
-    void SetProgress(std::uint64_t, std::uint64_t) override {}
-    void IncrementProgress() override {}
-    void Stop() override {}
-    bool UserCancelled() const override { return false; }
-    void ResetTimer() override {}
-    void SetTitle(const std::string&) override {}
-    void SetLine(unsigned, const std::string&) override {}
-    std::vector<std::string> messages;
-};
 
 std::string Here(CJQLXmlFile& f) {
     std::string n;
@@ -257,7 +240,7 @@ TEST(CursorInitialize, FailureWarnsThroughTheMessengerAndKeepsThePath) {
     ScratchDir dir("cursor");
     WriteFileBytes(dir / "good.jql", "<r/>");
     WriteFileBytes(dir / "bad.jql", "not xml");
-    auto messenger = std::make_shared<RecordingMessenger>();
+    auto messenger = std::make_shared<Orlo::Testing::RecordingMessenger>();
     CJQLXmlFile file(messenger);
     ASSERT_EQ(1, file.Initialize((dir / "good.jql").string()));
     EXPECT_EQ(0, file.Initialize((dir / "bad.jql").string()));
