@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "jql_data_block_interface.h"
 #include "jql_xml_file.h"
 #include "file_type.h"
 #include "recording_messenger.h"
@@ -257,11 +258,6 @@ TEST(CursorInitialize, FailureWarnsThroughTheMessengerAndKeepsThePath) {
     EXPECT_EQ(0, silent.Initialize((dir / "bad.jql").string()));
 }
 
-TEST(CursorBanner, Copy) {
-    char buf[64];
-    Orlo::JQLXmlFile_GetVerStr(buf, sizeof buf);
-    EXPECT_STREQ("JQLXmlFile\t1.1.1.0\tVersion 1 Release 1\t2005-10-14", buf);
-}
 
 TEST_F(CursorTest, ProcessAndComponentBlocks) {
     Load("<r><Process operationUID='STACK@' implementation='Halvex' version='1.0' DIP='NA' buffer='yes' ID='2'/>"
@@ -311,4 +307,39 @@ TEST_F(CursorTest, IdentifiersRoundTrip) {
     EXPECT_EQ(1, CJQLNodeValue::GetUID(id, &file, "UID"));
     EXPECT_EQ(Orlo::Str2UID("COR@@@"), id);
     EXPECT_EQ(0, CJQLNodeValue::GetUID(id, &file, "none"));
+}
+
+TEST(CursorSave, AfterAFailedLoadTheOldFileIsNotOverwritten) {
+    ScratchDir dir("cursor");
+    WriteFileBytes(dir / "good.jql", "<ORLO_JQL version=\"1.1.0\"/>");
+    WriteFileBytes(dir / "bad.jql", "<ORLO_JQL>");
+    CJQLXmlFile file;
+    ASSERT_EQ(1, file.Initialize((dir / "good.jql").string()));
+    ASSERT_EQ(0, file.Initialize((dir / "bad.jql").string()));
+    // The cursor still names the good file, but holds an empty document: nothing is written.
+    EXPECT_EQ(Orlo::kXmlWriteFailed, file.Save(""));
+    EXPECT_EQ("<ORLO_JQL version=\"1.1.0\"/>", Orlo::Testing::ReadFileBytes(dir / "good.jql"));
+    EXPECT_EQ("<ORLO_JQL>", Orlo::Testing::ReadFileBytes(dir / "bad.jql"));
+}
+
+TEST(GridBanners, CopyRuleTable) {
+    struct Case {
+        void (*get)(char*, int);
+        const char* banner;
+    };
+    const Case cases[] = {
+        {Orlo::JQLXmlFile_GetVerStr, "JQLXmlFile\t1.1.1.0\tVersion 1 Release 1\t2005-10-14"},
+        {Orlo::JQLDataBlock_GetVerStr, "JQLDataBlock\t1.1.1.0\tVersion 1 Release 1\t2005-10-14"},
+        {Orlo::JQLSettingsBlock_GetVerStr, "JQLSettingsBlock\t1.1.1.0\tVersion 1 Release 1\t2005-10-14"},
+        {Orlo::JQLDataBlockInterfaceRM_GetVerStr, "JQLDataBlockInterfaceRM\t1.1.0.0\tVersion 1 Release 1\t2005-02-07"},
+        {Orlo::JQLInterface_GetVerStr, "JQLInterfaceRM\t1.1.0.0\tVersion 1 Release 1\t2005-02-07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.banner);
+        char buf[96];
+        c.get(buf, sizeof buf);
+        EXPECT_STREQ(c.banner, buf);
+        c.get(buf, 10);
+        EXPECT_EQ(std::string(c.banner, 9), buf);
+    }
 }
