@@ -441,3 +441,27 @@ TEST(GridFile, LoadThenSaveKeepsTheCanonicalForm) {
         EXPECT_EQ(expected, c14n(out));
     }
 }
+
+TEST(DataBlock, HeadersAreFoundThroughStoredFoldersWhateverTheirCase) {
+    ScratchDir dir("headers");
+    fs::create_directories(dir / "Sub" / "Lines");
+    Orlo::Testing::SyntheticLineOptions line;
+    line.traces = 42;
+    line.samples = 128;
+    Orlo::Testing::WriteSyntheticLine(dir / "Sub" / "Lines" / "LINE07", line);
+    WriteFileBytes(dir / "g.jql",
+                   "<ORLO_JQL><Data><Line name='L'><DataFile name='line07' seq='1' ext='HD+DT1'>"
+                   "<FileDirPath>sub\\lines</FileDirPath><Odometer start='0' end='1' step='0.1' units='m'/>"
+                   "</DataFile></Line></Data></ORLO_JQL>");
+    CJQLXmlFile file;
+    ASSERT_EQ(1, file.Initialize((dir / "g.jql").string()));
+    file.GotoRootNode();
+    file.GotoChildNode("Data");
+    file.GotoChildNode("Line");
+    file.GotoChildNode("DataFile");
+    CJqlDataBlock_V110::CDataFile entry;
+    std::string messages;
+    ASSERT_EQ(1, entry.ReadFileBlock(&file, messages));
+    EXPECT_EQ(128, entry.m_Dim1);
+    EXPECT_EQ(42, entry.m_Dim2);
+}

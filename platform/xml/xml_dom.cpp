@@ -199,6 +199,10 @@ short CXmlDom::LoadFile(const char* path) {
         if (result.status == pugi::status_out_of_memory) throw CXmlDomError(kXmlOutOfMemory, "Out of memory");
         return 0;
     }
+    // The text is UTF-8 in memory and is saved as UTF-8: a declaration that names another encoding would
+    // make the saved file lie about its bytes.
+    for (pugi::xml_node n = fresh->first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_declaration && n.attribute("encoding")) n.attribute("encoding") = "UTF-8";
     // The old tree goes: handles into it let go of their nodes.
     for (auto& cell : d.handles) cell->node = pugi::xml_node();
     d.doc = std::move(fresh);

@@ -281,8 +281,9 @@ TEST(XmlDomFunctions, ForwardToTheDocument) {
     XmlDom_ReleaseHandle(nullptr);
 }
 
-TEST_F(XmlDomTest, TextThatIsNotUtf8IsReadAsWindows1252) {
-    Load("<r a=\"\xB0\">Caf\xE9 \x85</r>");
+TEST_F(XmlDomTest, TextThatIsNotUtf8IsReadAsWindows1252AndSavedAsUtf8) {
+    Load("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xB0\">Caf\xE9 \x85</r>");
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"\xC2\xB0\">Caf\xC3\xA9 \xE2\x80\xA6</r>", dom.Serialize());
     EXPECT_EQ("Caf\xC3\xA9 \xE2\x80\xA6", dom.NodeText().value_or(""));
     EXPECT_EQ("\xC2\xB0", dom.NodeAttribute("a").value_or(""));
     Load("<r>Caf\xC3\xA9</r>");
