@@ -25,9 +25,13 @@ std::string Attr(CJQLXmlFile* file, const char* name) {
     return s;
 }
 
-double Metres(double value, Enum<UNIT_TYPE> unit) { return CMeasure::ConvertTo(value, unit, UNIT_TYPE::METER); }
+double Metres(double value, Enum<UNIT_TYPE> unit) {
+    return CMeasure::ConvertTo(value, unit, UNIT_TYPE::METER);
+}
 
-Enum<UNIT_TYPE> Unit(const std::string& text) { return CMeasure::StringToUnit(text, false); }
+Enum<UNIT_TYPE> Unit(const std::string& text) {
+    return CMeasure::StringToUnit(text, false);
+}
 
 std::string LowerAscii(std::string s) {
     for (char& c : s)
@@ -50,7 +54,9 @@ bool ReadHeaderCounts(const std::filesystem::path& header, int& samples, int& tr
 }
 }  // namespace
 
-void JQLDataBlock_GetVerStr(char* buffer, int size) { CopyVersionBanner(kBanner, buffer, size); }
+void JQLDataBlock_GetVerStr(char* buffer, int size) {
+    CopyVersionBanner(kBanner, buffer, size);
+}
 
 // ---- data file ----
 
@@ -137,8 +143,9 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
             m_FidComments.push_back(std::move(f));
         } while (file->GotoNextSibling("FIDComment") == 1);
         file->GotoParentNode();
-        std::stable_sort(m_FidComments.begin(), m_FidComments.end(),
-                         [](const SFidComment& a, const SFidComment& b) { return a.m_OdoDist < b.m_OdoDist; });
+        std::stable_sort(
+            m_FidComments.begin(), m_FidComments.end(),
+            [](const SFidComment& a, const SFidComment& b) { return a.m_OdoDist < b.m_OdoDist; });
     }
 
     if (file->GotoChildNode("Odometer") != 1) {
@@ -154,8 +161,8 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
 }
 
 int CJqlDataBlock_V110::CDataFile::operator==(const CDataFile& o) const {
-    return m_OdoEnd == o.m_OdoEnd && m_OdoStart == o.m_OdoStart && m_OdoStep == o.m_OdoStep && m_Seq == o.m_Seq &&
-                   m_FileType == o.m_FileType && m_pSettings == o.m_pSettings &&
+    return m_OdoEnd == o.m_OdoEnd && m_OdoStart == o.m_OdoStart && m_OdoStep == o.m_OdoStep &&
+                   m_Seq == o.m_Seq && m_FileType == o.m_FileType && m_pSettings == o.m_pSettings &&
                    m_FileDirPath == o.m_FileDirPath && m_Name == o.m_Name
                ? 1
                : 0;
@@ -421,13 +428,13 @@ void SortByPosition(const std::vector<std::unique_ptr<CJqlDataBlock_V110::CLine>
         const size_t from = sorted.size();
         for (const auto& l : lines)
             if (l->m_LineType == type) sorted.push_back(l.get());
-        std::stable_sort(sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.end(),
-                         [type](const auto* a, const auto* b) {
-                             if (type == 2)
-                                 return a->m_StartY != b->m_StartY ? a->m_StartY < b->m_StartY
-                                                                   : a->m_StartX < b->m_StartX;
-                             return a->m_StartX != b->m_StartX ? a->m_StartX < b->m_StartX : a->m_StartY < b->m_StartY;
-                         });
+        std::stable_sort(
+            sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.end(),
+            [type](const auto* a, const auto* b) {
+                if (type == 2)
+                    return a->m_StartY != b->m_StartY ? a->m_StartY < b->m_StartY : a->m_StartX < b->m_StartX;
+                return a->m_StartX != b->m_StartX ? a->m_StartX < b->m_StartX : a->m_StartY < b->m_StartY;
+            });
     }
 }
 }  // namespace
