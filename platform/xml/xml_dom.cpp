@@ -481,7 +481,12 @@ void XmlDom_GetVerStr(char* buffer, int size) {
 }
 
 XmlDomHandle XmlDom_GetHandle() {
-    return new (std::nothrow) CXmlDom();
+    // The handle owns the object until XmlDom_ReleaseHandle; exhausted memory answers null.
+    try {
+        return new CXmlDom();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void XmlDom_ReleaseHandle(XmlDomHandle handle) {
