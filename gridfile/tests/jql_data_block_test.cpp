@@ -126,9 +126,9 @@ TEST(DataBlock, FixturesMatchTheirGoldenDumps) {
     };
     const Case cases[] = {
         {"top_level_lines.jql",
-         "\nWarning: JQL Settings block is of a newer version than this program."
-         "\nError: Missing element in <Settings> block: <SurveyMode>"
-         "\nWarning: <Settings> could not be correctly loaded."},
+         "\nError: Missing element in <Settings> block: <SurveyMode>"  // Cross: falls back to Data's block
+         "\nWarning: <Settings> could not be correctly loaded."
+         "\nWarning: JQL Settings block is of a newer version than this program."},  // Oblique
         {"linesets.jql", ""},
         {"hd_dt1.jql", ""},
     };
