@@ -33,6 +33,14 @@ Enum<UNIT_TYPE> Unit(const std::string& text) {
     return CMeasure::StringToUnit(text, false);
 }
 
+// Names from the grid file only reach below the grid file's folder: not absolute, no "..".
+bool StaysInGridFolder(const std::string& stored) {
+    if (IsStoredPathAbsolute(stored)) return false;
+    for (const std::string& part : StoredPathParts(stored))
+        if (part == "..") return false;
+    return true;
+}
+
 std::string LowerAscii(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -104,7 +112,8 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
         if (!m_FileDirPath.empty()) header = StoredJoin(header, m_FileDirPath);
         header = StoredJoin(header, m_Name + ".hd");
         int samples = -1, traces = -1;
-        if (ReadHeaderCounts(ResolveExistingPath(StoredToNative(header)), samples, traces)) {
+        if (StaysInGridFolder(m_FileDirPath) && StaysInGridFolder(m_Name) &&
+            ReadHeaderCounts(ResolveExistingPath(StoredToNative(header)), samples, traces)) {
             m_Dim1 = samples;
             m_Dim2 = traces;
         }

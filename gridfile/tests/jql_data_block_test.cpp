@@ -484,3 +484,28 @@ TEST(DataBlock, HeadersAreFoundThroughStoredFoldersWhateverTheirCase) {
     EXPECT_EQ(128, entry.m_Dim1);
     EXPECT_EQ(42, entry.m_Dim2);
 }
+
+TEST(DataBlock, HeadersOutsideTheGridFolderAreNotRead) {
+    ScratchDir dir("headers");
+    fs::create_directories(dir / "grid");
+    Orlo::Testing::WriteSyntheticLine(dir / "OUTSIDE", {});
+    for (const char* entry : {"<FileDirPath>..</FileDirPath>", "<FileDirPath>sub\\..\\..</FileDirPath>",
+                              "<FileDirPath>/tmp</FileDirPath>", "<FileDirPath>C:\\data</FileDirPath>"}) {
+        SCOPED_TRACE(entry);
+        WriteFileBytes(dir / "grid" / "g.jql",
+                       std::string("<ORLO_JQL><Data><Line name='L'><DataFile name='OUTSIDE' "
+                                   "seq='1' ext='HD+DT1'>") +
+                           entry + "<Odometer units='m'/></DataFile></Line></Data></ORLO_JQL>");
+        CJQLXmlFile file;
+        ASSERT_EQ(1, file.Initialize((dir / "grid" / "g.jql").string()));
+        file.GotoRootNode();
+        file.GotoChildNode("Data");
+        file.GotoChildNode("Line");
+        file.GotoChildNode("DataFile");
+        CJqlDataBlock_V110::CDataFile data;
+        std::string messages;
+        ASSERT_EQ(1, data.ReadFileBlock(&file, messages));
+        EXPECT_EQ(-1, data.m_Dim1);
+        EXPECT_EQ(-1, data.m_Dim2);
+    }
+}
