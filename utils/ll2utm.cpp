@@ -295,9 +295,14 @@ int GPS_UTMtoLL(const SUTM* utm, SLatLong* ll) {
     const double root = std::sqrt(1.0 - e2);
     const double e1 = (1.0 - root) / (1.0 + root);
     const double mu = (y / kK0) / (a * (1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0));
-    const double phi1 = mu + (3.0 * e1 / 2.0 - 27.0 * e1 * e1 * e1 / 32.0) * std::sin(2.0 * mu) +
-                        (21.0 * e1 * e1 / 16.0 - 55.0 * e1 * e1 * e1 * e1 / 32.0) * std::sin(4.0 * mu) +
-                        (151.0 * e1 * e1 * e1 / 96.0) * std::sin(6.0 * mu);
+    // sin 4mu and sin 6mu from sin 2mu and cos 2mu, as in the forward conversion.
+    const double s2 = std::sin(2.0 * mu);
+    const double c2 = std::cos(2.0 * mu);
+    const double s4 = 2.0 * s2 * c2;
+    const double s6 = s4 * c2 + (c2 * c2 - s2 * s2) * s2;
+    const double phi1 = mu + (3.0 * e1 / 2.0 - 27.0 * e1 * e1 * e1 / 32.0) * s2 +
+                        (21.0 * e1 * e1 / 16.0 - 55.0 * e1 * e1 * e1 * e1 / 32.0) * s4 +
+                        (151.0 * e1 * e1 * e1 / 96.0) * s6;
 
     const double sin1 = std::sin(phi1);
     const double cos1 = std::cos(phi1);
