@@ -1,0 +1,48 @@
+#pragma once
+// Paths as stored in files and databases. Stored text keeps the form it was written in, backslashes
+// included, so projects move between this suite and Windows-made ones; readers accept `\` and `/` alike.
+// These are the only functions that take stored paths apart: convert to a native path for the file system
+// and back, or work on the stored text itself while keeping its separator.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Orlo {
+
+/// True for the two separators of stored paths, `\` and `/`.
+constexpr bool IsStoredSeparator(char c) { return c == '\\' || c == '/'; }
+
+/// A stored path as a native one: both separators become `/`. A drive prefix ("C:") stays a plain name.
+std::filesystem::path StoredToNative(std::string_view stored);
+
+/// A native path as stored text, with `separator` between the parts (the Windows form by default).
+std::string NativeToStored(const std::filesystem::path& native, char separator = '\\');
+
+/// The separator a stored path uses (its first one), or `fallback` when it has none.
+char StoredSeparator(std::string_view stored, char fallback = '\\');
+
+/// True when the stored path is absolute on either system: it starts with a separator or a drive ("C:").
+bool IsStoredPathAbsolute(std::string_view stored);
+
+/// The non-empty parts between separators, in order.
+std::vector<std::string> StoredPathParts(std::string_view stored);
+
+/// The last part: the text after the last separator (all of it when there is none).
+std::string StoredFileName(std::string_view stored);
+
+/// The text before the last separator (without it); empty when there is none.
+std::string StoredParent(std::string_view stored);
+
+/// The extension of the last part with its dot (".hd"), or empty; a leading dot alone is no extension.
+std::string StoredExtension(std::string_view stored);
+
+/// The stored path with the extension of its last part replaced by `extension` (with or without its dot;
+/// empty removes it).
+std::string StoredReplaceExtension(std::string_view stored, std::string_view extension);
+
+/// `name` appended to `base` with the separator `base` already uses (`\` when it has none).
+std::string StoredJoin(std::string_view base, std::string_view name);
+
+}  // namespace Orlo
