@@ -1,10 +1,10 @@
 #include "file.h"
 
-#include <strings.h>
-
 #include <regex>
 
 #include "orlo_error.h"
+#include "path_lookup.h"
+#include "stored_path.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +35,7 @@ CFile::CFile(CDatabase& db, const fs::path& path, EFileOwnerType ownerType, int3
     const std::string name = path.string();
     for (auto stmt = FindByType(db, ownerId, ownerType); db.Status() == DB_ROW; db.Step(stmt)) {
         CFile row(db, stmt);
-        if (!row.file_.pathname || strcasecmp(row.file_.pathname->c_str(), name.c_str()) != 0) continue;
+        if (!row.file_.pathname || !EqualsIgnoringAsciiCase(*row.file_.pathname, name)) continue;
         *this = row;
         file_.pathname = name;  // the caller's spelling of the name wins
         if (!SameText(file_.title, title)) file_.title = Text(title);
@@ -109,7 +109,7 @@ bool CFile::operator==(const IteratableRecord& other) const {
     const CFile& o = dynamic_cast<const CFile&>(other);
     if (ownerType_ != o.ownerType_ || ownerId_ != o.ownerId_) return false;
     if (!file_.pathname || !o.file_.pathname) return !file_.pathname && !o.file_.pathname;
-    return strcasecmp(file_.pathname->c_str(), o.file_.pathname->c_str()) == 0;
+    return EqualsIgnoringAsciiCase(*file_.pathname, *o.file_.pathname);
 }
 
 CFile& CFile::SetTitle(const char* title) {
@@ -137,7 +137,7 @@ void CFile::GetOwner(EFileOwnerType& type, int32_t& id) const {
     id = ownerId_;
 }
 
-fs::path CFile::FileName() const { return fs::path(file_.pathname.value_or("")); }
+fs::path CFile::FileName() const { return StoredToNative(file_.pathname.value_or("")); }
 
 StmtPtr CFile::Find(CDatabase& db, int32_t id) { return db.Find("file", id); }
 

@@ -163,6 +163,10 @@ protected:
     StmtPtr RelatedFileQuery(const char* sql, int32_t ownerType, int32_t ownerId);
     void WriteTemplates();
     static int CompareVersions(const SVersion& a, SVersion b);
+    void GetColours();
+    void GetProjectSettings();
+    /// Stores the project's colour map and its last-used colour in the settings row.
+    void WriteProjectSettings();
 
     /// One colour map: its colours in table order and the index of the colour last used.
     struct SColourMap {
@@ -183,9 +187,6 @@ private:
     void GetTemplates();
     void GetShapeList();
     void GetVelocities();
-    void GetColours();
-    void GetProjectSettings();
-    void WriteProjectSettings();
     std::vector<std::shared_ptr<CInterpretation>> GetInterpsByStmt(const StmtPtr& stmt);
     std::shared_ptr<CInterpretation> ReadStandardItem(const char* name, int32_t templateId);
 
