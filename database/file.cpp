@@ -1,8 +1,10 @@
 #include "file.h"
 
+#include <algorithm>
 #include <regex>
 
 #include "orlo_error.h"
+#include "orlo_file.h"
 #include "path_lookup.h"
 #include "stored_path.h"
 
@@ -138,6 +140,23 @@ void CFile::GetOwner(EFileOwnerType& type, int32_t& id) const {
 }
 
 fs::path CFile::FileName() const { return StoredToNative(file_.pathname.value_or("")); }
+
+void CFile::Delete(const fs::path& folder) {
+    const std::string stored = file_.pathname.value_or("");
+    const auto parts = StoredPathParts(stored);
+    const bool escapes = IsStoredPathAbsolute(stored) ||
+                         std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p == ".."; });
+    if (stored.empty() || escapes)
+        throw CError(-1600, "Refusing to delete a file outside its folder: " + stored, 5, "Orlo::DB::CFile::Delete");
+    CRecord::Delete(DB(), "file", id_);
+    const fs::path onDisk = ResolveExistingPath(folder / FileName());
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(onDisk, ec))) return;
+    cfile::chmod(onDisk, 128);
+    fs::remove(onDisk);
+}
+
+void CFile::GetLikeFiles(const fs::path& path, std::list<fs::path>& files) { cfile::GetLikeFiles(path, files, nullptr); }
 
 StmtPtr CFile::Find(CDatabase& db, int32_t id) { return db.Find("file", id); }
 

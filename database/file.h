@@ -47,6 +47,9 @@ public:
     std::filesystem::path FileName() const;
     const SFile& Get() const { return file_; }
     bool IsType(const char* extension) const { return IsType(FileName(), extension); }
+    /// Deletes the row, then the file `folder`/pathname on disk (a missing file is no error). A stored
+    /// pathname that is absolute or climbs out with ".." is refused before anything is deleted.
+    void Delete(const std::filesystem::path& folder);
 
     static StmtPtr FindByType(CDatabase& db, int32_t ownerId, EFileOwnerType ownerType);
     /// Parent 0: the project's files; below 0: collection -parent; above 0: line parent.
@@ -56,6 +59,8 @@ public:
     static bool IsType(const std::filesystem::path& path, const char* extension);
     /// Equal paths, or two names of the same file on disk.
     static bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+    /// Appends every file that shares the path's base name.
+    static void GetLikeFiles(const std::filesystem::path& path, std::list<std::filesystem::path>& files);
     static std::string AlphaPart(const char* text);
     static int32_t NumPart(const char* text);
 
