@@ -104,7 +104,7 @@ bool CMeasure::GetCompositeFactor(Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to, doub
         factor = f1 / f2;
         return true;
     }
-    // Base units never get here; anything else has no factor.
+    // Values 0..15 never get here (the inline table answers them); anything else has no factor.
     return false;
 }
 

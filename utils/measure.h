@@ -231,7 +231,9 @@ public:
     static bool GetConversionFactor(Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to, double& factor) {
         const uint32_t f = static_cast<uint32_t>(from.Value());
         const uint32_t t = static_cast<uint32_t>(to.Value());
-        if (f < kBaseUnits && t < kBaseUnits) {
+        // One test covers both: the table spans 16 values (the 4 past the base units have no factor
+        // except against NONE).
+        if ((f | t) < kTableUnits) {
             const double k = m_factors[f][t];
             if (k == 0.0) return false;
             factor = k;
@@ -269,6 +271,7 @@ protected:
 
 private:
     static constexpr uint32_t kBaseUnits = 12;
+    static constexpr uint32_t kTableUnits = 16;
     static constexpr uint32_t kDistanceMask =
         (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6) | (1u << 9);
     static constexpr uint32_t kTimeMask = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 11);
@@ -284,10 +287,10 @@ private:
         {"in", 0.0254}, {"s", 1.0}, {"ns", 1e-9}, {"mi", 1609.344}, {"ps", 1e-12},  {"h", 3600.0},
     };
 
-    /// factor[from][to] between base units, computed once from the unit table by the same rules as
+    /// factor[from][to] between values 0..15, computed once from the unit table by the same rules as
     /// GetConversionFactor (1 when either is NONE, the ratio within a kind, 0 for "no factor").
     struct FactorTable {
-        double f[kBaseUnits][kBaseUnits];
+        double f[kTableUnits][kTableUnits];
         constexpr const double* operator[](uint32_t i) const { return f[i]; }
     };
     static constexpr FactorTable MakeFactors();
@@ -299,11 +302,13 @@ private:
 
 constexpr CMeasure::FactorTable CMeasure::MakeFactors() {
     FactorTable t{};
-    for (uint32_t i = 0; i < kBaseUnits; ++i) {
-        for (uint32_t j = 0; j < kBaseUnits; ++j) {
+    for (uint32_t i = 0; i < kTableUnits; ++i) {
+        for (uint32_t j = 0; j < kTableUnits; ++j) {
             const Enum<UNIT_TYPE> a(static_cast<int32_t>(i)), b(static_cast<int32_t>(j));
             if (i == 0 || j == 0)
                 t.f[i][j] = 1.0;
+            else if (i >= kBaseUnits || j >= kBaseUnits)
+                t.f[i][j] = 0.0;
             else if ((IsDistanceUnit(a) && IsDistanceUnit(b)) || (IsTimeUnit(a) && IsTimeUnit(b)))
                 t.f[i][j] = m_uUnitParamDef[i].factor / m_uUnitParamDef[j].factor;
             else

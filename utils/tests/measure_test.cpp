@@ -145,7 +145,19 @@ TEST(Conversion, FactorRules) {
     EXPECT_FALSE(CMeasure::GetConversionFactor(U::METER, U::SECOND, f));
     EXPECT_FALSE(CMeasure::GetConversionFactor(U::METER, kMetersPerNanosecond, f));
     EXPECT_FALSE(CMeasure::GetConversionFactor(U::METER, 12, f));
+    EXPECT_FALSE(CMeasure::GetConversionFactor(15, 15, f));
+    EXPECT_FALSE(CMeasure::GetConversionFactor(16, 16, f));
+    EXPECT_FALSE(CMeasure::GetConversionFactor(-1, U::METER, f));
     EXPECT_EQ(f, -7);  // untouched on failure
+    // NONE on either side gives 1 whatever the other side holds.
+    for (int32_t other : {12, 15, 16, -1, kMetersPerNanosecond}) {
+        f = -7;
+        EXPECT_TRUE(CMeasure::GetConversionFactor(other, U::NONE, f));
+        EXPECT_EQ(f, 1.0);
+        f = -7;
+        EXPECT_TRUE(CMeasure::GetConversionFactor(U::NONE, other, f));
+        EXPECT_EQ(f, 1.0);
+    }
     EXPECT_TRUE(CMeasure::GetConversionFactor(kMetersPerSecond, kKilometersPerHour, f));
     EXPECT_DOUBLE_EQ(f, 3.6);
     EXPECT_TRUE(CMeasure::GetConversionFactor(kMetersPerNanosecond, kFeetPerNanosecond, f));
