@@ -1,7 +1,11 @@
 #include "file.h"
 
 #include <algorithm>
+// GCC 12 reports a false "may be used uninitialized" inside <regex> when optimising with sanitizers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 #include "orlo_error.h"
 #include "orlo_file.h"
