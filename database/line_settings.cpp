@@ -1,5 +1,6 @@
 #include "line_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -188,7 +189,8 @@ const SLineSettings& CLineSettings::SetFontStyle(const LOGFONTA& font, int pixel
 void CLineSettings::SetLogfont(LOGFONTA& font, const SLineSettings& style, int pixelsPerInch) {
     font = LOGFONTA{};
     // The face name holds 31 characters and the terminator; longer names are cut.
-    std::strncpy(font.lfFaceName, style.font_name, sizeof font.lfFaceName - 1);
+    const size_t length = std::min(strnlen(style.font_name, sizeof style.font_name), sizeof font.lfFaceName - 1);
+    std::memcpy(font.lfFaceName, style.font_name, length);
     font.lfHeight = MulDiv(style.font_size, pixelsPerInch, 720);
     font.lfWeight = (style.font_style & 1) ? 700 : 400;
     font.lfItalic = static_cast<uint8_t>(style.font_style & 2);
