@@ -104,10 +104,7 @@ int CFile::Write() const {
     db.Bind(stmt, 4, CText(file_.pathname));
     db.Bind(stmt, 5, CText(file_.title));
     db.Bind(stmt, 6, CText(file_.description));
-    const bool inserting = id_ == 0;
-    db.Step(stmt);
-    const int status = db.Status();
-    if (inserting) id_ = db.LastRowId();
+    const int status = StepWrite(stmt);
     return status;
 }
 

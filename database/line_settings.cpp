@@ -147,10 +147,7 @@ int CLineSettings::Write(EFromTable table) const {
         stmt = db.Prepare("INSERT INTO " + TableName(table) + kColumns + "NULL" + kValues);
     }
     BindStyle(stmt, style_);
-    const bool inserting = id_ == 0;
-    db.Step(stmt);
-    const int status = db.Status();
-    if (inserting) id_ = db.LastRowId();
+    const int status = StepWrite(stmt);
     table_ = table;
     return status;
 }

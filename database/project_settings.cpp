@@ -59,10 +59,7 @@ int CDBProject::Write() const {
     db.Bind(stmt, 6, static_cast<int32_t>(utmZone_ ? static_cast<signed char>(utmZone_->second) : ' '));
     db.Bind(stmt, 7, utmZone_ ? utmZone_->first : -1);
     db.Bind(stmt, 8, Name());
-    const bool inserting = id_ == 0;
-    db.Step(stmt);
-    const int status = db.Status();
-    if (inserting) id_ = db.LastRowId();
+    const int status = StepWrite(stmt);
     return status;
 }
 

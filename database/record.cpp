@@ -9,6 +9,14 @@ int32_t CRecord::LastId() {
     return id_;
 }
 
+int CRecord::StepWrite(const StmtPtr& stmt) const {
+    const bool inserting = id_ == 0;
+    db_->Step(stmt);
+    const int status = db_->Status();
+    if (inserting) id_ = db_->LastRowId();
+    return status;
+}
+
 int CRecord::Delete(CDatabase& db, const char* table, int32_t id) {
     if (id == 0) return 0;
     // Table names come from the row classes themselves; anything else is refused, never pasted.

@@ -35,6 +35,9 @@ public:
 protected:
     /// Reads the statement's current row.
     virtual int Read(StmtPtr stmt) = 0;
+    /// Steps the bound UPDATE or INSERT of `Write`; after an insert (id 0) the record takes the new row
+    /// id. Returns the status of the step.
+    int StepWrite(const StmtPtr& stmt) const;
 
     CDatabase* db_;
     mutable int32_t id_ = 0;
