@@ -50,6 +50,26 @@ bool IsPlainIdentifier(const std::string& name) {
     return true;
 }
 
+CSavePoint::CSavePoint(CDatabase& db, const char* name) : db_(db), name_(name ? name : "") {
+    if (!IsPlainIdentifier(name_)) throw CError(-1, "Not a savepoint name: " + name_, 5, "Orlo::DB::CSavePoint");
+    db_.Exec("SAVEPOINT " + name_ + ";");
+}
+
+void CSavePoint::Release() {
+    if (!open_) return;
+    db_.Exec("RELEASE " + name_ + ";");
+    open_ = false;
+}
+
+CSavePoint::~CSavePoint() {
+    if (!open_ || db_.IsClosed()) return;
+    try {
+        db_.Exec("ROLLBACK TO " + name_ + "; RELEASE " + name_ + ";");
+    } catch (const CError& e) {
+        std::cerr << "Rolling back " << name_ << " failed: " << e.what() << std::endl;
+    }
+}
+
 CDatabase::CDatabase(const std::filesystem::path& path, DbOpenFlags flags, db_type kind)
     : path_(path), flags_(flags), kind_(kind) {
     Open(path, flags, kind);

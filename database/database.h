@@ -194,6 +194,23 @@ private:
     std::shared_ptr<SQL_Stmt::Registry> registry_;
 };
 
+/// A savepoint on the connection for the life of the object: `Release` keeps the work, leaving without it
+/// (an exception) rolls everything back. Savepoints nest, inside or outside a transaction.
+class CSavePoint {
+public:
+    /// `name` must be a plain identifier.
+    CSavePoint(CDatabase& db, const char* name);
+    CSavePoint(const CSavePoint&) = delete;
+    CSavePoint& operator=(const CSavePoint&) = delete;
+    ~CSavePoint();
+    void Release();
+
+private:
+    CDatabase& db_;
+    std::string name_;
+    bool open_ = true;
+};
+
 /// Quotes an identifier for SQL ("name" with inner quotes doubled).
 std::string QuoteIdentifier(const std::string& name);
 /// True for a plain SQL identifier: letters, digits and underscores, not starting with a digit.

@@ -197,57 +197,49 @@ void CInterpDatabase::CopyTables(const fs::path& otherDb) {
 
     auto detach = [this] { Exec("DETACH DATABASE disk_file;"); };
     try {
-        Exec("SAVEPOINT copy_tables;");
-        try {
-            std::vector<std::string> tables;
-            {
-                auto list = Prepare(
-                    "SELECT d.name, m.name FROM disk_file.sqlite_master AS d "
-                    "JOIN main.sqlite_master AS m ON m.type = 'table' AND m.name = d.name COLLATE NOCASE "
-                    "WHERE d.type = 'table' AND d.name NOT LIKE 'sqlite\\_%' ESCAPE '\\';");
-                for (Step(list); Status() == DB_ROW; Step(list)) {
-                    const char* ours = nullptr;
-                    GetColumn(list, &ours, 1);
-                    if (ours) tables.emplace_back(ours);
-                }
+        CSavePoint copy(*this, "copy_tables");
+        std::vector<std::string> tables;
+        {
+            auto list = Prepare(
+                "SELECT d.name, m.name FROM disk_file.sqlite_master AS d "
+                "JOIN main.sqlite_master AS m ON m.type = 'table' AND m.name = d.name COLLATE NOCASE "
+                "WHERE d.type = 'table' AND d.name NOT LIKE 'sqlite\\_%' ESCAPE '\\';");
+            for (Step(list); Status() == DB_ROW; Step(list)) {
+                const char* ours = nullptr;
+                GetColumn(list, &ours, 1);
+                if (ours) tables.emplace_back(ours);
             }
-            for (const std::string& table : tables) {
-                std::set<std::string, NoCaseLess> ourColumns;
-                {
-                    auto cols = Prepare("SELECT name FROM pragma_table_info(?1, 'main');");
-                    Bind(cols, 1, table);
-                    for (Step(cols); Status() == DB_ROW; Step(cols)) {
-                        const char* name = nullptr;
-                        GetColumn(cols, &name, 0);
-                        if (name) ourColumns.insert(name);
-                    }
-                }
-                std::string columnList;
-                {
-                    auto cols = Prepare("SELECT name FROM pragma_table_info(?1, 'disk_file');");
-                    Bind(cols, 1, table);
-                    for (Step(cols); Status() == DB_ROW; Step(cols)) {
-                        const char* name = nullptr;
-                        GetColumn(cols, &name, 0);
-                        if (!name || !ourColumns.count(name)) continue;
-                        if (!columnList.empty()) columnList += ", ";
-                        columnList += QuoteIdentifier(name);
-                    }
-                }
-                const std::string quoted = QuoteIdentifier(table);
-                Exec("DELETE FROM main." + quoted + ";");
-                if (!columnList.empty())
-                    Exec("INSERT INTO main." + quoted + " (" + columnList + ") SELECT " + columnList +
-                         " FROM disk_file." + quoted + ";");
-            }
-            Exec("RELEASE copy_tables;");
-        } catch (...) {
-            try {
-                Exec("ROLLBACK TO copy_tables; RELEASE copy_tables;");
-            } catch (const CError&) {
-            }
-            throw;
         }
+        for (const std::string& table : tables) {
+            std::set<std::string, NoCaseLess> ourColumns;
+            {
+                auto cols = Prepare("SELECT name FROM pragma_table_info(?1, 'main');");
+                Bind(cols, 1, table);
+                for (Step(cols); Status() == DB_ROW; Step(cols)) {
+                    const char* name = nullptr;
+                    GetColumn(cols, &name, 0);
+                    if (name) ourColumns.insert(name);
+                }
+            }
+            std::string columnList;
+            {
+                auto cols = Prepare("SELECT name FROM pragma_table_info(?1, 'disk_file');");
+                Bind(cols, 1, table);
+                for (Step(cols); Status() == DB_ROW; Step(cols)) {
+                    const char* name = nullptr;
+                    GetColumn(cols, &name, 0);
+                    if (!name || !ourColumns.count(name)) continue;
+                    if (!columnList.empty()) columnList += ", ";
+                    columnList += QuoteIdentifier(name);
+                }
+            }
+            const std::string quoted = QuoteIdentifier(table);
+            Exec("DELETE FROM main." + quoted + ";");
+            if (!columnList.empty())
+                Exec("INSERT INTO main." + quoted + " (" + columnList + ") SELECT " + columnList + " FROM disk_file." +
+                     quoted + ";");
+        }
+        copy.Release();
     } catch (...) {
         try {
             detach();

@@ -229,3 +229,26 @@ TEST(Database, FindQuotesAndChecksTheTableName) {
     EXPECT_EQ(db.Status(), DB_DONE);
     EXPECT_THROW(db.Find("layer; DROP TABLE layer", 1), CError);
 }
+
+TEST(Database, SavePointKeepsOrRollsBack) {
+    CDatabase db(":memory:", DB_OPEN_READ);
+    db.Exec("CREATE TABLE t (a INTEGER)");
+    {
+        CSavePoint kept(db, "kept");
+        db.Exec("INSERT INTO t VALUES (1)");
+        kept.Release();
+    }
+    try {
+        CSavePoint outer(db, "outer");
+        db.Exec("INSERT INTO t VALUES (2)");
+        db.Exec("INSERT INTO nowhere VALUES (3)");
+        outer.Release();
+    } catch (const CError&) {
+    }
+    auto stmt = db.Prepare("SELECT group_concat(a) AS v FROM t");
+    db.Step(stmt);
+    const char* v = nullptr;
+    db.GetColumn(stmt, &v, "v");
+    EXPECT_STREQ(v, "1");
+    EXPECT_THROW(CSavePoint(db, "x; DROP TABLE t"), CError);
+}
