@@ -76,6 +76,15 @@ void VacuumInto(CDatabase& db, const fs::path& file) {
     db.Finalize(stmt);
 }
 
+/// Runs the schema script and then the defaults script as one unit: a database is either made whole or
+/// left empty, so that the next open makes it again instead of trusting half a schema.
+void MakeSchema(CDatabase& db, const fs::path& schema, const fs::path& defaults) {
+    CSavePoint make(db, "make_schema");
+    db.RunQueryFile(schema);
+    db.RunQueryFile(defaults);
+    make.Release();
+}
+
 }  // namespace
 
 bool CInterpDatabase::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
@@ -100,8 +109,7 @@ CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& default
     if (workingCopy_) {
         BuildWorkingCopy();
     } else if (FileSize(dbPath_) == 0) {
-        RunQueryFile(programFolder_ / "create_interp.sql");
-        RunQueryFile(programFolder_ / "interp_defaults.sql");
+        MakeSchema(*this, programFolder_ / "create_interp.sql", programFolder_ / "interp_defaults.sql");
     }
 
     Exec("PRAGMA journal_mode = WAL;");
@@ -118,8 +126,7 @@ CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& default
     // are done.
     CDatabase defaults(defaultsPath_, flags | DB_OPEN_CREATE);
     if (FileSize(defaultsPath_) == 0) {
-        defaults.RunQueryFile(programFolder_ / "create_globals.sql");
-        defaults.RunQueryFile(programFolder_ / "global_defaults.sql");
+        MakeSchema(defaults, programFolder_ / "create_globals.sql", programFolder_ / "global_defaults.sql");
     }
     AttachDefaults();
 
@@ -158,8 +165,7 @@ void CInterpDatabase::AttachDefaults() {
 }
 
 void CInterpDatabase::BuildWorkingCopy() {
-    RunQueryFile(programFolder_ / "create_interp.sql");
-    RunQueryFile(programFolder_ / "interp_defaults.sql");
+    MakeSchema(*this, programFolder_ / "create_interp.sql", programFolder_ / "interp_defaults.sql");
     if (FileSize(dbPath_) > 0) CopyTables(dbPath_);
 }
 

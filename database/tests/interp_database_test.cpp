@@ -374,3 +374,15 @@ TEST(InterpDatabase, ColourCyclingAndTheProjectsOwnMap) {
     db.GetColours();
     EXPECT_EQ(db.NextColour("default"), 0u);
 }
+
+TEST(InterpDatabase, MissingDefaultsScriptLeavesNoHalfMadeDatabase) {
+    Project p;
+    // The defaults database cannot be made here: its path lies under a regular file.
+    std::ofstream(p.dir / "plain").close();
+    p.defaults = p.dir / "plain" / "defaults.sqlite";
+    EXPECT_THROW(p.Create(), CError);
+    // The project database was made whole before that, and opens.
+    p.defaults = p.dir / "GlobalDefaults.sqlite";
+    auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM shape_type"), 6);
+}
