@@ -85,6 +85,11 @@ TEST(Record, IteratorWritesBackOnlyChangedRecords) {
         it->SetPathname("a2.dt1");
     }
     EXPECT_EQ(Walk(f.db, 3), "a2.dt1 b2.dt1 C.DT1 ");
+    // Const records can only be read.
+    int count = 0;
+    for (record_iter<const CFile> it(f.db, 3), end(f.db, 0); it != end; ++it) count += it->Id() > 0;
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(f.Updates(), 2);
 }
 
 TEST(Record, IteratorsOnEqualRowsCompareEqual) {
