@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "orlo_file.h"
 #include "orlo_zip.h"
 #include "scratch_dir.h"
 
@@ -82,15 +83,6 @@ void RunIn(const fs::path& folder, std::vector<std::string> args) {
     }
 }
 
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
-    ~CurrentFolder() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
-};
-
 struct Tree {
     Orlo::Testing::ScratchDir dir{"orlo-bench-zip"};
     std::uint64_t bytes = 0;
@@ -149,7 +141,7 @@ void BM_Pack_InfoZip(benchmark::State& state) {
 
 void BM_Pack_Orlo(benchmark::State& state) {
     Tree& t = TheTree();
-    CurrentFolder in(t.tree);
+    Orlo::change_directory in(t.tree);
     const double s = Measure(state, [&] {
         Orlo::Zip zip;
         if (zip.ZipAll(t.ours.c_str(), ".", nullptr) != 0) throw std::runtime_error("ZipAll failed");
@@ -172,7 +164,7 @@ void BM_Unpack_Orlo(benchmark::State& state) {
     const fs::path out = t.dir / "out-orlo";
     const double s = Measure(state, [&] {
         FreshFolder(out);
-        CurrentFolder in(out);
+        Orlo::change_directory in(out);
         Orlo::Zip zip;
         if (zip.UnzipAll(t.ours.c_str(), nullptr, nullptr) != 0) throw std::runtime_error("UnzipAll failed");
     });

@@ -58,7 +58,9 @@ std::string FirstLineOf(std::vector<std::string> args) {
 
 }  // namespace
 
-std::string ILaunchManager::Quote(const std::string& text) { return "\"" + text + "\""; }
+std::string ILaunchManager::Quote(const std::string& text) {
+    return std::string(1, '"').append(text).append(1, '"');
+}
 
 std::vector<std::string> ILaunchManager::SplitArguments(const std::string& arguments) {
     std::vector<std::string> out;

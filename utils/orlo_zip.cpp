@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -141,6 +142,11 @@ EZResult Zip::UnzipAll(const char* archive, const char* password, const Messenge
         if (total > kMaxUnpackedBytes) refuse("unpacked size above " + std::to_string(kMaxUnpackedBytes) + " bytes");
         std::string& target = targets[static_cast<std::size_t>(i)];
         for (const auto& part : parts) target += (target.empty() ? "" : "/") + part;
+    }
+    struct statvfs fs_info {};
+    if (count > 0 && ::statvfs(".", &fs_info) == 0 &&
+        total > static_cast<std::uint64_t>(fs_info.f_bavail) * fs_info.f_frsize) {
+        refuse("unpacked size of " + std::to_string(total) + " bytes exceeds the free space");
     }
 
     for (std::int64_t i = 0; i < count; ++i) {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "orlo_error.h"
+#include "orlo_file.h"
 #include "scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -44,16 +45,6 @@ public:
 
 private:
     bool cancel_;
-};
-
-// Runs in a folder for one scope and always comes back.
-class InFolder {
-public:
-    explicit InFolder(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
-    ~InFolder() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
 };
 
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
@@ -96,7 +87,7 @@ TEST(ZipAllTest, PacksWorkFolderThatInfoZipAcceptsAndUnpacksIdentically) {
     const fs::path archive = dir / "project.qrb";
     auto messenger = std::make_shared<FakeMessenger>();
     {
-        InFolder in(dir / "work");
+        Orlo::change_directory in(dir / "work");
         Orlo::Zip zip;
         EXPECT_EQ(zip.ZipAll(archive.c_str(), ".", messenger), 0u);
     }
@@ -118,7 +109,7 @@ TEST(ZipAllTest, PacksWorkFolderThatInfoZipAcceptsAndUnpacksIdentically) {
 
     fs::create_directory(dir / "out");
     {
-        InFolder in(dir / "out");
+        Orlo::change_directory in(dir / "out");
         Orlo::Zip zip;
         EXPECT_EQ(zip.UnzipAll(archive.c_str(), nullptr, messenger), 0u);
     }
@@ -131,7 +122,7 @@ TEST(ZipAllTest, InfoZipArchiveUnpacksIdentically) {
     const fs::path archive = dir / "infozip.zip";
     ASSERT_EQ(Shell("cd " + Q(dir / "work") + " && zip -r -q " + Q(archive) + " ."), 0);
     fs::create_directory(dir / "out");
-    InFolder in(dir / "out");
+    Orlo::change_directory in(dir / "out");
     Orlo::Zip zip;
     EXPECT_EQ(zip.UnzipAll(archive.c_str(), nullptr, nullptr), 0u);
     EXPECT_EQ(Shell("diff -r " + Q(dir / "work") + " " + Q(dir / "out")), 0);
@@ -186,7 +177,7 @@ TEST(ZipAllTest, EmptyFolderGivesArchiveWithoutItems) {
 TEST(ZipAllTest, ArchiveInsideThePackedFolderIsNotPackedIntoItself) {
     ScratchDir dir;
     MakeTree(dir / "work");
-    InFolder in(dir / "work");
+    Orlo::change_directory in(dir / "work");
     Orlo::Zip zip;
     EXPECT_EQ(zip.ZipAll("self.zip", ".", nullptr), 0u);
     zip.Open("self.zip", nullptr);
@@ -214,7 +205,7 @@ TEST(UnzipAllTest, RefusesItemsOutsideTheTargetAndWritesNothing) {
         WriteFileBytes(dir / "make.py", script);
         ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py")), 0);
 
-        InFolder in(dir / "target");
+        Orlo::change_directory in(dir / "target");
         Orlo::Zip zip;
         try {
             zip.UnzipAll(archive.c_str(), nullptr, nullptr);
@@ -229,6 +220,30 @@ TEST(UnzipAllTest, RefusesItemsOutsideTheTargetAndWritesNothing) {
         EXPECT_FALSE(fs::exists("/abs"));
         EXPECT_EQ(zip.Handle(), nullptr);  // closed on the way out
     }
+}
+
+TEST(UnzipAllTest, RefusesArchivesThatUnpackLargerThanTheDisk) {
+    ScratchDir dir;
+    const fs::path archive = dir / "bomb.zip";
+    // 300 small items whose directory claims nearly 4 GB each.
+    WriteFileBytes(dir / "make.py",
+                   "import zipfile, struct\nz = zipfile.ZipFile('" + archive.string() +
+                       "', 'w')\nfor i in range(300): z.writestr('f%d' % i, 'x')\nz.close()\n"
+                       "b = bytearray(open('" + archive.string() + "', 'rb').read())\n"
+                       "i = b.find(b'PK\\x01\\x02')\nwhile i >= 0:\n"
+                       "    b[i + 24:i + 28] = struct.pack('<I', 0xFFFFFFF0)\n    i = b.find(b'PK\\x01\\x02', i + 4)\n"
+                       "open('" + archive.string() + "', 'wb').write(b)\n");
+    ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py")), 0);
+    fs::create_directory(dir / "out");
+    Orlo::change_directory in(dir / "out");
+    Orlo::Zip zip;
+    try {
+        zip.UnzipAll(archive.c_str(), nullptr, nullptr);
+        FAIL() << "not refused";
+    } catch (const Orlo::CError& e) {
+        EXPECT_THAT(e.what(), testing::HasSubstr("unpacked size"));
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 TEST(UnzipAllTest, NotAnArchiveReturnsArgsWithoutProgress) {
@@ -251,7 +266,7 @@ TEST(UnzipAllTest, CorruptItemThrowsFlationError) {
                        "for k in range(40, 60): b[k] = 0xff\nopen('" + archive.string() + "', 'wb').write(b)\n");
     ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py")), 0);
     fs::create_directory(dir / "out");
-    InFolder in(dir / "out");
+    Orlo::change_directory in(dir / "out");
     Orlo::Zip zip;
     try {
         zip.UnzipAll(archive.c_str(), nullptr, nullptr);
@@ -271,7 +286,7 @@ TEST(ZipTest, NamesMessagesAndMemoryArchives) {
     zip.Create(nullptr, 1 << 16, nullptr);
     ASSERT_NE(zip.Handle(), nullptr);
     {
-        InFolder in(dir.path());
+        Orlo::change_directory in(dir.path());
         EXPECT_EQ(zip.Add("./a/b.txt", "./b.txt"), 0u);
         EXPECT_EQ(zip.Add(".\\c\\d.txt", ".\\b.txt"), 0u);
         EXPECT_EQ(zip.Add("e.txt", "missing.txt"), Orlo::ZR_NOFILE);
