@@ -30,7 +30,8 @@ void SyncPath(const fs::path& path, bool folder) {
     const int fd = ::open(path.c_str(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
     if (fd < 0) {
         if (folder) return;  // some file systems refuse to open folders; the rename itself stands
-        throw fs::filesystem_error("cannot open for syncing", path, std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error("cannot open for syncing", path,
+                                   std::error_code(errno, std::generic_category()));
     }
     const int rc = ::fsync(fd);
     const int err = errno;
@@ -98,7 +99,8 @@ fs::path CInterpDatabase::RunningProgramFolder() {
 }
 
 CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& defaultsPath, DbOpenFlags flags,
-                                 std::ostream& log, bool workingCopy, const char* appName, const char* appVersion)
+                                 std::ostream& log, bool workingCopy, const char* appName,
+                                 const char* appVersion)
     : CDatabase(workingCopy ? fs::path(":memory:") : dbPath, flags, DB_TYPE_SQLITE),
       log_(&log),
       workingCopy_(workingCopy),
@@ -140,11 +142,13 @@ CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& default
                 case APP_BLACKLISTED:
                     throw CError(-103, "Version of application is blacklisted in this database.", 5, kSource);
                 case APP_TOO_OLD:
-                    throw CError(-101, "Application version lower than that supported by database", 5, kSource);
+                    throw CError(-101, "Application version lower than that supported by database", 5,
+                                 kSource);
                 case APP_NOT_LISTED:
                     throw CError(-101, "Application not in our database version list", 5, kSource);
                 default:
-                    throw CError(-102, std::string(schema) == "main" ? dbPath_.string() : defaultsPath_.string(), 4,
+                    throw CError(-102,
+                                 std::string(schema) == "main" ? dbPath_.string() : defaultsPath_.string(), 4,
                                  kSource);
             }
         }
@@ -242,8 +246,8 @@ void CInterpDatabase::CopyTables(const fs::path& otherDb) {
             const std::string quoted = QuoteIdentifier(table);
             Exec("DELETE FROM main." + quoted + ";");
             if (!columnList.empty())
-                Exec("INSERT INTO main." + quoted + " (" + columnList + ") SELECT " + columnList + " FROM disk_file." +
-                     quoted + ";");
+                Exec("INSERT INTO main." + quoted + " (" + columnList + ") SELECT " + columnList +
+                     " FROM disk_file." + quoted + ";");
         }
         copy.Release();
     } catch (...) {
@@ -364,7 +368,8 @@ int CInterpDatabase::GetLucIdx(const char* mapName) const {
 // --- attachment and position-file queries ---
 
 const char* const CInterpDatabase::_user_attachment_query =
-    "SELECT *, CAST(CASE WHEN (LOWER(SUBSTR(pathname, -4)) IN ('.hd2', '.dt1', '.dt2', '.ini', '.gp2', '.top', "
+    "SELECT *, CAST(CASE WHEN (LOWER(SUBSTR(pathname, -4)) IN ('.hd2', '.dt1', '.dt2', '.ini', '.gp2', "
+    "'.top', "
     "'.jql') OR LOWER(SUBSTR(pathname, -3)) = '.hd' OR LOWER(SUBSTR(pathname, -6)) = '.hdraw' OR "
     "LOWER(SUBSTR(pathname, -7)) = '.dt1raw' )THEN 0 ELSE 1 END AS bit) AS attachment FROM file WHERE "
     "owner_type = ?1 AND owner_id = ?2 AND attachment = 1;";

@@ -49,7 +49,8 @@ int CDBProject::Write() const {
         db.Bind(stmt, 1, id_);
     } else {
         stmt = db.Prepare(
-            "INSERT INTO settings (project_id, colour_map_name, luc, display_units, unit_string, utm_zone_char, "
+            "INSERT INTO settings (project_id, colour_map_name, luc, display_units, unit_string, "
+            "utm_zone_char, "
             "utm_zone_num, name) VALUES (NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8);");
     }
     db.Bind(stmt, 2, ColourMapName());

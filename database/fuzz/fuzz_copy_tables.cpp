@@ -55,11 +55,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* folder = std::getenv("ORLO_FUZZ_SEED_DIR");
     if (!folder) return 0;
     WriteSeed(fs::path(folder) / "seed_files.sdb",
-              "CREATE TABLE file (file_id INTEGER PRIMARY KEY, owner_type INTEGER, owner_id INTEGER, pathname TEXT);"
+              "CREATE TABLE file (file_id INTEGER PRIMARY KEY, owner_type INTEGER, owner_id INTEGER, "
+              "pathname TEXT);"
               "INSERT INTO file VALUES (1, 1, 1, 'LINE01.DT1'), (2, 2, 1, 'Grid A');");
     WriteSeed(fs::path(folder) / "seed_hostile.sdb",
               "CREATE TABLE \"x\"\"; DROP TABLE file; --\" (a);"
-              "CREATE TABLE layer (layer_id INTEGER PRIMARY KEY, \"name\"\"; DROP TABLE file; --\" TEXT, name TEXT);"
+              "CREATE TABLE layer (layer_id INTEGER PRIMARY KEY, \"name\"\"; DROP TABLE file; --\" TEXT, "
+              "name TEXT);"
               "INSERT INTO layer (name) VALUES ('a');");
     return 0;
 }
@@ -77,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A file that is no database, or a broken one, is refused.
     }
     auto stmt = target.db->Prepare(
-        "SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'table' AND name IN ('file', 'layer', 'version')");
+        "SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'table' AND name IN ('file', 'layer', "
+        "'version')");
     target.db->Step(stmt);
     int32_t tables = 0;
     target.db->GetSingleColumn(stmt, &tables);
