@@ -89,6 +89,8 @@ public:
     static bool ValidChecksum(const char* sentence);
 
 private:
+    SUTM UtmView(int ellipsoid) const;
+    SLatLong LatLongView(int ellipsoid) const;
     /// False when the latitude lies beyond +-90; brings a finite longitude into -180..180.
     bool LatitudeInRange();
 
