@@ -67,7 +67,9 @@ std::string SimpleForm(const pt::ptime& t) {
 FileHeaderV2::FileHeaderV2(std::uint32_t uid, const char* ver, const char* dip)
     : uid_(uid), ver_(ver ? ver : ""), dip_(dip ? dip : "") {}
 
-FileHeaderV2::FileHeaderV2(const char* block) { SetHdr(block); }
+FileHeaderV2::FileHeaderV2(const char* block) {
+    SetHdr(block);
+}
 
 bool FileHeaderV2::operator==(const FileHeaderV2& other) const {
     return uid_ == other.uid_ && ver_ == other.ver_ && dip_ == other.dip_;
@@ -79,8 +81,8 @@ std::string FileHeaderV2::GetDateTime(bool validate) const {
 }
 
 std::string FileHeaderV2::String() const {
-    std::string s = ";" + UID(uid_).String() + "\r\n;Ver=" + ver_ + "\r\n;DIP=" + dip_ + "\r\n;Date=" + date_ +
-                    "\r\n;---";
+    std::string s = ";" + UID(uid_).String() + "\r\n;Ver=" + ver_ + "\r\n;DIP=" + dip_ +
+                    "\r\n;Date=" + date_ + "\r\n;---";
     if (s.size() > kBlock - 2) {
         throw CError(-1, "V2 File header parameters do not fit in allocated header.", 5, kSource);
     }
@@ -109,7 +111,8 @@ bool FileHeaderV2::SetDateTime(const std::string& text, const float* seconds) {
     if (text.empty()) return true;
     pt::ptime t = ParseTime(text);
     long milliseconds = 0;
-    if (seconds) milliseconds = static_cast<std::int32_t>(std::floor(static_cast<double>(*seconds) * 1000 + 0.5));
+    if (seconds)
+        milliseconds = static_cast<std::int32_t>(std::floor(static_cast<double>(*seconds) * 1000 + 0.5));
     if (t.is_special() && seconds && IsDateText(text)) {
         try {
             t = pt::ptime(boost::gregorian::from_string(text), pt::milliseconds(milliseconds));
@@ -166,7 +169,8 @@ bool FileHeaderV2::SetHdr(const std::string& block) {
     std::string ver;
     std::string dip;
     std::string date;
-    if (!FieldVal(ver, ";Ver=", lines) || !FieldVal(dip, ";DIP=", lines) || !FieldVal(date, ";Date=", lines)) {
+    if (!FieldVal(ver, ";Ver=", lines) || !FieldVal(dip, ";DIP=", lines) ||
+        !FieldVal(date, ";Date=", lines)) {
         return false;
     }
     uid_ = uid;

@@ -51,7 +51,8 @@ std::string FirstLineOf(std::vector<std::string> args) {
     }
     ::close(fds[0]);
     int status = 0;
-    if (rc != 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    if (rc != 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
     out = out.substr(0, out.find('\n'));
     return out;
 }

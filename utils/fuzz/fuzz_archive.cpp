@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < count && i < 64; ++i) {
         if (Orlo::GetZipItem(z, i, &e) != Orlo::ZR_OK) break;
         if (Orlo::ZipSafeParts(e.item_name, parts)) {
-            for (const auto& p : parts) Check(!p.empty() && p != "." && p != ".." && p.find('/') == std::string::npos);
+            for (const auto& p : parts)
+                Check(!p.empty() && p != "." && p != ".." && p.find('/') == std::string::npos);
         }
         // Inflate at most 4 MB of each item into memory.
         Orlo::ZRESULT r = Orlo::ZR_MORE;

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         h.SetDateTime("2021-Mar-05 14:07:09", nullptr);
         std::ofstream(std::string(dir) + "/seed0", std::ios::binary)
             << h.String() << "\"Trace\",\"X\",\"Y\"\r\n1,2.5,3\r\n2,\"a,b\",x\\ny\r\n";
-        std::ofstream(std::string(dir) + "/seed1", std::ios::binary) << ";GPS@@@,\n;Ver=1,\n;Date=yesterday\n;-\n";
+        std::ofstream(std::string(dir) + "/seed1", std::ios::binary)
+            << ";GPS@@@,\n;Ver=1,\n;Date=yesterday\n;-\n";
     }
     return 0;
 }

@@ -47,9 +47,13 @@ private:
     bool cancel_;
 };
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int Shell(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
-std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Q(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 // A small project-like tree: trace-like binary files in nested folders, an empty file and an empty folder.
 void MakeTree(const fs::path& root) {
@@ -134,7 +138,8 @@ TEST(ZipAllTest, CancelledOrFailedPackLeavesOldArchiveByteIdentical) {
     const fs::path archive = dir / "project.qrb";
     WriteFileBytes(archive, "the old archive");
     Orlo::Zip zip;
-    EXPECT_EQ(zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true)), 0x200u);
+    EXPECT_EQ(zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true)),
+              0x200u);
     EXPECT_EQ(ReadFileBytes(archive), "the old archive");
     EXPECT_TRUE(fs::exists(archive.string() + ".tmp"));
 
@@ -192,8 +197,9 @@ TEST(UnzipAllTest, RefusesItemsOutsideTheTargetAndWritesNothing) {
         {"/abs", "z.writestr('/abs', 'evil')"},
         {"a\\..\\..\\x", "z.writestr('a\\\\..\\\\..\\\\x', 'evil')"},
         {"C:drive", "z.writestr('C:/x', 'evil')"},
-        {"link", "i = zipfile.ZipInfo('link'); i.create_system = 3; i.external_attr = 0o120777 << 16; "
-                 "z.writestr(i, '../../outside')"},
+        {"link",
+         "i = zipfile.ZipInfo('link'); i.create_system = 3; i.external_attr = 0o120777 << 16; "
+         "z.writestr(i, '../../outside')"},
     };
     for (const auto& [label, statement] : cases) {
         SCOPED_TRACE(label);
@@ -226,13 +232,17 @@ TEST(UnzipAllTest, RefusesArchivesThatUnpackLargerThanTheDisk) {
     ScratchDir dir;
     const fs::path archive = dir / "bomb.zip";
     // 300 small items whose directory claims nearly 4 GB each.
-    WriteFileBytes(dir / "make.py",
-                   "import zipfile, struct\nz = zipfile.ZipFile('" + archive.string() +
-                       "', 'w')\nfor i in range(300): z.writestr('f%d' % i, 'x')\nz.close()\n"
-                       "b = bytearray(open('" + archive.string() + "', 'rb').read())\n"
-                       "i = b.find(b'PK\\x01\\x02')\nwhile i >= 0:\n"
-                       "    b[i + 24:i + 28] = struct.pack('<I', 0xFFFFFFF0)\n    i = b.find(b'PK\\x01\\x02', i + 4)\n"
-                       "open('" + archive.string() + "', 'wb').write(b)\n");
+    WriteFileBytes(
+        dir / "make.py",
+        "import zipfile, struct\nz = zipfile.ZipFile('" + archive.string() +
+            "', 'w')\nfor i in range(300): z.writestr('f%d' % i, 'x')\nz.close()\n"
+            "b = bytearray(open('" +
+            archive.string() +
+            "', 'rb').read())\n"
+            "i = b.find(b'PK\\x01\\x02')\nwhile i >= 0:\n"
+            "    b[i + 24:i + 28] = struct.pack('<I', 0xFFFFFFF0)\n    i = b.find(b'PK\\x01\\x02', i + 4)\n"
+            "open('" +
+            archive.string() + "', 'wb').write(b)\n");
     ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py")), 0);
     fs::create_directory(dir / "out");
     Orlo::change_directory in(dir / "out");
@@ -244,6 +254,30 @@ TEST(UnzipAllTest, RefusesArchivesThatUnpackLargerThanTheDisk) {
         EXPECT_THAT(e.what(), testing::HasSubstr("unpacked size"));
     }
     EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+TEST(UnzipAllTest, CodePageAndUtf8NamesUnpackAsUtf8) {
+    ScratchDir dir;
+    const fs::path archive = dir / "names.zip";
+    // One name in code page 1252 (no UTF-8 flag, as Windows archivers wrote it), one in UTF-8.
+    Orlo::HZIP z = Orlo::CreateZip(archive.c_str(), nullptr);
+    ASSERT_EQ(Orlo::ZipAdd(z, "Mesure\xb0.txt", "deg", 3), 0u);
+    ASSERT_EQ(Orlo::ZipAdd(z,
+                           "Gr\xc3\xb6\xc3\x9f"
+                           "e.txt",
+                           "size", 4),
+              0u);
+    ASSERT_EQ(Orlo::CloseZipZ(z), 0u);
+    fs::create_directory(dir / "out");
+    Orlo::change_directory in(dir / "out");
+    Orlo::Zip zip;
+    EXPECT_EQ(zip.UnzipAll(archive.c_str(), nullptr, nullptr), 0u);
+    EXPECT_EQ(ReadFileBytes(dir / "out" / "Mesure\xc2\xb0.txt"), "deg");
+    EXPECT_EQ(ReadFileBytes(dir / "out" /
+                            "Gr\xc3\xb6\xc3\x9f"
+                            "e.txt"),
+              "size");
+    EXPECT_EQ(Shell("unzip -t " + Q(archive)), 0);
 }
 
 TEST(UnzipAllTest, NotAnArchiveReturnsArgsWithoutProgress) {
@@ -259,11 +293,15 @@ TEST(UnzipAllTest, CorruptItemThrowsFlationError) {
     ScratchDir dir;
     const fs::path archive = dir / "bad.zip";
     // Deflated data of an item that inflates wrongly: valid headers, garbage stream.
-    WriteFileBytes(dir / "make.py",
-                   "import zipfile\nz = zipfile.ZipFile('" + archive.string() +
-                       "', 'w', zipfile.ZIP_DEFLATED)\nz.writestr('data.bin', bytes(range(256)) * 64)\nz.close()\n"
-                       "b = bytearray(open('" + archive.string() + "', 'rb').read())\n"
-                       "for k in range(40, 60): b[k] = 0xff\nopen('" + archive.string() + "', 'wb').write(b)\n");
+    WriteFileBytes(
+        dir / "make.py",
+        "import zipfile\nz = zipfile.ZipFile('" + archive.string() +
+            "', 'w', zipfile.ZIP_DEFLATED)\nz.writestr('data.bin', bytes(range(256)) * 64)\nz.close()\n"
+            "b = bytearray(open('" +
+            archive.string() +
+            "', 'rb').read())\n"
+            "for k in range(40, 60): b[k] = 0xff\nopen('" +
+            archive.string() + "', 'wb').write(b)\n");
     ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py")), 0);
     fs::create_directory(dir / "out");
     Orlo::change_directory in(dir / "out");
