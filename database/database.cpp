@@ -88,6 +88,8 @@ void CDatabase::Open(const std::filesystem::path& path, DbOpenFlags flags, db_ty
         kind_ = DB_TYPE_NONE;
         throw CError(-1, "Unimplemented database type.", 5, "Orlo::DB::CDatabase::Open");
     }
+    // Opening again on an open object would orphan its connection and the statements on it.
+    Close();
     kind_ = kind;
     int sqliteFlags = 0;
     if (flags & (DB_OPEN_READ | DB_OPEN_WRITE)) sqliteFlags |= SQLITE_OPEN_READWRITE;

@@ -151,6 +151,8 @@ TEST(Database, StatementsOutlivingCloseAreFinalizedOnce) {
         EXPECT_FALSE(db.IsClosed());
         auto again = db.Prepare("SELECT 3");
         EXPECT_EQ(db.Step(again), DB_ROW);
+        db.ReOpen();  // on an open connection: the old one is closed, not orphaned
+        EXPECT_FALSE(again->used());
     }
     kept.reset();  // no double finalisation (ASan would catch it)
 }
