@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry.h"
+#include "interpolation.h"
 #include "matrix_ops.h"
 #include "nrmatrix.h"
 
@@ -83,7 +84,53 @@ public:
     /// Two-pair form for a two-point relationship, else the one-pair form with the negated orientation.
     static bool SolveTransform(STransform& out, const CCoordinateRelationship& relationship);
 
+    // Best-fit rotation between two point sets. Positions are read in metres; the n-th position of the
+    // first set pairs with the n-th of the second, up to the end of the shorter set, while each centroid is
+    // taken over its whole set. Angles of the scans are degrees.
+
+    /// Mean of X and of Y over the range; NaN for an empty range.
+    static Orlo::S2DPoint Centroid(Orlo::PositionIterator first, Orlo::PositionIterator last);
+    /// The angle in [from, to) by `step` (refined by fifths down to 0.04 degrees) that best rotates the
+    /// first set onto the second about their centroids.
+    static double BestFitRotation(Orlo::PositionIterator first1, Orlo::PositionIterator last1,
+                                  Orlo::PositionIterator first2, Orlo::PositionIterator last2,
+                                  double from_deg, double to_deg, double step_deg);
+    /// Both centroids and the negated best rotation in radians (a relationship's orientation angle).
+    static void Get2DRelationship(Orlo::S2DPoint& centroid1, Orlo::S2DPoint& centroid2, double& angle,
+                                  Orlo::PositionIterator first1, Orlo::PositionIterator last1,
+                                  Orlo::PositionIterator first2, Orlo::PositionIterator last2);
+    /// The rigid transform that rotates the first set onto the second (by the best-fit rotation, the negated
+    /// orientation angle) and maps centroid onto centroid.
+    static STransform Get2DRelationship(Orlo::PositionIterator first1, Orlo::PositionIterator last1,
+                                        Orlo::PositionIterator first2, Orlo::PositionIterator last2);
+
+    /// Appends the range to the first set and recomputes its cached centroid.
+    void AddToDataSet1(Orlo::PositionIterator first, Orlo::PositionIterator last);
+    void AddToDataSet2(Orlo::PositionIterator first, Orlo::PositionIterator last);
+    uint64_t DataSet1Size() const;
+    uint64_t DataSet2Size() const;
+    /// The number of pairs: the smaller of the two sizes.
+    uint64_t DataSetSize() const;
+    /// The cached centroid; NaN before any position was added.
+    Orlo::S2DPoint CentroidOfDataSet1();
+    Orlo::S2DPoint CentroidOfDataSet2();
+    /// Per-axis extremes; an empty set gives min (DBL_MAX, DBL_MAX) and max (-DBL_MAX, -DBL_MAX).
+    void MinMaxOfDataSet1(Orlo::S2DPoint& min, Orlo::S2DPoint& max);
+    void MinMaxOfDataSet2(Orlo::S2DPoint& min, Orlo::S2DPoint& max);
+    /// As the static forms, on the object's sets with their cached centroids.
+    void Get2DRelationship(Orlo::S2DPoint& centroid1, Orlo::S2DPoint& centroid2, double& angle);
+    STransform Get2DRelationship();
+
 private:
+    static double RotationDiff(Orlo::PositionIterator first1, Orlo::PositionIterator last1,
+                               Orlo::PositionIterator first2, Orlo::PositionIterator last2,
+                               const double& angle_deg);
+    double RotationDiff(const double& angle_deg);
+    double BestFitRotation(double from_deg, double to_deg, double step_deg);
+    /// The rigid transform carrying centroid 1 onto centroid 2, rotating by the fit of orientation `angle`.
+    static STransform RigidFit(const Orlo::S2DPoint& centroid1, const Orlo::S2DPoint& centroid2,
+                               double angle);
+
     void DeepCopyFrom(const CTransformMatrix2D& other);
     void CalcMatrix();
     static void Matrix(NRmatrix<double>& m, const STransform& t);

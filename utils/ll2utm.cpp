@@ -4,6 +4,8 @@
 
 #include "ll2utm.h"
 
+#include "RawGprLine.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -435,6 +437,11 @@ namespace Orlo {
 std::string UpdateGPS(const char* format, int ellipsoid, int kind, SLatLong latLong, SUTM utm) {
     if (!ConvertByKind(ellipsoid, kind, &latLong, &utm)) return {};
     return RenderTemplate(format, &latLong, &utm);
+}
+
+void UpdateUTM(GPSPos position, SUTM& utm) {
+    const SGPSPos pos{position.x, position.y, position.z, position.kind, position.zone.c_str()};
+    ::UpdateUTM(&pos, &utm);
 }
 
 }  // namespace Orlo

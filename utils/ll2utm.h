@@ -81,8 +81,13 @@ double GoogleMeridianCheck(double a, double b);
 
 namespace Orlo {
 
+struct GPSPos;
+
 /// Converts one form into the other (kind 3: from `latLong`, kind 2: from `utm`) and renders the template
 /// with both. Any other kind gives the empty text.
 std::string UpdateGPS(const char* format, int ellipsoid, int kind, SLatLong latLong, SUTM utm);
+
+/// Clears `utm`; for a UTM position (kind 2) fills in its coordinates, zone number and zone letter.
+void UpdateUTM(GPSPos position, SUTM& utm);
 
 }  // namespace Orlo

@@ -1,5 +1,7 @@
 #include "ll2utm.h"
 
+#include "RawGprLine.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,7 +89,7 @@ TEST(Ll2Utm, OutsideBandsAndOddLongitudes) {
         EXPECT_LT(utm.northing, 10000000.0 * (lat < 0 ? 0 : 1.0));  // no false northing for 'Z'
     }
     EXPECT_EQ(Forward(10, -190).zone, 0);  // below -180 is not wrapped
-    EXPECT_EQ(Forward(10, NAN).zone, 0);  // no zone, and no undefined conversion computing one
+    EXPECT_EQ(Forward(10, NAN).zone, 0);   // no zone, and no undefined conversion computing one
 
     // A preset zone 1 with longitude 179: converted as -181 in zone 1; a preset letter is kept.
     const SLatLong ll{179, 10};
@@ -331,6 +333,19 @@ TEST(Ll2Utm, UpdateUtmFromStoredPosition) {
         EXPECT_EQ(utm.ellipsoid, 0);
         EXPECT_EQ(utm.easting, c.kind == 2 ? 123.5 : 0);
         EXPECT_EQ(utm.northing, c.kind == 2 ? 456.25 : 0);
+
+        Orlo::GPSPos stored;
+        stored.x = 123.5;
+        stored.y = 456.25;
+        stored.kind = c.kind;
+        stored.zone = c.zone;
+        SUTM twin{1, 2, 3, 4, 'Q'};
+        Orlo::UpdateUTM(stored, twin);
+        EXPECT_EQ(twin.zone, utm.zone);
+        EXPECT_EQ(twin.letter, utm.letter);
+        EXPECT_EQ(twin.ellipsoid, 0);
+        EXPECT_EQ(twin.easting, utm.easting);
+        EXPECT_EQ(twin.northing, utm.northing);
     }
 }
 
