@@ -146,7 +146,8 @@ bool CGps::Get(SUTM& utm, int ellipsoid) const {
     ll.longitude = X(kMeter);
     ll.latitude = Y(kMeter);
     utm = SUTM{};
-    const bool ok = GPS_LLtoUTM(&ll, &utm, used) == 1;
+    // Coordinates that are not numbers ("nan" in a sentence) have no UTM form; the conversion is not asked.
+    const bool ok = std::isfinite(ll.longitude) && std::isfinite(ll.latitude) && GPS_LLtoUTM(&ll, &utm, used) == 1;
     utm.ellipsoid = used;
     return ok;
 }
@@ -163,7 +164,7 @@ bool CGps::Get(SLatLong& ll, int ellipsoid) const {
     utm.ellipsoid = EllipsoidOrDefault(ellipsoid);
     utm.zone = zone_;
     utm.letter = letter_;
-    return GPS_UTMtoLL(&utm, &ll) == 1;
+    return std::isfinite(utm.northing) && std::isfinite(utm.easting) && GPS_UTMtoLL(&utm, &ll) == 1;
 }
 
 // In UTM form the UTM Get copies the stored values, otherwise it converts; the getters take its fields.

@@ -33,6 +33,7 @@ public:
 
     using IGPS::ZuluTime;
     using Position<double>::Set;
+    using Position<double>::Valid;  // the const form: the stored x is a number
 
     void Set(const SLatLong& ll, double elevation) override;
     /// Switches to decimal degrees; throws CError when the latitude lies beyond +-90 (values stay stored).

@@ -72,5 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int count = Orlo::IPositionSet::GetPositionData(in2, &positions, true, latency, offset, offset, zero,
                                                           width);
     if (count < 0 || positions.size() > static_cast<size_t>(count)) std::abort();
+    // Without the validity test, fixes without usable numbers reach smoothing and offsetting as well.
+    Orlo::PositionList all;
+    std::istringstream in3(bytes);
+    if (Orlo::IPositionSet::GetPositionData(in3, &all, false, zero, offset, offset, zero, width) < 0) std::abort();
     return 0;
 }
