@@ -1,0 +1,82 @@
+// Loading the .DT1 of a 100,000-trace, 1,024-sample line (about 218 MB) against one plain read() of the
+// same file from the page cache, in the same run. The load must stay within 1.5x of the read and hold
+// the samples once (the block is the file's size, nothing more).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include "dt1_file.h"
+#include "scratch_dir.h"
+#include "synthetic_line.h"
+
+namespace {
+
+constexpr uint32_t kTraces = 100000;
+constexpr uint32_t kSamples = 1024;
+
+struct Fixture {
+    Orlo::Testing::ScratchDir dir{"orlo-bench-dt1"};
+    Orlo::Testing::SyntheticLine line;
+    Fixture() {
+        Orlo::Testing::SyntheticLineOptions o;
+        o.traces = kTraces;
+        o.samples = kSamples;
+        o.fiducials = {{10, "A"}, {50000, "B"}};
+        line = Orlo::Testing::WriteSyntheticLine(dir / "bench", o);
+    }
+};
+
+Fixture& Line() {
+    static Fixture f;  // generated once per run
+    return f;
+}
+
+// One plain read() of the whole file into a fresh heap buffer, as any loader needs one.
+double PlainReadSeconds(const char* path, size_t bytes) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::malloc(bytes)), &std::free);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !buf) throw std::runtime_error("cannot read the bench file");
+    size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::read(fd, buf.get() + got, bytes - got);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buf.get()[got / 2]);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_DT1LoadVersusRead(benchmark::State& state) {
+    Fixture& f = Line();
+    const char* path = f.line.dt1.c_str();
+    const size_t bytes = size_t(f.line.dt1Bytes);
+    PlainReadSeconds(path, bytes);  // warm the page cache
+    double readTotal = 0, loadTotal = 0;
+    double held = 0;
+    for (auto _ : state) {
+        readTotal += PlainReadSeconds(path, bytes);
+        const auto t0 = std::chrono::steady_clock::now();
+        CDT1File file;
+        if (file.Load(path, kTraces, kSamples) != 0) state.SkipWithError("load failed");
+        loadTotal += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        held = double(file.GetCDP().block ? file.GetCDP().block->size : 0);
+        benchmark::DoNotOptimize(file.GetFiducialCount());
+    }
+    const double n = double(state.iterations());
+    state.counters["read_ms"] = 1e3 * readTotal / n;
+    state.counters["load_ms"] = 1e3 * loadTotal / n;
+    state.counters["load_over_read"] = loadTotal / readTotal;  // target: <= 1.5
+    state.counters["bytes_held_over_file"] = held / double(bytes);  // 1: one copy of the samples
+    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+    if (loadTotal / readTotal > 1.5) state.SkipWithError("load slower than 1.5x a plain read");
+}
+BENCHMARK(BM_DT1LoadVersusRead)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::ScratchDir;
+using Orlo::Testing::WriteFileBytes;
+
+size_t Entries(const fs::path& folder) {
+    return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST(AtomicFile, ReplacesKeepingPermissionsAndCreates) {
+    ScratchDir dir;
+    const auto file = dir / "a.txt";
+    WriteFileBytes(file, "old");
+    fs::permissions(file, fs::perms(0640));
+    ASSERT_TRUE(Orlo::WriteFileAtomically(file, "new content"));
+    EXPECT_EQ(ReadFileBytes(file), "new content");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
+    ASSERT_TRUE(Orlo::WriteFileAtomically(dir / "b.txt", "fresh"));
+    EXPECT_EQ(ReadFileBytes(dir / "b.txt"), "fresh");
+    EXPECT_EQ(Entries(dir.path()), 2u);
+}
+
+TEST(AtomicFile, ReplaceFalseNeverOverwrites) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "a", "old");
+    std::error_code ec;
+    EXPECT_FALSE(Orlo::WriteFileAtomically(dir / "a", "new", &ec, false));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    EXPECT_EQ(ReadFileBytes(dir / "a"), "old");
+    EXPECT_EQ(Entries(dir.path()), 1u);
+}
+
+TEST(AtomicFile, FailuresKeepTheOldFileAndLeaveNoTemporary) {
+    ScratchDir dir;
+    fs::create_directory(dir / "folder");
+    EXPECT_FALSE(Orlo::WriteFileAtomically(dir / "folder", "x"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    WriteFileBytes(dir / "plain", "keep");
+    EXPECT_FALSE(Orlo::WriteFileAtomically(dir / "plain" / "sub", "x"));
+    EXPECT_EQ(Entries(dir.path()), 2u);
+
+    // A write that fails halfway (the process file-size limit stands in for a full disk).
+    WriteFileBytes(dir / "big", std::string(100, 'o'));
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::error_code ec;
+    const bool ok = Orlo::WriteFileAtomically(dir / "big", std::string(1000, 'n'), &ec);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(ec);
+    EXPECT_EQ(ReadFileBytes(dir / "big"), std::string(100, 'o'));
+    EXPECT_EQ(Entries(dir.path()), 3u);
+}
+
+TEST(AtomicFile, FollowsASymbolicLink) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "real", "old");
+    fs::create_symlink("real", dir / "link");
+    ASSERT_TRUE(Orlo::WriteFileAtomically(dir / "link", "new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(ReadFileBytes(dir / "real"), "new");
+}
+
+}  // namespace
