@@ -1,0 +1,181 @@
+#pragma once
+// The grid file cursor: one grid project document, a current node, a stack of saved positions, and the
+// typed readers and writers of values held in attributes or node texts.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "i_messenger.h"
+#include "jql_date_time.h"
+#include "measure.h"
+#include "xml_dom.h"
+
+namespace Orlo {
+
+/// A creation or modification record of a grid file block (CreatedBy or ModifiedBy).
+struct SCreatedBy {
+    std::string name;
+    std::string version;
+    std::string DIP;
+    SJqlDateTime time;
+    std::string comment;
+};
+
+/// The cursor through which grid project files are read and written. Not copyable: it owns its
+/// document and node handles.
+class CJQLXmlFile {
+public:
+    /// A block version: three integers and the text they came from.
+    struct SVersion {
+        int major = 0;
+        int minor = 0;
+        int revision = 0;
+        std::string text;
+    };
+    /// One Process element.
+    struct SProcess {
+        std::uint32_t operationUID = 0;
+        std::string implementation;
+        std::string version;
+        std::string DIP;
+        int buffer = 0;
+        short ID = 0;
+    };
+    /// One Component element with its optional Sensor.
+    struct SComponent {
+        std::string name;
+        std::string version;
+        std::string SN;
+        std::uint32_t typeUID = 0;
+        int status = 0;
+        int sensorID = 0;
+    };
+
+    /// The messenger shows the load failure; an empty one keeps the cursor silent.
+    explicit CJQLXmlFile(MessengerPtr messenger = {});
+    virtual ~CJQLXmlFile();
+    CJQLXmlFile(const CJQLXmlFile&) = delete;
+    CJQLXmlFile& operator=(const CJQLXmlFile&) = delete;
+
+    void SetMessenger(MessengerPtr messenger) { m_messenger = std::move(messenger); }
+    /// Where the readers of this file show their messages; may be empty.
+    const MessengerPtr& GetMessenger() const { return m_messenger; }
+
+    /// Discards the saved positions and the document, then loads the file: 1 loaded, 0 not (a warning
+    /// goes to the messenger and an empty document stays).
+    int Initialize(const std::string& path);
+    /// 0 saved, 201 no path, 202 not writable, -200 write failed. A non-empty path becomes the cursor's.
+    int Save(const std::string& path);
+    const std::string& GetFilePathName() const { return m_strFilePathName; }
+    void SetFilePathName(const std::string& path) { m_strFilePathName = path; }
+    /// The document, for the XmlDom_ functions; null before Initialize.
+    XmlDomHandle GetFileHnd() const { return m_hXmlDom.get(); }
+    int GetMaxTxtSz() const { return m_nMaxTxtSz; }
+    /// The exchange area of the reads (holds the last value read).
+    char* GetPtrTmpTxt() { return m_pTmpTxt.data(); }
+
+    int GotoRootNode();
+    int GotoParentNode();
+    /// The index-th (from 0) child of that name; an empty name takes the first child of any kind.
+    /// When there are fewer, the cursor comes back to where it started and the result is 0.
+    int GotoChildNode(const std::string& name, int index = 0);
+    int GotoNextSibling();
+    int GotoNextSibling(const std::string& name);
+
+    void PushPosition();
+    int GotoTopPosition();
+    int PopPosition();
+    XmlNodeHandle GetCurrentNodeHandle();
+    void MoveToHandleNode(XmlNodeHandle handle);
+    void ReleaseNodeHandle(XmlNodeHandle handle);
+
+    // Reads: a value longer than GetMaxTxtSz() - 1 characters cannot be read (the read answers 0).
+    int GetNodeName(std::string& name);
+    int GetNodeText(std::string& text);
+    /// In: the attribute's name; out: its value. On failure the string keeps the name.
+    int GetNodeAttribute(std::string& nameInValueOut);
+    int GetSubNodeText(std::string& childNameInTextOut, int index = 0);
+    int GetSubNodeAttribute(std::string& nameInValueOut, const std::string& childName, int index = 0);
+
+    /// Replaces the first text child; appends one when the node has no text child at all.
+    int SetNodeText(const std::string& text);
+    int SetNodeAttribute(const std::string& name, const std::string& value);
+    int SetSubNodeText(const std::string& childName, const std::string& text, int index = 0);
+    int SetSubNodeAttribute(const std::string& childName, const std::string& name, const std::string& value,
+                            int index = 0);
+    int AppendChildNode(const std::string& name);
+    int AppendTextChildNode(const std::string& text);
+    int RemoveCurrentNode();
+
+    /// Compares the current node's "version" with the given one (which then holds the node's version):
+    /// each component -1 older, 0 equal, +1 newer; overall from the most significant difference.
+    int NodeVersionCompatibility(std::string& version, int& overall, int& major, int& minor, int& revision);
+    static void JQLVersionToNum(const std::string& text, SVersion& version);
+    static std::string JQLVersionToStr(const SVersion& version);
+
+    /// Reads a CreatedBy block: record 0 the creation, then its ModifiedBy children oldest first, at most
+    /// count records in all. Returns the number filled, 0 when there is no CreatedBy element.
+    int GetCreatedByBlock(SCreatedBy* records, int count);
+
+protected:
+    int Uninitialize();
+
+private:
+    CXmlDom& Dom() const;
+    void DiscardPositions();
+    // Copies a value through the scratch buffer; 0 when there is none or it does not fit.
+    int ReadThrough(const std::optional<std::string>& value, std::string& out);
+    void ReadCreatedBy(SCreatedBy& record, bool withComment);
+
+    SVersion m_version;
+    std::vector<char> m_pTmpTxt;
+    int m_nMaxTxtSz = 256;
+    std::unique_ptr<CXmlDom> m_hXmlDom;
+    std::string m_strFilePathName;
+    std::deque<XmlNodeHandle> m_positions;
+    MessengerPtr m_messenger;
+};
+
+/// The banner of the cursor layer, with the banner copy rule.
+void JQLXmlFile_GetVerStr(char* buffer, int size);
+
+/// Typed values of the current node: an attribute of the given name, or the node's text when the name is
+/// null. Reads of numbers whose text converts to zero succeed only when the text holds a '0'.
+class CJQLNodeValue {
+public:
+    virtual ~CJQLNodeValue() = default;
+
+    static int Get(std::string& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    static int Get(std::int32_t& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    static int Get(std::uint32_t& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    static int Get(short& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    static int Get(std::int64_t& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    /// Always 1; the outcome is in m_bOk and the error flag.
+    static int Get(double& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    /// Always 1; the outcome is in m_bOk and the error flag.
+    static int Get(float& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+
+    static int Set(const std::string& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    static int Set(std::int32_t value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    static int Set(std::uint32_t value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    static int Set(std::int64_t value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    static int Set(double value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    /// "%f" of the value; the unit is not written.
+    static int Set(const SMeasure& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+
+    /// The text of the last value read or written, and whether that operation succeeded.
+    static inline std::string m_str;
+    static inline int m_bOk = 0;
+
+private:
+    static void SetErrFlag(int* error);
+    static bool ReadText(CJQLXmlFile* file, const char* attribute);
+    static int WriteText(const std::string& text, CJQLXmlFile* file, const char* attribute, int* error);
+    template <typename T, typename Convert>
+    static int GetNumber(T& value, CJQLXmlFile* file, const char* attribute, int* error, Convert convert);
+};
+
+}  // namespace Orlo

@@ -1,0 +1,280 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "jql_xml_file.h"
+#include "scratch_dir.h"
+
+using Orlo::CJQLNodeValue;
+using Orlo::CJQLXmlFile;
+using Orlo::Testing::ScratchDir;
+using Orlo::Testing::WriteFileBytes;
+
+namespace {
+
+class RecordingMessenger : public Orlo::IMessenger {
+public:
+    void Message(const std::string& t) override { messages.push_back(t); }
+    void InfoMessage(const std::string& t) override { messages.push_back(t); }
+    void ErrorMessage(const std::string& t) override { messages.push_back(t); }
+    bool YesNoDialog(const std::string&) override { return true; }
+    bool OkCancelDialog(const std::string&) override { return true; }
+    void Start() override {}
+    void SetProgress(std::uint64_t, std::uint64_t) override {}
+    void IncrementProgress() override {}
+    void Stop() override {}
+    bool UserCancelled() const override { return false; }
+    void ResetTimer() override {}
+    void SetTitle(const std::string&) override {}
+    void SetLine(unsigned, const std::string&) override {}
+    std::vector<std::string> messages;
+};
+
+std::string Here(CJQLXmlFile& f) {
+    std::string n;
+    f.GetNodeName(n);
+    return n;
+}
+
+class CursorTest : public ::testing::Test {
+protected:
+    void Load(const std::string& xml) {
+        WriteFileBytes(dir / "grid.jql", xml);
+        ASSERT_EQ(1, file.Initialize((dir / "grid.jql").string()));
+        file.GotoRootNode();
+    }
+    ScratchDir dir{"cursor"};
+    CJQLXmlFile file;
+};
+
+}  // namespace
+
+TEST_F(CursorTest, GotoChildNodeByNameAndIndex) {
+    Load("<r><!--c--><Line n='0'/><x/><Line n='1'/><Line n='2'/></r>");
+    ASSERT_EQ(1, file.GotoChildNode("Line", 2));
+    std::string n = "n";
+    file.GetNodeAttribute(n);
+    EXPECT_EQ("2", n);
+    file.GotoParentNode();
+    EXPECT_EQ(0, file.GotoChildNode("Line", 3));
+    EXPECT_EQ("r", Here(file));
+    EXPECT_EQ(1, file.GotoChildNode("", 5));  // any kind, index ignored
+    EXPECT_EQ("#comment", Here(file));
+    file.GotoParentNode();
+    EXPECT_EQ(1, file.GotoChildNode("Line", -4));
+    n = "n";
+    file.GetNodeAttribute(n);
+    EXPECT_EQ("0", n);
+}
+
+TEST_F(CursorTest, SetNodeTextCases) {
+    Load("<r><empty/><text>old</text><mixed><e/>tail</mixed><elems><e/></elems></r>");
+    struct Case {
+        const char* element;
+        int result;
+        const char* serialised;
+    };
+    const Case cases[] = {
+        {"empty", 1, "<empty>new</empty>"},
+        {"text", 1, "<text>new</text>"},
+        {"mixed", 0, "<mixed><e/>tail</mixed>"},
+        {"elems", 1, "<elems><e/>new</elems>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        ASSERT_EQ(1, file.GotoChildNode(c.element));
+        EXPECT_EQ(c.result, file.SetNodeText("new"));
+        EXPECT_EQ(c.element, Here(file));
+        file.GotoParentNode();
+        EXPECT_THAT(file.GetFileHnd()->Serialize(), testing::HasSubstr(c.serialised));
+    }
+}
+
+TEST_F(CursorTest, AttributeAndSubNodeReadsKeepTheNameOnFailure) {
+    Load("<r a='1'><Line name='L1'>t1</Line><Line name='L2'>t2</Line></r>");
+    std::string s = "missing";
+    EXPECT_EQ(0, file.GetNodeAttribute(s));
+    EXPECT_EQ("missing", s);
+    s = "Line";
+    EXPECT_EQ(1, file.GetSubNodeText(s, 1));
+    EXPECT_EQ("t2", s);
+    s = "name";
+    EXPECT_EQ(1, file.GetSubNodeAttribute(s, "Line", 1));
+    EXPECT_EQ("L2", s);
+    s = "name";
+    EXPECT_EQ(0, file.GetSubNodeAttribute(s, "Line", 2));
+    EXPECT_EQ("name", s);
+    EXPECT_EQ("r", Here(file));
+    EXPECT_EQ(1, file.SetSubNodeAttribute("Line", "name", "L9", 1));
+    EXPECT_EQ(1, file.SetSubNodeText("Line", "t9", 1));
+    s = "Line";
+    file.GetSubNodeText(s, 1);
+    EXPECT_EQ("t9", s);
+}
+
+TEST_F(CursorTest, ValuesLongerThanTheExchangeAreaCannotBeRead) {
+    const std::string v254(254, 'a'), v255(255, 'b'), v300(300, 'c');
+    Load("<r><a>" + v255 + "</a><b>" + v300 + "</b><c x='" + v254 + "'/></r>");
+    std::string s = "a";
+    EXPECT_EQ(1, file.GetSubNodeText(s));
+    EXPECT_EQ(v255, s);
+    s = "b";
+    EXPECT_EQ(0, file.GetSubNodeText(s));
+    EXPECT_EQ("b", s);
+    s = "x";
+    EXPECT_EQ(1, file.GetSubNodeAttribute(s, "c"));
+    EXPECT_EQ(v254, s);
+    // Writing has no such limit.
+    EXPECT_EQ(1, file.SetNodeAttribute("long", v300));
+    EXPECT_EQ(1, file.AppendChildNode("d"));
+    EXPECT_EQ(1, file.SetNodeText(v300));
+}
+
+TEST_F(CursorTest, TypedReadsTable) {
+    Load("<r zero='0' zf='0.0' mz='-0' x='x' num='12abc' neg='-7' big='99999999999' sp=' 3.5e2' empty=''/>");
+    struct Case {
+        const char* attr;
+        int result;
+        std::int32_t value;
+    };
+    const Case longs[] = {{"zero", 1, 0}, {"zf", 1, 0},   {"mz", 1, 0},     {"x", 0, 0},
+                          {"num", 1, 12}, {"neg", 1, -7}, {"big", 1, INT32_MAX}, {"empty", 0, 0}};
+    for (const Case& c : longs) {
+        SCOPED_TRACE(c.attr);
+        std::int32_t v = 55;
+        int err = 0;
+        EXPECT_EQ(c.result, CJQLNodeValue::Get(v, &file, c.attr, &err));
+        EXPECT_EQ(c.value, v);
+        EXPECT_EQ(c.result ? 0 : 1, err);
+    }
+    double d = 4.5;
+    int err = 0;
+    EXPECT_EQ(1, CJQLNodeValue::Get(d, &file, "missing", &err));
+    EXPECT_EQ(4.5, d);
+    EXPECT_EQ(0, CJQLNodeValue::m_bOk);
+    EXPECT_EQ(1, err);
+    EXPECT_EQ(1, CJQLNodeValue::Get(d, &file, "sp", &err));
+    EXPECT_EQ(350.0, d);
+    EXPECT_EQ(1, err);  // never reset
+    std::uint32_t u = 0;
+    EXPECT_EQ(1, CJQLNodeValue::Get(u, &file, "neg"));
+    EXPECT_EQ(4294967289u, u);
+    std::string s;
+    EXPECT_EQ(0, CJQLNodeValue::Get(s, &file, "nothere"));
+    EXPECT_EQ("nothere", s);
+}
+
+TEST_F(CursorTest, TypedWritesUseFixedForms) {
+    Load("<r/>");
+    EXPECT_EQ(1, CJQLNodeValue::Set(1.5, &file, "d"));
+    EXPECT_EQ("1.500000", CJQLNodeValue::m_str);
+    EXPECT_EQ(1, CJQLNodeValue::Set(std::int32_t{-3}, &file, "l"));
+    EXPECT_EQ(1, CJQLNodeValue::Set(std::uint32_t{4000000000u}, &file, "u"));
+    EXPECT_EQ(1, CJQLNodeValue::Set(std::int64_t{-9000000000}, &file, nullptr));
+    EXPECT_EQ(1, CJQLNodeValue::Set(Orlo::SMeasure(2.0, Orlo::UNIT_TYPE::FOOT), &file, "m"));
+    EXPECT_EQ("<r d=\"1.500000\" l=\"-3\" u=\"4000000000\" m=\"2.000000\">-9000000000</r>",
+              file.GetFileHnd()->Serialize());
+}
+
+TEST(CursorVersions, ToNumAndCompatibility) {
+    struct Case {
+        const char* text;
+        int major, minor, revision;
+    };
+    for (const Case& c : {Case{"1.2.0", 1, 2, 0}, Case{"2.10.3", 2, 10, 3}, Case{"2", 2, 0, 0}, Case{"", 0, 0, 0}}) {
+        SCOPED_TRACE(c.text);
+        CJQLXmlFile::SVersion v;
+        CJQLXmlFile::JQLVersionToNum(c.text, v);
+        EXPECT_EQ(c.major, v.major);
+        EXPECT_EQ(c.minor, v.minor);
+        EXPECT_EQ(c.revision, v.revision);
+        EXPECT_EQ(c.text, v.text);
+    }
+    EXPECT_EQ("2.10.3", CJQLXmlFile::JQLVersionToStr({2, 10, 3, ""}));
+}
+
+TEST_F(CursorTest, NodeVersionCompatibility) {
+    Load("<r version='1.1.0'><noversion/></r>");
+    std::string v = "1.2.0";
+    int overall = 9, major = 9, minor = 9, revision = 9;
+    EXPECT_EQ(1, file.NodeVersionCompatibility(v, overall, major, minor, revision));
+    EXPECT_EQ(-1, overall);
+    EXPECT_EQ(0, major);
+    EXPECT_EQ(-1, minor);
+    EXPECT_EQ(0, revision);
+    EXPECT_EQ("1.1.0", v);
+    v = "1.0.9";
+    file.NodeVersionCompatibility(v, overall, major, minor, revision);
+    EXPECT_EQ(1, overall);
+    file.GotoChildNode("noversion");
+    v = "1.2.0";
+    overall = 9;
+    EXPECT_EQ(0, file.NodeVersionCompatibility(v, overall, major, minor, revision));
+    EXPECT_EQ(9, overall);
+    EXPECT_EQ("1.2.0", v);
+}
+
+TEST_F(CursorTest, CreatedByBlock) {
+    Load("<r><CreatedBy name='w' version='1' DIP='d' date='2020-01-02' time='03:04:05'>"
+         "<ModifiedBy name='m3' date='2021-03-01' time='00:00:00' comment='c3'/>"
+         "<ModifiedBy name='m1' date='2021-01-01' time='00:00:00'/>"
+         "<ModifiedBy name='m2' date='2021-02-01' time='00:00:00'/></CreatedBy></r>");
+    Orlo::SCreatedBy rec[10];
+    EXPECT_EQ(1, file.GetCreatedByBlock(rec, 1));
+    EXPECT_EQ("w", rec[0].name);
+    EXPECT_EQ("2020-01-02 03:04:05", rec[0].time.Format("%Y-%m-%d %H:%M:%S"));
+    EXPECT_EQ(4, file.GetCreatedByBlock(rec, 10));
+    EXPECT_EQ("m1", rec[1].name);
+    EXPECT_EQ("comment", rec[1].comment);  // missing attribute reads as its name
+    EXPECT_EQ("m2", rec[2].name);
+    EXPECT_EQ("m3", rec[3].name);
+    EXPECT_EQ("c3", rec[3].comment);
+    EXPECT_EQ("r", Here(file));
+    file.GotoChildNode("CreatedBy");
+    file.GotoChildNode("ModifiedBy");
+    EXPECT_EQ(0, file.GetCreatedByBlock(rec, 10));
+    EXPECT_EQ("ModifiedBy", Here(file));
+}
+
+TEST_F(CursorTest, PositionStack) {
+    Load("<r><a><b/></a></r>");
+    EXPECT_EQ(0, file.PopPosition());
+    EXPECT_EQ(0, file.GotoTopPosition());
+    file.GotoChildNode("a");
+    file.PushPosition();
+    file.GotoChildNode("b");
+    EXPECT_EQ(1, file.GotoTopPosition());
+    EXPECT_EQ("a", Here(file));
+    EXPECT_EQ(1, file.PopPosition());
+    file.PushPosition();  // left for Initialize to clear
+    EXPECT_EQ(1, file.Initialize(file.GetFilePathName()));
+    EXPECT_EQ(0, file.PopPosition());
+}
+
+TEST(CursorInitialize, FailureWarnsThroughTheMessengerAndKeepsThePath) {
+    ScratchDir dir("cursor");
+    WriteFileBytes(dir / "good.jql", "<r/>");
+    WriteFileBytes(dir / "bad.jql", "not xml");
+    auto messenger = std::make_shared<RecordingMessenger>();
+    CJQLXmlFile file(messenger);
+    ASSERT_EQ(1, file.Initialize((dir / "good.jql").string()));
+    EXPECT_EQ(0, file.Initialize((dir / "bad.jql").string()));
+    EXPECT_EQ((dir / "good.jql").string(), file.GetFilePathName());
+    ASSERT_EQ(1u, messenger->messages.size());
+    EXPECT_EQ("Failed to load file:\n" + (dir / "bad.jql").string() +
+                  "\nFile does not appear to be in XML format.\nOperation aborted.",
+              messenger->messages[0]);
+    // 300-character paths load as well.
+    std::string longName = std::string(200, 'n') + ".jql";
+    WriteFileBytes(dir / longName, "<r/>");
+    EXPECT_EQ(1, file.Initialize((dir / longName).string()));
+    CJQLXmlFile silent;
+    EXPECT_EQ(0, silent.Initialize((dir / "bad.jql").string()));
+}
+
+TEST(CursorBanner, Copy) {
+    char buf[64];
+    Orlo::JQLXmlFile_GetVerStr(buf, sizeof buf);
+    EXPECT_STREQ("JQLXmlFile\t1.1.1.0\tVersion 1 Release 1\t2005-10-14", buf);
+}
