@@ -61,7 +61,7 @@ char BandLetter(double lat) {
 int ZoneOf(double lon, double lat) {
     int zone = static_cast<int>(std::trunc((lon + 180.0) / 6.0)) + 1;
     if (lat >= 56.0 && lat < 64.0 && lon >= 3.0 && lon < 12.0) zone = 32;  // Norway
-    if (lat >= 72.0 && lat < 84.0) {                                        // Svalbard
+    if (lat >= 72.0 && lat < 84.0) {                                       // Svalbard
         if (lon >= 0.0 && lon < 9.0)
             zone = 31;
         else if (lon >= 9.0 && lon < 21.0)
@@ -252,9 +252,10 @@ int GPS_LLtoUTMZone(const SLatLong* ll, SUTM* utm, int ellipsoid) {
     const double A2 = A * A;
     const double A3 = A2 * A;
     const double A4 = A2 * A2;
-    utm->easting =
-        kK0 * N * (A + (1.0 - T + C) * A3 / 6.0 + (5.0 - 18.0 * T + T * T + 72.0 * C - 58.0 * ep2) * A4 * A / 120.0) +
-        kFalseEasting;
+    utm->easting = kK0 * N *
+                       (A + (1.0 - T + C) * A3 / 6.0 +
+                        (5.0 - 18.0 * T + T * T + 72.0 * C - 58.0 * ep2) * A4 * A / 120.0) +
+                   kFalseEasting;
     utm->northing = kK0 * (M + N * tan_phi *
                                    (A2 / 2.0 + (5.0 - T + 9.0 * C + 4.0 * C * C) * A4 / 24.0 +
                                     (61.0 - 58.0 * T + T * T + 600.0 * C - 330.0 * ep2) * A4 * A2 / 720.0));
@@ -295,9 +296,14 @@ int GPS_UTMtoLL(const SUTM* utm, SLatLong* ll) {
     const double root = std::sqrt(1.0 - e2);
     const double e1 = (1.0 - root) / (1.0 + root);
     const double mu = (y / kK0) / (a * (1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0));
-    const double phi1 = mu + (3.0 * e1 / 2.0 - 27.0 * e1 * e1 * e1 / 32.0) * std::sin(2.0 * mu) +
-                        (21.0 * e1 * e1 / 16.0 - 55.0 * e1 * e1 * e1 * e1 / 32.0) * std::sin(4.0 * mu) +
-                        (151.0 * e1 * e1 * e1 / 96.0) * std::sin(6.0 * mu);
+    // sin 4mu and sin 6mu from sin 2mu and cos 2mu, as in the forward conversion.
+    const double s2 = std::sin(2.0 * mu);
+    const double c2 = std::cos(2.0 * mu);
+    const double s4 = 2.0 * s2 * c2;
+    const double s6 = s4 * c2 + (c2 * c2 - s2 * s2) * s2;
+    const double phi1 = mu + (3.0 * e1 / 2.0 - 27.0 * e1 * e1 * e1 / 32.0) * s2 +
+                        (21.0 * e1 * e1 / 16.0 - 55.0 * e1 * e1 * e1 * e1 / 32.0) * s4 +
+                        (151.0 * e1 * e1 * e1 / 96.0) * s6;
 
     const double sin1 = std::sin(phi1);
     const double cos1 = std::cos(phi1);
@@ -312,14 +318,16 @@ int GPS_UTMtoLL(const SUTM* utm, SLatLong* ll) {
     const double D4 = D2 * D2;
 
     const double lat =
-        (phi1 - (N1 * tan1 / R1) * (D2 / 2.0 - (5.0 + 3.0 * T1 + 10.0 * C1 - 4.0 * C1 * C1 - 9.0 * ep2) * D4 / 24.0 +
-                                    (61.0 + 90.0 * T1 + 298.0 * C1 + 45.0 * T1 * T1 - 252.0 * ep2 - 3.0 * C1 * C1) *
-                                        D4 * D2 / 720.0)) *
+        (phi1 -
+         (N1 * tan1 / R1) * (D2 / 2.0 - (5.0 + 3.0 * T1 + 10.0 * C1 - 4.0 * C1 * C1 - 9.0 * ep2) * D4 / 24.0 +
+                             (61.0 + 90.0 * T1 + 298.0 * C1 + 45.0 * T1 * T1 - 252.0 * ep2 - 3.0 * C1 * C1) *
+                                 D4 * D2 / 720.0)) *
         kRadToDeg;
-    double lon = lon0 + ((D - (1.0 + 2.0 * T1 + C1) * D2 * D / 6.0 +
-                          (5.0 - 2.0 * C1 + 28.0 * T1 - 3.0 * C1 * C1 + 8.0 * ep2 + 24.0 * T1 * T1) * D4 * D / 120.0) /
-                         cos1) *
-                            kRadToDeg;
+    double lon =
+        lon0 + ((D - (1.0 + 2.0 * T1 + C1) * D2 * D / 6.0 +
+                 (5.0 - 2.0 * C1 + 28.0 * T1 - 3.0 * C1 * C1 + 8.0 * ep2 + 24.0 * T1 * T1) * D4 * D / 120.0) /
+                cos1) *
+                   kRadToDeg;
     if (lon > 180.0)
         lon -= 360.0;
     else if (lon < -180.0)
@@ -385,7 +393,8 @@ int GPS_ConvertDecimalToArc(SLatLong* ll) {
 }
 
 int GPS_ConvertArcToDecimal(SLatLong* ll) {
-    for (double* v : {&ll->latitude, &ll->longitude}) *v = std::trunc(*v / 100.0) + std::fmod(*v, 100.0) / 60.0;
+    for (double* v : {&ll->latitude, &ll->longitude})
+        *v = std::trunc(*v / 100.0) + std::fmod(*v, 100.0) / 60.0;
     return 1;
 }
 
@@ -409,7 +418,9 @@ void UpdateUTM(const SGPSPos* pos, SUTM* utm) {
     if (zone[0] != '\0' && zone[1] != '\0') utm->letter = utm->zone <= 9 ? zone[1] : zone[2];
 }
 
-double GoogleMeridianCheck(double a, double b) { return a < 0 && b > 0 ? (180.0 + a) + 180.0 : a; }
+double GoogleMeridianCheck(double a, double b) {
+    return a < 0 && b > 0 ? (180.0 + a) + 180.0 : a;
+}
 
 }  // extern "C"
 
