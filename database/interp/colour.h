@@ -1,0 +1,16 @@
+#pragma once
+// Colour-map entries of the interpretation editor.
+
+#include <cstdint>
+
+#include "db_fwd.h"
+
+namespace Orlo::DB {
+
+/// One named colour: red + 256 green + 65536 blue, and its name (at most 31 characters).
+struct SColour {
+    uint32_t value = 0;
+    char name[32] = {};
+};
+
+}  // namespace Orlo::DB

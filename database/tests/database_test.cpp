@@ -1,0 +1,231 @@
+// The connection: opening modes, statements and their lifetime, column reads, scripts, the natural
+// sort function.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "database.h"
+#include "orlo_error.h"
+#include "scratch_dir.h"
+
+using namespace Orlo::DB;
+using Orlo::CError;
+using Orlo::Testing::ScratchDir;
+
+namespace {
+
+template <typename F>
+CError Raised(F f) {
+    try {
+        f();
+    } catch (const CError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no CError raised";
+    return CError(0, "", 0, "");
+}
+
+/// Opens the protected column reads by index for the tests.
+class TestDb : public CDatabase {
+public:
+    using CDatabase::CDatabase;
+    using CDatabase::ColumnType;
+};
+
+}  // namespace
+
+TEST(Database, OpenModes) {
+    ScratchDir dir;
+    const auto file = dir / "a.sdb";
+    {
+        CError e = Raised([&] { CDatabase db(file, DB_OPEN_READ | DB_OPEN_WRITE); });
+        EXPECT_EQ(e.Code(), SQLITE_CANTOPEN);
+        EXPECT_NE(std::string(e.what()).find(" file: " + file.string()), std::string::npos) << e.what();
+        EXPECT_EQ(e.Severity(), 5);
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    {
+        CDatabase db(file, DB_OPEN_READ | DB_OPEN_CREATE);
+        EXPECT_FALSE(db.IsClosed());
+        db.Exec("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1);");
+    }
+    {
+        CDatabase db(file, DB_OPEN_CREATE | DB_OPEN_REPLACE);  // the old content is gone
+        auto stmt = db.Prepare("SELECT name FROM sqlite_master");
+        EXPECT_EQ(db.Step(stmt), DB_DONE);
+    }
+    {
+        CError e = Raised([&] { CDatabase db(file, DB_OPEN_READ, static_cast<db_type>(2)); });
+        EXPECT_EQ(e.Code(), -1);
+        EXPECT_STREQ(e.what(), "Unimplemented database type.");
+    }
+}
+
+TEST(Database, UnimplementedKindLeavesNoDriver) {
+    CDatabase db(":memory:", DB_OPEN_READ);
+    EXPECT_THROW(db.Open(":memory:", DB_OPEN_READ, static_cast<db_type>(2)), CError);
+    EXPECT_EQ(db.Status(), -1);
+    CError e = Raised([&] { db.Prepare("SELECT 1"); });
+    EXPECT_STREQ(e.what(), "No database driver.");
+    EXPECT_EQ(e.Code(), -1);
+}
+
+TEST(Database, StepsBindsAndReadsColumns) {
+    TestDb db(":memory:", DB_OPEN_READ);
+    db.Exec("CREATE TABLE layer (layer_id INTEGER PRIMARY KEY, name TEXT UNIQUE, v REAL);");
+    auto ins = db.Prepare("INSERT INTO layer (layer_id, name, v) VALUES (NULL, ?1, ?2)");
+    EXPECT_EQ(db.Bind(ins, 1, "a"), DB_OK);
+    EXPECT_EQ(db.Bind(ins, 2, 2.5), DB_OK);
+    EXPECT_EQ(db.Step(ins), DB_DONE);
+    EXPECT_EQ(db.LastRowId(), 1);
+
+    // A null text binds nothing: the fresh parameter reads as NULL.
+    auto ins2 = db.Prepare("INSERT INTO layer (name) VALUES (?1)");
+    EXPECT_EQ(db.Bind(ins2, 1, static_cast<const char*>(nullptr)), DB_OK);
+    db.Step(ins2);
+
+    // A constraint violation raises SQLite's code with severity 5.
+    auto dup = db.Prepare("INSERT INTO layer (name) VALUES ('a')");
+    CError e = Raised([&] { db.Step(dup); });
+    EXPECT_EQ(e.Code(), SQLITE_CONSTRAINT);
+    EXPECT_EQ(e.Severity(), 5);
+
+    auto sel = db.Prepare("SELECT layer.name, layer_id, v FROM layer ORDER BY layer_id");
+    ASSERT_EQ(db.Step(sel), DB_ROW);
+    const char* name = nullptr;
+    int32_t id = 0;
+    double v = 0;
+    EXPECT_EQ(db.GetColumn(sel, &name, "NAME"), DB_ROW);
+    EXPECT_STREQ(name, "a");
+    EXPECT_EQ(db.GetColumn(sel, &id, "Layer_Id"), DB_ROW);
+    EXPECT_EQ(id, 1);
+    db.GetColumn(sel, &v, "v");
+    EXPECT_DOUBLE_EQ(v, 2.5);
+    EXPECT_EQ(db.ColumnType(sel, "layer_id"), SQLITE_INTEGER);
+    CError missing = Raised([&] { db.GetColumn(sel, &id, "nothing"); });
+    EXPECT_STREQ(missing.what(), "No such collumn referenced in query");
+    EXPECT_EQ(missing.Code(), -1);
+    EXPECT_EQ(missing.Severity(), 3);
+    EXPECT_STREQ(Raised([&] { db.ColumnType(sel, "nothing"); }).what(), "No matching column in call to ColumnType");
+    EXPECT_STREQ(Raised([&] { db.ColumnBytes(sel, "nothing"); }).what(), "No matching column in call to ColumnBytes.");
+
+    ASSERT_EQ(db.Step(sel), DB_ROW);
+    db.GetColumn(sel, &name, "name");
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(db.Step(sel), DB_DONE);
+    EXPECT_EQ(db.Step(sel), DB_DONE);  // no more rows raises nothing
+
+    SVersion version{7, 7, 7, 7};
+    EXPECT_EQ(db.ReadVersion(sel, version), DB_DONE);
+    EXPECT_EQ(version.version, 7);
+}
+
+TEST(Database, ColumnByTableQualifiedName) {
+    CDatabase db(":memory:", DB_OPEN_READ);
+    auto stmt = db.Prepare("SELECT 5 AS \"layer.name\", 6 AS name");
+    db.Step(stmt);
+    int32_t v = 0;
+    db.GetColumn(stmt, &v, "name", "layer");
+    EXPECT_EQ(v, 5);
+    db.GetColumn(stmt, &v, "name", "");
+    EXPECT_EQ(v, 6);
+}
+
+TEST(Database, StatementsOutlivingCloseAreFinalizedOnce) {
+    StmtPtr kept;
+    {
+        CDatabase db(":memory:", DB_OPEN_READ);
+        kept = db.Prepare("SELECT 1");
+        auto other = db.Prepare("SELECT 2");
+        EXPECT_EQ(db.Finalize(other), DB_OK);
+        EXPECT_FALSE(other->used());
+        db.Close();
+        EXPECT_TRUE(db.IsClosed());
+        EXPECT_FALSE(kept->used());
+        db.Close();  // a second close does nothing
+        db.ReOpen();
+        EXPECT_FALSE(db.IsClosed());
+        auto again = db.Prepare("SELECT 3");
+        EXPECT_EQ(db.Step(again), DB_ROW);
+    }
+    kept.reset();  // no double finalisation (ASan would catch it)
+}
+
+TEST(Database, RunQueryFile) {
+    ScratchDir dir;
+    CDatabase db(":memory:", DB_OPEN_READ);
+    CError e = Raised([&] { db.RunQueryFile(dir / "missing.sql"); });
+    EXPECT_EQ(e.Code(), -1);
+    EXPECT_EQ(std::string(e.what()), "Error opening file: " + (dir / "missing.sql").string());
+    EXPECT_EQ(db.Status(), -1);
+
+    std::ofstream(dir / "two.sql") << "-- first works\nCREATE TABLE a (x);\nINSERT INTO nowhere VALUES (1);\n";
+    EXPECT_THROW(db.RunQueryFile(dir / "two.sql"), CError);
+    auto stmt = db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE name = 'a'");
+    db.Step(stmt);
+    int32_t count = 0;
+    db.GetSingleColumn(stmt, &count);
+    EXPECT_EQ(count, 1);
+}
+
+TEST(Database, ShowRowsPrintsEachColumnWithBar) {
+    CDatabase db(":memory:", DB_OPEN_READ);
+    auto stmt = db.Prepare("SELECT 1, 'a' UNION ALL SELECT 2, 'b'");
+    db.Step(stmt);
+    testing::internal::CaptureStdout();
+    db.ShowRows(stmt);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "1|a|\n2|b|\n");
+}
+
+TEST(Database, FileControlUnknownRequestIsNotRaised) {
+    CDatabase db(":memory:", DB_OPEN_READ);
+    int value = 0;
+    EXPECT_NE(db.FileControl("main", 9999, &value), DB_OK);
+    EXPECT_EQ(db.IsLocked(":memory:"), 0);
+}
+
+TEST(Database, NaturalSortKey) {
+    struct Case {
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"LINE2.DT1", "LINE         2"},
+        {"LINE12.DT1", "LINE        12"},
+        {"ABC", "ABC         0"},
+        {"123", "       123"},
+        {"X99999999999", "X2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CDatabase::AlphaNumKey(c.text), c.key);
+    }
+    EXPECT_EQ(CDatabase::AlphaNumKey("LINE10"), CDatabase::AlphaNumKey("LINE10A"));
+
+    CDatabase db(":memory:", DB_OPEN_READ);
+    db.Exec("CREATE TABLE f (p TEXT); INSERT INTO f VALUES ('LINE10'), ('LINE2'), ('LINE1'), (NULL);");
+    auto stmt = db.Prepare("SELECT p FROM f WHERE p IS NOT NULL ORDER BY DBAlphaNumSort(p)");
+    std::string order;
+    for (db.Step(stmt); db.Status() == DB_ROW; db.Step(stmt)) {
+        const char* p = nullptr;
+        db.GetColumn(stmt, &p, "p");
+        order += std::string(p) + " ";
+    }
+    EXPECT_EQ(order, "LINE1 LINE2 LINE10 ");
+    auto null = db.Prepare("SELECT DBAlphaNumSort(NULL) IS NULL");
+    db.Step(null);
+    int32_t isNull = 0;
+    db.GetSingleColumn(null, &isNull);
+    EXPECT_EQ(isNull, 1);
+}
+
+TEST(Database, FindQuotesAndChecksTheTableName) {
+    CDatabase db(":memory:", DB_OPEN_READ);
+    db.Exec("CREATE TABLE layer (layer_id INTEGER PRIMARY KEY, name TEXT); INSERT INTO layer VALUES (5, 'x');");
+    auto stmt = db.Find("layer", 5);
+    EXPECT_EQ(db.Status(), DB_ROW);
+    db.Find("layer", 6);
+    EXPECT_EQ(db.Status(), DB_DONE);
+    EXPECT_THROW(db.Find("layer; DROP TABLE layer", 1), CError);
+}

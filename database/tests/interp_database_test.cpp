@@ -1,0 +1,376 @@
+// The project database: creation from the scripts, the working copy and its save, copying tables in,
+// versions and upgrades.
+
+#include "interp_database.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "orlo_error.h"
+#include "scratch_dir.h"
+
+using namespace Orlo::DB;
+using Orlo::CError;
+using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::ScratchDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+int32_t Count(CDatabase& db, const std::string& sql) {
+    auto stmt = db.Prepare(sql);
+    db.Step(stmt);
+    int32_t n = -1;
+    db.GetSingleColumn(stmt, &n);
+    return n;
+}
+
+std::string Text(CDatabase& db, const std::string& sql) {
+    auto stmt = db.Prepare(sql);
+    if (db.Step(stmt) != DB_ROW) return "<none>";
+    const char* text = nullptr;
+    db.GetColumn(stmt, &text, "t");
+    return text ? text : "<null>";
+}
+
+struct Project {
+    ScratchDir dir{"orlo-db"};
+    fs::path db = dir / "interp.sdb";
+    fs::path defaults = dir / "GlobalDefaults.sqlite";
+    std::ostringstream log;
+
+    std::unique_ptr<CInterpDatabase> Open(DbOpenFlags flags, bool workingCopy = false, const char* app = nullptr,
+                                          const char* version = nullptr) {
+        return std::make_unique<CInterpDatabase>(db, defaults, flags, log, workingCopy, app, version);
+    }
+    std::unique_ptr<CInterpDatabase> Create() { return Open(DB_OPEN_READ | DB_OPEN_CREATE); }
+};
+
+const char* const kTables[] = {"version", "settings", "collection", "file", "gpr_line", "position_set",
+                               "line_position", "layer", "coordinate_relationship", "line_settings",
+                               "interpretation", "observation", "shape", "shape_type", "vertice",
+                               "template", "colour", "velocity"};
+
+}  // namespace
+
+TEST(InterpDatabase, NewProjectHasEveryTableAndTheDefaultRows) {
+    Project p;
+    {
+        auto db = p.Create();
+        for (const char* table : kTables) {
+            SCOPED_TRACE(table);
+            EXPECT_EQ(Count(*db, std::string("SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'table' AND name = '") +
+                                     table + "'"),
+                      1);
+        }
+        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM template WHERE template_id IN (15, 16, 18)"), 3);
+        EXPECT_GT(Count(*db, "SELECT COUNT(*) FROM colour WHERE colour_map_name = 'default'"), 0);
+        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM settings WHERE project_id = 1"), 1);
+        EXPECT_GT(Count(*db, "SELECT COUNT(*) FROM global_defaults.line_settings"), 0);
+        EXPECT_GT(Count(*db, "SELECT COUNT(*) FROM global_defaults.version"), 0);
+        auto check = db->Prepare("PRAGMA integrity_check");
+        db->Step(check);
+        const char* ok = nullptr;
+        db->GetColumn(check, &ok, "integrity_check");
+        EXPECT_STREQ(ok, "ok");
+        // Every template's style exists in the defaults.
+        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM template WHERE active_line_settings_id NOT IN "
+                             "(SELECT line_settings_id FROM global_defaults.line_settings)"),
+                  0);
+        db->Close();
+    }
+    // Opened again as an existing project, the defaults are not added twice.
+    auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM template WHERE template_id = 15"), 1);
+}
+
+TEST(InterpDatabase, EmptyFileIsTreatedAsNew) {
+    Project p;
+    std::ofstream(p.db).close();
+    auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM shape_type"), 6);
+}
+
+TEST(InterpDatabase, PathWithApostropheIsAttached) {
+    Project p;
+    p.defaults = p.dir / "it's defaults.sqlite";
+    auto db = p.Create();
+    EXPECT_GT(Count(*db, "SELECT COUNT(*) FROM global_defaults.version"), 0);
+}
+
+TEST(InterpDatabase, WorkingCopyRoundTrip) {
+    Project p;
+    p.Create()->Close();
+    const std::string before = ReadFileBytes(p.db);
+    {
+        // Changes without Close never reach the file.
+        auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, true);
+        db->Exec("INSERT INTO layer (name) VALUES ('discarded'); DELETE FROM template WHERE template_id = 1;");
+    }
+    EXPECT_EQ(ReadFileBytes(p.db), before);
+    {
+        auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, true);
+        EXPECT_TRUE(db->IsWorkingCopy());
+        // The copy holds the file's rows once (no clash with the default rows of the scripts).
+        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM template WHERE template_id = 1"), 1);
+        db->Exec("INSERT INTO layer (name) VALUES ('kept'); DELETE FROM template WHERE template_id = 2;");
+        db->Close();
+        // The project library saves by Close and ReOpen: the copy comes back from the file.
+        db->ReOpen();
+        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM layer WHERE name = 'kept'"), 1);
+        EXPECT_GT(Count(*db, "SELECT COUNT(*) FROM global_defaults.version"), 0);
+        db->Exec("INSERT INTO layer (name) VALUES ('second save')");
+        db->Close();
+    }
+    auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM layer WHERE name IN ('kept', 'second save')"), 2);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM layer WHERE name = 'discarded'"), 0);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM template WHERE template_id = 2"), 0);  // deleted defaults stay gone
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM template WHERE template_id = 1"), 1);
+    EXPECT_FALSE(fs::exists(p.dir / "interp.sdb-save"));
+}
+
+TEST(InterpDatabase, FailedSaveKeepsTheOldFile) {
+    Project p;
+    p.Create()->Close();
+    const std::string before = ReadFileBytes(p.db);
+    auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, true);
+    db->Exec("INSERT INTO layer (name) VALUES ('unsaved')");
+    // Something that is not a file sits where the new file would be written.
+    fs::create_directories(p.dir / "interp.sdb-save" / "occupied");
+    EXPECT_THROW(db->Close(), CError);
+    EXPECT_EQ(ReadFileBytes(p.db), before);
+    EXPECT_FALSE(db->IsClosed());  // nothing is lost: the working copy is still open
+    fs::remove_all(p.dir / "interp.sdb-save");
+    db->Close();
+    auto again = p.Open(DB_OPEN_READ | DB_OPEN_WRITE);
+    EXPECT_EQ(Count(*again, "SELECT COUNT(*) FROM layer WHERE name = 'unsaved'"), 1);
+}
+
+TEST(InterpDatabase, CopyTablesIgnoresTablesOutsideTheSchemaAndQuotesNames) {
+    Project p;
+    const fs::path other = p.dir / "other.sdb";
+    {
+        CDatabase o(other, DB_OPEN_READ | DB_OPEN_CREATE);
+        o.Exec("CREATE TABLE \"x\"\"; DROP TABLE file; --\" (a);"
+               "INSERT INTO \"x\"\"; DROP TABLE file; --\" VALUES (1);"
+               "CREATE TABLE file (file_id INTEGER PRIMARY KEY, pathname TEXT, \"odd\"\"col\" TEXT);"
+               "INSERT INTO file (pathname) VALUES ('LINE01.DT1');"
+               "CREATE TABLE \"Layer\" (layer_id INTEGER PRIMARY KEY, name TEXT, unknown TEXT);"
+               "INSERT INTO \"Layer\" (name, unknown) VALUES ('from other', 'x');");
+    }
+    auto db = p.Create();
+    db->Exec("INSERT INTO file (pathname) VALUES ('mine')");
+    db->CopyTables(other);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM main.sqlite_master WHERE name = 'file'"), 1);
+    EXPECT_EQ(Text(*db, "SELECT group_concat(pathname) AS t FROM file"), "LINE01.DT1");
+    EXPECT_EQ(Text(*db, "SELECT name AS t FROM layer"), "from other");
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM main.sqlite_master WHERE name LIKE 'x%'"), 0);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM pragma_database_list WHERE name = 'disk_file'"), 0);
+}
+
+TEST(InterpDatabase, VersionAnswers) {
+    Project p;
+    auto db = p.Create();
+    db->Exec("DELETE FROM version;"
+             "INSERT INTO version VALUES ('database', 0, 3, 3, 0, 0);"
+             "INSERT INTO version VALUES ('Bounded', 0, 3, 0, 0, 0), ('Bounded', 1, 3, 3, 0, 0);"
+             "INSERT INTO version VALUES ('Bounded', 2, 4, 1, 0, 9999), ('Bounded', -1, 3, 2, 5, 1);"
+             "INSERT INTO version VALUES ('Open', 0, 3, 0, 0, 0);");
+    struct Case {
+        const char* app;
+        const char* version;
+        EAppCompat answer;
+    } cases[] = {
+        {"Bounded", "3.3.0.0000", APP_COMPATIBLE},    {"Bounded", "3.3.1.0", APP_TOO_NEW},
+        {"Bounded", "2.9.9.0", APP_TOO_OLD},          {"Bounded", "4.1.0.0000", APP_COMPATIBLE},  // build ignored
+        {"Bounded", "3.2.5.0000", APP_BLACKLISTED},   {"Open", "3.0.0.0", APP_NO_UPPER_BOUND},
+        {"Stranger", "3.3.0.0", APP_NOT_LISTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.app) + " " + c.version);
+        SVersion v, own;
+        ASSERT_TRUE(CInterpDatabase::GetVersionFromString(c.version, v));
+        EXPECT_EQ(db->AppCompatible("main", c.app, v, &own), c.answer);
+        if (c.answer == APP_NOT_LISTED) {
+            EXPECT_EQ(own.release, 3);
+        }
+    }
+    db->Exec("DELETE FROM version WHERE app_name = 'database'");
+    SVersion v, own{1, 1, 1, 1};
+    CInterpDatabase::GetVersionFromString("3.3.0.0", v);
+    EXPECT_EQ(db->AppCompatible("main", "Stranger", v, &own), APP_NOT_LISTED);
+    EXPECT_EQ(own.version, 0);
+    EXPECT_THROW(db->AppCompatible("main; DROP TABLE file", "x", v, nullptr), CError);
+}
+
+TEST(InterpDatabase, VersionText) {
+    SVersion v{9, 9, 9, 9};
+    EXPECT_TRUE(CInterpDatabase::GetVersionFromString("3.3.0.0000", v));
+    EXPECT_EQ(v.version, 3);
+    EXPECT_EQ(v.build, 0);
+    SVersion partial{9, 9, 9, 9};
+    EXPECT_FALSE(CInterpDatabase::GetVersionFromString("4..2", partial));
+    EXPECT_EQ(partial.version, 4);
+    EXPECT_EQ(partial.release, 0);
+    EXPECT_EQ(partial.maintenance, 2);
+    EXPECT_EQ(partial.build, 9);
+}
+
+TEST(InterpDatabase, ConstructorRefusesIncompatibleApplications) {
+    struct Case {
+        const char* sql;
+        int code;
+        int severity;
+    } cases[] = {
+        {"INSERT INTO version VALUES ('App', -1, 3, 3, 0, 0)", -103, 5},
+        {"INSERT INTO version VALUES ('App', 0, 3, 4, 0, 0)", -101, 5},
+        {"SELECT 1", -101, 5},
+        {"INSERT INTO version VALUES ('App', 0, 3, 0, 0, 0)", -102, 4},
+        {"INSERT INTO version VALUES ('App', 0, 3, 0, 0, 0), ('App', 1, 3, 2, 0, 0)", -102, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Project p;
+        {
+            auto db = p.Create();
+            db->Exec(c.sql);
+            db->Exec("INSERT INTO global_defaults.version VALUES ('App', 0, 3, 0, 0, 0), ('App', 1, 3, 3, 0, 0)");
+        }
+        try {
+            p.Open(DB_OPEN_READ | DB_OPEN_WRITE, false, "App", "3.3.0.0000");
+            ADD_FAILURE() << "opened";
+        } catch (const CError& e) {
+            EXPECT_EQ(e.Code(), c.code);
+            EXPECT_EQ(e.Severity(), c.severity);
+            EXPECT_STREQ(e.Source(), "interp_database");
+            if (c.code == -102) {
+                EXPECT_EQ(std::string(e.what()), p.db.string());
+            }
+        }
+    }
+    Project p;
+    auto db = p.Create();
+    db.reset();
+    db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, false, "VADRO_Project", "3.3.0.0000");
+    ASSERT_TRUE(db->AppName());
+    EXPECT_EQ(*db->AppName(), "VADRO_Project");
+    EXPECT_EQ(db->Version(FROM_PROJECT)->version, 3);
+}
+
+TEST(InterpDatabase, SetAppVersionInfoKeepsOneBoundPerStatus) {
+    Project p;
+    auto db = p.Create();
+    SVersion v;
+    CInterpDatabase::GetVersionFromString("3.3.0.0", v);
+    db->SetAppVersionInfo("main", "X", APP_SET_LOWEST, v);
+    db->SetAppVersionInfo("main", "X", APP_SET_HIGHEST, v);  // removes the equal lowest bound
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM version WHERE app_name = 'X'"), 1);
+    EXPECT_EQ(Count(*db, "SELECT status FROM version WHERE app_name = 'X'"), 1);
+    CInterpDatabase::GetVersionFromString("3.4.0.0", v);
+    db->SetAppVersionInfo("main", "X", APP_SET_HIGHEST, v);
+    EXPECT_EQ(Count(*db, "SELECT release FROM version WHERE app_name = 'X' AND status = 1"), 4);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM version WHERE app_name = 'X'"), 1);
+    db->SetAppVersionInfo("main", "O'Brien", APP_SET_LOWEST, v);  // bound, not pasted
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM version WHERE app_name = 'O''Brien'"), 1);
+}
+
+namespace {
+/// A project database as the previous release wrote it: without the 3.3.0 columns, recorded at 3.2.0.
+void MakeOldRelease(Project& p) {
+    auto db = p.Create();
+    db->Exec("ALTER TABLE gpr_line DROP COLUMN gps_filter_width_m;"
+             "ALTER TABLE collection DROP COLUMN has_topo;"
+             "UPDATE version SET version = 3, release = 2, maintenance = 0 WHERE status = 1 OR app_name = 'database';"
+             "INSERT INTO collection (name) VALUES ('Lines');");
+    db->Close();
+}
+}  // namespace
+
+TEST(InterpDatabase, UpgradeByScriptThenOpen) {
+    Project p;
+    MakeOldRelease(p);
+    try {
+        p.Open(DB_OPEN_READ | DB_OPEN_WRITE, false, "VADRO_Project", "3.3.0.0000");
+        FAIL() << "an old database opened";
+    } catch (const CError& e) {
+        EXPECT_EQ(e.Code(), -102);
+    }
+    std::string script;
+    SVersion dbVersion;
+    ASSERT_TRUE(CInterpDatabase::UpgradePossible(script, p.db, "VADRO_Project", "3.3.0.0000", dbVersion));
+    EXPECT_EQ(fs::path(script).filename(), "upgrade_interp-3_2_0-3_3_0.sql");
+    EXPECT_EQ(dbVersion.release, 2);
+    // Not newer than the recorded version: no upgrade.
+    EXPECT_FALSE(CInterpDatabase::UpgradePossible(script, p.db, "VADRO_Project", "3.2.0.0000", dbVersion));
+    CInterpDatabase::PerformUpgrade(p.db, script);
+    auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, false, "VADRO_Project", "3.3.0.0000");
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM pragma_table_info('gpr_line') WHERE name = 'gps_filter_width_m'"), 1);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM collection WHERE name = 'Lines'"), 1);
+}
+
+TEST(InterpDatabase, FailedUpgradeLeavesTheDatabaseAsItWas) {
+    Project p;
+    MakeOldRelease(p);
+    const std::string before = ReadFileBytes(p.db);
+    const fs::path script = p.dir / "broken.sql";
+    std::ofstream(script) << "ALTER TABLE gpr_line ADD COLUMN gps_filter_width_m REAL;\nINSERT INTO nowhere VALUES (1);\n";
+    EXPECT_THROW(CInterpDatabase::PerformUpgrade(p.db, script), CError);
+    EXPECT_EQ(ReadFileBytes(p.db), before);
+    EXPECT_FALSE(fs::exists(p.dir / "interp.sdb-upgrade"));
+}
+
+TEST(InterpDatabase, SafeAddColumnLooksAtColumnsNotText) {
+    Project p;
+    auto db = p.Create();
+    db->Exec("CREATE TABLE extra (extra_id INTEGER PRIMARY KEY, layer_name TEXT)");
+    db->SafeAddColumn("extra", "name", "TEXT");  // "name" is part of "layer_name" but no column
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM pragma_table_info('extra') WHERE name = 'name'"), 1);
+    db->SafeAddColumn("extra", "NAME", "TEXT");  // already there: nothing happens
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM pragma_table_info('extra')"), 3);
+    EXPECT_THROW(db->SafeAddColumn("extra", "x", "TEXT; DROP TABLE file"), CError);
+    EXPECT_THROW(db->SafeAddColumn("missing", "x", "TEXT"), CError);
+}
+
+namespace {
+/// Opens the colour-map loading and the settings write-back of the caches to the test.
+class ColourDb : public CInterpDatabase {
+public:
+    using CInterpDatabase::CInterpDatabase;
+    using CInterpDatabase::GetColours;
+    using CInterpDatabase::GetProjectSettings;
+    using CInterpDatabase::WriteProjectSettings;
+};
+}  // namespace
+
+TEST(InterpDatabase, ColourCyclingAndTheProjectsOwnMap) {
+    Project p;
+    ColourDb db(p.db, p.defaults, DB_OPEN_READ | DB_OPEN_CREATE, p.log);
+    db.Exec("DELETE FROM colour;"
+            "INSERT INTO colour (colour_map_name, name, red, green, blue) VALUES "
+            "('default', 'r', 1, 0, 0), ('default', 'g', 0, 1, 0), ('default', 'b', 0, 0, 1),"
+            "('zeta', 'z', 9, 9, 9), ('Zeta', 'Z', 8, 8, 8);"
+            "UPDATE settings SET colour_map_name = 'default', luc = 2 WHERE project_id = 1;");
+    db.GetColours();
+    db.GetProjectSettings();
+    EXPECT_EQ(db.GetLucIdx("DEFAULT"), 2);
+    EXPECT_EQ(db.NextColourPreview("default"), 1u);  // (2 + 1) mod 3 = 0: the first colour
+    EXPECT_EQ(db.GetLucIdx("default"), 2);
+    EXPECT_EQ(db.NextColour("no such map"), 1u);  // an absent map cycles "default"
+    EXPECT_EQ(db.GetLucIdx("default"), 0);
+    uint32_t green = 256;
+    EXPECT_TRUE(db.ColourIncrement(green, "default"));
+    EXPECT_EQ(db.GetLucIdx("default"), 1);
+    uint32_t red = 1;
+    EXPECT_FALSE(db.ColourIncrement(red, "default"));
+    EXPECT_EQ(db.NextColour("zeta"), 9u + 9u * 256 + 9u * 65536);  // maps differing in case are one: Zeta, zeta
+    // Saving writes the project's own map, not the one that sorts last.
+    db.WriteProjectSettings();
+    EXPECT_EQ(Text(db, "SELECT colour_map_name || ':' || luc AS t FROM settings WHERE project_id = 1"), "default:1");
+    // A map without colours gives no colour instead of dividing by zero.
+    db.Exec("DELETE FROM colour");
+    db.GetColours();
+    EXPECT_EQ(db.NextColour("default"), 0u);
+}
