@@ -50,10 +50,18 @@ QRB::QRB() : start_dir(fs::current_path()) {}
 
 QRB::QRB(const fs::path& project, const std::string& password)
     : project_path(project), password(password), start_dir(fs::current_path()) {
-    Open(project, password, MessengerPtr());
+    try {
+        Open(project, password, MessengerPtr());
+    } catch (...) {
+        // No destructor runs for an object whose construction failed: clean up here.
+        Close();
+        throw;
+    }
 }
 
-QRB::~QRB() {
+QRB::~QRB() { Close(); }
+
+void QRB::Close() noexcept {
     dir_switch.reset();
     if (!work_dir.empty()) {
         std::error_code ec;

@@ -95,6 +95,8 @@ private:
     static std::filesystem::path ORLOCopyFile(const std::filesystem::path& source, const std::filesystem::path& target,
                                               CopyBehaviour behaviour, bool move);
     void MakeWorkDir();
+    /// Restores the current folder and removes the work folder; never throws.
+    void Close() noexcept;
     void SetPassword(const std::string& pass);
 
     std::filesystem::path project_path;

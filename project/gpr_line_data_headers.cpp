@@ -43,26 +43,31 @@ View MakeView(const Records& r, Char* base, long long lo, long long hi) {
     return view;
 }
 
+/// The requested trace range b..a (the line's own without an extent) and the buffer's records; false when
+/// the line has no buffer, the range leaves the line, or the buffer holds nothing.
+bool Request(const IExtent<long long>& line, const CDT1File* file, const IExtent<long long>* extent, long long& b,
+             long long& a, Records& r) {
+    if (!file) return false;
+    b = extent ? extent->TraceIdxBegin() : line.TraceIdxBegin();
+    a = extent ? extent->TraceIdxLast() : line.TraceIdxLast();
+    if (b < line.TraceIdxBegin() || a > line.TraceIdxLast()) return false;
+    return WholeRecords(*file, r);
+}
+
 }  // namespace
 
 std::optional<ConstTraceHeaderView> GprLineData::TraceHeaders(const IExtent<long long>* extent) const {
-    if (!_dt1File) return std::nullopt;
-    const long long b = extent ? extent->TraceIdxBegin() : TraceIdxBegin();
-    const long long a = extent ? extent->TraceIdxLast() : TraceIdxLast();
-    if (b < TraceIdxBegin() || a > TraceIdxLast()) return std::nullopt;
+    long long b = 0, a = 0;
     Records r;
-    if (!WholeRecords(*_dt1File, r)) return std::nullopt;
+    if (!Request(*this, _dt1File.get(), extent, b, a, r)) return std::nullopt;
     return MakeView<ConstTraceHeaderView, boost::const_multi_array_ref<char, 2>, const char>(
         r, r.base, std::max(b, r.first), std::min(a, r.last));
 }
 
 std::optional<TraceHeaderView> GprLineData::TraceHeaders(const IExtent<long long>* extent) {
-    if (!_dt1File) return std::nullopt;
-    const long long b = extent ? extent->TraceIdxBegin() : TraceIdxBegin();
-    const long long a = extent ? extent->TraceIdxLast() : TraceIdxLast();
-    if (b < TraceIdxBegin() || a > TraceIdxLast()) return std::nullopt;
+    long long b = 0, a = 0;
     Records r;
-    if (!WholeRecords(*_dt1File, r)) return std::nullopt;
+    if (!Request(*this, _dt1File.get(), extent, b, a, r)) return std::nullopt;
     if (a - b > r.last - r.first) {
         // The buffer is too short for the request: a buffer of the line's extent takes its place, keeping
         // every existing header and the file name.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -71,6 +72,33 @@ const std::array<float, 65536>& CountTable() {
 
 void Report(IProcessParameterErrorInfo* errors, const char* text) {
     if (errors) errors->Description(text);
+}
+
+/// One trace of millivolts to 16-bit counts, exactly as `mv_to_ad`. Values strictly inside the 16-bit
+/// range only need rounding half away from zero, done without branches so that noisy data converts at
+/// memory speed; a trace with anything else (clamping, NaN) is converted again by the shared function.
+void ToCounts(const float* __restrict values, long long count, char* out) {
+    constexpr long long kChunk = 512;
+    int16_t counts[kChunk];
+    bool inside = true;
+    for (long long base = 0; base < count; base += kChunk) {
+        const long long n = std::min(kChunk, count - base);
+        int all = 1;
+        for (long long j = 0; j < n; ++j) {
+            const double c = static_cast<double>(values[base + j]) / 50.0 * 32767.0;
+            const bool ok = (c > -32767.0) & (c < 32767.0);  // false for NaN
+            all &= ok;
+            const double b = ok ? c : 0.0;
+            counts[j] = static_cast<int16_t>(static_cast<int>(b + std::copysign(0.5, b)));
+        }
+        inside = inside && all;
+        std::memcpy(out + 2 * base, counts, std::size_t(n) * 2);
+    }
+    if (inside) return;
+    for (long long j = 0; j < count; ++j) {
+        const int16_t n = mv_to_ad(static_cast<double>(values[j]));
+        std::memcpy(out + 2 * j, &n, 2);
+    }
 }
 
 void PutFloat(char* where, float value) { std::memcpy(where, &value, sizeof value); }
@@ -186,11 +214,7 @@ bool GprLineData::InternalCopyFloatToShort(IProcessParameterErrorInfo* errors) c
         }
         PutFloat(header, static_cast<float>(i + 1));
         if (!own_layout) PutFloat(header + 8, static_cast<float>(samples));
-        char* s = header + 128;
-        for (long long j = 0; j < samples; ++j) {
-            const int16_t c = mv_to_ad(static_cast<double>(row[j]));
-            std::memcpy(s + 2 * j, &c, 2);
-        }
+        ToCounts(row, samples, header + 128);
     }
     if (!in_place) {
         target->SetFileName(Filename());

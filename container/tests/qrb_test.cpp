@@ -215,6 +215,12 @@ TEST_F(QrbTest, HostileArchivesAreRefused) {
         EXPECT_FALSE(fs::exists(project.WorkDir().parent_path() / "e"));
         EXPECT_FALSE(fs::exists("/abs"));
     }
+    // Through the constructor too, which leaves no work folder behind.
+    const auto folders = WorkFolders();
+    EXPECT_THROW(QRB(scratch_ / "bad.qrb", ""), Orlo::CError);
+    EXPECT_EQ(WorkFolders(), folders);
+    EXPECT_EQ(fs::current_path(), scratch_.path());
+
     RawZip link;
     link.Add("link", "/etc/passwd", 0120777);
     WriteFileBytes(scratch_ / "link.qrb", link.Bytes());
