@@ -7,10 +7,14 @@
 #include <vector>
 
 // GCC 12 reports a false "may be used uninitialized" inside <regex> when optimising with sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 namespace Orlo {
 

@@ -4,6 +4,7 @@
 
 #include "gpr_desati.h"
 #include "gpr_line_data.h"
+#include "gpr_line_data_files.h"
 #include "gprparam.h"
 #include "numeric.h"
 #include "orlo_error.h"
@@ -104,10 +105,9 @@ std::shared_ptr<GprParam> GprLineData::LegacyGprParam() const {
         const std::string name = Filename();
         if (!name.empty()) {
             // The file name may name the header or the trace file; the header lies beside either.
-            std::filesystem::path hd(name);
-            hd.replace_extension(".hd");
             auto header = std::make_shared<GprParam>();
-            if (header->Load(ResolveExistingPath(hd).string(), STORAGE_FILE) == 0) _params = std::move(header);
+            const std::string hd = ResolveExistingPath(LineFileName(name, ".hd")).string();
+            if (header->Load(hd, STORAGE_FILE) == 0) _params = std::move(header);
         }
     }
     return _params;
