@@ -5,6 +5,7 @@
 #include "ll2utm.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +60,10 @@ char BandLetter(double lat) {
 }
 
 int ZoneOf(double lon, double lat) {
-    int zone = static_cast<int>(std::trunc((lon + 180.0) / 6.0)) + 1;
+    const double computed = std::trunc((lon + 180.0) / 6.0) + 1.0;
+    // Longitudes far outside the globe (never wrapped below -180) or NaN have no zone.
+    if (!(std::fabs(computed) < 1e6)) return 0;
+    int zone = static_cast<int>(computed);
     if (lat >= 56.0 && lat < 64.0 && lon >= 3.0 && lon < 12.0) zone = 32;  // Norway
     if (lat >= 72.0 && lat < 84.0) {                                       // Svalbard
         if (lon >= 0.0 && lon < 9.0)
@@ -414,7 +418,9 @@ void UpdateUTM(const SGPSPos* pos, SUTM* utm) {
     utm->easting = pos->x;
     utm->northing = pos->y;
     const char* zone = pos->zone != nullptr ? pos->zone : "";
-    utm->zone = std::atoi(zone);
+    // The leading decimal number, as atoi reads it, but without overflowing on a long run of digits.
+    const long number = std::strtol(zone, nullptr, 10);
+    utm->zone = static_cast<int32_t>(std::clamp<long>(number, INT32_MIN, INT32_MAX));
     if (zone[0] != '\0' && zone[1] != '\0') utm->letter = utm->zone <= 9 ? zone[1] : zone[2];
 }
 

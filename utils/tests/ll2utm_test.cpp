@@ -87,6 +87,7 @@ TEST(Ll2Utm, OutsideBandsAndOddLongitudes) {
         EXPECT_LT(utm.northing, 10000000.0 * (lat < 0 ? 0 : 1.0));  // no false northing for 'Z'
     }
     EXPECT_EQ(Forward(10, -190).zone, 0);  // below -180 is not wrapped
+    EXPECT_EQ(Forward(10, NAN).zone, 0);  // no zone, and no undefined conversion computing one
 
     // A preset zone 1 with longitude 179: converted as -181 in zone 1; a preset letter is kept.
     const SLatLong ll{179, 10};
