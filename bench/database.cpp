@@ -33,11 +33,16 @@ std::unique_ptr<Survey> MakeSurvey(int lines) {
     db.Exec("INSERT INTO collection (collection_id, name, type) VALUES (1, 'Grid A', 1);");
     db.Exec("INSERT INTO interpretation (interpretation_id, name, shape_type_id) VALUES (1, 'Rebar', 4);");
     auto file = db.Prepare("INSERT INTO file (owner_type, owner_id, pathname) VALUES (1, ?1, ?2)");
-    auto line = db.Prepare("INSERT INTO gpr_line (gpr_line_id, collection_id, gpr_file_id) VALUES (?1, 1, ?2)");
-    auto set = db.Prepare("INSERT INTO position_set (name, gpr_line_id, type) VALUES ('Straight', ?1, 'Straight')");
-    auto pos = db.Prepare("INSERT INTO line_position (position_set_id, trace, x, y, z) VALUES (?1, ?2, ?3, ?4, 0)");
+    auto line =
+        db.Prepare("INSERT INTO gpr_line (gpr_line_id, collection_id, gpr_file_id) VALUES (?1, 1, ?2)");
+    auto set =
+        db.Prepare("INSERT INTO position_set (name, gpr_line_id, type) VALUES ('Straight', ?1, 'Straight')");
+    auto pos =
+        db.Prepare("INSERT INTO line_position (position_set_id, trace, x, y, z) VALUES (?1, ?2, ?3, ?4, 0)");
     auto shape = db.Prepare("INSERT INTO shape (shape_type_id) VALUES (4)");
-    auto obs = db.Prepare("INSERT INTO observation (interpretation_id, shape_id, gpr_line_id, trace_num) VALUES (1, ?1, ?2, ?3)");
+    auto obs = db.Prepare(
+        "INSERT INTO observation (interpretation_id, shape_id, gpr_line_id, trace_num) VALUES (1, ?1, ?2, "
+        "?3)");
     auto vert = db.Prepare("INSERT INTO vertice (shape_id, x, y, z, sequence) VALUES (?1, ?2, 0, ?3, ?4)");
     auto run = [&db](const StmtPtr& stmt) {
         db.Step(stmt);

@@ -30,7 +30,9 @@ SQL_Stmt::~SQL_Stmt() {
 
 namespace {
 
-bool IsSuccess(int code) { return code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE; }
+bool IsSuccess(int code) {
+    return code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE;
+}
 
 }  // namespace
 
@@ -50,12 +52,35 @@ bool IsPlainIdentifier(const std::string& name) {
     return true;
 }
 
+CSavePoint::CSavePoint(CDatabase& db, const char* name) : db_(db), name_(name ? name : "") {
+    if (!IsPlainIdentifier(name_))
+        throw CError(-1, "Not a savepoint name: " + name_, 5, "Orlo::DB::CSavePoint");
+    db_.Exec("SAVEPOINT " + name_ + ";");
+}
+
+void CSavePoint::Release() {
+    if (!open_) return;
+    db_.Exec("RELEASE " + name_ + ";");
+    open_ = false;
+}
+
+CSavePoint::~CSavePoint() {
+    if (!open_ || db_.IsClosed()) return;
+    try {
+        db_.Exec("ROLLBACK TO " + name_ + "; RELEASE " + name_ + ";");
+    } catch (const CError& e) {
+        std::cerr << "Rolling back " << name_ << " failed: " << e.what() << std::endl;
+    }
+}
+
 CDatabase::CDatabase(const std::filesystem::path& path, DbOpenFlags flags, db_type kind)
     : path_(path), flags_(flags), kind_(kind) {
     Open(path, flags, kind);
 }
 
-CDatabase::~CDatabase() { Close(); }
+CDatabase::~CDatabase() {
+    Close();
+}
 
 void CDatabase::Open(const std::filesystem::path& path, DbOpenFlags flags, db_type kind) {
     if (kind != DB_TYPE_SQLITE) {
@@ -93,7 +118,9 @@ void CDatabase::Open(const std::filesystem::path& path, DbOpenFlags flags, db_ty
                                &CDatabase::DBAlphaNumSort, nullptr, nullptr, nullptr);
 }
 
-void CDatabase::ReOpen() { Open(path_, flags_, kind_); }
+void CDatabase::ReOpen() {
+    Open(path_, flags_, kind_);
+}
 
 void CDatabase::Close() {
     if (closed_ || !handle_.db) return;
@@ -116,7 +143,9 @@ void CDatabase::FinalizeAll() {
     while (sqlite3_stmt* stray = sqlite3_next_stmt(handle_.db, nullptr)) sqlite3_finalize(stray);
 }
 
-int32_t CDatabase::Status() const { return kind_ == DB_TYPE_SQLITE ? status_ : DB_ERROR; }
+int32_t CDatabase::Status() const {
+    return kind_ == DB_TYPE_SQLITE ? status_ : DB_ERROR;
+}
 
 int32_t CDatabase::LastRowId() const {
     if (kind_ != DB_TYPE_SQLITE || !handle_.db) return DB_ERROR;
@@ -133,7 +162,9 @@ void CDatabase::RequireDriver(const char* source, const char* message) {
     throw CError(-1, message, 5, source);
 }
 
-sqlite3_stmt* CDatabase::Raw(const StmtPtr& stmt) const { return stmt ? stmt->stmt : nullptr; }
+sqlite3_stmt* CDatabase::Raw(const StmtPtr& stmt) const {
+    return stmt ? stmt->stmt : nullptr;
+}
 
 int32_t CDatabase::Exec(const char* sql) {
     if (kind_ != DB_TYPE_SQLITE || !handle_.db) {
@@ -269,8 +300,10 @@ int CDatabase::ColumnCount(const StmtPtr& stmt) {
 int CDatabase::FindColumn(const StmtPtr& stmt, const char* column, const char* table) {
     const int count = ColumnCount(stmt);
     std::string sought;
-    if (table && *table) sought = std::string(table) + "." + (column ? column : "");
-    else sought = column ? column : "";
+    if (table && *table)
+        sought = std::string(table) + "." + (column ? column : "");
+    else
+        sought = column ? column : "";
     if (sought.size() > 511) sought.resize(511);
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(Raw(stmt), i);
@@ -301,7 +334,8 @@ int CDatabase::ColumnBytes(const StmtPtr& stmt, int index) {
 int CDatabase::ColumnBytes(const StmtPtr& stmt, const char* column) {
     const int index = FindColumn(stmt, column, nullptr);
     if (index < 0)
-        throw CError(status_, "No matching column in call to ColumnBytes.", 3, "Orlo::DB::CDatabase::ColumnBytes");
+        throw CError(status_, "No matching column in call to ColumnBytes.", 3,
+                     "Orlo::DB::CDatabase::ColumnBytes");
     return ColumnBytes(stmt, index);
 }
 
@@ -381,7 +415,9 @@ int32_t CDatabase::GetColumn(const StmtPtr& stmt, const char** value, const char
     return GetColumn(stmt, value, index);
 }
 
-int32_t CDatabase::GetSingleColumn(const StmtPtr& stmt, int32_t* value) { return GetColumn(stmt, value, 0); }
+int32_t CDatabase::GetSingleColumn(const StmtPtr& stmt, int32_t* value) {
+    return GetColumn(stmt, value, 0);
+}
 
 void CDatabase::ShowRows(const StmtPtr& stmt) {
     do {

@@ -123,7 +123,9 @@ public:
     int32_t Bind(const StmtPtr& stmt, int index, int32_t value);
     int32_t Bind(const StmtPtr& stmt, int index, int64_t value);
     int32_t Bind(const StmtPtr& stmt, int index, const char* text);
-    int32_t Bind(const StmtPtr& stmt, int index, const std::string& text) { return Bind(stmt, index, text.c_str()); }
+    int32_t Bind(const StmtPtr& stmt, int index, const std::string& text) {
+        return Bind(stmt, index, text.c_str());
+    }
     /// Binds SQL NULL.
     int32_t BindNull(const StmtPtr& stmt, int index);
 
@@ -145,7 +147,8 @@ public:
     int32_t GetColumn(const StmtPtr& stmt, int64_t* value, const char* column, const char* table = nullptr);
     int32_t GetColumn(const StmtPtr& stmt, double* value, const char* column, const char* table = nullptr);
     /// The text stays owned by the statement until the next step; NULL gives a null pointer.
-    int32_t GetColumn(const StmtPtr& stmt, const char** value, const char* column, const char* table = nullptr);
+    int32_t GetColumn(const StmtPtr& stmt, const char** value, const char* column,
+                      const char* table = nullptr);
     /// Column 0 of the current row (COUNT queries).
     int32_t GetSingleColumn(const StmtPtr& stmt, int32_t* value);
 
@@ -192,6 +195,23 @@ private:
     DbOpenFlags flags_ = DB_OPEN_NONE;
     db_type kind_ = DB_TYPE_SQLITE;
     std::shared_ptr<SQL_Stmt::Registry> registry_;
+};
+
+/// A savepoint on the connection for the life of the object: `Release` keeps the work, leaving without it
+/// (an exception) rolls everything back. Savepoints nest, inside or outside a transaction.
+class CSavePoint {
+public:
+    /// `name` must be a plain identifier.
+    CSavePoint(CDatabase& db, const char* name);
+    CSavePoint(const CSavePoint&) = delete;
+    CSavePoint& operator=(const CSavePoint&) = delete;
+    ~CSavePoint();
+    void Release();
+
+private:
+    CDatabase& db_;
+    std::string name_;
+    bool open_ = true;
 };
 
 /// Quotes an identifier for SQL ("name" with inner quotes doubled).

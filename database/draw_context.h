@@ -31,8 +31,8 @@ public:
     virtual void DrawMarker(const POINT& point, bool highlighted, bool active) = 0;
     virtual void DrawPolyline(const std::vector<POINT>& points, bool highlighted, int unused, bool active,
                               bool unused2) = 0;
-    virtual void DrawTextBox(const std::vector<POINT>& pointer, const Rect& box, const char* text, bool highlighted,
-                             bool active) = 0;
+    virtual void DrawTextBox(const std::vector<POINT>& pointer, const Rect& box, const char* text,
+                             bool highlighted, bool active) = 0;
     virtual void DrawRect(const std::vector<POINT>& corners, bool highlighted, bool active) = 0;
     /// Sets the box's size to the text's extent plus 4 pixels each way and places it with
     /// `AttachRectToPointer`; draws nothing.

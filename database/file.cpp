@@ -26,7 +26,9 @@ std::optional<std::string> Text(const char* text) {
     return text ? std::optional<std::string>(text) : std::nullopt;
 }
 
-const char* CText(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
+const char* CText(const std::optional<std::string>& text) {
+    return text ? text->c_str() : nullptr;
+}
 
 bool SameText(const std::optional<std::string>& a, const char* b) {
     if (!a || !b) return !a && !b;
@@ -35,8 +37,8 @@ bool SameText(const std::optional<std::string>& a, const char* b) {
 
 }  // namespace
 
-CFile::CFile(CDatabase& db, const fs::path& path, EFileOwnerType ownerType, int32_t ownerId, const char* title,
-             const char* description)
+CFile::CFile(CDatabase& db, const fs::path& path, EFileOwnerType ownerType, int32_t ownerId,
+             const char* title, const char* description)
     : IteratableRecord(db) {
     const std::string name = path.string();
     for (auto stmt = FindByType(db, ownerId, ownerType); db.Status() == DB_ROW; db.Step(stmt)) {
@@ -79,8 +81,10 @@ int CFile::Read(StmtPtr stmt) {
     db.GetColumn(stmt, &text, "pathname");
     if (text) file_.pathname = text;
     db.GetColumn(stmt, &text, "title");
-    if (text) file_.title = text;
-    else file_.title = FileName().stem().string();
+    if (text)
+        file_.title = text;
+    else
+        file_.title = FileName().stem().string();
     db.GetColumn(stmt, &text, "description");
     if (text) file_.description = text;
     return db.Status();
@@ -91,12 +95,14 @@ int CFile::Write() const {
     StmtPtr stmt;
     if (id_ != 0) {
         stmt = db.Prepare(
-            "UPDATE file SET owner_id = ?2, owner_type = ?3, pathname = ?4, title = ?5, description = ?6 WHERE "
+            "UPDATE file SET owner_id = ?2, owner_type = ?3, pathname = ?4, title = ?5, description = ?6 "
+            "WHERE "
             "file_id = ?1");
         db.Bind(stmt, 1, id_);
     } else {
         stmt = db.Prepare(
-            "INSERT INTO file (file_id, owner_id, owner_type, pathname, title, description) VALUES (NULL, ?2, ?3, "
+            "INSERT INTO file (file_id, owner_id, owner_type, pathname, title, description) VALUES (NULL, "
+            "?2, ?3, "
             "?4, ?5, ?6)");
     }
     db.Bind(stmt, 2, ownerId_);
@@ -104,10 +110,7 @@ int CFile::Write() const {
     db.Bind(stmt, 4, CText(file_.pathname));
     db.Bind(stmt, 5, CText(file_.title));
     db.Bind(stmt, 6, CText(file_.description));
-    const bool inserting = id_ == 0;
-    db.Step(stmt);
-    const int status = db.Status();
-    if (inserting) id_ = db.LastRowId();
+    const int status = StepWrite(stmt);
     return status;
 }
 
@@ -143,15 +146,19 @@ void CFile::GetOwner(EFileOwnerType& type, int32_t& id) const {
     id = ownerId_;
 }
 
-fs::path CFile::FileName() const { return StoredToNative(file_.pathname.value_or("")); }
+fs::path CFile::FileName() const {
+    return StoredToNative(file_.pathname.value_or(""));
+}
 
 void CFile::Delete(const fs::path& folder) {
     const std::string stored = file_.pathname.value_or("");
     const auto parts = StoredPathParts(stored);
-    const bool escapes = IsStoredPathAbsolute(stored) ||
-                         std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p == ".."; });
+    const bool escapes =
+        IsStoredPathAbsolute(stored) ||
+        std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p == ".."; });
     if (stored.empty() || escapes)
-        throw CError(-1600, "Refusing to delete a file outside its folder: " + stored, 5, "Orlo::DB::CFile::Delete");
+        throw CError(-1600, "Refusing to delete a file outside its folder: " + stored, 5,
+                     "Orlo::DB::CFile::Delete");
     CRecord::Delete(DB(), "file", id_);
     const fs::path onDisk = ResolveExistingPath(folder / FileName());
     std::error_code ec;
@@ -160,9 +167,13 @@ void CFile::Delete(const fs::path& folder) {
     fs::remove(onDisk);
 }
 
-void CFile::GetLikeFiles(const fs::path& path, std::list<fs::path>& files) { cfile::GetLikeFiles(path, files, nullptr); }
+void CFile::GetLikeFiles(const fs::path& path, std::list<fs::path>& files) {
+    cfile::GetLikeFiles(path, files, nullptr);
+}
 
-StmtPtr CFile::Find(CDatabase& db, int32_t id) { return db.Find("file", id); }
+StmtPtr CFile::Find(CDatabase& db, int32_t id) {
+    return db.Find("file", id);
+}
 
 StmtPtr CFile::FindByType(CDatabase& db, int32_t ownerId, EFileOwnerType ownerType) {
     auto stmt = db.Prepare("SELECT * FROM file WHERE owner_id = ?1 AND owner_type = ?2;");
@@ -180,7 +191,8 @@ StmtPtr CFile::FindByParentId(CDatabase& db, int32_t parent) {
 
 StmtPtr CFile::FindImages(CDatabase& db) {
     auto stmt = db.Prepare(
-        "SELECT * FROM file WHERE pathname LIKE ?1 OR pathname LIKE ?2 OR pathname LIKE ?3 OR pathname LIKE ?4 OR "
+        "SELECT * FROM file WHERE pathname LIKE ?1 OR pathname LIKE ?2 OR pathname LIKE ?3 OR pathname LIKE "
+        "?4 OR "
         "pathname LIKE ?5 COLLATE NOCASE;");
     const char* patterns[] = {"%.png", "%.bmp", "%.jpg", "%.gif", "%.tif"};
     for (int i = 0; i < 5; ++i) db.Bind(stmt, i + 1, patterns[i]);
@@ -202,8 +214,12 @@ bool CFile::SameFile(const fs::path& a, const fs::path& b) {
     return fs::equivalent(a, b);  // raises when neither exists
 }
 
-std::string CFile::AlphaPart(const char* text) { return CDatabase::AlphaPart(text); }
+std::string CFile::AlphaPart(const char* text) {
+    return CDatabase::AlphaPart(text);
+}
 
-int32_t CFile::NumPart(const char* text) { return CDatabase::NumPart(text); }
+int32_t CFile::NumPart(const char* text) {
+    return CDatabase::NumPart(text);
+}
 
 }  // namespace Orlo::DB

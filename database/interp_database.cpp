@@ -30,7 +30,8 @@ void SyncPath(const fs::path& path, bool folder) {
     const int fd = ::open(path.c_str(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
     if (fd < 0) {
         if (folder) return;  // some file systems refuse to open folders; the rename itself stands
-        throw fs::filesystem_error("cannot open for syncing", path, std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error("cannot open for syncing", path,
+                                   std::error_code(errno, std::generic_category()));
     }
     const int rc = ::fsync(fd);
     const int err = errno;
@@ -76,6 +77,15 @@ void VacuumInto(CDatabase& db, const fs::path& file) {
     db.Finalize(stmt);
 }
 
+/// Runs the schema script and then the defaults script as one unit: a database is either made whole or
+/// left empty, so that the next open makes it again instead of trusting half a schema.
+void MakeSchema(CDatabase& db, const fs::path& schema, const fs::path& defaults) {
+    CSavePoint make(db, "make_schema");
+    db.RunQueryFile(schema);
+    db.RunQueryFile(defaults);
+    make.Release();
+}
+
 }  // namespace
 
 bool CInterpDatabase::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
@@ -89,7 +99,8 @@ fs::path CInterpDatabase::RunningProgramFolder() {
 }
 
 CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& defaultsPath, DbOpenFlags flags,
-                                 std::ostream& log, bool workingCopy, const char* appName, const char* appVersion)
+                                 std::ostream& log, bool workingCopy, const char* appName,
+                                 const char* appVersion)
     : CDatabase(workingCopy ? fs::path(":memory:") : dbPath, flags, DB_TYPE_SQLITE),
       log_(&log),
       workingCopy_(workingCopy),
@@ -100,8 +111,7 @@ CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& default
     if (workingCopy_) {
         BuildWorkingCopy();
     } else if (FileSize(dbPath_) == 0) {
-        RunQueryFile(programFolder_ / "create_interp.sql");
-        RunQueryFile(programFolder_ / "interp_defaults.sql");
+        MakeSchema(*this, programFolder_ / "create_interp.sql", programFolder_ / "interp_defaults.sql");
     }
 
     Exec("PRAGMA journal_mode = WAL;");
@@ -118,8 +128,7 @@ CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& default
     // are done.
     CDatabase defaults(defaultsPath_, flags | DB_OPEN_CREATE);
     if (FileSize(defaultsPath_) == 0) {
-        defaults.RunQueryFile(programFolder_ / "create_globals.sql");
-        defaults.RunQueryFile(programFolder_ / "global_defaults.sql");
+        MakeSchema(defaults, programFolder_ / "create_globals.sql", programFolder_ / "global_defaults.sql");
     }
     AttachDefaults();
 
@@ -133,11 +142,13 @@ CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& default
                 case APP_BLACKLISTED:
                     throw CError(-103, "Version of application is blacklisted in this database.", 5, kSource);
                 case APP_TOO_OLD:
-                    throw CError(-101, "Application version lower than that supported by database", 5, kSource);
+                    throw CError(-101, "Application version lower than that supported by database", 5,
+                                 kSource);
                 case APP_NOT_LISTED:
                     throw CError(-101, "Application not in our database version list", 5, kSource);
                 default:
-                    throw CError(-102, std::string(schema) == "main" ? dbPath_.string() : defaultsPath_.string(), 4,
+                    throw CError(-102,
+                                 std::string(schema) == "main" ? dbPath_.string() : defaultsPath_.string(), 4,
                                  kSource);
             }
         }
@@ -158,8 +169,7 @@ void CInterpDatabase::AttachDefaults() {
 }
 
 void CInterpDatabase::BuildWorkingCopy() {
-    RunQueryFile(programFolder_ / "create_interp.sql");
-    RunQueryFile(programFolder_ / "interp_defaults.sql");
+    MakeSchema(*this, programFolder_ / "create_interp.sql", programFolder_ / "interp_defaults.sql");
     if (FileSize(dbPath_) > 0) CopyTables(dbPath_);
 }
 
@@ -197,57 +207,49 @@ void CInterpDatabase::CopyTables(const fs::path& otherDb) {
 
     auto detach = [this] { Exec("DETACH DATABASE disk_file;"); };
     try {
-        Exec("SAVEPOINT copy_tables;");
-        try {
-            std::vector<std::string> tables;
-            {
-                auto list = Prepare(
-                    "SELECT d.name, m.name FROM disk_file.sqlite_master AS d "
-                    "JOIN main.sqlite_master AS m ON m.type = 'table' AND m.name = d.name COLLATE NOCASE "
-                    "WHERE d.type = 'table' AND d.name NOT LIKE 'sqlite\\_%' ESCAPE '\\';");
-                for (Step(list); Status() == DB_ROW; Step(list)) {
-                    const char* ours = nullptr;
-                    GetColumn(list, &ours, 1);
-                    if (ours) tables.emplace_back(ours);
-                }
+        CSavePoint copy(*this, "copy_tables");
+        std::vector<std::string> tables;
+        {
+            auto list = Prepare(
+                "SELECT d.name, m.name FROM disk_file.sqlite_master AS d "
+                "JOIN main.sqlite_master AS m ON m.type = 'table' AND m.name = d.name COLLATE NOCASE "
+                "WHERE d.type = 'table' AND d.name NOT LIKE 'sqlite\\_%' ESCAPE '\\';");
+            for (Step(list); Status() == DB_ROW; Step(list)) {
+                const char* ours = nullptr;
+                GetColumn(list, &ours, 1);
+                if (ours) tables.emplace_back(ours);
             }
-            for (const std::string& table : tables) {
-                std::set<std::string, NoCaseLess> ourColumns;
-                {
-                    auto cols = Prepare("SELECT name FROM pragma_table_info(?1, 'main');");
-                    Bind(cols, 1, table);
-                    for (Step(cols); Status() == DB_ROW; Step(cols)) {
-                        const char* name = nullptr;
-                        GetColumn(cols, &name, 0);
-                        if (name) ourColumns.insert(name);
-                    }
-                }
-                std::string columnList;
-                {
-                    auto cols = Prepare("SELECT name FROM pragma_table_info(?1, 'disk_file');");
-                    Bind(cols, 1, table);
-                    for (Step(cols); Status() == DB_ROW; Step(cols)) {
-                        const char* name = nullptr;
-                        GetColumn(cols, &name, 0);
-                        if (!name || !ourColumns.count(name)) continue;
-                        if (!columnList.empty()) columnList += ", ";
-                        columnList += QuoteIdentifier(name);
-                    }
-                }
-                const std::string quoted = QuoteIdentifier(table);
-                Exec("DELETE FROM main." + quoted + ";");
-                if (!columnList.empty())
-                    Exec("INSERT INTO main." + quoted + " (" + columnList + ") SELECT " + columnList +
-                         " FROM disk_file." + quoted + ";");
-            }
-            Exec("RELEASE copy_tables;");
-        } catch (...) {
-            try {
-                Exec("ROLLBACK TO copy_tables; RELEASE copy_tables;");
-            } catch (const CError&) {
-            }
-            throw;
         }
+        for (const std::string& table : tables) {
+            std::set<std::string, NoCaseLess> ourColumns;
+            {
+                auto cols = Prepare("SELECT name FROM pragma_table_info(?1, 'main');");
+                Bind(cols, 1, table);
+                for (Step(cols); Status() == DB_ROW; Step(cols)) {
+                    const char* name = nullptr;
+                    GetColumn(cols, &name, 0);
+                    if (name) ourColumns.insert(name);
+                }
+            }
+            std::string columnList;
+            {
+                auto cols = Prepare("SELECT name FROM pragma_table_info(?1, 'disk_file');");
+                Bind(cols, 1, table);
+                for (Step(cols); Status() == DB_ROW; Step(cols)) {
+                    const char* name = nullptr;
+                    GetColumn(cols, &name, 0);
+                    if (!name || !ourColumns.count(name)) continue;
+                    if (!columnList.empty()) columnList += ", ";
+                    columnList += QuoteIdentifier(name);
+                }
+            }
+            const std::string quoted = QuoteIdentifier(table);
+            Exec("DELETE FROM main." + quoted + ";");
+            if (!columnList.empty())
+                Exec("INSERT INTO main." + quoted + " (" + columnList + ") SELECT " + columnList +
+                     " FROM disk_file." + quoted + ";");
+        }
+        copy.Release();
     } catch (...) {
         try {
             detach();
@@ -366,7 +368,8 @@ int CInterpDatabase::GetLucIdx(const char* mapName) const {
 // --- attachment and position-file queries ---
 
 const char* const CInterpDatabase::_user_attachment_query =
-    "SELECT *, CAST(CASE WHEN (LOWER(SUBSTR(pathname, -4)) IN ('.hd2', '.dt1', '.dt2', '.ini', '.gp2', '.top', "
+    "SELECT *, CAST(CASE WHEN (LOWER(SUBSTR(pathname, -4)) IN ('.hd2', '.dt1', '.dt2', '.ini', '.gp2', "
+    "'.top', "
     "'.jql') OR LOWER(SUBSTR(pathname, -3)) = '.hd' OR LOWER(SUBSTR(pathname, -6)) = '.hdraw' OR "
     "LOWER(SUBSTR(pathname, -7)) = '.dt1raw' )THEN 0 ELSE 1 END AS bit) AS attachment FROM file WHERE "
     "owner_type = ?1 AND owner_id = ?2 AND attachment = 1;";

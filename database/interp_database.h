@@ -48,8 +48,8 @@ public:
     /// Opens (or creates) the project database and the defaults database and, with both application
     /// texts given, checks that the application may use them (`CError` -101, -102 or -103 when not).
     CInterpDatabase(const std::filesystem::path& dbPath, const std::filesystem::path& defaultsPath,
-                    DbOpenFlags flags, std::ostream& log, bool workingCopy = false, const char* appName = nullptr,
-                    const char* appVersion = nullptr);
+                    DbOpenFlags flags, std::ostream& log, bool workingCopy = false,
+                    const char* appName = nullptr, const char* appVersion = nullptr);
     CInterpDatabase(const CInterpDatabase&) = delete;
     CInterpDatabase& operator=(const CInterpDatabase&) = delete;
     /// Never saves a working copy; only `Close` does.
@@ -89,7 +89,9 @@ public:
     EAppCompat AppCompatible(const char* schema, const char* app, SVersion version, SVersion* dbVersion);
     void SetAppVersionInfo(const char* schema, const char* app, EAppSetCompat status, SVersion version);
     /// The version rows read at construction: 0 the project database's, else the defaults database's.
-    const SVersion* Version(EFromTable table) const { return table == FROM_PROJECT ? &versions_[0] : &versions_[1]; }
+    const SVersion* Version(EFromTable table) const {
+        return table == FROM_PROJECT ? &versions_[0] : &versions_[1];
+    }
     /// Whether an upgrade script leads from the database's recorded version to the application's;
     /// `script` receives its path.
     static bool UpgradePossible(std::string& script, const std::filesystem::path& dbPath, const char* app,

@@ -50,7 +50,8 @@ int CInterpDatabase::CompareVersions(const SVersion& a, SVersion b) {
     return 0;
 }
 
-EAppCompat CInterpDatabase::AppCompatible(const char* schema, const char* app, SVersion version, SVersion* dbVersion) {
+EAppCompat CInterpDatabase::AppCompatible(const char* schema, const char* app, SVersion version,
+                                          SVersion* dbVersion) {
     const std::string rows = "SELECT * FROM " + Schema(schema) + ".version WHERE app_name = ?1 AND status = ";
     auto query = [&](const char* status) {
         auto stmt = Prepare(rows + status);
@@ -80,7 +81,8 @@ EAppCompat CInterpDatabase::AppCompatible(const char* schema, const char* app, S
     return APP_NOT_LISTED;
 }
 
-void CInterpDatabase::SetAppVersionInfo(const char* schema, const char* app, EAppSetCompat status, SVersion v) {
+void CInterpDatabase::SetAppVersionInfo(const char* schema, const char* app, EAppSetCompat status,
+                                        SVersion v) {
     const std::string table = Schema(schema) + ".version";
     auto run = [this](const StmtPtr& stmt) { Step(stmt); };
     {
@@ -102,9 +104,10 @@ void CInterpDatabase::SetAppVersionInfo(const char* schema, const char* app, EAp
         Bind(stmt, 6, static_cast<int32_t>(v.build));
         run(stmt);
     }
-    auto stmt = Prepare("INSERT INTO " + table +
-                        " ([app_name], [status], [version], [release], [maintenance], [build]) VALUES (?1, ?2, ?3, "
-                        "?4, ?5, ?6)");
+    auto stmt =
+        Prepare("INSERT INTO " + table +
+                " ([app_name], [status], [version], [release], [maintenance], [build]) VALUES (?1, ?2, ?3, "
+                "?4, ?5, ?6)");
     Bind(stmt, 1, app ? app : "");
     Bind(stmt, 2, static_cast<int32_t>(status));
     Bind(stmt, 3, static_cast<int32_t>(v.version));
@@ -137,9 +140,10 @@ bool CInterpDatabase::UpgradePossible(std::string& script, const fs::path& dbPat
     };
     auto stmt = first("SELECT * FROM version WHERE app_name = ?1 AND status = 1", false);
     if (db.Status() != DB_ROW)
-        stmt = first("SELECT * FROM version WHERE app_name = ?1 AND (status = 0 OR status = 2) AND version = ?2 "
-                     "ORDER BY release, maintenance, build DESC",
-                     true);
+        stmt = first(
+            "SELECT * FROM version WHERE app_name = ?1 AND (status = 0 OR status = 2) AND version = ?2 "
+            "ORDER BY release, maintenance, build DESC",
+            true);
     if (db.Status() != DB_ROW) {
         stmt = first("SELECT * FROM version WHERE app_name = 'database' AND status = 0;", false);
         suffix = "-db";
@@ -152,15 +156,17 @@ bool CInterpDatabase::UpgradePossible(std::string& script, const fs::path& dbPat
 
     char name[256];
     std::snprintf(name, sizeof name, "upgrade_%s%s-%d_%d_%d-%d_%d_%d.sql", dbPath.stem().string().c_str(),
-                  suffix.c_str(), dbVersion.version, dbVersion.release, dbVersion.maintenance, version.version,
-                  version.release, version.maintenance);
+                  suffix.c_str(), dbVersion.version, dbVersion.release, dbVersion.maintenance,
+                  version.version, version.release, version.maintenance);
     const fs::path candidate = RunningProgramFolder() / name;
     if (!FileExists(candidate)) return false;
     script = candidate.string();
     return true;
 }
 
-bool CInterpDatabase::FileExists(const fs::path& path) { return std::ifstream(path).good(); }
+bool CInterpDatabase::FileExists(const fs::path& path) {
+    return std::ifstream(path).good();
+}
 
 void CInterpDatabase::SafeAddColumn(const char* table, const char* column, const char* type) {
     if (!table || !column || !type)

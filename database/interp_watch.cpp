@@ -10,7 +10,9 @@
 namespace Orlo::DB {
 
 namespace {
-bool SameName(const std::string& a, const char* b) { return b && strcasecmp(a.c_str(), b) == 0; }
+bool SameName(const std::string& a, const char* b) {
+    return b && strcasecmp(a.c_str(), b) == 0;
+}
 }  // namespace
 
 bool CInterpDatabase::AddWatcher(const char* name, IWatcher* watcher) {
@@ -28,7 +30,8 @@ void CInterpDatabase::DropWatcher(IWatcher* watcher) {
     watchers_.remove_if([](const std::shared_ptr<CWatchItem>& item) { return item->watcher == nullptr; });
 }
 
-void CInterpDatabase::NotifyAll(int32_t bits, int index, CObservation* observation, int obsIndex, const char* text) {
+void CInterpDatabase::NotifyAll(int32_t bits, int index, CObservation* observation, int obsIndex,
+                                const char* text) {
     // A watcher may drop itself (or others) while it is told; walk a snapshot and skip dropped items.
     const std::vector<std::shared_ptr<CWatchItem>> items(watchers_.begin(), watchers_.end());
     for (const auto& item : items) {
@@ -39,7 +42,8 @@ void CInterpDatabase::NotifyAll(int32_t bits, int index, CObservation* observati
             if (bits & INTERP_DELETE && item->watcher) item->watcher->InterpDelete(index);
             if (bits & INTERP_ADD && item->watcher) item->watcher->InterpAdd(index, observation);
             if (bits & INTERP_ADD_OBSERVATION && item->watcher) item->watcher->InterpAdd(index, observation);
-            if (bits & INTERP_DELETE_OBSERVATION && item->watcher) item->watcher->ObservationDelete(index, obsIndex);
+            if (bits & INTERP_DELETE_OBSERVATION && item->watcher)
+                item->watcher->ObservationDelete(index, obsIndex);
             if (bits & INTERP_ACTIVATE && item->watcher) item->watcher->InterpActivate(index);
             if (bits & INTERP_HIDE && item->watcher) item->watcher->InterpHide(index);
             if (bits & INTERP_REPORT && item->watcher) item->watcher->InterpReport(index);
@@ -50,8 +54,9 @@ void CInterpDatabase::NotifyAll(int32_t bits, int index, CObservation* observati
 
 void CInterpDatabase::SetDirty(const char* name) {
     if (name) {
-        auto it = std::find_if(watchers_.begin(), watchers_.end(),
-                               [name](const std::shared_ptr<CWatchItem>& item) { return SameName(item->name, name); });
+        auto it = std::find_if(
+            watchers_.begin(), watchers_.end(),
+            [name](const std::shared_ptr<CWatchItem>& item) { return SameName(item->name, name); });
         if (it != watchers_.end()) {
             (*it)->dirty = true;
             if ((*it)->watcher) (*it)->watcher->Redraw();
@@ -63,8 +68,10 @@ void CInterpDatabase::SetDirty(const char* name) {
 void CInterpDatabase::SetClean(const char* name) {
     bool otherDirty = false;
     for (const auto& item : watchers_) {
-        if (SameName(item->name, name)) item->dirty = false;
-        else if (item->dirty) otherDirty = true;
+        if (SameName(item->name, name))
+            item->dirty = false;
+        else if (item->dirty)
+            otherDirty = true;
     }
     changed_ = otherDirty;
 }

@@ -1,5 +1,6 @@
 #include "line_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -10,12 +11,15 @@ namespace {
 
 const char* const kColumns =
     " (line_settings_id, line_style, line_color, line_weight, line_type, line_draw_type, marker_style, "
-    "marker_color, marker_bgcolor, marker_size, marker_type, marker_draw_type, font_name, font_size, font_color, "
+    "marker_color, marker_bgcolor, marker_size, marker_type, marker_draw_type, font_name, font_size, "
+    "font_color, "
     "font_background_color, font_style) VALUES (";
 const char* const kValues = ", ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17);";
 const char* const kSet =
-    " SET line_style = ?2, line_color = ?3, line_weight = ?4, line_type = ?5, line_draw_type = ?6, marker_style = "
-    "?7, marker_color = ?8, marker_bgcolor = ?9, marker_size = ?10, marker_type = ?11, marker_draw_type = ?12, "
+    " SET line_style = ?2, line_color = ?3, line_weight = ?4, line_type = ?5, line_draw_type = ?6, "
+    "marker_style = "
+    "?7, marker_color = ?8, marker_bgcolor = ?9, marker_size = ?10, marker_type = ?11, marker_draw_type = "
+    "?12, "
     "font_name = ?13, font_size = ?14, font_color = ?15, font_background_color = ?16, font_style = ?17 WHERE "
     "line_settings_id = ?1;";
 
@@ -58,7 +62,9 @@ CLineSettings::CLineSettings(CDatabase& db, StmtPtr stmt) : CRecord(db) {
     if (db.Status() == DB_ROW) Read(std::move(stmt));
 }
 
-CLineSettings::CLineSettings(const CLineSettings& other) : CRecord(other), style_(other.style_) { id_ = 0; }
+CLineSettings::CLineSettings(const CLineSettings& other) : CRecord(other), style_(other.style_) {
+    id_ = 0;
+}
 
 CLineSettings& CLineSettings::operator=(const CLineSettings& other) {
     style_ = other.style_;
@@ -75,7 +81,8 @@ StmtPtr CLineSettings::Find(CDatabase& db, int32_t id, EFromTable table) {
 }
 
 StmtPtr CLineSettings::FindTemplateSettings(CDatabase& db, int32_t id) {
-    auto stmt = db.Prepare("SELECT * FROM global_defaults.line_settings WHERE line_settings_id = " + std::to_string(id));
+    auto stmt = db.Prepare("SELECT * FROM global_defaults.line_settings WHERE line_settings_id = " +
+                           std::to_string(id));
     db.Step(stmt);
     return stmt;
 }
@@ -146,10 +153,7 @@ int CLineSettings::Write(EFromTable table) const {
         stmt = db.Prepare("INSERT INTO " + TableName(table) + kColumns + "NULL" + kValues);
     }
     BindStyle(stmt, style_);
-    const bool inserting = id_ == 0;
-    db.Step(stmt);
-    const int status = db.Status();
-    if (inserting) id_ = db.LastRowId();
+    const int status = StepWrite(stmt);
     table_ = table;
     return status;
 }
@@ -188,7 +192,9 @@ const SLineSettings& CLineSettings::SetFontStyle(const LOGFONTA& font, int pixel
 void CLineSettings::SetLogfont(LOGFONTA& font, const SLineSettings& style, int pixelsPerInch) {
     font = LOGFONTA{};
     // The face name holds 31 characters and the terminator; longer names are cut.
-    std::strncpy(font.lfFaceName, style.font_name, sizeof font.lfFaceName - 1);
+    const size_t length =
+        std::min(strnlen(style.font_name, sizeof style.font_name), sizeof font.lfFaceName - 1);
+    std::memcpy(font.lfFaceName, style.font_name, length);
     font.lfHeight = MulDiv(style.font_size, pixelsPerInch, 720);
     font.lfWeight = (style.font_style & 1) ? 700 : 400;
     font.lfItalic = static_cast<uint8_t>(style.font_style & 2);

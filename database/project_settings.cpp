@@ -49,7 +49,8 @@ int CDBProject::Write() const {
         db.Bind(stmt, 1, id_);
     } else {
         stmt = db.Prepare(
-            "INSERT INTO settings (project_id, colour_map_name, luc, display_units, unit_string, utm_zone_char, "
+            "INSERT INTO settings (project_id, colour_map_name, luc, display_units, unit_string, "
+            "utm_zone_char, "
             "utm_zone_num, name) VALUES (NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8);");
     }
     db.Bind(stmt, 2, ColourMapName());
@@ -59,10 +60,7 @@ int CDBProject::Write() const {
     db.Bind(stmt, 6, static_cast<int32_t>(utmZone_ ? static_cast<signed char>(utmZone_->second) : ' '));
     db.Bind(stmt, 7, utmZone_ ? utmZone_->first : -1);
     db.Bind(stmt, 8, Name());
-    const bool inserting = id_ == 0;
-    db.Step(stmt);
-    const int status = db.Status();
-    if (inserting) id_ = db.LastRowId();
+    const int status = StepWrite(stmt);
     return status;
 }
 

@@ -50,7 +50,9 @@ private:
     static std::shared_ptr<const std::string> Share(const char* text) {
         return std::make_shared<const std::string>(text ? text : "");
     }
-    static std::string Text(const std::shared_ptr<const std::string>& text) { return text ? *text : std::string(); }
+    static std::string Text(const std::shared_ptr<const std::string>& text) {
+        return text ? *text : std::string();
+    }
 
     std::shared_ptr<const std::string> colourMapName_;
     int32_t luc_ = 0;

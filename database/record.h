@@ -35,6 +35,9 @@ public:
 protected:
     /// Reads the statement's current row.
     virtual int Read(StmtPtr stmt) = 0;
+    /// Steps the bound UPDATE or INSERT of `Write`; after an insert (id 0) the record takes the new row
+    /// id. Returns the status of the step.
+    int StepWrite(const StmtPtr& stmt) const;
 
     CDatabase* db_;
     mutable int32_t id_ = 0;
@@ -72,8 +75,10 @@ public:
     record_iter(DBT& db, int32_t parent) : db_(&db) { Start(parent); }
     /// An iterator over a statement already stepped once.
     record_iter(DBT& db, StmtPtr stmt) : db_(&db), stmt_(std::move(stmt)) {
-        if (db_->Status() == DB_ROW) LoadRow();
-        else state_ = ITER_END;
+        if (db_->Status() == DB_ROW)
+            LoadRow();
+        else
+            state_ = ITER_END;
     }
     record_iter(const record_iter&) = default;
     record_iter& operator=(const record_iter&) = default;
@@ -89,8 +94,10 @@ public:
     void Start(int32_t parent) {
         if (parent == 0) return;
         stmt_ = Record::record_iter_find(*db_, parent);
-        if (stmt_ && db_->Status() == DB_ROW) LoadRow();
-        else state_ = ITER_END;
+        if (stmt_ && db_->Status() == DB_ROW)
+            LoadRow();
+        else
+            state_ = ITER_END;
     }
 
     void LoadRow() {
@@ -106,8 +113,10 @@ public:
     record_iter& operator++() {
         WriteBack();
         db_->Step(stmt_);
-        if (db_->Status() == DB_ROW) LoadRow();
-        else state_ = ITER_END;
+        if (db_->Status() == DB_ROW)
+            LoadRow();
+        else
+            state_ = ITER_END;
         return *this;
     }
 

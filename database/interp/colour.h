@@ -13,4 +13,10 @@ struct SColour {
     char name[32] = {};
 };
 
+/// One row of `colour`: a colour of a named colour map.
+class CColour;
+
+/// A velocity of the interpretation module (`mpns` metres per nanosecond).
+class CVelocity;
+
 }  // namespace Orlo::DB

@@ -108,8 +108,10 @@ TEST(Database, StepsBindsAndReadsColumns) {
     EXPECT_STREQ(missing.what(), "No such collumn referenced in query");
     EXPECT_EQ(missing.Code(), -1);
     EXPECT_EQ(missing.Severity(), 3);
-    EXPECT_STREQ(Raised([&] { db.ColumnType(sel, "nothing"); }).what(), "No matching column in call to ColumnType");
-    EXPECT_STREQ(Raised([&] { db.ColumnBytes(sel, "nothing"); }).what(), "No matching column in call to ColumnBytes.");
+    EXPECT_STREQ(Raised([&] { db.ColumnType(sel, "nothing"); }).what(),
+                 "No matching column in call to ColumnType");
+    EXPECT_STREQ(Raised([&] { db.ColumnBytes(sel, "nothing"); }).what(),
+                 "No matching column in call to ColumnBytes.");
 
     ASSERT_EQ(db.Step(sel), DB_ROW);
     db.GetColumn(sel, &name, "name");
@@ -161,7 +163,8 @@ TEST(Database, RunQueryFile) {
     EXPECT_EQ(std::string(e.what()), "Error opening file: " + (dir / "missing.sql").string());
     EXPECT_EQ(db.Status(), -1);
 
-    std::ofstream(dir / "two.sql") << "-- first works\nCREATE TABLE a (x);\nINSERT INTO nowhere VALUES (1);\n";
+    std::ofstream(dir / "two.sql")
+        << "-- first works\nCREATE TABLE a (x);\nINSERT INTO nowhere VALUES (1);\n";
     EXPECT_THROW(db.RunQueryFile(dir / "two.sql"), CError);
     auto stmt = db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE name = 'a'");
     db.Step(stmt);
@@ -191,11 +194,8 @@ TEST(Database, NaturalSortKey) {
         const char* text;
         const char* key;
     } cases[] = {
-        {"LINE2.DT1", "LINE         2"},
-        {"LINE12.DT1", "LINE        12"},
-        {"ABC", "ABC         0"},
-        {"123", "       123"},
-        {"X99999999999", "X2147483647"},
+        {"LINE2.DT1", "LINE         2"}, {"LINE12.DT1", "LINE        12"}, {"ABC", "ABC         0"},
+        {"123", "       123"},           {"X99999999999", "X2147483647"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -222,10 +222,34 @@ TEST(Database, NaturalSortKey) {
 
 TEST(Database, FindQuotesAndChecksTheTableName) {
     CDatabase db(":memory:", DB_OPEN_READ);
-    db.Exec("CREATE TABLE layer (layer_id INTEGER PRIMARY KEY, name TEXT); INSERT INTO layer VALUES (5, 'x');");
+    db.Exec(
+        "CREATE TABLE layer (layer_id INTEGER PRIMARY KEY, name TEXT); INSERT INTO layer VALUES (5, 'x');");
     auto stmt = db.Find("layer", 5);
     EXPECT_EQ(db.Status(), DB_ROW);
     db.Find("layer", 6);
     EXPECT_EQ(db.Status(), DB_DONE);
     EXPECT_THROW(db.Find("layer; DROP TABLE layer", 1), CError);
+}
+
+TEST(Database, SavePointKeepsOrRollsBack) {
+    CDatabase db(":memory:", DB_OPEN_READ);
+    db.Exec("CREATE TABLE t (a INTEGER)");
+    {
+        CSavePoint kept(db, "kept");
+        db.Exec("INSERT INTO t VALUES (1)");
+        kept.Release();
+    }
+    try {
+        CSavePoint outer(db, "outer");
+        db.Exec("INSERT INTO t VALUES (2)");
+        db.Exec("INSERT INTO nowhere VALUES (3)");
+        outer.Release();
+    } catch (const CError&) {
+    }
+    auto stmt = db.Prepare("SELECT group_concat(a) AS v FROM t");
+    db.Step(stmt);
+    const char* v = nullptr;
+    db.GetColumn(stmt, &v, "v");
+    EXPECT_STREQ(v, "1");
+    EXPECT_THROW(CSavePoint(db, "x; DROP TABLE t"), CError);
 }

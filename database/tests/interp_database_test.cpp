@@ -41,17 +41,19 @@ struct Project {
     fs::path defaults = dir / "GlobalDefaults.sqlite";
     std::ostringstream log;
 
-    std::unique_ptr<CInterpDatabase> Open(DbOpenFlags flags, bool workingCopy = false, const char* app = nullptr,
-                                          const char* version = nullptr) {
+    std::unique_ptr<CInterpDatabase> Open(DbOpenFlags flags, bool workingCopy = false,
+                                          const char* app = nullptr, const char* version = nullptr) {
         return std::make_unique<CInterpDatabase>(db, defaults, flags, log, workingCopy, app, version);
     }
     std::unique_ptr<CInterpDatabase> Create() { return Open(DB_OPEN_READ | DB_OPEN_CREATE); }
 };
 
-const char* const kTables[] = {"version", "settings", "collection", "file", "gpr_line", "position_set",
-                               "line_position", "layer", "coordinate_relationship", "line_settings",
-                               "interpretation", "observation", "shape", "shape_type", "vertice",
-                               "template", "colour", "velocity"};
+const char* const kTables[] = {"version",       "settings",       "collection",
+                               "file",          "gpr_line",       "position_set",
+                               "line_position", "layer",          "coordinate_relationship",
+                               "line_settings", "interpretation", "observation",
+                               "shape",         "shape_type",     "vertice",
+                               "template",      "colour",         "velocity"};
 
 }  // namespace
 
@@ -61,9 +63,11 @@ TEST(InterpDatabase, NewProjectHasEveryTableAndTheDefaultRows) {
         auto db = p.Create();
         for (const char* table : kTables) {
             SCOPED_TRACE(table);
-            EXPECT_EQ(Count(*db, std::string("SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'table' AND name = '") +
-                                     table + "'"),
-                      1);
+            EXPECT_EQ(
+                Count(*db, std::string(
+                               "SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'table' AND name = '") +
+                               table + "'"),
+                1);
         }
         EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM template WHERE template_id IN (15, 16, 18)"), 3);
         EXPECT_GT(Count(*db, "SELECT COUNT(*) FROM colour WHERE colour_map_name = 'default'"), 0);
@@ -76,8 +80,9 @@ TEST(InterpDatabase, NewProjectHasEveryTableAndTheDefaultRows) {
         db->GetColumn(check, &ok, "integrity_check");
         EXPECT_STREQ(ok, "ok");
         // Every template's style exists in the defaults.
-        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM template WHERE active_line_settings_id NOT IN "
-                             "(SELECT line_settings_id FROM global_defaults.line_settings)"),
+        EXPECT_EQ(Count(*db,
+                        "SELECT COUNT(*) FROM template WHERE active_line_settings_id NOT IN "
+                        "(SELECT line_settings_id FROM global_defaults.line_settings)"),
                   0);
         db->Close();
     }
@@ -107,7 +112,8 @@ TEST(InterpDatabase, WorkingCopyRoundTrip) {
     {
         // Changes without Close never reach the file.
         auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, true);
-        db->Exec("INSERT INTO layer (name) VALUES ('discarded'); DELETE FROM template WHERE template_id = 1;");
+        db->Exec(
+            "INSERT INTO layer (name) VALUES ('discarded'); DELETE FROM template WHERE template_id = 1;");
     }
     EXPECT_EQ(ReadFileBytes(p.db), before);
     {
@@ -127,7 +133,8 @@ TEST(InterpDatabase, WorkingCopyRoundTrip) {
     auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE);
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM layer WHERE name IN ('kept', 'second save')"), 2);
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM layer WHERE name = 'discarded'"), 0);
-    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM template WHERE template_id = 2"), 0);  // deleted defaults stay gone
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM template WHERE template_id = 2"),
+              0);  // deleted defaults stay gone
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM template WHERE template_id = 1"), 1);
     EXPECT_FALSE(fs::exists(p.dir / "interp.sdb-save"));
 }
@@ -154,12 +161,13 @@ TEST(InterpDatabase, CopyTablesIgnoresTablesOutsideTheSchemaAndQuotesNames) {
     const fs::path other = p.dir / "other.sdb";
     {
         CDatabase o(other, DB_OPEN_READ | DB_OPEN_CREATE);
-        o.Exec("CREATE TABLE \"x\"\"; DROP TABLE file; --\" (a);"
-               "INSERT INTO \"x\"\"; DROP TABLE file; --\" VALUES (1);"
-               "CREATE TABLE file (file_id INTEGER PRIMARY KEY, pathname TEXT, \"odd\"\"col\" TEXT);"
-               "INSERT INTO file (pathname) VALUES ('LINE01.DT1');"
-               "CREATE TABLE \"Layer\" (layer_id INTEGER PRIMARY KEY, name TEXT, unknown TEXT);"
-               "INSERT INTO \"Layer\" (name, unknown) VALUES ('from other', 'x');");
+        o.Exec(
+            "CREATE TABLE \"x\"\"; DROP TABLE file; --\" (a);"
+            "INSERT INTO \"x\"\"; DROP TABLE file; --\" VALUES (1);"
+            "CREATE TABLE file (file_id INTEGER PRIMARY KEY, pathname TEXT, \"odd\"\"col\" TEXT);"
+            "INSERT INTO file (pathname) VALUES ('LINE01.DT1');"
+            "CREATE TABLE \"Layer\" (layer_id INTEGER PRIMARY KEY, name TEXT, unknown TEXT);"
+            "INSERT INTO \"Layer\" (name, unknown) VALUES ('from other', 'x');");
     }
     auto db = p.Create();
     db->Exec("INSERT INTO file (pathname) VALUES ('mine')");
@@ -174,19 +182,23 @@ TEST(InterpDatabase, CopyTablesIgnoresTablesOutsideTheSchemaAndQuotesNames) {
 TEST(InterpDatabase, VersionAnswers) {
     Project p;
     auto db = p.Create();
-    db->Exec("DELETE FROM version;"
-             "INSERT INTO version VALUES ('database', 0, 3, 3, 0, 0);"
-             "INSERT INTO version VALUES ('Bounded', 0, 3, 0, 0, 0), ('Bounded', 1, 3, 3, 0, 0);"
-             "INSERT INTO version VALUES ('Bounded', 2, 4, 1, 0, 9999), ('Bounded', -1, 3, 2, 5, 1);"
-             "INSERT INTO version VALUES ('Open', 0, 3, 0, 0, 0);");
+    db->Exec(
+        "DELETE FROM version;"
+        "INSERT INTO version VALUES ('database', 0, 3, 3, 0, 0);"
+        "INSERT INTO version VALUES ('Bounded', 0, 3, 0, 0, 0), ('Bounded', 1, 3, 3, 0, 0);"
+        "INSERT INTO version VALUES ('Bounded', 2, 4, 1, 0, 9999), ('Bounded', -1, 3, 2, 5, 1);"
+        "INSERT INTO version VALUES ('Open', 0, 3, 0, 0, 0);");
     struct Case {
         const char* app;
         const char* version;
         EAppCompat answer;
     } cases[] = {
-        {"Bounded", "3.3.0.0000", APP_COMPATIBLE},    {"Bounded", "3.3.1.0", APP_TOO_NEW},
-        {"Bounded", "2.9.9.0", APP_TOO_OLD},          {"Bounded", "4.1.0.0000", APP_COMPATIBLE},  // build ignored
-        {"Bounded", "3.2.5.0000", APP_BLACKLISTED},   {"Open", "3.0.0.0", APP_NO_UPPER_BOUND},
+        {"Bounded", "3.3.0.0000", APP_COMPATIBLE},
+        {"Bounded", "3.3.1.0", APP_TOO_NEW},
+        {"Bounded", "2.9.9.0", APP_TOO_OLD},
+        {"Bounded", "4.1.0.0000", APP_COMPATIBLE},  // build ignored
+        {"Bounded", "3.2.5.0000", APP_BLACKLISTED},
+        {"Open", "3.0.0.0", APP_NO_UPPER_BOUND},
         {"Stranger", "3.3.0.0", APP_NOT_LISTED},
     };
     for (const auto& c : cases) {
@@ -237,7 +249,8 @@ TEST(InterpDatabase, ConstructorRefusesIncompatibleApplications) {
         {
             auto db = p.Create();
             db->Exec(c.sql);
-            db->Exec("INSERT INTO global_defaults.version VALUES ('App', 0, 3, 0, 0, 0), ('App', 1, 3, 3, 0, 0)");
+            db->Exec(
+                "INSERT INTO global_defaults.version VALUES ('App', 0, 3, 0, 0, 0), ('App', 1, 3, 3, 0, 0)");
         }
         try {
             p.Open(DB_OPEN_READ | DB_OPEN_WRITE, false, "App", "3.3.0.0000");
@@ -281,10 +294,12 @@ namespace {
 /// A project database as the previous release wrote it: without the 3.3.0 columns, recorded at 3.2.0.
 void MakeOldRelease(Project& p) {
     auto db = p.Create();
-    db->Exec("ALTER TABLE gpr_line DROP COLUMN gps_filter_width_m;"
-             "ALTER TABLE collection DROP COLUMN has_topo;"
-             "UPDATE version SET version = 3, release = 2, maintenance = 0 WHERE status = 1 OR app_name = 'database';"
-             "INSERT INTO collection (name) VALUES ('Lines');");
+    db->Exec(
+        "ALTER TABLE gpr_line DROP COLUMN gps_filter_width_m;"
+        "ALTER TABLE collection DROP COLUMN has_topo;"
+        "UPDATE version SET version = 3, release = 2, maintenance = 0 WHERE status = 1 OR app_name = "
+        "'database';"
+        "INSERT INTO collection (name) VALUES ('Lines');");
     db->Close();
 }
 }  // namespace
@@ -307,7 +322,9 @@ TEST(InterpDatabase, UpgradeByScriptThenOpen) {
     EXPECT_FALSE(CInterpDatabase::UpgradePossible(script, p.db, "VADRO_Project", "3.2.0.0000", dbVersion));
     CInterpDatabase::PerformUpgrade(p.db, script);
     auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, false, "VADRO_Project", "3.3.0.0000");
-    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM pragma_table_info('gpr_line') WHERE name = 'gps_filter_width_m'"), 1);
+    EXPECT_EQ(
+        Count(*db, "SELECT COUNT(*) FROM pragma_table_info('gpr_line') WHERE name = 'gps_filter_width_m'"),
+        1);
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM collection WHERE name = 'Lines'"), 1);
 }
 
@@ -316,7 +333,8 @@ TEST(InterpDatabase, FailedUpgradeLeavesTheDatabaseAsItWas) {
     MakeOldRelease(p);
     const std::string before = ReadFileBytes(p.db);
     const fs::path script = p.dir / "broken.sql";
-    std::ofstream(script) << "ALTER TABLE gpr_line ADD COLUMN gps_filter_width_m REAL;\nINSERT INTO nowhere VALUES (1);\n";
+    std::ofstream(script)
+        << "ALTER TABLE gpr_line ADD COLUMN gps_filter_width_m REAL;\nINSERT INTO nowhere VALUES (1);\n";
     EXPECT_THROW(CInterpDatabase::PerformUpgrade(p.db, script), CError);
     EXPECT_EQ(ReadFileBytes(p.db), before);
     EXPECT_FALSE(fs::exists(p.dir / "interp.sdb-upgrade"));
@@ -348,11 +366,12 @@ public:
 TEST(InterpDatabase, ColourCyclingAndTheProjectsOwnMap) {
     Project p;
     ColourDb db(p.db, p.defaults, DB_OPEN_READ | DB_OPEN_CREATE, p.log);
-    db.Exec("DELETE FROM colour;"
-            "INSERT INTO colour (colour_map_name, name, red, green, blue) VALUES "
-            "('default', 'r', 1, 0, 0), ('default', 'g', 0, 1, 0), ('default', 'b', 0, 0, 1),"
-            "('zeta', 'z', 9, 9, 9), ('Zeta', 'Z', 8, 8, 8);"
-            "UPDATE settings SET colour_map_name = 'default', luc = 2 WHERE project_id = 1;");
+    db.Exec(
+        "DELETE FROM colour;"
+        "INSERT INTO colour (colour_map_name, name, red, green, blue) VALUES "
+        "('default', 'r', 1, 0, 0), ('default', 'g', 0, 1, 0), ('default', 'b', 0, 0, 1),"
+        "('zeta', 'z', 9, 9, 9), ('Zeta', 'Z', 8, 8, 8);"
+        "UPDATE settings SET colour_map_name = 'default', luc = 2 WHERE project_id = 1;");
     db.GetColours();
     db.GetProjectSettings();
     EXPECT_EQ(db.GetLucIdx("DEFAULT"), 2);
@@ -365,12 +384,26 @@ TEST(InterpDatabase, ColourCyclingAndTheProjectsOwnMap) {
     EXPECT_EQ(db.GetLucIdx("default"), 1);
     uint32_t red = 1;
     EXPECT_FALSE(db.ColourIncrement(red, "default"));
-    EXPECT_EQ(db.NextColour("zeta"), 9u + 9u * 256 + 9u * 65536);  // maps differing in case are one: Zeta, zeta
+    EXPECT_EQ(db.NextColour("zeta"),
+              9u + 9u * 256 + 9u * 65536);  // maps differing in case are one: Zeta, zeta
     // Saving writes the project's own map, not the one that sorts last.
     db.WriteProjectSettings();
-    EXPECT_EQ(Text(db, "SELECT colour_map_name || ':' || luc AS t FROM settings WHERE project_id = 1"), "default:1");
+    EXPECT_EQ(Text(db, "SELECT colour_map_name || ':' || luc AS t FROM settings WHERE project_id = 1"),
+              "default:1");
     // A map without colours gives no colour instead of dividing by zero.
     db.Exec("DELETE FROM colour");
     db.GetColours();
     EXPECT_EQ(db.NextColour("default"), 0u);
+}
+
+TEST(InterpDatabase, MissingDefaultsScriptLeavesNoHalfMadeDatabase) {
+    Project p;
+    // The defaults database cannot be made here: its path lies under a regular file.
+    std::ofstream(p.dir / "plain").close();
+    p.defaults = p.dir / "plain" / "defaults.sqlite";
+    EXPECT_THROW(p.Create(), CError);
+    // The project database was made whole before that, and opens.
+    p.defaults = p.dir / "GlobalDefaults.sqlite";
+    auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM shape_type"), 6);
 }

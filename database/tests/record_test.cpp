@@ -21,7 +21,8 @@ struct FileDb {
     CDatabase db{":memory:", DB_OPEN_READ};
     FileDb() {
         db.Exec(
-            "CREATE TABLE file (file_id INTEGER PRIMARY KEY, owner_type INTEGER, owner_id INTEGER, pathname TEXT, "
+            "CREATE TABLE file (file_id INTEGER PRIMARY KEY, owner_type INTEGER, owner_id INTEGER, pathname "
+            "TEXT, "
             "title TEXT, description TEXT);"
             "CREATE TABLE updates (n INTEGER); INSERT INTO updates VALUES (0);"
             "CREATE TRIGGER count_updates AFTER UPDATE ON file BEGIN UPDATE updates SET n = n + 1; END;"
@@ -43,7 +44,8 @@ struct FileDb {
 
 std::string Walk(CDatabase& db, int32_t parent) {
     std::string names;
-    for (record_iter<CFile> it(db, parent), end(db, 0); it != end; ++it) names += it->Get().pathname.value_or("?") + " ";
+    for (record_iter<CFile> it(db, parent), end(db, 0); it != end; ++it)
+        names += it->Get().pathname.value_or("?") + " ";
     return names;
 }
 
@@ -85,12 +87,18 @@ TEST(Record, IteratorWritesBackOnlyChangedRecords) {
         it->SetPathname("a2.dt1");
     }
     EXPECT_EQ(Walk(f.db, 3), "a2.dt1 b2.dt1 C.DT1 ");
+    // Const records can only be read.
+    int count = 0;
+    for (record_iter<const CFile> it(f.db, 3), end(f.db, 0); it != end; ++it) count += it->Id() > 0;
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(f.Updates(), 2);
 }
 
 TEST(Record, IteratorsOnEqualRowsCompareEqual) {
     FileDb f;
     // Two rows of one owner whose names differ only in case (the constructor would merge them).
-    f.db.Exec("INSERT INTO file (owner_type, owner_id, pathname) VALUES (1, 1, 'same.dt1'), (1, 1, 'SAME.DT1')");
+    f.db.Exec(
+        "INSERT INTO file (owner_type, owner_id, pathname) VALUES (1, 1, 'same.dt1'), (1, 1, 'SAME.DT1')");
     record_iter<CFile> a(f.db, 1), b(f.db, 1), end(f.db, 0);
     ++b;
     EXPECT_TRUE(a == b);  // different rows, equal content
@@ -154,7 +162,8 @@ TEST(File, ReadWriteAndTakeOver) {
 TEST(File, FindImagesAndNameTests) {
     FileDb f;
     int32_t owner = 0;
-    for (const char* name : {"SITE.PNG", "site.png", "a.jpeg", "b.tiff", "c.tif"}) f.Add(name, FILE_OWNER_GPR_LINE, ++owner);
+    for (const char* name : {"SITE.PNG", "site.png", "a.jpeg", "b.tiff", "c.tif"})
+        f.Add(name, FILE_OWNER_GPR_LINE, ++owner);
     std::string found;
     for (record_iter<CFile> it(f.db, CFile::FindImages(f.db)), end(f.db, 0); it != end; ++it)
         found += it->Get().pathname.value_or("") + " ";
@@ -164,8 +173,11 @@ TEST(File, FindImagesAndNameTests) {
         const char* path;
         const char* ext;
         bool match;
-    } cases[] = {{"LINE01.HD", "hd", true},   {"a\\b\\line01.hd", "hd", true}, {"LINE01.HD2", "hd", false},
-                 {"LINE01.HD.bak", "hd", false}, {"x.DT1", "dt[12]", true}};
+    } cases[] = {{"LINE01.HD", "hd", true},
+                 {"a\\b\\line01.hd", "hd", true},
+                 {"LINE01.HD2", "hd", false},
+                 {"LINE01.HD.bak", "hd", false},
+                 {"x.DT1", "dt[12]", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(CFile::IsType(fs::path(c.path), c.ext), c.match);

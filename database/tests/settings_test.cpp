@@ -100,7 +100,9 @@ TEST_F(ProjectSettings, SharedZoneAndFreshTexts) {
 }
 
 TEST_F(LineSettings, ReadDefaultsAndWriteToEitherTable) {
-    db.Exec("INSERT INTO line_settings (line_settings_id, font_name, font_size, line_color) VALUES (7, NULL, 0, -1)");
+    db.Exec(
+        "INSERT INTO line_settings (line_settings_id, font_name, font_size, line_color) VALUES (7, NULL, 0, "
+        "-1)");
     CLineSettings read(db, 7, FROM_PROJECT);
     EXPECT_STREQ(read.Get().font_name, "Arial");
     EXPECT_EQ(read.Get().font_size, -90);
@@ -112,7 +114,8 @@ TEST_F(LineSettings, ReadDefaultsAndWriteToEitherTable) {
     CLineSettings templ(db, style);
     templ.Write(FROM_TEMPLATES);
     const int32_t id = templ.Id();
-    EXPECT_EQ(Int("SELECT line_color FROM global_defaults.line_settings WHERE line_settings_id = " + std::to_string(id)),
+    EXPECT_EQ(Int("SELECT line_color FROM global_defaults.line_settings WHERE line_settings_id = " +
+                  std::to_string(id)),
               0x00FF8040);
     templ.Write(FROM_TEMPLATES);
     EXPECT_EQ(templ.Id(), id);  // updated, not inserted again

@@ -22,11 +22,15 @@ public:
     void InterpDelete(int i) override { calls += "Del" + std::to_string(i) + " "; }
     void InterpAdd(int i, CObservation*) override { calls += "Add" + std::to_string(i) + " "; }
     void InterpAdd(int i, int) override { calls += "AddIdx" + std::to_string(i) + " "; }
-    void ObservationDelete(int i, int o) override { calls += "ObsDel" + std::to_string(i) + "/" + std::to_string(o) + " "; }
+    void ObservationDelete(int i, int o) override {
+        calls += "ObsDel" + std::to_string(i) + "/" + std::to_string(o) + " ";
+    }
     void InterpHide(int i) override { calls += "Hide" + std::to_string(i) + " "; }
     void InterpReport(int i) override { calls += "Rep" + std::to_string(i) + " "; }
     void InterpSetLineSettings(int i) override { calls += "LS" + std::to_string(i) + " "; }
-    void InterpSetInfo(int i, const char* t) override { calls += "Info" + std::to_string(i) + (t ? t : "") + " "; }
+    void InterpSetInfo(int i, const char* t) override {
+        calls += "Info" + std::to_string(i) + (t ? t : "") + " ";
+    }
 };
 
 struct WatchFixture : testing::Test {
@@ -94,7 +98,8 @@ TEST(DrawContext, AttachRectToPointer) {
     struct Case {
         POINT p1;
         int x, y;
-    } cases[] = {{{10, 3}, 10, -2}, {{3, 10}, -7, 10}, {{-10, 0}, -30, -5}, {{0, -10}, -10, -20}, {{0, 0}, -20, -5}};
+    } cases[] = {
+        {{10, 3}, 10, -2}, {{3, 10}, -7, 10}, {{-10, 0}, -30, -5}, {{0, -10}, -10, -20}, {{0, 0}, -20, -5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.p1.x) + "," + std::to_string(c.p1.y));
         Rect r{99, 99, 20, 10};
