@@ -8,6 +8,7 @@
 #include "gprparam.h"
 #include "orlo_error.h"
 #include "orlo_file.h"
+#include "path_lookup.h"
 #include "wpt.h"
 
 namespace Orlo {
@@ -83,8 +84,7 @@ std::shared_ptr<SGprParam> QRBLine::AcquisitionParams(const std::string& folder)
 }
 
 bool QRBLine::DeduceWaypoints(std::list<Wpt>& waypoints) const {
-    std::error_code ec;
-    if (!fs::exists(location, ec)) return false;
+    if (!ExistsIgnoringCase(location)) return false;
     GprParam reader;
     reader.Load(location, STORAGE_FILE);
     const double step = reader.StepSize(UNIT_TYPE::METER);
@@ -114,15 +114,15 @@ int QRBLine::DeleteLineData(const char* folder) const {
         const std::string& loc = item.FileLocation();
         const fs::path file = (folder && !fs::path(loc).is_absolute()) ? fs::path(std::string(folder) + "/" + loc)
                                                                          : fs::path(loc);
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(file, ec))) {
+        const auto found = FindExistingPath(file);
+        if (!found) {
             throw CError(-1600, "File \"" + file.string() + "\" does not exist in the project.", 5, kSource);
         }
-        const fs::path normal = Normal(file);
+        const fs::path normal = Normal(*found);
         if (!Inside(base, normal) && !Inside(here, normal)) {
             throw CError(-1600, "File \"" + file.string() + "\" lies outside the project.", 5, kSource);
         }
-        files.push_back(file);
+        files.push_back(*found);
     }
     int count = 0;
     for (const auto& file : files) {

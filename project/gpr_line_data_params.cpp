@@ -1,4 +1,5 @@
 // Processing parameters and header access: every parameter lives in the line's `.HD` header.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -128,8 +129,8 @@ void GprLineData::GetExtentsFromLegacy(IExtent<long long>& extent, const SGprPar
 }
 
 void GprLineData::FixLegacyExtents(SGprParam& record, const IExtent<long long>& extent) const {
-    record.NumTraces = static_cast<uint32_t>(extent.TraceCount());
-    record.PtsPerTrace = static_cast<uint32_t>(extent.SampleCount());
+    record.NumTraces = static_cast<uint32_t>(std::max(0LL, extent.TraceCount()));
+    record.PtsPerTrace = static_cast<uint32_t>(std::max(0LL, extent.SampleCount()));
     const SMeasure& step = record.StepSizeUsed;
     SMeasure final(0.0, step.units);
     if (record.NumTraces != 0) {

@@ -129,7 +129,8 @@ TEST_F(QrbLineTest, DeleteChecksTheWholeLineFirst) {
     EXPECT_TRUE(fs::exists("lines1/L.HD"));
     fs::remove(outside);
 
-    QRBLine line("lines1/L", std::vector<std::string>{"L.HD", "L.DT1", absolute.string()});
+    // Names are found whatever their letter case.
+    QRBLine line("lines1/L", std::vector<std::string>{"l.hd", "L.DT1", absolute.string()});
     EXPECT_EQ(line.DeleteLineData("lines1"), 3);
     EXPECT_TRUE(fs::is_empty("lines1"));
 }
