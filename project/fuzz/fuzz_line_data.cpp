@@ -39,6 +39,10 @@ void WriteSeed(const fs::path& dir, const char* name, const Orlo::Testing::Synth
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_dir = fs::temp_directory_path() / ("fuzz_line_data_" + std::to_string(getpid()));
     fs::create_directories(g_dir);
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(g_dir, ec);
+    });
     if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         Orlo::Testing::SyntheticLineOptions o;
         o.traces = 5;
