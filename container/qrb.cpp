@@ -1,0 +1,251 @@
+#include "qrb.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <initializer_list>
+#include <system_error>
+
+#include "orlo_error.h"
+
+namespace Orlo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSource = "qrb";
+
+/// The path's extension without its dot, in lower case.
+std::string LowerExtension(const fs::path& path) {
+    std::string ext = path.extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+bool ExtensionIn(const fs::path& path, std::initializer_list<const char*> extensions) {
+    const std::string ext = LowerExtension(path);
+    return std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return ext == e; });
+}
+
+/// Filesystem failures of the work folder leave Create and Open as the container's own error.
+[[noreturn]] void Rethrow(const fs::filesystem_error& e) {
+    throw CError(-1600 - e.code().value(), e.what(), 6, kSource);
+}
+
+/// Overwrites the characters of a secret before its storage goes back to the heap.
+void Wipe(std::string& secret) {
+    volatile char* p = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+    secret.clear();
+}
+
+}  // namespace
+
+const char* const QRB::_qrb_base_dir = "orlo_qrb";
+const char* const QRB::_collection_prefix[3] = {"colln", "grid", "linst"};
+
+QRB::QRB() : start_dir(fs::current_path()) {}
+
+QRB::QRB(const fs::path& project, const std::string& password)
+    : project_path(project), password(password), start_dir(fs::current_path()) {
+    try {
+        Open(project, password, MessengerPtr());
+    } catch (...) {
+        // No destructor runs for an object whose construction failed: clean up here.
+        Close();
+        throw;
+    }
+}
+
+QRB::~QRB() { Close(); }
+
+void QRB::Close() noexcept {
+    dir_switch.reset();
+    if (!work_dir.empty()) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(work_dir, ec))) {
+            // A folder that cannot be removed stays for the start-up recovery to find.
+            try {
+                cfile::Delete(work_dir);
+            } catch (...) {
+            }
+        }
+    }
+    Wipe(password);
+}
+
+void QRB::MakeWorkDir() {
+    try {
+        work_dir = cfile::tempdir(_qrb_base_dir, true);
+        dir_switch.reset();
+        dir_switch = std::make_unique<change_directory>(work_dir);
+    } catch (const fs::filesystem_error& e) {
+        Rethrow(e);
+    }
+}
+
+void QRB::SetPassword(const std::string& pass) {
+    if (&pass == &password) return;
+    Wipe(password);
+    password = pass;
+}
+
+bool QRB::Create(const fs::path& project, const std::string& pass) {
+    project_path = project;
+    SetPassword(pass);
+    MakeWorkDir();
+    is_new = true;
+    return true;
+}
+
+bool QRB::Open(const fs::path& project, const std::string& pass, const MessengerPtr& messenger) {
+    project_path = project;
+    SetPassword(pass);
+    MakeWorkDir();
+    // A relative container name keeps meaning what the caller meant, not a name inside the work folder.
+    const fs::path source = project_path.is_absolute() ? project_path : dir_switch->old_directory() / project_path;
+    try {
+        if (!fs::exists(source)) return false;
+    } catch (const fs::filesystem_error& e) {
+        Rethrow(e);
+    }
+    zip.UnzipAll(source.c_str(), password.empty() ? nullptr : password.c_str(), messenger);
+    return true;
+}
+
+bool QRB::Save(const MessengerPtr& messenger) {
+    if (work_dir.empty()) return false;
+    // The archive writer stores every entry in clear. A project that came protected is not downgraded
+    // without the user's word.
+    if (!password.empty()) {
+        if (!messenger) return false;
+        if (!messenger->YesNoDialog("The project was opened with a password. The saved project will not be "
+                                    "password-protected. Save it anyway?")) {
+            return false;
+        }
+    }
+    change_directory here(work_dir);
+    const fs::path target = ProjectPath();
+    const bool written = zip.ZipAll(target.c_str(), ".", messenger) == 0;
+    if (written) changed = false;
+    return written;
+}
+
+fs::path QRB::BaseDir() { return fs::temp_directory_path() / _qrb_base_dir; }
+
+fs::path QRB::ProjectPath() const {
+    // While the project is open the work folder is current: a relative name with a folder must still mean
+    // the folder the caller started from, or the archive would be written into the work folder and lost.
+    const bool relative_with_folder = project_path.is_relative() && project_path.has_parent_path();
+    return MakeProjectPath(relative_with_folder ? start_dir / project_path : project_path, start_dir);
+}
+
+fs::path QRB::MakeProjectPath(const fs::path& name, const fs::path& folder) {
+    fs::path p = name;
+    if (!name.has_parent_path()) p = (folder.empty() ? cfile::document_save_dir() : folder) / name;
+    p = fs::absolute(p);
+    if (!p.has_extension()) p.replace_extension(".qrb");
+    return p;
+}
+
+fs::path QRB::ProjectName() const { return project_path.empty() ? fs::path() : project_path.stem(); }
+
+bool QRB::ProjectName(const fs::path& name) {
+    fs::path folder;
+    if (name.has_parent_path())
+        folder = name.parent_path();
+    else if (project_path.has_parent_path())
+        folder = project_path.parent_path();
+    else
+        folder = cfile::document_save_dir();
+    std::string file = name.filename().string();
+    if (!cfile::SanitizeName(file, false)) return false;
+    project_path = folder / file;
+    changed = true;
+    return true;
+}
+
+bool QRB::Exists(const fs::path& relative, const fs::path* second) const {
+    fs::path p = work_dir / relative;
+    if (second) p /= *second;
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+bool QRB::_exists(const fs::path& path) const {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+void QRB::SetPath(std::string folder) {
+    dir_switch.reset();
+    dir_switch = std::make_unique<change_directory>(fs::path(folder));
+}
+
+std::string QRB::PopPath() {
+    if (!dir_switch) return {};
+    std::string current = fs::current_path().string();
+    dir_switch.reset();
+    return current;
+}
+
+fs::path QRB::DeletePrefixDir(const fs::path& prefix, const fs::path& path) {
+    auto p = prefix.begin();
+    auto q = path.begin();
+    while (p != prefix.end() && q != path.end() && *p == *q) {
+        ++p;
+        ++q;
+    }
+    fs::path rest;
+    for (; q != path.end(); ++q) rest /= *q;
+    return rest;
+}
+
+bool QRB::FixName(fs::path& path, CopyBehaviour behaviour) const { return cfile::FixName(path, this, behaviour); }
+
+fs::path QRB::ORLOCopyFile(const fs::path& source, const fs::path& target, CopyBehaviour behaviour, bool move) {
+    fs::path copy = cfile::copy_file(source, target, nullptr, behaviour, move, false);
+    if (!copy.empty()) cfile::chmod(copy, 128);
+    return copy;
+}
+
+bool QRB::is_gps(const fs::path& path) { return ExtensionIn(path, {"gps", "gp2"}); }
+bool QRB::is_qrb(const fs::path& path) { return ExtensionIn(path, {"qrb"}); }
+bool QRB::is_dt(const fs::path& path) { return ExtensionIn(path, {"dt1", "dt2"}); }
+bool QRB::is_hd(const fs::path& path) { return ExtensionIn(path, {"hd", "hd2"}); }
+bool QRB::is_jql(const fs::path& path) { return ExtensionIn(path, {"jql"}); }
+
+bool QRB::is_gpr(const fs::path& path) {
+    return is_hd(path) || is_dt(path) || is_gps(path) || ExtensionIn(path, {"top", "xyz", "ini"});
+}
+
+bool QRB::is_lineset(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) return false;
+    for (const auto& e : fs::directory_iterator(path, ec)) {
+        if (e.is_regular_file(ec) && is_hd(e.path())) return true;
+    }
+    return false;
+}
+
+bool QRB::IsLegacyGrid(fs::path folder, fs::path* grid_file) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return false;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        if (e.is_regular_file(ec) && is_jql(e.path())) {
+            if (grid_file) *grid_file = e.path();
+            return true;
+        }
+    }
+    return false;
+}
+
+CollectionType QRB::Type(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return COLLECTION_NONE;
+    return IsLegacyGrid(path) ? COLLECTION_GRID : COLLECTION_LINESET;
+}
+
+}  // namespace Orlo

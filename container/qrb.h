@@ -1,0 +1,112 @@
+#pragma once
+// The project container: a `.qrb` ZIP archive unpacked into a private work folder that is the process's
+// current folder while the project is open, saved back into the archive, and removed when the object
+// goes. Also the static tests that tell what kind of project file a path names.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "db_fwd.h"
+#include "i_messenger.h"
+#include "orlo_file.h"
+#include "orlo_zip.h"
+
+namespace Orlo {
+
+/// One open project container. Not copyable: exactly one object restores the current folder and deletes
+/// the work folder.
+class QRB : public IExists {
+public:
+    /// Folder name, inside the temporary folder, of all work folders.
+    static const char* const _qrb_base_dir;
+    /// Folder-name prefixes of the three collection kinds.
+    static const char* const _collection_prefix[3];
+
+    /// No work folder yet; remembers the current folder.
+    QRB();
+    /// Opens the container (see Open); an error of the unpacking leaves the constructor.
+    QRB(const std::filesystem::path& project, const std::string& password);
+    QRB(const QRB&) = delete;
+    QRB& operator=(const QRB&) = delete;
+    /// Restores the folder that was current before the work folder and deletes the work folder.
+    ~QRB() override;
+
+    /// Starts an empty project in a new work folder, which becomes current. Always true.
+    bool Create(const std::filesystem::path& project, const std::string& password);
+    /// Unpacks the container into a new work folder (current in any case); false when the file is missing.
+    /// Entries that would land outside the work folder, or links, make it throw.
+    bool Open(const std::filesystem::path& project, const std::string& password, const MessengerPtr& messenger);
+    /// Writes the work folder into the container file; true only when the archive was written completely,
+    /// and only then is the changed flag cleared. A project opened with a password is saved (unprotected)
+    /// only after the messenger's consent; without a messenger it is not saved.
+    bool Save(const MessengerPtr& messenger);
+
+    const std::filesystem::path& WorkDir() const { return work_dir; }
+    /// The temporary folder joined with the base folder name.
+    static std::filesystem::path BaseDir();
+    const std::filesystem::path& OriginalProjectPath() const { return project_path; }
+    /// The absolute container file name that Save writes.
+    std::filesystem::path ProjectPath() const;
+    /// A bare name goes into the folder (or the documents folder), made absolute, ".qrb" added when the
+    /// name has no extension.
+    static std::filesystem::path MakeProjectPath(const std::filesystem::path& name, const std::filesystem::path& folder);
+    /// The container's stem.
+    std::filesystem::path ProjectName() const;
+    /// Renames the project (takes effect at the next Save); false for a reserved device name.
+    bool ProjectName(const std::filesystem::path& name);
+
+    /// Whether the work folder joined with the path (and the second one) exists.
+    virtual bool Exists(const std::filesystem::path& relative, const std::filesystem::path* second = nullptr) const;
+    /// Whether the path exists, a relative one taken against the current folder.
+    bool _exists(const std::filesystem::path& path) const override;
+    bool IsNew() const { return is_new; }
+    bool IsChanged() const { return changed; }
+
+    /// The path less the leading elements it shares with the prefix.
+    static std::filesystem::path DeletePrefixDir(const std::filesystem::path& prefix, const std::filesystem::path& path);
+
+    // What a path names, by its extension (case ignored).
+    static bool is_gps(const std::filesystem::path& path);
+    static bool is_qrb(const std::filesystem::path& path);
+    static bool is_dt(const std::filesystem::path& path);
+    static bool is_hd(const std::filesystem::path& path);
+    static bool is_jql(const std::filesystem::path& path);
+    /// A file of a GPR line: header, trace file, GPS, topography, positions or view settings.
+    static bool is_gpr(const std::filesystem::path& path);
+    /// A folder that directly holds a line header.
+    static bool is_lineset(const std::filesystem::path& path);
+    /// A folder that directly holds a grid file; the first one found goes to `grid_file` when given.
+    static bool IsLegacyGrid(std::filesystem::path folder, std::filesystem::path* grid_file = nullptr);
+    /// None for a missing path, grid for a legacy grid folder, lineset otherwise.
+    static CollectionType Type(const std::filesystem::path& path);
+
+protected:
+    /// Makes the folder current until the next switch or PopPath, restoring the previous one first.
+    void SetPath(std::string folder);
+    /// Restores the folder current before the last switch and returns the folder that was current.
+    std::string PopPath();
+
+    void WorkDir(const std::filesystem::path& folder) { work_dir = folder; }
+
+private:
+    bool FixName(std::filesystem::path& path, CopyBehaviour behaviour) const;
+    /// Every file the container copies goes through here: the copy is made writable afterwards.
+    static std::filesystem::path ORLOCopyFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                                              CopyBehaviour behaviour, bool move);
+    void MakeWorkDir();
+    /// Restores the current folder and removes the work folder; never throws.
+    void Close() noexcept;
+    void SetPassword(const std::string& pass);
+
+    std::filesystem::path project_path;
+    std::string password;
+    std::filesystem::path work_dir;
+    std::filesystem::path start_dir;
+    Zip zip;
+    bool changed = false;
+    bool is_new = false;
+    std::unique_ptr<change_directory> dir_switch;
+};
+
+}  // namespace Orlo

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "orlo_error.h"
+#include "qrb.h"
+#include "scratch_dir.h"
+
+namespace fs = std::filesystem;
+using Orlo::QRB;
+using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::ScratchDir;
+using Orlo::Testing::WriteFileBytes;
+
+namespace {
+
+/// Runs each test from a scratch folder and restores the folder that was current.
+class QrbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        before_ = fs::current_path();
+        fs::current_path(scratch_.path());
+    }
+    void TearDown() override { fs::current_path(before_); }
+
+    /// Every file and folder below `root`: relative name to content ("/" for a folder).
+    static std::map<std::string, std::string> Tree(const fs::path& root) {
+        std::map<std::string, std::string> tree;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            const std::string rel = fs::relative(e.path(), root).generic_string();
+            tree[rel] = e.is_directory() ? "/" : ReadFileBytes(e.path());
+        }
+        return tree;
+    }
+
+    static std::string Run(const std::string& command) {
+        std::string out;
+        FILE* p = ::popen(command.c_str(), "r");
+        if (!p) return out;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        const int status = ::pclose(p);
+        return status == 0 ? out : "FAILED:" + out;
+    }
+
+    /// Work folders under the base folder right now.
+    static std::set<fs::path> WorkFolders() {
+        std::set<fs::path> s;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(QRB::BaseDir(), ec)) s.insert(e.path());
+        return s;
+    }
+
+    fs::path before_;
+    ScratchDir scratch_{"qrb-test"};
+};
+
+/// A stored (uncompressed) ZIP archive with entries of any name and Unix mode, written byte by byte.
+class RawZip {
+public:
+    void Add(const std::string& name, const std::string& data, std::uint32_t mode = 0100644) {
+        const std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()));
+        const std::uint32_t offset = std::uint32_t(body_.size());
+        Header(body_, 0x04034b50, false, crc, data.size(), name, 0, 0);
+        body_ += data;
+        Header(central_, 0x02014b50, true, crc, data.size(), name, mode, offset);
+        ++count_;
+    }
+    std::string Bytes() const {
+        std::string out = body_ + central_;
+        U32(out, 0x06054b50);
+        U16(out, 0);
+        U16(out, 0);
+        U16(out, count_);
+        U16(out, count_);
+        U32(out, std::uint32_t(central_.size()));
+        U32(out, std::uint32_t(body_.size()));
+        U16(out, 0);
+        return out;
+    }
+
+private:
+    static void U16(std::string& s, std::uint32_t v) {
+        s += char(v & 0xff);
+        s += char((v >> 8) & 0xff);
+    }
+    static void U32(std::string& s, std::uint32_t v) {
+        U16(s, v & 0xffff);
+        U16(s, v >> 16);
+    }
+    static void Header(std::string& s, std::uint32_t sig, bool central, std::uint32_t crc, std::size_t size,
+                       const std::string& name, std::uint32_t mode, std::uint32_t offset) {
+        U32(s, sig);
+        if (central) U16(s, (3u << 8) | 20u);  // made on Unix: the mode counts
+        U16(s, 20);
+        U16(s, 0);       // flags
+        U16(s, 0);       // stored
+        U16(s, 0);       // time
+        U16(s, 0x21);    // 1980-01-01
+        U32(s, crc);
+        U32(s, std::uint32_t(size));
+        U32(s, std::uint32_t(size));
+        U16(s, std::uint32_t(name.size()));
+        U16(s, 0);  // extra
+        if (central) {
+            U16(s, 0);  // comment
+            U16(s, 0);  // disk
+            U16(s, 0);  // internal attributes
+            U32(s, mode << 16);
+            U32(s, offset);
+        }
+        s += name;
+    }
+
+    std::string body_, central_;
+    std::uint32_t count_ = 0;
+};
+
+}  // namespace
+
+TEST_F(QrbTest, DefaultObjectTouchesNothing) {
+    const auto folders = WorkFolders();
+    {
+        QRB project;
+        EXPECT_TRUE(project.WorkDir().empty());
+        EXPECT_FALSE(project.IsNew());
+        EXPECT_FALSE(project.IsChanged());
+        EXPECT_FALSE(project.Save(nullptr));
+    }
+    EXPECT_EQ(fs::current_path(), scratch_.path());
+    EXPECT_EQ(WorkFolders(), folders);
+}
+
+// Nested files and an empty folder survive a save and a reopen; the archive is an ordinary ZIP file.
+TEST_F(QrbTest, SaveAndReopenKeepTheTree) {
+    std::map<std::string, std::string> tree;
+    fs::path work;
+    {
+        QRB project;
+        ASSERT_TRUE(project.Create("survey", ""));
+        EXPECT_TRUE(project.IsNew());
+        work = project.WorkDir();
+        EXPECT_EQ(work.parent_path(), QRB::BaseDir());
+        EXPECT_EQ(fs::current_path(), work);
+        EXPECT_EQ(fs::status(work).permissions() & fs::perms::all, fs::perms::owner_all);
+
+        fs::create_directories("lines1/LINE01");
+        fs::create_directories("empty/inner");
+        WriteFileBytes("lines1/LINE01/LINE01.HD", "header\r\n");
+        WriteFileBytes("lines1/LINE01/LINE01.DT1", std::string(1000, '\x7f') + std::string(3, '\0'));
+        WriteFileBytes("settings.json", "{}");
+        tree = Tree(work);
+        ASSERT_TRUE(project.ProjectName(scratch_ / "survey"));
+        EXPECT_TRUE(project.IsChanged());
+        ASSERT_TRUE(project.Save(nullptr));
+        EXPECT_FALSE(project.IsChanged());
+        EXPECT_EQ(fs::current_path(), work);
+    }
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_EQ(fs::current_path(), scratch_.path());
+
+    const fs::path archive = scratch_ / "survey.qrb";
+    ASSERT_TRUE(fs::exists(archive));
+    std::istringstream listing(Run("unzip -Z1 '" + archive.string() + "'"));
+    std::set<std::string> names;
+    // Folder entries come from the archive layer as "./name/"; what counts is that no name is absolute or
+    // climbs out, and that the tree comes back whole.
+    for (std::string line; std::getline(listing, line);) {
+        EXPECT_NE(line.front(), '/');
+        EXPECT_EQ(line.find(".."), std::string::npos);
+        names.insert(line.rfind("./", 0) == 0 ? line.substr(2) : line);
+    }
+    const std::set<std::string> expected = {"lines1/",        "lines1/LINE01/", "lines1/LINE01/LINE01.HD",
+                                            "lines1/LINE01/LINE01.DT1", "empty/", "empty/inner/",
+                                            "settings.json"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(Run("unzip -tq '" + archive.string() + "' >/dev/null && echo ok"), "ok\n");
+
+    QRB reopened("survey.qrb", "");
+    EXPECT_EQ(Tree(reopened.WorkDir()), tree);
+    EXPECT_FALSE(reopened.IsNew());
+}
+
+TEST_F(QrbTest, OpenOfMissingFileStillMakesAWorkFolder) {
+    fs::path work;
+    {
+        QRB project;
+        EXPECT_FALSE(project.Open("nothing.qrb", "", nullptr));
+        work = project.WorkDir();
+        EXPECT_TRUE(fs::is_directory(work));
+        EXPECT_EQ(fs::current_path(), work);
+    }
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_EQ(fs::current_path(), scratch_.path());
+}
+
+// Entries that would land outside the work folder, and links, fail the open before anything is written.
+TEST_F(QrbTest, HostileArchivesAreRefused) {
+    const char* const names[] = {"../e", "/abs", "a\\..\\..\\x", "ok/../../up", "C:/drive"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        RawZip zip;
+        zip.Add("first.txt", "fine");
+        zip.Add(name, "evil");
+        WriteFileBytes(scratch_ / "bad.qrb", zip.Bytes());
+        QRB project;
+        EXPECT_THROW(project.Open(scratch_ / "bad.qrb", "", nullptr), Orlo::CError);
+        EXPECT_TRUE(fs::is_empty(project.WorkDir()));
+        EXPECT_FALSE(fs::exists(project.WorkDir().parent_path() / "e"));
+        EXPECT_FALSE(fs::exists("/abs"));
+    }
+    // Through the constructor too, which leaves no work folder behind.
+    const auto folders = WorkFolders();
+    EXPECT_THROW(QRB(scratch_ / "bad.qrb", ""), Orlo::CError);
+    EXPECT_EQ(WorkFolders(), folders);
+    EXPECT_EQ(fs::current_path(), scratch_.path());
+
+    RawZip link;
+    link.Add("link", "/etc/passwd", 0120777);
+    WriteFileBytes(scratch_ / "link.qrb", link.Bytes());
+    QRB project;
+    EXPECT_THROW(project.Open(scratch_ / "link.qrb", "", nullptr), Orlo::CError);
+    EXPECT_TRUE(fs::is_empty(project.WorkDir()));
+
+    // The same builder makes a harmless archive that opens.
+    RawZip good;
+    good.Add("a/b.txt", "fine");
+    WriteFileBytes(scratch_ / "good.qrb", good.Bytes());
+    QRB fine;
+    ASSERT_TRUE(fine.Open(scratch_ / "good.qrb", "", nullptr));
+    EXPECT_EQ(ReadFileBytes("a/b.txt"), "fine");
+}
+
+// A relative container name means the folder that was current before the work folder became current.
+TEST_F(QrbTest, RelativeNamesResolveAgainstThePreviousFolder) {
+    {
+        QRB project;
+        project.Create("first", "");
+        WriteFileBytes("x.txt", "x");
+        ASSERT_TRUE(project.ProjectName(scratch_ / "first"));
+        ASSERT_TRUE(project.Save(nullptr));
+    }
+    fs::create_directories(scratch_ / "sub");
+    fs::rename(scratch_ / "first.qrb", scratch_ / "sub" / "first.qrb");
+    QRB project;
+    EXPECT_TRUE(project.Open("sub/first.qrb", "", nullptr));
+    EXPECT_EQ(ReadFileBytes("x.txt"), "x");
+    EXPECT_EQ(project.ProjectPath(), scratch_ / "sub" / "first.qrb");
+}
+
+// The changed flag survives a save that did not write the archive.
+TEST_F(QrbTest, FailedSaveKeepsTheChangedFlag) {
+    QRB project;
+    project.Create(scratch_ / "blocked.qrb", "");
+    fs::create_directories(scratch_ / "blocked.qrb" / "inside");  // the target is a folder
+    ASSERT_TRUE(project.ProjectName(scratch_ / "blocked.qrb"));
+    WriteFileBytes("x.txt", "x");
+    bool saved = true;
+    try {
+        saved = project.Save(nullptr);
+    } catch (const Orlo::CError&) {
+        saved = false;
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(project.IsChanged());
+    EXPECT_EQ(fs::current_path(), project.WorkDir());
+    EXPECT_TRUE(fs::is_directory(scratch_ / "blocked.qrb" / "inside"));
+}
+
+namespace {
+struct Answer : Orlo::IMessenger {
+    explicit Answer(bool yes) : yes(yes) {}
+    void Message(const std::string&) override {}
+    void InfoMessage(const std::string&) override {}
+    void ErrorMessage(const std::string&) override {}
+    bool YesNoDialog(const std::string&) override {
+        ++asked;
+        return yes;
+    }
+    bool OkCancelDialog(const std::string&) override { return yes; }
+    void Start() override {}
+    void SetProgress(std::uint64_t, std::uint64_t) override {}
+    void IncrementProgress() override {}
+    void Stop() override {}
+    bool UserCancelled() const override { return false; }
+    void ResetTimer() override {}
+    void SetTitle(const std::string&) override {}
+    void SetLine(unsigned, const std::string&) override {}
+    bool yes;
+    int asked = 0;
+};
+}  // namespace
+
+// A project opened with a password is never written in clear without the user's consent.
+TEST_F(QrbTest, PasswordProjectIsNotSavedInClearUnasked) {
+    QRB project;
+    project.Create(scratch_ / "secret.qrb", "pass phrase");
+    WriteFileBytes("x.txt", "x");
+    ASSERT_TRUE(project.ProjectName(scratch_ / "secret"));
+    EXPECT_FALSE(project.Save(nullptr));
+    auto no = std::make_shared<Answer>(false);
+    EXPECT_FALSE(project.Save(no));
+    EXPECT_EQ(no->asked, 1);
+    EXPECT_FALSE(fs::exists(scratch_ / "secret.qrb"));
+    EXPECT_TRUE(project.IsChanged());
+    auto yes = std::make_shared<Answer>(true);
+    EXPECT_TRUE(project.Save(yes));
+    EXPECT_TRUE(fs::exists(scratch_ / "secret.qrb"));
+    EXPECT_FALSE(project.IsChanged());
+}
+
+namespace {
+struct Switching : QRB {
+    using QRB::PopPath;
+    using QRB::SetPath;
+};
+}  // namespace
+
+TEST_F(QrbTest, AfterPopPathDestructionLeavesTheCurrentFolder) {
+    fs::path work;
+    fs::create_directories(scratch_ / "elsewhere");
+    {
+        Switching project;
+        project.Create("p", "");
+        work = project.WorkDir();
+        project.SetPath((scratch_ / "elsewhere").string());
+        EXPECT_EQ(fs::current_path(), scratch_ / "elsewhere");
+        EXPECT_EQ(project.PopPath(), (scratch_ / "elsewhere").string());
+        // Each switch restores the folder that was current before the first one.
+        EXPECT_EQ(fs::current_path(), scratch_.path());
+        EXPECT_EQ(project.PopPath(), "");
+        EXPECT_TRUE(fs::is_directory(project.WorkDir()));
+        fs::current_path(scratch_ / "elsewhere");
+    }
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_EQ(fs::current_path(), scratch_ / "elsewhere");
+}
+
+TEST_F(QrbTest, ProjectPathsAndNames) {
+    EXPECT_EQ(QRB::MakeProjectPath("survey", ""), Orlo::cfile::document_save_dir() / "survey.qrb");
+    EXPECT_EQ(QRB::MakeProjectPath("survey", "/data"), fs::path("/data/survey.qrb"));
+    EXPECT_EQ(QRB::MakeProjectPath("/data/survey.bak", "/other"), fs::path("/data/survey.bak"));
+    EXPECT_EQ(QRB::MakeProjectPath("sub/survey", "/other"), scratch_ / "sub" / "survey.qrb");
+
+    QRB project;
+    EXPECT_EQ(project.ProjectName(), fs::path());
+    project.Create("/data/old.qrb", "");
+    EXPECT_EQ(project.ProjectName(), fs::path("old"));
+    EXPECT_FALSE(project.ProjectName("con"));
+    EXPECT_EQ(project.OriginalProjectPath(), fs::path("/data/old.qrb"));
+    EXPECT_FALSE(project.IsChanged());
+    EXPECT_TRUE(project.ProjectName("a*b"));
+    EXPECT_EQ(project.OriginalProjectPath(), fs::path("/data/a_b"));
+    EXPECT_EQ(project.ProjectPath(), fs::path("/data/a_b.qrb"));
+    EXPECT_TRUE(project.IsChanged());
+
+    EXPECT_EQ(QRB::DeletePrefixDir("/w/abc", "/w/abc/L1/x"), fs::path("L1/x"));
+    EXPECT_EQ(QRB::DeletePrefixDir("/a/b", "/a/c/d"), fs::path("c/d"));
+    EXPECT_EQ(QRB::DeletePrefixDir("/a/b", "/a/b"), fs::path());
+
+    WriteFileBytes("here.txt", "x");
+    EXPECT_TRUE(project._exists("here.txt"));
+    EXPECT_TRUE(project.Exists("here.txt"));
+    const fs::path second = "here.txt";
+    EXPECT_TRUE(project.Exists(".", &second));
+    EXPECT_FALSE(project.Exists("missing.txt"));
+}

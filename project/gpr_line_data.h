@@ -1,0 +1,147 @@
+#pragma once
+// One GPR line in memory: its `.HD` header, its trace buffer as read from the `.DT1` file (trace headers
+// and 16-bit samples), the samples as floats in millivolts indexed [trace][sample], and the project it
+// belongs to. Processing reads a source line and writes a destination line made from it; copies share
+// header, buffer and samples.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gpr_processing_param.h"
+#include "i_gpr_line_data.h"
+
+class CDT1File;
+
+namespace Orlo {
+struct SGprParam;
+}
+
+namespace Orlo {
+
+/// The line data object. Lines made by the factories are owned through shared pointers.
+class GprLineData : public IGprLineData, public IGprProcessingParam {
+public:
+    /// An empty line: no header, no trace buffer, no samples.
+    explicit GprLineData(std::shared_ptr<Project> project);
+    /// A line over the given samples, without header or trace buffer.
+    GprLineData(std::shared_ptr<Project> project, std::shared_ptr<SampleArray> data);
+    /// A destination for processing `source` (see InitializeDestination); with `copyName` it takes the
+    /// source's file name.
+    GprLineData(std::shared_ptr<Project> project, const IGprLineData& source, bool copyName);
+    /// Shares every member with the other line.
+    GprLineData(const GprLineData& other);
+    GprLineData& operator=(const GprLineData& other);
+    ~GprLineData() override;
+
+    // Extent: read from the sample array; the setters resize it (see SetArraySize).
+    void SampleIdxBegin(long long value) override;
+    long long SampleIdxBegin() const override;
+    void SampleIdxLast(long long value) override;
+    long long SampleIdxLast() const override;
+    void TraceIdxBegin(long long value) override;
+    long long TraceIdxBegin() const override;
+    void TraceIdxLast(long long value) override;
+    long long TraceIdxLast() const override;
+
+    /// Shares the source's header, takes its extent (zero samples), parameters and a byte copy of its
+    /// trace buffer. False when the buffer cannot be allocated; std::bad_cast for another implementation.
+    bool InitializeDestination(const IGprLineData& source) override;
+    void GprProcessingParam(const SGprProcessingParam& params) override;
+    SGprProcessingParam GprProcessingParam() const override;
+    /// Takes a copy of the header and the extent of its trace and sample counts.
+    void LegacyGprParam(const GprParam& params) override;
+    /// The header, read from the file name on first use; null when there is none.
+    std::shared_ptr<GprParam> LegacyGprParam() const override;
+    bool ResetPositions(double a, double b, bool flag) override;
+    void Filename(const std::string& name) override;
+    std::string Filename() const override;
+    std::shared_ptr<Project> GetProject() const override;
+    /// Reads `<base>.hd` and `<base>.dt1`; 0, or the failing reader's code (messages on stderr). A failed
+    /// load keeps the line as it was.
+    int Load(const std::string& path) override;
+    /// Writes `<base>.dt1` and then `<base>.hd`, whose time zero counts from the first saved sample; the
+    /// line's own header is not changed. 0, or a negative code with a description in the sink.
+    int Save(const std::string& path, IProcessParameterErrorInfo* errors) const override;
+    /// Saves under the line's file name.
+    int Save(IProcessParameterErrorInfo* errors) const;
+    /// Sizes the samples to the extent and brings the header's counts and final position in line.
+    bool Extent(const IExtent<long long>& extent) override;
+    const IExtent<long long>& Extent() const override { return *this; }
+    /// Takes the extent of the array's index ranges.
+    bool Extent(const SampleArray& array);
+    std::shared_ptr<SampleArray> data() override { return _data; }
+    std::shared_ptr<const SampleArray> data() const override { return _data; }
+    std::shared_ptr<const SampleArray> c_data() const { return _data; }
+    void SetData(std::shared_ptr<SampleArray> array) { _data = std::move(array); }
+    /// Makes this line a second handle on the source's header, samples and trace records.
+    bool MoveData(IGprLineData& source) override;
+    std::string DecomposeLine(std::string* first, std::string* second) const override;
+    std::optional<ConstTraceHeaderView> TraceHeaders(const IExtent<long long>* extent) const override;
+    /// Like the read-only form; a request wider than the buffer gives the line a buffer of its extent
+    /// that keeps the existing headers and the file name.
+    std::optional<TraceHeaderView> TraceHeaders(const IExtent<long long>* extent) override;
+    /// Whether the header names its own trace-header words ("TRACEHEADERDEF_").
+    bool IsTraceHeaderDef() const;
+    /// Unequal only when both lines have a trace buffer and their file names differ.
+    bool operator==(const IGprLineData& other) const override;
+    long NumFiducials() const override;
+    SFiducialData GetFiducialIdx(long index) const override;
+    bool IsMux() const override;
+    void IsDewowed(bool dewowed) override;
+    bool IsDewowed() const override;
+    double TimeToTZFromFirstSample() const override;
+    PositionSetIterator PositionSetBegin() const override;
+    PositionSetIterator PositionSetEnd() const override;
+
+    // Processing parameters, kept in the header.
+    void StepSize_m(double metres) override;
+    double StepSize_m() const override;
+    void TimeZeroIdx(double index) override;
+    double TimeZeroIdx() const override;
+    void SampleDeltaT_ns(double ns) override;
+    double SampleDeltaT_ns() const override;
+    void Freq_MHz(double mhz) override;
+    double Freq_MHz() const override;
+    void AntennaSeparation_m(double metres) override;
+    double AntennaSeparation_m() const override;
+    void TraceIdxZeroPos_m(double metres) override;
+    double TraceIdxZeroPos_m() const override;
+    void LastTraceIdx(double index) override;
+    double LastTraceIdx() const override;
+    double TimeWindow_ns() const override;
+    void TimeWindow_ns(double ns) override;
+
+    static std::shared_ptr<IGprLineData> MakeGprLine(std::shared_ptr<Project> project);
+    /// Loads the line; throws std::runtime_error "HD or DT1 file error!" when that fails.
+    static std::shared_ptr<IGprLineData> MakeGprLine(std::shared_ptr<Project> project,
+                                                     const std::filesystem::path& path);
+    static std::shared_ptr<IGprLineData> MakeGprLine(std::shared_ptr<Project> project, const IGprLineData& source,
+                                                     bool copyName);
+
+protected:
+    /// Brings the line's two-point positions in the project database in step with its start, step and
+    /// trace count. A line without a project has none to move.
+    virtual void Reset2PointPositions();
+
+private:
+    bool SetupCDP();
+    void InternalCopyShortToFloat(int first);
+    bool InternalCopyFloatToShort(IProcessParameterErrorInfo* errors) const;
+    bool SetArraySize(long long traceBegin, long long traceLast, long long sampleBegin, long long sampleLast);
+    void FixLegacyExtents(SGprParam& record, const IExtent<long long>& extent) const;
+    static void GetExtentsFromLegacy(IExtent<long long>& extent, const SGprParam& record);
+    /// The header record, or CError -100 naming the accessor.
+    SGprParam& Record(const char* accessor) const;
+
+    // The trace buffer and header are replaced by const operations (a save rebuilds the buffer, the
+    // header is read on first use), so both are mutable.
+    mutable std::shared_ptr<CDT1File> _dt1File;
+    std::shared_ptr<SampleArray> _data;
+    mutable std::shared_ptr<GprParam> _params;
+    std::shared_ptr<Project> _project;
+    bool _copyName = false;
+};
+
+}  // namespace Orlo

@@ -1,0 +1,97 @@
+// Trace headers: byte views onto the 128-byte headers inside the line's trace buffer.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "dt1_file.h"
+#include "gpr_line_data.h"
+#include "gprparam.h"
+
+namespace Orlo {
+
+namespace {
+
+/// The whole-record view of a buffer: where record `first` starts and how far apart records lie.
+struct Records {
+    char* base = nullptr;
+    long long first = 0, last = -1, stride = 0;
+};
+
+/// False when the buffer holds no records or its records hold no sample.
+bool WholeRecords(const CDT1File& file, Records& out) {
+    ClvrDataPtr all{};
+    if (!file.GetDataCdp(all, IDT1File::CDP_ALL)) return false;
+    const ClvrDataView v = all.view;
+    CdpRelease(&all);  // the buffer itself keeps the block alive
+    if (v.axes[1].last < v.axes[1].first || v.axes[0].last < 0 || v.axes[1].stride <= 0) return false;
+    out.base = static_cast<char*>(v.data);
+    out.first = v.axes[1].first;
+    out.last = v.axes[1].last;
+    out.stride = v.axes[1].stride;
+    return true;
+}
+
+/// Rows lo..hi (record numbers) of 128 bytes each, indexed by record number.
+template <class View, class Ref, class Char>
+View MakeView(const Records& r, Char* base, long long lo, long long hi) {
+    using range = typename Ref::index_range;
+    hi = std::max(hi, lo - 1);
+    Ref ref(base, boost::extents[r.last - r.first + 1][r.stride]);
+    ref.reindex(boost::array<typename Ref::index, 2>{{r.first, 0}});
+    View view = ref[boost::indices[range(lo, hi + 1)][range(0, 128)]];
+    view.reindex(boost::array<typename Ref::index, 2>{{std::max(lo, 0LL), 0}});
+    return view;
+}
+
+/// The requested trace range b..a (the line's own without an extent) and the buffer's records; false when
+/// the line has no buffer, the range leaves the line, or the buffer holds nothing.
+bool Request(const IExtent<long long>& line, const CDT1File* file, const IExtent<long long>* extent, long long& b,
+             long long& a, Records& r) {
+    if (!file) return false;
+    b = extent ? extent->TraceIdxBegin() : line.TraceIdxBegin();
+    a = extent ? extent->TraceIdxLast() : line.TraceIdxLast();
+    if (b < line.TraceIdxBegin() || a > line.TraceIdxLast()) return false;
+    return WholeRecords(*file, r);
+}
+
+}  // namespace
+
+std::optional<ConstTraceHeaderView> GprLineData::TraceHeaders(const IExtent<long long>* extent) const {
+    long long b = 0, a = 0;
+    Records r;
+    if (!Request(*this, _dt1File.get(), extent, b, a, r)) return std::nullopt;
+    return MakeView<ConstTraceHeaderView, boost::const_multi_array_ref<char, 2>, const char>(
+        r, r.base, std::max(b, r.first), std::min(a, r.last));
+}
+
+std::optional<TraceHeaderView> GprLineData::TraceHeaders(const IExtent<long long>* extent) {
+    long long b = 0, a = 0;
+    Records r;
+    if (!Request(*this, _dt1File.get(), extent, b, a, r)) return std::nullopt;
+    if (a - b > r.last - r.first) {
+        // The buffer is too short for the request: a buffer of the line's extent takes its place, keeping
+        // every existing header and the file name.
+        const std::shared_ptr<CDT1File> old = _dt1File;
+        const Records before = r;
+        if (!SetupCDP() || !WholeRecords(*_dt1File, r)) return std::nullopt;
+        for (long long i = before.first; i <= before.last; ++i) {
+            if (i < r.first || i > r.last) continue;
+            std::memcpy(r.base + (i - r.first) * r.stride, before.base + (i - before.first) * before.stride, 128);
+        }
+        _dt1File->SetFileName(old->GetFileName());
+    }
+    return MakeView<TraceHeaderView, boost::multi_array_ref<char, 2>, char>(r, r.base, std::max(b, r.first),
+                                                                           std::min(a, r.last));
+}
+
+bool GprLineData::IsTraceHeaderDef() const {
+    const auto header = LegacyGprParam();
+    if (!header) return false;
+    for (unsigned i = 0;; ++i) {
+        const char* comment = header->GetComment(i);
+        if (!comment) return false;
+        if (std::strstr(comment, "TRACEHEADERDEF_")) return true;
+    }
+}
+
+}  // namespace Orlo

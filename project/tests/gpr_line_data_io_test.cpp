@@ -1,0 +1,244 @@
+// Loading and saving `.hd`/`.dt1` pairs and the factories.
+#include <cstring>
+
+#include "dt1_file.h"
+#include "gpr_line_data_files.h"
+#include "gprparam.h"
+#include "line_fixture.h"
+#include "numeric.h"
+#include "trace_header_v1.h"
+
+using namespace LineTest;
+using Orlo::CExtent;
+using Orlo::GprLineData;
+using Orlo::SampleArray;
+using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::SyntheticLineOptions;
+
+namespace {
+int16_t SampleAt(const std::string& dt1, std::size_t samples, std::size_t trace, std::size_t sample) {
+    int16_t c;
+    std::memcpy(&c, dt1.data() + trace * (128 + 2 * samples) + 128 + 2 * sample, 2);
+    return c;
+}
+float WordAt(const std::string& dt1, std::size_t samples, std::size_t trace, std::size_t word) {
+    float f;
+    std::memcpy(&f, dt1.data() + trace * (128 + 2 * samples) + 4 * word, 4);
+    return f;
+}
+double HeaderTimeZero(const std::string& hd) {
+    Orlo::GprParam h;
+    EXPECT_EQ(h.Load(hd), 0);
+    return h.GetGprParam() ? h.GetGprParam()->TimeZeroPt : -1;
+}
+}  // namespace
+
+TEST(LineFileNames, ExtensionIsReplacedOnTheLastComponent) {
+    const struct {
+        const char* path;
+        const char* hd;
+    } cases[] = {
+        {"/w/line07", "/w/line07.hd"}, {"/w/line07.DT1", "/w/line07.hd"}, {"a.b.c", "a.b.hd"},
+        {"set/LINE01.HD", "set/LINE01.hd"}, {"x.d/line", "x.d/line.hd"}, {"..", "...hd"},
+        {".hidden", ".hd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Orlo::LineFileName(c.path, ".hd"), c.hd);
+    }
+    EXPECT_EQ(Orlo::LineFileName("/w/line07.HD", ".dt1"), "/w/line07.dt1");
+}
+
+// Upper-case files load through any of the three spellings; the file name is the path as given.
+TEST_F(LineDataTest, UpperCasePairLoadsAndSavesUnchanged) {
+    SyntheticLineOptions o;
+    o.traces = 40;
+    o.samples = 256;
+    const auto files = Write("LINE07", o);
+    for (const char* path : {"LINE07", "LINE07.DT1", "LINE07.HD"}) {
+        SCOPED_TRACE(path);
+        const auto line = Loaded(path);
+        EXPECT_EQ(line->Filename(), path);
+        EXPECT_EQ(line->TraceCount(), 40);
+        EXPECT_EQ(line->SampleCount(), 256);
+        EXPECT_FLOAT_EQ((*line->data())[7][100],
+                        float(Orlo::ad_to_mv(Orlo::Testing::SyntheticSample(o, 7, 100))));
+    }
+    const auto line = Loaded("LINE07");
+    Sink sink;
+    ASSERT_EQ(line->Save("LINE07_p", &sink), 0) << sink.description;
+    EXPECT_EQ(ReadFileBytes(scratch_ / "LINE07_p.dt1"), ReadFileBytes(files.dt1));
+    EXPECT_EQ(HeaderTimeZero("LINE07_p.hd"), o.timeZeroPt);
+    EXPECT_EQ(line->Filename(), "LINE07");  // the name stays with the line
+    // Saved under its own name, the line replaces its files whatever their letter case.
+    const std::string before = ReadFileBytes(files.dt1);
+    EXPECT_EQ(line->Save(&sink), 0);
+    EXPECT_EQ(ReadFileBytes(files.dt1), before);
+    EXPECT_FALSE(fs::exists(scratch_ / "LINE07.dt1"));
+    EXPECT_FALSE(fs::exists(scratch_ / "LINE07.hd"));
+
+    const auto again = GprLineData::MakeGprLine(nullptr, scratch_ / "LINE07_p");
+    EXPECT_EQ(*again->data(), *line->data());
+}
+
+// Cropping the first samples of a destination: the file holds the kept samples, the header's time zero
+// counts from the first kept sample, and the source line in memory keeps its own.
+TEST_F(LineDataTest, CroppedDestinationSavesShorterTracesAndLowersTimeZero) {
+    SyntheticLineOptions o;
+    o.traces = 30;
+    o.samples = 200;
+    Write("LINE", o);
+    const auto source = Loaded("LINE");
+    const auto before = *source->LegacyGprParam()->GetGprParam();
+    auto dest = GprLineData::MakeGprLine(nullptr, *source, true);
+    dest->Set(CExtent(0, 29, 10, 199));
+    for (long t = 0; t < 30; ++t)
+        for (long s = 10; s < 200; ++s) (*dest->data())[t][s] = (*source->data())[t][s];
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Sink sink;
+        ASSERT_EQ(dest->Save("LINE_p", &sink), 0) << sink.description;
+        EXPECT_EQ(fs::file_size("LINE_p.dt1"), 30u * (128 + 2 * 190));
+        EXPECT_EQ(HeaderTimeZero("LINE_p.hd"), o.timeZeroPt - 10);
+        EXPECT_EQ(source->LegacyGprParam()->GetGprParam()->TimeZeroPt, before.TimeZeroPt);
+    }
+    EXPECT_EQ(*source->LegacyGprParam()->GetGprParam(), before);
+    EXPECT_EQ(source->SampleCount(), 200);
+
+    const auto saved = Loaded("LINE_p");
+    EXPECT_EQ(saved->SampleCount(), 190);
+    const std::string original = ReadFileBytes(scratch_ / "LINE.DT1");
+    for (long t : {0L, 17L, 29L}) {
+        EXPECT_EQ(Orlo::mv_to_ad((*saved->data())[t][0]), SampleAt(original, 200, t, 10));
+        EXPECT_EQ(Orlo::mv_to_ad((*saved->data())[t][189]), SampleAt(original, 200, t, 199));
+    }
+}
+
+TEST_F(LineDataTest, SavedTracesStartAtTheFirstTraceOfTheExtent) {
+    SyntheticLineOptions o;
+    o.traces = 20;
+    o.samples = 64;
+    Write("L", o);
+    const auto line = Loaded("L");
+    const std::string original = ReadFileBytes(scratch_ / "L.DT1");
+    line->Set(CExtent(5, 19, 0, 63));
+    ASSERT_EQ(line->Save("L_p", nullptr), 0);
+    const std::string saved = ReadFileBytes(scratch_ / "L_p.dt1");
+    ASSERT_EQ(saved.size(), 15u * (128 + 128));
+    // Header bytes of trace 5 except the trace number.
+    EXPECT_EQ(WordAt(saved, 64, 0, 0), 1.0f);
+    EXPECT_EQ(saved.substr(4, 124), original.substr(5 * 256 + 4, 124));
+    EXPECT_EQ(WordAt(saved, 64, 14, 0), 15.0f);
+}
+
+TEST_F(LineDataTest, CountConversionBothWays) {
+    Orlo::GprParam header;
+    SyntheticLineOptions o;
+    o.traces = 1;
+    o.samples = 8;
+    Write("H", o);
+    ASSERT_EQ(header.Load("H.HD"), 0);
+
+    const double count = 50.0 / 32767.0;  // one count in millivolts
+    const float values[8] = {-50.0f, 50.0f, 60.0f, -60.0f, float(0.46 * count), float(0.51 * count),
+                             float(-0.51 * count), std::nanf("")};
+    const int16_t expected[8] = {-32767, 32767, 32767, -32767, 0, 1, -1, -32768};
+    auto array = std::make_shared<SampleArray>(boost::extents[1][8]);
+    for (int i = 0; i < 8; ++i) (*array)[0][i] = values[i];
+    GprLineData line(nullptr, array);
+    line.LegacyGprParam(header);
+    ASSERT_EQ(line.Save("conv", nullptr), 0);
+    const std::string dt1 = ReadFileBytes(scratch_ / "conv.dt1");
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(SampleAt(dt1, 8, 0, i), expected[i]);
+    }
+    // No trace headers to copy: only the trace number and the sample count are written.
+    EXPECT_EQ(WordAt(dt1, 8, 0, 0), 1.0f);
+    EXPECT_EQ(WordAt(dt1, 8, 0, 2), 8.0f);
+    EXPECT_EQ(WordAt(dt1, 8, 0, 1), 0.0f);
+
+    // -32768 loads as -50 mV.
+    std::string raw = dt1;
+    const int16_t lowest = -32768;
+    std::memcpy(raw.data() + 128, &lowest, 2);
+    Orlo::Testing::WriteFileBytes(scratch_ / "conv.dt1", raw);
+    const auto loaded = Loaded("conv");
+    EXPECT_FLOAT_EQ((*loaded->data())[0][0], -50.0f);
+    EXPECT_FLOAT_EQ((*loaded->data())[0][1], 50.0f);
+}
+
+TEST_F(LineDataTest, OwnTraceHeaderLayoutKeepsWordTwo) {
+    SyntheticLineOptions o;
+    o.traces = 3;
+    o.samples = 16;
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own);
+        o.comments = own ? std::vector<std::string>{"TRACEHEADERDEF_2=Gain"} : std::vector<std::string>{};
+        Write("T", o);
+        const auto line = Loaded("T");
+        EXPECT_EQ(line->IsTraceHeaderDef(), own);
+        auto headers = line->TraceHeaders(nullptr);
+        ASSERT_TRUE(headers);
+        Orlo::TraceHeaderV1Ref ref(&(*headers)[1][0]);
+        const float gain = 7.5f, mark = 1234.0f;
+        std::memcpy(ref.Word(2), &gain, 4);
+        std::memcpy(ref.Word(24), &mark, 4);
+        ASSERT_EQ(line->Save("T_p", nullptr), 0);
+        const std::string saved = ReadFileBytes(scratch_ / "T_p.dt1");
+        EXPECT_EQ(WordAt(saved, 16, 1, 2), own ? gain : 16.0f);
+        EXPECT_EQ(WordAt(saved, 16, 1, 24), mark);
+    }
+}
+
+// A load that fails keeps the header, trace buffer and samples the line had.
+TEST_F(LineDataTest, FailedLoadKeepsTheLine) {
+    SyntheticLineOptions o;
+    o.traces = 10;
+    o.samples = 32;
+    Write("GOOD", o);
+    Write("SHORT", o);
+    fs::resize_file(scratch_ / "SHORT.DT1", 5 * (128 + 64));
+    Orlo::Testing::WriteFileBytes(scratch_ / "BADHD.HD", "");
+
+    const auto line = Loaded("GOOD");
+    const auto header = line->LegacyGprParam();
+    const auto data = line->data();
+    for (const char* path : {"MISSING", "SHORT", "BADHD"}) {
+        SCOPED_TRACE(path);
+        EXPECT_NE(line->Load(path), 0);
+        EXPECT_EQ(line->LegacyGprParam(), header);
+        EXPECT_EQ(line->data(), data);
+        EXPECT_EQ(line->Filename(), "GOOD");
+        EXPECT_EQ(line->TraceCount(), 10);
+    }
+    EXPECT_EQ(line->Load("MISSING"), -1);
+    try {
+        GprLineData::MakeGprLine(nullptr, "MISSING");
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "HD or DT1 file error!");
+    }
+}
+
+TEST_F(LineDataTest, FailedSavesReport) {
+    Write("A");
+    const auto line = Loaded("A");
+    Sink sink;
+    fs::create_directories("blocked.dt1/x");  // the trace file's name is taken by a folder
+    EXPECT_NE(line->Save("blocked", &sink), 0);
+    EXPECT_EQ(sink.description, "Error writing gpr data-file");
+    EXPECT_FALSE(fs::exists("blocked.hd"));
+
+    fs::create_directories("blockhd.hd/x");
+    EXPECT_NE(line->Save("blockhd", &sink), 0);
+    EXPECT_EQ(sink.description, "Error writing gpr meta-file");
+
+    EXPECT_EQ(line->Save("", &sink), -1);
+    EXPECT_EQ(line->Save("dir/", &sink), -1);
+    EXPECT_FALSE(fs::exists(".dt1"));
+    GprLineData headerless(nullptr, std::make_shared<SampleArray>(boost::extents[2][2]));
+    EXPECT_EQ(headerless.Save("h", &sink), -1);
+    EXPECT_FALSE(fs::exists("h.dt1"));
+}
