@@ -1,0 +1,327 @@
+#include "orlo_zip.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "orlo_error.h"
+#include "scratch_dir.h"
+
+namespace fs = std::filesystem;
+using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::ScratchDir;
+using Orlo::Testing::WriteFileBytes;
+
+namespace {
+
+// Records progress calls and answers UserCancelled as told.
+class FakeMessenger : public Orlo::IMessenger {
+public:
+    explicit FakeMessenger(bool cancel = false) : cancel_(cancel) {}
+    void Message(const std::string&) override {}
+    void InfoMessage(const std::string&) override {}
+    void ErrorMessage(const std::string&) override {}
+    bool YesNoDialog(const std::string&) override { return true; }
+    bool OkCancelDialog(const std::string&) override { return true; }
+    void Start() override {}
+    void SetProgress(std::uint64_t done, std::uint64_t total) override { progress.emplace_back(done, total); }
+    void IncrementProgress() override {}
+    void Stop() override {}
+    bool UserCancelled() const override {
+        ++asked;
+        return cancel_;
+    }
+    void ResetTimer() override {}
+    void SetTitle(const std::string&) override {}
+    void SetLine(unsigned, const std::string&) override {}
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    mutable int asked = 0;
+
+private:
+    bool cancel_;
+};
+
+// Runs in a folder for one scope and always comes back.
+class InFolder {
+public:
+    explicit InFolder(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
+    ~InFolder() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
+int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// A small project-like tree: trace-like binary files in nested folders, an empty file and an empty folder.
+void MakeTree(const fs::path& root) {
+    std::mt19937 rng(7);
+    fs::create_directories(root / "Linesets" / "grid A");
+    fs::create_directories(root / "empty");
+    for (int i = 0; i < 5; ++i) {
+        std::string bytes(20000 + i * 997, '\0');
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            bytes[k] = static_cast<char>((k / 64 % 17) * 3 + rng() % 4);
+        }
+        WriteFileBytes(root / "Linesets" / ("line" + std::to_string(i) + ".dt1"), bytes);
+    }
+    WriteFileBytes(root / "Linesets" / "grid A" / "notes.txt", "a grid\r\n");
+    WriteFileBytes(root / "manifest", "manifest text");
+    WriteFileBytes(root / "empty.txt", "");
+}
+
+std::vector<std::string> ItemNames(Orlo::Zip& zip) {
+    Orlo::ZIPENTRY e;
+    zip.GetItemInfo(-1, &e);
+    std::vector<std::string> names;
+    for (int i = 0, n = e.item_index; i < n; ++i) {
+        zip.GetItemInfo(i, &e);
+        names.push_back(e.item_name);
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(ZipAllTest, PacksWorkFolderThatInfoZipAcceptsAndUnpacksIdentically) {
+    ScratchDir dir;
+    MakeTree(dir / "work");
+    const fs::path archive = dir / "project.qrb";
+    auto messenger = std::make_shared<FakeMessenger>();
+    {
+        InFolder in(dir / "work");
+        Orlo::Zip zip;
+        EXPECT_EQ(zip.ZipAll(archive.c_str(), ".", messenger), 0u);
+    }
+    EXPECT_EQ(Shell("unzip -t " + Q(archive)), 0);
+    EXPECT_FALSE(fs::exists(archive.string() + ".tmp"));
+    // One cancel question and one progress step per file, counting up to the number of files.
+    EXPECT_EQ(messenger->asked, 8);
+    ASSERT_EQ(messenger->progress.size(), 8u);
+    EXPECT_EQ(messenger->progress.back(), std::make_pair(std::uint64_t{7}, std::uint64_t{8}));
+
+    Orlo::Zip reader;
+    reader.Open(archive.c_str(), nullptr);
+    const auto names = ItemNames(reader);
+    EXPECT_THAT(names, testing::Contains("Linesets/line0.dt1"));
+    EXPECT_THAT(names, testing::Contains("./Linesets/"));
+    EXPECT_THAT(names, testing::Contains("manifest"));
+    EXPECT_TRUE(reader.ItemExists("LINESETS/LINE3.DT1"));
+    EXPECT_EQ(reader.Close(), 0u);
+
+    fs::create_directory(dir / "out");
+    {
+        InFolder in(dir / "out");
+        Orlo::Zip zip;
+        EXPECT_EQ(zip.UnzipAll(archive.c_str(), nullptr, messenger), 0u);
+    }
+    EXPECT_EQ(Shell("diff -r " + Q(dir / "work") + " " + Q(dir / "out")), 0);
+}
+
+TEST(ZipAllTest, InfoZipArchiveUnpacksIdentically) {
+    ScratchDir dir;
+    MakeTree(dir / "work");
+    const fs::path archive = dir / "infozip.zip";
+    ASSERT_EQ(Shell("cd " + Q(dir / "work") + " && zip -r -q " + Q(archive) + " ."), 0);
+    fs::create_directory(dir / "out");
+    InFolder in(dir / "out");
+    Orlo::Zip zip;
+    EXPECT_EQ(zip.UnzipAll(archive.c_str(), nullptr, nullptr), 0u);
+    EXPECT_EQ(Shell("diff -r " + Q(dir / "work") + " " + Q(dir / "out")), 0);
+}
+
+TEST(ZipAllTest, CancelledOrFailedPackLeavesOldArchiveByteIdentical) {
+    ScratchDir dir;
+    MakeTree(dir / "work");
+    const fs::path archive = dir / "project.qrb";
+    WriteFileBytes(archive, "the old archive");
+    Orlo::Zip zip;
+    EXPECT_EQ(zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true)), 0x200u);
+    EXPECT_EQ(ReadFileBytes(archive), "the old archive");
+    EXPECT_TRUE(fs::exists(archive.string() + ".tmp"));
+
+    // A stale temporary that cannot be removed stops the pack before anything is written.
+    fs::remove(archive.string() + ".tmp");
+    fs::create_directories(archive.string() + ".tmp/busy");
+    EXPECT_THROW(zip.ZipAll(archive.c_str(), (dir / "work").c_str(), nullptr), fs::filesystem_error);
+    EXPECT_EQ(ReadFileBytes(archive), "the old archive");
+}
+
+TEST(ZipAllTest, ArchiveThatCannotBeReplacedIsReported) {
+    ScratchDir dir;
+    MakeTree(dir / "work");
+    const fs::path archive = dir / "project.qrb";
+    fs::create_directories(archive / "inside");  // a folder in the way of the rename
+    Orlo::Zip zip;
+    try {
+        zip.ZipAll(archive.c_str(), (dir / "work").c_str(), nullptr);
+        FAIL() << "no error";
+    } catch (const Orlo::CError& e) {
+        EXPECT_EQ(e.Code(), -1600);
+        EXPECT_EQ(std::string(e.what()), "Access Denied: " + archive.string());
+        EXPECT_STREQ(e.Source(), "orlo_zip");
+    }
+    EXPECT_TRUE(fs::exists(archive / "inside"));
+}
+
+TEST(ZipAllTest, EmptyFolderGivesArchiveWithoutItems) {
+    ScratchDir dir;
+    fs::create_directory(dir / "work");
+    const fs::path archive = dir / "a.zip";
+    Orlo::Zip zip;
+    EXPECT_EQ(zip.ZipAll(archive.c_str(), (dir / "work").c_str(), nullptr), 0u);
+    zip.Open(archive.c_str(), nullptr);
+    EXPECT_TRUE(ItemNames(zip).empty());
+    EXPECT_EQ(zip.Close(), 0u);
+    EXPECT_EQ(zip.Close(), Orlo::ZR_ARGS);  // a second close is refused, not a crash
+}
+
+TEST(ZipAllTest, ArchiveInsideThePackedFolderIsNotPackedIntoItself) {
+    ScratchDir dir;
+    MakeTree(dir / "work");
+    InFolder in(dir / "work");
+    Orlo::Zip zip;
+    EXPECT_EQ(zip.ZipAll("self.zip", ".", nullptr), 0u);
+    zip.Open("self.zip", nullptr);
+    EXPECT_THAT(ItemNames(zip), testing::Not(testing::Contains(testing::HasSubstr("self.zip"))));
+    zip.Close();
+}
+
+// Archives written by Python's zipfile with names that reach outside the target.
+TEST(UnzipAllTest, RefusesItemsOutsideTheTargetAndWritesNothing) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"../x", "z.writestr('../x', 'evil')"},
+        {"/abs", "z.writestr('/abs', 'evil')"},
+        {"a\\..\\..\\x", "z.writestr('a\\\\..\\\\..\\\\x', 'evil')"},
+        {"C:drive", "z.writestr('C:/x', 'evil')"},
+        {"link", "i = zipfile.ZipInfo('link'); i.create_system = 3; i.external_attr = 0o120777 << 16; "
+                 "z.writestr(i, '../../outside')"},
+    };
+    for (const auto& [label, statement] : cases) {
+        SCOPED_TRACE(label);
+        ScratchDir dir;
+        fs::create_directories(dir / "target");
+        const fs::path archive = dir / "evil.zip";
+        const std::string script = "import zipfile\nz = zipfile.ZipFile('" + archive.string() +
+                                   "', 'w')\nz.writestr('first.txt', 'ok')\n" + statement + "\nz.close()\n";
+        WriteFileBytes(dir / "make.py", script);
+        ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py")), 0);
+
+        InFolder in(dir / "target");
+        Orlo::Zip zip;
+        try {
+            zip.UnzipAll(archive.c_str(), nullptr, nullptr);
+            ADD_FAILURE() << "not refused";
+        } catch (const Orlo::CError& e) {
+            EXPECT_EQ(e.Code(), static_cast<int>(Orlo::ZR_CORRUPT));
+            EXPECT_EQ(e.Severity(), 2);
+            EXPECT_THAT(e.what(), testing::HasSubstr("refused"));
+        }
+        EXPECT_TRUE(fs::is_empty(dir / "target"));
+        EXPECT_FALSE(fs::exists(dir / "x"));
+        EXPECT_FALSE(fs::exists("/abs"));
+        EXPECT_EQ(zip.Handle(), nullptr);  // closed on the way out
+    }
+}
+
+TEST(UnzipAllTest, NotAnArchiveReturnsArgsWithoutProgress) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "plain.qrb", "not an archive at all");
+    auto messenger = std::make_shared<FakeMessenger>();
+    Orlo::Zip zip;
+    EXPECT_EQ(zip.UnzipAll((dir / "plain.qrb").c_str(), nullptr, messenger), Orlo::ZR_ARGS);
+    EXPECT_TRUE(messenger->progress.empty());
+}
+
+TEST(UnzipAllTest, CorruptItemThrowsFlationError) {
+    ScratchDir dir;
+    const fs::path archive = dir / "bad.zip";
+    // Deflated data of an item that inflates wrongly: valid headers, garbage stream.
+    WriteFileBytes(dir / "make.py",
+                   "import zipfile\nz = zipfile.ZipFile('" + archive.string() +
+                       "', 'w', zipfile.ZIP_DEFLATED)\nz.writestr('data.bin', bytes(range(256)) * 64)\nz.close()\n"
+                       "b = bytearray(open('" + archive.string() + "', 'rb').read())\n"
+                       "for k in range(40, 60): b[k] = 0xff\nopen('" + archive.string() + "', 'wb').write(b)\n");
+    ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py")), 0);
+    fs::create_directory(dir / "out");
+    InFolder in(dir / "out");
+    Orlo::Zip zip;
+    try {
+        zip.UnzipAll(archive.c_str(), nullptr, nullptr);
+        FAIL() << "no error";
+    } catch (const Orlo::CError& e) {
+        EXPECT_EQ(e.Code(), 0x5000000);
+        EXPECT_STREQ(e.what(), "Zip-bug: an internal error during flation");
+        EXPECT_EQ(e.Severity(), 2);
+    }
+}
+
+TEST(ZipTest, NamesMessagesAndMemoryArchives) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "b.txt", "bee");
+    Orlo::Zip zip;
+    EXPECT_EQ(zip.ErrorMessage(), "Success");
+    zip.Create(nullptr, 1 << 16, nullptr);
+    ASSERT_NE(zip.Handle(), nullptr);
+    {
+        InFolder in(dir.path());
+        EXPECT_EQ(zip.Add("./a/b.txt", "./b.txt"), 0u);
+        EXPECT_EQ(zip.Add(".\\c\\d.txt", ".\\b.txt"), 0u);
+        EXPECT_EQ(zip.Add("e.txt", "missing.txt"), Orlo::ZR_NOFILE);
+    }
+    EXPECT_EQ(zip.AddFolder("sub"), 0u);
+    EXPECT_EQ(zip.Add("mem.bin", "xyz", 3), 0u);
+    void* bytes = nullptr;
+    unsigned long length = 0;
+    EXPECT_EQ(zip.GetMemory(&bytes, &length), 0u);
+    EXPECT_EQ(zip.Add("late", "x", 1), Orlo::ZR_ENDED);
+    const std::string copy(static_cast<const char*>(bytes), length);
+    EXPECT_EQ(zip.Close(), 0u);
+
+    Orlo::Zip reader;
+    reader.Open(copy.data(), static_cast<std::uint32_t>(copy.size()), nullptr);
+    EXPECT_THAT(ItemNames(reader), testing::ElementsAre("a/b.txt", "c/d.txt", "sub/", "mem.bin"));
+    int index = 0;
+    Orlo::ZIPENTRY e;
+    EXPECT_EQ(reader.FindItemInfo("missing", false, &index, &e), Orlo::ZR_NOTFOUND);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(reader.ErrorMessage(), "File not found in the zipfile");
+    EXPECT_EQ(reader.FindItemInfo("A/B.TXT", false, &index, &e), Orlo::ZR_NOTFOUND);
+    EXPECT_EQ(reader.FindItemInfo("A/B.TXT", true, &index, &e), 0u);
+    char two[2];
+    EXPECT_EQ(reader.UnzipItem(index, two, 2), Orlo::ZR_MORE);
+    EXPECT_EQ(std::string(two, 2), "be");
+    EXPECT_EQ(reader.UnzipItem(index, two, 2), 0u);
+    EXPECT_EQ(two[0], 'e');
+    EXPECT_EQ(reader.GetItemInfo(4, &e), Orlo::ZR_ARGS);
+    EXPECT_EQ(reader.Add("x", "y", 1), Orlo::ZR_ZMODE);
+    EXPECT_EQ(reader.Close(), 0u);
+
+    // A memory block too small for the archive.
+    zip.Create(nullptr, 64, nullptr);
+    std::string big(4000, 'q');
+    std::mt19937 rng(1);
+    for (char& c : big) c = static_cast<char>(rng());
+    EXPECT_NE(zip.Add("big", big.data(), static_cast<std::uint32_t>(big.size())), 0u);
+    EXPECT_NE(zip.Close(), 0u);
+}
+
+TEST(ZipTest, MessagesOfTheResultTable) {
+    char buffer[8];
+    EXPECT_EQ(Orlo::FormatZipMessageZ(Orlo::ZR_NOFILE, buffer, sizeof buffer), 25u);
+    EXPECT_STREQ(buffer, "Couldn'");
+    std::string text(511, '\0');
+    Orlo::FormatZipMessageZ(0x1234567, text.data(), 511);
+    EXPECT_STREQ(text.c_str(), "unknown zip result code");
+    Orlo::FormatZipMessageZ(Orlo::ZR_PASSWORD, text.data(), 511);
+    EXPECT_STREQ(text.c_str(), "unknown zip result code");
+    Orlo::FormatZipMessageU(Orlo::ZR_PASSWORD, text.data(), 511);
+    EXPECT_STREQ(text.c_str(), "Correct password required");
+}
