@@ -40,8 +40,8 @@ struct Workload {
             const bool south = ll[i].latitude < 0;
             PJ*& p = zones[utm[i].zone * 2 + (south ? 1 : 0)];
             if (p == nullptr) {
-                const std::string def =
-                    "+proj=utm +zone=" + std::to_string(utm[i].zone) + " +ellps=WGS84" + (south ? " +south" : "");
+                const std::string def = "+proj=utm +zone=" + std::to_string(utm[i].zone) + " +ellps=WGS84" +
+                                        (south ? " +south" : "");
                 p = proj_create(context, def.c_str());
             }
             proj[i] = p;
@@ -81,8 +81,8 @@ double OursInverse(const Workload& w) {
 double ProjForward(const Workload& w) {
     double sum = 0;
     for (size_t i = 0; i < kPoints; ++i) {
-        const PJ_COORD c = proj_trans(w.proj[i], PJ_FWD,
-                                      proj_coord(proj_torad(w.ll[i].longitude), proj_torad(w.ll[i].latitude), 0, 0));
+        const PJ_COORD c = proj_trans(
+            w.proj[i], PJ_FWD, proj_coord(proj_torad(w.ll[i].longitude), proj_torad(w.ll[i].latitude), 0, 0));
         sum += c.enu.e;
     }
     return sum;
@@ -91,7 +91,8 @@ double ProjForward(const Workload& w) {
 double ProjInverse(const Workload& w) {
     double sum = 0;
     for (size_t i = 0; i < kPoints; ++i) {
-        const PJ_COORD c = proj_trans(w.proj[i], PJ_INV, proj_coord(w.utm[i].easting, w.utm[i].northing, 0, 0));
+        const PJ_COORD c =
+            proj_trans(w.proj[i], PJ_INV, proj_coord(w.utm[i].easting, w.utm[i].northing, 0, 0));
         sum += c.lp.phi;
     }
     return sum;
@@ -126,7 +127,13 @@ void BM_Ratio(benchmark::State& state) {
     state.counters["proj_ns"] = theirs / static_cast<double>(state.iterations() * kPoints) * 1e9;
     state.counters["ours_over_proj"] = ours / theirs;
 }
-BENCHMARK(BM_Ratio<OursForward, ProjForward>)->Name("ratio_forward")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ratio<OursInverse, ProjInverse>)->Name("ratio_inverse")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio<OursForward, ProjForward>)
+    ->Name("ratio_forward")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio<OursInverse, ProjInverse>)
+    ->Name("ratio_inverse")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

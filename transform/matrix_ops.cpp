@@ -21,7 +21,8 @@ bool CrossMult(NRmatrix<double>& out, const NRmatrix<double>& a, const NRmatrix<
     return true;
 }
 
-void PointTransform(double& x_out, double& y_out, const NRmatrix<double>& m, const double& x, const double& y) {
+void PointTransform(double& x_out, double& y_out, const NRmatrix<double>& m, const double& x,
+                    const double& y) {
     // Both results from the inputs as given: x_out may alias x.
     const double px = x;
     const double py = y;
@@ -29,7 +30,8 @@ void PointTransform(double& x_out, double& y_out, const NRmatrix<double>& m, con
     y_out = m[1][0] * px + m[1][1] * py + m[1][2];
 }
 
-void SlopeAndShift(NRmatrix<double>& m, const double& kx, const double& dx, const double& ky, const double& dy) {
+void SlopeAndShift(NRmatrix<double>& m, const double& kx, const double& dx, const double& ky,
+                   const double& dy) {
     m.assign(3, 3, 0.0);
     m[0][0] = kx;
     m[0][2] = dx;

@@ -10,10 +10,12 @@ namespace Orlo::Transform {
 bool CrossMult(NRmatrix<double>& out, const NRmatrix<double>& a, const NRmatrix<double>& b);
 
 /// (x_out, y_out) = the first two rows of `m` applied to (x, y, 1).
-void PointTransform(double& x_out, double& y_out, const NRmatrix<double>& m, const double& x, const double& y);
+void PointTransform(double& x_out, double& y_out, const NRmatrix<double>& m, const double& x,
+                    const double& y);
 
 /// m becomes the 3 x 3 matrix of x' = kx * x + dx, y' = ky * y + dy.
-void SlopeAndShift(NRmatrix<double>& m, const double& kx, const double& dx, const double& ky, const double& dy);
+void SlopeAndShift(NRmatrix<double>& m, const double& kx, const double& dx, const double& ky,
+                   const double& dy);
 
 /// m becomes the axis-aligned mapping of the source rectangle onto the destination rectangle. A zero source
 /// extent is not guarded against (infinite or NaN factors).

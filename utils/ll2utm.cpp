@@ -5,6 +5,7 @@
 #include "ll2utm.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,9 +60,12 @@ char BandLetter(double lat) {
 }
 
 int ZoneOf(double lon, double lat) {
-    int zone = static_cast<int>(std::trunc((lon + 180.0) / 6.0)) + 1;
+    const double computed = std::trunc((lon + 180.0) / 6.0) + 1.0;
+    // Longitudes far outside the globe (never wrapped below -180) or NaN have no zone.
+    if (!(std::fabs(computed) < 1e6)) return 0;
+    int zone = static_cast<int>(computed);
     if (lat >= 56.0 && lat < 64.0 && lon >= 3.0 && lon < 12.0) zone = 32;  // Norway
-    if (lat >= 72.0 && lat < 84.0) {                                        // Svalbard
+    if (lat >= 72.0 && lat < 84.0) {                                       // Svalbard
         if (lon >= 0.0 && lon < 9.0)
             zone = 31;
         else if (lon >= 9.0 && lon < 21.0)
@@ -252,9 +256,10 @@ int GPS_LLtoUTMZone(const SLatLong* ll, SUTM* utm, int ellipsoid) {
     const double A2 = A * A;
     const double A3 = A2 * A;
     const double A4 = A2 * A2;
-    utm->easting =
-        kK0 * N * (A + (1.0 - T + C) * A3 / 6.0 + (5.0 - 18.0 * T + T * T + 72.0 * C - 58.0 * ep2) * A4 * A / 120.0) +
-        kFalseEasting;
+    utm->easting = kK0 * N *
+                       (A + (1.0 - T + C) * A3 / 6.0 +
+                        (5.0 - 18.0 * T + T * T + 72.0 * C - 58.0 * ep2) * A4 * A / 120.0) +
+                   kFalseEasting;
     utm->northing = kK0 * (M + N * tan_phi *
                                    (A2 / 2.0 + (5.0 - T + 9.0 * C + 4.0 * C * C) * A4 / 24.0 +
                                     (61.0 - 58.0 * T + T * T + 600.0 * C - 330.0 * ep2) * A4 * A2 / 720.0));
@@ -317,14 +322,16 @@ int GPS_UTMtoLL(const SUTM* utm, SLatLong* ll) {
     const double D4 = D2 * D2;
 
     const double lat =
-        (phi1 - (N1 * tan1 / R1) * (D2 / 2.0 - (5.0 + 3.0 * T1 + 10.0 * C1 - 4.0 * C1 * C1 - 9.0 * ep2) * D4 / 24.0 +
-                                    (61.0 + 90.0 * T1 + 298.0 * C1 + 45.0 * T1 * T1 - 252.0 * ep2 - 3.0 * C1 * C1) *
-                                        D4 * D2 / 720.0)) *
+        (phi1 -
+         (N1 * tan1 / R1) * (D2 / 2.0 - (5.0 + 3.0 * T1 + 10.0 * C1 - 4.0 * C1 * C1 - 9.0 * ep2) * D4 / 24.0 +
+                             (61.0 + 90.0 * T1 + 298.0 * C1 + 45.0 * T1 * T1 - 252.0 * ep2 - 3.0 * C1 * C1) *
+                                 D4 * D2 / 720.0)) *
         kRadToDeg;
-    double lon = lon0 + ((D - (1.0 + 2.0 * T1 + C1) * D2 * D / 6.0 +
-                          (5.0 - 2.0 * C1 + 28.0 * T1 - 3.0 * C1 * C1 + 8.0 * ep2 + 24.0 * T1 * T1) * D4 * D / 120.0) /
-                         cos1) *
-                            kRadToDeg;
+    double lon =
+        lon0 + ((D - (1.0 + 2.0 * T1 + C1) * D2 * D / 6.0 +
+                 (5.0 - 2.0 * C1 + 28.0 * T1 - 3.0 * C1 * C1 + 8.0 * ep2 + 24.0 * T1 * T1) * D4 * D / 120.0) /
+                cos1) *
+                   kRadToDeg;
     if (lon > 180.0)
         lon -= 360.0;
     else if (lon < -180.0)
@@ -390,7 +397,8 @@ int GPS_ConvertDecimalToArc(SLatLong* ll) {
 }
 
 int GPS_ConvertArcToDecimal(SLatLong* ll) {
-    for (double* v : {&ll->latitude, &ll->longitude}) *v = std::trunc(*v / 100.0) + std::fmod(*v, 100.0) / 60.0;
+    for (double* v : {&ll->latitude, &ll->longitude})
+        *v = std::trunc(*v / 100.0) + std::fmod(*v, 100.0) / 60.0;
     return 1;
 }
 
@@ -410,11 +418,15 @@ void UpdateUTM(const SGPSPos* pos, SUTM* utm) {
     utm->easting = pos->x;
     utm->northing = pos->y;
     const char* zone = pos->zone != nullptr ? pos->zone : "";
-    utm->zone = std::atoi(zone);
+    // The leading decimal number, as atoi reads it, but without overflowing on a long run of digits.
+    const long number = std::strtol(zone, nullptr, 10);
+    utm->zone = static_cast<int32_t>(std::clamp<long>(number, INT32_MIN, INT32_MAX));
     if (zone[0] != '\0' && zone[1] != '\0') utm->letter = utm->zone <= 9 ? zone[1] : zone[2];
 }
 
-double GoogleMeridianCheck(double a, double b) { return a < 0 && b > 0 ? (180.0 + a) + 180.0 : a; }
+double GoogleMeridianCheck(double a, double b) {
+    return a < 0 && b > 0 ? (180.0 + a) + 180.0 : a;
+}
 
 }  // extern "C"
 

@@ -95,8 +95,8 @@ TEST(GeodesyReference, ExceptionZonesOverTheirWholeWidth) {
                 const SLatLong ll{lon, lat};
                 SUTM utm{};
                 ASSERT_EQ(GPS_LLtoUTM(&ll, &utm, ELLIPSOID_WGS84), 1);
-                const PJ_COORD ref =
-                    proj_trans(proj.Get(utm.zone, false), PJ_FWD, proj_coord(proj_torad(lon), proj_torad(lat), 0, 0));
+                const PJ_COORD ref = proj_trans(proj.Get(utm.zone, false), PJ_FWD,
+                                                proj_coord(proj_torad(lon), proj_torad(lat), 0, 0));
                 worst = std::max(worst, std::hypot(utm.easting - ref.enu.e, utm.northing - ref.enu.n));
             }
         }

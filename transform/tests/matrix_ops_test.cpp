@@ -107,8 +107,9 @@ TEST(MatrixOps, InverseOfRandomMatrices) {
 
 TEST(MatrixOps, SingularMatrixLeavesInverseAndPrintsNothing) {
     const NRmatrix<double> before = Make(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 10});
-    for (const auto& bad : {Make(3, 3, {1, 2, 3, 0, 0, 0, 0, 0, 1}), Make(3, 3, {NAN, NAN, NAN, 0, 1, 0, 0, 0, 1}),
-                            NRmatrix<double>(2, 3, 1.0), NRmatrix<double>()}) {
+    for (const auto& bad :
+         {Make(3, 3, {1, 2, 3, 0, 0, 0, 0, 0, 1}), Make(3, 3, {NAN, NAN, NAN, 0, 1, 0, 0, 0, 1}),
+          NRmatrix<double>(2, 3, 1.0), NRmatrix<double>()}) {
         NRmatrix<double> inverse(before);
         testing::internal::CaptureStdout();
         EXPECT_FALSE(InvertMatrix(inverse, bad));

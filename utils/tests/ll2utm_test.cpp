@@ -46,12 +46,12 @@ TEST(Ll2Utm, ForwardAndBackKnownPoints) {
         {45, 10, 32, 'T', 578815.30, 4983436.76},
         {-33.9, 18.4, 34, 'H', nan, 6245888.05},
         {60, 5, 32, 'V', nan, nan, 1e-7},  // Norway: 32, not 31
-        {78, 15, 33, 'X', nan, nan},  // Svalbard
+        {78, 15, 33, 'X', nan, nan},       // Svalbard
         {78, 25, 35, 'X', nan, nan},
         {78, 5, 31, 'X', nan, nan},
         {78, 40, 37, 'X', nan, nan},
         {84, 0, 31, 'X', nan, nan, 1e-7},  // 84 itself is still band X
-        {0, 180, 1, 'N', nan, nan},   // 180 wraps to -180
+        {0, 180, 1, 'N', nan, nan},        // 180 wraps to -180
         {-80, -177, 1, 'C', nan, nan},
     };
     for (const auto& c : cases) {
@@ -83,10 +83,11 @@ TEST(Ll2Utm, OutsideBandsAndOddLongitudes) {
         const SUTM utm = Forward(lat, 10, ELLIPSOID_WGS84, &result);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(utm.letter, 'Z');
-        EXPECT_EQ(utm.zone, 32);  // still filled
+        EXPECT_EQ(utm.zone, 32);                                    // still filled
         EXPECT_LT(utm.northing, 10000000.0 * (lat < 0 ? 0 : 1.0));  // no false northing for 'Z'
     }
     EXPECT_EQ(Forward(10, -190).zone, 0);  // below -180 is not wrapped
+    EXPECT_EQ(Forward(10, NAN).zone, 0);  // no zone, and no undefined conversion computing one
 
     // A preset zone 1 with longitude 179: converted as -181 in zone 1; a preset letter is kept.
     const SLatLong ll{179, 10};
@@ -137,8 +138,8 @@ TEST(Ll2Utm, InverseRangeChecks) {
         int result;
     };
     const std::vector<Case> cases = {
-        {'S', 500000, 25000000, 0},   {'N', 500000, -10000001, 0}, {'M', 500000, -1, 0},
-        {'M', 500000, 20000001, 0},   {'N', 40575161, 0, 0},       {'N', -39575161, 0, 0},
+        {'S', 500000, 25000000, 0},   {'N', 500000, -10000001, 0},  {'M', 500000, -1, 0},
+        {'M', 500000, 20000001, 0},   {'N', 40575161, 0, 0},        {'N', -39575161, 0, 0},
         {'T', 500000, 4983436.76, 1}, {'Z', 500000, 4983436.76, 1},
     };
     for (const auto& c : cases) {
@@ -158,7 +159,9 @@ TEST(Ll2Utm, InverseRangeChecks) {
 TEST(Ll2Utm, HemisphereAndValidity) {
     for (char c = 'A'; c <= 'Z'; ++c) {
         SCOPED_TRACE(std::string(1, c));
-        const int expected = (c == 'N' || (c >= 'P' && c <= 'X')) ? 1 : (c >= 'C' && c <= 'M' && c != 'I') ? -1 : 0;
+        const int expected = (c == 'N' || (c >= 'P' && c <= 'X')) ? 1
+                             : (c >= 'C' && c <= 'M' && c != 'I') ? -1
+                                                                  : 0;
         EXPECT_EQ(Hemisphere(c), expected);
     }
     EXPECT_EQ(Hemisphere('n'), 0);
@@ -239,11 +242,13 @@ TEST(Ll2Utm, TemplateDirectives) {
         {"%latcG%", "%latcG%"},
         {"%lonm.3%", "30.937"},  // 75.515625 degrees = 75 degrees 30.9375 minutes, cut
         {"%lons.1%", "56.2"},    // and 56.25 seconds
-        {"%lond%\xB0%lonm%'%lons.1%\"%lonc%", "75\xB0" "30'56.2\"W"},
+        {"%lond%\xB0%lonm%'%lons.1%\"%lonc%",
+         "75\xB0"
+         "30'56.2\"W"},
         {"%utme.2% %utmn.1%", "412345.98 5001234.5"},
         {"%utmz%%utml%", "18G"},
         {"%utmz.1%", "%utmz.1%"},
-        {"%-utme%", "412345"},      // the sign is read by kind d only
+        {"%-utme%", "412345"},  // the sign is read by kind d only
         {"%late%", "%late%"},
     };
     for (const auto& c : cases) {
@@ -313,7 +318,8 @@ TEST(Ll2Utm, UpdateUtmFromStoredPosition) {
         char letter;
     };
     const std::vector<Case> cases = {
-        {2, "17T", 17, 'T'}, {2, "5V", 5, 'V'}, {2, "17", 17, 0}, {2, "5", 5, 0}, {2, "", 0, 0}, {3, "17T", 0, 0},
+        {2, "17T", 17, 'T'}, {2, "5V", 5, 'V'}, {2, "17", 17, 0},
+        {2, "5", 5, 0},      {2, "", 0, 0},     {3, "17T", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);

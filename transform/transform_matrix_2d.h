@@ -1,0 +1,112 @@
+#pragma once
+// Plane similarity transforms: a translation, a rotation and a scale per axis, kept as five parameters
+// and as the forward and inverse 3 x 3 homogeneous matrices, solved from point pairs and composed.
+
+#include <cstdint>
+#include <iosfwd>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "geometry.h"
+#include "matrix_ops.h"
+#include "nrmatrix.h"
+
+namespace Orlo {
+class IPosition;
+}
+
+namespace Orlo::Transform {
+
+class CCoordinateRelationship;
+
+/// A 2-D similarity transform: a source point is translated, then rotated counter-clockwise about the
+/// origin, then scaled per axis. Both matrices are recomputed on every change of the parameters.
+class CTransformMatrix2D {
+public:
+    /// The five parameters; the identity is {0, 0, 0, 1, 1}.
+    struct STransform {
+        double translation_x;  ///< added to a source x before rotation and scaling
+        double translation_y;  ///< added to a source y before rotation and scaling
+        double rotation;       ///< radians, counter-clockwise
+        double scale_x;        ///< applied to x last
+        double scale_y;        ///< applied to y last
+    };
+
+    /// A null record gives the identity.
+    explicit CTransformMatrix2D(const STransform* t = nullptr);
+    CTransformMatrix2D(double translation_x, double translation_y, double rotation, double scale_x,
+                       double scale_y);
+    CTransformMatrix2D(const CTransformMatrix2D& other);
+    CTransformMatrix2D& operator=(const CTransformMatrix2D& other);
+    virtual ~CTransformMatrix2D();
+
+    /// A null record resets to the identity.
+    void SetTransform(const STransform* t);
+    void SetTransform(double translation_x, double translation_y, double rotation, double scale_x,
+                      double scale_y);
+    /// Adopts the exact similarity through both pairs; false, nothing changed, when it cannot be solved.
+    bool SetTransform(const Orlo::S2DPoint& primary_source, const Orlo::S2DPoint& primary_destination,
+                      const Orlo::S2DPoint& secondary_source, const Orlo::S2DPoint& secondary_destination);
+    /// Adopts the transform of a relationship; false only when a two-point relationship cannot be solved.
+    bool SetTransform(const CCoordinateRelationship& relationship);
+
+    const STransform* GetTransform() const { return &parameters; }
+    const NRmatrix<double>& GetMatrix() const { return *forward_matrix; }
+    void GetMatrix(NRmatrix<double>& out) const { out = *forward_matrix; }
+    /// The inverse matrix. A transform whose forward matrix is singular has no inverse: every element is
+    /// NaN, so reverse mappings give NaN rather than the image under an earlier transform.
+    const NRmatrix<double>& GetInvMatrix() const { return *inverse_matrix; }
+    void GetInvMatrix(NRmatrix<double>& out) const { out = *inverse_matrix; }
+    /// Determinant of the forward matrix (scale_x * scale_y for the matrices built here).
+    double GetDeterminant() const;
+
+    /// Maps a point in place with the forward matrix.
+    void Transform(double& x, double& y);
+    /// Maps a point in place with the inverse matrix.
+    void ReverseTransform(double& x, double& y);
+    Orlo::S2DPoint operator*(const Orlo::S2DPoint& p) const;
+    Orlo::S2DPoint operator/(const Orlo::S2DPoint& p) const;
+    /// Composition: maps as b, then a, but with the scale set to 1 (the images of (0, 0) and (1, 0) fix the
+    /// translation and rotation). A zero scale in either operand gives the identity.
+    CTransformMatrix2D operator*(const CTransformMatrix2D& b) const;
+
+    /// The exact similarity through two pairs, one scale for both axes. False, `out` unwritten, when the
+    /// source points are closer than DBL_EPSILON or the destination points closer than 1e-7.
+    static bool SolveTransform(STransform& out, const Orlo::S2DPoint& primary_source,
+                               const Orlo::S2DPoint& primary_destination,
+                               const Orlo::S2DPoint& secondary_source,
+                               const Orlo::S2DPoint& secondary_destination);
+    /// The rigid transform rotating by `rotation` that maps `source` onto `destination`.
+    static void SolveTransform(STransform& out, const Orlo::S2DPoint& source,
+                               const Orlo::S2DPoint& destination, double rotation);
+    /// Two-pair form for a two-point relationship, else the one-pair form with the negated orientation.
+    static bool SolveTransform(STransform& out, const CCoordinateRelationship& relationship);
+
+private:
+    void DeepCopyFrom(const CTransformMatrix2D& other);
+    void CalcMatrix();
+    static void Matrix(NRmatrix<double>& m, const STransform& t);
+    static double UnitVectorTransform(NRmatrix<double>& m, const Orlo::S2DPoint& a, const Orlo::S2DPoint& b);
+    static double TransformX(const NRmatrix<double>& m, const double& x, const double& y);
+    static double TransformY(const NRmatrix<double>& m, const double& x, const double& y);
+
+    std::unique_ptr<NRmatrix<double>> forward_matrix;
+    std::unique_ptr<NRmatrix<double>> inverse_matrix;
+    STransform parameters;
+    std::list<std::shared_ptr<Orlo::IPosition>> data_set1;
+    std::list<std::shared_ptr<Orlo::IPosition>> data_set2;
+    std::shared_ptr<Orlo::S2DPoint> centroid1;
+    std::shared_ptr<Orlo::S2DPoint> centroid2;
+};
+
+/// y at x on the polyline through `points` (ordered by x, then y), extrapolating beyond its ends. With
+/// `sort` the caller's vector is sorted first. No points: x; one point: the line through the origin.
+double LinearFncOfX(const double& x, std::vector<Orlo::S2DPoint>& points, bool sort);
+
+/// "STransform: Translation(tx,ty) Rotation(rad) r XYScale(sx,sy)" and an end of line.
+std::ostream& operator<<(std::ostream& s, const CTransformMatrix2D::STransform& t);
+/// "(x,y)" without an end of line.
+std::ostream& operator<<(std::ostream& s, const Orlo::S2DPoint& p);
+
+}  // namespace Orlo::Transform
