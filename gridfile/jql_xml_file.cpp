@@ -335,4 +335,8 @@ int CJQLNodeValue::Set(double value, CJQLXmlFile* file, const char* attribute, i
     return WriteText(m_str, file, attribute, error);
 }
 
+int CJQLNodeValue::Set(const SMeasure& value, CJQLXmlFile* file, const char* attribute, int* error) {
+    return Set(value.value, file, attribute, error);
+}
+
 }  // namespace Orlo

@@ -10,6 +10,7 @@
 
 #include "i_messenger.h"
 #include "jql_date_time.h"
+#include "measure.h"
 #include "xml_dom.h"
 
 namespace Orlo {
@@ -60,6 +61,8 @@ public:
     CJQLXmlFile& operator=(const CJQLXmlFile&) = delete;
 
     void SetMessenger(MessengerPtr messenger) { m_messenger = std::move(messenger); }
+    /// Where the readers of this file show their messages; may be empty.
+    const MessengerPtr& GetMessenger() const { return m_messenger; }
 
     /// Discards the saved positions and the document, then loads the file: 1 loaded, 0 not (a warning
     /// goes to the messenger and an empty document stays).
@@ -160,6 +163,8 @@ public:
     static int Set(std::uint32_t value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
     static int Set(std::int64_t value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
     static int Set(double value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    /// "%f" of the value; the unit is not written.
+    static int Set(const SMeasure& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
 
     /// The text of the last value read or written, and whether that operation succeeded.
     static inline std::string m_str;

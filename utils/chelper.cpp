@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "encoding.h"
+#include "numeric.h"
 
 namespace Orlo {
 namespace {
@@ -58,11 +59,6 @@ std::string FormatDouble(double v, size_t decimals) {
     std::string out;
     CStr::Format(out, "%.*f", static_cast<int>(std::min<size_t>(decimals, 1000)), v);
     return out;
-}
-
-// Tolerance comparison with the default relative tolerance of the suite (2^-52).
-bool NearlyEqual(double a, double b) {
-    return std::abs(a - b) <= std::max(std::abs(a), std::abs(b)) * std::numeric_limits<double>::epsilon();
 }
 
 constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -320,7 +316,7 @@ int IsNotRealNumber(const char* text, bool allowMinus, bool trim, double* value,
     const double v = ReadDecimal(copy.c_str());
     if (!std::isfinite(v)) return 2;  // too large for a double: no round trip
     const double back = ReadDecimal(FormatDouble(v, copy.size()).c_str());
-    if (!NearlyEqual(back, v)) return 2;
+    if (!ApproximatelyEqual(back, v)) return 2;
     if (value) *value = v;
     return 0;
 }

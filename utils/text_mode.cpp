@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace Orlo {
 namespace {
@@ -176,7 +177,9 @@ TextModeIfstream::TextModeIfstream() : std::istream(nullptr), filter_(&file_) { 
 TextModeIfstream::TextModeIfstream(const std::filesystem::path& file) : TextModeIfstream() { open(file); }
 
 bool TextModeIfstream::open(const std::filesystem::path& file) {
-    if (file_.open(file, std::ios_base::in | std::ios_base::binary)) {
+    std::error_code ec;
+    // A folder opens for reading on Linux and then reads as empty: refuse it as Windows does.
+    if (!std::filesystem::is_directory(file, ec) && file_.open(file, std::ios_base::in | std::ios_base::binary)) {
         filter_.pubseekpos(0, std::ios_base::in);
         clear();
         return true;

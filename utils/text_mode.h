@@ -88,7 +88,7 @@ public:
     TextModeIfstream();
     explicit TextModeIfstream(const std::filesystem::path& file);
 
-    /// Opens `file` for reading; sets failbit when it cannot be opened.
+    /// Opens `file` for reading; sets failbit when it cannot be opened or is a folder.
     bool open(const std::filesystem::path& file);
     bool is_open() const { return file_.is_open(); }
     void close();

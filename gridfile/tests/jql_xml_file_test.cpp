@@ -172,7 +172,9 @@ TEST_F(CursorTest, TypedWritesUseFixedForms) {
     EXPECT_EQ(1, CJQLNodeValue::Set(std::int32_t{-3}, &file, "l"));
     EXPECT_EQ(1, CJQLNodeValue::Set(std::uint32_t{4000000000u}, &file, "u"));
     EXPECT_EQ(1, CJQLNodeValue::Set(std::int64_t{-9000000000}, &file, nullptr));
-    EXPECT_EQ("<r d=\"1.500000\" l=\"-3\" u=\"4000000000\">-9000000000</r>", file.GetFileHnd()->Serialize());
+    EXPECT_EQ(1, CJQLNodeValue::Set(Orlo::SMeasure(2.0, Orlo::UNIT_TYPE::FOOT), &file, "m"));
+    EXPECT_EQ("<r d=\"1.500000\" l=\"-3\" u=\"4000000000\" m=\"2.000000\">-9000000000</r>",
+              file.GetFileHnd()->Serialize());
 }
 
 TEST(CursorVersions, ToNumAndCompatibility) {

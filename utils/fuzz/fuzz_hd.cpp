@@ -1,5 +1,5 @@
 // Fuzzes the .HD reader and writer: any bytes as a header file. A header that loads must save, and the
-// saved header must load again with the same counts. Seeds are generated headers.
+// saved header must load again. Seeds are generated headers.
 #include <unistd.h>
 
 #include <cstdint>

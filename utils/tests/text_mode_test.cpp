@@ -58,6 +58,9 @@ TEST(TextMode, AppendAndMissingFile) {
     Orlo::TextModeIfstream missing(dir / "none.txt");
     EXPECT_FALSE(missing.is_open());
     EXPECT_TRUE(missing.fail());
+    Orlo::TextModeIfstream folder(dir.path());
+    EXPECT_FALSE(folder.is_open());
+    EXPECT_TRUE(folder.fail());
     Orlo::TextModeOfstream bad(dir / "no" / "folder.txt");  // folder does not exist
     EXPECT_TRUE(bad.fail());
 }
