@@ -14,7 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+// GCC 12 reports a false "may be used uninitialized" inside <regex> when optimising with sanitizers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <system_error>
 #include <vector>
 

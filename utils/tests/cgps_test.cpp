@@ -1,0 +1,171 @@
+#include "cgps.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "ll2utm.h"
+#include "orlo_error.h"
+
+using Orlo::CGps;
+
+namespace {
+
+constexpr const char* kMunich = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
+
+}  // namespace
+
+TEST(CGps, DefaultAndConstructionChecks) {
+    CGps gps;
+    EXPECT_DOUBLE_EQ(gps.Lattitude(0), 51.427222222222);
+    EXPECT_EQ(gps.Longtitude(0), 0.0);
+    EXPECT_EQ(gps.EW(), 'W');
+    EXPECT_EQ(gps.NS(), 'N');
+
+    try {
+        CGps bad(91.0, 0.0);
+        FAIL() << "latitude 91 accepted";
+    } catch (const Orlo::CError& e) {
+        EXPECT_EQ(e.Code(), -1);
+        EXPECT_STREQ(e.what(), "Lattitude out of range");
+        EXPECT_STREQ(e.Source(), "cgps");
+    }
+    const CGps wrapped(45.0, 190.0);
+    EXPECT_DOUBLE_EQ(wrapped.Longtitude(0), -170.0);
+
+    const CGps dms(48, 7, 2.28, 11, 31, 0.0);
+    EXPECT_NEAR(dms.Lattitude(0), 48.1173, 1e-12);
+    EXPECT_NEAR(dms.Longtitude(0), 11.516666666666667, 1e-12);
+}
+
+TEST(CGps, ParsesGgaSentence) {
+    CGps gps;
+    ASSERT_TRUE(gps.ParseSentence(kMunich));
+    EXPECT_DOUBLE_EQ(gps.Lattitude(0), 48.1173);
+    EXPECT_NEAR(gps.Longtitude(0), 11.516666666666667, 1e-12);
+    EXPECT_EQ(gps.Quality(), 1);
+    EXPECT_EQ(gps.Satellites(), 8);
+    EXPECT_FLOAT_EQ(gps.HorizontalDilution(), 0.9f);
+    EXPECT_DOUBLE_EQ(gps.Z(Orlo::UNIT_TYPE::METER), 545.4);
+    EXPECT_FLOAT_EQ(gps.GeoidSeparation(), 46.9f);
+    EXPECT_DOUBLE_EQ(gps.GPSCollectedTime(), 45319.0);
+    EXPECT_TRUE(gps.ChecksumValid());
+    EXPECT_DOUBLE_EQ(CGps::DDM2DD(4807.038), 48.1173);
+}
+
+TEST(CGps, SentenceVariants) {
+    struct Case {
+        const char* sentence;
+        bool result;
+        double lat, lon, z;
+        bool checksum;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        // Hemisphere letters negate; the checksum no longer matches and only clears the flag.
+        {"$GPGGA,123519,4807.038,S,01131.000,W,1,08,0.9,545.4,M,46.9,M,,*47", true, -48.1173, -11.516666666666667,
+         545.4, false},
+        {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,F,46.9,M,,", true, 48.1173, 11.516666666666667,
+         545.4 * 0.3048, true},
+        // No fix: all fields stored, result false.
+        {"$GPGGA,123519,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,", false, 48.1173, 11.516666666666667,
+         545.4, true},
+        // Cut short after the east/west field: the signed position is kept.
+        {"$GPGGA,123519,4807.038,S,01131.000,W", false, -48.1173, -11.516666666666667, 0.0, true},
+        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", false, nan, nan, nan, true},
+        {"$GPgga,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", false, nan, nan, nan, true},
+        // A malformed escape splits nothing: no fix.
+        {"$GPGGA,12\\3519,4807.038,N", false, nan, nan, nan, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        CGps gps(10.0, 20.0);
+        gps.Z(-1.0, Orlo::UNIT_TYPE::METER);
+        EXPECT_EQ(gps.ParseSentence(c.sentence), c.result);
+        EXPECT_EQ(gps.ChecksumValid(), c.checksum);
+        if (std::isnan(c.lat)) {  // untouched
+            EXPECT_EQ(gps.Lattitude(0), 10.0);
+            EXPECT_EQ(gps.Longtitude(0), 20.0);
+            continue;
+        }
+        EXPECT_NEAR(gps.Lattitude(0), c.lat, 1e-12);
+        EXPECT_NEAR(gps.Longtitude(0), c.lon, 1e-12);
+        EXPECT_NEAR(gps.Z(Orlo::UNIT_TYPE::METER), c.z, 1e-9);
+    }
+}
+
+TEST(CGps, Zones) {
+    for (const char* text : {"17T", "17t", "17Tx"}) {
+        SCOPED_TRACE(text);
+        const auto z = CGps::Zone(std::string(text));
+        ASSERT_TRUE(z.has_value());
+        EXPECT_EQ(z->first, 17);
+        EXPECT_EQ(z->second, 'T');
+    }
+    for (const char* text : {"", "17 T", "0N", "61N", "17I", "17O", "17", "T17", "17Y", "17B"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(CGps::Zone(std::string(text)).has_value());
+    }
+    EXPECT_EQ(CGps::Zone(std::make_pair(5, 'C')), "5C");
+    EXPECT_EQ(CGps::Zone(std::make_pair(17, 'T')), "17T");
+}
+
+TEST(CGps, UtmFormAndValidity) {
+    CGps utm(4983436.76, 578815.3, 32, 'T');
+    EXPECT_TRUE(utm.Valid());
+    EXPECT_EQ(utm.Easting(0), 578815.3);
+    EXPECT_EQ(utm.ZoneNumber(0), 32);
+    // Round trip through latitude/longitude on WGS-84.
+    SLatLong ll{};
+    ASSERT_TRUE(utm.Get(ll, 0));
+    CGps back(ll.latitude, ll.longitude);
+    EXPECT_EQ(back.ZoneNumber(0), 32);
+    EXPECT_EQ(back.ZoneLetter(0), 'T');
+    EXPECT_NEAR(back.Easting(0), 578815.3, 1e-3);
+    EXPECT_NEAR(back.Northing(0), 4983436.76, 1e-3);
+
+    for (auto [zone, letter, easting] : {std::tuple{0, 'T', 1.0}, std::tuple{32, '\0', 1.0},
+                                         std::tuple{32, 'I', 1.0}, std::tuple{32, 't', 1.0},
+                                         std::tuple{32, 'T', -1.0}}) {
+        CGps bad(100.0, easting, zone, letter);
+        EXPECT_FALSE(bad.Valid()) << zone << ' ' << int(letter) << ' ' << easting;
+    }
+}
+
+TEST(CGps, StreamOutputLayouts) {
+    struct Case {
+        CGps gps;
+        Orlo::EGPSFormat format;
+        std::string text;
+    };
+    const Case cases[] = {
+        {CGps(), Orlo::GPS_FORMAT_DD, "Lat: 51.427222\xB0N, Long: 0.000000\xB0W"},
+        {CGps(4983436.76, 578815.3, 32, 'T'), Orlo::GPS_FORMAT_UTM, "E: 578815.300000, N: 4983436.760000, Z: 32T"},
+        {CGps(-12.5, 130.25), Orlo::GPS_FORMAT_DDM, "Lat: -12\xB0-30.000000'S, Long: 130\xB0" "15.000000'E"},
+        {CGps(-12.5, 130.25), Orlo::GPS_FORMAT_DMS, "Lat: -12\xB0-30'-0.0000\"S, Long: 130\xB0" "15'0.0000\"E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CGps gps = c.gps;
+        gps.OutputFormat(c.format);
+        std::ostringstream out;
+        out << gps;
+        EXPECT_EQ(out.str(), c.text);
+    }
+}
+
+TEST(CGps, CopyAndStreamInput) {
+    CGps a;
+    a.ParseSentence("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00");
+    a.Trace(42.0);
+    CGps b(a);
+    EXPECT_EQ(b.Trace(), 42.0);
+    EXPECT_EQ(b.Satellites(), 8);
+    EXPECT_TRUE(b.ChecksumValid());  // the flag is not copied
+    EXPECT_FALSE(a.ChecksumValid());
+
+    std::istringstream in(std::string(kMunich) + "\nrest");
+    CGps c;
+    in >> c;
+    EXPECT_DOUBLE_EQ(c.Lattitude(0), 48.1173);
+}

@@ -1,0 +1,99 @@
+#include "i_launch_manager.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <boost/token_functions.hpp>
+#include <cstdlib>
+#include <filesystem>
+
+#include "orlo_error.h"
+#include "scratch_dir.h"
+
+namespace fs = std::filesystem;
+using Orlo::ILaunchManager;
+using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::ScratchDir;
+using Orlo::Testing::WriteFileBytes;
+
+namespace {
+
+class Launcher : public ILaunchManager {
+public:
+    bool RegisterApp(Orlo::IProjectObserver*, const std::string&) override { return false; }
+    bool CloseAll() override { return true; }
+    bool SaveAll() override { return true; }
+    bool SwitchToWindow(const std::string&) override { return false; }
+};
+
+// A helper program that writes each argument it gets as one "[...]" line beside itself.
+fs::path MakeEcho(const fs::path& folder, const std::string& name) {
+    const fs::path script = folder / name;
+    WriteFileBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$ORLO_ECHO_OUT\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+}
+
+std::string LaunchAndWait(const fs::path& program, const std::string& arguments, const fs::path& out) {
+    setenv("ORLO_ECHO_OUT", out.c_str(), 1);
+    Launcher launcher;
+    EXPECT_TRUE(launcher.LaunchApp(program.string(), arguments));
+    int status = 0;
+    EXPECT_GT(::wait(&status), 0);
+    return ReadFileBytes(out);
+}
+
+}  // namespace
+
+TEST(LaunchTest, ArgumentTextSplitting) {
+    EXPECT_EQ(ILaunchManager::Quote("a b"), "\"a b\"");
+    EXPECT_EQ(ILaunchManager::Quote("a\"b"), "\"a\"b\"");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"a  b", {"a", "", "b"}},    {"\"x y\" z", {"x y", "z"}}, {"", {}},
+        {"a ", {"a", ""}},           {"a`nb", {"a\nb"}},          {"`\"q``` x", {"\"q` x"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ILaunchManager::SplitArguments(text), expected);
+        EXPECT_EQ(ILaunchManager::SplitArguments(ILaunchManager::JoinArguments(expected)), expected);
+    }
+    EXPECT_THROW(ILaunchManager::SplitArguments("a`x"), boost::escaped_list_error);
+    EXPECT_THROW(ILaunchManager::SplitArguments("a`"), boost::escaped_list_error);
+}
+
+TEST(LaunchTest, ProgramGetsExactlyTheArgumentsMeant) {
+    ScratchDir dir;
+    const fs::path echo = MakeEcho(dir.path(), "echo args");
+    EXPECT_EQ(LaunchAndWait(echo, "a  b", dir / "out1"), "[a]\n[]\n[b]\n");
+    // Quotes, blanks and shell characters in names stay inside one argument.
+    const std::string odd = "say \"hi\"; rm -rf x $(id) 'q'";
+    EXPECT_EQ(LaunchAndWait(echo, ILaunchManager::JoinArguments({odd, "two"}), dir / "out2"),
+              "[" + odd + "]\n[two]\n");
+    const fs::path quoted = MakeEcho(dir.path(), "my \"prog\"");
+    EXPECT_EQ(LaunchAndWait(quoted, "x", dir / "out3"), "[x]\n");
+}
+
+TEST(LaunchTest, MissingProgramThrowsLaunchError) {
+    Launcher launcher;
+    try {
+        launcher.LaunchApp("orlo-no-such-program", "a");
+        FAIL() << "no error";
+    } catch (const Orlo::CError& e) {
+        EXPECT_EQ(e.Code(), ENOENT - 1600);
+        EXPECT_EQ(e.Severity(), 5);
+        EXPECT_STREQ(e.what(), "Failed to launch child process: orlo-no-such-program");
+        EXPECT_STREQ(e.Source(), "i_launch_manager");
+    }
+}
+
+TEST(LaunchTest, FileWithoutAssociationStartsNothing) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "report.zzq", "x");
+    // No association tools on the path: nothing is associated and nothing is started.
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", dir.path().c_str(), 1);
+    Launcher launcher;
+    EXPECT_EQ(ILaunchManager::AssociatedApp((dir / "report.zzq").string()), "");
+    EXPECT_FALSE(launcher.LaunchAssociatedApp((dir / "report.zzq").string()));
+    setenv("PATH", old_path.c_str(), 1);
+}
