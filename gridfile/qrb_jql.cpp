@@ -125,7 +125,8 @@ fs::path QrbJql::DataDir() const {
     if (data_dir_text.empty()) return grid;
     const fs::path stored = StoredToNative(data_dir_text.string());
     if (IsStoredPathAbsolute(data_dir_text.string()) && !stored.has_root_directory()) return grid;  // "C:\..."
-    const fs::path candidate = (grid / stored).lexically_normal();
+    fs::path candidate = (grid / stored).lexically_normal();
+    if (!candidate.has_filename()) candidate = candidate.parent_path();  // the writer keeps a trailing separator
     if (!InsideGridFolder(candidate)) return grid;
     return candidate;
 }

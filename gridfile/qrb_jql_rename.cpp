@@ -26,6 +26,13 @@ const std::string kRenameProblem = "JQL file problem: Unable to rename file ";
 
 bool IsDotName(const std::string& name) { return name.empty() || name == "." || name == ".."; }
 
+// A name that climbs ("..") or stands for its own folder (".") in any of its parts.
+bool HasDotPart(const std::string& name) {
+    for (const std::string& part : StoredPathParts(name))
+        if (part == "." || part == "..") return true;
+    return false;
+}
+
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string Unsupported(const std::string& name) {
@@ -65,6 +72,7 @@ void QrbJql::ReadLine(LineMap& lines, unsigned options, bool& later_sequence) {
     // would climb out of its folder is refused.
     std::string folder_name;
     if ((options & kLineFolder) && !name.empty()) {
+        if (HasDotPart(name)) Throw(-28, Unsupported(name));
         folder_name = cfile::SingleFolderFromPath(name);
         if (!cfile::SanitizeName(folder_name, true) || IsDotName(folder_name)) Throw(-28, Unsupported(name));
     }
