@@ -89,7 +89,7 @@ TEST_F(GridEdit, PositionsFiducialsSettingsAndRelationshipSaveAndReload) {
     EXPECT_TRUE(document.SetPos(positions.begin(), positions.end()));
     EXPECT_TRUE(document.SetFids(QrbJql::FidIterator(fids.begin()), QrbJql::FidIterator(fids.end())));
     EXPECT_TRUE(document.SetGprParamSettings(Header()));
-    const Relationship relationship(Orlo::S2DPoint(43.5, -80.25), Orlo::S2DPoint(1, 2), Orlo::S2DPoint(43.5002, -80.2497),
+    const Relationship relationship(Orlo::S2DPoint(-80.25, 43.5), Orlo::S2DPoint(1, 2), Orlo::S2DPoint(-80.2497, 43.5002),
                                     Orlo::S2DPoint(11, 32), 0.3, Relationship::EType::eDestinationOrientation);
     EXPECT_TRUE(document.SetGpsToDataRelationship(relationship));
     ASSERT_TRUE(document.Save(nullptr));
