@@ -48,7 +48,18 @@ bool QrbJql::Modify(bool legal_names, bool absolute_folder, bool line_folder, bo
                              (line_folder ? kLineFolder : 0) | (overwrite ? kOverwrite : 0);
     if (options == 0) return true;
     companion_logs.clear();
-    const bool result = RebuildIndex(options);
+    bool result = false;
+    try {
+        result = RebuildIndex(options);
+    } catch (const CError& e) {
+        // Whatever stopped the rebuild, the disk goes back to where it was before it.
+        const std::string failure = RestoreAll();
+        if (failure.empty()) throw;
+        throw CError(e.Code(), e.what() + failure, e.Severity(), e.Source());
+    } catch (...) {
+        RestoreAll();
+        throw;
+    }
     companion_logs.clear();
     return result;
 }
