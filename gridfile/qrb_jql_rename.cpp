@@ -89,7 +89,9 @@ void QrbJql::ReadLine(LineMap& lines, unsigned options, bool& later_sequence) {
     }
 
     const LineKey key(name, "");
+    lines[key];  // a line without data files is listed all the same
     RenameFiles line_log;
+    line_log.KeepInPlace(jql_path);
     bool first = true;
     while (NextNode(first, "DataFile")) {
         if (options & kLegalNames) {

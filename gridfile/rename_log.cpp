@@ -147,7 +147,10 @@ bool RenameFiles::RenameWithCompanions(std::string* log_text, int mode) {
         std::vector<fs::path> files;
         for (const auto& item : fs::directory_iterator(folder.empty() ? fs::path(".") : folder)) {
             std::error_code sec;
-            if (item.is_regular_file(sec) && !item.is_symlink(sec)) files.push_back(folder / item.path().filename());
+            if (!item.is_regular_file(sec) || item.is_symlink(sec)) continue;
+            const fs::path file = folder / item.path().filename();
+            if (!keep_.empty() && SameFile(file, keep_)) continue;
+            files.push_back(file);
         }
         std::sort(files.begin(), files.end());  // a stable order whatever the file system lists
         for (const fs::path& file : files) {

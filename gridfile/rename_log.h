@@ -43,12 +43,16 @@ public:
     /// along to the entry's target stem, keeping its own extension; then `Rename`.
     bool RenameWithCompanions(std::string* log_text, int mode);
 
+    /// A file that never travels as a companion (the grid file itself, whatever its stem).
+    void KeepInPlace(std::filesystem::path file) { keep_ = std::move(file); }
+
     const std::list<SRename>& Entries() const { return entries_; }
     bool Empty() const { return entries_.empty(); }
     void Clear() { entries_.clear(); }
 
 private:
     std::list<SRename> entries_;
+    std::filesystem::path keep_;
 };
 
 }  // namespace Orlo

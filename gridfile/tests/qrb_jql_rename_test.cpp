@@ -191,3 +191,15 @@ TEST(GridRename, ForeignGridCannotReachOutsideItsFolder) {
     EXPECT_EQ(Tree(dir.path()), before);
     EXPECT_EQ(Tree(outside.path()), outside_before);
 }
+
+TEST(GridRename, TheGridFileNeverTravelsAsACompanion) {
+    ScratchDir dir;
+    MakeGridFolder(dir.path(), FixtureText());
+    fs::rename(dir / "grid.jql", dir / "L2.jql");  // the grid shares the stem of a line's files
+    QrbJql120 document;
+    ASSERT_EQ(document.Load(dir / "L2.jql"), 1);
+    ASSERT_TRUE(document.Modify(false, true, true, false));
+    EXPECT_TRUE(fs::exists(dir / "L2.jql"));
+    EXPECT_TRUE(fs::exists(dir / "Line 2/L2.HD"));
+    EXPECT_FALSE(fs::exists(dir / "Line 2/L2.jql"));
+}
