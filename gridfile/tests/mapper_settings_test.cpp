@@ -7,19 +7,19 @@
 
 #include "coordinate_relationship.h"
 #include "qrb_jql120.h"
+#include "qrb_jql_fixture.h"
 #include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::JqlVadroMapperSettings;
 using Orlo::QrbJql120;
 using Orlo::UNIT_TYPE;
+using Orlo::Testing::QrbJqlFixtureText;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::ScratchDir;
 using Orlo::Testing::WriteFileBytes;
 
 namespace {
-
-std::string FixtureText() { return ReadFileBytes(fs::path(ORLO_TEST_DATA) / "qrbjql" / "grid.jql"); }
 
 JqlVadroMapperSettings Sample() {
     JqlVadroMapperSettings s;
@@ -73,7 +73,7 @@ std::string ViewerBlock(const JqlVadroMapperSettings& s) {
 }
 
 std::string WithBlock(const std::string& block) {
-    std::string text = FixtureText();
+    std::string text = QrbJqlFixtureText();
     text.insert(text.find("</VADRO_Mapper_Settings>"), block);
     return text;
 }
@@ -119,7 +119,7 @@ TEST(MapperSettings, BothNumberStylesReadToTheSameMembers) {
     ScratchDir dir;
     const JqlVadroMapperSettings sample = Sample();
 
-    WriteFileBytes(dir / "ours.jql", FixtureText());
+    WriteFileBytes(dir / "ours.jql", QrbJqlFixtureText());
     {
         QrbJql120 document;
         ASSERT_EQ(document.Load(dir / "ours.jql"), 1);
@@ -137,7 +137,7 @@ TEST(MapperSettings, BothNumberStylesReadToTheSameMembers) {
 
 TEST(MapperSettings, ExactFormWhileTheBlockWritesShortFormOtherwise) {
     ScratchDir dir;
-    WriteFileBytes(dir / "grid.jql", FixtureText());
+    WriteFileBytes(dir / "grid.jql", QrbJqlFixtureText());
     QrbJql120 document;
     ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
     JqlVadroMapperSettings s;
@@ -183,7 +183,7 @@ TEST(MapperSettings, ZonesAndIncompleteBlocks) {
     EXPECT_EQ(partial.Shift_X, 0.0);  // not read: keeps its default
 
     // Without the block nothing is read and the defaults stay; the document then holds no relationship.
-    WriteFileBytes(dir / "grid.jql", FixtureText());
+    WriteFileBytes(dir / "grid.jql", QrbJqlFixtureText());
     QrbJql120 document;
     ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
     JqlVadroMapperSettings none;

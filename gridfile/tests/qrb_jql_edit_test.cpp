@@ -11,6 +11,7 @@
 #include "gprparam.h"
 #include "orlo_error.h"
 #include "qrb_jql120.h"
+#include "qrb_jql_fixture.h"
 #include "scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -20,14 +21,13 @@ using Orlo::JqlLinePos;
 using Orlo::QrbJql;
 using Orlo::QrbJql120;
 using Orlo::UNIT_TYPE;
+using Orlo::Testing::QrbJqlFixtureText;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::ScratchDir;
 using Orlo::Testing::WriteFileBytes;
 using Relationship = Orlo::Transform::SCoordinateRelationship;
 
 namespace {
-
-std::string FixtureText() { return ReadFileBytes(fs::path(ORLO_TEST_DATA) / "qrbjql" / "grid.jql"); }
 
 // The value of an XPath expression over a saved file, as xmllint computes it.
 double XPath(const fs::path& file, const std::string& expression) {
@@ -70,7 +70,7 @@ class GridEdit : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
-        WriteFileBytes(dir / "grid.jql", FixtureText());
+        WriteFileBytes(dir / "grid.jql", QrbJqlFixtureText());
         ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
     }
     ScratchDir dir;
@@ -152,7 +152,7 @@ TEST_F(GridEdit, GpsFileIsReplacedOnlyWhenTheNewEntryCanBeMade) {
     // A line whose data file has a single position: the old GPS entry must survive.
     WriteFileBytes(dir / "one.jql",
                    [] {
-                       std::string text = FixtureText();
+                       std::string text = QrbJqlFixtureText();
                        const std::string second = "<Position X=\"0\" Y=\"5\" Z=\"0\" normalized_file_pos=\"1\" units=\"m\"/>";
                        text.erase(text.find(second), second.size());
                        return text;
@@ -194,7 +194,7 @@ TEST_F(GridEdit, LinesetOperations) {
 
     // A document with a data directory text keeps its paths.
     ScratchDir other;
-    std::string text = FixtureText();
+    std::string text = QrbJqlFixtureText();
     text.replace(text.find("<DataDirPath></DataDirPath>"), 27, "<DataDirPath>data</DataDirPath>");
     WriteFileBytes(other / "grid.jql", text);
     QrbJql120 with_dir;

@@ -7,24 +7,20 @@
 #include "orlo_error.h"
 #include "qrb_jql120.h"
 #include "rename_log.h"
+#include "qrb_jql_fixture.h"
 #include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::CError;
 using Orlo::QrbJql120;
 using Orlo::RenameFiles;
+using Orlo::Testing::QrbJqlFixtureText;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::ScratchDir;
+using Orlo::Testing::TouchNamedFile;
 using Orlo::Testing::WriteFileBytes;
 
 namespace {
-
-std::string FixtureText() { return ReadFileBytes(fs::path(ORLO_TEST_DATA) / "qrbjql" / "grid.jql"); }
-
-void Touch(const fs::path& file) {
-    fs::create_directories(file.parent_path());
-    WriteFileBytes(file, "content of " + file.filename().string());
-}
 
 // Every regular file under the folder, by relative path, with its content.
 std::map<std::string, std::string> Tree(const fs::path& root) {
@@ -39,7 +35,7 @@ void MakeGridFolder(const fs::path& root, const std::string& text) {
     WriteFileBytes(root / "grid.jql", text);
     for (const char* file : {"old/LOOSE1.HD", "old/LOOSE1.DT1", "old/LOOSE1.gps", "old/L1.HD", "old/L1.DT1",
                              "old/L1.GPS", "L2.HD", "L2.DT1", "sub/deep/LB.HD", "sub/deep/LB.DT1", "notes.txt"})
-        Touch(root / file);
+        TouchNamedFile(root / file);
 }
 
 int ModifyCode(QrbJql120& document, bool a, bool b, bool c, bool d) {
@@ -55,7 +51,7 @@ int ModifyCode(QrbJql120& document, bool a, bool b, bool c, bool d) {
 
 TEST(GridRename, ImportSequenceMovesIntoLineFoldersThenGivesLineNames) {
     ScratchDir dir;
-    MakeGridFolder(dir.path(), FixtureText());
+    MakeGridFolder(dir.path(), QrbJqlFixtureText());
     QrbJql120 document;
     ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
     EXPECT_TRUE(document.Modify(false, false, false, false));
@@ -91,7 +87,7 @@ TEST(GridRename, ImportSequenceMovesIntoLineFoldersThenGivesLineNames) {
 
 TEST(GridRename, ExportTableAndSecondOptionAlone) {
     ScratchDir dir;
-    MakeGridFolder(dir.path(), FixtureText());
+    MakeGridFolder(dir.path(), QrbJqlFixtureText());
     QrbJql120 document;
     ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
     std::map<std::string, std::string> table = {{"Line 1", "North 1.5m"}, {"Line 2", "North 2"}};
@@ -109,7 +105,7 @@ TEST(GridRename, ExportTableAndSecondOptionAlone) {
 
 TEST(GridRename, RenameWalkAndUndoGiveBackTheTree) {
     ScratchDir dir;
-    MakeGridFolder(dir.path(), FixtureText());
+    MakeGridFolder(dir.path(), QrbJqlFixtureText());
     const auto before = Tree(dir.path());
     RenameFiles log;
     for (const auto& [file, content] : before) log.Add(dir / file, dir / "moved" / fs::path(file).parent_path() / ("x" + fs::path(file).filename().string()));
@@ -132,9 +128,9 @@ TEST(GridRename, FailedTargetStopsAndLeavesEveryFileAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
-        MakeGridFolder(dir.path(), FixtureText());
-        Touch(dir / "L2.gps");
-        Touch(dir / c.taken);
+        MakeGridFolder(dir.path(), QrbJqlFixtureText());
+        TouchNamedFile(dir / "L2.gps");
+        TouchNamedFile(dir / c.taken);
         const auto before = Tree(dir.path());
         QrbJql120 document;
         ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
@@ -145,7 +141,7 @@ TEST(GridRename, FailedTargetStopsAndLeavesEveryFileAsItWas) {
 
 TEST(GridRename, ForeignGridCannotReachOutsideItsFolder) {
     ScratchDir outside;
-    Touch(outside / "keep/L1.HD");
+    TouchNamedFile(outside / "keep/L1.HD");
     const auto outside_before = Tree(outside.path());
     struct Case {
         const char* name;
@@ -165,7 +161,7 @@ TEST(GridRename, ForeignGridCannotReachOutsideItsFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
-        std::string text = FixtureText();
+        std::string text = QrbJqlFixtureText();
         text.replace(text.find(c.from), c.from.size(), c.to);
         MakeGridFolder(dir.path(), text);
         const auto before = Tree(dir.path());
@@ -181,7 +177,7 @@ TEST(GridRename, ForeignGridCannotReachOutsideItsFolder) {
 
     // A name table pointing out of the folder is refused as well.
     ScratchDir dir;
-    MakeGridFolder(dir.path(), FixtureText());
+    MakeGridFolder(dir.path(), QrbJqlFixtureText());
     const auto before = Tree(dir.path());
     QrbJql120 document;
     ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
@@ -194,7 +190,7 @@ TEST(GridRename, ForeignGridCannotReachOutsideItsFolder) {
 
 TEST(GridRename, TheGridFileNeverTravelsAsACompanion) {
     ScratchDir dir;
-    MakeGridFolder(dir.path(), FixtureText());
+    MakeGridFolder(dir.path(), QrbJqlFixtureText());
     fs::rename(dir / "grid.jql", dir / "L2.jql");  // the grid shares the stem of a line's files
     QrbJql120 document;
     ASSERT_EQ(document.Load(dir / "L2.jql"), 1);

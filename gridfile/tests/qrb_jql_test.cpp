@@ -8,18 +8,18 @@
 #include <sstream>
 
 #include "orlo_error.h"
+#include "qrb_jql_fixture.h"
 #include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::CError;
 using Orlo::QrbJql120;
+using Orlo::Testing::QrbJqlFixtureText;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::ScratchDir;
 using Orlo::Testing::WriteFileBytes;
 
 namespace {
-
-std::string FixtureText() { return ReadFileBytes(fs::path(ORLO_TEST_DATA) / "qrbjql" / "grid.jql"); }
 
 std::string Replaced(std::string text, const std::string& what, const std::string& with) {
     const auto at = text.find(what);
@@ -43,7 +43,7 @@ int LoadCode(const fs::path& file) {
 
 TEST(QrbJql, LoadErrorCodes) {
     ScratchDir dir;
-    const std::string base = FixtureText();
+    const std::string base = QrbJqlFixtureText();
     struct Case {
         const char* name;
         std::string text;
@@ -94,7 +94,7 @@ TEST(QrbJql, LoadErrorCodes) {
 
 TEST(QrbJql, GoldenDumpAndIndex) {
     ScratchDir dir;
-    WriteFileBytes(dir / "grid.jql", FixtureText());
+    WriteFileBytes(dir / "grid.jql", QrbJqlFixtureText());
     QrbJql120 document;
     ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
     EXPECT_EQ(document.Units(), Orlo::UNIT_TYPE::METER);  // fixed by the first position; feet converted
@@ -120,7 +120,7 @@ TEST(QrbJql, GoldenDumpAndIndex) {
 
 TEST(QrbJql, LaterSequenceFilesAreLeftOutAndReported) {
     ScratchDir dir;
-    WriteFileBytes(dir / "grid.jql", Replaced(FixtureText(), "name=\"L2\" seq=\"1\"", "name=\"L2\" seq=\"2\""));
+    WriteFileBytes(dir / "grid.jql", Replaced(QrbJqlFixtureText(), "name=\"L2\" seq=\"1\"", "name=\"L2\" seq=\"2\""));
     QrbJql120 document;
     EXPECT_EQ(document.Load(dir / "grid.jql"), -1);
     auto set = document.Begin();
@@ -153,7 +153,7 @@ TEST(QrbJql, DataDirectoryStaysInsideTheGridFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         WriteFileBytes(dir / "grid.jql",
-                       Replaced(FixtureText(), "<DataDirPath></DataDirPath>",
+                       Replaced(QrbJqlFixtureText(), "<DataDirPath></DataDirPath>",
                                 std::string("<DataDirPath>") + c.text + "</DataDirPath>"));
         QrbJql120 document;
         ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
@@ -164,13 +164,13 @@ TEST(QrbJql, DataDirectoryStaysInsideTheGridFolder) {
 TEST(QrbJql, SymbolicLinkOutOfTheGridFolderIsRefused) {
     ScratchDir dir, outside;
     fs::create_directory_symlink(outside.path(), dir / "sub");
-    WriteFileBytes(dir / "grid.jql", FixtureText());
+    WriteFileBytes(dir / "grid.jql", QrbJqlFixtureText());
     EXPECT_EQ(LoadCode(dir / "grid.jql"), -12);
 }
 
 TEST(QrbJql, NodePathsAndSubNodeValues) {
     ScratchDir dir;
-    WriteFileBytes(dir / "grid.jql", FixtureText());
+    WriteFileBytes(dir / "grid.jql", QrbJqlFixtureText());
     QrbJql120 document;
     ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
 
@@ -214,7 +214,7 @@ TEST(QrbJql, NodePathsAndSubNodeValues) {
 
 TEST(QrbJql, SliceSettingsFromTheViewerBlock) {
     ScratchDir dir;
-    WriteFileBytes(dir / "grid.jql", FixtureText());
+    WriteFileBytes(dir / "grid.jql", QrbJqlFixtureText());
     QrbJql120 document;
     ASSERT_TRUE(document.LoadSettings(dir / "grid.jql"));
     const Orlo::JqlSliceSettings& s = document.slice_settings;
@@ -231,7 +231,7 @@ TEST(QrbJql, SliceSettingsFromTheViewerBlock) {
     EXPECT_FALSE(document.Save(nullptr));  // no grid was loaded by Load: nothing to overwrite
 
     // A missing gain value turns the gain off; a zero velocity is the default one.
-    std::string text = Replaced(FixtureText(), "<Start_Gain>2.0000</Start_Gain>", "");
+    std::string text = Replaced(QrbJqlFixtureText(), "<Start_Gain>2.0000</Start_Gain>", "");
     text = Replaced(text, ">0.120000<", ">0<");
     WriteFileBytes(dir / "grid.jql", text);
     ASSERT_TRUE(document.LoadSettings(dir / "grid.jql"));
@@ -242,7 +242,7 @@ TEST(QrbJql, SliceSettingsFromTheViewerBlock) {
 
 TEST(QrbJql, SingleLinesetCopy) {
     ScratchDir dir;
-    WriteFileBytes(dir / "grid.jql", FixtureText());
+    WriteFileBytes(dir / "grid.jql", QrbJqlFixtureText());
     ASSERT_TRUE(QrbJql120::CreateSingleLinesetJql(dir / "one.jql", dir / "grid.jql", "A", "Alpha", "up\\"));
     QrbJql120 document;
     ASSERT_EQ(document.Load(dir / "one.jql"), 1);
@@ -251,5 +251,5 @@ TEST(QrbJql, SingleLinesetCopy) {
     EXPECT_EQ(dump.str().find("[Alpha][Line 1][" + (dir / "up/old/L1.DT1").string() + "]"), 0u) << dump.str();
     EXPECT_EQ(dump.str().find("Loose"), std::string::npos);
     EXPECT_EQ(dump.str().find("[B]"), std::string::npos);
-    EXPECT_EQ(ReadFileBytes(dir / "grid.jql"), FixtureText());  // the source is untouched
+    EXPECT_EQ(ReadFileBytes(dir / "grid.jql"), QrbJqlFixtureText());  // the source is untouched
 }
