@@ -1,8 +1,10 @@
 #include "jql_xml_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
+#include "file_type.h"
 #include "jql_numbers.h"
 
 namespace Orlo {
@@ -233,6 +235,44 @@ int CJQLXmlFile::GetCreatedByBlock(SCreatedBy* records, int count) {
     return filled;
 }
 
+int CJQLXmlFile::GetProcess(SProcess* process) {
+    std::string name;
+    if (!process || GetNodeName(name) != 1 || name != "Process") return 0;
+    int error = 0;
+    CJQLNodeValue::GetUID(process->operationUID, this, "operationUID", &error);
+    CJQLNodeValue::Get(process->implementation, this, "implementation", &error);
+    CJQLNodeValue::Get(process->version, this, "version", &error);
+    CJQLNodeValue::Get(process->DIP, this, "DIP", &error);
+    std::string buffer;
+    CJQLNodeValue::Get(buffer, this, "buffer", &error);
+    CJQLNodeValue::Get(process->ID, this, "ID", &error);
+    if (!error) {
+        const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(buffer.empty() ? '\0' : buffer[0])));
+        if (first == 'Y') process->buffer = 1;
+        else if (first == 'N') process->buffer = 0;
+        else error = 1;
+    }
+    return error ? 0 : 1;
+}
+
+int CJQLXmlFile::GetComponent(SComponent* component) {
+    std::string name;
+    if (!component || GetNodeName(name) != 1 || name != "Component") return 0;
+    std::string uid;
+    CJQLNodeValue::Get(uid, this, "typeUID");
+    component->typeUID = Str2UID(uid.c_str());
+    CJQLNodeValue::Get(component->name, this, "name");
+    CJQLNodeValue::Get(component->SN, this, "SN");
+    CJQLNodeValue::Get(component->version, this, "version");
+    component->status = 0;
+    component->sensorID = 0;
+    if (GotoChildNode("Sensor") != 1) return 1;
+    std::string id = "ID", status = "status";
+    component->sensorID = GetNodeAttribute(id) == 1 ? Jql::AtoL(id) : 0;
+    component->status = GetNodeAttribute(status) == 1 && status == "on" ? 1 : -1;
+    return 1;
+}
+
 // ---- typed values ----
 
 void CJQLNodeValue::SetErrFlag(int* error) {
@@ -302,6 +342,20 @@ int CJQLNodeValue::Get(double& value, CJQLXmlFile* file, const char* attribute, 
 int CJQLNodeValue::Get(float& value, CJQLXmlFile* file, const char* attribute, int* error) {
     GetNumber(value, file, attribute, error, [](const std::string& s) { return static_cast<float>(Jql::AtoF(s)); });
     return 1;
+}
+
+int CJQLNodeValue::GetUID(std::uint32_t& value, CJQLXmlFile* file, const char* attribute, int* error) {
+    m_bOk = ReadText(file, attribute) ? 1 : 0;
+    if (m_bOk) value = Str2UID(m_str.c_str());
+    SetErrFlag(error);
+    return m_bOk;
+}
+
+int CJQLNodeValue::SetUID(std::uint32_t value, CJQLXmlFile* file, const char* attribute, int* error) {
+    char text[7] = "";
+    UID2Str(value, text);
+    m_str = text;
+    return WriteText(m_str, file, attribute, error);
 }
 
 int CJQLNodeValue::WriteText(const std::string& text, CJQLXmlFile* file, const char* attribute, int* error) {

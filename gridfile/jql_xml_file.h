@@ -116,6 +116,10 @@ public:
     static void JQLVersionToNum(const std::string& text, SVersion& version);
     static std::string JQLVersionToStr(const SVersion& version);
 
+    /// Reads the Process element at the cursor; 1 when every attribute read and buffer is Y or N.
+    int GetProcess(SProcess* process);
+    /// Reads the Component element at the cursor; with a Sensor child the cursor stays on the Sensor.
+    int GetComponent(SComponent* component);
     /// Reads a CreatedBy block: record 0 the creation, then its ModifiedBy children oldest first, at most
     /// count records in all. Returns the number filled, 0 when there is no CreatedBy element.
     int GetCreatedByBlock(SCreatedBy* records, int count);
@@ -158,11 +162,16 @@ public:
     /// Always 1; the outcome is in m_bOk and the error flag.
     static int Get(float& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
 
+    /// The identifier packed from the text.
+    static int GetUID(std::uint32_t& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+
     static int Set(const std::string& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
     static int Set(std::int32_t value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
     static int Set(std::uint32_t value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
     static int Set(std::int64_t value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
     static int Set(double value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
+    /// The identifier's six letters.
+    static int SetUID(std::uint32_t value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
     /// "%f" of the value; the unit is not written.
     static int Set(const SMeasure& value, CJQLXmlFile* file, const char* attribute, int* error = nullptr);
 

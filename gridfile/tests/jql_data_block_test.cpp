@@ -10,6 +10,7 @@
 #include "file_type.h"
 #include "grid_file.h"
 #include "jql_data_block_interface.h"
+#include "recording_messenger.h"
 #include "scratch_dir.h"
 #include "synthetic_line.h"
 
@@ -362,33 +363,18 @@ TEST(DataBlockInterface, TopLevelQueriesAndFiducials) {
 }
 
 TEST(DataBlockInterface, UnsupportedVersionWarnsThroughTheMessengerAndStillReads) {
-    struct Messenger : Orlo::IMessenger {
-        void Message(const std::string& t) override { shown += t; }
-        void InfoMessage(const std::string&) override {}
-        void ErrorMessage(const std::string&) override {}
-        bool YesNoDialog(const std::string&) override { return true; }
-        bool OkCancelDialog(const std::string&) override { return true; }
-        void Start() override {}
-        void SetProgress(std::uint64_t, std::uint64_t) override {}
-        void IncrementProgress() override {}
-        void Stop() override {}
-        bool UserCancelled() const override { return false; }
-        void ResetTimer() override {}
-        void SetTitle(const std::string&) override {}
-        void SetLine(unsigned, const std::string&) override {}
-        std::string shown;
-    };
     ScratchDir dir("version");
     std::string text = ReadFileBytes(kData / "linesets.jql");
     text.replace(text.find("<Data version=\"1.2.0\">"), 22, "<Data version=\"1.0.0\">");
     WriteFileBytes(dir / "g.jql", text);
-    auto messenger = std::make_shared<Messenger>();
+    auto messenger = std::make_shared<Orlo::Testing::RecordingMessenger>();
     CJQLXmlFile file(messenger);
     ASSERT_EQ(1, file.Initialize((dir / "g.jql").string()));
     auto iface = CJqlDataBlockInterface::CreateAndInit(&file, 1, nullptr);
     EXPECT_TRUE(iface);
-    EXPECT_THAT(messenger->shown, testing::HasSubstr("We only support 1.10 to 1.20."));
-    EXPECT_THAT(messenger->shown, testing::StartsWith("The following errors have occured"));
+    ASSERT_EQ(1u, messenger->messages.size());
+    EXPECT_THAT(messenger->messages[0], testing::HasSubstr("We only support 1.10 to 1.20."));
+    EXPECT_THAT(messenger->messages[0], testing::StartsWith("The following errors have occured"));
     EXPECT_EQ(1, file.PopPosition());
 }
 

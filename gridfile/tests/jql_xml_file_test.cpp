@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "jql_data_block_interface.h"
 #include "jql_xml_file.h"
+#include "file_type.h"
+#include "recording_messenger.h"
 #include "scratch_dir.h"
 
 using Orlo::CJQLNodeValue;
@@ -12,24 +15,6 @@ using Orlo::Testing::ScratchDir;
 using Orlo::Testing::WriteFileBytes;
 
 namespace {
-
-class RecordingMessenger : public Orlo::IMessenger {
-public:
-    void Message(const std::string& t) override { messages.push_back(t); }
-    void InfoMessage(const std::string& t) override { messages.push_back(t); }
-    void ErrorMessage(const std::string& t) override { messages.push_back(t); }
-    bool YesNoDialog(const std::string&) override { return true; }
-    bool OkCancelDialog(const std::string&) override { return true; }
-    void Start() override {}
-    void SetProgress(std::uint64_t, std::uint64_t) override {}
-    void IncrementProgress() override {}
-    void Stop() override {}
-    bool UserCancelled() const override { return false; }
-    void ResetTimer() override {}
-    void SetTitle(const std::string&) override {}
-    void SetLine(unsigned, const std::string&) override {}
-    std::vector<std::string> messages;
-};
 
 std::string Here(CJQLXmlFile& f) {
     std::string n;
@@ -256,7 +241,7 @@ TEST(CursorInitialize, FailureWarnsThroughTheMessengerAndKeepsThePath) {
     ScratchDir dir("cursor");
     WriteFileBytes(dir / "good.jql", "<r/>");
     WriteFileBytes(dir / "bad.jql", "not xml");
-    auto messenger = std::make_shared<RecordingMessenger>();
+    auto messenger = std::make_shared<Orlo::Testing::RecordingMessenger>();
     CJQLXmlFile file(messenger);
     ASSERT_EQ(1, file.Initialize((dir / "good.jql").string()));
     EXPECT_EQ(0, file.Initialize((dir / "bad.jql").string()));
@@ -273,8 +258,88 @@ TEST(CursorInitialize, FailureWarnsThroughTheMessengerAndKeepsThePath) {
     EXPECT_EQ(0, silent.Initialize((dir / "bad.jql").string()));
 }
 
-TEST(CursorBanner, Copy) {
-    char buf[64];
-    Orlo::JQLXmlFile_GetVerStr(buf, sizeof buf);
-    EXPECT_STREQ("JQLXmlFile\t1.1.1.0\tVersion 1 Release 1\t2005-10-14", buf);
+
+TEST_F(CursorTest, ProcessAndComponentBlocks) {
+    Load("<r><Process operationUID='STACK@' implementation='Halvex' version='1.0' DIP='NA' buffer='yes' ID='2'/>"
+         "<Process operationUID='STACK@' implementation='Halvex' version='1.0' DIP='NA' buffer='maybe' ID='2'/>"
+         "<Process operationUID='STACK@' buffer='N'/>"
+         "<Component typeUID='gps' name='rover' SN='42' version='3'><Sensor ID='7' status='on'/></Component>"
+         "<Component name='bare'/></r>");
+    struct Case {
+        int index;
+        int result;
+        int buffer;
+    };
+    for (const Case& c : {Case{0, 1, 1}, Case{1, 0, -1}, Case{2, 0, -1}}) {
+        SCOPED_TRACE(c.index);
+        ASSERT_EQ(1, file.GotoChildNode("Process", c.index));
+        CJQLXmlFile::SProcess p;
+        p.buffer = -1;
+        EXPECT_EQ(c.result, file.GetProcess(&p));
+        EXPECT_EQ(c.buffer, p.buffer);
+        EXPECT_EQ(Orlo::Str2UID("STACK@"), p.operationUID);
+        file.GotoParentNode();
+    }
+    CJQLXmlFile::SComponent comp;
+    EXPECT_EQ(0, file.GetComponent(&comp));
+    ASSERT_EQ(1, file.GotoChildNode("Component"));
+    EXPECT_EQ(1, file.GetComponent(&comp));
+    EXPECT_EQ(Orlo::Str2UID("GPS@@@"), comp.typeUID);
+    EXPECT_EQ("42", comp.SN);
+    EXPECT_EQ(7, comp.sensorID);
+    EXPECT_EQ(1, comp.status);
+    EXPECT_EQ("Sensor", Here(file));
+    file.GotoParentNode();
+    file.GotoParentNode();
+    ASSERT_EQ(1, file.GotoChildNode("Component", 1));
+    EXPECT_EQ(1, file.GetComponent(&comp));
+    EXPECT_EQ(0, comp.status);
+    EXPECT_EQ("SN", comp.SN);
+    EXPECT_EQ(Orlo::Str2UID("typeUID"), comp.typeUID);
+    EXPECT_EQ("Component", Here(file));
+}
+
+TEST_F(CursorTest, IdentifiersRoundTrip) {
+    Load("<r/>");
+    EXPECT_EQ(1, CJQLNodeValue::SetUID(Orlo::Str2UID("COR"), &file, "UID"));
+    EXPECT_EQ("COR@@@", CJQLNodeValue::m_str);
+    std::uint32_t id = 0;
+    EXPECT_EQ(1, CJQLNodeValue::GetUID(id, &file, "UID"));
+    EXPECT_EQ(Orlo::Str2UID("COR@@@"), id);
+    EXPECT_EQ(0, CJQLNodeValue::GetUID(id, &file, "none"));
+}
+
+TEST(CursorSave, AfterAFailedLoadTheOldFileIsNotOverwritten) {
+    ScratchDir dir("cursor");
+    WriteFileBytes(dir / "good.jql", "<ORLO_JQL version=\"1.1.0\"/>");
+    WriteFileBytes(dir / "bad.jql", "<ORLO_JQL>");
+    CJQLXmlFile file;
+    ASSERT_EQ(1, file.Initialize((dir / "good.jql").string()));
+    ASSERT_EQ(0, file.Initialize((dir / "bad.jql").string()));
+    // The cursor still names the good file, but holds an empty document: nothing is written.
+    EXPECT_EQ(Orlo::kXmlWriteFailed, file.Save(""));
+    EXPECT_EQ("<ORLO_JQL version=\"1.1.0\"/>", Orlo::Testing::ReadFileBytes(dir / "good.jql"));
+    EXPECT_EQ("<ORLO_JQL>", Orlo::Testing::ReadFileBytes(dir / "bad.jql"));
+}
+
+TEST(GridBanners, CopyRuleTable) {
+    struct Case {
+        void (*get)(char*, int);
+        const char* banner;
+    };
+    const Case cases[] = {
+        {Orlo::JQLXmlFile_GetVerStr, "JQLXmlFile\t1.1.1.0\tVersion 1 Release 1\t2005-10-14"},
+        {Orlo::JQLDataBlock_GetVerStr, "JQLDataBlock\t1.1.1.0\tVersion 1 Release 1\t2005-10-14"},
+        {Orlo::JQLSettingsBlock_GetVerStr, "JQLSettingsBlock\t1.1.1.0\tVersion 1 Release 1\t2005-10-14"},
+        {Orlo::JQLDataBlockInterfaceRM_GetVerStr, "JQLDataBlockInterfaceRM\t1.1.0.0\tVersion 1 Release 1\t2005-02-07"},
+        {Orlo::JQLInterface_GetVerStr, "JQLInterfaceRM\t1.1.0.0\tVersion 1 Release 1\t2005-02-07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.banner);
+        char buf[96];
+        c.get(buf, sizeof buf);
+        EXPECT_STREQ(c.banner, buf);
+        c.get(buf, 10);
+        EXPECT_EQ(std::string(c.banner, 9), buf);
+    }
 }

@@ -218,6 +218,9 @@ short CXmlDom::SaveFile(const char* path) {
         target = m_strFilePath;
     }
     if (m_bWritable == 0) return kXmlNotWritable;
+    // A document without a root element is not a file anyone can read back: writing it would only
+    // replace a good file (say, after a failed load) by an empty one.
+    if (!m_impl->doc->document_element()) return kXmlWriteFailed;
 
     CAtomicFile out(target);
     if (!out.Open()) {

@@ -74,7 +74,8 @@ public:
     /// 1 when loaded; 0 when the file is missing or not well-formed (the old tree and cursor stay).
     short LoadFile(const char* path);
     /// 0 saved, 201 no path, 202 target not writable, -200 write failed. Writes a temporary file beside
-    /// the target and renames it over the target, so a failed save leaves the old file as it was.
+    /// the target and renames it over the target, so a failed save leaves the old file as it was. A
+    /// document without a root element is not written (-200).
     short SaveFile(const char* path);
 
     short MoveToRootNode();
