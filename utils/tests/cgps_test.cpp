@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "ll2utm.h"
 #include "orlo_error.h"
+#include "scratch_dir.h"
+#include "synthetic_gps.h"
 
 using Orlo::CGps;
 
@@ -168,4 +176,52 @@ TEST(CGps, CopyAndStreamInput) {
     CGps c;
     in >> c;
     EXPECT_DOUBLE_EQ(c.Lattitude(0), 48.1173);
+}
+
+namespace {
+
+/// Runs a program with an argument vector (no shell); its exit status, or -1 when it could not start.
+int RunProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(CGps, AgreesWithGpsbabelOnTheSameSentences) {
+    Orlo::Testing::ScratchDir dir;
+    const std::vector<std::pair<double, double>> points = {
+        {48.1173, 11.516666666}, {-33.9123456, -70.5432109}, {0.0000017, -0.0000023}, {71.25, 179.9999}, {-5.5, 100.125}};
+    std::string text;
+    double t = 36000;
+    for (const auto& [lat, lon] : points) text += Orlo::Testing::GgaSentence(t++, lat, lon, 100.0) + "\r\n";
+    Orlo::Testing::WriteFileBytes(dir / "track.nmea", text);
+
+    const std::string out = (dir / "track.gpx").string();
+    if (RunProgram({"gpsbabel", "-t", "-i", "nmea,date=20130105", "-f", (dir / "track.nmea").string(), "-o", "gpx",
+                    "-F", out}) != 0)
+        GTEST_SKIP() << "gpsbabel is not available";
+    const std::string gpx = Orlo::Testing::ReadFileBytes(out);
+    const std::regex trkpt("<trkpt lat=\"([-0-9.]+)\" lon=\"([-0-9.]+)\"");
+    std::vector<std::pair<double, double>> babel;
+    for (auto it = std::sregex_iterator(gpx.begin(), gpx.end(), trkpt); it != std::sregex_iterator(); ++it)
+        babel.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    ASSERT_EQ(babel.size(), points.size());
+
+    std::istringstream in(text);
+    std::string sentence;
+    for (size_t i = 0; std::getline(in, sentence); ++i) {
+        SCOPED_TRACE(sentence);
+        CGps gps;
+        ASSERT_TRUE(gps.ParseSentence(sentence.c_str()));
+        EXPECT_TRUE(gps.ChecksumValid());
+        EXPECT_NEAR(gps.Lattitude(0), babel[i].first, 1e-7);
+        EXPECT_NEAR(gps.Longtitude(0), babel[i].second, 1e-7);
+    }
 }
