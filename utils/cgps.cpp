@@ -40,7 +40,7 @@ int ReadInt(const std::string& text) {
 
 /// Characters [first, first + count) of the text, cut at its end (absent characters count as absent).
 std::string Field(const char* text, std::size_t first, std::size_t count) {
-    const std::size_t len = std::strlen(text);
+    const std::size_t len = text ? std::strlen(text) : 0;
     if (first >= len) return {};
     return std::string(text + first, std::min(count, len - first));
 }
@@ -53,7 +53,7 @@ bool HasFoot(const std::string& unit) { return unit.find_first_of("Ff") != std::
 
 CGps::CGps(double latitude, double longitude) {
     Position<double>::Set(longitude, latitude, 0.0, kMeter);
-    if (!Valid()) throw CError(-1, "Lattitude out of range", 3, kSource);
+    if (!LatitudeInRange()) throw CError(-1, "Lattitude out of range", 3, kSource);
 }
 
 CGps::CGps(const SLatLong& ll) : CGps(ll.latitude, ll.longitude) {}
@@ -61,7 +61,7 @@ CGps::CGps(const SLatLong& ll) : CGps(ll.latitude, ll.longitude) {}
 CGps::CGps(int lat_deg, int lat_min, double lat_sec, int lon_deg, int lon_min, double lon_sec) : CGps() {
     zulu_ = std::tm{};
     Set(lat_deg, lat_min, lat_sec, lon_deg, lon_min, lon_sec, 0.0);
-    if (!Valid()) throw CError(-1, "Lattitude out of range", 3, kSource);
+    if (!LatitudeInRange()) throw CError(-1, "Lattitude out of range", 3, kSource);
 }
 
 CGps::CGps(double northing, double easting, int zone, char letter)
@@ -99,7 +99,7 @@ void CGps::Set(const SLatLong& ll, double elevation) { Set(ll.latitude, ll.longi
 void CGps::Set(double latitude, double longitude, double elevation) {
     Position<double>::Set(longitude, latitude, elevation, kMeter);
     internal_format_ = output_format_ = GPS_FORMAT_DD;
-    if (!Valid()) throw CError(-1, "Lattitude out of range", 3, kSource);
+    if (!LatitudeInRange()) throw CError(-1, "Lattitude out of range", 3, kSource);
 }
 
 void CGps::Set(double easting, double northing, int zone, char letter) {
@@ -227,18 +227,23 @@ char CGps::EW() const {
     return DefinitelyGreaterThan(lon, 0.0, DBL_EPSILON) ? 'E' : 'W';
 }
 
-bool CGps::Valid() {
-    if (internal_format_ == GPS_FORMAT_DD) {
-        const double lat = Y(kMeter);
-        if (lat > 90.0 || lat < -90.0) return false;
-        double lon = X(kMeter);
-        // An infinite longitude would never come into range; it is no usable fix.
-        if (std::isinf(lon)) return false;
+bool CGps::LatitudeInRange() {
+    const double lat = Y(kMeter);
+    if (lat > 90.0 || lat < -90.0) return false;
+    double lon = X(kMeter);
+    if (std::isfinite(lon)) {
         if (std::fabs(lon) > 720.0) lon = std::fmod(lon, 360.0);
         while (DefinitelyGreaterThan(lon, 180.0, DBL_EPSILON)) lon -= 360.0;
         while (DefinitelyLessThan(lon, -180.0, DBL_EPSILON)) lon += 360.0;
         X(lon, kMeter);
-        return true;
+    }
+    return true;
+}
+
+bool CGps::Valid() {
+    if (internal_format_ == GPS_FORMAT_DD) {
+        // A sentence can carry "nan" or "inf" as a number; such a fix is no usable position.
+        return LatitudeInRange() && std::isfinite(X(kMeter)) && std::isfinite(Y(kMeter));
     }
     if (DefinitelyLessThan(X(kMeter), 0.0, DBL_EPSILON) || DefinitelyLessThan(Y(kMeter), 0.0, DBL_EPSILON))
         return false;
@@ -262,6 +267,7 @@ bool CGps::ValidChecksum(const char* sentence) {
 }
 
 bool CGps::ParseSentence(const char* sentence) {
+    if (sentence == nullptr) return false;
     if (!ValidChecksum(sentence)) checksum_valid_ = false;
 
     CsvRow row;

@@ -89,6 +89,8 @@ public:
     static bool ValidChecksum(const char* sentence);
 
 private:
+    /// False when the latitude lies beyond +-90; brings a finite longitude into -180..180.
+    bool LatitudeInRange();
 
     EGPSFormat internal_format_ = GPS_FORMAT_DD;
     EGPSFormat output_format_ = GPS_FORMAT_DD;

@@ -17,12 +17,11 @@
 
 namespace Orlo {
 
-namespace {
-
-// Stream state as the table files report it.
-std::int32_t StateOf(const std::ios& s) {
+std::int32_t StreamStateOf(const std::ios& s) {
     return (s.eof() ? 1 : 0) | (s.fail() && !s.bad() ? 2 : 0) | (s.bad() ? 4 : 0);
 }
+
+namespace {
 
 // The fixed name of a value's kind, compared with a column's type name.
 std::string KindName(const std::any& v) {
@@ -71,8 +70,8 @@ CSVFileDB::CSVFileDB() : FileHeaderV2(0, "1.1.0", "7301-08815-00") {}
 CSVFileDB::~CSVFileDB() { Close(); }
 
 std::int32_t CSVFileDB::State() const {
-    if (out_) return StateOf(*out_);
-    if (in_) return StateOf(*in_);
+    if (out_) return StreamStateOf(*out_);
+    if (in_) return StreamStateOf(*in_);
     return 2;
 }
 

@@ -4,6 +4,7 @@
 
 #include <any>
 #include <cstdint>
+#include <ios>
 #include <list>
 #include <memory>
 #include <string>
@@ -14,6 +15,10 @@ namespace Orlo {
 
 class TextModeOfstream;
 class TextModeIfstream;
+
+/// A stream's state as the table and export files report it: 0 good, or-ed bits end of file 1,
+/// failure 2, loss of integrity 4.
+std::int32_t StreamStateOf(const std::ios& stream);
 
 /// Cell formatters.
 class CSV {

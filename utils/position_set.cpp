@@ -153,7 +153,7 @@ void IPositionSet::FilterGPSPositionFile(PositionList* positions, double width) 
         auto take = [&](std::size_t j) {
             const SUTM other = in_zone_of(j, own);
             const double d = std::hypot(other.easting - own.easting, other.northing - own.northing);
-            if (d > half) return false;
+            if (!(d <= half)) return false;  // a point without coordinates also ends the window
             if (d > 0.0) {
                 sum_e += other.easting;
                 sum_n += other.northing;

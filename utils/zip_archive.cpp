@@ -481,7 +481,7 @@ ZRESULT IndexItems(HZIP z) {
         e.item_name = StoredName(name.data());
         const unsigned host = static_cast<unsigned>(info.version >> 8);
         const std::uint32_t mode = static_cast<std::uint32_t>(info.external_fa >> 16);
-        std::uint32_t attr = static_cast<std::uint32_t>(info.external_fa & 0xff);
+        std::uint32_t attr = static_cast<std::uint32_t>(info.external_fa & 0xffff);
         if (host == 3 && mode != 0) {
             attr = 0;
             if ((mode & S_IFMT) == S_IFDIR) attr |= ZA_FOLDER;

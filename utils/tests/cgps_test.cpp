@@ -5,7 +5,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +37,12 @@ TEST(CGps, DefaultAndConstructionChecks) {
         EXPECT_STREQ(e.what(), "Lattitude out of range");
         EXPECT_STREQ(e.Source(), "cgps");
     }
+    for (const double lon : {std::nan(""), HUGE_VAL}) {
+        CGps odd(10.0, 20.0);
+        odd.X(lon, Orlo::UNIT_TYPE::METER);
+        EXPECT_FALSE(odd.Valid());
+    }
+    EXPECT_FALSE(CGps().ParseSentence(nullptr));
     const CGps wrapped(45.0, 190.0);
     EXPECT_DOUBLE_EQ(wrapped.Longtitude(0), -170.0);
 
@@ -208,10 +213,12 @@ TEST(CGps, AgreesWithGpsbabelOnTheSameSentences) {
                     "-F", out}) != 0)
         GTEST_SKIP() << "gpsbabel is not available";
     const std::string gpx = Orlo::Testing::ReadFileBytes(out);
-    const std::regex trkpt("<trkpt lat=\"([-0-9.]+)\" lon=\"([-0-9.]+)\"");
     std::vector<std::pair<double, double>> babel;
-    for (auto it = std::sregex_iterator(gpx.begin(), gpx.end(), trkpt); it != std::sregex_iterator(); ++it)
-        babel.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    for (size_t at = gpx.find("<trkpt lat=\""); at != std::string::npos; at = gpx.find("<trkpt lat=\"", at + 1)) {
+        const double lat = std::stod(gpx.substr(at + 12));
+        const double lon = std::stod(gpx.substr(gpx.find("lon=\"", at) + 5));
+        babel.emplace_back(lat, lon);
+    }
     ASSERT_EQ(babel.size(), points.size());
 
     std::istringstream in(text);
