@@ -253,3 +253,43 @@ TEST(QrbJql, SingleLinesetCopy) {
     EXPECT_EQ(dump.str().find("[B]"), std::string::npos);
     EXPECT_EQ(ReadFileBytes(dir / "grid.jql"), QrbJqlFixtureText());  // the source is untouched
 }
+
+TEST(QrbJql, SliceSettingsVariants) {
+    ScratchDir dir;
+    const std::string base = QrbJqlFixtureText();
+    struct Case {
+        const char* name;
+        std::string text;
+        double depth;
+        int gain_mode;
+        double velocity;
+    };
+    const std::string no_block =
+        base.substr(0, base.find("<VADRO_Mapper_Settings>")) + "</ORLO_JQL>\n";
+    const Case cases[] = {
+        {"full depth writes no limit", Replaced(base, "<Depth_Limit units=\"ft\">10.000000</Depth_Limit>", ""), 0.0, 5, 0.12},
+        {"limit in metres", Replaced(base, "units=\"ft\">10.000000", "units=\"m\">10.000000"), 10.0, 5, 0.12},
+        {"user gain", Replaced(base, "<User_Gain>L</User_Gain>", "<User_Gain>U</User_Gain>"), 3.048, 13, 0.12},
+        {"automatic gain", Replaced(base, "<User_Gain>L</User_Gain>", "<User_Gain>A</User_Gain>"), 3.048, 0, 0.12},
+        {"no gain", Replaced(base, "<Gain>Y</Gain>", "<Gain>N</Gain>"), 3.048, 0, 0.12},
+        {"velocity in feet", Replaced(base, "units=\"m/ns\">0.120000", "units=\"ft/ns\">0.5"), 3.048, 5, 0.5 * 0.3048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(dir / "grid.jql", c.text);
+        QrbJql120 document;
+        ASSERT_TRUE(document.LoadSettings(dir / "grid.jql"));
+        EXPECT_DOUBLE_EQ(document.slice_settings.depth_limit_m, c.depth);
+        EXPECT_EQ(document.slice_settings.gain_mode, c.gain_mode);
+        EXPECT_DOUBLE_EQ(document.slice_settings.velocity_m_per_ns, c.velocity);
+    }
+
+    // Without the viewer's block only the creator is read; the rest keeps the defaults.
+    WriteFileBytes(dir / "grid.jql", no_block);
+    QrbJql120 document;
+    ASSERT_TRUE(document.LoadSettings(dir / "grid.jql"));
+    EXPECT_EQ(document.slice_settings.created_by, "GridWriter");
+    EXPECT_EQ(document.slice_settings.slice_sensitivity, 100);
+    EXPECT_EQ(document.slice_settings.velocity_m_per_ns, 0.1);
+    EXPECT_TRUE(document.slice_settings.background_subtraction);
+}
