@@ -146,7 +146,8 @@ bool CGps::Get(SUTM& utm, int ellipsoid) const {
     ll.longitude = X(kMeter);
     ll.latitude = Y(kMeter);
     utm = SUTM{};
-    const bool ok = GPS_LLtoUTM(&ll, &utm, used) == 1;
+    // Coordinates that are not numbers ("nan" in a sentence) have no UTM form; the conversion is not asked.
+    const bool ok = std::isfinite(ll.longitude) && std::isfinite(ll.latitude) && GPS_LLtoUTM(&ll, &utm, used) == 1;
     utm.ellipsoid = used;
     return ok;
 }
@@ -163,53 +164,29 @@ bool CGps::Get(SLatLong& ll, int ellipsoid) const {
     utm.ellipsoid = EllipsoidOrDefault(ellipsoid);
     utm.zone = zone_;
     utm.letter = letter_;
-    return GPS_UTMtoLL(&utm, &ll) == 1;
+    return std::isfinite(utm.northing) && std::isfinite(utm.easting) && GPS_UTMtoLL(&utm, &ll) == 1;
 }
 
-double CGps::Northing(int ellipsoid) const {
-    if (internal_format_ == GPS_FORMAT_UTM) return Y(kMeter);
+// In UTM form the UTM Get copies the stored values, otherwise it converts; the getters take its fields.
+SUTM CGps::UtmView(int ellipsoid) const {
     SUTM utm{};
     Get(utm, ellipsoid);
-    return utm.northing;
-}
-
-double CGps::Easting(int ellipsoid) const {
-    if (internal_format_ == GPS_FORMAT_UTM) return X(kMeter);
-    SUTM utm{};
-    Get(utm, ellipsoid);
-    return utm.easting;
-}
-
-int CGps::ZoneNumber(int ellipsoid) const {
-    if (internal_format_ == GPS_FORMAT_UTM) return zone_;
-    SUTM utm{};
-    Get(utm, ellipsoid);
-    return utm.zone;
-}
-
-char CGps::ZoneLetter(int ellipsoid) const {
-    if (internal_format_ == GPS_FORMAT_UTM) return letter_;
-    SUTM utm{};
-    Get(utm, ellipsoid);
-    return utm.letter;
+    return utm;
 }
 
 // A failed conversion leaves its record unwritten; NaN then tells the caller there is no value.
-double CGps::Lattitude(int ellipsoid) const {
-    if (internal_format_ == GPS_FORMAT_DD) return Y(kMeter);
-    SLatLong ll{};
-    ll.latitude = ll.longitude = std::nan("");
+SLatLong CGps::LatLongView(int ellipsoid) const {
+    SLatLong ll{std::nan(""), std::nan("")};
     Get(ll, ellipsoid);
-    return ll.latitude;
+    return ll;
 }
 
-double CGps::Longtitude(int ellipsoid) const {
-    if (internal_format_ == GPS_FORMAT_DD) return X(kMeter);
-    SLatLong ll{};
-    ll.latitude = ll.longitude = std::nan("");
-    Get(ll, ellipsoid);
-    return ll.longitude;
-}
+double CGps::Northing(int ellipsoid) const { return UtmView(ellipsoid).northing; }
+double CGps::Easting(int ellipsoid) const { return UtmView(ellipsoid).easting; }
+int CGps::ZoneNumber(int ellipsoid) const { return UtmView(ellipsoid).zone; }
+char CGps::ZoneLetter(int ellipsoid) const { return UtmView(ellipsoid).letter; }
+double CGps::Lattitude(int ellipsoid) const { return LatLongView(ellipsoid).latitude; }
+double CGps::Longtitude(int ellipsoid) const { return LatLongView(ellipsoid).longitude; }
 
 void CGps::Zone(char letter, int zone) {
     if (internal_format_ != GPS_FORMAT_UTM) return;

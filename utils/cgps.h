@@ -33,6 +33,7 @@ public:
 
     using IGPS::ZuluTime;
     using Position<double>::Set;
+    using Position<double>::Valid;  // the const form: the stored x is a number
 
     void Set(const SLatLong& ll, double elevation) override;
     /// Switches to decimal degrees; throws CError when the latitude lies beyond +-90 (values stay stored).
@@ -89,6 +90,8 @@ public:
     static bool ValidChecksum(const char* sentence);
 
 private:
+    SUTM UtmView(int ellipsoid) const;
+    SLatLong LatLongView(int ellipsoid) const;
     /// False when the latitude lies beyond +-90; brings a finite longitude into -180..180.
     bool LatitudeInRange();
 

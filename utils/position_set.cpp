@@ -122,6 +122,7 @@ void IPositionSet::FilterGPSPositionFile(PositionList* positions, double width) 
     struct Copy {
         SLatLong ll;
         SUTM utm;  // in the point's own zone
+        bool usable;
     };
     std::vector<Copy> copies;
     copies.reserve(positions->size());
@@ -130,7 +131,8 @@ void IPositionSet::FilterGPSPositionFile(PositionList* positions, double width) 
         Copy c{};
         c.ll.longitude = gps.X(kMeter);
         c.ll.latitude = gps.Y(kMeter);
-        GPS_LLtoUTM(&c.ll, &c.utm, kWgs84Ellipsoid);
+        c.usable = std::isfinite(c.ll.longitude) && std::isfinite(c.ll.latitude);
+        if (c.usable) GPS_LLtoUTM(&c.ll, &c.utm, kWgs84Ellipsoid);
         copies.push_back(c);
     }
 
@@ -147,13 +149,15 @@ void IPositionSet::FilterGPSPositionFile(PositionList* positions, double width) 
     const double half = width / 2.0;
     auto it = positions->begin();
     for (std::size_t i = 0; i < copies.size(); ++i, ++it) {
+        if (!copies[i].usable) continue;  // a point without coordinates is left as it is
         const SUTM& own = copies[i].utm;
         double sum_e = own.easting, sum_n = own.northing;
         int n = 1;
         auto take = [&](std::size_t j) {
+            if (!copies[j].usable) return false;  // it also ends the window
             const SUTM other = in_zone_of(j, own);
             const double d = std::hypot(other.easting - own.easting, other.northing - own.northing);
-            if (!(d <= half)) return false;  // a point without coordinates also ends the window
+            if (d > half) return false;
             if (d > 0.0) {
                 sum_e += other.easting;
                 sum_n += other.northing;
@@ -204,10 +208,18 @@ void IPositionSet::OffsetPositionFile(PositionList* positions, double offset_x, 
     const double turn = std::atan2(-offset_x, -offset_y);
     const long last = static_cast<long>(lats.size()) - 1;
 
+    // Points without usable coordinates (fixes accepted without the validity test) would make the fit
+    // run without end; a window holding one leaves its point where it is.
+    std::vector<long> bad_before(lats.size() + 1, 0);
+    for (std::size_t k = 0; k < lats.size(); ++k)
+        bad_before[k + 1] = bad_before[k] + (std::isfinite(lats[k]) && std::isfinite(lons[k]) ? 0 : 1);
+
     auto it = positions->begin();
     for (long i = 0; i <= last; ++i, ++it) {
+        const long from = std::max(0L, i - 20), to = std::min(last, i + 19);
+        if (bad_before[to + 1] != bad_before[from]) continue;
         std::map<double, double> lat_window, lon_window;
-        for (long k = std::max(0L, i - 20); k <= std::min(last, i + 19); ++k) {
+        for (long k = from; k <= to; ++k) {
             lat_window[static_cast<double>(k)] = lats[k];
             lon_window[static_cast<double>(k)] = lons[k];
         }

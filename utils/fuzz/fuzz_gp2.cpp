@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gps_file_v2.h"
+#include "orlo_error.h"
 #include "position_set.h"
 #include "synthetic_gps.h"
 
@@ -49,14 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in(bytes);
     if (!file.Load(in, true)) return 0;
 
-    if (file.Save(g_file.c_str(), true)) {
-        Orlo::GpsFileV2 again;
-        if (!again.Load(g_file.c_str(), true)) std::abort();
-        // Saving drops a repeat of a sentence already written for the previous trace; the rest comes back.
-        if (again.Size() > file.Size()) std::abort();
-        Orlo::GpsFileV2 twice;
-        if (again.Save(g_file.c_str(), true) && (!twice.Load(g_file.c_str(), true) || !SameRecords(again, twice)))
-            std::abort();
+    // Save throws CError when the header's date text no longer fits its 256 bytes: a documented outcome.
+    try {
+        if (file.Save(g_file.c_str(), true)) {
+            Orlo::GpsFileV2 again;
+            if (!again.Load(g_file.c_str(), true)) std::abort();
+            // Saving drops a repeat of a sentence already written for the previous trace; the rest comes back.
+            if (again.Size() > file.Size()) std::abort();
+            Orlo::GpsFileV2 twice;
+            if (again.Save(g_file.c_str(), true) &&
+                (!twice.Load(g_file.c_str(), true) || !SameRecords(again, twice)))
+                std::abort();
+        }
+    } catch (const Orlo::CError&) {
     }
     std::filesystem::remove(g_file);
 
@@ -66,5 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int count = Orlo::IPositionSet::GetPositionData(in2, &positions, true, latency, offset, offset, zero,
                                                           width);
     if (count < 0 || positions.size() > static_cast<size_t>(count)) std::abort();
+    // Without the validity test, fixes without usable numbers reach smoothing and offsetting as well.
+    Orlo::PositionList all;
+    std::istringstream in3(bytes);
+    if (Orlo::IPositionSet::GetPositionData(in3, &all, false, zero, offset, offset, zero, width) < 0) std::abort();
     return 0;
 }

@@ -137,6 +137,10 @@ TEST(CGps, UtmFormAndValidity) {
     EXPECT_NEAR(back.Easting(0), 578815.3, 1e-3);
     EXPECT_NEAR(back.Northing(0), 4983436.76, 1e-3);
 
+    const Orlo::CUtm as_utm(4983436.76, 578815.3, 32, 'T');
+    EXPECT_EQ(as_utm.X(23), 578815.3);
+    EXPECT_EQ(as_utm.Y(23), 4983436.76);
+
     for (auto [zone, letter, easting] : {std::tuple{0, 'T', 1.0}, std::tuple{32, '\0', 1.0},
                                          std::tuple{32, 'I', 1.0}, std::tuple{32, 't', 1.0},
                                          std::tuple{32, 'T', -1.0}}) {

@@ -97,6 +97,9 @@ TEST(GpsFile, LoadSaveRoundTripIsByteIdentical) {
     GpsFileV2 h;
     ASSERT_TRUE(h.Load((dir / "c.gp2").c_str(), true));
     EXPECT_EQ(Records(h).size(), records.size());
+    const std::string saved = ReadFileBytes(dir / "c.gp2");
+    ASSERT_TRUE(h.Save(nullptr, true));
+    EXPECT_EQ(ReadFileBytes(dir / "c.gp2"), saved);
 }
 
 TEST(GpsFile, SaveCommentsTellWhereTheFileCameFrom) {
