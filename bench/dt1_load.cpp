@@ -36,20 +36,23 @@ Fixture& Line() {
     return f;
 }
 
-// One plain read() of the whole file into a fresh heap buffer, as any loader needs one.
-double PlainReadSeconds(const char* path, size_t bytes) {
+// One plain read() of the whole file into a heap buffer: a fresh one, as any loader needs one, or (when
+// given) one whose pages are already mapped, for the floor of copying alone.
+double PlainReadSeconds(const char* path, size_t bytes, char* warm = nullptr) {
     const auto t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::malloc(bytes)), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> fresh(warm ? nullptr : static_cast<char*>(std::malloc(bytes)),
+                                                      &std::free);
+    char* buf = warm ? warm : fresh.get();
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0 || !buf) throw std::runtime_error("cannot read the bench file");
     size_t got = 0;
     while (got < bytes) {
-        const ssize_t n = ::read(fd, buf.get() + got, bytes - got);
+        const ssize_t n = ::read(fd, buf + got, bytes - got);
         if (n <= 0) break;
         got += size_t(n);
     }
     ::close(fd);
-    benchmark::DoNotOptimize(buf.get()[got / 2]);
+    benchmark::DoNotOptimize(buf[got / 2]);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -57,11 +60,17 @@ void BM_DT1LoadVersusRead(benchmark::State& state) {
     Fixture& f = Line();
     const char* path = f.line.dt1.c_str();
     const size_t bytes = size_t(f.line.dt1Bytes);
-    PlainReadSeconds(path, bytes);  // warm the page cache
-    double readTotal = 0, loadTotal = 0;
+    std::unique_ptr<char, decltype(&std::free)> warm(static_cast<char*>(std::malloc(bytes)), &std::free);
+    PlainReadSeconds(path, bytes, warm.get());  // warms the page cache and maps the buffer's pages
+    {
+        CDT1File first;  // and a first load, as the read had its own
+        if (first.Load(path, kTraces, kSamples) != 0) state.SkipWithError("load failed");
+    }
+    double readTotal = 0, warmTotal = 0, loadTotal = 0;
     double held = 0;
     for (auto _ : state) {
         readTotal += PlainReadSeconds(path, bytes);
+        warmTotal += PlainReadSeconds(path, bytes, warm.get());
         const auto t0 = std::chrono::steady_clock::now();
         CDT1File file;
         if (file.Load(path, kTraces, kSamples) != 0) state.SkipWithError("load failed");
@@ -72,7 +81,9 @@ void BM_DT1LoadVersusRead(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["read_ms"] = 1e3 * readTotal / n;
     state.counters["load_ms"] = 1e3 * loadTotal / n;
+    state.counters["read_mapped_ms"] = 1e3 * warmTotal / n;
     state.counters["load_over_read"] = loadTotal / readTotal;  // target: <= 1.5
+    state.counters["load_over_mapped_read"] = loadTotal / warmTotal;
     state.counters["bytes_held_over_file"] = held / double(bytes);  // 1: one copy of the samples
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
     if (loadTotal / readTotal > 1.5) state.SkipWithError("load slower than 1.5x a plain read");

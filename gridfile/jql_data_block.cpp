@@ -25,9 +25,21 @@ std::string Attr(CJQLXmlFile* file, const char* name) {
     return s;
 }
 
-double Metres(double value, Enum<UNIT_TYPE> unit) { return CMeasure::ConvertTo(value, unit, UNIT_TYPE::METER); }
+double Metres(double value, Enum<UNIT_TYPE> unit) {
+    return CMeasure::ConvertTo(value, unit, UNIT_TYPE::METER);
+}
 
-Enum<UNIT_TYPE> Unit(const std::string& text) { return CMeasure::StringToUnit(text, false); }
+Enum<UNIT_TYPE> Unit(const std::string& text) {
+    return CMeasure::StringToUnit(text, false);
+}
+
+// Names from the grid file only reach below the grid file's folder: not absolute, no "..".
+bool StaysInGridFolder(const std::string& stored) {
+    if (IsStoredPathAbsolute(stored)) return false;
+    for (const std::string& part : StoredPathParts(stored))
+        if (part == "..") return false;
+    return true;
+}
 
 std::string LowerAscii(std::string s) {
     for (char& c : s)
@@ -50,7 +62,9 @@ bool ReadHeaderCounts(const std::filesystem::path& header, int& samples, int& tr
 }
 }  // namespace
 
-void JQLDataBlock_GetVerStr(char* buffer, int size) { CopyVersionBanner(kBanner, buffer, size); }
+void JQLDataBlock_GetVerStr(char* buffer, int size) {
+    CopyVersionBanner(kBanner, buffer, size);
+}
 
 // ---- data file ----
 
@@ -98,7 +112,8 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
         if (!m_FileDirPath.empty()) header = StoredJoin(header, m_FileDirPath);
         header = StoredJoin(header, m_Name + ".hd");
         int samples = -1, traces = -1;
-        if (ReadHeaderCounts(ResolveExistingPath(StoredToNative(header)), samples, traces)) {
+        if (StaysInGridFolder(m_FileDirPath) && StaysInGridFolder(m_Name) &&
+            ReadHeaderCounts(ResolveExistingPath(StoredToNative(header)), samples, traces)) {
             m_Dim1 = samples;
             m_Dim2 = traces;
         }
@@ -137,8 +152,9 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
             m_FidComments.push_back(std::move(f));
         } while (file->GotoNextSibling("FIDComment") == 1);
         file->GotoParentNode();
-        std::stable_sort(m_FidComments.begin(), m_FidComments.end(),
-                         [](const SFidComment& a, const SFidComment& b) { return a.m_OdoDist < b.m_OdoDist; });
+        std::stable_sort(
+            m_FidComments.begin(), m_FidComments.end(),
+            [](const SFidComment& a, const SFidComment& b) { return a.m_OdoDist < b.m_OdoDist; });
     }
 
     if (file->GotoChildNode("Odometer") != 1) {
@@ -154,8 +170,8 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
 }
 
 int CJqlDataBlock_V110::CDataFile::operator==(const CDataFile& o) const {
-    return m_OdoEnd == o.m_OdoEnd && m_OdoStart == o.m_OdoStart && m_OdoStep == o.m_OdoStep && m_Seq == o.m_Seq &&
-                   m_FileType == o.m_FileType && m_pSettings == o.m_pSettings &&
+    return m_OdoEnd == o.m_OdoEnd && m_OdoStart == o.m_OdoStart && m_OdoStep == o.m_OdoStep &&
+                   m_Seq == o.m_Seq && m_FileType == o.m_FileType && m_pSettings == o.m_pSettings &&
                    m_FileDirPath == o.m_FileDirPath && m_Name == o.m_Name
                ? 1
                : 0;
@@ -421,13 +437,13 @@ void SortByPosition(const std::vector<std::unique_ptr<CJqlDataBlock_V110::CLine>
         const size_t from = sorted.size();
         for (const auto& l : lines)
             if (l->m_LineType == type) sorted.push_back(l.get());
-        std::stable_sort(sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.end(),
-                         [type](const auto* a, const auto* b) {
-                             if (type == 2)
-                                 return a->m_StartY != b->m_StartY ? a->m_StartY < b->m_StartY
-                                                                   : a->m_StartX < b->m_StartX;
-                             return a->m_StartX != b->m_StartX ? a->m_StartX < b->m_StartX : a->m_StartY < b->m_StartY;
-                         });
+        std::stable_sort(
+            sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.end(),
+            [type](const auto* a, const auto* b) {
+                if (type == 2)
+                    return a->m_StartY != b->m_StartY ? a->m_StartY < b->m_StartY : a->m_StartX < b->m_StartX;
+                return a->m_StartX != b->m_StartX ? a->m_StartX < b->m_StartX : a->m_StartY < b->m_StartY;
+            });
     }
 }
 }  // namespace

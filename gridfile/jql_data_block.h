@@ -24,7 +24,8 @@ using ELineType = std::int32_t;
 class CJqlDataBlock_V110 {
 public:
     /// Makes the settings block of the Settings element at the cursor, or null when it cannot be read.
-    using CreateSettingsFn = std::unique_ptr<CJqlSettingsBlock_V110> (*)(CJQLXmlFile* file, std::string& messages);
+    using CreateSettingsFn = std::unique_ptr<CJqlSettingsBlock_V110> (*)(CJQLXmlFile* file,
+                                                                         std::string& messages);
 
     /// Sequence numbers above this are refused as an invalid file sequence: a number is a slot count.
     static constexpr int kMaxFileSequence = 100000;

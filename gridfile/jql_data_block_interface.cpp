@@ -17,11 +17,17 @@ const char kBoxText[] =
 
 using CDataFile = CJqlDataBlock_V110::CDataFile;
 
-bool TypeMatches(int type, const CJqlDataBlock_V110::CLine& line) { return type == -1 || line.m_LineType == type; }
+bool TypeMatches(int type, const CJqlDataBlock_V110::CLine& line) {
+    return type == -1 || line.m_LineType == type;
+}
 
-bool ValidType(int type) { return type >= -1 && type <= 3; }
+bool ValidType(int type) {
+    return type >= -1 && type <= 3;
+}
 
-bool ValidOrder(int order) { return order == 1 || order == 2; }
+bool ValidOrder(int order) {
+    return order == 1 || order == 2;
+}
 
 // Every file slot of a line, extensions in order; f(slot entry or null, slot index) returns true to stop.
 template <typename F>
@@ -42,7 +48,8 @@ void ShowMessages(CJQLXmlFile* file, const std::string& messages) {
     if (!messages.empty() && file->GetMessenger()) file->GetMessenger()->Message(kBoxText + messages);
 }
 
-void FillLine(CJqlDataBlockInterface::SLineInfo& info, const CJqlDataBlock_V110::CLine& line, int index, int set) {
+void FillLine(CJqlDataBlockInterface::SLineInfo& info, const CJqlDataBlock_V110::CLine& line, int index,
+              int set) {
     info.name = line.m_Name;
     info.type = line.m_LineType;
     info.startX = line.m_StartX;
@@ -57,11 +64,16 @@ void FillLine(CJqlDataBlockInterface::SLineInfo& info, const CJqlDataBlock_V110:
 
 }  // namespace
 
-void JQLDataBlockInterfaceRM_GetVerStr(char* buffer, int size) { CopyVersionBanner(kDataBlockBanner, buffer, size); }
+void JQLDataBlockInterfaceRM_GetVerStr(char* buffer, int size) {
+    CopyVersionBanner(kDataBlockBanner, buffer, size);
+}
 
-void JQLInterface_GetVerStr(char* buffer, int size) { CopyVersionBanner(kInterfaceBanner, buffer, size); }
+void JQLInterface_GetVerStr(char* buffer, int size) {
+    CopyVersionBanner(kInterfaceBanner, buffer, size);
+}
 
-std::unique_ptr<CJqlDataBlockInterface> CJqlDataBlockInterface::CreateAndInit(CJQLXmlFile* file, int showErrors,
+std::unique_ptr<CJqlDataBlockInterface> CJqlDataBlockInterface::CreateAndInit(CJQLXmlFile* file,
+                                                                              int showErrors,
                                                                               std::string* errors) {
     if (!file || !file->GetFileHnd()) return nullptr;
     std::string messages;
@@ -73,18 +85,22 @@ std::unique_ptr<CJqlDataBlockInterface> CJqlDataBlockInterface::CreateAndInit(CJ
     } else {
         int overall = 1, major = 0, minor = 0, revision = 0;
         std::string version = "1.2.0";
-        bool supported = file->NodeVersionCompatibility(version, overall, major, minor, revision) == 1 && overall == 0;
+        bool supported =
+            file->NodeVersionCompatibility(version, overall, major, minor, revision) == 1 && overall == 0;
         if (!supported) {
             version = "1.1.0";
             overall = 1;
-            supported = file->NodeVersionCompatibility(version, overall, major, minor, revision) == 1 && overall == 0;
+            supported =
+                file->NodeVersionCompatibility(version, overall, major, minor, revision) == 1 && overall == 0;
         }
         if (!supported)
             messages +=
-                "\nWarning: The JQL Data block you are attempting to open is not supportedby the current version of "
+                "\nWarning: The JQL Data block you are attempting to open is not supportedby the current "
+                "version of "
                 "the software.\nInvalid Version.  We only support 1.10 to 1.20.";
         auto block = std::make_unique<CJqlDataBlockInterface_V110>();
-        if (static_cast<CJqlDataBlockInterface&>(*block).Initialize(file, messages) == 1) result = std::move(block);
+        if (static_cast<CJqlDataBlockInterface&>(*block).Initialize(file, messages) == 1)
+            result = std::move(block);
     }
     if (showErrors) ShowMessages(file, messages);
     if (errors) *errors = messages;
@@ -94,7 +110,7 @@ std::unique_ptr<CJqlDataBlockInterface> CJqlDataBlockInterface::CreateAndInit(CJ
 // ---- V110 ----
 
 std::unique_ptr<CJqlSettingsBlock_V110> CJqlDataBlockInterface_V110::CreateSettings(CJQLXmlFile* file,
-                                                                                   std::string& messages) {
+                                                                                    std::string& messages) {
     auto block = std::make_unique<CJqlSettingsBlock_V110>();
     if (block->LoadSettings(file, messages) == 0) return nullptr;
     return block;
@@ -116,7 +132,8 @@ bool CJqlDataBlockInterface_V110::IsGPRData(std::string name) {
 }
 
 template <typename Visit>
-void CJqlDataBlockInterface_V110::Walk(int set, int type, bool mainLists, bool onlyFirstSet, Visit visit) const {
+void CJqlDataBlockInterface_V110::Walk(int set, int type, bool mainLists, bool onlyFirstSet,
+                                       Visit visit) const {
     // One level: its main list or its positional list; visit returns true to stop the walk.
     auto level = [&](const std::vector<std::unique_ptr<CLine>>& owned, const std::vector<CLine*>& sorted,
                      int setNo) {
@@ -141,8 +158,9 @@ void CJqlDataBlockInterface_V110::Walk(int set, int type, bool mainLists, bool o
     }
 }
 
-const CJqlDataBlock_V110::CLine* CJqlDataBlockInterface_V110::FindLine(int line, int set, int type, bool mainLists,
-                                                                      int* listIndex, int* lineSet) const {
+const CJqlDataBlock_V110::CLine* CJqlDataBlockInterface_V110::FindLine(int line, int set, int type,
+                                                                       bool mainLists, int* listIndex,
+                                                                       int* lineSet) const {
     const CLine* found = nullptr;
     int count = 0;
     Walk(set, type, mainLists, false, [&](const CLine& l, int index, int setNo) {
@@ -190,7 +208,8 @@ int CJqlDataBlockInterface_V110::GetFileCount(int line, int set, int type, int o
 }
 
 int CJqlDataBlockInterface_V110::GetLineInfo(SLineInfo& info, int line, int type, int set, int order) const {
-    if (line < 0 || !ValidType(type) || !ValidOrder(order) || (set != -1 && set != -2 && (set < 0 || set > GetSetCount())))
+    if (line < 0 || !ValidType(type) || !ValidOrder(order) ||
+        (set != -1 && set != -2 && (set < 0 || set > GetSetCount())))
         return -1;
     int index = 0, setNo = 0;
     const CLine* l = FindLine(line, set, type, order == 2, &index, &setNo);
@@ -211,7 +230,8 @@ int CJqlDataBlockInterface_V110::GetLine(SLineInfo& info, int line, int set, int
 int CJqlDataBlockInterface_V110::GetLineAddress(int* line, int* type, int* set, int order) const {
     if (!line) return -1;
     const int t = type ? *type : -1, s = set ? *set : -1;
-    if (*line < 0 || !ValidType(t) || !ValidOrder(order) || (s != -1 && s != -2 && (s < 0 || s > GetSetCount())))
+    if (*line < 0 || !ValidType(t) || !ValidOrder(order) ||
+        (s != -1 && s != -2 && (s < 0 || s > GetSetCount())))
         return -1;
     int index = 0, setNo = 0;
     const CLine* l = FindLine(*line, s, t, order == 2, &index, &setNo);
@@ -222,7 +242,8 @@ int CJqlDataBlockInterface_V110::GetLineAddress(int* line, int* type, int* set, 
     return 1;
 }
 
-int CJqlDataBlockInterface_V110::GetFileInfo(SFileInfo& info, int file, int line, int type, int set, int order) const {
+int CJqlDataBlockInterface_V110::GetFileInfo(SFileInfo& info, int file, int line, int type, int set,
+                                             int order) const {
     if (file < 0 || line < -1 || !ValidType(type) || !ValidOrder(order) ||
         (set != -1 && set != -2 && (set < 0 || set > GetSetCount())))
         return -1;
@@ -245,7 +266,8 @@ int CJqlDataBlockInterface_V110::GetFileInfo(SFileInfo& info, int file, int line
         scan(*l);
     }
     if (!reached || !found) return 0;
-    info.path = found->m_FileDirPath.empty() ? found->m_Name : StoredJoin(found->m_FileDirPath, found->m_Name);
+    info.path =
+        found->m_FileDirPath.empty() ? found->m_Name : StoredJoin(found->m_FileDirPath, found->m_Name);
     info.positions = found->m_Positions.empty() ? nullptr : found->m_Positions.data();
     info.positionCount = static_cast<std::int32_t>(found->m_Positions.size());
     info.extension = found->m_Ext;
@@ -290,8 +312,8 @@ int CJqlDataBlockInterface_V110::GetFileAddress(int* file, int* line, int* type,
     return result;
 }
 
-bool CJqlDataBlockInterface_V110::GetFidComment(SFidComment& fid, int set, int line, int file, int fidIndex, int type,
-                                                int order) const {
+bool CJqlDataBlockInterface_V110::GetFidComment(SFidComment& fid, int set, int line, int file, int fidIndex,
+                                                int type, int order) const {
     if (file < 0 || line < 0) return false;
     const CLine* l = FindLine(line, set, type, order == 2, nullptr, nullptr);
     if (!l) return false;
@@ -336,7 +358,8 @@ int CJqlDataBlockInterface_V110::GetExtensionInfo(int index, int extension, Exte
     return 1;
 }
 
-int CJqlDataBlockInterface_V110::GetExtensionInfo(int index, const std::string& extension, ExtensionInfo& info) const {
+int CJqlDataBlockInterface_V110::GetExtensionInfo(int index, const std::string& extension,
+                                                  ExtensionInfo& info) const {
     const CLine* l = TopLine(index);
     return l ? GetExtensionInfo(index, l->GetExtension(extension), info) : 0;
 }
@@ -360,7 +383,8 @@ int CJqlDataBlockInterface_V110::GetFileInfo(int index, int extension, int slot,
     return 1;
 }
 
-int CJqlDataBlockInterface_V110::GetFileInfo(int index, const std::string& extension, int slot, FileInfo& info) const {
+int CJqlDataBlockInterface_V110::GetFileInfo(int index, const std::string& extension, int slot,
+                                             FileInfo& info) const {
     const CLine* l = TopLine(index);
     return l ? GetFileInfo(index, l->GetExtension(extension), slot, info) : 0;
 }
@@ -375,8 +399,9 @@ std::unique_ptr<CJqlInterface> CJqlInterface::CreateAndInit(CJQLXmlFile* file) {
     std::string version = "1.1.0";
     int overall = 0, major = 0, minor = 0, revision = 0;
     if (file->NodeVersionCompatibility(version, overall, major, minor, revision) != 1 || overall != 0)
-        messages += "\nWarning: You are attempting to open a JQL file that is not support by the current version of "
-                    "the software. ";
+        messages +=
+            "\nWarning: You are attempting to open a JQL file that is not support by the current version of "
+            "the software. ";
     auto iface = std::make_unique<CJqlInterface_V110>(file);
     iface->LoadSiteDefinition(messages);
     ShowMessages(file, messages);

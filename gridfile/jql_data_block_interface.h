@@ -119,7 +119,8 @@ public:
     int GetFileInfo(SFileInfo& info, int file, int line, int type, int set, int order) const;
     /// The running slot count (1 or more) when found, 0 not found, -1 bad argument.
     int GetFileAddress(int* file, int* line, int* type, int* set, int order) const;
-    bool GetFidComment(SFidComment& fid, int set, int line, int file, int fidIndex, int type, int order) const;
+    bool GetFidComment(SFidComment& fid, int set, int line, int file, int fidIndex, int type,
+                       int order) const;
 
     int GetLineInfo(int index, LineInfo& info) const override;
     int GetExtensionInfo(int index, int extension, ExtensionInfo& info) const override;

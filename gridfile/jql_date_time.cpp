@@ -17,7 +17,8 @@ SJqlDateTime SJqlDateTime::Parse(const std::string& text) {
     if (*rest) {
         int tend = -1;
         if (std::sscanf(rest, "%2d:%2d:%2d %n", &h, &mi, &s, &tend) == 3 && tend >= 0 && rest[tend] == '\0') {
-        } else if (tend = -1, std::sscanf(rest, "%2d:%2d %n", &h, &mi, &tend) == 2 && tend >= 0 && rest[tend] == '\0') {
+        } else if (tend = -1,
+                   std::sscanf(rest, "%2d:%2d %n", &h, &mi, &tend) == 2 && tend >= 0 && rest[tend] == '\0') {
             s = 0;
         } else {
             return out;
@@ -44,13 +45,27 @@ std::string SJqlDateTime::Format(const char* format) const {
             continue;
         }
         switch (*++p) {
-        case 'Y': std::snprintf(buf, sizeof buf, "%04d", static_cast<int>(ymd.year())); break;
-        case 'm': std::snprintf(buf, sizeof buf, "%02u", static_cast<unsigned>(ymd.month())); break;
-        case 'd': std::snprintf(buf, sizeof buf, "%02u", static_cast<unsigned>(ymd.day())); break;
-        case 'H': std::snprintf(buf, sizeof buf, "%02d", static_cast<int>(tod.hours().count())); break;
-        case 'M': std::snprintf(buf, sizeof buf, "%02d", static_cast<int>(tod.minutes().count())); break;
-        case 'S': std::snprintf(buf, sizeof buf, "%02d", static_cast<int>(tod.seconds().count())); break;
-        default: std::snprintf(buf, sizeof buf, "%%%c", *p); break;
+            case 'Y':
+                std::snprintf(buf, sizeof buf, "%04d", static_cast<int>(ymd.year()));
+                break;
+            case 'm':
+                std::snprintf(buf, sizeof buf, "%02u", static_cast<unsigned>(ymd.month()));
+                break;
+            case 'd':
+                std::snprintf(buf, sizeof buf, "%02u", static_cast<unsigned>(ymd.day()));
+                break;
+            case 'H':
+                std::snprintf(buf, sizeof buf, "%02d", static_cast<int>(tod.hours().count()));
+                break;
+            case 'M':
+                std::snprintf(buf, sizeof buf, "%02d", static_cast<int>(tod.minutes().count()));
+                break;
+            case 'S':
+                std::snprintf(buf, sizeof buf, "%02d", static_cast<int>(tod.seconds().count()));
+                break;
+            default:
+                std::snprintf(buf, sizeof buf, "%%%c", *p);
+                break;
         }
         out += buf;
     }

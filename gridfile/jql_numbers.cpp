@@ -21,8 +21,10 @@ std::int64_t AtoI64(const std::string& text) {
     bool overflow = false;
     for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
         unsigned digit = static_cast<unsigned>(*p - '0');
-        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
-        else magnitude = magnitude * 10 + digit;
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + digit;
     }
     constexpr std::uint64_t kMaxPos = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (negative) {

@@ -40,7 +40,9 @@ std::int32_t ReferenceCode(const std::string& text, bool allowTraceHeader, std::
 
 }  // namespace
 
-void JQLSettingsBlock_GetVerStr(char* buffer, int size) { CopyVersionBanner(kBanner, buffer, size); }
+void JQLSettingsBlock_GetVerStr(char* buffer, int size) {
+    CopyVersionBanner(kBanner, buffer, size);
+}
 
 void CJqlSettingsBlock_V110::LoadAntenna(CJQLXmlFile* file, SAntenna& a) {
     Reader r{file, {}};

@@ -13,13 +13,17 @@ namespace {
 const char kBanner[] = "JQLXmlFile\t1.1.1.0\tVersion 1 Release 1\t2005-10-14";
 }
 
-void JQLXmlFile_GetVerStr(char* buffer, int size) { CopyVersionBanner(kBanner, buffer, size); }
+void JQLXmlFile_GetVerStr(char* buffer, int size) {
+    CopyVersionBanner(kBanner, buffer, size);
+}
 
 CJQLXmlFile::CJQLXmlFile(MessengerPtr messenger) : m_pTmpTxt(256, '\0'), m_messenger(std::move(messenger)) {
     JQLVersionToNum("1.1.0", m_version);
 }
 
-CJQLXmlFile::~CJQLXmlFile() { DiscardPositions(); }
+CJQLXmlFile::~CJQLXmlFile() {
+    DiscardPositions();
+}
 
 CXmlDom& CJQLXmlFile::Dom() const {
     if (!m_hXmlDom) throw CXmlDomError(kXmlPointerError, "The grid file cursor holds no document");
@@ -63,9 +67,13 @@ int CJQLXmlFile::ReadThrough(const std::optional<std::string>& value, std::strin
     return 1;
 }
 
-int CJQLXmlFile::GotoRootNode() { return Dom().MoveToRootNode(); }
+int CJQLXmlFile::GotoRootNode() {
+    return Dom().MoveToRootNode();
+}
 
-int CJQLXmlFile::GotoParentNode() { return Dom().MoveToParentNode(nullptr); }
+int CJQLXmlFile::GotoParentNode() {
+    return Dom().MoveToParentNode(nullptr);
+}
 
 int CJQLXmlFile::GotoChildNode(const std::string& name, int index) {
     CXmlDom& dom = Dom();
@@ -80,11 +88,17 @@ int CJQLXmlFile::GotoChildNode(const std::string& name, int index) {
     return 1;
 }
 
-int CJQLXmlFile::GotoNextSibling() { return Dom().MoveToNextSiblingNode(nullptr); }
+int CJQLXmlFile::GotoNextSibling() {
+    return Dom().MoveToNextSiblingNode(nullptr);
+}
 
-int CJQLXmlFile::GotoNextSibling(const std::string& name) { return Dom().MoveToNextSiblingNode(name.c_str()); }
+int CJQLXmlFile::GotoNextSibling(const std::string& name) {
+    return Dom().MoveToNextSiblingNode(name.c_str());
+}
 
-void CJQLXmlFile::PushPosition() { m_positions.push_back(Dom().GetCurrentNodeHandle()); }
+void CJQLXmlFile::PushPosition() {
+    m_positions.push_back(Dom().GetCurrentNodeHandle());
+}
 
 int CJQLXmlFile::GotoTopPosition() {
     if (m_positions.empty()) return 0;
@@ -99,15 +113,25 @@ int CJQLXmlFile::PopPosition() {
     return 1;
 }
 
-XmlNodeHandle CJQLXmlFile::GetCurrentNodeHandle() { return Dom().GetCurrentNodeHandle(); }
+XmlNodeHandle CJQLXmlFile::GetCurrentNodeHandle() {
+    return Dom().GetCurrentNodeHandle();
+}
 
-void CJQLXmlFile::MoveToHandleNode(XmlNodeHandle handle) { Dom().MoveToHandleNode(handle); }
+void CJQLXmlFile::MoveToHandleNode(XmlNodeHandle handle) {
+    Dom().MoveToHandleNode(handle);
+}
 
-void CJQLXmlFile::ReleaseNodeHandle(XmlNodeHandle handle) { Dom().ReleaseNodeHandle(handle); }
+void CJQLXmlFile::ReleaseNodeHandle(XmlNodeHandle handle) {
+    Dom().ReleaseNodeHandle(handle);
+}
 
-int CJQLXmlFile::GetNodeName(std::string& name) { return ReadThrough(Dom().NodeName(), name); }
+int CJQLXmlFile::GetNodeName(std::string& name) {
+    return ReadThrough(Dom().NodeName(), name);
+}
 
-int CJQLXmlFile::GetNodeText(std::string& text) { return ReadThrough(Dom().NodeText(), text); }
+int CJQLXmlFile::GetNodeText(std::string& text) {
+    return ReadThrough(Dom().NodeText(), text);
+}
 
 int CJQLXmlFile::GetNodeAttribute(std::string& nameInValueOut) {
     // A name that does not fit the exchange area cannot be passed to the document.
@@ -155,19 +179,25 @@ int CJQLXmlFile::SetSubNodeText(const std::string& childName, const std::string&
     return r;
 }
 
-int CJQLXmlFile::SetSubNodeAttribute(const std::string& childName, const std::string& name, const std::string& value,
-                                     int index) {
+int CJQLXmlFile::SetSubNodeAttribute(const std::string& childName, const std::string& name,
+                                     const std::string& value, int index) {
     if (GotoChildNode(childName, index) != 1) return 0;
     int r = SetNodeAttribute(name, value);
     GotoParentNode();
     return r;
 }
 
-int CJQLXmlFile::AppendChildNode(const std::string& name) { return Dom().AppendChildNode(name.c_str()); }
+int CJQLXmlFile::AppendChildNode(const std::string& name) {
+    return Dom().AppendChildNode(name.c_str());
+}
 
-int CJQLXmlFile::AppendTextChildNode(const std::string& text) { return Dom().AppendTextChildNode(text.c_str()); }
+int CJQLXmlFile::AppendTextChildNode(const std::string& text) {
+    return Dom().AppendTextChildNode(text.c_str());
+}
 
-int CJQLXmlFile::RemoveCurrentNode() { return Dom().RemoveCurrentNode(); }
+int CJQLXmlFile::RemoveCurrentNode() {
+    return Dom().RemoveCurrentNode();
+}
 
 void CJQLXmlFile::JQLVersionToNum(const std::string& text, SVersion& version) {
     version.text = text;
@@ -183,7 +213,8 @@ std::string CJQLXmlFile::JQLVersionToStr(const SVersion& version) {
            std::to_string(version.revision);
 }
 
-int CJQLXmlFile::NodeVersionCompatibility(std::string& version, int& overall, int& major, int& minor, int& revision) {
+int CJQLXmlFile::NodeVersionCompatibility(std::string& version, int& overall, int& major, int& minor,
+                                          int& revision) {
     std::string node = "version";
     if (GetNodeAttribute(node) != 1) return 0;
     SVersion n, c;
@@ -247,10 +278,14 @@ int CJQLXmlFile::GetProcess(SProcess* process) {
     CJQLNodeValue::Get(buffer, this, "buffer", &error);
     CJQLNodeValue::Get(process->ID, this, "ID", &error);
     if (!error) {
-        const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(buffer.empty() ? '\0' : buffer[0])));
-        if (first == 'Y') process->buffer = 1;
-        else if (first == 'N') process->buffer = 0;
-        else error = 1;
+        const char first =
+            static_cast<char>(std::toupper(static_cast<unsigned char>(buffer.empty() ? '\0' : buffer[0])));
+        if (first == 'Y')
+            process->buffer = 1;
+        else if (first == 'N')
+            process->buffer = 0;
+        else
+            error = 1;
     }
     return error ? 0 : 1;
 }
@@ -300,7 +335,8 @@ int CJQLNodeValue::Get(std::string& value, CJQLXmlFile* file, const char* attrib
 }
 
 template <typename T, typename Convert>
-int CJQLNodeValue::GetNumber(T& value, CJQLXmlFile* file, const char* attribute, int* error, Convert convert) {
+int CJQLNodeValue::GetNumber(T& value, CJQLXmlFile* file, const char* attribute, int* error,
+                             Convert convert) {
     m_bOk = 0;
     if (ReadText(file, attribute)) {
         value = convert(m_str);
@@ -326,8 +362,9 @@ int CJQLNodeValue::Get(std::uint32_t& value, CJQLXmlFile* file, const char* attr
 }
 
 int CJQLNodeValue::Get(short& value, CJQLXmlFile* file, const char* attribute, int* error) {
-    return GetNumber(value, file, attribute, error,
-                     [](const std::string& s) { return static_cast<short>(static_cast<std::uint16_t>(Jql::AtoL(s))); });
+    return GetNumber(value, file, attribute, error, [](const std::string& s) {
+        return static_cast<short>(static_cast<std::uint16_t>(Jql::AtoL(s)));
+    });
 }
 
 int CJQLNodeValue::Get(std::int64_t& value, CJQLXmlFile* file, const char* attribute, int* error) {
@@ -340,7 +377,8 @@ int CJQLNodeValue::Get(double& value, CJQLXmlFile* file, const char* attribute, 
 }
 
 int CJQLNodeValue::Get(float& value, CJQLXmlFile* file, const char* attribute, int* error) {
-    GetNumber(value, file, attribute, error, [](const std::string& s) { return static_cast<float>(Jql::AtoF(s)); });
+    GetNumber(value, file, attribute, error,
+              [](const std::string& s) { return static_cast<float>(Jql::AtoF(s)); });
     return 1;
 }
 
@@ -359,8 +397,10 @@ int CJQLNodeValue::SetUID(std::uint32_t value, CJQLXmlFile* file, const char* at
 }
 
 int CJQLNodeValue::WriteText(const std::string& text, CJQLXmlFile* file, const char* attribute, int* error) {
-    if (!file) m_bOk = 0;
-    else m_bOk = (attribute ? file->SetNodeAttribute(attribute, text) : file->SetNodeText(text)) == 1 ? 1 : 0;
+    if (!file)
+        m_bOk = 0;
+    else
+        m_bOk = (attribute ? file->SetNodeAttribute(attribute, text) : file->SetNodeText(text)) == 1 ? 1 : 0;
     SetErrFlag(error);
     return m_bOk;
 }

@@ -34,9 +34,13 @@ double CConverter::Lookup(double x, bool forward) {
     return val(c) + (val(c) - val(p)) * (x - key(c)) / (key(c) - key(p));
 }
 
-double CConverter::Forward(double x) { return Lookup(x, true); }
+double CConverter::Forward(double x) {
+    return Lookup(x, true);
+}
 
-double CConverter::Backward(double y) { return Lookup(y, false); }
+double CConverter::Backward(double y) {
+    return Lookup(y, false);
+}
 
 CReferenceConverter::CReferenceConverter()
     : userToRef(std::make_unique<CConverter>()), refToOdo(std::make_unique<CConverter>()) {}
@@ -62,23 +66,36 @@ void CReferenceConverter::InitializeRef2OdoTable(const double* ref, const double
     refToOdo->Initialize(ref, odo, count);
 }
 
-double CReferenceConverter::User2Odo(double user) { return refToOdo->Forward(userToRef->Forward(user)); }
+double CReferenceConverter::User2Odo(double user) {
+    return refToOdo->Forward(userToRef->Forward(user));
+}
 
-double CReferenceConverter::Odo2User(double odo) { return userToRef->Backward(refToOdo->Backward(odo)); }
+double CReferenceConverter::Odo2User(double odo) {
+    return userToRef->Backward(refToOdo->Backward(odo));
+}
 
 double CReferenceConverter::User2Idx(double& user, double start, double step, int mode) {
     double index = (User2Odo(user) - start) / step;
     switch (mode) {
-    case Floor: index = std::floor(index); break;
-    case Ceiling: index = std::ceil(index); break;
-    case Nearest: index = std::floor(index + 0.5); break;
-    default: break;
+        case Floor:
+            index = std::floor(index);
+            break;
+        case Ceiling:
+            index = std::ceil(index);
+            break;
+        case Nearest:
+            index = std::floor(index + 0.5);
+            break;
+        default:
+            break;
     }
     user = Odo2User(index * step + start);
     return index;
 }
 
-double CReferenceConverter::Idx2User(double index, double start, double step) { return Odo2User(index * step + start); }
+double CReferenceConverter::Idx2User(double index, double start, double step) {
+    return Odo2User(index * step + start);
+}
 
 double CReferenceConverter::GetLargestRef2OdoRatio() const {
     const auto& t = refToOdo->table;

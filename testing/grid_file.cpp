@@ -18,12 +18,14 @@ std::string F(double v) {
 std::string SettingsBlock(const GridFileOptions& o) {
     std::ostringstream s;
     s << "<Settings version=\"1.2.0\">"
-      << "<Trace sample_cnt=\"" << o.samples << "\" time_zero_cnt=\"25.000000\" interval_ns=\"" << F(100.0 / o.samples)
-      << "\"/><OdometerCal ticks_per_m=\"0.000000\" sensorID=\"NA\"/>"
+      << "<Trace sample_cnt=\"" << o.samples << "\" time_zero_cnt=\"25.000000\" interval_ns=\""
+      << F(100.0 / o.samples) << "\"/><OdometerCal ticks_per_m=\"0.000000\" sensorID=\"NA\"/>"
       << "<StepSize units=\"m\">" << F(o.lineLength / (o.traces - 1)) << "</StepSize>"
-      << "<NominalFrequency units=\"Mhz\">250.000000</NominalFrequency><Pulse units=\"Vpp\">400.000000</Pulse>"
+      << "<NominalFrequency units=\"Mhz\">250.000000</NominalFrequency><Pulse "
+         "units=\"Vpp\">400.000000</Pulse>"
       << "<Antenna><Receiver><AntPosition X=\"0.000000\" Y=\"0.500000\" Z=\"0.000000\" units=\"m\" "
-         "reference=\"relative\"/><AntOrientation X=\"NA\" Y=\"NA\" Z=\"NA\" units=\"Perpendicular Broadside\" "
+         "reference=\"relative\"/><AntOrientation X=\"NA\" Y=\"NA\" Z=\"NA\" units=\"Perpendicular "
+         "Broadside\" "
          "reference=\"relative\"/></Receiver><Transmitter><AntPosition X=\"0.000000\" Y=\"-0.500000\" "
          "Z=\"0.000000\" units=\"m\" reference=\"relative\"/><AntOrientation X=\"NA\" Y=\"NA\" Z=\"NA\" "
          "units=\"Perpendicular Broadside\" reference=\"relative\"/></Transmitter></Antenna>"
@@ -39,7 +41,8 @@ void DataFile(std::ostringstream& s, const GridFileOptions& o, int line, int seq
     s << "<DataFile name=\"" << name << "\" seq=\"" << seq << "\" ext=\"" << ext << "\">"
       << "<FileType UID=\"COR@@@\"/><FileDirPath></FileDirPath><SensorID>1</SensorID>";
     if (o.withDataSampleCnt)
-        s << "<DataSampleCnt dim0=\"2\" dim1=\"" << o.samples << "\" dim2=\"" << o.traces << "\" dim3=\"NA\"/>";
+        s << "<DataSampleCnt dim0=\"2\" dim1=\"" << o.samples << "\" dim2=\"" << o.traces
+          << "\" dim3=\"NA\"/>";
     const double step = o.lineLength / (o.traces - 1);
     s << "<Odometer start=\"" << F((seq - 1) * o.lineLength) << "\" end=\"" << F(seq * o.lineLength)
       << "\" step=\"" << F(step) << "\" units=\"m\"/>";
@@ -48,10 +51,11 @@ void DataFile(std::ostringstream& s, const GridFileOptions& o, int line, int seq
         const double along = positionsPerLine > 1 ? o.lineLength * p / (positionsPerLine - 1) : 0.0;
         const double x = o.alongY ? across : along, y = o.alongY ? along : across;
         const double normalised = positions > 1 ? double(p - firstPosition) / (positions - 1) : 0.0;
-        s << "<Position X=\"" << F(x) << "\" Y=\"" << F(y) << "\" Z=\"NA\" normalized_file_pos=\"" << F(normalised)
-          << "\" units=\"m\"/>";
+        s << "<Position X=\"" << F(x) << "\" Y=\"" << F(y) << "\" Z=\"NA\" normalized_file_pos=\""
+          << F(normalised) << "\" units=\"m\"/>";
     }
-    s << "<FIDComment units=\"m\" ododist=\"" << F(o.lineLength / 2) << "\" fileflag=\"C\">mark " << line << "</FIDComment>"
+    s << "<FIDComment units=\"m\" ododist=\"" << F(o.lineLength / 2) << "\" fileflag=\"C\">mark " << line
+      << "</FIDComment>"
       << "</DataFile>";
 }
 
@@ -85,7 +89,8 @@ std::string SyntheticGridText(const GridFileOptions& o) {
     std::ostringstream s;
     s << "<?xml version=\"1.0\"?>\n<ORLO_JQL version=\"1.1.0\">\n"
       << "  <!--Halvex Inc. Grid, File information, & Project File-->\n"
-      << "  <SiteDefinition>\n    <CreatedBy name=\"grid_file\" version=\"1.0\" DIP=\"NA\" date=\"2024-05-01\" "
+      << "  <SiteDefinition>\n    <CreatedBy name=\"grid_file\" version=\"1.0\" DIP=\"NA\" "
+         "date=\"2024-05-01\" "
          "time=\"09:30:00\"/>\n    <Operator>NA</Operator>\n    <CompanyName>NA</CompanyName>\n"
          "    <SiteName>NA</SiteName>\n    <Job date=\"2024-05-01\" time=\"09:30:00\">Unknown job 2024-05-01 "
          "09:30:00</Job>\n  </SiteDefinition>\n"

@@ -1,8 +1,6 @@
 #include "RawGprLine.h"
 
-#include <cmath>
 #include <filesystem>
-#include <limits>
 
 #include "orlo_error.h"
 #include "path_lookup.h"
@@ -43,7 +41,7 @@ int CRawGprLine::LoadData(const std::string& path, Orlo::CCondition* condition) 
     const int64_t traces = record ? int64_t(record->NumTraces) : 0;
     const int64_t samples = record ? int64_t(record->PtsPerTrace) : 0;
     const std::string dt1 = WithExtension(path, ".dt1");
-    const int loaded = traces_.Load(Orlo::ResolveExistingPath(dt1).c_str(), traces, samples);
+    const int loaded = traces_.Load(dt1.c_str(), traces, samples);  // finds the file whatever its case
     if (loaded == -2) {
         result = -1;
         Report(condition, result, "Error opening .dt1 file.");
@@ -94,7 +92,14 @@ bool CRawGprLine::SourceChanged(const void*) const { return fileName_.empty(); }
 unsigned int CRawGprLine::EdgeEffect(bool) const { return 0; }
 
 bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, int32_t trace) {
-    const SDT1TraceHeader* h = traces_.GetTraceHdrPtr(trace);
+    return FillGPS(pos, traces_.GetTraceHdrPtr(trace));
+}
+
+bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, double trace) {
+    return FillGPS(pos, traces_.GetTraceHdrPtr(trace));
+}
+
+bool CRawGprLine::FillGPS(Orlo::GPSPos& pos, const SDT1TraceHeader* h) const {
     const std::shared_ptr<const Orlo::SGprParam> record = header_.GetGprParam();
     if (!h || !record) return false;
     pos.x = h->GpsX;
@@ -103,11 +108,4 @@ bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, int32_t trace) {
     pos.kind = record->GpsType;
     pos.zone = record->UtmZone;
     return true;
-}
-
-bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, double trace) {
-    const double r = std::floor(trace + 0.5);
-    if (!(r >= double(std::numeric_limits<int32_t>::min()) && r <= double(std::numeric_limits<int32_t>::max())))
-        return false;
-    return GetGPSInformation(pos, int32_t(r));
 }

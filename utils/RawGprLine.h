@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "clvr_data.h"
 #include "dt1_file.h"
@@ -77,6 +79,11 @@ public:
     bool GetGPSInformation(Orlo::GPSPos& pos, int32_t trace);
     /// The trace taken to the nearest integer.
     bool GetGPSInformation(Orlo::GPSPos& pos, double trace);
+    template <class I>
+    requires std::is_integral_v<I>
+    bool GetGPSInformation(Orlo::GPSPos& pos, I trace) {
+        return std::in_range<int32_t>(trace) && GetGPSInformation(pos, int32_t(trace));
+    }
 
     Orlo::GprParam& GetHDFile() { return header_; }
     const Orlo::GprParam& GetHDFile() const { return header_; }
@@ -85,6 +92,8 @@ public:
     const std::string& GetFilename() const { return fileName_; }
 
 private:
+    bool FillGPS(Orlo::GPSPos& pos, const SDT1TraceHeader* header) const;
+
     std::string fileName_;
     Orlo::GprParam header_;
     CDT1File traces_;

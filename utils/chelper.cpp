@@ -9,7 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "encoding.h"
@@ -18,10 +17,18 @@
 namespace Orlo {
 namespace {
 
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-int Upper(char c) { return std::toupper(static_cast<unsigned char>(c)); }
-int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+constexpr bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+int Upper(char c) {
+    return std::toupper(static_cast<unsigned char>(c));
+}
+int Lower(char c) {
+    return std::tolower(static_cast<unsigned char>(c));
+}
+bool IsSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 // Length of the decimal number at the start of s (strtod's decimal form only), 0 when there is none.
 size_t ScanDecimal(const char* s) {
@@ -51,8 +58,8 @@ size_t ScanDecimal(const char* s) {
 // atol in 32 bits: the leading decimal integer, clamped to the 32-bit range.
 int32_t ReadLong32(const char* text) {
     const long long v = std::strtoll(text, nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long long>(v, std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<long long>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 std::string FormatDouble(double v, size_t decimals) {
@@ -72,8 +79,8 @@ bool ScanInt(const char*& p, int& value) {
     if (*q == '+' || *q == '-') ++q;
     if (!IsDigit(*q)) return false;
     while (IsDigit(*q)) ++q;
-    value = static_cast<int>(std::clamp<long long>(std::strtoll(start, nullptr, 10), std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
+    value = static_cast<int>(std::clamp<long long>(
+        std::strtoll(start, nullptr, 10), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     p = q;
     return true;
 }
@@ -94,9 +101,10 @@ std::string NumPartAt(const char* p, const char** next) {
     size_t consumed = 0;
     const double value = ReadDecimal(p, &consumed);
     if (next) *next = p + consumed;
-    std::ostringstream text;
-    text << value;
-    return text.str();
+    // "%g" writes what a default-configured output stream writes: six significant digits, general form.
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 std::string AlphaPartAt(const char* p, const char** next) {
@@ -112,7 +120,9 @@ std::string NextBitAt(const char* p, const char** next) {
 
 }  // namespace
 
-const char* StringGetVerStr() { return "String\t1.1.0.0\tVersion 1 Release 1\t2006-08-22\tPN:ORL-UT-0106"; }
+const char* StringGetVerStr() {
+    return "String\t1.1.0.0\tVersion 1 Release 1\t2006-08-22\tPN:ORL-UT-0106";
+}
 
 // ---- trimming, case ----
 
@@ -126,7 +136,9 @@ std::string CStr::TrimLeft(const std::string& text, const char* chars) {
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-std::string CStr::Trim(const std::string& text, const char* chars) { return TrimLeft(TrimRight(text, chars), chars); }
+std::string CStr::Trim(const std::string& text, const char* chars) {
+    return TrimLeft(TrimRight(text, chars), chars);
+}
 
 int CStr::CompareNoCase(const std::string& a, const std::string& b) {
     size_t i = 0;
@@ -148,7 +160,9 @@ std::string CStr::ToLower(const std::string& text) {
     return out;
 }
 
-bool CStr::Empty(const std::string& text) { return text.empty() || text == "\r"; }
+bool CStr::Empty(const std::string& text) {
+    return text.empty() || text == "\r";
+}
 
 std::string ToLower(const std::string& text, std::locale loc) {
     std::string out(text);
@@ -302,7 +316,8 @@ bool NonNumericContent(const char* text, bool allowMinus, bool allowPoint, size_
     if (allowPoint && std::count(examined.begin(), examined.end(), '.') > 1) return true;
     if (allowMinus) {
         const size_t minus = examined.find('-');
-        if (minus != std::string_view::npos && (minus != 0 || examined.find('-', minus + 1) != std::string_view::npos))
+        if (minus != std::string_view::npos &&
+            (minus != 0 || examined.find('-', minus + 1) != std::string_view::npos))
             return true;
     }
     return false;
@@ -336,14 +351,16 @@ int IsNotWholeNumber(const char* text, bool allowMinus, bool trim, int32_t* valu
 
 bool CStr::LooksLikeDate(const std::string& text, std::string* normalised, bool numericMonth) {
     std::string copy(text);
-    std::replace_if(copy.begin(), copy.end(), [](char c) { return c == '-' || c == '/'; }, ' ');
+    std::replace_if(
+        copy.begin(), copy.end(), [](char c) { return c == '-' || c == '/'; }, ' ');
 
     bool result = false;
     int year = 0, month = 0, day = 0;
     const char* p = copy.c_str();
     std::string word;
     if (ScanInt(p, year) && ScanWord(p, word)) {
-        const auto it = std::find_if(kMonths.begin(), kMonths.end(), [&](const char* m) { return word == m; });
+        const auto it =
+            std::find_if(kMonths.begin(), kMonths.end(), [&](const char* m) { return word == m; });
         if (it != kMonths.end()) {
             result = true;
             month = static_cast<int>(it - kMonths.begin()) + 1;
@@ -383,8 +400,9 @@ bool CStr::LooksLikeDate(const std::string& text, std::string* normalised, bool 
 
 std::wstring mkwide(const std::string& text) {
     std::wstring out(text.size(), L'\0');
-    std::transform(text.begin(), text.end(), out.begin(),
-                   [](char c) { return static_cast<wchar_t>(Cp1252CodePoint(static_cast<unsigned char>(c))); });
+    std::transform(text.begin(), text.end(), out.begin(), [](char c) {
+        return static_cast<wchar_t>(Cp1252CodePoint(static_cast<unsigned char>(c)));
+    });
     return out;
 }
 
@@ -415,9 +433,15 @@ std::string Replace(const std::string& text, const std::string& what, const std:
 
 // ---- natural ordering ----
 
-std::string NextBit(const std::string& text, const char** next) { return NextBitAt(text.c_str(), next); }
-std::string NumPart(const std::string& text, const char** next) { return NumPartAt(text.c_str(), next); }
-std::string AlphaPart(const std::string& text, const char** next) { return AlphaPartAt(text.c_str(), next); }
+std::string NextBit(const std::string& text, const char** next) {
+    return NextBitAt(text.c_str(), next);
+}
+std::string NumPart(const std::string& text, const char** next) {
+    return NumPartAt(text.c_str(), next);
+}
+std::string AlphaPart(const std::string& text, const char** next) {
+    return AlphaPartAt(text.c_str(), next);
+}
 
 int BitCompare(const std::string& a, const std::string& b, bool ignoreCase) {
     if (a.empty() || !IsDigit(a[0])) return ignoreCase ? CStr::CompareNoCase(a, b) : a.compare(b);

@@ -103,19 +103,18 @@ int CdpAllocate(ClvrDataPtr* p, int32_t elementSize, int32_t first0, int32_t las
     if (elementSize <= 0 || size > kMaxBlockBytes) return 0;
     auto* block = static_cast<ClvrDataBlock*>(std::malloc(sizeof(ClvrDataBlock)));
     if (!block) return 0;
-    void* memory = std::malloc(size_t(size > 0 ? size : 1));
+    // Large trace blocks are filled right after allocation; on 2 MiB boundaries they can be backed by
+    // huge pages, which cuts the cost of faulting them in to a fraction. Still C-heap memory for free().
+    constexpr size_t kHuge = size_t(2) << 20;
+    const bool large = size >= int64_t(8) << 20;
+    void* memory = large ? std::aligned_alloc(kHuge, (size_t(size) + kHuge - 1) / kHuge * kHuge)
+                         : std::malloc(size_t(size > 0 ? size : 1));
     if (!memory) {
         std::free(block);
         return 0;
     }
 #ifdef MADV_HUGEPAGE
-    // Large trace blocks are filled right away; huge pages cut the cost of faulting them in.
-    if (size >= (int64_t(8) << 20)) {
-        const uintptr_t page = uintptr_t(2) << 20;
-        uintptr_t lo = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
-        uintptr_t hi = (reinterpret_cast<uintptr_t>(memory) + uintptr_t(size)) & ~(page - 1);
-        if (hi > lo) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
-    }
+    if (large) (void)madvise(memory, (size_t(size) + kHuge - 1) / kHuge * kHuge, MADV_HUGEPAGE);
 #endif
     if (zeroFill) std::memset(memory, 0, size_t(size));
     v.data = memory;

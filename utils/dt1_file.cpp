@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "path_lookup.h"
+
 static_assert(std::endian::native == std::endian::little, "trace files are little-endian and read in place");
 
 namespace {
@@ -93,9 +95,10 @@ SDT1TraceHeader* CDT1File::GetTraceHdrPtr(double trace) {
 
 int CDT1File::Save(const char* path, bool overwrite) {
     if (!path) return -1;
-    struct stat st {};
-    if (!overwrite && ::lstat(path, &st) == 0) return -1;
-    return CdpWriteFile(&buffer_, path, 0);
+    // An existing file is replaced under the spelling it has on disk.
+    const auto existing = Orlo::FindExistingPath(path);
+    if (existing && !overwrite) return -1;
+    return CdpWriteFile(&buffer_, existing ? existing->c_str() : path, 0);
 }
 
 int CDT1File::Load(const char* path, int64_t traces, int64_t samples) {
@@ -108,8 +111,10 @@ int CDT1File::Load(const char* path, int64_t traces, int64_t samples) {
     };
     // Check the counts against the file before allocating anything: the counts come from a text file
     // that anyone may have edited, the file size is what is really there.
+    if (!path) return fail(-2);
+    const std::string file = Orlo::ResolveExistingPath(path).string();
     struct stat st {};
-    if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return fail(-2);
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return fail(-2);
     // 64-bit products; one that overflows is larger than any file.
     int64_t record = 0, expected = 0;
     const bool huge = __builtin_mul_overflow(samples, int64_t(2), &record) ||
@@ -119,7 +124,7 @@ int CDT1File::Load(const char* path, int64_t traces, int64_t samples) {
     if (st.st_size < expected) return fail(-1);
     if (expected > std::numeric_limits<int32_t>::max()) return fail(-2);
 
-    const int r = CdpLoadDT1(&buffer_, path, int32_t(traces), int32_t(samples));
+    const int r = CdpLoadDT1(&buffer_, file.c_str(), int32_t(traces), int32_t(samples));
     if (r == 1) return fail(-1);
     if (r != 0 && r != 2) return fail(-2);
     if (r == 2) {
@@ -130,7 +135,7 @@ int CDT1File::Load(const char* path, int64_t traces, int64_t samples) {
                       int(traces));
         loadWarning_ = text;
     }
-    fileName_ = path;
+    fileName_ = file;
     ImportFiducials();
     return 0;
 }

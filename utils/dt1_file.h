@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "clvr_data.h"
@@ -82,6 +84,17 @@ public:
     SDT1TraceHeader* GetTraceHdrPtr(int32_t trace) override;
     /// The trace taken to the nearest integer.
     SDT1TraceHeader* GetTraceHdrPtr(double trace);
+    /// Any other integer type (long, size_t...): null outside the 32-bit range.
+    template <class I>
+    requires std::is_integral_v<I>
+    SDT1TraceHeader* GetTraceHdrPtr(I trace) {
+        return std::in_range<int32_t>(trace) ? GetTraceHdrPtr(int32_t(trace)) : nullptr;
+    }
+    template <class I>
+    requires std::is_integral_v<I>
+    const SDT1TraceHeader* GetTraceHdrPtr(I trace) const {
+        return std::in_range<int32_t>(trace) ? GetTraceHdrPtr(int32_t(trace)) : nullptr;
+    }
     ClvrDataPtr* GetRawDataCdpPtr() override { return &buffer_; }
     /// 0 written; -1 the path exists and overwrite is false; otherwise negative. Replaces the file only
     /// once the whole buffer is written.
@@ -96,6 +109,12 @@ public:
     /// The 16-bit element at (sample, trace); samples -64..-1 read header words.
     bool GetRawData(int16_t& out, int32_t trace, int32_t sample) const;
     bool GetRawData(int16_t& out, double trace, double sample) const;
+    template <class I, class J>
+    requires std::is_integral_v<I> && std::is_integral_v<J>
+    bool GetRawData(int16_t& out, I trace, J sample) const {
+        return std::in_range<int32_t>(trace) && std::in_range<int32_t>(sample) &&
+               GetRawData(out, int32_t(trace), int32_t(sample));
+    }
     /// Zeroed buffer of traces records of 128 / elementSize header elements plus the samples.
     bool AllocateBuffer(int32_t elementSize, int32_t traces, int32_t samples);
     void ReleaseBuffer();

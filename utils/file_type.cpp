@@ -24,7 +24,9 @@ void UID2Str(uint32_t id, char* out) {
     out[6] = '\0';
 }
 
-UID::UID(const char* text) : id_(0) { Id(text); }
+UID::UID(const char* text) : id_(0) {
+    Id(text);
+}
 
 void UID::Id(uint32_t id) {
     id_ = id;
@@ -53,7 +55,9 @@ UID UID::operator=(const char* text) {
     return *this;
 }
 
-bool UID::operator==(const char* text) const { return text && String() == text; }
+bool UID::operator==(const char* text) const {
+    return text && String() == text;
+}
 
 std::string UID::String() const {
     char out[7];
@@ -61,6 +65,8 @@ std::string UID::String() const {
     return std::string(out, 6);
 }
 
-int UID::alphafill(int character) { return (character >= 64 && character <= 94) ? character : 64; }
+int UID::alphafill(int character) {
+    return (character >= 64 && character <= 94) ? character : 64;
+}
 
 }  // namespace Orlo

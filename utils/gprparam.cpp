@@ -493,7 +493,7 @@ int GprParam::Create(const std::string& path, StorageType storage) {
     if (storage != STORAGE_FILE) return file_.fail() ? 1 : 0;
     CloseFile();
     auto fb = std::make_unique<std::filebuf>();
-    if (!fb->open(path, std::ios::out | std::ios::trunc | std::ios::binary)) return 1;
+    if (!fb->open(ResolveExistingPath(path), std::ios::out | std::ios::trunc | std::ios::binary)) return 1;
     fileBuf_ = std::move(fb);
     filterBuf_ = std::make_unique<TextModeWriteBuf>(fileBuf_.get());
     file_.rdbuf(filterBuf_.get());

@@ -14,7 +14,8 @@
 namespace Orlo {
 
 CIniFile::CIniFile() : tree_(std::make_unique<boost::property_tree::ptree>()) {}
-CIniFile::CIniFile(const CIniFile& other) : tree_(std::make_unique<boost::property_tree::ptree>(*other.tree_)) {}
+CIniFile::CIniFile(const CIniFile& other)
+    : tree_(std::make_unique<boost::property_tree::ptree>(*other.tree_)) {}
 CIniFile& CIniFile::operator=(const CIniFile& other) {
     if (this != &other) *tree_ = *other.tree_;
     return *this;

@@ -14,10 +14,14 @@ namespace {
 
 const char* const kSource = "orlo_field";
 
-bool IsExactZero(double v) { return ApproximatelyEqual(v, 0.0, DBL_EPSILON); }
+bool IsExactZero(double v) {
+    return ApproximatelyEqual(v, 0.0, DBL_EPSILON);
+}
 
 // The value is not on the step grid (counted from 0); a step of 0 means no grid.
-bool OffGrid(double v, double step) { return step != 0.0 && !IsExactZero(std::fmod(v, step)); }
+bool OffGrid(double v, double step) {
+    return step != 0.0 && !IsExactZero(std::fmod(v, step));
+}
 
 }  // namespace
 
@@ -42,7 +46,10 @@ void CFieldBase::Execute() const {
 
 CField<double>::CField(double value, bool ownValue, CFieldCommand* command, bool enforce, bool thirdFlag,
                        double minimum, double maximum, double step)
-    : CFieldBase(ownValue, enforce, command, thirdFlag), value_(value), minimum_(minimum), maximum_(maximum),
+    : CFieldBase(ownValue, enforce, command, thirdFlag),
+      value_(value),
+      minimum_(minimum),
+      maximum_(maximum),
       step_(step) {
     CheckStep();
     if (minimum_ > value_ || value_ > maximum_) ThrowRange();
@@ -53,7 +60,9 @@ void CField<double>::CheckStep() const {
         throw CError(-1, "Min and max must be a multiple of step.", 3, kSource);
 }
 
-void CField<double>::ThrowRange() const { throw CError(-1, "Value must be between min and max.", 3, kSource); }
+void CField<double>::ThrowRange() const {
+    throw CError(-1, "Value must be between min and max.", 3, kSource);
+}
 
 void CField<double>::ChangeLimits(double minimum, double maximum, double step, bool enforce) {
     minimum_ = minimum;
@@ -72,7 +81,9 @@ bool CField<double>::IsValid() const {
     return !OffGrid(value_, step_);
 }
 
-bool CField<double>::Constrain() { return Constrain(minimum_, maximum_, step_); }
+bool CField<double>::Constrain() {
+    return Constrain(minimum_, maximum_, step_);
+}
 
 bool CField<double>::Constrain(double minimum, double maximum, double step) {
     const double constrained = ConstrainToLimits(value_, minimum, maximum, step);
@@ -105,10 +116,14 @@ std::string CField<double>::DisplayValue() const {
 
 // ---- texts ----
 
-CField<std::string>::CField(const std::string& value, bool ownValue, CFieldCommand* command, const Entries* allowed,
-                            bool enforce, uint64_t minimumLength, uint64_t maximumLength)
-    : CFieldBase(ownValue, enforce, command, true), minimumLength_(minimumLength), maximumLength_(maximumLength),
-      value_(value), allowed_(allowed ? *allowed : Entries()) {}
+CField<std::string>::CField(const std::string& value, bool ownValue, CFieldCommand* command,
+                            const Entries* allowed, bool enforce, uint64_t minimumLength,
+                            uint64_t maximumLength)
+    : CFieldBase(ownValue, enforce, command, true),
+      minimumLength_(minimumLength),
+      maximumLength_(maximumLength),
+      value_(value),
+      allowed_(allowed ? *allowed : Entries()) {}
 
 bool CField<std::string>::IsValid() const {
     if (IsValid(allowed_.begin(), allowed_.end())) return true;
@@ -143,8 +158,8 @@ std::string CField<std::string>::operator=(const std::string& text) {
 
 // ---- flags and radio sets ----
 
-CField<bool>::CField(const std::string& label, bool value, bool ownValue, CFieldCommand* command, bool enforce,
-                     bool thirdFlag)
+CField<bool>::CField(const std::string& label, bool value, bool ownValue, CFieldCommand* command,
+                     bool enforce, bool thirdFlag)
     : CFieldBase(ownValue, enforce, command, thirdFlag), label_(label), value_(value) {}
 
 bool CField<bool>::operator=(bool value) {

@@ -132,8 +132,8 @@ public:
     using Entries = std::list<std::string>;
 
     /// allowed may be null (no list); its entries are copied.
-    CField(const std::string& value, bool ownValue, CFieldCommand* command, const Entries* allowed, bool enforce,
-           uint64_t minimumLength, uint64_t maximumLength);
+    CField(const std::string& value, bool ownValue, CFieldCommand* command, const Entries* allowed,
+           bool enforce, uint64_t minimumLength, uint64_t maximumLength);
 
     /// True when the value is an allowed entry; else true when its length lies within the limits.
     bool IsValid() const override;

@@ -9,7 +9,9 @@ namespace fs = std::filesystem;
 namespace Orlo {
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool Exists(const fs::path& p) {
     std::error_code ec;
@@ -25,7 +27,8 @@ std::optional<fs::path> MatchInFolder(const fs::path& folder, const std::string&
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
         std::string candidate = it->path().filename().string();
-        if (EqualsIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) best = std::move(candidate);
+        if (EqualsIgnoringAsciiCase(candidate, name) && (!best || candidate < *best))
+            best = std::move(candidate);
     }
     if (!best) return std::nullopt;
     return folder / *best;
@@ -34,8 +37,8 @@ std::optional<fs::path> MatchInFolder(const fs::path& folder, const std::string&
 }  // namespace
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 std::optional<fs::path> FindExistingPath(const fs::path& path) {
@@ -67,6 +70,8 @@ fs::path ResolveExistingPath(const fs::path& path) {
     return found ? *found : path;
 }
 
-bool ExistsIgnoringCase(const fs::path& path) { return FindExistingPath(path).has_value(); }
+bool ExistsIgnoringCase(const fs::path& path) {
+    return FindExistingPath(path).has_value();
+}
 
 }  // namespace Orlo

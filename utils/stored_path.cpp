@@ -60,7 +60,9 @@ std::vector<std::string> StoredPathParts(std::string_view stored) {
     return parts;
 }
 
-std::string StoredFileName(std::string_view stored) { return std::string(stored.substr(FileNameStart(stored))); }
+std::string StoredFileName(std::string_view stored) {
+    return std::string(stored.substr(FileNameStart(stored)));
+}
 
 std::string StoredParent(std::string_view stored) {
     const size_t start = FileNameStart(stored);

@@ -12,7 +12,9 @@
 namespace Orlo {
 
 /// True for the two separators of stored paths, `\` and `/`.
-constexpr bool IsStoredSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr bool IsStoredSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 /// A stored path as a native one: both separators become `/`. A drive prefix ("C:") stays a plain name.
 std::filesystem::path StoredToNative(std::string_view stored);

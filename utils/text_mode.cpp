@@ -15,7 +15,9 @@ TextModeWriteBuf::TextModeWriteBuf(std::streambuf* target) : target_(target), bu
     setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
-TextModeWriteBuf::~TextModeWriteBuf() { FlushBuffer(); }
+TextModeWriteBuf::~TextModeWriteBuf() {
+    FlushBuffer();
+}
 
 bool TextModeWriteBuf::FlushBuffer() {
     const char* p = pbase();
@@ -78,7 +80,8 @@ TextModeReadBuf::int_type TextModeReadBuf::underflow() {
         askPosition_ = false;
     } else if (chunkStart_ >= 0) {
         // The previous chunk's bytes on disk: its characters plus the CRs dropped from it.
-        chunkStart_ += static_cast<std::streamoff>(egptr() - eback() + static_cast<std::ptrdiff_t>(dropped_.size()));
+        chunkStart_ +=
+            static_cast<std::streamoff>(egptr() - eback() + static_cast<std::ptrdiff_t>(dropped_.size()));
     }
     dropped_.clear();
 
@@ -115,7 +118,8 @@ TextModeReadBuf::int_type TextModeReadBuf::underflow() {
 }
 
 std::streamoff TextModeReadBuf::Tell() {
-    if (askPosition_) return source_ ? std::streamoff(source_->pubseekoff(0, std::ios_base::cur, std::ios_base::in)) : -1;
+    if (askPosition_)
+        return source_ ? std::streamoff(source_->pubseekoff(0, std::ios_base::cur, std::ios_base::in)) : -1;
     if (chunkStart_ < 0) return -1;
     const auto index = static_cast<size_t>(gptr() - eback());
     const auto before = std::lower_bound(dropped_.begin(), dropped_.end(), index) - dropped_.begin();
@@ -145,7 +149,9 @@ TextModeReadBuf::pos_type TextModeReadBuf::seekpos(pos_type pos, std::ios_base::
 
 // ---- files ----
 
-TextModeOfstream::TextModeOfstream() : std::ostream(nullptr), filter_(&file_) { rdbuf(&filter_); }
+TextModeOfstream::TextModeOfstream() : std::ostream(nullptr), filter_(&file_) {
+    rdbuf(&filter_);
+}
 
 TextModeOfstream::TextModeOfstream(const std::filesystem::path& file, std::ios_base::openmode mode)
     : TextModeOfstream() {
@@ -172,14 +178,19 @@ bool TextModeOfstream::close() {
     return flushed && closed && !fail();
 }
 
-TextModeIfstream::TextModeIfstream() : std::istream(nullptr), filter_(&file_) { rdbuf(&filter_); }
+TextModeIfstream::TextModeIfstream() : std::istream(nullptr), filter_(&file_) {
+    rdbuf(&filter_);
+}
 
-TextModeIfstream::TextModeIfstream(const std::filesystem::path& file) : TextModeIfstream() { open(file); }
+TextModeIfstream::TextModeIfstream(const std::filesystem::path& file) : TextModeIfstream() {
+    open(file);
+}
 
 bool TextModeIfstream::open(const std::filesystem::path& file) {
     std::error_code ec;
     // A folder opens for reading on Linux and then reads as empty: refuse it as Windows does.
-    if (!std::filesystem::is_directory(file, ec) && file_.open(file, std::ios_base::in | std::ios_base::binary)) {
+    if (!std::filesystem::is_directory(file, ec) &&
+        file_.open(file, std::ios_base::in | std::ios_base::binary)) {
         filter_.pubseekpos(0, std::ios_base::in);
         clear();
         return true;

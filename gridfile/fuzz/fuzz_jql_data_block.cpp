@@ -16,7 +16,8 @@ std::string g_file;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_file = (std::filesystem::temp_directory_path() / ("fuzz_jql_" + std::to_string(::getpid()) + ".jql")).string();
+    g_file = (std::filesystem::temp_directory_path() / ("fuzz_jql_" + std::to_string(::getpid()) + ".jql"))
+                 .string();
     if (const char* seeds = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         Orlo::Testing::GridFileOptions o;
         Orlo::Testing::WriteSyntheticGrid(std::filesystem::path(seeds) / "top.jql", o);
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Orlo::CJqlDataBlockInterface::SFileInfo info;
     for (int order = 1; order <= 2; ++order)
         for (int i = 0; q.GetLineInfo(line, i, -1, -1, order) == 1; ++i)
-            for (int f = 0; f < q.GetFileCount(i, -1, -1, order) && f < 64; ++f) q.GetFileInfo(info, f, i, -1, -1, order);
+            for (int f = 0; f < q.GetFileCount(i, -1, -1, order) && f < 64; ++f)
+                q.GetFileInfo(info, f, i, -1, -1, order);
     return 0;
 }

@@ -40,9 +40,9 @@ std::string Dump(const CJqlDataBlock_V110& b, const fs::path& gridFolder) {
     std::ostringstream out;
     auto line = [&](const CJqlDataBlock_V110::CLine& l, const std::string& indent) {
         out << indent << "Line " << l.m_Name << " type=" << l.m_LineType << " x=" << Num(l.m_StartX) << ".."
-            << Num(l.m_EndX) << " y=" << Num(l.m_StartY) << ".." << Num(l.m_EndY) << " positions=" << l.m_PositionCount
-            << " direction=" << l.m_Direction << " index=" << l.m_LineIndex
-            << " converter=" << (l.m_pRefConverter ? "yes" : "no") << "\n";
+            << Num(l.m_EndX) << " y=" << Num(l.m_StartY) << ".." << Num(l.m_EndY)
+            << " positions=" << l.m_PositionCount << " direction=" << l.m_Direction
+            << " index=" << l.m_LineIndex << " converter=" << (l.m_pRefConverter ? "yes" : "no") << "\n";
         for (const auto& r : l.m_LinearRefs)
             out << indent << "  LinearRef odo=" << Num(r.m_OdoDist) << " ref=" << Num(r.m_RefDist)
                 << " lateral=" << Num(r.m_RefLateral) << " unit=" << r.m_Units.Value() << "\n";
@@ -56,19 +56,20 @@ std::string Dump(const CJqlDataBlock_V110& b, const fs::path& gridFolder) {
                 }
                 char uid[7] = "";
                 Orlo::UID2Str(f->m_FileType, uid);
-                out << indent << "    [" << s << "] " << f->m_Name << " ext=" << f->m_Ext << " seq=" << f->m_Seq
-                    << " type=" << (f->m_FileType ? uid : "0") << " dir=" << f->m_FileDirPath << " odo="
-                    << Num(f->m_OdoStart) << ".." << Num(f->m_OdoEnd) << " step=" << Num(f->m_OdoStep)
-                    << " dims=" << f->m_Dim0 << "," << f->m_Dim1 << "," << f->m_Dim2
-                    << " settings=#" << settings[f->m_pSettings] << " sensors=";
+                out << indent << "    [" << s << "] " << f->m_Name << " ext=" << f->m_Ext
+                    << " seq=" << f->m_Seq << " type=" << (f->m_FileType ? uid : "0")
+                    << " dir=" << f->m_FileDirPath << " odo=" << Num(f->m_OdoStart) << ".."
+                    << Num(f->m_OdoEnd) << " step=" << Num(f->m_OdoStep) << " dims=" << f->m_Dim0 << ","
+                    << f->m_Dim1 << "," << f->m_Dim2 << " settings=#" << settings[f->m_pSettings]
+                    << " sensors=";
                 for (int id : f->m_SensorIDs) out << id << ";";
                 out << "\n";
                 for (const auto& p : f->m_Positions)
-                    out << indent << "      Position " << Num(p.m_X) << " " << Num(p.m_Y) << " " << Num(p.m_Z) << " at "
-                        << Num(p.m_NormalizedFilePos) << " unit=" << p.m_Units.Value() << "\n";
+                    out << indent << "      Position " << Num(p.m_X) << " " << Num(p.m_Y) << " " << Num(p.m_Z)
+                        << " at " << Num(p.m_NormalizedFilePos) << " unit=" << p.m_Units.Value() << "\n";
                 for (const auto& c : f->m_FidComments)
-                    out << indent << "      Fid '" << c.m_Comment << "' at " << Num(c.m_OdoDist) << " flag="
-                        << (c.m_FileFlag ? std::string(1, c.m_FileFlag) : "\\0") << "\n";
+                    out << indent << "      Fid '" << c.m_Comment << "' at " << Num(c.m_OdoDist)
+                        << " flag=" << (c.m_FileFlag ? std::string(1, c.m_FileFlag) : "\\0") << "\n";
             }
         }
     };
@@ -124,9 +125,10 @@ TEST(DataBlock, FixturesMatchTheirGoldenDumps) {
         const char* messages;
     };
     const Case cases[] = {
-        {"top_level_lines.jql", "\nWarning: JQL Settings block is of a newer version than this program."
-                                "\nError: Missing element in <Settings> block: <SurveyMode>"
-                                "\nWarning: <Settings> could not be correctly loaded."},
+        {"top_level_lines.jql",
+         "\nError: Missing element in <Settings> block: <SurveyMode>"  // Cross: falls back to Data's block
+         "\nWarning: <Settings> could not be correctly loaded."
+         "\nWarning: JQL Settings block is of a newer version than this program."},  // Oblique
         {"linesets.jql", ""},
         {"hd_dt1.jql", ""},
     };
@@ -206,22 +208,39 @@ TEST(DataBlock, SummaryTypesAndDirections) {
         char direction;
     };
     const Case cases[] = {
-        {"<Position X='1' Y='0' normalized_file_pos='0' units='m'/><Position X='1.005' Y='5' normalized_file_pos='1' units='m'/>", 3, 'N'},
-        {"<Position X='1' Y='5' normalized_file_pos='0' units='m'/><Position X='1' Y='0' normalized_file_pos='1' units='m'/>", 3, 'R'},
-        {"<Position X='0' Y='2' normalized_file_pos='0' units='m'/><Position X='5' Y='2' normalized_file_pos='1' units='m'/>", 2, 'N'},
-        {"<Position X='5' Y='2' normalized_file_pos='0' units='m'/><Position X='0' Y='2' normalized_file_pos='1' units='m'/>", 2, 'R'},
-        {"<Position X='0' Y='0' normalized_file_pos='0' units='m'/><Position X='5' Y='5' normalized_file_pos='1' units='m'/>", 0, 'N'},
+        {"<Position X='1' Y='0' normalized_file_pos='0' units='m'/><Position X='1.005' Y='5' "
+         "normalized_file_pos='1' units='m'/>",
+         3, 'N'},
+        {"<Position X='1' Y='5' normalized_file_pos='0' units='m'/><Position X='1' Y='0' "
+         "normalized_file_pos='1' units='m'/>",
+         3, 'R'},
+        {"<Position X='0' Y='2' normalized_file_pos='0' units='m'/><Position X='5' Y='2' "
+         "normalized_file_pos='1' units='m'/>",
+         2, 'N'},
+        {"<Position X='5' Y='2' normalized_file_pos='0' units='m'/><Position X='0' Y='2' "
+         "normalized_file_pos='1' units='m'/>",
+         2, 'R'},
+        {"<Position X='0' Y='0' normalized_file_pos='0' units='m'/><Position X='5' Y='5' "
+         "normalized_file_pos='1' units='m'/>",
+         0, 'N'},
         // Exactly the tolerance apart is a spread.
-        {"<Position X='1' Y='0' normalized_file_pos='0' units='m'/><Position X='1.01' Y='0' normalized_file_pos='1' units='m'/>", 2, 'N'},
-        {"<Position X='0' Y='0' normalized_file_pos='0' units='m'/><Position X='0' Y='1' normalized_file_pos='0.5' units='m'/>"
-         "<Position X='0' Y='2' normalized_file_pos='1' units='m'/>", 3, 'Y'},
+        {"<Position X='1' Y='0' normalized_file_pos='0' units='m'/><Position X='1.01' Y='0' "
+         "normalized_file_pos='1' units='m'/>",
+         2, 'N'},
+        {"<Position X='0' Y='0' normalized_file_pos='0' units='m'/><Position X='0' Y='1' "
+         "normalized_file_pos='0.5' units='m'/>"
+         "<Position X='0' Y='2' normalized_file_pos='1' units='m'/>",
+         3, 'Y'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.positions);
         ScratchDir dir("summary");
-        WriteFileBytes(dir / "g.jql", std::string("<ORLO_JQL><Data version='1.1.0'><Line name='L'><DataFile name='F' seq='1' ext='x'>"
-                                                  "<DataSampleCnt dim0='2' dim1='1' dim2='1'/><Odometer units='m' start='0' end='1' step='1'/>") +
-                                          c.positions + "</DataFile></Line></Data></ORLO_JQL>");
+        WriteFileBytes(
+            dir / "g.jql",
+            std::string("<ORLO_JQL><Data version='1.1.0'><Line name='L'><DataFile name='F' seq='1' ext='x'>"
+                        "<DataSampleCnt dim0='2' dim1='1' dim2='1'/><Odometer units='m' start='0' end='1' "
+                        "step='1'/>") +
+                c.positions + "</DataFile></Line></Data></ORLO_JQL>");
         CJQLXmlFile file;
         ASSERT_EQ(1, file.Initialize((dir / "g.jql").string()));
         file.GotoRootNode();
@@ -439,5 +458,54 @@ TEST(GridFile, LoadThenSaveKeepsTheCanonicalForm) {
         const std::string expected = c14n(in);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(expected, c14n(out));
+    }
+}
+
+TEST(DataBlock, HeadersAreFoundThroughStoredFoldersWhateverTheirCase) {
+    ScratchDir dir("headers");
+    fs::create_directories(dir / "Sub" / "Lines");
+    Orlo::Testing::SyntheticLineOptions line;
+    line.traces = 42;
+    line.samples = 128;
+    Orlo::Testing::WriteSyntheticLine(dir / "Sub" / "Lines" / "LINE07", line);
+    WriteFileBytes(dir / "g.jql",
+                   "<ORLO_JQL><Data><Line name='L'><DataFile name='line07' seq='1' ext='HD+DT1'>"
+                   "<FileDirPath>sub\\lines</FileDirPath><Odometer start='0' end='1' step='0.1' units='m'/>"
+                   "</DataFile></Line></Data></ORLO_JQL>");
+    CJQLXmlFile file;
+    ASSERT_EQ(1, file.Initialize((dir / "g.jql").string()));
+    file.GotoRootNode();
+    file.GotoChildNode("Data");
+    file.GotoChildNode("Line");
+    file.GotoChildNode("DataFile");
+    CJqlDataBlock_V110::CDataFile entry;
+    std::string messages;
+    ASSERT_EQ(1, entry.ReadFileBlock(&file, messages));
+    EXPECT_EQ(128, entry.m_Dim1);
+    EXPECT_EQ(42, entry.m_Dim2);
+}
+
+TEST(DataBlock, HeadersOutsideTheGridFolderAreNotRead) {
+    ScratchDir dir("headers");
+    fs::create_directories(dir / "grid");
+    Orlo::Testing::WriteSyntheticLine(dir / "OUTSIDE", {});
+    for (const char* entry : {"<FileDirPath>..</FileDirPath>", "<FileDirPath>sub\\..\\..</FileDirPath>",
+                              "<FileDirPath>/tmp</FileDirPath>", "<FileDirPath>C:\\data</FileDirPath>"}) {
+        SCOPED_TRACE(entry);
+        WriteFileBytes(dir / "grid" / "g.jql",
+                       std::string("<ORLO_JQL><Data><Line name='L'><DataFile name='OUTSIDE' "
+                                   "seq='1' ext='HD+DT1'>") +
+                           entry + "<Odometer units='m'/></DataFile></Line></Data></ORLO_JQL>");
+        CJQLXmlFile file;
+        ASSERT_EQ(1, file.Initialize((dir / "grid" / "g.jql").string()));
+        file.GotoRootNode();
+        file.GotoChildNode("Data");
+        file.GotoChildNode("Line");
+        file.GotoChildNode("DataFile");
+        CJqlDataBlock_V110::CDataFile data;
+        std::string messages;
+        ASSERT_EQ(1, data.ReadFileBlock(&file, messages));
+        EXPECT_EQ(-1, data.m_Dim1);
+        EXPECT_EQ(-1, data.m_Dim2);
     }
 }

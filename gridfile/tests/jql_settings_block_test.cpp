@@ -21,19 +21,25 @@ struct SettingsXml {
     std::string step = "<StepSize units=\"m\">0.050000</StepSize>";
     std::string frequency = "<NominalFrequency units=\"Mhz\">250.000000</NominalFrequency>";
     std::string pulse = "<Pulse units=\"Vpp\">400.000000</Pulse>";
-    std::string receiverPosition = "<AntPosition X=\"0.000000\" Y=\"0.500000\" Z=\"0.000000\" units=\"m\" reference=\"relative\"/>";
-    std::string receiverOrientation = "<AntOrientation X=\"NA\" Y=\"NA\" Z=\"NA\" units=\"Perpendicular Broadside\" reference=\"relative\"/>";
+    std::string receiverPosition =
+        "<AntPosition X=\"0.000000\" Y=\"0.500000\" Z=\"0.000000\" units=\"m\" reference=\"relative\"/>";
+    std::string receiverOrientation =
+        "<AntOrientation X=\"NA\" Y=\"NA\" Z=\"NA\" units=\"Perpendicular Broadside\" "
+        "reference=\"relative\"/>";
     std::string survey = "<SurveyMode>Reflection</SurveyMode>";
     std::string process =
-        "<Process operationUID=\"STACK@\" implementation=\"Halvex\" version=\"1.0\" DIP=\"NA\" buffer=\"N\" ID=\"1\">"
+        "<Process operationUID=\"STACK@\" implementation=\"Halvex\" version=\"1.0\" DIP=\"NA\" buffer=\"N\" "
+        "ID=\"1\">"
         "<Stack type=\"sample\">4</Stack>"
-        "<Process operationUID=\"STACK@\" implementation=\"Halvex\" version=\"1.0\" DIP=\"NA\" buffer=\"N\" ID=\"2\">"
+        "<Process operationUID=\"STACK@\" implementation=\"Halvex\" version=\"1.0\" DIP=\"NA\" buffer=\"N\" "
+        "ID=\"2\">"
         "<Stack type=\"trace\">Fixed</Stack></Process></Process>";
 
     std::string Text() const {
-        return "<ORLO_JQL><Settings version=\"" + version + "\">" + trace + odometer + step + frequency + pulse +
-               "<Antenna><Receiver>" + receiverPosition + receiverOrientation +
-               "</Receiver><Transmitter><AntPosition X=\"0.000000\" Y=\"-0.500000\" Z=\"0.000000\" units=\"m\" "
+        return "<ORLO_JQL><Settings version=\"" + version + "\">" + trace + odometer + step + frequency +
+               pulse + "<Antenna><Receiver>" + receiverPosition + receiverOrientation +
+               "</Receiver><Transmitter><AntPosition X=\"0.000000\" Y=\"-0.500000\" Z=\"0.000000\" "
+               "units=\"m\" "
                "reference=\"relative\"/><AntOrientation X=\"NA\" Y=\"NA\" Z=\"NA\" units=\"Perpendicular "
                "Broadside\" reference=\"relative\"/></Transmitter></Antenna>" +
                survey + process + "</Settings></ORLO_JQL>";
@@ -101,43 +107,59 @@ TEST(SettingsBlock, VariationsTable) {
         {"missing Trace", [](SettingsXml& x) { x.trace.clear(); }, 0,
          "\nError: Missing element in <Settings> block: <Trace>",
          [](const CJqlSettingsBlock_V110& b) { EXPECT_DOUBLE_EQ(250.0, b.frequency); }},
-        {"receiver empty, SurveyMode missing", [](SettingsXml& x) {
+        {"receiver empty, SurveyMode missing",
+         [](SettingsXml& x) {
              x.receiverPosition = x.receiverOrientation = "";
              x.survey.clear();
-         }, 0, "\nError: Missing element in <Settings> block: <SurveyMode>",
+         },
+         0, "\nError: Missing element in <Settings> block: <SurveyMode>",
          [](const CJqlSettingsBlock_V110& b) { EXPECT_EQ(1, b.transmitter.orientationKind); }},
-        {"frequency in hertz", [](SettingsXml& x) {
-             x.frequency = "<NominalFrequency units=\"HZ\">250000000</NominalFrequency>";
-         }, 1, "", [](const CJqlSettingsBlock_V110& b) { EXPECT_DOUBLE_EQ(250.0, b.frequency); }},
+        {"frequency in hertz",
+         [](SettingsXml& x) { x.frequency = "<NominalFrequency units=\"HZ\">250000000</NominalFrequency>"; },
+         1, "", [](const CJqlSettingsBlock_V110& b) { EXPECT_DOUBLE_EQ(250.0, b.frequency); }},
         {"pulse not Vpp", [](SettingsXml& x) { x.pulse = "<Pulse units=\"V\">100</Pulse>"; }, 1,
          "\nError: <Pulse> must be in units of \"Vpp\".",
          [](const CJqlSettingsBlock_V110& b) { EXPECT_DOUBLE_EQ(100.0, b.pulseVoltage); }},
-        {"parallel reversed", [](SettingsXml& x) {
+        {"parallel reversed",
+         [](SettingsXml& x) {
              x.receiverOrientation = "<AntOrientation units=\"Parallel-Endfire\" reference=\"relative\"/>";
-         }, 1, "", [](const CJqlSettingsBlock_V110& b) {
+         },
+         1, "",
+         [](const CJqlSettingsBlock_V110& b) {
              EXPECT_EQ(270.0, b.receiver.orientationX);
              EXPECT_EQ(90.0, b.receiver.orientationY);
              EXPECT_EQ(0.0, b.receiver.orientationZ);
              EXPECT_EQ(2, b.receiver.orientationKind);
              EXPECT_EQ(1, b.receiver.reversed);
          }},
-        {"absolute spherical angles", [](SettingsXml& x) {
-             x.receiverOrientation = "<AntOrientation X=\"10\" Y=\"20\" Z=\"30\" units=\"Spherical\" reference=\"absolute\"/>";
-         }, 1, "", [](const CJqlSettingsBlock_V110& b) {
+        {"absolute spherical angles",
+         [](SettingsXml& x) {
+             x.receiverOrientation =
+                 "<AntOrientation X=\"10\" Y=\"20\" Z=\"30\" units=\"Spherical\" reference=\"absolute\"/>";
+         },
+         1, "",
+         [](const CJqlSettingsBlock_V110& b) {
              EXPECT_EQ(0, b.receiver.orientationKind);
              EXPECT_EQ(20.0, b.receiver.orientationY);
          }},
-        {"position in feet", [](SettingsXml& x) {
-             x.receiverPosition = "<AntPosition X=\"1\" Y=\"2\" Z=\"NA\" units=\"ft\" reference=\"absolute\"/>";
-         }, 1, "", [](const CJqlSettingsBlock_V110& b) {
+        {"position in feet",
+         [](SettingsXml& x) {
+             x.receiverPosition =
+                 "<AntPosition X=\"1\" Y=\"2\" Z=\"NA\" units=\"ft\" reference=\"absolute\"/>";
+         },
+         1, "",
+         [](const CJqlSettingsBlock_V110& b) {
              EXPECT_DOUBLE_EQ(0.3048, b.receiver.x);
              EXPECT_DOUBLE_EQ(0.6096, b.receiver.y);
              EXPECT_EQ(0.0, b.receiver.z);
              EXPECT_EQ(1, b.receiver.positionReference);
          }},
-        {"position from file", [](SettingsXml& x) {
+        {"position from file",
+         [](SettingsXml& x) {
              x.receiverPosition = "<AntPosition X=\"1\" Y=\"2\" Z=\"3\" units=\"ft\" reference=\"file\"/>";
-         }, 1, "", [](const CJqlSettingsBlock_V110& b) {
+         },
+         1, "",
+         [](const CJqlSettingsBlock_V110& b) {
              EXPECT_EQ(1.0, b.receiver.x);
              EXPECT_EQ(3.0, b.receiver.z);
              EXPECT_EQ(2, b.receiver.positionReference);
@@ -146,14 +168,20 @@ TEST(SettingsBlock, VariationsTable) {
          [](const CJqlSettingsBlock_V110& b) { EXPECT_EQ(3, b.surveyMode); }},
         {"lower-case mode", [](SettingsXml& x) { x.survey = "<SurveyMode>reflection</SurveyMode>"; }, 1, "",
          [](const CJqlSettingsBlock_V110& b) { EXPECT_EQ(-7, b.surveyMode); }},
-        {"process without Stack child", [](SettingsXml& x) {
+        {"process without Stack child",
+         [](SettingsXml& x) {
              x.process = "<Process operationUID=\"STACK@\"/><Process operationUID=\"DEWOW@\"/>";
-         }, 1, "", [](const CJqlSettingsBlock_V110& b) {
+         },
+         1, "",
+         [](const CJqlSettingsBlock_V110& b) {
              EXPECT_EQ(std::vector<std::string>{"Stack type=Stack"}, b.processes);
          }},
-        {"process chain", [](SettingsXml& x) {
+        {"process chain",
+         [](SettingsXml& x) {
              x.process = "<Process operationUID=\"DEWOW@\"><Process operationUID=\"GAIN@@\"/></Process>";
-         }, 1, "", [](const CJqlSettingsBlock_V110& b) {
+         },
+         1, "",
+         [](const CJqlSettingsBlock_V110& b) {
              EXPECT_EQ((std::vector<std::string>{"DEWOW@", "GAIN@@"}), b.processes);
          }},
     };

@@ -22,14 +22,16 @@ struct Loaded {
 }  // namespace
 
 TEST(SiteDefinition, FieldsCommentsAndJob) {
-    Loaded g("<ORLO_JQL><SiteDefinition version='1.1.0'><CreatedBy name='x'/><Operator>Ann</Operator>"
-             "<!--note--><SiteName>Field</SiteName><Comment number='3'>third</Comment>"
-             "<Job date='2019-06-30' time='14:05:00'>Unknown job</Job></SiteDefinition></ORLO_JQL>");
+    Loaded g(
+        "<ORLO_JQL><SiteDefinition version='1.1.0'><CreatedBy name='x'/><Operator>Ann</Operator>"
+        "<!--note--><SiteName>Field</SiteName><Comment number='3'>third</Comment>"
+        "<Job date='2019-06-30' time='14:05:00'>Unknown job</Job></SiteDefinition></ORLO_JQL>");
     CSiteDefinition site;
     ASSERT_EQ(1, site.Load(&g.file));
     EXPECT_EQ("1.1.0", site.version);
     EXPECT_EQ((std::vector<std::string>{"", "", "third"}), site.comments);
-    EXPECT_EQ((std::map<std::string, std::string>{{"Job", "Unknown job"}, {"Operator", "Ann"}, {"SiteName", "Field"}}),
+    EXPECT_EQ((std::map<std::string, std::string>{
+                  {"Job", "Unknown job"}, {"Operator", "Ann"}, {"SiteName", "Field"}}),
               site.fields);
     EXPECT_TRUE(site.jobDateValid);
     EXPECT_EQ("2019-06-30 14:05:00", site.jobDate.Format("%Y-%m-%d %H:%M:%S"));
@@ -44,9 +46,10 @@ TEST(SiteDefinition, FieldsCommentsAndJob) {
 }
 
 TEST(SiteDefinition, RepeatedFieldBadJobDateAndCommentNumbersOutOfRange) {
-    Loaded g("<ORLO_JQL><SiteDefinition><Operator>first</Operator><Operator>second</Operator>"
-             "<Comment number='0'>zero</Comment><Comment>none</Comment><Comment number='999999999'>huge</Comment>"
-             "<Comment number='1'>one</Comment><Job date='someday'/></SiteDefinition></ORLO_JQL>");
+    Loaded g(
+        "<ORLO_JQL><SiteDefinition><Operator>first</Operator><Operator>second</Operator>"
+        "<Comment number='0'>zero</Comment><Comment>none</Comment><Comment number='999999999'>huge</Comment>"
+        "<Comment number='1'>one</Comment><Job date='someday'/></SiteDefinition></ORLO_JQL>");
     CSiteDefinition site;
     std::string messages;
     EXPECT_EQ(0, site.Load(&g.file, &messages));
@@ -73,10 +76,8 @@ TEST(DataLineAndSequenceFileParams, ParseTable) {
         const char* extension;
     };
     const Case cases[] = {
-        {"C:\\data\\line.txt", 1, 1, "LINE", ".TXT"},
-        {"grid/X_C2B07.dt1", 2, 7, "X_C2B07", ".DT1"},
-        {"GRIDC12B3.HD", 12, 3, "GRIDC12B3", ".HD"},
-        {"abc.hd", 1, 1, "ABC", ".HD"},
+        {"C:\\data\\line.txt", 1, 1, "LINE", ".TXT"}, {"grid/X_C2B07.dt1", 2, 7, "X_C2B07", ".DT1"},
+        {"GRIDC12B3.HD", 12, 3, "GRIDC12B3", ".HD"},  {"abc.hd", 1, 1, "ABC", ".HD"},
         {"AB0C5.hd", 0, 0, "AB0C5", ".HD"},  // C after B: no line number, sequence 0 -> both 1
     };
     for (const Case& c : cases) {

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "file_type.h"
 #include "jql_data_block_interface.h"
 #include "jql_xml_file.h"
-#include "file_type.h"
 #include "recording_messenger.h"
 #include "scratch_dir.h"
 
@@ -123,7 +123,7 @@ TEST_F(CursorTest, TypedReadsTable) {
         int result;
         std::int32_t value;
     };
-    const Case longs[] = {{"zero", 1, 0}, {"zf", 1, 0},   {"mz", 1, 0},     {"x", 0, 0},
+    const Case longs[] = {{"zero", 1, 0}, {"zf", 1, 0},   {"mz", 1, 0},          {"x", 0, 0},
                           {"num", 1, 12}, {"neg", 1, -7}, {"big", 1, INT32_MAX}, {"empty", 0, 0}};
     for (const Case& c : longs) {
         SCOPED_TRACE(c.attr);
@@ -167,7 +167,8 @@ TEST(CursorVersions, ToNumAndCompatibility) {
         const char* text;
         int major, minor, revision;
     };
-    for (const Case& c : {Case{"1.2.0", 1, 2, 0}, Case{"2.10.3", 2, 10, 3}, Case{"2", 2, 0, 0}, Case{"", 0, 0, 0}}) {
+    for (const Case& c :
+         {Case{"1.2.0", 1, 2, 0}, Case{"2.10.3", 2, 10, 3}, Case{"2", 2, 0, 0}, Case{"", 0, 0, 0}}) {
         SCOPED_TRACE(c.text);
         CJQLXmlFile::SVersion v;
         CJQLXmlFile::JQLVersionToNum(c.text, v);
@@ -201,10 +202,11 @@ TEST_F(CursorTest, NodeVersionCompatibility) {
 }
 
 TEST_F(CursorTest, CreatedByBlock) {
-    Load("<r><CreatedBy name='w' version='1' DIP='d' date='2020-01-02' time='03:04:05'>"
-         "<ModifiedBy name='m3' date='2021-03-01' time='00:00:00' comment='c3'/>"
-         "<ModifiedBy name='m1' date='2021-01-01' time='00:00:00'/>"
-         "<ModifiedBy name='m2' date='2021-02-01' time='00:00:00'/></CreatedBy></r>");
+    Load(
+        "<r><CreatedBy name='w' version='1' DIP='d' date='2020-01-02' time='03:04:05'>"
+        "<ModifiedBy name='m3' date='2021-03-01' time='00:00:00' comment='c3'/>"
+        "<ModifiedBy name='m1' date='2021-01-01' time='00:00:00'/>"
+        "<ModifiedBy name='m2' date='2021-02-01' time='00:00:00'/></CreatedBy></r>");
     Orlo::SCreatedBy rec[10];
     EXPECT_EQ(1, file.GetCreatedByBlock(rec, 1));
     EXPECT_EQ("w", rec[0].name);
@@ -258,13 +260,15 @@ TEST(CursorInitialize, FailureWarnsThroughTheMessengerAndKeepsThePath) {
     EXPECT_EQ(0, silent.Initialize((dir / "bad.jql").string()));
 }
 
-
 TEST_F(CursorTest, ProcessAndComponentBlocks) {
-    Load("<r><Process operationUID='STACK@' implementation='Halvex' version='1.0' DIP='NA' buffer='yes' ID='2'/>"
-         "<Process operationUID='STACK@' implementation='Halvex' version='1.0' DIP='NA' buffer='maybe' ID='2'/>"
-         "<Process operationUID='STACK@' buffer='N'/>"
-         "<Component typeUID='gps' name='rover' SN='42' version='3'><Sensor ID='7' status='on'/></Component>"
-         "<Component name='bare'/></r>");
+    Load(
+        "<r><Process operationUID='STACK@' implementation='Halvex' version='1.0' DIP='NA' buffer='yes' "
+        "ID='2'/>"
+        "<Process operationUID='STACK@' implementation='Halvex' version='1.0' DIP='NA' buffer='maybe' "
+        "ID='2'/>"
+        "<Process operationUID='STACK@' buffer='N'/>"
+        "<Component typeUID='gps' name='rover' SN='42' version='3'><Sensor ID='7' status='on'/></Component>"
+        "<Component name='bare'/></r>");
     struct Case {
         int index;
         int result;
@@ -331,7 +335,8 @@ TEST(GridBanners, CopyRuleTable) {
         {Orlo::JQLXmlFile_GetVerStr, "JQLXmlFile\t1.1.1.0\tVersion 1 Release 1\t2005-10-14"},
         {Orlo::JQLDataBlock_GetVerStr, "JQLDataBlock\t1.1.1.0\tVersion 1 Release 1\t2005-10-14"},
         {Orlo::JQLSettingsBlock_GetVerStr, "JQLSettingsBlock\t1.1.1.0\tVersion 1 Release 1\t2005-10-14"},
-        {Orlo::JQLDataBlockInterfaceRM_GetVerStr, "JQLDataBlockInterfaceRM\t1.1.0.0\tVersion 1 Release 1\t2005-02-07"},
+        {Orlo::JQLDataBlockInterfaceRM_GetVerStr,
+         "JQLDataBlockInterfaceRM\t1.1.0.0\tVersion 1 Release 1\t2005-02-07"},
         {Orlo::JQLInterface_GetVerStr, "JQLInterfaceRM\t1.1.0.0\tVersion 1 Release 1\t2005-02-07"},
     };
     for (const Case& c : cases) {

@@ -34,7 +34,8 @@ TEST(ReferenceConverter, LookupTable) {
         {{{0, 0}, {10, 20}, {20, 25}}, false, 22.5, 15},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rows.size() << " rows, " << (c.forward ? "forward " : "backward ") << c.in);
+        SCOPED_TRACE(testing::Message()
+                     << c.rows.size() << " rows, " << (c.forward ? "forward " : "backward ") << c.in);
         CConverter conv = Table(c.rows);
         EXPECT_DOUBLE_EQ(c.out, c.forward ? conv.Forward(c.in) : conv.Backward(c.in));
     }

@@ -38,16 +38,24 @@ bool IsTextKind(const pugi::xml_node& n) {
 
 std::string NameOf(const pugi::xml_node& n) {
     switch (n.type()) {
-    case pugi::node_document: return "#document";
-    case pugi::node_pcdata: return "#text";
-    case pugi::node_cdata: return "#cdata-section";
-    case pugi::node_comment: return "#comment";
-    case pugi::node_declaration: return "xml";
-    default: return n.name();
+        case pugi::node_document:
+            return "#document";
+        case pugi::node_pcdata:
+            return "#text";
+        case pugi::node_cdata:
+            return "#cdata-section";
+        case pugi::node_comment:
+            return "#comment";
+        case pugi::node_declaration:
+            return "xml";
+        default:
+            return n.name();
     }
 }
 
-bool NameMatches(const pugi::xml_node& n, const char* name) { return !name || NameOf(n) == name; }
+bool NameMatches(const pugi::xml_node& n, const char* name) {
+    return !name || NameOf(n) == name;
+}
 
 // Element and attribute names must be XML names, or the saved file would not be well-formed. Bytes of
 // 0x80 and above are parts of UTF-8 letters and are let through.
@@ -150,8 +158,8 @@ struct CXmlDom::Impl {
     // A document holds one element and no text at its top level.
     void CheckAppend(const pugi::xml_node& parent, pugi::xml_node_type kind) const {
         if (parent.type() == pugi::node_document &&
-            ((kind == pugi::node_element && doc->document_element()) ||
-             kind == pugi::node_pcdata || kind == pugi::node_cdata))
+            ((kind == pugi::node_element && doc->document_element()) || kind == pugi::node_pcdata ||
+             kind == pugi::node_cdata))
             throw CXmlDomError(kXmlFail, "The document cannot hold this node at its top level");
         if (parent.type() != pugi::node_document && parent.type() != pugi::node_element)
             throw CXmlDomError(kXmlFail, "Only elements hold child nodes");
@@ -191,14 +199,20 @@ short CXmlDom::LoadFile(const char* path) {
     // Files with a byte-order mark say their encoding; text that is not UTF-8 was written on Windows in
     // code page 1252.
     pugi::xml_encoding encoding = pugi::encoding_utf8;
-    if (HasUnicodeBom(*bytes)) encoding = pugi::encoding_auto;
-    else if (!IsValidUtf8(*bytes)) bytes = Cp1252ToUtf8(*bytes);
+    if (HasUnicodeBom(*bytes))
+        encoding = pugi::encoding_auto;
+    else if (!IsValidUtf8(*bytes))
+        bytes = Cp1252ToUtf8(*bytes);
     auto fresh = std::make_unique<pugi::xml_document>();
     pugi::xml_parse_result result = fresh->load_buffer(bytes->data(), bytes->size(), kParseOptions, encoding);
     if (!result) {
         if (result.status == pugi::status_out_of_memory) throw CXmlDomError(kXmlOutOfMemory, "Out of memory");
         return 0;
     }
+    // The text is UTF-8 in memory and is saved as UTF-8: a declaration that names another encoding would
+    // make the saved file lie about its bytes.
+    for (pugi::xml_node n = fresh->first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_declaration && n.attribute("encoding")) n.attribute("encoding") = "UTF-8";
     // The old tree goes: handles into it let go of their nodes.
     for (auto& cell : d.handles) cell->node = pugi::xml_node();
     d.doc = std::move(fresh);
@@ -303,23 +317,37 @@ std::optional<std::string> CXmlDom::NodeAttribute(const std::string& name) const
 
 int CXmlDom::NodeType() const {
     switch (m_impl->cur.type()) {
-    case pugi::node_element: return kXmlElement;
-    case pugi::node_pcdata: return kXmlText;
-    case pugi::node_cdata: return kXmlCData;
-    case pugi::node_comment: return kXmlComment;
-    case pugi::node_pi:
-    case pugi::node_declaration: return kXmlProcessingInstruction;
-    case pugi::node_document: return kXmlDocument;
-    case pugi::node_doctype: return kXmlDocumentType;
-    default: return kXmlNoNode;
+        case pugi::node_element:
+            return kXmlElement;
+        case pugi::node_pcdata:
+            return kXmlText;
+        case pugi::node_cdata:
+            return kXmlCData;
+        case pugi::node_comment:
+            return kXmlComment;
+        case pugi::node_pi:
+        case pugi::node_declaration:
+            return kXmlProcessingInstruction;
+        case pugi::node_document:
+            return kXmlDocument;
+        case pugi::node_doctype:
+            return kXmlDocumentType;
+        default:
+            return kXmlNoNode;
     }
 }
 
-bool CXmlDom::HasCurrentNode() const { return static_cast<bool>(m_impl->cur); }
+bool CXmlDom::HasCurrentNode() const {
+    return static_cast<bool>(m_impl->cur);
+}
 
-short CXmlDom::GetNodeName(char* buffer, int* size) const { return CopyOutValue(NodeName(), buffer, size); }
+short CXmlDom::GetNodeName(char* buffer, int* size) const {
+    return CopyOutValue(NodeName(), buffer, size);
+}
 
-short CXmlDom::GetNodeText(char* buffer, int* size) const { return CopyOutValue(NodeText(), buffer, size); }
+short CXmlDom::GetNodeText(char* buffer, int* size) const {
+    return CopyOutValue(NodeText(), buffer, size);
+}
 
 short CXmlDom::GetNodeAttributeText(char* buffer, int* size) const {
     if (!buffer || !size) return 0;
@@ -338,7 +366,8 @@ short CXmlDom::SetNodeText(const char* text) {
 short CXmlDom::SetNodeAttributeText(const char* name, const char* value) {
     pugi::xml_node c = m_impl->cur;
     if (!c) return 0;
-    if (c.type() != pugi::node_element) throw CXmlDomError(kXmlPointerError, "The current node is not an element");
+    if (c.type() != pugi::node_element)
+        throw CXmlDomError(kXmlPointerError, "The current node is not an element");
     RequireName(name);
     if (!value) {
         c.remove_attribute(name);
@@ -447,40 +476,83 @@ std::string CXmlDom::Serialize() const {
 
 using Orlo::CXmlDom;
 
-void XmlDom_GetVerStr(char* buffer, int size) { Orlo::CopyVersionBanner(Orlo::kBanner, buffer, size); }
+void XmlDom_GetVerStr(char* buffer, int size) {
+    Orlo::CopyVersionBanner(Orlo::kBanner, buffer, size);
+}
 
-XmlDomHandle XmlDom_GetHandle() { return new (std::nothrow) CXmlDom(); }
+XmlDomHandle XmlDom_GetHandle() {
+    // The handle owns the object until XmlDom_ReleaseHandle; exhausted memory answers null.
+    try {
+        return new CXmlDom();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
-void XmlDom_ReleaseHandle(XmlDomHandle handle) { delete handle; }
+void XmlDom_ReleaseHandle(XmlDomHandle handle) {
+    delete handle;
+}
 
 short XmlDom_InitializeNewXmlFile(XmlDomHandle h, const char* comment, const char* rootName) {
     return h->InitializeNewXmlFile(comment, rootName);
 }
-short XmlDom_LoadFile(XmlDomHandle h, const char* path) { return h->LoadFile(path); }
-short XmlDom_SaveFile(XmlDomHandle h, const char* path) { return h->SaveFile(path); }
-short XmlDom_MoveToRootNode(XmlDomHandle h) { return h->MoveToRootNode(); }
-short XmlDom_MoveToParentNode(XmlDomHandle h, const char* name) { return h->MoveToParentNode(name); }
-short XmlDom_MoveToFirstChildNode(XmlDomHandle h, const char* name) { return h->MoveToFirstChildNode(name); }
-short XmlDom_MoveToNextSiblingNode(XmlDomHandle h, const char* name) { return h->MoveToNextSiblingNode(name); }
+short XmlDom_LoadFile(XmlDomHandle h, const char* path) {
+    return h->LoadFile(path);
+}
+short XmlDom_SaveFile(XmlDomHandle h, const char* path) {
+    return h->SaveFile(path);
+}
+short XmlDom_MoveToRootNode(XmlDomHandle h) {
+    return h->MoveToRootNode();
+}
+short XmlDom_MoveToParentNode(XmlDomHandle h, const char* name) {
+    return h->MoveToParentNode(name);
+}
+short XmlDom_MoveToFirstChildNode(XmlDomHandle h, const char* name) {
+    return h->MoveToFirstChildNode(name);
+}
+short XmlDom_MoveToNextSiblingNode(XmlDomHandle h, const char* name) {
+    return h->MoveToNextSiblingNode(name);
+}
 void XmlDom_GetNodeInfo(XmlDomHandle h, short* hasChildren, short* hasAttributes, short* isText) {
     h->GetNodeInfo(hasChildren, hasAttributes, isText);
 }
-short XmlDom_GetNodeName(XmlDomHandle h, char* buffer, int* size) { return h->GetNodeName(buffer, size); }
-short XmlDom_GetNodeText(XmlDomHandle h, char* buffer, int* size) { return h->GetNodeText(buffer, size); }
-short XmlDom_SetNodeText(XmlDomHandle h, const char* text) { return h->SetNodeText(text); }
+short XmlDom_GetNodeName(XmlDomHandle h, char* buffer, int* size) {
+    return h->GetNodeName(buffer, size);
+}
+short XmlDom_GetNodeText(XmlDomHandle h, char* buffer, int* size) {
+    return h->GetNodeText(buffer, size);
+}
+short XmlDom_SetNodeText(XmlDomHandle h, const char* text) {
+    return h->SetNodeText(text);
+}
 short XmlDom_GetNodeAttributeText(XmlDomHandle h, char* buffer, int* size) {
     return h->GetNodeAttributeText(buffer, size);
 }
 short XmlDom_SetNodeAttributeText(XmlDomHandle h, const char* name, const char* value) {
     return h->SetNodeAttributeText(name, value);
 }
-short XmlDom_AppendChildNode(XmlDomHandle h, const char* name) { return h->AppendChildNode(name); }
-short XmlDom_AppendTextChildNode(XmlDomHandle h, const char* text) { return h->AppendTextChildNode(text); }
-short XmlDom_AppendComment(XmlDomHandle h, const char* text) { return h->AppendComment(text); }
-short XmlDom_RemoveCurrentNode(XmlDomHandle h) { return h->RemoveCurrentNode(); }
-Orlo::XmlNodeHandle XmlDom_GetCurrentNodeHandle(XmlDomHandle h) { return h->GetCurrentNodeHandle(); }
-short XmlDom_MoveToHandleNode(XmlDomHandle h, Orlo::XmlNodeHandle node) { return h->MoveToHandleNode(node); }
-void XmlDom_ReleaseNodeHandle(XmlDomHandle h, Orlo::XmlNodeHandle node) { h->ReleaseNodeHandle(node); }
+short XmlDom_AppendChildNode(XmlDomHandle h, const char* name) {
+    return h->AppendChildNode(name);
+}
+short XmlDom_AppendTextChildNode(XmlDomHandle h, const char* text) {
+    return h->AppendTextChildNode(text);
+}
+short XmlDom_AppendComment(XmlDomHandle h, const char* text) {
+    return h->AppendComment(text);
+}
+short XmlDom_RemoveCurrentNode(XmlDomHandle h) {
+    return h->RemoveCurrentNode();
+}
+Orlo::XmlNodeHandle XmlDom_GetCurrentNodeHandle(XmlDomHandle h) {
+    return h->GetCurrentNodeHandle();
+}
+short XmlDom_MoveToHandleNode(XmlDomHandle h, Orlo::XmlNodeHandle node) {
+    return h->MoveToHandleNode(node);
+}
+void XmlDom_ReleaseNodeHandle(XmlDomHandle h, Orlo::XmlNodeHandle node) {
+    h->ReleaseNodeHandle(node);
+}
 short XmlDom_AppendNodeCopy(XmlDomHandle h, Orlo::XmlNodeHandle node, int deep) {
     return h->AppendNodeCopy(node, deep);
 }

@@ -21,7 +21,8 @@ TEST(CStr, TrimAndCase) {
     const struct {
         const char *a, *b;
         int result;
-    } compare[] = {{"abc", "ABC", 0}, {"ab", "abc", -1}, {"abc", "ab", 1}, {"abd", "abc", 1}, {"abC", "abE", -2}, {"", "", 0}};
+    } compare[] = {{"abc", "ABC", 0}, {"ab", "abc", -1},  {"abc", "ab", 1},
+                   {"abd", "abc", 1}, {"abC", "abE", -2}, {"", "", 0}};
     for (const auto& c : compare) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
         EXPECT_EQ(CStr::CompareNoCase(c.a, c.b), c.result);
@@ -116,29 +117,22 @@ TEST(Numbers, RealNumbers) {
         double value;
         size_t parsed;
     } cases[] = {
-        {"3.25", true, false, false, 0, 3.25, 0},
-        {"-2", false, false, false, 1, 0, 0},
-        {"-2", true, false, false, 0, -2, 0},
-        {"1.2.3", true, false, false, 1, 0, 0},
-        {"2-", true, false, false, 1, 0, 0},
-        {" 4", true, true, false, 0, 4, 0},
-        {" 4", true, false, false, 1, 0, 0},
-        {"", true, false, false, 3, 0, 0},
-        {"   ", true, true, false, 3, 0, 0},
-        {".", true, false, false, 0, 0, 0},
-        {".", true, false, true, 1, 0, 0},
-        {"12.5m", true, false, true, 0, 12.5, 4},
-        {"12.5m", true, false, false, 1, 0, 0},
-        {"0x1A", true, false, true, 0, 0, 1},
-        {"1e5", true, false, false, 1, 0, 0},
-        {"+5", true, false, false, 1, 0, 0},
+        {"3.25", true, false, false, 0, 3.25, 0}, {"-2", false, false, false, 1, 0, 0},
+        {"-2", true, false, false, 0, -2, 0},     {"1.2.3", true, false, false, 1, 0, 0},
+        {"2-", true, false, false, 1, 0, 0},      {" 4", true, true, false, 0, 4, 0},
+        {" 4", true, false, false, 1, 0, 0},      {"", true, false, false, 3, 0, 0},
+        {"   ", true, true, false, 3, 0, 0},      {".", true, false, false, 0, 0, 0},
+        {".", true, false, true, 1, 0, 0},        {"12.5m", true, false, true, 0, 12.5, 4},
+        {"12.5m", true, false, false, 1, 0, 0},   {"0x1A", true, false, true, 0, 0, 1},
+        {"1e5", true, false, false, 1, 0, 0},     {"+5", true, false, false, 1, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         double value = -99;
         size_t parsed = 0;
-        EXPECT_EQ(Orlo::IsNotRealNumber(c.text, c.allowMinus, c.trim, &value, c.withParsed ? &parsed : nullptr),
-                  c.result);
+        EXPECT_EQ(
+            Orlo::IsNotRealNumber(c.text, c.allowMinus, c.trim, &value, c.withParsed ? &parsed : nullptr),
+            c.result);
         EXPECT_DOUBLE_EQ(value, c.result == 0 ? c.value : -99);
         if (c.withParsed && c.result == 0) {
             EXPECT_EQ(parsed, c.parsed);
@@ -156,16 +150,23 @@ TEST(Numbers, WholeNumbers) {
         int result;
         int32_t value;
     } cases[] = {
-        {"42", false, 0, 42},      {"042", false, 2, 0},         {"4.2", false, 1, 0},
-        {"3000000000", false, 2, 0}, {"-0", false, 2, 0},         {"-", false, 2, 0},
-        {"-2147483648", false, 0, INT32_MIN}, {"2147483647", false, 0, INT32_MAX}, {"12m", true, 2, 0},
+        {"42", false, 0, 42},
+        {"042", false, 2, 0},
+        {"4.2", false, 1, 0},
+        {"3000000000", false, 2, 0},
+        {"-0", false, 2, 0},
+        {"-", false, 2, 0},
+        {"-2147483648", false, 0, INT32_MIN},
+        {"2147483647", false, 0, INT32_MAX},
+        {"12m", true, 2, 0},
         {"", false, 3, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         int32_t value = -99;
         size_t parsed = 0;
-        EXPECT_EQ(Orlo::IsNotWholeNumber(c.text, true, false, &value, c.withParsed ? &parsed : nullptr), c.result);
+        EXPECT_EQ(Orlo::IsNotWholeNumber(c.text, true, false, &value, c.withParsed ? &parsed : nullptr),
+                  c.result);
         EXPECT_EQ(value, c.result == 0 ? c.value : -99);
     }
     size_t parsed = 0;
@@ -182,12 +183,18 @@ TEST(Dates, Recognised) {
         bool numericMonth, result;
         const char* normalised;  // null: left unchanged
     } cases[] = {
-        {"2010/7/4", true, true, "2010-07-04"},   {"2010-12-25", true, true, "2010-12-25"},
-        {"7/4/2010", false, true, "2010-Jul-04"}, {"1/2/20", true, true, "2000-01-02"},
-        {"2010-Dec-25", true, true, "2010-12-25"}, {"2010-Dec-25", false, true, "2010-Dec-25"},
-        {"2010-13-01", true, false, nullptr},     {"25-Dec-2010", true, true, nullptr},
-        {"January 5 2010", true, false, nullptr}, {"25/12/2010", true, false, nullptr},
-        {"2010-dec-25", true, false, nullptr},    {"", true, false, nullptr},
+        {"2010/7/4", true, true, "2010-07-04"},
+        {"2010-12-25", true, true, "2010-12-25"},
+        {"7/4/2010", false, true, "2010-Jul-04"},
+        {"1/2/20", true, true, "2000-01-02"},
+        {"2010-Dec-25", true, true, "2010-12-25"},
+        {"2010-Dec-25", false, true, "2010-Dec-25"},
+        {"2010-13-01", true, false, nullptr},
+        {"25-Dec-2010", true, true, nullptr},
+        {"January 5 2010", true, false, nullptr},
+        {"25/12/2010", true, false, nullptr},
+        {"2010-dec-25", true, false, nullptr},
+        {"", true, false, nullptr},
         {"2010", true, false, nullptr},
     };
     for (const auto& c : cases) {
@@ -204,10 +211,10 @@ TEST(Replace, RestartsAndAlwaysEnds) {
         const char *text, *what, *with, *result;
     } cases[] = {
         {"a.b.c", ".", "/", "a/b/c"},
-        {"aab", "ab", "b", "b"},           // text formed by a replacement is searched again
-        {"aaab", "ab", "ba", "baaa"},      // ... and may move back towards the start
-        {"abc", "", "x", "abc"},           // empty search text: nothing to replace
-        {"a.b", ".", "..", "a..b"},        // replacement holds the search text: one pass
+        {"aab", "ab", "b", "b"},       // text formed by a replacement is searched again
+        {"aaab", "ab", "ba", "baaa"},  // ... and may move back towards the start
+        {"abc", "", "x", "abc"},       // empty search text: nothing to replace
+        {"a.b", ".", "..", "a..b"},    // replacement holds the search text: one pass
         {"xx", "x", "xyx", "xyxxyx"},
         {"none", "z", "y", "none"},
     };
@@ -234,11 +241,13 @@ TEST(NaturalOrder, CompareCases) {
 }
 
 TEST(NaturalOrder, SortsLineNames) {
-    std::vector<std::string> names = {"LINE10", "line2", "Line1", "line10a", "LINE9", "grid", "Line100", "line10"};
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return Orlo::DictionaryLessThan(a, b, true); });
-    EXPECT_EQ(names, (std::vector<std::string>{"grid", "Line1", "line2", "LINE9", "LINE10", "line10", "line10a",
-                                               "Line100"}));
+    std::vector<std::string> names = {"LINE10", "line2", "Line1",   "line10a",
+                                      "LINE9",  "grid",  "Line100", "line10"};
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return Orlo::DictionaryLessThan(a, b, true);
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"grid", "Line1", "line2", "LINE9", "LINE10", "line10",
+                                               "line10a", "Line100"}));
 }
 
 }  // namespace

@@ -86,6 +86,18 @@ TEST_F(DT1File, SaveReproducesTheFileByteForByte) {
     EXPECT_EQ(ReadFileBytes(copy), "keep");
     EXPECT_EQ(f.Save(copy.c_str(), true), 0);
     EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(line.dt1));
+
+    // The line's files are found, and replaced, under whatever case they have on disk.
+    CDT1File g;
+    ASSERT_EQ(g.Load((dir / "LINE01.dt1").c_str(), 100, 512), 0);
+    EXPECT_EQ(g.GetFileName(), line.dt1.string());
+    EXPECT_EQ(g.Save((dir / "line01.dt1").c_str(), false), -1);
+    ASSERT_EQ(g.Save((dir / "line01.dt1").c_str(), true), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "line01.dt1"));
+    EXPECT_EQ(g.GetTraceHdrPtr(41L)->TraceNumber, 42.0f);
+    EXPECT_EQ(g.GetTraceHdrPtr(size_t(1) << 40), nullptr);
+    int16_t v;
+    EXPECT_TRUE(g.GetRawData(v, 3L, size_t(5)));
 }
 
 TEST_F(DT1File, OneByteMoreOrLessAndBadCounts) {

@@ -10,14 +10,14 @@ TEST(Encoding, Utf8Validity) {
         bool valid;
     } cases[] = {
         {"plain ascii", true},
-        {"\xC2\xB0", true},          // degree sign
-        {"\xE2\x80\xA6", true},      // ellipsis
-        {"\xF0\x9F\x98\x80", true},  // four bytes
-        {"\xB0", false},             // lone 1252 degree byte
-        {"\xC0\xAF", false},         // overlong '/'
-        {"\xED\xA0\x80", false},     // surrogate
-        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
-        {"\xE2\x80", false},         // cut short
+        {"\xC2\xB0", true},           // degree sign
+        {"\xE2\x80\xA6", true},       // ellipsis
+        {"\xF0\x9F\x98\x80", true},   // four bytes
+        {"\xB0", false},              // lone 1252 degree byte
+        {"\xC0\xAF", false},          // overlong '/'
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xE2\x80", false},          // cut short
         {"", true},
     };
     for (const auto& c : cases) {

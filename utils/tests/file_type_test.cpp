@@ -16,8 +16,12 @@ TEST(FileType, TextToNumberTable) {
         uint32_t id;
         const char* back;
     } cases[] = {
-        {"GPS", 19975, "GPS@@@"},        {"gps", 19975, "GPS@@@"},   {"GPS@@@", 19975, "GPS@@@"},
-        {"", 0, "@@@@@@"},               {"_", 31, "_@@@@@"},        {"0", 0xFFFFFFF0u, "P_____"},
+        {"GPS", 19975, "GPS@@@"},
+        {"gps", 19975, "GPS@@@"},
+        {"GPS@@@", 19975, "GPS@@@"},
+        {"", 0, "@@@@@@"},
+        {"_", 31, "_@@@@@"},
+        {"0", 0xFFFFFFF0u, "P_____"},
         {"ABCDEFGH", Orlo::Str2UID("ABCDEF"), "ABCDEF"},
     };
     for (const auto& c : cases) {

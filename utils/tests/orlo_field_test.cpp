@@ -48,8 +48,10 @@ void ExpectError(const std::function<void()>& action, const char* message) {
 TEST(NumberField, LimitsAndSteps) {
     Number n(3, true, nullptr, false, false, 0, 10, 0.5);
     EXPECT_TRUE(n.IsValid());
-    ExpectError([] { Number(3, true, nullptr, false, false, 0, 10, 0.3); }, "Min and max must be a multiple of step.");
-    ExpectError([] { Number(11, true, nullptr, false, false, 0, 10, 0); }, "Value must be between min and max.");
+    ExpectError([] { Number(3, true, nullptr, false, false, 0, 10, 0.3); },
+                "Min and max must be a multiple of step.");
+    ExpectError([] { Number(11, true, nullptr, false, false, 0, 10, 0); },
+                "Value must be between min and max.");
 
     Number enforced(3.7, true, nullptr, true, false, 0, 10, 0.5);
     enforced.ChangeLimits(0, 2, 0.5, true);
@@ -59,7 +61,7 @@ TEST(NumberField, LimitsAndSteps) {
     EXPECT_DOUBLE_EQ(free.Maximum(), 2);  // the new limits stay stored
     free.ChangeLimits(0, 5, 0.5, false);  // inside: accepted unchanged
     EXPECT_DOUBLE_EQ(free.Value(), 3.7);
-    EXPECT_FALSE(free.IsValid());         // off the step grid
+    EXPECT_FALSE(free.IsValid());  // off the step grid
     EXPECT_EQ(free.DisplayValue(), "3.5");
     EXPECT_DOUBLE_EQ(free.Value(), 3.7);
 
@@ -139,7 +141,8 @@ TEST(ValueManager, StopsAfterFivePassesWhenValuesNeverSettle) {
     CVIM vim;
     Number x{0, true, nullptr, false, false, 0, 10, 0};
     Number* target = nullptr;
-    CFieldCommand flip{[&](CVIM*, const std::string&) { *target = target->Value() == 0 ? 1.0 : 0.0; }, &vim, "y"};
+    CFieldCommand flip{[&](CVIM*, const std::string&) { *target = target->Value() == 0 ? 1.0 : 0.0; }, &vim,
+                       "y"};
     Number y{0, true, &flip, false, false, 0, 10, 0};
     target = &y;
     vim["x"] = &x;

@@ -43,7 +43,8 @@ TEST(PathLookup, ExactNameWinsAndTiesAreStable) {
     WriteFileBytes(dir / "A.TXT", "upper");
     WriteFileBytes(dir / "A.txt", "mixed");
     EXPECT_EQ(Orlo::FindExistingPath(dir / "A.txt"), dir / "A.txt");
-    EXPECT_EQ(Orlo::FindExistingPath(dir / "a.TXT"), dir / "A.TXT");  // byte order: "A.TXT" < "A.txt" < "a.txt"
+    EXPECT_EQ(Orlo::FindExistingPath(dir / "a.TXT"),
+              dir / "A.TXT");  // byte order: "A.TXT" < "A.txt" < "a.txt"
 }
 
 TEST(PathLookup, RelativePathsStayRelative) {

@@ -26,7 +26,9 @@ TEST(TextMode, FileRoundTripAndMixedLineEnds) {
     {
         Orlo::TextModeOfstream out(file);
         ASSERT_TRUE(out.is_open());
-        out << "NUMBER OF TRACES   = 12\n" << "header\r\n" << 3.5 << '\n';
+        out << "NUMBER OF TRACES   = 12\n"
+            << "header\r\n"
+            << 3.5 << '\n';
         EXPECT_TRUE(out.close());
     }
     EXPECT_EQ(ReadFileBytes(file), "NUMBER OF TRACES   = 12\r\nheader\r\r\n3.5\r\n");
@@ -46,6 +48,15 @@ TEST(TextMode, FileRoundTripAndMixedLineEnds) {
     std::ostringstream all;
     all << mixed.rdbuf();
     EXPECT_EQ(all.str(), "unix\nwindows\nlast");
+}
+
+TEST(TextMode, CloseReportsAFailedWrite) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Orlo::TextModeOfstream out("/dev/full");
+    ASSERT_TRUE(out.is_open());
+    out << "lost\n";
+    EXPECT_FALSE(out.close());
+    EXPECT_TRUE(out.fail());
 }
 
 TEST(TextMode, AppendAndMissingFile) {

@@ -1,11 +1,11 @@
 // Loads arbitrary bytes as a document, walks every node reading names, texts and attributes, removes a
 // node and serialises what is left.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "xml_dom.h"
 
@@ -29,7 +29,9 @@ void Walk(Orlo::CXmlDom& dom, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_file = (std::filesystem::temp_directory_path() / ("fuzz_xml_dom_" + std::to_string(::getpid()) + ".xml")).string();
+    g_file =
+        (std::filesystem::temp_directory_path() / ("fuzz_xml_dom_" + std::to_string(::getpid()) + ".xml"))
+            .string();
     if (const char* seeds = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         std::ofstream(std::filesystem::path(seeds) / "seed1.xml")
             << "<?xml version=\"1.0\"?><ORLO_JQL version=\"1.1.0\"><!--c--><Data version=\"1.1.0\">"
@@ -41,8 +43,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::ofstream(g_file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                     static_cast<std::streamsize>(size));
+    std::ofstream(g_file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     Orlo::CXmlDom dom;
     if (dom.LoadFile(g_file.c_str()) != 1) return 0;
     dom.MoveToRootNode();

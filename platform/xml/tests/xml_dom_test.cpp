@@ -14,7 +14,9 @@ using Orlo::Testing::WriteFileBytes;
 
 namespace {
 
-std::string Name(const CXmlDom& dom) { return dom.NodeName().value_or("<none>"); }
+std::string Name(const CXmlDom& dom) {
+    return dom.NodeName().value_or("<none>");
+}
 
 // A loaded document; the scratch folder lives as long as the fixture.
 class XmlDomTest : public ::testing::Test {
@@ -281,8 +283,10 @@ TEST(XmlDomFunctions, ForwardToTheDocument) {
     XmlDom_ReleaseHandle(nullptr);
 }
 
-TEST_F(XmlDomTest, TextThatIsNotUtf8IsReadAsWindows1252) {
-    Load("<r a=\"\xB0\">Caf\xE9 \x85</r>");
+TEST_F(XmlDomTest, TextThatIsNotUtf8IsReadAsWindows1252AndSavedAsUtf8) {
+    Load("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xB0\">Caf\xE9 \x85</r>");
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"\xC2\xB0\">Caf\xC3\xA9 \xE2\x80\xA6</r>",
+              dom.Serialize());
     EXPECT_EQ("Caf\xC3\xA9 \xE2\x80\xA6", dom.NodeText().value_or(""));
     EXPECT_EQ("\xC2\xB0", dom.NodeAttribute("a").value_or(""));
     Load("<r>Caf\xC3\xA9</r>");
