@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "orlo_file.h"
 #include "orlo_zip.h"
 #include "scratch_dir.h"
 
@@ -52,7 +53,8 @@ void WriteLine(const fs::path& file, std::uint64_t bytes, unsigned seed) {
             double v = 0;
             for (int layer = 1; layer <= 4; ++layer) {
                 const double depth = layer * 100 + 10 * std::sin(0.01 * t + layer);
-                v += 6000.0 / layer * std::exp(-0.02 * (s - depth) * (s - depth)) * std::cos(0.8 * (s - depth));
+                v += 6000.0 / layer * std::exp(-0.02 * (s - depth) * (s - depth)) *
+                     std::cos(0.8 * (s - depth));
             }
             const double x = static_cast<double>(t % 400) - 200;
             const double apex = 60 + std::sqrt(3600 + 0.5 * x * x);
@@ -61,7 +63,8 @@ void WriteLine(const fs::path& file, std::uint64_t bytes, unsigned seed) {
             v += static_cast<int>(noise >> 24) - 128;
             trace[64 + s] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
         }
-        out.write(reinterpret_cast<const char*>(trace.data()), static_cast<std::streamsize>(trace.size() * 2));
+        out.write(reinterpret_cast<const char*>(trace.data()),
+                  static_cast<std::streamsize>(trace.size() * 2));
     }
 }
 
@@ -82,15 +85,6 @@ void RunIn(const fs::path& folder, std::vector<std::string> args) {
     }
 }
 
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
-    ~CurrentFolder() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
-};
-
 struct Tree {
     Orlo::Testing::ScratchDir dir{"orlo-bench-zip"};
     std::uint64_t bytes = 0;
@@ -104,7 +98,8 @@ struct Tree {
         fs::create_directories(tree / "Grids" / "grid01");
         for (int i = 0; i < kFiles; ++i) {
             const fs::path folder = i % 4 == 0 ? tree / "Grids" / "grid01" : tree / "Linesets";
-            WriteLine(folder / ("line" + std::to_string(i) + ".DT1"), total / kFiles, static_cast<unsigned>(i));
+            WriteLine(folder / ("line" + std::to_string(i) + ".DT1"), total / kFiles,
+                      static_cast<unsigned>(i));
         }
         for (const auto& e : fs::recursive_directory_iterator(tree)) {
             if (e.is_regular_file()) bytes += e.file_size();
@@ -149,7 +144,7 @@ void BM_Pack_InfoZip(benchmark::State& state) {
 
 void BM_Pack_Orlo(benchmark::State& state) {
     Tree& t = TheTree();
-    CurrentFolder in(t.tree);
+    Orlo::change_directory in(t.tree);
     const double s = Measure(state, [&] {
         Orlo::Zip zip;
         if (zip.ZipAll(t.ours.c_str(), ".", nullptr) != 0) throw std::runtime_error("ZipAll failed");
@@ -172,7 +167,7 @@ void BM_Unpack_Orlo(benchmark::State& state) {
     const fs::path out = t.dir / "out-orlo";
     const double s = Measure(state, [&] {
         FreshFolder(out);
-        CurrentFolder in(out);
+        Orlo::change_directory in(out);
         Orlo::Zip zip;
         if (zip.UnzipAll(t.ours.c_str(), nullptr, nullptr) != 0) throw std::runtime_error("UnzipAll failed");
     });

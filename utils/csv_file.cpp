@@ -38,8 +38,12 @@ std::string KindName(const std::any& v) {
 
 }  // namespace
 
-std::string CSV::CsvItem(const char* text) { return "\"" + std::string(text ? text : "") + "\""; }
-std::string CSV::CsvItem(const std::string& text) { return "\"" + text + "\""; }
+std::string CSV::CsvItem(const char* text) {
+    return CsvItem(std::string(text ? text : ""));
+}
+std::string CSV::CsvItem(const std::string& text) {
+    return std::string(1, '"').append(text).append(1, '"');
+}
 
 std::string CSV::CsvItem(double value, std::uint32_t precision) {
     std::ostringstream s;
@@ -54,7 +58,9 @@ std::string CSV::CsvItem(double value, std::uint32_t precision) {
     return s.str();
 }
 
-std::string CSV::CsvItem(long value) { return std::to_string(value); }
+std::string CSV::CsvItem(long value) {
+    return std::to_string(value);
+}
 
 std::string CSV::CsvItem(const std::any& value) {
     if (const long* l = std::any_cast<long>(&value)) return CsvItem(*l);
@@ -67,7 +73,9 @@ std::string CSV::CsvItem(const std::any& value) {
 
 CSVFileDB::CSVFileDB() : FileHeaderV2(0, "1.1.0", "7301-08815-00") {}
 
-CSVFileDB::~CSVFileDB() { Close(); }
+CSVFileDB::~CSVFileDB() {
+    Close();
+}
 
 std::int32_t CSVFileDB::State() const {
     if (out_) return StreamStateOf(*out_);
@@ -86,7 +94,8 @@ std::int32_t CSVFileDB::Create(const std::string& path, bool header, const std::
     if (header) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
-        if (!localtime_r(&now, &local)) throw std::runtime_error("could not convert calendar time to local time");
+        if (!localtime_r(&now, &local))
+            throw std::runtime_error("could not convert calendar time to local time");
         const std::string date = boost::posix_time::to_simple_string(boost::posix_time::ptime_from_tm(local));
         SetHdr(Str2UID("WPT@@@"), date.c_str(), "1.1.0", "7301-08815-00");
         *out_ << String();

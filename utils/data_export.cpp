@@ -37,7 +37,9 @@ bool ExportFile::Filename(const fs::path& name) {
     return !fs::exists(directory_ / filename_, ec);
 }
 
-std::int32_t ExportFile::Open() { return Open(filename_); }
+std::int32_t ExportFile::Open() {
+    return Open(filename_);
+}
 
 std::int32_t ExportFile::Open(const fs::path& name) {
     const fs::path folder = directory_;
@@ -46,7 +48,8 @@ std::int32_t ExportFile::Open(const fs::path& name) {
     if (!fs::exists(folder, ec)) {
         result = -1;
     } else {
-        const auto mode = std::ios::out | std::ios::trunc | (binary_ ? std::ios::binary : std::ios::openmode{});
+        const auto mode =
+            std::ios::out | std::ios::trunc | (binary_ ? std::ios::binary : std::ios::openmode{});
         stream_.clear();
         if (!file_.open(folder / name, mode)) {
             stream_.setstate(std::ios::failbit);
@@ -77,7 +80,9 @@ std::int32_t ExportFile::Close() {
     return stream_.fail() ? -1 : 0;
 }
 
-DataExport::~DataExport() { Close(); }
+DataExport::~DataExport() {
+    Close();
+}
 
 std::int32_t DataExport::Export(AnyValueIterator first, AnyValueIterator last) {
     std::ostream& out = Stream();
@@ -93,6 +98,8 @@ std::int32_t DataExport::Export(AnyValueIterator first, AnyValueIterator last) {
     return StreamStateOf(out);
 }
 
-std::shared_ptr<IAnyDataExport> DataExport::MakeDataExport() { return std::make_shared<DataExport>(); }
+std::shared_ptr<IAnyDataExport> DataExport::MakeDataExport() {
+    return std::make_shared<DataExport>();
+}
 
 }  // namespace Orlo

@@ -8,6 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+// GCC 12 reports a false "may be used uninitialized" inside <regex> when optimising with sanitizers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
 
 #include "chelper.h"
 #include "file_type.h"
@@ -23,14 +28,24 @@ constexpr std::size_t kBlock = 256;
 
 namespace pt = boost::posix_time;
 
+// Only texts of these shapes reach boost's parsers: its number conversion overflows (undefined
+// behaviour) on some malformed digit runs, and dates come from files.
+const char kDate[] = R"(\d{1,4}[-/., ](\d{1,2}|[A-Za-z]{3,9})[-/., ]\d{1,2})";
+bool IsDateText(const std::string& text) {
+    static const std::regex date(kDate);
+    return std::regex_match(text, date);
+}
+
 // A point in time from the simple form (or any separators boost accepts), else from the ISO form.
 pt::ptime ParseTime(const std::string& text) {
+    static const std::regex simple(std::string(kDate) + R"( \d{1,2}:\d{1,2}(:\d{1,2}(\.\d{1,9})?)?)");
+    static const std::regex iso(R"(\d{8}T\d{6}(\.\d{1,9})?)");
     try {
-        return pt::time_from_string(text);
+        if (std::regex_match(text, simple)) return pt::time_from_string(text);
     } catch (...) {
     }
     try {
-        return pt::from_iso_string(text);
+        if (std::regex_match(text, iso)) return pt::from_iso_string(text);
     } catch (...) {
     }
     return pt::ptime(boost::date_time::not_a_date_time);
@@ -52,7 +67,9 @@ std::string SimpleForm(const pt::ptime& t) {
 FileHeaderV2::FileHeaderV2(std::uint32_t uid, const char* ver, const char* dip)
     : uid_(uid), ver_(ver ? ver : ""), dip_(dip ? dip : "") {}
 
-FileHeaderV2::FileHeaderV2(const char* block) { SetHdr(block); }
+FileHeaderV2::FileHeaderV2(const char* block) {
+    SetHdr(block);
+}
 
 bool FileHeaderV2::operator==(const FileHeaderV2& other) const {
     return uid_ == other.uid_ && ver_ == other.ver_ && dip_ == other.dip_;
@@ -64,8 +81,8 @@ std::string FileHeaderV2::GetDateTime(bool validate) const {
 }
 
 std::string FileHeaderV2::String() const {
-    std::string s = ";" + UID(uid_).String() + "\r\n;Ver=" + ver_ + "\r\n;DIP=" + dip_ + "\r\n;Date=" + date_ +
-                    "\r\n;---";
+    std::string s = ";" + UID(uid_).String() + "\r\n;Ver=" + ver_ + "\r\n;DIP=" + dip_ +
+                    "\r\n;Date=" + date_ + "\r\n;---";
     if (s.size() > kBlock - 2) {
         throw CError(-1, "V2 File header parameters do not fit in allocated header.", 5, kSource);
     }
@@ -94,8 +111,9 @@ bool FileHeaderV2::SetDateTime(const std::string& text, const float* seconds) {
     if (text.empty()) return true;
     pt::ptime t = ParseTime(text);
     long milliseconds = 0;
-    if (seconds) milliseconds = static_cast<std::int32_t>(std::floor(static_cast<double>(*seconds) * 1000 + 0.5));
-    if (t.is_special() && seconds) {
+    if (seconds)
+        milliseconds = static_cast<std::int32_t>(std::floor(static_cast<double>(*seconds) * 1000 + 0.5));
+    if (t.is_special() && seconds && IsDateText(text)) {
         try {
             t = pt::ptime(boost::gregorian::from_string(text), pt::milliseconds(milliseconds));
         } catch (...) {
@@ -151,7 +169,8 @@ bool FileHeaderV2::SetHdr(const std::string& block) {
     std::string ver;
     std::string dip;
     std::string date;
-    if (!FieldVal(ver, ";Ver=", lines) || !FieldVal(dip, ";DIP=", lines) || !FieldVal(date, ";Date=", lines)) {
+    if (!FieldVal(ver, ";Ver=", lines) || !FieldVal(dip, ";DIP=", lines) ||
+        !FieldVal(date, ";Date=", lines)) {
         return false;
     }
     uid_ = uid;

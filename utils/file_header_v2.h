@@ -12,7 +12,8 @@ namespace Orlo {
 /// Holds the four values of the tagged header, renders the 256-byte block and parses it back.
 class FileHeaderV2 {
 public:
-    explicit FileHeaderV2(std::uint32_t uid = 0, const char* ver = "1.1.0", const char* dip = "7301-08815-00");
+    explicit FileHeaderV2(std::uint32_t uid = 0, const char* ver = "1.1.0",
+                          const char* dip = "7301-08815-00");
     /// From a 256-byte block; a bad block leaves an empty header.
     explicit FileHeaderV2(const char* block);
     FileHeaderV2(const FileHeaderV2&) = default;

@@ -51,14 +51,17 @@ std::string FirstLineOf(std::vector<std::string> args) {
     }
     ::close(fds[0]);
     int status = 0;
-    if (rc != 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    if (rc != 0 || ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
     out = out.substr(0, out.find('\n'));
     return out;
 }
 
 }  // namespace
 
-std::string ILaunchManager::Quote(const std::string& text) { return "\"" + text + "\""; }
+std::string ILaunchManager::Quote(const std::string& text) {
+    return std::string(1, '"').append(text).append(1, '"');
+}
 
 std::vector<std::string> ILaunchManager::SplitArguments(const std::string& arguments) {
     std::vector<std::string> out;

@@ -41,7 +41,8 @@ public:
 
 protected:
     /// The start proper. This default ignores both flags (remember the program; wait for it to end).
-    virtual bool launch_app(const std::string& program, const std::string& arguments, bool remember, bool wait);
+    virtual bool launch_app(const std::string& program, const std::string& arguments, bool remember,
+                            bool wait);
 };
 
 }  // namespace Orlo

@@ -36,7 +36,9 @@ namespace {
 const char kSource[] = "orlo_file";
 constexpr int kMaxPath = 260;
 
-[[noreturn]] void Fail(int code, const std::string& message) { throw CError(code, message, 3, kSource); }
+[[noreturn]] void Fail(int code, const std::string& message) {
+    throw CError(code, message, 3, kSource);
+}
 
 bool Exists(const fs::path& p, const IExists* checker) {
     if (checker) return checker->_exists(p);
@@ -74,7 +76,8 @@ std::string RandomWorkName() {
         const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw fs::filesystem_error("tempdir: no random source", std::error_code(errno, std::generic_category()));
+            throw fs::filesystem_error("tempdir: no random source",
+                                       std::error_code(errno, std::generic_category()));
         }
         got += static_cast<std::size_t>(n);
     }
@@ -102,8 +105,9 @@ bool SplitNumberedTail(const std::string& base, std::string& head, long& number)
     const auto open = base.rfind(" (");
     if (open == std::string::npos) return false;
     const std::string digits = base.substr(open + 2, base.size() - open - 3);
-    if (digits.empty() || digits.size() > 9 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        })) {
         return false;
     }
     head = base.substr(0, open);
@@ -151,7 +155,8 @@ bool cfile::IsLegalFilename(const std::string& name, bool relaxed) {
 
 std::string cfile::SingleFolderFromPath(const std::string& text) {
     std::string out = text;
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
     return out;
 }
 
@@ -192,7 +197,8 @@ void cfile::fnsplit(const char* path, char* drive, char* folder, char* name, cha
     }
 }
 
-void cfile::fnmerge(char* output, const char* drive, const char* folder, const char* name, const char* extension) {
+void cfile::fnmerge(char* output, const char* drive, const char* folder, const char* name,
+                    const char* extension) {
     std::string out;
     if (drive && drive[0] && drive[1] == ':') out = drive;
     if (folder && *folder) {
@@ -249,7 +255,8 @@ fs::path cfile::document_save_dir() {
     if (!home || !*home) return {};
     // The XDG user-folder file names the documents folder, usually as "$HOME/Documents".
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    const fs::path dirs = (config && *config == '/' ? fs::path(config) : fs::path(home) / ".config") / "user-dirs.dirs";
+    const fs::path dirs =
+        (config && *config == '/' ? fs::path(config) : fs::path(home) / ".config") / "user-dirs.dirs";
     std::ifstream in(dirs);
     for (std::string line; std::getline(in, line);) {
         const std::string key = "XDG_DOCUMENTS_DIR=";
@@ -261,14 +268,15 @@ fs::path cfile::document_save_dir() {
     return fs::path(home) / "Documents";
 }
 
-
 std::string cfile::cwd_and_cd(const std::string& folder) {
     const std::string old = fs::current_path().string();
     ChangeTo(folder);
     return old;
 }
 
-change_directory::change_directory(const fs::path& folder) : old_(fs::current_path()) { ChangeTo(folder); }
+change_directory::change_directory(const fs::path& folder) : old_(fs::current_path()) {
+    ChangeTo(folder);
+}
 
 change_directory::~change_directory() {
     std::error_code ec;
@@ -320,7 +328,8 @@ fs::path cfile::next_item_name(const fs::path& wanted, const IExists* checker, N
 
 bool cfile::FixName(fs::path& path, const IExists* checker, CopyBehaviour behaviour) {
     switch (behaviour) {
-        case CB_DONT_OVERWRITE: return !Exists(path, nullptr);
+        case CB_DONT_OVERWRITE:
+            return !Exists(path, nullptr);
         case CB_RENAME_NEW:
             try {
                 path = next_item_name(path, checker, NIS_AFTER_HIGHEST);
@@ -328,7 +337,8 @@ bool cfile::FixName(fs::path& path, const IExists* checker, CopyBehaviour behavi
                 return false;
             }
             return true;
-        default: return true;
+        default:
+            return true;
     }
 }
 

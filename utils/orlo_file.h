@@ -54,9 +54,9 @@ public:
     /// Whether a copy may be made to `path` (renamed in place for CB_RENAME_NEW).
     static bool FixName(std::filesystem::path& path, const IExists* checker, CopyBehaviour behaviour);
     /// Copies (or moves) a file; the path of the copy, or an empty path when nothing was copied.
-    static std::filesystem::path copy_file(const std::filesystem::path& source, const std::filesystem::path& target,
-                                           const IExists* checker, CopyBehaviour behaviour, bool remove_source,
-                                           bool make_writable);
+    static std::filesystem::path copy_file(const std::filesystem::path& source,
+                                           const std::filesystem::path& target, const IExists* checker,
+                                           CopyBehaviour behaviour, bool remove_source, bool make_writable);
     /// Copies a folder tree; the number of files copied. `copies` (may be null) receives their paths less
     /// their first element.
     static std::uint64_t copy_dir(const std::filesystem::path& source, const std::filesystem::path& target,
@@ -72,7 +72,8 @@ public:
     /// Splits "collection/line.dt1": `first` gets the first element, `second` the second one when the path
     /// has three or more (the line's own name is never taken for a collection); returns the rest.
     static std::string DecomposeLine(const std::string& line_path, std::string* first, std::string* second);
-    static std::uint64_t GetLikeFiles(const std::filesystem::path& file, std::list<std::filesystem::path>& files,
+    static std::uint64_t GetLikeFiles(const std::filesystem::path& file,
+                                      std::list<std::filesystem::path>& files,
                                       const std::filesystem::path* prefix);
     /// Copies `file` to its backup (extension + suffix) and makes the backup read-only.
     static bool Backup(const std::filesystem::path& file, const std::string& suffix, CopyBehaviour behaviour);

@@ -10,7 +10,8 @@
 
 namespace Orlo {
 
-BufferedStringBuf::BufferedStringBuf(std::int32_t size) : area_(size > 0 ? static_cast<std::size_t>(size) : 0) {
+BufferedStringBuf::BufferedStringBuf(std::int32_t size)
+    : area_(size > 0 ? static_cast<std::size_t>(size) : 0) {
     if (!area_.empty()) setp(area_.data(), area_.data() + area_.size());
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -41,7 +42,9 @@ private:
     bool armed_ = true;
 };
 
-int PackCode(EZResult r) { return static_cast<int>(-1000 - static_cast<long long>(r)); }
+int PackCode(EZResult r) {
+    return static_cast<int>(-1000 - static_cast<long long>(r));
+}
 
 // Makes a rename in the folder of `path` durable.
 void SyncFolderOf(const std::filesystem::path& path) {
@@ -55,11 +58,15 @@ void SyncFolderOf(const std::filesystem::path& path) {
 
 }  // namespace
 
-void Zip::Create(const char* file, const char* password) { handle_ = CreateZip(file, password); }
+void Zip::Create(const char* file, const char* password) {
+    handle_ = CreateZip(file, password);
+}
 void Zip::Create(void* buffer, std::uint32_t length, const char* password) {
     handle_ = CreateZip(buffer, length, password);
 }
-void Zip::CreateHandle(int fd, const char* password) { handle_ = CreateZipHandle(fd, password); }
+void Zip::CreateHandle(int fd, const char* password) {
+    handle_ = CreateZipHandle(fd, password);
+}
 
 EZResult Zip::Add(const char* name, const char* source_file) {
     return status_ = ZipAdd(handle_, DropDotSlash(name), DropDotSlash(source_file));
@@ -70,7 +77,9 @@ EZResult Zip::Add(const char* name, const void* buffer, std::uint32_t length) {
 EZResult Zip::AddHandle(const char* name, int fd, std::uint32_t length) {
     return status_ = ZipAddHandle(handle_, name, fd, length);
 }
-EZResult Zip::AddFolder(const char* name) { return status_ = ZipAddFolder(handle_, name); }
+EZResult Zip::AddFolder(const char* name) {
+    return status_ = ZipAddFolder(handle_, name);
+}
 EZResult Zip::GetMemory(void** buffer, unsigned long* length) {
     return status_ = ZipGetMemory(handle_, buffer, length);
 }
@@ -82,13 +91,19 @@ EZResult Zip::Close() {
     return status_;
 }
 
-void Zip::Open(const char* file, const char* password) { handle_ = OpenZip(file, password); }
+void Zip::Open(const char* file, const char* password) {
+    handle_ = OpenZip(file, password);
+}
 void Zip::Open(const void* buffer, std::uint32_t length, const char* password) {
     handle_ = OpenZip(buffer, length, password);
 }
-void Zip::OpenHandle(int fd, const char* password) { handle_ = OpenZipHandle(fd, password); }
+void Zip::OpenHandle(int fd, const char* password) {
+    handle_ = OpenZipHandle(fd, password);
+}
 
-EZResult Zip::GetItemInfo(int index, ZIPENTRY* entry) { return status_ = GetZipItem(handle_, index, entry); }
+EZResult Zip::GetItemInfo(int index, ZIPENTRY* entry) {
+    return status_ = GetZipItem(handle_, index, entry);
+}
 EZResult Zip::FindItemInfo(const char* name, bool ignore_case, int* index, ZIPENTRY* entry) {
     return status_ = FindZipItem(handle_, name, ignore_case, index, entry);
 }
@@ -103,8 +118,12 @@ EZResult Zip::UnzipItem(int index, const char* target_file) {
 EZResult Zip::UnzipItem(int index, void* buffer, std::uint32_t length) {
     return status_ = Orlo::UnzipItem(handle_, index, buffer, length);
 }
-EZResult Zip::UnzipItemHandle(int index, int fd) { return status_ = Orlo::UnzipItemHandle(handle_, index, fd); }
-EZResult Zip::SetUnzipBaseDir(const char* folder) { return status_ = Orlo::SetUnzipBaseDir(handle_, folder); }
+EZResult Zip::UnzipItemHandle(int index, int fd) {
+    return status_ = Orlo::UnzipItemHandle(handle_, index, fd);
+}
+EZResult Zip::SetUnzipBaseDir(const char* folder) {
+    return status_ = Orlo::SetUnzipBaseDir(handle_, folder);
+}
 
 std::string Zip::ErrorMessage() const {
     char buffer[511];
@@ -123,7 +142,8 @@ EZResult Zip::UnzipAll(const char* archive, const char* password, const Messenge
         status_ = ZR_CORRUPT;
         throw CError(static_cast<int>(status_), ErrorMessage() + ": " + why, 2, kSource);
     };
-    if (static_cast<std::uint64_t>(count) > kMaxItems) refuse("more than " + std::to_string(kMaxItems) + " items");
+    if (static_cast<std::uint64_t>(count) > kMaxItems)
+        refuse("more than " + std::to_string(kMaxItems) + " items");
 
     // Every item is checked before the first one is written, so a refused archive leaves nothing behind.
     std::vector<std::string> targets(static_cast<std::size_t>(count));
@@ -138,13 +158,20 @@ EZResult Zip::UnzipAll(const char* archive, const char* password, const Messenge
             refuse("refused item \"" + entry.item_name + "\" outside the target folder");
         }
         total += static_cast<std::uint64_t>(std::max<std::int64_t>(entry.uncompressed_size, 0));
-        if (total > kMaxUnpackedBytes) refuse("unpacked size above " + std::to_string(kMaxUnpackedBytes) + " bytes");
+        if (total > kMaxUnpackedBytes)
+            refuse("unpacked size above " + std::to_string(kMaxUnpackedBytes) + " bytes");
         std::string& target = targets[static_cast<std::size_t>(i)];
         for (const auto& part : parts) target += (target.empty() ? "" : "/") + part;
     }
+    struct statvfs fs_info {};
+    if (count > 0 && ::statvfs(".", &fs_info) == 0 &&
+        total > static_cast<std::uint64_t>(fs_info.f_bavail) * fs_info.f_frsize) {
+        refuse("unpacked size of " + std::to_string(total) + " bytes exceeds the free space");
+    }
 
     for (std::int64_t i = 0; i < count; ++i) {
-        if (messenger) messenger->SetProgress(static_cast<std::uint64_t>(i), static_cast<std::uint64_t>(count));
+        if (messenger)
+            messenger->SetProgress(static_cast<std::uint64_t>(i), static_cast<std::uint64_t>(count));
         if (GetItemInfo(static_cast<int>(i), &entry) != ZR_OK) {
             throw CError(static_cast<int>(status_), ErrorMessage(), 2, kSource);
         }

@@ -16,9 +16,10 @@ using EZResult = ZRESULT;
 /// whoever opened it calls Close (which clears the handle, so a second Close is refused, not a crash).
 class Zip {
 public:
-    /// Safety limits of UnzipAll: archives beyond them are refused before anything is written.
+    /// Safety limits of UnzipAll: archives beyond them, or larger unpacked than the free space of the
+    /// target, are refused before anything is written.
     static constexpr std::uint64_t kMaxItems = 1'000'000;
-    static constexpr std::uint64_t kMaxUnpackedBytes = 64ULL << 30;
+    static constexpr std::uint64_t kMaxUnpackedBytes = 1ULL << 40;
 
     Zip() = default;
 

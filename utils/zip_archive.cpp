@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding.h"
+
 namespace Orlo {
 
 namespace {
@@ -128,8 +130,9 @@ public:
     }
     std::uint64_t Tell() override { return pos_; }
     bool Seek(std::int64_t offset, int origin) override {
-        std::int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<std::int64_t>(pos_)
-                                                                          : static_cast<std::int64_t>(size_);
+        std::int64_t base = origin == SEEK_SET   ? 0
+                            : origin == SEEK_CUR ? static_cast<std::int64_t>(pos_)
+                                                 : static_cast<std::int64_t>(size_);
         const std::int64_t target = base + offset;
         if (target < 0 || static_cast<std::uint64_t>(target) > capacity_) return false;
         pos_ = static_cast<std::size_t>(target);
@@ -152,22 +155,30 @@ private:
 
 // minizip's I/O functions: the "file name" minizip opens is the ByteStream itself.
 extern "C" {
-static voidpf StreamOpen(voidpf, const void* stream, int) { return const_cast<void*>(stream); }
+static voidpf StreamOpen(voidpf, const void* stream, int) {
+    return const_cast<void*>(stream);
+}
 static uLong StreamRead(voidpf, voidpf s, void* buf, uLong size) {
     return static_cast<uLong>(static_cast<ByteStream*>(s)->Read(buf, size));
 }
 static uLong StreamWrite(voidpf, voidpf s, const void* buf, uLong size) {
     return static_cast<uLong>(static_cast<ByteStream*>(s)->Write(buf, size));
 }
-static ZPOS64_T StreamTell(voidpf, voidpf s) { return static_cast<ByteStream*>(s)->Tell(); }
+static ZPOS64_T StreamTell(voidpf, voidpf s) {
+    return static_cast<ByteStream*>(s)->Tell();
+}
 static long StreamSeek(voidpf, voidpf s, ZPOS64_T offset, int origin) {
-    const int whence = origin == ZLIB_FILEFUNC_SEEK_SET ? SEEK_SET
+    const int whence = origin == ZLIB_FILEFUNC_SEEK_SET   ? SEEK_SET
                        : origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR
                                                           : SEEK_END;
     return static_cast<ByteStream*>(s)->Seek(static_cast<std::int64_t>(offset), whence) ? 0 : -1;
 }
-static int StreamClose(voidpf, voidpf s) { return static_cast<ByteStream*>(s)->Finish() ? 0 : -1; }
-static int StreamError(voidpf, voidpf s) { return static_cast<ByteStream*>(s)->Failed() ? 1 : 0; }
+static int StreamClose(voidpf, voidpf s) {
+    return static_cast<ByteStream*>(s)->Finish() ? 0 : -1;
+}
+static int StreamError(voidpf, voidpf s) {
+    return static_cast<ByteStream*>(s)->Failed() ? 1 : 0;
+}
 }
 
 zlib_filefunc64_def StreamFunctions() {
@@ -257,24 +268,35 @@ bool IsAscii(std::string_view s) {
 
 ZRESULT FromZipError(int err) {
     switch (err) {
-        case ZIP_OK: return ZR_OK;
-        case ZIP_ERRNO: return ZR_WRITE;
-        case ZIP_PARAMERROR: return ZR_ARGS;
-        case ZIP_INTERNALERROR: return ZR_NOTINITED;
-        default: return ZR_FLATE;
+        case ZIP_OK:
+            return ZR_OK;
+        case ZIP_ERRNO:
+            return ZR_WRITE;
+        case ZIP_PARAMERROR:
+            return ZR_ARGS;
+        case ZIP_INTERNALERROR:
+            return ZR_NOTINITED;
+        default:
+            return ZR_FLATE;
     }
 }
 
 ZRESULT FromUnzipError(int err) {
     switch (err) {
-        case UNZ_OK: return ZR_OK;
-        case UNZ_ERRNO: return ZR_READ;
-        case UNZ_PARAMERROR: return ZR_ARGS;
+        case UNZ_OK:
+            return ZR_OK;
+        case UNZ_ERRNO:
+            return ZR_READ;
+        case UNZ_PARAMERROR:
+            return ZR_ARGS;
         case UNZ_BADZIPFILE:
         case UNZ_CRCERROR:
-        case UNZ_END_OF_LIST_OF_FILE: return ZR_CORRUPT;
-        case UNZ_INTERNALERROR: return ZR_NOTINITED;
-        default: return ZR_FLATE;  // inflate's own failures (data, memory, stream errors)
+        case UNZ_END_OF_LIST_OF_FILE:
+            return ZR_CORRUPT;
+        case UNZ_INTERNALERROR:
+            return ZR_NOTINITED;
+        default:
+            return ZR_FLATE;  // inflate's own failures (data, memory, stream errors)
     }
 }
 
@@ -382,14 +404,17 @@ ZRESULT AddEntry(HZIP z, const std::string& name, std::uint64_t size, std::time_
                  std::optional<uLong> crc, Producer produce) {
     zip_fileinfo info{};
     info.tmz_date = ZipTimeOf(when);
-    info.external_fa = (static_cast<uLong>(mode) << 16) | ((mode & S_IFMT) == S_IFDIR ? ZA_FOLDER : ZA_ARCHIVE);
+    info.external_fa =
+        (static_cast<uLong>(mode) << 16) | ((mode & S_IFMT) == S_IFDIR ? ZA_FOLDER : ZA_ARCHIVE);
     const bool store = size == 0;
     const uLong made_by = (3u << 8) | 20u;  // Unix, so the modes in the external attributes are read
-    const uLong flags = IsAscii(name) ? 0 : (1u << 11);
+    // Bit 11 marks a UTF-8 name; other non-ASCII names are in the Windows code page, as older archivers
+    // wrote.
+    const uLong flags = !IsAscii(name) && IsValidUtf8(name) ? (1u << 11) : 0;
     const char* pw = z->password ? z->password->c_str() : nullptr;
     int err = zipOpenNewFileInZip4_64(z->writer, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                      store ? 0 : Z_DEFLATED, store ? 0 : kLevel, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                      Z_DEFAULT_STRATEGY, pw, crc.value_or(0), made_by, flags,
+                                      store ? 0 : Z_DEFLATED, store ? 0 : kLevel, 0, -MAX_WBITS,
+                                      DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, pw, crc.value_or(0), made_by, flags,
                                       size >= kZip64Threshold ? 1 : 0);
     if (err != ZIP_OK) {
         z->failed = true;
@@ -472,13 +497,15 @@ ZRESULT IndexItems(HZIP z) {
     while (err == UNZ_OK) {
         ZipArchive::Item item;
         unz_file_info64 info{};
-        err = unzGetCurrentFileInfo64(z->reader, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
-                                      nullptr, 0);
+        err = unzGetCurrentFileInfo64(z->reader, &info, name.data(), static_cast<uLong>(name.size()), nullptr,
+                                      0, nullptr, 0);
         if (err != UNZ_OK) break;
         unzGetFilePos64(z->reader, &item.pos);
         ZIPENTRY& e = item.entry;
         e.item_index = static_cast<std::int32_t>(z->items.size());
-        e.item_name = StoredName(name.data());
+        // Names without the UTF-8 flag were written in the Windows code page; held in memory as UTF-8.
+        e.item_name =
+            StoredName((info.flag & (1u << 11)) ? name.data() : StoredTextToUtf8(name.data()).c_str());
         const unsigned host = static_cast<unsigned>(info.version >> 8);
         const std::uint32_t mode = static_cast<std::uint32_t>(info.external_fa >> 16);
         std::uint32_t attr = static_cast<std::uint32_t>(info.external_fa & 0xffff);
@@ -558,7 +585,8 @@ Fd OpenFolderBelow(int dir, const std::vector<std::string>& parts, std::size_t c
     Fd current(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
     for (std::size_t i = 0; i < count && current.get() >= 0; ++i) {
         if (::mkdirat(current.get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST) return Fd();
-        current = Fd(::openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        current =
+            Fd(::openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return current;
 }
@@ -585,31 +613,53 @@ void SetTimes(int fd, std::uint64_t file_time) {
 std::string_view MessageOf(ZRESULT code, bool reader) {
     if (code == ZR_RECENT) code = g_last_write_result;
     switch (code) {
-        case ZR_OK: return "Success";
-        case ZR_NODUPH: return "Culdn't duplicate handle";
-        case ZR_NOFILE: return "Couldn't create/open file";
-        case ZR_NOALLOC: return "Failed to allocate memory";
-        case ZR_WRITE: return "Error writing to file";
-        case ZR_NOTFOUND: return "File not found in the zipfile";
-        case ZR_MORE: return "Still more data to unzip";
-        case ZR_CORRUPT: return "Zipfile is corrupt or not a zipfile";
-        case ZR_READ: return "Error reading file";
+        case ZR_OK:
+            return "Success";
+        case ZR_NODUPH:
+            return "Culdn't duplicate handle";
+        case ZR_NOFILE:
+            return "Couldn't create/open file";
+        case ZR_NOALLOC:
+            return "Failed to allocate memory";
+        case ZR_WRITE:
+            return "Error writing to file";
+        case ZR_NOTFOUND:
+            return "File not found in the zipfile";
+        case ZR_MORE:
+            return "Still more data to unzip";
+        case ZR_CORRUPT:
+            return "Zipfile is corrupt or not a zipfile";
+        case ZR_READ:
+            return "Error reading file";
         case ZR_PASSWORD:
             if (reader) return "Correct password required";
             break;
-        case ZR_MISSIZE: return "Zip-bug: the anticipated size turned out wrong";
-        case ZR_ARGS: return "Caller: faulty arguments";
-        case ZR_NOTMMAP: return "Caller: can only get memory of a memory zipfile";
-        case ZR_MEMSIZE: return "Caller: not enough space allocated for memory zipfile";
-        case ZR_FAILED: return "Caller: there was a previous error";
-        case ZR_ENDED: return "Caller: additions to the zip have already been ended";
-        case ZR_PARTIALUNZ: return "Caller: the file had already been partially unzipped";
-        case ZR_ZMODE: return "Caller: mixing creation and opening of zip";
-        case ZR_NOTINITED: return "Zip-bug: internal initialisation not completed";
-        case ZR_SEEK: return "Zip-bug: trying to seek the unseekable";
-        case ZR_NOCHANGE: return "Zip-bug: tried to change mind, but not allowed";
-        case ZR_FLATE: return "Zip-bug: an internal error during flation";
-        default: break;
+        case ZR_MISSIZE:
+            return "Zip-bug: the anticipated size turned out wrong";
+        case ZR_ARGS:
+            return "Caller: faulty arguments";
+        case ZR_NOTMMAP:
+            return "Caller: can only get memory of a memory zipfile";
+        case ZR_MEMSIZE:
+            return "Caller: not enough space allocated for memory zipfile";
+        case ZR_FAILED:
+            return "Caller: there was a previous error";
+        case ZR_ENDED:
+            return "Caller: additions to the zip have already been ended";
+        case ZR_PARTIALUNZ:
+            return "Caller: the file had already been partially unzipped";
+        case ZR_ZMODE:
+            return "Caller: mixing creation and opening of zip";
+        case ZR_NOTINITED:
+            return "Zip-bug: internal initialisation not completed";
+        case ZR_SEEK:
+            return "Zip-bug: trying to seek the unseekable";
+        case ZR_NOCHANGE:
+            return "Zip-bug: tried to change mind, but not allowed";
+        case ZR_FLATE:
+            return "Zip-bug: an internal error during flation";
+        default:
+            break;
     }
     return "unknown zip result code";
 }
@@ -701,7 +751,8 @@ ZRESULT ZipAdd(HZIP z, const char* name, const void* buffer, std::uint32_t lengt
         data = static_cast<const char*>(buffer);
         return static_cast<long>(length);
     };
-    return RecordWrite(AddEntry(z, StoredName(name), length, std::time(nullptr), S_IFREG | 0644, crc, produce));
+    return RecordWrite(
+        AddEntry(z, StoredName(name), length, std::time(nullptr), S_IFREG | 0644, crc, produce));
 }
 
 ZRESULT ZipAddHandle(HZIP z, const char* name, int fd, std::uint32_t length) {
@@ -726,8 +777,8 @@ ZRESULT ZipAddHandle(HZIP z, const char* name, int fd, std::uint32_t length) {
         }
         return RecordWrite(ZipAdd(z, name, all.data(), static_cast<std::uint32_t>(all.size())));
     }
-    return RecordWrite(AddEntry(z, StoredName(name), size, std::time(nullptr), S_IFREG | 0644, crc,
-                                FdProducer(fd, length)));
+    return RecordWrite(
+        AddEntry(z, StoredName(name), size, std::time(nullptr), S_IFREG | 0644, crc, FdProducer(fd, length)));
 }
 
 ZRESULT ZipAddFolder(HZIP z, const char* name) {
@@ -762,13 +813,16 @@ ZRESULT CloseZipZ(HZIP z) {
     if (z->writer) {
         const int err = zipClose(z->writer, nullptr);
         z->writer = nullptr;
-        if (err != ZIP_OK) result = (z->Memory() && z->Memory()->Overflowed()) ? ZR_MEMSIZE : FromZipError(err);
+        if (err != ZIP_OK)
+            result = (z->Memory() && z->Memory()->Overflowed()) ? ZR_MEMSIZE : FromZipError(err);
     }
     if (result == ZR_OK && z->failed) result = ZR_FAILED;
     return RecordWrite(result);
 }
 
-bool IsZipHandleZ(HZIP z) { return z && !z->reading; }
+bool IsZipHandleZ(HZIP z) {
+    return z && !z->reading;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Reading
@@ -845,7 +899,8 @@ ZRESULT UnzipItem(HZIP z, int index, const char* file) {
     Fd base;
     if (file[0] != '/' && ZipSafeParts(file, parts)) {
         // A relative target: every folder on the way is opened below the base, never through a link.
-        base = Fd(::open(z->base_dir.empty() ? "." : z->base_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        base =
+            Fd(::open(z->base_dir.empty() ? "." : z->base_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (base.get() < 0) return ZR_NOFILE;
     } else {
         // A target the caller spelled out in full (absolute, or climbing out with ".."): taken as given.
@@ -921,7 +976,9 @@ ZRESULT CloseZipU(HZIP z) {
     return FromUnzipError(err);
 }
 
-bool IsZipHandleU(HZIP z) { return z && z->reading; }
+bool IsZipHandleU(HZIP z) {
+    return z && z->reading;
+}
 
 unsigned FormatZipMessageZ(ZRESULT code, char* buffer, unsigned size) {
     return FormatMessage(code, buffer, size, false);

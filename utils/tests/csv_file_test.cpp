@@ -48,8 +48,8 @@ TEST(CsvCellTest, FormsOfValues) {
 
 TEST(CsvCellTest, ParseCsvLines) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"\"Trace\",\"X\"", {"Trace", "X"}}, {"a,,b", {"a", "", "b"}},  {"a,", {"a", ""}},
-        {"", {}},                            {"\"a,b\",c", {"a,b", "c"}}, {"x\\ny", {"x\ny"}},
+        {"\"Trace\",\"X\"", {"Trace", "X"}}, {"a,,b", {"a", "", "b"}}, {"a,", {"a", ""}}, {"", {}},
+        {"\"a,b\",c", {"a,b", "c"}},         {"x\\ny", {"x\ny"}},
     };
     for (const auto& [line, cells] : cases) {
         SCOPED_TRACE(line);
@@ -68,7 +68,8 @@ TEST(CsvFileTest, TableFileRoundTripAndPythonReadsIt) {
     const fs::path file = dir / "positions.csv";
     {
         CSVFileDB db;
-        const std::list<Orlo::SColumnInfo> columns = {{"Trace", "double", 0}, {"X", "double", 3}, {"Name", "string", 0}};
+        const std::list<Orlo::SColumnInfo> columns = {
+            {"Trace", "double", 0}, {"X", "double", 3}, {"Name", "string", 0}};
         ASSERT_EQ(db.Create(file.string(), true, columns, {}), 0);
         EXPECT_EQ(db.AppendRow(CsvRow{1.0, 2.5, std::string("a b")}), 0);
         EXPECT_EQ(db.AppendRow(CsvRow{2.0, 0.125, std::string("c,d")}), 0);
@@ -85,10 +86,12 @@ TEST(CsvFileTest, TableFileRoundTripAndPythonReadsIt) {
     EXPECT_FALSE(header.GetDateTime(true).empty());
     EXPECT_EQ(bytes.substr(261), "\"Trace\",\"X\",\"Name\"\r\n1,2.500,\"a b\"\r\n2,0.125,\"c,d\"\r\n");
 
-    WriteFileBytes(dir / "read.py", "import csv\nf = open('" + file.string() +
-                                        "', newline='')\nf.read(261)\nfor row in csv.reader(f): print('|'.join(row))\n");
+    WriteFileBytes(dir / "read.py",
+                   "import csv\nf = open('" + file.string() +
+                       "', newline='')\nf.read(261)\nfor row in csv.reader(f): print('|'.join(row))\n");
     const std::string out = (dir / "out.txt").string();
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + (dir / "read.py").string() + "' > '" + out + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + (dir / "read.py").string() + "' > '" + out + "'").c_str()),
+              0);
     EXPECT_EQ(ReadFileBytes(out), "Trace|X|Name\n1|2.500|a b\n2|0.125|c,d\n");
 
     CSVFileDB reader;

@@ -87,6 +87,9 @@ TEST(FileHeaderTest, DatesAreStoredInTheirSimpleFormOrMarked) {
         {"?(yesterday)", false, 0, "?(yesterday)", false},
         {"", false, 0, "", true},
         {" \t", false, 0, "", false},
+        // Malformed digit runs never reach the date library's number conversion.
+        {"8800015900000000000000000000000!00000159", true, 1.0f,
+         "?(8800015900000000000000000000000!00000159) 00:00:01", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -110,7 +113,8 @@ TEST(FileHeaderTest, StreamsAndFiles) {
     EXPECT_FALSE(read.ReadFileHdr("/no/such/file"));
 
     // Header lines with trailing commas, as a spreadsheet saves them.
-    std::istringstream text(";GPS@@@,,\n;Ver=1.1.0,,\n;DIP=7301-08815-00,\n;Date=2013-01-05 10:20:30,\n;-----,\nrow\n");
+    std::istringstream text(
+        ";GPS@@@,,\n;Ver=1.1.0,,\n;DIP=7301-08815-00,\n;Date=2013-01-05 10:20:30,\n;-----,\nrow\n");
     FileHeaderV2 from_text;
     EXPECT_TRUE(from_text.ReadOpenTxtFileHdr(text, true));
     EXPECT_EQ(from_text, h);

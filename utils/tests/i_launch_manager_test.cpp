@@ -29,7 +29,8 @@ public:
 // A helper program that writes each argument it gets as one "[...]" line beside itself.
 fs::path MakeEcho(const fs::path& folder, const std::string& name) {
     const fs::path script = folder / name;
-    WriteFileBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$ORLO_ECHO_OUT\"\n");
+    WriteFileBytes(script,
+                   "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$ORLO_ECHO_OUT\"\n");
     fs::permissions(script, fs::perms::owner_all);
     return script;
 }
@@ -49,8 +50,8 @@ TEST(LaunchTest, ArgumentTextSplitting) {
     EXPECT_EQ(ILaunchManager::Quote("a b"), "\"a b\"");
     EXPECT_EQ(ILaunchManager::Quote("a\"b"), "\"a\"b\"");
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"a  b", {"a", "", "b"}},    {"\"x y\" z", {"x y", "z"}}, {"", {}},
-        {"a ", {"a", ""}},           {"a`nb", {"a\nb"}},          {"`\"q``` x", {"\"q` x"}},
+        {"a  b", {"a", "", "b"}}, {"\"x y\" z", {"x y", "z"}}, {"", {}},
+        {"a ", {"a", ""}},        {"a`nb", {"a\nb"}},          {"`\"q``` x", {"\"q` x"}},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);

@@ -24,7 +24,9 @@ unsigned Mode(const fs::path& p) {
     return st.st_mode & 07777;
 }
 
-bool Writable(const fs::path& p) { return (Mode(p) & 0200) != 0; }
+bool Writable(const fs::path& p) {
+    return (Mode(p) & 0200) != 0;
+}
 
 class KeptNames : public Orlo::IExists {
 public:
@@ -46,8 +48,8 @@ TEST(FileNamesTest, SanitizeAndLegalNames) {
     };
     const std::vector<Case> cases = {
         {" a:b?\t", false, "a_b_", true}, {"Con", false, "Con", false}, {"lpt1", false, "lpt1", false},
-        {"lpt0", false, "lpt0", true},    {"lpt", false, "lpt", true},   {"con", true, "con", true},
-        {"a\x01|b", false, "a__b", true}, {"..", false, "..", false},    {".", true, ".", false},
+        {"lpt0", false, "lpt0", true},    {"lpt", false, "lpt", true},  {"con", true, "con", true},
+        {"a\x01|b", false, "a__b", true}, {"..", false, "..", false},   {".", true, ".", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -94,7 +96,8 @@ TEST(WorkFolderTest, TempdirIsPrivateUniqueAndNeverAnExistingFolder) {
     const fs::path b = cfile::tempdir("orlo_qrb", true);
     EXPECT_NE(a, b);
     EXPECT_EQ(a.parent_path(), dir / "orlo_qrb");
-    EXPECT_THAT(a.filename().string(), testing::MatchesRegex("[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}"));
+    EXPECT_THAT(a.filename().string(),
+                testing::MatchesRegex("[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}"));
     EXPECT_EQ(Mode(a), 0700u);
     EXPECT_EQ(Mode(dir / "orlo_qrb"), 0700u);
     const fs::path c = cfile::tempdir("orlo_qrb", false);
@@ -176,8 +179,9 @@ TEST(CopyTest, BehavioursOnExistingTargets) {
     ScratchDir dir;
     WriteFileBytes(dir / "src.dt1", "new");
     WriteFileBytes(dir / "dst.dt1", "old");
-    EXPECT_TRUE(cfile::copy_file(dir / "src.dt1", dir / "dst.dt1", nullptr, Orlo::CB_DONT_OVERWRITE, false, false)
-                    .empty());
+    EXPECT_TRUE(
+        cfile::copy_file(dir / "src.dt1", dir / "dst.dt1", nullptr, Orlo::CB_DONT_OVERWRITE, false, false)
+            .empty());
     EXPECT_EQ(ReadFileBytes(dir / "dst.dt1"), "old");
 
     EXPECT_EQ(cfile::copy_file(dir / "src.dt1", dir / "dst.dt1", nullptr, Orlo::CB_RENAME_NEW, false, false),
@@ -293,7 +297,8 @@ TEST(ListingTest, PrefixesFindingAndLikeFiles) {
 
     ScratchDir dir;
     fs::create_directories(dir / "x" / "line");
-    for (const char* f : {"x/line.hd", "x/LINE.dt1", "x/line2.dt1", "x/line/notes.txt"}) WriteFileBytes(dir / f, "");
+    for (const char* f : {"x/line.hd", "x/LINE.dt1", "x/line2.dt1", "x/line/notes.txt"})
+        WriteFileBytes(dir / f, "");
     std::list<fs::path> like;
     EXPECT_EQ(cfile::GetLikeFiles(dir / "x" / "line.dt1", like, nullptr), 3u);
     EXPECT_THAT(like, testing::UnorderedElementsAre(fs::path("x/line.hd"), fs::path("x/LINE.dt1"),

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "orlo_error.h"
+#include "orlo_file.h"
 #include "scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -46,19 +47,13 @@ private:
     bool cancel_;
 };
 
-// Runs in a folder for one scope and always comes back.
-class InFolder {
-public:
-    explicit InFolder(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
-    ~InFolder() { fs::current_path(old_); }
+int Shell(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
-private:
-    fs::path old_;
-};
-
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Q(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 // A small project-like tree: trace-like binary files in nested folders, an empty file and an empty folder.
 void MakeTree(const fs::path& root) {
@@ -96,7 +91,7 @@ TEST(ZipAllTest, PacksWorkFolderThatInfoZipAcceptsAndUnpacksIdentically) {
     const fs::path archive = dir / "project.qrb";
     auto messenger = std::make_shared<FakeMessenger>();
     {
-        InFolder in(dir / "work");
+        Orlo::change_directory in(dir / "work");
         Orlo::Zip zip;
         EXPECT_EQ(zip.ZipAll(archive.c_str(), ".", messenger), 0u);
     }
@@ -118,7 +113,7 @@ TEST(ZipAllTest, PacksWorkFolderThatInfoZipAcceptsAndUnpacksIdentically) {
 
     fs::create_directory(dir / "out");
     {
-        InFolder in(dir / "out");
+        Orlo::change_directory in(dir / "out");
         Orlo::Zip zip;
         EXPECT_EQ(zip.UnzipAll(archive.c_str(), nullptr, messenger), 0u);
     }
@@ -131,7 +126,7 @@ TEST(ZipAllTest, InfoZipArchiveUnpacksIdentically) {
     const fs::path archive = dir / "infozip.zip";
     ASSERT_EQ(Shell("cd " + Q(dir / "work") + " && zip -r -q " + Q(archive) + " ."), 0);
     fs::create_directory(dir / "out");
-    InFolder in(dir / "out");
+    Orlo::change_directory in(dir / "out");
     Orlo::Zip zip;
     EXPECT_EQ(zip.UnzipAll(archive.c_str(), nullptr, nullptr), 0u);
     EXPECT_EQ(Shell("diff -r " + Q(dir / "work") + " " + Q(dir / "out")), 0);
@@ -143,7 +138,8 @@ TEST(ZipAllTest, CancelledOrFailedPackLeavesOldArchiveByteIdentical) {
     const fs::path archive = dir / "project.qrb";
     WriteFileBytes(archive, "the old archive");
     Orlo::Zip zip;
-    EXPECT_EQ(zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true)), 0x200u);
+    EXPECT_EQ(zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true)),
+              0x200u);
     EXPECT_EQ(ReadFileBytes(archive), "the old archive");
     EXPECT_TRUE(fs::exists(archive.string() + ".tmp"));
 
@@ -186,7 +182,7 @@ TEST(ZipAllTest, EmptyFolderGivesArchiveWithoutItems) {
 TEST(ZipAllTest, ArchiveInsideThePackedFolderIsNotPackedIntoItself) {
     ScratchDir dir;
     MakeTree(dir / "work");
-    InFolder in(dir / "work");
+    Orlo::change_directory in(dir / "work");
     Orlo::Zip zip;
     EXPECT_EQ(zip.ZipAll("self.zip", ".", nullptr), 0u);
     zip.Open("self.zip", nullptr);
@@ -201,8 +197,9 @@ TEST(UnzipAllTest, RefusesItemsOutsideTheTargetAndWritesNothing) {
         {"/abs", "z.writestr('/abs', 'evil')"},
         {"a\\..\\..\\x", "z.writestr('a\\\\..\\\\..\\\\x', 'evil')"},
         {"C:drive", "z.writestr('C:/x', 'evil')"},
-        {"link", "i = zipfile.ZipInfo('link'); i.create_system = 3; i.external_attr = 0o120777 << 16; "
-                 "z.writestr(i, '../../outside')"},
+        {"link",
+         "i = zipfile.ZipInfo('link'); i.create_system = 3; i.external_attr = 0o120777 << 16; "
+         "z.writestr(i, '../../outside')"},
     };
     for (const auto& [label, statement] : cases) {
         SCOPED_TRACE(label);
@@ -214,7 +211,7 @@ TEST(UnzipAllTest, RefusesItemsOutsideTheTargetAndWritesNothing) {
         WriteFileBytes(dir / "make.py", script);
         ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py")), 0);
 
-        InFolder in(dir / "target");
+        Orlo::change_directory in(dir / "target");
         Orlo::Zip zip;
         try {
             zip.UnzipAll(archive.c_str(), nullptr, nullptr);
@@ -231,6 +228,58 @@ TEST(UnzipAllTest, RefusesItemsOutsideTheTargetAndWritesNothing) {
     }
 }
 
+TEST(UnzipAllTest, RefusesArchivesThatUnpackLargerThanTheDisk) {
+    ScratchDir dir;
+    const fs::path archive = dir / "bomb.zip";
+    // 300 small items whose directory claims nearly 4 GB each.
+    WriteFileBytes(
+        dir / "make.py",
+        "import zipfile, struct\nz = zipfile.ZipFile('" + archive.string() +
+            "', 'w')\nfor i in range(300): z.writestr('f%d' % i, 'x')\nz.close()\n"
+            "b = bytearray(open('" +
+            archive.string() +
+            "', 'rb').read())\n"
+            "i = b.find(b'PK\\x01\\x02')\nwhile i >= 0:\n"
+            "    b[i + 24:i + 28] = struct.pack('<I', 0xFFFFFFF0)\n    i = b.find(b'PK\\x01\\x02', i + 4)\n"
+            "open('" +
+            archive.string() + "', 'wb').write(b)\n");
+    ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py")), 0);
+    fs::create_directory(dir / "out");
+    Orlo::change_directory in(dir / "out");
+    Orlo::Zip zip;
+    try {
+        zip.UnzipAll(archive.c_str(), nullptr, nullptr);
+        FAIL() << "not refused";
+    } catch (const Orlo::CError& e) {
+        EXPECT_THAT(e.what(), testing::HasSubstr("unpacked size"));
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+TEST(UnzipAllTest, CodePageAndUtf8NamesUnpackAsUtf8) {
+    ScratchDir dir;
+    const fs::path archive = dir / "names.zip";
+    // One name in code page 1252 (no UTF-8 flag, as Windows archivers wrote it), one in UTF-8.
+    Orlo::HZIP z = Orlo::CreateZip(archive.c_str(), nullptr);
+    ASSERT_EQ(Orlo::ZipAdd(z, "Mesure\xb0.txt", "deg", 3), 0u);
+    ASSERT_EQ(Orlo::ZipAdd(z,
+                           "Gr\xc3\xb6\xc3\x9f"
+                           "e.txt",
+                           "size", 4),
+              0u);
+    ASSERT_EQ(Orlo::CloseZipZ(z), 0u);
+    fs::create_directory(dir / "out");
+    Orlo::change_directory in(dir / "out");
+    Orlo::Zip zip;
+    EXPECT_EQ(zip.UnzipAll(archive.c_str(), nullptr, nullptr), 0u);
+    EXPECT_EQ(ReadFileBytes(dir / "out" / "Mesure\xc2\xb0.txt"), "deg");
+    EXPECT_EQ(ReadFileBytes(dir / "out" /
+                            "Gr\xc3\xb6\xc3\x9f"
+                            "e.txt"),
+              "size");
+    EXPECT_EQ(Shell("unzip -t " + Q(archive)), 0);
+}
+
 TEST(UnzipAllTest, NotAnArchiveReturnsArgsWithoutProgress) {
     ScratchDir dir;
     WriteFileBytes(dir / "plain.qrb", "not an archive at all");
@@ -244,14 +293,18 @@ TEST(UnzipAllTest, CorruptItemThrowsFlationError) {
     ScratchDir dir;
     const fs::path archive = dir / "bad.zip";
     // Deflated data of an item that inflates wrongly: valid headers, garbage stream.
-    WriteFileBytes(dir / "make.py",
-                   "import zipfile\nz = zipfile.ZipFile('" + archive.string() +
-                       "', 'w', zipfile.ZIP_DEFLATED)\nz.writestr('data.bin', bytes(range(256)) * 64)\nz.close()\n"
-                       "b = bytearray(open('" + archive.string() + "', 'rb').read())\n"
-                       "for k in range(40, 60): b[k] = 0xff\nopen('" + archive.string() + "', 'wb').write(b)\n");
+    WriteFileBytes(
+        dir / "make.py",
+        "import zipfile\nz = zipfile.ZipFile('" + archive.string() +
+            "', 'w', zipfile.ZIP_DEFLATED)\nz.writestr('data.bin', bytes(range(256)) * 64)\nz.close()\n"
+            "b = bytearray(open('" +
+            archive.string() +
+            "', 'rb').read())\n"
+            "for k in range(40, 60): b[k] = 0xff\nopen('" +
+            archive.string() + "', 'wb').write(b)\n");
     ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py")), 0);
     fs::create_directory(dir / "out");
-    InFolder in(dir / "out");
+    Orlo::change_directory in(dir / "out");
     Orlo::Zip zip;
     try {
         zip.UnzipAll(archive.c_str(), nullptr, nullptr);
@@ -271,7 +324,7 @@ TEST(ZipTest, NamesMessagesAndMemoryArchives) {
     zip.Create(nullptr, 1 << 16, nullptr);
     ASSERT_NE(zip.Handle(), nullptr);
     {
-        InFolder in(dir.path());
+        Orlo::change_directory in(dir.path());
         EXPECT_EQ(zip.Add("./a/b.txt", "./b.txt"), 0u);
         EXPECT_EQ(zip.Add(".\\c\\d.txt", ".\\b.txt"), 0u);
         EXPECT_EQ(zip.Add("e.txt", "missing.txt"), Orlo::ZR_NOFILE);

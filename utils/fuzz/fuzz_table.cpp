@@ -1,0 +1,60 @@
+// Table and position files are outside input: the tagged header parsers and the table reader must never
+// crash, and the reader must never throw, whatever the bytes.
+#include <unistd.h>
+
+#include <boost/token_functions.hpp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "csv_file.h"
+#include "file_header_v2.h"
+#include "file_type.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {
+        Orlo::FileHeaderV2 h(Orlo::Str2UID("WPT@@@"));
+        h.SetDateTime("2021-Mar-05 14:07:09", nullptr);
+        std::ofstream(std::string(dir) + "/seed0", std::ios::binary)
+            << h.String() << "\"Trace\",\"X\",\"Y\"\r\n1,2.5,3\r\n2,\"a,b\",x\\ny\r\n";
+        std::ofstream(std::string(dir) + "/seed1", std::ios::binary)
+            << ";GPS@@@,\n;Ver=1,\n;Date=yesterday\n;-\n";
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    Orlo::FileHeaderV2 h;
+    h.SetHdr(bytes.substr(0, 300));
+    if (bytes.size() >= 256) h.SetHdr(bytes.data());
+    std::istringstream text(bytes);
+    h.ReadOpenTxtFileHdr(text, true);
+    try {
+        (void)h.String();
+    } catch (const std::exception&) {
+    }
+    float seconds = 100.5f;
+    h.SetDateTime(bytes.substr(0, 40), &seconds);
+    (void)h.GetDateTime(true);
+
+    Orlo::CsvRow row;
+    try {
+        Orlo::CSVFileDB::ParseCSV(bytes.substr(0, bytes.find('\n')), row);
+    } catch (const boost::escaped_list_error&) {
+    }
+
+    const std::string path = "/tmp/orlo_fuzz_table_" + std::to_string(::getpid()) + ".csv";
+    std::ofstream(path, std::ios::binary) << bytes;
+    {
+        Orlo::CSVFileDB table;
+        table.Open(path);
+        for (int i = 0; i < 1000 && !table.ReadRow().empty(); ++i) {
+        }
+    }
+    std::remove(path.c_str());
+    return 0;
+}
