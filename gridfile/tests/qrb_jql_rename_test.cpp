@@ -199,3 +199,38 @@ TEST(GridRename, TheGridFileNeverTravelsAsACompanion) {
     EXPECT_TRUE(fs::exists(dir / "Line 2/L2.HD"));
     EXPECT_FALSE(fs::exists(dir / "Line 2/L2.jql"));
 }
+
+TEST(GridRename, EachOptionPutsTheFilesWhereItSays) {
+    struct Case {
+        const char* name;
+        bool a, b, c;
+        const char* hd;  // where Line 1's header ends up
+        bool settled;    // a second pass finds the files in place (a folder inside the present one nests again)
+    };
+    const Case cases[] = {
+        {"line folder inside the present one", false, false, true, "old/Line 1/L1.HD", false},
+        {"all into the data folder", false, true, false, "L1.HD", true},
+        {"line names", true, false, false, "old/Line 1.HD", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        MakeGridFolder(dir.path(), QrbJqlFixtureText());
+        QrbJql120 document;
+        ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
+        ASSERT_TRUE(document.Modify(c.a, c.b, c.c, false));
+        EXPECT_TRUE(fs::exists(dir / c.hd));
+        ASSERT_TRUE(document.Save(nullptr));
+        QrbJql120 reloaded;
+        ASSERT_EQ(reloaded.Load(dir / "grid.jql"), 1);
+        std::ostringstream dump;
+        reloaded.Dump(dump);
+        EXPECT_NE(dump.str().find("[A][Line 1][" + (dir / c.hd).string() + "]"), std::string::npos) << dump.str();
+        if (!c.settled) continue;
+        // A second pass finds every file in place: nothing moves and no line gets a former stem.
+        ASSERT_TRUE(reloaded.Modify(c.a, c.b, c.c, false));
+        EXPECT_TRUE(reloaded.RenameLog().Empty());
+        for (auto s = reloaded.Begin(); s != reloaded.End(); ++s)
+            for (auto l = reloaded.Begin(s); l != reloaded.End(s); ++l) EXPECT_EQ(l->first.second, "") << l->first.first;
+    }
+}
