@@ -1,0 +1,170 @@
+#include "rename_log.h"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "chelper.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo {
+namespace {
+
+bool Exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+bool SameNameIgnoringCase(const fs::path& a, const fs::path& b) {
+    return sq_stricmp(a.filename().string().c_str(), b.filename().string().c_str()) == 0;
+}
+
+bool SameStemIgnoringCase(const fs::path& a, const fs::path& b) {
+    return sq_stricmp(a.stem().string().c_str(), b.stem().string().c_str()) == 0;
+}
+
+// Removes a folder that the moves have left empty; a folder that still holds anything stays.
+void RemoveIfEmptyFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (!folder.empty() && fs::is_directory(fs::symlink_status(folder, ec)) && fs::is_empty(folder, ec) && !ec)
+        fs::remove(folder);
+}
+
+// A rename that falls back to copy and delete when source and target lie on different volumes.
+void MoveFile(const fs::path& source, const fs::path& target) {
+    std::error_code ec;
+    fs::rename(source, target, ec);
+    if (!ec) return;
+    if (ec != std::errc::cross_device_link) throw fs::filesystem_error("rename", source, target, ec);
+    if (fs::is_directory(fs::symlink_status(source))) {
+        fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::remove_all(source);
+    } else {
+        fs::copy(source, target, fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+        fs::remove(source);
+    }
+}
+
+// Makes the target's folder exist. A file that stands where the folder must go is moved into the new
+// folder, under the target's path without its extension.
+void PrepareTargetFolder(const fs::path& target) {
+    const fs::path folder = target.parent_path();
+    if (folder.empty()) return;
+    std::error_code ec;
+    const auto status = fs::symlink_status(folder, ec);
+    if (!fs::exists(status)) {
+        fs::create_directories(folder);
+    } else if (fs::is_regular_file(status)) {
+        fs::path aside = folder;
+        aside.replace_extension(".file");
+        MoveFile(folder, aside);
+        fs::create_directory(folder);
+        fs::path inside = target;
+        inside.replace_extension();
+        MoveFile(aside, inside);
+    }
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return a.lexically_normal() == b.lexically_normal() || fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+RenameFiles::~RenameFiles() = default;
+
+void RenameFiles::Add(fs::path source, fs::path target) {
+    bool copy = false;
+    if (!Exists(source) && !entries_.empty()) {
+        for (const SRename& entry : entries_) {
+            if (!SameNameIgnoringCase(entry.source, source) && !SameNameIgnoringCase(entry.target, source))
+                continue;
+            if (Exists(entry.source))
+                source = entry.source;
+            else if (Exists(entry.target))
+                source = entry.target;
+            copy = true;
+            break;
+        }
+    }
+    if (!entries_.empty() && source == entries_.front().source) source = entries_.back().target;
+    entries_.push_back(SRename{std::move(source), std::move(target), false, copy});
+}
+
+bool RenameFiles::Rename(std::string* log_text, int mode) {
+    if (mode != 0 && mode != 1) return false;
+    for (SRename& entry : entries_) {
+        if (entry.done) continue;
+        if (log_text)
+            *log_text = "\"" + entry.source.string() + "\" to \"" + entry.target.string() + "\"";
+        const bool source_exists = Exists(entry.source);
+        if (source_exists && SameFile(entry.source, entry.target)) {
+            entry.done = true;  // nothing to move; the restore leaves it alone as well
+            continue;
+        }
+        if (mode == 0 && Exists(entry.target)) {
+            // The target is taken. When the source is gone the move was made before and there is nothing
+            // to do; otherwise this is a collision: stop before touching either file so that the caller
+            // can restore what was moved and report it.
+            if (!source_exists) continue;
+            return false;
+        }
+        if (!source_exists) continue;
+        PrepareTargetFolder(entry.target);
+        if (entry.copy)
+            fs::copy_file(entry.source, entry.target);  // fails onto an existing file
+        else
+            MoveFile(entry.source, entry.target);
+        entry.done = true;
+        if (!entry.copy) RemoveIfEmptyFolder(entry.source.parent_path());
+    }
+    return true;
+}
+
+void RenameFiles::Restore() {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (!it->done) continue;
+        if (!SameFile(it->source, it->target)) {
+            if (it->copy) {
+                fs::remove(it->target);  // the source was never moved
+            } else {
+                if (!it->source.parent_path().empty()) fs::create_directories(it->source.parent_path());
+                MoveFile(it->target, it->source);
+            }
+        }
+        it->done = false;
+    }
+}
+
+bool RenameFiles::RenameWithCompanions(std::string* log_text, int mode) {
+    RenameFiles companions;
+    for (const SRename& entry : entries_) {
+        const fs::path folder = entry.source.parent_path();
+        std::error_code ec;
+        if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec)) continue;
+        std::vector<fs::path> files;
+        for (const auto& item : fs::directory_iterator(folder.empty() ? fs::path(".") : folder)) {
+            std::error_code sec;
+            if (!item.is_regular_file(sec) || item.is_symlink(sec)) continue;
+            const fs::path file = folder / item.path().filename();
+            if (!keep_.empty() && SameFile(file, keep_)) continue;
+            files.push_back(file);
+        }
+        std::sort(files.begin(), files.end());  // a stable order whatever the file system lists
+        for (const fs::path& file : files) {
+            const bool own_stem = SameStemIgnoringCase(file, entry.source);
+            const bool first_stem =
+                !companions.entries_.empty() && file.stem() == companions.entries_.front().source.stem();
+            if (!own_stem && !first_stem) continue;
+            fs::path target = entry.target;
+            target.replace_extension(file.extension());
+            companions.Add(file, target);
+        }
+    }
+    entries_ = std::move(companions.entries_);
+    return Rename(log_text, mode);
+}
+
+}  // namespace Orlo
