@@ -1,6 +1,7 @@
 #include "qrb_jql.h"
 
 #include <boost/lexical_cast.hpp>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -91,9 +92,11 @@ bool QrbJql::GotoLineNode(const std::string* lineset, std::string line) {
 
 std::string QrbJql::NumberText(double value) const {
     if (float_numbers) {
-        std::ostringstream out;
-        out << static_cast<float>(value);
-        return out.str();
+        // The short form of the grid files: as few digits as give the value back. Six significant digits,
+        // as single precision prints them, would move a UTM-sized coordinate by metres on every save.
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return std::string(buffer, result.ptr);
     }
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*g", 17, value);

@@ -164,6 +164,8 @@ protected:
     bool InsideGridFolder(const std::filesystem::path& path) const;
     std::filesystem::path GridFolder() const;
 
+    /// True: doubles are written in the short form (fewest digits that read back equal); false, while the
+    /// mapper block writes: "%.17g".
     bool float_numbers = true;
     std::map<std::string, std::string>* names = nullptr;
     std::filesystem::path jql_path;

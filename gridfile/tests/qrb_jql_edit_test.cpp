@@ -82,7 +82,9 @@ protected:
 
 TEST_F(GridEdit, PositionsFiducialsSettingsAndRelationshipSaveAndReload) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::list<JqlLinePos> positions = {Pos(0, 0, nan, 0), Pos(0.5, 2.5, 1.25, 0.5), Pos(1, 5, -0.75, 1)};
+    // The last position is UTM-sized: it must come back to the centimetre, not to six digits.
+    const std::list<JqlLinePos> positions = {Pos(0, 0, nan, 0), Pos(0.5, 2.5, 1.25, 0.5),
+                                             Pos(500123.37, 5400456.81, 0.1, 1)};
     std::vector<JqlLineFid> fids = {{0, 1.5, "start"}, {7, 3.25, "pipe"}};
 
     ASSERT_TRUE(document.GotoLineNode(&lineset_a, "Line 1"));
