@@ -14,14 +14,15 @@ INSERT INTO version (app_name, status, version, release, maintenance, build) VAL
 INSERT INTO settings (project_id, colour_map_name, luc, display_units, unit_string, utm_zone_char, utm_zone_num, name)
     VALUES (1, 'default', 0, 1, 'm', 32, -1, '');
 
--- Shape types; uid_int is the five-bit packing of the code in name ('@' pads, first letter lowest).
+-- Shape types; uid_int is the five-bit packing of the code in name ('@' pads, first letter lowest). The
+-- titles are the keys by which observations build their shapes (a text box asks for "Annotation").
 INSERT INTO shape_type (shape_type_id, uid_int, name, title, description, nvertices, user_selectable) VALUES
     (1, 4390,      'FID',    'Fiducial', 'Fiducial mark on a line',           1, 0),
     (2, 5390,      'NHE',    'Anchor',   'Anchor point',                      1, 0),
     (3, 21439984,  'POINT',  'Point',    'A single point',                    1, 1),
     (4, 178476,    'LINE',   'Polyline', 'Connected points',                  0, 1),
     (5, 25058,     'BOX',    'Box',      'Rectangle given by two corners',    2, 1),
-    (6, 821121812, 'TXTBOX', 'Text Box', 'Annotation given by two points',    2, 1);
+    (6, 821121812, 'TXTBOX', 'Annotation', 'Text box given by two points',      2, 1);
 
 -- Factory templates (names beginning with '*'); restore_templates.sql writes the same rows back.
 INSERT OR REPLACE INTO template (template_id, name, description, active_line_settings_id, inactive_line_settings_id,

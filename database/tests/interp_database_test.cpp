@@ -91,6 +91,29 @@ TEST(InterpDatabase, NewProjectHasEveryTableAndTheDefaultRows) {
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM template WHERE template_id = 15"), 1);
 }
 
+TEST(InterpDatabase, ShapeTitlesThatObservationsAskForExist) {
+    // Observations build their shapes from these titles; a title without a row gives a shape of no kind.
+    const struct {
+        const char* title;
+        int32_t kind;
+        int32_t vertices;
+    } cases[] = {{"Fiducial", 4390, 1}, {"Anchor", 5390, 1},   {"Point", 21439984, 1},
+                 {"Box", 25058, 2},     {"Polyline", 178476, 0}, {"Annotation", 821121812, 2}};
+    Project p;
+    auto db = p.Create();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto stmt = db->Prepare("SELECT uid_int, nvertices FROM shape_type WHERE title = ?1");
+        db->Bind(stmt, 1, c.title);
+        ASSERT_EQ(db->Step(stmt), DB_ROW);
+        int32_t kind = 0, vertices = -1;
+        db->GetColumn(stmt, &kind, "uid_int");
+        db->GetColumn(stmt, &vertices, "nvertices");
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(vertices, c.vertices);
+    }
+}
+
 TEST(InterpDatabase, EmptyFileIsTreatedAsNew) {
     Project p;
     std::ofstream(p.db).close();
