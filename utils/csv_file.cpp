@@ -18,7 +18,10 @@
 namespace Orlo {
 
 std::int32_t StreamStateOf(const std::ios& s) {
-    return (s.eof() ? 1 : 0) | (s.fail() && !s.bad() ? 2 : 0) | (s.bad() ? 4 : 0);
+    // fail() is also true for a bad stream; the failure bit is reported only when it is set itself.
+    const std::ios::iostate state = s.rdstate();
+    return ((state & std::ios::eofbit) ? 1 : 0) | ((state & std::ios::failbit) ? 2 : 0) |
+           ((state & std::ios::badbit) ? 4 : 0);
 }
 
 namespace {

@@ -4,7 +4,9 @@
 
 #include <boost/date_time/gregorian/gregorian.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -111,8 +113,13 @@ bool FileHeaderV2::SetDateTime(const std::string& text, const float* seconds) {
     if (text.empty()) return true;
     pt::ptime t = ParseTime(text);
     long milliseconds = 0;
-    if (seconds)
-        milliseconds = static_cast<std::int32_t>(std::floor(static_cast<double>(*seconds) * 1000 + 0.5));
+    if (seconds) {
+        // The time of day comes from a trace file: a value beyond the 32-bit milliseconds saturates and
+        // a NaN counts as midnight, instead of an undefined conversion.
+        const double ms = std::floor(static_cast<double>(*seconds) * 1000 + 0.5);
+        if (!std::isnan(ms))
+            milliseconds = static_cast<std::int32_t>(std::clamp(ms, double(INT32_MIN), double(INT32_MAX)));
+    }
     if (t.is_special() && seconds && IsDateText(text)) {
         try {
             t = pt::ptime(boost::gregorian::from_string(text), pt::milliseconds(milliseconds));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -278,7 +279,9 @@ int GprParam::Load(const std::string& path, StorageType storage) {
         const std::filesystem::path found = ResolveExistingPath(path);
         path_ = found.string();
         auto fb = std::make_unique<std::filebuf>();
-        if (!fb->open(found, std::ios::in | std::ios::binary)) {
+        // A folder opens for reading here but never reads: it is a header that cannot be opened.
+        std::error_code ec;
+        if (std::filesystem::is_directory(found, ec) || !fb->open(found, std::ios::in | std::ios::binary)) {
             result = -1;
         } else {
             fileBuf_ = std::move(fb);

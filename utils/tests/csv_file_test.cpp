@@ -5,6 +5,9 @@
 #include <boost/token_functions.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "file_type.h"
 #include "scratch_dir.h"
@@ -25,6 +28,24 @@ std::vector<std::string> Texts(const CsvRow& row) {
     return out;
 }
 }  // namespace
+
+TEST(CsvFileTest, StreamStateBits) {
+    const std::vector<std::pair<std::ios::iostate, std::int32_t>> cases = {
+        {std::ios::goodbit, 0},
+        {std::ios::eofbit, 1},
+        {std::ios::failbit, 2},
+        {std::ios::eofbit | std::ios::failbit, 3},
+        {std::ios::badbit, 4},
+        {std::ios::failbit | std::ios::badbit, 6},
+        {std::ios::eofbit | std::ios::failbit | std::ios::badbit, 7},
+    };
+    for (const auto& [state, expected] : cases) {
+        SCOPED_TRACE(expected);
+        std::stringstream s;
+        s.setstate(state);
+        EXPECT_EQ(Orlo::StreamStateOf(s), expected);
+    }
+}
 
 TEST(CsvCellTest, FormsOfValues) {
     EXPECT_EQ(CSV::CsvItem(2.5, 0), "2.5");

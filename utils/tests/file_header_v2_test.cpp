@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "file_type.h"
@@ -81,6 +82,9 @@ TEST(FileHeaderTest, DatesAreStoredInTheirSimpleFormOrMarked) {
         {"2013-01-05", true, 37230.5f, "2013-Jan-05 10:20:30.5", true},
         {"2013-01-05 10:20:30", false, 0, "2013-Jan-05 10:20:30", true},
         {"2013-01-05 10:20:30", true, 5.0f, "2013-Jan-05 10:20:30", true},
+        // A time of day read from a damaged trace file: saturated to 32-bit milliseconds, NaN as midnight.
+        {"2013-01-05", true, 1e30f, "2013-Jan-29 20:31:23.647", true},
+        {"2013-01-05", true, std::numeric_limits<float>::quiet_NaN(), "2013-Jan-05 00:00:00", true},
         {"20130105T102030", false, 0, "2013-Jan-05 10:20:30", true},
         {"yesterday", false, 0, "?(yesterday)", false},
         {" yesterday\r\n", true, 3661.25f, "?(yesterday) 01:01:01.250000", false},

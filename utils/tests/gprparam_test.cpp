@@ -176,6 +176,8 @@ TEST(GprParam, LoadFailures) {
     ScratchDir dir;
     GprParam h;
     EXPECT_EQ(h.Load((dir / "missing.hd").string()), -1);
+    fs::create_directory(dir / "folder.hd");
+    EXPECT_EQ(h.Load((dir / "folder.hd").string()), -1);
     EXPECT_FALSE(h.IsLoaded());
     EXPECT_FALSE(h.GetGprParam());
     WriteFileBytes(dir / "nokeys.hd", Crlf({"id", "remark"}));
