@@ -10,6 +10,7 @@
 
 #include "orlo_error.h"
 #include "qrb.h"
+#include "recording_messenger.h"
 #include "scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -273,29 +274,7 @@ TEST_F(QrbTest, FailedSaveKeepsTheChangedFlag) {
     EXPECT_TRUE(fs::is_directory(scratch_ / "blocked.qrb" / "inside"));
 }
 
-namespace {
-struct Answer : Orlo::IMessenger {
-    explicit Answer(bool yes) : yes(yes) {}
-    void Message(const std::string&) override {}
-    void InfoMessage(const std::string&) override {}
-    void ErrorMessage(const std::string&) override {}
-    bool YesNoDialog(const std::string&) override {
-        ++asked;
-        return yes;
-    }
-    bool OkCancelDialog(const std::string&) override { return yes; }
-    void Start() override {}
-    void SetProgress(std::uint64_t, std::uint64_t) override {}
-    void IncrementProgress() override {}
-    void Stop() override {}
-    bool UserCancelled() const override { return false; }
-    void ResetTimer() override {}
-    void SetTitle(const std::string&) override {}
-    void SetLine(unsigned, const std::string&) override {}
-    bool yes;
-    int asked = 0;
-};
-}  // namespace
+using Answer = Orlo::Testing::RecordingMessenger;
 
 // A project opened with a password is never written in clear without the user's consent.
 TEST_F(QrbTest, PasswordProjectIsNotSavedInClearUnasked) {
@@ -306,7 +285,7 @@ TEST_F(QrbTest, PasswordProjectIsNotSavedInClearUnasked) {
     EXPECT_FALSE(project.Save(nullptr));
     auto no = std::make_shared<Answer>(false);
     EXPECT_FALSE(project.Save(no));
-    EXPECT_EQ(no->asked, 1);
+    EXPECT_EQ(no->questions, 1);
     EXPECT_FALSE(fs::exists(scratch_ / "secret.qrb"));
     EXPECT_TRUE(project.IsChanged());
     auto yes = std::make_shared<Answer>(true);

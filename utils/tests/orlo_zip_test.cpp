@@ -10,6 +10,7 @@
 
 #include "orlo_error.h"
 #include "orlo_file.h"
+#include "recording_messenger.h"
 #include "scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -19,33 +20,7 @@ using Orlo::Testing::WriteFileBytes;
 
 namespace {
 
-// Records progress calls and answers UserCancelled as told.
-class FakeMessenger : public Orlo::IMessenger {
-public:
-    explicit FakeMessenger(bool cancel = false) : cancel_(cancel) {}
-    void Message(const std::string&) override {}
-    void InfoMessage(const std::string&) override {}
-    void ErrorMessage(const std::string&) override {}
-    bool YesNoDialog(const std::string&) override { return true; }
-    bool OkCancelDialog(const std::string&) override { return true; }
-    void Start() override {}
-    void SetProgress(std::uint64_t done, std::uint64_t total) override { progress.emplace_back(done, total); }
-    void IncrementProgress() override {}
-    void Stop() override {}
-    bool UserCancelled() const override {
-        ++asked;
-        return cancel_;
-    }
-    void ResetTimer() override {}
-    void SetTitle(const std::string&) override {}
-    void SetLine(unsigned, const std::string&) override {}
-
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
-    mutable int asked = 0;
-
-private:
-    bool cancel_;
-};
+using FakeMessenger = Orlo::Testing::RecordingMessenger;
 
 int Shell(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str());
@@ -98,7 +73,7 @@ TEST(ZipAllTest, PacksWorkFolderThatInfoZipAcceptsAndUnpacksIdentically) {
     EXPECT_EQ(Shell("unzip -t " + Q(archive)), 0);
     EXPECT_FALSE(fs::exists(archive.string() + ".tmp"));
     // One cancel question and one progress step per file, counting up to the number of files.
-    EXPECT_EQ(messenger->asked, 8);
+    EXPECT_EQ(messenger->cancel_checks, 8);
     ASSERT_EQ(messenger->progress.size(), 8u);
     EXPECT_EQ(messenger->progress.back(), std::make_pair(std::uint64_t{7}, std::uint64_t{8}));
 
@@ -138,7 +113,7 @@ TEST(ZipAllTest, CancelledOrFailedPackLeavesOldArchiveByteIdentical) {
     const fs::path archive = dir / "project.qrb";
     WriteFileBytes(archive, "the old archive");
     Orlo::Zip zip;
-    EXPECT_EQ(zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true)),
+    EXPECT_EQ(zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true, true)),
               0x200u);
     EXPECT_EQ(ReadFileBytes(archive), "the old archive");
     EXPECT_TRUE(fs::exists(archive.string() + ".tmp"));
