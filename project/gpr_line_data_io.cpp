@@ -5,9 +5,17 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "dt1_file.h"
 #include "gpr_line_data.h"
@@ -74,55 +82,138 @@ void Report(IProcessParameterErrorInfo* errors, const char* text) {
     if (errors) errors->Description(text);
 }
 
-/// One trace of millivolts to 16-bit counts, exactly as `mv_to_ad`. Values strictly inside the 16-bit
-/// range only need rounding half away from zero, done without branches so that noisy data converts at
-/// memory speed; a trace with anything else (clamping, NaN) is converted again by the shared function.
-void ToCounts(const float* __restrict values, long long count, char* out) {
+/// Runs `work(first, end)` over the items 0..count-1 split into a few parts on their own threads, the
+/// calling thread taking the first part. Converting a large line is bound by arithmetic, not by memory,
+/// so a few cores shorten it; a small one stays on the calling thread. `work` must not throw.
+template <class Work>
+void InParts(long long count, long long elementsPerItem, const Work& work) {
+    constexpr long long kElementsPerPart = 1 << 21;
+    if (count <= 0) return;
+    const long long cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    const long long parts = std::clamp(count * elementsPerItem / kElementsPerPart, 1LL, std::min(cores, count));
+    if (parts == 1) {
+        work(0LL, count);
+        return;
+    }
+    std::vector<std::jthread> helpers;
+    helpers.reserve(std::size_t(parts - 1));
+    for (long long p = 1; p < parts; ++p) {
+        const long long first = count * p / parts, end = count * (p + 1) / parts;
+        try {
+            helpers.emplace_back([&work, first, end] { work(first, end); });
+        } catch (const std::system_error&) {
+            work(first, end);  // no thread to be had: this one does the part
+        }
+    }
+    work(0LL, count / parts);
+}  // the helpers join here
+
+/// Counts to millivolts for one trace, as `ad_to_mv`: the product with 50 is exact and the quotient is
+/// rounded once, in double, then to float, so two lanes at a time give the very same values as the table.
+void ToMillivolts(const char* in, float* out, uint32_t samples) {
+    uint32_t j = 0;
+#ifdef __SSE2__
+    const __m128i lowest = _mm_set1_epi16(-32767);  // -32768 stands for -32767
+    const __m128d fifty = _mm_set1_pd(50.0), full = _mm_set1_pd(32767.0);
+    for (; j + 8 <= samples; j += 8) {
+        const __m128i c = _mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * j)), lowest);
+        const __m128i halves[2] = {_mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16),
+                                   _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16)};
+        for (int k = 0; k < 2; ++k) {
+            const __m128i wide = halves[k];
+            const __m128d a = _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(wide), fifty), full);
+            const __m128d b = _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(wide, 0x4e)), fifty), full);
+            _mm_storeu_ps(out + j + 4 * k, _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)));
+        }
+    }
+#endif
+    const auto& table = CountTable();
+    for (; j < samples; ++j) {
+        int16_t c;
+        std::memcpy(&c, in + 2 * j, 2);
+        out[j] = table[std::size_t(int32_t(c) + 32768)];
+    }
+}
+
+/// One trace of millivolts to 16-bit counts, exactly as `mv_to_ad`. The scaled value is computed as one
+/// product, which differs from the shared function's quotient-then-product by a few units in the last
+/// place; both round to the same count unless the value lies within 1e-9 of a half-way point, is out of
+/// range or is not a number. A chunk holding any such value is converted again by the shared function.
+void ToCounts(const float* values, long long count, char* out) {
     constexpr long long kChunk = 512;
     int16_t counts[kChunk];
-    bool inside = true;
     for (long long base = 0; base < count; base += kChunk) {
         const long long n = std::min(kChunk, count - base);
-        int all = 1;
-        for (long long j = 0; j < n; ++j) {
-            const double c = static_cast<double>(values[base + j]) / 50.0 * 32767.0;
-            const bool ok = (c > -32767.0) & (c < 32767.0);  // false for NaN
-            all &= ok;
-            const double b = ok ? c : 0.0;
-            counts[j] = static_cast<int16_t>(static_cast<int>(b + std::copysign(0.5, b)));
+        const float* in = values + base;
+        long long j = 0;
+        bool exact = false;
+#ifdef __SSE2__
+        const __m128d scale = _mm_set1_pd(32767.0 / 50.0);
+        const __m128d lo = _mm_set1_pd(-32766.0), hi = _mm_set1_pd(32766.0);
+        const __m128d half = _mm_set1_pd(0.5), sign = _mm_set1_pd(-0.0);
+        const __m128d margin = _mm_set1_pd(1e-9), upper = _mm_set1_pd(1.0 - 1e-9);
+        __m128d doubtful = _mm_setzero_pd();
+        for (; j + 4 <= n; j += 4) {
+            const __m128 f = _mm_loadu_ps(in + j);
+            __m128i r[2];
+            for (int k = 0; k < 2; ++k) {
+                const __m128d w = _mm_mul_pd(_mm_cvtps_pd(k ? _mm_movehl_ps(f, f) : f), scale);
+                const __m128d c = _mm_min_pd(_mm_max_pd(w, lo), hi);  // NaN becomes a bound, caught below
+                const __m128d h = _mm_add_pd(c, _mm_or_pd(half, _mm_and_pd(c, sign)));
+                r[k] = _mm_cvttpd_epi32(h);
+                const __m128d d = _mm_andnot_pd(sign, _mm_sub_pd(h, _mm_cvtepi32_pd(r[k])));
+                doubtful = _mm_or_pd(doubtful, _mm_or_pd(_mm_cmpneq_pd(w, c), _mm_or_pd(_mm_cmplt_pd(d, margin),
+                                                                                         _mm_cmpgt_pd(d, upper))));
+            }
+            const __m128i both = _mm_unpacklo_epi64(r[0], r[1]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(counts + j), _mm_packs_epi32(both, both));
         }
-        inside = inside && all;
+        exact = j == n && _mm_movemask_pd(doubtful) == 0;
+#endif
+        if (!exact) {
+            for (j = 0; j < n; ++j) counts[j] = mv_to_ad(static_cast<double>(in[j]));
+        }
         std::memcpy(out + 2 * base, counts, std::size_t(n) * 2);
-    }
-    if (inside) return;
-    for (long long j = 0; j < count; ++j) {
-        const int16_t n = mv_to_ad(static_cast<double>(values[j]));
-        std::memcpy(out + 2 * j, &n, 2);
     }
 }
 
 void PutFloat(char* where, float value) { std::memcpy(where, &value, sizeof value); }
 
+/// Whether the file holds `traces` records of `samples` samples each and they fit one trace buffer, so
+/// that loading it can only fail on a read error.
+bool FileHolds(const std::string& path, uint32_t traces, uint32_t samples) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    const std::uintmax_t record = 128 + 2 * std::uintmax_t(samples);
+    return !error && traces > 0 && samples > 0 && record <= size / traces && record * traces <= INT32_MAX;
+}
+
+/// A sample array of traces first - 1 .. first - 2 + traces by samples 0 .. samples - 1.
+std::shared_ptr<SampleArray> NewSampleArray(uint32_t traces, uint32_t samples, int first) {
+    using range = SampleArray::extent_range;
+    return std::make_shared<SampleArray>(
+        boost::extents[range(first - 1, first - 1 + long(traces))][range(0, long(samples))]);
+}
+
+/// Fills the array's rows, in order, from the buffer's first records.
+void FillFromCounts(const CDT1File& file, SampleArray& array) {
+    const BufferView view(file, IDT1File::CDP_SAMPLES);
+    if (!view.ok()) return;
+    const auto samples = static_cast<uint32_t>(array.shape()[1]);
+    const long long available = std::min<long long>(view.records(), static_cast<long long>(array.shape()[0]));
+    float* const out = array.data();
+    InParts(available, samples, [&](long long first, long long end) {
+        for (long long i = first; i < end; ++i) {
+            ToMillivolts(view.at(view.first_record() + int32_t(i), 0), out + i * samples, samples);
+        }
+    });
+}
+
 }  // namespace
 
 std::shared_ptr<SampleArray> ShortToFloat(const CDT1File& file, uint32_t traces, uint32_t samples, int first) {
-    using range = SampleArray::extent_range;
-    auto array = std::make_shared<SampleArray>(
-        boost::extents[range(first - 1, first - 1 + long(traces))][range(0, long(samples))]);
-    const BufferView view(file, IDT1File::CDP_SAMPLES);
-    if (!view.ok()) return array;
-    const auto& table = CountTable();
-    const int32_t available = std::min<int32_t>(view.records(), int32_t(traces));
-    float* out = array->data();
-    for (int32_t i = 0; i < available; ++i) {
-        const char* in = view.at(view.first_record() + i, 0);
-        for (uint32_t j = 0; j < samples; ++j) {
-            int16_t c;
-            std::memcpy(&c, in + 2 * j, 2);
-            out[j] = table[std::size_t(int32_t(c) + 32768)];
-        }
-        out += samples;
-    }
+    auto array = NewSampleArray(traces, samples, first);
+    FillFromCounts(file, *array);
     return array;
 }
 
@@ -150,12 +241,41 @@ int GprLineData::Load(const std::string& path) {
     }
     const auto record = header->GetGprParam();
     const uint32_t traces = record ? record->NumTraces : 0, samples = record ? record->PtsPerTrace : 0;
+    const std::string dtPath = ResolveExistingPath(dt).string();
     auto file = std::make_shared<CDT1File>();
-    if (const int r = file->Load(ResolveExistingPath(dt).c_str(), traces, samples); r != 0) {
-        std::cerr << "Error opening dt file " << dt << std::endl;
-        return r;
+    int loaded = 0;
+    std::shared_ptr<SampleArray> array;
+    if (FileHolds(dtPath, traces, samples)) {
+        // Making the sample array is mostly the system handing out its pages, which takes about as long
+        // as reading the trace file: the file is read meanwhile.
+        std::exception_ptr failure;
+        {
+            std::jthread reader;
+            auto read = [&] {
+                try {
+                    loaded = file->Load(dtPath.c_str(), traces, samples);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            };
+            try {
+                reader = std::jthread(read);
+            } catch (const std::system_error&) {
+                read();  // no thread to be had
+            }
+            array = NewSampleArray(traces, samples, 1);
+        }  // the reader joins here
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        // Counts the file cannot hold fail in the trace file's own checks before anything is allocated.
+        loaded = file->Load(dtPath.c_str(), traces, samples);
     }
-    auto array = ShortToFloat(*file, traces, samples, 1);
+    if (loaded != 0) {
+        std::cerr << "Error opening dt file " << dt << std::endl;
+        return loaded;
+    }
+    if (!array) array = NewSampleArray(traces, samples, 1);
+    FillFromCounts(*file, *array);
     file->SetFileName(path);
     _params = std::move(header);
     _dt1File = std::move(file);
@@ -201,21 +321,22 @@ bool GprLineData::InternalCopyFloatToShort(IProcessParameterErrorInfo* errors) c
     const bool own_layout = IsTraceHeaderDef();
     const auto headers = in_place ? std::nullopt : TraceHeaders(nullptr);
     const BufferView out(*target, IDT1File::CDP_ALL);
-    const SampleArray& data = *_data;
-    const float* row = data.data();
-    for (long long i = 0; i < traces; ++i, row += samples) {
-        const long long t = tb + i;
-        char* header = out.at(int32_t(i), -64);
-        if (headers) {
-            const long long first = headers->index_bases()[0];
-            if (t >= 0 && t >= first && t < first + static_cast<long long>(headers->shape()[0])) {
-                std::memcpy(header, &(*headers)[t][0], 128);
+    const float* const rows = _data->data();
+    InParts(traces, samples, [&](long long begin, long long end) {
+        for (long long i = begin; i < end; ++i) {
+            const long long t = tb + i;
+            char* header = out.at(int32_t(i), -64);
+            if (headers) {
+                const long long first = headers->index_bases()[0];
+                if (t >= 0 && t >= first && t < first + static_cast<long long>(headers->shape()[0])) {
+                    std::memcpy(header, &(*headers)[t][0], 128);
+                }
             }
+            PutFloat(header, static_cast<float>(i + 1));
+            if (!own_layout) PutFloat(header + 8, static_cast<float>(samples));
+            ToCounts(rows + i * samples, samples, header + 128);
         }
-        PutFloat(header, static_cast<float>(i + 1));
-        if (!own_layout) PutFloat(header + 8, static_cast<float>(samples));
-        ToCounts(row, samples, header + 128);
-    }
+    });
     if (!in_place) {
         target->SetFileName(Filename());
         _dt1File = std::move(target);

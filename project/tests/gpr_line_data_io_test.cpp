@@ -1,5 +1,8 @@
 // Loading and saving `.hd`/`.dt1` pairs and the factories.
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "dt1_file.h"
 #include "gpr_line_data_files.h"
@@ -167,6 +170,65 @@ TEST_F(LineDataTest, CountConversionBothWays) {
     const auto loaded = Loaded("conv");
     EXPECT_FLOAT_EQ((*loaded->data())[0][0], -50.0f);
     EXPECT_FLOAT_EQ((*loaded->data())[0][1], 50.0f);
+}
+
+// A line large enough to be converted in parts: every 16-bit count loads as the shared conversion gives
+// it and saves back unchanged, and values on both sides of each half-way point, out of range or not a
+// number save as the shared conversion gives them.
+TEST_F(LineDataTest, LargeLineConvertsEveryValueAsTheSharedFunctions) {
+    SyntheticLineOptions o;
+    o.traces = 4096;
+    o.samples = 1024;
+    const auto files = Write("BIG", o);
+    std::string raw = ReadFileBytes(files.dt1);
+    auto countOf = [](std::size_t t, std::size_t j) { return int16_t(int((t * 1024 + j) % 65536) - 32768); };
+    for (std::size_t t = 0; t < o.traces; ++t) {
+        for (std::size_t j = 0; j < o.samples; ++j) {
+            const int16_t c = countOf(t, j);
+            std::memcpy(raw.data() + t * (128 + 2 * o.samples) + 128 + 2 * j, &c, 2);
+        }
+    }
+    Orlo::Testing::WriteFileBytes(files.dt1, raw);
+
+    const auto line = Loaded("BIG");
+    SampleArray& data = *line->data();
+    std::size_t wrong = 0;
+    for (std::size_t t = 0; t < o.traces; ++t) {
+        for (std::size_t j = 0; j < o.samples; ++j) {
+            wrong += data[long(t)][long(j)] != static_cast<float>(Orlo::ad_to_mv(countOf(t, j)));
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    ASSERT_EQ(line->Save("BIG_p", nullptr), 0);
+    const std::string saved = ReadFileBytes(scratch_ / "BIG_p.dt1");
+    ASSERT_EQ(saved.size(), raw.size());
+    for (std::size_t t = 0; t < o.traces; ++t) {
+        for (std::size_t j = 0; j < o.samples; ++j) {
+            const int16_t c = countOf(t, j);
+            wrong += SampleAt(saved, o.samples, t, j) != (c == -32768 ? -32767 : c);
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+
+    // Half-way points of every count with their float neighbours, then values around full scale and
+    // beyond it, infinities and NaN.
+    std::vector<float> values;
+    for (int c = -32768; c <= 32767; ++c) {
+        const float half = static_cast<float>((c + 0.5) * 50.0 / 32767.0);
+        values.insert(values.end(), {half, std::nextafter(half, 100.0f), std::nextafter(half, -100.0f)});
+    }
+    for (float v : {50.0f, -50.0f, 50.001f, -50.001f, 1e9f, -1e9f, 0.0f, -0.0f}) values.push_back(v);
+    values.insert(values.end(), {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::nanf("")});
+    float* out = data.data();
+    for (std::size_t i = 0; i < data.num_elements(); ++i) out[i] = values[i % values.size()];
+    ASSERT_EQ(line->Save("BIG_q", nullptr), 0);
+    const std::string rounded = ReadFileBytes(scratch_ / "BIG_q.dt1");
+    for (std::size_t i = 0; i < data.num_elements(); ++i) {
+        wrong += SampleAt(rounded, o.samples, i / o.samples, i % o.samples) !=
+                 Orlo::mv_to_ad(static_cast<double>(values[i % values.size()]));
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(LineDataTest, OwnTraceHeaderLayoutKeepsWordTwo) {
