@@ -10,7 +10,6 @@
 #include <iostream>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #ifdef __SSE2__
@@ -81,32 +80,6 @@ const std::array<float, 65536>& CountTable() {
 void Report(IProcessParameterErrorInfo* errors, const char* text) {
     if (errors) errors->Description(text);
 }
-
-/// Runs `work(first, end)` over the items 0..count-1 split into a few parts on their own threads, the
-/// calling thread taking the first part. Converting a large line is bound by arithmetic, not by memory,
-/// so a few cores shorten it; a small one stays on the calling thread. `work` must not throw.
-template <class Work>
-void InParts(long long count, long long elementsPerItem, const Work& work) {
-    constexpr long long kElementsPerPart = 1 << 21;
-    if (count <= 0) return;
-    const long long cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    const long long parts = std::clamp(count * elementsPerItem / kElementsPerPart, 1LL, std::min(cores, count));
-    if (parts == 1) {
-        work(0LL, count);
-        return;
-    }
-    std::vector<std::jthread> helpers;
-    helpers.reserve(std::size_t(parts - 1));
-    for (long long p = 1; p < parts; ++p) {
-        const long long first = count * p / parts, end = count * (p + 1) / parts;
-        try {
-            helpers.emplace_back([&work, first, end] { work(first, end); });
-        } catch (const std::system_error&) {
-            work(first, end);  // no thread to be had: this one does the part
-        }
-    }
-    work(0LL, count / parts);
-}  // the helpers join here
 
 /// Counts to millivolts for one trace, as `ad_to_mv`: the product with 50 is exact and the quotient is
 /// rounded once, in double, then to float, so two lanes at a time give the very same values as the table.
@@ -179,15 +152,6 @@ void ToCounts(const float* values, long long count, char* out) {
 
 void PutFloat(char* where, float value) { std::memcpy(where, &value, sizeof value); }
 
-/// Whether the file holds `traces` records of `samples` samples each and they fit one trace buffer, so
-/// that loading it can only fail on a read error.
-bool FileHolds(const std::string& path, uint32_t traces, uint32_t samples) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    const std::uintmax_t record = 128 + 2 * std::uintmax_t(samples);
-    return !error && traces > 0 && samples > 0 && record <= size / traces && record * traces <= INT32_MAX;
-}
-
 /// A sample array of traces first - 1 .. first - 2 + traces by samples 0 .. samples - 1.
 std::shared_ptr<SampleArray> NewSampleArray(uint32_t traces, uint32_t samples, int first) {
     using range = SampleArray::extent_range;
@@ -202,11 +166,9 @@ void FillFromCounts(const CDT1File& file, SampleArray& array) {
     const auto samples = static_cast<uint32_t>(array.shape()[1]);
     const long long available = std::min<long long>(view.records(), static_cast<long long>(array.shape()[0]));
     float* const out = array.data();
-    InParts(available, samples, [&](long long first, long long end) {
-        for (long long i = first; i < end; ++i) {
-            ToMillivolts(view.at(view.first_record() + int32_t(i), 0), out + i * samples, samples);
-        }
-    });
+    for (long long i = 0; i < available; ++i) {
+        ToMillivolts(view.at(view.first_record() + int32_t(i), 0), out + i * samples, samples);
+    }
 }
 
 }  // namespace
@@ -243,38 +205,13 @@ int GprLineData::Load(const std::string& path) {
     const uint32_t traces = record ? record->NumTraces : 0, samples = record ? record->PtsPerTrace : 0;
     const std::string dtPath = ResolveExistingPath(dt).string();
     auto file = std::make_shared<CDT1File>();
-    int loaded = 0;
-    std::shared_ptr<SampleArray> array;
-    if (FileHolds(dtPath, traces, samples)) {
-        // Making the sample array is mostly the system handing out its pages, which takes about as long
-        // as reading the trace file: the file is read meanwhile.
-        std::exception_ptr failure;
-        {
-            std::jthread reader;
-            auto read = [&] {
-                try {
-                    loaded = file->Load(dtPath.c_str(), traces, samples);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            };
-            try {
-                reader = std::jthread(read);
-            } catch (const std::system_error&) {
-                read();  // no thread to be had
-            }
-            array = NewSampleArray(traces, samples, 1);
-        }  // the reader joins here
-        if (failure) std::rethrow_exception(failure);
-    } else {
-        // Counts the file cannot hold fail in the trace file's own checks before anything is allocated.
-        loaded = file->Load(dtPath.c_str(), traces, samples);
-    }
+    // Counts the file cannot hold fail in the trace file's own checks before anything is allocated.
+    const int loaded = file->Load(dtPath.c_str(), traces, samples);
     if (loaded != 0) {
         std::cerr << "Error opening dt file " << dt << std::endl;
         return loaded;
     }
-    if (!array) array = NewSampleArray(traces, samples, 1);
+    auto array = NewSampleArray(traces, samples, 1);
     FillFromCounts(*file, *array);
     file->SetFileName(path);
     _params = std::move(header);
@@ -322,21 +259,20 @@ bool GprLineData::InternalCopyFloatToShort(IProcessParameterErrorInfo* errors) c
     const auto headers = in_place ? std::nullopt : TraceHeaders(nullptr);
     const BufferView out(*target, IDT1File::CDP_ALL);
     const float* const rows = _data->data();
-    InParts(traces, samples, [&](long long begin, long long end) {
-        for (long long i = begin; i < end; ++i) {
-            const long long t = tb + i;
-            char* header = out.at(int32_t(i), -64);
-            if (headers) {
-                const long long first = headers->index_bases()[0];
-                if (t >= 0 && t >= first && t < first + static_cast<long long>(headers->shape()[0])) {
-                    std::memcpy(header, &(*headers)[t][0], 128);
-                }
+    for (long long i = 0; i < traces; ++i) {
+        const long long t = tb + i;
+        char* header = out.at(int32_t(i), -64);
+        if (headers) {
+            const long long first = headers->index_bases()[0];
+            if (t >= 0 && t >= first && t < first + static_cast<long long>(headers->shape()[0])) {
+                std::memcpy(header, &(*headers)[t][0], 128);
             }
-            PutFloat(header, static_cast<float>(i + 1));
-            if (!own_layout) PutFloat(header + 8, static_cast<float>(samples));
-            ToCounts(rows + i * samples, samples, header + 128);
         }
-    });
+        PutFloat(header, static_cast<float>(i + 1));
+        if (!own_layout) PutFloat(header + 8, static_cast<float>(samples));
+        ToCounts(rows + i * samples, samples, header + 128);
+    }
+
     if (!in_place) {
         target->SetFileName(Filename());
         _dt1File = std::move(target);

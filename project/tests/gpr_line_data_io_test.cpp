@@ -172,12 +172,12 @@ TEST_F(LineDataTest, CountConversionBothWays) {
     EXPECT_FLOAT_EQ((*loaded->data())[0][1], 50.0f);
 }
 
-// A line large enough to be converted in parts: every 16-bit count loads as the shared conversion gives
+// The fast conversions against the shared ones: every 16-bit count loads as the shared conversion gives
 // it and saves back unchanged, and values on both sides of each half-way point, out of range or not a
 // number save as the shared conversion gives them.
 TEST_F(LineDataTest, LargeLineConvertsEveryValueAsTheSharedFunctions) {
     SyntheticLineOptions o;
-    o.traces = 4096;
+    o.traces = 64;  // 64 x 1024 samples: each count once
     o.samples = 1024;
     const auto files = Write("BIG", o);
     std::string raw = ReadFileBytes(files.dt1);
