@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -25,10 +26,21 @@ namespace {
 class QrbTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Work folders go to a temporary folder of this test's own, so that tests running side by side
+        // never see each other's work folders.
+        if (const char* old = std::getenv("TMPDIR")) tmpdir_ = old;
+        fs::create_directory(scratch_.path() / "tmp");
+        ASSERT_EQ(setenv("TMPDIR", (scratch_.path() / "tmp").c_str(), 1), 0);
         before_ = fs::current_path();
         fs::current_path(scratch_.path());
     }
-    void TearDown() override { fs::current_path(before_); }
+    void TearDown() override {
+        fs::current_path(before_);
+        if (tmpdir_)
+            setenv("TMPDIR", tmpdir_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
 
     /// Every file and folder below `root`: relative name to content ("/" for a folder).
     static std::map<std::string, std::string> Tree(const fs::path& root) {
@@ -59,6 +71,7 @@ protected:
     }
 
     fs::path before_;
+    std::optional<std::string> tmpdir_;
     ScratchDir scratch_{"qrb-test"};
 };
 
