@@ -161,7 +161,8 @@ bool QRB::ProjectName(const fs::path& name) {
     else
         folder = cfile::document_save_dir();
     std::string file = name.filename().string();
-    if (!cfile::SanitizeName(file, false)) return false;
+    // A blank name would save the project as the hidden file ".qrb" in that folder.
+    if (!cfile::SanitizeName(file, false) || file.empty()) return false;
     project_path = folder / file;
     changed = true;
     return true;

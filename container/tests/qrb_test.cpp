@@ -344,8 +344,11 @@ TEST_F(QrbTest, ProjectPathsAndNames) {
     EXPECT_EQ(project.ProjectName(), fs::path());
     project.Create("/data/old.qrb", "");
     EXPECT_EQ(project.ProjectName(), fs::path("old"));
-    EXPECT_FALSE(project.ProjectName("con"));
-    EXPECT_EQ(project.OriginalProjectPath(), fs::path("/data/old.qrb"));
+    for (const char* refused : {"con", "", "  ", "/data/"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(project.ProjectName(refused));
+        EXPECT_EQ(project.OriginalProjectPath(), fs::path("/data/old.qrb"));
+    }
     EXPECT_FALSE(project.IsChanged());
     EXPECT_TRUE(project.ProjectName("a*b"));
     EXPECT_EQ(project.OriginalProjectPath(), fs::path("/data/a_b"));
