@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "orlo_error.h"
+#include "chelper.h"
 
 namespace Orlo {
 
@@ -20,8 +21,7 @@ const char* const kSource = "qrb";
 std::string LowerExtension(const fs::path& path) {
     std::string ext = path.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
+    return CStr::ToLower(ext);
 }
 
 bool ExtensionIn(const fs::path& path, std::initializer_list<const char*> extensions) {

@@ -10,6 +10,7 @@
 #include "orlo_file.h"
 #include "path_lookup.h"
 #include "wpt.h"
+#include "chelper.h"
 
 namespace Orlo {
 
@@ -30,9 +31,7 @@ bool Inside(const fs::path& root, const fs::path& path) {
 
 bool StartsWithLineY(const std::string& name) {
     if (name.size() < 5) return false;
-    std::string head = name.substr(0, 5);
-    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return head == "liney";
+    return CStr::ToLower(name.substr(0, 5)) == "liney";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "stored_path.h"
+#include "chelper.h"
 
 namespace Orlo {
 
@@ -126,9 +127,7 @@ int CJqlDataBlockInterface_V110::CompareLines(const LineInfo& a, const LineInfo&
 }
 
 bool CJqlDataBlockInterface_V110::IsGPRData(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return name.find("DT1") != std::string::npos;
+    return CStr::ToUpper(name).find("DT1") != std::string::npos;
 }
 
 template <typename Visit>

@@ -6,16 +6,9 @@
 #include "jql_numbers.h"
 #include "jql_xml_file.h"
 #include "stored_path.h"
+#include "chelper.h"
 
 namespace Orlo {
-
-namespace {
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-}  // namespace
 
 int CSiteDefinition::Load(CJQLXmlFile* file, std::string* messages) {
     std::string name;
@@ -81,9 +74,9 @@ int CSiteDefinition::GetFieldString(const std::string& name, std::string& value)
 }
 
 int CDataLineAndSequenceFileParams::ParseFileName(const std::string& path) {
-    extension = Upper(StoredExtension(path));
+    extension = CStr::ToUpper(StoredExtension(path));
     const std::string name = StoredFileName(path);
-    title = Upper(name.substr(0, name.size() - extension.size()));
+    title = CStr::ToUpper(name.substr(0, name.size() - extension.size()));
     if (extension == ".DT1" || extension == ".HD") {
         const size_t b = title.rfind('B'), c = title.rfind('C');
         if (b != std::string::npos && c != std::string::npos) {

@@ -26,12 +26,6 @@ const char kSource[] = "gprparam";
 constexpr size_t kMaxLine = 2047;
 const char* const kSeparators[] = {"", "=", ".", ":", "-"};
 
-std::string Upper(const std::string& s) {
-    std::string u(s);
-    for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
 // The C library's integer conversion as the headers were written with it: leading number, wrapped to
 // 32 bits (so "4000000000" reads back as that unsigned count).
 int32_t CInt(const std::string& text) {
@@ -171,7 +165,7 @@ GprParamItem& GprParamItem::Set(GprParamType type, const std::string& value) {
 }
 
 GprParamType GprParamItem::Parse(std::string line) {
-    const std::string upper = Upper(line);
+    const std::string upper = CStr::ToUpper(line);
     const GprLineStruct* match = &GprParam::translateArray[36];
     for (size_t r = 4; r < std::size(GprParam::translateArray); ++r)
         if (upper.find(GprParam::translateArray[r].key) != std::string::npos) {
@@ -430,7 +424,7 @@ int GprParam::Read() {
                 keyValues_.emplace("ELEVATION DATA ENTERED", v);
                 break;
             case GPT_POSITIONS_ADDED:
-                if (const size_t at = Upper(v).find("UTM ZONE"); at != std::string::npos) {
+                if (const size_t at = CStr::ToUpper(v).find("UTM ZONE"); at != std::string::npos) {
                     r.GpsType = GPS_UTM;
                     r.UtmZone = at + 9 < v.size() ? v.substr(at + 9) : std::string();
                 } else {

@@ -127,11 +127,7 @@ bool cfile::SanitizeName(std::string& name, bool allow_device_names) {
     }
     if (name == "." || name == "..") return false;  // these name folders, never an item
     if (!allow_device_names) {
-        auto lower = [](std::string s) {
-            for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            return s;
-        };
-        const std::string l = lower(name);
+        const std::string l = CStr::ToLower(name);
         if (l.size() == 3 && (l == "con" || l == "prn" || l == "aux" || l == "nul")) return false;
         if (l.size() == 4 && (l.compare(0, 3, "com") == 0 || l.compare(0, 3, "lpt") == 0) && l[3] >= '1' &&
             l[3] <= '9') {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "encoding.h"
+#include "chelper.h"
 
 namespace Orlo {
 
@@ -874,10 +875,7 @@ ZRESULT FindZipItem(HZIP z, const char* name, bool ignore_case, int* index, ZIPE
     const std::string wanted = StoredName(name);
     auto same = [&](const std::string& stored) {
         if (stored.size() != wanted.size()) return false;
-        if (!ignore_case) return stored == wanted;
-        return std::equal(stored.begin(), stored.end(), wanted.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
+        return ignore_case ? CStr::CompareNoCase(stored, wanted) == 0 : stored == wanted;
     };
     for (const auto& item : z->items) {
         if (same(item.entry.item_name)) {
