@@ -1,14 +1,12 @@
 #include "interp_database.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <set>
 #include <system_error>
 
+#include "atomic_file.h"
 #include "orlo_error.h"
 
 namespace fs = std::filesystem;
@@ -25,34 +23,16 @@ uintmax_t FileSize(const fs::path& path) {
     return ec ? 0 : size;
 }
 
-/// Flushes a file or folder to the disk; a save is only as safe as its data on the platter.
-void SyncPath(const fs::path& path, bool folder) {
-    const int fd = ::open(path.c_str(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
-    if (fd < 0) {
-        if (folder) return;  // some file systems refuse to open folders; the rename itself stands
-        throw fs::filesystem_error("cannot open for syncing", path,
-                                   std::error_code(errno, std::generic_category()));
-    }
-    const int rc = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    if (rc != 0 && !folder)
-        throw fs::filesystem_error("cannot sync", path, std::error_code(err, std::generic_category()));
-}
-
 /// Puts a completely written database file in place of the target in one rename. Journal files left
 /// beside the old file belong to it, never to the new one, so they go.
 void ReplaceDatabaseFile(const fs::path& written, const fs::path& target) {
-    SyncPath(written, false);
-    fs::rename(written, target);
     std::error_code ec;
+    if (!ReplaceFileWith(written, target, &ec)) throw fs::filesystem_error("cannot replace", written, target, ec);
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         fs::path stale = target;
         stale += suffix;
         fs::remove(stale, ec);
     }
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    SyncPath(folder, true);
 }
 
 /// A scratch file beside the target; a leftover of an interrupted run is removed first. Anything else

@@ -90,14 +90,7 @@ bool CAtomicFile::Commit() {
         ::unlink(temp_.c_str());
     }
     temp_.clear();
-    // Make the rename itself durable.
-    fs::path folder = target_.parent_path();
-    if (folder.empty()) folder = ".";
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
+    SyncFolderOf(target_);
     return true;
 }
 
@@ -110,6 +103,32 @@ void CAtomicFile::Abort() {
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+}
+
+void SyncFolderOf(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {  // some file systems refuse to open folders; the rename itself stands
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool ReplaceFileWith(const fs::path& written, const fs::path& target, std::error_code* error) {
+    auto fail = [error](int err) {
+        if (error) *error = std::error_code(err, std::generic_category());
+        return false;
+    };
+    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    const int synced = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (synced != 0) return fail(err);
+    if (::rename(written.c_str(), target.c_str()) != 0) return fail(errno);
+    SyncFolderOf(target);
+    if (error) error->clear();
+    return true;
 }
 
 bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::error_code* error,

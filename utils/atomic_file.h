@@ -46,6 +46,15 @@ private:
     std::error_code error_;
 };
 
+/// Puts a completely written file in place of the target in one rename: the written file is flushed to
+/// disk first, and the rename is made durable after. For writers that must write by path (archives,
+/// databases); on failure the target is untouched and the written file stays where it was.
+bool ReplaceFileWith(const std::filesystem::path& written, const std::filesystem::path& target,
+                     std::error_code* error = nullptr);
+
+/// Flushes the folder holding `path`, so that a rename or creation in it survives a crash.
+void SyncFolderOf(const std::filesystem::path& path);
+
 /// Replaces (or, with replace false, creates) the file with the given bytes atomically.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::error_code* error = nullptr, bool replace = true);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "atomic_file.h"
 #include "file_type.h"
 #include "text_mode.h"
 
@@ -210,11 +211,10 @@ void CSVFileDB::Close() {
     if (out_) {
         const bool written = out_->close();
         out_.reset();
-        std::error_code ec;
-        if (written) {
-            std::filesystem::rename(temporary_, path_, ec);
+        if (!written || !ReplaceFileWith(temporary_, path_)) {
+            std::error_code ec;
+            std::filesystem::remove(temporary_, ec);
         }
-        if (!written || ec) std::filesystem::remove(temporary_, ec);
     }
     in_.reset();
 }

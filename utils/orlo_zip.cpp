@@ -3,15 +3,14 @@
 
 #include "orlo_zip.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
+#include "atomic_file.h"
 #include "orlo_error.h"
 
 namespace Orlo {
@@ -44,16 +43,6 @@ private:
 
 int PackCode(EZResult r) {
     return static_cast<int>(-1000 - static_cast<long long>(r));
-}
-
-// Makes a rename in the folder of `path` durable.
-void SyncFolderOf(const std::filesystem::path& path) {
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -248,10 +237,8 @@ EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr
         return closed;
     }
     // rename() replaces the archive in one step: at every moment either the old or the new one is there.
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) throw CError(-1600, "Access Denied: " + std::string(archive), 3, kSource);
-    SyncFolderOf(target);
+    if (!ReplaceFileWith(temporary, target))
+        throw CError(-1600, "Access Denied: " + std::string(archive), 3, kSource);
     return closed;
 }
 
