@@ -21,25 +21,6 @@ GprLineData::GprLineData(std::shared_ptr<Project> project, const IGprLineData& s
     InitializeDestination(source);
 }
 
-GprLineData::GprLineData(const GprLineData& other)
-    : IGprLineData(other),
-      IGprProcessingParam(other),
-      _dt1File(other._dt1File),
-      _data(other._data),
-      _params(other._params),
-      _project(other._project),
-      _copyName(other._copyName) {}
-
-GprLineData& GprLineData::operator=(const GprLineData& other) {
-    if (this == &other) return *this;
-    _dt1File = other._dt1File;
-    _data = other._data;
-    _params = other._params;
-    _project = other._project;
-    _copyName = other._copyName;
-    return *this;
-}
-
 GprLineData::~GprLineData() {
     _project.reset();
     _params.reset();

@@ -31,8 +31,8 @@ public:
     /// source's file name.
     GprLineData(std::shared_ptr<Project> project, const IGprLineData& source, bool copyName);
     /// Shares every member with the other line.
-    GprLineData(const GprLineData& other);
-    GprLineData& operator=(const GprLineData& other);
+    GprLineData(const GprLineData& other) = default;
+    GprLineData& operator=(const GprLineData& other) = default;
     ~GprLineData() override;
 
     // Extent: read from the sample array; the setters resize it (see SetArraySize).

@@ -51,11 +51,4 @@ private:
     std::string message_;
 };
 
-namespace Detail {
-/// Throws a CError from inside the library (used to check catching across library boundaries).
-[[noreturn]] void ThrowErrorFromLibrary(int code, const char* message, int severity);
-/// The source text that ThrowErrorFromLibrary puts into its errors.
-const char* LibraryErrorSource();
-}  // namespace Detail
-
 }  // namespace Orlo

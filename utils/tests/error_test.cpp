@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "orlo_error.h"
+#include "orlo_file.h"
 
 using Orlo::CCondition;
 using Orlo::CError;
@@ -47,13 +48,22 @@ TEST(Error, CopyKeepsIdenticalSourcePointer) {
 }
 
 TEST(Error, ThrownInLibraryCaughtByTypeHere) {
-    try {
-        Orlo::Detail::ThrowErrorFromLibrary(-1301, "Cannot open waypoint file", 5);
-        FAIL() << "nothing thrown";
-    } catch (CError& e) {
-        EXPECT_EQ(e.Code(), -1301);
-        EXPECT_EQ(e.Severity(), 5);
-        EXPECT_STREQ(e.what(), "Cannot open waypoint file");
-        EXPECT_EQ(e.Source(), Orlo::Detail::LibraryErrorSource());
-    }
+    // A failed folder change raises its error inside liborlo_utils; twice, so that the source pointer can
+    // be seen to be the library's one static text.
+    auto raise = [] {
+        try {
+            Orlo::cfile::cwd_and_cd("/no/such/folder/here");
+        } catch (CError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "nothing thrown";
+        return CError(0, "", 0, "");
+    };
+    const CError first = raise();
+    const CError second = raise();
+    EXPECT_EQ(first.Code(), -1600);
+    EXPECT_EQ(first.Severity(), 3);
+    EXPECT_STREQ(first.what(), "Cannot change the current folder to: /no/such/folder/here");
+    EXPECT_STREQ(first.Source(), "orlo_file");
+    EXPECT_EQ(first.Source(), second.Source());
 }
