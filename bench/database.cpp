@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "interp_database.h"
-#include "scratch_dir.h"
+#include "database/core/interp_database.h"
+#include "testing/scratch_dir.h"
 
 using namespace Orlo::DB;
 namespace fs = std::filesystem;

@@ -10,9 +10,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "dt1_file.h"
-#include "scratch_dir.h"
-#include "synthetic_line.h"
+#include "utils/gpr/dt1_file.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // and 100 lines for the comparison; the time per line should stay the same (linear growth).
 #include <benchmark/benchmark.h>
 
-#include "grid_file.h"
-#include "jql_data_block_interface.h"
-#include "scratch_dir.h"
+#include "testing/grid_file.h"
+#include "gridfile/jql_data_block_interface.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "dt1_file.h"
-#include "gpr_line_data.h"
-#include "scratch_dir.h"
-#include "synthetic_line.h"
+#include "utils/gpr/dt1_file.h"
+#include "project/gpr_line_data.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "interpolation.h"
-#include "position_set.h"
-#include "synthetic_gps.h"
+#include "utils/gps/interpolation.h"
+#include "utils/gps/position_set.h"
+#include "testing/synthetic_gps.h"
 
 namespace {
 

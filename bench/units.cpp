@@ -7,7 +7,7 @@
 #include <chrono>
 #include <vector>
 
-#include "measure.h"
+#include "utils/core/measure.h"
 
 namespace {
 

@@ -1,13 +1,17 @@
 # orlo_library(NAME [LINKS lib...] [PRIVATE_LINKS lib...])
 #
-# One shared library per folder: every .cpp beside this CMakeLists.txt is a source, the folder is the
-# public include folder. tests/*.cpp make the one test executable NAME_tests; fuzz/*.cpp each make a
-# libFuzzer target when ORLO_FUZZ is on. Sources are globbed so that adding a file needs no edit here.
+# One shared library per folder: every .cpp below this CMakeLists.txt (theme folders included, tests/
+# and fuzz/ excluded) is a source. Headers are included from the repository root
+# ("utils/gpr/dt1_file.h"), so the root is the one include folder a library exports. tests/*.cpp make
+# the one test executable NAME_tests; fuzz/*.cpp each make a libFuzzer target when ORLO_FUZZ is on.
+# Sources are globbed so that adding a file needs no edit here.
 function(orlo_library NAME)
   cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS;TEST_LINKS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER _src EXCLUDE REGEX "^(tests|fuzz)/")
   add_library(${NAME} SHARED ${_src})
-  target_include_directories(${NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${NAME} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)

@@ -1,4 +1,4 @@
-#include "qrb.h"
+#include "container/qrb.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <system_error>
 
-#include "orlo_error.h"
-#include "chelper.h"
+#include "utils/core/orlo_error.h"
+#include "utils/core/chelper.h"
 
 namespace Orlo {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "db_fwd.h"
-#include "i_messenger.h"
-#include "orlo_file.h"
-#include "orlo_zip.h"
+#include "utils/core/data_kinds.h"
+#include "utils/core/i_messenger.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/orlo_zip.h"
 
 namespace Orlo {
 

@@ -1,4 +1,4 @@
-#include "qrb_item.h"
+#include "container/qrb_item.h"
 
 #include <algorithm>
 #include <cctype>

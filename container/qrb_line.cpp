@@ -1,16 +1,16 @@
-#include "qrb_line.h"
+#include "container/qrb_line.h"
 
 #include <algorithm>
 #include <cctype>
 #include <system_error>
 #include <vector>
 
-#include "gprparam.h"
-#include "orlo_error.h"
-#include "orlo_file.h"
-#include "path_lookup.h"
-#include "wpt.h"
-#include "chelper.h"
+#include "utils/gpr/gprparam.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/path_lookup.h"
+#include "utils/gps/wpt.h"
+#include "utils/core/chelper.h"
 
 namespace Orlo {
 

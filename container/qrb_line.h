@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "db_fwd.h"
-#include "qrb_item.h"
+#include "utils/core/data_kinds.h"
+#include "container/qrb_item.h"
 
 namespace Orlo {
 

@@ -1,16 +1,16 @@
-#include "jql_data_block.h"
+#include "gridfile/jql_data_block.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "file_type.h"
-#include "gprparam.h"
-#include "jql_numbers.h"
-#include "jql_xml_file.h"
-#include "path_lookup.h"
-#include "stored_path.h"
-#include "xml_dom.h"
+#include "utils/core/file_type.h"
+#include "utils/gpr/gprparam.h"
+#include "gridfile/jql_numbers.h"
+#include "gridfile/jql_xml_file.h"
+#include "utils/files/path_lookup.h"
+#include "utils/files/stored_path.h"
+#include "platform/xml/xml_dom.h"
 
 namespace Orlo {
 

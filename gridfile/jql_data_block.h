@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "jql_settings_block.h"
-#include "measure.h"
-#include "reference_converter.h"
+#include "gridfile/jql_settings_block.h"
+#include "utils/core/measure.h"
+#include "gridfile/reference_converter.h"
 
 namespace Orlo {
 

@@ -1,10 +1,10 @@
-#include "jql_data_block_interface.h"
+#include "gridfile/jql_data_block_interface.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "stored_path.h"
-#include "chelper.h"
+#include "utils/files/stored_path.h"
+#include "utils/core/chelper.h"
 
 namespace Orlo {
 

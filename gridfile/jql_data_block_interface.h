@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "jql_data_block.h"
-#include "jql_site_definition.h"
-#include "jql_xml_file.h"
+#include "gridfile/jql_data_block.h"
+#include "gridfile/jql_site_definition.h"
+#include "gridfile/jql_xml_file.h"
 
 namespace Orlo {
 

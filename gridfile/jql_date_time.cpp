@@ -1,4 +1,4 @@
-#include "jql_date_time.h"
+#include "gridfile/jql_date_time.h"
 
 #include <cstdio>
 

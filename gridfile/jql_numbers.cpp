@@ -1,4 +1,4 @@
-#include "jql_numbers.h"
+#include "gridfile/jql_numbers.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,11 +1,11 @@
-#include "jql_settings_block.h"
+#include "gridfile/jql_settings_block.h"
 
 #include <cmath>
 
-#include "jql_numbers.h"
-#include "jql_xml_file.h"
-#include "path_lookup.h"
-#include "xml_dom.h"
+#include "gridfile/jql_numbers.h"
+#include "gridfile/jql_xml_file.h"
+#include "utils/files/path_lookup.h"
+#include "platform/xml/xml_dom.h"
 
 namespace Orlo {
 

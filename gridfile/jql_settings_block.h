@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "measure.h"
+#include "utils/core/measure.h"
 
 namespace Orlo {
 

@@ -1,12 +1,12 @@
-#include "jql_site_definition.h"
+#include "gridfile/jql_site_definition.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "jql_numbers.h"
-#include "jql_xml_file.h"
-#include "stored_path.h"
-#include "chelper.h"
+#include "gridfile/jql_numbers.h"
+#include "gridfile/jql_xml_file.h"
+#include "utils/files/stored_path.h"
+#include "utils/core/chelper.h"
 
 namespace Orlo {
 

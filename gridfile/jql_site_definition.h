@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "jql_date_time.h"
+#include "gridfile/jql_date_time.h"
 
 namespace Orlo {
 

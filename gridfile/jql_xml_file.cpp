@@ -1,11 +1,11 @@
-#include "jql_xml_file.h"
+#include "gridfile/jql_xml_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "file_type.h"
-#include "jql_numbers.h"
+#include "utils/core/file_type.h"
+#include "gridfile/jql_numbers.h"
 
 namespace Orlo {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "i_messenger.h"
-#include "jql_date_time.h"
-#include "measure.h"
-#include "xml_dom.h"
+#include "utils/core/i_messenger.h"
+#include "gridfile/jql_date_time.h"
+#include "utils/core/measure.h"
+#include "platform/xml/xml_dom.h"
 
 namespace Orlo {
 

@@ -1,10 +1,10 @@
-#include "mapper_settings.h"
+#include "gridfile/mapper_settings.h"
 
 #include <filesystem>
 
-#include "cgps.h"
-#include "coordinate_relationship.h"
-#include "qrb_jql.h"
+#include "utils/gps/cgps.h"
+#include "transform/coordinate_relationship.h"
+#include "gridfile/qrb_jql.h"
 
 namespace Orlo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "measure.h"
+#include "utils/core/measure.h"
 
 namespace Orlo {
 

@@ -1,4 +1,4 @@
-#include "qrb_jql.h"
+#include "gridfile/qrb_jql.h"
 
 #include <boost/lexical_cast.hpp>
 #include <charconv>
@@ -9,10 +9,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "coordinate_relationship.h"
-#include "mapper_settings.h"
-#include "orlo_error.h"
-#include "stored_path.h"
+#include "transform/coordinate_relationship.h"
+#include "gridfile/mapper_settings.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/stored_path.h"
 
 namespace fs = std::filesystem;
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <utility>
 
-#include "any_iterator.h"
-#include "position.h"
-#include "rename_log.h"
+#include "utils/core/any_iterator.h"
+#include "utils/core/position.h"
+#include "gridfile/rename_log.h"
 
 namespace Orlo {
 

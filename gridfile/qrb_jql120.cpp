@@ -1,12 +1,12 @@
-#include "qrb_jql120.h"
+#include "gridfile/qrb_jql120.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
 
-#include "stored_path.h"
-#include "xml_dom.h"
+#include "utils/files/stored_path.h"
+#include "platform/xml/xml_dom.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "measure.h"
-#include "qrb_jql.h"
+#include "utils/core/measure.h"
+#include "gridfile/qrb_jql.h"
 
 namespace Orlo {
 

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "gprparam.h"
-#include "measure.h"
-#include "orlo_error.h"
-#include "qrb_jql.h"
+#include "utils/gpr/gprparam.h"
+#include "utils/core/measure.h"
+#include "utils/core/orlo_error.h"
+#include "gridfile/qrb_jql.h"
 
 namespace Orlo {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <system_error>
 
-#include "orlo_error.h"
-#include "orlo_file.h"
-#include "qrb_jql.h"
-#include "stored_path.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
+#include "gridfile/qrb_jql.h"
+#include "utils/files/stored_path.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "reference_converter.h"
+#include "gridfile/reference_converter.h"
 
 #include <algorithm>
 #include <cmath>

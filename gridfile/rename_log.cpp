@@ -1,10 +1,10 @@
-#include "rename_log.h"
+#include "gridfile/rename_log.h"
 
 #include <algorithm>
 #include <system_error>
 #include <vector>
 
-#include "chelper.h"
+#include "utils/core/chelper.h"
 
 namespace fs = std::filesystem;
 

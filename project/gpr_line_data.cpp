@@ -1,13 +1,13 @@
 // Construction, copying, the extent and its resizing, destinations and the operations that move whole
 // members between lines.
-#include "gpr_line_data.h"
+#include "project/gpr_line_data.h"
 
 #include <algorithm>
 #include <typeinfo>
 
-#include "dt1_file.h"
-#include "gprparam.h"
-#include "orlo_file.h"
+#include "utils/gpr/dt1_file.h"
+#include "utils/gpr/gprparam.h"
+#include "utils/files/orlo_file.h"
 
 namespace Orlo {
 

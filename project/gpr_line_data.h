@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "gpr_processing_param.h"
-#include "i_gpr_line_data.h"
+#include "project/gpr_processing_param.h"
+#include "utils/gpr/i_gpr_line_data.h"
 
 class CDT1File;
 

@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstring>
 
-#include "dt1_file.h"
-#include "gpr_line_data.h"
-#include "gprparam.h"
+#include "utils/gpr/dt1_file.h"
+#include "project/gpr_line_data.h"
+#include "utils/gpr/gprparam.h"
 
 namespace Orlo {
 

@@ -16,13 +16,13 @@
 #include <emmintrin.h>
 #endif
 
-#include "dt1_file.h"
-#include "gpr_line_data.h"
-#include "gpr_line_data_files.h"
-#include "gprparam.h"
-#include "i_process_parameter_error_info.h"
-#include "numeric.h"
-#include "path_lookup.h"
+#include "utils/gpr/dt1_file.h"
+#include "project/gpr_line_data.h"
+#include "project/gpr_line_data_files_p.h"
+#include "utils/gpr/gprparam.h"
+#include "project/i_process_parameter_error_info.h"
+#include "utils/core/numeric.h"
+#include "utils/files/path_lookup.h"
 
 namespace Orlo {
 

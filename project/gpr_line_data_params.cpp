@@ -3,13 +3,13 @@
 #include <cmath>
 #include <limits>
 
-#include "gpr_desati.h"
-#include "gpr_line_data.h"
-#include "gpr_line_data_files.h"
-#include "gprparam.h"
-#include "numeric.h"
-#include "orlo_error.h"
-#include "path_lookup.h"
+#include "utils/gpr/gpr_desati.h"
+#include "project/gpr_line_data.h"
+#include "project/gpr_line_data_files_p.h"
+#include "utils/gpr/gprparam.h"
+#include "utils/core/numeric.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/path_lookup.h"
 
 namespace Orlo {
 

@@ -1,9 +1,9 @@
-#include "grid_file.h"
+#include "testing/grid_file.h"
 
 #include <cstdio>
 #include <sstream>
 
-#include "scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace Orlo::Testing {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "i_messenger.h"
+#include "utils/core/i_messenger.h"
 
 namespace Orlo::Testing {
 

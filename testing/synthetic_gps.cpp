@@ -1,4 +1,4 @@
-#include "synthetic_gps.h"
+#include "testing/synthetic_gps.h"
 
 #include <cmath>
 #include <cstdio>

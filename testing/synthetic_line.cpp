@@ -1,4 +1,4 @@
-#include "synthetic_line.h"
+#include "testing/synthetic_line.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "position.h"
-#include "transform_matrix_2d.h"
+#include "utils/core/position.h"
+#include "transform/transform_matrix_2d.h"
 
 namespace Orlo::Transform {
 

@@ -1,11 +1,11 @@
-#include "coordinate_relationship.h"
+#include "transform/coordinate_relationship.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <ostream>
 
-#include "numeric.h"
+#include "utils/core/numeric.h"
 
 namespace Orlo::Transform {
 

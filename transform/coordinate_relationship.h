@@ -4,10 +4,10 @@
 
 #include <iosfwd>
 
-#include "geometry.h"
-#include "i_coordinate_relationship.h"
-#include "position.h"
-#include "transform_matrix_2d.h"
+#include "utils/core/geometry.h"
+#include "utils/core/i_coordinate_relationship.h"
+#include "utils/core/position.h"
+#include "transform/transform_matrix_2d.h"
 
 namespace Orlo {
 class SRectMeasure;

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "coordinate_relationship.h"
-#include "ll2utm.h"
-#include "measure.h"
-#include "numeric.h"
+#include "transform/coordinate_relationship.h"
+#include "utils/gps/ll2utm.h"
+#include "utils/core/measure.h"
+#include "utils/core/numeric.h"
 
 namespace Orlo::Transform {
 

@@ -1,4 +1,4 @@
-#include "transform_matrix_2d.h"
+#include "transform/transform_matrix_2d.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <ostream>
 
-#include "coordinate_relationship.h"
+#include "transform/coordinate_relationship.h"
 
 namespace Orlo::Transform {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "geometry.h"
-#include "interpolation.h"
-#include "matrix_ops.h"
-#include "nrmatrix.h"
+#include "utils/core/geometry.h"
+#include "utils/gps/interpolation.h"
+#include "transform/matrix_ops_p.h"
+#include "transform/nrmatrix.h"
 
 namespace Orlo {
 class IPosition;

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "qrb.h"
-#include "qrb_item.h"
-#include "scratch_dir.h"
+#include "container/qrb.h"
+#include "container/qrb_item.h"
+#include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::QRB;

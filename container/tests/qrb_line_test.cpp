@@ -4,12 +4,12 @@
 #include <list>
 #include <vector>
 
-#include "gprparam.h"
-#include "orlo_error.h"
-#include "qrb_line.h"
-#include "scratch_dir.h"
-#include "synthetic_line.h"
-#include "wpt.h"
+#include "utils/gpr/gprparam.h"
+#include "utils/core/orlo_error.h"
+#include "container/qrb_line.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
+#include "utils/gps/wpt.h"
 
 namespace fs = std::filesystem;
 using Orlo::QRBLine;

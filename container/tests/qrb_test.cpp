@@ -9,10 +9,10 @@
 #include <set>
 #include <sstream>
 
-#include "orlo_error.h"
-#include "qrb.h"
-#include "recording_messenger.h"
-#include "scratch_dir.h"
+#include "utils/core/orlo_error.h"
+#include "container/qrb.h"
+#include "testing/recording_messenger.h"
+#include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::QRB;

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "interp_database.h"
-#include "orlo_error.h"
+#include "database/core/interp_database.h"
+#include "utils/core/orlo_error.h"
 
 using namespace Orlo::DB;
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "db_fwd.h"
+#include "database/core/db_fwd.h"
 
 namespace Orlo::DB {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "db_fwd.h"
-#include "record.h"
+#include "database/core/db_fwd.h"
+#include "database/core/record.h"
 
 namespace Orlo::DB {
 

@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-#include "database.h"
-#include "orlo_error.h"
-#include "scratch_dir.h"
+#include "database/core/database.h"
+#include "utils/core/orlo_error.h"
+#include "testing/scratch_dir.h"
 
 using namespace Orlo::DB;
 using Orlo::CError;

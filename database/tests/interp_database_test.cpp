@@ -1,15 +1,15 @@
 // The project database: creation from the scripts, the working copy and its save, copying tables in,
 // versions and upgrades.
 
-#include "interp_database.h"
+#include "database/core/interp_database.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "orlo_error.h"
-#include "scratch_dir.h"
+#include "utils/core/orlo_error.h"
+#include "testing/scratch_dir.h"
 
 using namespace Orlo::DB;
 using Orlo::CError;

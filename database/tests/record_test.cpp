@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "file.h"
-#include "orlo_error.h"
-#include "record.h"
-#include "scratch_dir.h"
+#include "database/core/file.h"
+#include "utils/core/orlo_error.h"
+#include "database/core/record.h"
+#include "testing/scratch_dir.h"
 
 using namespace Orlo::DB;
 using Orlo::CError;

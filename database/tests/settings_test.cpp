@@ -5,11 +5,11 @@
 #include <cstring>
 #include <sstream>
 
-#include "interp_database.h"
-#include "line_settings.h"
-#include "orlo_error.h"
-#include "project_settings.h"
-#include "scratch_dir.h"
+#include "database/core/interp_database.h"
+#include "database/records/line_settings.h"
+#include "utils/core/orlo_error.h"
+#include "database/records/project_settings.h"
+#include "testing/scratch_dir.h"
 
 using namespace Orlo::DB;
 using Orlo::CError;

@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "draw_context.h"
-#include "interp_database.h"
-#include "scratch_dir.h"
+#include "database/interp/draw_context.h"
+#include "database/core/interp_database.h"
+#include "testing/scratch_dir.h"
 
 using namespace Orlo::DB;
 using Orlo::POINT;

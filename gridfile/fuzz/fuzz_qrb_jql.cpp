@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "grid_file.h"
-#include "orlo_error.h"
-#include "qrb_jql120.h"
-#include "xml_dom.h"
+#include "testing/grid_file.h"
+#include "utils/core/orlo_error.h"
+#include "gridfile/qrb_jql120.h"
+#include "platform/xml/xml_dom.h"
 
 namespace fs = std::filesystem;
 

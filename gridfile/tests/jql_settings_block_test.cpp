@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "jql_settings_block.h"
-#include "jql_xml_file.h"
-#include "scratch_dir.h"
+#include "gridfile/jql_settings_block.h"
+#include "gridfile/jql_xml_file.h"
+#include "testing/scratch_dir.h"
 
 using Orlo::CJqlSettingsBlock_V110;
 using Orlo::Testing::ScratchDir;

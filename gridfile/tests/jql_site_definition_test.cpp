@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "jql_site_definition.h"
-#include "jql_xml_file.h"
-#include "scratch_dir.h"
+#include "gridfile/jql_site_definition.h"
+#include "gridfile/jql_xml_file.h"
+#include "testing/scratch_dir.h"
 
 using Orlo::CSiteDefinition;
 using Orlo::Testing::ScratchDir;

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "file_type.h"
-#include "jql_data_block_interface.h"
-#include "jql_xml_file.h"
-#include "recording_messenger.h"
-#include "scratch_dir.h"
+#include "utils/core/file_type.h"
+#include "gridfile/jql_data_block_interface.h"
+#include "gridfile/jql_xml_file.h"
+#include "testing/recording_messenger.h"
+#include "testing/scratch_dir.h"
 
 using Orlo::CJQLNodeValue;
 using Orlo::CJQLXmlFile;

@@ -1,14 +1,14 @@
-#include "mapper_settings.h"
+#include "gridfile/mapper_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "coordinate_relationship.h"
-#include "qrb_jql120.h"
-#include "qrb_jql_fixture.h"
-#include "scratch_dir.h"
+#include "transform/coordinate_relationship.h"
+#include "gridfile/qrb_jql120.h"
+#include "gridfile/tests/qrb_jql_fixture.h"
+#include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::JqlVadroMapperSettings;

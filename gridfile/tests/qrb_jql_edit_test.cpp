@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "coordinate_relationship.h"
-#include "gprparam.h"
-#include "orlo_error.h"
-#include "qrb_jql120.h"
-#include "qrb_jql_fixture.h"
-#include "scratch_dir.h"
+#include "transform/coordinate_relationship.h"
+#include "utils/gpr/gprparam.h"
+#include "utils/core/orlo_error.h"
+#include "gridfile/qrb_jql120.h"
+#include "gridfile/tests/qrb_jql_fixture.h"
+#include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::CError;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace Orlo::Testing {
 

@@ -4,11 +4,11 @@
 #include <map>
 #include <sstream>
 
-#include "orlo_error.h"
-#include "qrb_jql120.h"
-#include "rename_log.h"
-#include "qrb_jql_fixture.h"
-#include "scratch_dir.h"
+#include "utils/core/orlo_error.h"
+#include "gridfile/qrb_jql120.h"
+#include "gridfile/rename_log.h"
+#include "gridfile/tests/qrb_jql_fixture.h"
+#include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::CError;

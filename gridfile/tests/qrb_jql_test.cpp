@@ -1,4 +1,4 @@
-#include "qrb_jql120.h"
+#include "gridfile/qrb_jql120.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "orlo_error.h"
-#include "qrb_jql_fixture.h"
-#include "scratch_dir.h"
+#include "utils/core/orlo_error.h"
+#include "gridfile/tests/qrb_jql_fixture.h"
+#include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::CError;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "reference_converter.h"
+#include "gridfile/reference_converter.h"
 
 using Orlo::CConverter;
 using Orlo::CReferenceConverter;

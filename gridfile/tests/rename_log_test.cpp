@@ -1,10 +1,10 @@
-#include "rename_log.h"
+#include "gridfile/rename_log.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::RenameFiles;

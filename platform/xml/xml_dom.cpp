@@ -1,4 +1,4 @@
-#include "xml_dom.h"
+#include "platform/xml/xml_dom.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "atomic_file.h"
-#include "encoding.h"
+#include "utils/files/atomic_file.h"
+#include "utils/files/encoding.h"
 
 namespace Orlo {
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "gpr_line_data.h"
-#include "gprparam.h"
-#include "synthetic_line.h"
+#include "project/gpr_line_data.h"
+#include "utils/gpr/gprparam.h"
+#include "testing/synthetic_line.h"
 
 namespace {
 

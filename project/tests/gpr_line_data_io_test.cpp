@@ -4,12 +4,12 @@
 #include <limits>
 #include <vector>
 
-#include "dt1_file.h"
-#include "gpr_line_data_files.h"
-#include "gprparam.h"
-#include "line_fixture.h"
-#include "numeric.h"
-#include "trace_header_v1.h"
+#include "utils/gpr/dt1_file.h"
+#include "project/gpr_line_data_files_p.h"
+#include "utils/gpr/gprparam.h"
+#include "project/tests/line_fixture.h"
+#include "utils/core/numeric.h"
+#include "project/trace_header_v1.h"
 
 using namespace LineTest;
 using Orlo::CExtent;

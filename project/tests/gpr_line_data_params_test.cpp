@@ -1,10 +1,10 @@
 // Processing parameters and their mapping onto the header.
 #include <cmath>
 
-#include "gpr_desati.h"
-#include "gprparam.h"
-#include "line_fixture.h"
-#include "orlo_error.h"
+#include "utils/gpr/gpr_desati.h"
+#include "utils/gpr/gprparam.h"
+#include "project/tests/line_fixture.h"
+#include "utils/core/orlo_error.h"
 
 using namespace LineTest;
 using Orlo::GprLineData;

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "gpr_line_data.h"
-#include "i_process_parameter_error_info.h"
-#include "scratch_dir.h"
-#include "synthetic_line.h"
+#include "project/gpr_line_data.h"
+#include "project/i_process_parameter_error_info.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
 
 namespace LineTest {
 

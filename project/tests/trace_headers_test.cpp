@@ -1,7 +1,7 @@
 // Trace-header views.
 #include <cstring>
 
-#include "line_fixture.h"
+#include "project/tests/line_fixture.h"
 
 using namespace LineTest;
 using Orlo::CExtent;

@@ -1,4 +1,4 @@
-#include "coordinate_relationship.h"
+#include "transform/coordinate_relationship.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "ll2utm.h"
+#include "utils/gps/ll2utm.h"
 
 namespace {
 

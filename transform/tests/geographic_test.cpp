@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "coordinate_relationship.h"
-#include "ll2utm.h"
+#include "transform/coordinate_relationship.h"
+#include "utils/gps/ll2utm.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "matrix_ops.h"
+#include "transform/matrix_ops_p.h"
 
 #include <gtest/gtest.h>
 

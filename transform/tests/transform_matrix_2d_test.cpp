@@ -1,4 +1,4 @@
-#include "transform_matrix_2d.h"
+#include "transform/transform_matrix_2d.h"
 
 #include <gtest/gtest.h>
 

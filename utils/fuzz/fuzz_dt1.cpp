@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "dt1_file.h"
-#include "synthetic_line.h"
+#include "utils/gpr/dt1_file.h"
+#include "testing/synthetic_line.h"
 
 namespace {
 

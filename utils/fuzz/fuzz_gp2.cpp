@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "gps_file_v2.h"
-#include "orlo_error.h"
-#include "position_set.h"
-#include "synthetic_gps.h"
+#include "utils/gps/gps_file_v2.h"
+#include "utils/core/orlo_error.h"
+#include "utils/gps/position_set.h"
+#include "testing/synthetic_gps.h"
 
 namespace {
 

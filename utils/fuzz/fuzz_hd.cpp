@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "gprparam.h"
-#include "position.h"
-#include "synthetic_line.h"
+#include "utils/gpr/gprparam.h"
+#include "utils/core/position.h"
+#include "testing/synthetic_line.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ll2utm.h"
+#include "utils/gps/ll2utm.h"
 
 namespace {
 

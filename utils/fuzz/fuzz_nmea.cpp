@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "cgps.h"
-#include "synthetic_gps.h"
+#include "utils/gps/cgps.h"
+#include "testing/synthetic_gps.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "chelper.h"
-#include "encoding.h"
-#include "file_type.h"
-#include "stored_path.h"
-#include "text_mode.h"
+#include "utils/core/chelper.h"
+#include "utils/files/encoding.h"
+#include "utils/core/file_type.h"
+#include "utils/files/stored_path.h"
+#include "utils/files/text_mode.h"
 
 namespace {
 void Check(bool ok) {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "measure.h"
+#include "utils/core/measure.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {

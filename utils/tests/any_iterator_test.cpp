@@ -6,8 +6,8 @@
 #include <numeric>
 #include <vector>
 
-#include "any_iterator.h"
-#include "position.h"
+#include "utils/core/any_iterator.h"
+#include "utils/core/position.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "utils/files/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cgps.h"
+#include "utils/gps/cgps.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ll2utm.h"
-#include "orlo_error.h"
-#include "scratch_dir.h"
-#include "synthetic_gps.h"
+#include "utils/gps/ll2utm.h"
+#include "utils/core/orlo_error.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_gps.h"
 
 using Orlo::CGps;
 

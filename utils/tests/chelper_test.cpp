@@ -1,4 +1,4 @@
-#include "chelper.h"
+#include "utils/core/chelper.h"
 
 #include <gtest/gtest.h>
 

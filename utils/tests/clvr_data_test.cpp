@@ -1,4 +1,4 @@
-#include "clvr_data.h"
+#include "utils/gpr/clvr_data.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "csv_file.h"
+#include "utils/files/csv_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "file_type.h"
-#include "scratch_dir.h"
-#include "text_mode.h"
+#include "utils/core/file_type.h"
+#include "testing/scratch_dir.h"
+#include "utils/files/text_mode.h"
 
 namespace fs = std::filesystem;
 using Orlo::CSV;

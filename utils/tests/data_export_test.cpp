@@ -1,11 +1,11 @@
-#include "data_export.h"
+#include "utils/files/data_export.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;

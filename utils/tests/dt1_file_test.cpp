@@ -1,12 +1,12 @@
-#include "dt1_file.h"
+#include "utils/gpr/dt1_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
-#include "scratch_dir.h"
-#include "synthetic_line.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "encoding.h"
+#include "utils/files/encoding.h"
 
 #include <gtest/gtest.h>
 

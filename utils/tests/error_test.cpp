@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "orlo_error.h"
-#include "orlo_file.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
 
 using Orlo::CCondition;
 using Orlo::CError;

@@ -1,4 +1,4 @@
-#include "extent.h"
+#include "utils/gpr/extent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "file_header_v2.h"
+#include "utils/files/file_header_v2.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <sstream>
 
-#include "file_type.h"
-#include "orlo_error.h"
-#include "text_mode.h"
+#include "utils/core/file_type.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/text_mode.h"
 
 using Orlo::FileHeaderV2;
 

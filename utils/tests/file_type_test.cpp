@@ -1,4 +1,4 @@
-#include "file_type.h"
+#include "utils/core/file_type.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry.h"
-#include "position.h"
+#include "utils/core/geometry.h"
+#include "utils/core/position.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gpr_desati.h"
+#include "utils/gpr/gpr_desati.h"
 
 #include <gtest/gtest.h>
 

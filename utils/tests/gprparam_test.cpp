@@ -1,14 +1,14 @@
-#include "gprparam.h"
+#include "utils/gpr/gprparam.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 
-#include "orlo_error.h"
-#include "position.h"
-#include "scratch_dir.h"
-#include "synthetic_line.h"
+#include "utils/core/orlo_error.h"
+#include "utils/core/position.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gps_file_v2.h"
+#include "utils/gps/gps_file_v2.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "orlo_error.h"
-#include "scratch_dir.h"
-#include "synthetic_gps.h"
-#include "synthetic_line.h"
+#include "utils/core/orlo_error.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_gps.h"
+#include "testing/synthetic_line.h"
 
 using Orlo::GpsFileV2;
 using Orlo::GPSRecord;

@@ -1,12 +1,12 @@
-#include "i_gpr_line_data.h"
+#include "utils/gpr/i_gpr_line_data.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "dt1_file.h"
-#include "orlo_error.h"
+#include "utils/gpr/dt1_file.h"
+#include "utils/core/orlo_error.h"
 
 // The processing parameters belong to the line data library; the interface only names them. A stand-in
 // record lets this test's line be complete.

@@ -1,4 +1,4 @@
-#include "i_launch_manager.h"
+#include "utils/files/i_launch_manager.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "orlo_error.h"
-#include "scratch_dir.h"
+#include "utils/core/orlo_error.h"
+#include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::ILaunchManager;

@@ -1,10 +1,10 @@
-#include "ini_file.h"
+#include "utils/files/ini_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

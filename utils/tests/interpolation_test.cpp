@@ -1,4 +1,4 @@
-#include "interpolation.h"
+#include "utils/gps/interpolation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ll2utm.h"
+#include "utils/gps/ll2utm.h"
 
-#include "RawGprLine.h"
+#include "utils/gpr/raw_gpr_line.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "measure.h"
+#include "utils/core/measure.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "numeric.h"
+#include "utils/core/numeric.h"
 
 namespace {
 

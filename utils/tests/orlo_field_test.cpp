@@ -1,8 +1,8 @@
-#include "orlo_field.h"
+#include "utils/core/orlo_field.h"
 
 #include <gtest/gtest.h>
 
-#include "orlo_error.h"
+#include "utils/core/orlo_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "orlo_file.h"
+#include "utils/files/orlo_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "orlo_error.h"
-#include "scratch_dir.h"
+#include "utils/core/orlo_error.h"
+#include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::cfile;

@@ -1,4 +1,4 @@
-#include "orlo_log.h"
+#include "utils/files/orlo_log.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <iostream>
 #include <ostream>
 
-#include "scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::ScratchDir;

@@ -1,4 +1,4 @@
-#include "orlo_zip.h"
+#include "utils/files/orlo_zip.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <random>
 
-#include "orlo_error.h"
-#include "orlo_file.h"
-#include "recording_messenger.h"
-#include "scratch_dir.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
+#include "testing/recording_messenger.h"
+#include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;

@@ -1,8 +1,8 @@
-#include "path_lookup.h"
+#include "utils/files/path_lookup.h"
 
 #include <gtest/gtest.h>
 
-#include "scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "position_file_db.h"
+#include "utils/gps/position_file_db.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "cgps.h"
-#include "gps_file_v2.h"
-#include "scratch_dir.h"
-#include "synthetic_gps.h"
+#include "utils/gps/cgps.h"
+#include "utils/gps/gps_file_v2.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_gps.h"
 
 using Orlo::DB::PositionFileDB;
 using Orlo::Testing::ReadFileBytes;

@@ -1,4 +1,4 @@
-#include "position_set.h"
+#include "utils/gps/position_set.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <sstream>
 #include <vector>
 
-#include "cgps.h"
-#include "ll2utm.h"
-#include "synthetic_gps.h"
+#include "utils/gps/cgps.h"
+#include "utils/gps/ll2utm.h"
+#include "testing/synthetic_gps.h"
 
 using Orlo::CGps;
 using Orlo::IPositionSet;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <typeinfo>
 
-#include "position.h"
+#include "utils/core/position.h"
 
 namespace {
 

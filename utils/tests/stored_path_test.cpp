@@ -1,4 +1,4 @@
-#include "stored_path.h"
+#include "utils/files/stored_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "text_mode.h"
+#include "utils/files/text_mode.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "scratch_dir.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

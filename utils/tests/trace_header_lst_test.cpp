@@ -1,9 +1,9 @@
-#include "trace_header_lst.h"
+#include "utils/gps/trace_header_lst.h"
 
 #include <gtest/gtest.h>
 
-#include "scratch_dir.h"
-#include "synthetic_line.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
 
 namespace {
 

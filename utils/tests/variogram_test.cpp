@@ -1,4 +1,4 @@
-#include "variogram.h"
+#include "utils/gps/variogram.h"
 
 #include <gtest/gtest.h>
 

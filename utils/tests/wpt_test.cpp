@@ -1,11 +1,11 @@
-#include "wpt.h"
+#include "utils/gps/wpt.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 
-#include "orlo_error.h"
+#include "utils/core/orlo_error.h"
 
 namespace {
 

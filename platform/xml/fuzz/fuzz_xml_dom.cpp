@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "xml_dom.h"
+#include "platform/xml/xml_dom.h"
 
 namespace {
 std::string g_file;

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "scratch_dir.h"
-#include "xml_dom.h"
+#include "testing/scratch_dir.h"
+#include "platform/xml/xml_dom.h"
 
 using Orlo::CXmlDom;
 using Orlo::Testing::ReadFileBytes;

@@ -1,0 +1,396 @@
+#include "database/core/interp_database.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <set>
+#include <system_error>
+
+#include "utils/files/atomic_file.h"
+#include "utils/core/orlo_error.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::DB {
+
+namespace {
+
+const char* const kSource = "interp_database";
+
+uintmax_t FileSize(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+/// Puts a completely written database file in place of the target in one rename. Journal files left
+/// beside the old file belong to it, never to the new one, so they go.
+void ReplaceDatabaseFile(const fs::path& written, const fs::path& target) {
+    std::error_code ec;
+    if (!ReplaceFileWith(written, target, &ec)) throw fs::filesystem_error("cannot replace", written, target, ec);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        fs::path stale = target;
+        stale += suffix;
+        fs::remove(stale, ec);
+    }
+}
+
+/// A scratch file beside the target; a leftover of an interrupted run is removed first. Anything else
+/// at that name (a folder) makes the operation fail before the target is touched.
+fs::path ScratchBeside(const fs::path& target, const char* suffix) {
+    fs::path scratch = target;
+    scratch += suffix;
+    if (fs::is_regular_file(fs::symlink_status(scratch))) fs::remove(scratch);
+    return scratch;
+}
+
+void RemoveScratch(const fs::path& scratch) {
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(scratch, ec))) fs::remove(scratch, ec);
+}
+
+/// Writes a consistent copy of the connection's main database into a new file.
+void VacuumInto(CDatabase& db, const fs::path& file) {
+    auto stmt = db.Prepare("VACUUM main INTO ?1;");
+    db.Bind(stmt, 1, file.string());
+    db.Step(stmt);
+    db.Finalize(stmt);
+}
+
+/// Runs the schema script and then the defaults script as one unit: a database is either made whole or
+/// left empty, so that the next open makes it again instead of trusting half a schema.
+void MakeSchema(CDatabase& db, const fs::path& schema, const fs::path& defaults) {
+    CSavePoint make(db, "make_schema");
+    db.RunQueryFile(schema);
+    db.RunQueryFile(defaults);
+    make.Release();
+}
+
+}  // namespace
+
+bool CInterpDatabase::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+fs::path CInterpDatabase::RunningProgramFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : exe.parent_path();
+}
+
+CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& defaultsPath, DbOpenFlags flags,
+                                 std::ostream& log, bool workingCopy, const char* appName,
+                                 const char* appVersion)
+    : CDatabase(workingCopy ? fs::path(":memory:") : dbPath, flags, DB_TYPE_SQLITE),
+      log_(&log),
+      workingCopy_(workingCopy),
+      dbPath_(dbPath),
+      defaultsPath_(defaultsPath),
+      flags_(flags),
+      programFolder_(RunningProgramFolder()) {
+    if (workingCopy_) {
+        BuildWorkingCopy();
+    } else if (FileSize(dbPath_) == 0) {
+        MakeSchema(*this, programFolder_ / "create_interp.sql", programFolder_ / "interp_defaults.sql");
+    }
+
+    Exec("PRAGMA journal_mode = WAL;");
+    Exec("PRAGMA wal_autocheckpoint = 0;");
+    Exec("PRAGMA synchronous = OFF;");
+    int chunk = 1048576;
+    try {
+        FileControl("main", 6 /* chunk size */, &chunk);
+    } catch (const CError&) {
+        // A file layer without chunked growth (the in-memory copy) is not an error.
+    }
+
+    // The defaults database is made (when new) on a connection of its own, kept open until the checks
+    // are done.
+    CDatabase defaults(defaultsPath_, flags | DB_OPEN_CREATE);
+    if (FileSize(defaultsPath_) == 0) {
+        MakeSchema(defaults, programFolder_ / "create_globals.sql", programFolder_ / "global_defaults.sql");
+    }
+    AttachDefaults();
+
+    if (appName && appVersion) {
+        SVersion version;
+        GetVersionFromString(appVersion, version);
+        for (const char* schema : {"main", "global_defaults"}) {
+            switch (AppCompatible(schema, appName, version, nullptr)) {
+                case APP_COMPATIBLE:
+                    break;
+                case APP_BLACKLISTED:
+                    throw CError(-103, "Version of application is blacklisted in this database.", 5, kSource);
+                case APP_TOO_OLD:
+                    throw CError(-101, "Application version lower than that supported by database", 5,
+                                 kSource);
+                case APP_NOT_LISTED:
+                    throw CError(-101, "Application not in our database version list", 5, kSource);
+                default:
+                    throw CError(-102,
+                                 std::string(schema) == "main" ? dbPath_.string() : defaultsPath_.string(), 4,
+                                 kSource);
+            }
+        }
+        appName_ = appName;
+    }
+    const char* versionApp = appName && appVersion ? appName : "database";
+    GetVersionInfo(versionApp, versions_[0], "main");
+    GetVersionInfo(versionApp, versions_[1], "global_defaults");
+}
+
+CInterpDatabase::~CInterpDatabase() = default;
+
+void CInterpDatabase::AttachDefaults() {
+    auto stmt = Prepare("ATTACH DATABASE ?1 AS global_defaults;");
+    Bind(stmt, 1, defaultsPath_.string());
+    Step(stmt);
+    Finalize(stmt);
+}
+
+void CInterpDatabase::BuildWorkingCopy() {
+    MakeSchema(*this, programFolder_ / "create_interp.sql", programFolder_ / "interp_defaults.sql");
+    if (FileSize(dbPath_) > 0) CopyTables(dbPath_);
+}
+
+void CInterpDatabase::Close() {
+    if (IsClosed()) return;
+    if (workingCopy_) SaveTables();
+    CDatabase::Close();
+}
+
+void CInterpDatabase::ReOpen() {
+    CDatabase::ReOpen();
+    // A working copy lives in memory: reopening it means reading the saved file again.
+    if (workingCopy_) BuildWorkingCopy();
+    AttachDefaults();
+}
+
+void CInterpDatabase::SaveTables() {
+    if (!workingCopy_) return;
+    // The old file stays untouched until the complete new one is on disk.
+    const fs::path scratch = ScratchBeside(dbPath_, "-save");
+    try {
+        VacuumInto(*this, scratch);
+        ReplaceDatabaseFile(scratch, dbPath_);
+    } catch (...) {
+        RemoveScratch(scratch);
+        throw;
+    }
+}
+
+void CInterpDatabase::CopyTables(const fs::path& otherDb) {
+    auto attach = Prepare("ATTACH DATABASE ?1 AS disk_file;");
+    Bind(attach, 1, otherDb.string());
+    Step(attach);
+    Finalize(attach);
+
+    auto detach = [this] { Exec("DETACH DATABASE disk_file;"); };
+    try {
+        CSavePoint copy(*this, "copy_tables");
+        std::vector<std::string> tables;
+        {
+            auto list = Prepare(
+                "SELECT d.name, m.name FROM disk_file.sqlite_master AS d "
+                "JOIN main.sqlite_master AS m ON m.type = 'table' AND m.name = d.name COLLATE NOCASE "
+                "WHERE d.type = 'table' AND d.name NOT LIKE 'sqlite\\_%' ESCAPE '\\';");
+            for (Step(list); Status() == DB_ROW; Step(list)) {
+                const char* ours = nullptr;
+                GetColumn(list, &ours, 1);
+                if (ours) tables.emplace_back(ours);
+            }
+        }
+        for (const std::string& table : tables) {
+            std::set<std::string, NoCaseLess> ourColumns;
+            {
+                auto cols = Prepare("SELECT name FROM pragma_table_info(?1, 'main');");
+                Bind(cols, 1, table);
+                for (Step(cols); Status() == DB_ROW; Step(cols)) {
+                    const char* name = nullptr;
+                    GetColumn(cols, &name, 0);
+                    if (name) ourColumns.insert(name);
+                }
+            }
+            std::string columnList;
+            {
+                auto cols = Prepare("SELECT name FROM pragma_table_info(?1, 'disk_file');");
+                Bind(cols, 1, table);
+                for (Step(cols); Status() == DB_ROW; Step(cols)) {
+                    const char* name = nullptr;
+                    GetColumn(cols, &name, 0);
+                    if (!name || !ourColumns.count(name)) continue;
+                    if (!columnList.empty()) columnList += ", ";
+                    columnList += QuoteIdentifier(name);
+                }
+            }
+            const std::string quoted = QuoteIdentifier(table);
+            Exec("DELETE FROM main." + quoted + ";");
+            if (!columnList.empty())
+                Exec("INSERT INTO main." + quoted + " (" + columnList + ") SELECT " + columnList +
+                     " FROM disk_file." + quoted + ";");
+        }
+        copy.Release();
+    } catch (...) {
+        try {
+            detach();
+        } catch (const CError&) {
+        }
+        throw;
+    }
+    detach();
+}
+
+void CInterpDatabase::PerformUpgrade(const fs::path& dbPath, const fs::path& script) {
+    // The script runs on a copy; a script that fails half-way leaves the database as it was.
+    const fs::path scratch = ScratchBeside(dbPath, "-upgrade");
+    try {
+        {
+            CDatabase source(dbPath, DB_OPEN_READONLY);
+            VacuumInto(source, scratch);
+        }
+        {
+            CDatabase copy(scratch, DB_OPEN_READ);
+            copy.RunQueryFile(script);
+        }
+        ReplaceDatabaseFile(scratch, dbPath);
+    } catch (...) {
+        RemoveScratch(scratch);
+        throw;
+    }
+}
+
+// --- colour maps and the project's settings row ---
+
+void CInterpDatabase::GetColours() {
+    colourMaps_.clear();
+    auto stmt = Prepare("SELECT * FROM colour ORDER BY [colour_map_name]");
+    while (Step(stmt) == DB_ROW) {
+        const char* mapName = nullptr;
+        const char* name = nullptr;
+        int32_t red = 0, green = 0, blue = 0;
+        GetColumn(stmt, &mapName, "colour_map_name");
+        GetColumn(stmt, &name, "name");
+        GetColumn(stmt, &red, "red");
+        GetColumn(stmt, &green, "green");
+        GetColumn(stmt, &blue, "blue");
+        SColour colour;
+        colour.value = static_cast<uint32_t>(red) + 256u * static_cast<uint32_t>(green) +
+                       65536u * static_cast<uint32_t>(blue);
+        if (name) std::strncpy(colour.name, name, sizeof colour.name - 1);
+        std::string key = mapName ? mapName : "";
+        if (key.size() > 31) key.resize(31);
+        colourMaps_[key].colours.push_back(colour);
+    }
+}
+
+void CInterpDatabase::GetProjectSettings() {
+    auto stmt = Prepare("SELECT * FROM `settings` WHERE project_id = 1");
+    if (Step(stmt) != DB_ROW) return;
+    const char* name = nullptr;
+    int32_t luc = 0;
+    GetColumn(stmt, &name, "colour_map_name");
+    GetColumn(stmt, &luc, "luc");
+    projectColourMap_ = name ? name : "";
+    auto it = colourMaps_.find(projectColourMap_);
+    if (it != colourMaps_.end()) it->second.luc = luc;
+}
+
+void CInterpDatabase::WriteProjectSettings() {
+    // Only the project's own colour map and its last-used colour are stored: the settings row holds one
+    // map, and writing every map in turn would leave whichever sorts last in its place.
+    auto it = colourMaps_.find(projectColourMap_);
+    if (it == colourMaps_.end()) return;
+    auto stmt = Prepare("UPDATE settings SET colour_map_name = ?1, luc = ?2 WHERE project_id = 1;");
+    Bind(stmt, 1, it->first);
+    Bind(stmt, 2, static_cast<int32_t>(it->second.luc));
+    Step(stmt);
+}
+
+namespace {
+template <typename Map>
+auto FindMap(Map& maps, const char* name) {
+    auto it = maps.find(name ? name : "");
+    if (it == maps.end()) it = maps.find("default");
+    return it;
+}
+}  // namespace
+
+uint32_t CInterpDatabase::NextColourPreview(const char* mapName) const {
+    auto it = FindMap(colourMaps_, mapName);
+    if (it == colourMaps_.end() || it->second.colours.empty()) return 0;
+    const auto& map = it->second;
+    return map.colours[static_cast<size_t>(map.luc + 1) % map.colours.size()].value;
+}
+
+uint32_t CInterpDatabase::NextColour(const char* mapName) {
+    auto it = FindMap(colourMaps_, mapName);
+    if (it == colourMaps_.end() || it->second.colours.empty()) return 0;
+    auto& map = it->second;
+    map.luc = static_cast<int>(static_cast<size_t>(map.luc + 1) % map.colours.size());
+    return map.colours[static_cast<size_t>(map.luc)].value;
+}
+
+bool CInterpDatabase::ColourIncrement(uint32_t& colour, const char* mapName) {
+    auto it = FindMap(colourMaps_, mapName);
+    if (it == colourMaps_.end() || it->second.colours.empty()) return false;
+    auto& map = it->second;
+    const size_t next = static_cast<size_t>(map.luc + 1) % map.colours.size();
+    if (map.colours[next].value != colour) return false;
+    map.luc = static_cast<int>(next);
+    return true;
+}
+
+int CInterpDatabase::GetLucIdx(const char* mapName) const {
+    auto it = colourMaps_.find(mapName ? mapName : "");
+    return it == colourMaps_.end() ? -1 : it->second.luc;
+}
+
+// --- attachment and position-file queries ---
+
+const char* const CInterpDatabase::_user_attachment_query =
+    "SELECT *, CAST(CASE WHEN (LOWER(SUBSTR(pathname, -4)) IN ('.hd2', '.dt1', '.dt2', '.ini', '.gp2', "
+    "'.top', "
+    "'.jql') OR LOWER(SUBSTR(pathname, -3)) = '.hd' OR LOWER(SUBSTR(pathname, -6)) = '.hdraw' OR "
+    "LOWER(SUBSTR(pathname, -7)) = '.dt1raw' )THEN 0 ELSE 1 END AS bit) AS attachment FROM file WHERE "
+    "owner_type = ?1 AND owner_id = ?2 AND attachment = 1;";
+const char* const CInterpDatabase::_all_attachment_query =
+    "SELECT *, CAST(CASE WHEN (LOWER(SUBSTR(pathname, -4)) IN ('.hd2', '.dt1', '.dt2') OR "
+    "LOWER(SUBSTR(pathname, -3)) = '.hd' OR LOWER(SUBSTR(pathname, -6)) = '.hdraw' OR "
+    "LOWER(SUBSTR(pathname, -7)) = '.dt1raw' )THEN 0 ELSE 1 END AS bit) AS attachment FROM file WHERE "
+    "owner_type = ?1 AND owner_id = ?2 AND attachment = 1;";
+const char* const CInterpDatabase::_position_file_query =
+    "SELECT *, CAST(CASE WHEN (LOWER(SUBSTR(pathname, -4)) IN ('.gp2', '.top', '.jql')) THEN 1 ELSE 0 END AS "
+    "bit) AS position_file FROM file WHERE owner_type = ?1 AND owner_id = ?2 AND position_file = 1;";
+
+StmtPtr CInterpDatabase::RelatedFileQuery(const char* sql, int32_t ownerType, int32_t ownerId) {
+    auto stmt = Prepare(sql);
+    Bind(stmt, 1, ownerType);
+    Bind(stmt, 2, ownerId);
+    Step(stmt);
+    return stmt;
+}
+
+StmtPtr CInterpDatabase::AttachmentQuery(int32_t ownerType, int32_t ownerId) {
+    return RelatedFileQuery(_user_attachment_query, ownerType, ownerId);
+}
+StmtPtr CInterpDatabase::AllAttachmentQuery(int32_t ownerType, int32_t ownerId) {
+    return RelatedFileQuery(_all_attachment_query, ownerType, ownerId);
+}
+StmtPtr CInterpDatabase::PositionFileQuery(int32_t ownerType, int32_t ownerId) {
+    return RelatedFileQuery(_position_file_query, ownerType, ownerId);
+}
+
+bool CInterpDatabase::HasAttachment(int32_t ownerType, int32_t ownerId) {
+    auto stmt = AttachmentQuery(ownerType, ownerId);
+    if (Status() != DB_ROW) return false;
+    if (ownerType != FILE_OWNER_COLLECTION) return true;
+    // A collection's own folder row is one of its files; only a second row is an attachment.
+    return Step(stmt) == DB_ROW;
+}
+
+bool CInterpDatabase::HasObservation() {
+    auto stmt = Prepare("SELECT * FROM observation");
+    return Step(stmt) == DB_ROW;
+}
+
+}  // namespace Orlo::DB

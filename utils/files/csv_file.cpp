@@ -1,0 +1,222 @@
+// CSV cells and table files.
+
+#include "utils/files/csv_file.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/tokenizer.hpp>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "utils/files/atomic_file.h"
+#include "utils/core/file_type.h"
+#include "utils/files/text_mode.h"
+
+namespace Orlo {
+
+std::int32_t StreamStateOf(const std::ios& s) {
+    // fail() is also true for a bad stream; the failure bit is reported only when it is set itself.
+    const std::ios::iostate state = s.rdstate();
+    return ((state & std::ios::eofbit) ? 1 : 0) | ((state & std::ios::failbit) ? 2 : 0) |
+           ((state & std::ios::badbit) ? 4 : 0);
+}
+
+namespace {
+
+// The fixed name of a value's kind, compared with a column's type name.
+std::string KindName(const std::any& v) {
+    const std::type_info& t = v.type();
+    if (t == typeid(double)) return "double";
+    if (t == typeid(float)) return "float";
+    if (t == typeid(int)) return "int";
+    if (t == typeid(long)) return "long";
+    if (t == typeid(short)) return "short";
+    if (t == typeid(std::string)) return "string";
+    if (t == typeid(const char*) || t == typeid(char*)) return "char const *";
+    return t.name();
+}
+
+}  // namespace
+
+std::string CSV::CsvItem(const char* text) {
+    return CsvItem(std::string(text ? text : ""));
+}
+std::string CSV::CsvItem(const std::string& text) {
+    return std::string(1, '"').append(text).append(1, '"');
+}
+
+std::string CSV::CsvItem(double value, std::uint32_t precision) {
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    if (precision == 0) {
+        s.precision(19);
+    } else {
+        s << std::fixed;
+        s.precision(static_cast<std::streamsize>(precision));
+    }
+    s << value;
+    return s.str();
+}
+
+std::string CSV::CsvItem(long value) {
+    return std::to_string(value);
+}
+
+std::string CSV::CsvItem(const std::any& value) {
+    if (const long* l = std::any_cast<long>(&value)) return CsvItem(*l);
+    if (const double* d = std::any_cast<double>(&value)) return CsvItem(*d, 0);
+    if (const std::string* s = std::any_cast<std::string>(&value)) return CsvItem(*s);
+    if (const char* const* c = std::any_cast<const char*>(&value)) return CsvItem(*c);
+    if (char* const* c = std::any_cast<char*>(&value)) return CsvItem(static_cast<const char*>(*c));
+    return {};
+}
+
+CSVFileDB::CSVFileDB() : FileHeaderV2(0, "1.1.0", "7301-08815-00") {}
+
+CSVFileDB::~CSVFileDB() {
+    Close();
+}
+
+std::int32_t CSVFileDB::State() const {
+    if (out_) return StreamStateOf(*out_);
+    if (in_) return StreamStateOf(*in_);
+    return 2;
+}
+
+std::int32_t CSVFileDB::Create(const std::string& path, bool header, const std::list<SColumnInfo>& columns,
+                               std::list<std::string> names) {
+    if (out_ || in_) return 2;  // a second open of one object fails and touches nothing
+    // Written beside the file and renamed over it by Close, so a failed write keeps the old file.
+    path_ = path;
+    temporary_ = path + ".tmp";
+    out_ = std::make_unique<TextModeOfstream>(temporary_, std::ios::trunc);
+    if (!out_->good()) return State();
+    if (header) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (!localtime_r(&now, &local))
+            throw std::runtime_error("could not convert calendar time to local time");
+        const std::string date = boost::posix_time::to_simple_string(boost::posix_time::ptime_from_tm(local));
+        SetHdr(Str2UID("WPT@@@"), date.c_str(), "1.1.0", "7301-08815-00");
+        *out_ << String();
+    }
+    if (!columns.empty()) {
+        columns_ = columns;
+        if (names.empty()) {
+            for (const auto& c : columns) names.push_back(c.name);
+        }
+    }
+    *out_ << AssembleRow(names) << '\n';
+    return State();
+}
+
+std::string CSVFileDB::AssembleRow(const std::list<std::string>& names) {
+    std::string line;
+    bool first = true;
+    for (const auto& n : names) {
+        if (!first) line += ',';
+        first = false;
+        line += CSV::CsvItem(n);
+    }
+    return line;
+}
+
+std::string CSVFileDB::AssembleRow(const CsvRow& row, const std::list<SColumnInfo>& columns) {
+    std::string line;
+    auto column = columns.begin();
+    bool first = true;
+    for (const auto& value : row) {
+        if (!first) line += ',';
+        first = false;
+        std::uint32_t precision = 0;
+        const bool described = column != columns.end();
+        const bool mismatch = described && column->type_name != KindName(value);
+        if (described) {
+            precision = column->precision;
+            ++column;
+        }
+        if (mismatch) {
+            line += "N/A";
+            continue;
+        }
+        const std::type_info& t = value.type();
+        if (t == typeid(int)) {
+            line += CSV::CsvItem(static_cast<long>(std::any_cast<int>(value)));
+        } else if (t == typeid(long)) {
+            line += CSV::CsvItem(std::any_cast<long>(value));
+        } else if (t == typeid(short)) {
+            line += CSV::CsvItem(static_cast<long>(std::any_cast<short>(value)));
+        } else if (t == typeid(float)) {
+            line += CSV::CsvItem(static_cast<double>(std::any_cast<float>(value)), precision);
+        } else if (t == typeid(double)) {
+            line += CSV::CsvItem(std::any_cast<double>(value), precision);
+        } else {
+            line += CSV::CsvItem(value);  // texts quoted, other kinds empty
+        }
+    }
+    return line;
+}
+
+std::int32_t CSVFileDB::AppendRow(const CsvRow& row) const {
+    if (!out_) return 2;
+    *out_ << AssembleRow(row, columns_) << '\n';
+    return State();
+}
+
+std::int32_t CSVFileDB::Open(const std::string& path) {
+    if (out_ || in_) return 2;  // a second open of one object fails and touches nothing
+    in_ = std::make_unique<TextModeIfstream>(path);
+    if (!in_->good()) return State();
+    // The header reader consumes lines up to ";---"; a file without a header has nothing to skip.
+    const bool has_header = in_->peek() == ';';
+    ReadOpenTxtFileHdr(*in_, true);
+    if (!has_header) {
+        in_->clear();
+        in_->seekg(0);
+    }
+    for (const auto& cell : ReadRow()) names_.push_back(std::any_cast<const std::string&>(cell));
+    return State();
+}
+
+const CsvRow& CSVFileDB::ReadRow() const {
+    row_.clear();
+    if (!in_) return row_;
+    char buffer[_buf_size];
+    in_->getline(buffer, _buf_size);
+    const std::streamsize got = in_->gcount();
+    if (got == 0 && !in_->good()) return row_;
+    try {
+        ParseCSV(buffer, row_);
+    } catch (const boost::escaped_list_error&) {
+        // A malformed line ends the reading: the row keeps the cells before the fault.
+        in_->setstate(std::ios::failbit);
+    }
+    return row_;
+}
+
+int CSVFileDB::ParseCSV(const std::string& line, CsvRow& row) {
+    row.clear();
+    if (line.empty()) return 0;
+    const boost::escaped_list_separator<char> separator('\\', ',', '"');
+    const boost::tokenizer<boost::escaped_list_separator<char>> tokens(line, separator);
+    for (auto it = tokens.begin(); it != tokens.end(); ++it) row.emplace_back(std::string(*it));
+    return static_cast<int>(row.size());
+}
+
+void CSVFileDB::Close() {
+    if (out_) {
+        const bool written = out_->close();
+        out_.reset();
+        if (!written || !ReplaceFileWith(temporary_, path_)) {
+            std::error_code ec;
+            std::filesystem::remove(temporary_, ec);
+        }
+    }
+    in_.reset();
+}
+
+}  // namespace Orlo

@@ -1,0 +1,67 @@
+#pragma once
+// Orlo::Zip: the suite's one way to read and write ZIP archives, a thin stateful wrapper over the archive
+// layer, plus packing a folder tree into an archive and unpacking an archive into the current folder.
+
+#include <cstdint>
+#include <string>
+
+#include "utils/core/i_messenger.h"
+#include "utils/files/zip_archive.h"
+
+namespace Orlo {
+
+using EZResult = ZRESULT;
+
+/// A handle and the result of the last operation. The handle is not owned: copies share one archive, and
+/// whoever opened it calls Close (which clears the handle, so a second Close is refused, not a crash).
+class Zip {
+public:
+    /// Safety limits of UnzipAll: archives beyond them, or larger unpacked than the free space of the
+    /// target, are refused before anything is written.
+    static constexpr std::uint64_t kMaxItems = 1'000'000;
+    static constexpr std::uint64_t kMaxUnpackedBytes = 1ULL << 40;
+
+    Zip() = default;
+
+    void Create(const char* file, const char* password);
+    void Create(void* buffer, std::uint32_t length, const char* password);
+    void CreateHandle(int fd, const char* password);
+    /// Adds a file; a leading "./" or ".\" is dropped from both names.
+    EZResult Add(const char* name, const char* source_file);
+    EZResult Add(const char* name, const void* buffer, std::uint32_t length);
+    EZResult AddHandle(const char* name, int fd, std::uint32_t length);
+    EZResult AddFolder(const char* name);
+    EZResult GetMemory(void** buffer, unsigned long* length);
+    EZResult Close();
+
+    void Open(const char* file, const char* password);
+    void Open(const void* buffer, std::uint32_t length, const char* password);
+    void OpenHandle(int fd, const char* password);
+    EZResult GetItemInfo(int index, ZIPENTRY* entry);
+    EZResult FindItemInfo(const char* name, bool ignore_case, int* index, ZIPENTRY* entry);
+    /// Whether the archive holds the name, ignoring case.
+    bool ItemExists(const char* name);
+    EZResult UnzipItem(int index, const char* target_file);
+    EZResult UnzipItem(int index, void* buffer, std::uint32_t length);
+    EZResult UnzipItemHandle(int index, int fd);
+    EZResult SetUnzipBaseDir(const char* folder);
+
+    std::string ErrorMessage() const;
+    EZResult Status() const { return status_; }
+    HZIP Handle() const { return handle_; }
+
+    /// Unpacks every item into the current folder, each at its stored name. Unsafe names (absolute, drive
+    /// letters, ".."), links, and archives beyond the limits are refused (CError) before anything is
+    /// written. Returns the result of closing; 0x10000 when the archive cannot be opened.
+    EZResult UnzipAll(const char* archive, const char* password, const MessengerPtr& messenger);
+    /// Packs the folder tree into `archive` through "<archive>.tmp", which replaces the archive only when
+    /// it was created and closed without error. Returns 0x200 when cancelled or a file could not be read
+    /// (the old archive untouched), else the result of closing.
+    EZResult ZipAll(const char* archive, const char* folder, const MessengerPtr& messenger);
+
+private:
+    HZIP handle_ = nullptr;
+    EZResult status_ = ZR_OK;
+};
+
+}  // namespace Orlo

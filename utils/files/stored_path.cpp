@@ -1,0 +1,91 @@
+#include "utils/files/stored_path.h"
+
+#include <algorithm>
+
+namespace Orlo {
+namespace {
+
+// Index just after the last separator (0 when there is none).
+size_t FileNameStart(std::string_view stored) {
+    const auto it = std::find_if(stored.rbegin(), stored.rend(), IsStoredSeparator);
+    return static_cast<size_t>(stored.rend() - it);
+}
+
+// Index of the extension's dot inside the last part, or npos.
+size_t ExtensionStart(std::string_view stored) {
+    const size_t nameStart = FileNameStart(stored);
+    const std::string_view name = stored.substr(nameStart);
+    if (name == "." || name == "..") return std::string_view::npos;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::string_view::npos;
+    return nameStart + dot;
+}
+
+}  // namespace
+
+std::filesystem::path StoredToNative(std::string_view stored) {
+    std::string text(stored);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return std::filesystem::path(text);
+}
+
+std::string NativeToStored(const std::filesystem::path& native, char separator) {
+    std::string text = native.generic_string();
+    if (separator != '/') std::replace(text.begin(), text.end(), '/', separator);
+    return text;
+}
+
+char StoredSeparator(std::string_view stored, char fallback) {
+    const auto it = std::find_if(stored.begin(), stored.end(), IsStoredSeparator);
+    return it == stored.end() ? fallback : *it;
+}
+
+bool IsStoredPathAbsolute(std::string_view stored) {
+    if (stored.empty()) return false;
+    if (IsStoredSeparator(stored[0])) return true;
+    const char c = stored[0];
+    return stored.size() >= 2 && stored[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+}
+
+std::vector<std::string> StoredPathParts(std::string_view stored) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= stored.size()) {
+        const auto it = std::find_if(stored.begin() + static_cast<std::ptrdiff_t>(start), stored.end(),
+                                     IsStoredSeparator);
+        const auto end = static_cast<size_t>(it - stored.begin());
+        if (end > start) parts.emplace_back(stored.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string StoredFileName(std::string_view stored) {
+    return std::string(stored.substr(FileNameStart(stored)));
+}
+
+std::string StoredParent(std::string_view stored) {
+    const size_t start = FileNameStart(stored);
+    return start == 0 ? std::string() : std::string(stored.substr(0, start - 1));
+}
+
+std::string StoredExtension(std::string_view stored) {
+    const size_t dot = ExtensionStart(stored);
+    return dot == std::string_view::npos ? std::string() : std::string(stored.substr(dot));
+}
+
+std::string StoredReplaceExtension(std::string_view stored, std::string_view extension) {
+    std::string out(stored.substr(0, std::min(ExtensionStart(stored), stored.size())));
+    if (!extension.empty() && extension[0] != '.') out += '.';
+    out += extension;
+    return out;
+}
+
+std::string StoredJoin(std::string_view base, std::string_view name) {
+    std::string out(base);
+    if (!out.empty() && !IsStoredSeparator(out.back())) out += StoredSeparator(base);
+    out += name;
+    return out;
+}
+
+}  // namespace Orlo

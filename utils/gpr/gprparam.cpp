@@ -1,0 +1,676 @@
+#include "utils/gpr/gprparam.h"
+
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include "utils/files/atomic_file.h"
+#include "utils/core/chelper.h"
+#include "utils/core/numeric.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/path_lookup.h"
+#include "utils/core/position.h"
+#include "utils/files/text_mode.h"
+
+namespace Orlo {
+
+namespace {
+
+const char kSource[] = "gprparam";
+constexpr size_t kMaxLine = 2047;
+const char* const kSeparators[] = {"", "=", ".", ":", "-"};
+
+// The C library's integer conversion as the headers were written with it: leading number, wrapped to
+// 32 bits (so "4000000000" reads back as that unsigned count).
+int32_t CInt(const std::string& text) {
+    long long v = std::strtoll(text.c_str(), nullptr, 10);
+    return int32_t(uint32_t(uint64_t(v)));
+}
+
+double CNum(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// The number after a label inside a value, 0 when the label is missing.
+double NumberAfter(const std::string& value, const char* label) {
+    const size_t at = value.find(label);
+    return at == std::string::npos ? 0.0 : CNum(value.substr(at + std::strlen(label)));
+}
+
+std::string Num(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+std::string Keyed(GprParamType type, const std::string& value) {
+    const GprLineStruct* row = nullptr;
+    for (const GprLineStruct& r : GprParam::translateArray)
+        if (r.type == type) {
+            row = &r;
+            break;
+        }
+    std::string k = row->key;
+    if (k.size() < 18) k.resize(18, ' ');
+    return k + " " + kSeparators[row->separator] + " " + value;
+}
+
+// One line of at most 2047 characters; a longer one is a failed read, as a bounded getline gives.
+bool ReadLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* sb = in.rdbuf();
+    if (!sb || !in.good()) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    for (;;) {
+        const int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(line.empty() ? (std::ios::eofbit | std::ios::failbit) : std::ios::eofbit);
+            return !line.empty();
+        }
+        if (c == '\n') return true;
+        if (line.size() == kMaxLine) {
+            sb->sungetc();
+            in.setstate(std::ios::failbit);
+            return false;
+        }
+        line.push_back(char(c));
+    }
+}
+
+}  // namespace
+
+const GprLineStruct GprParam::translateArray[37] = {
+    {GPT_NONE, "", 0, ""},
+    {GPT_UNTITLED_INT, "", 0, "%d"},
+    {GPT_UNTITLED_TEXT, "", 0, "%s"},
+    {GPT_UNTITLED_DATE, "", 0, "%d/%d/%d"},
+    {GPT_NUM_TRACES, "NUMBER OF TRACES", 1, "%d"},
+    {GPT_NUM_SAMPLES, "NUMBER OF SAMPLES", 1, "%d"},
+    {GPT_PTS_PER_TRACE, "NUMBER OF PTS/TRC", 1, "%d"},
+    {GPT_TIMEZERO, "TIMEZERO AT POINT", 1, "%f"},
+    {GPT_TIME_WINDOW, "TOTAL TIME WINDOW", 1, "%d"},
+    {GPT_START_POSITION, "STARTING POSITION", 1, "%f"},
+    {GPT_FINAL_POSITION, "FINAL POSITION", 1, "%f"},
+    {GPT_STEP_SIZE, "STEP SIZE USED", 1, "%f"},
+    {GPT_POSITION_UNITS, "POSITION UNITS", 1, "%s"},
+    {GPT_FREQUENCY, "NOMINAL FREQUENCY", 1, "%f"},
+    {GPT_ANTENNA_SEPARATION, "ANTENNA SEPARATION", 1, "%f"},
+    {GPT_PULSER_VOLTAGE, "PULSER VOLTAGE (V)", 1, "%d"},
+    {GPT_NUM_STACKS, "NUMBER OF STACKS", 1, "%d"},
+    {GPT_SURVEY_MODE, "SURVEY MODE", 1, "%s"},
+    {GPT_ODOMETER_CAL, "ODOMETER CAL (T/M)", 1, "%f"},
+    {GPT_STACKING_TYPE, "STACKING TYPE", 1, "%s"},
+    {GPT_TRACEHEADERDEF, "TRACEHEADERDEF_%d", 1, "%s"},
+    {GPT_SERIAL, "%s SERIAL", 1, "%s"},
+    {GPT_COLLECTED_BY, "COLLECTED BY", 0, "%s"},
+    {GPT_BATTERY, "START RX BATTERY", 1, "%s"},
+    {GPT_BATTERY, "START RX BATTERY", 1, "%s"},
+    {GPT_BATTERY, "START KTQ BATTERY", 1, "%s"},
+    {GPT_PORT, "PORT_%d", 1, "%s"},
+    {GPT_CHANNEL, "CHAN_%d", 1, "%s"},
+    {GPT_CHANNEL, "DATASRC_%d", 1, "%s"},
+    {GPT_MERGE, "THIS FILE IS A MERGE OF", 0, "%s"},
+    {GPT_DEWOW, "SIGNAL SATURATION CORRECTION APPLIED", 0, ""},
+    {GPT_CMP_VELOCITY, "CMP VELOCITY ANALYSIS", 0, ""},
+    {GPT_TOPO_SHIFTED, "TRACES TOPO SHIFTED", 2, "%s"},
+    {GPT_ELEVATION, "ELEVATION DATA ENTERED", 3, "%s"},
+    {GPT_SOURCE_FILE, "SOURCE DATA FILE", 1, "%s"},
+    {GPT_POSITIONS_ADDED, "X Y Z POSITIONS ADDED", 4, "%s"},
+    {GPT_COMMENT, "", 0, "%s"},
+};
+
+// ---- SGprParam ------------------------------------------------------------------------------------
+
+namespace {
+bool Same(const SMeasure& a, const SMeasure& b) { return a.value == b.value && a.units == b.units; }
+}  // namespace
+
+bool operator==(const SGprParam& a, const SGprParam& b) {
+    return a.NumTraces == b.NumTraces && a.PtsPerTrace == b.PtsPerTrace && a.TimeZeroPt == b.TimeZeroPt &&
+           a.TimeWindow_ns == b.TimeWindow_ns && a.SampleInterval_ns == b.SampleInterval_ns &&
+           Same(a.StartPosition, b.StartPosition) && Same(a.FinalPosition, b.FinalPosition) &&
+           Same(a.StepSizeUsed, b.StepSizeUsed) && Same(a.ExtraMeasure1, b.ExtraMeasure1) &&
+           Same(a.ExtraMeasure2, b.ExtraMeasure2) && Same(a.ExtraMeasure3, b.ExtraMeasure3) &&
+           a.OdometerCal == b.OdometerCal && a.Freq_MHz == b.Freq_MHz &&
+           Same(a.AntennaSeparation, b.AntennaSeparation) && a.PulserVoltage == b.PulserVoltage &&
+           a.NumStacks == b.NumStacks && a.DewowApplied == b.DewowApplied && a.GpsType == b.GpsType &&
+           a.UtmZone == b.UtmZone && a.CmpAnalyzed == b.CmpAnalyzed && a.GainNoted == b.GainNoted &&
+           a.TopoShifted == b.TopoShifted && a.ExtraFlag == b.ExtraFlag && Same(a.TopoDatum, b.TopoDatum) &&
+           Same(a.TopoVelocity, b.TopoVelocity) && a.Elevation.x == b.Elevation.x &&
+           a.Elevation.y == b.Elevation.y && a.Elevation.units == b.Elevation.units &&
+           a.CmpSurvey == b.CmpSurvey && a.IdLine == b.IdLine && a.Description1 == b.Description1 &&
+           a.Description2 == b.Description2 && a.Description3 == b.Description3 &&
+           a.SurveyMode == b.SurveyMode && a.StackingType == b.StackingType && a.DateLine == b.DateLine &&
+           a.LastPreLine == b.LastPreLine;
+}
+
+bool operator!=(const SGprParam& a, const SGprParam& b) { return !(a == b); }
+
+// ---- GprParamItem ---------------------------------------------------------------------------------
+
+GprParamItem::GprParamItem(GprParamType type, std::string value) : type_(type), value_(std::move(value)) {}
+
+GprParamItem& GprParamItem::Set(GprParamType type, const std::string& value) {
+    type_ = type;
+    value_ = value;
+    const char* key = GprParam::GetKey(type);
+    if (key) raw_ = std::string(key) + " " + GprParam::GetSeparator(type) + " " + value;
+    return *this;
+}
+
+GprParamType GprParamItem::Parse(std::string line) {
+    const std::string upper = CStr::ToUpper(line);
+    const GprLineStruct* match = &GprParam::translateArray[36];
+    for (size_t r = 4; r < std::size(GprParam::translateArray); ++r)
+        if (upper.find(GprParam::translateArray[r].key) != std::string::npos) {
+            match = &GprParam::translateArray[r];
+            break;
+        }
+    raw_ = line;
+    value_.clear();
+    type_ = match->type;
+    if (match->separator != 0) {
+        const size_t at = upper.find(kSeparators[match->separator]);
+        if (at != std::string::npos && at > 0) {
+            size_t from = at + 1;
+            while (from < line.size() && (line[from] == ' ' || line[from] == '\t')) ++from;
+            value_ = line.substr(from);
+        }
+    }
+    return type_;
+}
+
+int GprParamItem::Read(GprParam& header) {
+    if (header.storage_ != STORAGE_FILE || header.file_.fail()) return -1;
+    std::string line;
+    if (!ReadLine(header.file_, line)) return -1;
+    return Parse(line);
+}
+
+int GprParamItem::Write(GprParam& header) {
+    if (header.storage_ != STORAGE_FILE || header.file_.fail()) return -1;
+    header.file_ << raw_ << '\n';
+    if (header.file_.fail()) return -1;
+    return int(raw_.size() + 1);
+}
+
+// ---- GprParam -------------------------------------------------------------------------------------
+
+GprParam::GprParam() : record_(std::make_shared<SGprParam>()) { GprClear(); }
+
+GprParam::GprParam(const GprParam& other)
+    : record_(std::make_shared<SGprParam>(other.loaded_ ? *other.record_ : SGprParam())),
+      comments_(other.comments_),
+      keyValues_(other.keyValues_),
+      keyValueLines_(other.keyValueLines_),
+      path_(other.path_),
+      loaded_(other.loaded_),
+      storage_(other.storage_),
+      hdUnits_(UNIT_TYPE::METER) {}
+
+GprParam& GprParam::operator=(const GprParam& other) {
+    if (this == &other) return *this;
+    *record_ = *other.record_;
+    comments_ = other.comments_;
+    keyValues_ = other.keyValues_;
+    keyValueLines_ = other.keyValueLines_;
+    path_ = other.path_;
+    loaded_ = other.loaded_;
+    storage_ = other.storage_;
+    hdUnits_ = other.hdUnits_;
+    return *this;
+}
+
+GprParam::~GprParam() { CloseFile(); }
+
+void GprParam::CloseFile() {
+    file_.rdbuf(nullptr);
+    filterBuf_.reset();
+    fileBuf_.reset();
+}
+
+GprParam& GprParam::GprClear() {
+    SGprParam& r = *record_;
+    r.IdLine.clear();
+    r.Description1.clear();
+    r.Description2.clear();
+    r.Description3.clear();
+    r.DateLine.clear();
+    r.SurveyMode.clear();
+    r.StackingType.clear();
+    r.UtmZone.clear();
+    r.NumTraces = 0;
+    r.PtsPerTrace = 0;
+    r.TimeZeroPt = 0;
+    r.TimeWindow_ns = 0;
+    r.SampleInterval_ns = 0;
+    r.OdometerCal = 0;
+    r.Freq_MHz = 0;
+    r.PulserVoltage = 0;
+    r.NumStacks = 0;
+    r.GpsType = GPS_NONE;
+    r.DewowApplied = r.CmpAnalyzed = r.GainNoted = r.TopoShifted = r.CmpSurvey = false;
+    r.TopoDatum.value = 0;
+    comments_.clear();
+    keyValues_.clear();
+    keyValueLines_.clear();
+    return *this;
+}
+
+int GprParam::Load(const std::string& path, StorageType storage) {
+    GprClear();
+    comments_.clear();
+    storage_ = storage;
+    int result = 0;
+    if (storage == STORAGE_FILE) {
+        CloseFile();
+        const std::filesystem::path found = ResolveExistingPath(path);
+        path_ = found.string();
+        auto fb = std::make_unique<std::filebuf>();
+        // A folder opens for reading here but never reads: it is a header that cannot be opened.
+        std::error_code ec;
+        if (std::filesystem::is_directory(found, ec) || !fb->open(found, std::ios::in | std::ios::binary)) {
+            result = -1;
+        } else {
+            fileBuf_ = std::move(fb);
+            filterBuf_ = std::make_unique<TextModeReadBuf>(fileBuf_.get());
+            file_.rdbuf(filterBuf_.get());
+            file_.clear();
+        }
+    } else {
+        path_ = path;
+    }
+    if (result == 0) {
+        try {
+            Read();
+        } catch (const CError&) {
+            result = -2;
+        }
+        if (result == 0) loaded_ = true;
+        file_.clear();
+        if (storage == STORAGE_FILE) CloseFile();
+    }
+    return result;
+}
+
+int GprParam::Read() {
+    SGprParam& r = *record_;
+    std::string line;
+    GprParamItem item;
+    std::list<std::string> leading;
+    {
+        // The lines up to "NUMBER OF TRACES" must be there; the stream's own failure text is reported.
+        const auto oldMask = file_.exceptions();
+        try {
+            file_.exceptions(std::ios::failbit | std::ios::badbit);
+            ReadLine(file_, line);
+            r.IdLine = line;
+            for (;;) {
+                ReadLine(file_, line);
+                if (item.Parse(line) == GPT_NUM_TRACES) break;
+                if (!CStr::Empty(line)) leading.push_back(line);
+            }
+        } catch (const std::ios_base::failure& e) {
+            file_.exceptions(std::ios::goodbit);
+            file_.clear(file_.rdstate() & ~std::ios::failbit);
+            file_.exceptions(oldMask);
+            throw CError(-1600, std::string("Error reading HD file: ") + e.what(), 2, kSource);
+        }
+        file_.exceptions(oldMask & ~std::ios::failbit);
+    }
+    if (!leading.empty()) {
+        std::string normalised;
+        if (CStr::LooksLikeDate(leading.back(), &normalised, false)) {
+            r.DateLine = normalised;
+            leading.pop_back();
+        } else {
+            r.LastPreLine = leading.back();
+        }
+        std::string* desc[] = {&r.Description1, &r.Description2, &r.Description3};
+        size_t i = 0;
+        for (const std::string& l : leading) {
+            if (i == 3) break;
+            *desc[i++] = l;
+        }
+    }
+
+    const auto setAllUnits = [&r](Enum<UNIT_TYPE> u) {
+        for (SMeasure* m : {&r.StartPosition, &r.FinalPosition, &r.StepSizeUsed, &r.ExtraMeasure1, &r.ExtraMeasure2,
+                            &r.ExtraMeasure3, &r.AntennaSeparation, &r.TopoDatum, &r.TopoVelocity})
+            m->units = u;
+        r.Elevation.units = u;
+    };
+    do {
+        const std::string& v = item.GetValue();
+        const std::string& raw = item.GetRaw();
+        switch (item.GetType()) {
+            case GPT_NUM_TRACES:
+                r.NumTraces = uint32_t(CInt(v));
+                break;
+            case GPT_NUM_SAMPLES:
+            case GPT_PTS_PER_TRACE:
+                r.PtsPerTrace = uint32_t(CInt(v));
+                break;
+            case GPT_TIMEZERO:
+                r.TimeZeroPt = CNum(v);
+                break;
+            case GPT_TIME_WINDOW:
+                r.TimeWindow_ns = CNum(v);
+                break;
+            case GPT_START_POSITION:
+                r.StartPosition.Set(CNum(v), UNIT_TYPE::METER);
+                break;
+            case GPT_FINAL_POSITION:
+                r.FinalPosition.Set(CNum(v), UNIT_TYPE::METER);
+                break;
+            case GPT_STEP_SIZE:
+                r.StepSizeUsed.Set(CNum(v), UNIT_TYPE::METER);
+                break;
+            case GPT_POSITION_UNITS:
+                setAllUnits(CMeasure::StringToUnit(v, false));
+                break;
+            case GPT_FREQUENCY:
+                r.Freq_MHz = CNum(v);
+                break;
+            case GPT_ANTENNA_SEPARATION:
+                r.AntennaSeparation.value = CNum(v);
+                break;
+            case GPT_PULSER_VOLTAGE:
+                r.PulserVoltage = CNum(v);
+                break;
+            case GPT_NUM_STACKS:
+                r.NumStacks = CInt(v);
+                break;
+            case GPT_SURVEY_MODE:
+                r.SurveyMode = CStr::Trim(v, " ");
+                if (r.SurveyMode.find("CMP") != std::string::npos) r.CmpSurvey = true;
+                break;
+            case GPT_ODOMETER_CAL:
+                r.OdometerCal = CNum(v);
+                break;
+            case GPT_STACKING_TYPE:
+                r.StackingType = v;
+                break;
+            case GPT_TRACEHEADERDEF:
+            case GPT_SERIAL:
+            case GPT_COLLECTED_BY:
+            case GPT_BATTERY:
+            case GPT_PORT:
+            case GPT_CHANNEL:
+            case GPT_MERGE:
+                if (const size_t eq = raw.find('='); eq != std::string::npos) {
+                    keyValues_.emplace(raw.substr(0, eq), raw.substr(eq + 1));
+                    keyValueLines_.push_back(raw);
+                } else {
+                    comments_.push_back(raw);
+                }
+                break;
+            case GPT_DEWOW:
+                r.DewowApplied = true;
+                break;
+            case GPT_TOPO_SHIFTED:
+                r.TopoShifted = true;
+                r.TopoVelocity.Set(NumberAfter(v, "VELOCITY ="), UNIT_TYPE::METER);
+                r.TopoDatum.value = NumberAfter(v, "DATUM =");
+                break;
+            case GPT_ELEVATION:
+                r.Elevation.Set(NumberAfter(v, "MAX ="), NumberAfter(v, "MIN ="), r.StepSizeUsed.units);
+                keyValues_.emplace("ELEVATION DATA ENTERED", v);
+                break;
+            case GPT_POSITIONS_ADDED:
+                if (const size_t at = CStr::ToUpper(v).find("UTM ZONE"); at != std::string::npos) {
+                    r.GpsType = GPS_UTM;
+                    r.UtmZone = at + 9 < v.size() ? v.substr(at + 9) : std::string();
+                } else {
+                    r.GpsType = GPS_LATLONG;
+                    r.UtmZone.clear();
+                }
+                break;
+            default:
+                if (!r.GainNoted && raw.find("GAIN") != std::string::npos) r.GainNoted = true;
+                comments_.push_back(raw);
+                break;
+        }
+    } while (ReadLine(file_, line) && (item.Parse(line), true));
+
+    r.SampleInterval_ns = r.TimeWindow_ns / double(r.PtsPerTrace);
+    hdUnits_ = r.StepSizeUsed.units;
+    return 0;
+}
+
+void GprParam::WriteText(std::ostream& out) const {
+    const SGprParam& r = *record_;
+    const auto line = [&out](const std::string& text) { out << text << '\n'; };
+    line(r.IdLine);
+    line(r.Description1);
+    if (!r.Description2.empty()) line(r.Description2);
+    if (!r.Description3.empty()) line(r.Description3);
+    line(r.DateLine);
+    line(Keyed(GPT_NUM_TRACES, std::to_string(r.NumTraces)));
+    line(Keyed(GPT_PTS_PER_TRACE, std::to_string(r.PtsPerTrace)));
+    line(Keyed(GPT_TIMEZERO, Num(r.TimeZeroPt)));
+    line(Keyed(GPT_TIME_WINDOW, Num(r.TimeWindow_ns)));
+    line(Keyed(GPT_START_POSITION, Num(r.StartPosition.value)));
+    line(Keyed(GPT_FINAL_POSITION, Num(r.FinalPosition.value)));
+    line(Keyed(GPT_STEP_SIZE, Num(r.StepSizeUsed.value)));
+    line(Keyed(GPT_POSITION_UNITS, CMeasure::UnitToString(r.StepSizeUsed.units)));
+    line(Keyed(GPT_FREQUENCY, Num(r.Freq_MHz)));
+    line(Keyed(GPT_ANTENNA_SEPARATION, Num(r.AntennaSeparation.value)));
+    line(Keyed(GPT_PULSER_VOLTAGE, Num(r.PulserVoltage)));
+    line(Keyed(GPT_NUM_STACKS, std::to_string(r.NumStacks)));
+    line(Keyed(GPT_SURVEY_MODE, r.SurveyMode));
+    if (!ApproximatelyEqual(r.OdometerCal, 0.0, DBL_EPSILON)) line(Keyed(GPT_ODOMETER_CAL, Num(r.OdometerCal)));
+    if (!r.StackingType.empty()) line(Keyed(GPT_STACKING_TYPE, r.StackingType));
+    if (r.DewowApplied) line(GetKey(GPT_DEWOW));
+    if (r.TopoShifted)
+        line(std::string(GetKey(GPT_TOPO_SHIFTED)) + ". VELOCITY = " + r.TopoVelocity.Show() +
+             "DATUM = " + r.TopoDatum.Show());
+    if (r.Elevation.X(UNIT_TYPE::METER) != 0 || r.Elevation.Y(UNIT_TYPE::METER) != 0)
+        line(std::string(GetKey(GPT_ELEVATION)) + " : MAX = " + Num(r.Elevation.x) + " MIN = " + Num(r.Elevation.y));
+    if (r.GpsType == GPS_UTM) line(std::string(GetKey(GPT_POSITIONS_ADDED)) + " - UTM Zone " + r.UtmZone);
+    if (r.GpsType == GPS_LATLONG) line(std::string(GetKey(GPT_POSITIONS_ADDED)) + " - LatLong");
+    // Instrument lines ("COLLECTED BY = ...", batteries, merges) are kept through every rewrite.
+    for (const std::string& l : keyValueLines_) line(l);
+    for (const std::string& c : comments_)
+        if (!c.empty()) line(c);
+}
+
+int GprParam::Write() {
+    WriteText(file_);
+    return 0;
+}
+
+int GprParam::Create(const std::string& path, StorageType storage) {
+    if (storage != STORAGE_FILE) return file_.fail() ? 1 : 0;
+    CloseFile();
+    auto fb = std::make_unique<std::filebuf>();
+    if (!fb->open(ResolveExistingPath(path), std::ios::out | std::ios::trunc | std::ios::binary)) return 1;
+    fileBuf_ = std::move(fb);
+    filterBuf_ = std::make_unique<TextModeWriteBuf>(fileBuf_.get());
+    file_.rdbuf(filterBuf_.get());
+    file_.clear();
+    return 0;
+}
+
+int GprParam::Save(std::string path, StorageType storage) {
+    if (storage != STORAGE_FILE) {
+        if (!path.empty()) path_ = path;
+        Write();
+        file_.flush();
+        if (file_.fail()) return 1;
+        loaded_ = true;
+        file_.clear();
+        return 0;
+    }
+    const std::string target = ResolveExistingPath(path.empty() ? path_ : path).string();
+    if (target.empty()) return 1;
+    std::ostringstream text;
+    WriteText(text);
+    if (!WriteFileAtomically(target, ToTextModeBytes(text.str()))) return 1;
+    path_ = target;
+    loaded_ = true;
+    return 0;
+}
+
+std::shared_ptr<SGprParam> GprParam::GetGprParam() { return loaded_ ? record_ : nullptr; }
+
+std::shared_ptr<const SGprParam> GprParam::GetGprParam() const { return loaded_ ? record_ : nullptr; }
+
+double GprParam::TimeSamplingInterval() const { return record_->TimeWindow_ns / double(record_->PtsPerTrace); }
+
+double GprParam::Nyquist_MHz() const { return 500.0 / TimeSamplingInterval(); }
+
+double GprParam::FirstBreakTime() const { return (record_->TimeZeroPt - 1.0) * record_->SampleInterval_ns; }
+
+double GprParam::StartPos(Enum<UNIT_TYPE> unit) const { return record_->StartPosition(unit); }
+
+double GprParam::StepSize(Enum<UNIT_TYPE> unit) const { return record_->StepSizeUsed(unit); }
+
+double GprParam::EndPos(Enum<UNIT_TYPE> unit) const {
+    // A line without traces ends where it starts; (0 - 1) must not wrap to four billion steps.
+    const double steps = record_->NumTraces == 0 ? 0.0 : double(record_->NumTraces) - 1.0;
+    return StartPos(unit) + steps * StepSize(unit);
+}
+
+bool GprParam::StepSize(double value, Enum<UNIT_TYPE> unit) {
+    if (!record_) return false;
+    const double v = Convert(value, unit, record_->StepSizeUsed.units, -1);
+    if (std::isnan(v)) return false;
+    record_->StepSizeUsed.value = v;
+    return true;
+}
+
+GprParam& GprParam::SetGpsType(EGpsType type) {
+    record_->GpsType = type;
+    return *this;
+}
+
+GprParam& GprParam::SetElevation(double minimum, double maximum, Enum<UNIT_TYPE> unit) {
+    const Enum<UNIT_TYPE> to = record_->StepSizeUsed.units;
+    record_->Elevation.Set(Convert(maximum, unit, to, -1), Convert(minimum, unit, to, -1), to);
+    return *this;
+}
+
+void GprParam::AddDewow() { record_->DewowApplied = true; }
+
+void GprParam::MakeCMPAnalyzed(Enum<UNIT_TYPE> velocityUnit) {
+    const Enum<UNIT_TYPE> mPerNs(65544), ftPerNs(327688);  // m/ns, ft/ns
+    if (velocityUnit == mPerNs || velocityUnit == ftPerNs) record_->CmpAnalyzed = true;
+}
+
+int GprParam::MakeHDCompliant(const Enum<UNIT_TYPE>* unit, IPosition* start, IPosition* end) {
+    const Enum<UNIT_TYPE> target = unit ? *unit : hdUnits_;
+    if (!record_) return 0;
+    if (target != UNIT_TYPE::METER && target != UNIT_TYPE::FOOT) return 0;
+    SGprParam& r = *record_;
+    int result = -1;
+    SMeasure step = r.StepSizeUsed, first = r.StartPosition;
+    if (step.units != target) {
+        step = step.Convert(target, -1);
+        result = 1;
+    }
+    if (first.units != target) {
+        first = first.Convert(target, -1);
+        result = 1;
+    }
+    // No traces: the line ends where it starts, rather than four billion steps away.
+    const double steps = r.NumTraces == 0 ? 0.0 : double(r.NumTraces) - 1.0;
+    const SMeasure final(step.value * steps + first.value, target);
+    if (result == -1 && !(ApproximatelyEqual(r.FinalPosition.value, final.value, DBL_EPSILON) &&
+                          r.FinalPosition.units == target))
+        result = 1;
+    if (result == 1) {
+        if (start && end) {
+            const auto place = [](IPosition* p, const SMeasure& along) {
+                const double x = p->X(UNIT_TYPE::METER), y = p->Y(UNIT_TYPE::METER);
+                const double radius = std::sqrt(x * x + y * y);
+                if (radius == 0 || ApproximatelyEqual(radius, along.value, DBL_EPSILON)) return;
+                const double s = along.Meters();
+                p->X(x * s / radius, UNIT_TYPE::METER);
+                p->Y(y * s / radius, UNIT_TYPE::METER);
+            };
+            place(start, first);
+            place(end, final);
+        }
+        r.StepSizeUsed = step;
+        r.StartPosition = first;
+        r.FinalPosition = final;
+        hdUnits_ = target;
+    }
+    return result;
+}
+
+bool GprParam::IsMux() const {
+    const int chan = FindComments("CHAN_", nullptr);
+    const int datsrc = FindComments("DATSRC_", nullptr);
+    return datsrc > 1 || (datsrc == 0 && chan > 1);
+}
+
+const char* GprParam::GetKey(GprParamType type) {
+    for (const GprLineStruct& r : translateArray)
+        if (r.type == type) return r.key;
+    return nullptr;
+}
+
+const char* GprParam::GetSeparator(GprParamType type) {
+    for (const GprLineStruct& r : translateArray)
+        if (r.type == type) return kSeparators[r.separator];
+    return nullptr;
+}
+
+GprParam& GprParam::AddComment(const std::string& text) {
+    comments_.remove_if([](const std::string& c) { return c.empty(); });
+    comments_.push_back(text);
+    return *this;
+}
+
+const char* GprParam::GetComment(unsigned index) const {
+    if (index >= comments_.size()) return nullptr;
+    auto it = comments_.begin();
+    std::advance(it, index);
+    return it->c_str();
+}
+
+namespace {
+bool BeginsNoCase(const std::string& comment, const std::string& text) {
+    return comment.size() >= text.size() && CStr::CompareNoCase(comment.substr(0, text.size()), text) == 0;
+}
+}  // namespace
+
+int GprParam::DeleteComment(const std::string& text) {
+    for (auto it = comments_.begin(); it != comments_.end(); ++it)
+        if (BeginsNoCase(*it, text)) {
+            comments_.erase(it);
+            return 1;
+        }
+    return 0;
+}
+
+int GprParam::DeleteComments(const std::string& text) {
+    const size_t before = comments_.size();
+    comments_.remove_if([&text](const std::string& c) { return BeginsNoCase(c, text); });
+    return int(before - comments_.size());
+}
+
+int GprParam::FindComments(const std::string& text, std::string* last) const {
+    int count = 0;
+    for (const std::string& c : comments_)
+        if (c.find(text) != std::string::npos) {
+            ++count;
+            if (last) *last = c;
+        }
+    return count;
+}
+
+GprParam& GprParam::ClearComments() {
+    comments_.clear();
+    return *this;
+}
+
+}  // namespace Orlo

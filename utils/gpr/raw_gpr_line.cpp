@@ -1,0 +1,111 @@
+#include "utils/gpr/raw_gpr_line.h"
+
+#include <filesystem>
+
+#include "utils/core/orlo_error.h"
+#include "utils/files/path_lookup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Report(Orlo::CCondition* condition, int code, const char* message) {
+    if (!condition) return;
+    condition->SetCode(code);
+    condition->Message(message);
+}
+
+std::string WithExtension(const std::string& path, const char* extension) {
+    return fs::path(path).replace_extension(extension).string();
+}
+
+}  // namespace
+
+int CRawGprLine::LoadData(const std::string& path, Orlo::CCondition* condition) {
+    fileName_.clear();
+    params_ = SGprParam();
+
+    int result = header_.Load(WithExtension(path, ".hd"), Orlo::STORAGE_FILE);
+    if (result == -2) Report(condition, result, "Error reading HD file.");
+    if (result == -1) Report(condition, result, "Error opening HD file.");
+
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    const auto found = Orlo::FindExistingPath(folder);
+    if (!found || !fs::is_directory(*found)) {
+        result = -4;
+        Report(condition, result, "Cannot write to directory.");
+    }
+
+    const std::shared_ptr<const Orlo::SGprParam> record = header_.GetGprParam();
+    const int64_t traces = record ? int64_t(record->NumTraces) : 0;
+    const int64_t samples = record ? int64_t(record->PtsPerTrace) : 0;
+    const std::string dt1 = WithExtension(path, ".dt1");
+    const int loaded = traces_.Load(dt1.c_str(), traces, samples);  // finds the file whatever its case
+    if (loaded == -2) {
+        result = -1;
+        Report(condition, result, "Error opening .dt1 file.");
+    } else if (loaded != 0) {
+        result = -3;
+        Report(condition, result, "Error reading .dt1 file.");
+    }
+
+    if (result != -1 && record) {
+        params_.step = record->StepSizeUsed.Meters();
+        params_.timeZero = record->TimeZeroPt;
+        params_.sampleInterval = record->SampleInterval_ns;
+        params_.frequency = record->Freq_MHz;
+        params_.traces = int32_t(record->NumTraces);
+    }
+    fileName_ = dt1;
+    return result;
+}
+
+const ICdpDataSource::SGprParam* CRawGprLine::GprParamPtr() const {
+    return fileName_.empty() ? nullptr : &params_;
+}
+
+bool CRawGprLine::GetAvailableRange(Clvr3DDataAxis* axes, int which) const {
+    if (fileName_.empty() || !axes || which >= 3) return false;
+    const ClvrDataView& view = traces_.GetCDP().view;
+    if (which < 0) {
+        for (int k = 0; k < 3; ++k) axes[k] = view.axes[k];
+    } else {
+        axes[which] = view.axes[which];
+    }
+    return true;
+}
+
+int CRawGprLine::GetDataCdp(ClvrDataPtr& out, const Clvr3DDataAxis* requested, const void*) const {
+    if (fileName_.empty()) return -1;
+    if (!traces_.GetDataCdp(out, IDT1File::CDP_SAMPLES)) return -2;
+    if (!requested) return 0;
+    ClvrDataView view = out.view;
+    const int16_t status = CdpIntersectAxes(view.axes, out.view.axes, requested, 3);
+    if (status <= 0) return status;
+    if (!CdpSetView(&out, &view, 0)) return -2;
+    return status == 1 ? 0 : status;
+}
+
+bool CRawGprLine::SourceChanged(const void*) const { return fileName_.empty(); }
+
+unsigned int CRawGprLine::EdgeEffect(bool) const { return 0; }
+
+bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, int32_t trace) {
+    return FillGPS(pos, traces_.GetTraceHdrPtr(trace));
+}
+
+bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, double trace) {
+    return FillGPS(pos, traces_.GetTraceHdrPtr(trace));
+}
+
+bool CRawGprLine::FillGPS(Orlo::GPSPos& pos, const SDT1TraceHeader* h) const {
+    const std::shared_ptr<const Orlo::SGprParam> record = header_.GetGprParam();
+    if (!h || !record) return false;
+    pos.x = h->GpsX;
+    pos.y = h->GpsY;
+    pos.z = h->GpsZ;
+    pos.kind = record->GpsType;
+    pos.zone = record->UtmZone;
+    return true;
+}

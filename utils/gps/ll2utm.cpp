@@ -1,0 +1,447 @@
+// Transverse Mercator in the series form of USGS Professional Paper 1395 with the UTM parameters, and the
+// small helpers around it. The constants (pi as 3.14159265, the band limits, the clamping tolerances) are
+// the ones stored positions were computed with, so they are kept as they are.
+
+#include "utils/gps/ll2utm.h"
+
+#include "utils/gpr/raw_gpr_line.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" const SEllipsoid Ellipsoids[ELLIPSOID_COUNT] = {
+    {0, "Placeholder", 0, 0},
+    {1, "Airy", 6377563, 0.00667054},
+    {2, "Australian National", 6378160, 0.006694542},
+    {3, "Bessel 1841", 6377397, 0.006674372},
+    {4, "Bessel 1841 (Nambia) ", 6377484, 0.006674372},
+    {5, "Clarke 1866", 6378206, 0.006768658},
+    {6, "Clarke 1880", 6378249, 0.006803511},
+    {7, "Everest", 6377276, 0.006637847},
+    {8, "Fischer 1960 (Mercury)", 6378166, 0.006693422},
+    {9, "Fischer 1968", 6378150, 0.006693422},
+    {10, "GRS 1967", 6378160, 0.006694605},
+    {11, "GRS 1980", 6378137, 0.00669438},
+    {12, "Helmert 1906", 6378200, 0.006693422},
+    {13, "Hough", 6378270, 0.00672267},
+    {14, "International", 6378388, 0.00672267},
+    {15, "Krassovsky", 6378245, 0.006693422},
+    {16, "Modified Airy", 6377340, 0.00667054},
+    {17, "Modified Everest", 6377304, 0.006637847},
+    {18, "Modified Fischer 1960", 6378155, 0.006693422},
+    {19, "South American 1969", 6378160, 0.006694542},
+    {20, "WGS 60", 6378165, 0.006693422},
+    {21, "WGS 66", 6378145, 0.006694542},
+    {22, "WGS-72", 6378135, 0.006694318},
+    {23, "WGS-84", 6378137, 0.00669438},
+};
+
+namespace {
+
+constexpr double kPi = 3.14159265;
+constexpr double kDegToRad = kPi / 180.0;
+constexpr double kRadToDeg = 180.0 / kPi;
+constexpr double kK0 = 0.9996;
+constexpr double kFalseEasting = 500000.0;
+constexpr double kFalseNorthing = 10000000.0;
+
+/// Latitude band letter; 'Z' outside the UTM bands (above 84 or below -80).
+char BandLetter(double lat) {
+    if (lat >= 72.0 && lat <= 84.0) return 'X';
+    static constexpr char kBands[] = "CDEFGHJKLMNPQRSTUVW";  // 8-degree bands upward from -80
+    if (lat >= -80.0) {
+        for (int k = 0; k < 19; ++k) {
+            if (lat < -72.0 + 8.0 * k) return kBands[k];
+        }
+    }
+    return 'Z';
+}
+
+int ZoneOf(double lon, double lat) {
+    const double computed = std::trunc((lon + 180.0) / 6.0) + 1.0;
+    // Longitudes far outside the globe (never wrapped below -180) or NaN have no zone.
+    if (!(std::fabs(computed) < 1e6)) return 0;
+    int zone = static_cast<int>(computed);
+    if (lat >= 56.0 && lat < 64.0 && lon >= 3.0 && lon < 12.0) zone = 32;  // Norway
+    if (lat >= 72.0 && lat < 84.0) {                                       // Svalbard
+        if (lon >= 0.0 && lon < 9.0)
+            zone = 31;
+        else if (lon >= 9.0 && lon < 21.0)
+            zone = 33;
+        else if (lon >= 21.0 && lon < 33.0)
+            zone = 35;
+        else if (lon >= 33.0 && lon < 42.0)
+            zone = 37;
+    }
+    return zone;
+}
+
+// ---- coordinate templates ----------------------------------------------------------------------------
+
+/// More decimals than a double holds say nothing; the clamp also bounds the text of one number.
+constexpr int kMaxPrecision = 17;
+
+/// Cuts (not rounds) to `precision` decimals and prints with exactly that many, signed when asked.
+void AppendNumber(std::string& out, double value, int precision, bool sign) {
+    const double scale = std::pow(10.0, precision);
+    const double cut = std::trunc(value * scale) / scale;
+    char buf[400];  // the largest double in %f form has 309 digits before the point
+    std::snprintf(buf, sizeof buf, sign ? "%+.*f" : "%.*f", precision, cut);
+    out += buf;
+}
+
+/// Parses the precision part of a number directive: nothing, or '.' and decimal digits. Returns false when
+/// the text is anything else.
+bool ParsePrecision(const char* p, const char* end, int& precision) {
+    precision = 0;
+    if (p == end) return true;
+    if (*p != '.' || ++p == end) return false;
+    for (; p != end; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        precision = std::min(precision * 10 + (*p - '0'), 1000);
+    }
+    precision = std::min(precision, kMaxPrecision);
+    return true;
+}
+
+/// Renders one directive (the text between its two '%'); false when it is not a valid directive.
+bool RenderDirective(std::string& out, const char* d, const char* end, const SLatLong* ll, const SUTM* utm) {
+    bool sign = false;
+    if (d != end && *d == '-') {
+        sign = true;
+        ++d;
+    }
+    if (end - d < 4) return false;
+    const std::string_view source(d, 3);
+    const char kind = d[3];
+    const char* rest = d + 4;
+    int precision = 0;
+    if (source == "lat" || source == "lon") {
+        const bool lat = source == "lat";
+        const double value = lat ? ll->latitude : ll->longitude;
+        if (kind == 'c') {
+            const bool negative = value < 0;
+            if (rest == end) {
+                out += lat ? (negative ? "S" : "N") : (negative ? "W" : "E");
+                return true;
+            }
+            if (end - rest == 1 && *rest == 'F') {
+                out += lat ? (negative ? "South" : "North") : (negative ? "West" : "East");
+                return true;
+            }
+            return false;
+        }
+        if (kind != 'd' && kind != 'm' && kind != 's') return false;
+        if (!ParsePrecision(rest, end, precision)) return false;
+        if (kind == 'd') {
+            AppendNumber(out, sign ? value : std::fabs(value), precision, sign);
+            return true;
+        }
+        double whole = 0;
+        const double fraction = std::modf(std::fabs(value), &whole);
+        const double arc = whole * 100.0 + fraction * 60.0;
+        if (kind == 'm') {
+            AppendNumber(out, std::fmod(arc, 100.0), precision, false);
+        } else {
+            double arc_whole = 0;
+            AppendNumber(out, std::modf(arc, &arc_whole) * 60.0, precision, false);
+        }
+        return true;
+    }
+    if (source != "utm" || utm == nullptr) return false;
+    if (kind == 'e' || kind == 'n') {
+        if (!ParsePrecision(rest, end, precision)) return false;
+        AppendNumber(out, kind == 'e' ? utm->easting : utm->northing, precision, false);
+        return true;
+    }
+    if (rest != end) return false;
+    if (kind == 'l') {
+        if (utm->letter != 0) out += utm->letter;
+        return true;
+    }
+    if (kind == 'z') {
+        out += std::to_string(utm->zone);
+        return true;
+    }
+    return false;
+}
+
+/// The whole rendering, unbounded; the C entry points copy as much as the caller's buffer takes.
+std::string RenderTemplate(const char* tmpl, const SLatLong* ll, const SUTM* utm) {
+    std::string out;
+    if (tmpl == nullptr) return out;
+    const char* p = tmpl;
+    while (*p != '\0') {
+        if (*p != '%') {
+            out += *p++;
+            continue;
+        }
+        const char* close = std::strchr(p + 1, '%');
+        if (close == nullptr) break;  // a directive still open at the end is dropped
+        if (!RenderDirective(out, p + 1, close, ll, utm)) out.append(p, close + 1);
+        p = close + 1;
+    }
+    return out;
+}
+
+int CopyBounded(const std::string& text, char* out, int size) {
+    if (out == nullptr || size <= 0) return 0;
+    const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return static_cast<int>(n);
+}
+
+/// Converts between the two forms as the kind says; false (nothing done) for any other kind.
+bool ConvertByKind(int ellipsoid, int kind, SLatLong* ll, SUTM* utm) {
+    if (kind == 3) {
+        GPS_LLtoUTM(ll, utm, ellipsoid);
+        return true;
+    }
+    if (kind == 2) {
+        utm->ellipsoid = ellipsoid;
+        GPS_UTMtoLL(utm, ll);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+int GPS_LLtoUTMZone(const SLatLong* ll, SUTM* utm, int ellipsoid) {
+    if (ellipsoid < 0) return 0;
+    if (ellipsoid > ELLIPSOID_WGS84) ellipsoid = ELLIPSOID_WGS84;
+    const double lat = ll->latitude;
+    double lon = ll->longitude;
+    if (lon > 0 && utm->zone == 1)
+        lon -= 360.0;
+    else if (lon < 0 && utm->zone == 60)
+        lon += 360.0;
+    else
+        lon = (lon + 180.0) - 360.0 * std::trunc((lon + 180.0) / 360.0) - 180.0;
+
+    if (utm->zone == 0) utm->zone = ZoneOf(lon, lat);
+    const double lon0 = 6.0 * utm->zone - 183.0;
+    const char band = BandLetter(lat);
+    if (utm->letter == 0) utm->letter = band;
+
+    const double a = Ellipsoids[ellipsoid].equatorial_radius;
+    const double e2 = Ellipsoids[ellipsoid].eccentricity_squared;
+    const double e4 = e2 * e2;
+    const double e6 = e4 * e2;
+    const double ep2 = e2 / (1.0 - e2);
+    const double phi = lat * kDegToRad;
+    const double sin_phi = std::sin(phi);
+    const double cos_phi = std::cos(phi);
+    const double tan_phi = sin_phi / cos_phi;
+
+    const double N = a / std::sqrt(1.0 - e2 * sin_phi * sin_phi);
+    const double T = tan_phi * tan_phi;
+    const double C = ep2 * cos_phi * cos_phi;
+    const double A = cos_phi * (lon - lon0) * kDegToRad;
+    // sin 2phi, 4phi, 6phi from the one sine and cosine: cheaper than three more library calls.
+    const double s2 = 2.0 * sin_phi * cos_phi;
+    const double c2 = cos_phi * cos_phi - sin_phi * sin_phi;
+    const double s4 = 2.0 * s2 * c2;
+    const double c4 = c2 * c2 - s2 * s2;
+    const double s6 = s4 * c2 + c4 * s2;
+    const double M = a * ((1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0) * phi -
+                          (3.0 * e2 / 8.0 + 3.0 * e4 / 32.0 + 45.0 * e6 / 1024.0) * s2 +
+                          (15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0) * s4 - (35.0 * e6 / 3072.0) * s6);
+
+    const double A2 = A * A;
+    const double A3 = A2 * A;
+    const double A4 = A2 * A2;
+    utm->easting = kK0 * N *
+                       (A + (1.0 - T + C) * A3 / 6.0 +
+                        (5.0 - 18.0 * T + T * T + 72.0 * C - 58.0 * ep2) * A4 * A / 120.0) +
+                   kFalseEasting;
+    utm->northing = kK0 * (M + N * tan_phi *
+                                   (A2 / 2.0 + (5.0 - T + 9.0 * C + 4.0 * C * C) * A4 / 24.0 +
+                                    (61.0 - 58.0 * T + T * T + 600.0 * C - 330.0 * ep2) * A4 * A2 / 720.0));
+    if (utm->letter < 'N') utm->northing += kFalseNorthing;
+    return band != 'Z' ? 1 : 0;
+}
+
+int GPS_LLtoUTM(const SLatLong* ll, SUTM* utm, int ellipsoid) {
+    *utm = SUTM{};
+    const SLatLong copy = *ll;
+    return GPS_LLtoUTMZone(&copy, utm, ellipsoid);
+}
+
+int GPS_UTMtoLL(const SUTM* utm, SLatLong* ll) {
+    const int ellipsoid = utm->ellipsoid;
+    if (ellipsoid < 0 || ellipsoid > ELLIPSOID_WGS84) return 0;
+    const double x = utm->easting - kFalseEasting;
+    double y = utm->northing;
+    switch (Hemisphere(utm->letter)) {
+        case 1:
+            if (y < -kFalseNorthing || y > kFalseNorthing) return 0;
+            break;
+        case -1:
+            if (y < 0 || y > 2.0 * kFalseNorthing) return 0;
+            y -= kFalseNorthing;
+            break;
+        default:
+            break;
+    }
+    if (x < -40075160.0 || x > 40075160.0) return 0;
+
+    const double a = Ellipsoids[ellipsoid].equatorial_radius;
+    const double e2 = Ellipsoids[ellipsoid].eccentricity_squared;
+    const double e4 = e2 * e2;
+    const double e6 = e4 * e2;
+    const double lon0 = 6.0 * utm->zone - 183.0;
+    const double ep2 = e2 / (1.0 - e2);
+    const double root = std::sqrt(1.0 - e2);
+    const double e1 = (1.0 - root) / (1.0 + root);
+    const double mu = (y / kK0) / (a * (1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0));
+    // sin 4mu and sin 6mu from sin 2mu and cos 2mu, as in the forward conversion.
+    const double s2 = std::sin(2.0 * mu);
+    const double c2 = std::cos(2.0 * mu);
+    const double s4 = 2.0 * s2 * c2;
+    const double s6 = s4 * c2 + (c2 * c2 - s2 * s2) * s2;
+    const double phi1 = mu + (3.0 * e1 / 2.0 - 27.0 * e1 * e1 * e1 / 32.0) * s2 +
+                        (21.0 * e1 * e1 / 16.0 - 55.0 * e1 * e1 * e1 * e1 / 32.0) * s4 +
+                        (151.0 * e1 * e1 * e1 / 96.0) * s6;
+
+    const double sin1 = std::sin(phi1);
+    const double cos1 = std::cos(phi1);
+    const double tan1 = sin1 / cos1;
+    const double w = 1.0 - e2 * sin1 * sin1;
+    const double N1 = a / std::sqrt(w);
+    const double T1 = tan1 * tan1;
+    const double C1 = ep2 * cos1 * cos1;
+    const double R1 = a * (1.0 - e2) / (w * std::sqrt(w));
+    const double D = x / (N1 * kK0);
+    const double D2 = D * D;
+    const double D4 = D2 * D2;
+
+    const double lat =
+        (phi1 -
+         (N1 * tan1 / R1) * (D2 / 2.0 - (5.0 + 3.0 * T1 + 10.0 * C1 - 4.0 * C1 * C1 - 9.0 * ep2) * D4 / 24.0 +
+                             (61.0 + 90.0 * T1 + 298.0 * C1 + 45.0 * T1 * T1 - 252.0 * ep2 - 3.0 * C1 * C1) *
+                                 D4 * D2 / 720.0)) *
+        kRadToDeg;
+    double lon =
+        lon0 + ((D - (1.0 + 2.0 * T1 + C1) * D2 * D / 6.0 +
+                 (5.0 - 2.0 * C1 + 28.0 * T1 - 3.0 * C1 * C1 + 8.0 * ep2 + 24.0 * T1 * T1) * D4 * D / 120.0) /
+                cos1) *
+                   kRadToDeg;
+    if (lon > 180.0)
+        lon -= 360.0;
+    else if (lon < -180.0)
+        lon += 360.0;
+    ll->latitude = lat;
+    ll->longitude = lon;
+    // The placeholder ellipsoid (radius 0) yields NaN, which the range checks below would let through.
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return 0;
+    return EvaluateLLforUTM(ll) != 0 ? 1 : 0;
+}
+
+int GPS_UTMtoLLEQFix(const SUTM* utm, SLatLong* ll, int flag) {
+    if (flag != 0 && Hemisphere(utm->letter) != 1 && (utm->easting < 0 || utm->northing < 0)) return 0;
+    const SUTM copy = *utm;
+    return GPS_UTMtoLL(&copy, ll);
+}
+
+int Hemisphere(char letter) {
+    if (letter == 'N' || (letter >= 'P' && letter <= 'X')) return 1;
+    if (letter >= 'C' && letter <= 'M' && letter != 'I') return -1;
+    return 0;
+}
+
+int ValidLL(const SLatLong* ll) {
+    return ll->longitude >= -180.0 && ll->longitude <= 180.0 && ll->latitude >= -90.0 && ll->latitude <= 90.0
+               ? 1
+               : 0;
+}
+
+int EvaluateLLforUTM(SLatLong* ll) {
+    if (ll == nullptr) return 0;
+    int result = 1;
+    for (int turns = 0; ll->longitude < -180.0; ++turns) {
+        if (turns == 2) return 0;
+        ll->longitude += 360.0;
+        result = -1;
+    }
+    for (int turns = 0; ll->longitude > 180.0; ++turns) {
+        if (turns == 2) return 0;
+        ll->longitude -= 360.0;
+        result = -1;
+    }
+    if (ll->latitude < -80.0) {
+        if (ll->latitude < -80.0000000061) return 0;
+        ll->latitude = -80.0;
+        return -1;
+    }
+    if (ll->latitude > 84.0) {
+        if (ll->latitude > 84.0000000041) return 0;
+        ll->latitude = 84.0;
+        return -1;
+    }
+    return result;
+}
+
+int GPS_ConvertDecimalToArc(SLatLong* ll) {
+    for (double* v : {&ll->latitude, &ll->longitude}) {
+        double whole = 0;
+        const double fraction = std::modf(*v, &whole);
+        *v = whole * 100.0 + fraction * 60.0;
+    }
+    return 1;
+}
+
+int GPS_ConvertArcToDecimal(SLatLong* ll) {
+    for (double* v : {&ll->latitude, &ll->longitude})
+        *v = std::trunc(*v / 100.0) + std::fmod(*v, 100.0) / 60.0;
+    return 1;
+}
+
+int GPS_FormatCoordinateString(char* out, int size, const char* tmpl, const SLatLong* ll, const SUTM* utm) {
+    return CopyBounded(RenderTemplate(tmpl, ll, utm), out, size);
+}
+
+int UpdateGPS(const char* tmpl, int ellipsoid, int kind, SLatLong* ll, SUTM* utm, char* out, int size) {
+    if (!ConvertByKind(ellipsoid, kind, ll, utm)) return 0;
+    CopyBounded(RenderTemplate(tmpl, ll, utm), out, size);
+    return 1;
+}
+
+void UpdateUTM(const SGPSPos* pos, SUTM* utm) {
+    *utm = SUTM{};
+    if (pos->kind != 2) return;
+    utm->easting = pos->x;
+    utm->northing = pos->y;
+    const char* zone = pos->zone != nullptr ? pos->zone : "";
+    // The leading decimal number, as atoi reads it, but without overflowing on a long run of digits.
+    const long number = std::strtol(zone, nullptr, 10);
+    utm->zone = static_cast<int32_t>(std::clamp<long>(number, INT32_MIN, INT32_MAX));
+    if (zone[0] != '\0' && zone[1] != '\0') utm->letter = utm->zone <= 9 ? zone[1] : zone[2];
+}
+
+double GoogleMeridianCheck(double a, double b) {
+    return a < 0 && b > 0 ? (180.0 + a) + 180.0 : a;
+}
+
+}  // extern "C"
+
+namespace Orlo {
+
+std::string UpdateGPS(const char* format, int ellipsoid, int kind, SLatLong latLong, SUTM utm) {
+    if (!ConvertByKind(ellipsoid, kind, &latLong, &utm)) return {};
+    return RenderTemplate(format, &latLong, &utm);
+}
+
+void UpdateUTM(GPSPos position, SUTM& utm) {
+    const SGPSPos pos{position.x, position.y, position.z, position.kind, position.zone.c_str()};
+    ::UpdateUTM(&pos, &utm);
+}
+
+}  // namespace Orlo
