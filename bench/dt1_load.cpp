@@ -10,9 +10,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "utils/gpr/dt1_file.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "utils/gpr/dt1_file.h"
 
 namespace {
 

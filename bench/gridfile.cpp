@@ -2,8 +2,8 @@
 // and 100 lines for the comparison; the time per line should stay the same (linear growth).
 #include <benchmark/benchmark.h>
 
-#include "testing/grid_file.h"
 #include "gridfile/jql_data_block_interface.h"
+#include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
 
 namespace {

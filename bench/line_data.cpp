@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "utils/gpr/dt1_file.h"
 #include "project/gpr_line_data.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "utils/gpr/dt1_file.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ void BM_LineLoadSaveVersusRawDT1(benchmark::State& state) {
         {
             const auto t0 = std::chrono::steady_clock::now();
             CDT1File file;
-            if (file.Load(f.line.dt1.c_str(), kTraces, kSamples) != 0 || file.Save(raw_out.c_str(), true) != 0) {
+            if (file.Load(f.line.dt1.c_str(), kTraces, kSamples) != 0 ||
+                file.Save(raw_out.c_str(), true) != 0) {
                 state.SkipWithError("raw read or write failed");
                 return;
             }

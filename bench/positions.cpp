@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "testing/synthetic_gps.h"
 #include "utils/gps/interpolation.h"
 #include "utils/gps/position_set.h"
-#include "testing/synthetic_gps.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ void BM_DerivePositions(benchmark::State& state) {
         benchmark::DoNotOptimize(positions.size());
     }
     state.SetItemsProcessed(state.iterations() * kTraces);
-    state.counters["ns_per_trace"] =
-        benchmark::Counter(double(kTraces), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_trace"] = benchmark::Counter(
+        double(kTraces), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DerivePositions)->Unit(benchmark::kMillisecond);
 
@@ -47,7 +47,8 @@ void BM_PlaceEveryTrace(benchmark::State& state) {
     const double zero = 0.0;
     Orlo::IPositionSet::GetPositionData(in, &positions, true, zero, zero, zero, zero, zero);
     for (auto _ : state) {
-        Orlo::Interpolator interp(Orlo::PositionIterator(positions.cbegin()), Orlo::PositionIterator(positions.cend()));
+        Orlo::Interpolator interp(Orlo::PositionIterator(positions.cbegin()),
+                                  Orlo::PositionIterator(positions.cend()));
         Orlo::Position<double> out;
         for (int t = 1; t <= kTraces; ++t) interp.PositionAlongLine(t, out);
         benchmark::DoNotOptimize(out.X(Orlo::UNIT_TYPE::METER));

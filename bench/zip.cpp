@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "testing/scratch_dir.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/orlo_zip.h"
-#include "testing/scratch_dir.h"
 
 extern char** environ;
 

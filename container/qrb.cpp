@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <system_error>
 
-#include "utils/core/orlo_error.h"
 #include "utils/core/chelper.h"
+#include "utils/core/orlo_error.h"
 
 namespace Orlo {
 
@@ -46,10 +46,10 @@ void Wipe(std::string& secret) {
 const char* const QRB::_qrb_base_dir = "orlo_qrb";
 const char* const QRB::_collection_prefix[3] = {"colln", "grid", "linst"};
 
-QRB::QRB() : start_dir(fs::current_path()) {}
+QRB::QRB() : start_dir_(fs::current_path()) {}
 
 QRB::QRB(const fs::path& project, const std::string& password)
-    : project_path(project), password(password), start_dir(fs::current_path()) {
+    : project_path_(project), password_(password), start_dir_(fs::current_path()) {
     try {
         Open(project, password, MessengerPtr());
     } catch (...) {
@@ -59,87 +59,92 @@ QRB::QRB(const fs::path& project, const std::string& password)
     }
 }
 
-QRB::~QRB() { Close(); }
+QRB::~QRB() {
+    Close();
+}
 
 void QRB::Close() noexcept {
-    dir_switch.reset();
-    if (!work_dir.empty()) {
+    dir_switch_.reset();
+    if (!work_dir_.empty()) {
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(work_dir, ec))) {
+        if (fs::exists(fs::symlink_status(work_dir_, ec))) {
             // A folder that cannot be removed stays for the start-up recovery to find.
             try {
-                cfile::Delete(work_dir);
+                cfile::Delete(work_dir_);
             } catch (...) {
             }
         }
     }
-    Wipe(password);
+    Wipe(password_);
 }
 
 void QRB::MakeWorkDir() {
     try {
-        work_dir = cfile::tempdir(_qrb_base_dir, true);
-        dir_switch.reset();
-        dir_switch = std::make_unique<change_directory>(work_dir);
+        work_dir_ = cfile::tempdir(_qrb_base_dir, true);
+        dir_switch_.reset();
+        dir_switch_ = std::make_unique<change_directory>(work_dir_);
     } catch (const fs::filesystem_error& e) {
         Rethrow(e);
     }
 }
 
 void QRB::SetPassword(const std::string& pass) {
-    if (&pass == &password) return;
-    Wipe(password);
-    password = pass;
+    if (&pass == &password_) return;
+    Wipe(password_);
+    password_ = pass;
 }
 
 bool QRB::Create(const fs::path& project, const std::string& pass) {
-    project_path = project;
+    project_path_ = project;
     SetPassword(pass);
     MakeWorkDir();
-    is_new = true;
+    is_new_ = true;
     return true;
 }
 
 bool QRB::Open(const fs::path& project, const std::string& pass, const MessengerPtr& messenger) {
-    project_path = project;
+    project_path_ = project;
     SetPassword(pass);
     MakeWorkDir();
     // A relative container name keeps meaning what the caller meant, not a name inside the work folder.
-    const fs::path source = project_path.is_absolute() ? project_path : dir_switch->old_directory() / project_path;
+    const fs::path source =
+        project_path_.is_absolute() ? project_path_ : dir_switch_->old_directory() / project_path_;
     try {
         if (!fs::exists(source)) return false;
     } catch (const fs::filesystem_error& e) {
         Rethrow(e);
     }
-    zip.UnzipAll(source.c_str(), password.empty() ? nullptr : password.c_str(), messenger);
+    zip_.UnzipAll(source.c_str(), password_.empty() ? nullptr : password_.c_str(), messenger);
     return true;
 }
 
 bool QRB::Save(const MessengerPtr& messenger) {
-    if (work_dir.empty()) return false;
+    if (work_dir_.empty()) return false;
     // The archive writer stores every entry in clear. A project that came protected is not downgraded
     // without the user's word.
-    if (!password.empty()) {
+    if (!password_.empty()) {
         if (!messenger) return false;
         if (!messenger->YesNoDialog("The project was opened with a password. The saved project will not be "
                                     "password-protected. Save it anyway?")) {
             return false;
         }
     }
-    change_directory here(work_dir);
+    change_directory here(work_dir_);
     const fs::path target = ProjectPath();
-    const bool written = zip.ZipAll(target.c_str(), ".", messenger) == 0;
-    if (written) changed = false;
+    const bool written = zip_.ZipAll(target.c_str(), ".", messenger) == 0;
+    if (written) changed_ = false;
     return written;
 }
 
-fs::path QRB::BaseDir() { return fs::temp_directory_path() / _qrb_base_dir; }
+fs::path QRB::BaseDir() {
+    return fs::temp_directory_path() / _qrb_base_dir;
+}
 
 fs::path QRB::ProjectPath() const {
     // While the project is open the work folder is current: a relative name with a folder must still mean
     // the folder the caller started from, or the archive would be written into the work folder and lost.
-    const bool relative_with_folder = project_path.is_relative() && project_path.has_parent_path();
-    return MakeProjectPath(relative_with_folder ? start_dir / project_path : project_path, start_dir);
+    const bool relative_with_folder = project_path_.is_relative() && project_path_.has_parent_path();
+    return MakeProjectPath(relative_with_folder ? start_dir_ / project_path_ : project_path_, start_dir_);
 }
 
 fs::path QRB::MakeProjectPath(const fs::path& name, const fs::path& folder) {
@@ -150,26 +155,28 @@ fs::path QRB::MakeProjectPath(const fs::path& name, const fs::path& folder) {
     return p;
 }
 
-fs::path QRB::ProjectName() const { return project_path.empty() ? fs::path() : project_path.stem(); }
+fs::path QRB::ProjectName() const {
+    return project_path_.empty() ? fs::path() : project_path_.stem();
+}
 
 bool QRB::ProjectName(const fs::path& name) {
     fs::path folder;
     if (name.has_parent_path())
         folder = name.parent_path();
-    else if (project_path.has_parent_path())
-        folder = project_path.parent_path();
+    else if (project_path_.has_parent_path())
+        folder = project_path_.parent_path();
     else
         folder = cfile::document_save_dir();
     std::string file = name.filename().string();
     // A blank name would save the project as the hidden file ".qrb" in that folder.
     if (!cfile::SanitizeName(file, false) || file.empty()) return false;
-    project_path = folder / file;
-    changed = true;
+    project_path_ = folder / file;
+    changed_ = true;
     return true;
 }
 
 bool QRB::Exists(const fs::path& relative, const fs::path* second) const {
-    fs::path p = work_dir / relative;
+    fs::path p = work_dir_ / relative;
     if (second) p /= *second;
     std::error_code ec;
     return fs::exists(p, ec);
@@ -181,14 +188,14 @@ bool QRB::_exists(const fs::path& path) const {
 }
 
 void QRB::SetPath(std::string folder) {
-    dir_switch.reset();
-    dir_switch = std::make_unique<change_directory>(fs::path(folder));
+    dir_switch_.reset();
+    dir_switch_ = std::make_unique<change_directory>(fs::path(folder));
 }
 
 std::string QRB::PopPath() {
-    if (!dir_switch) return {};
+    if (!dir_switch_) return {};
     std::string current = fs::current_path().string();
-    dir_switch.reset();
+    dir_switch_.reset();
     return current;
 }
 
@@ -204,19 +211,32 @@ fs::path QRB::DeletePrefixDir(const fs::path& prefix, const fs::path& path) {
     return rest;
 }
 
-bool QRB::FixName(fs::path& path, CopyBehaviour behaviour) const { return cfile::FixName(path, this, behaviour); }
+bool QRB::FixName(fs::path& path, CopyBehaviour behaviour) const {
+    return cfile::FixName(path, this, behaviour);
+}
 
-fs::path QRB::ORLOCopyFile(const fs::path& source, const fs::path& target, CopyBehaviour behaviour, bool move) {
+fs::path QRB::ORLOCopyFile(const fs::path& source, const fs::path& target, CopyBehaviour behaviour,
+                           bool move) {
     fs::path copy = cfile::copy_file(source, target, nullptr, behaviour, move, false);
     if (!copy.empty()) cfile::chmod(copy, 128);
     return copy;
 }
 
-bool QRB::is_gps(const fs::path& path) { return ExtensionIn(path, {"gps", "gp2"}); }
-bool QRB::is_qrb(const fs::path& path) { return ExtensionIn(path, {"qrb"}); }
-bool QRB::is_dt(const fs::path& path) { return ExtensionIn(path, {"dt1", "dt2"}); }
-bool QRB::is_hd(const fs::path& path) { return ExtensionIn(path, {"hd", "hd2"}); }
-bool QRB::is_jql(const fs::path& path) { return ExtensionIn(path, {"jql"}); }
+bool QRB::is_gps(const fs::path& path) {
+    return ExtensionIn(path, {"gps", "gp2"});
+}
+bool QRB::is_qrb(const fs::path& path) {
+    return ExtensionIn(path, {"qrb"});
+}
+bool QRB::is_dt(const fs::path& path) {
+    return ExtensionIn(path, {"dt1", "dt2"});
+}
+bool QRB::is_hd(const fs::path& path) {
+    return ExtensionIn(path, {"hd", "hd2"});
+}
+bool QRB::is_jql(const fs::path& path) {
+    return ExtensionIn(path, {"jql"});
+}
 
 bool QRB::is_gpr(const fs::path& path) {
     return is_hd(path) || is_dt(path) || is_gps(path) || ExtensionIn(path, {"top", "xyz", "ini"});

@@ -36,35 +36,39 @@ public:
     bool Create(const std::filesystem::path& project, const std::string& password);
     /// Unpacks the container into a new work folder (current in any case); false when the file is missing.
     /// Entries that would land outside the work folder, or links, make it throw.
-    bool Open(const std::filesystem::path& project, const std::string& password, const MessengerPtr& messenger);
+    bool Open(const std::filesystem::path& project, const std::string& password,
+              const MessengerPtr& messenger);
     /// Writes the work folder into the container file; true only when the archive was written completely,
     /// and only then is the changed flag cleared. A project opened with a password is saved (unprotected)
     /// only after the messenger's consent; without a messenger it is not saved.
     bool Save(const MessengerPtr& messenger);
 
-    const std::filesystem::path& WorkDir() const { return work_dir; }
+    const std::filesystem::path& WorkDir() const { return work_dir_; }
     /// The temporary folder joined with the base folder name.
     static std::filesystem::path BaseDir();
-    const std::filesystem::path& OriginalProjectPath() const { return project_path; }
+    const std::filesystem::path& OriginalProjectPath() const { return project_path_; }
     /// The absolute container file name that Save writes.
     std::filesystem::path ProjectPath() const;
     /// A bare name goes into the folder (or the documents folder), made absolute, ".qrb" added when the
     /// name has no extension.
-    static std::filesystem::path MakeProjectPath(const std::filesystem::path& name, const std::filesystem::path& folder);
+    static std::filesystem::path MakeProjectPath(const std::filesystem::path& name,
+                                                 const std::filesystem::path& folder);
     /// The container's stem.
     std::filesystem::path ProjectName() const;
     /// Renames the project (takes effect at the next Save); false for a reserved device name.
     bool ProjectName(const std::filesystem::path& name);
 
     /// Whether the work folder joined with the path (and the second one) exists.
-    virtual bool Exists(const std::filesystem::path& relative, const std::filesystem::path* second = nullptr) const;
+    virtual bool Exists(const std::filesystem::path& relative,
+                        const std::filesystem::path* second = nullptr) const;
     /// Whether the path exists, a relative one taken against the current folder.
     bool _exists(const std::filesystem::path& path) const override;
-    bool IsNew() const { return is_new; }
-    bool IsChanged() const { return changed; }
+    bool IsNew() const { return is_new_; }
+    bool IsChanged() const { return changed_; }
 
     /// The path less the leading elements it shares with the prefix.
-    static std::filesystem::path DeletePrefixDir(const std::filesystem::path& prefix, const std::filesystem::path& path);
+    static std::filesystem::path DeletePrefixDir(const std::filesystem::path& prefix,
+                                                 const std::filesystem::path& path);
 
     // What a path names, by its extension (case ignored).
     static bool is_gps(const std::filesystem::path& path);
@@ -87,26 +91,27 @@ protected:
     /// Restores the folder current before the last switch and returns the folder that was current.
     std::string PopPath();
 
-    void WorkDir(const std::filesystem::path& folder) { work_dir = folder; }
+    void WorkDir(const std::filesystem::path& folder) { work_dir_ = folder; }
 
 private:
     bool FixName(std::filesystem::path& path, CopyBehaviour behaviour) const;
     /// Every file the container copies goes through here: the copy is made writable afterwards.
-    static std::filesystem::path ORLOCopyFile(const std::filesystem::path& source, const std::filesystem::path& target,
-                                              CopyBehaviour behaviour, bool move);
+    static std::filesystem::path ORLOCopyFile(const std::filesystem::path& source,
+                                              const std::filesystem::path& target, CopyBehaviour behaviour,
+                                              bool move);
     void MakeWorkDir();
     /// Restores the current folder and removes the work folder; never throws.
     void Close() noexcept;
     void SetPassword(const std::string& pass);
 
-    std::filesystem::path project_path;
-    std::string password;
-    std::filesystem::path work_dir;
-    std::filesystem::path start_dir;
-    Zip zip;
-    bool changed = false;
-    bool is_new = false;
-    std::unique_ptr<change_directory> dir_switch;
+    std::filesystem::path project_path_;
+    std::string password_;
+    std::filesystem::path work_dir_;
+    std::filesystem::path start_dir_;
+    Zip zip_;
+    bool changed_ = false;
+    bool is_new_ = false;
+    std::unique_ptr<change_directory> dir_switch_;
 };
 
 }  // namespace Orlo

@@ -79,11 +79,14 @@ const CompiledRows& Rows(const char* const (&table)[26][3]) {
     return rows;
 }
 
-std::string Extension(const std::string& file) { return fs::path(file).extension().string(); }
+std::string Extension(const std::string& file) {
+    return fs::path(file).extension().string();
+}
 
 }  // namespace
 
-QRBItem::QRBItem(const std::string& location) : location(location), name(fs::path(location).stem().string()) {}
+QRBItem::QRBItem(const std::string& location)
+    : location_(location), name_(fs::path(location).stem().string()) {}
 
 int QRBItem::NumPart(const std::string& text) {
     const auto first = std::find_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -12,21 +12,21 @@ namespace Orlo {
 class QRBItem {
 public:
     QRBItem() = default;
-    QRBItem(const std::string& name, const std::string& location) : location(location), name(name) {}
+    QRBItem(const std::string& name, const std::string& location) : location_(location), name_(name) {}
     /// The name is the stem of the location.
     explicit QRBItem(const std::string& location);
     QRBItem(const QRBItem&) = default;
     QRBItem& operator=(const QRBItem&) = default;
     virtual ~QRBItem() = default;
 
-    const std::string& Name() const { return name; }
-    const std::string& Name(const std::string& text) { return name = text; }
-    const std::string& FileLocation() const { return location; }
-    void SetLocation(const std::string& text) { location = text; }
+    const std::string& Name() const { return name_; }
+    const std::string& Name(const std::string& text) { return name_ = text; }
+    const std::string& FileLocation() const { return location_; }
+    void SetLocation(const std::string& text) { location_ = text; }
 
     /// Name ordering: alphabetic part first (byte order), then the number after it.
-    bool operator<(const std::string& other) const { return NameLess(name, other); }
-    bool operator<(const QRBItem& other) const { return NameLess(name, other.name); }
+    bool operator<(const std::string& other) const { return NameLess(name_, other); }
+    bool operator<(const QRBItem& other) const { return NameLess(name_, other.name_); }
     static bool NameLess(const std::string& a, const std::string& b);
 
     /// The number at the first decimal digit (up to the next non-digit); 0 without digits.
@@ -50,8 +50,8 @@ protected:
     static const std::multimap<std::string, std::pair<std::string, std::string>> _type_table;
     static constexpr int MimeTableSize() { return 26; }
 
-    std::string location;
-    std::string name;
+    std::string location_;
+    std::string name_;
 
 private:
     static std::multimap<std::string, std::pair<std::string, std::string>> CreateTypeTable();

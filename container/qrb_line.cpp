@@ -5,12 +5,12 @@
 #include <system_error>
 #include <vector>
 
-#include "utils/gpr/gprparam.h"
+#include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/path_lookup.h"
+#include "utils/gpr/gprparam.h"
 #include "utils/gps/wpt.h"
-#include "utils/core/chelper.h"
 
 namespace Orlo {
 
@@ -21,7 +21,9 @@ namespace {
 const char* const kSource = "qrb_line";
 
 /// The absolute, lexically normal form of a path (links are not followed).
-fs::path Normal(const fs::path& p) { return fs::absolute(p).lexically_normal(); }
+fs::path Normal(const fs::path& p) {
+    return fs::absolute(p).lexically_normal();
+}
 
 /// Whether `path` lies strictly inside `root` (both in normal form).
 bool Inside(const fs::path& root, const fs::path& path) {
@@ -40,7 +42,7 @@ const char* const QRBLine::_pos_types[4] = {"GPS", "TOPO", "WPT", "XYZ"};
 
 void QRBLine::AddItem(const std::string& file, const char* item_name) {
     QRBItem item = (item_name && *item_name) ? QRBItem(item_name, file) : QRBItem(file);
-    items.emplace(ItemType(file), std::move(item));
+    items_.emplace(ItemType(file), std::move(item));
 }
 
 bool QRBLine::has_item(EPosType kind) const {
@@ -49,8 +51,8 @@ bool QRBLine::has_item(EPosType kind) const {
 }
 
 const QRBItem* QRBLine::first_item_of_type(const std::string& type) const {
-    const auto it = items.find(type);
-    return it == items.end() ? nullptr : &it->second;
+    const auto it = items_.find(type);
+    return it == items_.end() ? nullptr : &it->second;
 }
 
 std::string QRBLine::hd_path() const {
@@ -73,7 +75,8 @@ std::uint64_t QRBLine::GetLineFiles(const fs::path& path, std::list<fs::path>& f
 }
 
 std::shared_ptr<SGprParam> QRBLine::AcquisitionParams(const std::string& folder) const {
-    const fs::path file = fs::path(location).is_absolute() ? fs::path(location) : fs::path(folder) / location;
+    const fs::path file =
+        fs::path(location_).is_absolute() ? fs::path(location_) : fs::path(folder) / location_;
     // A reader of its own per call: callers keep what they got, whatever later calls read.
     GprParam reader;
     if (reader.Load(file.string(), STORAGE_FILE) != 0) return {};
@@ -83,9 +86,9 @@ std::shared_ptr<SGprParam> QRBLine::AcquisitionParams(const std::string& folder)
 }
 
 bool QRBLine::DeduceWaypoints(std::list<Wpt>& waypoints) const {
-    if (!ExistsIgnoringCase(location)) return false;
+    if (!ExistsIgnoringCase(location_)) return false;
     GprParam reader;
-    reader.Load(location, STORAGE_FILE);
+    reader.Load(location_, STORAGE_FILE);
     const double step = reader.StepSize(UNIT_TYPE::METER);
     const double start = reader.StartPos(UNIT_TYPE::METER);
     const std::uint32_t traces = reader.GetGprParam() ? reader.GetGprParam()->NumTraces : 0;
@@ -95,7 +98,7 @@ bool QRBLine::DeduceWaypoints(std::list<Wpt>& waypoints) const {
     Wpt first, last;
     first.Trace(1);
     last.Trace(traces);
-    const bool along_y = StartsWithLineY(name);
+    const bool along_y = StartsWithLineY(name_);
     for (auto [w, value] : {std::pair<Wpt*, double>{&first, start}, {&last, end}}) {
         w->X(along_y ? 0.0 : value, UNIT_TYPE::METER);
         w->Y(along_y ? value : 0.0, UNIT_TYPE::METER);
@@ -109,10 +112,11 @@ int QRBLine::DeleteLineData(const char* folder) const {
     std::vector<fs::path> files;
     const fs::path here = Normal(fs::current_path());
     const fs::path base = folder ? Normal(folder) : here;
-    for (const auto& [type, item] : items) {
+    for (const auto& [type, item] : items_) {
         const std::string& loc = item.FileLocation();
-        const fs::path file = (folder && !fs::path(loc).is_absolute()) ? fs::path(std::string(folder) + "/" + loc)
-                                                                         : fs::path(loc);
+        const fs::path file = (folder && !fs::path(loc).is_absolute())
+                                  ? fs::path(std::string(folder) + "/" + loc)
+                                  : fs::path(loc);
         const auto found = FindExistingPath(file);
         if (!found) {
             throw CError(-1600, "File \"" + file.string() + "\" does not exist in the project.", 5, kSource);

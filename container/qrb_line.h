@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "utils/core/data_kinds.h"
 #include "container/qrb_item.h"
+#include "utils/core/data_kinds.h"
 
 namespace Orlo {
 
@@ -31,13 +31,16 @@ public:
     QRBLine() = default;
     explicit QRBLine(const std::string& location) : QRBItem(location) {}
     template <class Range>
-    requires std::ranges::range<Range> && (!std::is_convertible_v<Range, std::string>)
-    QRBLine(const std::string& location, const Range& files) : QRBItem(location) {
+    requires std::ranges::range<Range> &&
+        (!std::is_convertible_v<Range, std::string>)QRBLine(const std::string& location, const Range& files)
+        : QRBItem(location) {
         for (const auto& f : files) AddItem(std::string(f), nullptr);
     }
     template <class Range>
-    requires std::ranges::range<Range> && (!std::is_convertible_v<Range, std::string>)
-    QRBLine(const std::string& name, const std::string& location, const Range& files) : QRBItem(name, location) {
+    requires std::ranges::range<Range> &&
+        (!std::is_convertible_v<Range, std::string>)QRBLine(const std::string& name,
+                                                            const std::string& location, const Range& files)
+        : QRBItem(name, location) {
         for (const auto& f : files) AddItem(std::string(f), nullptr);
     }
     QRBLine(const QRBLine&) = default;
@@ -54,10 +57,10 @@ public:
     bool has_item(EPosType kind) const;
     bool has_interps() const { return false; }
 
-    const_iterator begin() const { return items.begin(); }
-    const_iterator end() const { return items.end(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
     std::pair<const_iterator, const_iterator> find_items_of_type(const std::string& type) const {
-        return items.equal_range(type);
+        return items_.equal_range(type);
     }
     /// The first item added of that type, or null.
     const QRBItem* first_item_of_type(const std::string& type) const;
@@ -68,7 +71,8 @@ public:
 
     /// Appends the files that belong to the line at `path`: same stem in its folder (case ignored) and the
     /// files in a sub-folder of that stem, joined to the base (or the folder's name).
-    static std::uint64_t GetLineFiles(const std::filesystem::path& path, std::list<std::filesystem::path>& files,
+    static std::uint64_t GetLineFiles(const std::filesystem::path& path,
+                                      std::list<std::filesystem::path>& files,
                                       const std::filesystem::path* base = nullptr);
 
     /// The header values read from the location (resolved against the folder); a record of its own on
@@ -83,9 +87,9 @@ public:
     int DeleteLineData(const char* folder) const;
 
 private:
-    bool has_type(const char* type) const { return items.find(type) != items.end(); }
+    bool has_type(const char* type) const { return items_.find(type) != items_.end(); }
 
-    ItemMap items;
+    ItemMap items_;
 };
 
 }  // namespace Orlo

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <utility>
 
-#include "utils/core/file_type.h"
-#include "utils/gpr/gprparam.h"
 #include "gridfile/jql_numbers.h"
 #include "gridfile/jql_xml_file.h"
+#include "platform/xml/xml_dom.h"
+#include "utils/core/file_type.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
-#include "platform/xml/xml_dom.h"
+#include "utils/gpr/gprparam.h"
 
 namespace Orlo {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gridfile/jql_settings_block.h"
-#include "utils/core/measure.h"
 #include "gridfile/reference_converter.h"
+#include "utils/core/measure.h"
 
 namespace Orlo {
 

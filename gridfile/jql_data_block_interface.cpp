@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "utils/files/stored_path.h"
 #include "utils/core/chelper.h"
+#include "utils/files/stored_path.h"
 
 namespace Orlo {
 
@@ -118,8 +118,8 @@ std::unique_ptr<CJqlSettingsBlock_V110> CJqlDataBlockInterface_V110::CreateSetti
 }
 
 int CJqlDataBlockInterface_V110::Initialize(CJQLXmlFile* file, std::string& messages) {
-    m_block.m_pfnCreateSettings = &CJqlDataBlockInterface_V110::CreateSettings;
-    return m_block.ReadJqlDataBlock(file, messages);
+    block_.m_pfnCreateSettings = &CJqlDataBlockInterface_V110::CreateSettings;
+    return block_.ReadJqlDataBlock(file, messages);
 }
 
 int CJqlDataBlockInterface_V110::CompareLines(const LineInfo& a, const LineInfo& b) {
@@ -143,7 +143,7 @@ void CJqlDataBlockInterface_V110::Walk(int set, int type, bool mainLists, bool o
         }
         return false;
     };
-    const auto& sets = m_block.m_LineSets;
+    const auto& sets = block_.m_LineSets;
     if (set >= 0) {
         for (size_t s = static_cast<size_t>(set); s < sets.size(); ++s) {
             if (level(sets[s]->m_Lines, sets[s]->m_SortedLines, static_cast<int>(s)) || onlyFirstSet) return;
@@ -151,9 +151,9 @@ void CJqlDataBlockInterface_V110::Walk(int set, int type, bool mainLists, bool o
     } else if (set == -1) {
         for (size_t s = 0; s < sets.size(); ++s)
             if (level(sets[s]->m_Lines, sets[s]->m_SortedLines, static_cast<int>(s))) return;
-        level(m_block.m_Lines, m_block.m_SortedLines, -2);
+        level(block_.m_Lines, block_.m_SortedLines, -2);
     } else if (set == -2) {
-        level(m_block.m_Lines, m_block.m_SortedLines, -2);
+        level(block_.m_Lines, block_.m_SortedLines, -2);
     }
 }
 
@@ -174,7 +174,7 @@ const CJqlDataBlock_V110::CLine* CJqlDataBlockInterface_V110::FindLine(int line,
 
 int CJqlDataBlockInterface_V110::GetLineSet(SLineSetInfo& info, int set) const {
     if (set < 0 || set >= GetSetCount()) return 0;
-    info.name = m_block.m_LineSets[static_cast<size_t>(set)]->m_Name;
+    info.name = block_.m_LineSets[static_cast<size_t>(set)]->m_Name;
     info.index = set;
     info.offsetX = info.offsetY = info.offsetZ = 0.0;
     info.scale = 1.0;
@@ -332,8 +332,8 @@ bool CJqlDataBlockInterface_V110::GetFidComment(SFidComment& fid, int set, int l
 }
 
 const CJqlDataBlock_V110::CLine* CJqlDataBlockInterface_V110::TopLine(int index) const {
-    if (index < 0 || static_cast<size_t>(index) >= m_block.m_Lines.size()) return nullptr;
-    return m_block.m_Lines[static_cast<size_t>(index)].get();
+    if (index < 0 || static_cast<size_t>(index) >= block_.m_Lines.size()) return nullptr;
+    return block_.m_Lines[static_cast<size_t>(index)].get();
 }
 
 int CJqlDataBlockInterface_V110::GetLineInfo(int index, LineInfo& info) const {
@@ -408,14 +408,14 @@ std::unique_ptr<CJqlInterface> CJqlInterface::CreateAndInit(CJQLXmlFile* file) {
 }
 
 CJQLXmlFile* CJqlInterface_V110::GotoBlock(const std::string& name) {
-    file->GotoRootNode();
-    return file->GotoChildNode(name) == 1 ? file : nullptr;
+    file_->GotoRootNode();
+    return file_->GotoChildNode(name) == 1 ? file_ : nullptr;
 }
 
 int CJqlInterface_V110::LoadSiteDefinition(std::string& messages) {
-    const bool moved = file->GotoChildNode("SiteDefinition") == 1;
-    m_site.Load(file, &messages);
-    if (moved) file->GotoParentNode();
+    const bool moved = file_->GotoChildNode("SiteDefinition") == 1;
+    site_.Load(file_, &messages);
+    if (moved) file_->GotoParentNode();
     return 1;
 }
 

@@ -99,14 +99,14 @@ public:
 
     /// The settings factory of the reader: null when the Settings element cannot be read.
     static std::unique_ptr<CJqlSettingsBlock_V110> CreateSettings(CJQLXmlFile* file, std::string& messages);
-    void SetStepSizeTolerance(double metres) { m_block.SetStepSizeTolerance(metres); }
+    void SetStepSizeTolerance(double metres) { block_.SetStepSizeTolerance(metres); }
     /// Sort predicate: a's lateral offset below b's.
     static int CompareLines(const LineInfo& a, const LineInfo& b);
     /// The name, upper-cased, holds "DT1".
     static bool IsGPRData(std::string name);
 
-    std::string GetDataDir() const override { return m_block.m_DataDir; }
-    int GetSetCount() const override { return static_cast<int>(m_block.m_LineSets.size()); }
+    std::string GetDataDir() const override { return block_.m_DataDir; }
+    int GetSetCount() const override { return static_cast<int>(block_.m_LineSets.size()); }
     int GetLineSet(SLineSetInfo& info, int set) const override;
     int GetNumLines(int set, int type) const override;
     /// order 2 main lists, any other value the positional ones.
@@ -128,7 +128,7 @@ public:
     int GetFileInfo(int index, int extension, int slot, FileInfo& info) const override;
     int GetFileInfo(int index, const std::string& extension, int slot, FileInfo& info) const override;
 
-    const CJqlDataBlock_V110& Block() const { return m_block; }
+    const CJqlDataBlock_V110& Block() const { return block_; }
 
 protected:
     int Initialize(CJQLXmlFile* file, std::string& messages) override;
@@ -140,20 +140,20 @@ private:
     const CLine* FindLine(int line, int set, int type, bool mainLists, int* listIndex, int* lineSet) const;
     const CLine* TopLine(int index) const;
 
-    CJqlDataBlock_V110 m_block;
+    CJqlDataBlock_V110 block_;
 };
 
 /// Access to a grid file's SiteDefinition and CreatedBy blocks.
 class CJqlInterface {
 public:
-    explicit CJqlInterface(CJQLXmlFile* cursor) : file(cursor) {}
+    explicit CJqlInterface(CJQLXmlFile* cursor) : file_(cursor) {}
     CJqlInterface(const CJqlInterface&) = default;
     CJqlInterface& operator=(const CJqlInterface&) = default;
     virtual ~CJqlInterface() = default;
 
     /// Null when the cursor is null or has no root. Warnings go to the cursor's messenger.
     static std::unique_ptr<CJqlInterface> CreateAndInit(CJQLXmlFile* file);
-    int GetCreatedByBlock(SCreatedBy* records, int count) { return file->GetCreatedByBlock(records, count); }
+    int GetCreatedByBlock(SCreatedBy* records, int count) { return file_->GetCreatedByBlock(records, count); }
 
     /// The cursor on the root's first child of that name (any child for an empty name), or null.
     virtual CJQLXmlFile* GotoBlock(const std::string& name) = 0;
@@ -161,19 +161,19 @@ public:
     virtual int LoadSiteDefinition(std::string& messages) = 0;
 
 protected:
-    CJQLXmlFile* file;
+    CJQLXmlFile* file_;
 };
 
 class CJqlInterface_V110 : public CJqlInterface {
 public:
     explicit CJqlInterface_V110(CJQLXmlFile* cursor) : CJqlInterface(cursor) {}
     CJQLXmlFile* GotoBlock(const std::string& name) override;
-    CSiteDefinition* GetSiteDefinition() override { return &m_site; }
+    CSiteDefinition* GetSiteDefinition() override { return &site_; }
     /// Reads the first SiteDefinition child of where the cursor stands; always 1.
     int LoadSiteDefinition(std::string& messages) override;
 
 private:
-    CSiteDefinition m_site;
+    CSiteDefinition site_;
 };
 
 void JQLDataBlockInterfaceRM_GetVerStr(char* buffer, int size);

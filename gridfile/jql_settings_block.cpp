@@ -4,8 +4,8 @@
 
 #include "gridfile/jql_numbers.h"
 #include "gridfile/jql_xml_file.h"
-#include "utils/files/path_lookup.h"
 #include "platform/xml/xml_dom.h"
+#include "utils/files/path_lookup.h"
 
 namespace Orlo {
 

@@ -5,8 +5,8 @@
 
 #include "gridfile/jql_numbers.h"
 #include "gridfile/jql_xml_file.h"
-#include "utils/files/stored_path.h"
 #include "utils/core/chelper.h"
+#include "utils/files/stored_path.h"
 
 namespace Orlo {
 

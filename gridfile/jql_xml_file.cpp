@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "utils/core/file_type.h"
 #include "gridfile/jql_numbers.h"
+#include "utils/core/file_type.h"
 
 namespace Orlo {
 
@@ -17,8 +17,8 @@ void JQLXmlFile_GetVerStr(char* buffer, int size) {
     CopyVersionBanner(kBanner, buffer, size);
 }
 
-CJQLXmlFile::CJQLXmlFile(MessengerPtr messenger) : m_pTmpTxt(256, '\0'), m_messenger(std::move(messenger)) {
-    JQLVersionToNum("1.1.0", m_version);
+CJQLXmlFile::CJQLXmlFile(MessengerPtr messenger) : pTmpTxt_(256, '\0'), messenger_(std::move(messenger)) {
+    JQLVersionToNum("1.1.0", version_);
 }
 
 CJQLXmlFile::~CJQLXmlFile() {
@@ -26,8 +26,8 @@ CJQLXmlFile::~CJQLXmlFile() {
 }
 
 CXmlDom& CJQLXmlFile::Dom() const {
-    if (!m_hXmlDom) throw CXmlDomError(kXmlPointerError, "The grid file cursor holds no document");
-    return *m_hXmlDom;
+    if (!hXmlDom_) throw CXmlDomError(kXmlPointerError, "The grid file cursor holds no document");
+    return *hXmlDom_;
 }
 
 void CJQLXmlFile::DiscardPositions() {
@@ -37,33 +37,33 @@ void CJQLXmlFile::DiscardPositions() {
 
 int CJQLXmlFile::Uninitialize() {
     DiscardPositions();
-    m_hXmlDom.reset();
+    hXmlDom_.reset();
     return 1;
 }
 
 int CJQLXmlFile::Initialize(const std::string& path) {
     DiscardPositions();
-    m_hXmlDom.reset();
-    m_hXmlDom = std::make_unique<CXmlDom>();
-    if (m_hXmlDom->LoadFile(path.c_str()) == 1) {
-        m_strFilePathName = path;
+    hXmlDom_.reset();
+    hXmlDom_ = std::make_unique<CXmlDom>();
+    if (hXmlDom_->LoadFile(path.c_str()) == 1) {
+        strFilePathName_ = path;
         return 1;
     }
-    if (m_messenger)
-        m_messenger->Message("Failed to load file:\n" + path +
-                             "\nFile does not appear to be in XML format.\nOperation aborted.");
+    if (messenger_)
+        messenger_->Message("Failed to load file:\n" + path +
+                            "\nFile does not appear to be in XML format.\nOperation aborted.");
     return 0;
 }
 
 int CJQLXmlFile::Save(const std::string& path) {
-    if (!path.empty()) m_strFilePathName = path;
-    return Dom().SaveFile(m_strFilePathName.empty() ? nullptr : m_strFilePathName.c_str());
+    if (!path.empty()) strFilePathName_ = path;
+    return Dom().SaveFile(strFilePathName_.empty() ? nullptr : strFilePathName_.c_str());
 }
 
 int CJQLXmlFile::ReadThrough(const std::optional<std::string>& value, std::string& out) {
-    int size = m_nMaxTxtSz;
-    if (CopyOutValue(value, m_pTmpTxt.data(), &size) != 1) return 0;
-    out.assign(m_pTmpTxt.data(), static_cast<size_t>(size - 1));
+    int size = nMaxTxtSz_;
+    if (CopyOutValue(value, pTmpTxt_.data(), &size) != 1) return 0;
+    out.assign(pTmpTxt_.data(), static_cast<size_t>(size - 1));
     return 1;
 }
 
@@ -97,19 +97,19 @@ int CJQLXmlFile::GotoNextSibling(const std::string& name) {
 }
 
 void CJQLXmlFile::PushPosition() {
-    m_positions.push_back(Dom().GetCurrentNodeHandle());
+    positions_.push_back(Dom().GetCurrentNodeHandle());
 }
 
 int CJQLXmlFile::GotoTopPosition() {
-    if (m_positions.empty()) return 0;
-    Dom().MoveToHandleNode(m_positions.back());
+    if (positions_.empty()) return 0;
+    Dom().MoveToHandleNode(positions_.back());
     return 1;
 }
 
 int CJQLXmlFile::PopPosition() {
-    if (m_positions.empty()) return 0;
-    if (m_hXmlDom) m_hXmlDom->ReleaseNodeHandle(m_positions.back());
-    m_positions.pop_back();
+    if (positions_.empty()) return 0;
+    if (hXmlDom_) hXmlDom_->ReleaseNodeHandle(positions_.back());
+    positions_.pop_back();
     return 1;
 }
 
@@ -135,7 +135,7 @@ int CJQLXmlFile::GetNodeText(std::string& text) {
 
 int CJQLXmlFile::GetNodeAttribute(std::string& nameInValueOut) {
     // A name that does not fit the exchange area cannot be passed to the document.
-    if (nameInValueOut.size() + 1 > static_cast<size_t>(m_nMaxTxtSz)) return 0;
+    if (nameInValueOut.size() + 1 > static_cast<size_t>(nMaxTxtSz_)) return 0;
     return ReadThrough(Dom().NodeAttribute(nameInValueOut), nameInValueOut);
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "utils/core/i_messenger.h"
 #include "gridfile/jql_date_time.h"
-#include "utils/core/measure.h"
 #include "platform/xml/xml_dom.h"
+#include "utils/core/i_messenger.h"
+#include "utils/core/measure.h"
 
 namespace Orlo {
 
@@ -60,22 +60,22 @@ public:
     CJQLXmlFile(const CJQLXmlFile&) = delete;
     CJQLXmlFile& operator=(const CJQLXmlFile&) = delete;
 
-    void SetMessenger(MessengerPtr messenger) { m_messenger = std::move(messenger); }
+    void SetMessenger(MessengerPtr messenger) { messenger_ = std::move(messenger); }
     /// Where the readers of this file show their messages; may be empty.
-    const MessengerPtr& GetMessenger() const { return m_messenger; }
+    const MessengerPtr& GetMessenger() const { return messenger_; }
 
     /// Discards the saved positions and the document, then loads the file: 1 loaded, 0 not (a warning
     /// goes to the messenger and an empty document stays).
     int Initialize(const std::string& path);
     /// 0 saved, 201 no path, 202 not writable, -200 write failed. A non-empty path becomes the cursor's.
     int Save(const std::string& path);
-    const std::string& GetFilePathName() const { return m_strFilePathName; }
-    void SetFilePathName(const std::string& path) { m_strFilePathName = path; }
+    const std::string& GetFilePathName() const { return strFilePathName_; }
+    void SetFilePathName(const std::string& path) { strFilePathName_ = path; }
     /// The document, for the XmlDom_ functions; null before Initialize.
-    XmlDomHandle GetFileHnd() const { return m_hXmlDom.get(); }
-    int GetMaxTxtSz() const { return m_nMaxTxtSz; }
+    XmlDomHandle GetFileHnd() const { return hXmlDom_.get(); }
+    int GetMaxTxtSz() const { return nMaxTxtSz_; }
     /// The exchange area of the reads (holds the last value read).
-    char* GetPtrTmpTxt() { return m_pTmpTxt.data(); }
+    char* GetPtrTmpTxt() { return pTmpTxt_.data(); }
 
     int GotoRootNode();
     int GotoParentNode();
@@ -134,13 +134,13 @@ private:
     int ReadThrough(const std::optional<std::string>& value, std::string& out);
     void ReadCreatedBy(SCreatedBy& record, bool withComment);
 
-    SVersion m_version;
-    std::vector<char> m_pTmpTxt;
-    int m_nMaxTxtSz = 256;
-    std::unique_ptr<CXmlDom> m_hXmlDom;
-    std::string m_strFilePathName;
-    std::deque<XmlNodeHandle> m_positions;
-    MessengerPtr m_messenger;
+    SVersion version_;
+    std::vector<char> pTmpTxt_;
+    int nMaxTxtSz_ = 256;
+    std::unique_ptr<CXmlDom> hXmlDom_;
+    std::string strFilePathName_;
+    std::deque<XmlNodeHandle> positions_;
+    MessengerPtr messenger_;
 };
 
 /// The banner of the cursor layer, with the banner copy rule.

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "utils/gps/cgps.h"
-#include "transform/coordinate_relationship.h"
 #include "gridfile/qrb_jql.h"
+#include "transform/coordinate_relationship.h"
+#include "utils/gps/cgps.h"
 
 namespace Orlo {
 namespace {
@@ -49,8 +49,9 @@ bool JqlVadroMapperSettings::Read(QrbJql& d) {
     std::string zone_text;
     ok = ok && d.GetSubNodeText(zone_text, "Zone", nullptr);
     if (ok) Zone = zone_text;
-    ok = ok && d.GetSubNodeValue(Shift_X, "Shift_X", nullptr) && d.GetSubNodeValue(Shift_Y, "Shift_Y", nullptr) &&
-         d.GetSubNodeValue(Rotation, "Rotation", nullptr) && d.GetSubNodeValue(Local_X_P1, "Local_X_P1", nullptr) &&
+    ok = ok && d.GetSubNodeValue(Shift_X, "Shift_X", nullptr) &&
+         d.GetSubNodeValue(Shift_Y, "Shift_Y", nullptr) && d.GetSubNodeValue(Rotation, "Rotation", nullptr) &&
+         d.GetSubNodeValue(Local_X_P1, "Local_X_P1", nullptr) &&
          d.GetSubNodeValue(Local_Y_P1, "Local_Y_P1", nullptr) &&
          d.GetSubNodeValue(EASTING_LATITUDE_P1, "EASTING_LATITUDE_P1", nullptr) &&
          d.GetSubNodeValue(NORTHING_LONGITUDE_P1, "NORTHING_LONGITUDE_P1", nullptr);
@@ -80,10 +81,10 @@ bool JqlVadroMapperSettings::Read(QrbJql& d) {
 }
 
 bool JqlVadroMapperSettings::Write(QrbJql& d) const {
-    ExactNumbers exact(d.float_numbers);
+    ExactNumbers exact(d.float_numbers_);
     if (!d.GotoNode(kBlockPath, true)) return false;
-    const std::string zone = zone_letter ? CGps::Zone(std::make_pair(zone_number, zone_letter))
-                                         : std::to_string(zone_number);
+    const std::string zone =
+        zone_letter ? CGps::Zone(std::make_pair(zone_number, zone_letter)) : std::to_string(zone_number);
     return d.SetSubNodeValue(AutoImport, "AutoImport", nullptr) &&
            d.SetSubNodeValue(FiducialsNotImported, "FiducialsNotImported", nullptr) &&
            d.SetSubNodeText(GPSConfiguration, "GPSConfiguration", nullptr) &&
@@ -93,23 +94,27 @@ bool JqlVadroMapperSettings::Write(QrbJql& d) const {
            d.SetSubNodeValue(Ratio_CHeckBox, "Ratio_CHeckBox", nullptr) &&
            d.SetSubNodeValue(Fit_Grid, "Fit_Grid", nullptr) && d.SetSubNodeText(zone, "Zone", nullptr) &&
            d.SetSubNodeValue(Shift_X, "Shift_X", nullptr) && d.SetSubNodeValue(Shift_Y, "Shift_Y", nullptr) &&
-           d.SetSubNodeValue(Rotation, "Rotation", nullptr) && d.SetSubNodeValue(Local_X_P1, "Local_X_P1", nullptr) &&
+           d.SetSubNodeValue(Rotation, "Rotation", nullptr) &&
+           d.SetSubNodeValue(Local_X_P1, "Local_X_P1", nullptr) &&
            d.SetSubNodeValue(Local_Y_P1, "Local_Y_P1", nullptr) &&
            d.SetSubNodeValue(EASTING_LATITUDE_P1, "EASTING_LATITUDE_P1", nullptr) &&
            d.SetSubNodeValue(NORTHING_LONGITUDE_P1, "NORTHING_LONGITUDE_P1", nullptr) &&
-           d.SetSubNodeText(Zone1, "Zone1", nullptr) && d.SetSubNodeValue(Local_X_P2, "Local_X_P2", nullptr) &&
+           d.SetSubNodeText(Zone1, "Zone1", nullptr) &&
+           d.SetSubNodeValue(Local_X_P2, "Local_X_P2", nullptr) &&
            d.SetSubNodeValue(Local_Y_P2, "Local_Y_P2", nullptr) &&
            d.SetSubNodeValue(EASTING_LATITUDE_P2, "EASTING_LATITUDE_P2", nullptr) &&
            d.SetSubNodeValue(NORTHING_LONGITUDE_P2, "NORTHING_LONGITUDE_P2", nullptr) &&
-           d.SetSubNodeText(Zone2, "Zone2", nullptr) && d.SetSubNodeText(CMeasure::UnitToString(Unit), "Unit", nullptr);
+           d.SetSubNodeText(Zone2, "Zone2", nullptr) &&
+           d.SetSubNodeText(CMeasure::UnitToString(Unit), "Unit", nullptr);
 }
 
 void JqlVadroMapperSettings::GetGpsToDataRelationship(Transform::SCoordinateRelationship& r) const {
     using Transform::CCoordinateRelationship;
     double factor = 1.0;
     CMeasure::GetConversionFactor(Unit, UNIT_TYPE::METER, factor);
-    r.derived_parameter = TwoPointDefinition ? Transform::SCoordinateRelationship::EType::eDestinationOrientation
-                                             : Transform::SCoordinateRelationship::EType::eSecondarySource;
+    r.derived_parameter = TwoPointDefinition
+                              ? Transform::SCoordinateRelationship::EType::eDestinationOrientation
+                              : Transform::SCoordinateRelationship::EType::eSecondarySource;
     r.destination_orientation_angle_deg(-Rotation);
     S2DPoint primary(EASTING_LATITUDE_P1, NORTHING_LONGITUDE_P1);
     S2DPoint secondary(EASTING_LATITUDE_P2, NORTHING_LONGITUDE_P2);
@@ -137,7 +142,8 @@ void JqlVadroMapperSettings::SetGpsToDataRelationship(const Transform::SCoordina
     NORTHING_LONGITUDE_P2 = r.secondary_source.y;
     zone_number = 0;
     zone_letter = '\0';
-    const S2DPoint utm = Transform::CCoordinateRelationship::LatLongToUtm(r.primary_source, zone_number, zone_letter);
+    const S2DPoint utm =
+        Transform::CCoordinateRelationship::LatLongToUtm(r.primary_source, zone_number, zone_letter);
     Shift_X = utm.x;
     Shift_Y = utm.y;
     Zone1 = "0";

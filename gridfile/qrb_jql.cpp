@@ -9,8 +9,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "transform/coordinate_relationship.h"
 #include "gridfile/mapper_settings.h"
+#include "transform/coordinate_relationship.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/stored_path.h"
 
@@ -57,7 +57,9 @@ bool IsWithin(const fs::path& root, const fs::path& path) {
 QrbJql::QrbJql() = default;
 QrbJql::~QrbJql() = default;
 
-int QrbJql::Load(const fs::path& path) { return Load(path.string().c_str()); }
+int QrbJql::Load(const fs::path& path) {
+    return Load(path.string().c_str());
+}
 
 int QrbJql::Load(const char* file_name) {
     if (!file_name) Throw(-1, "Null parameter not allowed.");
@@ -71,12 +73,13 @@ int QrbJql::Load(const char* file_name) {
     if (!GetNodeTxt(root, "") || root != "ORLO_JQL") Throw(-5, "Malformed JQL file: <ORLO_JQL> not found.");
     bool first = true;
     if (!NextNode(first, "Data")) Throw(-6, kNoData);
-    if (!NextNode(first, "DataDirPath")) Throw(-7, "Malformed JQL file: <ORLO_JQL><Data><DataDirPath> not found.");
+    if (!NextNode(first, "DataDirPath"))
+        Throw(-7, "Malformed JQL file: <ORLO_JQL><Data><DataDirPath> not found.");
     std::string dir;
-    data_dir_text = GetNodeTxt(dir, nullptr) ? fs::path(dir) : fs::path();
+    data_dir_text_ = GetNodeTxt(dir, nullptr) ? fs::path(dir) : fs::path();
     if (!ParentNode("Data")) Throw(-9, kNavigation);
     LoadGpsRelationship();
-    jql_path = absolute;
+    jql_path_ = absolute;
     return RebuildIndex(0) ? 1 : -1;
 }
 
@@ -91,7 +94,7 @@ bool QrbJql::GotoLineNode(const std::string* lineset, std::string line) {
 }
 
 std::string QrbJql::NumberText(double value) const {
-    if (float_numbers) {
+    if (float_numbers_) {
         // The short form of the grid files: as few digits as give the value back. Six significant digits,
         // as single precision prints them, would move a UTM-sized coordinate by metres on every save.
         char buffer[64];
@@ -109,7 +112,9 @@ bool QrbJql::SetNodeVal(float value, const char* attribute) {
     return SetNodeTxt(buffer, attribute);
 }
 
-bool QrbJql::SetNodeVal(double value, const char* attribute) { return SetNodeTxt(NumberText(value), attribute); }
+bool QrbJql::SetNodeVal(double value, const char* attribute) {
+    return SetNodeTxt(NumberText(value), attribute);
+}
 
 JqlLinePos QrbJql::Last(FileMap::const_iterator it) const {
     // A data file without positions answers a position that is not valid rather than reading past the end.
@@ -117,27 +122,33 @@ JqlLinePos QrbJql::Last(FileMap::const_iterator it) const {
     return it->second.back();
 }
 
-fs::path QrbJql::GridFolder() const { return jql_path.parent_path(); }
+fs::path QrbJql::GridFolder() const {
+    return jql_path_.parent_path();
+}
 
 bool QrbJql::InsideGridFolder(const fs::path& path) const {
-    return !jql_path.empty() && IsWithin(GridFolder(), path);
+    return !jql_path_.empty() && IsWithin(GridFolder(), path);
 }
 
 fs::path QrbJql::DataDir() const {
     const fs::path grid = GridFolder();
-    if (data_dir_text.empty()) return grid;
-    const fs::path stored = StoredToNative(data_dir_text.string());
-    if (IsStoredPathAbsolute(data_dir_text.string()) && !stored.has_root_directory()) return grid;  // "C:\..."
+    if (data_dir_text_.empty()) return grid;
+    const fs::path stored = StoredToNative(data_dir_text_.string());
+    if (IsStoredPathAbsolute(data_dir_text_.string()) && !stored.has_root_directory())
+        return grid;  // "C:\..."
     fs::path candidate = (grid / stored).lexically_normal();
-    if (!candidate.has_filename()) candidate = candidate.parent_path();  // the writer keeps a trailing separator
+    if (!candidate.has_filename())
+        candidate = candidate.parent_path();  // the writer keeps a trailing separator
     if (!InsideGridFolder(candidate)) return grid;
     return candidate;
 }
 
-bool QrbJql::Empty() const { return !HasGpsRelationship() && linesets.empty() && jql_path.empty(); }
+bool QrbJql::Empty() const {
+    return !HasGpsRelationship() && linesets_.empty() && jql_path_.empty();
+}
 
 void QrbJql::Dump(std::ostream& out) const {
-    for (const auto& [lineset, lines] : linesets)
+    for (const auto& [lineset, lines] : linesets_)
         for (const auto& [key, files] : lines)
             for (const auto& [file, positions] : files) {
                 out << "[" << lineset << "][" << key.first << "][" << file.string() << "]";
@@ -150,35 +161,40 @@ void QrbJql::Dump(std::ostream& out) const {
 
 namespace {
 Transform::SCoordinateRelationship DefaultRelationship() {
-    return Transform::SCoordinateRelationship(S2DPoint(0, 0), S2DPoint(0, 0), S2DPoint(10, 10), S2DPoint(10, 10), 0.0,
-                                              Transform::SCoordinateRelationship::EType::eSecondaryDestination);
+    return Transform::SCoordinateRelationship(
+        S2DPoint(0, 0), S2DPoint(0, 0), S2DPoint(10, 10), S2DPoint(10, 10), 0.0,
+        Transform::SCoordinateRelationship::EType::eSecondaryDestination);
 }
 }  // namespace
 
 void QrbJql::LoadGpsRelationship() {
-    if (!gps_relationship) gps_relationship = std::make_unique<Transform::SCoordinateRelationship>(DefaultRelationship());
+    if (!gps_relationship_)
+        gps_relationship_ = std::make_unique<Transform::SCoordinateRelationship>(DefaultRelationship());
     JqlVadroMapperSettings settings;
     if (!settings.Read(*this) || !settings.GpsEnabled()) {
-        gps_relationship.reset();
+        gps_relationship_.reset();
         return;
     }
-    settings.GetGpsToDataRelationship(*gps_relationship);
+    settings.GetGpsToDataRelationship(*gps_relationship_);
 }
 
-bool QrbJql::HasGpsRelationship() const { return gps_relationship != nullptr; }
+bool QrbJql::HasGpsRelationship() const {
+    return gps_relationship_ != nullptr;
+}
 
 bool QrbJql::GetGpsToDataRelationship(Transform::SCoordinateRelationship& out) const {
-    if (!gps_relationship) return false;
-    out = *gps_relationship;
+    if (!gps_relationship_) return false;
+    out = *gps_relationship_;
     return true;
 }
 
 bool QrbJql::SetGpsToDataRelationship(Transform::SCoordinateRelationship relationship) {
-    if (!gps_relationship) gps_relationship = std::make_unique<Transform::SCoordinateRelationship>(DefaultRelationship());
+    if (!gps_relationship_)
+        gps_relationship_ = std::make_unique<Transform::SCoordinateRelationship>(DefaultRelationship());
     JqlVadroMapperSettings settings;
     settings.SetGpsToDataRelationship(relationship);
     if (!settings.Write(*this)) return false;
-    *gps_relationship = relationship;
+    *gps_relationship_ = relationship;
     return true;
 }
 
@@ -294,20 +310,20 @@ void QrbJql::ClimbToData(int code) {
 }
 
 bool QrbJql::RebuildIndex(unsigned options) {
-    linesets.clear();
-    rename_log.Clear();
+    linesets_.clear();
+    rename_log_.Clear();
     bool later_sequence = false;
     ClimbToData(-20);
     {
         LineMap loose;
         ReadLines(loose, options, later_sequence);
-        if (!loose.empty()) linesets[""] = std::move(loose);
+        if (!loose.empty()) linesets_[""] = std::move(loose);
     }
     bool first = true;
     while (NextNode(first, "LineSet")) {
         std::string name;
         if (!GetNodeTxt(name, "name")) Throw(-21, kNoLineSet);
-        ReadLines(linesets[name], options, later_sequence);
+        ReadLines(linesets_[name], options, later_sequence);
     }
     if (!first && !ParentNode(nullptr)) Throw(-22, kNavigation);
     return !later_sequence;
@@ -324,7 +340,8 @@ void QrbJql::ReadPositions(std::list<JqlLinePos>& positions) {
     bool first = true;
     while (NextNode(first, "Position")) {
         JqlLinePos position;
-        if (!PosInfo(position)) Throw(-16, "Malformed JQL file: Unable to read <Position X=? Y=? Z=? ...> entry.");
+        if (!PosInfo(position))
+            Throw(-16, "Malformed JQL file: Unable to read <Position X=? Y=? Z=? ...> entry.");
         positions.push_back(position);
     }
     if (!first && !ParentNode(nullptr)) Throw(-17, kNavigation);

@@ -15,9 +15,9 @@
 #include <string>
 #include <utility>
 
+#include "gridfile/rename_log.h"
 #include "utils/core/any_iterator.h"
 #include "utils/core/position.h"
-#include "gridfile/rename_log.h"
 
 namespace Orlo {
 
@@ -93,19 +93,23 @@ public:
     virtual bool PrefixLinesDataFilePath(const char* prefix);
 
     // The index.
-    LinesetMap::const_iterator Begin() const { return linesets.begin(); }
-    LinesetMap::const_iterator End() const { return linesets.end(); }
+    LinesetMap::const_iterator Begin() const { return linesets_.begin(); }
+    LinesetMap::const_iterator End() const { return linesets_.end(); }
     LineMap::const_iterator Begin(LinesetMap::const_iterator it) const { return it->second.begin(); }
     LineMap::const_iterator End(LinesetMap::const_iterator it) const { return it->second.end(); }
     FileMap::const_iterator Begin(LineMap::const_iterator it) const { return it->second.begin(); }
     FileMap::const_iterator End(LineMap::const_iterator it) const { return it->second.end(); }
-    std::list<JqlLinePos>::const_iterator BeginPos(FileMap::const_iterator it) const { return it->second.begin(); }
-    std::list<JqlLinePos>::const_iterator EndPos(FileMap::const_iterator it) const { return it->second.end(); }
+    std::list<JqlLinePos>::const_iterator BeginPos(FileMap::const_iterator it) const {
+        return it->second.begin();
+    }
+    std::list<JqlLinePos>::const_iterator EndPos(FileMap::const_iterator it) const {
+        return it->second.end();
+    }
     /// A copy of the data file's last position; a file without positions gives a position that is not
     /// valid (its coordinates are not numbers).
     JqlLinePos Last(FileMap::const_iterator it) const;
 
-    std::filesystem::path JqlFilePathName() const { return jql_path; }
+    std::filesystem::path JqlFilePathName() const { return jql_path_; }
     /// The folder the data-file paths are relative to. A DataDirPath that would lead out of the grid
     /// file's folder (absolute elsewhere, or climbing above it) is not followed: the grid's folder serves.
     std::filesystem::path DataDir() const;
@@ -148,13 +152,13 @@ public:
 
     // Renaming.
     /// A table from line name to new data-file name, kept by pointer until Modify returns.
-    void SetNames(std::map<std::string, std::string>* table) { names = table; }
+    void SetNames(std::map<std::string, std::string>* table) { names_ = table; }
     /// Rebuilds the index while giving data files the line's name (1st), moving them into an absolute
     /// folder (2nd), a folder named after the line (3rd); the 4th is the rename mode (replace targets).
     bool Modify(bool legal_names, bool absolute_folder, bool line_folder, bool overwrite);
 
     /// The log of the moves made by the last rebuild.
-    const RenameFiles& RenameLog() const { return rename_log; }
+    const RenameFiles& RenameLog() const { return rename_log_; }
 
 protected:
     /// Builds the index, reading positions; options are the bits of Modify. False when a data file is not
@@ -166,13 +170,13 @@ protected:
 
     /// True: doubles are written in the short form (fewest digits that read back equal); false, while the
     /// mapper block writes: "%.17g".
-    bool float_numbers = true;
-    std::map<std::string, std::string>* names = nullptr;
-    std::filesystem::path jql_path;
-    std::filesystem::path data_dir_text;
-    LinesetMap linesets;
-    RenameFiles rename_log;
-    std::unique_ptr<Transform::SCoordinateRelationship> gps_relationship;
+    bool float_numbers_ = true;
+    std::map<std::string, std::string>* names_ = nullptr;
+    std::filesystem::path jql_path_;
+    std::filesystem::path data_dir_text_;
+    LinesetMap linesets_;
+    RenameFiles rename_log_;
+    std::unique_ptr<Transform::SCoordinateRelationship> gps_relationship_;
 
 private:
     friend class JqlVadroMapperSettings;
@@ -199,12 +203,12 @@ private:
     bool HasGpsRelationship() const;
 
     /// The companion moves of the lines already handled in the current rebuild.
-    std::list<RenameFiles> companion_logs;
+    std::list<RenameFiles> companion_logs_;
 };
 
 namespace Detail {
 /// The error source of the grid document.
 extern const char* const kQrbJqlSource;
-}
+}  // namespace Detail
 
 }  // namespace Orlo

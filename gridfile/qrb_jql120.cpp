@@ -5,8 +5,8 @@
 #include <limits>
 #include <system_error>
 
-#include "utils/files/stored_path.h"
 #include "platform/xml/xml_dom.h"
+#include "utils/files/stored_path.h"
 
 namespace fs = std::filesystem;
 
@@ -16,65 +16,67 @@ QrbJql120::QrbJql120() = default;
 QrbJql120::~QrbJql120() = default;
 
 bool QrbJql120::Save(const char* file_name) {
-    if (!dom) return false;
-    const std::string target = file_name ? std::string(file_name) : jql_path.string();
+    if (!dom_) return false;
+    const std::string target = file_name ? std::string(file_name) : jql_path_.string();
     if (target.empty()) return false;
-    return dom->SaveFile(target.c_str()) == kXmlSaved;
+    return dom_->SaveFile(target.c_str()) == kXmlSaved;
 }
 
 bool QrbJql120::LoadXmlJql(const fs::path& path) {
-    dom.reset();
+    dom_.reset();
     auto fresh = std::make_unique<CXmlDom>();
     if (fresh->LoadFile(path.string().c_str()) != 1) return false;
-    dom = std::move(fresh);
-    units = UNIT_TYPE::NONE;
+    dom_ = std::move(fresh);
+    units_ = UNIT_TYPE::NONE;
     return true;
 }
 
 bool QrbJql120::NextNode(bool& first, const char* name) {
-    if (!dom || !name) return false;
-    if (dom->MoveToFirstChildNode(name) == 1) {
+    if (!dom_ || !name) return false;
+    if (dom_->MoveToFirstChildNode(name) == 1) {
         first = false;
         return true;
     }
-    return dom->MoveToNextSiblingNode(name) == 1;
+    return dom_->MoveToNextSiblingNode(name) == 1;
 }
 
-bool QrbJql120::ParentNode(const char* name) { return dom && dom->MoveToParentNode(name) == 1; }
+bool QrbJql120::ParentNode(const char* name) {
+    return dom_ && dom_->MoveToParentNode(name) == 1;
+}
 
 bool QrbJql120::ChildNode(const char* name, EJqlQrbCreate how) {
-    if (!dom || !name) return false;
+    if (!dom_ || !name) return false;
     switch (how) {
         case Find:
-            return dom->MoveToFirstChildNode(name) == 1;
+            return dom_->MoveToFirstChildNode(name) == 1;
         case FindOrAppend:
-            return dom->MoveToFirstChildNode(name) == 1 || dom->AppendChildNode(name) == 1;
+            return dom_->MoveToFirstChildNode(name) == 1 || dom_->AppendChildNode(name) == 1;
         case Append:
-            return dom->AppendChildNode(name) == 1;
+            return dom_->AppendChildNode(name) == 1;
     }
     return false;
 }
 
 bool QrbJql120::GetNodeTxt(std::string& out, const char* attribute) {
-    if (!dom) return false;
+    if (!dom_) return false;
     // Values of any length are read whole: paths and comments may be long.
-    std::optional<std::string> value = !attribute    ? dom->NodeText()
-                                       : !*attribute ? dom->NodeName()
-                                                     : dom->NodeAttribute(attribute);
+    std::optional<std::string> value = !attribute    ? dom_->NodeText()
+                                       : !*attribute ? dom_->NodeName()
+                                                     : dom_->NodeAttribute(attribute);
     if (!value) return false;
     out = std::move(*value);
     return true;
 }
 
 bool QrbJql120::SetNodeTxt(std::string value, const char* attribute) {
-    if (!dom) return false;
-    if (attribute) return dom->SetNodeAttributeText(attribute, value.c_str()) == 1;
-    if (dom->SetNodeText(value.c_str()) == 1) return true;
-    return dom->AppendTextChildNode(value.c_str()) == 1;
+    if (!dom_) return false;
+    if (attribute) return dom_->SetNodeAttributeText(attribute, value.c_str()) == 1;
+    if (dom_->SetNodeText(value.c_str()) == 1) return true;
+    return dom_->AppendTextChildNode(value.c_str()) == 1;
 }
 
 bool QrbJql120::DataFileInfo(fs::path& out, int& seq) {
-    if (!dom) return false;
+    if (!dom_) return false;
     std::string text, name, ext;
     if (!GetNodeTxt(text, "seq")) return false;
     seq = std::atoi(text.c_str());
@@ -87,7 +89,7 @@ bool QrbJql120::DataFileInfo(fs::path& out, int& seq) {
 }
 
 bool QrbJql120::ModifyFileDirPath(bool reset, std::string part) {
-    if (!dom || (!reset && part.empty())) return false;
+    if (!dom_ || (!reset && part.empty())) return false;
     if (!ChildNode("FileDirPath", FindOrAppend)) return false;
     if (reset && !SetNodeTxt("", nullptr)) return false;
     if (!part.empty()) {
@@ -100,14 +102,14 @@ bool QrbJql120::ModifyFileDirPath(bool reset, std::string part) {
 }
 
 bool QrbJql120::PosInfo(JqlLinePos& out) {
-    if (!dom) return false;
+    if (!dom_) return false;
     std::string text;
     if (!GetNodeTxt(text, "units")) return false;
     const Enum<UNIT_TYPE> unit = CMeasure::StringToUnit(text, false);
-    if (units == UNIT_TYPE::NONE) units = unit;
+    if (units_ == UNIT_TYPE::NONE) units_ = unit;
     double factor = 1.0;
-    CMeasure::GetConversionFactor(unit, units, factor);
-    const double scale = unit != units ? factor : 1.0;
+    CMeasure::GetConversionFactor(unit, units_, factor);
+    const double scale = unit != units_ ? factor : 1.0;
     if (!GetNodeTxt(text, "X")) return false;
     out.X(std::atof(text.c_str()) * scale, UNIT_TYPE::METER);
     if (!GetNodeTxt(text, "Y")) return false;
@@ -122,21 +124,23 @@ bool QrbJql120::PosInfo(JqlLinePos& out) {
 }
 
 void QrbJql120::DeleteNode() {
-    if (dom) dom->RemoveCurrentNode();
+    if (dom_) dom_->RemoveCurrentNode();
 }
 
-void* QrbJql120::GetNodeHandle() { return dom ? static_cast<void*>(dom->GetCurrentNodeHandle()) : nullptr; }
+void* QrbJql120::GetNodeHandle() {
+    return dom_ ? static_cast<void*>(dom_->GetCurrentNodeHandle()) : nullptr;
+}
 
 void QrbJql120::ReleaseNodeHandle(void* handle) {
-    if (dom && handle) dom->ReleaseNodeHandle(static_cast<XmlNodeHandle>(handle));
+    if (dom_ && handle) dom_->ReleaseNodeHandle(static_cast<XmlNodeHandle>(handle));
 }
 
 bool QrbJql120::MoveToHandleNode(void* handle) {
-    return dom && handle && dom->MoveToHandleNode(static_cast<XmlNodeHandle>(handle)) == 1;
+    return dom_ && handle && dom_->MoveToHandleNode(static_cast<XmlNodeHandle>(handle)) == 1;
 }
 
 bool QrbJql120::AppendNodeCopy(void* handle, bool deep) {
-    return dom && handle && dom->AppendNodeCopy(static_cast<XmlNodeHandle>(handle), deep ? 1 : 0) == 1;
+    return dom_ && handle && dom_->AppendNodeCopy(static_cast<XmlNodeHandle>(handle), deep ? 1 : 0) == 1;
 }
 
 bool QrbJql120::LoadSettings(const fs::path& path) {
@@ -198,7 +202,8 @@ bool QrbJql120::LoadSettings(const fs::path& path) {
                 std::string unit;
                 GetSubNodeText(unit, "GPRVelocity", "units");
                 const double value = std::atof(text.c_str());
-                s.velocity_m_per_ns = unit == "m/ns" ? value : Convert(value, UNIT_TYPE::FOOT, UNIT_TYPE::METER, -1);
+                s.velocity_m_per_ns =
+                    unit == "m/ns" ? value : Convert(value, UNIT_TYPE::FOOT, UNIT_TYPE::METER, -1);
                 if (s.velocity_m_per_ns == 0.0) s.velocity_m_per_ns = 0.1;
             }
         } else if (ChildNode("GPRVelocity", Find)) {  // present without text
@@ -206,7 +211,8 @@ bool QrbJql120::LoadSettings(const fs::path& path) {
             ParentNode(nullptr);
         }
         s.background_subtraction = true;
-        if (GetSubNodeText(text, "BackgroundSubtraction", nullptr) && text != "Y") s.background_subtraction = false;
+        if (GetSubNodeText(text, "BackgroundSubtraction", nullptr) && text != "Y")
+            s.background_subtraction = false;
         ParentNode(nullptr);
     }
     if (s.created_by.empty() && ChildNode("CreatedBy", Find)) {
@@ -217,8 +223,8 @@ bool QrbJql120::LoadSettings(const fs::path& path) {
     return true;
 }
 
-bool QrbJql120::CreateSingleLinesetJql(const fs::path& destination, const fs::path& source, std::string lineset,
-                                       std::string new_name, std::string prefix) {
+bool QrbJql120::CreateSingleLinesetJql(const fs::path& destination, const fs::path& source,
+                                       std::string lineset, std::string new_name, std::string prefix) {
     QrbJql120 document;
     document.Load(source);
     if (!lineset.empty()) {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "utils/core/measure.h"
 #include "gridfile/qrb_jql.h"
+#include "utils/core/measure.h"
 
 namespace Orlo {
 
@@ -34,13 +34,14 @@ public:
     ~QrbJql120() override;
 
     /// The unit of the positions read: fixed by the first Position of each load.
-    Enum<UNIT_TYPE> Units() const { return units; }
+    Enum<UNIT_TYPE> Units() const { return units_; }
     /// Reads the creator and the slice viewer's settings without building the index.
     bool LoadSettings(const std::filesystem::path& path);
     /// Writes a copy of `source` holding the one lineset (renamed when new_name is given), with data
     /// paths prefixed; over the source when destination is empty.
-    static bool CreateSingleLinesetJql(const std::filesystem::path& destination, const std::filesystem::path& source,
-                                       std::string lineset, std::string new_name, std::string prefix);
+    static bool CreateSingleLinesetJql(const std::filesystem::path& destination,
+                                       const std::filesystem::path& source, std::string lineset,
+                                       std::string new_name, std::string prefix);
 
     bool Save(const char* file_name) override;
     bool LoadXmlJql(const std::filesystem::path& path) override;
@@ -61,8 +62,8 @@ public:
     JqlSliceSettings slice_settings;
 
 private:
-    std::unique_ptr<CXmlDom> dom;
-    Enum<UNIT_TYPE> units{UNIT_TYPE::NONE};
+    std::unique_ptr<CXmlDom> dom_;
+    Enum<UNIT_TYPE> units_{UNIT_TYPE::NONE};
 };
 
 }  // namespace Orlo

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "utils/gpr/gprparam.h"
+#include "gridfile/qrb_jql.h"
 #include "utils/core/measure.h"
 #include "utils/core/orlo_error.h"
-#include "gridfile/qrb_jql.h"
+#include "utils/gpr/gprparam.h"
 
 namespace Orlo {
 namespace {
@@ -14,7 +14,9 @@ namespace {
 constexpr const char* kNoData = "Malformed JQL file: <ORLO_JQL><Data> not found.";
 constexpr const char* kNoLineSet = "Malformed JQL file: <LineSet name=?\?\?> not found.";
 
-[[noreturn]] void Throw(int code, const char* message) { throw CError(code, message, 5, Detail::kQrbJqlSource); }
+[[noreturn]] void Throw(int code, const char* message) {
+    throw CError(code, message, 5, Detail::kQrbJqlSource);
+}
 
 const char* FidFlag(int kind) {
     switch (kind) {
@@ -66,7 +68,8 @@ bool QrbJql::RenameLineSet(const char* old_name, const char* new_name) {
         std::string name;
         if (!GetNodeTxt(name, "name")) Throw(-29, kNoLineSet);
         if (name != old_name) continue;
-        if (!SetNodeTxt(new_name, "name")) Throw(-30, "Malformed JQL file: Unable to update <LineSet name=?\?\?> entry.");
+        if (!SetNodeTxt(new_name, "name"))
+            Throw(-30, "Malformed JQL file: Unable to update <LineSet name=?\?\?> entry.");
         RebuildIndex(0);
         return true;
     }
@@ -75,12 +78,14 @@ bool QrbJql::RenameLineSet(const char* old_name, const char* new_name) {
 
 bool QrbJql::PrefixDataPath(const char* prefix) {
     if (!prefix) Throw(-1, "Null parameter not allowed.");
-    if (!data_dir_text.empty()) return false;
+    if (!data_dir_text_.empty()) return false;
     ClimbToData(-23);
-    if (!PrefixLinesDataFilePath(prefix)) Throw(-24, "Malformed JQL file: Unable to update <FileDirPath> entry.");
+    if (!PrefixLinesDataFilePath(prefix))
+        Throw(-24, "Malformed JQL file: Unable to update <FileDirPath> entry.");
     bool first = true;
     while (NextNode(first, "LineSet"))
-        if (!PrefixLinesDataFilePath(prefix)) Throw(-25, "Malformed JQL file: Unable to update <FileDirPath> entry.");
+        if (!PrefixLinesDataFilePath(prefix))
+            Throw(-25, "Malformed JQL file: Unable to update <FileDirPath> entry.");
     if (!first && !ParentNode(nullptr)) Throw(-26, "Malformed JQL file: XML file navigation failure.");
     RebuildIndex(0);
     return true;
@@ -195,14 +200,16 @@ bool QrbJql::SetGprParamSettings(const SGprParam& param) {
 
 bool QrbJql::SetSettings(const SGprParam& param) {
     if (!IsNode("Settings")) return false;
-    return SetNodeTxt("1.2.0", "version") && SetSubNodeValue(param.OdometerCal, "OdometerCal", "ticks_per_m") &&
+    return SetNodeTxt("1.2.0", "version") &&
+           SetSubNodeValue(param.OdometerCal, "OdometerCal", "ticks_per_m") &&
            SetSubNodeValue(param.SampleInterval_ns, "Trace", "interval_ns") &&
            SetSubNodeValue(param.TimeZeroPt, "Trace", "time_zero_cnt") &&
            SetSubNodeValue(static_cast<unsigned long>(param.PtsPerTrace), "Trace", "sample_cnt") &&
            SetSubNodeText(CMeasure::UnitToString(param.StepSizeUsed.Units()), "StepSize", "units") &&
            SetSubNodeValue(param.StepSizeUsed.Value(), "StepSize", nullptr) &&
            SetSubNodeText("MHz", "NominalFrequency", "units") &&
-           SetSubNodeValue(param.Freq_MHz, "NominalFrequency", nullptr) && SetSubNodeText("Vpp", "Pulse", "units") &&
+           SetSubNodeValue(param.Freq_MHz, "NominalFrequency", nullptr) &&
+           SetSubNodeText("Vpp", "Pulse", "units") &&
            SetSubNodeValue(param.PulserVoltage, "Pulse", nullptr) &&
            SetAntennaSeperation(param.AntennaSeparation.Value(),
                                 CMeasure::UnitToString(param.AntennaSeparation.Units())) &&
@@ -291,7 +298,8 @@ bool QrbJql::SetGpsFile(const std::string& name, std::string folder) {
     const bool ok = ChildNode("DataFile", Append) && SetNodeTxt(name, "name") && SetNodeTxt("GPS", "ext") &&
                     SetNodeTxt("1", "seq") && SetSubNodeText("GPS@@@", "FileType", "UID") &&
                     ModifyFileDirPath(true, folder) && AppendNodeCopy(handles[0], true) &&
-                    AppendNodeCopy(handles[1], true) && AppendNodeCopy(handles[2], true) && ParentNode(nullptr);
+                    AppendNodeCopy(handles[1], true) && AppendNodeCopy(handles[2], true) &&
+                    ParentNode(nullptr);
     release();
     return ok;
 }

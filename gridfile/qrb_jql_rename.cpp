@@ -3,9 +3,9 @@
 
 #include <system_error>
 
+#include "gridfile/qrb_jql.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
-#include "gridfile/qrb_jql.h"
 #include "utils/files/stored_path.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +24,9 @@ const std::string kRenameProblem = "JQL file problem: Unable to rename file ";
     throw CError(code, message, 5, Detail::kQrbJqlSource);
 }
 
-bool IsDotName(const std::string& name) { return name.empty() || name == "." || name == ".."; }
+bool IsDotName(const std::string& name) {
+    return name.empty() || name == "." || name == "..";
+}
 
 // A name that climbs ("..") or stands for its own folder (".") in any of its parts.
 bool HasDotPart(const std::string& name) {
@@ -33,13 +35,17 @@ bool HasDotPart(const std::string& name) {
     return false;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 std::string Unsupported(const std::string& name) {
     return "Malformed JQL file: Unsupported JQL file content <Line name=" + Quoted(name) + ">";
 }
 
-fs::path WithExtension(fs::path path, const char* extension) { return path.replace_extension(extension); }
+fs::path WithExtension(fs::path path, const char* extension) {
+    return path.replace_extension(extension);
+}
 
 }  // namespace
 
@@ -47,7 +53,7 @@ bool QrbJql::Modify(bool legal_names, bool absolute_folder, bool line_folder, bo
     const unsigned options = (legal_names ? kLegalNames : 0) | (absolute_folder ? kAbsoluteFolder : 0) |
                              (line_folder ? kLineFolder : 0) | (overwrite ? kOverwrite : 0);
     if (options == 0) return true;
-    companion_logs.clear();
+    companion_logs_.clear();
     bool result = false;
     try {
         result = RebuildIndex(options);
@@ -60,7 +66,7 @@ bool QrbJql::Modify(bool legal_names, bool absolute_folder, bool line_folder, bo
         RestoreAll();
         throw;
     }
-    companion_logs.clear();
+    companion_logs_.clear();
     return result;
 }
 
@@ -71,11 +77,13 @@ void QrbJql::ReadLine(LineMap& lines, unsigned options, bool& later_sequence) {
 
     if (options & kLegalNames) {
         std::string legal = name;
-        if (!cfile::IsLegalFilename(name, false) && !cfile::SanitizeName(legal, true)) Throw(-28, Unsupported(name));
+        if (!cfile::IsLegalFilename(name, false) && !cfile::SanitizeName(legal, true))
+            Throw(-28, Unsupported(name));
         if (IsDotName(legal)) Throw(-28, Unsupported(name));
         if (legal != name) {
             if (!SetNodeTxt(legal, "name"))
-                Throw(-29, "Malformed JQL file: Unable to update <Line name=" + Quoted(name) + " to " + Quoted(legal));
+                Throw(-29, "Malformed JQL file: Unable to update <Line name=" + Quoted(name) + " to " +
+                               Quoted(legal));
             name = legal;
         }
     }
@@ -91,18 +99,18 @@ void QrbJql::ReadLine(LineMap& lines, unsigned options, bool& later_sequence) {
     const LineKey key(name, "");
     lines[key];  // a line without data files is listed all the same
     RenameFiles line_log;
-    line_log.KeepInPlace(jql_path);
+    line_log.KeepInPlace(jql_path_);
     bool first = true;
     while (NextNode(first, "DataFile")) {
         if (options & kLegalNames) {
             RenameFile(fs::path(name), &line_log, mode);
-        } else if (names) {
-            auto it = names->find(name);
-            if (it != names->end()) RenameFile(fs::path(it->second), &line_log, mode);
+        } else if (names_) {
+            auto it = names_->find(name);
+            if (it != names_->end()) RenameFile(fs::path(it->second), &line_log, mode);
         }
         if ((options & kAbsoluteFolder) || ((options & kLineFolder) && !name.empty()))
-            RenameDirectory((options & kLineFolder) ? fs::path(folder_name) : fs::path(), !(options & kAbsoluteFolder),
-                            &line_log, mode);
+            RenameDirectory((options & kLineFolder) ? fs::path(folder_name) : fs::path(),
+                            !(options & kAbsoluteFolder), &line_log, mode);
 
         fs::path relative;
         int seq = 0;
@@ -135,10 +143,10 @@ void QrbJql::ReadLine(LineMap& lines, unsigned options, bool& later_sequence) {
         try {
             renamed = line_log.RenameWithCompanions(&text, mode ? 1 : 0);
         } catch (const fs::filesystem_error& e) {
-            companion_logs.push_back(std::move(line_log));
+            companion_logs_.push_back(std::move(line_log));
             ThrowAfterRestore(-14, kRenameProblem + text + "\" due to the following error.\r\n" + e.what());
         }
-        companion_logs.push_back(std::move(line_log));
+        companion_logs_.push_back(std::move(line_log));
         if (!renamed) ThrowAfterRestore(-13, kRenameProblem + text + " file already exist.");
     }
     if (!first && !ParentNode(nullptr)) Throw(-15, "Malformed JQL file: XML file navigation failure.");
@@ -153,21 +161,23 @@ std::string QrbJql::RestoreAll() {
             failure += std::string("\r\nUndo failed: ") + e.what();
         }
     };
-    for (auto it = companion_logs.rbegin(); it != companion_logs.rend(); ++it) restore(*it);
-    companion_logs.clear();
-    restore(rename_log);
+    for (auto it = companion_logs_.rbegin(); it != companion_logs_.rend(); ++it) restore(*it);
+    companion_logs_.clear();
+    restore(rename_log_);
     return failure;
 }
 
-void QrbJql::ThrowAfterRestore(int code, const std::string& message) { Throw(code, message + RestoreAll()); }
+void QrbJql::ThrowAfterRestore(int code, const std::string& message) {
+    Throw(code, message + RestoreAll());
+}
 
 void QrbJql::AddPairs(const fs::path& old_path, const fs::path& new_path, RenameFiles* line_log) {
     if (old_path.extension() == ".HD+DT1") {
         if (line_log) line_log->Add(old_path, new_path);
-        rename_log.Add(WithExtension(old_path, ".HD"), WithExtension(new_path, ".HD"));
-        rename_log.Add(WithExtension(old_path, ".DT1"), WithExtension(new_path, ".DT1"));
+        rename_log_.Add(WithExtension(old_path, ".HD"), WithExtension(new_path, ".HD"));
+        rename_log_.Add(WithExtension(old_path, ".DT1"), WithExtension(new_path, ".DT1"));
     } else {
-        rename_log.Add(old_path, new_path);
+        rename_log_.Add(old_path, new_path);
     }
 }
 
@@ -175,9 +185,10 @@ void QrbJql::CarryOut(bool mode, int collision_code, int error_code) {
     std::string text;
     bool renamed = false;
     try {
-        renamed = rename_log.Rename(&text, mode ? 1 : 0);
+        renamed = rename_log_.Rename(&text, mode ? 1 : 0);
     } catch (const fs::filesystem_error& e) {
-        ThrowAfterRestore(error_code, kRenameProblem + text + "\" due to the following error.\r\n" + e.what());
+        ThrowAfterRestore(error_code,
+                          kRenameProblem + text + "\" due to the following error.\r\n" + e.what());
     }
     if (!renamed) ThrowAfterRestore(collision_code, kRenameProblem + text + " file already exist.");
 }
@@ -192,9 +203,10 @@ void QrbJql::RenameFile(const fs::path& new_name, RenameFiles* line_log, bool mo
     // The whole new name is kept before the extension: dropping a part after a dot would leave the
     // document naming a file that the disk does not hold.
     const fs::path new_path =
-        (DataDir() / relative.parent_path() / (new_name.string() + relative.extension().string())).lexically_normal();
-    const std::string refused =
-        "Malformed JQL file: Unable to update <Line name=" + Quoted(stem) + " to " + Quoted(new_name.string());
+        (DataDir() / relative.parent_path() / (new_name.string() + relative.extension().string()))
+            .lexically_normal();
+    const std::string refused = "Malformed JQL file: Unable to update <Line name=" + Quoted(stem) + " to " +
+                                Quoted(new_name.string());
     if (new_name.empty() || new_name.has_parent_path() || IsDotName(new_name.string()) ||
         !InsideGridFolder(old_path) || !InsideGridFolder(new_path))
         ThrowAfterRestore(-34, refused);
@@ -206,7 +218,8 @@ void QrbJql::RenameFile(const fs::path& new_name, RenameFiles* line_log, bool mo
 void QrbJql::RenameDirectory(fs::path folder, bool relative, RenameFiles* line_log, bool mode) {
     fs::path entry;
     int seq = 0;
-    if (!DataFileInfo(entry, seq)) Throw(-38, "Malformed JQL file: Unable to modify <DataFile><DataFile> entry.");
+    if (!DataFileInfo(entry, seq))
+        Throw(-38, "Malformed JQL file: Unable to modify <DataFile><DataFile> entry.");
     if (relative) folder = entry.parent_path() / folder;
     folder = folder.lexically_normal();
     if (folder == ".") folder.clear();

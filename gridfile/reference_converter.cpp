@@ -43,35 +43,35 @@ double CConverter::Backward(double y) {
 }
 
 CReferenceConverter::CReferenceConverter()
-    : userToRef(std::make_unique<CConverter>()), refToOdo(std::make_unique<CConverter>()) {}
+    : userToRef_(std::make_unique<CConverter>()), refToOdo_(std::make_unique<CConverter>()) {}
 
 CReferenceConverter::~CReferenceConverter() {
-    refToOdo.reset();
-    userToRef.reset();
+    refToOdo_.reset();
+    userToRef_.reset();
 }
 
 CReferenceConverter& CReferenceConverter::operator=(const CReferenceConverter& other) {
     if (this != &other) {
-        userToRef->table = other.userToRef->table;
-        refToOdo->table = other.refToOdo->table;
+        userToRef_->table = other.userToRef_->table;
+        refToOdo_->table = other.refToOdo_->table;
     }
     return *this;
 }
 
 void CReferenceConverter::InitializeUser2RefTable(const double* user, const double* ref, int count) {
-    userToRef->Initialize(user, ref, count);
+    userToRef_->Initialize(user, ref, count);
 }
 
 void CReferenceConverter::InitializeRef2OdoTable(const double* ref, const double* odo, int count) {
-    refToOdo->Initialize(ref, odo, count);
+    refToOdo_->Initialize(ref, odo, count);
 }
 
 double CReferenceConverter::User2Odo(double user) {
-    return refToOdo->Forward(userToRef->Forward(user));
+    return refToOdo_->Forward(userToRef_->Forward(user));
 }
 
 double CReferenceConverter::Odo2User(double odo) {
-    return userToRef->Backward(refToOdo->Backward(odo));
+    return userToRef_->Backward(refToOdo_->Backward(odo));
 }
 
 double CReferenceConverter::User2Idx(double& user, double start, double step, int mode) {
@@ -98,7 +98,7 @@ double CReferenceConverter::Idx2User(double index, double start, double step) {
 }
 
 double CReferenceConverter::GetLargestRef2OdoRatio() const {
-    const auto& t = refToOdo->table;
+    const auto& t = refToOdo_->table;
     if (t.size() < 2) return 1.0;
     double largest = 0.0;
     for (size_t i = 1; i < t.size(); ++i)

@@ -55,12 +55,12 @@ public:
     /// than two rows.
     double GetLargestRef2OdoRatio() const;
 
-    const CConverter& UserToRef() const { return *userToRef; }
-    const CConverter& RefToOdo() const { return *refToOdo; }
+    const CConverter& UserToRef() const { return *userToRef_; }
+    const CConverter& RefToOdo() const { return *refToOdo_; }
 
 private:
-    std::unique_ptr<CConverter> userToRef;
-    std::unique_ptr<CConverter> refToOdo;
+    std::unique_ptr<CConverter> userToRef_;
+    std::unique_ptr<CConverter> refToOdo_;
 };
 
 }  // namespace Orlo

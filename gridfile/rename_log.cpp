@@ -27,7 +27,8 @@ bool SameStemIgnoringCase(const fs::path& a, const fs::path& b) {
 // Removes a folder that the moves have left empty; a folder that still holds anything stays.
 void RemoveIfEmptyFolder(const fs::path& folder) {
     std::error_code ec;
-    if (!folder.empty() && fs::is_directory(fs::symlink_status(folder, ec)) && fs::is_empty(folder, ec) && !ec)
+    if (!folder.empty() && fs::is_directory(fs::symlink_status(folder, ec)) && fs::is_empty(folder, ec) &&
+        !ec)
         fs::remove(folder);
 }
 
@@ -97,8 +98,7 @@ bool RenameFiles::Rename(std::string* log_text, int mode) {
     if (mode != 0 && mode != 1) return false;
     for (SRename& entry : entries_) {
         if (entry.done) continue;
-        if (log_text)
-            *log_text = "\"" + entry.source.string() + "\" to \"" + entry.target.string() + "\"";
+        if (log_text) *log_text = "\"" + entry.source.string() + "\" to \"" + entry.target.string() + "\"";
         const bool source_exists = Exists(entry.source);
         if (source_exists && SameFile(entry.source, entry.target)) {
             entry.done = true;  // nothing to move; the restore leaves it alone as well

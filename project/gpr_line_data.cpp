@@ -5,38 +5,42 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "utils/files/orlo_file.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
-#include "utils/files/orlo_file.h"
 
 namespace Orlo {
 
-GprLineData::GprLineData(std::shared_ptr<Project> project) : _project(std::move(project)) {}
+GprLineData::GprLineData(std::shared_ptr<Project> project) : project_(std::move(project)) {}
 
 GprLineData::GprLineData(std::shared_ptr<Project> project, std::shared_ptr<SampleArray> data)
-    : _data(std::move(data)), _project(std::move(project)) {}
+    : data_(std::move(data)), project_(std::move(project)) {}
 
 GprLineData::GprLineData(std::shared_ptr<Project> project, const IGprLineData& source, bool copyName)
-    : _project(std::move(project)), _copyName(copyName) {
+    : project_(std::move(project)), copyName_(copyName) {
     InitializeDestination(source);
 }
 
 GprLineData::~GprLineData() {
-    _project.reset();
-    _params.reset();
-    _data.reset();
-    _dt1File.reset();
+    project_.reset();
+    params_.reset();
+    data_.reset();
+    dt1File_.reset();
 }
 
 // --- extent -------------------------------------------------------------------------------------------
 
-long long GprLineData::TraceIdxBegin() const { return _data ? _data->index_bases()[0] : 0; }
-long long GprLineData::SampleIdxBegin() const { return _data ? _data->index_bases()[1] : 0; }
+long long GprLineData::TraceIdxBegin() const {
+    return data_ ? data_->index_bases()[0] : 0;
+}
+long long GprLineData::SampleIdxBegin() const {
+    return data_ ? data_->index_bases()[1] : 0;
+}
 long long GprLineData::TraceIdxLast() const {
-    return _data ? TraceIdxBegin() + static_cast<long long>(_data->shape()[0]) - 1 : 0;
+    return data_ ? TraceIdxBegin() + static_cast<long long>(data_->shape()[0]) - 1 : 0;
 }
 long long GprLineData::SampleIdxLast() const {
-    return _data ? SampleIdxBegin() + static_cast<long long>(_data->shape()[1]) - 1 : 0;
+    return data_ ? SampleIdxBegin() + static_cast<long long>(data_->shape()[1]) - 1 : 0;
 }
 
 bool GprLineData::SetArraySize(long long traceBegin, long long traceLast, long long sampleBegin,
@@ -47,47 +51,47 @@ bool GprLineData::SetArraySize(long long traceBegin, long long traceLast, long l
     sampleLast = std::max(sampleLast, sampleBegin - 1);
     using range = SampleArray::extent_range;
     const auto shape = boost::extents[range(traceBegin, traceLast + 1)][range(sampleBegin, sampleLast + 1)];
-    if (!_data) {
-        _data = std::make_shared<SampleArray>(shape);
+    if (!data_) {
+        data_ = std::make_shared<SampleArray>(shape);
         return true;
     }
     if (traceBegin != TraceIdxBegin() || traceLast != TraceIdxLast() || sampleBegin != SampleIdxBegin() ||
         sampleLast != SampleIdxLast()) {
         // The array's own resize: elements are kept by position from each first index, new ones are 0.
-        _data->resize(shape);
+        data_->resize(shape);
     }
     return true;
 }
 
 void GprLineData::SampleIdxBegin(long long value) {
-    if (_data && value == SampleIdxBegin()) return;
-    if (!_data && value == 0) return;
+    if (data_ && value == SampleIdxBegin()) return;
+    if (!data_ && value == 0) return;
     SetArraySize(TraceIdxBegin(), TraceIdxLast(), value, SampleIdxLast());
 }
 
 void GprLineData::SampleIdxLast(long long value) {
-    if (_data && value == SampleIdxLast()) return;
-    if (!_data && value == 0) return;
+    if (data_ && value == SampleIdxLast()) return;
+    if (!data_ && value == 0) return;
     SetArraySize(TraceIdxBegin(), TraceIdxLast(), SampleIdxBegin(), value);
 }
 
 void GprLineData::TraceIdxBegin(long long value) {
-    if (_data && value == TraceIdxBegin()) return;
-    if (!_data && value == 0) return;
+    if (data_ && value == TraceIdxBegin()) return;
+    if (!data_ && value == 0) return;
     SetArraySize(value, TraceIdxLast(), SampleIdxBegin(), SampleIdxLast());
 }
 
 void GprLineData::TraceIdxLast(long long value) {
-    if (_data && value == TraceIdxLast()) return;
-    if (!_data && value == 0) return;
+    if (data_ && value == TraceIdxLast()) return;
+    if (!data_ && value == 0) return;
     SetArraySize(TraceIdxBegin(), value, SampleIdxBegin(), SampleIdxLast());
 }
 
 bool GprLineData::Extent(const IExtent<long long>& extent) {
     const CExtent e(extent);  // the extent may be this line itself
     SetArraySize(e.TraceIdxBegin(), e.TraceIdxLast(), e.SampleIdxBegin(), e.SampleIdxLast());
-    if (_params) {
-        if (const auto record = _params->GetGprParam()) FixLegacyExtents(*record, e);
+    if (params_) {
+        if (const auto record = params_->GetGprParam()) FixLegacyExtents(*record, e);
     }
     Reset2PointPositions();
     return true;
@@ -103,77 +107,90 @@ bool GprLineData::Extent(const SampleArray& array) {
 // --- destinations and shared data -----------------------------------------------------------------------
 
 bool GprLineData::InitializeDestination(const IGprLineData& source) {
-    _params = source.LegacyGprParam();
-    SetArraySize(source.TraceIdxBegin(), source.TraceIdxLast(), source.SampleIdxBegin(), source.SampleIdxLast());
+    params_ = source.LegacyGprParam();
+    SetArraySize(source.TraceIdxBegin(), source.TraceIdxLast(), source.SampleIdxBegin(),
+                 source.SampleIdxLast());
     GprProcessingParam(source.GprProcessingParam());
     const auto& src = dynamic_cast<const GprLineData&>(source);
-    if (src._dt1File) {
+    if (src.dt1File_) {
         // A byte copy of the source's buffer (its headers and samples), with its fiducials.
-        auto copy = std::make_shared<CDT1File>(*src._dt1File);
+        auto copy = std::make_shared<CDT1File>(*src.dt1File_);
         ClvrDataPtr duplicate{};
-        if (!CdpDuplicate(&duplicate, &src._dt1File->GetCDP())) return false;
+        if (!CdpDuplicate(&duplicate, &src.dt1File_->GetCDP())) return false;
         CdpRelease(copy->GetRawDataCdpPtr());
         *copy->GetRawDataCdpPtr() = duplicate;  // the record takes over the new block's reference
-        _dt1File = std::move(copy);
+        dt1File_ = std::move(copy);
     } else if (!SetupCDP()) {
         return false;
     }
-    Filename(_copyName ? src.Filename() : std::string());
+    Filename(copyName_ ? src.Filename() : std::string());
     return true;
 }
 
 bool GprLineData::MoveData(IGprLineData& source) {
-    _params = source.LegacyGprParam();
+    params_ = source.LegacyGprParam();
     auto& src = dynamic_cast<GprLineData&>(source);
     // The source's array itself becomes this line's: its extent is the source's, and nothing is resized.
-    _data = src.data();
+    data_ = src.data();
     GprProcessingParam(source.GprProcessingParam());
-    if (!src._dt1File) {
+    if (!src.dt1File_) {
         SetupCDP();
         return false;
     }
     auto view = std::make_shared<CDT1File>();
-    if (!src._dt1File->GetDataCdp(*view->GetRawDataCdpPtr(), IDT1File::CDP_ALL)) return false;
+    if (!src.dt1File_->GetDataCdp(*view->GetRawDataCdpPtr(), IDT1File::CDP_ALL)) return false;
     view->SetFileName(src.Filename());
-    _dt1File = std::move(view);
+    dt1File_ = std::move(view);
     return true;
 }
 
 // --- names, comparison, fiducials ----------------------------------------------------------------------
 
 void GprLineData::Filename(const std::string& name) {
-    if (_dt1File) _dt1File->SetFileName(name);
+    if (dt1File_) dt1File_->SetFileName(name);
 }
 
-std::string GprLineData::Filename() const { return _dt1File ? _dt1File->GetFileName() : std::string(); }
+std::string GprLineData::Filename() const {
+    return dt1File_ ? dt1File_->GetFileName() : std::string();
+}
 
-std::shared_ptr<Project> GprLineData::GetProject() const { return _project; }
+std::shared_ptr<Project> GprLineData::GetProject() const {
+    return project_;
+}
 
 std::string GprLineData::DecomposeLine(std::string* first, std::string* second) const {
     return cfile::DecomposeLine(Filename(), first, second);
 }
 
 bool GprLineData::operator==(const IGprLineData& other) const {
-    if (!_dt1File) return true;
+    if (!dt1File_) return true;
     const auto& line = dynamic_cast<const GprLineData&>(other);
-    if (!line._dt1File) return true;
+    if (!line.dt1File_) return true;
     return Filename() == line.Filename();
 }
 
-long GprLineData::NumFiducials() const { return _dt1File ? _dt1File->GetFiducialCount() : 0; }
+long GprLineData::NumFiducials() const {
+    return dt1File_ ? dt1File_->GetFiducialCount() : 0;
+}
 
 SFiducialData GprLineData::GetFiducialIdx(long index) const {
-    return _dt1File ? _dt1File->GetFiducial(static_cast<int32_t>(index)) : SFiducialData{};
+    return dt1File_ ? dt1File_->GetFiducial(static_cast<int32_t>(index)) : SFiducialData{};
 }
 
 // --- positions in the project database ------------------------------------------------------------------
 
-bool GprLineData::ResetPositions(double, double, bool) { return false; }
+bool GprLineData::ResetPositions(double, double, bool) {
+    return false;
+}
 
 void GprLineData::Reset2PointPositions() {}
 
-PositionSetIterator GprLineData::PositionSetBegin() const { return PositionSetIterator(); }
-PositionSetIterator GprLineData::PositionSetEnd() const { return PositionSetIterator(); }
+PositionSetIterator GprLineData::PositionSetBegin() const {
+    return PositionSetIterator();
+}
+PositionSetIterator GprLineData::PositionSetEnd() const {
+    return PositionSetIterator();
+}
 
 // --- factories ---------------------------------------------------------------------------------------
 
@@ -188,8 +205,8 @@ std::shared_ptr<IGprLineData> GprLineData::MakeGprLine(std::shared_ptr<Project> 
     return line;
 }
 
-std::shared_ptr<IGprLineData> GprLineData::MakeGprLine(std::shared_ptr<Project> project, const IGprLineData& source,
-                                                       bool copyName) {
+std::shared_ptr<IGprLineData> GprLineData::MakeGprLine(std::shared_ptr<Project> project,
+                                                       const IGprLineData& source, bool copyName) {
     return std::make_shared<GprLineData>(std::move(project), source, copyName);
 }
 

@@ -71,10 +71,10 @@ public:
     const IExtent<long long>& Extent() const override { return *this; }
     /// Takes the extent of the array's index ranges.
     bool Extent(const SampleArray& array);
-    std::shared_ptr<SampleArray> data() override { return _data; }
-    std::shared_ptr<const SampleArray> data() const override { return _data; }
-    std::shared_ptr<const SampleArray> c_data() const { return _data; }
-    void SetData(std::shared_ptr<SampleArray> array) { _data = std::move(array); }
+    std::shared_ptr<SampleArray> data() override { return data_; }
+    std::shared_ptr<const SampleArray> data() const override { return data_; }
+    std::shared_ptr<const SampleArray> c_data() const { return data_; }
+    void SetData(std::shared_ptr<SampleArray> array) { data_ = std::move(array); }
     /// Makes this line a second handle on the source's header, samples and trace records.
     bool MoveData(IGprLineData& source) override;
     std::string DecomposeLine(std::string* first, std::string* second) const override;
@@ -117,8 +117,8 @@ public:
     /// Loads the line; throws std::runtime_error "HD or DT1 file error!" when that fails.
     static std::shared_ptr<IGprLineData> MakeGprLine(std::shared_ptr<Project> project,
                                                      const std::filesystem::path& path);
-    static std::shared_ptr<IGprLineData> MakeGprLine(std::shared_ptr<Project> project, const IGprLineData& source,
-                                                     bool copyName);
+    static std::shared_ptr<IGprLineData> MakeGprLine(std::shared_ptr<Project> project,
+                                                     const IGprLineData& source, bool copyName);
 
 protected:
     /// Brings the line's two-point positions in the project database in step with its start, step and
@@ -137,11 +137,11 @@ private:
 
     // The trace buffer and header are replaced by const operations (a save rebuilds the buffer, the
     // header is read on first use), so both are mutable.
-    mutable std::shared_ptr<CDT1File> _dt1File;
-    std::shared_ptr<SampleArray> _data;
-    mutable std::shared_ptr<GprParam> _params;
-    std::shared_ptr<Project> _project;
-    bool _copyName = false;
+    mutable std::shared_ptr<CDT1File> dt1File_;
+    std::shared_ptr<SampleArray> data_;
+    mutable std::shared_ptr<GprParam> params_;
+    std::shared_ptr<Project> project_;
+    bool copyName_ = false;
 };
 
 }  // namespace Orlo

@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstring>
 
-#include "utils/gpr/dt1_file.h"
 #include "project/gpr_line_data.h"
+#include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
 
 namespace Orlo {
@@ -45,8 +45,8 @@ View MakeView(const Records& r, Char* base, long long lo, long long hi) {
 
 /// The requested trace range b..a (the line's own without an extent) and the buffer's records; false when
 /// the line has no buffer, the range leaves the line, or the buffer holds nothing.
-bool Request(const IExtent<long long>& line, const CDT1File* file, const IExtent<long long>* extent, long long& b,
-             long long& a, Records& r) {
+bool Request(const IExtent<long long>& line, const CDT1File* file, const IExtent<long long>* extent,
+             long long& b, long long& a, Records& r) {
     if (!file) return false;
     b = extent ? extent->TraceIdxBegin() : line.TraceIdxBegin();
     a = extent ? extent->TraceIdxLast() : line.TraceIdxLast();
@@ -59,7 +59,7 @@ bool Request(const IExtent<long long>& line, const CDT1File* file, const IExtent
 std::optional<ConstTraceHeaderView> GprLineData::TraceHeaders(const IExtent<long long>* extent) const {
     long long b = 0, a = 0;
     Records r;
-    if (!Request(*this, _dt1File.get(), extent, b, a, r)) return std::nullopt;
+    if (!Request(*this, dt1File_.get(), extent, b, a, r)) return std::nullopt;
     return MakeView<ConstTraceHeaderView, boost::const_multi_array_ref<char, 2>, const char>(
         r, r.base, std::max(b, r.first), std::min(a, r.last));
 }
@@ -67,21 +67,22 @@ std::optional<ConstTraceHeaderView> GprLineData::TraceHeaders(const IExtent<long
 std::optional<TraceHeaderView> GprLineData::TraceHeaders(const IExtent<long long>* extent) {
     long long b = 0, a = 0;
     Records r;
-    if (!Request(*this, _dt1File.get(), extent, b, a, r)) return std::nullopt;
+    if (!Request(*this, dt1File_.get(), extent, b, a, r)) return std::nullopt;
     if (a - b > r.last - r.first) {
         // The buffer is too short for the request: a buffer of the line's extent takes its place, keeping
         // every existing header and the file name.
-        const std::shared_ptr<CDT1File> old = _dt1File;
+        const std::shared_ptr<CDT1File> old = dt1File_;
         const Records before = r;
-        if (!SetupCDP() || !WholeRecords(*_dt1File, r)) return std::nullopt;
+        if (!SetupCDP() || !WholeRecords(*dt1File_, r)) return std::nullopt;
         for (long long i = before.first; i <= before.last; ++i) {
             if (i < r.first || i > r.last) continue;
-            std::memcpy(r.base + (i - r.first) * r.stride, before.base + (i - before.first) * before.stride, 128);
+            std::memcpy(r.base + (i - r.first) * r.stride, before.base + (i - before.first) * before.stride,
+                        128);
         }
-        _dt1File->SetFileName(old->GetFileName());
+        dt1File_->SetFileName(old->GetFileName());
     }
     return MakeView<TraceHeaderView, boost::multi_array_ref<char, 2>, char>(r, r.base, std::max(b, r.first),
-                                                                           std::min(a, r.last));
+                                                                            std::min(a, r.last));
 }
 
 bool GprLineData::IsTraceHeaderDef() const {

@@ -16,13 +16,13 @@
 #include <emmintrin.h>
 #endif
 
-#include "utils/gpr/dt1_file.h"
 #include "project/gpr_line_data.h"
 #include "project/gpr_line_data_files_p.h"
-#include "utils/gpr/gprparam.h"
 #include "project/i_process_parameter_error_info.h"
 #include "utils/core/numeric.h"
 #include "utils/files/path_lookup.h"
+#include "utils/gpr/dt1_file.h"
+#include "utils/gpr/gprparam.h"
 
 namespace Orlo {
 
@@ -89,13 +89,15 @@ void ToMillivolts(const char* in, float* out, uint32_t samples) {
     const __m128i lowest = _mm_set1_epi16(-32767);  // -32768 stands for -32767
     const __m128d fifty = _mm_set1_pd(50.0), full = _mm_set1_pd(32767.0);
     for (; j + 8 <= samples; j += 8) {
-        const __m128i c = _mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * j)), lowest);
+        const __m128i c =
+            _mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * j)), lowest);
         const __m128i halves[2] = {_mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16),
                                    _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16)};
         for (int k = 0; k < 2; ++k) {
             const __m128i wide = halves[k];
             const __m128d a = _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(wide), fifty), full);
-            const __m128d b = _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(wide, 0x4e)), fifty), full);
+            const __m128d b =
+                _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(wide, 0x4e)), fifty), full);
             _mm_storeu_ps(out + j + 4 * k, _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)));
         }
     }
@@ -135,8 +137,9 @@ void ToCounts(const float* values, long long count, char* out) {
                 const __m128d h = _mm_add_pd(c, _mm_or_pd(half, _mm_and_pd(c, sign)));
                 r[k] = _mm_cvttpd_epi32(h);
                 const __m128d d = _mm_andnot_pd(sign, _mm_sub_pd(h, _mm_cvtepi32_pd(r[k])));
-                doubtful = _mm_or_pd(doubtful, _mm_or_pd(_mm_cmpneq_pd(w, c), _mm_or_pd(_mm_cmplt_pd(d, margin),
-                                                                                         _mm_cmpgt_pd(d, upper))));
+                doubtful = _mm_or_pd(doubtful,
+                                     _mm_or_pd(_mm_cmpneq_pd(w, c),
+                                               _mm_or_pd(_mm_cmplt_pd(d, margin), _mm_cmpgt_pd(d, upper))));
             }
             const __m128i both = _mm_unpacklo_epi64(r[0], r[1]);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(counts + j), _mm_packs_epi32(both, both));
@@ -150,7 +153,9 @@ void ToCounts(const float* values, long long count, char* out) {
     }
 }
 
-void PutFloat(char* where, float value) { std::memcpy(where, &value, sizeof value); }
+void PutFloat(char* where, float value) {
+    std::memcpy(where, &value, sizeof value);
+}
 
 /// A sample array of traces first - 1 .. first - 2 + traces by samples 0 .. samples - 1.
 std::shared_ptr<SampleArray> NewSampleArray(uint32_t traces, uint32_t samples, int first) {
@@ -173,15 +178,16 @@ void FillFromCounts(const CDT1File& file, SampleArray& array) {
 
 }  // namespace
 
-std::shared_ptr<SampleArray> ShortToFloat(const CDT1File& file, uint32_t traces, uint32_t samples, int first) {
+std::shared_ptr<SampleArray> ShortToFloat(const CDT1File& file, uint32_t traces, uint32_t samples,
+                                          int first) {
     auto array = NewSampleArray(traces, samples, first);
     FillFromCounts(file, *array);
     return array;
 }
 
 void GprLineData::InternalCopyShortToFloat(int first) {
-    const auto record = _params->GetGprParam();
-    _data = ShortToFloat(*_dt1File, record->NumTraces, record->PtsPerTrace, first);
+    const auto record = params_->GetGprParam();
+    data_ = ShortToFloat(*dt1File_, record->NumTraces, record->PtsPerTrace, first);
 }
 
 int GprLineData::Load(const std::string& path) {
@@ -214,15 +220,15 @@ int GprLineData::Load(const std::string& path) {
     auto array = NewSampleArray(traces, samples, 1);
     FillFromCounts(*file, *array);
     file->SetFileName(path);
-    _params = std::move(header);
-    _dt1File = std::move(file);
-    _data = std::move(array);
+    params_ = std::move(header);
+    dt1File_ = std::move(file);
+    data_ = std::move(array);
     return 0;
 }
 
 bool GprLineData::SetupCDP() {
     auto file = std::make_shared<CDT1File>();
-    _dt1File = file;
+    dt1File_ = file;
     const long long traces = std::max(0LL, TraceCount()), samples = std::max(0LL, SampleCount());
     if (traces > INT32_MAX || samples > INT32_MAX) return false;
     return file->AllocateBuffer(2, int32_t(traces), int32_t(samples));
@@ -236,13 +242,13 @@ bool GprLineData::InternalCopyFloatToShort(IProcessParameterErrorInfo* errors) c
     // A buffer that nobody else holds and that already has this line's shape is rewritten in place:
     // its headers are the ones a new buffer would copy, and saving needs no second buffer.
     std::shared_ptr<CDT1File> target;
-    if (_dt1File && _dt1File.use_count() == 1 && tb == 0) {
-        const ClvrDataPtr& cdp = _dt1File->GetCDP();
+    if (dt1File_ && dt1File_.use_count() == 1 && tb == 0) {
+        const ClvrDataPtr& cdp = dt1File_->GetCDP();
         const auto& v = cdp.view;
         if (cdp.block && cdp.block->references == 1 && v.elementSize == 2 && v.axes[0].stride == 2 &&
             v.axes[0].first == -64 && v.axes[0].last == samples - 1 && v.axes[1].first == 0 &&
             v.axes[1].last == traces - 1 && v.axes[1].stride == record_bytes) {
-            target = _dt1File;
+            target = dt1File_;
         }
     }
     const bool in_place = target != nullptr;
@@ -258,7 +264,7 @@ bool GprLineData::InternalCopyFloatToShort(IProcessParameterErrorInfo* errors) c
     const bool own_layout = IsTraceHeaderDef();
     const auto headers = in_place ? std::nullopt : TraceHeaders(nullptr);
     const BufferView out(*target, IDT1File::CDP_ALL);
-    const float* const rows = _data->data();
+    const float* const rows = data_->data();
     for (long long i = 0; i < traces; ++i) {
         const long long t = tb + i;
         char* header = out.at(int32_t(i), -64);
@@ -275,29 +281,29 @@ bool GprLineData::InternalCopyFloatToShort(IProcessParameterErrorInfo* errors) c
 
     if (!in_place) {
         target->SetFileName(Filename());
-        _dt1File = std::move(target);
+        dt1File_ = std::move(target);
     }
     return true;
 }
 
 int GprLineData::Save(const std::string& path, IProcessParameterErrorInfo* errors) const {
-    if (!_data) return -2;
+    if (!data_) return -2;
     if (fs::path(LineFileName(path, "")).filename().empty()) {
         // Without a base name the pair would be the hidden files ".dt1" and ".hd".
         Report(errors, "No file name to save the line under");
         return -1;
     }
-    if (!_params || !_params->GetGprParam()) {
+    if (!params_ || !params_->GetGprParam()) {
         Report(errors, "Error writing gpr meta-file");
         return -1;
     }
     if (!InternalCopyFloatToShort(errors)) return -2;
-    if (!_dt1File) {
+    if (!dt1File_) {
         Report(errors, "No data to save");
         return -1;
     }
     const std::string dt = SaveTarget(LineFileName(path, ".dt1"));
-    if (const int r = _dt1File->Save(dt.c_str(), true); r != 0) {
+    if (const int r = dt1File_->Save(dt.c_str(), true); r != 0) {
         Report(errors, "Error writing gpr data-file");
         return r;
     }
@@ -305,12 +311,13 @@ int GprLineData::Save(const std::string& path, IProcessParameterErrorInfo* error
     // The written header is a copy: the line's own header, which a destination shares with its source,
     // keeps its time zero however often the line is saved.
     GprParam written;
-    written = *_params;
+    written = *params_;
     SGprParam& record = *written.GetGprParam();
     record.TimeZeroPt -= static_cast<double>(SampleIdxBegin());
     // A line resized through the bare extent setters still has the header counts of its old size; the
     // written pair must describe the written traces.
-    if (record.NumTraces != TraceCount() || record.PtsPerTrace != SampleCount()) FixLegacyExtents(record, *this);
+    if (record.NumTraces != TraceCount() || record.PtsPerTrace != SampleCount())
+        FixLegacyExtents(record, *this);
     int result = written.MakeHDCompliant(nullptr, nullptr, nullptr) == 0
                      ? -1
                      : written.Save(SaveTarget(LineFileName(path, ".hd")), STORAGE_FILE);
@@ -319,7 +326,7 @@ int GprLineData::Save(const std::string& path, IProcessParameterErrorInfo* error
 }
 
 int GprLineData::Save(IProcessParameterErrorInfo* errors) const {
-    if (!_dt1File) return -1;
+    if (!dt1File_) return -1;
     return Save(Filename(), errors);
 }
 

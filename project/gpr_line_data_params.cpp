@@ -3,54 +3,76 @@
 #include <cmath>
 #include <limits>
 
-#include "utils/gpr/gpr_desati.h"
 #include "project/gpr_line_data.h"
 #include "project/gpr_line_data_files_p.h"
-#include "utils/gpr/gprparam.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/path_lookup.h"
+#include "utils/gpr/gpr_desati.h"
+#include "utils/gpr/gprparam.h"
 
 namespace Orlo {
 
 namespace {
 const char* const kSource = "gpr_line_data";
 
-double ToMetres(const SMeasure& m) { return Convert(m.value, m.units, UNIT_TYPE::METER); }
+double ToMetres(const SMeasure& m) {
+    return Convert(m.value, m.units, UNIT_TYPE::METER);
+}
 /// Stores metres in the quantity's own unit.
-void FromMetres(SMeasure& m, double metres) { m.value = Convert(metres, UNIT_TYPE::METER, m.units); }
+void FromMetres(SMeasure& m, double metres) {
+    m.value = Convert(metres, UNIT_TYPE::METER, m.units);
+}
 }  // namespace
 
 SGprParam& GprLineData::Record(const char* accessor) const {
-    if (_params) {
-        if (const auto record = _params->GetGprParam()) return *record;
+    if (params_) {
+        if (const auto record = params_->GetGprParam()) return *record;
     }
     throw CError(-100, std::string("No _params in GprLineData in call to ") + accessor + "()", 6, kSource);
 }
 
-void GprLineData::StepSize_m(double metres) { FromMetres(Record("StepSize_m").StepSizeUsed, metres); }
+void GprLineData::StepSize_m(double metres) {
+    FromMetres(Record("StepSize_m").StepSizeUsed, metres);
+}
 double GprLineData::StepSize_m() const {
-    return _params ? _params->StepSize(UNIT_TYPE::METER) : std::numeric_limits<double>::quiet_NaN();
+    return params_ ? params_->StepSize(UNIT_TYPE::METER) : std::numeric_limits<double>::quiet_NaN();
 }
 
-void GprLineData::TimeZeroIdx(double index) { Record("TimeZeroIdx").TimeZeroPt = index + 1; }
-double GprLineData::TimeZeroIdx() const { return Record("TimeZeroIdx").TimeZeroPt - 1; }
+void GprLineData::TimeZeroIdx(double index) {
+    Record("TimeZeroIdx").TimeZeroPt = index + 1;
+}
+double GprLineData::TimeZeroIdx() const {
+    return Record("TimeZeroIdx").TimeZeroPt - 1;
+}
 
-void GprLineData::SampleDeltaT_ns(double ns) { Record("SampleDeltaT_ns").SampleInterval_ns = ns; }
-double GprLineData::SampleDeltaT_ns() const { return Record("SampleDeltaT_ns").SampleInterval_ns; }
+void GprLineData::SampleDeltaT_ns(double ns) {
+    Record("SampleDeltaT_ns").SampleInterval_ns = ns;
+}
+double GprLineData::SampleDeltaT_ns() const {
+    return Record("SampleDeltaT_ns").SampleInterval_ns;
+}
 
-void GprLineData::Freq_MHz(double mhz) { Record("Freq_MHz").Freq_MHz = mhz; }
-double GprLineData::Freq_MHz() const { return Record("Freq_MHz").Freq_MHz; }
+void GprLineData::Freq_MHz(double mhz) {
+    Record("Freq_MHz").Freq_MHz = mhz;
+}
+double GprLineData::Freq_MHz() const {
+    return Record("Freq_MHz").Freq_MHz;
+}
 
 void GprLineData::AntennaSeparation_m(double metres) {
     FromMetres(Record("AntennaSeparation_m").AntennaSeparation, metres);
 }
-double GprLineData::AntennaSeparation_m() const { return ToMetres(Record("AntennaSeparation_m").AntennaSeparation); }
+double GprLineData::AntennaSeparation_m() const {
+    return ToMetres(Record("AntennaSeparation_m").AntennaSeparation);
+}
 
 void GprLineData::TraceIdxZeroPos_m(double metres) {
     FromMetres(Record("TraceIdxZeroPos_m").StartPosition, metres);
 }
-double GprLineData::TraceIdxZeroPos_m() const { return ToMetres(Record("TraceIdxZeroPos_m").StartPosition); }
+double GprLineData::TraceIdxZeroPos_m() const {
+    return ToMetres(Record("TraceIdxZeroPos_m").StartPosition);
+}
 
 void GprLineData::LastTraceIdx(double index) {
     SGprParam& record = Record("LastTraceIdx");
@@ -64,8 +86,12 @@ double GprLineData::LastTraceIdx() const {
     return static_cast<double>(static_cast<uint32_t>(Record("LastTraceIdx").NumTraces - 1u));
 }
 
-double GprLineData::TimeWindow_ns() const { return Record("TimeWindow_ns").TimeWindow_ns; }
-void GprLineData::TimeWindow_ns(double ns) { Record("TimeWindow_ns").TimeWindow_ns = ns; }
+double GprLineData::TimeWindow_ns() const {
+    return Record("TimeWindow_ns").TimeWindow_ns;
+}
+void GprLineData::TimeWindow_ns(double ns) {
+    Record("TimeWindow_ns").TimeWindow_ns = ns;
+}
 
 SGprProcessingParam GprLineData::GprProcessingParam() const {
     SGprProcessingParam p;
@@ -102,23 +128,23 @@ void GprLineData::GprProcessingParam(const SGprProcessingParam& p) {
 }
 
 std::shared_ptr<GprParam> GprLineData::LegacyGprParam() const {
-    if (!_params) {
+    if (!params_) {
         const std::string name = Filename();
         if (!name.empty()) {
             // The file name may name the header or the trace file; the header lies beside either.
             auto header = std::make_shared<GprParam>();
             const std::string hd = ResolveExistingPath(LineFileName(name, ".hd")).string();
-            if (header->Load(hd, STORAGE_FILE) == 0) _params = std::move(header);
+            if (header->Load(hd, STORAGE_FILE) == 0) params_ = std::move(header);
         }
     }
-    return _params;
+    return params_;
 }
 
 void GprLineData::LegacyGprParam(const GprParam& params) {
     auto header = std::make_shared<GprParam>();
     *header = params;  // the assignment keeps the header's position unit
-    _params = std::move(header);
-    if (const auto record = _params->GetGprParam()) GetExtentsFromLegacy(*this, *record);
+    params_ = std::move(header);
+    if (const auto record = params_->GetGprParam()) GetExtentsFromLegacy(*this, *record);
 }
 
 void GprLineData::GetExtentsFromLegacy(IExtent<long long>& extent, const SGprParam& record) {
@@ -146,13 +172,13 @@ bool GprLineData::IsMux() const {
 }
 
 void GprLineData::IsDewowed(bool dewowed) {
-    if (!_params || !_params->GetGprParam()) throw CError(-1600, "Line data not initialized", 5, kSource);
-    _params->GetGprParam()->DewowApplied = dewowed;
+    if (!params_ || !params_->GetGprParam()) throw CError(-1600, "Line data not initialized", 5, kSource);
+    params_->GetGprParam()->DewowApplied = dewowed;
 }
 
 bool GprLineData::IsDewowed() const {
-    if (!_params || !_params->GetGprParam()) throw CError(-1600, "Line data not initialized", 5, kSource);
-    return _params->GetGprParam()->DewowApplied;
+    if (!params_ || !params_->GetGprParam()) throw CError(-1600, "Line data not initialized", 5, kSource);
+    return params_->GetGprParam()->DewowApplied;
 }
 
 double GprLineData::TimeToTZFromFirstSample() const {

@@ -86,8 +86,9 @@ std::string SyntheticGp2Bytes(const SyntheticGpsOptions& o) {
     for (const std::string& c : o.comments) bytes += ";" + c + "\r\n";
     bytes += "traces,odo_tick,pos(m),time_elapsed(s),GPS\r\n";
     for (const SyntheticFix& f : SyntheticFixes(o)) {
-        bytes += std::to_string(f.trace) + "," + std::to_string(f.odoTick) + "," + Printf("%.15g", f.position) +
-                 "," + Printf("%.15g", f.elapsed) + ",\"" + f.sentence + "\"\r\n";
+        bytes += std::to_string(f.trace) + "," + std::to_string(f.odoTick) + "," +
+                 Printf("%.15g", f.position) + "," + Printf("%.15g", f.elapsed) + ",\"" + f.sentence +
+                 "\"\r\n";
     }
     return bytes;
 }
@@ -95,8 +96,8 @@ std::string SyntheticGp2Bytes(const SyntheticGpsOptions& o) {
 std::string SyntheticGpsV1Text(const SyntheticGpsOptions& o, double metresPerUnit) {
     std::string text = "; acquisition GPS log\n";
     for (const SyntheticFix& f : SyntheticFixes(o)) {
-        text += "Trace #" + std::to_string(f.trace) + " position " + Printf("%.6f", f.position / metresPerUnit) +
-                "\n" + f.sentence + "\n";
+        text += "Trace #" + std::to_string(f.trace) + " position " +
+                Printf("%.6f", f.position / metresPerUnit) + "\n" + f.sentence + "\n";
     }
     return text;
 }

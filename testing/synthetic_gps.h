@@ -39,8 +39,9 @@ struct SyntheticFix {
 };
 
 /// A GGA sentence with its checksum: time hhmmss.ss, minutes with six decimals.
-std::string GgaSentence(double timeOfDay_s, double latitude, double longitude, double altitude, int quality = 1,
-                        int satellites = 8, double hdop = 0.9, double geoidSeparation = 46.9);
+std::string GgaSentence(double timeOfDay_s, double latitude, double longitude, double altitude,
+                        int quality = 1, int satellites = 8, double hdop = 0.9,
+                        double geoidSeparation = 46.9);
 /// The fixes of the track, in trace order.
 std::vector<SyntheticFix> SyntheticFixes(const SyntheticGpsOptions& options);
 /// The 256-byte tagged header block of a ".gp2" file with the given DIP.

@@ -31,9 +31,15 @@ std::string Keyed(const std::string& key, const std::string& value) {
     return k + " = " + value;
 }
 
-void PutF32(char* p, float v) { std::memcpy(p, &v, 4); }
-void PutU32(char* p, uint32_t v) { std::memcpy(p, &v, 4); }
-void PutF64(char* p, double v) { std::memcpy(p, &v, 8); }
+void PutF32(char* p, float v) {
+    std::memcpy(p, &v, 4);
+}
+void PutU32(char* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+void PutF64(char* p, double v) {
+    std::memcpy(p, &v, 8);
+}
 
 // Ricker wavelet of the antenna's centre frequency, time in ns.
 double Ricker(double t_ns, double f_MHz) {
@@ -64,7 +70,8 @@ void TraceSamples(const SyntheticLineOptions& o, uint32_t trace, std::vector<dou
         const double centre = t_ns / dt + o.timeZeroPt - 1;
         const int lo = std::max(0, int(std::floor(centre - 1.5 * period / dt)));
         const int hi = std::min(int(n) - 1, int(std::ceil(centre + 1.5 * period / dt)));
-        for (int i = lo; i <= hi; ++i) out[size_t(i)] += amplitude * Ricker((i - centre) * dt, o.frequency_MHz);
+        for (int i = lo; i <= hi; ++i)
+            out[size_t(i)] += amplitude * Ricker((i - centre) * dt, o.frequency_MHz);
     };
     add(0.0, 20000.0);  // direct wave at time zero
     for (int k = 0; k < o.layers; ++k) {
@@ -86,7 +93,9 @@ void TraceSamples(const SyntheticLineOptions& o, uint32_t trace, std::vector<dou
     }
 }
 
-int16_t ToSample(double v) { return int16_t(std::lround(std::clamp(v, -32768.0, 32767.0))); }
+int16_t ToSample(double v) {
+    return int16_t(std::lround(std::clamp(v, -32768.0, 32767.0)));
+}
 
 }  // namespace
 
@@ -136,7 +145,8 @@ std::string SyntheticTraceRecord(const SyntheticLineOptions& o, uint32_t trace) 
     }
     PutF32(h + 92, float(std::fmod(o.startTimeOfDay_s + trace * o.traceInterval_s, 86400.0)));
     std::string comment;
-    const bool skipped = std::find(o.skippedTraces.begin(), o.skippedTraces.end(), trace) != o.skippedTraces.end();
+    const bool skipped =
+        std::find(o.skippedTraces.begin(), o.skippedTraces.end(), trace) != o.skippedTraces.end();
     if (skipped) {
         PutU32(h + 88, 4u);
         comment = "SKIP";

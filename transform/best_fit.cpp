@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "utils/core/position.h"
 #include "transform/transform_matrix_2d.h"
+#include "utils/core/position.h"
 
 namespace Orlo::Transform {
 
@@ -144,43 +144,43 @@ CTransformMatrix2D::STransform CTransformMatrix2D::Get2DRelationship(Orlo::Posit
 // ---- over the object's own sets ------------------------------------------------------------------------
 
 void CTransformMatrix2D::AddToDataSet1(Orlo::PositionIterator first, Orlo::PositionIterator last) {
-    data_set1.insert(data_set1.end(), first, last);
-    centroid1 = std::make_shared<Orlo::S2DPoint>(CentroidOf(data_set1.begin(), data_set1.end()));
+    data_set1_.insert(data_set1_.end(), first, last);
+    centroid1_ = std::make_shared<Orlo::S2DPoint>(CentroidOf(data_set1_.begin(), data_set1_.end()));
 }
 
 void CTransformMatrix2D::AddToDataSet2(Orlo::PositionIterator first, Orlo::PositionIterator last) {
-    data_set2.insert(data_set2.end(), first, last);
-    centroid2 = std::make_shared<Orlo::S2DPoint>(CentroidOf(data_set2.begin(), data_set2.end()));
+    data_set2_.insert(data_set2_.end(), first, last);
+    centroid2_ = std::make_shared<Orlo::S2DPoint>(CentroidOf(data_set2_.begin(), data_set2_.end()));
 }
 
 uint64_t CTransformMatrix2D::DataSet1Size() const {
-    return data_set1.size();
+    return data_set1_.size();
 }
 uint64_t CTransformMatrix2D::DataSet2Size() const {
-    return data_set2.size();
+    return data_set2_.size();
 }
 uint64_t CTransformMatrix2D::DataSetSize() const {
-    return std::min(data_set1.size(), data_set2.size());
+    return std::min(data_set1_.size(), data_set2_.size());
 }
 
 Orlo::S2DPoint CTransformMatrix2D::CentroidOfDataSet1() {
-    return CachedOrNaN(centroid1);
+    return CachedOrNaN(centroid1_);
 }
 Orlo::S2DPoint CTransformMatrix2D::CentroidOfDataSet2() {
-    return CachedOrNaN(centroid2);
+    return CachedOrNaN(centroid2_);
 }
 
 void CTransformMatrix2D::MinMaxOfDataSet1(Orlo::S2DPoint& min, Orlo::S2DPoint& max) {
-    MinMax(data_set1.begin(), data_set1.end(), min, max);
+    MinMax(data_set1_.begin(), data_set1_.end(), min, max);
 }
 
 void CTransformMatrix2D::MinMaxOfDataSet2(Orlo::S2DPoint& min, Orlo::S2DPoint& max) {
-    MinMax(data_set2.begin(), data_set2.end(), min, max);
+    MinMax(data_set2_.begin(), data_set2_.end(), min, max);
 }
 
 double CTransformMatrix2D::RotationDiff(const double& angle_deg) {
-    return Residual(data_set1.begin(), data_set1.end(), data_set2.begin(), data_set2.end(),
-                    CachedOrNaN(centroid1), CachedOrNaN(centroid2), angle_deg);
+    return Residual(data_set1_.begin(), data_set1_.end(), data_set2_.begin(), data_set2_.end(),
+                    CachedOrNaN(centroid1_), CachedOrNaN(centroid2_), angle_deg);
 }
 
 double CTransformMatrix2D::BestFitRotation(double from_deg, double to_deg, double step_deg) {
@@ -190,8 +190,8 @@ double CTransformMatrix2D::BestFitRotation(double from_deg, double to_deg, doubl
 void CTransformMatrix2D::Get2DRelationship(Orlo::S2DPoint& centroid1_out, Orlo::S2DPoint& centroid2_out,
                                            double& angle) {
     angle = -BestFitRotation(0, 360, 5) * kDegToRad;
-    centroid1_out = CachedOrNaN(centroid1);
-    centroid2_out = CachedOrNaN(centroid2);
+    centroid1_out = CachedOrNaN(centroid1_);
+    centroid2_out = CachedOrNaN(centroid2_);
 }
 
 CTransformMatrix2D::STransform CTransformMatrix2D::Get2DRelationship() {

@@ -339,25 +339,25 @@ void CCoordinateRelationship::PrimarySource(const Orlo::IPosition& p) {
     primary_source = Orlo::S2DPoint(p);
 }
 const Orlo::IPosition& CCoordinateRelationship::PrimarySource() const {
-    return PositionOf(primary_source, primary_source_position);
+    return PositionOf(primary_source, primary_source_position_);
 }
 void CCoordinateRelationship::PrimaryDestination(const Orlo::IPosition& p) {
     primary_destination = Orlo::S2DPoint(p);
 }
 const Orlo::IPosition& CCoordinateRelationship::PrimaryDestination() const {
-    return PositionOf(primary_destination, primary_destination_position);
+    return PositionOf(primary_destination, primary_destination_position_);
 }
 void CCoordinateRelationship::SecondarySource(const Orlo::IPosition& p) {
     secondary_source = Orlo::S2DPoint(p);
 }
 const Orlo::IPosition& CCoordinateRelationship::SecondarySource() const {
-    return PositionOf(secondary_source, secondary_source_position);
+    return PositionOf(secondary_source, secondary_source_position_);
 }
 void CCoordinateRelationship::SecondaryDestination(const Orlo::IPosition& p) {
     secondary_destination = Orlo::S2DPoint(p);
 }
 const Orlo::IPosition& CCoordinateRelationship::SecondaryDestination() const {
-    return PositionOf(secondary_destination, secondary_destination_position);
+    return PositionOf(secondary_destination, secondary_destination_position_);
 }
 
 void CCoordinateRelationship::DestinationOrientationAngleRad(double angle) {

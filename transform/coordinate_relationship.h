@@ -4,10 +4,10 @@
 
 #include <iosfwd>
 
+#include "transform/transform_matrix_2d.h"
 #include "utils/core/geometry.h"
 #include "utils/core/i_coordinate_relationship.h"
 #include "utils/core/position.h"
-#include "transform/transform_matrix_2d.h"
 
 namespace Orlo {
 class SRectMeasure;
@@ -156,10 +156,10 @@ private:
     const Orlo::IPosition& PositionOf(const Orlo::S2DPoint& p, Orlo::Position<double>& slot) const;
 
     // Scratch positions the point getters hand out by reference, one per getter and object.
-    mutable Orlo::Position<double> primary_source_position;
-    mutable Orlo::Position<double> primary_destination_position;
-    mutable Orlo::Position<double> secondary_source_position;
-    mutable Orlo::Position<double> secondary_destination_position;
+    mutable Orlo::Position<double> primary_source_position_;
+    mutable Orlo::Position<double> primary_destination_position_;
+    mutable Orlo::Position<double> secondary_source_position_;
+    mutable Orlo::Position<double> secondary_destination_position_;
 };
 
 /// Maps a relationship from a system C to B (`partial`) through one from A to B (`known`) into a relationship

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "transform/coordinate_relationship.h"
-#include "utils/gps/ll2utm.h"
 #include "utils/core/measure.h"
 #include "utils/core/numeric.h"
+#include "utils/gps/ll2utm.h"
 
 namespace Orlo::Transform {
 

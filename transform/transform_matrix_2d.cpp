@@ -23,9 +23,9 @@ NRmatrix<double> Identity3() {
 }  // namespace
 
 CTransformMatrix2D::CTransformMatrix2D(const STransform* t)
-    : forward_matrix(std::make_unique<NRmatrix<double>>(3, 3)),
-      inverse_matrix(std::make_unique<NRmatrix<double>>(3, 3)),
-      parameters(kIdentity) {
+    : forward_matrix_(std::make_unique<NRmatrix<double>>(3, 3)),
+      inverse_matrix_(std::make_unique<NRmatrix<double>>(3, 3)),
+      parameters_(kIdentity) {
     SetTransform(t);
 }
 
@@ -47,27 +47,27 @@ CTransformMatrix2D& CTransformMatrix2D::operator=(const CTransformMatrix2D& othe
 CTransformMatrix2D::~CTransformMatrix2D() = default;
 
 void CTransformMatrix2D::DeepCopyFrom(const CTransformMatrix2D& other) {
-    centroid1 = other.centroid1;
-    centroid2 = other.centroid2;
-    data_set1 = other.data_set1;
-    data_set2 = other.data_set2;
-    SetTransform(&other.parameters);
+    centroid1_ = other.centroid1_;
+    centroid2_ = other.centroid2_;
+    data_set1_ = other.data_set1_;
+    data_set2_ = other.data_set2_;
+    SetTransform(&other.parameters_);
 }
 
 void CTransformMatrix2D::SetTransform(const STransform* t) {
     if (t == nullptr) {
-        parameters = kIdentity;
-        *forward_matrix = Identity3();
-        *inverse_matrix = Identity3();
+        parameters_ = kIdentity;
+        *forward_matrix_ = Identity3();
+        *inverse_matrix_ = Identity3();
         return;
     }
-    parameters = *t;
+    parameters_ = *t;
     CalcMatrix();
 }
 
 void CTransformMatrix2D::SetTransform(double translation_x, double translation_y, double rotation,
                                       double scale_x, double scale_y) {
-    parameters = {translation_x, translation_y, rotation, scale_x, scale_y};
+    parameters_ = {translation_x, translation_y, rotation, scale_x, scale_y};
     CalcMatrix();
 }
 
@@ -90,11 +90,11 @@ bool CTransformMatrix2D::SetTransform(const CCoordinateRelationship& relationshi
 }
 
 void CTransformMatrix2D::CalcMatrix() {
-    Matrix(*forward_matrix, parameters);
-    if (!Detail::InvertMatrix(*inverse_matrix, *forward_matrix)) {
+    Matrix(*forward_matrix_, parameters_);
+    if (!Detail::InvertMatrix(*inverse_matrix_, *forward_matrix_)) {
         // A singular transform has no inverse. Keeping the previous one would map points back with a
         // transform that no longer holds; NaN makes every reverse mapping visibly unusable instead.
-        inverse_matrix->assign(3, 3, std::numeric_limits<double>::quiet_NaN());
+        inverse_matrix_->assign(3, 3, std::numeric_limits<double>::quiet_NaN());
     }
 }
 
@@ -119,7 +119,7 @@ void CTransformMatrix2D::Matrix(NRmatrix<double>& m, const STransform& t) {
 }
 
 double CTransformMatrix2D::GetDeterminant() const {
-    const NRmatrix<double>& m = *forward_matrix;
+    const NRmatrix<double>& m = *forward_matrix_;
     return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
            m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
@@ -136,23 +136,23 @@ double CTransformMatrix2D::TransformY(const NRmatrix<double>& m, const double& x
 void CTransformMatrix2D::Transform(double& x, double& y) {
     const double px = x;
     const double py = y;
-    x = TransformX(*forward_matrix, px, py);
-    y = TransformY(*forward_matrix, px, py);
+    x = TransformX(*forward_matrix_, px, py);
+    y = TransformY(*forward_matrix_, px, py);
 }
 
 void CTransformMatrix2D::ReverseTransform(double& x, double& y) {
     const double px = x;
     const double py = y;
-    x = TransformX(*inverse_matrix, px, py);
-    y = TransformY(*inverse_matrix, px, py);
+    x = TransformX(*inverse_matrix_, px, py);
+    y = TransformY(*inverse_matrix_, px, py);
 }
 
 Orlo::S2DPoint CTransformMatrix2D::operator*(const Orlo::S2DPoint& p) const {
-    return {TransformX(*forward_matrix, p.x, p.y), TransformY(*forward_matrix, p.x, p.y)};
+    return {TransformX(*forward_matrix_, p.x, p.y), TransformY(*forward_matrix_, p.x, p.y)};
 }
 
 Orlo::S2DPoint CTransformMatrix2D::operator/(const Orlo::S2DPoint& p) const {
-    return {TransformX(*inverse_matrix, p.x, p.y), TransformY(*inverse_matrix, p.x, p.y)};
+    return {TransformX(*inverse_matrix_, p.x, p.y), TransformY(*inverse_matrix_, p.x, p.y)};
 }
 
 CTransformMatrix2D CTransformMatrix2D::operator*(const CTransformMatrix2D& b) const {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "utils/core/geometry.h"
-#include "utils/gps/interpolation.h"
 #include "transform/matrix_ops_p.h"
 #include "transform/nrmatrix.h"
+#include "utils/core/geometry.h"
+#include "utils/gps/interpolation.h"
 
 namespace Orlo {
 class IPosition;
@@ -52,13 +52,13 @@ public:
     /// Adopts the transform of a relationship; false only when a two-point relationship cannot be solved.
     bool SetTransform(const CCoordinateRelationship& relationship);
 
-    const STransform* GetTransform() const { return &parameters; }
-    const NRmatrix<double>& GetMatrix() const { return *forward_matrix; }
-    void GetMatrix(NRmatrix<double>& out) const { out = *forward_matrix; }
+    const STransform* GetTransform() const { return &parameters_; }
+    const NRmatrix<double>& GetMatrix() const { return *forward_matrix_; }
+    void GetMatrix(NRmatrix<double>& out) const { out = *forward_matrix_; }
     /// The inverse matrix. A transform whose forward matrix is singular has no inverse: every element is
     /// NaN, so reverse mappings give NaN rather than the image under an earlier transform.
-    const NRmatrix<double>& GetInvMatrix() const { return *inverse_matrix; }
-    void GetInvMatrix(NRmatrix<double>& out) const { out = *inverse_matrix; }
+    const NRmatrix<double>& GetInvMatrix() const { return *inverse_matrix_; }
+    void GetInvMatrix(NRmatrix<double>& out) const { out = *inverse_matrix_; }
     /// Determinant of the forward matrix (scale_x * scale_y for the matrices built here).
     double GetDeterminant() const;
 
@@ -138,13 +138,13 @@ private:
     static double TransformX(const NRmatrix<double>& m, const double& x, const double& y);
     static double TransformY(const NRmatrix<double>& m, const double& x, const double& y);
 
-    std::unique_ptr<NRmatrix<double>> forward_matrix;
-    std::unique_ptr<NRmatrix<double>> inverse_matrix;
-    STransform parameters;
-    std::list<std::shared_ptr<Orlo::IPosition>> data_set1;
-    std::list<std::shared_ptr<Orlo::IPosition>> data_set2;
-    std::shared_ptr<Orlo::S2DPoint> centroid1;
-    std::shared_ptr<Orlo::S2DPoint> centroid2;
+    std::unique_ptr<NRmatrix<double>> forward_matrix_;
+    std::unique_ptr<NRmatrix<double>> inverse_matrix_;
+    STransform parameters_;
+    std::list<std::shared_ptr<Orlo::IPosition>> data_set1_;
+    std::list<std::shared_ptr<Orlo::IPosition>> data_set2_;
+    std::shared_ptr<Orlo::S2DPoint> centroid1_;
+    std::shared_ptr<Orlo::S2DPoint> centroid2_;
 };
 
 /// y at x on the polyline through `points` (ordered by x, then y), extrapolating beyond its ends. With

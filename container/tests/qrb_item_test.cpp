@@ -93,12 +93,18 @@ TEST(QrbItemTypes, PathTestsIgnoreCaseAndMatchTheWholeExtension) {
         bool gps, qrb, dt, hd, jql, gpr;
     };
     const Case cases[] = {
-        {"a.GP2", true, false, false, false, false, true},   {"a.gps", true, false, false, false, false, true},
-        {"p.QRB", false, true, false, false, false, false},  {"a.DT1", false, false, true, false, false, true},
-        {"a.dt3", false, false, false, false, false, false}, {"a.HD2", false, false, false, true, false, true},
-        {"a.hdraw", false, false, false, false, false, false}, {"g.Jql", false, false, false, false, true, false},
-        {"a.TOP", false, false, false, false, false, true},  {"a.ini", false, false, false, false, false, true},
-        {"a.xyz", false, false, false, false, false, true},  {"a.wpt", false, false, false, false, false, false},
+        {"a.GP2", true, false, false, false, false, true},
+        {"a.gps", true, false, false, false, false, true},
+        {"p.QRB", false, true, false, false, false, false},
+        {"a.DT1", false, false, true, false, false, true},
+        {"a.dt3", false, false, false, false, false, false},
+        {"a.HD2", false, false, false, true, false, true},
+        {"a.hdraw", false, false, false, false, false, false},
+        {"g.Jql", false, false, false, false, true, false},
+        {"a.TOP", false, false, false, false, false, true},
+        {"a.ini", false, false, false, false, false, true},
+        {"a.xyz", false, false, false, false, false, true},
+        {"a.wpt", false, false, false, false, false, false},
         {"hd", false, false, false, false, false, false},
     };
     for (const auto& c : cases) {

@@ -4,11 +4,11 @@
 #include <list>
 #include <vector>
 
-#include "utils/gpr/gprparam.h"
-#include "utils/core/orlo_error.h"
 #include "container/qrb_line.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
+#include "utils/gpr/gprparam.h"
 #include "utils/gps/wpt.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +30,8 @@ protected:
 }  // namespace
 
 TEST_F(QrbLineTest, ItemsByTypeAndStatus) {
-    const std::vector<std::string> files = {"LINE01.HD", "LINE01.DT1", "LINE01.GPS", "LINE01.raw", "LINE01.gps"};
+    const std::vector<std::string> files = {"LINE01.HD", "LINE01.DT1", "LINE01.GPS", "LINE01.raw",
+                                            "LINE01.gps"};
     const QRBLine line("lines1/LINE01", files);
     EXPECT_EQ(line.Name(), "LINE01");
     EXPECT_TRUE(line.has_gps());
@@ -121,7 +122,8 @@ TEST_F(QrbLineTest, DeleteChecksTheWholeLineFirst) {
     EXPECT_TRUE(fs::exists("lines1/L.HD"));
     EXPECT_TRUE(fs::exists("lines1/L.DT1"));
 
-    const fs::path outside = scratch_.path().parent_path() / (scratch_.path().filename().string() + "-outside");
+    const fs::path outside =
+        scratch_.path().parent_path() / (scratch_.path().filename().string() + "-outside");
     WriteFileBytes(outside, "keep");
     QRBLine escaping("lines1/L", std::vector<std::string>{"L.HD", "../../" + outside.filename().string()});
     EXPECT_THROW(escaping.DeleteLineData("lines1"), Orlo::CError);
@@ -137,7 +139,8 @@ TEST_F(QrbLineTest, DeleteChecksTheWholeLineFirst) {
 
 TEST_F(QrbLineTest, LineFilesShareTheStem) {
     fs::create_directories("set/LINE01");
-    for (const char* f : {"set/LINE01.HD", "set/line01.dt1", "set/LINE01.GPS", "set/LINE02.HD", "set/LINE01/a.png"}) {
+    for (const char* f :
+         {"set/LINE01.HD", "set/line01.dt1", "set/LINE01.GPS", "set/LINE02.HD", "set/LINE01/a.png"}) {
         WriteFileBytes(f, "x");
     }
     std::list<fs::path> files;

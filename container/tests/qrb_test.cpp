@@ -9,10 +9,10 @@
 #include <set>
 #include <sstream>
 
-#include "utils/core/orlo_error.h"
 #include "container/qrb.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
 using Orlo::QRB;
@@ -113,10 +113,10 @@ private:
         U32(s, sig);
         if (central) U16(s, (3u << 8) | 20u);  // made on Unix: the mode counts
         U16(s, 20);
-        U16(s, 0);       // flags
-        U16(s, 0);       // stored
-        U16(s, 0);       // time
-        U16(s, 0x21);    // 1980-01-01
+        U16(s, 0);     // flags
+        U16(s, 0);     // stored
+        U16(s, 0);     // time
+        U16(s, 0x21);  // 1980-01-01
         U32(s, crc);
         U32(s, std::uint32_t(size));
         U32(s, std::uint32_t(size));
@@ -190,9 +190,9 @@ TEST_F(QrbTest, SaveAndReopenKeepTheTree) {
         EXPECT_EQ(line.find(".."), std::string::npos);
         names.insert(line.rfind("./", 0) == 0 ? line.substr(2) : line);
     }
-    const std::set<std::string> expected = {"lines1/",        "lines1/LINE01/", "lines1/LINE01/LINE01.HD",
-                                            "lines1/LINE01/LINE01.DT1", "empty/", "empty/inner/",
-                                            "settings.json"};
+    const std::set<std::string> expected = {
+        "lines1/",      "lines1/LINE01/", "lines1/LINE01/LINE01.HD", "lines1/LINE01/LINE01.DT1", "empty/",
+        "empty/inner/", "settings.json"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(Run("unzip -tq '" + archive.string() + "' >/dev/null && echo ok"), "ok\n");
 

@@ -22,10 +22,10 @@ struct SQL_Stmt::Registry {
 };
 
 SQL_Stmt::~SQL_Stmt() {
-    if (!stmt) return;
+    if (!stmt_) return;
     if (auto registry = registry_.lock()) registry->statements.erase(this);
-    sqlite3_finalize(stmt);
-    stmt = nullptr;
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
 }
 
 namespace {
@@ -137,8 +137,8 @@ void CDatabase::FinalizeAll() {
     if (kind_ != DB_TYPE_SQLITE || !handle_.db) return;
     if (registry_) {
         for (SQL_Stmt* s : registry_->statements) {
-            sqlite3_finalize(s->stmt);
-            s->stmt = nullptr;
+            sqlite3_finalize(s->stmt_);
+            s->stmt_ = nullptr;
         }
         registry_->statements.clear();
     }
@@ -165,7 +165,7 @@ void CDatabase::RequireDriver(const char* source, const char* message) {
 }
 
 sqlite3_stmt* CDatabase::Raw(const StmtPtr& stmt) const {
-    return stmt ? stmt->stmt : nullptr;
+    return stmt ? stmt->stmt_ : nullptr;
 }
 
 int32_t CDatabase::Exec(const char* sql) {
@@ -197,9 +197,9 @@ int CDatabase::RunQueryFile(const std::filesystem::path& path) {
 StmtPtr CDatabase::Prepare(const char* sql) {
     RequireDriver("Orlo::DB::CDatabase::Prepare");
     auto stmt = std::make_shared<SQL_Stmt>();
-    status_ = sqlite3_prepare_v2(handle_.db, sql, -1, &stmt->stmt, nullptr);
+    status_ = sqlite3_prepare_v2(handle_.db, sql, -1, &stmt->stmt_, nullptr);
     if (status_ != SQLITE_OK) Raise(status_, "Orlo::DB::CDatabase::Prepare");
-    if (stmt->stmt) {
+    if (stmt->stmt_) {
         stmt->registry_ = registry_;
         registry_->statements.insert(stmt.get());
     }
@@ -286,10 +286,10 @@ int32_t CDatabase::Reset(const StmtPtr& stmt) {
 
 int32_t CDatabase::Finalize(const StmtPtr& stmt) {
     RequireDriver("Orlo::DB::CDatabase::Finalize", "No database driver");
-    if (!stmt || !stmt->stmt) return status_ = SQLITE_OK;
+    if (!stmt || !stmt->stmt_) return status_ = SQLITE_OK;
     if (registry_) registry_->statements.erase(stmt.get());
-    status_ = sqlite3_finalize(stmt->stmt);
-    stmt->stmt = nullptr;
+    status_ = sqlite3_finalize(stmt->stmt_);
+    stmt->stmt_ = nullptr;
     if (status_ != SQLITE_OK) Raise(status_, "Orlo::DB::CDatabase::Finalize");
     return status_;
 }

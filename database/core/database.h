@@ -65,13 +65,13 @@ public:
     SQL_Stmt& operator=(const SQL_Stmt&) = delete;
 
     /// True while the handle holds a statement.
-    bool used() const { return stmt != nullptr; }
-    sqlite3_stmt* get() const { return stmt; }
+    bool used() const { return stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
 
 private:
     friend class CDatabase;
     struct Registry;
-    sqlite3_stmt* stmt = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
     bool done_ = false;  // stepped to its end: further steps answer DB_DONE instead of starting again
     std::weak_ptr<Registry> registry_;
 };

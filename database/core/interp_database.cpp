@@ -6,8 +6,8 @@
 #include <set>
 #include <system_error>
 
-#include "utils/files/atomic_file.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/atomic_file.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +27,8 @@ uintmax_t FileSize(const fs::path& path) {
 /// beside the old file belong to it, never to the new one, so they go.
 void ReplaceDatabaseFile(const fs::path& written, const fs::path& target) {
     std::error_code ec;
-    if (!ReplaceFileWith(written, target, &ec)) throw fs::filesystem_error("cannot replace", written, target, ec);
+    if (!ReplaceFileWith(written, target, &ec))
+        throw fs::filesystem_error("cannot replace", written, target, ec);
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         fs::path stale = target;
         stale += suffix;

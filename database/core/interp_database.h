@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "database/interp/colour.h"
 #include "database/core/database.h"
 #include "database/core/db_fwd.h"
 #include "database/core/watcher.h"
+#include "database/interp/colour.h"
 
 namespace Orlo {
 struct S3DPoint;

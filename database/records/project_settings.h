@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "utils/core/measure.h"
 #include "database/core/record.h"
+#include "utils/core/measure.h"
 
 namespace Orlo::DB {
 

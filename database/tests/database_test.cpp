@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "database/core/database.h"
-#include "utils/core/orlo_error.h"
 #include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
 
 using namespace Orlo::DB;
 using Orlo::CError;

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "utils/core/orlo_error.h"
 #include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
 
 using namespace Orlo::DB;
 using Orlo::CError;
@@ -97,7 +97,7 @@ TEST(InterpDatabase, ShapeTitlesThatObservationsAskForExist) {
         const char* title;
         int32_t kind;
         int32_t vertices;
-    } cases[] = {{"Fiducial", 4390, 1}, {"Anchor", 5390, 1},   {"Point", 21439984, 1},
+    } cases[] = {{"Fiducial", 4390, 1}, {"Anchor", 5390, 1},     {"Point", 21439984, 1},
                  {"Box", 25058, 2},     {"Polyline", 178476, 0}, {"Annotation", 821121812, 2}};
     Project p;
     auto db = p.Create();

@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "database/core/file.h"
-#include "utils/core/orlo_error.h"
 #include "database/core/record.h"
 #include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
 
 using namespace Orlo::DB;
 using Orlo::CError;

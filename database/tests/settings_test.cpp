@@ -7,9 +7,9 @@
 
 #include "database/core/interp_database.h"
 #include "database/records/line_settings.h"
-#include "utils/core/orlo_error.h"
 #include "database/records/project_settings.h"
 #include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
 
 using namespace Orlo::DB;
 using Orlo::CError;

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "database/interp/draw_context.h"
 #include "database/core/interp_database.h"
+#include "database/interp/draw_context.h"
 #include "testing/scratch_dir.h"
 
 using namespace Orlo::DB;

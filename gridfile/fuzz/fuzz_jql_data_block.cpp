@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "testing/grid_file.h"
 #include "gridfile/jql_data_block_interface.h"
+#include "testing/grid_file.h"
 
 namespace {
 std::string g_file;

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "testing/grid_file.h"
-#include "utils/core/orlo_error.h"
 #include "gridfile/qrb_jql120.h"
 #include "platform/xml/xml_dom.h"
+#include "testing/grid_file.h"
+#include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
 
@@ -21,18 +21,23 @@ namespace {
 fs::path g_folder;
 
 const char* const kMapperSeed =
-    "<?xml version=\"1.0\"?><ORLO_JQL><Data><DataDirPath>d\\</DataDirPath><LineSet name=\"A\"><Line name=\"L:1\">"
+    "<?xml version=\"1.0\"?><ORLO_JQL><Data><DataDirPath>d\\</DataDirPath><LineSet name=\"A\"><Line "
+    "name=\"L:1\">"
     "<DataFile name=\"F\" seq=\"1\" ext=\"HD+DT1\"><FileDirPath>x\\y</FileDirPath>"
-    "<Position X=\"1\" Y=\"2\" Z=\"NA\" normalized_file_pos=\"0.5\" units=\"ft\"/></DataFile></Line></LineSet></Data>"
+    "<Position X=\"1\" Y=\"2\" Z=\"NA\" normalized_file_pos=\"0.5\" "
+    "units=\"ft\"/></DataFile></Line></LineSet></Data>"
     "<VADRO_Mapper_Settings><Cross-Section><Gain>Y</Gain><User_Gain>L</User_Gain><Gain_Level>3</Gain_Level>"
-    "</Cross-Section><LocalWorld_Settings><AutoImport>N</AutoImport><FiducialsNotImported>N</FiducialsNotImported>"
-    "<GPSConfiguration>1</GPSConfiguration><LocalWorld_Settings>1</LocalWorld_Settings><EnableGPS>1</EnableGPS>"
+    "</Cross-Section><LocalWorld_Settings><AutoImport>N</AutoImport><FiducialsNotImported>N</"
+    "FiducialsNotImported>"
+    "<GPSConfiguration>1</GPSConfiguration><LocalWorld_Settings>1</LocalWorld_Settings><EnableGPS>1</"
+    "EnableGPS>"
     "<TwoPointDefinition>Y</TwoPointDefinition><Ratio_CHeckBox>Y</Ratio_CHeckBox><Fit_Grid>N</Fit_Grid>"
     "<Zone>17T</Zone><Shift_X>0</Shift_X><Shift_Y>0</Shift_Y><Rotation>5</Rotation><Local_X_P1>0</Local_X_P1>"
     "<Local_Y_P1>0</Local_Y_P1><EASTING_LATITUDE_P1>630000</EASTING_LATITUDE_P1>"
     "<NORTHING_LONGITUDE_P1>4830000</NORTHING_LONGITUDE_P1><Zone1>0</Zone1><Local_X_P2>0</Local_X_P2>"
     "<Local_Y_P2>1</Local_Y_P2><EASTING_LATITUDE_P2>630000</EASTING_LATITUDE_P2>"
-    "<NORTHING_LONGITUDE_P2>4830001</NORTHING_LONGITUDE_P2><Zone2>0</Zone2><Unit>f</Unit></LocalWorld_Settings>"
+    "<NORTHING_LONGITUDE_P2>4830001</NORTHING_LONGITUDE_P2><Zone2>0</Zone2><Unit>f</Unit></"
+    "LocalWorld_Settings>"
     "</VADRO_Mapper_Settings></ORLO_JQL>";
 }  // namespace
 

@@ -7,12 +7,12 @@
 #include <map>
 #include <sstream>
 
-#include "utils/core/file_type.h"
-#include "testing/grid_file.h"
 #include "gridfile/jql_data_block_interface.h"
+#include "testing/grid_file.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "utils/core/file_type.h"
 
 using Orlo::CJqlDataBlock_V110;
 using Orlo::CJqlDataBlockInterface;

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "transform/coordinate_relationship.h"
 #include "gridfile/qrb_jql120.h"
 #include "gridfile/tests/qrb_jql_fixture.h"
 #include "testing/scratch_dir.h"
+#include "transform/coordinate_relationship.h"
 
 namespace fs = std::filesystem;
 using Orlo::JqlVadroMapperSettings;
@@ -56,10 +56,15 @@ std::string ViewerBlock(const JqlVadroMapperSettings& s) {
         std::snprintf(buffer, sizeof buffer, "<%s>%.15f</%s>", name, v, name);
         return std::string(buffer);
     };
-    auto flag = [](const char* name, bool v) { return std::string("<") + name + ">" + (v ? "Y" : "N") + "</" + name + ">"; };
-    auto text = [](const char* name, const std::string& v) { return std::string("<") + name + ">" + v + "</" + name + ">"; };
+    auto flag = [](const char* name, bool v) {
+        return std::string("<") + name + ">" + (v ? "Y" : "N") + "</" + name + ">";
+    };
+    auto text = [](const char* name, const std::string& v) {
+        return std::string("<") + name + ">" + v + "</" + name + ">";
+    };
     return "<LocalWorld_Settings>" + flag("AutoImport", s.AutoImport) +
-           flag("FiducialsNotImported", s.FiducialsNotImported) + text("GPSConfiguration", s.GPSConfiguration) +
+           flag("FiducialsNotImported", s.FiducialsNotImported) +
+           text("GPSConfiguration", s.GPSConfiguration) +
            text("LocalWorld_Settings", std::to_string(s.LocalWorld_Settings)) +
            text("EnableGPS", std::to_string(s.EnableGPS)) + flag("TwoPointDefinition", s.TwoPointDefinition) +
            flag("Ratio_CHeckBox", s.Ratio_CHeckBox) + flag("Fit_Grid", s.Fit_Grid) +
@@ -68,8 +73,9 @@ std::string ViewerBlock(const JqlVadroMapperSettings& s) {
            real("Local_Y_P1", s.Local_Y_P1) + real("EASTING_LATITUDE_P1", s.EASTING_LATITUDE_P1) +
            real("NORTHING_LONGITUDE_P1", s.NORTHING_LONGITUDE_P1) + text("Zone1", s.Zone1) +
            real("Local_X_P2", s.Local_X_P2) + real("Local_Y_P2", s.Local_Y_P2) +
-           real("EASTING_LATITUDE_P2", s.EASTING_LATITUDE_P2) + real("NORTHING_LONGITUDE_P2", s.NORTHING_LONGITUDE_P2) +
-           text("Zone2", s.Zone2) + text("Unit", s.Unit == UNIT_TYPE::FOOT ? "f" : "m") + "</LocalWorld_Settings>";
+           real("EASTING_LATITUDE_P2", s.EASTING_LATITUDE_P2) +
+           real("NORTHING_LONGITUDE_P2", s.NORTHING_LONGITUDE_P2) + text("Zone2", s.Zone2) +
+           text("Unit", s.Unit == UNIT_TYPE::FOOT ? "f" : "m") + "</LocalWorld_Settings>";
 }
 
 std::string WithBlock(const std::string& block) {
@@ -160,8 +166,11 @@ TEST(MapperSettings, ZonesAndIncompleteBlocks) {
         bool complete;
     };
     // An empty Zone has no text to read, so it ends the reading like a missing one.
-    const Case cases[] = {
-        {"17T", 17, 'T', true}, {"17t", 17, 'T', true}, {"17O", -1, 0, true}, {"61T", -1, 0, true}, {"", -1, 0, false}};
+    const Case cases[] = {{"17T", 17, 'T', true},
+                          {"17t", 17, 'T', true},
+                          {"17O", -1, 0, true},
+                          {"61T", -1, 0, true},
+                          {"", -1, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone);
         std::string block = ViewerBlock(Sample());

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "transform/coordinate_relationship.h"
-#include "utils/gpr/gprparam.h"
-#include "utils/core/orlo_error.h"
 #include "gridfile/qrb_jql120.h"
 #include "gridfile/tests/qrb_jql_fixture.h"
 #include "testing/scratch_dir.h"
+#include "transform/coordinate_relationship.h"
+#include "utils/core/orlo_error.h"
+#include "utils/gpr/gprparam.h"
 
 namespace fs = std::filesystem;
 using Orlo::CError;
@@ -70,12 +70,12 @@ class GridEdit : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
-        WriteFileBytes(dir / "grid.jql", QrbJqlFixtureText());
-        ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
+        WriteFileBytes(dir_ / "grid.jql", QrbJqlFixtureText());
+        ASSERT_EQ(document_.Load(dir_ / "grid.jql"), 1);
     }
-    ScratchDir dir;
-    QrbJql120 document;
-    const std::string lineset_a = "A";
+    ScratchDir dir_;
+    QrbJql120 document_;
+    const std::string lineset_a_ = "A";
 };
 
 }  // namespace
@@ -87,16 +87,17 @@ TEST_F(GridEdit, PositionsFiducialsSettingsAndRelationshipSaveAndReload) {
                                              Pos(500123.37, 5400456.81, 0.1, 1)};
     std::vector<JqlLineFid> fids = {{0, 1.5, "start"}, {7, 3.25, "pipe"}};
 
-    ASSERT_TRUE(document.GotoLineNode(&lineset_a, "Line 1"));
-    EXPECT_TRUE(document.SetPos(positions.begin(), positions.end()));
-    EXPECT_TRUE(document.SetFids(QrbJql::FidIterator(fids.begin()), QrbJql::FidIterator(fids.end())));
-    EXPECT_TRUE(document.SetGprParamSettings(Header()));
-    const Relationship relationship(Orlo::S2DPoint(-80.25, 43.5), Orlo::S2DPoint(1, 2), Orlo::S2DPoint(-80.2497, 43.5002),
-                                    Orlo::S2DPoint(11, 32), 0.3, Relationship::EType::eDestinationOrientation);
-    EXPECT_TRUE(document.SetGpsToDataRelationship(relationship));
-    ASSERT_TRUE(document.Save(nullptr));
+    ASSERT_TRUE(document_.GotoLineNode(&lineset_a_, "Line 1"));
+    EXPECT_TRUE(document_.SetPos(positions.begin(), positions.end()));
+    EXPECT_TRUE(document_.SetFids(QrbJql::FidIterator(fids.begin()), QrbJql::FidIterator(fids.end())));
+    EXPECT_TRUE(document_.SetGprParamSettings(Header()));
+    const Relationship relationship(Orlo::S2DPoint(-80.25, 43.5), Orlo::S2DPoint(1, 2),
+                                    Orlo::S2DPoint(-80.2497, 43.5002), Orlo::S2DPoint(11, 32), 0.3,
+                                    Relationship::EType::eDestinationOrientation);
+    EXPECT_TRUE(document_.SetGpsToDataRelationship(relationship));
+    ASSERT_TRUE(document_.Save(nullptr));
 
-    const fs::path file = dir / "grid.jql";
+    const fs::path file = dir_ / "grid.jql";
     EXPECT_EQ(XPath(file, "count(" + kLine1 + "/DataFile[@ext=\"HD+DT1\"]/Position)"), 3);
     EXPECT_EQ(XPath(file, "count(" + kLine1 + "/DataFile[@ext=\"GPS\"]/Position)"), 3);
     EXPECT_EQ(XPath(file, "count(" + kLine1 + "/DataFile/Position[@Z=\"NA\"])"), 2);
@@ -121,7 +122,7 @@ TEST_F(GridEdit, PositionsFiducialsSettingsAndRelationshipSaveAndReload) {
     ++set;  // lineset "A"
     auto line = reloaded.Begin(set);
     ASSERT_EQ(line->first.first, "Line 1");
-    auto hd = line->second.find(dir / "old/L1.HD");
+    auto hd = line->second.find(dir_ / "old/L1.HD");
     ASSERT_NE(hd, line->second.end());
     ASSERT_EQ(hd->second.size(), positions.size());
     auto expected = positions.begin();
@@ -139,38 +140,38 @@ TEST_F(GridEdit, PositionsFiducialsSettingsAndRelationshipSaveAndReload) {
 }
 
 TEST_F(GridEdit, LineLevelFailuresWriteNothing) {
-    ASSERT_TRUE(document.GotoLineNode(&lineset_a, "Line 2"));
+    ASSERT_TRUE(document_.GotoLineNode(&lineset_a_, "Line 2"));
     std::list<JqlLinePos> none;
-    EXPECT_TRUE(document.SetPos(none.begin(), none.end()));  // HD+DT1 without GPS: fine
-    ASSERT_TRUE(document.GotoLineNode(&lineset_a, "Line 2"));
-    EXPECT_TRUE(document.SetFids(QrbJql::FidIterator(), QrbJql::FidIterator()));
+    EXPECT_TRUE(document_.SetPos(none.begin(), none.end()));  // HD+DT1 without GPS: fine
+    ASSERT_TRUE(document_.GotoLineNode(&lineset_a_, "Line 2"));
+    EXPECT_TRUE(document_.SetFids(QrbJql::FidIterator(), QrbJql::FidIterator()));
     const std::string b = "B";
-    ASSERT_TRUE(document.GotoLineNode(&b, "A:B"));
-    ASSERT_TRUE(document.Save(nullptr));
-    EXPECT_EQ(XPath(dir / "grid.jql", "count(//Line[@name=\"Line 2\"]//Position)"), 0);
+    ASSERT_TRUE(document_.GotoLineNode(&b, "A:B"));
+    ASSERT_TRUE(document_.Save(nullptr));
+    EXPECT_EQ(XPath(dir_ / "grid.jql", "count(//Line[@name=\"Line 2\"]//Position)"), 0);
 }
 
 TEST_F(GridEdit, GpsFileIsReplacedOnlyWhenTheNewEntryCanBeMade) {
     // A line whose data file has a single position: the old GPS entry must survive.
-    WriteFileBytes(dir / "one.jql",
-                   [] {
-                       std::string text = QrbJqlFixtureText();
-                       const std::string second = "<Position X=\"0\" Y=\"5\" Z=\"0\" normalized_file_pos=\"1\" units=\"m\"/>";
-                       text.erase(text.find(second), second.size());
-                       return text;
-                   }());
+    WriteFileBytes(dir_ / "one.jql", [] {
+        std::string text = QrbJqlFixtureText();
+        const std::string second =
+            "<Position X=\"0\" Y=\"5\" Z=\"0\" normalized_file_pos=\"1\" units=\"m\"/>";
+        text.erase(text.find(second), second.size());
+        return text;
+    }());
     QrbJql120 one;
-    ASSERT_EQ(one.Load(dir / "one.jql"), 1);
-    ASSERT_TRUE(one.GotoLineNode(&lineset_a, "Line 1"));
+    ASSERT_EQ(one.Load(dir_ / "one.jql"), 1);
+    ASSERT_TRUE(one.GotoLineNode(&lineset_a_, "Line 1"));
     EXPECT_FALSE(one.SetGpsFile("NEW", "gps"));
     ASSERT_TRUE(one.Save(nullptr));
-    EXPECT_EQ(XPath(dir / "one.jql", "count(" + kLine1 + "/DataFile[@ext=\"GPS\"])"), 1);
-    EXPECT_EQ(XPath(dir / "one.jql", "count(" + kLine1 + "/DataFile[@name=\"L1\"][@ext=\"GPS\"])"), 1);
+    EXPECT_EQ(XPath(dir_ / "one.jql", "count(" + kLine1 + "/DataFile[@ext=\"GPS\"])"), 1);
+    EXPECT_EQ(XPath(dir_ / "one.jql", "count(" + kLine1 + "/DataFile[@name=\"L1\"][@ext=\"GPS\"])"), 1);
 
-    ASSERT_TRUE(document.GotoLineNode(&lineset_a, "Line 1"));
-    EXPECT_TRUE(document.SetGpsFile("NEW", "gps\\dir"));
-    ASSERT_TRUE(document.Save(nullptr));
-    const fs::path file = dir / "grid.jql";
+    ASSERT_TRUE(document_.GotoLineNode(&lineset_a_, "Line 1"));
+    EXPECT_TRUE(document_.SetGpsFile("NEW", "gps\\dir"));
+    ASSERT_TRUE(document_.Save(nullptr));
+    const fs::path file = dir_ / "grid.jql";
     EXPECT_EQ(XPath(file, "count(" + kLine1 + "/DataFile[@ext=\"GPS\"])"), 1);
     const std::string gps = kLine1 + "/DataFile[@name=\"NEW\"][@ext=\"GPS\"][@seq=\"1\"]";
     EXPECT_EQ(XPath(file, "count(" + gps + "/Position)"), 2);
@@ -181,18 +182,18 @@ TEST_F(GridEdit, GpsFileIsReplacedOnlyWhenTheNewEntryCanBeMade) {
 
 TEST_F(GridEdit, LinesetOperations) {
     try {
-        document.RenameLineSet("Z", "Y");
+        document_.RenameLineSet("Z", "Y");
         ADD_FAILURE();
     } catch (const CError& e) {
         EXPECT_EQ(e.Code(), -31);
     }
-    EXPECT_THROW(document.MakeSingleLineSet(nullptr), CError);
-    document.MakeSingleLineSet("B");
-    ASSERT_TRUE(document.RenameLineSet("B", "Bee"));
-    auto set = document.Begin();
-    ASSERT_NE(set, document.End());
+    EXPECT_THROW(document_.MakeSingleLineSet(nullptr), CError);
+    document_.MakeSingleLineSet("B");
+    ASSERT_TRUE(document_.RenameLineSet("B", "Bee"));
+    auto set = document_.Begin();
+    ASSERT_NE(set, document_.End());
     EXPECT_EQ(set->first, "Bee");
-    EXPECT_EQ(++set, document.End());
+    EXPECT_EQ(++set, document_.End());
 
     // A document with a data directory text keeps its paths.
     ScratchDir other;
@@ -202,7 +203,7 @@ TEST_F(GridEdit, LinesetOperations) {
     QrbJql120 with_dir;
     ASSERT_EQ(with_dir.Load(other / "grid.jql"), 1);
     EXPECT_FALSE(with_dir.PrefixDataPath("x"));
-    EXPECT_TRUE(document.PrefixDataPath("x\\"));
-    ASSERT_TRUE(document.Save(nullptr));
-    EXPECT_EQ(XPath(dir / "grid.jql", "count(//FileDirPath[text()=\"x\\sub\\deep\"])"), 1);
+    EXPECT_TRUE(document_.PrefixDataPath("x\\"));
+    ASSERT_TRUE(document_.Save(nullptr));
+    EXPECT_EQ(XPath(dir_ / "grid.jql", "count(//FileDirPath[text()=\"x\\sub\\deep\"])"), 1);
 }

@@ -4,11 +4,11 @@
 #include <map>
 #include <sstream>
 
-#include "utils/core/orlo_error.h"
 #include "gridfile/qrb_jql120.h"
 #include "gridfile/rename_log.h"
 #include "gridfile/tests/qrb_jql_fixture.h"
 #include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
 using Orlo::CError;
@@ -26,15 +26,17 @@ namespace {
 std::map<std::string, std::string> Tree(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& item : fs::recursive_directory_iterator(root))
-        if (item.is_regular_file()) files[fs::relative(item.path(), root).string()] = ReadFileBytes(item.path());
+        if (item.is_regular_file())
+            files[fs::relative(item.path(), root).string()] = ReadFileBytes(item.path());
     return files;
 }
 
 // A copy of the fixture grid folder: the grid file, the data files it names and companions beside them.
 void MakeGridFolder(const fs::path& root, const std::string& text) {
     WriteFileBytes(root / "grid.jql", text);
-    for (const char* file : {"old/LOOSE1.HD", "old/LOOSE1.DT1", "old/LOOSE1.gps", "old/L1.HD", "old/L1.DT1",
-                             "old/L1.GPS", "L2.HD", "L2.DT1", "sub/deep/LB.HD", "sub/deep/LB.DT1", "notes.txt"})
+    for (const char* file :
+         {"old/LOOSE1.HD", "old/LOOSE1.DT1", "old/LOOSE1.gps", "old/L1.HD", "old/L1.DT1", "old/L1.GPS",
+          "L2.HD", "L2.DT1", "sub/deep/LB.HD", "sub/deep/LB.DT1", "notes.txt"})
         TouchNamedFile(root / file);
 }
 
@@ -69,8 +71,8 @@ TEST(GridRename, ImportSequenceMovesIntoLineFoldersThenGivesLineNames) {
     EXPECT_EQ(line->second.count(dir / "Line 1/L1.HD"), 1u);
 
     ASSERT_TRUE(document.Modify(true, false, false, false));
-    for (const char* file : {"Loose 1/Loose 1.HD", "Loose 1/Loose 1.gps", "Line 1/Line 1.DT1", "Line 1/Line 1.GPS",
-                             "Line 2/Line 2.HD", "A_B/A_B.HD", "A_B/A_B.DT1"})
+    for (const char* file : {"Loose 1/Loose 1.HD", "Loose 1/Loose 1.gps", "Line 1/Line 1.DT1",
+                             "Line 1/Line 1.GPS", "Line 2/Line 2.HD", "A_B/A_B.HD", "A_B/A_B.DT1"})
         EXPECT_TRUE(fs::exists(dir / file)) << file;
     ASSERT_TRUE(document.Save(nullptr));
 
@@ -80,7 +82,8 @@ TEST(GridRename, ImportSequenceMovesIntoLineFoldersThenGivesLineNames) {
     int files = 0;
     for (auto s = reloaded.Begin(); s != reloaded.End(); ++s)
         for (auto l = reloaded.Begin(s); l != reloaded.End(s); ++l)
-            for (auto f = reloaded.Begin(l); f != reloaded.End(l); ++f, ++files) EXPECT_TRUE(fs::exists(f->first)) << f->first;
+            for (auto f = reloaded.Begin(l); f != reloaded.End(l); ++f, ++files)
+                EXPECT_TRUE(fs::exists(f->first)) << f->first;
     EXPECT_EQ(files, 9);
     EXPECT_NE(ReadFileBytes(dir / "grid.jql").find("<Line name=\"A_B\">"), std::string::npos);
 }
@@ -93,14 +96,16 @@ TEST(GridRename, ExportTableAndSecondOptionAlone) {
     std::map<std::string, std::string> table = {{"Line 1", "North 1.5m"}, {"Line 2", "North 2"}};
     document.SetNames(&table);
     ASSERT_TRUE(document.Modify(false, true, false, true));
-    for (const char* file : {"North 1.5m.HD", "North 1.5m.DT1", "North 1.5m.GPS", "North 2.HD", "LOOSE1.HD", "LB.DT1"})
+    for (const char* file :
+         {"North 1.5m.HD", "North 1.5m.DT1", "North 1.5m.GPS", "North 2.HD", "LOOSE1.HD", "LB.DT1"})
         EXPECT_TRUE(fs::exists(dir / file)) << file;
     ASSERT_TRUE(document.Save(nullptr));
     QrbJql120 reloaded;
     ASSERT_EQ(reloaded.Load(dir / "grid.jql"), 1);
     std::ostringstream dump;
     reloaded.Dump(dump);
-    EXPECT_NE(dump.str().find("[A][Line 1][" + (dir / "North 1.5m.HD").string() + "]"), std::string::npos) << dump.str();
+    EXPECT_NE(dump.str().find("[A][Line 1][" + (dir / "North 1.5m.HD").string() + "]"), std::string::npos)
+        << dump.str();
 }
 
 TEST(GridRename, RenameWalkAndUndoGiveBackTheTree) {
@@ -108,7 +113,9 @@ TEST(GridRename, RenameWalkAndUndoGiveBackTheTree) {
     MakeGridFolder(dir.path(), QrbJqlFixtureText());
     const auto before = Tree(dir.path());
     RenameFiles log;
-    for (const auto& [file, content] : before) log.Add(dir / file, dir / "moved" / fs::path(file).parent_path() / ("x" + fs::path(file).filename().string()));
+    for (const auto& [file, content] : before)
+        log.Add(dir / file,
+                dir / "moved" / fs::path(file).parent_path() / ("x" + fs::path(file).filename().string()));
     ASSERT_TRUE(log.Rename(nullptr, 0));
     EXPECT_NE(Tree(dir.path()), before);
     log.Restore();
@@ -153,9 +160,10 @@ TEST(GridRename, ForeignGridCannotReachOutsideItsFolder) {
     const Case cases[] = {
         {"absolute data folder is not followed", "<DataDirPath></DataDirPath>",
          "<DataDirPath>" + outside.path().string() + "</DataDirPath>", false, true, false, 0},
-        {"climbing data folder is not followed", "<DataDirPath></DataDirPath>", "<DataDirPath>..\\..</DataDirPath>",
-         false, true, true, 0},
-        {"line name climbing out", "<Line name=\"Line 2\">", "<Line name=\"../evil\">", false, true, true, -28},
+        {"climbing data folder is not followed", "<DataDirPath></DataDirPath>",
+         "<DataDirPath>..\\..</DataDirPath>", false, true, true, 0},
+        {"line name climbing out", "<Line name=\"Line 2\">", "<Line name=\"../evil\">", false, true, true,
+         -28},
         {"line name of dots", "<Line name=\"Line 2\">", "<Line name=\"..\">", true, false, false, -28},
     };
     for (const Case& c : cases) {
@@ -205,7 +213,7 @@ TEST(GridRename, EachOptionPutsTheFilesWhereItSays) {
         const char* name;
         bool a, b, c;
         const char* hd;  // where Line 1's header ends up
-        bool settled;    // a second pass finds the files in place (a folder inside the present one nests again)
+        bool settled;  // a second pass finds the files in place (a folder inside the present one nests again)
     };
     const Case cases[] = {
         {"line folder inside the present one", false, false, true, "old/Line 1/L1.HD", false},
@@ -225,12 +233,14 @@ TEST(GridRename, EachOptionPutsTheFilesWhereItSays) {
         ASSERT_EQ(reloaded.Load(dir / "grid.jql"), 1);
         std::ostringstream dump;
         reloaded.Dump(dump);
-        EXPECT_NE(dump.str().find("[A][Line 1][" + (dir / c.hd).string() + "]"), std::string::npos) << dump.str();
+        EXPECT_NE(dump.str().find("[A][Line 1][" + (dir / c.hd).string() + "]"), std::string::npos)
+            << dump.str();
         if (!c.settled) continue;
         // A second pass finds every file in place: nothing moves and no line gets a former stem.
         ASSERT_TRUE(reloaded.Modify(c.a, c.b, c.c, false));
         EXPECT_TRUE(reloaded.RenameLog().Empty());
         for (auto s = reloaded.Begin(); s != reloaded.End(); ++s)
-            for (auto l = reloaded.Begin(s); l != reloaded.End(s); ++l) EXPECT_EQ(l->first.second, "") << l->first.first;
+            for (auto l = reloaded.Begin(s); l != reloaded.End(s); ++l)
+                EXPECT_EQ(l->first.second, "") << l->first.first;
     }
 }

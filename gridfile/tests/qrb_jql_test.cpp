@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "utils/core/orlo_error.h"
 #include "gridfile/tests/qrb_jql_fixture.h"
 #include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
 using Orlo::CError;
@@ -51,18 +51,20 @@ TEST(QrbJql, LoadErrorCodes) {
     };
     const Case cases[] = {
         {"not xml", "<ORLO_JQL><Data>", -4},
-        {"other root", Replaced(Replaced(base, "<ORLO_JQL version", "<OTHER version"), "</ORLO_JQL>", "</OTHER>"), -5},
+        {"other root",
+         Replaced(Replaced(base, "<ORLO_JQL version", "<OTHER version"), "</ORLO_JQL>", "</OTHER>"), -5},
         {"no Data", Replaced(Replaced(base, "<Data version", "<Datum version"), "</Data>", "</Datum>"), -6},
         {"no DataDirPath", Replaced(base, "<DataDirPath></DataDirPath>", ""), -7},
         {"line without name", Replaced(base, "<Line name=\"Line 2\">", "<Line>"), -11},
-        {"data file without ext", Replaced(base, "name=\"L2\" seq=\"1\" ext=\"HD+DT1\"", "name=\"L2\" seq=\"1\""), -12},
-        {"position without units", Replaced(base, "normalized_file_pos=\"1\" units=\"ft\"", "normalized_file_pos=\"1\""),
-         -16},
+        {"data file without ext",
+         Replaced(base, "name=\"L2\" seq=\"1\" ext=\"HD+DT1\"", "name=\"L2\" seq=\"1\""), -12},
+        {"position without units",
+         Replaced(base, "normalized_file_pos=\"1\" units=\"ft\"", "normalized_file_pos=\"1\""), -16},
         {"lineset without name", Replaced(base, "<LineSet name=\"B\">", "<LineSet>"), -21},
-        {"folder climbing out", Replaced(base, "<FileDirPath>sub\\deep</FileDirPath>", "<FileDirPath>../../x</FileDirPath>"),
-         -12},
-        {"absolute folder", Replaced(base, "<FileDirPath>sub\\deep</FileDirPath>", "<FileDirPath>/etc</FileDirPath>"),
-         -12},
+        {"folder climbing out",
+         Replaced(base, "<FileDirPath>sub\\deep</FileDirPath>", "<FileDirPath>../../x</FileDirPath>"), -12},
+        {"absolute folder",
+         Replaced(base, "<FileDirPath>sub\\deep</FileDirPath>", "<FileDirPath>/etc</FileDirPath>"), -12},
         {"name climbing out", Replaced(base, "name=\"LB\"", "name=\"..\\..\\..\\LB\""), -12},
         {"valid", base, 0},
     };
@@ -101,7 +103,8 @@ TEST(QrbJql, GoldenDumpAndIndex) {
     std::ostringstream dump;
     document.Dump(dump);
     std::string text = dump.str();
-    for (auto at = text.find(dir.path().string()); at != std::string::npos; at = text.find(dir.path().string()))
+    for (auto at = text.find(dir.path().string()); at != std::string::npos;
+         at = text.find(dir.path().string()))
         text.replace(at, dir.path().string().size(), "<grid>");
     EXPECT_EQ(text, ReadFileBytes(fs::path(ORLO_TEST_DATA) / "qrbjql" / "grid.dump"));
 
@@ -120,7 +123,8 @@ TEST(QrbJql, GoldenDumpAndIndex) {
 
 TEST(QrbJql, LaterSequenceFilesAreLeftOutAndReported) {
     ScratchDir dir;
-    WriteFileBytes(dir / "grid.jql", Replaced(QrbJqlFixtureText(), "name=\"L2\" seq=\"1\"", "name=\"L2\" seq=\"2\""));
+    WriteFileBytes(dir / "grid.jql",
+                   Replaced(QrbJqlFixtureText(), "name=\"L2\" seq=\"1\"", "name=\"L2\" seq=\"2\""));
     QrbJql120 document;
     EXPECT_EQ(document.Load(dir / "grid.jql"), -1);
     auto set = document.Begin();
@@ -152,9 +156,8 @@ TEST(QrbJql, DataDirectoryStaysInsideTheGridFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        WriteFileBytes(dir / "grid.jql",
-                       Replaced(QrbJqlFixtureText(), "<DataDirPath></DataDirPath>",
-                                std::string("<DataDirPath>") + c.text + "</DataDirPath>"));
+        WriteFileBytes(dir / "grid.jql", Replaced(QrbJqlFixtureText(), "<DataDirPath></DataDirPath>",
+                                                  std::string("<DataDirPath>") + c.text + "</DataDirPath>"));
         QrbJql120 document;
         ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
         EXPECT_EQ(fs::path(document.DataDir()).lexically_normal(), c.expected.lexically_normal());
@@ -264,15 +267,18 @@ TEST(QrbJql, SliceSettingsVariants) {
         int gain_mode;
         double velocity;
     };
-    const std::string no_block =
-        base.substr(0, base.find("<VADRO_Mapper_Settings>")) + "</ORLO_JQL>\n";
+    const std::string no_block = base.substr(0, base.find("<VADRO_Mapper_Settings>")) + "</ORLO_JQL>\n";
     const Case cases[] = {
-        {"full depth writes no limit", Replaced(base, "<Depth_Limit units=\"ft\">10.000000</Depth_Limit>", ""), 0.0, 5, 0.12},
+        {"full depth writes no limit",
+         Replaced(base, "<Depth_Limit units=\"ft\">10.000000</Depth_Limit>", ""), 0.0, 5, 0.12},
         {"limit in metres", Replaced(base, "units=\"ft\">10.000000", "units=\"m\">10.000000"), 10.0, 5, 0.12},
-        {"user gain", Replaced(base, "<User_Gain>L</User_Gain>", "<User_Gain>U</User_Gain>"), 3.048, 13, 0.12},
-        {"automatic gain", Replaced(base, "<User_Gain>L</User_Gain>", "<User_Gain>A</User_Gain>"), 3.048, 0, 0.12},
+        {"user gain", Replaced(base, "<User_Gain>L</User_Gain>", "<User_Gain>U</User_Gain>"), 3.048, 13,
+         0.12},
+        {"automatic gain", Replaced(base, "<User_Gain>L</User_Gain>", "<User_Gain>A</User_Gain>"), 3.048, 0,
+         0.12},
         {"no gain", Replaced(base, "<Gain>Y</Gain>", "<Gain>N</Gain>"), 3.048, 0, 0.12},
-        {"velocity in feet", Replaced(base, "units=\"m/ns\">0.120000", "units=\"ft/ns\">0.5"), 3.048, 5, 0.5 * 0.3048},
+        {"velocity in feet", Replaced(base, "units=\"m/ns\">0.120000", "units=\"ft/ns\">0.5"), 3.048, 5,
+         0.5 * 0.3048},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,7 +33,8 @@ TEST(RenameLog, MovesIntoNewFoldersRemovesEmptiedSourceFolderAndRestores) {
     EXPECT_EQ(ReadFileBytes(dir / "new/deeper/Line 1.HD"), "hd");
     EXPECT_EQ(ReadFileBytes(dir / "new/deeper/Line 1.DT1"), "dt1");
     EXPECT_FALSE(fs::exists(dir / "old"));  // left empty by the moves
-    EXPECT_EQ(text, "\"" + (dir / "old/L1.DT1").string() + "\" to \"" + (dir / "new/deeper/Line 1.DT1").string() + "\"");
+    EXPECT_EQ(text, "\"" + (dir / "old/L1.DT1").string() + "\" to \"" +
+                        (dir / "new/deeper/Line 1.DT1").string() + "\"");
 
     log.Restore();
     EXPECT_EQ(ReadFileBytes(dir / "old/L1.HD"), "hd");

@@ -166,17 +166,17 @@ struct CXmlDom::Impl {
     }
 };
 
-CXmlDom::CXmlDom() : m_impl(std::make_unique<Impl>()) {}
+CXmlDom::CXmlDom() : impl_(std::make_unique<Impl>()) {}
 
 CXmlDom::~CXmlDom() = default;
 
 short CXmlDom::InitializeNewXmlFile(const char* comment, const char* rootName) {
-    Impl& d = *m_impl;
+    Impl& d = *impl_;
     if (d.doc->first_child()) return 0;
     RequireName(rootName);
     pugi::xml_node decl = d.doc->append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
-    m_bWritable = 1;
+    bWritable_ = 1;
     pugi::xml_node root = d.doc->append_child(rootName);
     if (comment && *comment) root.append_child(pugi::node_comment).set_value(comment);
     d.root = root;
@@ -185,16 +185,16 @@ short CXmlDom::InitializeNewXmlFile(const char* comment, const char* rootName) {
 }
 
 short CXmlDom::LoadFile(const char* path) {
-    Impl& d = *m_impl;
-    m_strFilePath = path ? path : "";
+    Impl& d = *impl_;
+    strFilePath_ = path ? path : "";
     // Probe for writing without creating or truncating anything.
-    int fd = ::open(m_strFilePath.c_str(), O_RDWR | O_CLOEXEC);
-    m_bWritable = fd >= 0 ? 1 : 0;
+    int fd = ::open(strFilePath_.c_str(), O_RDWR | O_CLOEXEC);
+    bWritable_ = fd >= 0 ? 1 : 0;
     if (fd >= 0) ::close(fd);
 
     std::error_code ec;
-    if (m_strFilePath.empty() || !std::filesystem::is_regular_file(m_strFilePath, ec)) return 0;
-    std::optional<std::string> bytes = ReadWholeFile(m_strFilePath);
+    if (strFilePath_.empty() || !std::filesystem::is_regular_file(strFilePath_, ec)) return 0;
+    std::optional<std::string> bytes = ReadWholeFile(strFilePath_);
     if (!bytes) return 0;
     // Files with a byte-order mark say their encoding; text that is not UTF-8 was written on Windows in
     // code page 1252.
@@ -226,24 +226,24 @@ short CXmlDom::SaveFile(const char* path) {
     if (path && *path) {
         target = path;
         std::error_code ec;
-        m_bWritable = std::filesystem::is_directory(target, ec) ? 0 : 1;
+        bWritable_ = std::filesystem::is_directory(target, ec) ? 0 : 1;
     } else {
-        if (m_strFilePath.empty()) return kXmlNoPath;
-        target = m_strFilePath;
+        if (strFilePath_.empty()) return kXmlNoPath;
+        target = strFilePath_;
     }
-    if (m_bWritable == 0) return kXmlNotWritable;
+    if (bWritable_ == 0) return kXmlNotWritable;
     // A document without a root element is not a file anyone can read back: writing it would only
     // replace a good file (say, after a failed load) by an empty one.
-    if (!m_impl->doc->document_element()) return kXmlWriteFailed;
+    if (!impl_->doc->document_element()) return kXmlWriteFailed;
 
     CAtomicFile out(target);
     if (!out.Open()) {
-        if (path && *path) m_bWritable = 0;
+        if (path && *path) bWritable_ = 0;
         return kXmlNotWritable;
     }
     try {
         AtomicWriter writer(out);
-        m_impl->doc->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        impl_->doc->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
         if (!writer.ok() || !out.Commit()) return kXmlWriteFailed;
     } catch (...) {
         return kXmlWriteFailed;
@@ -252,12 +252,12 @@ short CXmlDom::SaveFile(const char* path) {
 }
 
 short CXmlDom::MoveToRootNode() {
-    m_impl->cur = m_impl->RootElement();
+    impl_->cur = impl_->RootElement();
     return 1;
 }
 
 short CXmlDom::MoveToParentNode(const char* name) {
-    Impl& d = *m_impl;
+    Impl& d = *impl_;
     pugi::xml_node start = d.cur ? d.cur.parent() : d.RootElement();
     for (pugi::xml_node n = start; n; n = n.parent()) {
         if (NameMatches(n, name)) {
@@ -270,7 +270,7 @@ short CXmlDom::MoveToParentNode(const char* name) {
 }
 
 short CXmlDom::MoveToFirstChildNode(const char* name) {
-    Impl& d = *m_impl;
+    Impl& d = *impl_;
     for (pugi::xml_node n = d.RequireCurrent().first_child(); n; n = n.next_sibling())
         if (NameMatches(n, name)) {
             d.cur = n;
@@ -280,7 +280,7 @@ short CXmlDom::MoveToFirstChildNode(const char* name) {
 }
 
 short CXmlDom::MoveToNextSiblingNode(const char* name) {
-    Impl& d = *m_impl;
+    Impl& d = *impl_;
     for (pugi::xml_node n = d.RequireCurrent().next_sibling(); n; n = n.next_sibling())
         if (NameMatches(n, name)) {
             d.cur = n;
@@ -290,25 +290,25 @@ short CXmlDom::MoveToNextSiblingNode(const char* name) {
 }
 
 void CXmlDom::GetNodeInfo(short* hasChildren, short* hasAttributes, short* isText) const {
-    const pugi::xml_node& c = m_impl->cur;
+    const pugi::xml_node& c = impl_->cur;
     if (hasChildren) *hasChildren = c && c.first_child() ? 1 : 0;
     if (hasAttributes) *hasAttributes = c && c.type() == pugi::node_element && c.first_attribute() ? 1 : 0;
     if (isText) *isText = c && c.type() == pugi::node_pcdata ? 1 : 0;
 }
 
 std::optional<std::string> CXmlDom::NodeName() const {
-    if (!m_impl->cur) return std::nullopt;
-    return NameOf(m_impl->cur);
+    if (!impl_->cur) return std::nullopt;
+    return NameOf(impl_->cur);
 }
 
 std::optional<std::string> CXmlDom::NodeText() const {
-    pugi::xml_node t = m_impl->TextNode();
+    pugi::xml_node t = impl_->TextNode();
     if (!t) return std::nullopt;
     return std::string(t.value());
 }
 
 std::optional<std::string> CXmlDom::NodeAttribute(const std::string& name) const {
-    const pugi::xml_node& c = m_impl->cur;
+    const pugi::xml_node& c = impl_->cur;
     if (!c || c.type() != pugi::node_element) return std::nullopt;
     pugi::xml_attribute a = c.attribute(name.c_str());
     if (!a) return std::nullopt;
@@ -316,7 +316,7 @@ std::optional<std::string> CXmlDom::NodeAttribute(const std::string& name) const
 }
 
 int CXmlDom::NodeType() const {
-    switch (m_impl->cur.type()) {
+    switch (impl_->cur.type()) {
         case pugi::node_element:
             return kXmlElement;
         case pugi::node_pcdata:
@@ -338,7 +338,7 @@ int CXmlDom::NodeType() const {
 }
 
 bool CXmlDom::HasCurrentNode() const {
-    return static_cast<bool>(m_impl->cur);
+    return static_cast<bool>(impl_->cur);
 }
 
 short CXmlDom::GetNodeName(char* buffer, int* size) const {
@@ -357,14 +357,14 @@ short CXmlDom::GetNodeAttributeText(char* buffer, int* size) const {
 }
 
 short CXmlDom::SetNodeText(const char* text) {
-    pugi::xml_node t = m_impl->TextNode();
+    pugi::xml_node t = impl_->TextNode();
     if (!t) return 0;
     t.set_value(text ? text : "");
     return 1;
 }
 
 short CXmlDom::SetNodeAttributeText(const char* name, const char* value) {
-    pugi::xml_node c = m_impl->cur;
+    pugi::xml_node c = impl_->cur;
     if (!c) return 0;
     if (c.type() != pugi::node_element)
         throw CXmlDomError(kXmlPointerError, "The current node is not an element");
@@ -381,7 +381,7 @@ short CXmlDom::SetNodeAttributeText(const char* name, const char* value) {
 }
 
 short CXmlDom::AppendChildNode(const char* name) {
-    Impl& d = *m_impl;
+    Impl& d = *impl_;
     if (!d.cur) return 0;
     RequireName(name);
     d.CheckAppend(d.cur, pugi::node_element);
@@ -393,7 +393,7 @@ short CXmlDom::AppendChildNode(const char* name) {
 }
 
 short CXmlDom::AppendTextChildNode(const char* text) {
-    Impl& d = *m_impl;
+    Impl& d = *impl_;
     if (!d.cur) return 0;
     d.CheckAppend(d.cur, pugi::node_pcdata);
     pugi::xml_node n = d.cur.append_child(pugi::node_pcdata);
@@ -403,7 +403,7 @@ short CXmlDom::AppendTextChildNode(const char* text) {
 }
 
 short CXmlDom::AppendComment(const char* text) {
-    Impl& d = *m_impl;
+    Impl& d = *impl_;
     if (!d.cur) return 0;
     d.CheckAppend(d.cur, pugi::node_comment);
     pugi::xml_node n = d.cur.append_child(pugi::node_comment);
@@ -413,7 +413,7 @@ short CXmlDom::AppendComment(const char* text) {
 }
 
 short CXmlDom::RemoveCurrentNode() {
-    Impl& d = *m_impl;
+    Impl& d = *impl_;
     if (!d.cur || !d.cur.parent()) return 0;
     pugi::xml_node removed = d.cur;
     pugi::xml_node parent = removed.parent();
@@ -428,26 +428,26 @@ short CXmlDom::RemoveCurrentNode() {
 
 XmlNodeHandle CXmlDom::GetCurrentNodeHandle() {
     auto cell = std::make_unique<XmlNodeCell>();
-    cell->node = m_impl->cur;
+    cell->node = impl_->cur;
     XmlNodeHandle h = cell.get();
-    m_impl->handles.push_back(std::move(cell));
+    impl_->handles.push_back(std::move(cell));
     return h;
 }
 
 short CXmlDom::MoveToHandleNode(XmlNodeHandle handle) {
-    auto it = m_impl->Find(handle);
-    if (it == m_impl->handles.end()) return 0;
-    m_impl->cur = (*it)->node;
+    auto it = impl_->Find(handle);
+    if (it == impl_->handles.end()) return 0;
+    impl_->cur = (*it)->node;
     return 1;
 }
 
 void CXmlDom::ReleaseNodeHandle(XmlNodeHandle handle) {
-    auto it = m_impl->Find(handle);
-    if (it != m_impl->handles.end()) m_impl->handles.erase(it);
+    auto it = impl_->Find(handle);
+    if (it != impl_->handles.end()) impl_->handles.erase(it);
 }
 
 short CXmlDom::AppendNodeCopy(XmlNodeHandle handle, int deep) {
-    Impl& d = *m_impl;
+    Impl& d = *impl_;
     auto it = d.Find(handle);
     if (it == d.handles.end()) return 0;
     pugi::xml_node source = (*it)->node;
@@ -468,7 +468,7 @@ short CXmlDom::AppendNodeCopy(XmlNodeHandle handle, int deep) {
 
 std::string CXmlDom::Serialize() const {
     std::ostringstream out;
-    m_impl->doc->save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    impl_->doc->save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return out.str();
 }
 

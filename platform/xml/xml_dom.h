@@ -111,17 +111,17 @@ public:
     bool HasCurrentNode() const;
 
     /// Path of the last load (set even when it failed) and the last write probe's outcome.
-    const std::string& FilePath() const { return m_strFilePath; }
-    bool Writable() const { return m_bWritable == 1; }
+    const std::string& FilePath() const { return strFilePath_; }
+    bool Writable() const { return bWritable_ == 1; }
 
     /// The document as the save writes it (for tests and tools).
     std::string Serialize() const;
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
-    std::string m_strFilePath;
-    int m_bWritable = 0;
+    std::unique_ptr<Impl> impl_;
+    std::string strFilePath_;
+    int bWritable_ = 0;
 };
 
 }  // namespace Orlo

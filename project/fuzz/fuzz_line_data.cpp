@@ -11,8 +11,8 @@
 #include <string>
 
 #include "project/gpr_line_data.h"
-#include "utils/gpr/gprparam.h"
 #include "testing/synthetic_line.h"
+#include "utils/gpr/gprparam.h"
 
 namespace {
 
@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (std::memcmp(&record->TimeZeroPt, &time_zero, sizeof time_zero) != 0) std::abort();
             Orlo::GprLineData saved(nullptr);
             if (saved.Load(base + "_p") != 0) std::abort();
-            if (saved.TraceCount() != line.TraceCount() || saved.SampleCount() != line.SampleCount()) std::abort();
+            if (saved.TraceCount() != line.TraceCount() || saved.SampleCount() != line.SampleCount())
+                std::abort();
             const auto& a = *line.data();
             const auto& b = *saved.data();
             for (long long t = 0; t < line.TraceCount(); ++t)

@@ -4,12 +4,12 @@
 #include <limits>
 #include <vector>
 
-#include "utils/gpr/dt1_file.h"
 #include "project/gpr_line_data_files_p.h"
-#include "utils/gpr/gprparam.h"
 #include "project/tests/line_fixture.h"
-#include "utils/core/numeric.h"
 #include "project/trace_header_v1.h"
+#include "utils/core/numeric.h"
+#include "utils/gpr/dt1_file.h"
+#include "utils/gpr/gprparam.h"
 
 using namespace LineTest;
 using Orlo::CExtent;
@@ -41,8 +41,12 @@ TEST(LineFileNames, ExtensionIsReplacedOnTheLastComponent) {
         const char* path;
         const char* hd;
     } cases[] = {
-        {"/w/line07", "/w/line07.hd"}, {"/w/line07.DT1", "/w/line07.hd"}, {"a.b.c", "a.b.hd"},
-        {"set/LINE01.HD", "set/LINE01.hd"}, {"x.d/line", "x.d/line.hd"}, {"..", "...hd"},
+        {"/w/line07", "/w/line07.hd"},
+        {"/w/line07.DT1", "/w/line07.hd"},
+        {"a.b.c", "a.b.hd"},
+        {"set/LINE01.HD", "set/LINE01.hd"},
+        {"x.d/line", "x.d/line.hd"},
+        {"..", "...hd"},
         {".hidden", ".hd"},
     };
     for (const auto& c : cases) {
@@ -144,8 +148,9 @@ TEST_F(LineDataTest, CountConversionBothWays) {
     ASSERT_EQ(header.Load("H.HD"), 0);
 
     const double count = 50.0 / 32767.0;  // one count in millivolts
-    const float values[8] = {-50.0f, 50.0f, 60.0f, -60.0f, float(0.46 * count), float(0.51 * count),
-                             float(-0.51 * count), std::nanf("")};
+    const float values[8] = {
+        -50.0f,       50.0f, 60.0f, -60.0f, float(0.46 * count), float(0.51 * count), float(-0.51 * count),
+        std::nanf("")};
     const int16_t expected[8] = {-32767, 32767, 32767, -32767, 0, 1, -1, -32768};
     auto array = std::make_shared<SampleArray>(boost::extents[1][8]);
     for (int i = 0; i < 8; ++i) (*array)[0][i] = values[i];
@@ -218,8 +223,8 @@ TEST_F(LineDataTest, LargeLineConvertsEveryValueAsTheSharedFunctions) {
         values.insert(values.end(), {half, std::nextafter(half, 100.0f), std::nextafter(half, -100.0f)});
     }
     for (float v : {50.0f, -50.0f, 50.001f, -50.001f, 1e9f, -1e9f, 0.0f, -0.0f}) values.push_back(v);
-    values.insert(values.end(), {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                                 std::nanf("")});
+    values.insert(values.end(), {std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::nanf("")});
     float* out = data.data();
     for (std::size_t i = 0; i < data.num_elements(); ++i) out[i] = values[i % values.size()];
     ASSERT_EQ(line->Save("BIG_q", nullptr), 0);

@@ -1,10 +1,10 @@
 // Processing parameters and their mapping onto the header.
 #include <cmath>
 
-#include "utils/gpr/gpr_desati.h"
-#include "utils/gpr/gprparam.h"
 #include "project/tests/line_fixture.h"
 #include "utils/core/orlo_error.h"
+#include "utils/gpr/gpr_desati.h"
+#include "utils/gpr/gprparam.h"
 
 using namespace LineTest;
 using Orlo::GprLineData;
@@ -116,7 +116,8 @@ TEST_F(LineDataTest, AccessorsWithoutHeader) {
             EXPECT_EQ(e.Code(), -100);
             EXPECT_EQ(e.Severity(), 6);
             EXPECT_STREQ(e.Source(), "gpr_line_data");
-            EXPECT_EQ(std::string(e.what()), std::string("No _params in GprLineData in call to ") + name + "()");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("No _params in GprLineData in call to ") + name + "()");
         }
     }
     try {

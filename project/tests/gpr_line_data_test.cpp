@@ -1,11 +1,11 @@
 // The object itself: construction, sharing, extents and their resizing, destinations.
 #include <cstring>
 
-#include "utils/gpr/dt1_file.h"
-#include "utils/gpr/gprparam.h"
 #include "project/tests/line_fixture.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
+#include "utils/gpr/dt1_file.h"
+#include "utils/gpr/gprparam.h"
 
 using namespace LineTest;
 using Orlo::CExtent;

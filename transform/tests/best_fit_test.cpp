@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "utils/core/position.h"
 #include "transform/transform_matrix_2d.h"
+#include "utils/core/position.h"
 
 namespace {
 

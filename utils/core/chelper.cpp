@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "utils/files/encoding.h"
 #include "utils/core/numeric.h"
+#include "utils/files/encoding.h"
 
 namespace Orlo {
 namespace {

@@ -32,8 +32,8 @@ public:
     /// positions in `unit`; the two flags are passed on to the implementation.
     virtual int AddLine(const std::filesystem::path& line, const std::string& name,
                         std::list<std::filesystem::path>& files, MessengerPtr messenger,
-                        std::pair<int, char>* status, const IPosition* start, const IPosition* end, bool flag1,
-                        bool flag2, Enum<UNIT_TYPE> unit) const = 0;
+                        std::pair<int, char>* status, const IPosition* start, const IPosition* end,
+                        bool flag1, bool flag2, Enum<UNIT_TYPE> unit) const = 0;
 };
 
 }  // namespace Orlo

@@ -116,10 +116,10 @@ bool CMeasure::Equals(const SMeasure& a, const SMeasure& b, double tolerance) {
 
 bool CMeasure::SetMeasure(double value, Enum<UNIT_TYPE> unit) {
     if (!IsValidUnit(unit)) {
-        measure = SMeasure(0.0, UNIT_TYPE::NONE);
+        measure_ = SMeasure(0.0, UNIT_TYPE::NONE);
         return false;
     }
-    measure = SMeasure(value, unit);
+    measure_ = SMeasure(value, unit);
     return true;
 }
 

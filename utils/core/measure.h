@@ -194,7 +194,7 @@ public:
         double factor;
     };
 
-    CMeasure() : measure(0.0, UNIT_TYPE::NONE) {}
+    CMeasure() : measure_(0.0, UNIT_TYPE::NONE) {}
     CMeasure(const CMeasure&) = default;
     CMeasure& operator=(const CMeasure&) = default;
     virtual ~CMeasure() = default;
@@ -211,10 +211,10 @@ public:
     static constexpr bool IsValidUnit(Enum<UNIT_TYPE> unit) {
         return unit == UNIT_TYPE::NONE || IsDistanceUnit(unit) || IsTimeUnit(unit) || IsSpeedUnit(unit);
     }
-    bool IsDistanceUnit() const { return IsDistanceUnit(measure.units); }
-    bool IsTimeUnit() const { return IsTimeUnit(measure.units); }
-    bool IsImperialUnit() const { return IsImperialUnit(measure.units); }
-    bool IsSpeedUnit() const { return IsSpeedUnit(measure.units); }
+    bool IsDistanceUnit() const { return IsDistanceUnit(measure_.units); }
+    bool IsTimeUnit() const { return IsTimeUnit(measure_.units); }
+    bool IsImperialUnit() const { return IsImperialUnit(measure_.units); }
+    bool IsSpeedUnit() const { return IsSpeedUnit(measure_.units); }
 
     // Names.
     /// "m", "ft/ns", ...; the empty text for NONE and anything invalid.
@@ -223,7 +223,7 @@ public:
     /// which is what line headers rely on ("meters", "feet", "nanoseconds"); strict parsing accepts only
     /// the exact symbol, in any case.
     static Enum<UNIT_TYPE> StringToUnit(std::string text, bool strict);
-    std::string GetUnitSymbol() const { return UnitToString(measure.units); }
+    std::string GetUnitSymbol() const { return UnitToString(measure_.units); }
 
     // Conversion.
     /// factor such that value_in_to = value_in_from * factor. NONE on either side gives 1. Returns false
@@ -255,19 +255,19 @@ public:
         if (!GetConversionFactor(m.units, to, factor)) return S2DMeasure(0.0, 0.0, to);
         return S2DMeasure(m.x * factor, m.y * factor, to);
     }
-    SMeasure ConvertTo(Enum<UNIT_TYPE> to) const { return ConvertTo(measure, to); }
+    SMeasure ConvertTo(Enum<UNIT_TYPE> to) const { return ConvertTo(measure_, to); }
 
     /// Same units: tolerance > |a - b|; a NONE on one side only: false; else a converted into b's unit.
     static bool Equals(const SMeasure& a, const SMeasure& b, double tolerance);
 
     // The held measure.
-    SMeasure GetMeasure() const { return measure; }
+    SMeasure GetMeasure() const { return measure_; }
     /// Stores the measure when the unit is valid; otherwise stores 0 in NONE and returns false.
     bool SetMeasure(double value, Enum<UNIT_TYPE> unit);
     bool SetMeasure(const SMeasure& m) { return SetMeasure(m.value, m.units); }
 
 protected:
-    SMeasure measure;
+    SMeasure measure_;
 
 private:
     static constexpr uint32_t kBaseUnits = 12;

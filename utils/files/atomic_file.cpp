@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 CAtomicFile::CAtomicFile(fs::path target, bool replace) : target_(std::move(target)), replace_(replace) {}
 
-CAtomicFile::~CAtomicFile() { Abort(); }
+CAtomicFile::~CAtomicFile() {
+    Abort();
+}
 
 bool CAtomicFile::Fail(int err) {
     if (!error_) error_ = std::error_code(err, std::generic_category());

@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "utils/files/atomic_file.h"
 #include "utils/core/file_type.h"
+#include "utils/files/atomic_file.h"
 #include "utils/files/text_mode.h"
 
 namespace Orlo {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/files/atomic_file.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/atomic_file.h"
 
 namespace Orlo {
 

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/files/encoding.h"
 #include "utils/core/chelper.h"
+#include "utils/files/encoding.h"
 
 namespace Orlo {
 

@@ -9,15 +9,15 @@
 #include <fstream>
 #include <string>
 
-#include "utils/gpr/dt1_file.h"
 #include "testing/synthetic_line.h"
+#include "utils/gpr/dt1_file.h"
 
 namespace {
 
 std::string g_file;
 
-void WriteSeed(const std::filesystem::path& dir, const char* name, const Orlo::Testing::SyntheticLineOptions& o,
-               int32_t extra) {
+void WriteSeed(const std::filesystem::path& dir, const char* name,
+               const Orlo::Testing::SyntheticLineOptions& o, int32_t extra) {
     std::string bytes(8, '\0');
     const uint32_t t = o.traces, s = o.samples;
     std::memcpy(&bytes[0], &t, 4);
@@ -31,7 +31,8 @@ void WriteSeed(const std::filesystem::path& dir, const char* name, const Orlo::T
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_file = (std::filesystem::temp_directory_path() / ("fuzz_dt1_" + std::to_string(getpid()) + ".dt1")).string();
+    g_file =
+        (std::filesystem::temp_directory_path() / ("fuzz_dt1_" + std::to_string(getpid()) + ".dt1")).string();
     if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         Orlo::Testing::SyntheticLineOptions o;
         o.traces = 6;

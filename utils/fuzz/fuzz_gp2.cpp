@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "utils/gps/gps_file_v2.h"
-#include "utils/core/orlo_error.h"
-#include "utils/gps/position_set.h"
 #include "testing/synthetic_gps.h"
+#include "utils/core/orlo_error.h"
+#include "utils/gps/gps_file_v2.h"
+#include "utils/gps/position_set.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ bool SameRecords(const Orlo::GpsFileV2& a, const Orlo::GpsFileV2& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_file = (std::filesystem::temp_directory_path() / ("fuzz_gp2_" + std::to_string(getpid()) + ".gp2")).string();
+    g_file =
+        (std::filesystem::temp_directory_path() / ("fuzz_gp2_" + std::to_string(getpid()) + ".gp2")).string();
     if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         const std::filesystem::path d(dir);
         Orlo::Testing::SyntheticGpsOptions o;
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (file.Save(g_file.c_str(), true)) {
             Orlo::GpsFileV2 again;
             if (!again.Load(g_file.c_str(), true)) std::abort();
-            // Saving drops a repeat of a sentence already written for the previous trace; the rest comes back.
+            // Saving drops a repeat of a sentence already written for the previous trace; the rest comes
+            // back.
             if (again.Size() > file.Size()) std::abort();
             Orlo::GpsFileV2 twice;
             if (again.Save(g_file.c_str(), true) &&
@@ -69,12 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Orlo::PositionList positions;
     std::istringstream in2(bytes);
     const double latency = 0.5, zero = 0.0, width = 1.0, offset = 0.3;
-    const int count = Orlo::IPositionSet::GetPositionData(in2, &positions, true, latency, offset, offset, zero,
-                                                          width);
+    const int count =
+        Orlo::IPositionSet::GetPositionData(in2, &positions, true, latency, offset, offset, zero, width);
     if (count < 0 || positions.size() > static_cast<size_t>(count)) std::abort();
     // Without the validity test, fixes without usable numbers reach smoothing and offsetting as well.
     Orlo::PositionList all;
     std::istringstream in3(bytes);
-    if (Orlo::IPositionSet::GetPositionData(in3, &all, false, zero, offset, offset, zero, width) < 0) std::abort();
+    if (Orlo::IPositionSet::GetPositionData(in3, &all, false, zero, offset, offset, zero, width) < 0)
+        std::abort();
     return 0;
 }

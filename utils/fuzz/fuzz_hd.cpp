@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "utils/gpr/gprparam.h"
-#include "utils/core/position.h"
 #include "testing/synthetic_line.h"
+#include "utils/core/position.h"
+#include "utils/gpr/gprparam.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         o.comments = {"GAIN 3", "CMP VELOCITY ANALYSIS", "SOURCE DATA FILE = x.dt1"};
         Seed(dir, "full.hd", o,
              "SIGNAL SATURATION CORRECTION APPLIED\r\nTRACES TOPO SHIFTED. VELOCITY = 0.100000 mDATUM = "
-             "12.000000 m\r\nELEVATION DATA ENTERED : MAX = 3 MIN = 1\r\nX Y Z POSITIONS ADDED - UTM Zone 17T\r\n");
+             "12.000000 m\r\nELEVATION DATA ENTERED : MAX = 3 MIN = 1\r\nX Y Z POSITIONS ADDED - UTM Zone "
+             "17T\r\n");
     }
     return 0;
 }

@@ -8,14 +8,16 @@
 #include <sstream>
 #include <string>
 
-#include "utils/gps/cgps.h"
 #include "testing/synthetic_gps.h"
+#include "utils/gps/cgps.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         const std::filesystem::path d(dir);
         int n = 0;
-        auto seed = [&](const std::string& text) { std::ofstream(d / ("seed_" + std::to_string(n++))) << text; };
+        auto seed = [&](const std::string& text) {
+            std::ofstream(d / ("seed_" + std::to_string(n++))) << text;
+        };
         seed(Orlo::Testing::GgaSentence(45319, 48.1173, 11.516666, 545.4));
         seed(Orlo::Testing::GgaSentence(86399.99, -33.9, -70.5, -12.0, 2, 12, 1.2, -20.1));
         seed("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,F,46.9,F,,*47");
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const double lon = gps.Longtitude(0);
         if (std::isfinite(lon) && (lon > 180.0 + 1e-9 || lon < -180.0 - 1e-9)) std::abort();
     }
-    for (auto format : {Orlo::GPS_FORMAT_UTM, Orlo::GPS_FORMAT_DMS, Orlo::GPS_FORMAT_DDM, Orlo::GPS_FORMAT_DD}) {
+    for (auto format :
+         {Orlo::GPS_FORMAT_UTM, Orlo::GPS_FORMAT_DMS, Orlo::GPS_FORMAT_DDM, Orlo::GPS_FORMAT_DD}) {
         gps.OutputFormat(format);
         std::ostringstream out;
         out << gps;

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "utils/core/file_type.h"
 #include "utils/files/csv_file.h"
 #include "utils/files/file_header_v2.h"
-#include "utils/core/file_type.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {

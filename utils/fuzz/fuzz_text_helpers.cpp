@@ -7,8 +7,8 @@
 #include <string>
 
 #include "utils/core/chelper.h"
-#include "utils/files/encoding.h"
 #include "utils/core/file_type.h"
+#include "utils/files/encoding.h"
 #include "utils/files/stored_path.h"
 #include "utils/files/text_mode.h"
 

@@ -353,8 +353,7 @@ int32_t CdpWriteFile(const ClvrDataPtr* p, const char* path, int32_t byteCount) 
 int CdpLoadDT1(ClvrDataPtr* p, const char* path, int32_t traces, int32_t samples) {
     if (!p) return -9999;
     CdpRelease(p);
-    if (traces <= 0 || samples < 0 ||
-        int64_t(traces) * (int64_t(samples) + 64) * 2 > kMaxBlockBytes)
+    if (traces <= 0 || samples < 0 || int64_t(traces) * (int64_t(samples) + 64) * 2 > kMaxBlockBytes)
         return -9999;
     if (!CdpAllocate(p, 2, -64, samples - 1, 0, traces - 1, 0, 0, 0)) return -9999;
     int32_t error = 0;

@@ -20,7 +20,8 @@ constexpr int32_t kHeaderWords = 64;
 // Nearest integer as floor(value + 0.5); false for values no trace or sample index can have.
 bool NearestIndex(double value, int32_t& out) {
     double r = std::floor(value + 0.5);
-    if (!(r >= double(std::numeric_limits<int32_t>::min()) && r <= double(std::numeric_limits<int32_t>::max())))
+    if (!(r >= double(std::numeric_limits<int32_t>::min()) &&
+          r <= double(std::numeric_limits<int32_t>::max())))
         return false;
     out = int32_t(r);
     return true;
@@ -28,7 +29,9 @@ bool NearestIndex(double value, int32_t& out) {
 
 }  // namespace
 
-CDT1File::CDT1File() { CdpClear(&buffer_); }
+CDT1File::CDT1File() {
+    CdpClear(&buffer_);
+}
 
 CDT1File::~CDT1File() {
     CdpRelease(&buffer_);
@@ -129,10 +132,11 @@ int CDT1File::Load(const char* path, int64_t traces, int64_t samples) {
     if (r != 0 && r != 2) return fail(-2);
     if (r == 2) {
         char text[256];
-        std::snprintf(text, sizeof text,
-                      "Number of data points in .DT1 file exceeds \"Traces x Points per Trace\" defined in .HD "
-                      "file.\nOnly %d traces will be loaded\nNote: File maybe corrupted.",
-                      int(traces));
+        std::snprintf(
+            text, sizeof text,
+            "Number of data points in .DT1 file exceeds \"Traces x Points per Trace\" defined in .HD "
+            "file.\nOnly %d traces will be loaded\nNote: File maybe corrupted.",
+            int(traces));
         loadWarning_ = text;
     }
     fileName_ = file;
@@ -140,9 +144,13 @@ int CDT1File::Load(const char* path, int64_t traces, int64_t samples) {
     return 0;
 }
 
-int32_t CDT1File::TrcCnt() { return buffer_.view.axes[1].last - buffer_.view.axes[1].first + 1; }
+int32_t CDT1File::TrcCnt() {
+    return buffer_.view.axes[1].last - buffer_.view.axes[1].first + 1;
+}
 
-int32_t CDT1File::SmpCnt() { return buffer_.view.axes[0].last - buffer_.view.axes[0].first - 63; }
+int32_t CDT1File::SmpCnt() {
+    return buffer_.view.axes[0].last - buffer_.view.axes[0].first - 63;
+}
 
 bool CDT1File::GetRawData(int16_t& out, int32_t trace, int32_t sample) const {
     if (trace < 0 || !CdpSetPos(&buffer_, sample, trace, 0)) return false;
@@ -171,7 +179,9 @@ bool CDT1File::AllocateBuffer(int32_t elementSize, int32_t traces, int32_t sampl
     return buffer_.block && buffer_.cursor;
 }
 
-void CDT1File::ReleaseBuffer() { CdpRelease(&buffer_); }
+void CDT1File::ReleaseBuffer() {
+    CdpRelease(&buffer_);
+}
 
 Orlo::SFiducialData CDT1File::GetFiducial(int32_t index) const {
     if (index < 0 || index >= GetFiducialCount()) return {};

@@ -86,8 +86,7 @@ public:
     SDT1TraceHeader* GetTraceHdrPtr(double trace);
     /// Any other integer type (long, size_t...): null outside the 32-bit range.
     template <class I>
-    requires std::is_integral_v<I>
-    SDT1TraceHeader* GetTraceHdrPtr(I trace) {
+    requires std::is_integral_v<I> SDT1TraceHeader* GetTraceHdrPtr(I trace) {
         return std::in_range<int32_t>(trace) ? GetTraceHdrPtr(int32_t(trace)) : nullptr;
     }
     template <class I>

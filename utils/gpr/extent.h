@@ -49,7 +49,8 @@ public:
 
     /// Copies the other's four values through the setters.
     void Set(const IExtent& other) {
-        SetExtents(other.TraceIdxBegin(), other.TraceIdxLast(), other.SampleIdxBegin(), other.SampleIdxLast());
+        SetExtents(other.TraceIdxBegin(), other.TraceIdxLast(), other.SampleIdxBegin(),
+                   other.SampleIdxLast());
     }
     bool SetExtents(T trace_begin, T trace_last, T sample_begin, T sample_last) {
         SampleIdxBegin(sample_begin);

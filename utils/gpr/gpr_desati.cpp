@@ -29,7 +29,8 @@ double Depth2FlightTime(double depth, double velocity, double separation) {
     return 2.0 * std::sqrt(depth * depth + (separation / 2) * (separation / 2)) / velocity;
 }
 
-double SampleIdx2Depth(double sampleIdx, double velocity, double separation, double interval, double timeZeroPt) {
+double SampleIdx2Depth(double sampleIdx, double velocity, double separation, double interval,
+                       double timeZeroPt) {
     const double t = SampleIdx2FlightTime(sampleIdx, separation, interval, timeZeroPt);
     const double d = FlightTime2Depth(t, velocity, separation);
     if (t > 0) return d;

@@ -17,7 +17,8 @@ double FlightTime2SampleIdx(double flightTime, double separation, double interva
 double FlightTime2Depth(double flightTime, double velocity, double separation);
 /// Two-way time to a reflector at that depth (its sign is lost).
 double Depth2FlightTime(double depth, double velocity, double separation);
-double SampleIdx2Depth(double sampleIdx, double velocity, double separation, double interval, double timeZeroPt);
+double SampleIdx2Depth(double sampleIdx, double velocity, double separation, double interval,
+                       double timeZeroPt);
 double Depth2SampleIdx(double depth, double velocity, double separation, double interval, double timeZeroPt);
 
 }  // namespace Orlo::GPRDeSaTi

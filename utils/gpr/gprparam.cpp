@@ -10,12 +10,12 @@
 #include <iomanip>
 #include <sstream>
 
-#include "utils/files/atomic_file.h"
 #include "utils/core/chelper.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/path_lookup.h"
 #include "utils/core/position.h"
+#include "utils/files/atomic_file.h"
+#include "utils/files/path_lookup.h"
 #include "utils/files/text_mode.h"
 
 namespace Orlo {
@@ -33,7 +33,9 @@ int32_t CInt(const std::string& text) {
     return int32_t(uint32_t(uint64_t(v)));
 }
 
-double CNum(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+double CNum(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
 
 // The number after a label inside a value, 0 when the label is missing.
 double NumberAfter(const std::string& value, const char* label) {
@@ -128,7 +130,9 @@ const GprLineStruct GprParam::translateArray[37] = {
 // ---- SGprParam ------------------------------------------------------------------------------------
 
 namespace {
-bool Same(const SMeasure& a, const SMeasure& b) { return a.value == b.value && a.units == b.units; }
+bool Same(const SMeasure& a, const SMeasure& b) {
+    return a.value == b.value && a.units == b.units;
+}
 }  // namespace
 
 bool operator==(const SGprParam& a, const SGprParam& b) {
@@ -150,7 +154,9 @@ bool operator==(const SGprParam& a, const SGprParam& b) {
            a.LastPreLine == b.LastPreLine;
 }
 
-bool operator!=(const SGprParam& a, const SGprParam& b) { return !(a == b); }
+bool operator!=(const SGprParam& a, const SGprParam& b) {
+    return !(a == b);
+}
 
 // ---- GprParamItem ---------------------------------------------------------------------------------
 
@@ -202,7 +208,9 @@ int GprParamItem::Write(GprParam& header) {
 
 // ---- GprParam -------------------------------------------------------------------------------------
 
-GprParam::GprParam() : record_(std::make_shared<SGprParam>()) { GprClear(); }
+GprParam::GprParam() : record_(std::make_shared<SGprParam>()) {
+    GprClear();
+}
 
 GprParam::GprParam(const GprParam& other)
     : record_(std::make_shared<SGprParam>(other.loaded_ ? *other.record_ : SGprParam())),
@@ -227,7 +235,9 @@ GprParam& GprParam::operator=(const GprParam& other) {
     return *this;
 }
 
-GprParam::~GprParam() { CloseFile(); }
+GprParam::~GprParam() {
+    CloseFile();
+}
 
 void GprParam::CloseFile() {
     file_.rdbuf(nullptr);
@@ -341,8 +351,9 @@ int GprParam::Read() {
     }
 
     const auto setAllUnits = [&r](Enum<UNIT_TYPE> u) {
-        for (SMeasure* m : {&r.StartPosition, &r.FinalPosition, &r.StepSizeUsed, &r.ExtraMeasure1, &r.ExtraMeasure2,
-                            &r.ExtraMeasure3, &r.AntennaSeparation, &r.TopoDatum, &r.TopoVelocity})
+        for (SMeasure* m :
+             {&r.StartPosition, &r.FinalPosition, &r.StepSizeUsed, &r.ExtraMeasure1, &r.ExtraMeasure2,
+              &r.ExtraMeasure3, &r.AntennaSeparation, &r.TopoDatum, &r.TopoVelocity})
             m->units = u;
         r.Elevation.units = u;
     };
@@ -465,14 +476,16 @@ void GprParam::WriteText(std::ostream& out) const {
     line(Keyed(GPT_PULSER_VOLTAGE, Num(r.PulserVoltage)));
     line(Keyed(GPT_NUM_STACKS, std::to_string(r.NumStacks)));
     line(Keyed(GPT_SURVEY_MODE, r.SurveyMode));
-    if (!ApproximatelyEqual(r.OdometerCal, 0.0, DBL_EPSILON)) line(Keyed(GPT_ODOMETER_CAL, Num(r.OdometerCal)));
+    if (!ApproximatelyEqual(r.OdometerCal, 0.0, DBL_EPSILON))
+        line(Keyed(GPT_ODOMETER_CAL, Num(r.OdometerCal)));
     if (!r.StackingType.empty()) line(Keyed(GPT_STACKING_TYPE, r.StackingType));
     if (r.DewowApplied) line(GetKey(GPT_DEWOW));
     if (r.TopoShifted)
         line(std::string(GetKey(GPT_TOPO_SHIFTED)) + ". VELOCITY = " + r.TopoVelocity.Show() +
              "DATUM = " + r.TopoDatum.Show());
     if (r.Elevation.X(UNIT_TYPE::METER) != 0 || r.Elevation.Y(UNIT_TYPE::METER) != 0)
-        line(std::string(GetKey(GPT_ELEVATION)) + " : MAX = " + Num(r.Elevation.x) + " MIN = " + Num(r.Elevation.y));
+        line(std::string(GetKey(GPT_ELEVATION)) + " : MAX = " + Num(r.Elevation.x) +
+             " MIN = " + Num(r.Elevation.y));
     if (r.GpsType == GPS_UTM) line(std::string(GetKey(GPT_POSITIONS_ADDED)) + " - UTM Zone " + r.UtmZone);
     if (r.GpsType == GPS_LATLONG) line(std::string(GetKey(GPT_POSITIONS_ADDED)) + " - LatLong");
     // Instrument lines ("COLLECTED BY = ...", batteries, merges) are kept through every rewrite.
@@ -518,19 +531,33 @@ int GprParam::Save(std::string path, StorageType storage) {
     return 0;
 }
 
-std::shared_ptr<SGprParam> GprParam::GetGprParam() { return loaded_ ? record_ : nullptr; }
+std::shared_ptr<SGprParam> GprParam::GetGprParam() {
+    return loaded_ ? record_ : nullptr;
+}
 
-std::shared_ptr<const SGprParam> GprParam::GetGprParam() const { return loaded_ ? record_ : nullptr; }
+std::shared_ptr<const SGprParam> GprParam::GetGprParam() const {
+    return loaded_ ? record_ : nullptr;
+}
 
-double GprParam::TimeSamplingInterval() const { return record_->TimeWindow_ns / double(record_->PtsPerTrace); }
+double GprParam::TimeSamplingInterval() const {
+    return record_->TimeWindow_ns / double(record_->PtsPerTrace);
+}
 
-double GprParam::Nyquist_MHz() const { return 500.0 / TimeSamplingInterval(); }
+double GprParam::Nyquist_MHz() const {
+    return 500.0 / TimeSamplingInterval();
+}
 
-double GprParam::FirstBreakTime() const { return (record_->TimeZeroPt - 1.0) * record_->SampleInterval_ns; }
+double GprParam::FirstBreakTime() const {
+    return (record_->TimeZeroPt - 1.0) * record_->SampleInterval_ns;
+}
 
-double GprParam::StartPos(Enum<UNIT_TYPE> unit) const { return record_->StartPosition(unit); }
+double GprParam::StartPos(Enum<UNIT_TYPE> unit) const {
+    return record_->StartPosition(unit);
+}
 
-double GprParam::StepSize(Enum<UNIT_TYPE> unit) const { return record_->StepSizeUsed(unit); }
+double GprParam::StepSize(Enum<UNIT_TYPE> unit) const {
+    return record_->StepSizeUsed(unit);
+}
 
 double GprParam::EndPos(Enum<UNIT_TYPE> unit) const {
     // A line without traces ends where it starts; (0 - 1) must not wrap to four billion steps.
@@ -557,7 +584,9 @@ GprParam& GprParam::SetElevation(double minimum, double maximum, Enum<UNIT_TYPE>
     return *this;
 }
 
-void GprParam::AddDewow() { record_->DewowApplied = true; }
+void GprParam::AddDewow() {
+    record_->DewowApplied = true;
+}
 
 void GprParam::MakeCMPAnalyzed(Enum<UNIT_TYPE> velocityUnit) {
     const Enum<UNIT_TYPE> mPerNs(65544), ftPerNs(327688);  // m/ns, ft/ns

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "utils/gpr/dt1_file.h"
 #include "utils/core/orlo_error.h"
+#include "utils/gpr/dt1_file.h"
 
 namespace Orlo {
 
@@ -17,7 +17,9 @@ namespace {
 constexpr const char* kSource = "i_gpr_line_data";
 
 /// The debugger output of the suite: the diagnostic stream, which the log collects.
-void DebugOutput(const std::string& text) { std::clog << text << std::flush; }
+void DebugOutput(const std::string& text) {
+    std::clog << text << std::flush;
+}
 
 template <typename T>
 T FieldAt(const SDT1TraceHeader& header, std::size_t offset) {
@@ -75,9 +77,11 @@ void IGprLineData::DumpTraceHeader(const SDT1TraceHeader& h, const std::string& 
     DebugOutput(s.str());
 }
 
-void IGprLineData::DumpTraceHeader(const ConstTraceHeaderView& headers, long long trace, const std::string& title) {
+void IGprLineData::DumpTraceHeader(const ConstTraceHeaderView& headers, long long trace,
+                                   const std::string& title) {
     const long long first = headers.index_bases()[0];
-    Require(trace >= first && trace < first + static_cast<long long>(headers.shape()[0]) && headers.shape()[1] >= 128,
+    Require(trace >= first && trace < first + static_cast<long long>(headers.shape()[0]) &&
+                headers.shape()[1] >= 128,
             "trace outside the trace headers");
     SDT1TraceHeader header;
     char* bytes = reinterpret_cast<char*>(&header);
@@ -128,8 +132,8 @@ void IGprLineData::DumpTrace(const std::vector<const IGprLineData*>& lines, long
             if (k > 0) row << '\t';
             const IGprLineData& line = *lines[k];
             const SampleArray* array = arrays[k].get();
-            const bool inside = array && array->num_dimensions() == 2 && InRange(*array, 0, trace) &&
-                                InRange(*array, 1, j);
+            const bool inside =
+                array && array->num_dimensions() == 2 && InRange(*array, 0, trace) && InRange(*array, 1, j);
             if ((k > 0 && (j < line.SampleIdxBegin() || j > line.SampleIdxLast())) || !inside)
                 row << "n/a";
             else
@@ -152,6 +156,8 @@ void IGprLineData::DumpTrace(const IGprLineData& a, const IGprLineData& b, long 
     DumpTrace({&a, &b}, trace, title);
 }
 
-void IGprLineData::DumpTrace(long long trace, const std::string& title) const { DumpTrace({this}, trace, title); }
+void IGprLineData::DumpTrace(long long trace, const std::string& title) const {
+    DumpTrace({this}, trace, title);
+}
 
 }  // namespace Orlo

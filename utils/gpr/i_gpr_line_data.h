@@ -91,14 +91,17 @@ public:
 
     // Debugging dumps, written to the diagnostic stream. Trace numbers must lie within the headers.
     static void DumpTraceHeader(const SDT1TraceHeader& header, const std::string& title);
-    static void DumpTraceHeader(const ConstTraceHeaderView& headers, long long trace, const std::string& title);
+    static void DumpTraceHeader(const ConstTraceHeaderView& headers, long long trace,
+                                const std::string& title);
     static void DumpTraceHeader(const IGprLineData& line, long long trace, const std::string& title);
     void DumpTraceHeader(long long trace, const std::string& title) const;
     /// Dumps the first, middle and last trace headers of the line.
     void TripleDumpTraceHeaders(const std::string& title) const;
     /// Prints one trace of several lines side by side, sample by sample.
-    static void DumpTrace(const std::vector<const IGprLineData*>& lines, long long trace, const std::string& title);
-    static void DumpTrace(const IGprLineData& a, const IGprLineData& b, long long trace, const std::string& title);
+    static void DumpTrace(const std::vector<const IGprLineData*>& lines, long long trace,
+                          const std::string& title);
+    static void DumpTrace(const IGprLineData& a, const IGprLineData& b, long long trace,
+                          const std::string& title);
     void DumpTrace(long long trace, const std::string& title) const;
 };
 

@@ -87,9 +87,13 @@ int CRawGprLine::GetDataCdp(ClvrDataPtr& out, const Clvr3DDataAxis* requested, c
     return status == 1 ? 0 : status;
 }
 
-bool CRawGprLine::SourceChanged(const void*) const { return fileName_.empty(); }
+bool CRawGprLine::SourceChanged(const void*) const {
+    return fileName_.empty();
+}
 
-unsigned int CRawGprLine::EdgeEffect(bool) const { return 0; }
+unsigned int CRawGprLine::EdgeEffect(bool) const {
+    return 0;
+}
 
 bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, int32_t trace) {
     return FillGPS(pos, traces_.GetTraceHdrPtr(trace));

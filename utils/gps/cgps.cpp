@@ -13,11 +13,11 @@
 #include <any>
 #include <boost/token_functions.hpp>
 
-#include "utils/files/csv_file.h"
-#include "utils/gps/ll2utm.h"
+#include "utils/core/measure.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
-#include "utils/core/measure.h"
+#include "utils/files/csv_file.h"
+#include "utils/gps/ll2utm.h"
 
 namespace Orlo {
 
@@ -27,10 +27,14 @@ constexpr const char* kSource = "cgps";
 constexpr const char* kZoneLetters = "CDEFGHJKLMNPQRSTUVWX";
 const Enum<UNIT_TYPE> kMeter(UNIT_TYPE::METER);
 
-int EllipsoidOrDefault(int ellipsoid) { return ellipsoid == 0 ? kWgs84Ellipsoid : ellipsoid; }
+int EllipsoidOrDefault(int ellipsoid) {
+    return ellipsoid == 0 ? kWgs84Ellipsoid : ellipsoid;
+}
 
 /// A number as atof reads it: leading blanks, then as much as forms a number; 0 when there is none.
-double ReadDouble(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+double ReadDouble(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
 
 /// An integer as atoi reads it, kept within the 32-bit range.
 int ReadInt(const std::string& text) {
@@ -45,7 +49,9 @@ std::string Field(const char* text, std::size_t first, std::size_t count) {
     return std::string(text + first, std::min(count, len - first));
 }
 
-bool HasFoot(const std::string& unit) { return unit.find_first_of("Ff") != std::string::npos; }
+bool HasFoot(const std::string& unit) {
+    return unit.find_first_of("Ff") != std::string::npos;
+}
 
 }  // namespace
 
@@ -74,7 +80,9 @@ CGps::CGps(const SUTM& utm) : CGps(utm.northing, utm.easting, utm.zone, utm.lett
 CGps::CGps(const IPosition& position, EGPSFormat format)
     : Position<double>(position), internal_format_(format), output_format_(GPS_FORMAT_DD) {}
 
-CGps::CGps(const CGps& other) : IGPS(), Position<double>() { Copy(other); }
+CGps::CGps(const CGps& other) : IGPS(), Position<double>() {
+    Copy(other);
+}
 
 CGps& CGps::Copy(const CGps& other) {
     if (this == &other) return *this;
@@ -94,7 +102,9 @@ CGps& CGps::Copy(const CGps& other) {
 
 // --- setters --------------------------------------------------------------------------------------------
 
-void CGps::Set(const SLatLong& ll, double elevation) { Set(ll.latitude, ll.longitude, elevation); }
+void CGps::Set(const SLatLong& ll, double elevation) {
+    Set(ll.latitude, ll.longitude, elevation);
+}
 
 void CGps::Set(double latitude, double longitude, double elevation) {
     Position<double>::Set(longitude, latitude, elevation, kMeter);
@@ -110,7 +120,9 @@ void CGps::Set(double easting, double northing, int zone, char letter) {
     internal_format_ = output_format_ = GPS_FORMAT_UTM;
 }
 
-void CGps::Set(const SUTM& utm) { Set(utm.easting, utm.northing, utm.zone, utm.letter); }
+void CGps::Set(const SUTM& utm) {
+    Set(utm.easting, utm.northing, utm.zone, utm.letter);
+}
 
 void CGps::Set(int lat_deg, int lat_min, double lat_sec, int lon_deg, int lon_min, double lon_sec,
                double elevation) {
@@ -147,7 +159,8 @@ bool CGps::Get(SUTM& utm, int ellipsoid) const {
     ll.latitude = Y(kMeter);
     utm = SUTM{};
     // Coordinates that are not numbers ("nan" in a sentence) have no UTM form; the conversion is not asked.
-    const bool ok = std::isfinite(ll.longitude) && std::isfinite(ll.latitude) && GPS_LLtoUTM(&ll, &utm, used) == 1;
+    const bool ok =
+        std::isfinite(ll.longitude) && std::isfinite(ll.latitude) && GPS_LLtoUTM(&ll, &utm, used) == 1;
     utm.ellipsoid = used;
     return ok;
 }
@@ -181,12 +194,24 @@ SLatLong CGps::LatLongView(int ellipsoid) const {
     return ll;
 }
 
-double CGps::Northing(int ellipsoid) const { return UtmView(ellipsoid).northing; }
-double CGps::Easting(int ellipsoid) const { return UtmView(ellipsoid).easting; }
-int CGps::ZoneNumber(int ellipsoid) const { return UtmView(ellipsoid).zone; }
-char CGps::ZoneLetter(int ellipsoid) const { return UtmView(ellipsoid).letter; }
-double CGps::Lattitude(int ellipsoid) const { return LatLongView(ellipsoid).latitude; }
-double CGps::Longtitude(int ellipsoid) const { return LatLongView(ellipsoid).longitude; }
+double CGps::Northing(int ellipsoid) const {
+    return UtmView(ellipsoid).northing;
+}
+double CGps::Easting(int ellipsoid) const {
+    return UtmView(ellipsoid).easting;
+}
+int CGps::ZoneNumber(int ellipsoid) const {
+    return UtmView(ellipsoid).zone;
+}
+char CGps::ZoneLetter(int ellipsoid) const {
+    return UtmView(ellipsoid).letter;
+}
+double CGps::Lattitude(int ellipsoid) const {
+    return LatLongView(ellipsoid).latitude;
+}
+double CGps::Longtitude(int ellipsoid) const {
+    return LatLongView(ellipsoid).longitude;
+}
 
 void CGps::Zone(char letter, int zone) {
     if (internal_format_ != GPS_FORMAT_UTM) return;
@@ -292,8 +317,8 @@ bool CGps::ParseSentence(const char* sentence) {
     geoid_separation_ = static_cast<float>(ReadDouble(*f));
     if (!(f = next())) return false;
     if (HasFoot(*f))
-        geoid_separation_ =
-            static_cast<float>(Orlo::Convert(static_cast<double>(geoid_separation_), UNIT_TYPE::FOOT, UNIT_TYPE::METER, -1));
+        geoid_separation_ = static_cast<float>(
+            Orlo::Convert(static_cast<double>(geoid_separation_), UNIT_TYPE::FOOT, UNIT_TYPE::METER, -1));
     return quality_ != GPS_FIX_INVALID;
 }
 
@@ -320,7 +345,9 @@ std::optional<std::pair<int, char>> CGps::Zone(const std::string& text) {
     return std::make_pair(static_cast<int>(zone), letter);
 }
 
-std::string CGps::Zone(const std::pair<int, char>& zone) { return std::to_string(zone.first) + zone.second; }
+std::string CGps::Zone(const std::pair<int, char>& zone) {
+    return std::to_string(zone.first) + zone.second;
+}
 
 // --- streams --------------------------------------------------------------------------------------------
 
@@ -372,8 +399,8 @@ std::ostream& operator<<(std::ostream& out, const CGps& gps) {
             WriteDdm(out, gps.Longtitude(kWgs84Ellipsoid), gps.EW());
             break;
         case GPS_FORMAT_DD:
-            out << "Lat: " << gps.Lattitude(kWgs84Ellipsoid) << kDegree << gps.NS() << ", Long: "
-                << gps.Longtitude(kWgs84Ellipsoid) << kDegree << gps.EW();
+            out << "Lat: " << gps.Lattitude(kWgs84Ellipsoid) << kDegree << gps.NS()
+                << ", Long: " << gps.Longtitude(kWgs84Ellipsoid) << kDegree << gps.EW();
             break;
     }
     return out;

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "utils/gps/gps.h"
 #include "utils/core/position.h"
+#include "utils/gps/gps.h"
 
 namespace Orlo {
 
@@ -40,7 +40,8 @@ public:
     void Set(double latitude, double longitude, double elevation) override;
     void Set(double easting, double northing, int zone, char letter) override;
     void Set(const SUTM& utm) override;
-    void Set(int lat_deg, int lat_min, double lat_sec, int lon_deg, int lon_min, double lon_sec, double elevation);
+    void Set(int lat_deg, int lat_min, double lat_sec, int lon_deg, int lon_min, double lon_sec,
+             double elevation);
     void Set(int lat_deg, double lat_min, int lon_deg, double lon_min, double elevation);
     /// Both values in NMEA degrees-and-minutes (ddmm.mmmm); formats unchanged, no check.
     void SetLatLongDDM(double latitude, double longitude, double elevation);

@@ -1,5 +1,6 @@
 #include "utils/gps/gps_file_v2.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -9,16 +10,15 @@
 #include <ostream>
 #include <set>
 #include <sstream>
-#include <strings.h>
 
 #include <any>
 #include <boost/token_functions.hpp>
 
+#include "utils/core/file_type.h"
+#include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
 #include "utils/files/csv_file.h"
 #include "utils/files/file_header_v2.h"
-#include "utils/core/file_type.h"
-#include "utils/core/orlo_error.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/text_mode.h"
 
@@ -33,9 +33,13 @@ constexpr const char* kColumnLine = "traces,odo_tick,pos(m),time_elapsed(s),GPS"
 constexpr const char* kVersion = "1.1.0";
 constexpr const char* kDip = "7301-08815-00";
 
-std::uint32_t Gp2Uid() { return UID("GPS@@@").Id(); }
+std::uint32_t Gp2Uid() {
+    return UID("GPS@@@").Id();
+}
 
-FileHeaderV2 Gp2Header() { return FileHeaderV2(Gp2Uid(), kVersion, kDip); }
+FileHeaderV2 Gp2Header() {
+    return FileHeaderV2(Gp2Uid(), kVersion, kDip);
+}
 
 /// A count as atol reads it, kept within 32 bits the way the unsigned field would take it.
 std::uint32_t ReadCount(const char* text) {
@@ -66,15 +70,15 @@ std::string QuotedSentence(const std::string& sentence) {
 }  // namespace
 
 const char* const GpsFileV2::_nmea_strings[35] = {
-    "UNKNOWN", "AAM", "ALM", "APA", "APB", "BOD", "BWC", "DTM", "GGA", "GLL", "GRS", "GSA",
-    "GST",     "GSV", "MSK", "MSS", "RMA", "RMB", "RMC", "RME", "RMM", "RMZ", "RTE", "TRF",
+    "UNKNOWN", "AAM", "ALM", "APA", "APB", "BOD", "BWC", "DTM", "GGA", "GLL",   "GRS",   "GSA",
+    "GST",     "GSV", "MSK", "MSS", "RMA", "RMB", "RMC", "RME", "RMM", "RMZ",   "RTE",   "TRF",
     "STN",     "VBW", "VTG", "WCV", "WPL", "XTC", "XTE", "ZTG", "ZDA", "HCHDG", "PSLIB",
 };
 
 std::ostream& operator<<(std::ostream& out, const GPSRecord& record) {
     const std::streamsize old = out.precision(15);
-    out << record.trace << ',' << record.odo_tick << ',' << record.position << ',' << record.elapsed_time << ','
-        << QuotedSentence(record.sentence) << "\r\n";
+    out << record.trace << ',' << record.odo_tick << ',' << record.position << ',' << record.elapsed_time
+        << ',' << QuotedSentence(record.sentence) << "\r\n";
     out.precision(old);
     return out;
 }

@@ -14,20 +14,51 @@ namespace Orlo {
 
 /// Kind of an NMEA sentence: the position of its three-letter code in GpsFileV2's table.
 enum ENmeaType : std::int32_t {
-    NMEA_UNKNOWN = 0, NMEA_AAM, NMEA_ALM, NMEA_APA, NMEA_APB, NMEA_BOD, NMEA_BWC, NMEA_DTM, NMEA_GGA, NMEA_GLL,
-    NMEA_GRS, NMEA_GSA, NMEA_GST, NMEA_GSV, NMEA_MSK, NMEA_MSS, NMEA_RMA, NMEA_RMB, NMEA_RMC, NMEA_RME,
-    NMEA_RMM, NMEA_RMZ, NMEA_RTE, NMEA_TRF, NMEA_STN, NMEA_VBW, NMEA_VTG, NMEA_WCV, NMEA_WPL, NMEA_XTC,
-    NMEA_XTE, NMEA_ZTG, NMEA_ZDA, NMEA_HCHDG, NMEA_PSLIB,
+    NMEA_UNKNOWN = 0,
+    NMEA_AAM,
+    NMEA_ALM,
+    NMEA_APA,
+    NMEA_APB,
+    NMEA_BOD,
+    NMEA_BWC,
+    NMEA_DTM,
+    NMEA_GGA,
+    NMEA_GLL,
+    NMEA_GRS,
+    NMEA_GSA,
+    NMEA_GST,
+    NMEA_GSV,
+    NMEA_MSK,
+    NMEA_MSS,
+    NMEA_RMA,
+    NMEA_RMB,
+    NMEA_RMC,
+    NMEA_RME,
+    NMEA_RMM,
+    NMEA_RMZ,
+    NMEA_RTE,
+    NMEA_TRF,
+    NMEA_STN,
+    NMEA_VBW,
+    NMEA_VTG,
+    NMEA_WCV,
+    NMEA_WPL,
+    NMEA_XTC,
+    NMEA_XTE,
+    NMEA_ZTG,
+    NMEA_ZDA,
+    NMEA_HCHDG,
+    NMEA_PSLIB,
 };
 
 /// One GPS sentence tied to a trace of a line.
 struct GPSRecord {
-    std::uint32_t trace = 0;       ///< trace number within the line, the first trace is 1
-    std::uint32_t odo_tick = 0;    ///< odometer ticks of that trace
-    double position = 0.0;         ///< position of the trace along the line, metres
-    double elapsed_time = 0.0;     ///< seconds since the first trace of the line
+    std::uint32_t trace = 0;     ///< trace number within the line, the first trace is 1
+    std::uint32_t odo_tick = 0;  ///< odometer ticks of that trace
+    double position = 0.0;       ///< position of the trace along the line, metres
+    double elapsed_time = 0.0;   ///< seconds since the first trace of the line
     ENmeaType type = NMEA_UNKNOWN;
-    std::string sentence;          ///< as received, from '$' to its checksum
+    std::string sentence;  ///< as received, from '$' to its checksum
 };
 
 /// Writes one record line of the ".gp2" format (15 significant digits, the stream's precision restored).
@@ -51,7 +82,8 @@ public:
     /// Reads a ".gp2" file from a stream, adding to what is held.
     bool Load(std::istream& in, bool truncate);
     /// Converts a ".gps" acquisition file with the trace headers of the line's ".dt1" (null: beside the
-    /// ".gps"). 1 all converted, 0 some with errors, -1 nothing; throws CError for a missing or unreadable file.
+    /// ".gps"). 1 all converted, 0 some with errors, -1 nothing; throws CError for a missing or unreadable
+    /// file.
     int LoadV1(const char* gps_path, const char* dt1_path);
     /// Writes the ".gp2" file (null path: the loaded one) to a temporary file renamed over the target. False
     /// when there is no target, the target exists without overwrite, or the write failed (old file kept).

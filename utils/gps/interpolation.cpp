@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "utils/core/geometry.h"
-#include "utils/core/numeric.h"
 #include "utils/core/measure.h"
+#include "utils/core/numeric.h"
 
 namespace Orlo {
 
@@ -14,10 +14,16 @@ namespace {
 
 const Enum<UNIT_TYPE> kMeter(UNIT_TYPE::METER);
 
-const IPosition& Vertex(const PathIterator& it) { return *it; }
-const IPosition& Vertex(const PositionIterator& it) { return **it; }
+const IPosition& Vertex(const PathIterator& it) {
+    return *it;
+}
+const IPosition& Vertex(const PositionIterator& it) {
+    return **it;
+}
 
-void CopyPosition(IPosition& to, const IPosition& from) { to.Set(from, kMeter); }
+void CopyPosition(IPosition& to, const IPosition& from) {
+    to.Set(from, kMeter);
+}
 
 template <typename It>
 void AlongLine(double trace, const It& begin, const It& end, IPosition& out, IPosition& last, It& resume,
@@ -98,8 +104,9 @@ void Interpolator::PositionAlongLine(double trace, PathIterator begin, PathItera
     AlongLine(trace, begin, end, out, last, resume, offset, distance);
 }
 
-void Interpolator::PositionAlongLine(double trace, PositionIterator begin, PositionIterator end, IPosition& out,
-                                     IPosition& last, PositionIterator& resume, long offset, double* distance) {
+void Interpolator::PositionAlongLine(double trace, PositionIterator begin, PositionIterator end,
+                                     IPosition& out, IPosition& last, PositionIterator& resume, long offset,
+                                     double* distance) {
     AlongLine(trace, begin, end, out, last, resume, offset, distance);
 }
 
@@ -116,7 +123,8 @@ double Interpolator::DistanceAlongLine(double trace, PositionIterator begin, Pos
     return distance;
 }
 
-void Interpolator::PositionAlongSegment(double trace, const IPosition& a, const IPosition& b, IPosition& out) {
+void Interpolator::PositionAlongSegment(double trace, const IPosition& a, const IPosition& b,
+                                        IPosition& out) {
     const double ta = a.Trace(), tb = b.Trace();
     out.Trace(trace);
     out.X(LinearInterpolate(trace, ta, tb, a.X(kMeter), b.X(kMeter)), kMeter);
@@ -124,7 +132,8 @@ void Interpolator::PositionAlongSegment(double trace, const IPosition& a, const 
     out.Z(LinearInterpolate(trace, ta, tb, a.Z(kMeter), b.Z(kMeter)), kMeter);
 }
 
-double Interpolator::DistanceAlongSegment(double trace, const IPosition& a, const IPosition& b, IPosition& out) {
+double Interpolator::DistanceAlongSegment(double trace, const IPosition& a, const IPosition& b,
+                                          IPosition& out) {
     PositionAlongSegment(trace, a, b, out);
     return CalcDistance(a, out);
 }

@@ -17,12 +17,12 @@ inline double LinearInterpolate(double x, double x0, double x1, double y0, doubl
 }
 
 /// A path whose elements are positions.
-using PathIterator =
-    IteratorTypeErasure::any_iterator<const IPosition, std::forward_iterator_tag, const IPosition&, std::int64_t>;
+using PathIterator = IteratorTypeErasure::any_iterator<const IPosition, std::forward_iterator_tag,
+                                                       const IPosition&, std::int64_t>;
 /// A path whose elements are shared pointers to positions.
-using PositionIterator = IteratorTypeErasure::any_iterator<const std::shared_ptr<IPosition>,
-                                                           std::forward_iterator_tag,
-                                                           const std::shared_ptr<IPosition>&, std::int64_t>;
+using PositionIterator =
+    IteratorTypeErasure::any_iterator<const std::shared_ptr<IPosition>, std::forward_iterator_tag,
+                                      const std::shared_ptr<IPosition>&, std::int64_t>;
 
 /// Places traces on a path whose vertices carry rising trace numbers. Traces before the first vertex or
 /// after the last take that vertex's coordinates (no extrapolation). Does not own the path, which must
@@ -47,8 +47,9 @@ public:
                                   IPosition& last, PositionIterator& resume, long offset, double* distance);
     static double DistanceAlongLine(double trace, PathIterator begin, PathIterator end, IPosition& out,
                                     double& distance, IPosition& last, PathIterator& resume, long offset);
-    static double DistanceAlongLine(double trace, PositionIterator begin, PositionIterator end, IPosition& out,
-                                    double& distance, IPosition& last, PositionIterator& resume, long offset);
+    static double DistanceAlongLine(double trace, PositionIterator begin, PositionIterator end,
+                                    IPosition& out, double& distance, IPosition& last,
+                                    PositionIterator& resume, long offset);
 
     /// Interpolates X, Y and Z of `out` (metres) between a and b by trace; sets `out`'s trace.
     static void PositionAlongSegment(double trace, const IPosition& a, const IPosition& b, IPosition& out);

@@ -6,9 +6,9 @@
 
 #include <any>
 
+#include "utils/core/measure.h"
 #include "utils/gps/cgps.h"
 #include "utils/gps/gps_file_v2.h"
-#include "utils/core/measure.h"
 
 namespace Orlo::DB {
 

@@ -7,12 +7,12 @@
 #include <map>
 #include <vector>
 
-#include "utils/gps/cgps.h"
 #include "utils/core/geometry.h"
+#include "utils/core/measure.h"
+#include "utils/core/numeric.h"
+#include "utils/gps/cgps.h"
 #include "utils/gps/gps_file_v2.h"
 #include "utils/gps/ll2utm.h"
-#include "utils/core/numeric.h"
-#include "utils/core/measure.h"
 #include "utils/gps/variogram.h"
 
 namespace Orlo {
@@ -51,8 +51,8 @@ bool LatencyTrace(const std::vector<const GPSRecord*>& records, const std::vecto
 
 std::int32_t IPositionSet::GetPositionData(std::istream& gps_file, PositionList* out, bool valid_only,
                                            const double& latency, const double& offset_x,
-                                           const double& offset_y, const double& offset_z, const double& width,
-                                           int* rejected) {
+                                           const double& offset_y, const double& offset_z,
+                                           const double& width, int* rejected) {
     GpsFileV2 file;
     if (!file.Load(gps_file, true)) return -1;
 
@@ -230,11 +230,10 @@ void IPositionSet::OffsetPositionFile(PositionList* positions, double offset_x, 
         const double theta = std::atan2(2.0 * a_lon * di + b_lon, 2.0 * a_lat * di + b_lat) + turn;
 
         const double phi1 = lats[i] * kDegToRad, lambda1 = lons[i] * kDegToRad;
-        const double phi2 = std::asin(std::sin(phi1) * std::cos(delta) +
-                                      std::cos(phi1) * std::sin(delta) * std::cos(theta));
-        const double lambda2 =
-            lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
-                                 std::cos(delta) - std::sin(phi1) * std::sin(phi2));
+        const double phi2 =
+            std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
+        const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
+                                                    std::cos(delta) - std::sin(phi1) * std::sin(phi2));
         (*it)->X(lambda2 * kRadToDeg, kMeter);
         (*it)->Y(phi2 * kRadToDeg, kMeter);
     }

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "utils/gps/interpolation.h"
 #include "utils/core/position.h"
+#include "utils/gps/interpolation.h"
 
 namespace Orlo {
 

@@ -20,7 +20,9 @@ int16_t TruncateTo16(float v) {
 
 }  // namespace
 
-TraceHeaderLst::TraceHeaderLst(const char* path) { GetLstFromHdDt1(path); }
+TraceHeaderLst::TraceHeaderLst(const char* path) {
+    GetLstFromHdDt1(path);
+}
 
 bool TraceHeaderLst::GetLstFromHdDt1(const char* path) {
     if (!path) return false;

@@ -14,7 +14,9 @@ namespace {
 
 const char kSource[] = "wpt";
 
-double Number(const std::string& field) { return std::strtod(field.c_str(), nullptr); }
+double Number(const std::string& field) {
+    return std::strtod(field.c_str(), nullptr);
+}
 
 std::vector<std::string> Split(const std::string& text, const char* separators) {
     std::vector<std::string> fields;
@@ -27,15 +29,21 @@ std::vector<std::string> Split(const std::string& text, const char* separators) 
     return fields;
 }
 
-[[noreturn]] void Throw(const std::string& message) { throw CError(-1301, message, 5, kSource); }
+[[noreturn]] void Throw(const std::string& message) {
+    throw CError(-1301, message, 5, kSource);
+}
 
 }  // namespace
 
 // ---- Topo -----------------------------------------------------------------------------------------
 
-Topo::Topo(const Position<float>& point) { Set(point); }
+Topo::Topo(const Position<float>& point) {
+    Set(point);
+}
 
-Topo& Topo::operator=(const Position<float>& point) { return Set(point); }
+Topo& Topo::operator=(const Position<float>& point) {
+    return Set(point);
+}
 
 Topo& Topo::Set(const Position<float>& point) {
     Z(point.Z(UNIT_TYPE::METER), UNIT_TYPE::METER);
@@ -63,9 +71,13 @@ std::ostream& operator<<(std::ostream& out, const Topo& topo) {
 
 // ---- Wpt ------------------------------------------------------------------------------------------
 
-Wpt::Wpt(const Position<float>& point) { Set(point); }
+Wpt::Wpt(const Position<float>& point) {
+    Set(point);
+}
 
-Wpt& Wpt::operator=(const Position<float>& point) { return Set(point); }
+Wpt& Wpt::operator=(const Position<float>& point) {
+    return Set(point);
+}
 
 Wpt& Wpt::Set(const Position<float>& point) {
     yaw_ = pitch_ = roll_ = 0;

@@ -43,12 +43,12 @@ std::ostream& operator<<(std::ostream& out, const Topo& topo);
 class Wpt : public Position<float> {
 public:
     enum : uint32_t {
-        NO_Z = 1,               ///< the sentence had no Z
-        NO_ANGLES = 2,          ///< write no yaw, pitch or roll
-        NO_PITCH_ROLL = 4,      ///< write no pitch or roll
-        TRACE_UNAVAILABLE = 16, ///< "*" for the trace number
-        YAW_UNAVAILABLE = 32,   ///< "*" for the yaw
-        PITCH_UNAVAILABLE = 64, ///< "*" for the pitch
+        NO_Z = 1,                ///< the sentence had no Z
+        NO_ANGLES = 2,           ///< write no yaw, pitch or roll
+        NO_PITCH_ROLL = 4,       ///< write no pitch or roll
+        TRACE_UNAVAILABLE = 16,  ///< "*" for the trace number
+        YAW_UNAVAILABLE = 32,    ///< "*" for the yaw
+        PITCH_UNAVAILABLE = 64,  ///< "*" for the pitch
     };
 
     Wpt() = default;

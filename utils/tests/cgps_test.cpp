@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "utils/gps/ll2utm.h"
-#include "utils/core/orlo_error.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
+#include "utils/core/orlo_error.h"
+#include "utils/gps/ll2utm.h"
 
 using Orlo::CGps;
 
@@ -76,8 +76,8 @@ TEST(CGps, SentenceVariants) {
     const double nan = std::nan("");
     const Case cases[] = {
         // Hemisphere letters negate; the checksum no longer matches and only clears the flag.
-        {"$GPGGA,123519,4807.038,S,01131.000,W,1,08,0.9,545.4,M,46.9,M,,*47", true, -48.1173, -11.516666666666667,
-         545.4, false},
+        {"$GPGGA,123519,4807.038,S,01131.000,W,1,08,0.9,545.4,M,46.9,M,,*47", true, -48.1173,
+         -11.516666666666667, 545.4, false},
         {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,F,46.9,M,,", true, 48.1173, 11.516666666666667,
          545.4 * 0.3048, true},
         // No fix: all fields stored, result false.
@@ -141,9 +141,9 @@ TEST(CGps, UtmFormAndValidity) {
     EXPECT_EQ(as_utm.X(23), 578815.3);
     EXPECT_EQ(as_utm.Y(23), 4983436.76);
 
-    for (auto [zone, letter, easting] : {std::tuple{0, 'T', 1.0}, std::tuple{32, '\0', 1.0},
-                                         std::tuple{32, 'I', 1.0}, std::tuple{32, 't', 1.0},
-                                         std::tuple{32, 'T', -1.0}}) {
+    for (auto [zone, letter, easting] :
+         {std::tuple{0, 'T', 1.0}, std::tuple{32, '\0', 1.0}, std::tuple{32, 'I', 1.0},
+          std::tuple{32, 't', 1.0}, std::tuple{32, 'T', -1.0}}) {
         CGps bad(100.0, easting, zone, letter);
         EXPECT_FALSE(bad.Valid()) << zone << ' ' << int(letter) << ' ' << easting;
     }
@@ -157,9 +157,14 @@ TEST(CGps, StreamOutputLayouts) {
     };
     const Case cases[] = {
         {CGps(), Orlo::GPS_FORMAT_DD, "Lat: 51.427222\xB0N, Long: 0.000000\xB0W"},
-        {CGps(4983436.76, 578815.3, 32, 'T'), Orlo::GPS_FORMAT_UTM, "E: 578815.300000, N: 4983436.760000, Z: 32T"},
-        {CGps(-12.5, 130.25), Orlo::GPS_FORMAT_DDM, "Lat: -12\xB0-30.000000'S, Long: 130\xB0" "15.000000'E"},
-        {CGps(-12.5, 130.25), Orlo::GPS_FORMAT_DMS, "Lat: -12\xB0-30'-0.0000\"S, Long: 130\xB0" "15'0.0000\"E"},
+        {CGps(4983436.76, 578815.3, 32, 'T'), Orlo::GPS_FORMAT_UTM,
+         "E: 578815.300000, N: 4983436.760000, Z: 32T"},
+        {CGps(-12.5, 130.25), Orlo::GPS_FORMAT_DDM,
+         "Lat: -12\xB0-30.000000'S, Long: 130\xB0"
+         "15.000000'E"},
+        {CGps(-12.5, 130.25), Orlo::GPS_FORMAT_DMS,
+         "Lat: -12\xB0-30'-0.0000\"S, Long: 130\xB0"
+         "15'0.0000\"E"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -205,20 +210,24 @@ int RunProgram(const std::vector<std::string>& args) {
 
 TEST(CGps, AgreesWithGpsbabelOnTheSameSentences) {
     Orlo::Testing::ScratchDir dir;
-    const std::vector<std::pair<double, double>> points = {
-        {48.1173, 11.516666666}, {-33.9123456, -70.5432109}, {0.0000017, -0.0000023}, {71.25, 179.9999}, {-5.5, 100.125}};
+    const std::vector<std::pair<double, double>> points = {{48.1173, 11.516666666},
+                                                           {-33.9123456, -70.5432109},
+                                                           {0.0000017, -0.0000023},
+                                                           {71.25, 179.9999},
+                                                           {-5.5, 100.125}};
     std::string text;
     double t = 36000;
     for (const auto& [lat, lon] : points) text += Orlo::Testing::GgaSentence(t++, lat, lon, 100.0) + "\r\n";
     Orlo::Testing::WriteFileBytes(dir / "track.nmea", text);
 
     const std::string out = (dir / "track.gpx").string();
-    if (RunProgram({"gpsbabel", "-t", "-i", "nmea,date=20130105", "-f", (dir / "track.nmea").string(), "-o", "gpx",
-                    "-F", out}) != 0)
+    if (RunProgram({"gpsbabel", "-t", "-i", "nmea,date=20130105", "-f", (dir / "track.nmea").string(), "-o",
+                    "gpx", "-F", out}) != 0)
         GTEST_SKIP() << "gpsbabel is not available";
     const std::string gpx = Orlo::Testing::ReadFileBytes(out);
     std::vector<std::pair<double, double>> babel;
-    for (size_t at = gpx.find("<trkpt lat=\""); at != std::string::npos; at = gpx.find("<trkpt lat=\"", at + 1)) {
+    for (size_t at = gpx.find("<trkpt lat=\""); at != std::string::npos;
+         at = gpx.find("<trkpt lat=\"", at + 1)) {
         const double lat = std::stod(gpx.substr(at + 12));
         const double lon = std::stod(gpx.substr(gpx.find("lon=\"", at) + 5));
         babel.emplace_back(lat, lon);

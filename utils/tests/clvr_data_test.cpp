@@ -83,7 +83,10 @@ TEST(ClvrData, SharedBlockLivesUntilTheLastReleaseAndDuplicateCopies) {
 TEST(ClvrData, IntersectAxesTable) {
     struct Case {
         int af, al, bf, bl, first, last, status;
-    } cases[] = {{0, 9, 5, 20, 5, 9, 3}, {0, 9, 2, 5, 2, 5, 1}, {2, 5, 0, 9, 2, 5, 2}, {0, 4, 5, 9, 5, 4, -1},
+    } cases[] = {{0, 9, 5, 20, 5, 9, 3},
+                 {0, 9, 2, 5, 2, 5, 1},
+                 {2, 5, 0, 9, 2, 5, 2},
+                 {0, 4, 5, 9, 5, 4, -1},
                  {0, 9, 0, 9, 0, 9, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.af << ".." << c.al << " x " << c.bf << ".." << c.bl);
@@ -149,7 +152,8 @@ TEST(ClvrData, LoadDT1FitsLongerShorterAndMissing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         const auto file = dir / ("f" + std::to_string(c.size));
-        Orlo::Testing::WriteFileBytes(file, data.substr(0, size_t(c.size)) + std::string(c.size > bytes, 'x'));
+        Orlo::Testing::WriteFileBytes(file,
+                                      data.substr(0, size_t(c.size)) + std::string(c.size > bytes, 'x'));
         Cdp p;
         EXPECT_EQ(CdpLoadDT1(p.get(), file.c_str(), traces, samples), c.result);
         if (c.result >= 0) {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "utils/core/file_type.h"
 #include "testing/scratch_dir.h"
+#include "utils/core/file_type.h"
 #include "utils/files/text_mode.h"
 
 namespace fs = std::filesystem;

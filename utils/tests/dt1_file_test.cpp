@@ -19,22 +19,22 @@ using Orlo::Testing::WriteSyntheticLine;
 class DT1File : public ::testing::Test {
 protected:
     void SetUp() override {
-        opts.traces = 100;
-        opts.samples = 512;
-        opts.fiducials = {{0, "START"}, {9, "FLAG A"}, {99, "A name of exactly 28 chars.."}};
-        opts.skippedTraces = {20, 21};
-        line = WriteSyntheticLine(dir / "line01", opts);
+        opts_.traces = 100;
+        opts_.samples = 512;
+        opts_.fiducials = {{0, "START"}, {9, "FLAG A"}, {99, "A name of exactly 28 chars.."}};
+        opts_.skippedTraces = {20, 21};
+        line_ = WriteSyntheticLine(dir_ / "line01", opts_);
     }
-    ScratchDir dir;
-    SyntheticLineOptions opts;
-    Orlo::Testing::SyntheticLine line;
+    ScratchDir dir_;
+    SyntheticLineOptions opts_;
+    Orlo::Testing::SyntheticLine line_;
 };
 
 TEST_F(DT1File, GeneratedLineLoadsWithItsHeadersFiducialsAndSkippedTraces) {
-    EXPECT_EQ(line.dt1Bytes, 115200u);
+    EXPECT_EQ(line_.dt1Bytes, 115200u);
     CDT1File f;
-    ASSERT_EQ(f.Load(line.dt1.c_str(), 100, 512), 0);
-    EXPECT_EQ(f.GetFileName(), line.dt1.string());
+    ASSERT_EQ(f.Load(line_.dt1.c_str(), 100, 512), 0);
+    EXPECT_EQ(f.GetFileName(), line_.dt1.string());
     EXPECT_TRUE(f.GetLoadWarning().empty());
     EXPECT_EQ(f.TrcCnt(), 100);
     EXPECT_EQ(f.SmpCnt(), 512);
@@ -61,7 +61,7 @@ TEST_F(DT1File, GeneratedLineLoadsWithItsHeadersFiducialsAndSkippedTraces) {
     for (auto [t, s] : {std::pair{0, 0}, {57, 300}, {99, 511}}) {
         int16_t v = 0;
         ASSERT_TRUE(f.GetRawData(v, t, s));
-        EXPECT_EQ(v, Orlo::Testing::SyntheticSample(opts, uint32_t(t), uint32_t(s)));
+        EXPECT_EQ(v, Orlo::Testing::SyntheticSample(opts_, uint32_t(t), uint32_t(s)));
     }
     int16_t v = 0;
     ASSERT_TRUE(f.GetRawData(v, 0, -64));
@@ -76,24 +76,24 @@ TEST_F(DT1File, GeneratedLineLoadsWithItsHeadersFiducialsAndSkippedTraces) {
 
 TEST_F(DT1File, SaveReproducesTheFileByteForByte) {
     CDT1File f;
-    ASSERT_EQ(f.Load(line.dt1.c_str(), 100, 512), 0);
-    const auto copy = dir / "copy.dt1";
+    ASSERT_EQ(f.Load(line_.dt1.c_str(), 100, 512), 0);
+    const auto copy = dir_ / "copy.dt1";
     ASSERT_EQ(f.Save(copy.c_str(), false), 0);
-    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(line.dt1));
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(line_.dt1));
     // Not overwriting an existing file leaves it alone.
     WriteFileBytes(copy, "keep");
     EXPECT_EQ(f.Save(copy.c_str(), false), -1);
     EXPECT_EQ(ReadFileBytes(copy), "keep");
     EXPECT_EQ(f.Save(copy.c_str(), true), 0);
-    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(line.dt1));
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(line_.dt1));
 
     // The line's files are found, and replaced, under whatever case they have on disk.
     CDT1File g;
-    ASSERT_EQ(g.Load((dir / "LINE01.dt1").c_str(), 100, 512), 0);
-    EXPECT_EQ(g.GetFileName(), line.dt1.string());
-    EXPECT_EQ(g.Save((dir / "line01.dt1").c_str(), false), -1);
-    ASSERT_EQ(g.Save((dir / "line01.dt1").c_str(), true), 0);
-    EXPECT_FALSE(std::filesystem::exists(dir / "line01.dt1"));
+    ASSERT_EQ(g.Load((dir_ / "LINE01.dt1").c_str(), 100, 512), 0);
+    EXPECT_EQ(g.GetFileName(), line_.dt1.string());
+    EXPECT_EQ(g.Save((dir_ / "line01.dt1").c_str(), false), -1);
+    ASSERT_EQ(g.Save((dir_ / "line01.dt1").c_str(), true), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "line01.dt1"));
     EXPECT_EQ(g.GetTraceHdrPtr(41L)->TraceNumber, 42.0f);
     EXPECT_EQ(g.GetTraceHdrPtr(size_t(1) << 40), nullptr);
     int16_t v;
@@ -101,8 +101,8 @@ TEST_F(DT1File, SaveReproducesTheFileByteForByte) {
 }
 
 TEST_F(DT1File, OneByteMoreOrLessAndBadCounts) {
-    const std::string bytes = ReadFileBytes(line.dt1);
-    const auto longer = dir / "longer.dt1", shorter = dir / "shorter.dt1";
+    const std::string bytes = ReadFileBytes(line_.dt1);
+    const auto longer = dir_ / "longer.dt1", shorter = dir_ / "shorter.dt1";
     WriteFileBytes(longer, bytes + "x");
     WriteFileBytes(shorter, bytes.substr(0, bytes.size() - 1));
 
@@ -111,29 +111,29 @@ TEST_F(DT1File, OneByteMoreOrLessAndBadCounts) {
     EXPECT_NE(f.GetLoadWarning().find("Only 100 traces will be loaded"), std::string::npos);
     EXPECT_EQ(f.TrcCnt(), 100);
     // The warning belongs to that load only.
-    ASSERT_EQ(f.Load(line.dt1.c_str(), 100, 512), 0);
+    ASSERT_EQ(f.Load(line_.dt1.c_str(), 100, 512), 0);
     EXPECT_TRUE(f.GetLoadWarning().empty());
 
     EXPECT_EQ(f.Load(shorter.c_str(), 100, 512), -1);
     EXPECT_EQ(f.GetCDP().block, nullptr);
     EXPECT_TRUE(f.GetFileName().empty());
 
-    ASSERT_EQ(f.Load(line.dt1.c_str(), 100, 512), 0);
-    EXPECT_EQ(f.Load(line.dt1.c_str(), 0, 512), -2);  // zero counts change nothing
+    ASSERT_EQ(f.Load(line_.dt1.c_str(), 100, 512), 0);
+    EXPECT_EQ(f.Load(line_.dt1.c_str(), 0, 512), -2);  // zero counts change nothing
     EXPECT_NE(f.GetCDP().block, nullptr);
-    EXPECT_EQ(f.Load((dir / "missing.dt1").c_str(), 100, 512), -2);
+    EXPECT_EQ(f.Load((dir_ / "missing.dt1").c_str(), 100, 512), -2);
     EXPECT_EQ(f.GetCDP().block, nullptr);
-    WriteFileBytes(dir / "empty.dt1", "");
-    EXPECT_EQ(f.Load((dir / "empty.dt1").c_str(), 100, 512), -2);
+    WriteFileBytes(dir_ / "empty.dt1", "");
+    EXPECT_EQ(f.Load((dir_ / "empty.dt1").c_str(), 100, 512), -2);
 }
 
 TEST_F(DT1File, HugeCountsAreRefusedBeforeAnyAllocation) {
     // 4,000,000,000 traces would need a block of terabytes: refused from the file size alone (ASan
     // would report an allocation that large).
     CDT1File f;
-    EXPECT_EQ(f.Load(line.dt1.c_str(), 4000000000LL, 512), -1);
-    EXPECT_EQ(f.Load(line.dt1.c_str(), 100, 4294967295LL), -1);
-    EXPECT_EQ(f.Load(line.dt1.c_str(), 4294967295LL, 4294967295LL), -1);
+    EXPECT_EQ(f.Load(line_.dt1.c_str(), 4000000000LL, 512), -1);
+    EXPECT_EQ(f.Load(line_.dt1.c_str(), 100, 4294967295LL), -1);
+    EXPECT_EQ(f.Load(line_.dt1.c_str(), 4294967295LL, 4294967295LL), -1);
     EXPECT_EQ(f.GetCDP().block, nullptr);
 }
 
@@ -144,9 +144,9 @@ TEST(DT1FileMarks, FiducialAndSkipRules) {
         const char* comment;
         bool fiducial, skipped;
     } cases[] = {
-        {1.0f, 0, "NAME", true, false},     {2.0f, 0, "NAME", false, false},  {0.5f, 0, "NAME", false, false},
-        {1.5f, 0, "NAME", true, false},     {1.0f, 4, "skip", false, true},   {1.0f, 4, "SKIP x", true, true},
-        {1.0f, 0, "skip", true, false},     {1.0f, 0, "SkIpPeD", false, false}, {1.0f, 4, "SKIPPED", false, true},
+        {1.0f, 0, "NAME", true, false}, {2.0f, 0, "NAME", false, false},    {0.5f, 0, "NAME", false, false},
+        {1.5f, 0, "NAME", true, false}, {1.0f, 4, "skip", false, true},     {1.0f, 4, "SKIP x", true, true},
+        {1.0f, 0, "skip", true, false}, {1.0f, 0, "SkIpPeD", false, false}, {1.0f, 4, "SKIPPED", false, true},
         {0.0f, 4, "", false, true},
     };
     ScratchDir dir;
@@ -182,7 +182,7 @@ TEST(DT1FileMarks, FiducialAndSkipRules) {
 
 TEST_F(DT1File, CopiesShareTheBufferAndViewsSelectParts) {
     CDT1File a;
-    ASSERT_EQ(a.Load(line.dt1.c_str(), 100, 512), 0);
+    ASSERT_EQ(a.Load(line_.dt1.c_str(), 100, 512), 0);
     {
         CDT1File b(a);
         EXPECT_EQ(b.GetCDP().block, a.GetCDP().block);
@@ -196,7 +196,7 @@ TEST_F(DT1File, CopiesShareTheBufferAndViewsSelectParts) {
     ASSERT_EQ(CdpSetPos(&samples, 7, 3, 0), 1);
     int16_t v;
     std::memcpy(&v, samples.cursor, 2);
-    EXPECT_EQ(v, Orlo::Testing::SyntheticSample(opts, 3, 7));
+    EXPECT_EQ(v, Orlo::Testing::SyntheticSample(opts_, 3, 7));
     EXPECT_FALSE(a.GetDataCdp(samples, IDT1File::ECdpType(3)));
     CdpRelease(&samples);
 }

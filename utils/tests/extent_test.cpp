@@ -43,7 +43,11 @@ TEST(Extent, IntersectCases) {
     const CExtent untouched(7, 7, 7, 7);
     const Case cases[] = {
         {"overlap", {0, 99, 0, 511}, {50, 149, 100, 1023}, Orlo::NOT_EMPTY, {50, 99, 100, 511}},
-        {"downward a keeps its direction", {100, 0, 0, 10}, {40, 20, 0, 10}, Orlo::NOT_EMPTY, {40, 20, 0, 10}},
+        {"downward a keeps its direction",
+         {100, 0, 0, 10},
+         {40, 20, 0, 10},
+         Orlo::NOT_EMPTY,
+         {40, 20, 0, 10}},
         {"opposite directions", {0, 100, 0, 10}, {40, 20, 0, 10}, Orlo::OPPOSITE_DIRECTIONS, untouched},
         {"disjoint traces", {0, 10, 0, 511}, {20, 30, 0, 511}, Orlo::EMPTY_INTERSECTION, untouched},
         {"opposite wins over empty", {0, 10, 0, 5}, {20, 30, 9, 8}, Orlo::OPPOSITE_DIRECTIONS, untouched},

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "utils/core/orlo_error.h"
-#include "utils/core/position.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
+#include "utils/core/position.h"
 
 namespace {
 
@@ -93,18 +93,37 @@ TEST(GprParam, KeySpellingsAndNumberForms) {
 TEST(GprParam, RewrittenHeaderKeepsEveryLineItRead) {
     ScratchDir dir;
     const std::string in = Crlf({
-        "9999", "Bridge deck", "north lane", "07/15/2009",
-        "NUMBER OF TRACES   = 10", "NUMBER OF PTS/TRC  = 20", "TIMEZERO AT POINT  = 3",
-        "TOTAL TIME WINDOW  = 40", "STARTING POSITION  = 1", "FINAL POSITION     = 5.5",
-        "STEP SIZE USED     = 0.5", "POSITION UNITS     = ft", "NOMINAL FREQUENCY  = 1000",
-        "ANTENNA SEPARATION = 0.25", "PULSER VOLTAGE (V) = 200", "NUMBER OF STACKS   = 8",
-        "SURVEY MODE        =   CMP  ", "ODOMETER CAL (T/M) = 1234.5", "STACKING TYPE      = F1",
+        "9999",
+        "Bridge deck",
+        "north lane",
+        "07/15/2009",
+        "NUMBER OF TRACES   = 10",
+        "NUMBER OF PTS/TRC  = 20",
+        "TIMEZERO AT POINT  = 3",
+        "TOTAL TIME WINDOW  = 40",
+        "STARTING POSITION  = 1",
+        "FINAL POSITION     = 5.5",
+        "STEP SIZE USED     = 0.5",
+        "POSITION UNITS     = ft",
+        "NOMINAL FREQUENCY  = 1000",
+        "ANTENNA SEPARATION = 0.25",
+        "PULSER VOLTAGE (V) = 200",
+        "NUMBER OF STACKS   = 8",
+        "SURVEY MODE        =   CMP  ",
+        "ODOMETER CAL (T/M) = 1234.5",
+        "STACKING TYPE      = F1",
         "SIGNAL SATURATION CORRECTION APPLIED",
         "TRACES TOPO SHIFTED. VELOCITY = 0.100000 mDATUM = 12.000000 ft",
         "ELEVATION DATA ENTERED : MAX = 102.5 MIN = 99",
         "X Y Z POSITIONS ADDED - UTM Zone 17T",
-        "COLLECTED BY = A. Surveyor", "START RX BATTERY = 12.6V", "THIS FILE IS A MERGE OF = L1 L2",
-        "COLLECTED BY nobody", "CHAN_1 something", "GAIN applied by hand", "", "an unknown remark",
+        "COLLECTED BY = A. Surveyor",
+        "START RX BATTERY = 12.6V",
+        "THIS FILE IS A MERGE OF = L1 L2",
+        "COLLECTED BY nobody",
+        "CHAN_1 something",
+        "GAIN applied by hand",
+        "",
+        "an unknown remark",
     });
     WriteFileBytes(dir / "k.hd", in);
     GprParam h;
@@ -187,7 +206,8 @@ TEST(GprParam, LoadFailures) {
     WriteFileBytes(dir / "empty.hd", "");
     EXPECT_EQ(h.Load((dir / "empty.hd").string()), -2);
     // A line too long after the keys only ends the reading.
-    WriteFileBytes(dir / "tail.hd", "id\r\nNUMBER OF TRACES = 3\r\n" + std::string(3000, 'x') + "\r\nnot read\r\n");
+    WriteFileBytes(dir / "tail.hd",
+                   "id\r\nNUMBER OF TRACES = 3\r\n" + std::string(3000, 'x') + "\r\nnot read\r\n");
     ASSERT_EQ(h.Load((dir / "tail.hd").string()), 0);
     EXPECT_EQ(h.FindComments("not read", nullptr), 0);
     // A failed load leaves the loaded flag as it was.

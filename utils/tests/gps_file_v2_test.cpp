@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "utils/core/orlo_error.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
 #include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
 
 using Orlo::GpsFileV2;
 using Orlo::GPSRecord;
@@ -30,7 +30,9 @@ GPSRecord Record(uint32_t trace, double time, const std::string& sentence) {
     return r;
 }
 
-std::vector<GPSRecord> Records(const GpsFileV2& f) { return {f.Begin(), f.End()}; }
+std::vector<GPSRecord> Records(const GpsFileV2& f) {
+    return {f.Begin(), f.End()};
+}
 
 const std::string kHeader = Orlo::Testing::Gp2HeaderBlock("2013-Jan-05 10:00:00");
 const std::string kColumns = "traces,odo_tick,pos(m),time_elapsed(s),GPS\r\n";
@@ -51,7 +53,7 @@ TEST(GpsFile, NmeaTypes) {
     EXPECT_EQ(f.NmeaType("$G"), Orlo::NMEA_UNKNOWN);
     EXPECT_EQ(f.NmeaType("$GPSTN"), Orlo::NMEA_STN);
     EXPECT_EQ(f.NmeaType("$HCHDG,1"), Orlo::NMEA_UNKNOWN);  // "HDG" at the fourth character
-    EXPECT_EQ(f.NmeaType("$GPPSLIB"), Orlo::NMEA_PSLIB);  // matched by its first three letters
+    EXPECT_EQ(f.NmeaType("$GPPSLIB"), Orlo::NMEA_PSLIB);    // matched by its first three letters
     EXPECT_EQ(f.NmeaType("$PSLIB"), Orlo::NMEA_UNKNOWN);
 }
 
@@ -125,8 +127,10 @@ TEST(GpsFile, SaveDropsSentencesRepeatedOnTheNextTrace) {
         ASSERT_TRUE(f.Append(Record(trace, trace, s), true));
     ASSERT_TRUE(f.Save((dir / "d.gp2").c_str(), false));
     const std::string text = ReadFileBytes(dir / "d.gp2");
-    EXPECT_NE(text.find(kColumns + "1,10,0.05,1,\"$GPGGA,A\"\r\n1,10,0.05,1,\"$GPGGA,B\"\r\n3,30,0.15,3,\"$GPGGA,C\"\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(kColumns +
+                  "1,10,0.05,1,\"$GPGGA,A\"\r\n1,10,0.05,1,\"$GPGGA,B\"\r\n3,30,0.15,3,\"$GPGGA,C\"\r\n"),
+        std::string::npos)
         << text;
 }
 
@@ -166,7 +170,8 @@ TEST(GpsFile, LoadRejectsAndSkips) {
         {"foreign type", ";WPT" + kHeader.substr(4) + kColumns, false, 0},
         {"column line with blank", kHeader + "traces,odo_tick,pos(m),time_elapsed(s),GPS \r\n", false, 0},
         {"no column line", kHeader, false, 0},
-        {"LF line ends", kHeader + "traces,odo_tick,pos(m),time_elapsed(s),GPS\n5,0,0,1,\"$GPGGA,5\"\n", true, 1},
+        {"LF line ends", kHeader + "traces,odo_tick,pos(m),time_elapsed(s),GPS\n5,0,0,1,\"$GPGGA,5\"\n", true,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +219,8 @@ TEST(GpsFile, ConvertsOldGpsFileThroughTheTraceHeaders) {
               std::string::npos);
 
     // A trace that the line does not have lowers the result.
-    WriteFileBytes(dir / "survey.gps", Orlo::Testing::SyntheticGpsV1Text(gps) + "Trace #500 position 1\n$GPGGA,x\n");
+    WriteFileBytes(dir / "survey.gps",
+                   Orlo::Testing::SyntheticGpsV1Text(gps) + "Trace #500 position 1\n$GPGGA,x\n");
     EXPECT_EQ(f.LoadV1((dir / "survey.gps").c_str(), (dir / "survey.dt1").c_str()), 0);
 }
 

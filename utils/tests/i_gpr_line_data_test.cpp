@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "utils/gpr/dt1_file.h"
 #include "utils/core/orlo_error.h"
+#include "utils/gpr/dt1_file.h"
 
 // The processing parameters belong to the line data library; the interface only names them. A stand-in
 // record lets this test's line be complete.
@@ -113,9 +113,9 @@ TEST(GprLineData, TripleDumpNamesFirstMiddleAndLast) {
     testing::internal::CaptureStderr();
     line.TripleDumpTraceHeaders("T");
     const std::string out = testing::internal::GetCapturedStderr();
-    for (const char* expected : {"\nT - first\n", "\nT - middle\n", "\nT - last\n", "Trace#       11\n",
-                                 "Trace#       21\n", "Trace#       31\n", "Odo tick:\t200\n",
-                                 "Comment:\t\t                        mark\n"}) {
+    for (const char* expected :
+         {"\nT - first\n", "\nT - middle\n", "\nT - last\n", "Trace#       11\n", "Trace#       21\n",
+          "Trace#       31\n", "Odo tick:\t200\n", "Comment:\t\t                        mark\n"}) {
         EXPECT_NE(out.find(expected), std::string::npos) << expected;
     }
 }

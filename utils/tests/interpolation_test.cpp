@@ -26,17 +26,17 @@ struct Query {
 };
 
 // Vertices at traces 0, 10 and 20 with X 0, 100 and 300 m.
-const Query kTable[] = {{5, 50, 5},   {15, 200, 15}, {10, 100, 10}, {-3, 0, -3},
+const Query kTable[] = {{5, 50, 5},    {15, 200, 15}, {10, 100, 10}, {-3, 0, -3},
                         {25, 300, 25}, {30, 300, 30}, {0, 0, 0},     {20, 300, 20}};
 
 class InterpolatorPath : public ::testing::Test {
 protected:
-    std::vector<Position<double>> path{Vertex(0, 0), Vertex(10, 100), Vertex(20, 300)};
-    std::vector<std::shared_ptr<IPosition>> shared{std::make_shared<Position<double>>(path[0]),
-                                                   std::make_shared<Position<double>>(path[1]),
-                                                   std::make_shared<Position<double>>(path[2])};
-    Orlo::PathIterator begin() const { return Orlo::PathIterator(path.cbegin()); }
-    Orlo::PathIterator end() const { return Orlo::PathIterator(path.cend()); }
+    std::vector<Position<double>> path_{Vertex(0, 0), Vertex(10, 100), Vertex(20, 300)};
+    std::vector<std::shared_ptr<IPosition>> shared_{std::make_shared<Position<double>>(path_[0]),
+                                                    std::make_shared<Position<double>>(path_[1]),
+                                                    std::make_shared<Position<double>>(path_[2])};
+    Orlo::PathIterator begin() const { return Orlo::PathIterator(path_.cbegin()); }
+    Orlo::PathIterator end() const { return Orlo::PathIterator(path_.cend()); }
 };
 
 void RunTable(Interpolator& interp, const std::vector<Query>& queries) {
@@ -59,7 +59,7 @@ TEST_F(InterpolatorPath, TableInRisingFallingAndMixedOrder) {
     for (const auto& order : {rising, falling, mixed}) {
         Interpolator by_ref(begin(), end());
         RunTable(by_ref, order);
-        Interpolator by_ptr(Orlo::PositionIterator(shared.cbegin()), Orlo::PositionIterator(shared.cend()));
+        Interpolator by_ptr(Orlo::PositionIterator(shared_.cbegin()), Orlo::PositionIterator(shared_.cend()));
         RunTable(by_ptr, order);
     }
 }

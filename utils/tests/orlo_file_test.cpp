@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "utils/core/orlo_error.h"
 #include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
 using Orlo::cfile;

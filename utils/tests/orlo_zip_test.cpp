@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <random>
 
-#include "utils/core/orlo_error.h"
-#include "utils/files/orlo_file.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
 
 namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;
@@ -113,8 +113,9 @@ TEST(ZipAllTest, CancelledOrFailedPackLeavesOldArchiveByteIdentical) {
     const fs::path archive = dir / "project.qrb";
     WriteFileBytes(archive, "the old archive");
     Orlo::Zip zip;
-    EXPECT_EQ(zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true, true)),
-              0x200u);
+    EXPECT_EQ(
+        zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true, true)),
+        0x200u);
     EXPECT_EQ(ReadFileBytes(archive), "the old archive");
     EXPECT_TRUE(fs::exists(archive.string() + ".tmp"));
 

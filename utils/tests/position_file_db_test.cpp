@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "utils/gps/cgps.h"
-#include "utils/gps/gps_file_v2.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
+#include "utils/gps/cgps.h"
+#include "utils/gps/gps_file_v2.h"
 
 using Orlo::DB::PositionFileDB;
 using Orlo::Testing::ReadFileBytes;

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <vector>
 
+#include "testing/synthetic_gps.h"
 #include "utils/gps/cgps.h"
 #include "utils/gps/ll2utm.h"
-#include "testing/synthetic_gps.h"
 
 using Orlo::CGps;
 using Orlo::IPositionSet;
@@ -24,19 +24,23 @@ struct Derived {
 };
 
 Derived Derive(const std::string& gp2, double latency, double offX = 0, double offY = 0, double offZ = 0,
-           double width = 0, bool valid_only = true) {
+               double width = 0, bool valid_only = true) {
     Derived run;
     std::istringstream in(gp2);
-    run.count = IPositionSet::GetPositionData(in, &run.positions, valid_only, latency, offX, offY, offZ, width,
-                                              &run.rejected);
+    run.count = IPositionSet::GetPositionData(in, &run.positions, valid_only, latency, offX, offY, offZ,
+                                              width, &run.rejected);
     return run;
 }
 
-std::string Gp2(const Orlo::Testing::SyntheticGpsOptions& o) { return Orlo::Testing::SyntheticGp2Bytes(o); }
+std::string Gp2(const Orlo::Testing::SyntheticGpsOptions& o) {
+    return Orlo::Testing::SyntheticGp2Bytes(o);
+}
 
 std::string Gp2Lines(const std::vector<std::pair<uint32_t, std::string>>& lines) {
-    std::string bytes = Orlo::Testing::Gp2HeaderBlock("2013-Jan-05") + "traces,odo_tick,pos(m),time_elapsed(s),GPS\r\n";
-    for (const auto& [trace, sentence] : lines) bytes += std::to_string(trace) + ",0,0,0,\"" + sentence + "\"\r\n";
+    std::string bytes =
+        Orlo::Testing::Gp2HeaderBlock("2013-Jan-05") + "traces,odo_tick,pos(m),time_elapsed(s),GPS\r\n";
+    for (const auto& [trace, sentence] : lines)
+        bytes += std::to_string(trace) + ",0,0,0,\"" + sentence + "\"\r\n";
     return bytes;
 }
 
@@ -117,9 +121,9 @@ TEST(PositionData, LatencyMovesFixesBackToTheTraceTheyBelongTo) {
 
     // Bracketing fixes more than twice the latency apart give nothing.
     const Derived gap = Derive(Gp2Lines({{1, Orlo::Testing::GgaSentence(36000, 48.1, 11.5, 500)},
-                                     {2, Orlo::Testing::GgaSentence(36010, 48.2, 11.5, 500)},
-                                     {3, Orlo::Testing::GgaSentence(36010.2, 48.3, 11.5, 500)}}),
-                           0.3);
+                                         {2, Orlo::Testing::GgaSentence(36010, 48.2, 11.5, 500)},
+                                         {3, Orlo::Testing::GgaSentence(36010.2, 48.3, 11.5, 500)}}),
+                               0.3);
     EXPECT_EQ(gap.count, 3);
     ASSERT_EQ(gap.positions.size(), 1u);
     EXPECT_EQ(gap.positions.front()->Trace(), 2.0);
@@ -142,8 +146,8 @@ TEST(PositionData, SmoothingAcrossAZoneBoundaryStaysWithinTheWindow) {
     size_t i = 0;
     for (const auto& p : run.positions) {
         SCOPED_TRACE(i);
-        const double moved =
-            MetresApart(fixes[i].latitude, fixes[i].longitude, p->Y(UNIT_TYPE::METER), p->X(UNIT_TYPE::METER));
+        const double moved = MetresApart(fixes[i].latitude, fixes[i].longitude, p->Y(UNIT_TYPE::METER),
+                                         p->X(UNIT_TYPE::METER));
         EXPECT_LE(moved, width);
         // Inside a straight track the average is the point itself.
         if (i > 5 && i + 5 < fixes.size()) {
@@ -159,15 +163,16 @@ TEST(PositionData, AntennaOffsetMovesBackAndSideways) {
     o.fixes = 50;
     o.heading_deg = 0;
     const auto fixes = Orlo::Testing::SyntheticFixes(o);
-    for (auto [offX, offY, dNorth, dEast] : {std::tuple{0.0, 1.0, -1.0, 0.0}, std::tuple{2.0, 0.0, 0.0, -2.0}}) {
+    for (auto [offX, offY, dNorth, dEast] :
+         {std::tuple{0.0, 1.0, -1.0, 0.0}, std::tuple{2.0, 0.0, 0.0, -2.0}}) {
         SCOPED_TRACE(offX);
         const Derived run = Derive(Gp2(o), 0, offX, offY);
         ASSERT_EQ(run.positions.size(), fixes.size());
         size_t i = 0;
         for (const auto& p : run.positions) {
             const double north = (p->Y(UNIT_TYPE::METER) - fixes[i].latitude) * 111132.0;
-            const double east =
-                (p->X(UNIT_TYPE::METER) - fixes[i].longitude) * 111320.0 * std::cos(fixes[i].latitude * M_PI / 180);
+            const double east = (p->X(UNIT_TYPE::METER) - fixes[i].longitude) * 111320.0 *
+                                std::cos(fixes[i].latitude * M_PI / 180);
             EXPECT_NEAR(north, dNorth, 0.02);
             EXPECT_NEAR(east, dEast, 0.02);
             ++i;

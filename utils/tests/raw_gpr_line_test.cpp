@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "utils/core/orlo_error.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
 
 namespace {
 
@@ -20,17 +20,17 @@ using Orlo::Testing::WriteFileBytes;
 class RawGprLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        opts.traces = 100;
-        opts.samples = 512;
-        opts.stepSize = 5;
-        opts.positionUnits = "cm";
-        opts.gps = true;
-        opts.fiducials = {{9, "F10"}};
-        line = Orlo::Testing::WriteSyntheticLine(dir / "LINE01", opts);  // LINE01.HD, LINE01.DT1
+        opts_.traces = 100;
+        opts_.samples = 512;
+        opts_.stepSize = 5;
+        opts_.positionUnits = "cm";
+        opts_.gps = true;
+        opts_.fiducials = {{9, "F10"}};
+        line_ = Orlo::Testing::WriteSyntheticLine(dir_ / "LINE01", opts_);  // LINE01.HD, LINE01.DT1
     }
-    ScratchDir dir;
-    SyntheticLineOptions opts;
-    Orlo::Testing::SyntheticLine line;
+    ScratchDir dir_;
+    SyntheticLineOptions opts_;
+    Orlo::Testing::SyntheticLine line_;
 };
 
 TEST_F(RawGprLine, LoadsBothFilesWhateverTheCaseOfTheirNames) {
@@ -38,9 +38,9 @@ TEST_F(RawGprLine, LoadsBothFilesWhateverTheCaseOfTheirNames) {
     EXPECT_EQ(raw.GprParamPtr(), nullptr);
     EXPECT_TRUE(raw.SourceChanged(nullptr));
     Orlo::CCondition condition;
-    ASSERT_EQ(raw.LoadData((dir / "line01.dt1").string(), &condition), 0);
+    ASSERT_EQ(raw.LoadData((dir_ / "line01.dt1").string(), &condition), 0);
     EXPECT_EQ(condition.Code(), 0);
-    EXPECT_EQ(raw.GetFilename(), (dir / "line01.dt1").string());
+    EXPECT_EQ(raw.GetFilename(), (dir_ / "line01.dt1").string());
     const ICdpDataSource::SGprParam* p = raw.GprParamPtr();
     ASSERT_NE(p, nullptr);
     EXPECT_DOUBLE_EQ(p->step, 0.05);
@@ -55,7 +55,7 @@ TEST_F(RawGprLine, LoadsBothFilesWhateverTheCaseOfTheirNames) {
 
     Orlo::GPSPos pos;
     ASSERT_TRUE(raw.GetGPSInformation(pos, 2.5));
-    EXPECT_DOUBLE_EQ(pos.x, opts.gpsX0 + 3 * opts.stepSize * 0.8);
+    EXPECT_DOUBLE_EQ(pos.x, opts_.gpsX0 + 3 * opts_.stepSize * 0.8);
     EXPECT_EQ(pos.kind, 0);
     EXPECT_FALSE(raw.GetGPSInformation(pos, int32_t(100)));
 
@@ -69,11 +69,11 @@ TEST_F(RawGprLine, LoadsBothFilesWhateverTheCaseOfTheirNames) {
 
 TEST_F(RawGprLine, RangeTableOfGetDataCdp) {
     CRawGprLine raw;
-    ASSERT_EQ(raw.LoadData(line.dt1.string(), nullptr), 0);
+    ASSERT_EQ(raw.LoadData(line_.dt1.string(), nullptr), 0);
     struct Case {
         int first, last, result, viewFirst, viewLast;
-    } cases[] = {{0, 9, 0, 0, 9}, {90, 109, 3, 90, 99}, {-10, 109, 2, 0, 99}, {200, 300, -1, 0, 0},
-                 {0, 99, 0, 0, 99}};
+    } cases[] = {
+        {0, 9, 0, 0, 9}, {90, 109, 3, 90, 99}, {-10, 109, 2, 0, 99}, {200, 300, -1, 0, 0}, {0, 99, 0, 0, 99}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.first << ".." << c.last);
         ClvrDataPtr out;
@@ -86,7 +86,7 @@ TEST_F(RawGprLine, RangeTableOfGetDataCdp) {
             ASSERT_EQ(CdpSetPos(&out, 100, c.viewFirst, 0), 1);
             int16_t v;
             std::memcpy(&v, out.cursor, 2);
-            EXPECT_EQ(v, Orlo::Testing::SyntheticSample(opts, uint32_t(c.viewFirst), 100));
+            EXPECT_EQ(v, Orlo::Testing::SyntheticSample(opts_, uint32_t(c.viewFirst), 100));
         }
         CdpRelease(&out);
     }
@@ -99,7 +99,7 @@ TEST_F(RawGprLine, RangeTableOfGetDataCdp) {
 }
 
 TEST_F(RawGprLine, FailureCodes) {
-    const std::string bytes = ReadFileBytes(line.dt1);
+    const std::string bytes = ReadFileBytes(line_.dt1);
     struct Case {
         const char* name;
         int code;
@@ -110,15 +110,15 @@ TEST_F(RawGprLine, FailureCodes) {
         {"nohd", -1, "Error opening .dt1 file."},
         {"nofolder/x", -1, "Error opening .dt1 file."},
     };
-    fs::copy_file(line.hd, dir / "nodt1.hd");
-    fs::copy_file(line.hd, dir / "short.HD");
-    WriteFileBytes(dir / "short.DT1", bytes.substr(0, bytes.size() - 1));
-    fs::copy_file(line.dt1, dir / "nohd.dt1");
+    fs::copy_file(line_.hd, dir_ / "nodt1.hd");
+    fs::copy_file(line_.hd, dir_ / "short.HD");
+    WriteFileBytes(dir_ / "short.DT1", bytes.substr(0, bytes.size() - 1));
+    fs::copy_file(line_.dt1, dir_ / "nohd.dt1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CRawGprLine raw;
         Orlo::CCondition condition;
-        EXPECT_EQ(raw.LoadData((dir / (std::string(c.name) + ".dt1")).string(), &condition), c.code);
+        EXPECT_EQ(raw.LoadData((dir_ / (std::string(c.name) + ".dt1")).string(), &condition), c.code);
         EXPECT_EQ(condition.Code(), c.code);
         EXPECT_EQ(condition.Message(), c.message);
         // Even a failed load reports data; only the trace file's -1 leaves the parameters zero.
@@ -128,12 +128,12 @@ TEST_F(RawGprLine, FailureCodes) {
 }
 
 TEST_F(RawGprLine, HeaderClaimingBillionsOfTracesIsRefused) {
-    std::string hd = ReadFileBytes(line.hd);
+    std::string hd = ReadFileBytes(line_.hd);
     const std::string key = "NUMBER OF TRACES   = 100";
     hd.replace(hd.find(key), key.size(), "NUMBER OF TRACES   = 4000000000");
-    WriteFileBytes(line.hd, hd);
+    WriteFileBytes(line_.hd, hd);
     CRawGprLine raw;
-    EXPECT_EQ(raw.LoadData(line.dt1.string(), nullptr), -3);
+    EXPECT_EQ(raw.LoadData(line_.dt1.string(), nullptr), -3);
     EXPECT_EQ(raw.GetDT1File().GetCDP().block, nullptr);
 }
 
