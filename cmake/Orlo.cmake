@@ -1,12 +1,18 @@
-# orlo_library(NAME [LINKS lib...] [PRIVATE_LINKS lib...])
+# orlo_library(NAME NEEDS [suite-lib...] [LINKS lib...] [PRIVATE_LINKS lib...] [TEST_LINKS lib...])
 #
 # One shared library per folder: every .cpp below this CMakeLists.txt (theme folders included, tests/
 # and fuzz/ excluded) is a source. Headers are included from the repository root
 # ("utils/gpr/dt1_file.h"), so the root is the one include folder a library exports. tests/*.cpp make
-# the one test executable NAME_tests; fuzz/*.cpp each make a libFuzzer target when ORLO_FUZZ is on.
+# the one test executable NAME_tests; fuzz/*.cpp each make a libFuzzer target when ORLO_FUZZ is on, and
+# otherwise a test NAME_replay that runs the target once over its seeds and committed crash inputs.
+# NEEDS is the layering: exactly the suite libraries that the built library may name in its dynamic
+# section (none for the bottom library), checked by the test NAME.Links.
 # Sources are globbed so that adding a file needs no edit here.
 function(orlo_library NAME)
-  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "NEEDS;LINKS;PRIVATE_LINKS;TEST_LINKS" ${ARGN})
+  if(NOT DEFINED ARG_NEEDS AND NOT "NEEDS" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "orlo_library(${NAME}): NEEDS names the suite libraries it may link (may be empty)")
+  endif()
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER _src EXCLUDE REGEX "^(tests|fuzz)/")
@@ -26,6 +32,9 @@ function(orlo_library NAME)
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       DISCOVERY_TIMEOUT 60)
   endif()
+  if(ORLO_TESTS AND NOT ORLO_FUZZ)
+    orlo_link_test(${NAME} NEEDS ${ARG_NEEDS})
+  endif()
 
   file(GLOB _fuzz CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
   if(ORLO_FUZZ)
@@ -36,5 +45,33 @@ function(orlo_library NAME)
       target_link_options(${_fn} PRIVATE -fsanitize=fuzzer)
       set_property(GLOBAL APPEND PROPERTY ORLO_FUZZ_TARGETS ${_fn})
     endforeach()
+  elseif(ORLO_TESTS)
+    foreach(f ${_fuzz})
+      orlo_fuzz_replay(${NAME} ${f} ${ARG_TEST_LINKS})
+    endforeach()
   endif()
+endfunction()
+
+# orlo_link_test(NAME NEEDS [suite-lib...])
+#
+# The test NAME.Links: the suite libraries named by NAME's dynamic section (read with readelf -d) are
+# exactly the NEEDS list, and PROJ is never among them. A link that creeps in, or one that the layering
+# expects and the library lost, fails it.
+function(orlo_link_test NAME)
+  cmake_parse_arguments(ARG "" "" "NEEDS" ${ARGN})
+  add_test(NAME ${NAME}.Links COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_links.sh $<TARGET_FILE:${NAME}> ${ARG_NEEDS})
+endfunction()
+
+# orlo_fuzz_replay(LIBRARY SOURCE [links...])
+#
+# A fuzz target built without libFuzzer, with the replay driver of testing/ as its main: the test
+# <target>_replay feeds it once each the seeds the target writes for itself and every file of
+# fuzz/crashes/<target>/ (committed inputs that once crashed it; the folder may be absent).
+function(orlo_fuzz_replay LIBRARY SOURCE)
+  get_filename_component(_fn ${SOURCE} NAME_WE)
+  get_filename_component(_folder ${SOURCE} DIRECTORY)
+  add_executable(${_fn}_replay ${SOURCE})
+  target_link_libraries(${_fn}_replay PRIVATE ${LIBRARY} orlo_fuzz_replay orlo_testing ${ARGN})
+  add_test(NAME ${_fn}_replay COMMAND ${_fn}_replay ${_folder}/crashes/${_fn})
+  set_tests_properties(${_fn}_replay PROPERTIES LABELS fuzz_replay TIMEOUT 120)
 endfunction()
