@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "utils/core/orlo_error.h"
@@ -39,6 +41,27 @@ public:
 private:
     Zip& zip_;
     bool armed_ = true;
+};
+
+// The temporary archive of a pack: unless the pack put it in place of the archive, it is closed and
+// removed however the pack ends (cancelled, failed, or left by an exception), so none is left behind.
+class TemporaryArchive {
+public:
+    TemporaryArchive(Zip& zip, std::filesystem::path file) : zip_(zip), file_(std::move(file)) {}
+    TemporaryArchive(const TemporaryArchive&) = delete;
+    TemporaryArchive& operator=(const TemporaryArchive&) = delete;
+    ~TemporaryArchive() {
+        if (kept_) return;
+        if (zip_.Handle()) zip_.Close();
+        std::error_code ignored;
+        std::filesystem::remove(file_, ignored);
+    }
+    void Keep() { kept_ = true; }
+
+private:
+    Zip& zip_;
+    std::filesystem::path file_;
+    bool kept_ = false;
 };
 
 int PackCode(EZResult r) {
@@ -120,9 +143,13 @@ std::string Zip::ErrorMessage() const {
     return buffer;
 }
 
-EZResult Zip::UnzipAll(const char* archive, const char* password, const MessengerPtr& messenger) {
+EZResult Zip::UnzipAll(const char* archive, const char* password, const MessengerPtr& messenger,
+                       const char* folder) {
+    const bool into_folder = folder && *folder;
     Open(archive, password);
     CloseOnThrow guard(*this);
+    // Relative item names are unpacked below the target folder without making it current.
+    if (handle_ && into_folder) SetUnzipBaseDir(folder);
     ZIPENTRY entry;
     GetItemInfo(-1, &entry);
     const std::int64_t count = entry.item_index;
@@ -153,7 +180,7 @@ EZResult Zip::UnzipAll(const char* archive, const char* password, const Messenge
         for (const auto& part : parts) target += (target.empty() ? "" : "/") + part;
     }
     struct statvfs fs_info {};
-    if (count > 0 && ::statvfs(".", &fs_info) == 0 &&
+    if (count > 0 && ::statvfs(into_folder ? folder : ".", &fs_info) == 0 &&
         total > static_cast<std::uint64_t>(fs_info.f_bavail) * fs_info.f_frsize) {
         refuse("unpacked size of " + std::to_string(total) + " bytes exceeds the free space");
     }
@@ -175,18 +202,28 @@ EZResult Zip::UnzipAll(const char* archive, const char* password, const Messenge
     return Close();
 }
 
-EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr& messenger) {
+EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr& messenger,
+                     const char* base) {
     namespace fs = std::filesystem;
     const fs::path target(archive);
     const fs::path temporary(std::string(archive) + ".tmp");
-    if (fs::exists(fs::symlink_status(temporary))) fs::remove(temporary);
+    // The tree is read where it lies; the names stored are those of a walk of `folder` itself.
+    const fs::path root = base && *base ? fs::path(base) / folder : fs::path(folder);
+
+    // A stale temporary from an earlier pack goes first; one that cannot go (a folder in the way) stops
+    // the pack before anything is written, and is left as it is.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(temporary, ec))) {
+        fs::remove(temporary, ec);
+        if (ec) throw CError(-1600, "Cannot remove " + temporary.string() + ": " + ec.message(), 5, kSource);
+    }
 
     Create(temporary.c_str(), nullptr);
     if (!handle_) {
         status_ = ZR_NOFILE;
         throw CError(PackCode(status_), ErrorMessage(), 5, kSource);
     }
-    CloseOnThrow guard(*this);
+    TemporaryArchive pending(*this, temporary);
     // The temporary archive may lie inside the folder being packed; it is never packed into itself.
     struct stat own {};
     ::stat(temporary.c_str(), &own);
@@ -195,50 +232,56 @@ EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr
         return ::stat(p.c_str(), &st) == 0 && st.st_dev == own.st_dev && st.st_ino == own.st_ino;
     };
 
-    std::uint64_t files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        if (e.is_regular_file() && !is_own(e.path())) ++files;
-    }
-
     bool stopped = false;
-    std::uint64_t done = 0;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        std::string path = e.path().string();
-        // Stored names are never absolute, whatever folder was given.
-        const std::size_t lead = path.find_first_not_of('/');
-        const std::string name = lead == std::string::npos ? path : path.substr(lead);
-        if (e.is_regular_file()) {
-            if (is_own(e.path())) continue;
-            if (messenger) {
-                if (messenger->UserCancelled()) {
+    try {
+        std::uint64_t files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            if (e.is_regular_file() && !is_own(e.path())) ++files;
+        }
+
+        std::uint64_t done = 0;
+        const std::size_t root_length = root.native().size();
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            const std::string& source = e.path().native();
+            // The walk appends to `root`, so what follows it is the entry's name below `folder`.
+            const std::string path = folder + source.substr(root_length);
+            // Stored names are never absolute, whatever folder was given.
+            const std::size_t lead = path.find_first_not_of('/');
+            const std::string name = lead == std::string::npos ? path : path.substr(lead);
+            if (e.is_regular_file()) {
+                if (is_own(e.path())) continue;
+                if (messenger) {
+                    if (messenger->UserCancelled()) {
+                        stopped = true;
+                        break;
+                    }
+                    messenger->SetProgress(done, files);
+                }
+                Add(name.c_str(), source.c_str());
+                if (status_ == ZR_NOFILE) {
                     stopped = true;
                     break;
                 }
-                messenger->SetProgress(done, files);
+                if (status_ != ZR_OK) throw CError(PackCode(status_), ErrorMessage(), 5, kSource);
+                ++done;
+            } else if (e.is_directory()) {
+                if (AddFolder(name.c_str()) != ZR_OK)
+                    throw CError(PackCode(status_), ErrorMessage(), 5, kSource);
             }
-            Add(name.c_str(), path.c_str());
-            if (status_ == ZR_NOFILE) {
-                stopped = true;
-                break;
-            }
-            if (status_ != ZR_OK) throw CError(PackCode(status_), ErrorMessage(), 5, kSource);
-            ++done;
-        } else if (e.is_directory()) {
-            if (AddFolder(name.c_str()) != ZR_OK) throw CError(PackCode(status_), ErrorMessage(), 5, kSource);
         }
+    } catch (const fs::filesystem_error& e) {
+        // A folder that cannot be read: the pack fails like any other, with the old archive untouched.
+        throw CError(-1600, e.what(), 5, kSource);
     }
-    guard.Disarm();
     const EZResult closed = Close();
+    // A cancelled pack, or a temporary archive that did not close cleanly, is incomplete: it goes, and
+    // the old archive stays.
     if (stopped) return status_ = ZR_NOFILE;
-    if (closed != ZR_OK) {
-        // A temporary archive that did not close cleanly is incomplete: the old archive stays.
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return closed;
-    }
+    if (closed != ZR_OK) return closed;
     // rename() replaces the archive in one step: at every moment either the old or the new one is there.
     if (!ReplaceFileWith(temporary, target))
         throw CError(-1600, "Access Denied: " + std::string(archive), 3, kSource);
+    pending.Keep();
     return closed;
 }
 

@@ -50,14 +50,20 @@ public:
     EZResult Status() const { return status_; }
     HZIP Handle() const { return handle_; }
 
-    /// Unpacks every item into the current folder, each at its stored name. Unsafe names (absolute, drive
-    /// letters, ".."), links, and archives beyond the limits are refused (CError) before anything is
-    /// written. Returns the result of closing; 0x10000 when the archive cannot be opened.
-    EZResult UnzipAll(const char* archive, const char* password, const MessengerPtr& messenger);
-    /// Packs the folder tree into `archive` through "<archive>.tmp", which replaces the archive only when
-    /// it was created and closed without error. Returns 0x200 when cancelled or a file could not be read
-    /// (the old archive untouched), else the result of closing.
-    EZResult ZipAll(const char* archive, const char* folder, const MessengerPtr& messenger);
+    /// Unpacks every item into `folder` (null or empty: the current folder), each at its stored name below
+    /// it; the current folder is never changed. Unsafe names (absolute, drive letters, ".."), links, and
+    /// archives beyond the limits are refused (CError) before anything is written. Returns the result of
+    /// closing; 0x10000 when the archive cannot be opened.
+    EZResult UnzipAll(const char* archive, const char* password, const MessengerPtr& messenger,
+                      const char* folder = nullptr);
+    /// Packs the folder tree `folder` into `archive` through "<archive>.tmp", which replaces the archive
+    /// only when it was created and closed without error. A relative `folder` is taken below `base` when
+    /// one is given (else the current folder, which is never changed); the names stored are those of a
+    /// walk of `folder` itself. Returns 0x200 when cancelled or a file could not be read, else the result
+    /// of closing. Whatever the outcome short of success, the old archive is untouched and the temporary
+    /// is gone; failures of the file system are CError.
+    EZResult ZipAll(const char* archive, const char* folder, const MessengerPtr& messenger,
+                    const char* base = nullptr);
 
 private:
     HZIP handle_ = nullptr;

@@ -107,23 +107,53 @@ TEST(ZipAllTest, InfoZipArchiveUnpacksIdentically) {
     EXPECT_EQ(Shell("diff -r " + Q(dir / "work") + " " + Q(dir / "out")), 0);
 }
 
-TEST(ZipAllTest, CancelledOrFailedPackLeavesOldArchiveByteIdentical) {
+// However a pack ends short of success, the old archive stays byte for byte and no temporary is left;
+// failures of the file system leave as the library's own error.
+TEST(ZipAllTest, CancelledOrFailedPackLeavesOldArchiveByteIdenticalAndNoTemporary) {
     ScratchDir dir;
     MakeTree(dir / "work");
     const fs::path archive = dir / "project.qrb";
+    const fs::path temporary = archive.string() + ".tmp";
     WriteFileBytes(archive, "the old archive");
     Orlo::Zip zip;
     EXPECT_EQ(
         zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true, true)),
         0x200u);
     EXPECT_EQ(ReadFileBytes(archive), "the old archive");
-    EXPECT_TRUE(fs::exists(archive.string() + ".tmp"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+    EXPECT_EQ(zip.Handle(), nullptr);
 
-    // A stale temporary that cannot be removed stops the pack before anything is written.
-    fs::remove(archive.string() + ".tmp");
-    fs::create_directories(archive.string() + ".tmp/busy");
-    EXPECT_THROW(zip.ZipAll(archive.c_str(), (dir / "work").c_str(), nullptr), fs::filesystem_error);
+    // A stale temporary file from an earlier pack is replaced, and a cancel removes it too.
+    WriteFileBytes(temporary, "stale");
+    EXPECT_EQ(
+        zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true, true)),
+        0x200u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+
+    // A folder that cannot be walked (here a missing one) fails the pack.
+    try {
+        zip.ZipAll(archive.c_str(), (dir / "missing").c_str(), nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const Orlo::CError& e) {
+        EXPECT_EQ(e.Code(), -1600);
+        EXPECT_STREQ(e.Source(), "orlo_zip");
+    }
     EXPECT_EQ(ReadFileBytes(archive), "the old archive");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+    EXPECT_EQ(zip.Handle(), nullptr);
+
+    // A stale temporary that cannot be removed (a folder in the way) stops the pack before anything is
+    // written, and is not the pack's to delete.
+    fs::create_directories(temporary / "busy");
+    try {
+        zip.ZipAll(archive.c_str(), (dir / "work").c_str(), nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const Orlo::CError& e) {
+        EXPECT_EQ(e.Code(), -1600);
+        EXPECT_THAT(e.what(), testing::HasSubstr(temporary.string()));
+    }
+    EXPECT_EQ(ReadFileBytes(archive), "the old archive");
+    EXPECT_TRUE(fs::is_directory(temporary / "busy"));
 }
 
 TEST(ZipAllTest, ArchiveThatCannotBeReplacedIsReported) {
@@ -141,6 +171,44 @@ TEST(ZipAllTest, ArchiveThatCannotBeReplacedIsReported) {
         EXPECT_STREQ(e.Source(), "orlo_zip");
     }
     EXPECT_TRUE(fs::exists(archive / "inside"));
+    EXPECT_FALSE(fs::exists(archive.string() + ".tmp"));
+}
+
+// With a base folder the archive functions read and write there and leave the current folder alone; the
+// archive is the one a walk from inside the folder would give, and unpacks to the same tree.
+TEST(ZipAllTest, BaseFolderGivesTheSameArchiveWithoutChangingTheCurrentFolder) {
+    ScratchDir dir;
+    MakeTree(dir / "work");
+    const fs::path from_inside = dir / "inside.qrb";
+    {
+        Orlo::change_directory in(dir / "work");
+        Orlo::Zip zip;
+        ASSERT_EQ(zip.ZipAll(from_inside.c_str(), ".", nullptr), 0u);
+    }
+    fs::create_directories(dir / "elsewhere");
+    Orlo::change_directory in(dir / "elsewhere");
+    const fs::path with_base = dir / "base.qrb";
+    auto messenger = std::make_shared<FakeMessenger>();
+    Orlo::Zip zip;
+    ASSERT_EQ(zip.ZipAll(with_base.c_str(), ".", messenger, (dir / "work").c_str()), 0u);
+    EXPECT_EQ(fs::current_path(), dir / "elsewhere");
+    EXPECT_EQ(messenger->progress.size(), 8u);
+
+    Orlo::Zip a, b;
+    a.Open(from_inside.c_str(), nullptr);
+    b.Open(with_base.c_str(), nullptr);
+    const auto names = ItemNames(b);
+    EXPECT_EQ(names, ItemNames(a));
+    EXPECT_THAT(names, testing::Contains("Linesets/grid A/notes.txt"));
+    EXPECT_THAT(names, testing::Contains("./Linesets/"));
+    a.Close();
+    b.Close();
+
+    fs::create_directory(dir / "out");
+    EXPECT_EQ(zip.UnzipAll(with_base.c_str(), nullptr, nullptr, (dir / "out").c_str()), 0u);
+    EXPECT_EQ(fs::current_path(), dir / "elsewhere");
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+    EXPECT_EQ(Shell("diff -r " + Q(dir / "work") + " " + Q(dir / "out")), 0);
 }
 
 TEST(ZipAllTest, EmptyFolderGivesArchiveWithoutItems) {
