@@ -29,9 +29,33 @@ bool ExtensionIn(const fs::path& path, std::initializer_list<const char*> extens
     return std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return ext == e; });
 }
 
-/// Filesystem failures of the work folder leave Create and Open as the container's own error.
+/// Filesystem failures leave the container's calls as its own error, never as the standard library's.
 [[noreturn]] void Rethrow(const fs::filesystem_error& e) {
     throw CError(-1600 - e.code().value(), e.what(), 6, kSource);
+}
+
+fs::path CurrentFolder() {
+    try {
+        return fs::current_path();
+    } catch (const fs::filesystem_error& e) {
+        Rethrow(e);
+    }
+}
+
+/// Whether the folder directly holds a regular file that `wanted` accepts (the first one goes to
+/// `found`); a folder that cannot be read holds none.
+template <class Test>
+bool FolderHolds(const fs::path& folder, Test wanted, fs::path* found = nullptr) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return false;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entry_ec;
+        if (it->is_regular_file(entry_ec) && wanted(it->path())) {
+            if (found) *found = it->path();
+            return true;
+        }
+    }
+    return false;
 }
 
 /// Overwrites the characters of a secret before its storage goes back to the heap.
@@ -46,10 +70,10 @@ void Wipe(std::string& secret) {
 const char* const QRB::_qrb_base_dir = "orlo_qrb";
 const char* const QRB::_collection_prefix[3] = {"colln", "grid", "linst"};
 
-QRB::QRB() : start_dir_(fs::current_path()) {}
+QRB::QRB() : start_dir_(CurrentFolder()) {}
 
 QRB::QRB(const fs::path& project, const std::string& password)
-    : project_path_(project), password_(password), start_dir_(fs::current_path()) {
+    : project_path_(project), password_(password), start_dir_(CurrentFolder()) {
     try {
         Open(project, password, MessengerPtr());
     } catch (...) {
@@ -114,7 +138,8 @@ bool QRB::Open(const fs::path& project, const std::string& pass, const Messenger
     } catch (const fs::filesystem_error& e) {
         Rethrow(e);
     }
-    zip_.UnzipAll(source.c_str(), password_.empty() ? nullptr : password_.c_str(), messenger);
+    zip_.UnzipAll(source.c_str(), password_.empty() ? nullptr : password_.c_str(), messenger,
+                  work_dir_.c_str());
     return true;
 }
 
@@ -129,9 +154,10 @@ bool QRB::Save(const MessengerPtr& messenger) {
             return false;
         }
     }
-    change_directory here(work_dir_);
+    // The archive is packed from the work folder wherever the current folder is; its names are those of
+    // the walk of "." inside the work folder, as the archives have always held.
     const fs::path target = ProjectPath();
-    const bool written = zip_.ZipAll(target.c_str(), ".", messenger) == 0;
+    const bool written = zip_.ZipAll(target.c_str(), ".", messenger, work_dir_.c_str()) == 0;
     if (written) changed_ = false;
     return written;
 }
@@ -150,7 +176,11 @@ fs::path QRB::ProjectPath() const {
 fs::path QRB::MakeProjectPath(const fs::path& name, const fs::path& folder) {
     fs::path p = name;
     if (!name.has_parent_path()) p = (folder.empty() ? cfile::document_save_dir() : folder) / name;
-    p = fs::absolute(p);
+    try {
+        p = fs::absolute(p);
+    } catch (const fs::filesystem_error& e) {
+        Rethrow(e);
+    }
     if (!p.has_extension()) p.replace_extension(".qrb");
     return p;
 }
@@ -189,12 +219,16 @@ bool QRB::_exists(const fs::path& path) const {
 
 void QRB::SetPath(std::string folder) {
     dir_switch_.reset();
-    dir_switch_ = std::make_unique<change_directory>(fs::path(folder));
+    try {
+        dir_switch_ = std::make_unique<change_directory>(fs::path(folder));
+    } catch (const fs::filesystem_error& e) {
+        Rethrow(e);
+    }
 }
 
 std::string QRB::PopPath() {
     if (!dir_switch_) return {};
-    std::string current = fs::current_path().string();
+    std::string current = CurrentFolder().string();
     dir_switch_.reset();
     return current;
 }
@@ -217,9 +251,13 @@ bool QRB::FixName(fs::path& path, CopyBehaviour behaviour) const {
 
 fs::path QRB::ORLOCopyFile(const fs::path& source, const fs::path& target, CopyBehaviour behaviour,
                            bool move) {
-    fs::path copy = cfile::copy_file(source, target, nullptr, behaviour, move, false);
-    if (!copy.empty()) cfile::chmod(copy, 128);
-    return copy;
+    try {
+        fs::path copy = cfile::copy_file(source, target, nullptr, behaviour, move, false);
+        if (!copy.empty()) cfile::chmod(copy, 128);
+        return copy;
+    } catch (const fs::filesystem_error& e) {
+        Rethrow(e);
+    }
 }
 
 bool QRB::is_gps(const fs::path& path) {
@@ -243,24 +281,12 @@ bool QRB::is_gpr(const fs::path& path) {
 }
 
 bool QRB::is_lineset(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_directory(path, ec)) return false;
-    for (const auto& e : fs::directory_iterator(path, ec)) {
-        if (e.is_regular_file(ec) && is_hd(e.path())) return true;
-    }
-    return false;
+    return FolderHolds(path, [](const fs::path& p) { return is_hd(p); });
 }
 
 bool QRB::IsLegacyGrid(fs::path folder, fs::path* grid_file) {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return false;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        if (e.is_regular_file(ec) && is_jql(e.path())) {
-            if (grid_file) *grid_file = e.path();
-            return true;
-        }
-    }
-    return false;
+    return FolderHolds(
+        folder, [](const fs::path& p) { return is_jql(p); }, grid_file);
 }
 
 CollectionType QRB::Type(const fs::path& path) {

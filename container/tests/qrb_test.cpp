@@ -334,6 +334,45 @@ TEST_F(QrbTest, AfterPopPathDestructionLeavesTheCurrentFolder) {
     EXPECT_EQ(fs::current_path(), scratch_ / "elsewhere");
 }
 
+namespace {
+/// Notes the current folder at every progress step of an archive call.
+struct FolderWatcher : Answer {
+    void SetProgress(std::uint64_t done, std::uint64_t total) override {
+        Answer::SetProgress(done, total);
+        folders.insert(fs::current_path());
+    }
+    std::set<fs::path> folders;
+};
+}  // namespace
+
+// Saving packs the work folder without making it current: the archive calls take the folder as an
+// argument, so the current folder stays whatever the program made it.
+TEST_F(QrbTest, SaveAndOpenPassTheWorkFolderInsteadOfChangingTheCurrentOne) {
+    fs::create_directories(scratch_ / "elsewhere");
+    WriteFileBytes(scratch_ / "elsewhere" / "stray.txt", "not the project's");
+    {
+        Switching project;
+        project.Create(scratch_ / "moved", "");
+        WriteFileBytes("x.txt", "x");
+        fs::create_directories("lines");
+        WriteFileBytes("lines/L.HD", "hd");
+        project.SetPath((scratch_ / "elsewhere").string());
+        auto watcher = std::make_shared<FolderWatcher>();
+        ASSERT_TRUE(project.ProjectName(scratch_ / "moved"));
+        ASSERT_TRUE(project.Save(watcher));
+        EXPECT_EQ(watcher->folders, std::set<fs::path>{scratch_ / "elsewhere"});
+        EXPECT_EQ(fs::current_path(), scratch_ / "elsewhere");
+    }
+    auto watcher = std::make_shared<FolderWatcher>();
+    QRB reopened;
+    ASSERT_TRUE(reopened.Open(scratch_ / "moved.qrb", "", watcher));
+    // Open makes the work folder current, as the project's rule says, and unpacks into it.
+    EXPECT_EQ(fs::current_path(), reopened.WorkDir());
+    EXPECT_EQ(watcher->folders, std::set<fs::path>{reopened.WorkDir()});
+    EXPECT_EQ(Tree(reopened.WorkDir()),
+              (std::map<std::string, std::string>{{"x.txt", "x"}, {"lines", "/"}, {"lines/L.HD", "hd"}}));
+}
+
 TEST_F(QrbTest, ProjectPathsAndNames) {
     EXPECT_EQ(QRB::MakeProjectPath("survey", ""), Orlo::cfile::document_save_dir() / "survey.qrb");
     EXPECT_EQ(QRB::MakeProjectPath("survey", "/data"), fs::path("/data/survey.qrb"));
