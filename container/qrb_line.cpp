@@ -31,6 +31,11 @@ bool Inside(const fs::path& root, const fs::path& path) {
     return !rel.empty() && *rel.begin() != ".." && rel != ".";
 }
 
+/// Filesystem failures leave the line's calls as the container's error, never as the standard library's.
+[[noreturn]] void Rethrow(const fs::filesystem_error& e) {
+    throw CError(-1600, e.what(), 5, kSource);
+}
+
 bool StartsWithLineY(const std::string& name) {
     if (name.size() < 5) return false;
     return CStr::ToLower(name.substr(0, 5)) == "liney";
@@ -71,7 +76,11 @@ std::string QRBLine::twig_str() const {
 }
 
 std::uint64_t QRBLine::GetLineFiles(const fs::path& path, std::list<fs::path>& files, const fs::path* base) {
-    return cfile::GetLikeFiles(path, files, base);
+    try {
+        return cfile::GetLikeFiles(path, files, base);
+    } catch (const fs::filesystem_error& e) {
+        Rethrow(e);
+    }
 }
 
 std::shared_ptr<SGprParam> QRBLine::AcquisitionParams(const std::string& folder) const {
@@ -108,7 +117,7 @@ bool QRBLine::DeduceWaypoints(std::list<Wpt>& waypoints) const {
     return true;
 }
 
-int QRBLine::DeleteLineData(const char* folder) const {
+int QRBLine::DeleteLineData(const char* folder) const try {
     std::vector<fs::path> files;
     const fs::path here = Normal(fs::current_path());
     const fs::path base = folder ? Normal(folder) : here;
@@ -133,6 +142,8 @@ int QRBLine::DeleteLineData(const char* folder) const {
         ++count;
     }
     return count;
+} catch (const fs::filesystem_error& e) {
+    Rethrow(e);
 }
 
 }  // namespace Orlo

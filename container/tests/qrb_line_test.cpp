@@ -135,6 +135,18 @@ TEST_F(QrbLineTest, DeleteChecksTheWholeLineFirst) {
     QRBLine line("lines1/L", std::vector<std::string>{"l.hd", "L.DT1", absolute.string()});
     EXPECT_EQ(line.DeleteLineData("lines1"), 3);
     EXPECT_TRUE(fs::is_empty("lines1"));
+
+    // A file that cannot be removed (here a folder with something in it) is the container's error.
+    fs::create_directories("lines1/L.top/inside");
+    QRBLine stuck("lines1/L", std::vector<std::string>{"L.top"});
+    try {
+        stuck.DeleteLineData("lines1");
+        FAIL() << "a failed removal must throw";
+    } catch (const Orlo::CError& e) {
+        EXPECT_EQ(e.Code(), -1600);
+        EXPECT_STREQ(e.Source(), "qrb_line");
+    }
+    EXPECT_TRUE(fs::is_directory("lines1/L.top/inside"));
 }
 
 TEST_F(QrbLineTest, LineFilesShareTheStem) {
