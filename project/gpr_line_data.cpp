@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
@@ -113,12 +114,9 @@ bool GprLineData::InitializeDestination(const IGprLineData& source) {
     GprProcessingParam(source.GprProcessingParam());
     const auto& src = dynamic_cast<const GprLineData&>(source);
     if (src.dt1File_) {
-        // A byte copy of the source's buffer (its headers and samples), with its fiducials.
+        // A byte copy of the source's trace headers, with its fiducials.
         auto copy = std::make_shared<CDT1File>(*src.dt1File_);
-        ClvrDataPtr duplicate{};
-        if (!CdpDuplicate(&duplicate, &src.dt1File_->GetCDP())) return false;
-        CdpRelease(copy->GetRawDataCdpPtr());
-        *copy->GetRawDataCdpPtr() = duplicate;  // the record takes over the new block's reference
+        if (!copy->CopyBufferFrom(*src.dt1File_)) return false;
         dt1File_ = std::move(copy);
     } else if (!SetupCDP()) {
         return false;
@@ -137,8 +135,9 @@ bool GprLineData::MoveData(IGprLineData& source) {
         SetupCDP();
         return false;
     }
-    auto view = std::make_shared<CDT1File>();
-    if (!src.dt1File_->GetDataCdp(*view->GetRawDataCdpPtr(), IDT1File::CDP_ALL)) return false;
+    if (!src.dt1File_->GetCDP().block) return false;
+    // A copy of the trace-header object shares its buffer.
+    auto view = std::make_shared<CDT1File>(*src.dt1File_);
     view->SetFileName(src.Filename());
     dt1File_ = std::move(view);
     return true;
@@ -201,7 +200,7 @@ std::shared_ptr<IGprLineData> GprLineData::MakeGprLine(std::shared_ptr<Project> 
 std::shared_ptr<IGprLineData> GprLineData::MakeGprLine(std::shared_ptr<Project> project,
                                                        const std::filesystem::path& path) {
     auto line = std::make_shared<GprLineData>(std::move(project));
-    if (line->Load(path.string()) != 0) throw std::runtime_error("HD or DT1 file error!");
+    if (line->Load(path.string()) != 0) throw CError(-1, "HD or DT1 file error!", 5, "gpr_line_data");
     return line;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// One GPR line in memory: its `.HD` header, its trace buffer as read from the `.DT1` file (trace headers
-// and 16-bit samples), the samples as floats in millivolts indexed [trace][sample], and the project it
-// belongs to. Processing reads a source line and writes a destination line made from it; copies share
+// One GPR line in memory: its `.HD` header, the 128-byte trace headers of its `.DT1` file, the samples as
+// floats in millivolts indexed [trace][sample], and the project it belongs to. The 16-bit samples are
+// converted while the file is read and while it is written, never held. Processing reads a source line and writes a destination line made from it; copies share
 // header, buffer and samples.
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "project/gpr_processing_param.h"
+#include "utils/gpr/line_pair.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 class CDT1File;
@@ -58,12 +59,17 @@ public:
     void Filename(const std::string& name) override;
     std::string Filename() const override;
     std::shared_ptr<Project> GetProject() const override;
-    /// Reads `<base>.hd` and `<base>.dt1`; 0, or the failing reader's code (messages on stderr). A failed
-    /// load keeps the line as it was.
+    /// Reads `<base>.hd` and `<base>.dt1` (each found whatever the case of its name); 0, or the failing
+    /// reader's code (-1 no header file). A failed load keeps the line as it was.
     int Load(const std::string& path) override;
-    /// Writes `<base>.dt1` and then `<base>.hd`, whose time zero counts from the first saved sample; the
-    /// line's own header is not changed. 0, or a negative code with a description in the sink.
+    /// The warning of the load that gave the line its traces (a trace file longer than its header says).
+    std::string LoadWarning() const;
+    /// Writes `<base>.dt1` and `<base>.hd`, whose time zero counts from the first saved sample; both are
+    /// complete before either replaces its old file, so a failure leaves the old pair. The line itself is
+    /// not changed. 0, or a nonzero code with a description in the sink.
     int Save(const std::string& path, IProcessParameterErrorInfo* errors) const override;
+    /// The same with a seam that fails chosen steps of the save.
+    int Save(const std::string& path, IProcessParameterErrorInfo* errors, const LinePairFault& fault) const;
     /// Saves under the line's file name.
     int Save(IProcessParameterErrorInfo* errors) const;
     /// Sizes the samples to the extent and brings the header's counts and final position in line.
@@ -114,7 +120,7 @@ public:
     void TimeWindow_ns(double ns) override;
 
     static std::shared_ptr<IGprLineData> MakeGprLine(std::shared_ptr<Project> project);
-    /// Loads the line; throws std::runtime_error "HD or DT1 file error!" when that fails.
+    /// Loads the line; throws CError "HD or DT1 file error!" when that fails.
     static std::shared_ptr<IGprLineData> MakeGprLine(std::shared_ptr<Project> project,
                                                      const std::filesystem::path& path);
     static std::shared_ptr<IGprLineData> MakeGprLine(std::shared_ptr<Project> project,
@@ -126,18 +132,16 @@ protected:
     virtual void Reset2PointPositions();
 
 private:
+    /// A zeroed header buffer of the line's trace count in place of the old one.
     bool SetupCDP();
-    void InternalCopyShortToFloat(int first);
-    bool InternalCopyFloatToShort(IProcessParameterErrorInfo* errors) const;
     bool SetArraySize(long long traceBegin, long long traceLast, long long sampleBegin, long long sampleLast);
     void FixLegacyExtents(SGprParam& record, const IExtent<long long>& extent) const;
     static void GetExtentsFromLegacy(IExtent<long long>& extent, const SGprParam& record);
     /// The header record, or CError -100 naming the accessor.
     SGprParam& Record(const char* accessor) const;
 
-    // The trace buffer and header are replaced by const operations (a save rebuilds the buffer, the
-    // header is read on first use), so both are mutable.
-    mutable std::shared_ptr<CDT1File> dt1File_;
+    // The trace headers (a buffer of 128-byte records), their fiducials and the file name.
+    std::shared_ptr<CDT1File> dt1File_;
     std::shared_ptr<SampleArray> data_;
     mutable std::shared_ptr<GprParam> params_;
     std::shared_ptr<Project> project_;

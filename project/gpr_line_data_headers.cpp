@@ -17,13 +17,12 @@ struct Records {
     long long first = 0, last = -1, stride = 0;
 };
 
-/// False when the buffer holds no records or its records hold no sample.
+/// False when the buffer holds no records.
 bool WholeRecords(const CDT1File& file, Records& out) {
-    ClvrDataPtr all{};
-    if (!file.GetDataCdp(all, IDT1File::CDP_ALL)) return false;
-    const ClvrDataView v = all.view;
-    CdpRelease(&all);  // the buffer itself keeps the block alive
-    if (v.axes[1].last < v.axes[1].first || v.axes[0].last < 0 || v.axes[1].stride <= 0) return false;
+    const ClvrDataView& v = file.GetCDP().view;
+    if (!file.GetCDP().block || v.elementSize != 2 || v.axes[0].first != -64 ||
+        v.axes[1].last < v.axes[1].first || v.axes[1].stride <= 0)
+        return false;
     out.base = static_cast<char*>(v.data);
     out.first = v.axes[1].first;
     out.last = v.axes[1].last;

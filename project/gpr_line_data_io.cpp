@@ -7,7 +7,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -20,52 +19,15 @@
 #include "project/gpr_line_data_files_p.h"
 #include "project/i_process_parameter_error_info.h"
 #include "utils/core/numeric.h"
-#include "utils/files/path_lookup.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
+#include "utils/gpr/line_pair.h"
 
 namespace Orlo {
 
 namespace fs = std::filesystem;
 
-std::string LineFileName(const std::string& path, const char* extension) {
-    fs::path p(path);
-    std::string last = p.filename().string();
-    if (last != "." && last != "..") {
-        const std::size_t dot = last.rfind('.');
-        if (dot != std::string::npos) last.erase(dot);
-    }
-    return (p.has_filename() ? p.parent_path() / (last + extension) : p / extension).string();
-}
-
 namespace {
-
-/// Where a save writes: an existing file of that name in another letter case is replaced rather than
-/// joined by a second one.
-std::string SaveTarget(const std::string& name) {
-    const auto found = FindExistingPath(name);
-    return found && fs::is_regular_file(*found) ? found->string() : name;
-}
-
-/// A view onto a trace buffer, released when it goes.
-struct BufferView {
-    ClvrDataPtr p{};
-    BufferView(const CDT1File& file, IDT1File::ECdpType kind) {
-        if (!file.GetDataCdp(p, kind)) CdpClear(&p);
-    }
-    ~BufferView() { CdpRelease(&p); }
-    BufferView(const BufferView&) = delete;
-    BufferView& operator=(const BufferView&) = delete;
-
-    bool ok() const { return p.block != nullptr; }
-    int32_t first_record() const { return p.view.axes[1].first; }
-    int32_t records() const { return p.view.axes[1].last - p.view.axes[1].first + 1; }
-    /// Address of element `index` along a record of record `r`.
-    char* at(int32_t r, int32_t index) const {
-        return static_cast<char*>(p.view.data) + int64_t(r - p.view.axes[1].first) * p.view.axes[1].stride +
-               int64_t(index - p.view.axes[0].first) * p.view.axes[0].stride;
-    }
-};
 
 /// Millivolts of every 16-bit count, computed once: loading converts tens of millions of samples.
 const std::array<float, 65536>& CountTable() {
@@ -164,129 +126,91 @@ std::shared_ptr<SampleArray> NewSampleArray(uint32_t traces, uint32_t samples, i
         boost::extents[range(first - 1, first - 1 + long(traces))][range(0, long(samples))]);
 }
 
-/// Fills the array's rows, in order, from the buffer's first records.
-void FillFromCounts(const CDT1File& file, SampleArray& array) {
-    const BufferView view(file, IDT1File::CDP_SAMPLES);
-    if (!view.ok()) return;
-    const auto samples = static_cast<uint32_t>(array.shape()[1]);
-    const long long available = std::min<long long>(view.records(), static_cast<long long>(array.shape()[0]));
-    float* const out = array.data();
-    for (long long i = 0; i < available; ++i) {
-        ToMillivolts(view.at(view.first_record() + int32_t(i), 0), out + i * samples, samples);
-    }
+/// Records pass through a buffer of about this size, small enough to stay in the cache between the read
+/// and the conversion.
+constexpr int64_t kChunkBytes = int64_t(1) << 20;
+
+int64_t ChunkRecords(int64_t recordBytes) {
+    return std::max<int64_t>(1, kChunkBytes / recordBytes);
 }
+
+/// Takes a trace file's records apart while they are read: the trace headers into a header-only buffer,
+/// the samples converted to millivolts into the sample array. No copy of the 16-bit samples stays.
+class LineSink : public ITraceRecordSink {
+public:
+    LineSink(uint32_t traces, uint32_t samples) : traces_(traces), samples_(samples) {}
+
+    char* Place(int64_t first, int64_t& count) override {
+        const int64_t record = 128 + 2 * int64_t(samples_);
+        if (first == 0) {
+            headers = std::make_shared<CDT1File>();
+            if (traces_ > uint32_t(INT32_MAX) || !headers->AllocateBuffer(2, int32_t(traces_), 0)) return nullptr;
+            array = NewSampleArray(traces_, samples_, 1);
+            chunk_.resize(std::size_t(std::min<int64_t>(ChunkRecords(record), traces_) * record));
+        }
+        count = std::min<int64_t>(count, int64_t(chunk_.size()) / record);
+        return chunk_.data();
+    }
+
+    void Filled(int64_t first, int64_t count) override {
+        const int64_t record = 128 + 2 * int64_t(samples_);
+        char* const hdr = static_cast<char*>(headers->GetCDP().view.data);
+        float* const out = array->data();
+        for (int64_t i = 0; i < count; ++i) {
+            const char* in = chunk_.data() + i * record;
+            std::memcpy(hdr + (first + i) * 128, in, 128);
+            ToMillivolts(in + 128, out + (first + i) * int64_t(samples_), samples_);
+        }
+    }
+
+    std::shared_ptr<CDT1File> headers;
+    std::shared_ptr<SampleArray> array;
+
+private:
+    uint32_t traces_, samples_;
+    std::vector<char> chunk_;
+};
 
 }  // namespace
 
-std::shared_ptr<SampleArray> ShortToFloat(const CDT1File& file, uint32_t traces, uint32_t samples,
-                                          int first) {
-    auto array = NewSampleArray(traces, samples, first);
-    FillFromCounts(file, *array);
-    return array;
-}
-
-void GprLineData::InternalCopyShortToFloat(int first) {
-    const auto record = params_->GetGprParam();
-    data_ = ShortToFloat(*dt1File_, record->NumTraces, record->PtsPerTrace, first);
-}
-
 int GprLineData::Load(const std::string& path) {
-    const std::string hd = LineFileName(path, ".hd");
-    const std::string dt = SaveTarget(LineFileName(path, ".dt1"));
-    // A query that fails otherwise than "not found" raises filesystem_error, with nothing changed.
-    std::optional<fs::path> found;
-    if (fs::exists(fs::status(hd))) found = fs::path(hd);
-    if (!found) found = FindExistingPath(hd);
-    if (!found) {
-        std::cerr << "Could not find hd file " << hd << std::endl;
-        return -1;
-    }
-    // Everything is read into new objects; the line takes them only when all of them were read.
-    auto header = std::make_shared<GprParam>();
-    if (const int r = header->Load(found->string(), STORAGE_FILE); r != 0) {
-        std::cerr << "Failure opening hd file " << hd << std::endl;
-        return r;
-    }
-    const auto record = header->GetGprParam();
+    // Both names are found once; everything is read into new objects, and the line takes them only when
+    // all of them were read.
+    CLinePair pair(path);
+    if (!pair.HeaderFound()) return -1;
+    if (const int r = pair.LoadHeader(); r != 0) return r;
+    const auto record = pair.Header().GetGprParam();
     const uint32_t traces = record ? record->NumTraces : 0, samples = record ? record->PtsPerTrace : 0;
-    const std::string dtPath = ResolveExistingPath(dt).string();
-    auto file = std::make_shared<CDT1File>();
-    // Counts the file cannot hold fail in the trace file's own checks before anything is allocated.
-    const int loaded = file->Load(dtPath.c_str(), traces, samples);
-    if (loaded != 0) {
-        std::cerr << "Error opening dt file " << dt << std::endl;
-        return loaded;
-    }
-    auto array = NewSampleArray(traces, samples, 1);
-    FillFromCounts(*file, *array);
-    file->SetFileName(path);
-    params_ = std::move(header);
-    dt1File_ = std::move(file);
-    data_ = std::move(array);
+    // Counts the file cannot hold fail in the reader's checks before anything is allocated.
+    LineSink sink(traces, samples);
+    if (const int r = pair.LoadTraces(sink); r != 0) return r;
+    sink.headers->ImportFiducials();
+    sink.headers->SetFileName(path);
+    sink.headers->SetLoadWarning(pair.LoadWarning());
+    params_ = std::make_shared<GprParam>(pair.Header());
+    dt1File_ = std::move(sink.headers);
+    data_ = std::move(sink.array);
     return 0;
+}
+
+std::string GprLineData::LoadWarning() const {
+    return dt1File_ ? dt1File_->GetLoadWarning() : std::string();
 }
 
 bool GprLineData::SetupCDP() {
     auto file = std::make_shared<CDT1File>();
     dt1File_ = file;
-    const long long traces = std::max(0LL, TraceCount()), samples = std::max(0LL, SampleCount());
-    if (traces > INT32_MAX || samples > INT32_MAX) return false;
-    return file->AllocateBuffer(2, int32_t(traces), int32_t(samples));
-}
-
-bool GprLineData::InternalCopyFloatToShort(IProcessParameterErrorInfo* errors) const {
-    const long long traces = std::max(0LL, TraceCount()), samples = std::max(0LL, SampleCount());
-    const long long tb = TraceIdxBegin();
-    const int32_t record_bytes = int32_t(128 + 2 * samples);
-
-    // A buffer that nobody else holds and that already has this line's shape is rewritten in place:
-    // its headers are the ones a new buffer would copy, and saving needs no second buffer.
-    std::shared_ptr<CDT1File> target;
-    if (dt1File_ && dt1File_.use_count() == 1 && tb == 0) {
-        const ClvrDataPtr& cdp = dt1File_->GetCDP();
-        const auto& v = cdp.view;
-        if (cdp.block && cdp.block->references == 1 && v.elementSize == 2 && v.axes[0].stride == 2 &&
-            v.axes[0].first == -64 && v.axes[0].last == samples - 1 && v.axes[1].first == 0 &&
-            v.axes[1].last == traces - 1 && v.axes[1].stride == record_bytes) {
-            target = dt1File_;
-        }
-    }
-    const bool in_place = target != nullptr;
-    if (!in_place) {
-        target = std::make_shared<CDT1File>();
-        if (traces > INT32_MAX || samples > INT32_MAX ||
-            !target->AllocateBuffer(2, int32_t(traces), int32_t(samples))) {
-            Report(errors, "Could not allocate memory to save data");
-            return false;
-        }
-    }
-
-    const bool own_layout = IsTraceHeaderDef();
-    const auto headers = in_place ? std::nullopt : TraceHeaders(nullptr);
-    const BufferView out(*target, IDT1File::CDP_ALL);
-    const float* const rows = data_->data();
-    for (long long i = 0; i < traces; ++i) {
-        const long long t = tb + i;
-        char* header = out.at(int32_t(i), -64);
-        if (headers) {
-            const long long first = headers->index_bases()[0];
-            if (t >= 0 && t >= first && t < first + static_cast<long long>(headers->shape()[0])) {
-                std::memcpy(header, &(*headers)[t][0], 128);
-            }
-        }
-        PutFloat(header, static_cast<float>(i + 1));
-        if (!own_layout) PutFloat(header + 8, static_cast<float>(samples));
-        ToCounts(rows + i * samples, samples, header + 128);
-    }
-
-    if (!in_place) {
-        target->SetFileName(Filename());
-        dt1File_ = std::move(target);
-    }
-    return true;
+    const long long traces = std::max(0LL, TraceCount());
+    if (traces > INT32_MAX) return false;
+    return file->AllocateBuffer(2, int32_t(traces), 0);
 }
 
 int GprLineData::Save(const std::string& path, IProcessParameterErrorInfo* errors) const {
+    return Save(path, errors, LinePairFault());
+}
+
+int GprLineData::Save(const std::string& path, IProcessParameterErrorInfo* errors,
+                      const LinePairFault& fault) const {
     if (!data_) return -2;
     if (fs::path(LineFileName(path, "")).filename().empty()) {
         // Without a base name the pair would be the hidden files ".dt1" and ".hd".
@@ -297,15 +221,10 @@ int GprLineData::Save(const std::string& path, IProcessParameterErrorInfo* error
         Report(errors, "Error writing gpr meta-file");
         return -1;
     }
-    if (!InternalCopyFloatToShort(errors)) return -2;
-    if (!dt1File_) {
-        Report(errors, "No data to save");
-        return -1;
-    }
-    const std::string dt = SaveTarget(LineFileName(path, ".dt1"));
-    if (const int r = dt1File_->Save(dt.c_str(), true); r != 0) {
-        Report(errors, "Error writing gpr data-file");
-        return r;
+    const long long traces = std::max(0LL, TraceCount()), samples = std::max(0LL, SampleCount());
+    if (traces > INT32_MAX || samples > INT32_MAX) {
+        Report(errors, "Could not allocate memory to save data");
+        return -2;
     }
 
     // The written header is a copy: the line's own header, which a destination shares with its source,
@@ -318,11 +237,63 @@ int GprLineData::Save(const std::string& path, IProcessParameterErrorInfo* error
     // written pair must describe the written traces.
     if (record.NumTraces != TraceCount() || record.PtsPerTrace != SampleCount())
         FixLegacyExtents(record, *this);
-    int result = written.MakeHDCompliant(nullptr, nullptr, nullptr) == 0
-                     ? -1
-                     : written.Save(SaveTarget(LineFileName(path, ".hd")), STORAGE_FILE);
-    if (result != 0) Report(errors, "Error writing gpr meta-file");
-    return result;
+    if (written.MakeHDCompliant(nullptr, nullptr, nullptr) == 0) {
+        Report(errors, "Error writing gpr meta-file");
+        return -1;
+    }
+
+    const CLinePair pair(path);  // existing files are replaced in their own letter case
+    CLinePairWriter writer(pair.HeaderPath(), pair.TracePath(), fault);
+    auto trace_file_error = [errors] {
+        Report(errors, "Error writing gpr data-file");
+        return -1;
+    };
+    if (!writer.Open()) return trace_file_error();
+
+    // Records are built a chunk at a time: the trace header the line holds for that trace (zeros beyond
+    // its headers) with the trace number and sample count brought up to date, then the samples as counts.
+    const bool own_layout = IsTraceHeaderDef();
+    const long long tb = TraceIdxBegin();
+    const int64_t record_bytes = 128 + 2 * int64_t(samples);
+    const char* headers = nullptr;
+    long long header_count = 0;
+    int64_t header_stride = 128;
+    if (dt1File_ && dt1File_->GetCDP().block) {
+        const ClvrDataView& v = dt1File_->GetCDP().view;
+        if (v.elementSize == 2 && v.axes[0].first == -64 && v.axes[1].first == 0 && v.axes[1].stride > 0) {
+            headers = static_cast<const char*>(v.data);
+            header_count = v.axes[1].last + 1;
+            header_stride = v.axes[1].stride;
+        }
+    }
+    const int64_t per_chunk = std::min<int64_t>(ChunkRecords(record_bytes), std::max(1LL, traces));
+    std::vector<char> chunk(std::size_t(per_chunk * record_bytes));
+    const float* const rows = data_->data();
+    for (long long base = 0; base < traces; base += per_chunk) {
+        const long long n = std::min<long long>(per_chunk, traces - base);
+        for (long long k = 0; k < n; ++k) {
+            const long long i = base + k, t = tb + i;
+            char* header = chunk.data() + k * record_bytes;
+            if (headers && t >= 0 && t < header_count)
+                std::memcpy(header, headers + t * header_stride, 128);
+            else
+                std::memset(header, 0, 128);
+            PutFloat(header, static_cast<float>(i + 1));
+            if (!own_layout) PutFloat(header + 8, static_cast<float>(samples));
+            ToCounts(rows + i * samples, samples, header + 128);
+        }
+        if (!writer.WriteTraces(chunk.data(), std::size_t(n * record_bytes))) return trace_file_error();
+    }
+    switch (writer.Commit(written.SaveBytes())) {
+        case CLinePairWriter::OK:
+            return 0;
+        case CLinePairWriter::TRACE_FILE:
+            return trace_file_error();
+        case CLinePairWriter::HEADER_FILE:
+            break;
+    }
+    Report(errors, "Error writing gpr meta-file");
+    return 1;
 }
 
 int GprLineData::Save(IProcessParameterErrorInfo* errors) const {

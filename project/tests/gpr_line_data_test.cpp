@@ -169,9 +169,9 @@ TEST_F(LineDataTest, DestinationSharesTheHeaderAndCopiesTheBuffer) {
         const auto a = std::as_const(*source).TraceHeaders(nullptr);
         const auto b = std::as_const(dest).TraceHeaders(nullptr);
         ASSERT_TRUE(a && b);
-        // Byte for byte, and a copy rather than the same records.
-        const std::size_t record = 128 + 2 * 500;
-        EXPECT_EQ(std::memcmp(&(*a)[0][0], &(*b)[0][0], record * 100), 0);
+        // Byte for byte, and a copy rather than the same records. The line holds only the trace headers
+        // of its records; the samples are its float array.
+        for (long t = 0; t < 100; ++t) EXPECT_EQ(std::memcmp(&(*a)[t][0], &(*b)[t][0], 128), 0) << t;
         EXPECT_NE(&(*a)[0][0], &(*b)[0][0]);
         EXPECT_EQ(dest.NumFiducials(), source->NumFiducials());
         EXPECT_EQ(made->shared_from_this(), made);

@@ -1,15 +1,14 @@
 #include "utils/gpr/dt1_file.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "utils/files/path_lookup.h"
+#include "utils/gpr/line_pair.h"
 
 static_assert(std::endian::native == std::endian::little, "trace files are little-endian and read in place");
 
@@ -47,6 +46,29 @@ CDT1File::CDT1File(const CDT1File& other)
       loadWarning_(other.loadWarning_) {
     CdpClear(&buffer_);
     if (other.buffer_.block) CdpShare(&buffer_, &other.buffer_);
+}
+
+CDT1File::CDT1File(CDT1File&& other) noexcept
+    : fiducials_(std::move(other.fiducials_)),
+      skipped_(std::move(other.skipped_)),
+      param_(other.param_),
+      buffer_(other.buffer_),
+      fileName_(std::move(other.fileName_)),
+      loadWarning_(std::move(other.loadWarning_)) {
+    CdpClear(&other.buffer_);
+}
+
+CDT1File& CDT1File::operator=(CDT1File&& other) noexcept {
+    if (this == &other) return *this;
+    fiducials_ = std::move(other.fiducials_);
+    skipped_ = std::move(other.skipped_);
+    param_ = other.param_;
+    fileName_ = std::move(other.fileName_);
+    loadWarning_ = std::move(other.loadWarning_);
+    CdpRelease(&buffer_);
+    buffer_ = other.buffer_;
+    CdpClear(&other.buffer_);
+    return *this;
 }
 
 CDT1File& CDT1File::operator=(const CDT1File& other) {
@@ -104,42 +126,54 @@ int CDT1File::Save(const char* path, bool overwrite) {
     return CdpWriteFile(&buffer_, existing ? existing->c_str() : path, 0);
 }
 
+namespace {
+
+/// Reads every record at once into a new block of the file's layout.
+class BlockSink : public Orlo::ITraceRecordSink {
+public:
+    BlockSink(ClvrDataPtr& buffer, int32_t samples) : buffer_(buffer), samples_(samples) {}
+    char* Place(int64_t first, int64_t& count) override {
+        if (first != 0 || count > std::numeric_limits<int32_t>::max()) return nullptr;
+        if (!CdpAllocate(&buffer_, 2, -kHeaderWords, samples_ - 1, 0, int32_t(count) - 1, 0, 0, 0))
+            return nullptr;
+        return static_cast<char*>(buffer_.block->memory);
+    }
+    void Filled(int64_t, int64_t) override {}
+
+private:
+    ClvrDataPtr& buffer_;
+    int32_t samples_;
+};
+
+}  // namespace
+
 int CDT1File::Load(const char* path, int64_t traces, int64_t samples) {
+    if (traces <= 0 || samples <= 0) return -2;
+    if (!path) {
+        loadWarning_.clear();
+        fileName_.clear();
+        CdpRelease(&buffer_);
+        return -2;
+    }
+    const std::string file = Orlo::ResolveExistingPath(path).string();
+    Orlo::CByteSource source = Orlo::CByteSource::OpenFile(file);
+    return Load(source, traces, samples, file);
+}
+
+int CDT1File::Load(Orlo::CByteSource& source, int64_t traces, int64_t samples, const std::string& name) {
     if (traces <= 0 || samples <= 0) return -2;
     loadWarning_.clear();
     fileName_.clear();
-    auto fail = [this](int code) {
+    CdpRelease(&buffer_);
+    BlockSink sink(buffer_, samples > std::numeric_limits<int32_t>::max() ? 0 : int32_t(samples));
+    std::string warning;
+    const int r = Orlo::ReadTraceRecords(source, traces, samples, sink, &warning);
+    if (r != 0) {
         CdpRelease(&buffer_);
-        return code;
-    };
-    // Check the counts against the file before allocating anything: the counts come from a text file
-    // that anyone may have edited, the file size is what is really there.
-    if (!path) return fail(-2);
-    const std::string file = Orlo::ResolveExistingPath(path).string();
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return fail(-2);
-    // 64-bit products; one that overflows is larger than any file.
-    int64_t record = 0, expected = 0;
-    const bool huge = __builtin_mul_overflow(samples, int64_t(2), &record) ||
-                      __builtin_add_overflow(record, int64_t(TRACEHDR_BYTESIZE), &record) ||
-                      __builtin_mul_overflow(traces, record, &expected);
-    if (huge) return fail(-1);
-    if (st.st_size < expected) return fail(-1);
-    if (expected > std::numeric_limits<int32_t>::max()) return fail(-2);
-
-    const int r = CdpLoadDT1(&buffer_, file.c_str(), int32_t(traces), int32_t(samples));
-    if (r == 1) return fail(-1);
-    if (r != 0 && r != 2) return fail(-2);
-    if (r == 2) {
-        char text[256];
-        std::snprintf(
-            text, sizeof text,
-            "Number of data points in .DT1 file exceeds \"Traces x Points per Trace\" defined in .HD "
-            "file.\nOnly %d traces will be loaded\nNote: File maybe corrupted.",
-            int(traces));
-        loadWarning_ = text;
+        return r;
     }
-    fileName_ = file;
+    loadWarning_ = warning;
+    fileName_ = name;
     ImportFiducials();
     return 0;
 }
@@ -181,6 +215,19 @@ bool CDT1File::AllocateBuffer(int32_t elementSize, int32_t traces, int32_t sampl
 
 void CDT1File::ReleaseBuffer() {
     CdpRelease(&buffer_);
+}
+
+bool CDT1File::CopyBufferFrom(const CDT1File& other) {
+    if (!other.buffer_.block) {
+        CdpRelease(&buffer_);
+        return true;
+    }
+    ClvrDataPtr copy;
+    CdpClear(&copy);
+    if (!CdpDuplicate(&copy, &other.buffer_)) return false;
+    CdpRelease(&buffer_);
+    buffer_ = copy;  // the buffer takes over the new block's only reference
+    return true;
 }
 
 Orlo::SFiducialData CDT1File::GetFiducial(int32_t index) const {

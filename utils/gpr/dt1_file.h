@@ -11,6 +11,7 @@
 #include "utils/gpr/clvr_data.h"
 
 namespace Orlo {
+class CByteSource;
 struct SGprParam;
 
 /// One fiducial marker: the trace's comment and its 0-based trace index (-1 in the empty record).
@@ -76,6 +77,9 @@ public:
     /// Copies share the trace buffer (one more reference to the same block).
     CDT1File(const CDT1File& other);
     CDT1File& operator=(const CDT1File& other);
+    /// Moves take the buffer.
+    CDT1File(CDT1File&& other) noexcept;
+    CDT1File& operator=(CDT1File&& other) noexcept;
 
     /// Types 0, 1, 2 give 'A', 'H', 'T' views of the buffer; another type gives false.
     bool GetDataCdp(ClvrDataPtr& out, ECdpType type) const override;
@@ -102,6 +106,8 @@ public:
     /// counts promise; -2 zero counts, missing/empty/unreadable file, or a size the container cannot
     /// hold. Counts are checked against the file before anything is allocated.
     int Load(const char* path, int64_t traces, int64_t samples) override;
+    /// The same from an open byte source; `name` becomes the file name.
+    int Load(Orlo::CByteSource& source, int64_t traces, int64_t samples, const std::string& name);
     int32_t TrcCnt() override;
     int32_t SmpCnt() override;
 
@@ -117,6 +123,10 @@ public:
     /// Zeroed buffer of traces records of 128 / elementSize header elements plus the samples.
     bool AllocateBuffer(int32_t elementSize, int32_t traces, int32_t samples);
     void ReleaseBuffer();
+    /// Makes the buffer a byte copy of the other's (its own block); false when memory is refused.
+    bool CopyBufferFrom(const CDT1File& other);
+    /// Reads the fiducials and skipped traces from the trace headers in the buffer.
+    void ImportFiducials();
     const ClvrDataPtr& GetCDP() const { return buffer_; }
     void SetGprParam(const Orlo::SGprParam* param) { param_ = param; }
     const Orlo::SGprParam* GetGprParam() const { return param_; }
@@ -131,9 +141,9 @@ public:
     void SetFileName(const std::string& name) { fileName_ = name; }
     /// Set by a load that found a file longer than the counts; empty otherwise.
     const std::string& GetLoadWarning() const { return loadWarning_; }
+    void SetLoadWarning(const std::string& warning) { loadWarning_ = warning; }
 
 private:
-    void ImportFiducials();
 
     std::vector<Orlo::SFiducialData> fiducials_;
     std::vector<int32_t> skipped_;

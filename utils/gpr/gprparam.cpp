@@ -309,6 +309,39 @@ int GprParam::Load(const std::string& path, StorageType storage) {
     return result;
 }
 
+int GprParam::LoadBytes(std::string_view bytes, const std::string& path) {
+    GprClear();
+    comments_.clear();
+    storage_ = STORAGE_FILE;
+    CloseFile();
+    path_ = path;
+    fileBuf_ = std::make_unique<std::stringbuf>(std::string(bytes), std::ios::in | std::ios::binary);
+    filterBuf_ = std::make_unique<TextModeReadBuf>(fileBuf_.get());
+    file_.rdbuf(filterBuf_.get());
+    file_.clear();
+    int result = 0;
+    try {
+        Read();
+    } catch (const CError&) {
+        result = -2;
+    }
+    if (result == 0) loaded_ = true;
+    file_.clear();
+    CloseFile();
+    return result;
+}
+
+std::string GprParam::SaveBytes() const {
+    std::ostringstream text;
+    WriteText(text);
+    return ToTextModeBytes(text.str());
+}
+
+void GprParam::Saved(const std::string& path) {
+    path_ = path;
+    loaded_ = true;
+}
+
 int GprParam::Read() {
     SGprParam& r = *record_;
     std::string line;

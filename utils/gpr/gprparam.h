@@ -11,6 +11,7 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "utils/core/measure.h"
 
@@ -158,6 +159,12 @@ public:
     /// 0 read; -1 the file cannot be opened; -2 the lines before "NUMBER OF TRACES" cannot be read. The
     /// file is found whatever the case of its name.
     int Load(const std::string& path, StorageType storage = STORAGE_FILE);
+    /// Reads a header from the bytes of its file; `path` becomes the stored path. 0, or -2 as Load.
+    int LoadBytes(std::string_view bytes, const std::string& path);
+    /// The file bytes Save writes, for a caller that puts them in place itself (then calls Saved).
+    std::string SaveBytes() const;
+    /// Records that the bytes of SaveBytes now stand at `path`.
+    void Saved(const std::string& path);
     /// Reads the open stream; throws CError -1600 when the leading lines cannot be read.
     int Read();
     /// Opens the file for writing (storage 0, truncating); 1 when that failed.

@@ -13,6 +13,7 @@
 
 #include "utils/core/any_iterator.h"
 #include "utils/gpr/extent.h"
+#include "utils/gpr/huge_page_allocator.h"
 
 struct SDT1TraceHeader;
 
@@ -25,8 +26,9 @@ class Project;
 struct SFiducialData;
 struct SGprProcessingParam;
 
-/// The samples of a line: [trace][sample], index bases at the line's first trace and sample.
-using SampleArray = boost::multi_array<float, 2>;
+/// The samples of a line: [trace][sample], index bases at the line's first trace and sample. New elements
+/// are 0; large arrays live on huge pages.
+using SampleArray = boost::multi_array<float, 2, CHugePageAllocator<float>>;
 /// Writable view of trace headers: rows indexed by trace number, columns the 128 header bytes.
 using TraceHeaderView = boost::multi_array_ref<char, 2>::array_view<2>::type;
 /// Read-only view of trace headers.

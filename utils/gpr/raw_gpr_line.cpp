@@ -1,6 +1,7 @@
 #include "utils/gpr/raw_gpr_line.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "utils/core/orlo_error.h"
 #include "utils/files/path_lookup.h"
@@ -15,41 +16,38 @@ void Report(Orlo::CCondition* condition, int code, const char* message) {
     condition->Message(message);
 }
 
-std::string WithExtension(const std::string& path, const char* extension) {
-    return fs::path(path).replace_extension(extension).string();
-}
-
 }  // namespace
 
 int CRawGprLine::LoadData(const std::string& path, Orlo::CCondition* condition) {
     fileName_.clear();
     params_ = SGprParam();
+    pair_ = Orlo::CLinePair(path);  // both names found once
 
-    int result = header_.Load(WithExtension(path, ".hd"), Orlo::STORAGE_FILE);
+    int result = pair_.LoadHeader();
     if (result == -2) Report(condition, result, "Error reading HD file.");
     if (result == -1) Report(condition, result, "Error opening HD file.");
 
     fs::path folder = fs::path(path).parent_path();
     if (folder.empty()) folder = ".";
     const auto found = Orlo::FindExistingPath(folder);
-    if (!found || !fs::is_directory(*found)) {
+    std::error_code ec;
+    if (!found || !fs::is_directory(*found, ec)) {
         result = -4;
         Report(condition, result, "Cannot write to directory.");
     }
 
-    const std::shared_ptr<const Orlo::SGprParam> record = header_.GetGprParam();
-    const int64_t traces = record ? int64_t(record->NumTraces) : 0;
-    const int64_t samples = record ? int64_t(record->PtsPerTrace) : 0;
-    const std::string dt1 = WithExtension(path, ".dt1");
-    const int loaded = traces_.Load(dt1.c_str(), traces, samples);  // finds the file whatever its case
+    const int loaded = pair_.LoadTraces();
     if (loaded == -2) {
         result = -1;
         Report(condition, result, "Error opening .dt1 file.");
     } else if (loaded != 0) {
         result = -3;
         Report(condition, result, "Error reading .dt1 file.");
+    } else if (result == 0 && !pair_.LoadWarning().empty()) {
+        Report(condition, 0, pair_.LoadWarning().c_str());
     }
 
+    const std::shared_ptr<const Orlo::SGprParam> record = pair_.Header().GetGprParam();
     if (result != -1 && record) {
         params_.step = record->StepSizeUsed.Meters();
         params_.timeZero = record->TimeZeroPt;
@@ -57,7 +55,7 @@ int CRawGprLine::LoadData(const std::string& path, Orlo::CCondition* condition) 
         params_.frequency = record->Freq_MHz;
         params_.traces = int32_t(record->NumTraces);
     }
-    fileName_ = dt1;
+    fileName_ = Orlo::LineFileName(path, ".dt1");  // the name as given, not as found
     return result;
 }
 
@@ -67,7 +65,7 @@ const ICdpDataSource::SGprParam* CRawGprLine::GprParamPtr() const {
 
 bool CRawGprLine::GetAvailableRange(Clvr3DDataAxis* axes, int which) const {
     if (fileName_.empty() || !axes || which >= 3) return false;
-    const ClvrDataView& view = traces_.GetCDP().view;
+    const ClvrDataView& view = pair_.Traces().GetCDP().view;
     if (which < 0) {
         for (int k = 0; k < 3; ++k) axes[k] = view.axes[k];
     } else {
@@ -78,7 +76,7 @@ bool CRawGprLine::GetAvailableRange(Clvr3DDataAxis* axes, int which) const {
 
 int CRawGprLine::GetDataCdp(ClvrDataPtr& out, const Clvr3DDataAxis* requested, const void*) const {
     if (fileName_.empty()) return -1;
-    if (!traces_.GetDataCdp(out, IDT1File::CDP_SAMPLES)) return -2;
+    if (!pair_.Traces().GetDataCdp(out, IDT1File::CDP_SAMPLES)) return -2;
     if (!requested) return 0;
     ClvrDataView view = out.view;
     const int16_t status = CdpIntersectAxes(view.axes, out.view.axes, requested, 3);
@@ -96,15 +94,15 @@ unsigned int CRawGprLine::EdgeEffect(bool) const {
 }
 
 bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, int32_t trace) {
-    return FillGPS(pos, traces_.GetTraceHdrPtr(trace));
+    return FillGPS(pos, pair_.Traces().GetTraceHdrPtr(trace));
 }
 
 bool CRawGprLine::GetGPSInformation(Orlo::GPSPos& pos, double trace) {
-    return FillGPS(pos, traces_.GetTraceHdrPtr(trace));
+    return FillGPS(pos, pair_.Traces().GetTraceHdrPtr(trace));
 }
 
 bool CRawGprLine::FillGPS(Orlo::GPSPos& pos, const SDT1TraceHeader* h) const {
-    const std::shared_ptr<const Orlo::SGprParam> record = header_.GetGprParam();
+    const std::shared_ptr<const Orlo::SGprParam> record = pair_.Header().GetGprParam();
     if (!h || !record) return false;
     pos.x = h->GpsX;
     pos.y = h->GpsY;

@@ -10,6 +10,7 @@
 #include "utils/gpr/clvr_data.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
+#include "utils/gpr/line_pair.h"
 
 namespace Orlo {
 class CCondition;
@@ -66,7 +67,8 @@ public:
     /// Loads path's .hd and .dt1 (found whatever the case of their names). 0; -1 the trace file could not
     /// be opened (also after a header that could not be opened); -2 the header could not be read; -3 the
     /// trace file is shorter than the header promises; -4 the folder is missing. The condition (may be
-    /// null) receives the code and a message.
+    /// null) receives the code and a message; after a load of a trace file longer than the header says,
+    /// code 0 and the load warning.
     int LoadData(const std::string& path, Orlo::CCondition* condition);
 
     const SGprParam* GprParamPtr() const override;
@@ -85,17 +87,18 @@ public:
         return std::in_range<int32_t>(trace) && GetGPSInformation(pos, int32_t(trace));
     }
 
-    Orlo::GprParam& GetHDFile() { return header_; }
-    const Orlo::GprParam& GetHDFile() const { return header_; }
-    CDT1File& GetDT1File() { return traces_; }
-    const CDT1File& GetDT1File() const { return traces_; }
+    Orlo::GprParam& GetHDFile() { return pair_.Header(); }
+    const Orlo::GprParam& GetHDFile() const { return pair_.Header(); }
+    CDT1File& GetDT1File() { return pair_.Traces(); }
+    const CDT1File& GetDT1File() const { return pair_.Traces(); }
+    /// The warning of the last load (a trace file longer than its header says), else empty.
+    const std::string& LoadWarning() const { return pair_.LoadWarning(); }
     const std::string& GetFilename() const { return fileName_; }
 
 private:
     bool FillGPS(Orlo::GPSPos& pos, const SDT1TraceHeader* header) const;
 
     std::string fileName_;
-    Orlo::GprParam header_;
-    CDT1File traces_;
+    Orlo::CLinePair pair_;
     SGprParam params_;
 };

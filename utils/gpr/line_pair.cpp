@@ -1,0 +1,376 @@
+#include "utils/gpr/line_pair.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include "utils/files/atomic_file.h"
+#include "utils/files/path_lookup.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo {
+
+// --- byte source -----------------------------------------------------------------------------------------
+
+CByteSource CByteSource::OpenFile(const fs::path& path) {
+    CByteSource s;
+    s.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (s.fd_ < 0) {
+        s.error_ = errno;
+        return s;
+    }
+    s.open_ = true;
+    struct stat st {};
+    if (::fstat(s.fd_, &st) == 0) {
+        s.regular_ = S_ISREG(st.st_mode);
+        s.size_ = int64_t(st.st_size);
+    }
+    return s;
+}
+
+CByteSource CByteSource::FromMemory(std::string_view bytes) {
+    CByteSource s;
+    s.memory_ = bytes;
+    s.size_ = int64_t(bytes.size());
+    s.open_ = s.regular_ = true;
+    return s;
+}
+
+CByteSource::CByteSource(CByteSource&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      memory_(other.memory_),
+      position_(other.position_),
+      size_(other.size_),
+      error_(other.error_),
+      open_(std::exchange(other.open_, false)),
+      regular_(other.regular_) {}
+
+CByteSource& CByteSource::operator=(CByteSource&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        memory_ = other.memory_;
+        position_ = other.position_;
+        size_ = other.size_;
+        error_ = other.error_;
+        open_ = std::exchange(other.open_, false);
+        regular_ = other.regular_;
+    }
+    return *this;
+}
+
+CByteSource::~CByteSource() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t CByteSource::Read(void* to, std::size_t count) {
+    if (!open_) return -1;
+    if (fd_ < 0) {
+        const int64_t left = int64_t(memory_.size()) - position_;
+        const std::size_t n = std::size_t(std::min<int64_t>(left, int64_t(count)));
+        if (n) std::memcpy(to, memory_.data() + position_, n);
+        position_ += int64_t(n);
+        return int64_t(n);
+    }
+    char* out = static_cast<char*>(to);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd_, out + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    position_ += int64_t(got);
+    return int64_t(got);
+}
+
+bool CByteSource::ReadAll(std::string& out) {
+    out.clear();
+    if (!open_) return false;
+    if (fd_ < 0) {
+        out.assign(memory_.substr(std::size_t(std::min<int64_t>(position_, int64_t(memory_.size())))));
+        position_ = int64_t(memory_.size());
+        return true;
+    }
+    char chunk[65536];
+    for (;;) {
+        const int64_t n = Read(chunk, sizeof chunk);
+        if (n < 0) return false;
+        out.append(chunk, std::size_t(n));
+        if (n < int64_t(sizeof chunk)) return true;
+    }
+}
+
+// --- trace records ---------------------------------------------------------------------------------------
+
+int ReadTraceRecords(CByteSource& source, int64_t traces, int64_t samples, ITraceRecordSink& sink,
+                     std::string* warning) {
+    if (warning) warning->clear();
+    if (traces <= 0 || samples <= 0) return -2;
+    // The counts come from a text file that anyone may have edited; the size is what is really there.
+    if (!source.IsOpen() || !source.IsRegular() || source.Size() == 0) return -2;
+    int64_t record = 0, expected = 0;
+    const bool huge = __builtin_mul_overflow(samples, int64_t(2), &record) ||
+                      __builtin_add_overflow(record, int64_t(CDT1File::TRACEHDR_BYTESIZE), &record) ||
+                      __builtin_mul_overflow(traces, record, &expected);
+    if (huge || source.Size() < expected) return -1;
+    if (expected > std::numeric_limits<int32_t>::max()) return -2;
+    for (int64_t first = 0; first < traces;) {
+        int64_t count = traces - first;
+        char* to = sink.Place(first, count);
+        if (!to || count <= 0) return -2;
+        count = std::min(count, traces - first);
+        const int64_t bytes = count * record;
+        const int64_t got = source.Read(to, std::size_t(bytes));
+        if (got < 0) return -2;
+        if (got < bytes) return -1;  // the file shrank under us
+        sink.Filled(first, count);
+        first += count;
+    }
+    if (source.Size() > expected && warning) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "Number of data points in .DT1 file exceeds \"Traces x Points per Trace\" defined in .HD "
+                      "file.\nOnly %d traces will be loaded\nNote: File maybe corrupted.",
+                      int(traces));
+        *warning = text;
+    }
+    return 0;
+}
+
+// --- the pair ----------------------------------------------------------------------------------------------
+
+std::string LineFileName(const std::string& path, const char* extension) {
+    fs::path p(path);
+    std::string last = p.filename().string();
+    if (last != "." && last != "..") {
+        const std::size_t dot = last.rfind('.');
+        if (dot != std::string::npos) last.erase(dot);
+    }
+    return (p.has_filename() ? p.parent_path() / (last + extension) : p / extension).string();
+}
+
+CLinePair::CLinePair(const std::string& path) {
+    hdPath_ = LineFileName(path, ".hd");
+    dt1Path_ = LineFileName(path, ".dt1");
+    if (auto found = FindExistingPath(hdPath_)) {
+        hdPath_ = std::move(*found);
+        hdFound_ = true;
+    }
+    if (auto found = FindExistingPath(dt1Path_)) {
+        dt1Path_ = std::move(*found);
+        dt1Found_ = true;
+    }
+}
+
+int CLinePair::LoadHeader() {
+    CByteSource source = CByteSource::OpenFile(hdPath_);
+    std::string bytes;
+    if (!source.IsOpen() || !source.IsRegular() || !source.ReadAll(bytes)) {
+        header_.GprClear();
+        header_.LoadBytes("", hdPath_.string());  // leaves the header unloaded under its name
+        return -1;
+    }
+    return header_.LoadBytes(bytes, hdPath_.string());
+}
+
+int CLinePair::LoadHeader(std::string_view bytes) {
+    return header_.LoadBytes(bytes, hdPath_.string());
+}
+
+int CLinePair::TraceCounts(int64_t& traces, int64_t& samples) const {
+    const auto record = header_.GetGprParam();
+    traces = record ? int64_t(record->NumTraces) : 0;
+    samples = record ? int64_t(record->PtsPerTrace) : 0;
+    return 0;
+}
+
+int CLinePair::ReadInto(CByteSource& source, ITraceRecordSink& sink) {
+    int64_t traces = 0, samples = 0;
+    TraceCounts(traces, samples);
+    return ReadTraceRecords(source, traces, samples, sink, &warning_);
+}
+
+int CLinePair::LoadTraces(ITraceRecordSink& sink) {
+    warning_.clear();
+    if (!dt1Found_) return -2;
+    CByteSource source = CByteSource::OpenFile(dt1Path_);
+    return ReadInto(source, sink);
+}
+
+int CLinePair::LoadTraces(std::string_view bytes, ITraceRecordSink& sink) {
+    CByteSource source = CByteSource::FromMemory(bytes);
+    return ReadInto(source, sink);
+}
+
+int CLinePair::LoadTraces() {
+    warning_.clear();
+    int64_t traces = 0, samples = 0;
+    TraceCounts(traces, samples);
+    CByteSource source = dt1Found_ ? CByteSource::OpenFile(dt1Path_) : CByteSource::FromMemory({});
+    const int r = traces_.Load(source, traces, samples, dt1Path_.string());
+    warning_ = traces_.GetLoadWarning();
+    return r;
+}
+
+int CLinePair::LoadTraces(std::string_view bytes) {
+    int64_t traces = 0, samples = 0;
+    TraceCounts(traces, samples);
+    CByteSource source = CByteSource::FromMemory(bytes);
+    const int r = traces_.Load(source, traces, samples, dt1Path_.string());
+    warning_ = traces_.GetLoadWarning();
+    return r;
+}
+
+// --- saving a pair ---------------------------------------------------------------------------------------
+
+namespace {
+
+/// A target that is a symbolic link is replaced where the link points.
+fs::path Followed(const fs::path& target) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) return resolved;
+    }
+    return target;
+}
+
+/// A new temporary file beside `target`, with the old file's permission bits when there is one.
+int CreateTemp(const fs::path& target, fs::path& temp) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    temp = pattern;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        (void)::fchmod(fd, st.st_mode & 07777);
+    } else {
+        // mkostemp makes 0600; a new file gets the usual mode under the umask.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        (void)::fchmod(fd, 0666 & ~mask);
+    }
+    return fd;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+void RemoveQuietly(const fs::path& p) {
+    if (p.empty()) return;
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+}  // namespace
+
+CLinePairWriter::CLinePairWriter(fs::path hd, fs::path dt1, LinePairFault fault)
+    : hd_(Followed(hd)), dt1_(Followed(dt1)), fault_(std::move(fault)) {}
+
+CLinePairWriter::~CLinePairWriter() {
+    Discard();
+}
+
+void CLinePairWriter::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    RemoveQuietly(dt1Temp_);
+    RemoveQuietly(hdTemp_);
+    dt1Temp_.clear();
+    hdTemp_.clear();
+}
+
+bool CLinePairWriter::Open() {
+    std::error_code ec;
+    // A folder in the way can never be replaced: fail before anything is written.
+    if (fs::is_directory(dt1_, ec)) return !(failed_ = true);
+    fd_ = CreateTemp(dt1_, dt1Temp_);
+    failed_ = fd_ < 0;
+    return !failed_;
+}
+
+bool CLinePairWriter::WriteTraces(const void* data, std::size_t size) {
+    if (failed_ || fd_ < 0) return false;
+    if (Fails(ELinePairStep::WriteTraces) || !WriteAll(fd_, data, size)) failed_ = true;
+    return !failed_;
+}
+
+CLinePairWriter::EResult CLinePairWriter::Commit(std::string_view headerBytes) {
+    if (failed_ || fd_ < 0) {
+        Discard();
+        return TRACE_FILE;
+    }
+    if (::close(std::exchange(fd_, -1)) != 0) {
+        Discard();
+        return TRACE_FILE;
+    }
+    // The header is written in full before either file is replaced.
+    std::error_code ec;
+    const int hfd = fs::is_directory(hd_, ec) ? -1 : CreateTemp(hd_, hdTemp_);
+    const bool header_written = hfd >= 0 && !Fails(ELinePairStep::WriteHeader) &&
+                                WriteAll(hfd, headerBytes.data(), headerBytes.size());
+    if (hfd >= 0 && ::close(hfd) != 0) {
+        Discard();
+        return HEADER_FILE;
+    }
+    if (!header_written) {
+        Discard();
+        return HEADER_FILE;
+    }
+    // Keep the old trace file under a second name until the header has followed the new one.
+    fs::path backup;
+    const bool had_old = fs::is_regular_file(dt1_, ec);
+    if (had_old) {
+        backup = dt1Temp_.string() + ".old";
+        if (::link(dt1_.c_str(), backup.c_str()) != 0 &&
+            !fs::copy_file(dt1_, backup, fs::copy_options::overwrite_existing, ec)) {
+            Discard();
+            return TRACE_FILE;
+        }
+    }
+    if (Fails(ELinePairStep::ReplaceTraces) || !ReplaceFileWith(dt1Temp_, dt1_)) {
+        RemoveQuietly(backup);
+        Discard();
+        return TRACE_FILE;
+    }
+    dt1Temp_.clear();
+    if (Fails(ELinePairStep::ReplaceHeader) || !ReplaceFileWith(hdTemp_, hd_)) {
+        // Put the old trace file back (or take the new one away) so the old pair stands.
+        if (had_old) {
+            if (::rename(backup.c_str(), dt1_.c_str()) != 0) RemoveQuietly(backup);
+        } else {
+            RemoveQuietly(dt1_);
+        }
+        Discard();
+        return HEADER_FILE;
+    }
+    hdTemp_.clear();
+    RemoveQuietly(backup);
+    return OK;
+}
+
+}  // namespace Orlo
