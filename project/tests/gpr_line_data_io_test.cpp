@@ -1,13 +1,16 @@
 // Loading and saving `.hd`/`.dt1` pairs and the factories.
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "project/gpr_line_data_files_p.h"
 #include "project/tests/line_fixture.h"
 #include "project/trace_header_v1.h"
 #include "utils/core/numeric.h"
+#include "utils/core/orlo_error.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
 
@@ -308,4 +311,75 @@ TEST_F(LineDataTest, FailedSavesReport) {
     GprLineData headerless(nullptr, std::make_shared<SampleArray>(boost::extents[2][2]));
     EXPECT_EQ(headerless.Save("h", &sink), -1);
     EXPECT_FALSE(fs::exists("h.dt1"));
+}
+
+// A save that fails at any step, under the line's own names, leaves the old pair byte for byte with no
+// file beside it, and says which file failed.
+TEST_F(LineDataTest, FailedSaveKeepsTheOldPair) {
+    SyntheticLineOptions o;
+    o.traces = 12;
+    o.samples = 24;
+    const auto files = Write("PAIR", o);
+    const auto line = Loaded("PAIR");
+    (*line->data())[3][4] = 11.0f;  // the new pair would differ from the old one
+    const std::string hd = ReadFileBytes(files.hd), dt1 = ReadFileBytes(files.dt1);
+    const auto count = [&] { return std::distance(fs::directory_iterator("."), fs::directory_iterator()); };
+    const auto entries = count();
+    const struct {
+        Orlo::ELinePairStep step;
+        const char* description;
+    } cases[] = {
+        {Orlo::ELinePairStep::WriteTraces, "Error writing gpr data-file"},
+        {Orlo::ELinePairStep::WriteHeader, "Error writing gpr meta-file"},
+        {Orlo::ELinePairStep::ReplaceTraces, "Error writing gpr data-file"},
+        {Orlo::ELinePairStep::ReplaceHeader, "Error writing gpr meta-file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.step));
+        Sink sink;
+        EXPECT_NE(line->Save("PAIR", &sink, [&](Orlo::ELinePairStep s) { return s == c.step; }), 0);
+        EXPECT_EQ(sink.description, c.description);
+        EXPECT_EQ(ReadFileBytes(files.hd), hd);
+        EXPECT_EQ(ReadFileBytes(files.dt1), dt1);
+        EXPECT_EQ(count(), entries);
+    }
+    ASSERT_EQ(line->Save("PAIR", nullptr), 0);
+    EXPECT_NE(ReadFileBytes(files.dt1), dt1);
+    EXPECT_EQ(count(), entries);
+}
+
+// Saving is const: the line's trace headers stay where they were, whatever extent the save wrote.
+TEST_F(LineDataTest, SaveLeavesTheLinesHeadersAlone) {
+    SyntheticLineOptions o;
+    o.traces = 20;
+    o.samples = 16;
+    Write("H", o);
+    const auto line = Loaded("H");
+    line->Set(CExtent(5, 19, 2, 15));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(line->Save("H_p", nullptr), 0);
+        const auto headers = std::as_const(*line).TraceHeaders(nullptr);
+        ASSERT_TRUE(headers);
+        EXPECT_EQ(headers->index_bases()[0], 5);
+        EXPECT_EQ(WordAt(std::string(&(*headers)[5][0], 128), 0, 0, 0), 6.0f);
+        EXPECT_EQ(WordAt(std::string(&(*headers)[19][0], 128), 0, 0, 2), 16.0f);  // its own sample count
+    }
+    const std::string saved = ReadFileBytes(scratch_ / "H_p.dt1");
+    ASSERT_EQ(saved.size(), 15u * (128 + 2 * 14));
+    EXPECT_EQ(WordAt(saved, 14, 0, 0), 1.0f);
+    EXPECT_EQ(WordAt(saved, 14, 0, 2), 14.0f);
+}
+
+// A trace file longer than its header says loads with the warning; a failed factory load is a CError.
+TEST_F(LineDataTest, LongTraceFileWarnsAndFailedFactoryThrowsCError) {
+    SyntheticLineOptions o;
+    o.traces = 4;
+    o.samples = 8;
+    const auto files = Write("LONG", o);
+    EXPECT_TRUE(Loaded("LONG")->LoadWarning().empty());
+    Orlo::Testing::WriteFileBytes(files.dt1, ReadFileBytes(files.dt1) + "z");
+    const auto line = Loaded("LONG");
+    EXPECT_NE(line->LoadWarning().find("Only 4 traces will be loaded"), std::string::npos);
+    EXPECT_EQ(line->TraceCount(), 4);
+    EXPECT_THROW(GprLineData::MakeGprLine(nullptr, "NOWHERE"), Orlo::CError);
 }

@@ -1,0 +1,183 @@
+#include "utils/gpr/line_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
+#include "utils/gpr/huge_page_allocator.h"
+#include "utils/gpr/raw_gpr_line.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orlo::CLinePair;
+using Orlo::CLinePairWriter;
+using Orlo::ELinePairStep;
+using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::ScratchDir;
+using Orlo::Testing::SyntheticLineOptions;
+using Orlo::Testing::WriteFileBytes;
+
+class LinePair : public ::testing::Test {
+protected:
+    void SetUp() override {
+        opts_.traces = 30;
+        opts_.samples = 40;
+        opts_.fiducials = {{4, "F5"}};
+        line_ = Orlo::Testing::WriteSyntheticLine(dir_ / "LINE07", opts_);
+    }
+    /// Names of everything in the folder, so that leftovers show.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    ScratchDir dir_;
+    SyntheticLineOptions opts_;
+    Orlo::Testing::SyntheticLine line_;
+};
+
+// Both files are found once, whatever the letter case of the name given; a missing file keeps the name
+// with a lower-case extension.
+TEST_F(LinePair, ResolvesBothFilesByOneRule) {
+    for (const char* name : {"LINE07", "line07", "Line07.hd", "LINE07.DT1"}) {
+        SCOPED_TRACE(name);
+        const CLinePair pair((dir_ / name).string());
+        EXPECT_TRUE(pair.HeaderFound());
+        EXPECT_TRUE(pair.TraceFound());
+        EXPECT_EQ(pair.HeaderPath(), line_.hd);
+        EXPECT_EQ(pair.TracePath(), line_.dt1);
+    }
+    const CLinePair missing((dir_ / "OTHER").string());
+    EXPECT_FALSE(missing.HeaderFound() || missing.TraceFound());
+    EXPECT_EQ(missing.HeaderPath(), dir_ / "OTHER.hd");
+    EXPECT_EQ(missing.TracePath(), dir_ / "OTHER.dt1");
+}
+
+// The bytes in memory load exactly as the files do: the same header record, the same trace block and
+// fiducials; a source one byte longer loads with the warning, one byte shorter does not load.
+TEST_F(LinePair, MemoryAndFileLoadTheSameBytes) {
+    CLinePair fromFile((dir_ / "LINE07").string());
+    ASSERT_EQ(fromFile.LoadHeader(), 0);
+    ASSERT_EQ(fromFile.LoadTraces(), 0);
+    EXPECT_TRUE(fromFile.LoadWarning().empty());
+
+    const std::string hd = ReadFileBytes(line_.hd), dt1 = ReadFileBytes(line_.dt1);
+    CLinePair fromMemory((dir_ / "LINE07").string());
+    ASSERT_EQ(fromMemory.LoadHeader(hd), 0);
+    ASSERT_EQ(fromMemory.LoadTraces(dt1), 0);
+    EXPECT_EQ(*fromMemory.Header().GetGprParam(), *fromFile.Header().GetGprParam());
+    const ClvrDataBlock* a = fromFile.Traces().GetCDP().block;
+    const ClvrDataBlock* b = fromMemory.Traces().GetCDP().block;
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->size, int32_t(dt1.size()));
+    ASSERT_EQ(b->size, a->size);
+    EXPECT_EQ(std::memcmp(a->memory, b->memory, size_t(a->size)), 0);
+    EXPECT_EQ(std::memcmp(a->memory, dt1.data(), dt1.size()), 0);
+    EXPECT_EQ(fromMemory.Traces().GetFiducialCount(), 1);
+
+    ASSERT_EQ(fromMemory.LoadTraces(dt1 + "x"), 0);
+    EXPECT_NE(fromMemory.LoadWarning().find("Only 30 traces will be loaded"), std::string::npos);
+    EXPECT_EQ(fromMemory.LoadTraces(dt1.substr(0, dt1.size() - 1)), -1);
+    EXPECT_TRUE(fromMemory.LoadWarning().empty());
+    EXPECT_EQ(fromMemory.LoadTraces(std::string()), -2);
+    EXPECT_EQ(fromMemory.LoadHeader(std::string("no header")), -2);
+}
+
+// Copies of a pair share its trace block; a move takes it.
+TEST_F(LinePair, CopiesShareTheBlockAndMovesTakeIt) {
+    CLinePair pair((dir_ / "LINE07").string());
+    ASSERT_EQ(pair.LoadHeader(), 0);
+    ASSERT_EQ(pair.LoadTraces(), 0);
+    ClvrDataBlock* block = pair.Traces().GetCDP().block;
+    {
+        const CLinePair copy = pair;
+        EXPECT_EQ(copy.Traces().GetCDP().block, block);
+        EXPECT_EQ(block->references, 2);
+    }
+    EXPECT_EQ(block->references, 1);
+    const CLinePair moved = std::move(pair);
+    EXPECT_EQ(moved.Traces().GetCDP().block, block);
+    EXPECT_EQ(block->references, 1);
+}
+
+// The long-file warning reaches the raw line's caller: code 0, the warning as the message.
+TEST_F(LinePair, RawLineReportsTheLongFileWarning) {
+    WriteFileBytes(line_.dt1, ReadFileBytes(line_.dt1) + "xy");
+    CRawGprLine raw;
+    Orlo::CCondition condition;
+    ASSERT_EQ(raw.LoadData((dir_ / "LINE07.dt1").string(), &condition), 0);
+    EXPECT_EQ(condition.Code(), 0);
+    EXPECT_NE(condition.Message().find("Only 30 traces will be loaded"), std::string::npos);
+    EXPECT_EQ(raw.LoadWarning(), condition.Message());
+}
+
+// A save that fails at any step leaves the old pair byte for byte and no other file; where there was no
+// pair, it leaves none.
+TEST_F(LinePair, FailedSaveLeavesTheOldPair) {
+    const std::string oldHd = ReadFileBytes(line_.hd), oldDt1 = ReadFileBytes(line_.dt1);
+    const auto before = Entries();
+    const struct {
+        ELinePairStep step;
+        CLinePairWriter::EResult result;
+    } cases[] = {
+        {ELinePairStep::WriteTraces, CLinePairWriter::TRACE_FILE},
+        {ELinePairStep::WriteHeader, CLinePairWriter::HEADER_FILE},
+        {ELinePairStep::ReplaceTraces, CLinePairWriter::TRACE_FILE},
+        {ELinePairStep::ReplaceHeader, CLinePairWriter::HEADER_FILE},
+    };
+    for (const bool existing : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(int(c.step));
+            SCOPED_TRACE(existing);
+            const fs::path hd = existing ? line_.hd : dir_ / "NEW.hd";
+            const fs::path dt1 = existing ? line_.dt1 : dir_ / "NEW.dt1";
+            CLinePairWriter writer(hd, dt1, [&](ELinePairStep s) { return s == c.step; });
+            ASSERT_TRUE(writer.Open());
+            const bool wrote = writer.WriteTraces("new traces", 10);
+            EXPECT_EQ(wrote, c.step != ELinePairStep::WriteTraces);
+            EXPECT_EQ(writer.Commit("new header"), c.result);
+            EXPECT_EQ(ReadFileBytes(line_.hd), oldHd);
+            EXPECT_EQ(ReadFileBytes(line_.dt1), oldDt1);
+            EXPECT_EQ(Entries(), before);
+        }
+    }
+    // Without a fault both files are replaced, in their own letter case, and nothing else is left.
+    CLinePairWriter writer(line_.hd, line_.dt1);
+    ASSERT_TRUE(writer.Open());
+    ASSERT_TRUE(writer.WriteTraces("new traces", 10));
+    ASSERT_EQ(writer.Commit("new header"), CLinePairWriter::OK);
+    EXPECT_EQ(ReadFileBytes(line_.hd), "new header");
+    EXPECT_EQ(ReadFileBytes(line_.dt1), "new traces");
+    EXPECT_EQ(Entries(), before);
+}
+
+// Sample memory comes zeroed from either path; large blocks start on a 2 MiB boundary.
+TEST(HugePageAllocator, ZeroedAndAlignedForLargeBlocks) {
+    for (const std::size_t bytes : {std::size_t(16), Orlo::kHugePageThreshold - 4, Orlo::kHugePageThreshold,
+                                    Orlo::kHugePageThreshold * 3 + 12}) {
+        SCOPED_TRACE(bytes);
+        void* p = Orlo::AllocateSampleMemory(bytes);
+        ASSERT_NE(p, nullptr);
+        const auto* c = static_cast<const unsigned char*>(p);
+        EXPECT_EQ(c[0], 0);
+        EXPECT_EQ(c[bytes / 2], 0);
+        EXPECT_EQ(c[bytes - 1], 0);
+        if (bytes >= Orlo::kHugePageThreshold) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (std::size_t(2) << 20), 0u);
+        }
+        std::memset(p, 0x5a, bytes);  // every byte is ours
+        Orlo::FreeSampleMemory(p, bytes);
+    }
+}
+
+}  // namespace
