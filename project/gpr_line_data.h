@@ -5,9 +5,11 @@
 // header, buffer and samples.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "project/gpr_processing_param.h"
 #include "utils/gpr/line_pair.h"
@@ -62,6 +64,8 @@ public:
     /// Reads `<base>.hd` and `<base>.dt1` (each found whatever the case of its name); 0, or the failing
     /// reader's code (-1 no header file). A failed load keeps the line as it was.
     int Load(const std::string& path) override;
+    /// Load from the bytes of the two files; `path` becomes the line's file name. Codes as Load.
+    int LoadBytes(const std::string& path, std::string_view hd, std::string_view dt1);
     /// The warning of the load that gave the line its traces (a trace file longer than its header says).
     std::string LoadWarning() const;
     /// Writes `<base>.dt1` and `<base>.hd`, whose time zero counts from the first saved sample; both are
@@ -132,6 +136,9 @@ protected:
     virtual void Reset2PointPositions();
 
 private:
+    /// Reads the trace records of a pair whose header is loaded and takes the pair's header, the trace
+    /// headers and the samples; the line is unchanged when that fails.
+    int TakeTraces(CLinePair& pair, const std::string& path, const std::function<int(ITraceRecordSink&)>& read);
     /// A zeroed header buffer of the line's trace count in place of the old one.
     bool SetupCDP();
     bool SetArraySize(long long traceBegin, long long traceLast, long long sampleBegin, long long sampleLast);

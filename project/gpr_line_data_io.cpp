@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -43,32 +44,14 @@ void Report(IProcessParameterErrorInfo* errors, const char* text) {
     if (errors) errors->Description(text);
 }
 
-/// Counts to millivolts for one trace, as `ad_to_mv`: the product with 50 is exact and the quotient is
-/// rounded once, in double, then to float, so two lanes at a time give the very same values as the table.
+/// Counts to millivolts for one trace, exactly as `ad_to_mv`: a look-up in the table of every count, which
+/// stays in the cache and is quicker than computing the rounded quotient.
 void ToMillivolts(const char* in, float* out, uint32_t samples) {
-    uint32_t j = 0;
-#ifdef __SSE2__
-    const __m128i lowest = _mm_set1_epi16(-32767);  // -32768 stands for -32767
-    const __m128d fifty = _mm_set1_pd(50.0), full = _mm_set1_pd(32767.0);
-    for (; j + 8 <= samples; j += 8) {
-        const __m128i c =
-            _mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * j)), lowest);
-        const __m128i halves[2] = {_mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16),
-                                   _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16)};
-        for (int k = 0; k < 2; ++k) {
-            const __m128i wide = halves[k];
-            const __m128d a = _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(wide), fifty), full);
-            const __m128d b =
-                _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(wide, 0x4e)), fifty), full);
-            _mm_storeu_ps(out + j + 4 * k, _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)));
-        }
-    }
-#endif
-    const auto& table = CountTable();
-    for (; j < samples; ++j) {
+    const float* const table = CountTable().data() + 32768;
+    for (uint32_t j = 0; j < samples; ++j) {
         int16_t c;
         std::memcpy(&c, in + 2 * j, 2);
-        out[j] = table[std::size_t(int32_t(c) + 32768)];
+        out[j] = table[c];
     }
 }
 
@@ -174,16 +157,27 @@ private:
 }  // namespace
 
 int GprLineData::Load(const std::string& path) {
-    // Both names are found once; everything is read into new objects, and the line takes them only when
-    // all of them were read.
+    // Both names are found once.
     CLinePair pair(path);
     if (!pair.HeaderFound()) return -1;
     if (const int r = pair.LoadHeader(); r != 0) return r;
+    return TakeTraces(pair, path, [&pair](ITraceRecordSink& sink) { return pair.LoadTraces(sink); });
+}
+
+int GprLineData::LoadBytes(const std::string& path, std::string_view hd, std::string_view dt1) {
+    CLinePair pair(path);
+    if (const int r = pair.LoadHeader(hd); r != 0) return r;
+    return TakeTraces(pair, path, [&](ITraceRecordSink& sink) { return pair.LoadTraces(dt1, sink); });
+}
+
+int GprLineData::TakeTraces(CLinePair& pair, const std::string& path,
+                            const std::function<int(ITraceRecordSink&)>& read) {
+    // Everything is read into new objects; the line takes them only when all of them were read. Counts the
+    // file cannot hold fail in the reader's checks before anything is allocated.
     const auto record = pair.Header().GetGprParam();
     const uint32_t traces = record ? record->NumTraces : 0, samples = record ? record->PtsPerTrace : 0;
-    // Counts the file cannot hold fail in the reader's checks before anything is allocated.
     LineSink sink(traces, samples);
-    if (const int r = pair.LoadTraces(sink); r != 0) return r;
+    if (const int r = read(sink); r != 0) return r;
     sink.headers->ImportFiducials();
     sink.headers->SetFileName(path);
     sink.headers->SetLoadWarning(pair.LoadWarning());

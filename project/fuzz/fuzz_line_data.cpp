@@ -1,6 +1,7 @@
 // Fuzzes loading a line pair into a line data object, cropping it and saving it as "_p". An input is a
 // 2-byte header length, the `.HD` text, two crop bytes (first sample, first trace) and the `.DT1` bytes.
-// A pair that loads must save, reload with the saved shape and give back the same samples.
+// The pair is read from memory. A pair that loads must save, reload with the saved shape and give back
+// the same samples. Only CError and bad_alloc may leave the reader: anything else escapes as a crash.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,10 +9,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "project/gpr_line_data.h"
 #include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
 #include "utils/gpr/gprparam.h"
 
 namespace {
@@ -61,13 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&hd_size, data, 2);
     if (size < 4u + hd_size) return 0;
     const char* p = reinterpret_cast<const char*>(data);
-    WriteBytes(g_dir / "LINE.HD", std::string(p + 2, hd_size));
+    const std::string_view hd(p + 2, hd_size), dt1(p + 4 + hd_size, size - 4 - hd_size);
     const int crop_sample = p[2 + hd_size] & 7, crop_trace = p[3 + hd_size] & 7;
-    WriteBytes(g_dir / "LINE.DT1", std::string(p + 4 + hd_size, size - 4 - hd_size));
 
     const std::string base = (g_dir / "LINE").string();
     Orlo::GprLineData line(nullptr);
-    if (line.Load(base) == 0) {
+    int loaded = -1;
+    try {
+        loaded = line.LoadBytes(base, hd, dt1);
+    } catch (const Orlo::CError&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (loaded == 0) {
         const auto record = line.LegacyGprParam()->GetGprParam();
         if (line.TraceCount() != record->NumTraces || line.SampleCount() != record->PtsPerTrace) std::abort();
         const double time_zero = record->TimeZeroPt;
@@ -90,6 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     std::error_code ec;
-    for (const char* f : {"LINE.HD", "LINE.DT1", "LINE_p.hd", "LINE_p.dt1"}) fs::remove(g_dir / f, ec);
+    for (const char* f : {"LINE_p.hd", "LINE_p.dt1"}) fs::remove(g_dir / f, ec);
     return 0;
 }

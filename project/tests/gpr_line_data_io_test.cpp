@@ -383,3 +383,26 @@ TEST_F(LineDataTest, LongTraceFileWarnsAndFailedFactoryThrowsCError) {
     EXPECT_EQ(line->TraceCount(), 4);
     EXPECT_THROW(GprLineData::MakeGprLine(nullptr, "NOWHERE"), Orlo::CError);
 }
+
+// The bytes of a pair in memory load as the files do.
+TEST_F(LineDataTest, BytesInMemoryLoadAsTheFiles) {
+    SyntheticLineOptions o;
+    o.traces = 9;
+    o.samples = 33;
+    o.fiducials = {{2, "F3"}};
+    const auto files = Write("MEM", o);
+    const auto fromFiles = Loaded("MEM");
+    GprLineData fromMemory(nullptr);
+    ASSERT_EQ(fromMemory.LoadBytes("MEM", ReadFileBytes(files.hd), ReadFileBytes(files.dt1)), 0);
+    EXPECT_EQ(*fromMemory.data(), *fromFiles->data());
+    EXPECT_EQ(*fromMemory.LegacyGprParam()->GetGprParam(), *fromFiles->LegacyGprParam()->GetGprParam());
+    EXPECT_EQ(fromMemory.Filename(), "MEM");
+    EXPECT_EQ(fromMemory.NumFiducials(), 1);
+    const auto a = std::as_const(fromMemory).TraceHeaders(nullptr);
+    const auto b = std::as_const(*fromFiles).TraceHeaders(nullptr);
+    ASSERT_TRUE(a && b);
+    for (long t = 0; t < 9; ++t) EXPECT_EQ(std::memcmp(&(*a)[t][0], &(*b)[t][0], 128), 0) << t;
+    EXPECT_EQ(fromMemory.LoadBytes("MEM", "", ReadFileBytes(files.dt1)), -2);
+    EXPECT_EQ(fromMemory.LoadBytes("MEM", ReadFileBytes(files.hd), "short"), -1);
+    EXPECT_EQ(fromMemory.Filename(), "MEM");
+}

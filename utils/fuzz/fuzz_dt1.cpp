@@ -1,20 +1,22 @@
 // Fuzzes the .DT1 loader. An input is a 4-byte trace count and a 4-byte sample count (little-endian,
-// as the .HD would give them) followed by the file's bytes. Seeds are generated lines.
-#include <unistd.h>
+// as the .HD would give them) followed by the file's bytes, read through a memory byte source. Seeds are
+// generated lines. Only CError and bad_alloc may leave the reader: anything else escapes as a crash.
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
 #include "utils/gpr/dt1_file.h"
+#include "utils/gpr/line_pair.h"
 
 namespace {
-
-std::string g_file;
 
 void WriteSeed(const std::filesystem::path& dir, const char* name,
                const Orlo::Testing::SyntheticLineOptions& o, int32_t extra) {
@@ -31,8 +33,6 @@ void WriteSeed(const std::filesystem::path& dir, const char* name,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_file =
-        (std::filesystem::temp_directory_path() / ("fuzz_dt1_" + std::to_string(getpid()) + ".dt1")).string();
     if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         Orlo::Testing::SyntheticLineOptions o;
         o.traces = 6;
@@ -53,12 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t traces, samples;
     std::memcpy(&traces, data, 4);
     std::memcpy(&samples, data + 4, 4);
-    {
-        std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data + 8), std::streamsize(size - 8));
-    }
     CDT1File f;
-    if (f.Load(g_file.c_str(), traces, samples) == 0) {
+    int loaded = -2;
+    try {
+        Orlo::CByteSource source = Orlo::CByteSource::FromMemory(
+            std::string_view(reinterpret_cast<const char*>(data + 8), size - 8));
+        loaded = f.Load(source, traces, samples, "fuzz.dt1");
+    } catch (const Orlo::CError&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (loaded == 0) {
         if (f.TrcCnt() != int32_t(traces) || f.SmpCnt() != int32_t(samples)) std::abort();
         for (int32_t i = 0; i < f.GetFiducialCount(); ++i)
             if (std::strlen(f.GetFiducial(i).name) > 28) std::abort();
@@ -69,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CdpClear(&view);
         if (f.GetDataCdp(view, IDT1File::CDP_HEADERS)) CdpSetPosAt(&view, 1);
         CdpRelease(&view);
+        // A longer source is the only one that warns.
+        if (f.GetLoadWarning().empty() !=
+            (int64_t(size - 8) == int64_t(traces) * (128 + 2 * int64_t(samples))))
+            std::abort();
     }
-    std::filesystem::remove(g_file);
     return 0;
 }

@@ -1,20 +1,21 @@
-// Fuzzes the .HD reader and writer: any bytes as a header file. A header that loads must save, and the
-// saved header must load again. Seeds are generated headers.
-#include <unistd.h>
+// Fuzzes the .HD reader and writer: any bytes as a header file, read from memory. A header that loads
+// must give the bytes of a save, and those bytes must load again. Seeds are generated headers. Only
+// CError and bad_alloc may leave the reader: anything else escapes as a crash.
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
 #include "utils/core/position.h"
 #include "utils/gpr/gprparam.h"
 
 namespace {
-
-std::filesystem::path g_in, g_out;
 
 void Seed(const std::filesystem::path& dir, const char* name, const Orlo::Testing::SyntheticLineOptions& o,
           const std::string& extra = {}) {
@@ -24,9 +25,6 @@ void Seed(const std::filesystem::path& dir, const char* name, const Orlo::Testin
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string tag = std::to_string(getpid());
-    g_in = std::filesystem::temp_directory_path() / ("fuzz_hd_in_" + tag + ".hd");
-    g_out = std::filesystem::temp_directory_path() / ("fuzz_hd_out_" + tag + ".hd");
     if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         Orlo::Testing::SyntheticLineOptions o;
         Seed(dir, "plain.hd", o);
@@ -47,26 +45,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    {
-        std::ofstream out(g_in, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    }
-    Orlo::GprParam h;
-    if (h.Load(g_in.string()) == 0) {
+    try {
+        Orlo::GprParam h;
+        if (h.LoadBytes(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.hd") != 0) return 0;
         const auto r = h.GetGprParam();
         if (!r) std::abort();
         (void)h.EndPos(Orlo::UNIT_TYPE::FOOT);
         (void)h.IsMux();
-        if (h.Save(g_out.string()) != 0) std::abort();
         Orlo::GprParam again;
-        if (again.Load(g_out.string()) != 0) std::abort();
+        if (again.LoadBytes(h.SaveBytes(), "again.hd") != 0) std::abort();
         Orlo::GprParam copy(h);
         Orlo::Position<float> a(1, 2, 0, Orlo::UNIT_TYPE::METER), b(0, 0, 0, Orlo::UNIT_TYPE::METER);
         const Orlo::Enum<Orlo::UNIT_TYPE> feet(Orlo::UNIT_TYPE::FOOT);
         (void)copy.MakeHDCompliant(&feet, &a, &b);
+    } catch (const Orlo::CError&) {
+    } catch (const std::bad_alloc&) {
     }
-    std::error_code ec;
-    std::filesystem::remove(g_in, ec);
-    std::filesystem::remove(g_out, ec);
     return 0;
 }

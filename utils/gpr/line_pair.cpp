@@ -315,8 +315,19 @@ bool CLinePairWriter::Open() {
 
 bool CLinePairWriter::WriteTraces(const void* data, std::size_t size) {
     if (failed_ || fd_ < 0) return false;
-    if (Fails(ELinePairStep::WriteTraces) || !WriteAll(fd_, data, size)) failed_ = true;
-    return !failed_;
+    if (Fails(ELinePairStep::WriteTraces) || !WriteAll(fd_, data, size)) {
+        failed_ = true;
+        return false;
+    }
+    written_ += int64_t(size);
+    // Start writing back what is complete while the caller prepares the next records, so that the flush
+    // before the rename waits for little more than the last piece.
+    constexpr int64_t kWriteBack = int64_t(8) << 20;
+    if (written_ - flushed_ >= kWriteBack) {
+        (void)::sync_file_range(fd_, flushed_, written_ - flushed_, SYNC_FILE_RANGE_WRITE);
+        flushed_ = written_;
+    }
+    return true;
 }
 
 CLinePairWriter::EResult CLinePairWriter::Commit(std::string_view headerBytes) {

@@ -153,6 +153,8 @@ private:
     std::filesystem::path hdTemp_, dt1Temp_;
     LinePairFault fault_;
     int fd_ = -1;
+    int64_t written_ = 0;
+    int64_t flushed_ = 0;  // bytes whose write-back has been started
     bool failed_ = false;
 };
 
