@@ -88,10 +88,15 @@ void BM_DT1LoadVersusRead(benchmark::State& state) {
     state.counters["read_mapped_ms"] = 1e3 * warmTotal / n;
     state.counters["load_over_read"] = loadTotal / readTotal;
     state.counters["load_over_mapped_read"] = loadTotal / warmTotal;  // target: <= 1.5
-    state.counters["bytes_held_over_file"] = held / double(bytes);  // 1: one copy of the samples
+    state.counters["bytes_held_over_file"] = held / double(bytes);    // 1: one copy of the samples
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
     if (loadTotal / warmTotal > 1.5) state.SetLabel("above 1.5x a read into mapped pages");
 }
-BENCHMARK(BM_DT1LoadVersusRead)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DT1LoadVersusRead)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // One GPR line in memory: its `.HD` header, the 128-byte trace headers of its `.DT1` file, the samples as
 // floats in millivolts indexed [trace][sample], and the project it belongs to. The 16-bit samples are
-// converted while the file is read and while it is written, never held. Processing reads a source line and writes a destination line made from it; copies share
-// header, buffer and samples.
+// converted while the file is read and while it is written, never held. Processing reads a source line and
+// writes a destination line made from it; copies share header, buffer and samples.
 
 #include <filesystem>
 #include <functional>
@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "project/gpr_processing_param.h"
-#include "utils/gpr/line_pair.h"
 #include "utils/gpr/i_gpr_line_data.h"
+#include "utils/gpr/line_pair.h"
 
 class CDT1File;
 
@@ -138,7 +138,8 @@ protected:
 private:
     /// Reads the trace records of a pair whose header is loaded and takes the pair's header, the trace
     /// headers and the samples; the line is unchanged when that fails.
-    int TakeTraces(CLinePair& pair, const std::string& path, const std::function<int(ITraceRecordSink&)>& read);
+    int TakeTraces(CLinePair& pair, const std::string& path,
+                   const std::function<int(ITraceRecordSink&)>& read);
     /// A zeroed header buffer of the line's trace count in place of the old one.
     bool SetupCDP();
     bool SetArraySize(long long traceBegin, long long traceLast, long long sampleBegin, long long sampleLast);

@@ -127,7 +127,8 @@ public:
         const int64_t record = 128 + 2 * int64_t(samples_);
         if (first == 0) {
             headers = std::make_shared<CDT1File>();
-            if (traces_ > uint32_t(INT32_MAX) || !headers->AllocateBuffer(2, int32_t(traces_), 0)) return nullptr;
+            if (traces_ > uint32_t(INT32_MAX) || !headers->AllocateBuffer(2, int32_t(traces_), 0))
+                return nullptr;
             array = NewSampleArray(traces_, samples_, 1);
             chunk_.resize(std::size_t(std::min<int64_t>(ChunkRecords(record), traces_) * record));
         }

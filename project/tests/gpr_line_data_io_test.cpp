@@ -1,7 +1,7 @@
 // Loading and saving `.hd`/`.dt1` pairs and the factories.
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>

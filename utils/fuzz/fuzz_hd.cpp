@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         Orlo::GprParam h;
-        if (h.LoadBytes(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.hd") != 0) return 0;
+        if (h.LoadBytes(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.hd") != 0)
+            return 0;
         const auto r = h.GetGprParam();
         if (!r) std::abort();
         (void)h.EndPos(Orlo::UNIT_TYPE::FOOT);

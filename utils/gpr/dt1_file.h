@@ -144,7 +144,6 @@ public:
     void SetLoadWarning(const std::string& warning) { loadWarning_ = warning; }
 
 private:
-
     std::vector<Orlo::SFiducialData> fiducials_;
     std::vector<int32_t> skipped_;
     const Orlo::SGprParam* param_ = nullptr;

@@ -140,10 +140,11 @@ int ReadTraceRecords(CByteSource& source, int64_t traces, int64_t samples, ITrac
     }
     if (source.Size() > expected && warning) {
         char text[256];
-        std::snprintf(text, sizeof text,
-                      "Number of data points in .DT1 file exceeds \"Traces x Points per Trace\" defined in .HD "
-                      "file.\nOnly %d traces will be loaded\nNote: File maybe corrupted.",
-                      int(traces));
+        std::snprintf(
+            text, sizeof text,
+            "Number of data points in .DT1 file exceeds \"Traces x Points per Trace\" defined in .HD "
+            "file.\nOnly %d traces will be loaded\nNote: File maybe corrupted.",
+            int(traces));
         *warning = text;
     }
     return 0;

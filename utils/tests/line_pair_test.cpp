@@ -37,7 +37,8 @@ protected:
     /// Names of everything in the folder, so that leftovers show.
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
