@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -139,13 +138,9 @@ int ReadTraceRecords(CByteSource& source, int64_t traces, int64_t samples, ITrac
         first += count;
     }
     if (source.Size() > expected && warning) {
-        char text[256];
-        std::snprintf(
-            text, sizeof text,
-            "Number of data points in .DT1 file exceeds \"Traces x Points per Trace\" defined in .HD "
-            "file.\nOnly %d traces will be loaded\nNote: File maybe corrupted.",
-            int(traces));
-        *warning = text;
+        *warning = "Number of data points in .DT1 file exceeds \"Traces x Points per Trace\" defined in .HD "
+                   "file.\nOnly " +
+                   std::to_string(int(traces)) + " traces will be loaded\nNote: File maybe corrupted.";
     }
     return 0;
 }
