@@ -173,23 +173,20 @@ CLinePair::CLinePair(const std::string& path) {
 int CLinePair::LoadHeader() {
     CByteSource source = CByteSource::OpenFile(hdPath_);
     std::string bytes;
-    if (!source.IsOpen() || !source.IsRegular() || !source.ReadAll(bytes)) {
-        header_.GprClear();
-        header_.LoadBytes("", hdPath_.string());  // leaves the header unloaded under its name
-        return -1;
-    }
-    return header_.LoadBytes(bytes, hdPath_.string());
+    const bool read = source.IsOpen() && source.IsRegular() && source.ReadAll(bytes);
+    if (read) return header_.LoadBytes(bytes, hdPath_.string());
+    header_.LoadBytes({}, hdPath_.string());  // cleared and not loaded, under the header's name
+    return -1;
 }
 
 int CLinePair::LoadHeader(std::string_view bytes) {
     return header_.LoadBytes(bytes, hdPath_.string());
 }
 
-int CLinePair::TraceCounts(int64_t& traces, int64_t& samples) const {
+void CLinePair::TraceCounts(int64_t& traces, int64_t& samples) const {
     const auto record = header_.GetGprParam();
     traces = record ? int64_t(record->NumTraces) : 0;
     samples = record ? int64_t(record->PtsPerTrace) : 0;
-    return 0;
 }
 
 int CLinePair::ReadInto(CByteSource& source, ITraceRecordSink& sink) {
@@ -246,7 +243,7 @@ fs::path Followed(const fs::path& target) {
 /// A new temporary file beside `target`, with the old file's permission bits when there is one.
 int CreateTemp(const fs::path& target, fs::path& temp) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return -1;
     temp = pattern;

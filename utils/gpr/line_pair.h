@@ -113,7 +113,7 @@ public:
     const CDT1File& Traces() const { return traces_; }
 
 private:
-    int TraceCounts(int64_t& traces, int64_t& samples) const;
+    void TraceCounts(int64_t& traces, int64_t& samples) const;
     int ReadInto(CByteSource& source, ITraceRecordSink& sink);
 
     std::filesystem::path hdPath_;
