@@ -138,9 +138,10 @@ int ReadTraceRecords(CByteSource& source, int64_t traces, int64_t samples, ITrac
         first += count;
     }
     if (source.Size() > expected && warning) {
-        *warning = "Number of data points in .DT1 file exceeds \"Traces x Points per Trace\" defined in .HD "
-                   "file.\nOnly " +
-                   std::to_string(int(traces)) + " traces will be loaded\nNote: File maybe corrupted.";
+        *warning =
+            "Number of data points in .DT1 file exceeds \"Traces x Points per Trace\" defined in .HD "
+            "file.\nOnly " +
+            std::to_string(int(traces)) + " traces will be loaded\nNote: File maybe corrupted.";
     }
     return 0;
 }
