@@ -7,7 +7,8 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
+#include <ostream>
+#include <system_error>
 #include <sstream>
 #include <vector>
 
@@ -69,7 +70,9 @@ CSavePoint::~CSavePoint() {
     try {
         db_.Exec("ROLLBACK TO " + name_ + "; RELEASE " + name_ + ";");
     } catch (const CError& e) {
-        std::cerr << "Rolling back " << name_ << " failed: " << e.what() << std::endl;
+        // A destructor cannot throw: the connection keeps the failure for its owner.
+        db_.KeepDeferredError(CError(e.Code(), "Rolling back " + name_ + " failed: " + e.what(), e.Severity(),
+                                     "Orlo::DB::CSavePoint"));
     }
 }
 
@@ -96,7 +99,12 @@ void CDatabase::Open(const std::filesystem::path& path, DbOpenFlags flags, db_ty
     if (flags & DB_OPEN_CREATE) sqliteFlags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (flags & DB_OPEN_REPLACE) {
         sqliteFlags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-        std::filesystem::remove(path);  // a missing file is no error; others raise filesystem_error
+        std::error_code ec;
+        std::filesystem::remove(path, ec);  // a missing file is no error
+        if (ec) {
+            status_ = DB_ERROR;
+            throw CError(-1, "Cannot replace " + path.string() + ": " + ec.message(), 5, "Orlo::DB::CDatabase::Open");
+        }
     }
     if (flags & DB_OPEN_READONLY) sqliteFlags |= SQLITE_OPEN_READONLY;
 
@@ -219,48 +227,38 @@ StmtPtr CDatabase::Find(const char* table, int32_t id) {
     return stmt;
 }
 
-int32_t CDatabase::Bind(const StmtPtr& stmt, int index, const void* bytes, int count) {
-    if (!bytes) return Status();
+template <typename BindCall>
+int32_t CDatabase::BindWith(const StmtPtr& stmt, BindCall bind) {
     RequireDriver("Orlo::DB::CDatabase::Bind");
-    status_ = sqlite3_bind_blob(Raw(stmt), index, bytes, count, SQLITE_TRANSIENT);
+    status_ = bind(Raw(stmt));
     if (status_ != SQLITE_OK) Raise(status_, "Orlo::DB::CDatabase::Bind");
     return status_;
+}
+
+int32_t CDatabase::Bind(const StmtPtr& stmt, int index, const void* bytes, int count) {
+    if (!bytes) return Status();
+    return BindWith(stmt, [&](sqlite3_stmt* s) { return sqlite3_bind_blob(s, index, bytes, count, SQLITE_TRANSIENT); });
 }
 
 int32_t CDatabase::Bind(const StmtPtr& stmt, int index, double value) {
-    RequireDriver("Orlo::DB::CDatabase::Bind");
-    status_ = sqlite3_bind_double(Raw(stmt), index, value);
-    if (status_ != SQLITE_OK) Raise(status_, "Orlo::DB::CDatabase::Bind");
-    return status_;
+    return BindWith(stmt, [&](sqlite3_stmt* s) { return sqlite3_bind_double(s, index, value); });
 }
 
 int32_t CDatabase::Bind(const StmtPtr& stmt, int index, int32_t value) {
-    RequireDriver("Orlo::DB::CDatabase::Bind");
-    status_ = sqlite3_bind_int(Raw(stmt), index, value);
-    if (status_ != SQLITE_OK) Raise(status_, "Orlo::DB::CDatabase::Bind");
-    return status_;
+    return BindWith(stmt, [&](sqlite3_stmt* s) { return sqlite3_bind_int(s, index, value); });
 }
 
 int32_t CDatabase::Bind(const StmtPtr& stmt, int index, int64_t value) {
-    RequireDriver("Orlo::DB::CDatabase::Bind");
-    status_ = sqlite3_bind_int64(Raw(stmt), index, value);
-    if (status_ != SQLITE_OK) Raise(status_, "Orlo::DB::CDatabase::Bind");
-    return status_;
+    return BindWith(stmt, [&](sqlite3_stmt* s) { return sqlite3_bind_int64(s, index, value); });
 }
 
 int32_t CDatabase::Bind(const StmtPtr& stmt, int index, const char* text) {
     if (!text) return Status();
-    RequireDriver("Orlo::DB::CDatabase::Bind");
-    status_ = sqlite3_bind_text(Raw(stmt), index, text, -1, SQLITE_TRANSIENT);
-    if (status_ != SQLITE_OK) Raise(status_, "Orlo::DB::CDatabase::Bind");
-    return status_;
+    return BindWith(stmt, [&](sqlite3_stmt* s) { return sqlite3_bind_text(s, index, text, -1, SQLITE_TRANSIENT); });
 }
 
 int32_t CDatabase::BindNull(const StmtPtr& stmt, int index) {
-    RequireDriver("Orlo::DB::CDatabase::Bind");
-    status_ = sqlite3_bind_null(Raw(stmt), index);
-    if (status_ != SQLITE_OK) Raise(status_, "Orlo::DB::CDatabase::Bind");
-    return status_;
+    return BindWith(stmt, [&](sqlite3_stmt* s) { return sqlite3_bind_null(s, index); });
 }
 
 int32_t CDatabase::Step(const StmtPtr& stmt) {
@@ -421,32 +419,32 @@ int32_t CDatabase::GetSingleColumn(const StmtPtr& stmt, int32_t* value) {
     return GetColumn(stmt, value, 0);
 }
 
-void CDatabase::ShowRows(const StmtPtr& stmt) {
+void CDatabase::ShowRows(const StmtPtr& stmt, std::ostream& out) {
     do {
         const int count = ColumnCount(stmt);
         for (int i = 0; i < count; ++i) {
             switch (sqlite3_column_type(Raw(stmt), i)) {
                 case SQLITE_INTEGER: {
                     int32_t v = 0;
-                    if (GetColumn(stmt, &v, i) == DB_ROW) std::cout << v;
+                    if (GetColumn(stmt, &v, i) == DB_ROW) out << v;
                     break;
                 }
                 case SQLITE_FLOAT: {
                     double v = 0;
-                    if (GetColumn(stmt, &v, i) == DB_ROW) std::cout << v;
+                    if (GetColumn(stmt, &v, i) == DB_ROW) out << v;
                     break;
                 }
                 case SQLITE_TEXT: {
                     const char* v = nullptr;
-                    if (GetColumn(stmt, &v, i) == DB_ROW && v) std::cout << v;
+                    if (GetColumn(stmt, &v, i) == DB_ROW && v) out << v;
                     break;
                 }
                 default:
                     break;
             }
-            std::cout << "|";
+            out << "|";
         }
-        std::cout << std::endl;
+        out << std::endl;
     } while (Step(stmt) == DB_ROW);
 }
 
@@ -477,6 +475,16 @@ int CDatabase::IsLocked(const std::filesystem::path& path) {
     if (kind_ == DB_TYPE_SQLITE && handle_.db)
         sqlite3_file_control(handle_.db, path.string().c_str(), SQLITE_FCNTL_LOCKSTATE, &level);
     return level;
+}
+
+void CDatabase::KeepDeferredError(const CError& error) {
+    if (!deferred_) deferred_ = error;
+}
+
+std::optional<CError> CDatabase::TakeDeferredError() {
+    std::optional<CError> taken = std::move(deferred_);
+    deferred_.reset();
+    return taken;
 }
 
 std::string CDatabase::AlphaPart(const char* text) {

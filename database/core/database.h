@@ -4,9 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+
+#include "utils/core/orlo_error.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -152,13 +156,20 @@ public:
     /// Column 0 of the current row (COUNT queries).
     int32_t GetSingleColumn(const StmtPtr& stmt, int32_t* value);
 
-    /// Prints the rows from the current one on to standard output, "|" after every column.
-    void ShowRows(const StmtPtr& stmt);
+    /// Prints the rows from the current one on to `out`, "|" after every column and a line end after
+    /// every row.
+    void ShowRows(const StmtPtr& stmt, std::ostream& out);
     /// Reads version, release, maintenance and build of the current row when Status() is DB_ROW.
     int32_t ReadVersion(const StmtPtr& stmt, SVersion& version);
     int32_t FileControl(const char* database, int request, void* argument);
     /// SQLite's lock level of the database named by the path's text (0 when SQLite does not tell).
     int IsLocked(const std::filesystem::path& path);
+
+    /// Keeps a failure that could not be thrown where it happened (a rollback or a write-back run by a
+    /// destructor) until the owner takes it; the first one kept stays, later ones are dropped.
+    void KeepDeferredError(const CError& error);
+    /// The failure kept by KeepDeferredError, handed out once.
+    std::optional<CError> TakeDeferredError();
 
     /// The sort key of the natural line order: the text before its first digit, then the number at
     /// that digit right-aligned in ten characters.
@@ -186,6 +197,10 @@ protected:
 private:
     static void DBAlphaNumSort(sqlite3_context* context, int argc, sqlite3_value** argv);
     void RequireDriver(const char* source, const char* message = "No database driver.");
+    /// Every Bind: checks the connection, runs the SQLite bind call on the raw statement and raises
+    /// its failure, as ReadColumn does for the column reads.
+    template <typename BindCall>
+    int32_t BindWith(const StmtPtr& stmt, BindCall bind);
     sqlite3_stmt* Raw(const StmtPtr& stmt) const;
 
     SQL_Db handle_;
@@ -195,6 +210,7 @@ private:
     DbOpenFlags flags_ = DB_OPEN_NONE;
     db_type kind_ = DB_TYPE_SQLITE;
     std::shared_ptr<SQL_Stmt::Registry> registry_;
+    std::optional<CError> deferred_;
 };
 
 /// A savepoint on the connection for the life of the object: `Release` keeps the work, leaving without it

@@ -164,7 +164,8 @@ void CFile::Delete(const fs::path& folder) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(onDisk, ec))) return;
     cfile::chmod(onDisk, 128);
-    fs::remove(onDisk);
+    if (!fs::remove(onDisk, ec) && ec)
+        throw CError(-1600, "Cannot delete " + onDisk.string() + ": " + ec.message(), 5, "Orlo::DB::CFile::Delete");
 }
 
 void CFile::GetLikeFiles(const fs::path& path, std::list<fs::path>& files) {
@@ -201,9 +202,12 @@ StmtPtr CFile::FindImages(CDatabase& db) {
 }
 
 bool CFile::IsType(const fs::path& path, const char* extension) {
-    const std::regex pattern(std::string(".*\\.") + (extension ? extension : ""),
-                             std::regex::ECMAScript | std::regex::icase);
-    return std::regex_match(path.string(), pattern);
+    // The extension is a pattern fragment; one that is not a valid pattern is the caller's error.
+    return AsCError(-1600, 5, "Orlo::DB::CFile::IsType", [&] {
+        const std::regex pattern(std::string(".*\\.") + (extension ? extension : ""),
+                                 std::regex::ECMAScript | std::regex::icase);
+        return std::regex_match(path.string(), pattern);
+    });
 }
 
 bool CFile::SameFile(const fs::path& a, const fs::path& b) {
@@ -211,7 +215,11 @@ bool CFile::SameFile(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     const bool aExists = fs::exists(a, ec), bExists = fs::exists(b, ec);
     if (aExists != bExists) return false;
-    return fs::equivalent(a, b);  // raises when neither exists
+    const bool same = fs::equivalent(a, b, ec);
+    if (ec)  // neither exists: there is nothing to compare
+        throw CError(-1600, "Cannot compare " + a.string() + " with " + b.string() + ": " + ec.message(), 5,
+                     "Orlo::DB::CFile::SameFile");
+    return same;
 }
 
 std::string CFile::AlphaPart(const char* text) {

@@ -28,7 +28,8 @@ uintmax_t FileSize(const fs::path& path) {
 void ReplaceDatabaseFile(const fs::path& written, const fs::path& target) {
     std::error_code ec;
     if (!ReplaceFileWith(written, target, &ec))
-        throw fs::filesystem_error("cannot replace", written, target, ec);
+        throw CError(DB_ERROR, "Cannot replace " + target.string() + " with " + written.string() + ": " + ec.message(),
+                     5, kSource);
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         fs::path stale = target;
         stale += suffix;
@@ -41,7 +42,10 @@ void ReplaceDatabaseFile(const fs::path& written, const fs::path& target) {
 fs::path ScratchBeside(const fs::path& target, const char* suffix) {
     fs::path scratch = target;
     scratch += suffix;
-    if (fs::is_regular_file(fs::symlink_status(scratch))) fs::remove(scratch);
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(scratch, ec))) fs::remove(scratch, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        throw CError(DB_ERROR, "Cannot clear " + scratch.string() + ": " + ec.message(), 5, kSource);
     return scratch;
 }
 
@@ -76,7 +80,10 @@ bool CInterpDatabase::NoCaseLess::operator()(const std::string& a, const std::st
 fs::path CInterpDatabase::RunningProgramFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path() : exe.parent_path();
+    if (!ec) return exe.parent_path();
+    fs::path current = fs::current_path(ec);
+    if (ec) throw CError(DB_ERROR, "Cannot find the program folder: " + ec.message(), 5, kSource);
+    return current;
 }
 
 CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& defaultsPath, DbOpenFlags flags,

@@ -3,7 +3,6 @@
 // and the iterator that walks the rows of one parent and writes changed records back.
 
 #include <cstdint>
-#include <iostream>
 #include <memory>
 #include <type_traits>
 
@@ -82,12 +81,15 @@ public:
     }
     record_iter(const record_iter&) = default;
     record_iter& operator=(const record_iter&) = default;
-    /// Writes a changed record back; an error there cannot leave the destructor and goes to the log.
+    /// Writes a changed record back; an error there cannot leave the destructor, so the database keeps
+    /// it (`TakeDeferredError`). Call WriteBack first to see the failure where it happens.
     ~record_iter() {
         try {
             WriteBack();
+        } catch (const CError& e) {
+            db_->KeepDeferredError(e);
         } catch (const std::exception& e) {
-            std::cerr << "record_iter: write-back failed: " << e.what() << std::endl;
+            db_->KeepDeferredError(CError(-1, e.what(), 5, "record_iter"));
         }
     }
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "database/core/database.h"
 #include "testing/scratch_dir.h"
@@ -13,6 +14,7 @@
 using namespace Orlo::DB;
 using Orlo::CError;
 using Orlo::Testing::ScratchDir;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -179,9 +181,11 @@ TEST(Database, ShowRowsPrintsEachColumnWithBar) {
     CDatabase db(":memory:", DB_OPEN_READ);
     auto stmt = db.Prepare("SELECT 1, 'a' UNION ALL SELECT 2, 'b'");
     db.Step(stmt);
+    std::ostringstream out;
     testing::internal::CaptureStdout();
-    db.ShowRows(stmt);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "1|a|\n2|b|\n");
+    db.ShowRows(stmt, out);
+    EXPECT_EQ(out.str(), "1|a|\n2|b|\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the library itself prints nothing
 }
 
 TEST(Database, FileControlUnknownRequestIsNotRaised) {
@@ -254,4 +258,33 @@ TEST(Database, SavePointKeepsOrRollsBack) {
     db.GetColumn(stmt, &v, "v");
     EXPECT_STREQ(v, "1");
     EXPECT_THROW(CSavePoint(db, "x; DROP TABLE t"), CError);
+    EXPECT_FALSE(db.TakeDeferredError());
+}
+
+TEST(Database, FailedRollbackInDestructorIsKeptForTheOwner) {
+    CDatabase db(":memory:", DB_OPEN_READ);
+    testing::internal::CaptureStderr();
+    {
+        CSavePoint gone(db, "gone");
+        db.Exec("RELEASE gone;");  // the destructor's rollback then finds no savepoint
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const auto error = db.TakeDeferredError();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Code(), SQLITE_ERROR);
+    EXPECT_EQ(std::string(error->what()).rfind("Rolling back gone failed: ", 0), 0u) << error->what();
+    EXPECT_STREQ(error->Source(), "Orlo::DB::CSavePoint");
+    EXPECT_FALSE(db.TakeDeferredError());  // handed out once
+}
+
+TEST(Database, ReplacingAnUnremovableFileIsACError) {
+    ScratchDir dir;
+    fs::create_directories(dir / "full" / "inside");  // a non-empty folder cannot be removed as a file
+    try {
+        CDatabase db(dir / "full", DB_OPEN_REPLACE);
+        FAIL() << "opened over a folder";
+    } catch (const CError& e) {
+        EXPECT_EQ(e.Code(), DB_ERROR);
+        EXPECT_STREQ(e.Source(), "Orlo::DB::CDatabase::Open");
+    }
 }

@@ -94,6 +94,27 @@ TEST(Record, IteratorWritesBackOnlyChangedRecords) {
     EXPECT_EQ(f.Updates(), 2);
 }
 
+TEST(Record, FailedWriteBackInDestructorIsKeptOnTheDatabase) {
+    FileDb f;
+    f.Add("A.DT1", FILE_OWNER_GPR_LINE, 4);
+    f.db.Exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON file BEGIN SELECT RAISE(ABORT, 'read-only rows'); END;");
+    testing::internal::CaptureStderr();
+    {
+        record_iter<CFile> it(f.db, 4);
+        it->SetPathname("changed.dt1");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const auto error = f.db.TakeDeferredError();
+    ASSERT_TRUE(error);
+    EXPECT_NE(std::string(error->what()).find("read-only rows"), std::string::npos) << error->what();
+    EXPECT_EQ(Walk(f.db, 4), "A.DT1 ");
+    // Flushing first shows the failure where it happens.
+    record_iter<CFile> it(f.db, 4);
+    it->SetPathname("changed.dt1");
+    EXPECT_THROW(it.WriteBack(), CError);
+}
+
 TEST(Record, IteratorsOnEqualRowsCompareEqual) {
     FileDb f;
     // Two rows of one owner whose names differ only in case (the constructor would merge them).

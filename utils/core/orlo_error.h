@@ -2,8 +2,11 @@
 // The one exception type that the libraries and programs of the suite throw at each other, and the
 // condition that status-returning operations fill in instead of throwing.
 
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace Orlo {
 
@@ -50,5 +53,21 @@ public:
 private:
     std::string message_;
 };
+
+/// Runs `body` and returns what it returns; an exception of a library underneath (a std or Boost error,
+/// a file-system error) leaves as a `CError` with the given code, severity and source and the foreign
+/// error's text. `CError` passes unchanged and `std::bad_alloc` passes for the callers that catch it.
+template <typename Body>
+decltype(auto) AsCError(int code, int severity, const char* source, Body&& body) {
+    try {
+        return std::forward<Body>(body)();
+    } catch (const CError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw CError(code, e.what(), severity, source);
+    }
+}
 
 }  // namespace Orlo
