@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <locale>
 #include <sstream>
-#include <stdexcept>
 #include <typeinfo>
 
 #include "utils/core/file_type.h"
+#include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
 #include "utils/files/text_mode.h"
 
@@ -99,8 +99,10 @@ std::int32_t CSVFileDB::Create(const std::string& path, bool header, const std::
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         if (!localtime_r(&now, &local))
-            throw std::runtime_error("could not convert calendar time to local time");
-        const std::string date = boost::posix_time::to_simple_string(boost::posix_time::ptime_from_tm(local));
+            throw CError(-1, "could not convert calendar time to local time", 5, "csv_file");
+        const std::string date = AsCError(-1, 5, "csv_file", [&] {
+            return boost::posix_time::to_simple_string(boost::posix_time::ptime_from_tm(local));
+        });
         SetHdr(Str2UID("WPT@@@"), date.c_str(), "1.1.0", "7301-08815-00");
         *out_ << String();
     }

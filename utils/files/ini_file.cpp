@@ -4,7 +4,6 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <filesystem>
-#include <iostream>
 #include <sstream>
 
 #include "utils/files/encoding.h"
@@ -15,9 +14,12 @@ namespace Orlo {
 
 CIniFile::CIniFile() : tree_(std::make_unique<boost::property_tree::ptree>()) {}
 CIniFile::CIniFile(const CIniFile& other)
-    : tree_(std::make_unique<boost::property_tree::ptree>(*other.tree_)) {}
+    : tree_(std::make_unique<boost::property_tree::ptree>(*other.tree_)), error_(other.error_) {}
 CIniFile& CIniFile::operator=(const CIniFile& other) {
-    if (this != &other) *tree_ = *other.tree_;
+    if (this != &other) {
+        *tree_ = *other.tree_;
+        error_ = other.error_;
+    }
     return *this;
 }
 CIniFile::~CIniFile() = default;
@@ -31,7 +33,7 @@ bool CIniFile::Load(const std::string& name) {
     TextModeIfstream in(file);
     if (in.is_open()) bytes << in.rdbuf();
     if (!in.is_open() || in.bad()) {
-        std::cerr << "cannot open file";
+        error_ = "cannot open file";
         return false;
     }
     // Settings written on Windows may hold code-page text; the tree holds UTF-8.
@@ -41,9 +43,10 @@ bool CIniFile::Load(const std::string& name) {
         boost::property_tree::ini_parser::read_ini(text, loaded);
         tree_->swap(loaded);
     } catch (const boost::property_tree::ini_parser_error& error) {
-        std::cerr << error.message();
+        error_ = error.message();
         return false;
     }
+    error_.clear();
     return true;
 }
 

@@ -40,6 +40,35 @@ constexpr int kMaxPath = 260;
     throw CError(code, message, 3, kSource);
 }
 
+[[noreturn]] void FailWithErrno(const std::string& what, const fs::path& path, int error) {
+    Fail(-1600 - error, what + ": " + path.string() + ": " + std::generic_category().message(error));
+}
+
+/// Runs the body of a public call: failures of the file-system layer leave as CError with -1600 minus
+/// the system's error number (the code the project container gives them), any other foreign error with
+/// -1600. Ours pass unchanged; so does std::bad_alloc.
+template <typename Body>
+decltype(auto) FileSystemEdge(Body&& body) {
+    try {
+        return body();
+    } catch (const CError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::system_error& e) {
+        Fail(-1600 - e.code().value(), e.what());
+    } catch (const std::exception& e) {
+        Fail(-1600, e.what());
+    }
+}
+
+fs::path CurrentFolder() {
+    std::error_code ec;
+    fs::path current = fs::current_path(ec);
+    if (ec) FailWithErrno("Cannot read the current folder", ".", ec.value());
+    return current;
+}
+
 bool Exists(const fs::path& p, const IExists* checker) {
     if (checker) return checker->_exists(p);
     std::error_code ec;
@@ -56,17 +85,11 @@ void ChangeTo(const fs::path& folder) {
 // folder (not a link) owned by this user, and is closed to others.
 void MakePrivateFolder(const fs::path& folder) {
     if (folder.has_parent_path()) fs::create_directories(folder.parent_path());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw fs::filesystem_error("tempdir", folder, std::error_code(errno, std::generic_category()));
-    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) FailWithErrno("tempdir", folder, errno);
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        throw fs::filesystem_error("tempdir: not a private folder", folder,
-                                   std::make_error_code(std::errc::permission_denied));
-    }
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        throw fs::filesystem_error("tempdir", folder, std::error_code(errno, std::generic_category()));
-    }
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        FailWithErrno("tempdir: not a private folder", folder, EACCES);
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) FailWithErrno("tempdir", folder, errno);
 }
 
 std::string RandomWorkName() {
@@ -76,8 +99,7 @@ std::string RandomWorkName() {
         const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw fs::filesystem_error("tempdir: no random source",
-                                       std::error_code(errno, std::generic_category()));
+            FailWithErrno("tempdir: no random source", "getrandom", errno);
         }
         got += static_cast<std::size_t>(n);
     }
@@ -212,24 +234,24 @@ void cfile::fnmerge(char* output, const char* drive, const char* folder, const c
 // ------------------------------------------------------------------------------------ folders we know
 
 fs::path cfile::tempdir(const fs::path& sub_folder, bool create) {
-    fs::path base = fs::temp_directory_path();
-    if (!sub_folder.empty()) {
-        base /= sub_folder;
-        if (create) MakePrivateFolder(base);
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = base / RandomWorkName();
-        if (!create) {
-            if (!Exists(candidate, nullptr)) return candidate;
-            continue;
+    return FileSystemEdge([&]() -> fs::path {
+        fs::path base = fs::temp_directory_path();
+        if (!sub_folder.empty()) {
+            base /= sub_folder;
+            if (create) MakePrivateFolder(base);
         }
-        // mkdir is atomic and fails on an existing name, so the folder is always new and always ours.
-        if (::mkdir(candidate.c_str(), 0700) == 0) return candidate;
-        if (errno != EEXIST) {
-            throw fs::filesystem_error("tempdir", candidate, std::error_code(errno, std::generic_category()));
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path candidate = base / RandomWorkName();
+            if (!create) {
+                if (!Exists(candidate, nullptr)) return candidate;
+                continue;
+            }
+            // mkdir is atomic and fails on an existing name, so the folder is always new and always ours.
+            if (::mkdir(candidate.c_str(), 0700) == 0) return candidate;
+            if (errno != EEXIST) FailWithErrno("tempdir", candidate, errno);
         }
-    }
-    throw fs::filesystem_error("tempdir: no free name", base, std::make_error_code(std::errc::file_exists));
+        FailWithErrno("tempdir: no free name", base, EEXIST);
+    });
 }
 
 fs::path cfile::app_shared_data_dir() {
@@ -265,12 +287,14 @@ fs::path cfile::document_save_dir() {
 }
 
 std::string cfile::cwd_and_cd(const std::string& folder) {
-    const std::string old = fs::current_path().string();
-    ChangeTo(folder);
-    return old;
+    return FileSystemEdge([&]() -> std::string {
+        const std::string old = CurrentFolder().string();
+        ChangeTo(folder);
+        return old;
+    });
 }
 
-change_directory::change_directory(const fs::path& folder) : old_(fs::current_path()) {
+change_directory::change_directory(const fs::path& folder) : old_(CurrentFolder()) {
     ChangeTo(folder);
 }
 
@@ -282,60 +306,64 @@ change_directory::~change_directory() {
 // ----------------------------------------------------------------------------------------- unique names
 
 fs::path cfile::next_item_name(const fs::path& wanted, const IExists* checker, NEXT_ITEM_STRATEGY strategy) {
-    if (strategy != NIS_AFTER_HIGHEST && !Exists(wanted, checker)) return wanted;
-    std::string base;
-    std::string suffix;
-    if (wanted.has_extension()) {
-        base = (wanted.parent_path() / wanted.stem()).string();
-        suffix = wanted.extension().string();
-    } else {
-        base = wanted.string();
-    }
-    // A name that already carries a number goes on with that numbering.
-    long counter = 0;
-    std::string head;
-    long tail = 0;
-    if (SplitNumberedTail(base, head, tail)) base = head;
-    auto numbered = [&](long n) { return fs::path(base + " (" + std::to_string(n) + ")" + suffix); };
-    const long kLast = 999;
-
-    fs::path candidate;
-    if (strategy == NIS_AFTER_HIGHEST) {
-        if (Exists(numbered(kLast), checker)) Fail(-1900, "No more unique files can be added.");
-        long n = kLast - 1;
-        while (n >= 2 && !Exists(numbered(n), checker)) --n;
-        if (n >= 2) {
-            counter = n;
-            candidate = numbered(n);
+    return FileSystemEdge([&]() -> fs::path {
+        if (strategy != NIS_AFTER_HIGHEST && !Exists(wanted, checker)) return wanted;
+        std::string base;
+        std::string suffix;
+        if (wanted.has_extension()) {
+            base = (wanted.parent_path() / wanted.stem()).string();
+            suffix = wanted.extension().string();
         } else {
-            counter = 1;
-            candidate = fs::path(base + suffix);
+            base = wanted.string();
         }
-    } else {
-        counter = tail;
-        candidate = wanted;
-    }
-    while (Exists(candidate, checker)) {
-        if (++counter > kLast) Fail(-1900, "No more unique files can be added.");
-        candidate = numbered(counter);
-    }
-    return candidate;
+        // A name that already carries a number goes on with that numbering.
+        long counter = 0;
+        std::string head;
+        long tail = 0;
+        if (SplitNumberedTail(base, head, tail)) base = head;
+        auto numbered = [&](long n) { return fs::path(base + " (" + std::to_string(n) + ")" + suffix); };
+        const long kLast = 999;
+
+        fs::path candidate;
+        if (strategy == NIS_AFTER_HIGHEST) {
+            if (Exists(numbered(kLast), checker)) Fail(-1900, "No more unique files can be added.");
+            long n = kLast - 1;
+            while (n >= 2 && !Exists(numbered(n), checker)) --n;
+            if (n >= 2) {
+                counter = n;
+                candidate = numbered(n);
+            } else {
+                counter = 1;
+                candidate = fs::path(base + suffix);
+            }
+        } else {
+            counter = tail;
+            candidate = wanted;
+        }
+        while (Exists(candidate, checker)) {
+            if (++counter > kLast) Fail(-1900, "No more unique files can be added.");
+            candidate = numbered(counter);
+        }
+        return candidate;
+    });
 }
 
 bool cfile::FixName(fs::path& path, const IExists* checker, CopyBehaviour behaviour) {
-    switch (behaviour) {
-        case CB_DONT_OVERWRITE:
-            return !Exists(path, nullptr);
-        case CB_RENAME_NEW:
-            try {
-                path = next_item_name(path, checker, NIS_AFTER_HIGHEST);
-            } catch (const CError&) {
-                return false;
-            }
-            return true;
-        default:
-            return true;
-    }
+    return FileSystemEdge([&]() -> bool {
+        switch (behaviour) {
+            case CB_DONT_OVERWRITE:
+                return !Exists(path, nullptr);
+            case CB_RENAME_NEW:
+                try {
+                    path = next_item_name(path, checker, NIS_AFTER_HIGHEST);
+                } catch (const CError&) {
+                    return false;
+                }
+                return true;
+            default:
+                return true;
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------- copies
@@ -355,67 +383,71 @@ bool cfile::chmod(const fs::path& path, int mode) {
 
 fs::path cfile::copy_file(const fs::path& source_given, const fs::path& target, const IExists* checker,
                           CopyBehaviour behaviour, bool remove_source, bool make_writable) {
-    const fs::path source = ResolveExistingPath(source_given);
-    if (!fs::exists(source)) Fail(-1600, "File does not exist: " + source_given.string());
-    fs::path folder;
-    fs::path name;
-    if (fs::is_directory(target)) {
-        folder = target;
-    } else {
-        name = target.filename();
-        folder = target.parent_path();
-        if (folder.empty()) folder = ".";
-    }
-    if (!fs::exists(folder)) Fail(-1600, "Target folder does not exist: " + folder.string());
-    fs::path copy = folder / (name.empty() ? source.filename() : name);
-    if (!FixName(copy, checker, behaviour)) return {};
-
-    std::error_code same_ec;
-    if (fs::equivalent(source, copy, same_ec)) {
-        // A file copied onto itself: removing the "old" target would destroy the source.
-        if (make_writable) chmod(copy, 128);
-        return copy;
-    }
-    try {
-        if (behaviour == CB_OVERWRITE && Exists(copy, nullptr)) {
-            chmod(copy, 128);
-            fs::remove(copy);
+    return FileSystemEdge([&]() -> fs::path {
+        const fs::path source = ResolveExistingPath(source_given);
+        if (!fs::exists(source)) Fail(-1600, "File does not exist: " + source_given.string());
+        fs::path folder;
+        fs::path name;
+        if (fs::is_directory(target)) {
+            folder = target;
+        } else {
+            name = target.filename();
+            folder = target.parent_path();
+            if (folder.empty()) folder = ".";
         }
-        fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
-    } catch (const fs::filesystem_error& e) {
-        if (e.code() == std::errc::filename_too_long) Fail(-1600, "Destination path too long");
-        Fail(-1600, "Access Denied: " + copy.string());
-    }
-    if (make_writable) chmod(copy, 128);
-    if (remove_source) fs::remove(source);
-    return copy;
+        if (!fs::exists(folder)) Fail(-1600, "Target folder does not exist: " + folder.string());
+        fs::path copy = folder / (name.empty() ? source.filename() : name);
+        if (!FixName(copy, checker, behaviour)) return {};
+
+        std::error_code same_ec;
+        if (fs::equivalent(source, copy, same_ec)) {
+            // A file copied onto itself: removing the "old" target would destroy the source.
+            if (make_writable) chmod(copy, 128);
+            return copy;
+        }
+        try {
+            if (behaviour == CB_OVERWRITE && Exists(copy, nullptr)) {
+                chmod(copy, 128);
+                fs::remove(copy);
+            }
+            fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+        } catch (const fs::filesystem_error& e) {
+            if (e.code() == std::errc::filename_too_long) Fail(-1600, "Destination path too long");
+            Fail(-1600, "Access Denied: " + copy.string());
+        }
+        if (make_writable) chmod(copy, 128);
+        if (remove_source) fs::remove(source);
+        return copy;
+    });
 }
 
 std::uint64_t cfile::copy_dir(const fs::path& source, const fs::path& target, bool make_writable,
                               std::list<fs::path>* copies) {
-    if (!fs::is_directory(source)) Fail(-1600, "Source does not exist, or is not a directory");
-    std::error_code ec;
-    if (!fs::exists(target)) {
-        fs::create_directories(target, ec);
-        if (ec || !fs::is_directory(target)) Fail(-1600, "Could not create destination directory");
-    }
-    std::uint64_t count = 0;
-    for (const auto& entry : fs::directory_iterator(source)) {
-        const fs::path to = target / entry.path().filename();
-        if (entry.is_directory()) {
-            try {
-                count += copy_dir(entry.path(), to, make_writable, copies);
-            } catch (const CError& e) {
-                Fail(-1600, std::string("Error in recursive copy: ") + e.what());
-            }
-            continue;
+    return FileSystemEdge([&]() -> std::uint64_t {
+        if (!fs::is_directory(source)) Fail(-1600, "Source does not exist, or is not a directory");
+        std::error_code ec;
+        if (!fs::exists(target)) {
+            fs::create_directories(target, ec);
+            if (ec || !fs::is_directory(target)) Fail(-1600, "Could not create destination directory");
         }
-        fs::copy_file(entry.path(), to);  // an existing file there is an error that passes through
-        if (copies) copies->push_back(RemovePrefixFromPath(to, *to.begin()));
-        if (make_writable) chmod(to, 128);
-        ++count;
-    }
-    return count;
+        std::uint64_t count = 0;
+        for (const auto& entry : fs::directory_iterator(source)) {
+            const fs::path to = target / entry.path().filename();
+            if (entry.is_directory()) {
+                try {
+                    count += copy_dir(entry.path(), to, make_writable, copies);
+                } catch (const CError& e) {
+                    Fail(-1600, std::string("Error in recursive copy: ") + e.what());
+                }
+                continue;
+            }
+            fs::copy_file(entry.path(), to);  // an existing file there is an error that passes through
+            if (copies) copies->push_back(RemovePrefixFromPath(to, *to.begin()));
+            if (make_writable) chmod(to, 128);
+            ++count;
+        }
+        return count;
+    });
 }
 
 namespace {
@@ -427,52 +459,60 @@ fs::path BackupPath(const fs::path& file, const std::string& suffix) {
 }  // namespace
 
 bool cfile::Backup(const fs::path& file, const std::string& suffix, CopyBehaviour behaviour) {
-    const fs::path backup = BackupPath(file, suffix);
-    copy_file(file, backup, nullptr, behaviour, false, false);
-    if (!fs::exists(backup)) return false;
-    return chmod(backup, 256);
+    return FileSystemEdge([&]() -> bool {
+        const fs::path backup = BackupPath(file, suffix);
+        copy_file(file, backup, nullptr, behaviour, false, false);
+        if (!fs::exists(backup)) return false;
+        return chmod(backup, 256);
+    });
 }
 
 bool cfile::Restore(const fs::path& file, const std::string& suffix) {
-    const fs::path backup = ResolveExistingPath(BackupPath(file, suffix));
-    if (!fs::exists(backup)) return false;
-    copy_file(backup, file, nullptr, CB_OVERWRITE, false, true);
-    return true;
+    return FileSystemEdge([&]() -> bool {
+        const fs::path backup = ResolveExistingPath(BackupPath(file, suffix));
+        if (!fs::exists(backup)) return false;
+        copy_file(backup, file, nullptr, CB_OVERWRITE, false, true);
+        return true;
+    });
 }
 
 bool cfile::Delete(const fs::path& path) {
-    const fs::file_status st = fs::symlink_status(path);
-    if (!fs::exists(st)) return false;
-    if (!fs::is_directory(st)) {
-        if (!fs::is_symlink(st)) fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
-        return fs::remove(path);
-    }
-    // Every real folder is opened for writing so that its entries can go; links are never followed, so
-    // nothing outside the tree is touched.
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
-    for (auto it = fs::recursive_directory_iterator(path); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::file_status s = it->symlink_status();
-        if (fs::is_directory(s)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add);
-        } else if (fs::is_regular_file(s)) {
-            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add);
+    return FileSystemEdge([&]() -> bool {
+        const fs::file_status st = fs::symlink_status(path);
+        if (!fs::exists(st)) return false;
+        if (!fs::is_directory(st)) {
+            if (!fs::is_symlink(st)) fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+            return fs::remove(path);
         }
-    }
-    return fs::remove_all(path) > 0;
+        // Every real folder is opened for writing so that its entries can go; links are never followed, so
+        // nothing outside the tree is touched.
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+        for (auto it = fs::recursive_directory_iterator(path); it != fs::recursive_directory_iterator(); ++it) {
+            const fs::file_status s = it->symlink_status();
+            if (fs::is_directory(s)) {
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add);
+            } else if (fs::is_regular_file(s)) {
+                fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add);
+            }
+        }
+        return fs::remove_all(path) > 0;
+    });
 }
 
 bool cfile::RenameBase(const fs::path& file, const fs::path& new_stem) {
-    if (!fs::exists(file)) return false;
-    fs::path name = new_stem;
-    name.replace_extension(file.extension());
-    const fs::path target = file.parent_path() / name;
-    // Never over an existing file: a rename that would replace another item fails instead.
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    std::error_code ec;
-    if (fs::exists(target)) return false;
-    fs::rename(file, target, ec);
-    return !ec;
+    return FileSystemEdge([&]() -> bool {
+        if (!fs::exists(file)) return false;
+        fs::path name = new_stem;
+        name.replace_extension(file.extension());
+        const fs::path target = file.parent_path() / name;
+        // Never over an existing file: a rename that would replace another item fails instead.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        std::error_code ec;
+        if (fs::exists(target)) return false;
+        fs::rename(file, target, ec);
+        return !ec;
+    });
 }
 
 // ------------------------------------------------------------------------------------ finding, listing
@@ -503,52 +543,58 @@ std::string cfile::DecomposeLine(const std::string& line_path, std::string* firs
 }
 
 std::uint64_t cfile::GetLikeFiles(const fs::path& file, std::list<fs::path>& files, const fs::path* prefix) {
-    fs::path folder = ".";
-    fs::path listed;
-    if (file.has_parent_path()) {
-        folder = file.parent_path();
-        listed = prefix ? *prefix : folder.filename();
-    }
-    if (!fs::is_directory(folder)) return 0;
-    const std::string stem = file.stem().string();
-    std::uint64_t count = 0;
-    std::vector<fs::directory_entry> entries(fs::directory_iterator(folder), fs::directory_iterator{});
-    std::sort(entries.begin(), entries.end());
-    for (const auto& e : entries) {
-        if (!EqualsIgnoringAsciiCase(e.path().stem().string(), stem)) continue;
-        if (e.is_regular_file()) {
-            files.push_back(listed / e.path().filename());
-            ++count;
-        } else if (e.is_directory()) {
-            for (const auto& f : fs::recursive_directory_iterator(e.path())) {
-                if (!f.is_regular_file()) continue;
-                files.push_back(listed / f.path().lexically_relative(folder));
+    return FileSystemEdge([&]() -> std::uint64_t {
+        fs::path folder = ".";
+        fs::path listed;
+        if (file.has_parent_path()) {
+            folder = file.parent_path();
+            listed = prefix ? *prefix : folder.filename();
+        }
+        if (!fs::is_directory(folder)) return 0;
+        const std::string stem = file.stem().string();
+        std::uint64_t count = 0;
+        std::vector<fs::directory_entry> entries(fs::directory_iterator(folder), fs::directory_iterator{});
+        std::sort(entries.begin(), entries.end());
+        for (const auto& e : entries) {
+            if (!EqualsIgnoringAsciiCase(e.path().stem().string(), stem)) continue;
+            if (e.is_regular_file()) {
+                files.push_back(listed / e.path().filename());
                 ++count;
+            } else if (e.is_directory()) {
+                for (const auto& f : fs::recursive_directory_iterator(e.path())) {
+                    if (!f.is_regular_file()) continue;
+                    files.push_back(listed / f.path().lexically_relative(folder));
+                    ++count;
+                }
             }
         }
-    }
-    return count;
+        return count;
+    });
 }
 
 fs::path cfile::FindFile(const fs::path& pattern) {
-    const fs::path folder = pattern.parent_path();
-    std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) return {};
-    const std::regex re(pattern.filename().string());
-    std::vector<fs::path> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path());
-    std::sort(names.begin(), names.end());
-    for (const auto& p : names) {
-        if (std::regex_match(p.filename().string(), re)) return p;
-    }
-    return {};
+    return FileSystemEdge([&]() -> fs::path {
+        const fs::path folder = pattern.parent_path();
+        std::error_code ec;
+        if (folder.empty() || !fs::is_directory(folder, ec)) return {};
+        const std::regex re(pattern.filename().string());
+        std::vector<fs::path> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path());
+        std::sort(names.begin(), names.end());
+        for (const auto& p : names) {
+            if (std::regex_match(p.filename().string(), re)) return p;
+        }
+        return {};
+    });
 }
 
 fs::path cfile::FindFileOfTypeInList(const std::list<fs::path>& files, const fs::path& extension) {
-    for (const auto& f : files) {
-        if (EqualsIgnoringAsciiCase(f.extension().string(), extension.string())) return f;
-    }
-    return {};
+    return FileSystemEdge([&]() -> fs::path {
+        for (const auto& f : files) {
+            if (EqualsIgnoringAsciiCase(f.extension().string(), extension.string())) return f;
+        }
+        return {};
+    });
 }
 
 }  // namespace Orlo

@@ -76,7 +76,8 @@ TEST(IniFile, FailedLoadReportsAndKeepsTheTree) {
         SCOPED_TRACE(f.name);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(ini.Load(f.name));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), f.message);
+        EXPECT_EQ(ini.ErrorMessage(), f.message);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the library itself prints nothing
         std::string value;
         EXPECT_TRUE(ini.Value(value, "Processing", "Apply_Topo"));
         EXPECT_EQ(value, "Y");

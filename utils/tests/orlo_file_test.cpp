@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <set>
 
@@ -106,7 +107,13 @@ TEST(WorkFolderTest, TempdirIsPrivateUniqueAndNeverAnExistingFolder) {
     // A private folder that is a link to somewhere else is refused.
     fs::create_directory(dir / "elsewhere");
     fs::create_directory_symlink(dir / "elsewhere", dir / "linked");
-    EXPECT_THROW(cfile::tempdir("linked", true), fs::filesystem_error);
+    try {
+        cfile::tempdir("linked", true);
+        FAIL() << "a linked private folder was taken";
+    } catch (const Orlo::CError& e) {
+        EXPECT_EQ(e.Code(), -1600 - EACCES);
+        EXPECT_STREQ(e.Source(), "orlo_file");
+    }
     EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
     // An existing private folder open to others is closed again.
     fs::permissions(dir / "orlo_qrb", fs::perms::all);
@@ -231,7 +238,14 @@ TEST(CopyTest, CopyDirCountsAndListsNestedFiles) {
     EXPECT_EQ(cfile::copy_dir(dir / "src", dir / "dst", true, &copies), 3u);
     EXPECT_EQ(ReadFileBytes(dir / "dst" / "a" / "b" / "3.txt"), "3");
     EXPECT_EQ(copies.size(), 3u);
-    EXPECT_THROW(cfile::copy_dir(dir / "src", dir / "dst", false, nullptr), fs::filesystem_error);
+    // An existing file in the target is the file-system layer's refusal, reported as ours.
+    try {
+        cfile::copy_dir(dir / "src", dir / "dst", false, nullptr);
+        FAIL() << "copied over existing files";
+    } catch (const Orlo::CError& e) {
+        EXPECT_EQ(e.Code(), -1600 - EEXIST);
+        EXPECT_STREQ(e.Source(), "orlo_file");
+    }
     try {
         cfile::copy_dir(dir / "nothing", dir / "dst2", false, nullptr);
         FAIL();
