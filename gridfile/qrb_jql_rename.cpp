@@ -62,9 +62,13 @@ bool QrbJql::Modify(bool legal_names, bool absolute_folder, bool line_folder, bo
         const std::string failure = RestoreAll();
         if (failure.empty()) throw;
         throw CError(e.Code(), e.what() + failure, e.Severity(), e.Source());
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         RestoreAll();
         throw;
+    } catch (const std::exception& e) {
+        // A failure of a library underneath (the file system) leaves as ours, after the same restore.
+        const std::string failure = RestoreAll();
+        Throw(-14, kRenameProblem + "due to the following error.\r\n" + e.what() + failure);
     }
     companion_logs_.clear();
     return result;
@@ -142,7 +146,7 @@ void QrbJql::ReadLine(LineMap& lines, unsigned options, bool& later_sequence) {
         bool renamed = false;
         try {
             renamed = line_log.RenameWithCompanions(&text, mode ? 1 : 0);
-        } catch (const fs::filesystem_error& e) {
+        } catch (const CError& e) {
             companion_logs_.push_back(std::move(line_log));
             ThrowAfterRestore(-14, kRenameProblem + text + "\" due to the following error.\r\n" + e.what());
         }
@@ -157,7 +161,7 @@ std::string QrbJql::RestoreAll() {
     auto restore = [&failure](RenameFiles& log) {
         try {
             log.Restore();
-        } catch (const fs::filesystem_error& e) {
+        } catch (const CError& e) {
             failure += std::string("\r\nUndo failed: ") + e.what();
         }
     };
@@ -186,7 +190,7 @@ void QrbJql::CarryOut(bool mode, int collision_code, int error_code) {
     bool renamed = false;
     try {
         renamed = rename_log_.Rename(&text, mode ? 1 : 0);
-    } catch (const fs::filesystem_error& e) {
+    } catch (const CError& e) {
         ThrowAfterRestore(error_code,
                           kRenameProblem + text + "\" due to the following error.\r\n" + e.what());
     }

@@ -5,11 +5,20 @@
 #include <vector>
 
 #include "utils/core/chelper.h"
+#include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
 
 namespace Orlo {
 namespace {
+
+const char kSource[] = "rename_log";
+
+/// File-system failures of the moves leave as CError with -1600 minus the system's error number.
+template <typename Body>
+decltype(auto) FileSystemEdge(Body&& body) {
+    return AsCErrorWithErrno(-1600, 5, kSource, std::forward<Body>(body));
+}
 
 bool Exists(const fs::path& path) {
     std::error_code ec;
@@ -37,7 +46,9 @@ void MoveFile(const fs::path& source, const fs::path& target) {
     std::error_code ec;
     fs::rename(source, target, ec);
     if (!ec) return;
-    if (ec != std::errc::cross_device_link) throw fs::filesystem_error("rename", source, target, ec);
+    if (ec != std::errc::cross_device_link)
+        throw CError(-1600 - ec.value(),
+                     "rename \"" + source.string() + "\" to \"" + target.string() + "\": " + ec.message(), 5, kSource);
     if (fs::is_directory(fs::symlink_status(source))) {
         fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         fs::remove_all(source);
@@ -95,76 +106,82 @@ void RenameFiles::Add(fs::path source, fs::path target) {
 }
 
 bool RenameFiles::Rename(std::string* log_text, int mode) {
-    if (mode != 0 && mode != 1) return false;
-    for (SRename& entry : entries_) {
-        if (entry.done) continue;
-        if (log_text) *log_text = "\"" + entry.source.string() + "\" to \"" + entry.target.string() + "\"";
-        const bool source_exists = Exists(entry.source);
-        if (source_exists && SameFile(entry.source, entry.target)) {
-            entry.done = true;  // nothing to move; the restore leaves it alone as well
-            continue;
-        }
-        if (mode == 0 && Exists(entry.target)) {
-            // The target is taken. When the source is gone the move was made before and there is nothing
-            // to do; otherwise this is a collision: stop before touching either file so that the caller
-            // can restore what was moved and report it.
+    return FileSystemEdge([&]() -> bool {
+        if (mode != 0 && mode != 1) return false;
+        for (SRename& entry : entries_) {
+            if (entry.done) continue;
+            if (log_text) *log_text = "\"" + entry.source.string() + "\" to \"" + entry.target.string() + "\"";
+            const bool source_exists = Exists(entry.source);
+            if (source_exists && SameFile(entry.source, entry.target)) {
+                entry.done = true;  // nothing to move; the restore leaves it alone as well
+                continue;
+            }
+            if (mode == 0 && Exists(entry.target)) {
+                // The target is taken. When the source is gone the move was made before and there is nothing
+                // to do; otherwise this is a collision: stop before touching either file so that the caller
+                // can restore what was moved and report it.
+                if (!source_exists) continue;
+                return false;
+            }
             if (!source_exists) continue;
-            return false;
+            PrepareTargetFolder(entry.target);
+            if (entry.copy)
+                fs::copy_file(entry.source, entry.target);  // fails onto an existing file
+            else
+                MoveFile(entry.source, entry.target);
+            entry.done = true;
+            if (!entry.copy) RemoveIfEmptyFolder(entry.source.parent_path());
         }
-        if (!source_exists) continue;
-        PrepareTargetFolder(entry.target);
-        if (entry.copy)
-            fs::copy_file(entry.source, entry.target);  // fails onto an existing file
-        else
-            MoveFile(entry.source, entry.target);
-        entry.done = true;
-        if (!entry.copy) RemoveIfEmptyFolder(entry.source.parent_path());
-    }
-    return true;
+        return true;
+    });
 }
 
 void RenameFiles::Restore() {
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        if (!it->done) continue;
-        if (!SameFile(it->source, it->target)) {
-            if (it->copy) {
-                fs::remove(it->target);  // the source was never moved
-            } else {
-                if (!it->source.parent_path().empty()) fs::create_directories(it->source.parent_path());
-                MoveFile(it->target, it->source);
+    FileSystemEdge([&]() -> void {
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+            if (!it->done) continue;
+            if (!SameFile(it->source, it->target)) {
+                if (it->copy) {
+                    fs::remove(it->target);  // the source was never moved
+                } else {
+                    if (!it->source.parent_path().empty()) fs::create_directories(it->source.parent_path());
+                    MoveFile(it->target, it->source);
+                }
             }
+            it->done = false;
         }
-        it->done = false;
-    }
+    });
 }
 
 bool RenameFiles::RenameWithCompanions(std::string* log_text, int mode) {
-    RenameFiles companions;
-    for (const SRename& entry : entries_) {
-        const fs::path folder = entry.source.parent_path();
-        std::error_code ec;
-        if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec)) continue;
-        std::vector<fs::path> files;
-        for (const auto& item : fs::directory_iterator(folder.empty() ? fs::path(".") : folder)) {
-            std::error_code sec;
-            if (!item.is_regular_file(sec) || item.is_symlink(sec)) continue;
-            const fs::path file = folder / item.path().filename();
-            if (!keep_.empty() && SameFile(file, keep_)) continue;
-            files.push_back(file);
+    return FileSystemEdge([&]() -> bool {
+        RenameFiles companions;
+        for (const SRename& entry : entries_) {
+            const fs::path folder = entry.source.parent_path();
+            std::error_code ec;
+            if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec)) continue;
+            std::vector<fs::path> files;
+            for (const auto& item : fs::directory_iterator(folder.empty() ? fs::path(".") : folder)) {
+                std::error_code sec;
+                if (!item.is_regular_file(sec) || item.is_symlink(sec)) continue;
+                const fs::path file = folder / item.path().filename();
+                if (!keep_.empty() && SameFile(file, keep_)) continue;
+                files.push_back(file);
+            }
+            std::sort(files.begin(), files.end());  // a stable order whatever the file system lists
+            for (const fs::path& file : files) {
+                const bool own_stem = SameStemIgnoringCase(file, entry.source);
+                const bool first_stem =
+                    !companions.entries_.empty() && file.stem() == companions.entries_.front().source.stem();
+                if (!own_stem && !first_stem) continue;
+                fs::path target = entry.target;
+                target.replace_extension(file.extension());
+                companions.Add(file, target);
+            }
         }
-        std::sort(files.begin(), files.end());  // a stable order whatever the file system lists
-        for (const fs::path& file : files) {
-            const bool own_stem = SameStemIgnoringCase(file, entry.source);
-            const bool first_stem =
-                !companions.entries_.empty() && file.stem() == companions.entries_.front().source.stem();
-            if (!own_stem && !first_stem) continue;
-            fs::path target = entry.target;
-            target.replace_extension(file.extension());
-            companions.Add(file, target);
-        }
-    }
-    entries_ = std::move(companions.entries_);
-    return Rename(log_text, mode);
+        entries_ = std::move(companions.entries_);
+        return Rename(log_text, mode);
+    });
 }
 
 }  // namespace Orlo

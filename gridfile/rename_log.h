@@ -32,11 +32,11 @@ public:
     /// failure it names the move that failed. Mode 0 keeps an existing target: an entry whose target is
     /// already taken by another file stops the walk with false (nothing of that entry is touched), so the
     /// caller can restore and report the collision. Mode 1 replaces an existing target. Any other mode
-    /// gives false. File-system failures throw std::filesystem::filesystem_error, with the moves made so
-    /// far marked done.
+    /// gives false. File-system failures throw CError (-1600 minus the system's error number, source
+    /// "rename_log"), with the moves made so far marked done.
     bool Rename(std::string* log_text, int mode);
 
-    /// Undoes the moves made, last first.
+    /// Undoes the moves made, last first; a move back that fails throws CError as Rename does.
     void Restore();
 
     /// Rebuilds the log so that every file beside an entry's source with the same stem (case-blind) goes

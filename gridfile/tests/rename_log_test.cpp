@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
 using Orlo::RenameFiles;
@@ -124,7 +126,13 @@ TEST(RenameLog, FailedMoveRaisesWithEarlierMovesMarkedDone) {
     RenameFiles log;
     log.Add(dir / "a.HD", dir / "ok/a.HD");
     log.Add(dir / "b.HD", dir / "blocker/sub/b.HD");  // a folder under a regular file cannot be made
-    EXPECT_THROW(log.Rename(nullptr, 0), fs::filesystem_error);
+    try {
+        log.Rename(nullptr, 0);
+        FAIL() << "a folder was made under a regular file";
+    } catch (const Orlo::CError& e) {  // never the file system's own exception
+        EXPECT_EQ(e.Code(), -1600 - ENOTDIR);
+        EXPECT_STREQ(e.Source(), "rename_log");
+    }
     EXPECT_TRUE(log.Entries().front().done);
     log.Restore();
     EXPECT_EQ(ReadFileBytes(dir / "a.HD"), "a");

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace Orlo {
@@ -65,6 +66,24 @@ decltype(auto) AsCError(int code, int severity, const char* source, Body&& body)
         throw;
     } catch (const std::bad_alloc&) {
         throw;
+    } catch (const std::exception& e) {
+        throw CError(code, e.what(), severity, source);
+    }
+}
+
+/// As AsCError, for bodies whose foreign failures are mostly the file system's: a `std::system_error`
+/// (a `std::filesystem::filesystem_error` among them) leaves with `code` minus its error number, the
+/// suite's -1600 - errno; any other foreign error with `code` itself.
+template <typename Body>
+decltype(auto) AsCErrorWithErrno(int code, int severity, const char* source, Body&& body) {
+    try {
+        return std::forward<Body>(body)();
+    } catch (const CError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::system_error& e) {
+        throw CError(code - e.code().value(), e.what(), severity, source);
     } catch (const std::exception& e) {
         throw CError(code, e.what(), severity, source);
     }

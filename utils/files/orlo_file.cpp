@@ -46,20 +46,10 @@ constexpr int kMaxPath = 260;
 
 /// Runs the body of a public call: failures of the file-system layer leave as CError with -1600 minus
 /// the system's error number (the code the project container gives them), any other foreign error with
-/// -1600. Ours pass unchanged; so does std::bad_alloc.
+/// -1600.
 template <typename Body>
 decltype(auto) FileSystemEdge(Body&& body) {
-    try {
-        return body();
-    } catch (const CError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::system_error& e) {
-        Fail(-1600 - e.code().value(), e.what());
-    } catch (const std::exception& e) {
-        Fail(-1600, e.what());
-    }
+    return AsCErrorWithErrno(-1600, 3, kSource, std::forward<Body>(body));
 }
 
 fs::path CurrentFolder() {
