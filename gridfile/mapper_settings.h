@@ -23,7 +23,7 @@ public:
 
     bool GpsEnabled() const { return EnableGPS == 1; }
     /// True when every element was read; stops at the first missing element or unreadable flag. A number
-    /// that does not convert throws boost::bad_lexical_cast.
+    /// that does not convert throws CError -39 (source "qrb_jql").
     bool Read(QrbJql& document);
     /// Writes every element (reals with 17 significant digits), creating the block when missing.
     bool Write(QrbJql& document) const;

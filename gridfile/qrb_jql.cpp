@@ -64,8 +64,9 @@ int QrbJql::Load(const fs::path& path) {
 int QrbJql::Load(const char* file_name) {
     if (!file_name) Throw(-1, "Null parameter not allowed.");
     if (!*file_name) Throw(-2, "Need JQL file name.", 3);
-    const fs::path absolute = fs::absolute(fs::path(file_name));
     std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(file_name), ec);
+    if (ec) Throw(-3, std::string(file_name) + "JQL file problem: File not found.", 3);
     if (!fs::exists(fs::status(absolute, ec)))
         Throw(-3, absolute.string() + "JQL file problem: File not found.", 3);
     if (!LoadXmlJql(absolute)) Throw(-4, absolute.string() + " file not loaded.");

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+
+#include "utils/core/orlo_error.h"
 
 namespace Orlo {
 
@@ -26,7 +27,7 @@ double CConverter::Lookup(double x, bool forward) {
         if (!(x >= key(table[static_cast<size_t>(i)]))) break;
     }
     if (cur == 0) {
-        if (n == 0) throw std::invalid_argument("Empty conversion table");
+        if (n == 0) throw CError(-1, "Empty conversion table", 5, "reference_converter");
         return x - (key(table[0]) - val(table[0]));
     }
     const hash& c = table[static_cast<size_t>(cur)];

@@ -19,7 +19,8 @@ public:
     virtual ~CConverter() = default;
     /// Replaces the table by the pairs (a[i], b[i]); a null array or a negative count leaves it alone.
     void Initialize(const double* a, const double* b, int count);
-    /// Throws std::invalid_argument on an empty table.
+    /// Throws CError -1 (source "reference_converter") on an empty table: a caller's misuse, as an
+    /// invalid argument would be.
     double Forward(double x);
     double Backward(double y);
 

@@ -9,6 +9,7 @@
 #include "gridfile/tests/qrb_jql_fixture.h"
 #include "testing/scratch_dir.h"
 #include "transform/coordinate_relationship.h"
+#include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
 using Orlo::JqlVadroMapperSettings;
@@ -227,4 +228,27 @@ TEST(MapperSettings, RelationshipScalesFeetAndTwoPointFlags) {
     EXPECT_EQ(back.zone_number, 17);  // from the first point's longitude
     EXPECT_EQ(back.Unit, UNIT_TYPE::METER);
     EXPECT_DOUBLE_EQ(back.Local_X_P1, 1.5 * 0.3048);
+}
+
+// A number of the block that does not convert is the file's fault: loading the grid reports it as the
+// grid document's error, never as the conversion library's.
+TEST(MapperSettings, UnreadableNumberFailsTheLoadAsCError) {
+    ScratchDir dir;
+    for (const char* element : {"Shift_X", "LocalWorld_Settings"}) {
+        SCOPED_TRACE(element);
+        std::string block = ViewerBlock(Sample());
+        const std::string open = std::string("<") + element + ">";
+        const auto at = block.find(open, block.find("<LocalWorld_Settings>") + 1);
+        ASSERT_NE(at, std::string::npos);
+        block.insert(at + open.size(), "x");
+        WriteFileBytes(dir / "grid.jql", WithBlock(block));
+        QrbJql120 document;
+        try {
+            document.Load(dir / "grid.jql");
+            FAIL() << "loaded an unreadable number";
+        } catch (const Orlo::CError& e) {
+            EXPECT_EQ(e.Code(), -39);
+            EXPECT_STREQ(e.Source(), "qrb_jql");
+        }
+    }
 }

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "gridfile/reference_converter.h"
+#include "utils/core/orlo_error.h"
 
 using Orlo::CConverter;
 using Orlo::CReferenceConverter;
@@ -93,6 +92,12 @@ TEST(ReferenceConverter, InitialisersKeepOrEmptyTheTable) {
     copy = conv;
     EXPECT_DOUBLE_EQ(10.0, copy.User2Odo(5));
     conv.InitializeRef2OdoTable(a, b, 0);
-    EXPECT_THROW(conv.User2Odo(1), std::invalid_argument);
+    try {
+        conv.User2Odo(1);
+        FAIL() << "converted through an empty table";
+    } catch (const Orlo::CError& e) {  // the library's one error type, not a std one
+        EXPECT_EQ(e.Code(), -1);
+        EXPECT_STREQ(e.Source(), "reference_converter");
+    }
     EXPECT_DOUBLE_EQ(10.0, copy.User2Odo(5));
 }

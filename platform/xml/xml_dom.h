@@ -5,19 +5,24 @@
 // Parsing never loads a DTD, never expands entities other than the five predefined ones and character
 // references, and never opens another file: grid files come from outside.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "utils/core/orlo_error.h"
 
 namespace Orlo {
 
 /// A failure reported by the document (the DOM's failure code travels with it), raised through every
-/// operation of the layer except the save.
-class CXmlDomError : public std::runtime_error {
+/// operation of the layer except the save. It is the suite's `CError` (source "xml_dom", the code's 32 bits
+/// as a signed number), so the grid file's calls hand it on as their own.
+class CXmlDomError : public CError {
 public:
-    CXmlDomError(unsigned long code, const std::string& what) : std::runtime_error(what), code_(code) {}
+    CXmlDomError(unsigned long code, const std::string& what)
+        : CError(static_cast<std::int32_t>(static_cast<std::uint32_t>(code)), what, 5, "xml_dom"), code_(code) {}
+    /// The DOM's failure code as the layer gives it.
     unsigned long Code() const { return code_; }
 
 private:
