@@ -1,19 +1,13 @@
 #include "gridfile/mapper_settings.h"
 
-#include <boost/lexical_cast/bad_lexical_cast.hpp>
-
 #include <filesystem>
 
 #include "gridfile/qrb_jql.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/orlo_error.h"
 #include "utils/gps/cgps.h"
 
 namespace Orlo {
 namespace {
-
-/// The next code after the grid document's own: a number of the mapper block that does not convert.
-constexpr int kUnreadableNumber = -39;
 
 const std::filesystem::path kBlockPath =
     std::filesystem::path("/ORLO_JQL") / "VADRO_Mapper_Settings" / "LocalWorld_Settings";
@@ -36,63 +30,54 @@ private:
 JqlVadroMapperSettings::~JqlVadroMapperSettings() = default;
 
 bool JqlVadroMapperSettings::Read(QrbJql& d) {
-    // A number that does not convert is a fault of the file, reported as the grid document's own.
-    try {
-        return [&] {
-        if (!d.GotoNode(kBlockPath, false)) return false;
-        int local_world = LocalWorld_Settings;
-        int enable_gps = EnableGPS;
-        bool local_world_read = false;
-        bool enable_gps_read = false;
-        std::string unit_text;
-        bool unit_read = false;
+    if (!d.GotoNode(kBlockPath, false)) return false;
+    int local_world = LocalWorld_Settings;
+    int enable_gps = EnableGPS;
+    bool local_world_read = false;
+    bool enable_gps_read = false;
+    std::string unit_text;
+    bool unit_read = false;
 
-        bool ok = d.GetSubNodeValue(AutoImport, "AutoImport", nullptr) &&
-                  d.GetSubNodeValue(FiducialsNotImported, "FiducialsNotImported", nullptr) &&
-                  d.GetSubNodeText(GPSConfiguration, "GPSConfiguration", nullptr) &&
-                  (local_world_read = d.GetSubNodeValue(local_world, "LocalWorld_Settings", nullptr)) &&
-                  (enable_gps_read = d.GetSubNodeValue(enable_gps, "EnableGPS", nullptr)) &&
-                  d.GetSubNodeValue(TwoPointDefinition, "TwoPointDefinition", nullptr) &&
-                  d.GetSubNodeValue(Ratio_CHeckBox, "Ratio_CHeckBox", nullptr) &&
-                  d.GetSubNodeValue(Fit_Grid, "Fit_Grid", nullptr);
-        std::string zone_text;
-        ok = ok && d.GetSubNodeText(zone_text, "Zone", nullptr);
-        if (ok) Zone = zone_text;
-        ok = ok && d.GetSubNodeValue(Shift_X, "Shift_X", nullptr) &&
-             d.GetSubNodeValue(Shift_Y, "Shift_Y", nullptr) && d.GetSubNodeValue(Rotation, "Rotation", nullptr) &&
-             d.GetSubNodeValue(Local_X_P1, "Local_X_P1", nullptr) &&
-             d.GetSubNodeValue(Local_Y_P1, "Local_Y_P1", nullptr) &&
-             d.GetSubNodeValue(EASTING_LATITUDE_P1, "EASTING_LATITUDE_P1", nullptr) &&
-             d.GetSubNodeValue(NORTHING_LONGITUDE_P1, "NORTHING_LONGITUDE_P1", nullptr);
-        std::string zone1, zone2;
-        ok = ok && d.GetSubNodeText(zone1, "Zone1", nullptr);
-        if (ok) Zone1 = zone1;
-        ok = ok && d.GetSubNodeValue(Local_X_P2, "Local_X_P2", nullptr) &&
-             d.GetSubNodeValue(Local_Y_P2, "Local_Y_P2", nullptr) &&
-             d.GetSubNodeValue(EASTING_LATITUDE_P2, "EASTING_LATITUDE_P2", nullptr) &&
-             d.GetSubNodeValue(NORTHING_LONGITUDE_P2, "NORTHING_LONGITUDE_P2", nullptr);
-        ok = ok && d.GetSubNodeText(zone2, "Zone2", nullptr);
-        if (ok) Zone2 = zone2;
-        unit_read = ok && d.GetSubNodeText(unit_text, "Unit", nullptr);
+    bool ok = d.GetSubNodeValue(AutoImport, "AutoImport", nullptr) &&
+              d.GetSubNodeValue(FiducialsNotImported, "FiducialsNotImported", nullptr) &&
+              d.GetSubNodeText(GPSConfiguration, "GPSConfiguration", nullptr) &&
+              (local_world_read = d.GetSubNodeValue(local_world, "LocalWorld_Settings", nullptr)) &&
+              (enable_gps_read = d.GetSubNodeValue(enable_gps, "EnableGPS", nullptr)) &&
+              d.GetSubNodeValue(TwoPointDefinition, "TwoPointDefinition", nullptr) &&
+              d.GetSubNodeValue(Ratio_CHeckBox, "Ratio_CHeckBox", nullptr) &&
+              d.GetSubNodeValue(Fit_Grid, "Fit_Grid", nullptr);
+    std::string zone_text;
+    ok = ok && d.GetSubNodeText(zone_text, "Zone", nullptr);
+    if (ok) Zone = zone_text;
+    ok = ok && d.GetSubNodeValue(Shift_X, "Shift_X", nullptr) &&
+         d.GetSubNodeValue(Shift_Y, "Shift_Y", nullptr) && d.GetSubNodeValue(Rotation, "Rotation", nullptr) &&
+         d.GetSubNodeValue(Local_X_P1, "Local_X_P1", nullptr) &&
+         d.GetSubNodeValue(Local_Y_P1, "Local_Y_P1", nullptr) &&
+         d.GetSubNodeValue(EASTING_LATITUDE_P1, "EASTING_LATITUDE_P1", nullptr) &&
+         d.GetSubNodeValue(NORTHING_LONGITUDE_P1, "NORTHING_LONGITUDE_P1", nullptr);
+    std::string zone1, zone2;
+    ok = ok && d.GetSubNodeText(zone1, "Zone1", nullptr);
+    if (ok) Zone1 = zone1;
+    ok = ok && d.GetSubNodeValue(Local_X_P2, "Local_X_P2", nullptr) &&
+         d.GetSubNodeValue(Local_Y_P2, "Local_Y_P2", nullptr) &&
+         d.GetSubNodeValue(EASTING_LATITUDE_P2, "EASTING_LATITUDE_P2", nullptr) &&
+         d.GetSubNodeValue(NORTHING_LONGITUDE_P2, "NORTHING_LONGITUDE_P2", nullptr);
+    ok = ok && d.GetSubNodeText(zone2, "Zone2", nullptr);
+    if (ok) Zone2 = zone2;
+    unit_read = ok && d.GetSubNodeText(unit_text, "Unit", nullptr);
 
-        LocalWorld_Settings = local_world_read ? local_world : 0;
-        EnableGPS = enable_gps_read ? enable_gps : 0;
-        zone_number = -1;
-        zone_letter = '\0';
-        if (!Zone.empty()) {
-            if (auto zone = CGps::Zone(Zone)) {
-                zone_number = zone->first;
-                zone_letter = zone->second;
-            }
+    LocalWorld_Settings = local_world_read ? local_world : 0;
+    EnableGPS = enable_gps_read ? enable_gps : 0;
+    zone_number = -1;
+    zone_letter = '\0';
+    if (!Zone.empty()) {
+        if (auto zone = CGps::Zone(Zone)) {
+            zone_number = zone->first;
+            zone_letter = zone->second;
         }
-        Unit = CMeasure::StringToUnit(unit_read ? unit_text : std::string(), false);
-        return unit_read;
-        }();
-    } catch (const boost::bad_lexical_cast& e) {
-        throw CError(kUnreadableNumber,
-                     std::string("Malformed JQL file: Unable to read <LocalWorld_Settings> entry: ") + e.what(), 5,
-                     Detail::kQrbJqlSource);
     }
+    Unit = CMeasure::StringToUnit(unit_read ? unit_text : std::string(), false);
+    return unit_read;
 }
 
 bool JqlVadroMapperSettings::Write(QrbJql& d) const {

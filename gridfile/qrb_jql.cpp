@@ -252,17 +252,29 @@ bool QrbJql::SetSubNodeText(std::string value, std::string child, const char* at
     return ParentNode(nullptr);
 }
 
+namespace {
+/// Whole-text conversion; text that does not convert is a fault of the file, reported as ours.
+template <typename Number>
+Number WholeText(const std::string& text, const std::string& child) {
+    try {
+        return boost::lexical_cast<Number>(text);
+    } catch (const boost::bad_lexical_cast&) {
+        Throw(-39, "Malformed JQL file: Unable to read <" + child + "> value \"" + text + "\".");
+    }
+}
+}  // namespace
+
 bool QrbJql::GetSubNodeValue(int& out, std::string child, const char* attribute) {
     std::string text;
-    if (!GetSubNodeText(text, std::move(child), attribute)) return false;
-    out = boost::lexical_cast<int>(text);
+    if (!GetSubNodeText(text, child, attribute)) return false;
+    out = WholeText<int>(text, child);
     return true;
 }
 
 bool QrbJql::GetSubNodeValue(double& out, std::string child, const char* attribute) {
     std::string text;
-    if (!GetSubNodeText(text, std::move(child), attribute)) return false;
-    out = boost::lexical_cast<double>(text);
+    if (!GetSubNodeText(text, child, attribute)) return false;
+    out = WholeText<double>(text, child);
     return true;
 }
 

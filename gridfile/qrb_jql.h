@@ -127,7 +127,8 @@ public:
     bool IsNode(std::string name);
     bool GetSubNodeText(std::string& out, std::string child, const char* attribute);
     bool SetSubNodeText(std::string value, std::string child, const char* attribute);
-    /// Whole-text conversion; text that does not convert throws boost::bad_lexical_cast.
+    /// Whole-text conversion; text that does not convert throws CError -39, the grid file's own
+    /// unreadable-value error.
     bool GetSubNodeValue(int& out, std::string child, const char* attribute);
     bool GetSubNodeValue(double& out, std::string child, const char* attribute);
     /// "Y", "y", "1" true; "N", "n", "0" false; other text: false and out unchanged.

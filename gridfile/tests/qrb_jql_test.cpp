@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/lexical_cast.hpp>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -211,7 +210,13 @@ TEST(QrbJql, NodePathsAndSubNodeValues) {
     EXPECT_FALSE(document.GetSubNodeValue(flag, "Word", nullptr));
     EXPECT_TRUE(flag);
     EXPECT_TRUE(document.SetSubNodeText("12a", "Word", nullptr));
-    EXPECT_THROW(document.GetSubNodeValue(i, "Word", nullptr), boost::bad_lexical_cast);
+    try {
+        document.GetSubNodeValue(i, "Word", nullptr);
+        FAIL() << "converted 12a";
+    } catch (const Orlo::CError& e) {  // the grid file's own error, never the conversion library's
+        EXPECT_EQ(e.Code(), -39);
+        EXPECT_STREQ(e.Source(), "qrb_jql");
+    }
     EXPECT_TRUE(document.IsNode("Test"));  // every sub-node operation returns to the node it started from
 }
 

@@ -193,7 +193,7 @@ const CsvRow& CSVFileDB::ReadRow() const {
     if (got == 0 && !in_->good()) return row_;
     try {
         ParseCSV(buffer, row_);
-    } catch (const boost::escaped_list_error&) {
+    } catch (const CError&) {
         // A malformed line ends the reading: the row keeps the cells before the fault.
         in_->setstate(std::ios::failbit);
     }
@@ -205,7 +205,11 @@ int CSVFileDB::ParseCSV(const std::string& line, CsvRow& row) {
     if (line.empty()) return 0;
     const boost::escaped_list_separator<char> separator('\\', ',', '"');
     const boost::tokenizer<boost::escaped_list_separator<char>> tokens(line, separator);
-    for (auto it = tokens.begin(); it != tokens.end(); ++it) row.emplace_back(std::string(*it));
+    try {
+        for (auto it = tokens.begin(); it != tokens.end(); ++it) row.emplace_back(std::string(*it));
+    } catch (const boost::escaped_list_error& e) {
+        throw CError(-1, e.what(), 5, "csv_file");  // the row keeps the cells before the fault
+    }
     return static_cast<int>(row.size());
 }
 

@@ -84,8 +84,8 @@ public:
     std::int32_t Open(const std::string& path) override;
     /// The next row as texts; empty at the end. A malformed line makes the read fail (state non-zero).
     const CsvRow& ReadRow() const override;
-    /// Splits a line (backslash escapes, "," separators, double quotes); throws boost::escaped_list_error
-    /// on a malformed escape.
+    /// Splits a line (backslash escapes, "," separators, double quotes); a malformed escape throws CError -1
+    /// (source "csv_file") with the tokenizer's text, the row holding the cells before it.
     static int ParseCSV(const std::string& line, CsvRow& row);
     void Close() override;
 

@@ -68,7 +68,11 @@ std::vector<std::string> ILaunchManager::SplitArguments(const std::string& argum
     if (arguments.empty()) return out;
     const boost::escaped_list_separator<char> separator('`', ' ', '"');
     const boost::tokenizer<boost::escaped_list_separator<char>> tokens(arguments, separator);
-    for (const auto& t : tokens) out.push_back(t);
+    try {
+        for (const auto& t : tokens) out.push_back(t);
+    } catch (const boost::escaped_list_error& e) {
+        throw CError(-1, e.what(), 5, kSource);
+    }
     return out;
 }
 

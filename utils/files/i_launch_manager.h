@@ -34,7 +34,7 @@ public:
     /// The arguments an argument text stands for: blanks separate arguments, a double-quoted stretch keeps
     /// its blanks, and a back-tick escapes a back-tick, blank or double quote ("`n" is a line feed). Two
     /// blanks in a row give an empty argument; an empty text gives none. A malformed escape throws
-    /// boost::escaped_list_error.
+    /// CError -1 (source "i_launch_manager") with the tokenizer's text.
     static std::vector<std::string> SplitArguments(const std::string& arguments);
     /// An argument text that SplitArguments turns back into exactly these arguments.
     static std::string JoinArguments(const std::vector<std::string>& arguments);

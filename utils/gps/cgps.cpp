@@ -11,7 +11,6 @@
 #include <ostream>
 
 #include <any>
-#include <boost/token_functions.hpp>
 
 #include "utils/core/measure.h"
 #include "utils/core/numeric.h"
@@ -275,7 +274,7 @@ bool CGps::ParseSentence(const char* sentence) {
     CsvRow row;
     try {
         CSVFileDB::ParseCSV(sentence, row);
-    } catch (const boost::escaped_list_error&) {
+    } catch (const CError&) {
         return false;  // a sentence that cannot be split is no fix
     }
     std::list<std::string> fields;

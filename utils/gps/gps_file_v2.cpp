@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include <any>
-#include <boost/token_functions.hpp>
 
 #include "utils/core/file_type.h"
 #include "utils/core/orlo_error.h"
@@ -154,7 +153,7 @@ bool GpsFileV2::Load(std::istream& stream, bool truncate) {
     while (ReadLine(line, in)) {
         try {
             if (CSVFileDB::ParseCSV(line, row) != 5) return false;
-        } catch (const boost::escaped_list_error&) {
+        } catch (const CError&) {
             return false;  // a malformed record line ends the load like any other broken line
         }
         std::vector<std::string> cells;

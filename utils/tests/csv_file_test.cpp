@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/token_functions.hpp>
+#include "utils/core/orlo_error.h"
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -79,9 +79,9 @@ TEST(CsvCellTest, ParseCsvLines) {
         EXPECT_EQ(Texts(row), cells);
     }
     CsvRow row;
-    EXPECT_THROW(CSVFileDB::ParseCSV("a,b\\q,c", row), boost::escaped_list_error);
+    EXPECT_THROW(CSVFileDB::ParseCSV("a,b\\q,c", row), Orlo::CError);  // the library's error, not the tokenizer's
     EXPECT_EQ(Texts(row), std::vector<std::string>{"a"});
-    EXPECT_THROW(CSVFileDB::ParseCSV("a\\", row), boost::escaped_list_error);
+    EXPECT_THROW(CSVFileDB::ParseCSV("a\\", row), Orlo::CError);
 }
 
 TEST(CsvFileTest, TableFileRoundTripAndPythonReadsIt) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <boost/token_functions.hpp>
+#include <gmock/gmock.h>
 #include <cstdlib>
 #include <filesystem>
 
@@ -58,8 +58,21 @@ TEST(LaunchTest, ArgumentTextSplitting) {
         EXPECT_EQ(ILaunchManager::SplitArguments(text), expected);
         EXPECT_EQ(ILaunchManager::SplitArguments(ILaunchManager::JoinArguments(expected)), expected);
     }
-    EXPECT_THROW(ILaunchManager::SplitArguments("a`x"), boost::escaped_list_error);
-    EXPECT_THROW(ILaunchManager::SplitArguments("a`"), boost::escaped_list_error);
+    // A malformed escape is the library's own error, with the tokenizer's text.
+    const struct {
+        const char* text;
+        const char* message;
+    } malformed[] = {{"a`x", "unknown escape sequence"}, {"a`", "cannot end with escape"}};
+    for (const auto& m : malformed) {
+        SCOPED_TRACE(m.text);
+        try {
+            ILaunchManager::SplitArguments(m.text);
+            FAIL() << "split a malformed escape";
+        } catch (const Orlo::CError& e) {
+            EXPECT_EQ(e.Code(), -1);
+            EXPECT_THAT(e.what(), testing::HasSubstr(m.message));
+        }
+    }
 }
 
 TEST(LaunchTest, ProgramGetsExactlyTheArgumentsMeant) {
