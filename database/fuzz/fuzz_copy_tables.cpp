@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         target.db->CopyTables(other);
+    } catch (const std::bad_alloc&) {
     } catch (const Orlo::CError&) {
         // A file that is no database, or a broken one, is refused.
     }

@@ -2,16 +2,15 @@
 // and runs the folder-organising rebuild in a private folder (the data files named do not exist).
 #include <unistd.h>
 
-#include <boost/lexical_cast.hpp>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
 #include "gridfile/qrb_jql120.h"
-#include "platform/xml/xml_dom.h"
 #include "testing/grid_file.h"
 #include "utils/core/orlo_error.h"
 
@@ -71,9 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (auto l = document.Begin(s); l != document.End(s); ++l)
                 for (auto f = document.Begin(l); f != document.End(l); ++f) document.Last(f);
         document.Modify(true, true, true, false);
-    } catch (const Orlo::CError&) {
-    } catch (const boost::bad_lexical_cast&) {
-    } catch (const Orlo::CXmlDomError&) {
+    } catch (const Orlo::CError&) {  // the grid document's one error type, the XML layer's included
+    } catch (const std::bad_alloc&) {
     }
     return 0;
 }

@@ -1,16 +1,18 @@
 // Table and position files are outside input: the tagged header parsers and the table reader must never
-// crash, and the reader must never throw, whatever the bytes.
+// crash, and the reader must never throw, whatever the bytes. Where a call may fail, only the library's
+// CError (or std::bad_alloc) may leave it: anything else escapes here and counts as a crash.
 #include <unistd.h>
 
-#include <boost/token_functions.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <new>
 #include <string>
 
 #include "utils/core/file_type.h"
+#include "utils/core/orlo_error.h"
 #include "utils/files/csv_file.h"
 #include "utils/files/file_header_v2.h"
 
@@ -34,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream text(bytes);
     h.ReadOpenTxtFileHdr(text, true);
     try {
-        (void)h.String();
-    } catch (const std::exception&) {
+        (void)h.String();  // a header that no longer fits its block is refused
+    } catch (const Orlo::CError&) {
+    } catch (const std::bad_alloc&) {
     }
     float seconds = 100.5f;
     h.SetDateTime(bytes.substr(0, 40), &seconds);
@@ -44,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Orlo::CsvRow row;
     try {
         Orlo::CSVFileDB::ParseCSV(bytes.substr(0, bytes.find('\n')), row);
-    } catch (const boost::escaped_list_error&) {
+    } catch (const Orlo::CError&) {  // a malformed escape
+    } catch (const std::bad_alloc&) {
     }
 
     const std::string path = "/tmp/orlo_fuzz_table_" + std::to_string(::getpid()) + ".csv";
