@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <filesystem>
 #include <vector>
 
@@ -15,6 +14,8 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+#include "utils/core/chelper.h"
 
 namespace Orlo {
 
@@ -89,23 +90,15 @@ QRBItem::QRBItem(const std::string& location)
     : location_(location), name_(fs::path(location).stem().string()) {}
 
 int QRBItem::NumPart(const std::string& text) {
-    const auto first = std::find_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    long long value = 0;
-    for (auto it = first; it != text.end() && *it >= '0' && *it <= '9'; ++it) {
-        value = std::min<long long>(value * 10 + (*it - '0'), INT_MAX);
-    }
-    return static_cast<int>(value);
+    return FirstNumberIn(text);
 }
 
 std::string QRBItem::AlphaPart(const std::string& text) {
-    const auto first = std::find_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    return std::string(text.begin(), first);
+    return std::string(TextBeforeFirstDigit(text));
 }
 
 bool QRBItem::NameLess(const std::string& a, const std::string& b) {
-    const std::string alpha_a = AlphaPart(a), alpha_b = AlphaPart(b);
-    if (alpha_a != alpha_b) return alpha_a < alpha_b;
-    return NumPart(a) < NumPart(b);
+    return FirstNumberNaturalLess(a, b);
 }
 
 bool QRBItem::IsImage(const std::string& path) {

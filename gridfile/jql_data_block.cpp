@@ -7,6 +7,7 @@
 #include "gridfile/jql_numbers.h"
 #include "gridfile/jql_xml_file.h"
 #include "platform/xml/xml_dom.h"
+#include "utils/core/chelper.h"
 #include "utils/core/file_type.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"

@@ -5,7 +5,7 @@
 #include "gridfile/jql_numbers.h"
 #include "gridfile/jql_xml_file.h"
 #include "platform/xml/xml_dom.h"
-#include "utils/files/path_lookup.h"
+#include "utils/core/chelper.h"
 
 namespace Orlo {
 

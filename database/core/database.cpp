@@ -1,7 +1,6 @@
 #include "database/core/database.h"
 
 #include <sqlite3.h>
-#include <strings.h>
 
 #include <cctype>
 #include <climits>
@@ -12,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo::DB {
@@ -307,7 +307,7 @@ int CDatabase::FindColumn(const StmtPtr& stmt, const char* column, const char* t
     if (sought.size() > 511) sought.resize(511);
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(Raw(stmt), i);
-        if (name && strcasecmp(name, sought.c_str()) == 0) return i;
+        if (name && EqualsIgnoringAsciiCase(name, sought)) return i;
     }
     return -1;
 }
@@ -488,26 +488,15 @@ std::optional<CError> CDatabase::TakeDeferredError() {
 }
 
 std::string CDatabase::AlphaPart(const char* text) {
-    std::string alpha;
-    for (const char* p = text; p && *p && !(*p >= '0' && *p <= '9'); ++p) alpha += *p;
-    return alpha;
+    return std::string(TextBeforeFirstDigit(text ? text : ""));
 }
 
 int32_t CDatabase::NumPart(const char* text) {
-    const char* p = text;
-    while (p && *p && !(*p >= '0' && *p <= '9')) ++p;
-    int64_t value = 0;
-    for (; p && *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > INT32_MAX) return INT32_MAX;  // longer runs all sort last
-    }
-    return static_cast<int32_t>(value);
+    return FirstNumberIn(text ? text : "");
 }
 
 std::string CDatabase::AlphaNumKey(const char* text) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%10d", NumPart(text));
-    return AlphaPart(text) + number;
+    return FirstNumberNaturalKey(text ? text : "");
 }
 
 void CDatabase::DBAlphaNumSort(sqlite3_context* context, int argc, sqlite3_value** argv) {

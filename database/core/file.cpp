@@ -7,6 +7,7 @@
 #include <regex>
 #pragma GCC diagnostic pop
 
+#include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/path_lookup.h"

@@ -1,11 +1,10 @@
 #include "database/core/interp_database.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <set>
 #include <system_error>
 
+#include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
 
@@ -74,7 +73,7 @@ void MakeSchema(CDatabase& db, const fs::path& schema, const fs::path& defaults)
 }  // namespace
 
 bool CInterpDatabase::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
+    return CompareIgnoringAsciiCase(a, b) < 0;
 }
 
 fs::path CInterpDatabase::RunningProgramFolder() {

@@ -1,7 +1,5 @@
 // Version rows of both databases, the compatibility check, upgrade scripts and added columns.
 
-#include <strings.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <fstream>
 
 #include "database/core/interp_database.h"
+#include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
@@ -183,7 +182,7 @@ void CInterpDatabase::SafeAddColumn(const char* table, const char* column, const
             tableExists = true;
             const char* name = nullptr;
             GetColumn(cols, &name, 0);
-            if (name && strcasecmp(name, column) == 0) return;
+            if (name && EqualsIgnoringAsciiCase(name, column)) return;
         }
     }
     if (!tableExists) throw CError(-1, std::string("No such table: ") + table, 5, "interp_database");

@@ -1,24 +1,23 @@
 // The watch list of the project database and its dirty state.
 
-#include <strings.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "database/core/interp_database.h"
+#include "utils/core/chelper.h"
 
 namespace Orlo::DB {
 
 namespace {
 bool SameName(const std::string& a, const char* b) {
-    return b && strcasecmp(a.c_str(), b) == 0;
+    return b && EqualsIgnoringAsciiCase(a, b);
 }
 }  // namespace
 
 bool CInterpDatabase::AddWatcher(const char* name, IWatcher* watcher) {
     const std::string key = name ? name : "";
     for (const auto& item : watchers_)
-        if (item->watcher == watcher && strcasecmp(item->name.c_str(), key.c_str()) == 0) return false;
+        if (item->watcher == watcher && sq_stricmp(item->name.c_str(), key.c_str()) == 0) return false;
     watchers_.push_back(std::make_shared<CWatchItem>(name, watcher, false));
     return true;
 }

@@ -108,10 +108,9 @@ std::string NumPartAt(const char* p, const char** next) {
 }
 
 std::string AlphaPartAt(const char* p, const char** next) {
-    const char* q = p;
-    while (*q && !IsDigit(*q)) ++q;
-    if (next) *next = q;
-    return std::string(p, q);
+    const std::string_view alpha = TextBeforeFirstDigit(p);
+    if (next) *next = p + alpha.size();
+    return std::string(alpha);
 }
 
 std::string NextBitAt(const char* p, const char** next) {
@@ -141,11 +140,13 @@ std::string CStr::Trim(const std::string& text, const char* chars) {
 }
 
 int CStr::CompareNoCase(const std::string& a, const std::string& b) {
-    size_t i = 0;
-    while (i < a.size() && i < b.size() && Upper(a[i]) == Upper(b[i])) ++i;
-    if (i == a.size()) return i < b.size() ? -1 : 0;
-    if (i == b.size()) return 1;
-    return Upper(a[i]) - Upper(b[i]);
+    const int order = CompareUpperCased(a, b);
+    // A text that is a prefix of the other is one step before it, whatever the other goes on with.
+    const size_t shorter = std::min(a.size(), b.size());
+    if (order != 0 && EqualsIgnoringAsciiCase(std::string_view(a).substr(0, shorter),
+                                              std::string_view(b).substr(0, shorter)))
+        return a.size() < b.size() ? -1 : 1;
+    return order;
 }
 
 std::string CStr::ToUpper(const std::string& text) {
@@ -177,14 +178,46 @@ int sq_strcmp(const char* a, const char* b) {
     return std::strcmp(a, b);
 }
 
+namespace {
+
+constexpr int AsciiLower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+constexpr int AsciiUpper(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+}
+
+template <int (*Fold)(unsigned char)>
+int CompareFolded(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int d = Fold(static_cast<unsigned char>(a[i])) - Fold(static_cast<unsigned char>(b[i]));
+        if (d != 0) return d;
+    }
+    if (a.size() == b.size()) return 0;
+    // The end of the shorter text counts as a byte 0.
+    return a.size() < b.size() ? -Fold(static_cast<unsigned char>(b[n])) : Fold(static_cast<unsigned char>(a[n]));
+}
+
+}  // namespace
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareFolded<AsciiLower>(a, b) == 0;
+}
+
+int CompareIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return CompareFolded<AsciiLower>(a, b);
+}
+
+int CompareUpperCased(std::string_view a, std::string_view b) {
+    return CompareFolded<AsciiUpper>(a, b);
+}
+
 int sq_stricmp(const char* a, const char* b) {
     if (a == b) return 0;
     if (!a) return 1;
     if (!b) return -1;
-    for (;; ++a, ++b) {
-        const int d = Lower(*a) - Lower(*b);
-        if (d != 0 || *a == '\0') return d;
-    }
+    return CompareIgnoringAsciiCase(a, b);
 }
 
 // ---- formatting ----
@@ -432,6 +465,33 @@ std::string Replace(const std::string& text, const std::string& what, const std:
 }
 
 // ---- natural ordering ----
+
+std::string_view TextBeforeFirstDigit(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && !IsDigit(text[i])) ++i;
+    return text.substr(0, i);
+}
+
+int32_t FirstNumberIn(std::string_view text) {
+    int64_t value = 0;
+    for (size_t i = TextBeforeFirstDigit(text).size(); i < text.size() && IsDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT32_MAX) return INT32_MAX;  // longer runs all sort last
+    }
+    return static_cast<int32_t>(value);
+}
+
+bool FirstNumberNaturalLess(std::string_view a, std::string_view b) {
+    const std::string_view alphaA = TextBeforeFirstDigit(a), alphaB = TextBeforeFirstDigit(b);
+    if (alphaA != alphaB) return alphaA < alphaB;
+    return FirstNumberIn(a) < FirstNumberIn(b);
+}
+
+std::string FirstNumberNaturalKey(std::string_view text) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%10d", FirstNumberIn(text));
+    return std::string(TextBeforeFirstDigit(text)) + number;
+}
 
 std::string NextBit(const std::string& text, const char** next) {
     return NextBitAt(text.c_str(), next);

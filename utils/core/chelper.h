@@ -11,6 +11,7 @@
 #include <list>
 #include <locale>
 #include <string>
+#include <string_view>
 
 #define ORLO_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
 
@@ -33,7 +34,7 @@ public:
     static std::string Trim(const std::string& text, const char* chars);
 
     /// Case-blind comparison: 0 when equal, -1/1 when one is a prefix of the other, else the difference of
-    /// the first differing upper-cased characters.
+    /// the first differing upper-cased characters (CompareUpperCased, with its prefix rule).
     static int CompareNoCase(const std::string& a, const std::string& b);
     /// Upper-cased copy; ends at the first NUL of the input.
     static std::string ToUpper(const std::string& text);
@@ -68,9 +69,23 @@ public:
 /// Lower-cased copy through the ctype facet of loc; keeps the full length.
 std::string ToLower(const std::string& text, std::locale loc);
 
+// ---- case-blind comparison ----
+// The one case-blind comparison of the suite folds ASCII letters only (files never follow the locale);
+// other bytes compare as unsigned values, and the end of a text counts as a byte 0. Two orders exist
+// because two were kept: folding to lower case (the order of strcasecmp and of SQLite's NOCASE) and
+// folding to upper case (the older string helper's order, which puts "_" and "^" after the letters).
+
+/// Equal but for the case of ASCII letters.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+/// Case-blind order with letters folded to lower case: the difference of the first differing folded
+/// bytes, 0 when equal; what strcasecmp gives in the C locale.
+int CompareIgnoringAsciiCase(std::string_view a, std::string_view b);
+/// Case-blind order with letters folded to upper case, otherwise as CompareIgnoringAsciiCase.
+int CompareUpperCased(std::string_view a, std::string_view b);
+
 /// strcmp that accepts null texts: a null text orders after every text, two nulls are equal.
 int sq_strcmp(const char* a, const char* b);
-/// Case-blind `sq_strcmp`.
+/// Case-blind `sq_strcmp` (CompareIgnoringAsciiCase).
 int sq_stricmp(const char* a, const char* b);
 
 /// A copy allocated with new[] (the caller releases it with delete[]); null for null.
@@ -96,7 +111,28 @@ std::wstring mkwide(const std::string& text);
 /// the occurrences of the original text are replaced in one pass.
 std::string Replace(const std::string& text, const std::string& what, const std::string& with);
 
-/// Natural ordering: runs of digits compare by their value, so "Line9" sorts before "Line10".
+// ---- natural ordering ----
+// Names sort naturally ("Line9" before "Line10") in two ways that give different results, both built on
+// the same pieces (the text before a digit, the number at it):
+// - by the first number: the text before the first digit, then the number there (line and item names,
+//   the project database's sort key);
+// - piece by piece (DictionaryCompare): every run of text and every number in turn, a number read as a
+//   decimal and kept to six significant digits.
+
+/// The text before the first decimal digit (the whole text when it holds none).
+std::string_view TextBeforeFirstDigit(std::string_view text);
+/// The value of the run of digits at the first decimal digit: 0 without digits, saturated at INT32_MAX.
+int32_t FirstNumberIn(std::string_view text);
+/// Natural order by the first number: TextBeforeFirstDigit compared as bytes, then FirstNumberIn.
+bool FirstNumberNaturalLess(std::string_view a, std::string_view b);
+/// The project database's sort key: TextBeforeFirstDigit, then FirstNumberIn right-aligned in ten
+/// characters. Its text order is the first-number order, except where the text before the digits of one
+/// name is a prefix of the other's: then the padding takes part ("L 3" sorts before "L3" by key, after
+/// it by FirstNumberNaturalLess).
+std::string FirstNumberNaturalKey(std::string_view text);
+
+/// Natural ordering piece by piece: runs of digits compare by their value, so "Line9" sorts before
+/// "Line10".
 int DictionaryCompare(const std::string& a, const std::string& b, bool ignoreCase);
 /// `DictionaryCompare` < 0, as a sort predicate.
 bool DictionaryLessThan(const std::string& a, const std::string& b, bool ignoreCase);

@@ -4,14 +4,12 @@
 #include <string>
 #include <system_error>
 
+#include "utils/core/chelper.h"
+
 namespace fs = std::filesystem;
 
 namespace Orlo {
 namespace {
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool Exists(const fs::path& p) {
     std::error_code ec;
@@ -35,11 +33,6 @@ std::optional<fs::path> MatchInFolder(const fs::path& folder, const std::string&
 }
 
 }  // namespace
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
 
 std::optional<fs::path> FindExistingPath(const fs::path& path) {
     if (path.empty()) return std::nullopt;

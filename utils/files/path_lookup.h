@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <string_view>
 
 namespace Orlo {
 
@@ -21,8 +20,5 @@ std::filesystem::path ResolveExistingPath(const std::filesystem::path& path);
 
 /// True when a file or folder exists at `path` under the case-blind rule of `FindExistingPath`.
 bool ExistsIgnoringCase(const std::filesystem::path& path);
-
-/// ASCII case-blind equality of two names (bytes above 127 must match exactly).
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace Orlo

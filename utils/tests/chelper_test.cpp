@@ -1,10 +1,12 @@
 #include "utils/core/chelper.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -248,6 +250,62 @@ TEST(NaturalOrder, SortsLineNames) {
     });
     EXPECT_EQ(names, (std::vector<std::string>{"grid", "Line1", "line2", "LINE9", "LINE10", "line10",
                                                "line10a", "Line100"}));
+}
+
+// The first-number order (item names, the project database's sort key): the text before the first digit,
+// then the number there. Its key sorts as text in the same order as its comparison, but for texts before
+// the digits of which one is a prefix of the other.
+TEST(NaturalOrder, FirstNumberOrderAndItsKeyAgree) {
+    EXPECT_EQ(Orlo::TextBeforeFirstDigit("L12b7"), "L");
+    EXPECT_EQ(Orlo::FirstNumberIn("L12b7"), 12);
+    EXPECT_EQ(Orlo::FirstNumberIn("abc"), 0);
+    EXPECT_EQ(Orlo::FirstNumberIn("x99999999999999999999"), 2147483647);
+    EXPECT_EQ(Orlo::FirstNumberNaturalKey("LINE12.DT1"), "LINE        12");
+    // Unlike DictionaryCompare, only the first number counts, and it is read whole.
+    EXPECT_FALSE(Orlo::FirstNumberNaturalLess("L1a2", "L1a10"));
+    EXPECT_FALSE(Orlo::FirstNumberNaturalLess("L1a10", "L1a2"));
+    EXPECT_LT(Orlo::DictionaryCompare("L1a2", "L1a10", false), 0);
+    EXPECT_TRUE(Orlo::FirstNumberNaturalLess("L1", "L1234567"));
+    EXPECT_EQ(Orlo::DictionaryCompare("L1", "L1000000", false), 0);  // six significant digits: 1e+06
+
+    const std::vector<std::string> names = {"LINE10", "LINE9", "LINE", "LINE0", "Grid7", "grid7", "A",
+                                            "AB",     "A12",   "x99999999999", "x2147483647"};
+    std::vector<std::string> byLess = names, byKey = names;
+    std::stable_sort(byLess.begin(), byLess.end(),
+                     [](const std::string& a, const std::string& b) { return Orlo::FirstNumberNaturalLess(a, b); });
+    std::stable_sort(byKey.begin(), byKey.end(), [](const std::string& a, const std::string& b) {
+        return Orlo::FirstNumberNaturalKey(a) < Orlo::FirstNumberNaturalKey(b);
+    });
+    EXPECT_EQ(byLess, byKey);
+    EXPECT_EQ(byLess.front(), "A");
+    EXPECT_EQ(std::find(byLess.begin(), byLess.end(), "LINE9") + 1,
+              std::find(byLess.begin(), byLess.end(), "LINE10"));
+    // Where the two differ: the key's padding meets the longer text's last character.
+    EXPECT_TRUE(Orlo::FirstNumberNaturalLess("L3", "L 3"));
+    EXPECT_LT(Orlo::FirstNumberNaturalKey("L 3"), Orlo::FirstNumberNaturalKey("L3"));
+}
+
+// One case-blind comparison with two folds: lower case orders as strcasecmp does, upper case as the older
+// string helper did. They differ only on the six characters between the two letter ranges.
+TEST(CaseBlind, TwoFoldsOneRule) {
+    const char* texts[] = {"", "a", "A", "ab", "AB", "abc", "_", "a_", "A^b", "[", "z", "Z{", "\x80", "line10", "LINE9"};
+    for (const char* a : texts) {
+        for (const char* b : texts) {
+            SCOPED_TRACE(std::string(a) + " / " + b);
+            const int lower = Orlo::CompareIgnoringAsciiCase(a, b);
+            EXPECT_EQ(lower, strcasecmp(a, b));
+            EXPECT_EQ(Orlo::sq_stricmp(a, b), lower);
+            EXPECT_EQ(Orlo::EqualsIgnoringAsciiCase(a, b), lower == 0);
+            EXPECT_EQ(Orlo::CompareUpperCased(a, b) == 0, lower == 0);
+        }
+    }
+    EXPECT_LT(Orlo::CompareIgnoringAsciiCase("_", "a"), 0);
+    EXPECT_GT(Orlo::CompareUpperCased("_", "a"), 0);
+    EXPECT_GT(Orlo::CStr::CompareNoCase("_", "a"), 0);
+    // Letters only: bytes above 127 must match exactly, whatever the locale says.
+    EXPECT_FALSE(Orlo::EqualsIgnoringAsciiCase("\xC4", "\xE4"));
+    EXPECT_FALSE(Orlo::EqualsIgnoringAsciiCase("ab", "abc"));
+    EXPECT_TRUE(Orlo::EqualsIgnoringAsciiCase(std::string_view("a\0b", 3), std::string_view("A\0B", 3)));
 }
 
 }  // namespace
