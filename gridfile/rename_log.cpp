@@ -48,7 +48,8 @@ void MoveFile(const fs::path& source, const fs::path& target) {
     if (!ec) return;
     if (ec != std::errc::cross_device_link)
         throw CError(-1600 - ec.value(),
-                     "rename \"" + source.string() + "\" to \"" + target.string() + "\": " + ec.message(), 5, kSource);
+                     "rename \"" + source.string() + "\" to \"" + target.string() + "\": " + ec.message(), 5,
+                     kSource);
     if (fs::is_directory(fs::symlink_status(source))) {
         fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         fs::remove_all(source);
@@ -110,7 +111,8 @@ bool RenameFiles::Rename(std::string* log_text, int mode) {
         if (mode != 0 && mode != 1) return false;
         for (SRename& entry : entries_) {
             if (entry.done) continue;
-            if (log_text) *log_text = "\"" + entry.source.string() + "\" to \"" + entry.target.string() + "\"";
+            if (log_text)
+                *log_text = "\"" + entry.source.string() + "\" to \"" + entry.target.string() + "\"";
             const bool source_exists = Exists(entry.source);
             if (source_exists && SameFile(entry.source, entry.target)) {
                 entry.done = true;  // nothing to move; the restore leaves it alone as well

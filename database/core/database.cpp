@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <ostream>
-#include <system_error>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "utils/core/chelper.h"
@@ -103,7 +103,8 @@ void CDatabase::Open(const std::filesystem::path& path, DbOpenFlags flags, db_ty
         std::filesystem::remove(path, ec);  // a missing file is no error
         if (ec) {
             status_ = DB_ERROR;
-            throw CError(-1, "Cannot replace " + path.string() + ": " + ec.message(), 5, "Orlo::DB::CDatabase::Open");
+            throw CError(-1, "Cannot replace " + path.string() + ": " + ec.message(), 5,
+                         "Orlo::DB::CDatabase::Open");
         }
     }
     if (flags & DB_OPEN_READONLY) sqliteFlags |= SQLITE_OPEN_READONLY;
@@ -237,7 +238,8 @@ int32_t CDatabase::BindWith(const StmtPtr& stmt, BindCall bind) {
 
 int32_t CDatabase::Bind(const StmtPtr& stmt, int index, const void* bytes, int count) {
     if (!bytes) return Status();
-    return BindWith(stmt, [&](sqlite3_stmt* s) { return sqlite3_bind_blob(s, index, bytes, count, SQLITE_TRANSIENT); });
+    return BindWith(
+        stmt, [&](sqlite3_stmt* s) { return sqlite3_bind_blob(s, index, bytes, count, SQLITE_TRANSIENT); });
 }
 
 int32_t CDatabase::Bind(const StmtPtr& stmt, int index, double value) {
@@ -254,7 +256,8 @@ int32_t CDatabase::Bind(const StmtPtr& stmt, int index, int64_t value) {
 
 int32_t CDatabase::Bind(const StmtPtr& stmt, int index, const char* text) {
     if (!text) return Status();
-    return BindWith(stmt, [&](sqlite3_stmt* s) { return sqlite3_bind_text(s, index, text, -1, SQLITE_TRANSIENT); });
+    return BindWith(stmt,
+                    [&](sqlite3_stmt* s) { return sqlite3_bind_text(s, index, text, -1, SQLITE_TRANSIENT); });
 }
 
 int32_t CDatabase::BindNull(const StmtPtr& stmt, int index) {

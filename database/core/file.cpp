@@ -166,7 +166,8 @@ void CFile::Delete(const fs::path& folder) {
     if (!fs::exists(fs::symlink_status(onDisk, ec))) return;
     cfile::chmod(onDisk, 128);
     if (!fs::remove(onDisk, ec) && ec)
-        throw CError(-1600, "Cannot delete " + onDisk.string() + ": " + ec.message(), 5, "Orlo::DB::CFile::Delete");
+        throw CError(-1600, "Cannot delete " + onDisk.string() + ": " + ec.message(), 5,
+                     "Orlo::DB::CFile::Delete");
 }
 
 void CFile::GetLikeFiles(const fs::path& path, std::list<fs::path>& files) {

@@ -27,7 +27,8 @@ uintmax_t FileSize(const fs::path& path) {
 void ReplaceDatabaseFile(const fs::path& written, const fs::path& target) {
     std::error_code ec;
     if (!ReplaceFileWith(written, target, &ec))
-        throw CError(DB_ERROR, "Cannot replace " + target.string() + " with " + written.string() + ": " + ec.message(),
+        throw CError(DB_ERROR,
+                     "Cannot replace " + target.string() + " with " + written.string() + ": " + ec.message(),
                      5, kSource);
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         fs::path stale = target;

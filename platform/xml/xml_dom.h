@@ -21,7 +21,8 @@ namespace Orlo {
 class CXmlDomError : public CError {
 public:
     CXmlDomError(unsigned long code, const std::string& what)
-        : CError(static_cast<std::int32_t>(static_cast<std::uint32_t>(code)), what, 5, "xml_dom"), code_(code) {}
+        : CError(static_cast<std::int32_t>(static_cast<std::uint32_t>(code)), what, 5, "xml_dom"),
+          code_(code) {}
     /// The DOM's failure code as the layer gives it.
     unsigned long Code() const { return code_; }
 

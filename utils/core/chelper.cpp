@@ -196,7 +196,8 @@ int CompareFolded(std::string_view a, std::string_view b) {
     }
     if (a.size() == b.size()) return 0;
     // The end of the shorter text counts as a byte 0.
-    return a.size() < b.size() ? -Fold(static_cast<unsigned char>(b[n])) : Fold(static_cast<unsigned char>(a[n]));
+    return a.size() < b.size() ? -Fold(static_cast<unsigned char>(b[n]))
+                               : Fold(static_cast<unsigned char>(a[n]));
 }
 
 }  // namespace

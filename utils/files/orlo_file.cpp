@@ -79,7 +79,8 @@ void MakePrivateFolder(const fs::path& folder) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         FailWithErrno("tempdir: not a private folder", folder, EACCES);
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) FailWithErrno("tempdir", folder, errno);
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        FailWithErrno("tempdir", folder, errno);
 }
 
 std::string RandomWorkName() {
@@ -477,7 +478,8 @@ bool cfile::Delete(const fs::path& path) {
         // Every real folder is opened for writing so that its entries can go; links are never followed, so
         // nothing outside the tree is touched.
         fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
-        for (auto it = fs::recursive_directory_iterator(path); it != fs::recursive_directory_iterator(); ++it) {
+        for (auto it = fs::recursive_directory_iterator(path); it != fs::recursive_directory_iterator();
+             ++it) {
             const fs::file_status s = it->symlink_status();
             if (fs::is_directory(s)) {
                 fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add);

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "utils/core/file_type.h"

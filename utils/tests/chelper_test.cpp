@@ -268,11 +268,12 @@ TEST(NaturalOrder, FirstNumberOrderAndItsKeyAgree) {
     EXPECT_TRUE(Orlo::FirstNumberNaturalLess("L1", "L1234567"));
     EXPECT_EQ(Orlo::DictionaryCompare("L1", "L1000000", false), 0);  // six significant digits: 1e+06
 
-    const std::vector<std::string> names = {"LINE10", "LINE9", "LINE", "LINE0", "Grid7", "grid7", "A",
-                                            "AB",     "A12",   "x99999999999", "x2147483647"};
+    const std::vector<std::string> names = {"LINE10", "LINE9", "LINE", "LINE0",        "Grid7",      "grid7",
+                                            "A",      "AB",    "A12",  "x99999999999", "x2147483647"};
     std::vector<std::string> byLess = names, byKey = names;
-    std::stable_sort(byLess.begin(), byLess.end(),
-                     [](const std::string& a, const std::string& b) { return Orlo::FirstNumberNaturalLess(a, b); });
+    std::stable_sort(byLess.begin(), byLess.end(), [](const std::string& a, const std::string& b) {
+        return Orlo::FirstNumberNaturalLess(a, b);
+    });
     std::stable_sort(byKey.begin(), byKey.end(), [](const std::string& a, const std::string& b) {
         return Orlo::FirstNumberNaturalKey(a) < Orlo::FirstNumberNaturalKey(b);
     });
@@ -288,7 +289,8 @@ TEST(NaturalOrder, FirstNumberOrderAndItsKeyAgree) {
 // One case-blind comparison with two folds: lower case orders as strcasecmp does, upper case as the older
 // string helper did. They differ only on the six characters between the two letter ranges.
 TEST(CaseBlind, TwoFoldsOneRule) {
-    const char* texts[] = {"", "a", "A", "ab", "AB", "abc", "_", "a_", "A^b", "[", "z", "Z{", "\x80", "line10", "LINE9"};
+    const char* texts[] = {"",    "a", "A", "ab", "AB",   "abc",    "_",    "a_",
+                           "A^b", "[", "z", "Z{", "\x80", "line10", "LINE9"};
     for (const char* a : texts) {
         for (const char* b : texts) {
             SCOPED_TRACE(std::string(a) + " / " + b);

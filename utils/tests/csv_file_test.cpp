@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "utils/core/orlo_error.h"
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -11,6 +10,7 @@
 
 #include "testing/scratch_dir.h"
 #include "utils/core/file_type.h"
+#include "utils/core/orlo_error.h"
 #include "utils/files/text_mode.h"
 
 namespace fs = std::filesystem;
@@ -79,7 +79,8 @@ TEST(CsvCellTest, ParseCsvLines) {
         EXPECT_EQ(Texts(row), cells);
     }
     CsvRow row;
-    EXPECT_THROW(CSVFileDB::ParseCSV("a,b\\q,c", row), Orlo::CError);  // the library's error, not the tokenizer's
+    // A malformed escape is the library's error, not the tokenizer's.
+    EXPECT_THROW(CSVFileDB::ParseCSV("a,b\\q,c", row), Orlo::CError);
     EXPECT_EQ(Texts(row), std::vector<std::string>{"a"});
     EXPECT_THROW(CSVFileDB::ParseCSV("a\\", row), Orlo::CError);
 }
