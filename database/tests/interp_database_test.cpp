@@ -179,6 +179,24 @@ TEST(InterpDatabase, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(Count(*again, "SELECT COUNT(*) FROM layer WHERE name = 'unsaved'"), 1);
 }
 
+// A new file that cannot take the old one's place is the library's error, not the file system's.
+TEST(InterpDatabase, FailedReplaceIsCErrorAndLeavesNoScratch) {
+    Project p;
+    p.Create()->Close();
+    auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, true);
+    fs::remove(p.db);
+    fs::create_directories(p.db / "occupied");  // a folder with content cannot be renamed over
+    try {
+        db->Close();  // a working copy saves when it closes
+        FAIL() << "replaced a folder";
+    } catch (const CError& e) {
+        EXPECT_EQ(e.Code(), DB_ERROR);
+        EXPECT_STREQ(e.Source(), "interp_database");
+    }
+    EXPECT_TRUE(fs::is_directory(p.db / "occupied"));
+    EXPECT_FALSE(fs::exists(p.dir / "interp.sdb-save"));
+}
+
 TEST(InterpDatabase, CopyTablesIgnoresTablesOutsideTheSchemaAndQuotesNames) {
     Project p;
     const fs::path other = p.dir / "other.sdb";

@@ -209,6 +209,23 @@ TEST(File, FindImagesAndNameTests) {
     EXPECT_EQ(CFile::AlphaPart("123"), "");
 }
 
+// The pattern and file-system libraries underneath report through the library's own error type.
+TEST(File, PatternAndFileSystemFailuresAreCError) {
+    try {
+        CFile::IsType("LINE01.HD", "hd[");  // not a valid pattern fragment
+        FAIL() << "matched an invalid pattern";
+    } catch (const CError& e) {
+        EXPECT_EQ(e.Code(), -1600);
+        EXPECT_STREQ(e.Source(), "Orlo::DB::CFile::IsType");
+    }
+    ScratchDir dir;
+    EXPECT_TRUE(CFile::SameFile(dir / "gone.dt1", dir / "gone.dt1"));            // equal paths need no file
+    EXPECT_THROW(CFile::SameFile(dir / "gone.dt1", dir / "other.dt1"), CError);  // nothing to compare
+    std::ofstream(dir / "here.dt1") << "x";
+    EXPECT_FALSE(CFile::SameFile(dir / "here.dt1", dir / "other.dt1"));
+    EXPECT_TRUE(CFile::SameFile(dir / "here.dt1", dir / "." / "here.dt1"));
+}
+
 TEST(File, DeleteRemovesRowThenFileAndStaysInItsFolder) {
     FileDb f;
     ScratchDir dir;
