@@ -1,6 +1,5 @@
 #include "utils/gps/gps_file_v2.h"
 
-#include <strings.h>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -10,9 +9,11 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include <any>
 
+#include "utils/core/chelper.h"
 #include "utils/core/file_type.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
@@ -86,8 +87,11 @@ GpsFileV2::GpsFileV2() : trace_headers_(nullptr) {}
 
 ENmeaType GpsFileV2::NmeaType(const std::string& sentence) const {
     if (sentence.size() < 4) return NMEA_UNKNOWN;
+    // The three letters after the talker: the first three of each table name (HCHDG and PSLIB included).
+    const std::string_view letters = std::string_view(sentence).substr(3, 3);
     for (int i = 0; i < 35; ++i)
-        if (strncasecmp(sentence.c_str() + 3, _nmea_strings[i], 3) == 0) return static_cast<ENmeaType>(i);
+        if (EqualsIgnoringAsciiCase(letters, std::string_view(_nmea_strings[i]).substr(0, 3)))
+            return static_cast<ENmeaType>(i);
     return NMEA_UNKNOWN;
 }
 
