@@ -5,6 +5,7 @@
 #include <boost/asio/ip/host_name.hpp>
 #include <cstring>
 #include <ctime>
+#include <ostream>
 
 #include "utils/files/text_mode.h"
 
@@ -93,6 +94,18 @@ const char* CLog::LogMachine() {
         std::strncpy(buffer, name.c_str(), sizeof buffer - 1);
     }
     return buffer;
+}
+
+namespace {
+std::ostream* debugOutput = nullptr;
+}  // namespace
+
+void SetDebugOutput(std::ostream* out) {
+    debugOutput = out;
+}
+
+void DebugOutput(const std::string& text) {
+    if (debugOutput) *debugOutput << text << std::flush;
 }
 
 }  // namespace Orlo

@@ -3,6 +3,7 @@
 // the stream to one or two files, unchanged but for the text-mode line ends of the suite's text files.
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <streambuf>
@@ -59,5 +60,12 @@ private:
     std::unique_ptr<TextModeOfstream> first_;
     std::unique_ptr<TextModeOfstream> second_;
 };
+
+/// Where diagnostic dumps go: the stand-in for a debugger's output window. A library writes nothing to
+/// stdout or stderr, so until a program (or a test) names a stream here the dumps are dropped, as such
+/// output is when no debugger listens. The stream must outlive its use; null stops the output again.
+void SetDebugOutput(std::ostream* out);
+/// Writes `text` to the stream named by SetDebugOutput, if any, and flushes it.
+void DebugOutput(const std::string& text);
 
 }  // namespace Orlo

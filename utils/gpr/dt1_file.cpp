@@ -1,12 +1,11 @@
 #include "utils/gpr/dt1_file.h"
 
-#include <strings.h>
-
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "utils/core/chelper.h"
 #include "utils/files/path_lookup.h"
 #include "utils/gpr/line_pair.h"
 
@@ -257,8 +256,8 @@ void CDT1File::ImportFiducials() {
         const bool skippedFlag = (flags & 4u) != 0;
         // Truncation toward zero: only values in [1, 2) mark a comment.
         const bool marked = mark >= 1.0f && mark < 2.0f;
-        const bool skipText = (len == 4 && strncasecmp(text, "SKIP", 4) == 0 && skippedFlag) ||
-                              (len == 7 && strncasecmp(text, "SKIPPED", 7) == 0);
+        const bool skipText = (len == 4 && Orlo::EqualsIgnoringAsciiCase(text, "SKIP") && skippedFlag) ||
+                              (len == 7 && Orlo::EqualsIgnoringAsciiCase(text, "SKIPPED"));
         if (marked && !skipText) {
             Orlo::SFiducialData f;
             std::memcpy(f.name, text, len);

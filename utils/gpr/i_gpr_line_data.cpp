@@ -4,10 +4,10 @@
 #include <cstring>
 #include <filesystem>
 #include <iomanip>
-#include <iostream>
 #include <sstream>
 
 #include "utils/core/orlo_error.h"
+#include "utils/files/orlo_log.h"
 #include "utils/gpr/dt1_file.h"
 
 namespace Orlo {
@@ -15,11 +15,6 @@ namespace Orlo {
 namespace {
 
 constexpr const char* kSource = "i_gpr_line_data";
-
-/// The debugger output of the suite: the diagnostic stream, which the log collects.
-void DebugOutput(const std::string& text) {
-    std::clog << text << std::flush;
-}
 
 template <typename T>
 T FieldAt(const SDT1TraceHeader& header, std::size_t offset) {

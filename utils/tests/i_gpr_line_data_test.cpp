@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "utils/core/orlo_error.h"
+#include "utils/files/orlo_log.h"
 #include "utils/gpr/dt1_file.h"
 
 // The processing parameters belong to the line data library; the interface only names them. A stand-in
@@ -94,6 +98,23 @@ private:
     std::string name_ = "line/line.dt1";
 };
 
+/// What `dump` writes to the debug output; nothing of it may reach stderr, where a library never writes.
+std::string DebugOutputOf(const std::function<void()>& dump) {
+    std::ostringstream out;
+    Orlo::SetDebugOutput(&out);
+    testing::internal::CaptureStderr();
+    try {
+        dump();
+    } catch (...) {
+        Orlo::SetDebugOutput(nullptr);
+        testing::internal::GetCapturedStderr();
+        throw;
+    }
+    Orlo::SetDebugOutput(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    return out.str();
+}
+
 }  // namespace
 
 TEST(GprLineData, NameAndExtent) {
@@ -110,9 +131,7 @@ TEST(GprLineData, NameAndExtent) {
 
 TEST(GprLineData, TripleDumpNamesFirstMiddleAndLast) {
     FakeLine line(10, 30, 0, 3);
-    testing::internal::CaptureStderr();
-    line.TripleDumpTraceHeaders("T");
-    const std::string out = testing::internal::GetCapturedStderr();
+    const std::string out = DebugOutputOf([&] { line.TripleDumpTraceHeaders("T"); });
     for (const char* expected :
          {"\nT - first\n", "\nT - middle\n", "\nT - last\n", "Trace#       11\n", "Trace#       21\n",
           "Trace#       31\n", "Odo tick:\t200\n", "Comment:\t\t                        mark\n"}) {
@@ -122,9 +141,7 @@ TEST(GprLineData, TripleDumpNamesFirstMiddleAndLast) {
 
 TEST(GprLineData, DumpTraceSideBySide) {
     FakeLine a(0, 4, 0, 3), b(0, 4, 1, 2);
-    testing::internal::CaptureStderr();
-    IGprLineData::DumpTrace(a, b, 2, "cmp");
-    const std::string out = testing::internal::GetCapturedStderr();
+    const std::string out = DebugOutputOf([&] { IGprLineData::DumpTrace(a, b, 2, "cmp"); });
     EXPECT_NE(out.find("\ncmp\n"), std::string::npos);
     EXPECT_NE(out.find("0\t2000\tn/a\n"), std::string::npos);
     EXPECT_NE(out.find("1\t2001\t2001\n"), std::string::npos);
