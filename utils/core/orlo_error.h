@@ -55,37 +55,43 @@ private:
     std::string message_;
 };
 
-/// Runs `body` and returns what it returns; an exception of a library underneath (a std or Boost error,
-/// a file-system error) leaves as a `CError` with the given code, severity and source and the foreign
-/// error's text. `CError` passes unchanged and `std::bad_alloc` passes for the callers that catch it.
-template <typename Body>
-decltype(auto) AsCError(int code, int severity, const char* source, Body&& body) {
+/// Called inside a catch block: rethrows the exception being handled as a `CError` with the given code,
+/// severity and source and the foreign error's text. With `errnoCode`, a `std::system_error` (a
+/// `std::filesystem::filesystem_error` among them) takes `code` minus its error number, the suite's
+/// -1600 - errno. `CError` passes unchanged and `std::bad_alloc` passes for the callers that catch it.
+[[noreturn]] inline void RethrowAsCError(int code, int severity, const char* source, bool errnoCode) {
     try {
-        return std::forward<Body>(body)();
-    } catch (const CError&) {
         throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw CError(code, e.what(), severity, source);
-    }
-}
-
-/// As AsCError, for bodies whose foreign failures are mostly the file system's: a `std::system_error`
-/// (a `std::filesystem::filesystem_error` among them) leaves with `code` minus its error number, the
-/// suite's -1600 - errno; any other foreign error with `code` itself.
-template <typename Body>
-decltype(auto) AsCErrorWithErrno(int code, int severity, const char* source, Body&& body) {
-    try {
-        return std::forward<Body>(body)();
     } catch (const CError&) {
         throw;
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::system_error& e) {
-        throw CError(code - e.code().value(), e.what(), severity, source);
+        throw CError(errnoCode ? code - e.code().value() : code, e.what(), severity, source);
     } catch (const std::exception& e) {
         throw CError(code, e.what(), severity, source);
+    }
+}
+
+/// Runs `body` and returns what it returns; an exception of a library underneath (a std or Boost error,
+/// a file-system error) leaves as a `CError` with the given code, severity and source (RethrowAsCError).
+template <typename Body>
+decltype(auto) AsCError(int code, int severity, const char* source, Body&& body) {
+    try {
+        return std::forward<Body>(body)();
+    } catch (...) {
+        RethrowAsCError(code, severity, source, false);
+    }
+}
+
+/// As AsCError, for bodies whose foreign failures are mostly the file system's: a `std::system_error`
+/// leaves with `code` minus its error number.
+template <typename Body>
+decltype(auto) AsCErrorWithErrno(int code, int severity, const char* source, Body&& body) {
+    try {
+        return std::forward<Body>(body)();
+    } catch (...) {
+        RethrowAsCError(code, severity, source, true);
     }
 }
 
