@@ -1,6 +1,7 @@
 #include "utils/files/path_lookup.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -11,9 +12,10 @@ namespace fs = std::filesystem;
 namespace Orlo {
 namespace {
 
+// One lstat: a link counts as existing whether or not its target does.
 bool Exists(const fs::path& p) {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec)) || fs::exists(p, ec);
+    return fs::exists(fs::symlink_status(p, ec));
 }
 
 // The entry of `folder` whose name equals `name` ignoring case; the first in byte order when several do.
@@ -38,23 +40,33 @@ std::optional<fs::path> FindExistingPath(const fs::path& path) {
     if (path.empty()) return std::nullopt;
     if (Exists(path)) return path;
 
+    // Each name is looked up once: the exact spelling of the whole path was just refused, and an entry
+    // found in its folder's listing exists, so neither is asked about again.
     fs::path found = path.root_path();
-    for (const fs::path& part : path.relative_path()) {
+    bool asGiven = true;  // `found` is still the path's own prefix, spelled as given
+    bool listed = false;  // the last name came from its folder's listing
+    const fs::path relative = path.relative_path();
+    for (auto it = relative.begin(); it != relative.end(); ++it) {
+        const fs::path& part = *it;
         const std::string name = part.string();
+        listed = false;
         if (name.empty() || name == "." || name == "..") {  // a trailing separator, or a dot folder
             found /= part;
             continue;
         }
         fs::path exact = found / part;
-        if (Exists(exact)) {
+        const bool wholePath = asGiven && std::next(it) == relative.end();
+        if (!wholePath && Exists(exact)) {
             found = std::move(exact);
             continue;
         }
         std::optional<fs::path> match = MatchInFolder(found, name);
         if (!match) return std::nullopt;
         found = std::move(*match);
+        asGiven = false;
+        listed = true;
     }
-    if (!Exists(found)) return std::nullopt;
+    if (!listed && !Exists(found)) return std::nullopt;
     return found;
 }
 
