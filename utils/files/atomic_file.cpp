@@ -28,7 +28,7 @@ bool CAtomicFile::Fail(int err) {
 bool CAtomicFile::Open() {
     Abort();
     error_.clear();
-    written_ = 0;
+    written_ = flushed_ = 0;
     // Replace the file a link points to, not the link itself.
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(target_, ec))) {
@@ -62,6 +62,13 @@ bool CAtomicFile::Write(const void* data, std::size_t size) {
         p += n;
         size -= static_cast<std::size_t>(n);
         written_ += static_cast<std::size_t>(n);
+    }
+    // Start writing back what is complete while the caller prepares the next piece, so that the flush
+    // of Commit waits for little more than the last one.
+    constexpr std::size_t kWriteBack = std::size_t(8) << 20;
+    if (written_ - flushed_ >= kWriteBack) {
+        (void)::sync_file_range(fd_, off64_t(flushed_), off64_t(written_ - flushed_), SYNC_FILE_RANGE_WRITE);
+        flushed_ = written_;
     }
     return true;
 }

@@ -34,6 +34,8 @@ public:
     /// Bytes written so far.
     std::size_t Written() const { return written_; }
     const std::filesystem::path& Target() const { return target_; }
+    /// The temporary file while one is open, else empty.
+    const std::filesystem::path& TempPath() const { return temp_; }
 
 private:
     bool Fail(int err);
@@ -43,6 +45,7 @@ private:
     bool replace_;
     int fd_ = -1;
     std::size_t written_ = 0;
+    std::size_t flushed_ = 0;  // bytes whose write-back to disk has been started
     std::error_code error_;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <limits>
 
 #include "utils/files/atomic_file.h"
+#include "utils/gpr/line_pair.h"
 
 namespace {
 
@@ -305,32 +307,17 @@ int32_t CdpReadFile(ClvrDataPtr* p, const char* path, int32_t byteCount, int32_t
     const int32_t want = int32_t(count);
     // Never read past the block, whatever the cursor and the count say.
     if (count < 0 || !WithinBlock(p, p->cursor, count)) return -want;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = errno;
+    Orlo::CByteSource source = Orlo::CByteSource::OpenFile(path);
+    if (!source.IsOpen()) {
+        if (error) *error = source.Error();
         return -want;
     }
-    char* dst = static_cast<char*>(p->cursor);
-    int64_t got = 0;
-    bool failed = false;
-    while (got < count) {
-        ssize_t n = ::read(fd, dst + got, size_t(count - got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failed = true;
-            break;
-        }
-        if (n == 0) break;
-        got += n;
+    const int64_t got = source.Read(p->cursor, std::size_t(count));
+    if (got < 0) return -want;
+    if (got == count) {
+        const int64_t extra = std::max<int64_t>(source.Size() - count, 0);
+        return int32_t(extra > kMaxBlockBytes ? kMaxBlockBytes : extra);
     }
-    int64_t extra = 0;
-    if (!failed && got == count) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_size > count) extra = st.st_size - count;
-    }
-    ::close(fd);
-    if (failed) return -want;
-    if (got == count) return int32_t(extra > kMaxBlockBytes ? kMaxBlockBytes : extra);
     return int32_t(got - count);
 }
 

@@ -231,49 +231,6 @@ int CLinePair::LoadTraces(std::string_view bytes) {
 
 namespace {
 
-/// A target that is a symbolic link is replaced where the link points.
-fs::path Followed(const fs::path& target) {
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) return resolved;
-    }
-    return target;
-}
-
-/// A new temporary file beside `target`, with the old file's permission bits when there is one.
-int CreateTemp(const fs::path& target, fs::path& temp) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    temp = pattern;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        (void)::fchmod(fd, st.st_mode & 07777);
-    } else {
-        // mkostemp makes 0600; a new file gets the usual mode under the umask.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        (void)::fchmod(fd, 0666 & ~mask);
-    }
-    return fd;
-}
-
-bool WriteAll(int fd, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
 void RemoveQuietly(const fs::path& p) {
     if (p.empty()) return;
     std::error_code ec;
@@ -283,97 +240,76 @@ void RemoveQuietly(const fs::path& p) {
 }  // namespace
 
 CLinePairWriter::CLinePairWriter(fs::path hd, fs::path dt1, LinePairFault fault)
-    : hd_(Followed(hd)), dt1_(Followed(dt1)), fault_(std::move(fault)) {}
+    : hd_(std::move(hd)), dt1_(std::move(dt1)), fault_(std::move(fault)) {}
 
 CLinePairWriter::~CLinePairWriter() {
     Discard();
 }
 
 void CLinePairWriter::Discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    RemoveQuietly(dt1Temp_);
-    RemoveQuietly(hdTemp_);
-    dt1Temp_.clear();
-    hdTemp_.clear();
+    dt1_.Abort();
+    hd_.Abort();
 }
 
 bool CLinePairWriter::Open() {
     std::error_code ec;
     // A folder in the way can never be replaced: fail before anything is written.
-    if (fs::is_directory(dt1_, ec)) return !(failed_ = true);
-    fd_ = CreateTemp(dt1_, dt1Temp_);
-    failed_ = fd_ < 0;
+    failed_ = fs::is_directory(dt1_.Target(), ec) || !dt1_.Open();
     return !failed_;
 }
 
 bool CLinePairWriter::WriteTraces(const void* data, std::size_t size) {
-    if (failed_ || fd_ < 0) return false;
-    if (Fails(ELinePairStep::WriteTraces) || !WriteAll(fd_, data, size)) {
+    if (failed_) return false;
+    if (Fails(ELinePairStep::WriteTraces) || !dt1_.Write(data, size)) {
         failed_ = true;
+        Discard();
         return false;
-    }
-    written_ += int64_t(size);
-    // Start writing back what is complete while the caller prepares the next records, so that the flush
-    // before the rename waits for little more than the last piece.
-    constexpr int64_t kWriteBack = int64_t(8) << 20;
-    if (written_ - flushed_ >= kWriteBack) {
-        (void)::sync_file_range(fd_, flushed_, written_ - flushed_, SYNC_FILE_RANGE_WRITE);
-        flushed_ = written_;
     }
     return true;
 }
 
 CLinePairWriter::EResult CLinePairWriter::Commit(std::string_view headerBytes) {
-    if (failed_ || fd_ < 0) {
-        Discard();
-        return TRACE_FILE;
-    }
-    if (::close(std::exchange(fd_, -1)) != 0) {
+    if (failed_) {
         Discard();
         return TRACE_FILE;
     }
     // The header is written in full before either file is replaced.
     std::error_code ec;
-    const int hfd = fs::is_directory(hd_, ec) ? -1 : CreateTemp(hd_, hdTemp_);
-    const bool header_written = hfd >= 0 && !Fails(ELinePairStep::WriteHeader) &&
-                                WriteAll(hfd, headerBytes.data(), headerBytes.size());
-    if (hfd >= 0 && ::close(hfd) != 0) {
-        Discard();
-        return HEADER_FILE;
-    }
+    const bool header_written = !fs::is_directory(hd_.Target(), ec) && hd_.Open() &&
+                                !Fails(ELinePairStep::WriteHeader) &&
+                                hd_.Write(headerBytes.data(), headerBytes.size());
     if (!header_written) {
         Discard();
         return HEADER_FILE;
     }
-    // Keep the old trace file under a second name until the header has followed the new one.
+    // Keep the old trace file under a second name until the header has followed the new one. The trace
+    // file's target is the one a link pointed to, resolved when it was opened.
+    const fs::path& traces = dt1_.Target();
     fs::path backup;
-    const bool had_old = fs::is_regular_file(dt1_, ec);
+    const bool had_old = fs::is_regular_file(traces, ec);
     if (had_old) {
-        backup = dt1Temp_.string() + ".old";
-        if (::link(dt1_.c_str(), backup.c_str()) != 0 &&
-            !fs::copy_file(dt1_, backup, fs::copy_options::overwrite_existing, ec)) {
+        backup = dt1_.TempPath().string() + ".old";
+        if (::link(traces.c_str(), backup.c_str()) != 0 &&
+            !fs::copy_file(traces, backup, fs::copy_options::overwrite_existing, ec)) {
             Discard();
             return TRACE_FILE;
         }
     }
-    if (Fails(ELinePairStep::ReplaceTraces) || !ReplaceFileWith(dt1Temp_, dt1_)) {
+    if (Fails(ELinePairStep::ReplaceTraces) || !dt1_.Commit()) {
         RemoveQuietly(backup);
         Discard();
         return TRACE_FILE;
     }
-    dt1Temp_.clear();
-    if (Fails(ELinePairStep::ReplaceHeader) || !ReplaceFileWith(hdTemp_, hd_)) {
+    if (Fails(ELinePairStep::ReplaceHeader) || !hd_.Commit()) {
         // Put the old trace file back (or take the new one away) so the old pair stands.
         if (had_old) {
-            if (::rename(backup.c_str(), dt1_.c_str()) != 0) RemoveQuietly(backup);
+            if (::rename(backup.c_str(), traces.c_str()) != 0) RemoveQuietly(backup);
         } else {
-            RemoveQuietly(dt1_);
+            RemoveQuietly(traces);
         }
         Discard();
         return HEADER_FILE;
     }
-    hdTemp_.clear();
     RemoveQuietly(backup);
     return OK;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "utils/files/atomic_file.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
 
@@ -149,12 +150,8 @@ private:
     bool Fails(ELinePairStep step) const { return fault_ && fault_(step); }
     void Discard();
 
-    std::filesystem::path hd_, dt1_;
-    std::filesystem::path hdTemp_, dt1Temp_;
+    CAtomicFile hd_, dt1_;
     LinePairFault fault_;
-    int fd_ = -1;
-    int64_t written_ = 0;
-    int64_t flushed_ = 0;  // bytes whose write-back has been started
     bool failed_ = false;
 };
 
