@@ -15,7 +15,8 @@ namespace Orlo::Testing {
 namespace {
 
 // Runs argv, returning what it printed on stdout; its stderr goes to `errFile`.
-std::string RunCapturing(const std::vector<std::string>& args, const std::filesystem::path& errFile, int& status) {
+std::string RunCapturing(const std::vector<std::string>& args, const std::filesystem::path& errFile,
+                         int& status) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("numpy comparison: no pipe");
     const pid_t pid = fork();

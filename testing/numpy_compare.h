@@ -9,12 +9,12 @@ namespace Orlo::Testing {
 
 /// One run of a step of bench/compare_numpy.py over samples held [trace][sample], row-major.
 struct NumpyStep {
-    std::string step;          ///< a name from bench/numpy_steps/*.py
-    std::string dtype;         ///< numpy's name of the sample type: "float32", "int16", ...
+    std::string step;   ///< a name from bench/numpy_steps/*.py
+    std::string dtype;  ///< numpy's name of the sample type: "float32", "int16", ...
     std::size_t traces = 0;
     std::size_t samples = 0;
-    std::string params = "{}"; ///< JSON object handed to the step
-    int repeat = 5;            ///< the script reports the best of this many runs
+    std::string params = "{}";  ///< JSON object handed to the step
+    int repeat = 5;             ///< the script reports the best of this many runs
 };
 
 /// What the script measured, and the result of its last run as raw bytes of the result's own dtype
