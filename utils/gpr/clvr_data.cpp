@@ -294,7 +294,12 @@ int CdpIntersect(ClvrDataPtr* a, ClvrDataPtr* b) {
     const int16_t status = CdpIntersectAxes(va.axes, a->view.axes, b->view.axes, 3);
     if (status <= 0) return status;
     if (!CdpSetView(a, &va, 0)) return -2;
-    for (int k = 0; k < 3; ++k) vb.axes[k] = a->view.axes[k];
+    // Only the ranges are shared: b keeps its own strides, which differ whenever the two blocks
+    // are laid out differently (another element size or another trace length).
+    for (int k = 0; k < 3; ++k) {
+        vb.axes[k].first = a->view.axes[k].first;
+        vb.axes[k].last = a->view.axes[k].last;
+    }
     if (!CdpSetView(b, &vb, 0)) return -2;
     return status;
 }

@@ -98,6 +98,29 @@ TEST(ClvrData, IntersectAxesTable) {
     }
 }
 
+TEST(ClvrData, IntersectNarrowsBothViewsAndKeepsEachOnesLayout) {
+    Cdp a, b;
+    ASSERT_EQ(CdpAllocate(a.get(), 2, 0, 9, 0, 4, 0, 0, 0), 1);
+    ASSERT_EQ(CdpAllocate(b.get(), 4, 2, 20, 1, 3, 0, 0, 0), 1);
+    const Clvr3DDataAxis strideA[3] = {a->view.axes[0], a->view.axes[1], a->view.axes[2]};
+    const Clvr3DDataAxis strideB[3] = {b->view.axes[0], b->view.axes[1], b->view.axes[2]};
+    EXPECT_EQ(CdpIntersect(a.get(), b.get()), 3);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(a->view.axes[k].first, b->view.axes[k].first);
+        EXPECT_EQ(a->view.axes[k].last, b->view.axes[k].last);
+        EXPECT_EQ(a->view.axes[k].stride, strideA[k].stride);
+        EXPECT_EQ(b->view.axes[k].stride, strideB[k].stride);
+    }
+    EXPECT_EQ(a->view.axes[0].first, 2);
+    EXPECT_EQ(a->view.axes[0].last, 9);
+    EXPECT_EQ(a->view.axes[1].first, 1);
+    EXPECT_EQ(a->view.axes[1].last, 3);
+    // The narrowed b starts at its own sample 2 of trace 1.
+    EXPECT_EQ(b->view.data, b->block->memory);
+    EXPECT_EQ(a->view.data, static_cast<char*>(a->block->memory) + 2 * 2 + 1 * 20);
+}
+
 TEST(ClvrData, SetViewInsideTheBlockOnlyUnlessForced) {
     Cdp c;
     ASSERT_EQ(CdpAllocate(c.get(), 2, 0, 9, 0, 4, 0, 0, 0), 1);
