@@ -9,6 +9,18 @@
 
 namespace Orlo::DB {
 
+/// The marker shapes a style record keeps in `marker_style`.
+enum EMarkerShape : int32_t {
+    MarkerSquare = 0,
+    MarkerCircle = 1,
+    MarkerDiamond = 2,
+    MarkerDiagonalCross = 3,
+    MarkerUprightCross = 4,
+    MarkerTriangleUp = 5,
+    MarkerTriangleDown = 6,
+    MarkerStar = 7,
+};
+
 /// One drawing style (line, marker, font); copied and compared as a block. Colours are red in the lowest
 /// byte, then green, then blue.
 struct SLineSettings {

@@ -1,0 +1,14 @@
+#pragma once
+// A rectangle of doubles as the drawing contexts pass view and device extents.
+
+namespace Orlo {
+
+/// x1 (left), y1 (top), x2 (right), y2 (bottom); neither pair needs to be ordered.
+struct SDRect {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+};
+
+}  // namespace Orlo
