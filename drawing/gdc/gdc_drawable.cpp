@@ -12,9 +12,31 @@ constexpr Orlo::UNIT_TYPE::type kMetre = Orlo::UNIT_TYPE::METER;
 
 // ---- IGdcDrawable -------------------------------------------------------------------------------------
 
-bool IGdcDrawable::resetMinMax_ = true;
-IGdcDrawable::DPoint IGdcDrawable::min_;
-IGdcDrawable::DPoint IGdcDrawable::max_;
+// The process-wide extent lives here rather than in exported static members, so that collecting a point
+// is a direct access and not a lookup through the library's symbol table.
+namespace {
+struct SExtent {
+    bool reset = true;
+    IGdcDrawable::DPoint min;
+    IGdcDrawable::DPoint max;
+} g_extent;
+
+inline void Collect(const IGdcDrawable::DPoint& p) {
+    SExtent& e = g_extent;
+    if (e.reset) {
+        e.min = e.max = p;
+        e.reset = false;
+        return;
+    }
+    // Comparisons with NaN are false, so a NaN component never replaces a stored value.
+    if (p.x < e.min.x) e.min.x = p.x;
+    if (p.y < e.min.y) e.min.y = p.y;
+    if (p.z < e.min.z) e.min.z = p.z;
+    if (p.x > e.max.x) e.max.x = p.x;
+    if (p.y > e.max.y) e.max.y = p.y;
+    if (p.z > e.max.z) e.max.z = p.z;
+}
+}  // namespace
 
 IGdcDrawable::DPoint::DPoint(const Orlo::IPosition& p) : x(p.X(kMetre)), y(p.Y(kMetre)), z(p.Z(kMetre)) {}
 
@@ -40,7 +62,7 @@ void IGdcDrawable::GetCurrentDrawPoint(float& x, float& y, float& z) const {
 void IGdcDrawable::Draw(const CGdcTransformMatrix&, double x, double y, double z) {
     const DPoint p(x, y, z);
     Remember(p);
-    MinMax(p);
+    Collect(p);
 }
 
 void IGdcDrawable::Draw(const CGdcTransformMatrix& m, const Orlo::IPosition& p) {
@@ -59,43 +81,32 @@ void IGdcDrawable::Opacity(const float opacity) {
 }
 
 void IGdcDrawable::ResetMinMax() {
-    resetMinMax_ = true;
+    g_extent.reset = true;
 }
 bool IGdcDrawable::MinMaxIsValid() {
-    return !resetMinMax_;
+    return !g_extent.reset;
 }
 double IGdcDrawable::MinX() {
-    return min_.x;
+    return g_extent.min.x;
 }
 double IGdcDrawable::MinY() {
-    return min_.y;
+    return g_extent.min.y;
 }
 double IGdcDrawable::MinZ() {
-    return min_.z;
+    return g_extent.min.z;
 }
 double IGdcDrawable::MaxX() {
-    return max_.x;
+    return g_extent.max.x;
 }
 double IGdcDrawable::MaxY() {
-    return max_.y;
+    return g_extent.max.y;
 }
 double IGdcDrawable::MaxZ() {
-    return max_.z;
+    return g_extent.max.z;
 }
 
 void IGdcDrawable::MinMax(const DPoint& p) {
-    if (resetMinMax_) {
-        min_ = max_ = p;
-        resetMinMax_ = false;
-        return;
-    }
-    // Comparisons with NaN are false, so a NaN component never replaces a stored value.
-    if (p.x < min_.x) min_.x = p.x;
-    if (p.y < min_.y) min_.y = p.y;
-    if (p.z < min_.z) min_.z = p.z;
-    if (p.x > max_.x) max_.x = p.x;
-    if (p.y > max_.y) max_.y = p.y;
-    if (p.z > max_.z) max_.z = p.z;
+    Collect(p);
 }
 
 // ---- IGdcLine -----------------------------------------------------------------------------------------
@@ -106,7 +117,7 @@ void IGdcLine::Draw(const CGdcTransformMatrix& m, double x, double y, double z) 
     const DPoint p(m.X(x, y), m.Y(x, y), z);
     if (hasPrevious_) DrawLine(previous_.x, previous_.y, previous_.z, p.x, p.y, p.z);
     Remember(p);
-    MinMax(p);
+    Collect(p);
 }
 
 void IGdcLine::Draw(const CGdcTransformMatrix& m, const Orlo::IPosition& pos) {
@@ -118,7 +129,7 @@ void IGdcLine::Draw(const CGdcTransformMatrix& m, const Orlo::IPosition& pos) {
         DrawLine(from, to);
     }
     Remember(p);
-    MinMax(p);
+    Collect(p);
 }
 
 void IGdcLine::BeginDraw() {
@@ -181,7 +192,7 @@ void IGdcMarker::Draw(const CGdcTransformMatrix& m, const Orlo::IPosition& pos) 
     const DPoint p(m.X(x, y), m.Y(x, y), pos.Z(kMetre));
     DrawMarker(Orlo::Position<double>(p.x, p.y, p.z, kMetre));
     Remember(p);
-    MinMax(p);
+    Collect(p);
 }
 
 void IGdcMarker::Draw(const CGdcTransformMatrix& m, double x, double y, double z) {
@@ -261,7 +272,7 @@ void IGdcBitmap::Draw(const CGdcTransformMatrix& m, double x, double y, double z
     DrawBitmap(X, Y, z);
     const DPoint p(x, y, z);
     Remember(p);
-    MinMax(p);
+    Collect(p);
 }
 
 void IGdcBitmap::Draw(const CGdcTransformMatrix& m, const Orlo::IPosition& p) {

@@ -99,11 +99,6 @@ protected:
     DPoint previous_;
     bool hasPrevious_ = false;
     float opacity_ = 1.0f;
-
-private:
-    static bool resetMinMax_;
-    static DPoint min_;
-    static DPoint max_;
 };
 
 /// A polyline style: colour, weight, stroke style and arrow heads. Each point after the first of a run
