@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "drawing/cad/cad_writer_p.h"
+#include "utils/files/encoding.h"
 
 namespace Orlo {
 
@@ -160,9 +161,12 @@ int CadHeader::ColorConvert(uint32_t colour) {
 
 std::string CadHeader::LayerNameFor(const std::string& name) {
     static const char kRefused[] = "<>/\\\":;?*=,|`";
+    // A drawing of this release carries its text in the Windows code page; a character it lacks
+    // becomes '_' like the refused ones.
+    const std::string encoded = Orlo::Utf8ToCp1252(name, '_');
     std::string out;
-    out.reserve(name.size());
-    for (char c : name) {
+    out.reserve(encoded.size());
+    for (char c : encoded) {
         if (c == '\r' || c == '\n') continue;
         const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
         out.push_back(control || std::strchr(kRefused, c) ? '_' : c);

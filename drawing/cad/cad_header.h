@@ -46,8 +46,8 @@ public:
     static const std::map<std::string, int>& VariableCodes();
     /// The DXF colour number of a colour with red in the lowest byte, then green, then blue.
     static int ColorConvert(uint32_t colour);
-    /// The name a layer is written under: line breaks dropped, characters that CAD programs refuse
-    /// replaced by '_', never empty.
+    /// The name a layer is written under: in the Windows code page of the drawing, line breaks dropped,
+    /// characters that CAD programs refuse (or the code page lacks) replaced by '_', never empty.
     static std::string LayerNameFor(const std::string& name);
 
     bool LayerExists(const std::string& name) const;

@@ -148,6 +148,13 @@ TEST_F(CadGdcTest, LayerNamesCannotInjectEntities) {
     EXPECT_EQ(CadTest::ReadEntities(path).size(), 13u);
 }
 
+TEST_F(CadGdcTest, NonAsciiLayerNamesReadBack) {
+    const auto path = dir_ / "umlaut.dxf";
+    Export(path, "H\xC3\xB6he");
+    const std::string out = Ezdxf(path, dir_.path());
+    EXPECT_NE(out.find("entity POINT H\xC3\xB6he 5\n"), std::string::npos) << out;
+}
+
 TEST_F(CadGdcTest, SameFileUnderADecimalCommaLocale) {
     const auto plain = dir_ / "plain.dxf", comma = dir_ / "comma.dxf";
     Export(plain);

@@ -92,6 +92,7 @@ TEST(CadHeader, LayerNames) {
     EXPECT_EQ(Orlo::CadHeader::LayerNameFor("a\r\nb<>:;?*=,|`/\\\"c\t"), "ab_____________c_");
     EXPECT_EQ(Orlo::CadHeader::LayerNameFor("\n"), "_");
     EXPECT_EQ(Orlo::CadHeader::LayerNameFor("Horizon 1"), "Horizon 1");
+    EXPECT_EQ(Orlo::CadHeader::LayerNameFor("H\xC3\xB6he \xE2\x82\xAC \xE2\x88\x9E"), "H\xF6he \x80 _");
 }
 
 class CadFile : public ::testing::Test {
@@ -262,19 +263,31 @@ TEST_F(CadFile, EntityCoordinates) {
     cad_.Open(path);
     cad_.SetUTMZone({-1, ' '}, false);
     cad_.SetDimensionUnits(Orlo::UNIT_TYPE::FOOT);
-    cad_.AddLayer("Horizon", Style(0, 0, 0, 0, 0), false);
+    cad_.AddLayer("Horizon", Style(0, 0, 0, 0, 33), false);
     ASSERT_EQ(cad_.WriteHeader(), 0);
     ASSERT_EQ(cad_.BeginDraw(), 0);
+    EXPECT_EQ(cad_.DrawTextLayout("Horizon", P(0, 0, 0, kMetre), "no entity"), 0);
     cad_.DrawLineSegment("Horizon", P(0, 0, 0, kMetre), P(0.3048, 0, 0.3048, kMetre));
     // GPS tracks are flattened; a NaN depth (a fill mark) is written as 0.
     cad_.DrawPoint("GPS Line", P(3.048, 6.096, 9, kMetre));
     cad_.DrawPoint("Horizon", P(0, 0, NAN, kMetre));
+    cad_.DrawCircle("Horizon", P(0.3048, 0, 0, kMetre));
     cad_.EndDraw();
     ASSERT_EQ(cad_.Close(), 0);
+    // The circle's radius is the marker size / 2.64, not converted to feet.
+    bool radius = false;
+    const auto pairs = CadTest::ReadPairs(path);
+    for (size_t i = 0; i + 1 < pairs.size(); ++i)
+        if (pairs[i].second == "CIRCLE")
+            for (size_t j = i + 1; j < pairs.size() && pairs[j].first != 0; ++j)
+                if (pairs[j].first == 40) radius = std::fabs(std::stod(pairs[j].second) - 12.5) < 1e-12;
+    EXPECT_TRUE(radius);
     EXPECT_EQ(CadTest::HeaderVariable(path, "$INSUNITS"),
               (std::vector<std::pair<int, std::string>>{{70, "2"}}));
     const auto entities = CadTest::ReadEntities(path);
-    ASSERT_EQ(entities.size(), 3u);
+    ASSERT_EQ(entities.size(), 4u);
+    EXPECT_EQ(entities[3].type, "CIRCLE");
+    EXPECT_NEAR(entities[3].x1, 1, 1e-15);
     EXPECT_EQ(entities[0].type, "LINE");
     EXPECT_EQ(entities[0].layer, "Horizon");
     EXPECT_NEAR(entities[0].x2, 1, 1e-15);

@@ -89,6 +89,49 @@ TEST_F(GdcTest, DataRelationshipAndScale) {
     EXPECT_NEAR(gdc_->GetMatrix(IGdc::DataToDevice).X(1, 1), 102, 1e-9);
 }
 
+/// Counts the recomputations of the matrices.
+class CountingGdc : public Orlo::Testing::CRecordingGdc {
+public:
+    using CRecordingGdc::CRecordingGdc;
+    int recomputed = 0;
+
+protected:
+    void MatrixCalc() override {
+        ++recomputed;
+        CRecordingGdc::MatrixCalc();
+    }
+};
+
+TEST_F(GdcTest, UnchangedRelationshipRecomputesNothing) {
+    CountingGdc counting(*resource_);
+    const Orlo::Transform::CCoordinateRelationship shift(Orlo::S2DPoint(0, 0), Orlo::S2DPoint(1, 2),
+                                                         Orlo::S2DPoint(10, 0), Orlo::S2DPoint(11, 2), 0.0,
+                                                         Orlo::Transform::CCoordinateRelationship::EType(4));
+    EXPECT_TRUE(counting.DataToProjectRelationship(shift, 1, 1));
+    EXPECT_TRUE(counting.DataToProjectRelationship(shift, 1, 1));
+    EXPECT_EQ(counting.recomputed, 1);
+    counting.ScaleData(2);
+    EXPECT_EQ(counting.recomputed, 2);
+    EXPECT_NEAR(counting.GetMatrix(IGdc::DataToProject).X(1, 1), 3, 1e-12);
+}
+
+TEST_F(GdcTest, ViewAndDataToDeviceRelationships) {
+    // View coordinates are project coordinates shifted by (100, 0).
+    const Orlo::Transform::CCoordinateRelationship viewToProject(
+        Orlo::S2DPoint(0, 0), Orlo::S2DPoint(100, 0), Orlo::S2DPoint(10, 0), Orlo::S2DPoint(110, 0), 0.0,
+        Orlo::Transform::CCoordinateRelationship::EType(4));
+    ASSERT_TRUE(gdc_->ViewToProjectRelationship(viewToProject));
+    EXPECT_NEAR(gdc_->GetMatrix(IGdc::ProjectToView).X(100, 0), 0, 1e-9);
+    EXPECT_NEAR(gdc_->GetMatrix(IGdc::DataToView).X(105, 0), 5, 1e-9);
+    EXPECT_NEAR(gdc_->GetMatrix(IGdc::ViewToData).X(5, 0), 105, 1e-9);
+
+    const Orlo::Transform::CCoordinateRelationship identity;
+    EXPECT_FALSE(gdc_->DataToDeviceRelationship(identity, identity, {0, 0, 0, 10}, {0, 0, 10, 10}));
+    ASSERT_TRUE(gdc_->DataToDeviceRelationship(identity, identity, {0, 0, 5, 5}, {0, 0, 10, 10}));
+    EXPECT_NEAR(gdc_->GetMatrix(IGdc::DataToDevice).X(7, 0), 7, 1e-9);
+    EXPECT_EQ(gdc_->DeviceRect().x2, 10);  // rectangles stay those of the last view-to-device call
+}
+
 TEST_F(GdcTest, ContextCopiesShareMatrices) {
     auto second = resource_->CreateGdc();
     Orlo::Testing::CRecordingGdc copy(static_cast<const Orlo::Testing::CRecordingGdc&>(*gdc_));
