@@ -63,6 +63,31 @@ TEST(CadWriter, WritesWhatDxflibWrites) {
     EXPECT_EQ(dxf.getVersion(), DL_Codes::AC1015);
 }
 
+TEST(CadWriter, NumbersIgnoreTheLocale) {
+    std::locale german;
+    try {
+        german = std::locale("de_DE.UTF-8");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    }
+    Orlo::Testing::ScratchDir dir;
+    const std::string cLocale = std::setlocale(LC_ALL, nullptr);
+    const std::locale before = std::locale::global(german);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    {
+        // dxflib's own writer would write 123.456 and 1.234,5 here.
+        Orlo::CadWriter writer(dir / "de.dxf", DL_Codes::AC1015);
+        ASSERT_TRUE(writer.Open());
+        writer.dxfInt(90, 123456);
+        writer.dxfReal(40, 1234.5);
+        writer.dxfHex(5, 0xABCD);
+        ASSERT_TRUE(writer.Commit());
+    }
+    std::locale::global(before);
+    std::setlocale(LC_ALL, cLocale.c_str());
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(dir / "de.dxf"), " 90\n123456\n 40\n1234.5\n  5\nABCD\n");
+}
+
 TEST(CadHeader, VariableTable) {
     const auto& codes = Orlo::CadHeader::VariableCodes();
     EXPECT_EQ(codes.size(), 196u);
