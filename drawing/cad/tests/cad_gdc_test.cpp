@@ -84,6 +84,11 @@ protected:
         composer.DrawPointObservations(Orlo::PathIterator(path5.cbegin()),
                                        Orlo::PathIterator(path5.cbegin() + 3));
         composer.DrawTextA("not in the file", P(1, 1, 0, kMetre));
+        // The back end has no bitmaps: images are skipped, not drawn through a null drawable.
+        composer.SetBitmap("slice.png", 4);
+        composer.DrawImage("slice.png", P(1, 1, 0, kMetre));
+        composer.DrawImage("slice.png", P(1, 1, 0, kMetre), P(2, 2, 0, kMetre));
+        composer.SetOpacity(50);
         EXPECT_FALSE(gdc->SetActiveLayer("no such layer"));
         EXPECT_EQ(resource_->ActiveLayer(), "b");
         EXPECT_TRUE(gdc->SetActiveLayer("GPS Line"));
