@@ -251,6 +251,10 @@ TEST_F(CadFile, CallsWithoutWriterFail) {
     EXPECT_EQ(cad_.EndDraw(), -1);
     EXPECT_EQ(cad_.Close(), -1);
     EXPECT_FALSE(std::filesystem::exists(Path("x.dxf")));
+    // A folder that does not exist cannot take the file.
+    cad_.Open(Path("missing") / "x.dxf");
+    EXPECT_EQ(cad_.WriteHeader(), -1);
+    EXPECT_FALSE(cad_.LastError().empty());
     // A second header while one is being written is refused.
     cad_.Open(Path("x.dxf"));
     ASSERT_EQ(cad_.WriteHeader(), 0);
