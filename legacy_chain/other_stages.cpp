@@ -1,0 +1,231 @@
+// Parameters, texts and declarations of the filter and shift stages. Their sample routines are not part
+// of this library yet: until they are, pulling through one of these stages fails with -1 rather than
+// handing on data that was never processed.
+#include <cfloat>
+
+#include "legacy_chain/filter_stages.h"
+#include "legacy_chain/shift_stages.h"
+#include "legacy_chain/stage_params_p.h"
+#include "utils/core/file_type.h"
+
+using namespace Orlo::Legacy;
+
+namespace {
+
+constexpr int kNoRoutine = -1;
+
+int Unavailable(const ICdpDataSource::SGprParam* header) {
+    return header ? kNoRoutine : -201;
+}
+
+const char kVelocityText[] = ".1\nVelocity\nSignal velocity through medium.\nm/ns";
+
+const SParamSpec kDewow[] = {
+    {"WINDOW", 2, 1.33, 1, 500, 0.01,
+     "1.33\nWindow width\nDefines the width of signal be allowed through Dewow filter, measured in GPR "
+     "transmit "
+     "pulse widths.\nNA"},
+};
+const char kDewowName[] = "Dewow";
+const char kDewowDescription[] =
+    "Dewow removes unwanted low frequency 'wow' from GPR trace while preserving high frequency signal. Wow "
+    "is "
+    "a slowly decaying low frequency signal that may be induced on the trace by the transmit signal due to "
+    "proximity of transmitter and receiver, and electrical properties of ground. Data is usually Dewowed "
+    "before use.";
+
+const SParamSpec kBgsub[] = {
+    {"WINDOW", 0, 10, 2, 2147483647, 1,
+     "0.500;1.000;5.000;10.000\nWindow Width\nSpecifies the width used to compute the average signal for "
+     "background subtraction.",
+     EPrintKind::Whole},
+};
+const char kBgsubName[] = "Background Subtraction";
+const char kBgsubDescription[] =
+    "Background Subtraction subtracts an average computed over a number of traces in a moving window from "
+    "the "
+    "current trace.";
+
+const SParamSpec kEnvelope[] = {
+    {"FILWID", 0, 1, 0.01, 1000, 0.01, ".1\nFilter Width\nDefines the width of signal be enveloped.\nww",
+     EPrintKind::Padded},
+};
+const char kEnvelopeName[] = "Envelope";
+const char kEnvelopeDescription[] = "The instantaneous amplitude outlines the envelope of the trace.";
+
+const SParamSpec kMigration[] = {
+    {"VELOC@", 3, 0.1, 0.003, 0.3, 0.001, kVelocityText},
+    {"TZ@@@@", 3, 0, 1, 10000, 0.001, ""},  // accepted, never declared or printed
+};
+const char kMigrationName[] = "Migration";
+const char kMigrationDescription[] =
+    "Applies synthetic aperture image reconstruction process to the data set (using Stolt FFT Migration)";
+
+const SParamSpec kDeseparate[] = {
+    {"VELOC@", 3, 0.1, 0.003, 0.3, 0.001, kVelocityText},
+};
+const char kDeseparateName[] = "DeSeparate";
+const char kDeseparateDescription[] = "Normalize data to linear depth intervals (Antenna Deseparation).";
+
+const SParamSpec kCombo[] = {
+    {"TPVELO", 3, 0.1, 0.01, 0.3, 0.001,
+     ".100\nVelocity\nSpecifies the velocity in metres or feet per ns for Antenna Deseparation."},
+    {"DATUM@", 3, 0, -DBL_MAX, DBL_MAX, 0.001,
+     "0.000\nDatum\nSpecifies the elevation in metres or feet that will correspond to time zero in our cross "
+     "section."},
+};
+const char kComboName[] = "Topo shift";
+const char kComboDescription[] =
+    "Topo shift - applies antenna deseparation, and shifts data up or down according to elevation "
+    "information.";
+
+}  // namespace
+
+// ---- dewow ----
+
+CCdpPrcDewow::CCdpPrcDewow() : window_(kDewow[0].def) {}
+uint32_t CCdpPrcDewow::GetTypeUID() const {
+    return Orlo::Str2UID("DEWOW@");
+}
+int CCdpPrcDewow::SetParams(const char* text) {
+    CCdpProcess::SetParams(text);
+    const SParamSlot slots[] = {{&kDewow[0], &window_}};
+    return ParseParamText(text, false, slots);
+}
+int CCdpPrcDewow::PrintParams(char* buffer, int size) const {
+    const SParamValue values[] = {{&kDewow[0], window_}};
+    return PrintParamText(buffer, size, values);
+}
+int CCdpPrcDewow::PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const {
+    const SParamValue values[] = {{&kDewow[0], window_}};
+    return PrintDeclarationText(currentValue, buffer, size, index, values, kDewowName, kDewowDescription);
+}
+int CCdpPrcDewow::Process(ClvrDataPtr&, ClvrDataPtr&, ClvrDataPtr*) const {
+    return Unavailable(GprParamPtr());
+}
+
+// ---- background subtraction ----
+
+CCdpPrcBackgroundSubtract::CCdpPrcBackgroundSubtract() : window_(int32_t(kBgsub[0].def)) {}
+uint32_t CCdpPrcBackgroundSubtract::GetTypeUID() const {
+    return Orlo::Str2UID("BGSUB@");
+}
+int CCdpPrcBackgroundSubtract::SetParams(const char* text) {
+    CCdpProcess::SetParams(text);
+    const SParamSlot slots[] = {{&kBgsub[0], nullptr, &window_}};
+    return ParseParamText(text, false, slots);
+}
+int CCdpPrcBackgroundSubtract::PrintParams(char* buffer, int size) const {
+    const SParamValue values[] = {{&kBgsub[0], double(window_)}};
+    return PrintParamText(buffer, size, values);
+}
+int CCdpPrcBackgroundSubtract::PrintDeclaration(std::string& currentValue, char* buffer, int size,
+                                                int index) const {
+    const SParamValue values[] = {{&kBgsub[0], double(window_)}};
+    return PrintDeclarationText(currentValue, buffer, size, index, values, kBgsubName, kBgsubDescription);
+}
+int CCdpPrcBackgroundSubtract::Process(ClvrDataPtr&, ClvrDataPtr&, ClvrDataPtr*) const {
+    return Unavailable(GprParamPtr());
+}
+
+// ---- envelope ----
+
+CCdpPrcEnvelope::CCdpPrcEnvelope() : width_(int32_t(kEnvelope[0].def)) {
+    SCDPPrc_InitStats(&stats_);
+}
+uint32_t CCdpPrcEnvelope::GetTypeUID() const {
+    return Orlo::Str2UID("ENVLP@");
+}
+int CCdpPrcEnvelope::SetParams(const char* text) {
+    CCdpProcess::SetParams(text);
+    const SParamSlot slots[] = {{&kEnvelope[0], nullptr, &width_}};
+    return ParseParamText(text, false, slots);
+}
+int CCdpPrcEnvelope::PrintParams(char* buffer, int size) const {
+    const SParamValue values[] = {{&kEnvelope[0], double(width_)}};
+    return PrintParamText(buffer, size, values);
+}
+int CCdpPrcEnvelope::PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const {
+    const SParamValue values[] = {{&kEnvelope[0], double(width_)}};
+    return PrintDeclarationText(currentValue, buffer, size, index, values, kEnvelopeName,
+                                kEnvelopeDescription);
+}
+int CCdpPrcEnvelope::Process(ClvrDataPtr&, ClvrDataPtr&, ClvrDataPtr*) const {
+    return Unavailable(GprParamPtr());
+}
+
+// ---- migration ----
+
+CCdpPrcMigration::CCdpPrcMigration() : velocity_(kMigration[0].def), timeZero_(kMigration[1].def) {}
+uint32_t CCdpPrcMigration::GetTypeUID() const {
+    return Orlo::Str2UID("MIGRAT");
+}
+int CCdpPrcMigration::SetParams(const char* text) {
+    CCdpProcess::SetParams(text);
+    const SParamSlot slots[] = {{&kMigration[0], &velocity_}, {&kMigration[1], &timeZero_}};
+    return ParseParamText(text, false, slots);
+}
+int CCdpPrcMigration::PrintParams(char* buffer, int size) const {
+    const SParamValue values[] = {{&kMigration[0], velocity_}};
+    return PrintParamText(buffer, size, values);
+}
+int CCdpPrcMigration::PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const {
+    const SParamValue values[] = {{&kMigration[0], velocity_}};
+    return PrintDeclarationText(currentValue, buffer, size, index, values, kMigrationName,
+                                kMigrationDescription);
+}
+int CCdpPrcMigration::Process(ClvrDataPtr&, ClvrDataPtr&, ClvrDataPtr*) const {
+    return Unavailable(GprParamPtr());
+}
+
+// ---- de-separation ----
+
+CCdpPrcDeSeparate::CCdpPrcDeSeparate() : velocity_(kDeseparate[0].def) {}
+uint32_t CCdpPrcDeSeparate::GetTypeUID() const {
+    return Orlo::Str2UID("ANDSEP");
+}
+int CCdpPrcDeSeparate::SetParams(const char* text) {
+    CCdpProcess::SetParams(text);
+    const SParamSlot slots[] = {{&kDeseparate[0], &velocity_}};
+    return ParseParamText(text, false, slots);
+}
+int CCdpPrcDeSeparate::PrintParams(char* buffer, int size) const {
+    const SParamValue values[] = {{&kDeseparate[0], velocity_}};
+    return PrintParamText(buffer, size, values);
+}
+int CCdpPrcDeSeparate::PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const {
+    const SParamValue values[] = {{&kDeseparate[0], velocity_}};
+    return PrintDeclarationText(currentValue, buffer, size, index, values, kDeseparateName,
+                                kDeseparateDescription);
+}
+int CCdpPrcDeSeparate::Process(ClvrDataPtr&, ClvrDataPtr&, ClvrDataPtr*) const {
+    return Unavailable(GprParamPtr());
+}
+
+// ---- combined shift ----
+
+CCdpPrcComboShift::CCdpPrcComboShift() : velocity_(kCombo[0].def), datum_(kCombo[1].def) {
+    CdpClear(&elevation_);
+}
+CCdpPrcComboShift::~CCdpPrcComboShift() {
+    CdpRelease(&elevation_);
+}
+uint32_t CCdpPrcComboShift::GetTypeUID() const {
+    return Orlo::Str2UID("COMBSH");
+}
+int CCdpPrcComboShift::SetParams(const char* text) {
+    CCdpProcess::SetParams(text);
+    const SParamSlot slots[] = {{&kCombo[0], &velocity_}, {&kCombo[1], &datum_}};
+    return ParseParamText(text, false, slots);
+}
+int CCdpPrcComboShift::PrintParams(char* buffer, int size) const {
+    const SParamValue values[] = {{&kCombo[0], velocity_}, {&kCombo[1], datum_}};
+    return PrintParamText(buffer, size, values);
+}
+int CCdpPrcComboShift::PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const {
+    const SParamValue values[] = {{&kCombo[0], velocity_}, {&kCombo[1], datum_}};
+    return PrintDeclarationText(currentValue, buffer, size, index, values, kComboName, kComboDescription);
+}
+int CCdpPrcComboShift::Process(ClvrDataPtr&, ClvrDataPtr&, ClvrDataPtr*) const {
+    return Unavailable(GprParamPtr());
+}

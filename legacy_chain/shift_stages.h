@@ -1,0 +1,55 @@
+#pragma once
+// The stages that move samples: Stolt migration, antenna de-separation and the combined topographic
+// shift.
+
+#include "legacy_chain/cdp_process.h"
+
+/// "MIGRAT": frequency-wavenumber migration at one velocity.
+class CCdpPrcMigration : public CCdpProcess {
+public:
+    CCdpPrcMigration();
+    uint32_t GetTypeUID() const override;
+    int SetParams(const char* text) override;
+    int GetParamCount() const override { return 1; }
+    int PrintParams(char* buffer, int size) const override;
+    int PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const override;
+    int Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* extra) const override;
+
+private:
+    double velocity_;  ///< m/ns
+    double timeZero_;  ///< 0: the header's
+};
+
+/// "ANDSEP": resamples each trace from time steps to depth steps.
+class CCdpPrcDeSeparate : public CCdpProcess {
+public:
+    CCdpPrcDeSeparate();
+    uint32_t GetTypeUID() const override;
+    int SetParams(const char* text) override;
+    int GetParamCount() const override { return 1; }
+    int PrintParams(char* buffer, int size) const override;
+    int PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const override;
+    int Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* extra) const override;
+
+private:
+    double velocity_;  ///< m/ns
+};
+
+/// "COMBSH": de-separation and a shift of each trace by its elevation below a datum.
+class CCdpPrcComboShift : public CCdpProcess {
+public:
+    CCdpPrcComboShift();
+    ~CCdpPrcComboShift() override;
+    uint32_t GetTypeUID() const override;
+    int SetParams(const char* text) override;
+    int GetParamCount() const override { return 2; }
+    int PrintParams(char* buffer, int size) const override;
+    int PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const override;
+    int Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* extra) const override;
+
+private:
+    double velocity_;  ///< m/ns
+    double datum_;
+    double spare_ = 0;
+    ClvrDataPtr elevation_;  ///< 32-bit float elevations, one per trace on axis 0
+};
