@@ -1,0 +1,131 @@
+// The legacy chain's gains pulled over a 16-bit line of 20,000 traces of 512 and of 1,024 samples on all
+// cores: CONST@, AGC@@@ and SECCGN each alone and the three chained, against a vectorised numpy evaluation
+// of the same steps (floor(x + 0.5), clip) run by bench/compare_numpy.py on the same samples in the same
+// run. Target: each stage and the chain at most 0.33x numpy's time. The counter "ratio" is ours / numpy
+// (best run against best run).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "legacy_chain/cdp_process.h"
+#include "legacy_chain/process_chain.h"
+#include "testing/numpy_compare.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
+#include "utils/core/file_type.h"
+#include "utils/gpr/raw_gpr_line.h"
+
+namespace {
+
+constexpr uint32_t kTraces = 20000;
+
+struct Line {
+    Orlo::Testing::ScratchDir dir{"orlo-bench-legacy"};
+    CRawGprLine raw;
+    std::filesystem::path samples;
+    explicit Line(uint32_t n) {
+        Orlo::Testing::SyntheticLineOptions o;
+        o.traces = kTraces;
+        o.samples = n;
+        o.timeZeroPt = 25.4;
+        Orlo::Testing::WriteSyntheticLine(dir / "LINE", o);
+        if (raw.LoadData((dir / "LINE").string(), nullptr) != 0) throw std::runtime_error("line not loaded");
+        ClvrDataPtr all;
+        CdpClear(&all);
+        raw.GetDataCdp(all, nullptr, nullptr);
+        samples = dir / "raw.i16";
+        // The raw view is one block of whole trace records: write its samples trace after trace.
+        std::vector<int16_t> flat(size_t(kTraces) * n);
+        for (uint32_t t = 0; t < kTraces; ++t)
+            for (uint32_t s = 0; s < n; ++s)
+                flat[size_t(t) * n + s] = *reinterpret_cast<const int16_t*>(
+                    static_cast<const char*>(all.view.data) + intptr_t(t) * all.view.axes[1].stride + s * 2);
+        CdpRelease(&all);
+        Orlo::Testing::WriteSamples(samples, flat.data(), flat.size() * 2);
+    }
+};
+
+Line& LineOf(uint32_t samples) {
+    static std::map<uint32_t, std::unique_ptr<Line>> lines;
+    auto& l = lines[samples];
+    if (!l) l = std::make_unique<Line>(samples);
+    return *l;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> stages;
+    const char* step;
+    const char* params;
+};
+
+const Case kCases[] = {
+    {"CONST@", {{"CONST@", "GAIN@@=2.50"}}, "legacy_const", "\"gain\": 2.5"},
+    {"AGC@@@", {{"AGC@@@", "WINDOW=1.5\nMAXGN@=500"}}, "legacy_agc", "\"window\": 1.5, \"maxgain\": 500"},
+    {"SECCGN",
+     {{"SECCGN", "ATTENU=5\nSTRTGN=1\nMAXGN@=500"}},
+     "legacy_sec2",
+     "\"attenu\": 5, \"start\": 1, \"max\": 500"},
+    {"chain",
+     {{"CONST@", "GAIN@@=2.50"},
+      {"AGC@@@", "WINDOW=1.5\nMAXGN@=500"},
+      {"SECCGN", "ATTENU=5\nSTRTGN=1\nMAXGN@=500"}},
+     "legacy_chain",
+     "\"gain\": 2.5, \"window\": 1.5, \"maxgain\": 500, \"attenu\": 5, \"start\": 1, \"max\": 500"},
+};
+
+double NumpySeconds(Line& line, uint32_t samples, const Case& c) {
+    const auto* h = line.raw.GprParamPtr();
+    const std::string params = std::string("{") + c.params + ", \"t0\": " + std::to_string(h->timeZero) +
+                               ", \"dt\": " + std::to_string(h->sampleInterval) +
+                               ", \"f\": " + std::to_string(h->frequency) + "}";
+    Orlo::Testing::NumpyStep step{c.step, "int16", kTraces, samples, params, 3};
+    return Orlo::Testing::RunNumpyStep(step, line.samples, false).seconds;
+}
+
+void BM_LegacyGains(benchmark::State& state) {
+    const auto samples = uint32_t(state.range(0));
+    const Case& c = kCases[state.range(1)];
+    Line& line = LineOf(samples);
+    CProcessChain chain(&line.raw);
+    for (const auto& [code, text] : c.stages) {
+        chain.AddProcess(Orlo::Str2UID(code), -1, false);
+        if (chain.GetProcessPtr(chain.Size() - 1)->SetParams(text) != 0) {
+            state.SkipWithError("parameter text refused");
+            return;
+        }
+    }
+    double best = 1e30;
+    for (auto _ : state) {
+        ClvrDataPtr out;
+        CdpClear(&out);
+        const auto t0 = std::chrono::steady_clock::now();
+        const int r = chain.ResultData()->GetDataCdp(out, nullptr, &chain);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        benchmark::DoNotOptimize(out.view.data);
+        CdpRelease(&out);
+        if (r != 0) {
+            state.SkipWithError("pull failed");
+            return;
+        }
+    }
+    const double numpy = NumpySeconds(line, samples, c);
+    state.SetLabel(std::string(c.name) + " x " + std::to_string(samples));
+    state.counters["ours_ms"] = best * 1e3;
+    state.counters["numpy_ms"] = numpy * 1e3;
+    state.counters["ratio"] = best / numpy;
+}
+
+}  // namespace
+
+BENCHMARK(BM_LegacyGains)
+    ->ArgsProduct({{512, 1024}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->UseRealTime();
