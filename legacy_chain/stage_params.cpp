@@ -23,13 +23,10 @@ std::string Number(const SParamSpec& spec, double v) {
 
 }  // namespace
 
-int ParseParamText(const char* text, bool gainRules, std::span<const SParamSlot> slots, bool ignoreBlankKey) {
-    std::string work;
-    try {
-        work = text ? text : "";
-    } catch (const std::bad_alloc&) {
-        return -9999;
-    }
+namespace {
+
+int Parse(const char* text, bool gainRules, std::span<const SParamSlot> slots, bool ignoreBlankKey) {
+    const std::string work = text ? text : "";
     int result = 0;
     std::size_t begin = 0;
     for (int n = 1;; ++n) {
@@ -69,6 +66,17 @@ int ParseParamText(const char* text, bool gainRules, std::span<const SParamSlot>
         begin = end + 1;
     }
     return result;
+}
+
+}  // namespace
+
+int ParseParamText(const char* text, bool gainRules, std::span<const SParamSlot> slots, bool ignoreBlankKey) {
+    try {
+        return Parse(text, gainRules, slots, ignoreBlankKey);
+    } catch (const std::bad_alloc&) {
+        // values parsed before the failure stay applied, as for any line that stops parsing
+        return -9999;
+    }
 }
 
 int PrintParamText(char* buffer, int size, std::span<const SParamValue> values) {
