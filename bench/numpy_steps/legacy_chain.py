@@ -127,6 +127,11 @@ def _sec2_auto(x, p):
     return np.array([att, s, m], np.float64)
 
 
+def _sample_minmax(x, p):
+    """Per sample index, the minimum and the maximum over the traces: two rows."""
+    return np.stack([x.min(axis=0), x.max(axis=0)])
+
+
 STEPS = {
     "legacy_agc": _agc,
     "legacy_const": _const,
@@ -135,4 +140,5 @@ STEPS = {
     "legacy_ktq": _ktq,
     "legacy_chain": _chain,
     "legacy_sec2_auto": _sec2_auto,
+    "legacy_sample_minmax": _sample_minmax,
 }

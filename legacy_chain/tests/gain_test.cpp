@@ -283,6 +283,28 @@ TEST(Corvel3AutoSec2, ArgumentsAndMissingInputs) {
     CdpRelease(&stats);
 }
 
+TEST(Corvel3AutoSec2, EqualSlopesKeepTheAttenuationReached) {
+    // Flat amplitudes with a start gain at the maximum: the gained trace is flat whatever the attenuation,
+    // so every round finds the same slope, below c, until the attenuation passes 500.
+    CMemorySource source(4, 64, [](int32_t t, int32_t s) { return (s + t) % 2 ? 1000 : -1000; });
+    ClvrDataPtr raw, stats;
+    CdpClear(&raw);
+    CdpClear(&stats);
+    source.GetDataCdp(raw, nullptr, nullptr);
+    CCdpProcessToolbox toolbox;
+    ASSERT_TRUE(toolbox.GetDataMinMaxStats(stats, raw, false));
+    Sec2GainParam p;
+    EXPECT_EQ(CCdpProcessToolbox::SecAutoSetParamStruct(&p, source.GprParamPtr(), 10, 0.1, 0.5, 0.01, &stats,
+                                                        90, 250),
+              -100);
+    EXPECT_TRUE(std::isfinite(p.attenuation));
+    EXPECT_NEAR(p.attenuation, 500, 0.02);
+    EXPECT_EQ(p.startGain, 10);
+    EXPECT_EQ(p.maxGain, 10);
+    CdpRelease(&raw);
+    CdpRelease(&stats);
+}
+
 /// Runs a stage's routine directly over (out, in).
 int RunStage(const char* code, const char* text, ClvrDataPtr& out, ClvrDataPtr& in, CMemorySource& header) {
     CCdpProcessToolbox toolbox;

@@ -114,16 +114,11 @@ TEST(Corvel3Stats, PerSampleMinMaxEqualsNumpyAndAccumulates) {
     Orlo::Testing::ScratchDir dir("orlo-corvel3-stats");
     const std::vector<int16_t> raw = Samples(data);
     Orlo::Testing::WriteSamples(dir / "raw.i16", raw.data(), raw.size() * 2);
-    std::vector<int16_t> lo(50, 32767), hi(50, -32768);
-    for (int t = 0; t < 37; ++t)
-        for (int s = 0; s < 50; ++s) {
-            lo[s] = std::min(lo[s], raw[t * 50 + s]);
-            hi[s] = std::max(hi[s], raw[t * 50 + s]);
-        }
-    Orlo::Testing::NumpyStep copy{"copy", "int16", 37, 50, "{}", 1};
-    const auto back =
-        Orlo::Testing::ValuesOf<int16_t>(Orlo::Testing::RunNumpyStep(copy, dir / "raw.i16", true).bytes);
-    ASSERT_EQ(back, raw);
+    Orlo::Testing::NumpyStep step{"legacy_sample_minmax", "int16", 37, 50, "{}", 1};
+    const auto both =
+        Orlo::Testing::ValuesOf<int16_t>(Orlo::Testing::RunNumpyStep(step, dir / "raw.i16", true).bytes);
+    ASSERT_EQ(both.size(), 100u);
+    const std::vector<int16_t> lo(both.begin(), both.begin() + 50), hi(both.begin() + 50, both.end());
     const auto* r = static_cast<const SCDPPrc_DataStatsMode*>(stats.view.data);
     for (int s = 0; s < 50; ++s) {
         EXPECT_EQ(r[s].minimum, lo[s]) << s;
