@@ -9,8 +9,8 @@ CProcessChain::CProcessChain(const ICdpDataSource* source)
 
 CProcessChain::~CProcessChain() = default;
 
-bool CProcessChain::AddProcess(unsigned long uid, int position, bool) {
-    CCdpProcess* stage = toolbox_.GetProcess(static_cast<unsigned int>(uid));
+bool CProcessChain::AddProcess(uint32_t uid, int position, bool) {
+    CCdpProcess* stage = toolbox_.GetProcess(uid);
     if (!stage) return false;
     const int size = static_cast<int>(stages_->size());
     if (position > size) {

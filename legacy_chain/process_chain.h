@@ -2,6 +2,7 @@
 // An ordered stack of process stages over one base data source; pulling the result source runs every
 // stage in order. The chain's own toolbox creates and owns the stages.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,7 @@ public:
 
     /// Creates a stage of that type and appends it (position negative or Size) or inserts it before
     /// position; false for an unknown type or a position beyond the end. flag is not used.
-    bool AddProcess(unsigned long uid, int position, bool flag);
+    bool AddProcess(uint32_t uid, int position, bool flag);
     /// Takes the stage out of the chain (the toolbox keeps it until the chain goes); false out of range.
     bool RemoveProcess(unsigned int index);
     CCdpProcess* GetProcessPtr(unsigned int index);

@@ -132,17 +132,25 @@ int CCdpProcessToolbox::GetDeclarationParamCount(unsigned int uid) {
 
 int CCdpProcessToolbox::SetProcessParamsToDefaults(CCdpProcess* stage) {
     if (!stage) return 0;
+    try {
+        return ApplyDefaults(*stage);
+    } catch (const std::bad_alloc&) {
+        return -9999;  // as the parser reports a lack of memory
+    }
+}
+
+int CCdpProcessToolbox::ApplyDefaults(CCdpProcess& stage) {
     CDeclarationParam declaration;
     std::string text;
-    const int count = stage->GetParamCount();
+    const int count = stage.GetParamCount();
     for (int i = 0; i < count; ++i) {
-        if (!declaration.SetDefStr(stage->GetDeclaration(i).c_str())) continue;
+        if (!declaration.SetDefStr(stage.GetDeclaration(i).c_str())) continue;
         if (i != 0) text += '\n';
         declaration.SetToDefault();
         if (const char* line = declaration.GetVal(true)) text += line;
     }
     if (count < 1) return 1;
-    return stage->SetParams(text.c_str());
+    return stage.SetParams(text.c_str());
 }
 
 int CCdpProcessToolbox::CdpSec2Gain(ClvrDataPtr& out, ClvrDataPtr& in, double attenuation, double startGain,

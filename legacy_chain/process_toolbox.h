@@ -67,6 +67,7 @@ public:
 
 private:
     bool AddProcessType(uint32_t uid, int level);
+    static int ApplyDefaults(CCdpProcess& stage);
     void AddCategory(const char* code, int level, const char* name, const char* description);
 
     std::unique_ptr<std::vector<CCdpProcess*>> created_;
