@@ -1,0 +1,83 @@
+// The command-line runner: its output is the chain's result, its failures have their own exit codes and
+// leave an existing output file as it was.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "legacy_chain/cdp_process.h"
+#include "legacy_chain/process_chain.h"
+#include "legacy_chain/tests/memory_source.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
+#include "utils/core/file_type.h"
+
+namespace {
+
+/// Runs corvel3_run with the arguments (a vector, no shell), its output thrown away; its exit status.
+int RunTool(const std::vector<std::string>& args) {
+    const std::string tool = ORLO_BIN_DIR "/corvel3_run";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (FILE* null = std::fopen("/dev/null", "w")) {
+            dup2(fileno(null), STDOUT_FILENO);
+            dup2(fileno(null), STDERR_FILENO);
+        }
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Corvel3Run, WritesTheChainsResultAndFailsWithoutTouchingTheOutput) {
+    Orlo::Testing::ScratchDir dir("orlo-corvel3-run");
+    Orlo::Testing::SyntheticLineOptions o;
+    o.traces = 40;
+    o.samples = 128;
+    Orlo::Testing::WriteSyntheticLine(dir / "LINE", o);
+    const std::string line = (dir / "LINE").string(), out = (dir / "out.i16").string();
+
+    ASSERT_EQ(RunTool({line, out, "CONST@:GAIN@@=3", "AGC@@@:WINDOW=2.0;MAXGN@=300"}), 0);
+    CRawGprLine raw;
+    ASSERT_EQ(raw.LoadData(line, nullptr), 0);
+    CProcessChain chain(&raw);
+    chain.AddProcess(Orlo::Str2UID("CONST@"), -1, false);
+    chain.AddProcess(Orlo::Str2UID("AGC@@@"), -1, false);
+    chain.GetProcessPtr(0)->SetParams("GAIN@@=3");
+    chain.GetProcessPtr(1)->SetParams("WINDOW=2.0\nMAXGN@=300");
+    ClvrDataPtr expected;
+    CdpClear(&expected);
+    ASSERT_EQ(chain.ResultData()->GetDataCdp(expected, nullptr, nullptr), 0);
+    const std::vector<int16_t> samples = Samples(expected);
+    CdpRelease(&expected);
+    const std::string written = Orlo::Testing::ReadFileBytes(out);
+    ASSERT_EQ(written.size(), samples.size() * 2);
+    EXPECT_EQ(written, std::string(reinterpret_cast<const char*>(samples.data()), written.size()));
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } failures[] = {
+        {{line}, 1},
+        {{(dir / "NONE").string(), out}, 2},
+        {{line, out, "TOPOSH"}, 3},
+        {{line, out, "CONST@:GAIN@@=0.001"}, 3},
+        {{line, (dir / "no-such-folder" / "out.i16").string()}, 4},
+    };
+    for (const auto& f : failures) {
+        EXPECT_EQ(RunTool(f.args), f.status) << f.args.back();
+        EXPECT_EQ(Orlo::Testing::ReadFileBytes(out), written);
+    }
+    // no arguments after the output: the raw samples
+    ASSERT_EQ(RunTool({line, out}), 0);
+    EXPECT_NE(Orlo::Testing::ReadFileBytes(out), written);
+}
+
+}  // namespace
