@@ -116,7 +116,9 @@ int CFile::Write() const {
 }
 
 bool CFile::operator==(const IteratableRecord& other) const {
-    const CFile& o = dynamic_cast<const CFile&>(other);
+    const CFile* same = SameClass(*this, other);
+    if (!same) return false;
+    const CFile& o = *same;
     if (ownerType_ != o.ownerType_ || ownerId_ != o.ownerId_) return false;
     if (!file_.pathname || !o.file_.pathname) return !file_.pathname && !o.file_.pathname;
     return EqualsIgnoringAsciiCase(*file_.pathname, *o.file_.pathname);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 
 #include "database/core/database.h"
 #include "utils/core/orlo_error.h"
@@ -50,8 +51,17 @@ public:
     IteratableRecord& operator=(const IteratableRecord&) = default;
     ~IteratableRecord() override = default;
 
+    /// A record of another class is unequal; implementations start with `SameClass`.
     virtual bool operator==(const IteratableRecord& other) const = 0;
     bool operator!=(const IteratableRecord& other) const { return !(*this == other); }
+
+protected:
+    /// `other` as a record of exactly the class of `self`, or null when its class differs; never throws,
+    /// so a comparison across classes answers "unequal" instead of raising std::bad_cast.
+    template <typename T>
+    static const T* SameClass(const T& self, const IteratableRecord& other) {
+        return typeid(self) == typeid(other) ? static_cast<const T*>(&other) : nullptr;
+    }
 };
 
 /// Mix-in telling `record_iter` how to find the rows of T under one parent: T::FindByParentId.

@@ -1,7 +1,7 @@
 #pragma once
-// The interpretation records: shape types, shapes and vertices, observations, interpretations, templates
-// and the editing model of one line. Declared here so that the project database and the line records
-// compile against them; each is filled in with its own records.
+// Interpretations and observations, declared so that the project database and the line records compile
+// against them; each is filled in with its own records. Vertices, shapes and shape types have headers of
+// their own, included here with the savepoint that every record write runs under.
 
 #include <cstdint>
 #include <memory>
@@ -10,20 +10,11 @@
 
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
+#include "database/interp/savepoint_guard.h"
+#include "database/interp/shape.h"
+#include "database/interp/vertice.h"
 
 namespace Orlo::DB {
-
-/// Saves nothing of its own: marks a record write by name (kept so that writes read alike everywhere).
-class SavePointGuard {
-public:
-    SavePointGuard(const char* name, CDatabase& db) : name_(name ? name : ""), db_(&db) {}
-    const std::string& Name() const { return name_; }
-    CDatabase& DB() const { return *db_; }
-
-private:
-    std::string name_;
-    CDatabase* db_;
-};
 
 /// One row of `interpretation` with its observations.
 class CInterpretation : public IteratableRecord,
@@ -53,21 +44,6 @@ public:
     bool operator==(const IteratableRecord& other) const override;
     /// The observations of a line, by interpretation.
     static StmtPtr FindByParentId(CDatabase& db, int32_t lineId);
-
-protected:
-    int Read(StmtPtr stmt) override;
-};
-
-/// One row of `vertice`: a point of a shape.
-class CVertice : public IteratableRecord, public IRFactory<CVertice, CDatabase> {
-public:
-    CVertice(CDatabase& db, StmtPtr stmt);
-    ~CVertice() override;
-
-    int Write() const override;
-    bool operator==(const IteratableRecord& other) const override;
-    /// "SELECT * FROM vertice WHERE shape_id = ?1;"
-    static StmtPtr FindByParentId(CDatabase& db, int32_t shapeId);
 
 protected:
     int Read(StmtPtr stmt) override;

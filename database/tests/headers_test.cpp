@@ -11,6 +11,13 @@
 #include "database/interp/colour.h"
 #include "database/interp/draw_context.h"
 #include "database/interp/interpretation.h"
+#include "database/interp/savepoint_guard.h"
+#include "database/interp/scale_info.h"
+#include "database/interp/shape.h"
+#include "database/interp/shape_type.h"
+#include "database/interp/template.h"
+#include "database/interp/velocity.h"
+#include "database/interp/vertice.h"
 #include "database/records/collection.h"
 #include "database/records/coordinate_system.h"
 #include "database/records/gpr_line.h"
@@ -20,23 +27,55 @@
 #include "database/records/project_settings.h"
 #include "utils/core/orlo_error.h"
 
-// The guard marks a record write by name and runs no SQL: it opens no savepoint or transaction, and
-// what was written while it lived stays when it goes.
-TEST(Headers, SavePointGuardRunsNoSql) {
-    Orlo::DB::CDatabase db(":memory:", Orlo::DB::DB_OPEN_READ);
-    db.Exec("CREATE TABLE t (a INTEGER);");
-    {
-        Orlo::DB::SavePointGuard guard("Write", db);
-        EXPECT_EQ(guard.Name(), "Write");
-        EXPECT_EQ(&guard.DB(), &db);
-        // With a savepoint or transaction open, both of these would succeed.
-        EXPECT_THROW(db.Exec("RELEASE Write;"), Orlo::CError);
-        EXPECT_THROW(db.Exec("COMMIT;"), Orlo::CError);
-        db.Exec("INSERT INTO t VALUES (1);");
-    }
+namespace {
+int32_t Rows(Orlo::DB::CDatabase& db) {
     auto stmt = db.Prepare("SELECT COUNT(*) FROM t;");
     db.Step(stmt);
     int32_t rows = 0;
     db.GetSingleColumn(stmt, &rows);
-    EXPECT_EQ(rows, 1);  // not rolled back
+    return rows;
+}
+}  // namespace
+
+// The guard of a record write is a savepoint named after the write: released, the work stays; left by an
+// exception, everything written under it goes, and the rows before it stay.
+TEST(Headers, SavePointGuardRollsBackAFailedWrite) {
+    Orlo::DB::CDatabase db(":memory:", Orlo::DB::DB_OPEN_READ);
+    db.Exec("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (0);");
+    try {
+        Orlo::DB::SavePointGuard guard("write_t", db);
+        EXPECT_EQ(guard.Name(), "write_t");
+        EXPECT_EQ(&guard.DB(), &db);
+        db.Exec("DELETE FROM t; INSERT INTO t VALUES (1);");
+        db.Exec("INSERT INTO nowhere VALUES (2);");  // fails half-way
+    } catch (const Orlo::CError&) {
+    }
+    EXPECT_EQ(Rows(db), 1);
+    {
+        auto stmt = db.Prepare("SELECT a FROM t;");
+        db.Step(stmt);
+        int32_t a = -1;
+        db.GetSingleColumn(stmt, &a);
+        EXPECT_EQ(a, 0);
+    }
+    EXPECT_THROW(db.Exec("RELEASE write_t;"), Orlo::CError);  // nothing left open
+
+    {
+        Orlo::DB::SavePointGuard outer("write_outer", db);
+        db.Exec("INSERT INTO t VALUES (3);");
+        {
+            Orlo::DB::SavePointGuard inner("write_inner", db);
+            db.Exec("INSERT INTO t VALUES (4);");
+            inner.Release();
+        }
+        outer.Release();
+    }
+    {
+        // Left without a release and without an exception, the work stays too.
+        Orlo::DB::SavePointGuard forgotten("write_t", db);
+        db.Exec("INSERT INTO t VALUES (5);");
+    }
+    EXPECT_EQ(Rows(db), 4);
+    EXPECT_FALSE(db.TakeDeferredError());
+    EXPECT_THROW(Orlo::DB::SavePointGuard("not a name", db), Orlo::CError);
 }

@@ -1,0 +1,76 @@
+#pragma once
+// Shapes: the geometry of one observation, a shape type and an ordered list of vertices, stored as a
+// row of `shape` and rows of `vertice`.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "database/core/db_fwd.h"
+#include "database/core/record.h"
+#include "database/interp/scale_info.h"
+#include "database/interp/shape_type.h"
+#include "database/interp/vertice.h"
+
+namespace Orlo::DB {
+
+/// One row of `shape` with its vertices. The list order is the point order everywhere; every write
+/// stores the vertices anew, numbered 0, 1, 2 ... in that order.
+class CShape : public CRecord {
+public:
+    using VertexList = std::vector<std::shared_ptr<CVertice>>;
+
+    /// Reads row `id` with its vertices when it exists; otherwise an empty shape, without error.
+    CShape(CDatabase& db, int32_t id);
+    /// The kind of that title with as many vertices at (0, 0, 0) as the kind has; a title without a row
+    /// gives an empty kind (0) and no vertices.
+    CShape(CDatabase& db, const char* shapeTitle);
+    /// The kind of that title and one vertex per point, in order.
+    CShape(CDatabase& db, const char* shapeTitle, const std::vector<S3DPoint*>& points);
+    /// A new shape (row id 0) with a copy of the kind and copies of the vertices.
+    CShape(const CShape& other);
+    /// Copies the other's vertices and kind; the row id becomes 0.
+    CShape& operator=(const CShape& other);
+    /// Appends one vertex per point.
+    CShape& operator=(const std::vector<S3DPoint*>& points);
+    /// Appends one vertex per position, read in metres.
+    CShape& operator=(const std::vector<IPosition*>& positions);
+    ~CShape() override;
+
+    /// Sets the vertex at the index; an index outside the list changes nothing.
+    CShape& SetVertice(const S3DPoint& point, int index);
+    /// The kind's value; 0 without a kind.
+    CShapeType::EShapeType ShapeId() const {
+        return shape_type_ ? shape_type_->Type() : static_cast<CShapeType::EShapeType>(0);
+    }
+    /// The kind, or null.
+    const CShapeType* ShapeType() const { return shape_type_.get(); }
+    VertexList& Vertices() { return vertices_; }
+    const VertexList& Vertices() const { return vertices_; }
+
+    /// Inserts or updates the shape row and replaces all its vertex rows, under one savepoint: a write
+    /// that fails leaves the rows (and the ids held here) as they were. Throws `CError` -1 without a
+    /// kind.
+    int Write() const override;
+
+    /// Same vertex count and each pair equal as records; kinds and row ids take no part.
+    static bool Equals(const CShape& a, const CShape& b);
+    bool operator==(const CShape& other) const { return Equals(*this, other); }
+    bool operator!=(const CShape& other) const { return !Equals(*this, other); }
+
+protected:
+    /// Deletes the vertex rows and the shape row; the vertices stay in memory and the row id becomes 0.
+    int DeleteRow();
+    static StmtPtr Find(CDatabase& db, int32_t id);
+
+private:
+    friend class CObservation;
+    CShape(CDatabase& db, StmtPtr stmt);
+    int Read(StmtPtr stmt) override;
+    void CopyFrom(const CShape& other);
+
+    std::unique_ptr<CShapeType> shape_type_;
+    VertexList vertices_;
+};
+
+}  // namespace Orlo::DB
