@@ -1,8 +1,11 @@
 #include "database/core/interp_database.h"
 
+#include <sqlite3.h>
+
 #include <cstring>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
@@ -69,6 +72,38 @@ void MakeSchema(CDatabase& db, const fs::path& schema, const fs::path& defaults)
     db.RunQueryFile(schema);
     db.RunQueryFile(defaults);
     make.Release();
+}
+
+/// A connection whose handle the online backup takes.
+class RawConnection : public CDatabase {
+public:
+    using CDatabase::CDatabase;
+    using CDatabase::Handle;
+};
+
+/// Copies every page of one schema of `from` over one schema of `to`: the copy is the other database
+/// as a whole, whatever tables, columns, indexes and triggers it holds.
+void Backup(sqlite3* to, const char* toName, sqlite3* from, const char* fromName) {
+    sqlite3_backup* backup = sqlite3_backup_init(to, toName, from, fromName);
+    if (!backup) throw CError(sqlite3_errcode(to), sqlite3_errmsg(to), 5, kSource);
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE) throw CError(step, sqlite3_errstr(step), 5, kSource);
+    if (finish != SQLITE_OK) throw CError(finish, sqlite3_errmsg(to), 5, kSource);
+}
+
+/// The texts of the column `column` of every row the query gives.
+std::vector<std::string> TextColumn(CDatabase& db, const std::string& sql, const char* column,
+                                    const std::string& parameter = {}) {
+    std::vector<std::string> values;
+    auto stmt = db.Prepare(sql);
+    if (!parameter.empty()) db.Bind(stmt, 1, parameter);
+    for (db.Step(stmt); db.Status() == DB_ROW; db.Step(stmt)) {
+        const char* text = nullptr;
+        db.GetColumn(stmt, &text, column);
+        values.emplace_back(text ? text : "");
+    }
+    return values;
 }
 
 }  // namespace
@@ -157,8 +192,87 @@ void CInterpDatabase::AttachDefaults() {
 }
 
 void CInterpDatabase::BuildWorkingCopy() {
-    MakeSchema(*this, programFolder_ / "create_interp.sql", programFolder_ / "interp_defaults.sql");
-    if (FileSize(dbPath_) > 0) CopyTables(dbPath_);
+    if (FileSize(dbPath_) == 0) {
+        MakeSchema(*this, programFolder_ / "create_interp.sql", programFolder_ / "interp_defaults.sql");
+        return;
+    }
+    // The whole file, so that a save writes back everything it held, what this program does not know
+    // included; then what our schema has and the file lacks.
+    {
+        RawConnection file(dbPath_, DB_OPEN_READONLY);
+        Backup(Handle(), "main", file.Handle(), "main");
+    }
+    AddMissingSchema();
+}
+
+void CInterpDatabase::AddMissingSchema() {
+    // Our schema with its default rows, made apart and brought in as the schema "factory".
+    RawConnection made(":memory:", DB_OPEN_READ);
+    MakeSchema(made, programFolder_ / "create_interp.sql", programFolder_ / "interp_defaults.sql");
+    Exec("ATTACH DATABASE ':memory:' AS factory;");
+    try {
+        Backup(Handle(), "factory", made.Handle(), "main");
+        CSavePoint add(*this, "add_schema");
+        const std::string ourTables =
+            "SELECT name FROM factory.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+            "ESCAPE '\\'";
+        const std::vector<std::string> missing = TextColumn(
+            *this,
+            ourTables +
+                " AND NOT EXISTS (SELECT 1 FROM main.sqlite_master AS m WHERE m.type = 'table' AND "
+                "m.name = factory.sqlite_master.name COLLATE NOCASE) ORDER BY name;",
+            "name");
+        const std::set<std::string, NoCaseLess> added(missing.begin(), missing.end());
+        for (const std::string& table : missing) {
+            // The statements come from our own script, as stored by SQLite.
+            for (const std::string& sql : TextColumn(
+                     *this, "SELECT sql FROM factory.sqlite_master WHERE type = 'table' AND name = ?1;",
+                     "sql", table))
+                Exec(sql);
+            const std::string quoted = QuoteIdentifier(table);
+            Exec("INSERT INTO main." + quoted + " SELECT * FROM factory." + quoted + ";");
+            for (const std::string& sql : TextColumn(*this,
+                                                     "SELECT sql FROM factory.sqlite_master WHERE type = "
+                                                     "'index' AND sql IS NOT NULL AND tbl_name = ?1 AND name "
+                                                     "COLLATE NOCASE NOT IN (SELECT name FROM "
+                                                     "main.sqlite_master);",
+                                                     "sql", table))
+                Exec(sql);
+        }
+        for (const std::string& table : TextColumn(*this, ourTables + " ORDER BY name;", "name")) {
+            if (added.count(table)) continue;
+            std::set<std::string, NoCaseLess> present;
+            for (std::string& name :
+                 TextColumn(*this, "SELECT name FROM pragma_table_info(?1, 'main');", "name", table))
+                present.insert(std::move(name));
+            auto columns = Prepare("SELECT name, type, dflt_value FROM pragma_table_info(?1, 'factory');");
+            Bind(columns, 1, table);
+            std::vector<std::pair<std::string, std::string>> lacking;
+            for (Step(columns); Status() == DB_ROW; Step(columns)) {
+                const char* name = nullptr;
+                const char* type = nullptr;
+                const char* fallback = nullptr;
+                GetColumn(columns, &name, 0);
+                GetColumn(columns, &type, 1);
+                GetColumn(columns, &fallback, 2);
+                if (!name || present.count(name)) continue;
+                std::string definition = type ? type : "";
+                if (fallback) definition += std::string(" DEFAULT ") + fallback;
+                lacking.emplace_back(name, definition);
+            }
+            columns.reset();
+            for (const auto& [name, definition] : lacking)
+                SafeAddColumn(table.c_str(), name.c_str(), definition.c_str());
+        }
+        add.Release();
+    } catch (...) {
+        try {
+            Exec("DETACH DATABASE factory;");
+        } catch (const CError&) {
+        }
+        throw;
+    }
+    Exec("DETACH DATABASE factory;");
 }
 
 void CInterpDatabase::Close() {

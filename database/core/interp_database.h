@@ -65,9 +65,12 @@ public:
     /// Saves a working copy to the database file (a new file renamed over the old one), then closes.
     void Close();
     /// Reopens the connection and attaches the defaults again; a working copy is rebuilt from the file.
+    /// A working copy holds the whole file, tables and columns this program does not know included, and
+    /// its save writes them back.
     void ReOpen();
     /// Replaces the content of every table of our schema that the other database file also has by
-    /// that file's rows, in one transaction. Tables and columns are matched against our schema.
+    /// that file's rows, in one transaction. Tables and columns are matched against our schema; what the
+    /// other file holds beyond it is not copied in.
     void CopyTables(const std::filesystem::path& otherDb);
 
     bool IsWorkingCopy() const { return workingCopy_; }
@@ -183,6 +186,9 @@ private:
     void OpenDefaults(DbOpenFlags flags);
     void AttachDefaults();
     void BuildWorkingCopy();
+    /// Adds to the working copy the tables (with their default rows) and the columns of our schema that
+    /// the file lacks.
+    void AddMissingSchema();
     void SaveTables();
     void GetVersionInfo(const char* app, SVersion& out, const char* schema);
     void GetInterps();

@@ -9,6 +9,7 @@
 #include "database/core/interp_database.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/path_lookup.h"
 
 namespace fs = std::filesystem;
 
@@ -157,9 +158,10 @@ bool CInterpDatabase::UpgradePossible(std::string& script, const fs::path& dbPat
     std::snprintf(name, sizeof name, "upgrade_%s%s-%d_%d_%d-%d_%d_%d.sql", dbPath.stem().string().c_str(),
                   suffix.c_str(), dbVersion.version, dbVersion.release, dbVersion.maintenance,
                   version.version, version.release, version.maintenance);
-    const fs::path candidate = RunningProgramFolder() / name;
-    if (!FileExists(candidate)) return false;
-    script = candidate.string();
+    // The stem keeps the case the file has on disk; the script may have been installed in another.
+    const auto found = FindExistingPath(RunningProgramFolder() / name);
+    if (!found || !FileExists(*found)) return false;
+    script = found->string();
     return true;
 }
 
@@ -170,10 +172,19 @@ bool CInterpDatabase::FileExists(const fs::path& path) {
 void CInterpDatabase::SafeAddColumn(const char* table, const char* column, const char* type) {
     if (!table || !column || !type)
         throw CError(-1, "SafeAddColumn needs a table, a column and a type", 5, "interp_database");
-    // The column type is formatted into the statement: only a plain type with an optional size passes.
-    for (const char* p = type; *p; ++p)
-        if (!(std::isalnum(static_cast<unsigned char>(*p)) || std::strchr(" _(),.+-", *p)))
+    // The column type is formatted into the statement: only a plain type with an optional size and
+    // default passes. A default may be a quoted text: inside quotes anything goes but the quote itself
+    // (doubled, it closes and reopens), so the text cannot end the statement or start another.
+    bool quoted = false;
+    for (const char* p = type; *p; ++p) {
+        if (*p == '\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && !(std::isalnum(static_cast<unsigned char>(*p)) || std::strchr(" _(),.+-", *p)))
             throw CError(-1, std::string("Not a column type: ") + type, 5, "interp_database");
+    }
+    if (quoted) throw CError(-1, std::string("Not a column type: ") + type, 5, "interp_database");
     bool tableExists = false;
     {
         auto cols = Prepare("SELECT name FROM pragma_table_info(?1);");

@@ -448,3 +448,159 @@ TEST(InterpDatabase, MissingDefaultsScriptLeavesNoHalfMadeDatabase) {
     auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE);
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM shape_type"), 6);
 }
+
+// --- the working copy holds the whole file ---
+
+TEST(InterpDatabase, WorkingCopyKeepsTablesAndColumnsItDoesNotKnow) {
+    Project p;
+    {
+        auto db = p.Create();
+        db->Exec(
+            "CREATE TABLE survey_note (survey_note_id INTEGER PRIMARY KEY, text TEXT);"
+            "INSERT INTO survey_note (text) VALUES ('from a newer program');"
+            "CREATE INDEX survey_note_text ON survey_note (text);"
+            "ALTER TABLE gpr_line ADD COLUMN antenna TEXT;"
+            "INSERT INTO gpr_line (gpr_line_id, collection_id, antenna) VALUES (1, 1, '500 MHz');");
+        db->Close();
+    }
+    {
+        auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, true);
+        EXPECT_EQ(Text(*db, "SELECT antenna AS t FROM gpr_line WHERE gpr_line_id = 1"), "500 MHz");
+        db->Exec(
+            "UPDATE gpr_line SET status = 3 WHERE gpr_line_id = 1; INSERT INTO layer (name) VALUES "
+            "('edit');");
+        db->Close();
+    }
+    // Another reader of the saved file.
+    CDatabase file(p.db, DB_OPEN_READONLY);
+    EXPECT_EQ(Text(file, "SELECT text AS t FROM survey_note"), "from a newer program");
+    EXPECT_EQ(Text(file, "SELECT antenna || ':' || status AS t FROM gpr_line WHERE gpr_line_id = 1"),
+              "500 MHz:3");
+    EXPECT_EQ(Count(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'survey_note_text'"), 1);
+    EXPECT_EQ(Count(file, "SELECT COUNT(*) FROM layer WHERE name = 'edit'"), 1);
+}
+
+TEST(InterpDatabase, WorkingCopyAddsWhatTheFileLacks) {
+    Project p;
+    {
+        auto db = p.Create();
+        db->Exec(
+            "DROP TABLE velocity;"
+            "DROP INDEX vertice_shape; DROP TABLE vertice;"
+            "ALTER TABLE collection DROP COLUMN draw_position_set;"
+            "ALTER TABLE gpr_line DROP COLUMN gps_filter_width_m;"
+            "INSERT INTO collection (collection_id, name) VALUES (1, 'Lines');"
+            "INSERT INTO gpr_line (gpr_line_id, collection_id) VALUES (1, 1);");
+        db->Close();
+    }
+    {
+        auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, true);
+        // A missing table with its default rows and its index; missing columns with their defaults.
+        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM velocity WHERE module = 'GEO_INTERP'"), 9);
+        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM vertice"), 0);
+        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'vertice_shape'"), 1);
+        EXPECT_EQ(Text(*db, "SELECT draw_position_set AS t FROM collection WHERE collection_id = 1"),
+                  "Straight");
+        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM gpr_line WHERE gps_filter_width_m = 0"), 1);
+        // Only what lacked was added: the file's own rows stand, no default row came twice.
+        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM shape_type"), 6);
+        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM pragma_database_list WHERE name = 'factory'"), 0);
+        db->Close();
+    }
+    CDatabase file(p.db, DB_OPEN_READONLY);
+    EXPECT_EQ(Count(file, "SELECT COUNT(*) FROM velocity"), 9);
+    EXPECT_EQ(
+        Count(file, "SELECT COUNT(*) FROM pragma_table_info('gpr_line') WHERE name = 'gps_filter_width_m'"),
+        1);
+}
+
+TEST(InterpDatabase, WorkingCopyOfAFileWithAnotherPageSizeLeavesTheFileAlone) {
+    Project p;
+    {
+        CDatabase other(p.db, DB_OPEN_READ | DB_OPEN_CREATE);
+        other.Exec(
+            "PRAGMA page_size = 1024; CREATE TABLE layer (layer_id INTEGER PRIMARY KEY, name TEXT);"
+            "INSERT INTO layer (name) VALUES ('small pages');");
+    }
+    const std::string before = ReadFileBytes(p.db);
+    {
+        auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, true);
+        EXPECT_EQ(Text(*db, "SELECT name AS t FROM layer"), "small pages");
+        EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM shape_type"), 6);  // the whole schema was added
+    }
+    EXPECT_EQ(ReadFileBytes(p.db), before);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(fs::exists(p.dir / (std::string("interp.sdb") + suffix))) << suffix;
+}
+
+TEST(InterpDatabase, WorkingCopyOfAFileThatIsNoDatabaseFails) {
+    Project p;
+    std::ofstream(p.db) << "This is not a database file, but it is long enough to look like one at first.";
+    EXPECT_THROW(p.Open(DB_OPEN_READ | DB_OPEN_WRITE, true), CError);
+}
+
+TEST(InterpDatabase, UpgradeOfAProjectAndItsDefaults) {
+    for (const char* defaultsName : {"project_defaults_v3.sqlite", "GlobalDefaults.sqlite"}) {
+        SCOPED_TRACE(defaultsName);
+        Project p;
+        p.defaults = p.dir / defaultsName;
+        MakeOldRelease(p);
+        {
+            auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE);
+            db->Exec(
+                "UPDATE global_defaults.version SET version = 3, release = 2, maintenance = 0 WHERE status = "
+                "1 "
+                "OR app_name = 'database';");
+        }
+        try {
+            p.Open(DB_OPEN_READ | DB_OPEN_WRITE, false, "VQ_Trevan", "3.3.0.0000");
+            FAIL() << "a 3.2.0 pair opened";
+        } catch (const CError& e) {
+            EXPECT_EQ(e.Code(), -102);
+        }
+        for (const fs::path& file : {p.db, p.defaults}) {
+            std::string script;
+            SVersion from;
+            ASSERT_TRUE(CInterpDatabase::UpgradePossible(script, file, "VQ_Trevan", "3.3.0.0000", from));
+            EXPECT_EQ(fs::path(script).filename().string(),
+                      "upgrade_" + file.stem().string() + "-3_2_0-3_3_0.sql");
+            EXPECT_EQ(from.release, 2);
+            CInterpDatabase::PerformUpgrade(file, script);
+        }
+        auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, false, "VQ_Trevan", "3.3.0.0000");
+        for (const char* schema : {"main", "global_defaults"})
+            EXPECT_EQ(Count(*db, std::string("SELECT release FROM ") + schema +
+                                     ".version WHERE app_name = 'database' AND status = 0"),
+                      3)
+                << schema;
+        // The defaults kept their rows.
+        EXPECT_GT(Count(*db, "SELECT COUNT(*) FROM global_defaults.line_settings"), 0);
+    }
+}
+
+TEST(InterpDatabase, UpgradeScriptIsFoundWhateverTheCaseOfTheFileName) {
+    Project p;
+    p.defaults = p.dir / "globaldefaults.sqlite";
+    {
+        auto db = p.Create();
+        db->Exec("UPDATE global_defaults.version SET release = 2 WHERE status = 1 OR app_name = 'database';");
+    }
+    std::string script;
+    SVersion from;
+    ASSERT_TRUE(CInterpDatabase::UpgradePossible(script, p.defaults, "VADRO_Project", "3.3.0.0000", from));
+    EXPECT_EQ(fs::path(script).filename(), "upgrade_GlobalDefaults-3_2_0-3_3_0.sql");
+}
+
+TEST(InterpDatabase, SafeAddColumnTakesQuotedDefaultsOnly) {
+    Project p;
+    auto db = p.Create();
+    db->Exec("CREATE TABLE extra (extra_id INTEGER PRIMARY KEY); INSERT INTO extra DEFAULT VALUES;");
+    db->SafeAddColumn("extra", "kind", "TEXT DEFAULT 'it''s'");
+    EXPECT_EQ(Text(*db, "SELECT kind AS t FROM extra"), "it's");
+    for (const char* type : {"TEXT DEFAULT 'x'); DROP TABLE file; --", "TEXT DEFAULT 'open", "TEXT; --'x'"}) {
+        SCOPED_TRACE(type);
+        EXPECT_THROW(db->SafeAddColumn("extra", "other", type), CError);
+    }
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'file'"), 1);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM pragma_table_info('extra')"), 2);
+}
