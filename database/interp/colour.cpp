@@ -15,7 +15,7 @@ namespace {
 /// At most 31 characters and the terminator, whatever the length of the stored text.
 void CopyName(char (&to)[32], const char* text) {
     std::memset(to, 0, sizeof to);
-    std::strncpy(to, text, sizeof to - 1);
+    std::memcpy(to, text, strnlen(text, sizeof to - 1));
 }
 
 }  // namespace

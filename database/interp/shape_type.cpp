@@ -21,7 +21,7 @@ std::unique_ptr<char[]> Dup(const char* text) {
 /// At most six characters of the code, terminated.
 void CopyCode(char (&to)[7], const char* code) {
     std::memset(to, 0, sizeof to);
-    if (code) std::strncpy(to, code, 6);
+    if (code) std::memcpy(to, code, strnlen(code, 6));
 }
 
 }  // namespace
