@@ -252,8 +252,11 @@ IPosition& CVertice::operator()(double x, double y, double z, Enum<UNIT_TYPE> un
 }
 
 bool CVertice::operator==(const IPosition& other) const {
-    if (const auto* vertex = dynamic_cast<const CVertice*>(&other)) return vertex_ == vertex->vertex_;
-    if (const auto* position = dynamic_cast<const Position<double>*>(&other)) return vertex_ == *position;
+    // Called as members: written as a == b, C++20 would also weigh the other side's comparison.
+    if (const auto* vertex = dynamic_cast<const CVertice*>(&other))
+        return vertex_.operator==(vertex->vertex_);
+    if (const auto* position = dynamic_cast<const Position<double>*>(&other))
+        return vertex_.operator==(*position);
     return false;
 }
 
