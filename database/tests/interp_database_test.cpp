@@ -604,3 +604,16 @@ TEST(InterpDatabase, SafeAddColumnTakesQuotedDefaultsOnly) {
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'file'"), 1);
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM pragma_table_info('extra')"), 2);
 }
+
+// The project manager keeps the file open while a viewer works on a copy: what the open connection wrote
+// is still in the file's write-ahead log, and the copy holds it.
+TEST(InterpDatabase, WorkingCopySeesWhatAnOpenConnectionWrote) {
+    Project p;
+    auto open = p.Create();
+    open->Exec("INSERT INTO layer (name) VALUES ('not yet checkpointed')");
+    ASSERT_TRUE(fs::exists(p.dir / "interp.sdb-wal"));
+    auto copy = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, true);
+    EXPECT_EQ(Count(*copy, "SELECT COUNT(*) FROM layer WHERE name = 'not yet checkpointed'"), 1);
+    open->Exec("INSERT INTO layer (name) VALUES ('after the copy')");  // the copy took no lock with it
+    EXPECT_EQ(Count(*copy, "SELECT COUNT(*) FROM layer WHERE name = 'after the copy'"), 0);
+}
