@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <sstream>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -102,9 +101,9 @@ double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-/// Best time of the runs of each benchmark, by way, mode and shape count.
-std::map<std::tuple<int, int, int>, double>& Best() {
-    static std::map<std::tuple<int, int, int>, double> best;
+/// Best records time by mode and shape count, for the growth ratio.
+std::map<std::pair<int, int>, double>& BestRecords() {
+    static std::map<std::pair<int, int>, double> best;
     return best;
 }
 
@@ -132,45 +131,43 @@ std::pair<double, int32_t> WriteOnce(Way way, Mode mode, int shapes, double& wal
     return {cpu, rows};
 }
 
+/// One row per mode and size: each iteration writes the shapes both ways, bare first, so that both see
+/// the same state of the machine; the row's time is that of the records.
 void BM_WriteShapes(benchmark::State& state) {
-    const auto way = static_cast<Way>(state.range(0));
-    const auto mode = static_cast<Mode>(state.range(1));
-    const int shapes = static_cast<int>(state.range(2));
+    const auto mode = static_cast<Mode>(state.range(0));
+    const int shapes = static_cast<int>(state.range(1));
     double wall = 0;
-    WriteOnce(way, mode, shapes, wall);  // warms the allocator and the file cache, not counted
-    double best = 1e300;
-    int64_t rows = 0;
+    WriteOnce(BARE, mode, shapes, wall);  // warms the allocator and the file cache, not counted
+    WriteOnce(RECORDS, mode, shapes, wall);
+    double bestBare = 1e300, bestRecords = 1e300;
+    bool rowsRight = true;
     for (auto _ : state) {
-        const auto [cpu, written] = WriteOnce(way, mode, shapes, wall);
+        const auto [bare, bareRows] = WriteOnce(BARE, mode, shapes, wall);
+        const auto [records, recordRows] = WriteOnce(RECORDS, mode, shapes, wall);
         state.SetIterationTime(wall);
-        best = std::min(best, cpu);
-        rows = written;
+        bestBare = std::min(bestBare, bare);
+        bestRecords = std::min(bestRecords, records);
+        rowsRight = rowsRight && bareRows == shapes * kVertices && recordRows == shapes * kVertices;
     }
-    if (rows != static_cast<int64_t>(shapes) * kVertices) state.SkipWithError("wrong number of vertex rows");
-    Best()[{way, mode, shapes}] = best;
-    state.counters["cpu_ms"] = best * 1e3;
-    if (way == RECORDS) {
-        auto bare = Best().find({BARE, mode, shapes});
-        if (bare != Best().end()) state.counters["x_bare"] = best / bare->second;
-        auto half = Best().find({RECORDS, mode, shapes / 2});
-        if (half != Best().end()) state.counters["x_half"] = best / half->second;
-    }
+    if (!rowsRight) state.SkipWithError("wrong number of vertex rows");
+    BestRecords()[{mode, shapes}] = bestRecords;
+    state.counters["bare_cpu_ms"] = bestBare * 1e3;
+    state.counters["records_cpu_ms"] = bestRecords * 1e3;
+    state.counters["x_bare"] = bestRecords / bestBare;
+    auto half = BestRecords().find({mode, shapes / 2});
+    if (half != BestRecords().end()) state.counters["x_half"] = bestRecords / half->second;
     state.SetItemsProcessed(state.iterations() * shapes * kVertices);
 }
 
 }  // namespace
 
-// The bare writes first, so that each records row can give its ratio; 1,000 shapes before 2,000.
+// 1,000 shapes before 2,000, so that the larger row can give the growth ratio.
 BENCHMARK(BM_WriteShapes)
-    ->ArgNames({"records", "file", "shapes"})
-    ->Args({BARE, WORKING_COPY, 1000})
-    ->Args({RECORDS, WORKING_COPY, 1000})
-    ->Args({BARE, WORKING_COPY, 2000})
-    ->Args({RECORDS, WORKING_COPY, 2000})
-    ->Args({BARE, FILE_TRANSACTION, 1000})
-    ->Args({RECORDS, FILE_TRANSACTION, 1000})
-    ->Args({BARE, FILE_TRANSACTION, 2000})
-    ->Args({RECORDS, FILE_TRANSACTION, 2000})
+    ->ArgNames({"file", "shapes"})
+    ->Args({WORKING_COPY, 1000})
+    ->Args({WORKING_COPY, 2000})
+    ->Args({FILE_TRANSACTION, 1000})
+    ->Args({FILE_TRANSACTION, 2000})
     ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
