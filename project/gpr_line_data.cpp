@@ -108,11 +108,25 @@ bool GprLineData::Extent(const SampleArray& array) {
 // --- destinations and shared data -----------------------------------------------------------------------
 
 bool GprLineData::InitializeDestination(const IGprLineData& source) {
-    params_ = source.LegacyGprParam();
-    SetArraySize(source.TraceIdxBegin(), source.TraceIdxLast(), source.SampleIdxBegin(),
-                 source.SampleIdxLast());
-    GprProcessingParam(source.GprProcessingParam());
     const auto& src = dynamic_cast<const GprLineData&>(source);
+    // The destination gets a header of its own: a crop, a time-zero change or a comment made while
+    // processing must never reach the source.
+    if (const auto header = source.LegacyGprParam()) {
+        auto copy = std::make_shared<GprParam>();
+        *copy = *header;  // the assignment keeps the header's position unit
+        params_ = std::move(copy);
+    } else {
+        params_.reset();
+    }
+    // Fresh samples, never shared with another line. The allocator hands out memory the system has
+    // zeroed, so nothing is written here: a process that writes every sample touches each page once.
+    using range = SampleArray::extent_range;
+    data_ = std::make_shared<SampleArray>(
+        boost::extents[range(source.TraceIdxBegin(),
+                             std::max(source.TraceIdxLast(), source.TraceIdxBegin() - 1) + 1)]
+                      [range(source.SampleIdxBegin(),
+                             std::max(source.SampleIdxLast(), source.SampleIdxBegin() - 1) + 1)]);
+    // The processing parameters live in the header, so the copy carries them.
     if (src.dt1File_) {
         // A byte copy of the source's trace headers, with its fiducials.
         auto copy = std::make_shared<CDT1File>(*src.dt1File_);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "project/gpr_processing_param.h"
+#include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 #include "utils/gpr/line_pair.h"
 
@@ -48,8 +48,9 @@ public:
     void TraceIdxLast(long long value) override;
     long long TraceIdxLast() const override;
 
-    /// Shares the source's header, takes its extent (zero samples), parameters and a byte copy of its
-    /// trace buffer. False when the buffer cannot be allocated; std::bad_cast for another implementation.
+    /// Takes a copy of the source's header, its extent (fresh zero samples of its own), parameters and a
+    /// byte copy of its trace buffer. False when the buffer cannot be allocated; std::bad_cast for
+    /// another implementation.
     bool InitializeDestination(const IGprLineData& source) override;
     void GprProcessingParam(const SGprProcessingParam& params) override;
     SGprProcessingParam GprProcessingParam() const override;

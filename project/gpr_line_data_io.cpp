@@ -18,7 +18,7 @@
 
 #include "project/gpr_line_data.h"
 #include "project/gpr_line_data_files_p.h"
-#include "project/i_process_parameter_error_info.h"
+#include "utils/core/i_process_parameter_error_info.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"

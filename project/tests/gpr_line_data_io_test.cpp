@@ -8,11 +8,11 @@
 
 #include "project/gpr_line_data_files_p.h"
 #include "project/tests/line_fixture.h"
-#include "project/trace_header_v1.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
+#include "utils/gpr/trace_header_v1.h"
 
 using namespace LineTest;
 using Orlo::CExtent;

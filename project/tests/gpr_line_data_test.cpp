@@ -151,7 +151,7 @@ TEST_F(LineDataTest, ExtentBringsTheHeaderInLine) {
     EXPECT_DOUBLE_EQ(record->FinalPosition.value, 0.0);
 }
 
-TEST_F(LineDataTest, DestinationSharesTheHeaderAndCopiesTheBuffer) {
+TEST_F(LineDataTest, DestinationCopiesTheHeaderAndTheBuffer) {
     Orlo::Testing::SyntheticLineOptions o;
     o.traces = 100;
     o.samples = 500;
@@ -164,7 +164,10 @@ TEST_F(LineDataTest, DestinationSharesTheHeaderAndCopiesTheBuffer) {
         EXPECT_EQ(dest.TraceCount(), 100);
         EXPECT_EQ(dest.SampleCount(), 500);
         EXPECT_EQ((*dest.data())[50][250], 0.0f);
-        EXPECT_EQ(dest.LegacyGprParam(), source->LegacyGprParam());
+        // A header of its own with the same text.
+        ASSERT_TRUE(dest.LegacyGprParam());
+        EXPECT_NE(dest.LegacyGprParam(), source->LegacyGprParam());
+        EXPECT_EQ(dest.LegacyGprParam()->SaveBytes(), source->LegacyGprParam()->SaveBytes());
         EXPECT_EQ(dest.Filename(), copyName ? "SRC" : "");
         const auto a = std::as_const(*source).TraceHeaders(nullptr);
         const auto b = std::as_const(dest).TraceHeaders(nullptr);
@@ -176,6 +179,31 @@ TEST_F(LineDataTest, DestinationSharesTheHeaderAndCopiesTheBuffer) {
         EXPECT_EQ(dest.NumFiducials(), source->NumFiducials());
         EXPECT_EQ(made->shared_from_this(), made);
     }
+}
+
+TEST_F(LineDataTest, ChangingADestinationLeavesTheSourceAsItWas) {
+    Write("SRC");
+    const auto source = Loaded("SRC");
+    const std::string header = source->LegacyGprParam()->SaveBytes();
+    const Orlo::SampleArray samples = *source->data();
+    GprLineData dest(nullptr);
+    ASSERT_TRUE(dest.InitializeDestination(*source));
+    // What processing does to a destination: a time-zero change, a new step, a crop, its samples.
+    dest.TimeZeroIdx(3);
+    dest.StepSize_m(0.5);
+    dest.Extent(Orlo::CExtent(source->TraceIdxBegin() + 1, source->TraceIdxLast() - 1,
+                              source->SampleIdxBegin(), source->SampleIdxLast() - 10));
+    (*dest.data())[5][5] = 1234.5f;
+    EXPECT_EQ(source->LegacyGprParam()->SaveBytes(), header);
+    EXPECT_TRUE(*source->data() == samples);
+
+    // A destination made again gets fresh zero samples, shared with no other line.
+    GprLineData other(dest);
+    ASSERT_TRUE(dest.InitializeDestination(*source));
+    EXPECT_NE(dest.data(), other.data());
+    EXPECT_EQ((*dest.data())[5][5], 0.0f);
+    EXPECT_EQ((*other.data())[5][5], 1234.5f);
+    EXPECT_EQ(dest.TraceCount(), source->TraceCount());
 }
 
 TEST_F(LineDataTest, MoveDataSharesEverything) {

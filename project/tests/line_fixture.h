@@ -8,9 +8,9 @@
 #include <string>
 
 #include "project/gpr_line_data.h"
-#include "project/i_process_parameter_error_info.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "utils/core/i_process_parameter_error_info.h"
 
 namespace LineTest {
 
