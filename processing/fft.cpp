@@ -20,7 +20,7 @@ int NextFftLength(unsigned n) {
 void RealFft(double* data, unsigned half, int sign) {
     if (half == 0) return;
     const Orlo::Fft::CRealFftPlan plan(2 * std::size_t(half));
-    std::vector<double> work(2 * std::size_t(half));
+    std::vector<double> work(plan.WorkSize());
     if (sign >= 0)
         plan.Forward(data, work.data());
     else
@@ -60,7 +60,7 @@ void Fft::Setup(const IGprLineData* line) {
     const int N = NextFftLength(static_cast<unsigned>(std::max(0LL, n)));
     if (!plan_ || plan_->Size() != std::size_t(N)) plan_ = std::make_shared<Orlo::Fft::CRealFftPlan>(N);
     buffer_ = Orlo::Fft::CAlignedBuffer(std::size_t(N));
-    work_ = Orlo::Fft::CAlignedBuffer(std::size_t(N));
+    work_ = Orlo::Fft::CAlignedBuffer(plan_->WorkSize());
     start_ = static_cast<int>((N - n) / 2);
     last_ = static_cast<int>(start_ + n - 1);
 

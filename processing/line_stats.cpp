@@ -78,11 +78,13 @@ void LineStats::Stats(const IGprLineData& line) {
                               for (long long c = c0; c < c1; ++c) avg[c] = lo[c] = hi[c] = first[c];
                               for (long long k = 2; k <= traces; ++k) {
                                   const float* row = &(*data)[t0 + k - 1][s0];
-                                  const double kd = double(k);
+                                  // One division per trace, not one per sample: the loop is bound by it
+                                  // otherwise.
+                                  const double inverse = 1.0 / double(k);
                                   for (long long c = c0; c < c1; ++c) {
                                       const double v = row[c];
                                       const double d = v - avg[c];
-                                      avg[c] += d / kd;
+                                      avg[c] += d * inverse;
                                       lo[c] = std::min(lo[c], v);
                                       hi[c] = std::max(hi[c], v);
                                       sp[c] += (v - avg[c]) * d;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "processing/gain.h"
 #include "utils/core/numeric.h"
@@ -152,27 +153,52 @@ bool CSec2::SetAutoParams(double p1, double p2, double p3, double p4, double p5,
         if (tail > n) tail = n - 1;
     }
 
-    // The largest absolute amplitude at each sample over the traces. A maximum does not depend on the
-    // order in which the traces are visited, so the chunks may be combined in any order.
+    // The largest absolute amplitude in A/D units at each sample over the traces. The conversion grows
+    // with the value, so that largest amplitude belongs to the highest or the lowest sample (a NaN
+    // converts to the end of the range); the traces give those, and a maximum or minimum does not depend
+    // on the order in which the chunks are combined.
     const auto data = Src()->data();
-    using Envelope = std::vector<double>;
-    const Envelope amax = tbb::parallel_reduce(
-        tbb::blocked_range<long long>(extent.TraceIdxBegin(), extent.TraceIdxEnd()),
-        Envelope(std::size_t(n), 0.0),
-        [&](const tbb::blocked_range<long long>& traces, Envelope acc) {
+    struct Extremes {
+        std::vector<float> high, low;
+        std::vector<char> nan;
+    };
+    const std::size_t columns = std::size_t(n);
+    const auto none = [&] {
+        return Extremes{std::vector<float>(columns, -std::numeric_limits<float>::infinity()),
+                        std::vector<float>(columns, std::numeric_limits<float>::infinity()),
+                        std::vector<char>(columns, 0)};
+    };
+    const Extremes extremes = tbb::parallel_reduce(
+        tbb::blocked_range<long long>(extent.TraceIdxBegin(), extent.TraceIdxEnd()), none(),
+        [&](const tbb::blocked_range<long long>& traces, Extremes acc) {
             for (long long t = traces.begin(); t != traces.end(); ++t) {
                 const float* row = &(*data)[t][first];
-                for (long long j = 0; j < n; ++j) {
-                    const double v = std::abs(static_cast<int>(mv_to_ad(row[j])));
-                    if (v > acc[std::size_t(j)]) acc[std::size_t(j)] = v;
+                for (std::size_t j = 0; j < columns; ++j) {
+                    const float v = row[j];
+                    acc.high[j] = v > acc.high[j] ? v : acc.high[j];
+                    acc.low[j] = v < acc.low[j] ? v : acc.low[j];
+                    acc.nan[j] |= static_cast<char>(v != v);
                 }
             }
             return acc;
         },
-        [](Envelope a, const Envelope& b) {
-            for (std::size_t j = 0; j < a.size(); ++j) a[j] = std::max(a[j], b[j]);
+        [&](Extremes a, const Extremes& b) {
+            for (std::size_t j = 0; j < columns; ++j) {
+                a.high[j] = std::max(a.high[j], b.high[j]);
+                a.low[j] = std::min(a.low[j], b.low[j]);
+                a.nan[j] |= b.nan[j];
+            }
             return a;
         });
+    std::vector<double> amax(columns, 0.0);
+    for (std::size_t j = 0; j < columns; ++j) {
+        int largest = extremes.nan[j] ? 32768 : 0;
+        if (extremes.high[j] >= extremes.low[j]) {
+            largest = std::max({largest, std::abs(static_cast<int>(mv_to_ad(extremes.high[j]))),
+                                std::abs(static_cast<int>(mv_to_ad(extremes.low[j])))});
+        }
+        amax[j] = largest;
+    }
 
     double peak = 0, post = 0, noise = 0;
     long long noiseCount = 0;

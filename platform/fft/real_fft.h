@@ -45,8 +45,10 @@ public:
 
     std::size_t Size() const { return n_; }
 
-    /// In place: n samples become their packed spectrum. `work` holds n doubles. Aligned buffers
-    /// (CAlignedBuffer) take the fast path; any other memory works too.
+    /// Doubles a work buffer of Forward and Inverse holds: n + 2.
+    std::size_t WorkSize() const { return n_ + 2; }
+    /// In place: n samples become their packed spectrum. `work` holds WorkSize() doubles. Aligned
+    /// buffers (CAlignedBuffer) take the fast path; any other memory works too.
     void Forward(double* data, double* work) const;
     /// In place: a packed spectrum becomes n/2 times the samples it came from.
     void Inverse(double* data, double* work) const;

@@ -42,8 +42,8 @@ TEST(RealFft, ForwardMatchesTheDefinitionAndInverseGivesHalfLengthTimesTheInput)
         const auto expected = PackedDft(x);
         CRealFftPlan plan(n);
         // Aligned buffers, and plain vectors offset by one double (the slow path).
-        CAlignedBuffer data(n), work(n);
-        std::vector<double> plain(n + 1), plainWork(n);
+        CAlignedBuffer data(n), work(plan.WorkSize());
+        std::vector<double> plain(n + 1), plainWork(plan.WorkSize());
         for (std::size_t j = 0; j < n; ++j) data[j] = plain[j + 1] = x[j];
         plan.Forward(data.data(), work.data());
         plan.Forward(plain.data() + 1, plainWork.data());

@@ -1,0 +1,292 @@
+// The first steps of the trace processing library on a line of 20,000 traces of 512 and of 1,024
+// samples (250 MHz, 0.4 ns), against the vectorised numpy form of the same step on the same samples in
+// the same run (bench/compare_numpy.py, best of five):
+//   Constant Gain and SEC2 (a whole Run)   against  x * curve
+//   SEC2 finding its own parameters        against  the same search in numpy (no goal of its own)
+//   line statistics                        against  numpy's mean, min, max and std over the traces
+//   the real FFT of every trace            against  numpy.fft.rfft
+// Goal for each at both sizes: ours on all cores at most 0.33x numpy. Each benchmark also times one core
+// and, for the processes, InitializeDestination alone; a miss is flagged in the label. Like the script,
+// the benchmark reports the best of its runs.
+#include <benchmark/benchmark.h>
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <boost/property_tree/ptree.hpp>
+
+#include "platform/fft/real_fft.h"
+#include "processing/corvel_process.h"
+#include "processing/fft.h"
+#include "processing/line_stats.h"
+#include "project/gpr_line_data.h"
+#include "testing/bench_line.h"
+#include "testing/numpy_compare.h"
+#include "utils/core/chelper.h"
+#include "utils/gpr/huge_page_allocator.h"
+
+namespace {
+
+using namespace Orlo::Corvel4;
+
+constexpr uint32_t kTraces = 20000;
+constexpr double kGoal = 0.33;
+
+/// The benchmark line of that size, loaded once, with its samples written once for the script.
+struct BenchData {
+    std::shared_ptr<Orlo::GprLineData> line;
+    std::filesystem::path raw;
+};
+
+BenchData& Data(uint32_t samples) {
+    static std::map<uint32_t, BenchData> cache;
+    auto& d = cache[samples];
+    if (!d.line) {
+        d.line = std::make_shared<Orlo::GprLineData>(nullptr);
+        if (d.line->Load(Orlo::Testing::BenchLine(kTraces, samples).string()) != 0)
+            throw std::runtime_error("the benchmark line does not load");
+        d.raw = Orlo::Testing::BenchScratchFile("samples_" + std::to_string(samples) + ".f32");
+        const auto& array = *d.line->data();
+        Orlo::Testing::WriteSamples(d.raw, array.data(), array.num_elements() * sizeof(float));
+    }
+    return d;
+}
+
+double Numpy(const std::string& step, uint32_t samples, const std::string& params = "{}") {
+    Orlo::Testing::NumpyStep s;
+    s.step = step;
+    s.dtype = "float32";
+    s.traces = kTraces;
+    s.samples = samples;
+    s.params = params;
+    s.repeat = 5;
+    return Orlo::Testing::RunNumpyStep(s, Data(samples).raw, false).seconds;
+}
+
+double Seconds(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+/// Keeps the best (smallest) time.
+struct Best {
+    double seconds = 1e300;
+    void operator+=(double s) { seconds = std::min(seconds, s); }
+};
+
+void Report(benchmark::State& state, Best ours, Best oneCore, Best init, double numpy) {
+    state.counters["ours_ms"] = 1e3 * ours.seconds;
+    state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
+    if (init.seconds < 1e300) state.counters["init_dest_ms"] = 1e3 * init.seconds;
+    state.counters["numpy_ms"] = 1e3 * numpy;
+    const double ratio = ours.seconds / numpy;
+    state.counters["ratio"] = ratio;
+    state.SetLabel(ratio <= kGoal ? "goal 0.33x met" : "MISS: goal is 0.33x numpy");
+}
+
+/// Parameters of one process, each at its table's default unless set.
+class Descriptor : public IProcessDescriptor, public IRecipe {
+public:
+    class Parameter : public IParameter {
+    public:
+        explicit Parameter(ParameterDefinition d) : def_(std::move(d)), value_(def_.default_value) {}
+        void Name(const std::string&) override {}
+        std::string Name() const override { return def_.name; }
+        std::string Shortname() const override { return def_.shortname; }
+        void Value(const std::string& v) override { value_ = v; }
+        std::string Value() const override { return value_; }
+        double DefaultDouble() const override { return std::atof(def_.default_value.c_str()); }
+        long DefaultLong() const override { return std::atol(def_.default_value.c_str()); }
+        std::string DefaultString() const override { return def_.default_value; }
+        std::string MetaParameter(const std::string& key) const override {
+            return key == "default" ? def_.default_value : std::string();
+        }
+        void GetParameterDefinition(ParameterDefinition& d) const override { d = def_; }
+
+    private:
+        ParameterDefinition def_;
+        std::string value_;
+    };
+
+    long long MakeProcess(const SProcessDef&) override { return 1; }
+    void SetParameterDefinition(const std::string&, const ParameterDefinition& d) override {
+        params_.emplace(d.name, Parameter(d));
+    }
+    void Id(long long) override {}
+    void Id(const std::string&) override {}
+    std::string Id() const override { return {}; }
+    void Name(const std::string&) override {}
+    std::string Name() const override { return {}; }
+    void Shortname(const std::string&) override {}
+    std::string Shortname(bool, Orlo::Enum<Orlo::UNIT_TYPE>) const override { return {}; }
+    void Category(const std::string&) override {}
+    std::string Category() const override { return {}; }
+    void Description(const std::string&) override {}
+    std::string Description() const override { return {}; }
+    void ShowProcessInfo(int) const override {}
+    std::string ParameterType(const std::string&) const override { return {}; }
+    EResult Run(Orlo::IGprLineData&, const Orlo::IGprLineData&, const Orlo::IExtent<long long>&,
+                std::shared_ptr<Orlo::IMessenger>, IStats*, void*, unsigned) override {
+        return RESULT_FAILED;
+    }
+    const IParameter* FirstParameter() const override { return nullptr; }
+    const IParameter* NextParameter() const override { return nullptr; }
+    const IParameter* GetParameter(const std::string& name) const override {
+        const auto it = params_.find(name);
+        return it == params_.end() ? nullptr : &it->second;
+    }
+    IParameter* GetParameter(const std::string& name) override {
+        const auto it = params_.find(name);
+        return it == params_.end() ? nullptr : &it->second;
+    }
+    bool GetParameterValue(const std::string& name, std::string& value) const override {
+        const auto* p = GetParameter(name);
+        if (p) value = p->Value();
+        return p != nullptr;
+    }
+    bool GetParameterValue(const std::string&, long&) const override { return false; }
+    bool GetParameterValue(const std::string& name, double& value) const override {
+        const auto* p = GetParameter(name);
+        return p && Orlo::IsNotRealNumber(p->Value().c_str(), true, true, &value, nullptr) == 0;
+    }
+    void SetParameterValue(const std::string& name, const std::string& value) override {
+        if (auto* p = GetParameter(name)) p->Value(value);
+    }
+    void SetParameterDefinition(const ParameterDefinition&) override {}
+    bool ValidateParameter(const std::string&, const std::string&, ParameterErrorInfo&,
+                           const double*) const override {
+        return true;
+    }
+    const boost::property_tree::ptree& Tree() const override { return tree_; }
+    boost::property_tree::ptree& Tree() override { return tree_; }
+    void Hidden(bool) override {}
+    bool Hidden() const override { return false; }
+
+private:
+    std::map<std::string, Parameter> params_;
+    boost::property_tree::ptree tree_;
+};
+
+/// A whole Run of the process against x * curve, or with `automatic` against numpy's SEC2 that works
+/// out its parameters from the data.
+void BM_Process(benchmark::State& state, const std::string& name,
+                std::vector<std::pair<std::string, std::string>> values, bool automatic = false) {
+    const auto samples = uint32_t(state.range(0));
+    auto& data = Data(samples);
+    const auto process = ICorvelProcess::CreateCorvelProcess(name);
+    Descriptor d;
+    process->GetProcessDescription(d);
+    for (const auto& [k, v] : values) d.SetParameterValue(k, v);
+    ProcessParameterErrorInfo info;
+    if (process->SetRunParameters(*data.line, *data.line, d, false, &info) < 0) {
+        state.SkipWithError(info.Description().c_str());
+        return;
+    }
+    double numpy = 0;
+    if (automatic) {
+        // The peer works the parameters out from the data too, in numpy's vectorised form.
+        const auto p = data.line->GprProcessingParam();
+        numpy = Numpy("corvel4_sec2", samples,
+                      "{\"t0\": " + std::to_string(p.TimeZeroIdx) +
+                          ", \"dt\": " + std::to_string(p.SampleDeltaT_ns) +
+                          ", \"f\": " + std::to_string(p.Freq_MHz) + ", \"attenuation\": -1}");
+    } else {
+        numpy = Numpy("corvel4_gain", samples, "{\"gain\": 2.0}");
+    }
+    Best ours, oneCore, init;
+    for (auto _ : state) {
+        {
+            Orlo::GprLineData dst(nullptr);
+            ours += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
+        }
+        {
+            tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+            Orlo::GprLineData dst(nullptr);
+            oneCore += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
+        }
+        {
+            Orlo::GprLineData dst(nullptr);
+            init += Seconds([&] { dst.InitializeDestination(*data.line); });
+        }
+    }
+    Report(state, ours, oneCore, init, numpy);
+}
+
+void BM_ConstantGain(benchmark::State& state) {
+    BM_Process(state, "Constant Gain", {{"Gain", "2.0"}});
+}
+void BM_Sec2(benchmark::State& state) {
+    BM_Process(state, "SEC2", {{"Attenuation", "5.0"}, {"Start Gain", "1.0"}, {"Maximum Gain", "500.0"}});
+}
+void BM_Sec2Automatic(benchmark::State& state) {
+    BM_Process(state, "SEC2", {{"Attenuation", "-1"}}, true);
+}
+
+void BM_LineStats(benchmark::State& state) {
+    const auto samples = uint32_t(state.range(0));
+    auto& data = Data(samples);
+    const double numpy = Numpy("corvel4_line_stats", samples);
+    Best ours, oneCore;
+    for (auto _ : state) {
+        ours += Seconds([&] { benchmark::DoNotOptimize(LineStats(data.line.get()).Size()); });
+        tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+        oneCore += Seconds([&] { benchmark::DoNotOptimize(LineStats(data.line.get()).Size()); });
+    }
+    Report(state, ours, oneCore, Best{}, numpy);
+}
+
+/// The packed spectrum of every trace into one array of traces x samples doubles.
+void AllSpectra(const Orlo::GprLineData& line, double* out) {
+    const long long n = line.SampleCount();
+    const Orlo::Fft::CRealFftPlan plan{std::size_t(n)};
+    const auto data = line.data();
+    const long long first = line.TraceIdxBegin(), s0 = line.SampleIdxBegin();
+    tbb::parallel_for(tbb::blocked_range<long long>(0, line.TraceCount()),
+                      [&](const tbb::blocked_range<long long>& r) {
+                          Orlo::Fft::CAlignedBuffer buffer{std::size_t(n)}, work{plan.WorkSize()};
+                          for (long long t = r.begin(); t != r.end(); ++t) {
+                              const float* row = &(*data)[first + t][s0];
+                              for (long long k = 0; k < n; ++k) buffer[std::size_t(k)] = row[k];
+                              plan.Forward(buffer.data(), work.data());
+                              std::memcpy(out + t * n, buffer.data(), std::size_t(n) * sizeof(double));
+                          }
+                      });
+}
+
+void BM_RealFft(benchmark::State& state) {
+    const auto samples = uint32_t(state.range(0));
+    auto& data = Data(samples);
+    const double numpy = Numpy("corvel4_rfft", samples);
+    Best ours, oneCore;
+    const std::size_t size = std::size_t(kTraces) * samples;
+    for (auto _ : state) {
+        // A fresh output each time, as numpy makes one; from the allocator of the line's samples.
+        const auto run = [&] {
+            auto* out = static_cast<double*>(Orlo::AllocateSampleMemory(size * sizeof(double)));
+            AllSpectra(*data.line, out);
+            benchmark::DoNotOptimize(out[size - 1]);
+            Orlo::FreeSampleMemory(out, size * sizeof(double));
+        };
+        ours += Seconds(run);
+        tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+        oneCore += Seconds(run);
+    }
+    Report(state, ours, oneCore, Best{}, numpy);
+}
+
+BENCHMARK(BM_ConstantGain)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Sec2)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Sec2Automatic)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LineStats)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RealFft)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
