@@ -173,6 +173,31 @@ TEST_F(GainTest, Sec2AutomaticModeGivesUpWhenTimeZeroLiesBeyondTheGain) {
     EXPECT_LE(sec2.StartGain(), sec2.MaximumGain());
 }
 
+TEST_F(GainTest, Sec2AutomaticModeKeepsTheAttenuationWhenTheLastSlopesAreEqual) {
+    // Amplitudes that fall slowly with time: the maximum gain comes out as 1, so every curve of the
+    // search is the same, the slope never turns and two equal slopes end the search.
+    const auto o = Small();
+    const auto line = MakeLine("FLAT", o);
+    for (long long t = 0; t < o.traces; ++t)
+        for (long long j = 0; j < o.samples; ++j)
+            (*line->data())[t][j] = static_cast<float>(40 - 0.05 * double(j));
+    FakeDescriptor d;
+    d.Set("Attenuation", "-1", "5.00")
+        .Set("Start Gain", "1.00", "1.00")
+        .Set("Maximum Gain", "500.0", "500.0");
+    std::shared_ptr<ICorvelProcess> made;
+    const auto dst = RunProcess("SEC2", d, *line, RESULT_WHOLE, nullptr, &made);
+    const auto& sec2 = dynamic_cast<const CSec2&>(*made);
+    EXPECT_EQ(sec2.MaximumGain(), 1.0);
+    ASSERT_TRUE(std::isfinite(sec2.Attenuation()));
+    EXPECT_NEAR(sec2.Attenuation(), 500.0, 0.02);
+    const auto p = line->GprProcessingParam();
+    const auto found = Numpy(scratch_.path(), "corvel4_sec2_params", SamplesOf(*line), o.traces, o.samples,
+                             Json(p.TimeZeroIdx, p.SampleDeltaT_ns, p.Freq_MHz, -1, 1, 500));
+    EXPECT_NEAR(sec2.Attenuation(), found[0], 1e-6 * found[0]);
+    for (float v : SamplesOf(*dst)) ASSERT_TRUE(std::isfinite(v));
+}
+
 TEST_F(GainTest, LinesWithoutUsableTimingAreRefused) {
     auto o = Small();
     o.frequency_MHz = 0;

@@ -25,6 +25,7 @@ protected:
         std::string value;
         if (d.GetParameterValue("Mode", value)) mode = value;
         if (mode == "bad-cast") throw std::bad_cast();
+        if (mode == "no-memory") throw std::bad_alloc();
         if (!ReadParam(d, "Factor", factor)) {
             if (info) {
                 info->Parameter("Factor");
@@ -174,6 +175,10 @@ TEST_F(ProcessTest, FailuresUnderneathBecomeResultsWithAnExplanation) {
     EXPECT_EQ(info.Severity(), Orlo::SEVERITY_ERROR);
     EXPECT_FALSE(info.Description().empty());
     EXPECT_FALSE(p.IsValid());
+
+    // Running out of memory is the one failure that reaches the caller.
+    d.Set("Mode", "no-memory");
+    EXPECT_THROW(p.SetRunParameters(*source, *source, d, false, &info), std::bad_alloc);
 
     d.Set("Mode", "throw");
     ASSERT_EQ(p.SetRunParameters(*source, *source, d, false, &info), 1);
