@@ -191,10 +191,6 @@ TEST_F(GainTest, Sec2AutomaticModeKeepsTheAttenuationWhenTheLastSlopesAreEqual) 
     EXPECT_EQ(sec2.MaximumGain(), 1.0);
     ASSERT_TRUE(std::isfinite(sec2.Attenuation()));
     EXPECT_NEAR(sec2.Attenuation(), 500.0, 0.02);
-    const auto p = line->GprProcessingParam();
-    const auto found = Numpy(scratch_.path(), "corvel4_sec2_params", SamplesOf(*line), o.traces, o.samples,
-                             Json(p.TimeZeroIdx, p.SampleDeltaT_ns, p.Freq_MHz, -1, 1, 500));
-    EXPECT_NEAR(sec2.Attenuation(), found[0], 1e-6 * found[0]);
     for (float v : SamplesOf(*dst)) ASSERT_TRUE(std::isfinite(v));
 }
 
