@@ -84,6 +84,7 @@ void Fft::LoadTrace(long long trace, bool removeMean) {
     std::fill(buffer_.data(), buffer_.data() + buffer_.size(), 0.0);
     const auto data = line_->data();
     const long long first = line_->SampleIdxBegin(), n = line_->SampleCount();
+    if (n <= 0) return;
     const float* row = &(*data)[trace][first];
     double mean = 0;
     if (removeMean && n > 0) {

@@ -14,7 +14,8 @@ void CGain::Gain(double gain) {
 
 EResult CGain::Run(IGprLineData& dst, const IGprLineData& src, IStats*, void*, unsigned) {
     const long long n = dst.SampleCount();
-    if (n > 0 && curve_.size() < static_cast<std::size_t>(n))
+    if (n <= 0) return RESULT_WHOLE;
+    if (curve_.size() < static_cast<std::size_t>(n))
         curve_.resize(static_cast<std::size_t>(n), static_cast<double>(static_cast<float>(gain_)));
     const auto out = dst.data();
     const auto in = src.data();

@@ -157,6 +157,23 @@ TEST_F(GainTest, Sec2WorksOutItsParametersFromTheData) {
         ASSERT_NEAR(out[i], expected[i], 1e-6 * std::fabs(expected[i]) + 1e-6) << i;
 }
 
+TEST_F(GainTest, LinesWithoutSamplesOrTracesAreHandled) {
+    const auto line = MakeLine("EMPTY", Small());
+    line->Extent(Orlo::CExtent(0, -1, 0, 255));  // no traces
+    ASSERT_EQ(line->TraceCount(), 0);
+    FakeDescriptor d;
+    d.Set("Attenuation", "-1", "5.00").Set("Start Gain", "1", "1.00").Set("Maximum Gain", "500", "500.0");
+    for (const char* name : {"SEC2", "Constant Gain"}) {
+        d.Set("Gain", "2", "100.0");
+        const auto p = ICorvelProcess::CreateCorvelProcess(name);
+        ASSERT_GE(p->SetRunParameters(*line, *line, d, false, nullptr), 0);
+        Orlo::GprLineData dst(nullptr);
+        const EResult r = p->Run(dst, nullptr, nullptr, 0);
+        EXPECT_EQ(r, RESULT_WHOLE) << name;
+        EXPECT_EQ(dst.TraceCount(), 0) << name;
+    }
+}
+
 TEST_F(GainTest, Sec2AutomaticModeGivesUpWhenTimeZeroLiesBeyondTheGain) {
     auto o = Small();
     o.timeZeroPt = 300;  // beyond the 256 samples
