@@ -1,0 +1,113 @@
+#include "utils/core/number_text.h"
+
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace Orlo::NumberText {
+
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Skips white space and an optional sign; returns the index of the first character after them.
+std::size_t SkipToDigits(std::string_view text, bool& negative) {
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    return i;
+}
+
+// True when the digits of a number that overflowed or underflowed describe a large value: a mantissa
+// that is not zero together with an exponent that is not negative (or no exponent at all).
+bool Overflowed(std::string_view number) {
+    const std::size_t e = number.find_first_of("eE");
+    if (e == std::string_view::npos) return true;
+    return e + 1 < number.size() && number[e + 1] != '-';
+}
+
+}  // namespace
+
+double ToDouble(std::string_view text, std::size_t* used) {
+    bool negative = false;
+    const std::size_t start = SkipToDigits(text, negative);
+    double value = 0.0;
+    const char* first = text.data() + start;
+    const char* last = text.data() + text.size();
+    // from_chars takes no sign of its own here, so "+-1" and "--1" are no numbers, as for strtod.
+    if (first == last || *first == '-' || *first == '+') {
+        if (used) *used = 0;
+        return 0.0;
+    }
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc::invalid_argument) {
+        if (used) *used = 0;
+        return 0.0;
+    }
+    if (ec == std::errc::result_out_of_range)
+        value = Overflowed(std::string_view(first, std::size_t(ptr - first)))
+                    ? std::numeric_limits<double>::infinity()
+                    : 0.0;
+    if (used) *used = std::size_t(ptr - text.data());
+    return negative ? -value : value;
+}
+
+long long ToInteger(std::string_view text, std::size_t* used) {
+    bool negative = false;
+    const std::size_t start = SkipToDigits(text, negative);
+    const char* first = text.data() + start;
+    const char* last = text.data() + text.size();
+    unsigned long long magnitude = 0;
+    if (first == last || *first < '0' || *first > '9') {
+        if (used) *used = 0;
+        return 0;
+    }
+    auto [ptr, ec] = std::from_chars(first, last, magnitude, 10);
+    if (ec == std::errc::result_out_of_range) {
+        while (ptr != last && *ptr >= '0' && *ptr <= '9') ++ptr;
+        magnitude = std::numeric_limits<unsigned long long>::max();
+    }
+    if (used) *used = std::size_t(ptr - text.data());
+    if (negative)
+        return magnitude > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MIN : -static_cast<long long>(magnitude);
+    return magnitude > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(magnitude);
+}
+
+std::string Shortest(double value) {
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+std::string General6(double value) {
+    std::array<char, 64> buffer{};
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 6);
+    return std::string(buffer.data(), result.ptr);
+}
+
+std::string Exact(double value) {
+    std::string text = General6(value);
+    if (!std::isfinite(value)) return text;
+    return ToDouble(text) == value ? text : Shortest(value);
+}
+
+std::string Fixed(double value, int decimals) {
+    // The largest double in fixed notation has 309 digits before the point.
+    std::array<char, 400> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals < 0 ? 0 : decimals);
+    if (result.ec != std::errc()) return Shortest(value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+}  // namespace Orlo::NumberText

@@ -1,0 +1,36 @@
+#pragma once
+// Numbers as files hold them: always with a decimal point, whatever locale the program runs under. Every
+// reader and writer of a number in a file goes through these, so a program started under a decimal-comma
+// locale writes "0.1" and reads it back as 0.1.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Orlo::NumberText {
+
+/// The number at the start of `text` as the C library's strtod reads it in the "C" locale: leading
+/// white space, an optional sign, digits with an optional point and exponent, or "inf"/"nan". 0 when the
+/// text does not begin with a number; an out-of-range value gives infinity or 0 like strtod. `used`
+/// receives the number of characters read (0 when there was no number).
+double ToDouble(std::string_view text, std::size_t* used = nullptr);
+
+/// The leading decimal integer as strtoll reads it (white space, optional sign, digits); saturated at the
+/// 64-bit limits, 0 when there is none.
+long long ToInteger(std::string_view text, std::size_t* used = nullptr);
+
+/// The shortest text that reads back as exactly `value` ("0.1", "12345.678", "1e+20", "inf", "nan").
+std::string Shortest(double value);
+
+/// `value` with six significant digits as printf's "%g" writes it ("25", "0.05", "12345.7").
+std::string General6(double value);
+
+/// "%g" text when that reads back as exactly `value`, else the shortest text that does: values that fit
+/// six significant digits keep their familiar form, longer ones keep every digit.
+std::string Exact(double value);
+
+/// `value` with `decimals` digits after the point, as printf's "%.*f" writes it.
+std::string Fixed(double value, int decimals);
+
+}  // namespace Orlo::NumberText
