@@ -9,10 +9,12 @@
 #include <istream>
 #include <list>
 #include <ostream>
+#include <vector>
 
 #include <any>
 
 #include "utils/core/measure.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/csv_file.h"
@@ -30,9 +32,10 @@ int EllipsoidOrDefault(int ellipsoid) {
     return ellipsoid == 0 ? kWgs84Ellipsoid : ellipsoid;
 }
 
-/// A number as atof reads it: leading blanks, then as much as forms a number; 0 when there is none.
+/// A number as atof reads it in the "C" locale: leading blanks, then as much as forms a number; 0 when
+/// there is none.
 double ReadDouble(const std::string& text) {
-    return std::strtod(text.c_str(), nullptr);
+    return NumberText::ToDouble(text);
 }
 
 /// An integer as atoi reads it, kept within the 32-bit range.
@@ -267,9 +270,72 @@ bool CGps::ValidChecksum(const char* sentence) {
     return sum == expected;
 }
 
+namespace {
+
+// Field checks of a GGA sentence. A receiver writes each field in one fixed form; anything else is a
+// sentence garbled on the way, which must not become a position.
+
+bool AllDigits(const std::string& text, size_t from, size_t to) {
+    if (from >= to) return false;
+    for (size_t i = from; i < to; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+/// Digits with at most one decimal point (and a leading minus when `sign`); at least one digit.
+bool IsDecimal(const std::string& text, bool sign) {
+    size_t i = sign && !text.empty() && text[0] == '-' ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            digit = true;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+/// hhmmss with optional decimals of the second, within a day (a leap second allowed).
+bool IsTime(const std::string& text) {
+    if (text.size() < 6 || !AllDigits(text, 0, 6)) return false;
+    if (text.size() > 6 && (text[6] != '.' || (text.size() > 7 && !AllDigits(text, 7, text.size()))))
+        return false;
+    const int hours = (text[0] - '0') * 10 + (text[1] - '0');
+    const int minutes = (text[2] - '0') * 10 + (text[3] - '0');
+    const int seconds = (text[4] - '0') * 10 + (text[5] - '0');
+    return hours < 24 && minutes < 60 && seconds <= 60;
+}
+
+/// Degrees and minutes (degrees * 100 + minutes) with minutes below 60 and at most `limit` degrees.
+bool IsDegreesMinutes(const std::string& text, double limit, double& value) {
+    if (!IsDecimal(text, false)) return false;
+    value = NumberText::ToDouble(text);
+    const double degrees = std::floor(value / 100.0);
+    const double minutes = value - 100.0 * degrees;
+    return minutes < 60.0 && degrees + minutes / 60.0 <= limit;
+}
+
+bool IsHemisphere(const std::string& text, const char* letters) {
+    return text.size() == 1 && std::strchr(letters, text[0]) != nullptr;
+}
+
+bool IsUnit(const std::string& text) {
+    return text.empty() || IsHemisphere(text, "MmFf");
+}
+
+/// The fields of a GGA sentence, from the type to the station (which carries the checksum).
+constexpr size_t kGgaFields = 15;
+
+}  // namespace
+
 bool CGps::ParseSentence(const char* sentence) {
     if (sentence == nullptr) return false;
-    if (!ValidChecksum(sentence)) checksum_valid_ = false;
+    checksum_valid_ = ValidChecksum(sentence);
+    verdict_ = SentenceVerdict::Refused;
+    if (!checksum_valid_) return false;
 
     CsvRow row;
     try {
@@ -277,48 +343,51 @@ bool CGps::ParseSentence(const char* sentence) {
     } catch (const CError&) {
         return false;  // a sentence that cannot be split is no fix
     }
-    std::list<std::string> fields;
-    for (const std::any& cell : row) fields.push_back(std::any_cast<std::string>(cell));
+    std::vector<std::string> f;
+    f.reserve(row.size());
+    for (const std::any& cell : row) f.push_back(std::any_cast<std::string>(cell));
 
-    auto it = fields.begin();
-    if (it == fields.end()) return false;
-    const std::string& type = *it;
-    if (type.size() != 6 || type[0] != '$' || type.compare(3, 3, "GGA") != 0) return false;
+    if (f.empty() || f[0].size() != 6 || f[0][0] != '$' || f[0].compare(3, 3, "GGA") != 0) {
+        verdict_ = SentenceVerdict::NotGga;
+        return false;
+    }
+    // A field missing or added anywhere shifts every field after it (the fix quality would take the
+    // satellite count), so only the full count of fields is a sentence.
+    if (f.size() != kGgaFields) return false;
+    const std::string &time = f[1], &lat_text = f[2], &ns = f[3], &lon_text = f[4], &ew = f[5];
+    if (!AllDigits(f[6], 0, f[6].size()) || f[6].size() > 9) return false;
+    const int quality = ReadInt(f[6]);
+    // A fix needs its time and both coordinates; a sentence without a fix may leave them empty.
+    const bool fix = quality != GPS_FIX_INVALID;
+    const auto needed = [fix](const std::string& field) { return fix || !field.empty(); };
+    double lat = 0.0, lon = 0.0;
+    if (needed(time) && !IsTime(time)) return false;
+    if (needed(lat_text) && !IsDegreesMinutes(lat_text, 90.0, lat)) return false;
+    if (needed(ns) && !IsHemisphere(ns, "NSns")) return false;
+    if (needed(lon_text) && !IsDegreesMinutes(lon_text, 180.0, lon)) return false;
+    if (needed(ew) && !IsHemisphere(ew, "EWew")) return false;
+    if (!f[7].empty() && (!AllDigits(f[7], 0, f[7].size()) || f[7].size() > 9)) return false;
+    if (!f[8].empty() && !IsDecimal(f[8], false)) return false;
+    if (!f[9].empty() && !IsDecimal(f[9], true)) return false;
+    if (!IsUnit(f[10])) return false;
+    if (!f[11].empty() && !IsDecimal(f[11], true)) return false;
+    if (!IsUnit(f[12])) return false;
 
-    auto next = [&]() -> const std::string* {
-        ++it;
-        return it == fields.end() ? nullptr : &*it;
-    };
-    const std::string* f = next();
-    if (!f) return false;
-    GPSCollectedTime(f->c_str());
-    if (!(f = next())) return false;
-    const double lat = ReadDouble(*f);
-    if (!(f = next())) return false;
-    const char ns = f->empty() ? '\0' : (*f)[0];
-    if (!(f = next())) return false;
-    SetLatLongDDM(lat, ReadDouble(*f), 0.0);
-    if (!(f = next())) return false;
-    const char ew = f->empty() ? '\0' : (*f)[0];
-    if (ns == 'S' || ns == 's') Y(-Y(kMeter), kMeter);
-    if (ew == 'W' || ew == 'w') X(-X(kMeter), kMeter);
-    if (!(f = next())) return false;
-    quality_ = static_cast<gps_fix_quality>(ReadInt(*f));
-    if (!(f = next())) return false;
-    satellites_ = ReadInt(*f);
-    if (!(f = next())) return false;
-    hdop_ = static_cast<float>(ReadDouble(*f));
-    if (!(f = next())) return false;
-    Z(ReadDouble(*f), kMeter);
-    if (!(f = next())) return false;
-    if (HasFoot(*f)) Z(Orlo::Convert(Z(kMeter), UNIT_TYPE::FOOT, UNIT_TYPE::METER, -1), kMeter);
-    if (!(f = next())) return false;
-    geoid_separation_ = static_cast<float>(ReadDouble(*f));
-    if (!(f = next())) return false;
-    if (HasFoot(*f))
+    if (!time.empty()) GPSCollectedTime(time.c_str());
+    SetLatLongDDM(lat, lon, 0.0);
+    if (ns == "S" || ns == "s") Y(-Y(kMeter), kMeter);
+    if (ew == "W" || ew == "w") X(-X(kMeter), kMeter);
+    quality_ = static_cast<gps_fix_quality>(quality);
+    satellites_ = ReadInt(f[7]);
+    hdop_ = static_cast<float>(ReadDouble(f[8]));
+    Z(ReadDouble(f[9]), kMeter);
+    if (HasFoot(f[10])) Z(Orlo::Convert(Z(kMeter), UNIT_TYPE::FOOT, UNIT_TYPE::METER, -1), kMeter);
+    geoid_separation_ = static_cast<float>(ReadDouble(f[11]));
+    if (HasFoot(f[12]))
         geoid_separation_ = static_cast<float>(
             Orlo::Convert(static_cast<double>(geoid_separation_), UNIT_TYPE::FOOT, UNIT_TYPE::METER, -1));
-    return quality_ != GPS_FIX_INVALID;
+    verdict_ = fix ? SentenceVerdict::Fix : SentenceVerdict::NoFix;
+    return fix;
 }
 
 void CGps::ZuluTime(const char* hhmmss) {

@@ -68,9 +68,21 @@ public:
     /// 'E' when the longitude is definitely above 0, else 'W'.
     char EW() const;
 
-    /// Parses a GGA sentence into this fix. True when it is a complete GGA sentence with a non-zero fix
-    /// quality. A failed checksum clears the checksum flag; a malformed field escape gives false.
+    /// What the last `ParseSentence` made of its sentence.
+    enum class SentenceVerdict {
+        Fix,     ///< a well-formed GGA sentence with a non-zero fix quality
+        NoFix,   ///< a well-formed GGA sentence with fix quality 0; its fields are stored
+        NotGga,  ///< another sentence type; nothing is stored
+        Refused  ///< a failed checksum, or a GGA sentence with a missing, extra or impossible field
+    };
+
+    /// Parses a GGA sentence into this fix. True when it is a well-formed GGA sentence with a non-zero fix
+    /// quality. A sentence that fails its checksum, or whose fields are missing, shifted, empty where a
+    /// fix needs them or out of range (minutes of 60, latitude past 90, longitude past 180, a hemisphere
+    /// other than N/S and E/W) is refused: false, and nothing of it is stored, not even its time. The
+    /// checksum flag and `Verdict` tell about this sentence alone.
     bool ParseSentence(const char* sentence);
+    SentenceVerdict Verdict() const { return verdict_; }
     /// Sets hours, minutes and seconds of the zulu time from hhmmss.
     void ZuluTime(const char* hhmmss);
     /// Sets the collected time (seconds after midnight UTC) from hhmmss.ss.
@@ -101,6 +113,7 @@ private:
     int zone_ = 0;
     char letter_ = 0;
     double collected_time_ = 0.0;
+    SentenceVerdict verdict_ = SentenceVerdict::NotGga;
 };
 
 /// A fix in UTM terms.

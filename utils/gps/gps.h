@@ -35,7 +35,7 @@ public:
     IGPS& operator=(const IGPS&) = default;
     virtual ~IGPS() = default;
 
-    /// False once a parsed sentence failed its checksum.
+    /// False when the last parsed sentence failed its checksum.
     bool ChecksumValid() const { return checksum_valid_; }
     gps_fix_quality Quality() const { return quality_; }
     int Satellites() const { return satellites_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <istream>
 #include <map>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "utils/core/numeric.h"
 #include "utils/gps/cgps.h"
 #include "utils/gps/gps_file_v2.h"
+#include "utils/gps/latency_walk_p.h"
 #include "utils/gps/ll2utm.h"
 #include "utils/gps/variogram.h"
 
@@ -20,32 +22,6 @@ namespace Orlo {
 namespace {
 
 const Enum<UNIT_TYPE> kMeter(UNIT_TYPE::METER);
-
-/// Backward search for the trace at which the fix at `current` was actually taken: the receiver's sentence
-/// time lags the trace by `latency` seconds. Returns true with `trace` set when a bracketing pair of
-/// records was found; false when none was, or when the pair lies more than 2 * latency apart.
-bool LatencyTrace(const std::vector<const GPSRecord*>& records, const std::vector<double>& times,
-                  std::size_t current, double latency, double& trace) {
-    const double target = times[current] - latency;
-    double marker = records[current]->trace;
-    for (std::size_t r = current + 1; r-- > 0;) {
-        const double n_r = records[r]->trace;
-        if (n_r == marker) continue;
-        const double t_r = times[r];
-        if (t_r < target) return true;  // the fix belongs to the current record's own trace
-        for (std::size_t p = r; p-- > 0;) {
-            const double n_p = records[p]->trace;
-            if (n_p == n_r) continue;
-            const double t_p = times[p];
-            if (t_p > target) break;
-            if (t_r - t_p > 2.0 * latency) return false;
-            trace = n_p + (n_r - n_p) * (target - t_p) / (t_r - t_p);
-            return true;
-        }
-        marker = n_r;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -60,16 +36,24 @@ std::int32_t IPositionSet::GetPositionData(std::istream& gps_file, PositionList*
     records.reserve(file.Size());
     for (auto it = file.Begin(); it != file.End(); ++it) records.push_back(&*it);
 
-    // The sentence time of every record, for the latency search. A sentence without a time field keeps
-    // the time of the record before it.
-    std::vector<double> times;
+    // The sentence time of every record for the latency search. A record whose sentence is refused (a
+    // failed checksum, broken fields) takes no part in it; any other sentence without a time of its own
+    // keeps the time of the record before it.
+    std::vector<std::size_t> walk_index(records.size(), SIZE_MAX);
+    std::unique_ptr<LatencyWalk> walk;
     if (latency != 0.0) {
         CGps scratch;
+        std::vector<double> traces, times;
+        traces.reserve(records.size());
         times.reserve(records.size());
-        for (const GPSRecord* record : records) {
-            scratch.ParseSentence(record->sentence.c_str());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            scratch.ParseSentence(records[i]->sentence.c_str());
+            if (scratch.Verdict() == CGps::SentenceVerdict::Refused) continue;
+            walk_index[i] = traces.size();
+            traces.push_back(static_cast<double>(records[i]->trace));
             times.push_back(scratch.GPSCollectedTime());
         }
+        walk = std::make_unique<LatencyWalk>(std::move(traces), std::move(times), latency);
     }
 
     CGps fix;
@@ -81,12 +65,11 @@ std::int32_t IPositionSet::GetPositionData(std::istream& gps_file, PositionList*
         const GPSRecord& record = *records[i];
         if (record.type != NMEA_GGA) continue;
         if (last_sentence && record.sentence == *last_sentence) continue;
-        // A sentence that fails its checksum was garbled on the way; it gives no position.
-        if (!CGps::ValidChecksum(record.sentence.c_str())) {
-            ++bad;
+        if (!fix.ParseSentence(record.sentence.c_str())) {
+            // A sentence garbled on the way (failed checksum, missing or impossible fields) gives nothing.
+            if (fix.Verdict() == CGps::SentenceVerdict::Refused) ++bad;
             continue;
         }
-        if (!fix.ParseSentence(record.sentence.c_str())) continue;
         last_sentence = &record.sentence;
         if (!(fix.Valid() || !valid_only) || fix.Quality() == GPS_FIX_INVALID) continue;
         fix.Trace(static_cast<double>(record.trace));
@@ -94,9 +77,9 @@ std::int32_t IPositionSet::GetPositionData(std::istream& gps_file, PositionList*
         last_trace = fix.Trace();
 
         bool found = false;
-        if (latency != 0.0) {
+        if (walk) {
             double trace = fix.Trace();
-            found = LatencyTrace(records, times, i, latency, trace);
+            found = walk->Trace(walk_index[i], trace);
             if (found) fix.Trace(trace);
         }
         if (out && (latency == 0.0 || found)) {

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,37 +67,51 @@ TEST(CGps, ParsesGgaSentence) {
     EXPECT_DOUBLE_EQ(CGps::DDM2DD(4807.038), 48.1173);
 }
 
+namespace {
+
+// The checksum a receiver would append: the XOR of the bytes between '$' and '*'.
+std::string WithChecksum(const std::string& body) {
+    unsigned char sum = 0;
+    for (size_t i = 1; i < body.size(); ++i) sum ^= static_cast<unsigned char>(body[i]);
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", sum);
+    return body + "*" + hex;
+}
+
+}  // namespace
+
 TEST(CGps, SentenceVariants) {
     struct Case {
-        const char* sentence;
+        std::string sentence;
         bool result;
         double lat, lon, z;
-        bool checksum;
     };
     const double nan = std::nan("");
     const Case cases[] = {
-        // Hemisphere letters negate; the checksum no longer matches and only clears the flag.
-        {"$GPGGA,123519,4807.038,S,01131.000,W,1,08,0.9,545.4,M,46.9,M,,*47", true, -48.1173,
-         -11.516666666666667, 545.4, false},
-        {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,F,46.9,M,,", true, 48.1173, 11.516666666666667,
-         545.4 * 0.3048, true},
-        // No fix: all fields stored, result false.
-        {"$GPGGA,123519,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,", false, 48.1173, 11.516666666666667,
-         545.4, true},
-        // Cut short after the east/west field: the signed position is kept.
-        {"$GPGGA,123519,4807.038,S,01131.000,W", false, -48.1173, -11.516666666666667, 0.0, true},
-        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", false, nan, nan, nan, true},
-        {"$GPgga,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", false, nan, nan, nan, true},
-        // A malformed escape splits nothing: no fix.
-        {"$GPGGA,12\\3519,4807.038,N", false, nan, nan, nan, true},
+        {WithChecksum("$GPGGA,123519,4807.038,S,01131.000,W,1,08,0.9,545.4,M,46.9,M,,"), true, -48.1173,
+         -11.516666666666667, 545.4},
+        {WithChecksum("$GPGGA,123519,4807.038,n,01131.000,e,1,08,0.9,545.4,F,46.9,M,,"), true, 48.1173,
+         11.516666666666667, 545.4 * 0.3048},
+        // Without '*' a sentence has no checksum to fail.
+        {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true, 48.1173, 11.516666666666667,
+         545.4},
+        // A receiver without a fix leaves the position empty: no fix, stored as it stands.
+        {WithChecksum("$GPGGA,123519,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,"), false, 48.1173,
+         11.516666666666667, 545.4},
+        {WithChecksum("$GPGGA,,,,,,0,00,99.99,,,,,,"), false, 0.0, 0.0, 0.0},
+        // Other sentence types leave the fix untouched.
+        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", false, nan, nan, nan},
+        {"$GPgga,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", false, nan, nan, nan},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sentence);
         CGps gps(10.0, 20.0);
         gps.Z(-1.0, Orlo::UNIT_TYPE::METER);
-        EXPECT_EQ(gps.ParseSentence(c.sentence), c.result);
-        EXPECT_EQ(gps.ChecksumValid(), c.checksum);
+        EXPECT_EQ(gps.ParseSentence(c.sentence.c_str()), c.result);
+        EXPECT_TRUE(gps.ChecksumValid());
+        EXPECT_NE(gps.Verdict(), CGps::SentenceVerdict::Refused);
         if (std::isnan(c.lat)) {  // untouched
+            EXPECT_EQ(gps.Verdict(), CGps::SentenceVerdict::NotGga);
             EXPECT_EQ(gps.Lattitude(0), 10.0);
             EXPECT_EQ(gps.Longtitude(0), 20.0);
             continue;
@@ -104,6 +119,62 @@ TEST(CGps, SentenceVariants) {
         EXPECT_NEAR(gps.Lattitude(0), c.lat, 1e-12);
         EXPECT_NEAR(gps.Longtitude(0), c.lon, 1e-12);
         EXPECT_NEAR(gps.Z(Orlo::UNIT_TYPE::METER), c.z, 1e-9);
+    }
+}
+
+TEST(CGps, BrokenSentencesAreRefusedWholly) {
+    const std::string good = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+    struct Case {
+        const char* what;
+        std::string sentence;
+        bool checksum;
+    };
+    const auto bad = [](const char* what, const std::string& body) { return Case{what, WithChecksum(body), true}; };
+    const Case cases[] = {
+        bad("empty longitude with a fix", "$GPGGA,123519,4807.038,N,,E,3,08,0.9,545.4,M,46.9,M,,"),
+        bad("empty latitude", "$GPGGA,123519,,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("empty time", "$GPGGA,,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("missing north/south", "$GPGGA,123519,4807.038,,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("missing east/west", "$GPGGA,123519,4807.038,N,01131.000,,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("hemisphere letter Q", "$GPGGA,123519,4807.038,Q,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("latitude minutes 60", "$GPGGA,123519,4860.000,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("longitude minutes 60.5", "$GPGGA,123519,4807.038,N,01160.500,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("latitude 91", "$GPGGA,123519,9100.000,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("latitude -90.36", "$GPGGA,123519,9021.600,S,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("longitude 181", "$GPGGA,123519,4807.038,N,18100.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("longitude 373", "$GPGGA,123519,4807.038,N,37300.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("a field removed", "$GPGGA,123519,4807.038,N,01131.000,E,08,0.9,545.4,M,46.9,M,,"),
+        bad("a field added", "$GPGGA,123519,4807.038,N,01131.000,E,1,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("cut after the position", "$GPGGA,123519,4807.038,N,01131.000,E"),
+        bad("letters in a number", "$GPGGA,123519,48O7.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("not a number", "$GPGGA,123519,nan,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("hour 24", "$GPGGA,243519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        bad("altitude unit X", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,X,46.9,M,,"),
+        bad("negative quality", "$GPGGA,123519,4807.038,N,01131.000,E,-1,08,0.9,545.4,M,46.9,M,,"),
+        {"truncated without checksum", "$GPGGA,123519,4807.038,N,01131", true},
+        {"bad checksum", good + "*00", false},
+        {"one byte changed", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.5,M,46.9,M,,*47", false},
+        {"malformed escape", WithChecksum("$GPGGA,12\\3519,4807.038,N"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGps gps;
+        ASSERT_TRUE(gps.ParseSentence(kMunich));
+        const double lat = gps.Lattitude(0), lon = gps.Longtitude(0), time = gps.GPSCollectedTime();
+        gps.Z(-1.0, Orlo::UNIT_TYPE::METER);
+        EXPECT_FALSE(gps.ParseSentence(c.sentence.c_str()));
+        EXPECT_EQ(gps.Verdict(), CGps::SentenceVerdict::Refused);
+        EXPECT_EQ(gps.ChecksumValid(), c.checksum);
+        // Nothing of a refused sentence is kept: neither position, height, quality nor time.
+        EXPECT_EQ(gps.Lattitude(0), lat);
+        EXPECT_EQ(gps.Longtitude(0), lon);
+        EXPECT_EQ(gps.Z(Orlo::UNIT_TYPE::METER), -1.0);
+        EXPECT_EQ(gps.Quality(), 1);
+        EXPECT_EQ(gps.GPSCollectedTime(), time);
+        // Each sentence has its own verdict: a good one after it parses and is valid again.
+        EXPECT_TRUE(gps.ParseSentence(kMunich));
+        EXPECT_TRUE(gps.ChecksumValid());
+        EXPECT_EQ(gps.Verdict(), CGps::SentenceVerdict::Fix);
     }
 }
 
@@ -178,7 +249,8 @@ TEST(CGps, StreamOutputLayouts) {
 
 TEST(CGps, CopyAndStreamInput) {
     CGps a;
-    a.ParseSentence("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00");
+    ASSERT_TRUE(a.ParseSentence(kMunich));
+    EXPECT_FALSE(a.ParseSentence("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00"));
     a.Trace(42.0);
     CGps b(a);
     EXPECT_EQ(b.Trace(), 42.0);

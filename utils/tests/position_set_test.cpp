@@ -196,12 +196,12 @@ TEST(PositionData, FixesWithoutNumbersNeitherHangNorSpread) {
     const std::string c = Orlo::Testing::GgaSentence(36002, 48.1001, 11.5001, 500);
     const std::string nan = "$GPGGA,100001,nan,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
     const std::string gp2 = Gp2Lines({{1, a}, {2, nan}, {3, c}});
+    // A coordinate that is not a number is a broken sentence: refused whether or not only valid fixes
+    // are asked for.
     EXPECT_EQ(Derive(gp2, 0, 0.5, 0.5, 0, 5.0, true).count, 2);
     const Derived all = Derive(gp2, 0, 0.5, 0.5, 0, 5.0, false);
-    EXPECT_EQ(all.count, 3);
-    ASSERT_EQ(all.positions.size(), 3u);
-    auto it = all.positions.begin();
-    EXPECT_TRUE(std::isfinite((*it)->Y(UNIT_TYPE::METER)));
-    EXPECT_TRUE(std::isnan((*++it)->Y(UNIT_TYPE::METER)));
-    EXPECT_TRUE(std::isfinite((*++it)->Y(UNIT_TYPE::METER)));
+    EXPECT_EQ(all.count, 2);
+    EXPECT_EQ(all.rejected, 1);
+    ASSERT_EQ(all.positions.size(), 2u);
+    for (const auto& p : all.positions) EXPECT_TRUE(std::isfinite(p->Y(UNIT_TYPE::METER)));
 }
