@@ -205,3 +205,26 @@ TEST(PositionData, FixesWithoutNumbersNeitherHangNorSpread) {
     ASSERT_EQ(all.positions.size(), 2u);
     for (const auto& p : all.positions) EXPECT_TRUE(std::isfinite(p->Y(UNIT_TYPE::METER)));
 }
+
+TEST(PositionData, RefusedSentencesGiveNoTimeToTheLatencySearch) {
+    const std::string a = Orlo::Testing::GgaSentence(36000, 48.1, 11.5, 500);
+    std::string garbled = Orlo::Testing::GgaSentence(36000.9, 48.2, 11.5, 500);
+    garbled[garbled.size() - 1] = garbled.back() == '0' ? '1' : '0';  // checksum no longer matches
+    std::string broken = Orlo::Testing::GgaSentence(36000.8, 48.2, 11.5, 500);
+    broken.replace(broken.find(",N,"), 3, ",,");  // hemisphere letter missing
+    broken.erase(broken.rfind('*'));               // and no checksum to fail instead
+    const std::string c = Orlo::Testing::GgaSentence(36001, 48.3, 11.5, 500);
+
+    const Derived clean = Derive(Gp2Lines({{1, a}, {3, c}}), 0.5);
+    ASSERT_EQ(clean.positions.size(), 1u);
+    EXPECT_EQ(clean.positions.front()->Trace(), 3.0);
+    for (const std::string& bad : {garbled, broken}) {
+        SCOPED_TRACE(bad);
+        // Taken at its word, the sentence would bracket the target and move the fix back to trace 2.5.
+        const Derived run = Derive(Gp2Lines({{1, a}, {2, bad}, {3, c}}), 0.5);
+        EXPECT_EQ(run.rejected, 1);
+        EXPECT_EQ(run.count, 2);
+        ASSERT_EQ(run.positions.size(), 1u);
+        EXPECT_EQ(run.positions.front()->Trace(), 3.0);
+    }
+}
