@@ -77,8 +77,12 @@ TEST_F(LineDataTest, UpperCasePairLoadsAndSavesUnchanged) {
     const auto line = Loaded("LINE07");
     Sink sink;
     ASSERT_EQ(line->Save("LINE07_p", &sink), 0) << sink.description;
-    EXPECT_EQ(ReadFileBytes(scratch_ / "LINE07_p.dt1"), ReadFileBytes(files.dt1));
-    EXPECT_EQ(HeaderTimeZero("LINE07_p.hd"), o.timeZeroPt);
+    EXPECT_EQ(ReadFileBytes(scratch_ / "LINE07_p.DT1"), ReadFileBytes(files.dt1));
+    EXPECT_EQ(HeaderTimeZero("LINE07_p.HD"), o.timeZeroPt);
+    // A new pair gets the upper-case extensions of field instruments, and only those.
+    EXPECT_TRUE(fs::exists(scratch_ / "LINE07_p.HD"));
+    EXPECT_FALSE(fs::exists(scratch_ / "LINE07_p.hd"));
+    EXPECT_FALSE(fs::exists(scratch_ / "LINE07_p.dt1"));
     EXPECT_EQ(line->Filename(), "LINE07");  // the name stays with the line
     // Saved under its own name, the line replaces its files whatever their letter case.
     const std::string before = ReadFileBytes(files.dt1);
@@ -109,8 +113,8 @@ TEST_F(LineDataTest, CroppedDestinationSavesShorterTracesAndLowersTimeZero) {
         SCOPED_TRACE(round);
         Sink sink;
         ASSERT_EQ(dest->Save("LINE_p", &sink), 0) << sink.description;
-        EXPECT_EQ(fs::file_size("LINE_p.dt1"), 30u * (128 + 2 * 190));
-        EXPECT_EQ(HeaderTimeZero("LINE_p.hd"), o.timeZeroPt - 10);
+        EXPECT_EQ(fs::file_size("LINE_p.DT1"), 30u * (128 + 2 * 190));
+        EXPECT_EQ(HeaderTimeZero("LINE_p.HD"), o.timeZeroPt - 10);
         EXPECT_EQ(source->LegacyGprParam()->GetGprParam()->TimeZeroPt, before.TimeZeroPt);
     }
     EXPECT_EQ(*source->LegacyGprParam()->GetGprParam(), before);
@@ -134,7 +138,7 @@ TEST_F(LineDataTest, SavedTracesStartAtTheFirstTraceOfTheExtent) {
     const std::string original = ReadFileBytes(scratch_ / "L.DT1");
     line->Set(CExtent(5, 19, 0, 63));
     ASSERT_EQ(line->Save("L_p", nullptr), 0);
-    const std::string saved = ReadFileBytes(scratch_ / "L_p.dt1");
+    const std::string saved = ReadFileBytes(scratch_ / "L_p.DT1");
     ASSERT_EQ(saved.size(), 15u * (128 + 128));
     // Header bytes of trace 5 except the trace number.
     EXPECT_EQ(WordAt(saved, 64, 0, 0), 1.0f);
@@ -160,7 +164,7 @@ TEST_F(LineDataTest, CountConversionBothWays) {
     GprLineData line(nullptr, array);
     line.LegacyGprParam(header);
     ASSERT_EQ(line.Save("conv", nullptr), 0);
-    const std::string dt1 = ReadFileBytes(scratch_ / "conv.dt1");
+    const std::string dt1 = ReadFileBytes(scratch_ / "conv.DT1");
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(SampleAt(dt1, 8, 0, i), expected[i]);
@@ -174,7 +178,7 @@ TEST_F(LineDataTest, CountConversionBothWays) {
     std::string raw = dt1;
     const int16_t lowest = -32768;
     std::memcpy(raw.data() + 128, &lowest, 2);
-    Orlo::Testing::WriteFileBytes(scratch_ / "conv.dt1", raw);
+    Orlo::Testing::WriteFileBytes(scratch_ / "conv.DT1", raw);
     const auto loaded = Loaded("conv");
     EXPECT_FLOAT_EQ((*loaded->data())[0][0], -50.0f);
     EXPECT_FLOAT_EQ((*loaded->data())[0][1], 50.0f);
@@ -208,7 +212,7 @@ TEST_F(LineDataTest, LargeLineConvertsEveryValueAsTheSharedFunctions) {
     }
     EXPECT_EQ(wrong, 0u);
     ASSERT_EQ(line->Save("BIG_p", nullptr), 0);
-    const std::string saved = ReadFileBytes(scratch_ / "BIG_p.dt1");
+    const std::string saved = ReadFileBytes(scratch_ / "BIG_p.DT1");
     ASSERT_EQ(saved.size(), raw.size());
     for (std::size_t t = 0; t < o.traces; ++t) {
         for (std::size_t j = 0; j < o.samples; ++j) {
@@ -231,7 +235,7 @@ TEST_F(LineDataTest, LargeLineConvertsEveryValueAsTheSharedFunctions) {
     float* out = data.data();
     for (std::size_t i = 0; i < data.num_elements(); ++i) out[i] = values[i % values.size()];
     ASSERT_EQ(line->Save("BIG_q", nullptr), 0);
-    const std::string rounded = ReadFileBytes(scratch_ / "BIG_q.dt1");
+    const std::string rounded = ReadFileBytes(scratch_ / "BIG_q.DT1");
     for (std::size_t i = 0; i < data.num_elements(); ++i) {
         wrong += SampleAt(rounded, o.samples, i / o.samples, i % o.samples) !=
                  Orlo::mv_to_ad(static_cast<double>(values[i % values.size()]));
@@ -256,7 +260,7 @@ TEST_F(LineDataTest, OwnTraceHeaderLayoutKeepsWordTwo) {
         std::memcpy(ref.Word(2), &gain, 4);
         std::memcpy(ref.Word(24), &mark, 4);
         ASSERT_EQ(line->Save("T_p", nullptr), 0);
-        const std::string saved = ReadFileBytes(scratch_ / "T_p.dt1");
+        const std::string saved = ReadFileBytes(scratch_ / "T_p.DT1");
         EXPECT_EQ(WordAt(saved, 16, 1, 2), own ? gain : 16.0f);
         EXPECT_EQ(WordAt(saved, 16, 1, 24), mark);
     }
@@ -299,7 +303,7 @@ TEST_F(LineDataTest, FailedSavesReport) {
     fs::create_directories("blocked.dt1/x");  // the trace file's name is taken by a folder
     EXPECT_NE(line->Save("blocked", &sink), 0);
     EXPECT_EQ(sink.description, "Error writing gpr data-file");
-    EXPECT_FALSE(fs::exists("blocked.hd"));
+    EXPECT_FALSE(fs::exists("blocked.hd") || fs::exists("blocked.HD"));
 
     fs::create_directories("blockhd.hd/x");
     EXPECT_NE(line->Save("blockhd", &sink), 0);
@@ -307,10 +311,10 @@ TEST_F(LineDataTest, FailedSavesReport) {
 
     EXPECT_EQ(line->Save("", &sink), -1);
     EXPECT_EQ(line->Save("dir/", &sink), -1);
-    EXPECT_FALSE(fs::exists(".dt1"));
+    EXPECT_FALSE(fs::exists(".dt1") || fs::exists(".DT1"));
     GprLineData headerless(nullptr, std::make_shared<SampleArray>(boost::extents[2][2]));
     EXPECT_EQ(headerless.Save("h", &sink), -1);
-    EXPECT_FALSE(fs::exists("h.dt1"));
+    EXPECT_FALSE(fs::exists("h.dt1") || fs::exists("h.DT1"));
 }
 
 // A save that fails at any step, under the line's own names, leaves the old pair byte for byte with no
@@ -364,7 +368,7 @@ TEST_F(LineDataTest, SaveLeavesTheLinesHeadersAlone) {
         EXPECT_EQ(WordAt(std::string(&(*headers)[5][0], 128), 0, 0, 0), 6.0f);
         EXPECT_EQ(WordAt(std::string(&(*headers)[19][0], 128), 0, 0, 2), 16.0f);  // its own sample count
     }
-    const std::string saved = ReadFileBytes(scratch_ / "H_p.dt1");
+    const std::string saved = ReadFileBytes(scratch_ / "H_p.DT1");
     ASSERT_EQ(saved.size(), 15u * (128 + 2 * 14));
     EXPECT_EQ(WordAt(saved, 14, 0, 0), 1.0f);
     EXPECT_EQ(WordAt(saved, 14, 0, 2), 14.0f);

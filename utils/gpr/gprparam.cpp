@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "utils/core/chelper.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
 #include "utils/core/position.h"
@@ -29,12 +30,13 @@ const char* const kSeparators[] = {"", "=", ".", ":", "-"};
 // The C library's integer conversion as the headers were written with it: leading number, wrapped to
 // 32 bits (so "4000000000" reads back as that unsigned count).
 int32_t CInt(const std::string& text) {
-    long long v = std::strtoll(text.c_str(), nullptr, 10);
+    const long long v = NumberText::ToInteger(text);
     return int32_t(uint32_t(uint64_t(v)));
 }
 
+// The leading number of a value, read with a decimal point whatever the program's locale.
 double CNum(const std::string& text) {
-    return std::strtod(text.c_str(), nullptr);
+    return NumberText::ToDouble(text);
 }
 
 // The number after a label inside a value, 0 when the label is missing.
@@ -43,10 +45,10 @@ double NumberAfter(const std::string& value, const char* label) {
     return at == std::string::npos ? 0.0 : CNum(value.substr(at + std::strlen(label)));
 }
 
+// Six significant digits as the headers have always been written, unless that would lose digits of the
+// value: a start position of 12345.678 m must not come back 2 cm away.
 std::string Num(double v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
+    return NumberText::Exact(v);
 }
 
 std::string Keyed(GprParamType type, const std::string& value) {
@@ -61,8 +63,9 @@ std::string Keyed(GprParamType type, const std::string& value) {
     return k + " " + kSeparators[row->separator] + " " + value;
 }
 
-// One line of at most 2047 characters; a longer one is a failed read, as a bounded getline gives.
-bool ReadLine(std::istream& in, std::string& line) {
+// One line of at most 2047 characters as the stream gives it; a longer one is a failed read, as a bounded
+// getline gives.
+bool ReadRawLine(std::istream& in, std::string& line) {
     line.clear();
     std::streambuf* sb = in.rdbuf();
     if (!sb || !in.good()) {
@@ -84,6 +87,26 @@ bool ReadLine(std::istream& in, std::string& line) {
         line.push_back(char(c));
     }
 }
+
+// Carriage returns left at the end of a line once the text-mode filter has taken the CR of CR LF: field
+// instruments end their lines with CR CR LF, and no value may keep the extra one.
+bool StripCarriageReturns(std::string& line) {
+    const size_t end = line.find_last_not_of('\r');
+    const size_t keep = end == std::string::npos ? 0 : end + 1;
+    if (keep == line.size()) return false;
+    line.erase(keep);
+    return true;
+}
+
+// One line as ReadRawLine reads it, without its trailing carriage returns; `hadCr` tells whether there
+// were any.
+bool ReadLine(std::istream& in, std::string& line, bool* hadCr = nullptr) {
+    const bool read = ReadRawLine(in, line);
+    const bool cr = StripCarriageReturns(line);
+    if (hadCr) *hadCr = cr;
+    return read;
+}
+
 
 }  // namespace
 
@@ -126,6 +149,14 @@ const GprLineStruct GprParam::translateArray[37] = {
     {GPT_POSITIONS_ADDED, "X Y Z POSITIONS ADDED", 4, "%s"},
     {GPT_COMMENT, "", 0, "%s"},
 };
+
+namespace {
+// True when the first line of the file bytes ends in a line feed without a carriage return before it.
+bool FirstLineEndsInBareLf(std::string_view head) {
+    const size_t lf = head.find('\n');
+    return lf != std::string_view::npos && (lf == 0 || head[lf - 1] != '\r');
+}
+}  // namespace
 
 // ---- SGprParam ------------------------------------------------------------------------------------
 
@@ -220,7 +251,10 @@ GprParam::GprParam(const GprParam& other)
       path_(other.path_),
       loaded_(other.loaded_),
       storage_(other.storage_),
-      hdUnits_(UNIT_TYPE::METER) {}
+      hdUnits_(UNIT_TYPE::METER),
+      lineEnd_(other.lineEnd_),
+      dateLineText_(other.dateLineText_),
+      dateLineRead_(other.dateLineRead_) {}
 
 GprParam& GprParam::operator=(const GprParam& other) {
     if (this == &other) return *this;
@@ -232,6 +266,9 @@ GprParam& GprParam::operator=(const GprParam& other) {
     loaded_ = other.loaded_;
     storage_ = other.storage_;
     hdUnits_ = other.hdUnits_;
+    lineEnd_ = other.lineEnd_;
+    dateLineText_ = other.dateLineText_;
+    dateLineRead_ = other.dateLineRead_;
     return *this;
 }
 
@@ -270,6 +307,9 @@ GprParam& GprParam::GprClear() {
     comments_.clear();
     keyValues_.clear();
     keyValueLines_.clear();
+    lineEnd_ = LineEnd::CrLf;
+    dateLineText_.clear();
+    dateLineRead_.clear();
     return *this;
 }
 
@@ -302,7 +342,16 @@ int GprParam::Load(const std::string& path, StorageType storage) {
         } catch (const CError&) {
             result = -2;
         }
-        if (result == 0) loaded_ = true;
+        if (result == 0) {
+            loaded_ = true;
+            if (storage == STORAGE_FILE && lineEnd_ == LineEnd::CrLf) {
+                // The filter reads CR LF and LF alike; the bytes on disk tell which one the file has.
+                std::string head(4096, '\0');
+                fileBuf_->pubseekpos(0, std::ios::in);
+                head.resize(size_t(std::max<std::streamsize>(0, fileBuf_->sgetn(head.data(), 4096))));
+                if (FirstLineEndsInBareLf(head)) lineEnd_ = LineEnd::Lf;
+            }
+        }
         file_.clear();
         if (storage == STORAGE_FILE) CloseFile();
     }
@@ -325,16 +374,37 @@ int GprParam::LoadBytes(std::string_view bytes, const std::string& path) {
     } catch (const CError&) {
         result = -2;
     }
-    if (result == 0) loaded_ = true;
+    if (result == 0) {
+        loaded_ = true;
+        if (lineEnd_ == LineEnd::CrLf && FirstLineEndsInBareLf(bytes.substr(0, 4096))) lineEnd_ = LineEnd::Lf;
+    }
     file_.clear();
     CloseFile();
     return result;
 }
 
-std::string GprParam::SaveBytes() const {
+std::string GprParam::FileBytes() const {
     std::ostringstream text;
-    WriteText(text);
+    WriteText(text, "\n");
+    switch (lineEnd_) {
+        case LineEnd::Lf:
+            return text.str();
+        case LineEnd::CrCrLf: {
+            std::string bytes;
+            for (const char c : text.str()) {
+                if (c == '\n') bytes += "\r\r";
+                bytes += c;
+            }
+            return bytes;
+        }
+        case LineEnd::CrLf:
+            break;
+    }
     return ToTextModeBytes(text.str());
+}
+
+std::string GprParam::SaveBytes() const {
+    return FileBytes();
 }
 
 void GprParam::Saved(const std::string& path) {
@@ -352,7 +422,9 @@ int GprParam::Read() {
         const auto oldMask = file_.exceptions();
         try {
             file_.exceptions(std::ios::failbit | std::ios::badbit);
-            ReadLine(file_, line);
+            bool crCrLf = false;
+            ReadLine(file_, line, &crCrLf);
+            if (crCrLf) lineEnd_ = LineEnd::CrCrLf;
             r.IdLine = line;
             for (;;) {
                 ReadLine(file_, line);
@@ -371,6 +443,8 @@ int GprParam::Read() {
         std::string normalised;
         if (CStr::LooksLikeDate(leading.back(), &normalised, false)) {
             r.DateLine = normalised;
+            dateLineText_ = leading.back();
+            dateLineRead_ = normalised;
             leading.pop_back();
         } else {
             r.LastPreLine = leading.back();
@@ -488,14 +562,15 @@ int GprParam::Read() {
     return 0;
 }
 
-void GprParam::WriteText(std::ostream& out) const {
+void GprParam::WriteText(std::ostream& out, const char* eol) const {
     const SGprParam& r = *record_;
-    const auto line = [&out](const std::string& text) { out << text << '\n'; };
+    const auto line = [&out, eol](const std::string& text) { out << text << eol; };
     line(r.IdLine);
     line(r.Description1);
     if (!r.Description2.empty()) line(r.Description2);
     if (!r.Description3.empty()) line(r.Description3);
-    line(r.DateLine);
+    // Readers that take the date apart by position need the date line as the instrument wrote it.
+    line(!dateLineText_.empty() && r.DateLine == dateLineRead_ ? dateLineText_ : r.DateLine);
     line(Keyed(GPT_NUM_TRACES, std::to_string(r.NumTraces)));
     line(Keyed(GPT_PTS_PER_TRACE, std::to_string(r.PtsPerTrace)));
     line(Keyed(GPT_TIMEZERO, Num(r.TimeZeroPt)));
@@ -528,7 +603,8 @@ void GprParam::WriteText(std::ostream& out) const {
 }
 
 int GprParam::Write() {
-    WriteText(file_);
+    // The stream's own filter adds the CR of each CR LF.
+    WriteText(file_, lineEnd_ == LineEnd::CrCrLf ? "\r\n" : "\n");
     return 0;
 }
 
@@ -556,9 +632,7 @@ int GprParam::Save(std::string path, StorageType storage) {
     }
     const std::string target = ResolveExistingPath(path.empty() ? path_ : path).string();
     if (target.empty()) return 1;
-    std::ostringstream text;
-    WriteText(text);
-    if (!WriteFileAtomically(target, ToTextModeBytes(text.str()))) return 1;
+    if (!WriteFileAtomically(target, FileBytes())) return 1;
     path_ = target;
     loaded_ = true;
     return 0;

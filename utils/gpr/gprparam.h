@@ -1,7 +1,8 @@
 #pragma once
 // The line header file (.HD): a small text file beside every .DT1 that says how to read and scale the
 // traces. `GprParam` reads it into one shared record (`SGprParam`), keeps every line that is not a
-// parameter, and writes it back in the canonical layout with CR LF line ends.
+// parameter, and writes it back in the canonical layout: new headers with CR LF line ends, a loaded one
+// in the line-end style it was read with and with its date line as it stood.
 
 #include <cstdint>
 #include <iosfwd>
@@ -231,8 +232,14 @@ protected:
     std::iostream& File() { return file_; }
 
 private:
+    /// Line ends of the file a header was read from; a rewrite keeps them for the other readers of it.
+    enum class LineEnd { CrLf, CrCrLf, Lf };
+
     void CloseFile();
-    void WriteText(std::ostream& out) const;
+    /// The header text with `eol` after each line.
+    void WriteText(std::ostream& out, const char* eol) const;
+    /// The file bytes of the header text in its line-end style.
+    std::string FileBytes() const;
 
     std::shared_ptr<SGprParam> record_;
     std::list<std::string> comments_;
@@ -246,6 +253,11 @@ private:
     std::unique_ptr<std::streambuf> filterBuf_;  // the text-mode filter the stream reads or writes
     StorageType storage_ = STORAGE_FILE;
     Enum<UNIT_TYPE> hdUnits_;
+    LineEnd lineEnd_ = LineEnd::CrLf;
+    // The date line as read and the date it gave: while `DateLine` still holds that date, the line is
+    // written back as it stood ("2017-04-10" stays, rather than becoming "2017-Apr-10").
+    std::string dateLineText_;
+    std::string dateLineRead_;
 };
 
 }  // namespace Orlo

@@ -159,8 +159,10 @@ std::string LineFileName(const std::string& path, const char* extension) {
 }
 
 CLinePair::CLinePair(const std::string& path) {
-    hdPath_ = LineFileName(path, ".hd");
-    dt1Path_ = LineFileName(path, ".dt1");
+    // A pair that does not exist yet gets the upper-case extensions field instruments write (some readers
+    // open nothing else); an existing file is found, and so replaced, in its own case.
+    hdPath_ = LineFileName(path, ".HD");
+    dt1Path_ = LineFileName(path, ".DT1");
     if (auto found = FindExistingPath(hdPath_)) {
         hdPath_ = std::move(*found);
         hdFound_ = true;

@@ -81,7 +81,7 @@ class CLinePair {
 public:
     CLinePair() = default;
     /// The pair that `path` names with any extension: each file is the existing one whatever the case of its
-    /// name, else the name with a lower-case extension.
+    /// name, else the name with the extension ".HD" or ".DT1".
     explicit CLinePair(const std::string& path);
     /// Copies share the trace buffer; moves take it.
     CLinePair(const CLinePair&) = default;

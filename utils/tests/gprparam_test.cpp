@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
@@ -337,3 +339,128 @@ TEST(GprParam, GeneratedHeaderRoundTripsByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// A header as field instruments write it: CR CR LF line ends, a numeric date, blanks after values and
+// keys in mixed case.
+std::string FieldHeader() {
+    std::string s;
+    for (const char* l : {"1234", "Field line 7 ", "2017-04-10", "NUMBER OF TRACES   = 12 ",
+                          "Number of Pts/Trc  = 250", "TIMEZERO AT POINT  = 25.5", "TOTAL TIME WINDOW  = 100",
+                          "STARTING POSITION  = 12345.678", "FINAL POSITION     = 12353.153",
+                          "STEP SIZE USED     = 0.681", "POSITION UNITS     = m", "NOMINAL FREQUENCY  = 250",
+                          "ANTENNA SEPARATION = 1", "PULSER VOLTAGE (V) = 400", "NUMBER OF STACKS   = 4",
+                          "SURVEY MODE        = Reflection ", "ODOMETER CAL (T/M) = 1234.567890",
+                          "Stacking Type      = F1, P4, DynaQ OFF ", "GAIN = 3 "})
+        s += std::string(l) + "\r\r\n";
+    return s;
+}
+
+std::vector<std::string> SplitAt(const std::string& text, const std::string& eol) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = text.find(eol, from)) != std::string::npos; from = at + eol.size())
+        lines.push_back(text.substr(from, at - from));
+    EXPECT_EQ(from, text.size()) << "text after the last line end";
+    return lines;
+}
+
+}  // namespace
+
+TEST(GprParam, FieldHeaderKeepsItsLineEndsDateAndDigits) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "field.HD", FieldHeader());
+    GprParam h;
+    ASSERT_EQ(h.Load((dir / "field.HD").string()), 0);
+    const auto r = h.GetGprParam();
+    // No value keeps the second carriage return.
+    for (const std::string* text : {&r->IdLine, &r->Description1, &r->DateLine, &r->SurveyMode,
+                                    &r->StackingType, &r->LastPreLine})
+        EXPECT_EQ(text->find('\r'), std::string::npos) << *text;
+    for (auto c = h.CommentsBegin(); c != h.CommentsEnd(); ++c) EXPECT_EQ(c->find('\r'), std::string::npos);
+    EXPECT_EQ(r->IdLine, "1234");
+    EXPECT_EQ(r->SurveyMode, "Reflection");
+    EXPECT_EQ(r->DateLine, "2017-Apr-10");  // normalised in memory
+    EXPECT_EQ(r->PtsPerTrace, 250u);
+
+    ASSERT_EQ(h.Save(), 0);
+    const std::string bytes = ReadFileBytes(dir / "field.HD");
+    // Every line ends CR CR LF: no line holds a lone CR LF.
+    const std::vector<std::string> lines = SplitAt(bytes, "\r\r\n");
+    for (const std::string& l : lines) EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos) << l;
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "2017-04-10");
+    for (const char* expected : {"STARTING POSITION  = 12345.678", "FINAL POSITION     = 12353.153",
+                                 "ODOMETER CAL (T/M) = 1234.56789", "STEP SIZE USED     = 0.681",
+                                 "TIMEZERO AT POINT  = 25.5", "TOTAL TIME WINDOW  = 100"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+
+    // Read back: every number equal, and a second rewrite gives the same bytes.
+    GprParam again;
+    ASSERT_EQ(again.Load((dir / "field.HD").string()), 0);
+    EXPECT_EQ(*again.GetGprParam(), *r);
+    ASSERT_EQ(again.Save((dir / "twice.HD").string()), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "twice.HD"), bytes);
+
+    // A date that changed is written in the normalised form; the bytes of a header read from memory
+    // keep the style too.
+    r->DateLine = "2018-May-02";
+    EXPECT_NE(h.SaveBytes().find("\r\r\n2018-May-02\r\r\n"), std::string::npos);
+    GprParam fromBytes;
+    ASSERT_EQ(fromBytes.LoadBytes(FieldHeader(), "x.HD"), 0);
+    EXPECT_EQ(fromBytes.SaveBytes(), bytes);
+}
+
+TEST(GprParam, LineEndStyleFollowsTheFileRead) {
+    const std::string body = "id\nNUMBER OF TRACES = 3\nGAIN 2\n";
+    struct Case {
+        const char* what;
+        std::string eol;
+    } cases[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR CR LF", "\r\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file;
+        for (const char ch : body) file += ch == '\n' ? c.eol : std::string(1, ch);
+        ScratchDir dir;
+        WriteFileBytes(dir / "a.hd", file);
+        GprParam h;
+        ASSERT_EQ(h.Load((dir / "a.hd").string()), 0);
+        ASSERT_EQ(h.Save(), 0);
+        const std::string written = ReadFileBytes(dir / "a.hd");
+        // The canonical layout (three leading lines, thirteen keys, the comment), every line in one style.
+        const std::vector<std::string> lines = SplitAt(written, c.eol);
+        EXPECT_EQ(lines.size(), 17u);
+        for (const std::string& l : lines) EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos) << l;
+        GprParam m;
+        ASSERT_EQ(m.LoadBytes(file, "a.hd"), 0);
+        EXPECT_EQ(m.SaveBytes(), written);
+    }
+    // A header made new is written with CR LF.
+    GprParam fresh;
+    EXPECT_EQ(fresh.SaveBytes().substr(0, 3), "\r\n\r");
+}
+
+TEST(GprParam, NumbersKeepEveryDigitButSixDigitValuesTheirOldText) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {12345.678, "12345.678"}, {12353.153, "12353.153"}, {1234.56789, "1234.56789"},
+        {0.05, "0.05"},           {24.95, "24.95"},         {25, "25"},
+        {1e-7, "1e-07"},          {123456789, "123456789"}, {0.1 + 0.2, "0.30000000000000004"},
+        {-3.25, "-3.25"},         {1e21, "1e+21"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        GprParam h;
+        ASSERT_EQ(h.LoadBytes("id\r\nNUMBER OF TRACES = 1\r\n", "a.hd"), 0);
+        h.GetGprParam()->StartPosition.value = c.value;
+        const std::string bytes = h.SaveBytes();
+        const std::string line = std::string("STARTING POSITION  = ") + c.text + "\r\n";
+        EXPECT_NE(bytes.find(line), std::string::npos) << bytes;
+        GprParam back;
+        ASSERT_EQ(back.LoadBytes(bytes, "b.hd"), 0);
+        EXPECT_EQ(back.GetGprParam()->StartPosition.value, c.value);
+    }
+}

@@ -47,8 +47,8 @@ protected:
     Orlo::Testing::SyntheticLine line_;
 };
 
-// Both files are found once, whatever the letter case of the name given; a missing file keeps the name
-// with a lower-case extension.
+// Both files are found once, whatever the letter case of the name given; a missing file gets the name
+// with the upper-case extension of field instruments.
 TEST_F(LinePair, ResolvesBothFilesByOneRule) {
     for (const char* name : {"LINE07", "line07", "Line07.hd", "LINE07.DT1"}) {
         SCOPED_TRACE(name);
@@ -60,8 +60,11 @@ TEST_F(LinePair, ResolvesBothFilesByOneRule) {
     }
     const CLinePair missing((dir_ / "OTHER").string());
     EXPECT_FALSE(missing.HeaderFound() || missing.TraceFound());
-    EXPECT_EQ(missing.HeaderPath(), dir_ / "OTHER.hd");
-    EXPECT_EQ(missing.TracePath(), dir_ / "OTHER.dt1");
+    EXPECT_EQ(missing.HeaderPath(), dir_ / "OTHER.HD");
+    EXPECT_EQ(missing.TracePath(), dir_ / "OTHER.DT1");
+    const CLinePair lower((dir_ / "other.hd").string());
+    EXPECT_EQ(lower.HeaderPath(), dir_ / "other.HD");
+    EXPECT_EQ(lower.TracePath(), dir_ / "other.DT1");
 }
 
 // The bytes in memory load exactly as the files do: the same header record, the same trace block and
