@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "utils/core/number_text.h"
+
 namespace Orlo {
 
 namespace {
@@ -51,9 +53,9 @@ Unit CombineSpeed(const std::string& distance, const std::string& time) {
     return UNIT_TYPE::NONE;
 }
 
-// The number at the start of the text, 0 when there is none.
+// The number at the start of the text, 0 when there is none; a point is the decimal sign in any locale.
 double LeadingNumber(const std::string& text) {
-    return std::atof(text.c_str());
+    return NumberText::ToDouble(text);
 }
 
 }  // namespace
@@ -131,11 +133,8 @@ SMeasure& SMeasure::Set(const std::string& text) {
 
 std::string SMeasure::Show() const {
     const std::string symbol = CMeasure::UnitToString(units);
-    // "%f" of a large value can be long; size the text from a first measuring pass.
-    const int n = std::snprintf(nullptr, 0, "%f %s", value, symbol.c_str());
-    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    if (n > 0) std::snprintf(out.data(), out.size() + 1, "%f %s", value, symbol.c_str());
-    return out;
+    // Six decimals as "%f" gives them, but with a decimal point whatever the locale: headers hold this text.
+    return NumberText::Fixed(value, 6) + " " + symbol;
 }
 
 S2DMeasure& S2DMeasure::SetX(double xv, Enum<UNIT_TYPE> unit) {
@@ -198,9 +197,7 @@ SRectMeasure SRectMeasure::Convert(Enum<UNIT_TYPE> to) {
 }
 
 std::string StrConvert(const std::string& text, Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to) {
-    std::ostringstream out;
-    out << Convert(LeadingNumber(text), from, to, -1);
-    return out.str();
+    return NumberText::General6(Convert(LeadingNumber(text), from, to, -1));
 }
 
 SMeasure ConvertMeasureUnits(const SMeasure& m, Enum<UNIT_TYPE> to) {

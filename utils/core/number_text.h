@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ios>
+#include <locale>
 #include <string>
 #include <string_view>
 
@@ -32,5 +34,20 @@ std::string Exact(double value);
 
 /// `value` with `decimals` digits after the point, as printf's "%.*f" writes it.
 std::string Fixed(double value, int decimals);
+
+/// While it lives, the stream formats and parses numbers in the "C" locale (its buffer is not touched);
+/// the stream's own locale comes back afterwards. For writers and readers of files that take the caller's
+/// stream.
+class ClassicNumbers {
+public:
+    explicit ClassicNumbers(std::ios_base& stream) : stream_(stream), old_(stream.imbue(std::locale::classic())) {}
+    ~ClassicNumbers() { stream_.imbue(old_); }
+    ClassicNumbers(const ClassicNumbers&) = delete;
+    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+private:
+    std::ios_base& stream_;
+    std::locale old_;
+};
 
 }  // namespace Orlo::NumberText

@@ -15,6 +15,7 @@
 
 #include "utils/core/chelper.h"
 #include "utils/core/file_type.h"
+#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
 #include "utils/files/csv_file.h"
@@ -76,6 +77,7 @@ const char* const GpsFileV2::_nmea_strings[35] = {
 };
 
 std::ostream& operator<<(std::ostream& out, const GPSRecord& record) {
+    const NumberText::ClassicNumbers classic(out);
     const std::streamsize old = out.precision(15);
     out << record.trace << ',' << record.odo_tick << ',' << record.position << ',' << record.elapsed_time
         << ',' << QuotedSentence(record.sentence) << "\r\n";
@@ -168,8 +170,8 @@ bool GpsFileV2::Load(std::istream& stream, bool truncate) {
         if (record.type != NMEA_GGA) continue;
         record.trace = ReadCount(cells[0].c_str());
         record.odo_tick = ReadCount(cells[1].c_str());
-        record.position = std::strtod(cells[2].c_str(), nullptr);
-        record.elapsed_time = std::strtod(cells[3].c_str(), nullptr);
+        record.position = NumberText::ToDouble(cells[2]);
+        record.elapsed_time = NumberText::ToDouble(cells[3]);
         Append(record, false);
     }
     source_path_.clear();
@@ -210,7 +212,8 @@ int GpsFileV2::LoadV1(std::istream& in, const std::string& dt1_path) {
             record.trace = ReadCount(line.c_str() + 7);
             const std::size_t at = line.find("position");
             if (at == std::string::npos) continue;
-            record.position = std::strtod(line.c_str() + at + 8, nullptr) * trace_headers_.HDDt1MeterFactor();
+            record.position =
+                NumberText::ToDouble(std::string_view(line).substr(at + 8)) * trace_headers_.HDDt1MeterFactor();
             if (trace_headers_.FindTrc(record.trace, search)) {
                 record.odo_tick = search->OdoTick;
                 record.elapsed_time = search->Time;
@@ -275,6 +278,7 @@ bool GpsFileV2::Save(const char* path, bool overwrite) {
 }
 
 void GpsFileV2::Write(std::ostream& out) const {
+    const NumberText::ClassicNumbers classic(out);
     for (const std::string& comment : comments_) out << ';' << comment << "\r\n";
     out << kColumnLine << "\r\n";
     out.precision(15);

@@ -4,6 +4,7 @@
 
 #include "utils/gps/ll2utm.h"
 
+#include "utils/core/number_text.h"
 #include "utils/gpr/raw_gpr_line.h"
 
 #include <algorithm>
@@ -89,9 +90,9 @@ constexpr int kMaxPrecision = 17;
 void AppendNumber(std::string& out, double value, int precision, bool sign) {
     const double scale = std::pow(10.0, precision);
     const double cut = std::trunc(value * scale) / scale;
-    char buf[400];  // the largest double in %f form has 309 digits before the point
-    std::snprintf(buf, sizeof buf, sign ? "%+.*f" : "%.*f", precision, cut);
-    out += buf;
+    // "%+.*f" / "%.*f", but with a decimal point whatever the locale: the text lands in exports too.
+    if (sign && !std::signbit(cut)) out += '+';
+    out += Orlo::NumberText::Fixed(cut, precision);
 }
 
 /// Parses the precision part of a number directive: nothing, or '.' and decimal digits. Returns false when

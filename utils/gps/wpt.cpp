@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo {
@@ -15,7 +16,7 @@ namespace {
 const char kSource[] = "wpt";
 
 double Number(const std::string& field) {
-    return std::strtod(field.c_str(), nullptr);
+    return NumberText::ToDouble(field);
 }
 
 std::vector<std::string> Split(const std::string& text, const char* separators) {
@@ -66,6 +67,7 @@ std::istream& operator>>(std::istream& in, Topo& topo) {
 }
 
 std::ostream& operator<<(std::ostream& out, const Topo& topo) {
+    const NumberText::ClassicNumbers classic(out);
     return out << topo.Distance() << ", " << topo.Z(UNIT_TYPE::METER) << '\n';
 }
 
@@ -142,6 +144,7 @@ std::istream& operator>>(std::istream& in, Wpt& wpt) {
 }
 
 std::ostream& operator<<(std::ostream& out, const Wpt& w) {
+    const NumberText::ClassicNumbers classic(out);
     const uint32_t p = w.Properties();
     if (p & Wpt::TRACE_UNAVAILABLE)
         out << '*';
