@@ -1,6 +1,8 @@
 // Transverse Mercator in the series form of USGS Professional Paper 1395 with the UTM parameters, and the
-// small helpers around it. The constants (pi as 3.14159265, the band limits, the clamping tolerances) are
-// the ones stored positions were computed with, so they are kept as they are.
+// small helpers around it. The forward series is carried to the terms that keep it within a tenth of a
+// millimetre across a zone widened to 6 degrees from its central meridian (Norway, Svalbard); the inverse
+// starts from the classic footpoint series and is finished by a Newton step on the forward series, so a
+// point converted there and back comes home to the nanometre. Degrees become radians with the full pi.
 
 #include "utils/gps/ll2utm.h"
 
@@ -43,9 +45,8 @@ extern "C" const SEllipsoid Ellipsoids[ELLIPSOID_COUNT] = {
 
 namespace {
 
-constexpr double kPi = 3.14159265;
-constexpr double kDegToRad = kPi / 180.0;
-constexpr double kRadToDeg = 180.0 / kPi;
+constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
+constexpr double kRadToDeg = 57.29577951308232;     // 180 / pi
 constexpr double kK0 = 0.9996;
 constexpr double kFalseEasting = 500000.0;
 constexpr double kFalseNorthing = 10000000.0;
@@ -80,6 +81,118 @@ int ZoneOf(double lon, double lat) {
     }
     return zone;
 }
+
+// ---- transverse Mercator -----------------------------------------------------------------------------
+
+/// Grid coordinates from the central meridian: x without the false easting, y without a false northing.
+struct TmPoint {
+    double x, y;
+};
+
+/// The transverse Mercator series of one ellipsoid with the UTM scale factor.
+class TmSeries {
+public:
+    explicit TmSeries(const SEllipsoid& ellipsoid)
+        : a_(ellipsoid.equatorial_radius), e2_(ellipsoid.eccentricity_squared), ep2_(e2_ / (1.0 - e2_)) {
+        const double e4 = e2_ * e2_, e6 = e4 * e2_, e8 = e6 * e2_;
+        // Meridian distance to the e^8 terms: the e^6 series alone is half a millimetre short near 72 N.
+        m0_ = a_ * (1.0 - e2_ / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0 - 175.0 * e8 / 16384.0);
+        m2_ = a_ * (3.0 * e2_ / 8.0 + 3.0 * e4 / 32.0 + 45.0 * e6 / 1024.0 + 105.0 * e8 / 4096.0);
+        m4_ = a_ * (15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0 + 525.0 * e8 / 16384.0);
+        m6_ = a_ * (35.0 * e6 / 3072.0 + 175.0 * e8 / 12288.0);
+        m8_ = a_ * (315.0 * e8 / 131072.0);
+    }
+
+    /// Latitude and longitude from the central meridian (radians) to grid coordinates. With `jacobian`,
+    /// also the derivatives of x and y by the longitude (the rest follows from conformality).
+    TmPoint Forward(double phi, double dlambda, double* dx_dl = nullptr, double* dy_dl = nullptr) const {
+        const double s = std::sin(phi), c = std::cos(phi);
+        const double t = s / c, t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
+        const double nu = a_ / std::sqrt(1.0 - e2_ * s * s);
+        const double psi = 1.0 + ep2_ * c * c;  // nu / rho
+        const double psi2 = psi * psi, psi3 = psi2 * psi, psi4 = psi2 * psi2;
+        const double A = c * dlambda, A2 = A * A;
+
+        const double e3 = psi - t2;
+        const double e5 = 4.0 * psi3 * (1.0 - 6.0 * t2) + psi2 * (1.0 + 8.0 * t2) - 2.0 * psi * t2 + t4;
+        const double e7 = 61.0 - 479.0 * t2 + 179.0 * t4 - t6;
+        const double n4 = 4.0 * psi2 + psi - t2;
+        const double n6 = 8.0 * psi4 * (11.0 - 24.0 * t2) - 28.0 * psi3 * (1.0 - 6.0 * t2) +
+                          psi2 * (1.0 - 32.0 * t2) - 2.0 * psi * t2 + t4;
+        const double n8 = 1385.0 - 3111.0 * t2 + 543.0 * t4 - t6;
+
+        const double x = kK0 * nu * A * (1.0 + A2 * (e3 / 6.0 + A2 * (e5 / 120.0 + A2 * e7 / 5040.0)));
+        const double y =
+            kK0 * (Meridian(phi, s, c) +
+                   nu * t * A2 * (0.5 + A2 * (n4 / 24.0 + A2 * (n6 / 720.0 + A2 * n8 / 40320.0))));
+        if (dx_dl) *dx_dl = kK0 * nu * c * (1.0 + A2 * (e3 / 2.0 + A2 * (e5 / 24.0 + A2 * e7 / 720.0)));
+        if (dy_dl)
+            *dy_dl = kK0 * nu * t * c * A * (1.0 + A2 * (n4 / 6.0 + A2 * (n6 / 120.0 + A2 * n8 / 5040.0)));
+        return {x, y};
+    }
+
+    /// Grid coordinates back to latitude and longitude from the central meridian (radians).
+    void Inverse(double x, double y, double& phi, double& dlambda) const {
+        Footpoint(x, y, phi, dlambda);
+        // The footpoint series is some centimetres off 6 degrees from the central meridian; a Newton step
+        // on the forward series takes the rest. Near the poles (outside UTM) the guess is left as it is.
+        if (!std::isfinite(phi) || !std::isfinite(dlambda) || std::fabs(phi) > 89.5 * kDegToRad) return;
+        // One step is enough: its error is of the order of the square of the guess's error over the
+        // earth's radius.
+        double xl = 0, yl = 0;
+        const TmPoint p = Forward(phi, dlambda, &xl, &yl);
+        const double dx = x - p.x, dy = y - p.y, d = xl * xl + yl * yl;
+        // Conformal: a step north in isometric latitude moves the grid point as a step east turned by
+        // 90 degrees, so the longitude derivatives give the whole Jacobian.
+        const double c = std::cos(phi);
+        dlambda += (xl * dx + yl * dy) / d;
+        phi += (xl * dy - yl * dx) / d * (1.0 + ep2_ * c * c) * c;
+    }
+
+private:
+    double Meridian(double phi, double s, double c) const {
+        const double s2 = 2.0 * s * c, c2 = c * c - s * s;
+        const double s4 = 2.0 * s2 * c2, c4 = c2 * c2 - s2 * s2;
+        const double s6 = s4 * c2 + c4 * s2, s8 = 2.0 * s4 * c4;
+        return m0_ * phi - m2_ * s2 + m4_ * s4 - m6_ * s6 + m8_ * s8;
+    }
+
+    /// The classic footpoint-latitude series of the inverse: the starting point of the Newton steps.
+    void Footpoint(double x, double y, double& phi, double& dlambda) const {
+        const double e2 = e2_, e4 = e2 * e2, e6 = e4 * e2;
+        const double root = std::sqrt(1.0 - e2);
+        const double e1 = (1.0 - root) / (1.0 + root);
+        const double mu = (y / kK0) / (a_ * (1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0));
+        const double s2 = std::sin(2.0 * mu);
+        const double c2 = std::cos(2.0 * mu);
+        const double s4 = 2.0 * s2 * c2;
+        const double s6 = s4 * c2 + (c2 * c2 - s2 * s2) * s2;
+        const double phi1 = mu + (3.0 * e1 / 2.0 - 27.0 * e1 * e1 * e1 / 32.0) * s2 +
+                            (21.0 * e1 * e1 / 16.0 - 55.0 * e1 * e1 * e1 * e1 / 32.0) * s4 +
+                            (151.0 * e1 * e1 * e1 / 96.0) * s6;
+        const double sin1 = std::sin(phi1);
+        const double cos1 = std::cos(phi1);
+        const double tan1 = sin1 / cos1;
+        const double w = 1.0 - e2 * sin1 * sin1;
+        const double N1 = a_ / std::sqrt(w);
+        const double T1 = tan1 * tan1;
+        const double C1 = ep2_ * cos1 * cos1;
+        const double R1 = a_ * (1.0 - e2) / (w * std::sqrt(w));
+        const double D = x / (N1 * kK0);
+        const double D2 = D * D;
+        const double D4 = D2 * D2;
+        phi = phi1 - (N1 * tan1 / R1) *
+                         (D2 / 2.0 - (5.0 + 3.0 * T1 + 10.0 * C1 - 4.0 * C1 * C1 - 9.0 * ep2_) * D4 / 24.0 +
+                          (61.0 + 90.0 * T1 + 298.0 * C1 + 45.0 * T1 * T1 - 252.0 * ep2_ - 3.0 * C1 * C1) * D4 *
+                              D2 / 720.0);
+        dlambda = (D - (1.0 + 2.0 * T1 + C1) * D2 * D / 6.0 +
+                   (5.0 - 2.0 * C1 + 28.0 * T1 - 3.0 * C1 * C1 + 8.0 * ep2_ + 24.0 * T1 * T1) * D4 * D / 120.0) /
+                  cos1;
+    }
+
+    double a_, e2_, ep2_;
+    double m0_, m2_, m4_, m6_, m8_;
+};
 
 // ---- coordinate templates ----------------------------------------------------------------------------
 
@@ -232,40 +345,10 @@ int GPS_LLtoUTMZone(const SLatLong* ll, SUTM* utm, int ellipsoid) {
     const char band = BandLetter(lat);
     if (utm->letter == 0) utm->letter = band;
 
-    const double a = Ellipsoids[ellipsoid].equatorial_radius;
-    const double e2 = Ellipsoids[ellipsoid].eccentricity_squared;
-    const double e4 = e2 * e2;
-    const double e6 = e4 * e2;
-    const double ep2 = e2 / (1.0 - e2);
-    const double phi = lat * kDegToRad;
-    const double sin_phi = std::sin(phi);
-    const double cos_phi = std::cos(phi);
-    const double tan_phi = sin_phi / cos_phi;
-
-    const double N = a / std::sqrt(1.0 - e2 * sin_phi * sin_phi);
-    const double T = tan_phi * tan_phi;
-    const double C = ep2 * cos_phi * cos_phi;
-    const double A = cos_phi * (lon - lon0) * kDegToRad;
-    // sin 2phi, 4phi, 6phi from the one sine and cosine: cheaper than three more library calls.
-    const double s2 = 2.0 * sin_phi * cos_phi;
-    const double c2 = cos_phi * cos_phi - sin_phi * sin_phi;
-    const double s4 = 2.0 * s2 * c2;
-    const double c4 = c2 * c2 - s2 * s2;
-    const double s6 = s4 * c2 + c4 * s2;
-    const double M = a * ((1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0) * phi -
-                          (3.0 * e2 / 8.0 + 3.0 * e4 / 32.0 + 45.0 * e6 / 1024.0) * s2 +
-                          (15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0) * s4 - (35.0 * e6 / 3072.0) * s6);
-
-    const double A2 = A * A;
-    const double A3 = A2 * A;
-    const double A4 = A2 * A2;
-    utm->easting = kK0 * N *
-                       (A + (1.0 - T + C) * A3 / 6.0 +
-                        (5.0 - 18.0 * T + T * T + 72.0 * C - 58.0 * ep2) * A4 * A / 120.0) +
-                   kFalseEasting;
-    utm->northing = kK0 * (M + N * tan_phi *
-                                   (A2 / 2.0 + (5.0 - T + 9.0 * C + 4.0 * C * C) * A4 / 24.0 +
-                                    (61.0 - 58.0 * T + T * T + 600.0 * C - 330.0 * ep2) * A4 * A2 / 720.0));
+    const TmSeries series(Ellipsoids[ellipsoid]);
+    const TmPoint p = series.Forward(lat * kDegToRad, (lon - lon0) * kDegToRad);
+    utm->easting = p.x + kFalseEasting;
+    utm->northing = p.y;
     if (utm->letter < 'N') utm->northing += kFalseNorthing;
     return band != 'Z' ? 1 : 0;
 }
@@ -294,47 +377,11 @@ int GPS_UTMtoLL(const SUTM* utm, SLatLong* ll) {
     }
     if (x < -40075160.0 || x > 40075160.0) return 0;
 
-    const double a = Ellipsoids[ellipsoid].equatorial_radius;
-    const double e2 = Ellipsoids[ellipsoid].eccentricity_squared;
-    const double e4 = e2 * e2;
-    const double e6 = e4 * e2;
     const double lon0 = 6.0 * utm->zone - 183.0;
-    const double ep2 = e2 / (1.0 - e2);
-    const double root = std::sqrt(1.0 - e2);
-    const double e1 = (1.0 - root) / (1.0 + root);
-    const double mu = (y / kK0) / (a * (1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0));
-    // sin 4mu and sin 6mu from sin 2mu and cos 2mu, as in the forward conversion.
-    const double s2 = std::sin(2.0 * mu);
-    const double c2 = std::cos(2.0 * mu);
-    const double s4 = 2.0 * s2 * c2;
-    const double s6 = s4 * c2 + (c2 * c2 - s2 * s2) * s2;
-    const double phi1 = mu + (3.0 * e1 / 2.0 - 27.0 * e1 * e1 * e1 / 32.0) * s2 +
-                        (21.0 * e1 * e1 / 16.0 - 55.0 * e1 * e1 * e1 * e1 / 32.0) * s4 +
-                        (151.0 * e1 * e1 * e1 / 96.0) * s6;
-
-    const double sin1 = std::sin(phi1);
-    const double cos1 = std::cos(phi1);
-    const double tan1 = sin1 / cos1;
-    const double w = 1.0 - e2 * sin1 * sin1;
-    const double N1 = a / std::sqrt(w);
-    const double T1 = tan1 * tan1;
-    const double C1 = ep2 * cos1 * cos1;
-    const double R1 = a * (1.0 - e2) / (w * std::sqrt(w));
-    const double D = x / (N1 * kK0);
-    const double D2 = D * D;
-    const double D4 = D2 * D2;
-
-    const double lat =
-        (phi1 -
-         (N1 * tan1 / R1) * (D2 / 2.0 - (5.0 + 3.0 * T1 + 10.0 * C1 - 4.0 * C1 * C1 - 9.0 * ep2) * D4 / 24.0 +
-                             (61.0 + 90.0 * T1 + 298.0 * C1 + 45.0 * T1 * T1 - 252.0 * ep2 - 3.0 * C1 * C1) *
-                                 D4 * D2 / 720.0)) *
-        kRadToDeg;
-    double lon =
-        lon0 + ((D - (1.0 + 2.0 * T1 + C1) * D2 * D / 6.0 +
-                 (5.0 - 2.0 * C1 + 28.0 * T1 - 3.0 * C1 * C1 + 8.0 * ep2 + 24.0 * T1 * T1) * D4 * D / 120.0) /
-                cos1) *
-                   kRadToDeg;
+    double phi = 0, dlambda = 0;
+    TmSeries(Ellipsoids[ellipsoid]).Inverse(x, y, phi, dlambda);
+    const double lat = phi * kRadToDeg;
+    double lon = lon0 + dlambda * kRadToDeg;
     if (lon > 180.0)
         lon -= 360.0;
     else if (lon < -180.0)

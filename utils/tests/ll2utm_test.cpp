@@ -41,18 +41,18 @@ TEST(Ll2Utm, ForwardAndBackKnownPoints) {
         int zone;
         char letter;
         double easting, northing;  // NaN: not checked
-        double round_trip = 1e-8;  // degrees; the series loses a little far from the central meridian
     };
     const double nan = std::nan("");
     const std::vector<Case> cases = {
-        {45, 10, 32, 'T', 578815.30, 4983436.76},
-        {-33.9, 18.4, 34, 'H', nan, 6245888.05},
-        {60, 5, 32, 'V', nan, nan, 1e-7},  // Norway: 32, not 31
+        // Grid values as PROJ gives them, to the millimetre.
+        {45, 10, 32, 'T', 578815.303, 4983436.768},
+        {-33.9, 18.4, 34, 'H', 259583.222, 6245888.045},
+        {60, 5, 32, 'V', nan, nan},  // Norway: 32, not 31
         {78, 15, 33, 'X', nan, nan},       // Svalbard
         {78, 25, 35, 'X', nan, nan},
         {78, 5, 31, 'X', nan, nan},
         {78, 40, 37, 'X', nan, nan},
-        {84, 0, 31, 'X', nan, nan, 1e-7},  // 84 itself is still band X
+        {84, 0, 31, 'X', nan, nan},  // 84 itself is still band X
         {0, 180, 1, 'N', nan, nan},        // 180 wraps to -180
         {-80, -177, 1, 'C', nan, nan},
     };
@@ -65,17 +65,19 @@ TEST(Ll2Utm, ForwardAndBackKnownPoints) {
         EXPECT_EQ(utm.letter, c.letter);
         EXPECT_EQ(utm.ellipsoid, 0);  // not written by the forward conversion
         if (!std::isnan(c.easting)) {
-            EXPECT_NEAR(utm.easting, c.easting, 0.005);
+            EXPECT_NEAR(utm.easting, c.easting, 0.001);
         }
         if (!std::isnan(c.northing)) {
-            EXPECT_NEAR(utm.northing, c.northing, 0.005);
+            EXPECT_NEAR(utm.northing, c.northing, 0.001);
         }
 
         utm.ellipsoid = ELLIPSOID_WGS84;
         SLatLong back{};
         ASSERT_EQ(GPS_UTMtoLL(&utm, &back), 1);
-        EXPECT_NEAR(back.latitude, c.lat, c.round_trip);
-        EXPECT_NEAR(std::remainder(back.longitude - c.lon, 360.0), 0.0, c.round_trip);
+        // There and back comes home to far below a millimetre (1e-11 degrees), also 6 degrees off the
+        // central meridian.
+        EXPECT_NEAR(back.latitude, c.lat, 1e-11);
+        EXPECT_NEAR(std::remainder(back.longitude - c.lon, 360.0), 0.0, 1e-11);
     }
 }
 
