@@ -210,9 +210,13 @@ void IPositionSet::OffsetPositionFile(PositionList* positions, double offset_x, 
         CGeoStat::AutoFitModel(lat_window, a_lat, b_lat, c_lat, CGeoStat::QUADRATIC);
         CGeoStat::AutoFitModel(lon_window, a_lon, b_lon, c_lon, CGeoStat::QUADRATIC);
         const double di = static_cast<double>(i);
-        const double theta = std::atan2(2.0 * a_lon * di + b_lon, 2.0 * a_lat * di + b_lat) + turn;
-
         const double phi1 = lats[i] * kDegToRad, lambda1 = lons[i] * kDegToRad;
+        // The direction of travel in metres on the sphere that the move below uses: a degree of longitude
+        // is cos(latitude) of a degree of latitude. Taken in degrees it would be some 11 degrees off on a
+        // diagonal track at latitude 48; north- and east-bound tracks come out as they always did.
+        const double theta =
+            std::atan2((2.0 * a_lon * di + b_lon) * std::cos(phi1), 2.0 * a_lat * di + b_lat) + turn;
+
         const double phi2 =
             std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
         const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),

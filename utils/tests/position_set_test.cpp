@@ -11,6 +11,7 @@
 #include "utils/gps/ll2utm.h"
 
 using Orlo::CGps;
+using Orlo::IPosition;
 using Orlo::IPositionSet;
 using Orlo::PositionList;
 using Orlo::UNIT_TYPE;
@@ -226,5 +227,95 @@ TEST(PositionData, RefusedSentencesGiveNoTimeToTheLatencySearch) {
         EXPECT_EQ(run.count, 2);
         ASSERT_EQ(run.positions.size(), 1u);
         EXPECT_EQ(run.positions.front()->Trace(), 3.0);
+    }
+}
+
+namespace {
+
+/// Metres north and east from the first position to the second, on the WGS-84 ellipsoid (local radii).
+std::pair<double, double> NorthEast(double lat1, double lon1, double lat2, double lon2) {
+    const double a = 6378137.0, e2 = 0.00669437999014;
+    const double phi = lat1 * M_PI / 180, s2 = std::sin(phi) * std::sin(phi);
+    const double nu = a / std::sqrt(1 - e2 * s2), rho = a * (1 - e2) / std::pow(1 - e2 * s2, 1.5);
+    return {(lat2 - lat1) * M_PI / 180 * rho, (lon2 - lon1) * M_PI / 180 * nu * std::cos(phi)};
+}
+
+/// A straight track of fixes 0.5 m apart at the heading (degrees clockwise from north), in metres.
+PositionList Track(double lat0, double lon0, double heading_deg, int count) {
+    PositionList list;
+    const double a = 6378137.0, e2 = 0.00669437999014;
+    const double phi = lat0 * M_PI / 180, s2 = std::sin(phi) * std::sin(phi);
+    const double nu = a / std::sqrt(1 - e2 * s2), rho = a * (1 - e2) / std::pow(1 - e2 * s2, 1.5);
+    const double h = heading_deg * M_PI / 180;
+    for (int k = 0; k < count; ++k) {
+        const double north = 0.5 * k * std::cos(h), east = 0.5 * k * std::sin(h);
+        const double lat = lat0 + north / rho * 180 / M_PI;
+        const double lon = lon0 + east / (nu * std::cos(phi)) * 180 / M_PI;
+        list.push_back(std::make_shared<CGps>(lat, lon));
+    }
+    return list;
+}
+
+}  // namespace
+
+TEST(PositionData, AntennaOffsetFollowsADiagonalTrackInMetres) {
+    // Heading 45 degrees at latitude 48 (in metres on the ellipsoid). An antenna 1 m ahead puts the
+    // reference point 1 m behind each fix along the track, to the millimetre on the ellipsoid.
+    const auto check = [](double offX, double offY, double along, double left, bool sphere) {
+        SCOPED_TRACE(std::to_string(offX) + ", " + std::to_string(offY));
+        const PositionList fixes = Track(48.0, 9.0, 45.0, 60);
+        PositionList moved;
+        for (const auto& p : fixes)
+            moved.push_back(std::make_shared<CGps>(p->Y(UNIT_TYPE::METER), p->X(UNIT_TYPE::METER)));
+        IPositionSet::OffsetPositionFile(&moved, offX, offY);
+        ASSERT_EQ(moved.size(), fixes.size());
+        // The track's direction and the moves, as north and east metres in the metric asked for.
+        const auto metres = [sphere](const IPosition& from, const IPosition& to) {
+            const double lat = from.Y(UNIT_TYPE::METER), lon = from.X(UNIT_TYPE::METER);
+            if (!sphere) return NorthEast(lat, lon, to.Y(UNIT_TYPE::METER), to.X(UNIT_TYPE::METER));
+            const double r = 6378137.0 * M_PI / 180;
+            return std::pair{(to.Y(UNIT_TYPE::METER) - lat) * r,
+                             (to.X(UNIT_TYPE::METER) - lon) * r * std::cos(lat * M_PI / 180)};
+        };
+        const auto [tn, te] = metres(*fixes.front(), *fixes.back());
+        const double length = std::hypot(tn, te);
+        const double alongN = tn / length, alongE = te / length, leftN = te / length, leftE = -tn / length;
+        auto f = fixes.begin();
+        for (const auto& p : moved) {
+            const auto [n, e] = metres(**f, *p);
+            EXPECT_NEAR(n * alongN + e * alongE, along, 0.001);
+            EXPECT_NEAR(n * leftN + e * leftE, left, 0.001);
+            ++f;
+        }
+    };
+    check(0.0, 1.0, -1.0, 0.0, false);
+    check(0.0, 2.5, -2.5, 0.0, false);
+    // Sideways the move is as exact on the sphere the move is made on; on the ellipsoid a sideways metre
+    // of that sphere lies some millimetres off the perpendicular at this latitude.
+    check(1.0, 0.0, 0.0, 1.0, true);
+    check(0.6, 0.8, -0.8, 0.6, true);
+}
+
+TEST(PositionData, AntennaOffsetOnNorthAndEastBoundTracksIsAsBefore) {
+    // The move as it always was, with the direction of travel taken straight from the degrees: for tracks
+    // along a meridian or a parallel that direction is exact, and nothing may change there.
+    for (const double heading : {0.0, 90.0, 180.0, 270.0}) {
+        SCOPED_TRACE(heading);
+        PositionList moved = Track(48.0, 9.0, heading, 30);
+        const PositionList fixes = Track(48.0, 9.0, heading, 30);
+        IPositionSet::OffsetPositionFile(&moved, 0.3, 1.2);
+        auto f = fixes.begin();
+        for (const auto& p : moved) {
+            const double theta = heading * M_PI / 180 + std::atan2(-0.3, -1.2);
+            const double delta = std::hypot(0.3, 1.2) / 6378137.0;
+            const double phi1 = (*f)->Y(UNIT_TYPE::METER) * M_PI / 180, lambda1 = (*f)->X(UNIT_TYPE::METER) * M_PI / 180;
+            const double phi2 =
+                std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
+            const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
+                                                        std::cos(delta) - std::sin(phi1) * std::sin(phi2));
+            EXPECT_NEAR(p->Y(UNIT_TYPE::METER), phi2 * 180 / M_PI, 1e-11);
+            EXPECT_NEAR(p->X(UNIT_TYPE::METER), lambda2 * 180 / M_PI, 1e-11);
+            ++f;
+        }
     }
 }
