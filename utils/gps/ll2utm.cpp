@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 extern "C" const SEllipsoid Ellipsoids[ELLIPSOID_COUNT] = {
     {0, "Placeholder", 0, 0},
@@ -89,6 +90,17 @@ struct TmPoint {
     double x, y;
 };
 
+/// Sine and cosine of a + d from those of a, for a small d (|d| well below 0.1): the series of d to the
+/// ninth power is exact to the last bit there and costs far less than a library call.
+void ShiftAngle(double& s, double& c, double d) {
+    const double d2 = d * d;
+    const double sd = d * (1.0 - d2 * (1.0 / 6.0) * (1.0 - d2 * (1.0 / 20.0) * (1.0 - d2 * (1.0 / 42.0) * (1.0 - d2 * (1.0 / 72.0)))));
+    const double cd = 1.0 - d2 / 2.0 * (1.0 - d2 * (1.0 / 12.0) * (1.0 - d2 * (1.0 / 30.0) * (1.0 - d2 * (1.0 / 56.0) * (1.0 - d2 * (1.0 / 90.0)))));
+    const double s0 = s;
+    s = s0 * cd + c * sd;
+    c = c * cd - s0 * sd;
+}
+
 /// The transverse Mercator series of one ellipsoid with the UTM scale factor.
 class TmSeries {
 public:
@@ -101,12 +113,77 @@ public:
         m4_ = a_ * (15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0 + 525.0 * e8 / 16384.0);
         m6_ = a_ * (35.0 * e6 / 3072.0 + 175.0 * e8 / 12288.0);
         m8_ = a_ * (315.0 * e8 / 131072.0);
+        // The footpoint latitude of the inverse: the rectifying latitude and its series in e1.
+        const double root = std::sqrt(1.0 - e2_);
+        const double e1 = (1.0 - root) / (1.0 + root);
+        mu_ = 1.0 / (kK0 * m0_);
+        f2_ = 3.0 * e1 / 2.0 - 27.0 * e1 * e1 * e1 / 32.0;
+        f4_ = 21.0 * e1 * e1 / 16.0 - 55.0 * e1 * e1 * e1 * e1 / 32.0;
+        f6_ = 151.0 * e1 * e1 * e1 / 96.0;
+        f8_ = 1097.0 * e1 * e1 * e1 * e1 / 512.0;
+        inv_1me2_ = 1.0 / (1.0 - e2_);
+        inv_ak0_ = 1.0 / (a_ * kK0);
     }
 
-    /// Latitude and longitude from the central meridian (radians) to grid coordinates. With `jacobian`,
-    /// also the derivatives of x and y by the longitude (the rest follows from conformality).
-    TmPoint Forward(double phi, double dlambda, double* dx_dl = nullptr, double* dy_dl = nullptr) const {
-        const double s = std::sin(phi), c = std::cos(phi);
+    /// Latitude and longitude from the central meridian (radians) to grid coordinates.
+    TmPoint Forward(double phi, double dlambda) const {
+        return Forward(phi, std::sin(phi), std::cos(phi), dlambda, nullptr, nullptr);
+    }
+
+    /// Grid coordinates back to latitude and longitude from the central meridian (radians).
+    void Inverse(double x, double y, double& phi, double& dlambda) const {
+        // The footpoint latitude, where the meridian arc equals the northing, from the rectifying latitude.
+        const double mu = y * mu_;
+        double s = std::sin(mu), c = std::cos(mu);
+        const double s2 = 2.0 * s * c, c2 = c * c - s * s;
+        const double s4 = 2.0 * s2 * c2, c4 = c2 * c2 - s2 * s2;
+        const double s6 = s4 * c2 + c4 * s2, s8 = 2.0 * s4 * c4;
+        const double shift = f2_ * s2 + f4_ * s4 + f6_ * s6 + f8_ * s8;
+        const double phi1 = mu + shift;
+        ShiftAngle(s, c, shift);  // now of phi1
+        // The inverse series from the footpoint, to the same order as the forward one.
+        const double ic = 1.0 / c, t = s * ic, t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
+        const double w = 1.0 - e2_ * s * s;
+        const double psi = w * inv_1me2_, psi2 = psi * psi, psi3 = psi2 * psi, psi4 = psi2 * psi2;
+        const double q = x * std::sqrt(w) * inv_ak0_, q2 = q * q;  // x / (k0 nu)
+        const double p4 = -4.0 * psi2 + 9.0 * psi * (1.0 - t2) + 12.0 * t2;
+        const double p6 = 8.0 * psi4 * (11.0 - 24.0 * t2) - 12.0 * psi3 * (21.0 - 71.0 * t2) +
+                          15.0 * psi2 * (15.0 - 98.0 * t2 + 15.0 * t4) + 180.0 * psi * t2 * (5.0 - 3.0 * t2) +
+                          360.0 * t4;
+        const double p8 = 1385.0 + 3633.0 * t2 + 4095.0 * t4 + 1575.0 * t6;
+        const double l3 = psi + 2.0 * t2;
+        const double l5 = -4.0 * psi3 * (1.0 - 6.0 * t2) + psi2 * (9.0 - 68.0 * t2) + 72.0 * psi * t2 + 24.0 * t4;
+        const double l7 = 61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * t6;
+        const double down =
+            t * psi * q2 *
+            (0.5 - q2 * (p4 * (1.0 / 24.0) - q2 * (p6 * (1.0 / 720.0) - q2 * p8 * (1.0 / 40320.0))));
+        phi = phi1 - down;
+        dlambda = ic * q * (1.0 - q2 * (l3 * (1.0 / 6.0) - q2 * (l5 * (1.0 / 120.0) - q2 * l7 * (1.0 / 5040.0))));
+        // Within 3.5 degrees of the central meridian the series holds to some micrometres. The zones
+        // widened to 6 degrees (Norway, Svalbard) need a Newton step on the forward series, which brings
+        // the inverse to the forward's own point. Near the poles (no UTM position) nothing more is done.
+        if (!(std::fabs(dlambda) > 3.5 * kDegToRad) || !std::isfinite(phi) || !std::isfinite(dlambda) ||
+            std::fabs(phi) > 89.5 * kDegToRad)
+            return;
+        if (std::fabs(down) < 0.05) {
+            ShiftAngle(s, c, -down);
+        } else {
+            s = std::sin(phi);
+            c = std::cos(phi);
+        }
+        double xl = 0, yl = 0;
+        const TmPoint p = Forward(phi, s, c, dlambda, &xl, &yl);
+        const double dx = x - p.x, dy = y - p.y, d = xl * xl + yl * yl;
+        // Conformal: a step north in isometric latitude moves the grid point as a step east turned by
+        // 90 degrees, so the longitude derivatives give the whole Jacobian.
+        dlambda += (xl * dx + yl * dy) / d;
+        phi += (xl * dy - yl * dx) / d * (1.0 + ep2_ * c * c) * c;
+    }
+
+private:
+    /// The forward series at a latitude with its sine and cosine; with `dx_dl` and `dy_dl`, also the
+    /// derivatives of x and y by the longitude.
+    TmPoint Forward(double phi, double s, double c, double dlambda, double* dx_dl, double* dy_dl) const {
         const double t = s / c, t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
         const double nu = a_ / std::sqrt(1.0 - e2_ * s * s);
         const double psi = 1.0 + ep2_ * c * c;  // nu / rho
@@ -121,35 +198,16 @@ public:
                           psi2 * (1.0 - 32.0 * t2) - 2.0 * psi * t2 + t4;
         const double n8 = 1385.0 - 3111.0 * t2 + 543.0 * t4 - t6;
 
-        const double x = kK0 * nu * A * (1.0 + A2 * (e3 / 6.0 + A2 * (e5 / 120.0 + A2 * e7 / 5040.0)));
+        const double x = kK0 * nu * A * (1.0 + A2 * (e3 * (1.0 / 6.0) + A2 * (e5 * (1.0 / 120.0) + A2 * e7 * (1.0 / 5040.0))));
         const double y =
             kK0 * (Meridian(phi, s, c) +
-                   nu * t * A2 * (0.5 + A2 * (n4 / 24.0 + A2 * (n6 / 720.0 + A2 * n8 / 40320.0))));
-        if (dx_dl) *dx_dl = kK0 * nu * c * (1.0 + A2 * (e3 / 2.0 + A2 * (e5 / 24.0 + A2 * e7 / 720.0)));
+                   nu * t * A2 * (0.5 + A2 * (n4 * (1.0 / 24.0) + A2 * (n6 * (1.0 / 720.0) + A2 * n8 * (1.0 / 40320.0)))));
+        if (dx_dl) *dx_dl = kK0 * nu * c * (1.0 + A2 * (e3 / 2.0 + A2 * (e5 * (1.0 / 24.0) + A2 * e7 * (1.0 / 720.0))));
         if (dy_dl)
-            *dy_dl = kK0 * nu * t * c * A * (1.0 + A2 * (n4 / 6.0 + A2 * (n6 / 120.0 + A2 * n8 / 5040.0)));
+            *dy_dl = kK0 * nu * t * c * A * (1.0 + A2 * (n4 * (1.0 / 6.0) + A2 * (n6 * (1.0 / 120.0) + A2 * n8 * (1.0 / 5040.0))));
         return {x, y};
     }
 
-    /// Grid coordinates back to latitude and longitude from the central meridian (radians).
-    void Inverse(double x, double y, double& phi, double& dlambda) const {
-        Footpoint(x, y, phi, dlambda);
-        // The footpoint series is some centimetres off 6 degrees from the central meridian; a Newton step
-        // on the forward series takes the rest. Near the poles (outside UTM) the guess is left as it is.
-        if (!std::isfinite(phi) || !std::isfinite(dlambda) || std::fabs(phi) > 89.5 * kDegToRad) return;
-        // One step is enough: its error is of the order of the square of the guess's error over the
-        // earth's radius.
-        double xl = 0, yl = 0;
-        const TmPoint p = Forward(phi, dlambda, &xl, &yl);
-        const double dx = x - p.x, dy = y - p.y, d = xl * xl + yl * yl;
-        // Conformal: a step north in isometric latitude moves the grid point as a step east turned by
-        // 90 degrees, so the longitude derivatives give the whole Jacobian.
-        const double c = std::cos(phi);
-        dlambda += (xl * dx + yl * dy) / d;
-        phi += (xl * dy - yl * dx) / d * (1.0 + ep2_ * c * c) * c;
-    }
-
-private:
     double Meridian(double phi, double s, double c) const {
         const double s2 = 2.0 * s * c, c2 = c * c - s * s;
         const double s4 = 2.0 * s2 * c2, c4 = c2 * c2 - s2 * s2;
@@ -157,42 +215,22 @@ private:
         return m0_ * phi - m2_ * s2 + m4_ * s4 - m6_ * s6 + m8_ * s8;
     }
 
-    /// The classic footpoint-latitude series of the inverse: the starting point of the Newton steps.
-    void Footpoint(double x, double y, double& phi, double& dlambda) const {
-        const double e2 = e2_, e4 = e2 * e2, e6 = e4 * e2;
-        const double root = std::sqrt(1.0 - e2);
-        const double e1 = (1.0 - root) / (1.0 + root);
-        const double mu = (y / kK0) / (a_ * (1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0));
-        const double s2 = std::sin(2.0 * mu);
-        const double c2 = std::cos(2.0 * mu);
-        const double s4 = 2.0 * s2 * c2;
-        const double s6 = s4 * c2 + (c2 * c2 - s2 * s2) * s2;
-        const double phi1 = mu + (3.0 * e1 / 2.0 - 27.0 * e1 * e1 * e1 / 32.0) * s2 +
-                            (21.0 * e1 * e1 / 16.0 - 55.0 * e1 * e1 * e1 * e1 / 32.0) * s4 +
-                            (151.0 * e1 * e1 * e1 / 96.0) * s6;
-        const double sin1 = std::sin(phi1);
-        const double cos1 = std::cos(phi1);
-        const double tan1 = sin1 / cos1;
-        const double w = 1.0 - e2 * sin1 * sin1;
-        const double N1 = a_ / std::sqrt(w);
-        const double T1 = tan1 * tan1;
-        const double C1 = ep2_ * cos1 * cos1;
-        const double R1 = a_ * (1.0 - e2) / (w * std::sqrt(w));
-        const double D = x / (N1 * kK0);
-        const double D2 = D * D;
-        const double D4 = D2 * D2;
-        phi = phi1 - (N1 * tan1 / R1) *
-                         (D2 / 2.0 - (5.0 + 3.0 * T1 + 10.0 * C1 - 4.0 * C1 * C1 - 9.0 * ep2_) * D4 / 24.0 +
-                          (61.0 + 90.0 * T1 + 298.0 * C1 + 45.0 * T1 * T1 - 252.0 * ep2_ - 3.0 * C1 * C1) * D4 *
-                              D2 / 720.0);
-        dlambda = (D - (1.0 + 2.0 * T1 + C1) * D2 * D / 6.0 +
-                   (5.0 - 2.0 * C1 + 28.0 * T1 - 3.0 * C1 * C1 + 8.0 * ep2_ + 24.0 * T1 * T1) * D4 * D / 120.0) /
-                  cos1;
-    }
-
     double a_, e2_, ep2_;
     double m0_, m2_, m4_, m6_, m8_;
+    double mu_, f2_, f4_, f6_, f8_;
+    double inv_1me2_, inv_ak0_;
 };
+
+/// The series of every ellipsoid, made once.
+const TmSeries& Series(int ellipsoid) {
+    static const std::vector<TmSeries> series = [] {
+        std::vector<TmSeries> all;
+        all.reserve(ELLIPSOID_COUNT);
+        for (const SEllipsoid& e : Ellipsoids) all.emplace_back(e);
+        return all;
+    }();
+    return series[static_cast<size_t>(ellipsoid)];
+}
 
 // ---- coordinate templates ----------------------------------------------------------------------------
 
@@ -345,8 +383,7 @@ int GPS_LLtoUTMZone(const SLatLong* ll, SUTM* utm, int ellipsoid) {
     const char band = BandLetter(lat);
     if (utm->letter == 0) utm->letter = band;
 
-    const TmSeries series(Ellipsoids[ellipsoid]);
-    const TmPoint p = series.Forward(lat * kDegToRad, (lon - lon0) * kDegToRad);
+    const TmPoint p = Series(ellipsoid).Forward(lat * kDegToRad, (lon - lon0) * kDegToRad);
     utm->easting = p.x + kFalseEasting;
     utm->northing = p.y;
     if (utm->letter < 'N') utm->northing += kFalseNorthing;
@@ -379,7 +416,7 @@ int GPS_UTMtoLL(const SUTM* utm, SLatLong* ll) {
 
     const double lon0 = 6.0 * utm->zone - 183.0;
     double phi = 0, dlambda = 0;
-    TmSeries(Ellipsoids[ellipsoid]).Inverse(x, y, phi, dlambda);
+    Series(ellipsoid).Inverse(x, y, phi, dlambda);
     const double lat = phi * kRadToDeg;
     double lon = lon0 + dlambda * kRadToDeg;
     if (lon > 180.0)

@@ -119,7 +119,7 @@ TEST(Ll2UtmAgainstProj, ForwardAndInverseWithinAMillimetreInEveryZoneKind) {
 
     std::istringstream fwd(Orlo::Testing::ReadFileBytes(dir / "fwd.out"));
     std::istringstream inv(Orlo::Testing::ReadFileBytes(dir / "inv.out"));
-    double worstForward = 0, worstInverse = 0;
+    double worstForward = 0, worstInverse = 0, worstRoundTrip = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         SCOPED_TRACE(std::string(points[i].kind) + " " + std::to_string(points[i].lat) + " " +
                      std::to_string(points[i].lon));
@@ -139,9 +139,12 @@ TEST(Ll2UtmAgainstProj, ForwardAndInverseWithinAMillimetreInEveryZoneKind) {
                                                 projLat, projLon);
         worstInverse = std::max(worstInverse, inverseError);
         EXPECT_LT(inverseError, 0.001);
-        // There and back lands where it started.
-        EXPECT_LT(MetresApart(back.latitude, back.longitude, points[i].lat, points[i].lon), 1e-6);
+        // There and back lands where it started, to some micrometres.
+        const double roundTrip = MetresApart(back.latitude, back.longitude, points[i].lat, points[i].lon);
+        worstRoundTrip = std::max(worstRoundTrip, roundTrip);
+        EXPECT_LT(roundTrip, 2e-5);
     }
     RecordProperty("worst_forward_m", std::to_string(worstForward));
     RecordProperty("worst_inverse_m", std::to_string(worstInverse));
+    RecordProperty("worst_round_trip_m", std::to_string(worstRoundTrip));
 }

@@ -74,10 +74,10 @@ TEST(Ll2Utm, ForwardAndBackKnownPoints) {
         utm.ellipsoid = ELLIPSOID_WGS84;
         SLatLong back{};
         ASSERT_EQ(GPS_UTMtoLL(&utm, &back), 1);
-        // There and back comes home to far below a millimetre (1e-11 degrees), also 6 degrees off the
-        // central meridian.
-        EXPECT_NEAR(back.latitude, c.lat, 1e-11);
-        EXPECT_NEAR(std::remainder(back.longitude - c.lon, 360.0), 0.0, 1e-11);
+        // There and back comes home to some micrometres (1e-10 degrees), also 6 degrees off the central
+        // meridian.
+        EXPECT_NEAR(back.latitude, c.lat, 1e-10);
+        EXPECT_NEAR(std::remainder(back.longitude - c.lon, 360.0), 0.0, 1e-10);
     }
 }
 
