@@ -85,7 +85,8 @@ double BackwardWalk(const Records& r, double latency) {
                 if (r.traces[p] == n_r) continue;
                 if (r.times[p] > target) break;
                 if (r.times[k] - r.times[p] <= 2.0 * latency)
-                    trace = r.traces[p] + (n_r - r.traces[p]) * (target - r.times[p]) / (r.times[k] - r.times[p]);
+                    trace =
+                        r.traces[p] + (n_r - r.traces[p]) * (target - r.times[p]) / (r.times[k] - r.times[p]);
                 done = true;
                 break;
             }

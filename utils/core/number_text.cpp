@@ -78,8 +78,10 @@ long long ToInteger(std::string_view text, std::size_t* used) {
     }
     if (used) *used = std::size_t(ptr - text.data());
     if (negative)
-        return magnitude > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MIN : -static_cast<long long>(magnitude);
-    return magnitude > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(magnitude);
+        return magnitude > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MIN
+                                                                      : -static_cast<long long>(magnitude);
+    return magnitude > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX
+                                                                  : static_cast<long long>(magnitude);
 }
 
 std::string Shortest(double value) {

@@ -40,7 +40,8 @@ std::string Fixed(double value, int decimals);
 /// stream.
 class ClassicNumbers {
 public:
-    explicit ClassicNumbers(std::ios_base& stream) : stream_(stream), old_(stream.imbue(std::locale::classic())) {}
+    explicit ClassicNumbers(std::ios_base& stream)
+        : stream_(stream), old_(stream.imbue(std::locale::classic())) {}
     ~ClassicNumbers() { stream_.imbue(old_); }
     ClassicNumbers(const ClassicNumbers&) = delete;
     ClassicNumbers& operator=(const ClassicNumbers&) = delete;

@@ -107,7 +107,6 @@ bool ReadLine(std::istream& in, std::string& line, bool* hadCr = nullptr) {
     return read;
 }
 
-
 }  // namespace
 
 const GprLineStruct GprParam::translateArray[37] = {

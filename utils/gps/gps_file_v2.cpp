@@ -212,8 +212,8 @@ int GpsFileV2::LoadV1(std::istream& in, const std::string& dt1_path) {
             record.trace = ReadCount(line.c_str() + 7);
             const std::size_t at = line.find("position");
             if (at == std::string::npos) continue;
-            record.position =
-                NumberText::ToDouble(std::string_view(line).substr(at + 8)) * trace_headers_.HDDt1MeterFactor();
+            record.position = NumberText::ToDouble(std::string_view(line).substr(at + 8)) *
+                              trace_headers_.HDDt1MeterFactor();
             if (trace_headers_.FindTrc(record.trace, search)) {
                 record.odo_tick = search->OdoTick;
                 record.elapsed_time = search->Time;

@@ -94,8 +94,14 @@ struct TmPoint {
 /// ninth power is exact to the last bit there and costs far less than a library call.
 void ShiftAngle(double& s, double& c, double d) {
     const double d2 = d * d;
-    const double sd = d * (1.0 - d2 * (1.0 / 6.0) * (1.0 - d2 * (1.0 / 20.0) * (1.0 - d2 * (1.0 / 42.0) * (1.0 - d2 * (1.0 / 72.0)))));
-    const double cd = 1.0 - d2 / 2.0 * (1.0 - d2 * (1.0 / 12.0) * (1.0 - d2 * (1.0 / 30.0) * (1.0 - d2 * (1.0 / 56.0) * (1.0 - d2 * (1.0 / 90.0)))));
+    const double sd =
+        d * (1.0 - d2 * (1.0 / 6.0) *
+                       (1.0 - d2 * (1.0 / 20.0) * (1.0 - d2 * (1.0 / 42.0) * (1.0 - d2 * (1.0 / 72.0)))));
+    const double cd =
+        1.0 -
+        d2 / 2.0 *
+            (1.0 - d2 * (1.0 / 12.0) *
+                       (1.0 - d2 * (1.0 / 30.0) * (1.0 - d2 * (1.0 / 56.0) * (1.0 - d2 * (1.0 / 90.0)))));
     const double s0 = s;
     s = s0 * cd + c * sd;
     c = c * cd - s0 * sd;
@@ -152,13 +158,15 @@ public:
                           360.0 * t4;
         const double p8 = 1385.0 + 3633.0 * t2 + 4095.0 * t4 + 1575.0 * t6;
         const double l3 = psi + 2.0 * t2;
-        const double l5 = -4.0 * psi3 * (1.0 - 6.0 * t2) + psi2 * (9.0 - 68.0 * t2) + 72.0 * psi * t2 + 24.0 * t4;
+        const double l5 =
+            -4.0 * psi3 * (1.0 - 6.0 * t2) + psi2 * (9.0 - 68.0 * t2) + 72.0 * psi * t2 + 24.0 * t4;
         const double l7 = 61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * t6;
         const double down =
             t * psi * q2 *
             (0.5 - q2 * (p4 * (1.0 / 24.0) - q2 * (p6 * (1.0 / 720.0) - q2 * p8 * (1.0 / 40320.0))));
         phi = phi1 - down;
-        dlambda = ic * q * (1.0 - q2 * (l3 * (1.0 / 6.0) - q2 * (l5 * (1.0 / 120.0) - q2 * l7 * (1.0 / 5040.0))));
+        dlambda =
+            ic * q * (1.0 - q2 * (l3 * (1.0 / 6.0) - q2 * (l5 * (1.0 / 120.0) - q2 * l7 * (1.0 / 5040.0))));
         // Within 3.5 degrees of the central meridian the series holds to some micrometres. The zones
         // widened to 6 degrees (Norway, Svalbard) need a Newton step on the forward series, which brings
         // the inverse to the forward's own point. Near the poles (no UTM position) nothing more is done.
@@ -198,13 +206,20 @@ private:
                           psi2 * (1.0 - 32.0 * t2) - 2.0 * psi * t2 + t4;
         const double n8 = 1385.0 - 3111.0 * t2 + 543.0 * t4 - t6;
 
-        const double x = kK0 * nu * A * (1.0 + A2 * (e3 * (1.0 / 6.0) + A2 * (e5 * (1.0 / 120.0) + A2 * e7 * (1.0 / 5040.0))));
+        const double x =
+            kK0 * nu * A *
+            (1.0 + A2 * (e3 * (1.0 / 6.0) + A2 * (e5 * (1.0 / 120.0) + A2 * e7 * (1.0 / 5040.0))));
         const double y =
-            kK0 * (Meridian(phi, s, c) +
-                   nu * t * A2 * (0.5 + A2 * (n4 * (1.0 / 24.0) + A2 * (n6 * (1.0 / 720.0) + A2 * n8 * (1.0 / 40320.0)))));
-        if (dx_dl) *dx_dl = kK0 * nu * c * (1.0 + A2 * (e3 / 2.0 + A2 * (e5 * (1.0 / 24.0) + A2 * e7 * (1.0 / 720.0))));
+            kK0 *
+            (Meridian(phi, s, c) +
+             nu * t * A2 *
+                 (0.5 + A2 * (n4 * (1.0 / 24.0) + A2 * (n6 * (1.0 / 720.0) + A2 * n8 * (1.0 / 40320.0)))));
+        if (dx_dl)
+            *dx_dl =
+                kK0 * nu * c * (1.0 + A2 * (e3 / 2.0 + A2 * (e5 * (1.0 / 24.0) + A2 * e7 * (1.0 / 720.0))));
         if (dy_dl)
-            *dy_dl = kK0 * nu * t * c * A * (1.0 + A2 * (n4 * (1.0 / 6.0) + A2 * (n6 * (1.0 / 120.0) + A2 * n8 * (1.0 / 5040.0))));
+            *dy_dl = kK0 * nu * t * c * A *
+                     (1.0 + A2 * (n4 * (1.0 / 6.0) + A2 * (n6 * (1.0 / 120.0) + A2 * n8 * (1.0 / 5040.0))));
         return {x, y};
     }
 

@@ -129,7 +129,9 @@ TEST(CGps, BrokenSentencesAreRefusedWholly) {
         std::string sentence;
         bool checksum;
     };
-    const auto bad = [](const char* what, const std::string& body) { return Case{what, WithChecksum(body), true}; };
+    const auto bad = [](const char* what, const std::string& body) {
+        return Case{what, WithChecksum(body), true};
+    };
     const Case cases[] = {
         bad("empty longitude with a fix", "$GPGGA,123519,4807.038,N,,E,3,08,0.9,545.4,M,46.9,M,,"),
         bad("empty latitude", "$GPGGA,123519,,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),

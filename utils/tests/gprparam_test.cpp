@@ -346,13 +346,13 @@ namespace {
 // keys in mixed case.
 std::string FieldHeader() {
     std::string s;
-    for (const char* l : {"1234", "Field line 7 ", "2017-04-10", "NUMBER OF TRACES   = 12 ",
-                          "Number of Pts/Trc  = 250", "TIMEZERO AT POINT  = 25.5", "TOTAL TIME WINDOW  = 100",
-                          "STARTING POSITION  = 12345.678", "FINAL POSITION     = 12353.153",
-                          "STEP SIZE USED     = 0.681", "POSITION UNITS     = m", "NOMINAL FREQUENCY  = 250",
-                          "ANTENNA SEPARATION = 1", "PULSER VOLTAGE (V) = 400", "NUMBER OF STACKS   = 4",
-                          "SURVEY MODE        = Reflection ", "ODOMETER CAL (T/M) = 1234.567890",
-                          "Stacking Type      = F1, P4, DynaQ OFF ", "GAIN = 3 "})
+    for (const char* l :
+         {"1234", "Field line 7 ", "2017-04-10", "NUMBER OF TRACES   = 12 ", "Number of Pts/Trc  = 250",
+          "TIMEZERO AT POINT  = 25.5", "TOTAL TIME WINDOW  = 100", "STARTING POSITION  = 12345.678",
+          "FINAL POSITION     = 12353.153", "STEP SIZE USED     = 0.681", "POSITION UNITS     = m",
+          "NOMINAL FREQUENCY  = 250", "ANTENNA SEPARATION = 1", "PULSER VOLTAGE (V) = 400",
+          "NUMBER OF STACKS   = 4", "SURVEY MODE        = Reflection ", "ODOMETER CAL (T/M) = 1234.567890",
+          "Stacking Type      = F1, P4, DynaQ OFF ", "GAIN = 3 "})
         s += std::string(l) + "\r\r\n";
     return s;
 }
@@ -375,8 +375,8 @@ TEST(GprParam, FieldHeaderKeepsItsLineEndsDateAndDigits) {
     ASSERT_EQ(h.Load((dir / "field.HD").string()), 0);
     const auto r = h.GetGprParam();
     // No value keeps the second carriage return.
-    for (const std::string* text : {&r->IdLine, &r->Description1, &r->DateLine, &r->SurveyMode,
-                                    &r->StackingType, &r->LastPreLine})
+    for (const std::string* text :
+         {&r->IdLine, &r->Description1, &r->DateLine, &r->SurveyMode, &r->StackingType, &r->LastPreLine})
         EXPECT_EQ(text->find('\r'), std::string::npos) << *text;
     for (auto c = h.CommentsBegin(); c != h.CommentsEnd(); ++c) EXPECT_EQ(c->find('\r'), std::string::npos);
     EXPECT_EQ(r->IdLine, "1234");

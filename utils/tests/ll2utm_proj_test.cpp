@@ -65,14 +65,16 @@ std::vector<Point> Points() {
     for (int i = 0; i < per; ++i)
         points.push_back({"equator", pick({0.0, 1e-9, -1e-9, uniform(-0.01, 0.01)}), uniform(-180, 180)});
     for (int i = 0; i < per; ++i)
-        points.push_back({"80 S and 80 N", pick({-80.0, -79.9999999, uniform(-80, -79.9), 80.0, uniform(79.9, 80.1)}),
+        points.push_back({"80 S and 80 N",
+                          pick({-80.0, -79.9999999, uniform(-80, -79.9), 80.0, uniform(79.9, 80.1)}),
                           uniform(-180, 180)});
     for (int i = 0; i < per; ++i)
         points.push_back({"84 N", pick({84.0, 83.9999999, uniform(83.9, 84)}), uniform(-180, 180)});
     for (int i = 0; i < per; ++i) points.push_back({"Norway", uniform(56, 64), uniform(3, 12)});
     for (int i = 0; i < per; ++i) points.push_back({"Svalbard", uniform(72, 84), uniform(0, 42)});
     for (int i = 0; i < per; ++i)
-        points.push_back({"antimeridian", uniform(-80, 84), pick({180.0, -180.0, 179.9999999, -179.9999999})});
+        points.push_back(
+            {"antimeridian", uniform(-80, 84), pick({180.0, -180.0, 179.9999999, -179.9999999})});
     return points;
 }
 
@@ -135,8 +137,8 @@ TEST(Ll2UtmAgainstProj, ForwardAndInverseWithinAMillimetreInEveryZoneKind) {
         grid.ellipsoid = ELLIPSOID_WGS84;
         SLatLong back{};
         ASSERT_EQ(GPS_UTMtoLL(&grid, &back), 1);  // 84 N and 80 S included
-        const double inverseError = MetresApart(back.latitude, back.longitude - (6.0 * grid.zone - 183.0),
-                                                projLat, projLon);
+        const double inverseError =
+            MetresApart(back.latitude, back.longitude - (6.0 * grid.zone - 183.0), projLat, projLon);
         worstInverse = std::max(worstInverse, inverseError);
         EXPECT_LT(inverseError, 0.001);
         // There and back lands where it started, to some micrometres.

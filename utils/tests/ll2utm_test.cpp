@@ -47,13 +47,13 @@ TEST(Ll2Utm, ForwardAndBackKnownPoints) {
         // Grid values as PROJ gives them, to the millimetre.
         {45, 10, 32, 'T', 578815.303, 4983436.768},
         {-33.9, 18.4, 34, 'H', 259583.222, 6245888.045},
-        {60, 5, 32, 'V', nan, nan},  // Norway: 32, not 31
-        {78, 15, 33, 'X', nan, nan},       // Svalbard
+        {60, 5, 32, 'V', nan, nan},   // Norway: 32, not 31
+        {78, 15, 33, 'X', nan, nan},  // Svalbard
         {78, 25, 35, 'X', nan, nan},
         {78, 5, 31, 'X', nan, nan},
         {78, 40, 37, 'X', nan, nan},
         {84, 0, 31, 'X', nan, nan},  // 84 itself is still band X
-        {0, 180, 1, 'N', nan, nan},        // 180 wraps to -180
+        {0, 180, 1, 'N', nan, nan},  // 180 wraps to -180
         {-80, -177, 1, 'C', nan, nan},
     };
     for (const auto& c : cases) {

@@ -104,8 +104,8 @@ std::string EveryFormat(const fs::path& dir, const std::string& gp2) {
         Orlo::CGps gps;
         EXPECT_TRUE(gps.ParseSentence("$GPGGA,123519.25,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
         section("gga", Shortest(gps.Lattitude(0)) + " " + Shortest(gps.Longtitude(0)) + " " +
-                           Shortest(gps.Z(UNIT_TYPE::METER)) + " " + Shortest(gps.HorizontalDilution()) + " " +
-                           Shortest(gps.GPSCollectedTime()));
+                           Shortest(gps.Z(UNIT_TYPE::METER)) + " " + Shortest(gps.HorizontalDilution()) +
+                           " " + Shortest(gps.GPSCollectedTime()));
     }
     // Topography and waypoint lines.
     {

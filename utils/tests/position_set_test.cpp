@@ -213,7 +213,7 @@ TEST(PositionData, RefusedSentencesGiveNoTimeToTheLatencySearch) {
     garbled[garbled.size() - 1] = garbled.back() == '0' ? '1' : '0';  // checksum no longer matches
     std::string broken = Orlo::Testing::GgaSentence(36000.8, 48.2, 11.5, 500);
     broken.replace(broken.find(",N,"), 3, ",,");  // hemisphere letter missing
-    broken.erase(broken.rfind('*'));               // and no checksum to fail instead
+    broken.erase(broken.rfind('*'));              // and no checksum to fail instead
     const std::string c = Orlo::Testing::GgaSentence(36001, 48.3, 11.5, 500);
 
     const Derived clean = Derive(Gp2Lines({{1, a}, {3, c}}), 0.5);
@@ -308,9 +308,10 @@ TEST(PositionData, AntennaOffsetOnNorthAndEastBoundTracksIsAsBefore) {
         for (const auto& p : moved) {
             const double theta = heading * M_PI / 180 + std::atan2(-0.3, -1.2);
             const double delta = std::hypot(0.3, 1.2) / 6378137.0;
-            const double phi1 = (*f)->Y(UNIT_TYPE::METER) * M_PI / 180, lambda1 = (*f)->X(UNIT_TYPE::METER) * M_PI / 180;
-            const double phi2 =
-                std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
+            const double phi1 = (*f)->Y(UNIT_TYPE::METER) * M_PI / 180,
+                         lambda1 = (*f)->X(UNIT_TYPE::METER) * M_PI / 180;
+            const double phi2 = std::asin(std::sin(phi1) * std::cos(delta) +
+                                          std::cos(phi1) * std::sin(delta) * std::cos(theta));
             const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
                                                         std::cos(delta) - std::sin(phi1) * std::sin(phi2));
             EXPECT_NEAR(p->Y(UNIT_TYPE::METER), phi2 * 180 / M_PI, 1e-11);
