@@ -41,8 +41,9 @@ public:
 
     /// Reads the GGA fixes of a ".gp2" stream into positions (appended to `out` when given) with latency
     /// correction (seconds), vertical offset, smoothing over `width` metres and the antenna offset (metres).
-    /// Returns the number of accepted fixes, or -1 when the file cannot be loaded. Sentences with a failed
-    /// checksum are skipped and counted in `rejected` when given.
+    /// Returns the number of accepted fixes, or -1 when the file cannot be loaded. GGA sentences that are
+    /// refused (a failed checksum, missing or impossible fields) give neither a position nor a time to the
+    /// latency search, and are counted in `rejected` when given.
     static std::int32_t GetPositionData(std::istream& gps_file, PositionList* out, bool valid_only,
                                         const double& latency, const double& offset_x, const double& offset_y,
                                         const double& offset_z, const double& width, int* rejected = nullptr);

@@ -292,6 +292,11 @@ TEST(CGps, AgreesWithGpsbabelOnTheSameSentences) {
     std::string text;
     double t = 36000;
     for (const auto& [lat, lon] : points) text += Orlo::Testing::GgaSentence(t++, lat, lon, 100.0) + "\r\n";
+    // Good sentences as receivers write them: empty optional fields, southern and western hemispheres.
+    const std::vector<std::string> written = {
+        kMunich, WithChecksum("$GPGGA,123520,3354.7407,S,07032.5927,W,2,11,1.2,-12.5,M,,,,"),
+        WithChecksum("$GNGGA,123521.50,0000.0001,N,00000.0001,W,4,05,,0.0,M,0.0,M,1.0,0000")};
+    for (const std::string& s : written) text += s + "\r\n";
     Orlo::Testing::WriteFileBytes(dir / "track.nmea", text);
 
     const std::string out = (dir / "track.gpx").string();
@@ -306,7 +311,7 @@ TEST(CGps, AgreesWithGpsbabelOnTheSameSentences) {
         const double lon = std::stod(gpx.substr(gpx.find("lon=\"", at) + 5));
         babel.emplace_back(lat, lon);
     }
-    ASSERT_EQ(babel.size(), points.size());
+    ASSERT_EQ(babel.size(), points.size() + written.size());
 
     std::istringstream in(text);
     std::string sentence;
