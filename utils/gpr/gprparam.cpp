@@ -51,6 +51,15 @@ std::string Num(double v) {
     return NumberText::Exact(v);
 }
 
+// A measure as SMeasure::Show writes it (six decimals and the unit), unless six decimals would lose digits
+// of the value.
+std::string MeasureText(const SMeasure& m) {
+    std::string number = NumberText::Fixed(m.value, 6);
+    if (std::isfinite(m.value) && NumberText::ToDouble(number) != m.value)
+        number = NumberText::Shortest(m.value);
+    return number + " " + CMeasure::UnitToString(m.units);
+}
+
 std::string Keyed(GprParamType type, const std::string& value) {
     const GprLineStruct* row = nullptr;
     for (const GprLineStruct& r : GprParam::translateArray)
@@ -588,8 +597,8 @@ void GprParam::WriteText(std::ostream& out, const char* eol) const {
     if (!r.StackingType.empty()) line(Keyed(GPT_STACKING_TYPE, r.StackingType));
     if (r.DewowApplied) line(GetKey(GPT_DEWOW));
     if (r.TopoShifted)
-        line(std::string(GetKey(GPT_TOPO_SHIFTED)) + ". VELOCITY = " + r.TopoVelocity.Show() +
-             "DATUM = " + r.TopoDatum.Show());
+        line(std::string(GetKey(GPT_TOPO_SHIFTED)) + ". VELOCITY = " + MeasureText(r.TopoVelocity) +
+             "DATUM = " + MeasureText(r.TopoDatum));
     if (r.Elevation.X(UNIT_TYPE::METER) != 0 || r.Elevation.Y(UNIT_TYPE::METER) != 0)
         line(std::string(GetKey(GPT_ELEVATION)) + " : MAX = " + Num(r.Elevation.x) +
              " MIN = " + Num(r.Elevation.y));

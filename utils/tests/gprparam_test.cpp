@@ -464,3 +464,28 @@ TEST(GprParam, NumbersKeepEveryDigitButSixDigitValuesTheirOldText) {
         EXPECT_EQ(back.GetGprParam()->StartPosition.value, c.value);
     }
 }
+
+TEST(GprParam, TopographyLineKeepsSixDecimalsOrEveryDigit) {
+    const struct {
+        double velocity, datum;
+        const char* text;
+    } cases[] = {
+        {0.1, 12, "TRACES TOPO SHIFTED. VELOCITY = 0.100000 mDATUM = 12.000000 m\r\n"},
+        {0.1234567, 101.25000001, "TRACES TOPO SHIFTED. VELOCITY = 0.1234567 mDATUM = 101.25000001 m\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        GprParam h;
+        ASSERT_EQ(h.LoadBytes("id\r\nNUMBER OF TRACES = 1\r\n", "a.hd"), 0);
+        auto r = h.GetGprParam();
+        r->TopoShifted = true;
+        r->TopoVelocity.value = c.velocity;
+        r->TopoDatum.value = c.datum;
+        const std::string bytes = h.SaveBytes();
+        EXPECT_NE(bytes.find(c.text), std::string::npos) << bytes;
+        GprParam back;
+        ASSERT_EQ(back.LoadBytes(bytes, "b.hd"), 0);
+        EXPECT_EQ(back.GetGprParam()->TopoVelocity.value, c.velocity);
+        EXPECT_EQ(back.GetGprParam()->TopoDatum.value, c.datum);
+    }
+}
