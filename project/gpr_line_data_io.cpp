@@ -279,7 +279,12 @@ int GprLineData::Save(const std::string& path, IProcessParameterErrorInfo* error
         }
         if (!writer.WriteTraces(chunk.data(), std::size_t(n * record_bytes))) return trace_file_error();
     }
-    switch (writer.Commit(written.SaveBytes())) {
+    // The header file the line was read from keeps its line ends and date line; any other is written as a
+    // new header.
+    std::error_code same_error;
+    const bool new_header =
+        !pair.HeaderFound() || !fs::equivalent(pair.HeaderPath(), written.FilePathName(), same_error);
+    switch (writer.Commit(written.SaveBytes(new_header))) {
         case CLinePairWriter::OK:
             return 0;
         case CLinePairWriter::TRACE_FILE:

@@ -410,3 +410,31 @@ TEST_F(LineDataTest, BytesInMemoryLoadAsTheFiles) {
     EXPECT_EQ(fromMemory.LoadBytes("MEM", ReadFileBytes(files.hd), "short"), -1);
     EXPECT_EQ(fromMemory.Filename(), "MEM");
 }
+
+// A line whose header came from a field instrument (CR CR LF line ends): saved under its own name the
+// header keeps them; saved as a new line it is written as a new header, with CR LF.
+TEST_F(LineDataTest, HeaderLineEndsFollowTheFileReadOnlyWhenItIsReplaced) {
+    SyntheticLineOptions o;
+    o.traces = 6;
+    o.samples = 16;
+    const auto files = Write("FIELD", o);
+    std::string field;
+    for (const char c : ReadFileBytes(files.hd)) {
+        if (c == '\n') field += '\r';
+        field += c;
+    }
+    Orlo::Testing::WriteFileBytes(files.hd, field);
+
+    const auto line = Loaded("FIELD");
+    Sink sink;
+    ASSERT_EQ(line->Save("FIELD_p", &sink), 0) << sink.description;
+    const std::string fresh = ReadFileBytes(scratch_ / "FIELD_p.HD");
+    EXPECT_EQ(fresh.find("\r\r"), std::string::npos);
+    EXPECT_NE(fresh.find("\r\n"), std::string::npos);
+
+    ASSERT_EQ(line->Save(&sink), 0) << sink.description;
+    const std::string replaced = ReadFileBytes(files.hd);
+    ASSERT_NE(replaced.find('\n'), std::string::npos);
+    for (size_t at = replaced.find('\n'); at != std::string::npos; at = replaced.find('\n', at + 1))
+        ASSERT_TRUE(at >= 2 && replaced.compare(at - 2, 2, "\r\r") == 0) << "line end at " << at;
+}

@@ -391,10 +391,10 @@ int GprParam::LoadBytes(std::string_view bytes, const std::string& path) {
     return result;
 }
 
-std::string GprParam::FileBytes() const {
+std::string GprParam::FileBytes(bool newFile) const {
     std::ostringstream text;
-    WriteText(text, "\n");
-    switch (lineEnd_) {
+    WriteText(text, "\n", newFile);
+    switch (newFile ? LineEnd::CrLf : lineEnd_) {
         case LineEnd::Lf:
             return text.str();
         case LineEnd::CrCrLf: {
@@ -411,8 +411,8 @@ std::string GprParam::FileBytes() const {
     return ToTextModeBytes(text.str());
 }
 
-std::string GprParam::SaveBytes() const {
-    return FileBytes();
+std::string GprParam::SaveBytes(bool newFile) const {
+    return FileBytes(newFile);
 }
 
 void GprParam::Saved(const std::string& path) {
@@ -570,7 +570,7 @@ int GprParam::Read() {
     return 0;
 }
 
-void GprParam::WriteText(std::ostream& out, const char* eol) const {
+void GprParam::WriteText(std::ostream& out, const char* eol, bool newFile) const {
     const SGprParam& r = *record_;
     const auto line = [&out, eol](const std::string& text) { out << text << eol; };
     line(r.IdLine);
@@ -578,7 +578,7 @@ void GprParam::WriteText(std::ostream& out, const char* eol) const {
     if (!r.Description2.empty()) line(r.Description2);
     if (!r.Description3.empty()) line(r.Description3);
     // Readers that take the date apart by position need the date line as the instrument wrote it.
-    line(!dateLineText_.empty() && r.DateLine == dateLineRead_ ? dateLineText_ : r.DateLine);
+    line(!newFile && !dateLineText_.empty() && r.DateLine == dateLineRead_ ? dateLineText_ : r.DateLine);
     line(Keyed(GPT_NUM_TRACES, std::to_string(r.NumTraces)));
     line(Keyed(GPT_PTS_PER_TRACE, std::to_string(r.PtsPerTrace)));
     line(Keyed(GPT_TIMEZERO, Num(r.TimeZeroPt)));
@@ -640,7 +640,15 @@ int GprParam::Save(std::string path, StorageType storage) {
     }
     const std::string target = ResolveExistingPath(path.empty() ? path_ : path).string();
     if (target.empty()) return 1;
-    if (!WriteFileAtomically(target, FileBytes())) return 1;
+    // Only the file the header was read from is rewritten in its own layout; any other gets a new one's.
+    std::error_code ec;
+    const bool newFile = path_.empty() || !std::filesystem::equivalent(target, path_, ec);
+    if (!WriteFileAtomically(target, FileBytes(newFile))) return 1;
+    if (newFile) {
+        lineEnd_ = LineEnd::CrLf;
+        dateLineText_.clear();
+        dateLineRead_.clear();
+    }
     path_ = target;
     loaded_ = true;
     return 0;

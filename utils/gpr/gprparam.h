@@ -162,8 +162,10 @@ public:
     int Load(const std::string& path, StorageType storage = STORAGE_FILE);
     /// Reads a header from the bytes of its file; `path` becomes the stored path. 0, or -2 as Load.
     int LoadBytes(std::string_view bytes, const std::string& path);
-    /// The file bytes Save writes, for a caller that puts them in place itself (then calls Saved).
-    std::string SaveBytes() const;
+    /// The file bytes Save writes, for a caller that puts them in place itself (then calls Saved). A header
+    /// read from a file keeps that file's line ends and date line; with `newFile` (the bytes go to any
+    /// other file) they are those of a new header: CR LF and the normalised date.
+    std::string SaveBytes(bool newFile = false) const;
     /// Records that the bytes of SaveBytes now stand at `path`.
     void Saved(const std::string& path);
     /// Reads the open stream; throws CError -1600 when the leading lines cannot be read.
@@ -173,7 +175,8 @@ public:
     /// Writes the whole header text to the open stream; 0.
     int Write();
     /// 0 written; 1 failed. Storage 0 writes a temporary file and renames it over the old one, so a
-    /// failure leaves the old file, the stored path and the loaded state as they were.
+    /// failure leaves the old file, the stored path and the loaded state as they were. Any file but the
+    /// one the header was read from gets the layout of a new header (see SaveBytes).
     int Save(std::string path = std::string(), StorageType storage = STORAGE_FILE);
 
     /// The record itself (not a copy) while loaded, else empty.
@@ -236,10 +239,10 @@ private:
     enum class LineEnd { CrLf, CrCrLf, Lf };
 
     void CloseFile();
-    /// The header text with `eol` after each line.
-    void WriteText(std::ostream& out, const char* eol) const;
-    /// The file bytes of the header text in its line-end style.
-    std::string FileBytes() const;
+    /// The header text with `eol` after each line; the date line as read unless `newFile`.
+    void WriteText(std::ostream& out, const char* eol, bool newFile = false) const;
+    /// The file bytes of the header text in its line-end style, or as a new header's.
+    std::string FileBytes(bool newFile) const;
 
     std::shared_ptr<SGprParam> record_;
     std::list<std::string> comments_;

@@ -156,12 +156,18 @@ TEST(GprParam, RewrittenHeaderKeepsEveryLineItRead) {
         SCOPED_TRACE(l);
         EXPECT_NE(out.find(l + "\n"), std::string::npos);
     }
+    // The date line stands as it was read...
+    EXPECT_NE(out.find("\r\n07/15/2009\r\n"), std::string::npos);
     // ...and the rewritten header is stable.
     GprParam again;
     ASSERT_EQ(again.Load((dir / "k.hd").string()), 0);
     EXPECT_EQ(*again.GetGprParam(), r);
+    ASSERT_EQ(again.Save(), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "k.hd"), out);
+    // A new file made from it is a new header, with the date in its normalised form.
     ASSERT_EQ(again.Save((dir / "k2.hd").string()), 0);
-    EXPECT_EQ(ReadFileBytes(dir / "k2.hd"), out);
+    const std::string copy = ReadFileBytes(dir / "k2.hd");
+    EXPECT_NE(copy.find("\r\n2009-Jul-15\r\n"), std::string::npos);
 }
 
 TEST(GprParam, LeadingLines) {
@@ -400,8 +406,17 @@ TEST(GprParam, FieldHeaderKeepsItsLineEndsDateAndDigits) {
     GprParam again;
     ASSERT_EQ(again.Load((dir / "field.HD").string()), 0);
     EXPECT_EQ(*again.GetGprParam(), *r);
-    ASSERT_EQ(again.Save((dir / "twice.HD").string()), 0);
-    EXPECT_EQ(ReadFileBytes(dir / "twice.HD"), bytes);
+    ASSERT_EQ(again.Save(), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "field.HD"), bytes);
+
+    // Saved as another file, the header is a new one: CR LF and the normalised date, from then on.
+    ASSERT_EQ(again.Save((dir / "copy.HD").string()), 0);
+    const std::string copy = ReadFileBytes(dir / "copy.HD");
+    EXPECT_EQ(copy.find("\r\r"), std::string::npos);
+    EXPECT_NE(copy.find("\r\n2017-Apr-10\r\n"), std::string::npos);
+    ASSERT_EQ(again.Save(), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "copy.HD"), copy);
+    EXPECT_EQ(h.SaveBytes(true), copy);
 
     // A date that changed is written in the normalised form; the bytes of a header read from memory
     // keep the style too.
