@@ -33,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Orlo::CGps gps;
     const bool fix = gps.ParseSentence(text.c_str());
     if (fix && gps.Quality() == Orlo::GPS_FIX_INVALID) std::abort();
+    // A sentence taken as a fix holds a position on the globe: broken fields are refused, not read as 0.
+    if (fix) {
+        const double lat = gps.Lattitude(0), lon = gps.Longtitude(0);
+        if (!(std::fabs(lat) <= 90.0) || !(std::fabs(lon) <= 180.0)) std::abort();
+        if (gps.Verdict() != Orlo::CGps::SentenceVerdict::Fix || !gps.ChecksumValid()) std::abort();
+    }
     if (gps.Valid()) {
         const double lon = gps.Longtitude(0);
         if (std::isfinite(lon) && (lon > 180.0 + 1e-9 || lon < -180.0 - 1e-9)) std::abort();

@@ -32,8 +32,9 @@ std::int32_t PositionFileDB::AddPosition(const IPosition& position) {
 }
 
 std::int32_t PositionFileDB::AddPosition(const GPSRecord& record, bool valid_only) {
+    if (!CGps::ValidChecksum(record.sentence.c_str())) return 0;
     CGps fix;
-    // A sentence cut short or garbled (failed checksum, broken fields) gives no position.
+    // A sentence cut short or garbled gives no position, whatever fields it did carry.
     if (!fix.ParseSentence(record.sentence.c_str())) return 0;
     fix.Trace(static_cast<double>(record.trace));
     if (fix.Trace() > last_trace_ && (fix.Valid() || !valid_only) && fix.Quality() != GPS_FIX_INVALID) {
