@@ -123,28 +123,31 @@ TEST(Ll2UtmAgainstProj, ForwardAndInverseWithinAMillimetreInEveryZoneKind) {
     std::istringstream inv(Orlo::Testing::ReadFileBytes(dir / "inv.out"));
     double worstForward = 0, worstInverse = 0, worstRoundTrip = 0;
     for (size_t i = 0; i < points.size(); ++i) {
-        SCOPED_TRACE(std::string(points[i].kind) + " " + std::to_string(points[i].lat) + " " +
-                     std::to_string(points[i].lon));
+        // Named only when something fails: building the text for every point would cost more than the test.
+        const auto where = [&] {
+            return std::string(points[i].kind) + " " + std::to_string(points[i].lat) + " " +
+                   std::to_string(points[i].lon);
+        };
         double x = 0, y = 0, z = 0, projLon = 0, projLat = 0, z2 = 0;
-        ASSERT_TRUE(fwd >> x >> y >> z);
-        ASSERT_TRUE(inv >> projLon >> projLat >> z2);
+        ASSERT_TRUE(fwd >> x >> y >> z) << where();
+        ASSERT_TRUE(inv >> projLon >> projLat >> z2) << where();
         const double north = utm[i].northing - (utm[i].letter < 'N' ? 1e7 : 0.0);
         const double forwardError = std::hypot(utm[i].easting - x, north - y);
         worstForward = std::max(worstForward, forwardError);
-        EXPECT_LT(forwardError, 0.001);
+        EXPECT_LT(forwardError, 0.001) << where();
 
         SUTM grid = utm[i];
         grid.ellipsoid = ELLIPSOID_WGS84;
         SLatLong back{};
-        ASSERT_EQ(GPS_UTMtoLL(&grid, &back), 1);  // 84 N and 80 S included
+        ASSERT_EQ(GPS_UTMtoLL(&grid, &back), 1) << where();  // 84 N and 80 S included
         const double inverseError =
             MetresApart(back.latitude, back.longitude - (6.0 * grid.zone - 183.0), projLat, projLon);
         worstInverse = std::max(worstInverse, inverseError);
-        EXPECT_LT(inverseError, 0.001);
+        EXPECT_LT(inverseError, 0.001) << where();
         // There and back lands where it started, to some micrometres.
         const double roundTrip = MetresApart(back.latitude, back.longitude, points[i].lat, points[i].lon);
         worstRoundTrip = std::max(worstRoundTrip, roundTrip);
-        EXPECT_LT(roundTrip, 2e-5);
+        EXPECT_LT(roundTrip, 2e-5) << where();
     }
     RecordProperty("worst_forward_m", std::to_string(worstForward));
     RecordProperty("worst_inverse_m", std::to_string(worstInverse));
