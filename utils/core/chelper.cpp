@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 #include "utils/files/encoding.h"
 
@@ -63,9 +64,7 @@ int32_t ReadLong32(const char* text) {
 }
 
 std::string FormatDouble(double v, size_t decimals) {
-    std::string out;
-    CStr::Format(out, "%.*f", static_cast<int>(std::min<size_t>(decimals, 1000)), v);
-    return out;
+    return NumberText::Fixed(v, static_cast<int>(std::min<size_t>(decimals, 1000)));
 }
 
 constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -101,10 +100,8 @@ std::string NumPartAt(const char* p, const char** next) {
     size_t consumed = 0;
     const double value = ReadDecimal(p, &consumed);
     if (next) *next = p + consumed;
-    // "%g" writes what a default-configured output stream writes: six significant digits, general form.
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    // What a default-configured output stream writes: six significant digits, general form.
+    return NumberText::General6(value);
 }
 
 std::string AlphaPartAt(const char* p, const char** next) {
@@ -332,7 +329,7 @@ double ReadDecimal(const char* text, size_t* consumed) {
     const size_t n = text ? ScanDecimal(text) : 0;
     if (consumed) *consumed = n;
     if (n == 0) return 0.0;
-    return std::strtod(std::string(text, n).c_str(), nullptr);
+    return NumberText::ToDouble(std::string_view(text, n));
 }
 
 bool NonNumericContent(const char* text, bool allowMinus, bool allowPoint, size_t* parsed) {

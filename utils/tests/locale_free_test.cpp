@@ -13,6 +13,7 @@
 
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
+#include "utils/core/chelper.h"
 #include "utils/core/measure.h"
 #include "utils/core/number_text.h"
 #include "utils/files/csv_file.h"
@@ -183,4 +184,16 @@ TEST(LocaleFree, EveryFormatWritesAndReadsTheSameUnderADecimalCommaLocale) {
     EXPECT_NE(plain.find("0.1000000000000000056,12345.67799999999988,7"), std::string::npos) << plain;
     EXPECT_NE(plain.find("\r\n6,50,0.625,0.3125,\"$GPGGA,"), std::string::npos) << plain;
     EXPECT_NE(plain.find("-48.11730 11.516"), std::string::npos) << plain;
+}
+
+// Parameter texts and natural ordering read numbers too: "1.56" is one and a half and a bit under any
+// locale, never 1 followed by rubbish.
+TEST(LocaleFree, NumberTextHelpersIgnoreTheLocale) {
+    GlobalLocale german("de_DE.UTF-8");
+    if (!german.ok) GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+    double value = 0;
+    EXPECT_EQ(Orlo::IsNotRealNumber("1.56", true, true, &value, nullptr), 0);
+    EXPECT_DOUBLE_EQ(value, 1.56);
+    EXPECT_EQ(Orlo::IsNotRealNumber("1,56", true, true, &value, nullptr), 1);
+    EXPECT_EQ(Orlo::NextBit("1.5x", nullptr), "1.5");
 }
