@@ -1,9 +1,12 @@
-// Parameters, texts and declarations of the filter and shift stages. Their sample routines are not part
-// of this library yet: until they are, pulling through one of these stages fails with -1 rather than
-// handing on data that was never processed.
+// Parameters, texts and declarations of the filter, migration and shift stages, and their processing.
+// Inside a chain the buffers carry samples on axis 0; the de-separation and the combined shift take
+// traces on axis 0 (the line viewer's layout), so their stages hand them shares with the first two axes
+// exchanged: they resample along the samples in both places.
 #include <cfloat>
 
+#include "legacy_chain/filter_routines_p.h"
 #include "legacy_chain/filter_stages.h"
+#include "legacy_chain/process_toolbox.h"
 #include "legacy_chain/shift_stages.h"
 #include "legacy_chain/stage_params_p.h"
 #include "utils/core/file_type.h"
@@ -12,11 +15,21 @@ using namespace Orlo::Legacy;
 
 namespace {
 
-constexpr int kNoRoutine = -1;
+/// A share of p with its first two axes exchanged.
+class CTransposed {
+public:
+    explicit CTransposed(const ClvrDataPtr& p) {
+        CdpClear(&p_);
+        if (CdpShare(&p_, &p)) CdpSwapAxes(&p_, 0, 1);
+    }
+    ~CTransposed() { CdpRelease(&p_); }
+    CTransposed(const CTransposed&) = delete;
+    CTransposed& operator=(const CTransposed&) = delete;
+    ClvrDataPtr& Get() { return p_; }
 
-int Unavailable(const ICdpDataSource::SGprParam* header) {
-    return header ? kNoRoutine : -201;
-}
+private:
+    ClvrDataPtr p_;
+};
 
 const char kVelocityText[] = ".1\nVelocity\nSignal velocity through medium.\nm/ns";
 
@@ -100,8 +113,10 @@ int CCdpPrcDewow::PrintDeclaration(std::string& currentValue, char* buffer, int 
     const SParamValue values[] = {{&kDewow[0], window_}};
     return PrintDeclarationText(currentValue, buffer, size, index, values, kDewowName, kDewowDescription);
 }
-int CCdpPrcDewow::Process(ClvrDataPtr&, ClvrDataPtr&, ClvrDataPtr*) const {
-    return Unavailable(GprParamPtr());
+int CCdpPrcDewow::Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* extra) const {
+    const SGprParam* h = GprParamPtr();
+    if (!h) return -201;
+    return Dewow(out, in, extra, window_, h->frequency, h->sampleInterval);
 }
 
 // ---- background subtraction ----
@@ -124,8 +139,9 @@ int CCdpPrcBackgroundSubtract::PrintDeclaration(std::string& currentValue, char*
     const SParamValue values[] = {{&kBgsub[0], double(window_)}};
     return PrintDeclarationText(currentValue, buffer, size, index, values, kBgsubName, kBgsubDescription);
 }
-int CCdpPrcBackgroundSubtract::Process(ClvrDataPtr&, ClvrDataPtr&, ClvrDataPtr*) const {
-    return Unavailable(GprParamPtr());
+int CCdpPrcBackgroundSubtract::Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr*) const {
+    if (!GprParamPtr()) return -201;
+    return BackgroundSubtract(out, in, nullptr, window_);
 }
 
 // ---- envelope ----
@@ -150,8 +166,9 @@ int CCdpPrcEnvelope::PrintDeclaration(std::string& currentValue, char* buffer, i
     return PrintDeclarationText(currentValue, buffer, size, index, values, kEnvelopeName,
                                 kEnvelopeDescription);
 }
-int CCdpPrcEnvelope::Process(ClvrDataPtr&, ClvrDataPtr&, ClvrDataPtr*) const {
-    return Unavailable(GprParamPtr());
+int CCdpPrcEnvelope::Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr*) const {
+    if (!GprParamPtr()) return -201;
+    return Envelope(out, in, nullptr, width_);
 }
 
 // ---- migration ----
@@ -174,8 +191,11 @@ int CCdpPrcMigration::PrintDeclaration(std::string& currentValue, char* buffer, 
     return PrintDeclarationText(currentValue, buffer, size, index, values, kMigrationName,
                                 kMigrationDescription);
 }
-int CCdpPrcMigration::Process(ClvrDataPtr&, ClvrDataPtr&, ClvrDataPtr*) const {
-    return Unavailable(GprParamPtr());
+int CCdpPrcMigration::Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr*) const {
+    const SGprParam* h = GprParamPtr();
+    if (!h) return -201;
+    const double t0 = timeZero_ != 0 ? timeZero_ : h->timeZero;
+    return CCdpProcessToolbox::CdpMigrate(out, in, velocity_, t0, h->step, h->sampleInterval);
 }
 
 // ---- de-separation ----
@@ -198,8 +218,12 @@ int CCdpPrcDeSeparate::PrintDeclaration(std::string& currentValue, char* buffer,
     return PrintDeclarationText(currentValue, buffer, size, index, values, kDeseparateName,
                                 kDeseparateDescription);
 }
-int CCdpPrcDeSeparate::Process(ClvrDataPtr&, ClvrDataPtr&, ClvrDataPtr*) const {
-    return Unavailable(GprParamPtr());
+int CCdpPrcDeSeparate::Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr*) const {
+    const SGprParam* h = GprParamPtr();
+    if (!h) return -201;
+    CTransposed o(out), i(in);
+    return CCdpProcessToolbox::CdpDeseparate(o.Get(), i.Get(), velocity_, h->separation, h->timeZero,
+                                             h->sampleInterval);
 }
 
 // ---- combined shift ----
@@ -226,6 +250,24 @@ int CCdpPrcComboShift::PrintDeclaration(std::string& currentValue, char* buffer,
     const SParamValue values[] = {{&kCombo[0], velocity_}, {&kCombo[1], datum_}};
     return PrintDeclarationText(currentValue, buffer, size, index, values, kComboName, kComboDescription);
 }
-int CCdpPrcComboShift::Process(ClvrDataPtr&, ClvrDataPtr&, ClvrDataPtr*) const {
-    return Unavailable(GprParamPtr());
+int CCdpPrcComboShift::Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr*) const {
+    const SGprParam* h = GprParamPtr();
+    if (!h) return -201;
+    CTransposed o(out), i(in);
+    const int r = CCdpProcessToolbox::CdpComboShift(o.Get(), i.Get(), elevation_, velocity_, datum_, spare_,
+                                                    h->separation, h->timeZero, h->sampleInterval);
+    // A narrowed output is narrowed in the transposed share: hand the narrowing on to the caller's view.
+    if (r == 1) {
+        CdpSwapAxes(&o.Get(), 0, 1);
+        if (!CdpSetView(&out, &o.Get().view, 0)) return -6;
+    }
+    return r;
+}
+
+int CCdpPrcComboShift::SetElevation(const ClvrDataPtr* elevation) {
+    if (!elevation) {
+        CdpRelease(&elevation_);
+        return 0;
+    }
+    return CdpShare(&elevation_, elevation) ? 0 : -1;
 }

@@ -6,6 +6,7 @@
 
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/declaration_param.h"
+#include "legacy_chain/filter_routines_p.h"
 #include "legacy_chain/filter_stages.h"
 #include "legacy_chain/gain_routines_p.h"
 #include "legacy_chain/number_text_p.h"
@@ -302,6 +303,33 @@ int CCdpProcessToolbox::SecAutoSetParams(CCdpProcess* stage, double a, double b,
     } catch (const std::bad_alloc&) {
         CdpRelease(&own);
         return -205;
+    }
+}
+
+int CCdpProcessToolbox::CdpDewow(ClvrDataPtr& out, const ClvrDataPtr& in, ClvrDataPtr* meanTrace,
+                                 double window, double f, double dt) {
+    try {
+        return Dewow(out, in, meanTrace, window, f, dt);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int CCdpProcessToolbox::CdpBackgroundSubtract(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* background,
+                                              int window) {
+    try {
+        return BackgroundSubtract(out, in, background, window);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int CCdpProcessToolbox::CdpEnvelope(ClvrDataPtr& out, const ClvrDataPtr& in, SCDPPrc_DataStatsMode& stats,
+                                    int width) {
+    try {
+        return Envelope(out, in, &stats, width);
+    } catch (const std::bad_alloc&) {
+        return -1;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "legacy_chain/gain_stages.h"
+#include "legacy_chain/sample_stats.h"
 #include "utils/gpr/clvr_data.h"
 #include "utils/gpr/raw_gpr_line.h"
 
@@ -64,6 +65,42 @@ public:
     /// The SEC2 gain with the given values (see the SECCGN stage); lastIndex may be null.
     static int CdpSec2Gain(ClvrDataPtr& out, ClvrDataPtr& in, double attenuation, double startGain,
                            double maxGain, double t0, double dt, double f, int* lastIndex);
+
+    /// Running mean along each trace removed; meanTrace (may be null) receives the mean output trace from
+    /// its cursor on. 0, 1 (out narrowed), a negative view code, -3 meanTrace too small, -201 a frequency
+    /// or interval that is not positive.
+    static int CdpDewow(ClvrDataPtr& out, const ClvrDataPtr& in, ClvrDataPtr* meanTrace, double window,
+                        double f, double dt);
+    /// Running mean across 2 window + 1 traces removed, or background subtracted from every trace. 0
+    /// (-1 for buffers that do not fit together).
+    static int CdpBackgroundSubtract(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* background, int window);
+    /// Instantaneous amplitude; its values are gathered into stats. 0 (-1 as above).
+    static int CdpEnvelope(ClvrDataPtr& out, const ClvrDataPtr& in, SCDPPrc_DataStatsMode& stats, int width);
+
+    /// Stolt migration at velocity v (m/ns) of every line of in into out. 0; -1 when its work arrays
+    /// cannot be had (out is then left as it was).
+    static int CdpMigrate(ClvrDataPtr& out, const ClvrDataPtr& in, double v, double t0, double dx, double dt);
+    /// Resamples each trace (traces on axis 0, samples on axis 1) from time to equal depth steps. 0; -1
+    /// when the depth step is not a positive number.
+    static int CdpDeseparate(ClvrDataPtr& out, const ClvrDataPtr& in, double v, double s, double t0,
+                             double dt);
+    /// De-separation and a shift of each trace down by |D - its elevation| (traces on axis 0, samples on
+    /// axis 1; elevation: 32-bit floats, one per trace on axis 0). spare is not used.
+    static int CdpComboShift(ClvrDataPtr& out, const ClvrDataPtr& in, const ClvrDataPtr& elevation, double v,
+                             double D, double spare, double s, double t0, double dt);
+    /// CdpComboShift with its sixth argument as the datum (its fifth not used).
+    static int CdpTopoShift(ClvrDataPtr& out, const ClvrDataPtr& in, const ClvrDataPtr& elevation, double v,
+                            double unused, double D, double s, double t0, double dt);
+    /// The output sample where depth zero lands in the combined shift before the elevation shift.
+    static uint32_t GroundZeroSampleIdx(uint32_t outLast, uint32_t inLast, double v, double s, double t0,
+                                        double dt);
+
+    /// Keeps the local extremes of each group of samples (axis 0): 0, 1, -1 ratio not above 1, -2..-6.
+    static int CdpMinMaxReduction(ClvrDataPtr& out, const ClvrDataPtr& in);
+    /// Averages groups of samples (axis 0) or traces (axis 1): 0, 1, -2..-6.
+    static int CdpAverageReduction(ClvrDataPtr& out, const ClvrDataPtr& in, int axis);
+    /// Picks single samples (axis 0): 0, 1, -1 ratio not above 1, -2..-6.
+    int CdpDecimation(ClvrDataPtr& out, const ClvrDataPtr& in);
 
 private:
     bool AddProcessType(uint32_t uid, int level);

@@ -169,6 +169,15 @@ bool PerSampleMinMax(ClvrDataPtr& stats, const ClvrDataPtr& data) {
     }
 }
 
+bool GatherPerSample(const ClvrDataPtr& data, SCDPPrc_DataStatsMode& s) {
+    if (!data.view.data || data.view.elementSize != 2) return false;
+    try {
+        return Gather(data.view, data.view.axes, s, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 double LeastSquaresSlope(const double* y, int64_t n) {
     const double c = double(n - 1) / 2;
     double num = 0, den = 0;

@@ -43,3 +43,11 @@ bool PerSampleMinMax(ClvrDataPtr& stats, const ClvrDataPtr& data);
 double LeastSquaresSlope(const double* y, int64_t n);
 
 }  // namespace Orlo::Legacy
+
+namespace Orlo::Legacy {
+
+/// Gathers every sample of data into s, and into one record per sample index (position on axis 0)
+/// in s's target when that is set; false when the working records cannot be made.
+bool GatherPerSample(const ClvrDataPtr& data, SCDPPrc_DataStatsMode& s);
+
+}  // namespace Orlo::Legacy

@@ -46,6 +46,9 @@ public:
     int PrintParams(char* buffer, int size) const override;
     int PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const override;
     int Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* extra) const override;
+    /// The elevations the stage shifts by (32-bit floats, one per trace on axis 0), shared; null
+    /// empties them. Without elevations a pull fails with -2. 0, or -1 for a buffer without data.
+    int SetElevation(const ClvrDataPtr* elevation);
 
 private:
     double velocity_;  ///< m/ns

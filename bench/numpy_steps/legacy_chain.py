@@ -1,4 +1,5 @@
-"""The gain stages of the legacy processing chain, evaluated with numpy over 16-bit samples.
+"""The stages of the legacy processing chain (gains, filters, migration), evaluated with numpy over
+16-bit samples.
 
 Every step rounds as floor(x + 0.5) and clips to -32767..32767 as the stages do. Header values come in
 the params: t0 (1-based time-zero sample), dt (ns), f (MHz).
@@ -132,6 +133,118 @@ def _sample_minmax(x, p):
     return np.stack([x.min(axis=0), x.max(axis=0)])
 
 
+def _sat_diff(x, y):
+    """x - y in 16 bits: 32767 above, -32767 below the 16-bit range."""
+    d = x.astype(np.int64) - y
+    return np.where(d > 32767, 32767, np.where(d < -32768, -32767, d)).astype(np.int16)
+
+
+def _trunc_div(s, n):
+    """s / n truncated toward zero, in whole numbers."""
+    q = np.abs(s) // n
+    return np.where(s < 0, -q, q)
+
+
+def _dewow(x, p):
+    n = x.shape[1]
+    w = math.floor(1500.0 * p["window"] / (p["f"] * p["dt"]))
+    if w % 2 == 0:
+        w += 1
+    h = max((w - 1) // 2, 0)
+    sums = np.zeros((x.shape[0], n + 1), np.int64)
+    np.cumsum(x, axis=1, dtype=np.int64, out=sums[:, 1:])
+    k = np.arange(n)
+    lo = np.maximum(k - h, 0)
+    hi = np.minimum(k + h, n - 1)
+    return _sat_diff(x, _trunc_div(sums[:, hi + 1] - sums[:, lo], hi - lo + 1))
+
+
+def _bgsub(x, p):
+    ntr = x.shape[0]
+    h = min(int(p["window"]), ntr - 1)
+    sums = np.zeros((ntr + 1, x.shape[1]), np.int64)
+    np.cumsum(x, axis=0, dtype=np.int64, out=sums[1:, :])
+    j = np.arange(ntr)
+    lo = np.maximum(j - h, 0)
+    hi = np.minimum(j + h, ntr - 1)
+    return _sat_diff(x, _trunc_div(sums[hi + 1, :] - sums[lo, :], (hi - lo + 1)[:, None]))
+
+
+def _envelope(x, p):
+    a = x.shape[1]
+    big = min((int(p["width"]) // 4) * 2 + 1, a - 1)
+    xf = x.astype(np.float64)
+    q = np.zeros_like(xf)
+    k = np.arange(a)
+    for m in range(1, big + 1, 2):
+        fw = k + m
+        fw = np.where(fw >= a, 2 * a - fw - 2, fw)
+        bw = k - m
+        bw = np.where(bw < 0, m - k, bw)
+        q += (xf[:, fw] - xf[:, bw]) / m
+    q *= 0.6366197832271441
+    e = np.minimum(np.sqrt((xf * xf + q * q) / 2), 32767.0)
+    return np.trunc(e + 0.5).astype(np.int16)
+
+
+def _stolt(x, p):
+    """Stolt migration on whole arrays: rfft2, the mapping of every (wavenumber, frequency) point at once,
+    irfft2. numpy's forward transform is the conjugate of the one the stage's mapping was written for;
+    the mapping has real weights, so it carries over unchanged."""
+    ntr, ns = x.shape
+    v = 1000.0 * p["v"]
+    dt = 1000.0 * p["dt"]
+    dx = p["dx"]
+    t0 = int(math.trunc(p["t0"]))
+    nt = 2 ** int(1 + math.log(ns) / math.log(2))
+    nx = 2 ** int(1 + math.log(ntr) / math.log(2))
+    fn = 1000000.0 / (2 * dt)
+    df = 2 * fn / nt
+    dk = 2 * (1 / (2 * dx)) / nx
+    off = (nx - ntr) // 2
+    d = np.zeros((nx, nt), np.float64)
+    if t0 < ns:
+        d[off:off + ntr, : ns - t0] = x[:, t0:]
+    spec = np.fft.rfft2(d)
+    half = nt // 2
+    pi = 3.141592653589795
+    i = np.arange(nx)
+    ip = np.where(i <= nx // 2, i, i - nx).astype(np.float64)
+    j = np.arange(half + 1).astype(np.float64)
+    w = (0.5 + 0.5 * np.cos(2 * pi * ip / nx))[:, None] * (0.5 + 0.5 * np.cos(2 * pi * j / nt))[None, :]
+    scale = 2 * df / v
+    kx = (ip * dk)[:, None]
+    kz = (j * scale)[None, :]
+    big_k = np.sqrt(kx * kx + kz * kz)
+    fm = v * big_k / (2 * df)
+    f = w * v * kz / (2 * (big_k + 0.00001))
+    fmax = np.abs(f).max()
+    ii = np.trunc(fm).astype(np.int64)
+    u = fm - ii
+    neg = ii < 0
+    ii[neg] = 0
+    u[neg] = 0
+    top = ii >= half
+    ii[top] = half
+    u[top] = 0
+    rows = np.broadcast_to(i[:, None], ii.shape)
+    nxt = np.minimum(ii + 1, half)
+    y = f * ((1 - u) * spec[rows, ii] + u * spec[rows, nxt])
+    y[top] = 0
+    r = np.fft.irfft2(y, s=(nx, nt))
+    out = np.zeros((ntr, ns), np.int16)
+    if fmax > 0 and t0 + 1 < ns:
+        vals = np.trunc(r[off:off + ntr, 1: ns - t0] / (2 * fmax))
+        out[:, t0 + 1:] = np.clip(vals, -32768, 32767).astype(np.int16)
+    return out
+
+
+def _display_chain(x, p):
+    """DEWOW@, BGSUB@, MIGRAT and ENVLP@ in turn."""
+    y = _bgsub(_dewow(x, p), p)
+    return _envelope(_stolt(y, p), p)
+
+
 STEPS = {
     "legacy_agc": _agc,
     "legacy_const": _const,
@@ -141,4 +254,9 @@ STEPS = {
     "legacy_chain": _chain,
     "legacy_sec2_auto": _sec2_auto,
     "legacy_sample_minmax": _sample_minmax,
+    "legacy_dewow": _dewow,
+    "legacy_bgsub": _bgsub,
+    "legacy_envelope": _envelope,
+    "legacy_stolt": _stolt,
+    "legacy_display_chain": _display_chain,
 }

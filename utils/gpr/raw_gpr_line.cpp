@@ -5,6 +5,7 @@
 
 #include "utils/core/orlo_error.h"
 #include "utils/files/path_lookup.h"
+#include "utils/gpr/line_sample_server.h"
 
 namespace fs = std::filesystem;
 
@@ -64,25 +65,12 @@ const ICdpDataSource::SGprParam* CRawGprLine::GprParamPtr() const {
 }
 
 bool CRawGprLine::GetAvailableRange(Clvr3DDataAxis* axes, int which) const {
-    if (fileName_.empty() || !axes || which >= 3) return false;
-    const ClvrDataView& view = pair_.Traces().GetCDP().view;
-    if (which < 0) {
-        for (int k = 0; k < 3; ++k) axes[k] = view.axes[k];
-    } else {
-        axes[which] = view.axes[which];
-    }
-    return true;
+    return !fileName_.empty() && Orlo::LineAvailableRange(pair_.Traces(), axes, which);
 }
 
 int CRawGprLine::GetDataCdp(ClvrDataPtr& out, const Clvr3DDataAxis* requested, const void*) const {
     if (fileName_.empty()) return -1;
-    if (!pair_.Traces().GetDataCdp(out, IDT1File::CDP_SAMPLES)) return -2;
-    if (!requested) return 0;
-    ClvrDataView view = out.view;
-    const int16_t status = CdpIntersectAxes(view.axes, out.view.axes, requested, 3);
-    if (status <= 0) return status;
-    if (!CdpSetView(&out, &view, 0)) return -2;
-    return status == 1 ? 0 : status;
+    return Orlo::ServeLineSamples(pair_.Traces(), out, requested);
 }
 
 bool CRawGprLine::SourceChanged(const void*) const {
