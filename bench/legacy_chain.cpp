@@ -1,8 +1,8 @@
-// The legacy chain's gains pulled over a 16-bit line of 20,000 traces of 512 and of 1,024 samples on all
-// cores: CONST@, AGC@@@ and SECCGN each alone and the three chained, against a vectorised numpy evaluation
-// of the same steps (floor(x + 0.5), clip) run by bench/compare_numpy.py on the same samples in the same
-// run. Target: each stage and the chain at most 0.33x numpy's time. The counter "ratio" is ours / numpy
-// (best run against best run).
+// The legacy chain's stages pulled over a 16-bit line of 20,000 traces of 512 and of 1,024 samples on all
+// cores: CONST@, AGC@@@ and SECCGN each alone and the three chained, DEWOW@, BGSUB@ (window 10) and
+// ENVLP@, against a vectorised numpy evaluation of the same steps run by bench/compare_numpy.py on the
+// same samples in the same run. Target: each stage and the gain chain at most 0.33x numpy's time. The
+// counter "ratio" is ours / numpy (best run against best run).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -78,6 +78,9 @@ const Case kCases[] = {
       {"SECCGN", "ATTENU=5\nSTRTGN=1\nMAXGN@=500"}},
      "legacy_chain",
      "\"gain\": 2.5, \"window\": 1.5, \"maxgain\": 500, \"attenu\": 5, \"start\": 1, \"max\": 500"},
+    {"DEWOW@", {{"DEWOW@", "WINDOW=1.33"}}, "legacy_dewow", "\"window\": 1.33"},
+    {"BGSUB@", {{"BGSUB@", "WINDOW=10"}}, "legacy_bgsub", "\"window\": 10"},
+    {"ENVLP@", {{"ENVLP@", "FILWID=1"}}, "legacy_envelope", "\"width\": 1"},
 };
 
 double NumpySeconds(Line& line, uint32_t samples, const Case& c) {
@@ -125,7 +128,7 @@ void BM_LegacyGains(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LegacyGains)
-    ->ArgsProduct({{512, 1024}, {0, 1, 2, 3}})
+    ->ArgsProduct({{512, 1024}, {0, 1, 2, 3, 4, 5, 6}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->UseRealTime();
