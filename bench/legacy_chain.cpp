@@ -1,12 +1,17 @@
 // The legacy chain's stages pulled over a 16-bit line of 20,000 traces of 512 and of 1,024 samples on all
 // cores: CONST@, AGC@@@ and SECCGN each alone and the three chained, DEWOW@, BGSUB@ (window 10) and
 // ENVLP@, against a vectorised numpy evaluation of the same steps run by bench/compare_numpy.py on the
-// same samples in the same run. Target: each stage and the gain chain at most 0.33x numpy's time. The
-// counter "ratio" is ours / numpy (best run against best run).
+// same samples in the same run. Target: each stage and the gain chain at most 0.33x numpy's time. MIGRAT
+// against numpy's Stolt (rfft2, the mapping on whole arrays, irfft2), target 0.5x, adding at most 2.5
+// spectra (16 nx (nt/2 + 1) bytes) of memory: the counter "added_spectra" is the growth of the peak
+// resident set over the first pull, in spectra. The display chain DEWOW@ -> BGSUB@ -> MIGRAT -> ENVLP@
+// is timed too. The counter "ratio" is ours / numpy (best run against best run).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,13 +86,26 @@ const Case kCases[] = {
     {"DEWOW@", {{"DEWOW@", "WINDOW=1.33"}}, "legacy_dewow", "\"window\": 1.33"},
     {"BGSUB@", {{"BGSUB@", "WINDOW=10"}}, "legacy_bgsub", "\"window\": 10"},
     {"ENVLP@", {{"ENVLP@", "FILWID=1"}}, "legacy_envelope", "\"width\": 1"},
+    {"MIGRAT", {{"MIGRAT", "VELOC@=0.1"}}, "legacy_stolt", "\"v\": 0.1"},
+    {"display",
+     {{"DEWOW@", "WINDOW=1.33"}, {"BGSUB@", "WINDOW=10"}, {"MIGRAT", "VELOC@=0.1"}, {"ENVLP@", "FILWID=1"}},
+     "legacy_display_chain",
+     "\"dewow\": 1.33, \"window\": 10, \"v\": 0.1, \"width\": 1"},
 };
+
+/// The peak resident set so far, bytes.
+double PeakResident() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) * 1024;
+}
 
 double NumpySeconds(Line& line, uint32_t samples, const Case& c) {
     const auto* h = line.raw.GprParamPtr();
     const std::string params = std::string("{") + c.params + ", \"t0\": " + std::to_string(h->timeZero) +
                                ", \"dt\": " + std::to_string(h->sampleInterval) +
-                               ", \"f\": " + std::to_string(h->frequency) + "}";
+                               ", \"f\": " + std::to_string(h->frequency) +
+                               ", \"dx\": " + std::to_string(h->step) + "}";
     Orlo::Testing::NumpyStep step{c.step, "int16", kTraces, samples, params, 3};
     return Orlo::Testing::RunNumpyStep(step, line.samples, false).seconds;
 }
@@ -104,13 +122,17 @@ void BM_LegacyGains(benchmark::State& state) {
             return;
         }
     }
-    double best = 1e30;
+    double best = 1e30, added = 0;
+    bool first = true;
     for (auto _ : state) {
+        const double before = first ? PeakResident() : 0;
         ClvrDataPtr out;
         CdpClear(&out);
         const auto t0 = std::chrono::steady_clock::now();
         const int r = chain.ResultData()->GetDataCdp(out, nullptr, &chain);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (first) added = PeakResident() - before;
+        first = false;
         benchmark::DoNotOptimize(out.view.data);
         CdpRelease(&out);
         if (r != 0) {
@@ -123,12 +145,15 @@ void BM_LegacyGains(benchmark::State& state) {
     state.counters["ours_ms"] = best * 1e3;
     state.counters["numpy_ms"] = numpy * 1e3;
     state.counters["ratio"] = best / numpy;
+    const double nt = std::exp2(std::trunc(1 + std::log2(double(samples))));
+    const double nx = std::exp2(std::trunc(1 + std::log2(double(kTraces))));
+    state.counters["added_spectra"] = added / (16 * nx * (nt / 2 + 1));
 }
 
 }  // namespace
 
 BENCHMARK(BM_LegacyGains)
-    ->ArgsProduct({{512, 1024}, {0, 1, 2, 3, 4, 5, 6}})
+    ->ArgsProduct({{512, 1024}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->UseRealTime();

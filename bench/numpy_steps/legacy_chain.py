@@ -240,8 +240,8 @@ def _stolt(x, p):
 
 
 def _display_chain(x, p):
-    """DEWOW@, BGSUB@, MIGRAT and ENVLP@ in turn."""
-    y = _bgsub(_dewow(x, p), p)
+    """DEWOW@ (window "dewow"), BGSUB@ (window "window"), MIGRAT and ENVLP@ in turn."""
+    y = _bgsub(_dewow(x, dict(p, window=p["dewow"])), p)
     return _envelope(_stolt(y, p), p)
 
 
