@@ -1,0 +1,50 @@
+#pragma once
+// The screen back end's line: the segments of one run become one path, stroked once when the run ends.
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPen>
+
+#include "drawing/gdc/gdc_drawable.h"
+
+namespace Orlo::Gdc::WinDirect2D {
+
+class D2DResource;
+
+/// A polyline style on the screen. A run whose first point has a NaN z is an area to blank: it is filled
+/// opaque white before its outline is stroked.
+class GdcLineD2D : public Orlo::Gdc::IGdcLine {
+public:
+    explicit GdcLineD2D(D2DResource& resource);
+    ~GdcLineD2D() override;
+    GdcLineD2D(const GdcLineD2D&) = delete;
+    GdcLineD2D& operator=(const GdcLineD2D&) = delete;
+
+    /// Opens a new path.
+    void BeginDraw() override;
+    /// Strokes the run's path once (filled white first for a NaN-first run); a single point draws nothing.
+    void EndDraw() override;
+    void Opacity(const float opacity) override;
+    using IGdcLine::Opacity;
+    void Color(const float red, const float green, const float blue, const float alpha) override;
+    void StrokeStyle(EStrokeStyle style) override;
+    using IGdcLine::DrawLine;
+    using IGdcLine::StrokeStyle;
+    /// Adds the segment's end to the open path (its start too, for the first); outside a run it only
+    /// records the stroke.
+    void DrawLine(double x1, double y1, double z1, double x2, double y2, double z2) override;
+    /// Rescales (dx, dy) to `points` points in device units with the resource's resolution.
+    bool SetVectorMagnitude(double& dx, double& dy, int points) override;
+
+    /// Points added to the open path of the current run.
+    int PointCount() const { return count_; }
+
+private:
+    D2DResource& screen_;
+    QPainterPath path_;
+    bool open_ = false;
+    int count_ = 0;
+    bool fill_ = false;
+};
+
+}  // namespace Orlo::Gdc::WinDirect2D

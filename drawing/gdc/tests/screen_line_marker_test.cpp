@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "drawing/gdc/d2d_resource.h"
+#include "drawing/gdc/gdc_line_d2d.h"
+#include "drawing/gdc/gdc_marker_d2d.h"
+#include "drawing/gdc/tests/screen_fixture_p.h"
+
+namespace {
+
+using Orlo::Gdc::WinDirect2D::GdcLineD2D;
+using Orlo::Gdc::WinDirect2D::GdcMarkerD2D;
+using Orlo::Testing::ScreenTest;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+using ScreenLine = ScreenTest;
+using ScreenMarker = ScreenTest;
+
+TEST_F(ScreenLine, RunIsOnePathThroughItsPoints) {
+    auto gdc = resource_->CreateGdc();
+    auto line = std::dynamic_pointer_cast<GdcLineD2D>(resource_->CreateLine());
+    line->Color(1, 0, 0, 1);
+    line->Weight(3);
+    line->BeginDraw();
+    gdc->Draw(*line, 20, 20, 0);
+    gdc->Draw(*line, 120, 20, 0);
+    gdc->Draw(*line, 120, 100, 0);
+    EXPECT_EQ(line->PointCount(), 3);
+    EXPECT_TRUE(Near(At(70, 20), 255, 255, 255)) << "nothing is stroked before the run ends";
+    line->EndDraw();
+    Finish();
+    EXPECT_TRUE(Near(At(70, 20), 255, 0, 0));
+    EXPECT_TRUE(Near(At(120, 60), 255, 0, 0));
+    EXPECT_TRUE(Near(At(70, 60), 255, 255, 255)) << "a run is an open figure, never closed";
+    EXPECT_TRUE(Near(At(70, 25), 255, 255, 255));
+}
+
+TEST_F(ScreenLine, SinglePointRunDrawsNothing) {
+    auto gdc = resource_->CreateGdc();
+    auto line = resource_->CreateLine();
+    line->Weight(20);
+    line->BeginDraw();
+    gdc->Draw(*line, 50, 50, 0);
+    line->EndDraw();
+    line->EndDraw();  // no open path: nothing
+    Finish();
+    EXPECT_TRUE(Near(At(50, 50), 255, 255, 255));
+}
+
+TEST_F(ScreenLine, NaNFirstRunIsBlankedWhiteInside) {
+    // A grey background with a cross through the box: the box's run blanks it.
+    resource_->Clear(0.5f, 0.5f, 0.5f, 1);
+    auto gdc = resource_->CreateGdc();
+    auto line = resource_->CreateLine();
+    line->BeginDraw();
+    const double box[5][3] = {{40, 40, kNaN}, {140, 40, 0}, {140, 120, 0}, {40, 120, 0}, {40, 40, 0}};
+    for (const auto& p : box) gdc->Draw(*line, p[0], p[1], p[2]);
+    line->EndDraw();
+    // The same box without the NaN is only outlined.
+    line->BeginDraw();
+    const double other[5][2] = {{160, 40}, {220, 40}, {220, 120}, {160, 120}, {160, 40}};
+    for (const auto& p : other) gdc->Draw(*line, p[0], p[1], 0);
+    line->EndDraw();
+    Finish();
+    EXPECT_TRUE(Near(At(90, 80), 255, 255, 255));
+    EXPECT_TRUE(Near(At(41, 41), 255, 255, 255));
+    EXPECT_TRUE(Near(At(40, 80), 64, 64, 64, 70)) << "the outline is stroked over the fill";
+    EXPECT_TRUE(Near(At(30, 80), 128, 128, 128, 2));
+    EXPECT_TRUE(Near(At(190, 80), 128, 128, 128, 2));
+}
+
+TEST_F(ScreenLine, OpacityBlendsTheStroke) {
+    auto gdc = resource_->CreateGdc();
+    auto line = resource_->CreateLine();
+    line->Weight(6);
+    line->Color(0, 0, 0, 0.5f);
+    EXPECT_FLOAT_EQ(line->Opacity(), 0.5f);
+    line->BeginDraw();
+    gdc->Draw(*line, 10, 50, 0);
+    gdc->Draw(*line, 200, 50, 0);
+    line->EndDraw();
+    Finish();
+    EXPECT_TRUE(Near(At(100, 50), 128, 128, 128, 3));
+}
+
+TEST_F(ScreenLine, StrokeStylesDashTheLine) {
+    auto gdc = resource_->CreateGdc();
+    auto line = resource_->CreateLine();
+    line->Weight(2);
+    line->StrokeStyle(Orlo::Gdc::StrokeDash);
+    line->BeginDraw();
+    gdc->Draw(*line, 10, 50, 0);
+    gdc->Draw(*line, 210, 50, 0);
+    line->EndDraw();
+    Finish();
+    int on = 0, off = 0;
+    for (int x = 20; x < 200; ++x) (At(x, 50).red() < 100 ? on : off)++;
+    EXPECT_GT(on, 40);
+    EXPECT_GT(off, 20);
+}
+
+TEST_F(ScreenLine, VectorMagnitudeAndArrowHead) {
+    resource_->SetResolution(96, 96);
+    auto line = std::dynamic_pointer_cast<GdcLineD2D>(resource_->CreateLine());
+    double dx = 3, dy = 4;
+    EXPECT_TRUE(line->SetVectorMagnitude(dx, dy, 15));
+    EXPECT_NEAR(dx, 12, 1e-12);
+    EXPECT_NEAR(dy, 16, 1e-12);
+    dx = dy = 0;
+    EXPECT_FALSE(line->SetVectorMagnitude(dx, dy, 15));
+
+    auto gdc = resource_->CreateGdc();
+    line->Weight(1);
+    line->BeginDraw();
+    gdc->Draw(*line, 20, 80, 0);
+    gdc->Draw(*line, 200, 80, 0);
+    line->EndDraw();
+    line->DrawArrowHead(15);  // 20 pixels long, back along the stroke from its tip
+    Finish();
+    EXPECT_DOUBLE_EQ(line->LastStrokeP2().x, 200);
+    EXPECT_TRUE(Near(At(180, 71), 0, 0, 0, 140)) << "upper wing at (180, 70)";
+    EXPECT_TRUE(Near(At(180, 89), 0, 0, 0, 140)) << "lower wing at (180, 90)";
+    EXPECT_TRUE(Near(At(180, 60), 255, 255, 255));
+}
+
+TEST_F(ScreenMarker, DefaultMarkerIsAnEighteenPixelCellStampedSeventeenWide) {
+    auto marker = std::dynamic_pointer_cast<GdcMarkerD2D>(resource_->CreateMarker());
+    EXPECT_FLOAT_EQ(marker->HalfWidth(), 8.5f);
+    EXPECT_FLOAT_EQ(marker->HalfHeight(), 8.5f);
+    const QImage& cell = marker->Symbol();
+    ASSERT_EQ(cell.size(), QSize(18, 18));
+    EXPECT_EQ(cell.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(cell.pixelColor(16, 16), QColor(Qt::black));
+    EXPECT_EQ(cell.pixelColor(9, 9), QColor(Qt::black));
+
+    auto gdc = resource_->CreateGdc();
+    gdc->Draw(*marker, 100, 60, 0);  // stamped into (91.5, 51.5)-(108.5, 68.5)
+    Finish();
+    for (int i = 92; i <= 106; ++i) {
+        EXPECT_TRUE(Near(At(i, 53), 0, 0, 0, 20)) << i;
+        EXPECT_TRUE(Near(At(100, i - 40), 0, 0, 0, 20)) << i;
+    }
+    // The last pixel inside holds the outer half of the cell's outline.
+    EXPECT_LT(At(107, 60).red(), 160);
+    EXPECT_LT(At(100, 67).red(), 160);
+    for (int i : {89, 90, 110, 111}) {
+        EXPECT_TRUE(Near(At(i, 60), 255, 255, 255, 0)) << i;
+        EXPECT_TRUE(Near(At(100, i - 40), 255, 255, 255, 0)) << i;
+    }
+}
+
+TEST_F(ScreenMarker, RendersOnlyWhenShapeColourOrSizeChange) {
+    auto marker = std::dynamic_pointer_cast<GdcMarkerD2D>(resource_->CreateMarker());
+    const int first = marker->RenderCount();
+    EXPECT_EQ(first, 1);
+    marker->MarkerStyle(Orlo::DB::MarkerSquare);
+    marker->FillColor(0, 0, 0);
+    marker->BorderColor(0, 0, 0);
+    marker->Size(12, 12);
+    marker->Opacity(0.5f);
+    EXPECT_EQ(marker->RenderCount(), first);
+    marker->FillColor(1, 0, 0);
+    EXPECT_EQ(marker->RenderCount(), first + 1);
+    marker->MarkerStyle(Orlo::DB::MarkerCircle);
+    EXPECT_EQ(marker->RenderCount(), first + 2);
+    marker->Size(24, 12);
+    EXPECT_EQ(marker->RenderCount(), first + 3);
+    EXPECT_EQ(marker->Symbol().size(), QSize(34, 18));
+    EXPECT_EQ(marker->SizeX(), 24);
+}
+
+TEST_F(ScreenMarker, OpacityBlendsWithoutRenderingAgain) {
+    auto marker = std::dynamic_pointer_cast<GdcMarkerD2D>(resource_->CreateMarker());
+    const int renders = marker->RenderCount();
+    marker->Opacity(0.5f);
+    auto gdc = resource_->CreateGdc();
+    for (int i = 0; i < 10; ++i) gdc->Draw(*marker, 30 + 20 * i, 60, 0);
+    Finish();
+    EXPECT_EQ(marker->RenderCount(), renders);
+    EXPECT_TRUE(Near(At(30, 60), 128, 128, 128, 3));
+    EXPECT_TRUE(Near(At(210, 60), 128, 128, 128, 3));
+}
+
+TEST_F(ScreenMarker, EveryShapeHasASymbolAndAnUnknownOneIsEmpty) {
+    auto marker = std::dynamic_pointer_cast<GdcMarkerD2D>(resource_->CreateMarker());
+    marker->FillColor(1, 0, 0);
+    marker->BorderColor(0, 0, 1);
+    struct Case {
+        int shape;
+        bool fillAtCentre;  // the centre pixel is the fill colour
+        bool anyInk;
+    };
+    const Case cases[] = {{0, true, true},  {1, true, true},  {2, true, true},
+                          {3, false, true}, {4, false, true}, {5, true, true},
+                          {6, true, true},  {7, false, true}, {8, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        marker->MarkerStyle(Orlo::DB::EMarkerShape(c.shape));
+        const QImage& cell = marker->Symbol();
+        int ink = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x) ink += cell.pixelColor(x, y).alpha() > 0;
+        EXPECT_EQ(ink > 0, c.anyInk);
+        if (c.fillAtCentre) {
+            EXPECT_TRUE(Near(cell.pixelColor(9, 9), 255, 0, 0, 10));
+        }
+    }
+    // The star's five spokes meet at the centre; the upright spoke runs straight up from it.
+    marker->MarkerStyle(Orlo::DB::MarkerStar);
+    const QImage& star = marker->Symbol();
+    EXPECT_GT(star.pixelColor(8, 2).alpha() + star.pixelColor(9, 2).alpha(), 200);
+    EXPECT_EQ(star.pixelColor(8, 15).alpha() + star.pixelColor(9, 15).alpha(), 0) << "no spoke straight down";
+    // The upright cross is a plus, the diagonal one is not.
+    marker->MarkerStyle(Orlo::DB::MarkerUprightCross);
+    EXPECT_EQ(marker->Symbol().pixelColor(1, 1).alpha(), 0);
+    marker->MarkerStyle(Orlo::DB::MarkerDiagonalCross);
+    EXPECT_GT(marker->Symbol().pixelColor(1, 1).alpha(), 0);
+}
+
+}  // namespace
