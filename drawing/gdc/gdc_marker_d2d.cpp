@@ -101,6 +101,7 @@ void GdcMarkerD2D::Render() {
     const int w = static_cast<int>(std::ceil(std::min(2 * hx + 1, 4096.0f)));
     const int h = static_cast<int>(std::ceil(std::min(2 * hy + 1, 4096.0f)));
     symbol_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    stamp_ = QImage();
     if (symbol_.isNull()) return;
     symbol_.fill(Qt::transparent);
     QPainter p(&symbol_);
@@ -171,6 +172,11 @@ void GdcMarkerD2D::Render() {
         default:
             break;  // an unknown shape is transparent
     }
+    p.end();
+    // Whole-pixel stamps (the usual case, half sizes of n + 0.5) are a plain copy of a resampled symbol.
+    const float sw = 2 * hx, sh = 2 * hy;
+    if (sw >= 1 && sh >= 1 && sw == std::floor(sw) && sh == std::floor(sh))
+        stamp_ = symbol_.scaled(int(sw), int(sh), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void GdcMarkerD2D::DrawMarker(const Orlo::IPosition& pos) {
@@ -182,8 +188,12 @@ void GdcMarkerD2D::DrawMarker(const double& x, const double& y, const double&) {
     QPainter* p = screen_.Painter("GdcMarkerD2D::DrawMarker");
     if (!p || symbol_.isNull()) return;
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    p->setOpacity(opacity_);
-    p->drawImage(QRectF(fx - hx_, fy - hy_, 2 * hx_, 2 * hy_), symbol_);
+    // Setting the painter's opacity invalidates its fill state; stamps in a row share one.
+    if (p->opacity() != opacity_) p->setOpacity(opacity_);
+    if (!stamp_.isNull())
+        p->drawImage(QPointF(std::round(fx - hx_), std::round(fy - hy_)), stamp_);
+    else
+        p->drawImage(QRectF(fx - hx_, fy - hy_, 2 * hx_, 2 * hy_), symbol_);
 }
 
 }  // namespace Orlo::Gdc::WinDirect2D

@@ -56,6 +56,8 @@ private:
 
     D2DResource& screen_;
     QImage symbol_;
+    // The symbol resampled once to the stamp's whole-pixel size, so that stamping is a plain blit.
+    QImage stamp_;
     float hx_ = 0;
     float hy_ = 0;
     unsigned halfX_ = 0;
