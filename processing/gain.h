@@ -35,7 +35,7 @@ class CConstantGain : public CGain, public ICorvelProcess {
 public:
     static const std::string& Name();
     static const SProcessDef _processDef;
-    static const ParameterDefinition _paramsDef[];
+    static const ParameterDefinition* const _paramsDef;
     static const bool _dummy;
 
     const SProcessDef& ProcessDef() const override { return _processDef; }
@@ -59,7 +59,7 @@ class CSec2 : public CGain, public ICorvelProcess {
 public:
     static const std::string& Name();
     static const SProcessDef _processDef;
-    static const ParameterDefinition _paramsDef[];
+    static const ParameterDefinition* const _paramsDef;
     static const bool _dummy;
 
     const SProcessDef& ProcessDef() const override { return _processDef; }

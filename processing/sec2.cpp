@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "processing/catalogue.h"
 #include "processing/gain.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
@@ -19,43 +20,8 @@ const std::string& CSec2::Name() {
     return name;
 }
 
-const SProcessDef CSec2::_processDef = {
-    PRCCAT[5], CSec2::Name(), "SEC2",
-    "SEC2 (Spreading & Exponential Calibrated Compensation) applies a combined linear and exponentially "
-    "increasing gain as a function of time. This type of gain compensates for the decrease in reflected "
-    "signal "
-    "amplitude caused by spherical  wave front spreading and exponential attenuation cause by electrical "
-    "conduction and volume scattering losses. Applying this process with suitable parameters makes the "
-    "amplitudes of signals returned from similar targets at different depths appear similar. The user needs "
-    "to "
-    "set a desired start gain at the first break time, the exponential attenuation rate and a maximum gain "
-    "so as "
-    "to prevent over amplification. Increasing the attenuation rate preferentially increases gain for "
-    "signals "
-    "from deeper targets (later times).",
-    ""};
-
-const ParameterDefinition CSec2::_paramsDef[] = {
-    {"Attenuation", "Atn",
-     "Specifies the signal attenuation in dB/m.Increasing the attenuation leads to preferentially increasing "
-     "gain "
-     "for signals from deeper targets.",
-     ICorvelProcess::TYPE_DOUBLE, "5.00", "0.0", "1000.0", "0.0001", "dB/m", "1.0,2.0,5.0,10.0,20.0,50.0", "",
-     "", ""},
-    {"Start Gain", "StrtG",
-     "Specifies the initial gain value. A start gain of < 1 reduces the signal amplitudes prior to first "
-     "break "
-     "time, a start gain >= 1 will only apply after first break time (leaving pre-break data unchanged).",
-     ICorvelProcess::TYPE_DOUBLE, "1.00", "0.01", "50000", "0.01", "", "0.10,1.0,2.0,3.0,5.0,10.0", "", "",
-     ""},
-    {"Maximum Gain", "MaxG",
-     "Specifies the maximum applied gain. Once this value is reached, the gain will not increase further. "
-     "Used "
-     "to avoid excessively gaining noise at greater depths.",
-     ICorvelProcess::TYPE_DOUBLE, "500.0", "1.0", "50000", "1.0", "", "20.0,50.0,200.0,500.0,2000.0,5000.0",
-     "", "", ""},
-    {},
-};
+const SProcessDef CSec2::_processDef = CatalogueEntry(CSec2::Name()).definition;
+const ParameterDefinition* const CSec2::_paramsDef = CatalogueEntry(CSec2::Name()).parameters.data();
 
 const bool CSec2::_dummy = ICorvelProcess::Register<CSec2>();
 

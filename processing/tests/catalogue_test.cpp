@@ -2,8 +2,14 @@
 // order with their rows, and registration that keeps the first creator.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+
+#include "processing/catalogue.h"
 #include "processing/gain.h"
 #include "processing/tests/fakes.h"
+#include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
 
 namespace CorvelTest {
 namespace {
@@ -72,6 +78,87 @@ TEST(Catalogue, CategoriesAndLimits) {
     EXPECT_STREQ(ICorvelProcess::MIN_TRCOFFSET, "-10000000");
     EXPECT_STREQ(ICorvelProcess::TYPE_SELECTOR, "selector");
     EXPECT_EQ(ICorvelProcess::BAD_SOURCE_DATA, -999);
+}
+
+}  // namespace
+}  // namespace CorvelTest
+
+namespace CorvelTest {
+namespace {
+
+std::string ToolOutput(const std::string& args) {
+    const std::string command = std::string(ORLO_BIN_DIR) + "/corvel4_run " + args;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    if (!pipe) return out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    return out;
+}
+
+TEST(CatalogueTable, HoldsFortyOneUniqueNamesInByteOrder) {
+    const auto& table = Catalogue();
+    ASSERT_EQ(table.size(), 41u);
+    std::map<std::string, int> byCategory;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (i > 0) {
+            EXPECT_LT(table[i - 1].definition.name, table[i].definition.name);
+        }
+        ++byCategory[table[i].definition.category];
+        ASSERT_FALSE(table[i].parameters.empty());
+        EXPECT_TRUE(table[i].parameters.back().name.empty()) << table[i].definition.name;
+        EXPECT_EQ(&CatalogueEntry(table[i].definition.name), &table[i]);
+    }
+    std::map<std::string, int> expected;
+    expected["Gains"] = 3;
+    expected["Attributes"] = 3;
+    expected["Filters - Time"] = 9;
+    expected["Filters - Spatial"] = 4;
+    expected["Filters - 2D"] = 1;
+    expected["Operations"] = 8;
+    expected["First Break"] = 2;
+    expected["Line Editing"] = 7;
+    expected["Data export"] = 4;
+
+    EXPECT_EQ(byCategory, expected);
+    EXPECT_THROW(CatalogueEntry("horizontal"), Orlo::CError);
+}
+
+TEST(CatalogueTable, KeepsTheStoredTextsAsTheyStand) {
+    // The ellipsis is the single Windows-1252 byte that stored recipes hold.
+    const std::string& highpass = CatalogueEntry("Highpass").definition.description;
+    EXPECT_NE(highpass.find("10,20,30,\x85,90."), std::string::npos);
+    EXPECT_EQ(CatalogueEntry("Tonalo").definition.hide, "false");
+    EXPECT_EQ(CatalogueEntry("Export Trace Headers").definition.hide, "true");
+    EXPECT_EQ(CatalogueEntry("Tonalo").parameters[0].description,
+              "Defines the size of target:\r\nSmall = (0,0,0,1,8,64)\r\nMedium = (0,0,1,3,5,5)\r\nLarge = "
+              "(1,5,3,2,0,0)");
+    // Bounds named after the shared limits carry the limits' own texts.
+    const auto& insert = CatalogueEntry("Insert Traces").parameters;
+    EXPECT_STREQ(insert[1].min.c_str(), ICorvelProcess::MIN_DIST);
+    EXPECT_STREQ(insert[2].max.c_str(), ICorvelProcess::MAX_DIST);
+    EXPECT_EQ(insert[2].group_name, "Traces");
+    const auto& ascii = CatalogueEntry("Export ASCII 2").parameters;
+    EXPECT_EQ(ascii[1].units, "auto");
+    EXPECT_EQ(ascii[1].list, "");
+    // The classes built so far take their definitions from the table.
+    EXPECT_EQ(CSec2::_paramsDef, CatalogueEntry("SEC2").parameters.data());
+    EXPECT_EQ(CConstantGain::_processDef.description, CatalogueEntry("Constant Gain").definition.description);
+}
+
+TEST(CatalogueTable, DumpEqualsTheGoldenAndTheRunner) {
+    const std::string golden = Orlo::Testing::ReadFileBytes(std::string(ORLO_TEST_DATA) + "/catalogue.json");
+    ASSERT_FALSE(golden.empty());
+    const std::string dump = CatalogueJson();
+    EXPECT_EQ(dump, golden);
+    EXPECT_EQ(ToolOutput("--catalogue"), golden);
+    // Four hidden processes, the exports.
+    size_t hidden = 0;
+    for (size_t at = 0; (at = dump.find("\"hide\": \"true\"", at)) != std::string::npos; ++at) ++hidden;
+    EXPECT_EQ(hidden, 4u);
+    // The ellipsis appears in UTF-8 in the JSON.
+    EXPECT_NE(dump.find("30,\xE2\x80\xA6,90"), std::string::npos);
 }
 
 }  // namespace

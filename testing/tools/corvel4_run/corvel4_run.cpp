@@ -1,4 +1,8 @@
 // corvel4_run PROCESS LINE OUT [--param NAME=VALUE]... [--extent TRACE0,TRACE1,SAMPLE0,SAMPLE1]
+// corvel4_run --catalogue
+//
+// With --catalogue, writes every definition and parameter row of the catalogue to standard output as a
+// JSON array, in name order, and exits with 0.
 //
 // Loads LINE (the path of its .HD or .DT1 without the extension), runs the process of that catalogue
 // name over it (every parameter at its default unless given) and writes OUT.f32, the result's samples
@@ -15,6 +19,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "processing/catalogue.h"
 #include "processing/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "utils/core/chelper.h"
@@ -156,13 +161,18 @@ std::string Number(double v) {
 
 int Usage(const std::string& message) {
     std::cerr << "corvel4_run: " << message << "\n"
-              << "usage: corvel4_run PROCESS LINE OUT [--param NAME=VALUE]... [--extent T0,T1,S0,S1]\n";
+              << "usage: corvel4_run PROCESS LINE OUT [--param NAME=VALUE]... [--extent T0,T1,S0,S1]\n"
+              << "       corvel4_run --catalogue\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--catalogue") {
+        std::cout << CatalogueJson() << std::flush;
+        return std::cout ? 0 : 2;
+    }
     if (argc < 4) return Usage("missing arguments");
     const std::string processName = argv[1], linePath = argv[2], out = argv[3];
     const auto process = ICorvelProcess::CreateCorvelProcess(processName);
