@@ -131,6 +131,32 @@ def _correlate(samples, params):
                      for w in params["weights"]])
 
 
+def _window_weights(h, shape):
+    """The taps of a window of half length h: "rectangular", "triangular" or "blackman-nuttall"."""
+    m = 2 * h + 1
+    if h == 0:
+        return np.ones(1)
+    i = np.arange(m, dtype=np.float64)
+    if shape == "triangular":
+        w = ((h + 1) - np.abs(i - h)) / (h + 1)
+    elif shape == "blackman-nuttall":
+        a = 2 * np.pi * i / (m - 1)
+        w = 0.3635819 - 0.4891775 * np.cos(a) + 0.1365995 * np.cos(2 * a) - 0.0106411 * np.cos(3 * a)
+    else:
+        return np.full(m, 1.0 / m)
+    return w / w.sum()
+
+
+def _window(samples, params):
+    """The window filter along "axis" for each [h, shape] of "cases", stacked; mode "reflect" repeats the
+    edge sample, as the library does."""
+    from scipy import ndimage
+
+    data = samples.astype(np.float64)
+    return np.stack([ndimage.correlate1d(data, _window_weights(h, shape), axis=params["axis"], mode="reflect")
+                     for h, shape in params["cases"]])
+
+
 def _line_stats(samples, params):
     return np.stack([samples.mean(axis=0, dtype=np.float64), samples.min(axis=0).astype(np.float64),
                      samples.max(axis=0).astype(np.float64), samples.std(axis=0, dtype=np.float64)])
@@ -144,4 +170,5 @@ STEPS = {
     "corvel4_rfft_packed": _rfft_packed,
     "corvel4_correlate": _correlate,
     "corvel4_line_stats": _line_stats,
+    "corvel4_window": _window,
 }

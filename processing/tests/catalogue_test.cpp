@@ -29,9 +29,27 @@ TEST(Catalogue, ProcessesAreCreatedByTheirExactName) {
 
 TEST(Catalogue, DescriptionsListTheProcessesInNameOrderWithTheirRows) {
     FakeRecipe recipe;
-    ASSERT_EQ(ICorvelProcess::GetAllProcessDescriptions(recipe), 2);
-    ASSERT_EQ(recipe.nodes.size(), 2u);
-    const auto& gain = recipe.nodes[0];
+    const int described = ICorvelProcess::GetAllProcessDescriptions(recipe);
+    ASSERT_EQ(recipe.nodes.size(), std::size_t(described));
+    std::map<std::string, const FakeRecipe::Node*> byName;
+    for (std::size_t i = 0; i < recipe.nodes.size(); ++i) {
+        const auto& node = recipe.nodes[i];
+        if (i > 0) {
+            EXPECT_LT(recipe.nodes[i - 1].def.name, node.def.name);
+        }
+        byName[node.def.name] = &node;
+        // Every node carries its catalogue entry whole.
+        const auto& entry = CatalogueEntry(node.def.name);
+        EXPECT_EQ(node.def.description, entry.definition.description);
+        ASSERT_EQ(node.params.size() + 1, entry.parameters.size()) << node.def.name;
+        for (std::size_t k = 0; k < node.params.size(); ++k) {
+            EXPECT_EQ(node.params[k].name, entry.parameters[k].name);
+            EXPECT_EQ(node.params[k].list, entry.parameters[k].list);
+        }
+    }
+    for (const char* name : {"Constant Gain", "SEC2", "Horizontal", "Vertical"})
+        ASSERT_TRUE(byName.count(name)) << name;
+    const auto& gain = *byName["Constant Gain"];
     EXPECT_EQ(gain.def.name, "Constant Gain");
     EXPECT_EQ(gain.def.category, "Gains");
     EXPECT_EQ(gain.def.shortname, "ConstGain");
@@ -41,7 +59,7 @@ TEST(Catalogue, DescriptionsListTheProcessesInNameOrderWithTheirRows) {
     EXPECT_EQ(gain.params[0].min, "-1000000.0");
     EXPECT_EQ(gain.params[0].list, "1.0,2.0,5.0,10.0,20.0,50.0,100.0,200.0,500.0,1000.0");
 
-    const auto& sec2 = recipe.nodes[1];
+    const auto& sec2 = *byName["SEC2"];
     EXPECT_EQ(sec2.def.name, "SEC2");
     EXPECT_EQ(sec2.def.shortname, "SEC2");
     ASSERT_EQ(sec2.params.size(), 3u);

@@ -1,0 +1,379 @@
+// The window filters. Every shape runs in a constant number of operations per sample whatever the width:
+// the rectangular window is a running sum, the triangular one a running sum of two running half-sums, and
+// the Blackman-Nuttall window a running sum plus three running sums of the window's cosine terms (sliding
+// complex exponentials). A window over a whole line then costs what a narrow one does.
+#include "processing/window_filter.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "processing/catalogue.h"
+#include "utils/core/chelper.h"
+#include "utils/gpr/gpr_processing_param.h"
+#include "utils/gpr/i_gpr_line_data.h"
+
+namespace Orlo::Corvel4 {
+
+const std::string& CHorizontalFilter::Name() {
+    static const std::string name = "Horizontal";
+    return name;
+}
+const SProcessDef CHorizontalFilter::_processDef = CatalogueEntry(CHorizontalFilter::Name()).definition;
+const ParameterDefinition* const CHorizontalFilter::_paramsDef =
+    CatalogueEntry(CHorizontalFilter::Name()).parameters.data();
+const bool CHorizontalFilter::_dummy = ICorvelProcess::Register<CHorizontalFilter>();
+
+const std::string& CVerticalFilter::Name() {
+    static const std::string name = "Vertical";
+    return name;
+}
+const SProcessDef CVerticalFilter::_processDef = CatalogueEntry(CVerticalFilter::Name()).definition;
+const ParameterDefinition* const CVerticalFilter::_paramsDef =
+    CatalogueEntry(CVerticalFilter::Name()).parameters.data();
+const bool CVerticalFilter::_dummy = ICorvelProcess::Register<CVerticalFilter>();
+
+CWindowFilter::CWindowFilter(EFilterDirection direction, double width, CFilterFIR::EType type)
+    : width_(width), type_(type), direction_(direction), defaultWidth_(width), defaultType_(type) {}
+
+// --- parameters -----------------------------------------------------------------------------------------
+
+int CWindowFilter::SetParams(IProcessDescriptor& descriptor, bool validateOnly,
+                             ProcessParameterErrorInfo* info) {
+    double width = width_;
+    CFilterFIR::EType type = type_;
+    const int taken = SetParams(width, type, descriptor, info);
+    if (taken >= 0 || !validateOnly) {
+        width_ = width;
+        type_ = type;
+    }
+    return taken;
+}
+
+int CWindowFilter::SetParams(double& width, CFilterFIR::EType& type, IProcessDescriptor& descriptor,
+                             ProcessParameterErrorInfo* info) const {
+    const ParameterDefinition* rows = ParamDefPtr();
+    const std::string& widthName = rows[0].name;
+    const std::string& typeName = rows[1].name;
+    int taken = 0;
+    double value = 0;
+    if (ParamIsDefault(descriptor, widthName)) {
+        width = defaultWidth_;
+        ++taken;
+    } else if (descriptor.GetParameterValue(widthName, value)) {
+        width = value;
+        ++taken;
+    }
+    std::string text;
+    if (ParamIsDefault(descriptor, typeName)) {
+        type = defaultType_;
+        ++taken;
+    } else if (descriptor.GetParameterValue(typeName, text)) {
+        if (CStr::CompareNoCase(text, "triangular") == 0) {
+            type = CFilterFIR::TRIANGULAR;
+        } else if (CStr::CompareNoCase(text, "Blackman-Nuttall") == 0) {
+            type = CFilterFIR::BLACKMAN_NUTTALL;
+        } else if (CStr::CompareNoCase(text, "rectangular") == 0) {
+            type = CFilterFIR::RECTANGULAR;
+        } else if (info) {
+            info->Description(GetName() + ": Unknown filter type " + text);
+            info->Parameter(typeName);
+            info->Severity(SEVERITY_ERROR);
+            return -2;
+        }
+        ++taken;
+    }
+    return taken;
+}
+
+namespace {
+
+/// BAD_SOURCE_DATA described as a problem of the line's data.
+int LineCannotBeFiltered(ProcessParameterErrorInfo* info, const std::string& text) {
+    if (info) {
+        info->Parameter("Data");
+        info->Description(text);
+        info->Severity(SEVERITY_ERROR);
+    }
+    return ICorvelProcess::BAD_SOURCE_DATA;
+}
+
+}  // namespace
+
+int CHorizontalFilter::CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) {
+    const double step = src.GprProcessingParam().StepSize_m;
+    if (!std::isfinite(step) || step == 0)
+        return LineCannotBeFiltered(info, Name() +
+                                              ": the line has no step size between traces, so the "
+                                              "filter width cannot be turned into traces");
+    if (!std::isfinite(width_))
+        return LineCannotBeFiltered(info, Name() + ": the filter width is not a number");
+    return 0;
+}
+
+int CVerticalFilter::CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) {
+    const int timing = CheckSampleTiming(src, info);
+    if (timing != 0) return timing;
+    if (!std::isfinite(width_))
+        return LineCannotBeFiltered(info, Name() + ": the filter width is not a number");
+    return 0;
+}
+
+// --- taps -----------------------------------------------------------------------------------------------
+
+unsigned long long CWindowFilter::TapCount(unsigned long long limit, double span) {
+    if (limit == 0) return 0;
+    if (limit % 2 == 0) --limit;
+    span = std::fabs(span);
+    // A span beyond the line (or not a number) takes the whole line.
+    if (!(span + 1 < static_cast<double>(limit))) return limit;
+    auto c = static_cast<unsigned long long>(std::floor(span + 1));
+    if (c % 2 == 0) ++c;
+    return std::min(c, limit);
+}
+
+namespace {
+
+unsigned HalfLength(unsigned long long taps) {
+    return taps == 0 ? 0 : static_cast<unsigned>((taps - 1) / 2);
+}
+
+}  // namespace
+
+void CHorizontalFilter::FilterSetup(IGprLineData& dst) {
+    const double step = dst.GprProcessingParam().StepSize_m;
+    const auto n = static_cast<unsigned long long>(std::max<long long>(dst.TraceCount(), 0));
+    filter_.Design(HalfLength(TapCount(2 * n, 2 * width_ / step)), type_);
+}
+
+void CVerticalFilter::FilterSetup(IGprLineData& dst) {
+    const auto& p = dst.GprProcessingParam();
+    const auto n = static_cast<unsigned long long>(std::max<long long>(dst.SampleCount(), 0));
+    filter_.Design(HalfLength(TapCount(n, (width_ * 1500.0 / p.Freq_MHz) / p.SampleDeltaT_ns)), type_);
+}
+
+// --- filtering ------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kLanes = 16;  // series filtered side by side: one cache line of floats
+
+/// The index within 0 .. n - 1 that position q stands for: reflected about the half-sample beyond each
+/// end, so the edge value occurs twice.
+inline long long Reflect(long long q, long long n) {
+    const long long period = 2 * n;
+    long long r = q % period;
+    if (r < 0) r += period;
+    return r < n ? r : period - 1 - r;
+}
+
+/// The Blackman-Nuttall window's cosine terms for m taps: cos and sin of k t i for k = 0 .. 3, the
+/// normalised term weights and the rotation e^(-jkt) of one step.
+struct Cosines {
+    std::vector<double> cos[4], sin[4];
+    double coef[4] = {}, rc[4] = {}, rs[4] = {};
+
+    explicit Cosines(long long m) {
+        if (m < 3) return;
+        constexpr double a[4] = {0.3635819, -0.4891775, 0.1365995, -0.0106411};
+        const double theta = 2 * std::numbers::pi / static_cast<double>(m - 1);
+        double sum = 0;
+        for (int k = 0; k < 4; ++k) {
+            cos[k].resize(static_cast<std::size_t>(m));
+            sin[k].resize(static_cast<std::size_t>(m));
+            for (long long i = 0; i < m; ++i) {
+                const double x = k * theta * static_cast<double>(i);
+                cos[k][i] = std::cos(x);
+                sin[k][i] = std::sin(x);
+            }
+            rc[k] = std::cos(k * theta);
+            rs[k] = -std::sin(k * theta);
+        }
+        for (long long i = 0; i < m; ++i)
+            sum += a[0] + a[1] * cos[1][i] + a[2] * cos[2][i] + a[3] * cos[3][i];
+        for (int k = 0; k < 4; ++k) coef[k] = a[k] / sum;
+    }
+};
+
+/// Runs the window of half length h over `lanes` series of n values side by side. row(j) gives the
+/// lanes' values at position j - h (j = 0 .. n + 2h + 1, already reflected); put(p, values) takes the
+/// outputs at position p.
+template <class Row, class Put>
+void FilterLanes(const Row& row, long long n, long long h, int lanes, CFilterFIR::EType type,
+                 const Cosines& cosines, Put put) {
+    std::array<double, kLanes> out{};
+    if (h == 0) {
+        for (long long p = 0; p < n; ++p) {
+            const auto* x = row(p);
+            for (int l = 0; l < lanes; ++l) out[l] = x[l];
+            put(p, out);
+        }
+        return;
+    }
+    const long long m = 2 * h + 1;
+    if (type == CFilterFIR::TRIANGULAR) {
+        // T(p) = sum of (h + 1 - |i - h|) x(p + i); T(p + 1) = T(p) - L(p) + R(p) with the left half-sum
+        // L over i = 0 .. h and the right one R over i = h + 1 .. 2h + 1.
+        std::array<double, kLanes> t{}, left{}, right{};
+        for (long long i = 0; i < m; ++i) {
+            const auto* x = row(i);
+            const double w = static_cast<double>(h + 1 - std::llabs(i - h));
+            for (int l = 0; l < lanes; ++l) t[l] += w * x[l];
+        }
+        for (long long i = 0; i <= h; ++i) {
+            const auto* a = row(i);
+            const auto* b = row(i + h + 1);
+            for (int l = 0; l < lanes; ++l) {
+                left[l] += a[l];
+                right[l] += b[l];
+            }
+        }
+        const double norm = 1.0 / (static_cast<double>(h + 1) * static_cast<double>(h + 1));
+        for (long long p = 0; p < n; ++p) {
+            for (int l = 0; l < lanes; ++l) out[l] = t[l] * norm;
+            put(p, out);
+            if (p + 1 == n) break;
+            const auto* a = row(p);
+            const auto* b = row(p + h + 1);
+            const auto* c = row(p + 2 * h + 2);
+            for (int l = 0; l < lanes; ++l) {
+                t[l] += right[l] - left[l];
+                left[l] += b[l] - a[l];
+                right[l] += c[l] - b[l];
+            }
+        }
+        return;
+    }
+    if (type == CFilterFIR::BLACKMAN_NUTTALL) {
+        // w(i) = a0 - a1 cos(ti) + a2 cos(2ti) - a3 cos(3ti), t = 2 pi / (m - 1). Each cosine sum is the
+        // real part of C_k(p) = sum of x(p + i) e^(jkti), which slides as C_k(p + 1) = e^(-jkt) (C_k(p) -
+        // x(p)) + x(p + m), since e^(jktm) = e^(jkt).
+        const double* coef = cosines.coef;
+        const double* rc = cosines.rc;
+        const double* rs = cosines.rs;
+        std::array<double, kLanes> re[4]{}, im[4]{};
+        for (long long i = 0; i < m; ++i) {
+            const auto* x = row(i);
+            for (int k = 0; k < 4; ++k) {
+                const double c = cosines.cos[k][i];
+                const double s = cosines.sin[k][i];
+                for (int l = 0; l < lanes; ++l) {
+                    re[k][l] += c * x[l];
+                    im[k][l] += s * x[l];
+                }
+            }
+        }
+        for (long long p = 0; p < n; ++p) {
+            for (int l = 0; l < lanes; ++l)
+                out[l] = coef[0] * re[0][l] + coef[1] * re[1][l] + coef[2] * re[2][l] + coef[3] * re[3][l];
+            put(p, out);
+            if (p + 1 == n) break;
+            const auto* x0 = row(p);
+            const auto* x1 = row(p + m);
+            for (int l = 0; l < lanes; ++l) re[0][l] += x1[l] - x0[l];
+            for (int k = 1; k < 4; ++k) {
+                for (int l = 0; l < lanes; ++l) {
+                    const double r = re[k][l] - x0[l];
+                    const double i = im[k][l];
+                    re[k][l] = rc[k] * r - rs[k] * i + x1[l];
+                    im[k][l] = rc[k] * i + rs[k] * r;
+                }
+            }
+        }
+        return;
+    }
+    // Rectangular, and any other shape value.
+    std::array<double, kLanes> s{};
+    for (long long i = 0; i < m; ++i) {
+        const auto* x = row(i);
+        for (int l = 0; l < lanes; ++l) s[l] += x[l];
+    }
+    const double norm = 1.0 / static_cast<double>(m);
+    for (long long p = 0; p < n; ++p) {
+        for (int l = 0; l < lanes; ++l) out[l] = s[l] * norm;
+        put(p, out);
+        if (p + 1 == n) break;
+        const auto* x0 = row(p);
+        const auto* x1 = row(p + m);
+        for (int l = 0; l < lanes; ++l) s[l] += x1[l] - x0[l];
+    }
+}
+
+}  // namespace
+
+bool CWindowFilter::FilterLine(const IGprLineData& src, IGprLineData& dst) const {
+    if (direction_ != ACROSS_TRACES && direction_ != DOWN_TRACES) return false;
+    if (!src.Contains(dst)) return false;
+    const long long traces = dst.TraceCount();
+    const long long samples = dst.SampleCount();
+    if (traces <= 0 || samples <= 0) return true;
+    const long long t0 = dst.TraceIdxBegin();
+    const long long s0 = dst.SampleIdxBegin();
+    const auto in = src.data();
+    const auto out = dst.data();
+    const CFilterFIR::EType type = type_;
+    if (direction_ == ACROSS_TRACES) {
+        const long long h = std::min<long long>(filter_.HalfWidth(), traces - 1);
+        const Cosines cosines(type == CFilterFIR::BLACKMAN_NUTTALL ? 2 * h + 1 : 0);
+        const long long blocks = (samples + kLanes - 1) / kLanes;
+        tbb::parallel_for(
+            tbb::blocked_range<long long>(0, blocks), [&](const tbb::blocked_range<long long>& r) {
+                for (long long b = r.begin(); b != r.end(); ++b) {
+                    const long long first = s0 + b * kLanes;
+                    const int lanes = static_cast<int>(std::min<long long>(kLanes, s0 + samples - first));
+                    FilterLanes(
+                        [&](long long j) -> const float* {
+                            return &(*in)[t0 + Reflect(j - h, traces)][first];
+                        },
+                        traces, h, lanes, type, cosines,
+                        [&](long long p, const std::array<double, kLanes>& v) {
+                            float* o = &(*out)[t0 + p][first];
+                            for (int l = 0; l < lanes; ++l) o[l] = static_cast<float>(v[l]);
+                        });
+                }
+            });
+        return true;
+    }
+    // Down the traces: each block of traces is laid out position by position (reflected ends included),
+    // so the same side-by-side loop runs over it.
+    const long long h = std::min<long long>(filter_.HalfWidth(), (samples - 1) / 2);
+    const Cosines cosines(type == CFilterFIR::BLACKMAN_NUTTALL ? 2 * h + 1 : 0);
+    const long long blocks = (traces + kLanes - 1) / kLanes;
+    tbb::parallel_for(tbb::blocked_range<long long>(0, blocks), [&](const tbb::blocked_range<long long>& r) {
+        const long long rows = samples + 2 * h + 2;
+        std::vector<double> ext(static_cast<std::size_t>(rows) * kLanes);
+        for (long long b = r.begin(); b != r.end(); ++b) {
+            const long long first = t0 + b * kLanes;
+            const int lanes = static_cast<int>(std::min<long long>(kLanes, t0 + traces - first));
+            for (int l = 0; l < lanes; ++l) {
+                const float* x = &(*in)[first + l][s0];
+                for (long long j = 0; j < rows; ++j) ext[j * kLanes + l] = x[Reflect(j - h, samples)];
+            }
+            FilterLanes([&](long long j) -> const double* { return &ext[j * kLanes]; }, samples, h, lanes,
+                        type, cosines,
+                        [&](long long p, const std::array<double, kLanes>& v) {
+                            for (int l = 0; l < lanes; ++l)
+                                (*out)[first + l][s0 + p] = static_cast<float>(v[l]);
+                        });
+        }
+    });
+    return true;
+}
+
+void CWindowFilter::ApplyProcess(IGprLineData& dst, EResult& result, IStats*, void*, unsigned) {
+    const IGprLineData* src = Src();
+    if (!src) {
+        result = RESULT_FAILED;
+        return;
+    }
+    FilterSetup(dst);
+    if (!FilterLine(*src, dst)) result = RESULT_FAILED;
+}
+
+}  // namespace Orlo::Corvel4
