@@ -5,6 +5,10 @@
 //   SEC2 finding its own parameters        against  the same search in numpy (no goal of its own)
 //   line statistics                        against  numpy's mean, min, max and std over the traces
 //   the real FFT of every trace            against  numpy.fft.rfft
+//   "Horizontal", rectangular, 101 taps    against  scipy.ndimage.correlate1d(x, w, axis=0, mode='reflect')
+//   "Vertical", rectangular, 21 taps       against  the same along axis 1
+//   either filter over the whole line (2N - 1 or N taps), each shape: at most 3x our own 101- or 21-tap
+//   time in the same run (no per-tap cost)
 // Goal for each at both sizes: ours on all cores at most 0.33x numpy. Each benchmark also times one core
 // and, for the processes, InitializeDestination alone; a miss is flagged in the label. Like the script,
 // the benchmark reports the best of its runs.
@@ -283,10 +287,116 @@ void BM_RealFft(benchmark::State& state) {
     Report(state, ours, oneCore, Best{}, numpy);
 }
 
+/// One whole Run of a window filter; the best time over `rounds` on all cores and on one.
+std::pair<Best, Best> TimeWindow(const std::string& name, const std::string& width, const std::string& shape,
+                                 const Orlo::GprLineData& line, int rounds) {
+    const auto process = ICorvelProcess::CreateCorvelProcess(name);
+    Descriptor d;
+    process->GetProcessDescription(d);
+    d.SetParameterValue("Filter Width", width);
+    d.SetParameterValue("Type", shape);
+    ProcessParameterErrorInfo info;
+    if (process->SetRunParameters(line, line, d, false, &info) < 0)
+        throw std::runtime_error(info.Description());
+    Best ours, oneCore;
+    for (int i = 0; i < rounds; ++i) {
+        {
+            Orlo::GprLineData dst(nullptr);
+            ours += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
+        }
+        tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+        Orlo::GprLineData dst(nullptr);
+        oneCore += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
+    }
+    return {ours, oneCore};
+}
+
+// 101 taps across traces at 0.05 m: 2.5 m each side; 21 taps down a trace at 250 MHz and 0.4 ns: a total
+// span of 20.5 samples, 1.3667 pulse widths of 6 ns.
+constexpr const char* kHorizontalWidth = "2.5";
+constexpr const char* kVerticalWidth = "1.3667";
+
+void BM_Window(benchmark::State& state, const std::string& name) {
+    const auto samples = uint32_t(state.range(0));
+    auto& data = Data(samples);
+    const bool horizontal = name == "Horizontal";
+    const double numpy = Numpy("corvel4_window", samples,
+                               horizontal ? "{\"axis\": 0, \"cases\": [[50, \"rectangular\"]]}"
+                                          : "{\"axis\": 1, \"cases\": [[10, \"rectangular\"]]}");
+    Best ours, oneCore;
+    for (auto _ : state) {
+        const auto [all, one] =
+            TimeWindow(name, horizontal ? kHorizontalWidth : kVerticalWidth, "rectangular", *data.line, 1);
+        ours += all.seconds;
+        oneCore += one.seconds;
+    }
+    Report(state, ours, oneCore, Best{}, numpy);
+}
+void BM_Horizontal(benchmark::State& state) {
+    BM_Window(state, "Horizontal");
+}
+void BM_Vertical(benchmark::State& state) {
+    BM_Window(state, "Vertical");
+}
+
+/// A window over the whole line of each shape against our own narrow window: goal at most 3x.
+void BM_WindowWholeLine(benchmark::State& state, const std::string& name, const std::string& shape) {
+    const auto samples = uint32_t(state.range(0));
+    auto& data = Data(samples);
+    const bool horizontal = name == "Horizontal";
+    Best narrow, whole, wholeOneCore;
+    for (auto _ : state) {
+        narrow +=
+            TimeWindow(name, horizontal ? kHorizontalWidth : kVerticalWidth, "rectangular", *data.line, 1)
+                .first.seconds;
+        const auto [all, one] = TimeWindow(name, "1000000", shape, *data.line, 1);
+        whole += all.seconds;
+        wholeOneCore += one.seconds;
+    }
+    state.counters["whole_ms"] = 1e3 * whole.seconds;
+    state.counters["whole_one_core_ms"] = 1e3 * wholeOneCore.seconds;
+    state.counters["narrow_ms"] = 1e3 * narrow.seconds;
+    const double ratio = whole.seconds / narrow.seconds;
+    state.counters["ratio"] = ratio;
+    state.SetLabel(ratio <= 3 ? "goal 3x met" : "MISS: goal is 3x the narrow window");
+}
+
 BENCHMARK(BM_ConstantGain)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Sec2)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Sec2Automatic)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LineStats)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RealFft)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Horizontal)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Vertical)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_WindowWholeLine, HorizontalRectangular, "Horizontal", "rectangular")
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_WindowWholeLine, HorizontalTriangular, "Horizontal", "triangular")
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_WindowWholeLine, HorizontalBlackmanNuttall, "Horizontal", "Blackman-Nuttall")
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_WindowWholeLine, VerticalRectangular, "Vertical", "rectangular")
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_WindowWholeLine, VerticalTriangular, "Vertical", "triangular")
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_WindowWholeLine, VerticalBlackmanNuttall, "Vertical", "Blackman-Nuttall")
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
