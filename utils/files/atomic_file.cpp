@@ -1,17 +1,142 @@
 #include "utils/files/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace Orlo {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<int> g_failing_saves{0};
+std::atomic<int> g_failing_error{0};
+
+// The test seam: true (and the error set) when this save is one that must fail.
+bool SaveMustFail(int& err) {
+    int left = g_failing_saves.load();
+    while (left > 0) {
+        if (g_failing_saves.compare_exchange_weak(left, left - 1)) {
+            err = g_failing_error.load();
+            return true;
+        }
+    }
+    return false;
+}
+
+fs::path FolderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Gives a new file the mode and, where the process may, the owner and group of the file it replaces.
+// The owner comes first: changing it may clear set-id bits that the mode then puts back.
+void TakeOwnerAndMode(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        // An ordinary user cannot give a file away, but may keep its group when a member of it.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+// The name prefix of the temporary files of saves of `target`; a full name adds six random characters.
+std::string TemporaryPrefix(const fs::path& target) {
+    return "." + target.filename().string() + ".tmp-";
+}
+
+}  // namespace
+
+fs::path SaveTargetOf(const fs::path& path) {
+    fs::path current = path;
+    // The kernel's own limit on links followed in one lookup; a longer chain (or a loop) is saved as is,
+    // which then fails when the link cannot be resolved.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(current, ec);
+        if (ec) return current;
+        current = next.is_absolute() ? next : (FolderOf(current) / next).lexically_normal();
+    }
+    return current;
+}
+
+int CheckSaveTarget(const fs::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (!S_ISREG(st.st_mode)) return EINVAL;
+        if ((st.st_mode & S_IWUSR) == 0) return EACCES;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    struct stat folder {};
+    if (::stat(FolderOf(target).c_str(), &folder) != 0) return errno;
+    if (!S_ISDIR(folder.st_mode)) return ENOTDIR;
+    if ((folder.st_mode & S_IWUSR) == 0) return EACCES;
+    return 0;
+}
+
+std::size_t RemoveStaleTemporaries(const fs::path& target) {
+    const std::string prefix = TemporaryPrefix(target);
+    const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return 0;
+    DIR* listing = ::fdopendir(dir);
+    if (!listing) {
+        ::close(dir);
+        return 0;
+    }
+    std::vector<std::string> candidates;
+    std::vector<std::string> companions;
+    const std::string kCompanion = ".old";
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::size_t length = std::strlen(entry->d_name);
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        if (length == prefix.size() + 6) {
+            candidates.emplace_back(entry->d_name);
+        } else if (length == prefix.size() + 6 + kCompanion.size() &&
+                   std::strcmp(entry->d_name + prefix.size() + 6, kCompanion.c_str()) == 0) {
+            // A writer's second name for the old file beside its temporary, kept while the save runs.
+            companions.emplace_back(entry->d_name);
+        }
+    }
+    std::size_t removed = 0;
+    for (const std::string& name : candidates) {
+        // A live save holds a lock on its temporary; one nobody holds was left by a save that died.
+        const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+            named.st_dev == held.st_dev && ::unlinkat(dir, name.c_str(), 0) == 0) {
+            ++removed;
+        }
+        ::close(fd);
+    }
+    for (const std::string& name : companions) {
+        // Alive only beside a temporary of its own name; the old file itself keeps its own name.
+        struct stat st {};
+        const std::string owner = name.substr(0, name.size() - kCompanion.size());
+        if (::fstatat(dir, owner.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+            ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            ::unlinkat(dir, name.c_str(), 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(listing);  // closes `dir` too
+    return removed;
+}
 
 CAtomicFile::CAtomicFile(fs::path target, bool replace) : target_(std::move(target)), replace_(replace) {}
 
@@ -30,21 +155,26 @@ bool CAtomicFile::Open() {
     error_.clear();
     written_ = flushed_ = 0;
     // Replace the file a link points to, not the link itself.
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(target_, ec))) {
-        fs::path resolved = fs::weakly_canonical(target_, ec);
-        if (!ec) target_ = resolved;
+    target_ = SaveTargetOf(target_);
+    if (const int refused = CheckSaveTarget(target_)) return Fail(refused);
+    RemoveStaleTemporaries(target_);
+    const std::string pattern = (FolderOf(target_) / TemporaryPrefix(target_)).string() + "XXXXXX";
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return Fail(errno);
+        // The lock tells other saves that this temporary is alive. Another save may have taken it for
+        // stale in the moment before the lock; then it is gone, and a new one is made.
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            fd_ = fd;
+            temp_ = name.data();
+            return true;
+        }
+        ::close(fd);
     }
-    fs::path folder = target_.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return Fail(errno);
-    fd_ = fd;
-    temp_ = name.data();
-    return true;
+    return Fail(EAGAIN);
 }
 
 bool CAtomicFile::Write(const void* data, std::size_t size) {
@@ -78,19 +208,18 @@ bool CAtomicFile::Commit() {
     struct stat old {};
     if (::stat(target_.c_str(), &old) == 0) {
         if (!replace_) return Fail(EEXIST);
-        // A folder (or other non-file) in the way is not ours to replace.
-        if (S_ISDIR(old.st_mode)) return Fail(EISDIR);
-        (void)::fchmod(fd_, old.st_mode & 07777);
+        // Whatever came in the way since Open (a folder, a read-only file) is not ours to replace.
+        if (const int refused = CheckSaveTarget(target_)) return Fail(refused);
+        TakeOwnerAndMode(fd_, old);
     } else {
         // mkstemp makes 0600; a new file gets the usual mode under the umask.
         mode_t mask = ::umask(0);
         ::umask(mask);
         (void)::fchmod(fd_, 0666 & ~mask);
     }
+    // The descriptor also flushes what a writer wrote by path into the same file.
     if (::fsync(fd_) != 0) return Fail(errno);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return Fail(errno);
+    if (int err = 0; SaveMustFail(err)) return Fail(err);
     if (replace_) {
         if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
     } else {
@@ -99,41 +228,48 @@ bool CAtomicFile::Commit() {
         ::unlink(temp_.c_str());
     }
     temp_.clear();
+    const int fd = fd_;
+    fd_ = -1;
+    ::close(fd);  // after the rename, so that the temporary was locked for as long as it had its name
     SyncFolderOf(target_);
     return true;
 }
 
 void CAtomicFile::Abort() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 void SyncFolderOf(const fs::path& path) {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {  // some file systems refuse to open folders; the rename itself stands
         (void)::fsync(fd);
         ::close(fd);
     }
 }
 
-bool ReplaceFileWith(const fs::path& written, const fs::path& target, std::error_code* error) {
+bool ReplaceFileWith(const fs::path& written, const fs::path& given, std::error_code* error) {
     auto fail = [error](int err) {
         if (error) *error = std::error_code(err, std::generic_category());
         return false;
     };
-    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+    const fs::path target = SaveTargetOf(given);
+    if (const int refused = CheckSaveTarget(target)) return fail(refused);
+    const int fd = ::open(written.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return fail(errno);
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) TakeOwnerAndMode(fd, old);
     const int synced = ::fsync(fd);
     const int err = errno;
     ::close(fd);
     if (synced != 0) return fail(err);
+    if (int seam = 0; SaveMustFail(seam)) return fail(seam);
     if (::rename(written.c_str(), target.c_str()) != 0) return fail(errno);
     SyncFolderOf(target);
     if (error) error->clear();
@@ -146,6 +282,11 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::er
     bool ok = file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit();
     if (error) *error = file.Error();
     return ok;
+}
+
+void FailNextSavesForTesting(int n, int err) {
+    g_failing_error.store(err);
+    g_failing_saves.store(n);
 }
 
 }  // namespace Orlo

@@ -2,6 +2,11 @@
 // Saving a file without ever leaving a damaged one behind: the bytes go to a temporary file in the
 // target's folder, which is flushed to disk and then renamed over the target. A failure at any step
 // removes the temporary file; the old file stays as it was.
+//
+// Every save follows one rule: a link is kept and the file it finally points to is replaced; the new
+// file gets the old one's permission bits, and its owner and group where the process may set them; a
+// target without its owner's write bit, or in a folder without its owner's write bit, is refused
+// (EACCES) and left as it is. The mode bits decide, not access(), which a privileged process passes.
 
 #include <cstddef>
 #include <filesystem>
@@ -11,7 +16,8 @@
 namespace Orlo {
 
 /// One atomic replacement of a file. `Open`, any number of `Write`s, then `Commit`; a destroyed or
-/// aborted object that was not committed removes its temporary file.
+/// aborted object that was not committed removes its temporary file. Writers that can only write by
+/// path (archives) may write the file named by `TempPath` themselves between `Open` and `Commit`.
 class CAtomicFile {
 public:
     /// replace false: `Commit` fails (EEXIST) when the target exists by then, and never replaces it.
@@ -20,11 +26,12 @@ public:
     CAtomicFile(const CAtomicFile&) = delete;
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
-    /// Creates the temporary file beside the target (a symbolic link is followed to its target).
+    /// Checks the target (see above), removes stale temporaries of it that no live process holds, and
+    /// creates a new temporary file beside it (a symbolic link is followed to its final target).
     bool Open();
     /// Appends bytes; false (and the error kept) on any failure, including a full disk.
     bool Write(const void* data, std::size_t size);
-    /// Flushes, gives the temporary file the old file's permissions, and renames it over the target.
+    /// Flushes, gives the temporary file the old file's mode and owner, and renames it over the target.
     bool Commit();
     /// Removes the temporary file; the target is untouched.
     void Abort();
@@ -33,6 +40,7 @@ public:
     const std::error_code& Error() const { return error_; }
     /// Bytes written so far.
     std::size_t Written() const { return written_; }
+    /// The file that is replaced: after `Open`, the final target of a link.
     const std::filesystem::path& Target() const { return target_; }
     /// The temporary file while one is open, else empty.
     const std::filesystem::path& TempPath() const { return temp_; }
@@ -49,9 +57,21 @@ private:
     std::error_code error_;
 };
 
-/// Puts a completely written file in place of the target in one rename: the written file is flushed to
-/// disk first, and the rename is made durable after. For writers that must write by path (archives,
-/// databases); on failure the target is untouched and the written file stays where it was.
+/// The file a save of `path` replaces: the final target of a chain of links, else the path itself.
+std::filesystem::path SaveTargetOf(const std::filesystem::path& path);
+
+/// Whether a save may replace (or create) `target` by the rule above: 0, or the errno that refuses it
+/// (EACCES for a read-only file or folder, EISDIR for a folder, EINVAL for another kind of file).
+int CheckSaveTarget(const std::filesystem::path& target);
+
+/// Removes the temporary files of earlier saves of `target` (".NAME.tmp-XXXXXX" beside it) that no
+/// live process holds; returns how many went.
+std::size_t RemoveStaleTemporaries(const std::filesystem::path& target);
+
+/// Puts a completely written file in place of the target in one rename, by the rule above: the
+/// written file is given the old file's mode and owner and flushed to disk first, and the rename is
+/// made durable after. For writers that must write by path (databases); on failure the target is
+/// untouched and the written file stays where it was.
 bool ReplaceFileWith(const std::filesystem::path& written, const std::filesystem::path& target,
                      std::error_code* error = nullptr);
 
@@ -61,5 +81,9 @@ void SyncFolderOf(const std::filesystem::path& path);
 /// Replaces (or, with replace false, creates) the file with the given bytes atomically.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::error_code* error = nullptr, bool replace = true);
+
+/// Test seam: the next `n` saves fail at their rename with `err`, as a full or failing disk would make
+/// them (0 and 0 switch it off). Counts `Commit` and `ReplaceFileWith` alike.
+void FailNextSavesForTesting(int n, int err);
 
 }  // namespace Orlo

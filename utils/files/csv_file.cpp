@@ -3,7 +3,6 @@
 #include "utils/files/csv_file.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
-#include <boost/tokenizer.hpp>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -90,11 +89,20 @@ std::int32_t CSVFileDB::State() const {
 std::int32_t CSVFileDB::Create(const std::string& path, bool header, const std::list<SColumnInfo>& columns,
                                std::list<std::string> names) {
     if (out_ || in_) return 2;  // a second open of one object fails and touches nothing
-    // Written beside the file and renamed over it by Close, so a failed write keeps the old file.
-    path_ = path;
-    temporary_ = path + ".tmp";
-    out_ = std::make_unique<TextModeOfstream>(temporary_, std::ios::trunc);
-    if (!out_->good()) return State();
+    // Written to a new temporary file beside the target (never a fixed name that a link or another
+    // file may hold) and renamed over it by Close, so a failed write keeps the old file.
+    save_ = std::make_unique<CAtomicFile>(path);
+    if (!save_->Open()) {
+        save_.reset();
+        return 2;
+    }
+    out_ = std::make_unique<TextModeOfstream>(save_->TempPath(), std::ios::trunc);
+    if (!out_->good()) {
+        const std::int32_t state = State();
+        out_.reset();
+        save_.reset();
+        return state;
+    }
     if (header) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -203,26 +211,48 @@ const CsvRow& CSVFileDB::ReadRow() const {
 int CSVFileDB::ParseCSV(const std::string& line, CsvRow& row) {
     row.clear();
     if (line.empty()) return 0;
-    const boost::escaped_list_separator<char> separator('\\', ',', '"');
-    const boost::tokenizer<boost::escaped_list_separator<char>> tokens(line, separator);
-    try {
-        for (auto it = tokens.begin(); it != tokens.end(); ++it) row.emplace_back(std::string(*it));
-    } catch (const boost::escaped_list_error& e) {
-        throw CError(-1, e.what(), 5, "csv_file");  // the row keeps the cells before the fault
+    // The rules of an escaped list (escape, separator, quote), except that a backslash that starts no
+    // escape is taken as itself: the writer quotes texts without escaping them, so a path such as
+    // C:\data must read back instead of ending the file at its row.
+    std::string cell;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\') {
+            const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+            if (next == 'n') {
+                cell += '\n';
+                ++i;
+            } else if (next == '\\' || next == '"' || next == ',') {
+                cell += next;
+                ++i;
+            } else {
+                cell += c;
+            }
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            row.emplace_back(std::move(cell));
+            cell.clear();
+        } else {
+            cell += c;
+        }
     }
+    row.emplace_back(std::move(cell));
     return static_cast<int>(row.size());
 }
 
-void CSVFileDB::Close() {
+std::int32_t CSVFileDB::Close() {
+    std::int32_t state = 0;
     if (out_) {
         const bool written = out_->close();
         out_.reset();
-        if (!written || !ReplaceFileWith(temporary_, path_)) {
-            std::error_code ec;
-            std::filesystem::remove(temporary_, ec);
-        }
+        // The temporary goes with the save object whenever it was not put in place.
+        if (!written || !save_ || !save_->Commit()) state = 2 | 4;
+        save_.reset();
     }
     in_.reset();
+    return state;
 }
 
 }  // namespace Orlo

@@ -13,6 +13,7 @@
 
 namespace Orlo {
 
+class CAtomicFile;
 class TextModeOfstream;
 class TextModeIfstream;
 
@@ -54,7 +55,8 @@ public:
     IFlatFileDB& operator=(const IFlatFileDB&) { return *this; }
     virtual ~IFlatFileDB() = default;
     virtual std::int32_t Open(const Key& key) = 0;
-    virtual void Close() = 0;
+    /// Closes the file; the result says whether it was written and put in place (0) or not.
+    virtual std::int32_t Close() = 0;
     virtual const Row& ReadRow() const = 0;
 };
 
@@ -84,10 +86,14 @@ public:
     std::int32_t Open(const std::string& path) override;
     /// The next row as texts; empty at the end. A malformed line makes the read fail (state non-zero).
     const CsvRow& ReadRow() const override;
-    /// Splits a line (backslash escapes, "," separators, double quotes); a malformed escape throws CError -1
-    /// (source "csv_file") with the tokenizer's text, the row holding the cells before it.
+    /// Splits a line ("," separators, double quotes switching quoted mode, backslash escapes of n, the
+    /// backslash, the quote and the comma). A backslash that starts no escape, or ends the line, stands
+    /// for itself, so every cell the writer writes (which escapes nothing) reads back.
     static int ParseCSV(const std::string& line, CsvRow& row);
-    void Close() override;
+    /// A written file: flushed and put in place of the old one, whose mode, owner and links are kept.
+    /// Returns 0 when that succeeded; otherwise the failure state (2 or-ed with 4), the old file kept and
+    /// the temporary gone. A file opened for reading, or none: 0.
+    std::int32_t Close() override;
 
     const std::list<std::string>& ColumnNames() const { return names_; }
 
@@ -99,8 +105,7 @@ private:
     std::unique_ptr<TextModeIfstream> in_;
     mutable CsvRow row_;
     std::list<std::string> names_;
-    std::string path_;
-    std::string temporary_;
+    std::unique_ptr<CAtomicFile> save_;
     bool failed_open_ = false;
 };
 

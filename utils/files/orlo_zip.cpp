@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -43,25 +45,19 @@ private:
     bool armed_ = true;
 };
 
-// The temporary archive of a pack: unless the pack put it in place of the archive, it is closed and
-// removed however the pack ends (cancelled, failed, or left by an exception), so none is left behind.
-class TemporaryArchive {
+// The temporary archive of a pack is closed however the pack ends (cancelled, failed, or left by an
+// exception); the atomic file that made it removes it unless it was put in place of the archive.
+class ClosingArchive {
 public:
-    TemporaryArchive(Zip& zip, std::filesystem::path file) : zip_(zip), file_(std::move(file)) {}
-    TemporaryArchive(const TemporaryArchive&) = delete;
-    TemporaryArchive& operator=(const TemporaryArchive&) = delete;
-    ~TemporaryArchive() {
-        if (kept_) return;
+    explicit ClosingArchive(Zip& zip) : zip_(zip) {}
+    ClosingArchive(const ClosingArchive&) = delete;
+    ClosingArchive& operator=(const ClosingArchive&) = delete;
+    ~ClosingArchive() {
         if (zip_.Handle()) zip_.Close();
-        std::error_code ignored;
-        std::filesystem::remove(file_, ignored);
     }
-    void Keep() { kept_ = true; }
 
 private:
     Zip& zip_;
-    std::filesystem::path file_;
-    bool kept_ = false;
 };
 
 int PackCode(EZResult r) {
@@ -145,7 +141,9 @@ std::string Zip::ErrorMessage() const {
 
 EZResult Zip::UnzipAll(const char* archive, const char* password, const MessengerPtr& messenger,
                        const char* folder) {
+    namespace fs = std::filesystem;
     const bool into_folder = folder && *folder;
+    const fs::path base = into_folder ? fs::path(folder) : fs::path(".");
     Open(archive, password);
     CloseOnThrow guard(*this);
     // Relative item names are unpacked below the target folder without making it current.
@@ -161,29 +159,60 @@ EZResult Zip::UnzipAll(const char* archive, const char* password, const Messenge
     if (static_cast<std::uint64_t>(count) > kMaxItems)
         refuse("more than " + std::to_string(kMaxItems) + " items");
 
+    // An archive may unpack to a hundred times its size (and a gigabyte more), which real data never
+    // passes; beyond that it is taken for a bomb.
+    std::error_code ec;
+    const std::uint64_t packed = fs::file_size(archive ? fs::path(archive) : fs::path(), ec);
+    const std::uint64_t limit =
+        std::min<std::uint64_t>(kMaxUnpackedBytes, (ec ? 0 : packed) * kMaxUnpackRatio + kUnpackAllowance);
+
     // Every item is checked before the first one is written, so a refused archive leaves nothing behind.
     std::vector<std::string> targets(static_cast<std::size_t>(count));
+    std::set<std::string> seen;
     std::uint64_t total = 0;
     std::vector<std::string> parts;
     for (std::int64_t i = 0; i < count; ++i) {
         if (GetItemInfo(static_cast<int>(i), &entry) != ZR_OK) {
             throw CError(static_cast<int>(status_), ErrorMessage(), 2, kSource);
         }
-        if (entry.attributes & ZA_LINK) refuse("refused link item \"" + entry.item_name + "\"");
+        // Shown without what follows a NUL, which a message cannot carry.
+        const std::string shown = entry.item_name.substr(0, entry.item_name.find('\0'));
+        if (entry.item_name.find('\0') != std::string::npos)
+            refuse("refused item \"" + shown + "\" with a NUL byte in its name");
+        if (entry.attributes & ZA_LINK) refuse("refused link item \"" + shown + "\"");
         if (!ZipSafeParts(entry.item_name, parts) || (parts.empty() && !(entry.attributes & ZA_FOLDER))) {
-            refuse("refused item \"" + entry.item_name + "\" outside the target folder");
+            refuse("refused item \"" + shown + "\" outside the target folder");
         }
         total += static_cast<std::uint64_t>(std::max<std::int64_t>(entry.uncompressed_size, 0));
-        if (total > kMaxUnpackedBytes)
-            refuse("unpacked size above " + std::to_string(kMaxUnpackedBytes) + " bytes");
+        if (total > limit) refuse("unpacked size above " + std::to_string(limit) + " bytes");
         std::string& target = targets[static_cast<std::size_t>(i)];
         for (const auto& part : parts) target += (target.empty() ? "" : "/") + part;
+        // Two items of one name: which one wins would depend on the order, so neither does.
+        if (!target.empty() && !seen.insert(target).second) refuse("two items named \"" + shown + "\"");
     }
     struct statvfs fs_info {};
-    if (count > 0 && ::statvfs(into_folder ? folder : ".", &fs_info) == 0 &&
-        total > static_cast<std::uint64_t>(fs_info.f_bavail) * fs_info.f_frsize) {
-        refuse("unpacked size of " + std::to_string(total) + " bytes exceeds the free space");
+    if (count > 0 && ::statvfs(base.c_str(), &fs_info) == 0) {
+        // What stays free afterwards must be at least a twentieth of the disk.
+        const std::uint64_t free_bytes = static_cast<std::uint64_t>(fs_info.f_bavail) * fs_info.f_frsize;
+        const std::uint64_t reserve = static_cast<std::uint64_t>(fs_info.f_blocks) * fs_info.f_frsize / 20;
+        if (total > free_bytes || free_bytes - total < reserve)
+            refuse("unpacked size of " + std::to_string(total) + " bytes exceeds the free space");
     }
+
+    // What the unpacking makes goes again when it fails: the first part of each item's path that did
+    // not exist before (a new folder with all below it, or the new file).
+    std::vector<fs::path> made;
+    struct Undo {
+        std::vector<fs::path>& made;
+        bool armed = true;
+        ~Undo() {
+            if (!armed) return;
+            for (auto it = made.rbegin(); it != made.rend(); ++it) {
+                std::error_code ignored;
+                fs::remove_all(*it, ignored);  // never follows links
+            }
+        }
+    } undo{made};
 
     for (std::int64_t i = 0; i < count; ++i) {
         if (messenger)
@@ -193,11 +222,20 @@ EZResult Zip::UnzipAll(const char* archive, const char* password, const Messenge
         }
         const std::string& target = targets[static_cast<std::size_t>(i)];
         if (target.empty()) continue;  // the folder "./" itself
+        fs::path step = base;
+        for (const auto& part : fs::path(target)) {
+            step /= part;
+            if (!fs::exists(fs::symlink_status(step, ec))) {
+                made.push_back(step);
+                break;
+            }
+        }
         UnzipItem(static_cast<int>(i), target.c_str());
         // An empty item that the inflater calls faulty is skipped.
         const bool accepted = status_ == ZR_OK || (status_ == ZR_FLATE && entry.uncompressed_size == 0);
         if (!accepted) throw CError(static_cast<int>(status_), ErrorMessage(), 2, kSource);
     }
+    undo.armed = false;
     guard.Disarm();
     return Close();
 }
@@ -205,25 +243,26 @@ EZResult Zip::UnzipAll(const char* archive, const char* password, const Messenge
 EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr& messenger,
                      const char* base) {
     namespace fs = std::filesystem;
-    const fs::path target(archive);
-    const fs::path temporary(std::string(archive) + ".tmp");
     // The tree is read where it lies; the names stored are those of a walk of `folder` itself.
     const fs::path root = base && *base ? fs::path(base) / folder : fs::path(folder);
 
-    // A stale temporary from an earlier pack goes first; one that cannot go (a folder in the way) stops
-    // the pack before anything is written, and is left as it is.
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(temporary, ec))) {
-        fs::remove(temporary, ec);
-        if (ec) throw CError(-1600, "Cannot remove " + temporary.string() + ": " + ec.message(), 5, kSource);
+    // A new temporary beside the archive (never a fixed name that a link or another file may hold);
+    // stale ones of earlier packs that died go first. A read-only archive or folder stops the pack here,
+    // before anything is written.
+    CAtomicFile save{fs::path(archive)};
+    if (!save.Open()) {
+        if (save.Error() == std::errc::permission_denied || save.Error() == std::errc::is_a_directory)
+            throw CError(-1600, "Access Denied: " + std::string(archive), 3, kSource);
+        status_ = ZR_NOFILE;
+        throw CError(PackCode(status_), ErrorMessage(), 5, kSource);
     }
-
+    const fs::path temporary = save.TempPath();
     Create(temporary.c_str(), nullptr);
     if (!handle_) {
         status_ = ZR_NOFILE;
         throw CError(PackCode(status_), ErrorMessage(), 5, kSource);
     }
-    TemporaryArchive pending(*this, temporary);
+    ClosingArchive pending(*this);
     // The temporary archive may lie inside the folder being packed; it is never packed into itself.
     struct stat own {};
     ::stat(temporary.c_str(), &own);
@@ -279,9 +318,7 @@ EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr
     if (stopped) return status_ = ZR_NOFILE;
     if (closed != ZR_OK) return closed;
     // rename() replaces the archive in one step: at every moment either the old or the new one is there.
-    if (!ReplaceFileWith(temporary, target))
-        throw CError(-1600, "Access Denied: " + std::string(archive), 3, kSource);
-    pending.Keep();
+    if (!save.Commit()) throw CError(-1600, "Access Denied: " + std::string(archive), 3, kSource);
     return closed;
 }
 

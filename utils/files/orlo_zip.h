@@ -16,10 +16,13 @@ using EZResult = ZRESULT;
 /// whoever opened it calls Close (which clears the handle, so a second Close is refused, not a crash).
 class Zip {
 public:
-    /// Safety limits of UnzipAll: archives beyond them, or larger unpacked than the free space of the
-    /// target, are refused before anything is written.
+    /// Safety limits of UnzipAll: archives beyond them are refused before anything is written. The
+    /// unpacked total may reach neither kMaxUnpackedBytes nor kMaxUnpackRatio times the archive's size
+    /// plus kUnpackAllowance, and must leave a twentieth of the target's disk free.
     static constexpr std::uint64_t kMaxItems = 1'000'000;
     static constexpr std::uint64_t kMaxUnpackedBytes = 1ULL << 40;
+    static constexpr std::uint64_t kMaxUnpackRatio = 100;
+    static constexpr std::uint64_t kUnpackAllowance = 1ULL << 30;
 
     Zip() = default;
 
@@ -51,17 +54,19 @@ public:
     HZIP Handle() const { return handle_; }
 
     /// Unpacks every item into `folder` (null or empty: the current folder), each at its stored name below
-    /// it; the current folder is never changed. Unsafe names (absolute, drive letters, ".."), links, and
-    /// archives beyond the limits are refused (CError) before anything is written. Returns the result of
-    /// closing; 0x10000 when the archive cannot be opened.
+    /// it; the current folder is never changed. Unsafe names (absolute, drive letters, "..", a NUL byte),
+    /// links, two items of one name and archives beyond the limits are refused (CError) before anything
+    /// is written; an unpacking that fails later removes the files and folders it made. Returns the
+    /// result of closing; 0x10000 when the archive cannot be opened.
     EZResult UnzipAll(const char* archive, const char* password, const MessengerPtr& messenger,
                       const char* folder = nullptr);
-    /// Packs the folder tree `folder` into `archive` through "<archive>.tmp", which replaces the archive
-    /// only when it was created and closed without error. A relative `folder` is taken below `base` when
-    /// one is given (else the current folder, which is never changed); the names stored are those of a
-    /// walk of `folder` itself. Returns 0x200 when cancelled or a file could not be read, else the result
-    /// of closing. Whatever the outcome short of success, the old archive is untouched and the temporary
-    /// is gone; failures of the file system are CError.
+    /// Packs the folder tree `folder` into `archive` through a new temporary file beside it (the shared
+    /// atomic save: links, mode and owner kept, a read-only archive refused with -1600 "Access Denied"),
+    /// which replaces the archive only when it was created and closed without error. A relative `folder` is
+    /// taken below `base` when one is given (else the current folder, which is never changed); the names
+    /// stored are those of a walk of `folder` itself. Returns 0x200 when cancelled or a file could not be
+    /// read, else the result of closing. Whatever the outcome short of success, the old archive is untouched
+    /// and the temporary is gone; failures of the file system are CError.
     EZResult ZipAll(const char* archive, const char* folder, const MessengerPtr& messenger,
                     const char* base = nullptr);
 

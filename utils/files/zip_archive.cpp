@@ -30,6 +30,7 @@ namespace Orlo {
 namespace {
 
 constexpr std::size_t kCopyBuffer = 1 << 20;
+constexpr std::size_t kReadBuffer = 64 << 10;
 constexpr int kLevel = Z_DEFAULT_COMPRESSION;  // 6, as Info-ZIP's default
 constexpr std::uint64_t kZip64Threshold = 0xffffffffULL;
 
@@ -64,7 +65,10 @@ struct FileCloser {
 
 class FileStream final : public ByteStream {
 public:
-    FileStream(std::FILE* file, bool writing) : buffer_(kCopyBuffer), file_(file), writing_(writing) {
+    // A reader seeks to every item it unpacks and refills the buffer there, so its buffer stays small;
+    // a megabyte per item made archives of many small items crawl.
+    FileStream(std::FILE* file, bool writing)
+        : buffer_(writing ? kCopyBuffer : kReadBuffer), file_(file), writing_(writing) {
         std::setvbuf(file_.get(), buffer_.data(), _IOFBF, buffer_.size());
     }
     std::size_t Read(void* data, std::size_t size) override {
@@ -338,6 +342,9 @@ struct ZipArchive {
     std::uint64_t count = 0;
     std::string base_dir;
     int open_item = -1;  // item opened for a partial memory unpack, or -1
+    // The inflation buffer, made on first use and kept for every later item: filling a fresh one for
+    // each of many small items costs more than unpacking them.
+    std::unique_ptr<char[]> copy_buffer;
 
     std::unique_ptr<ByteStream> stream;
 
@@ -507,6 +514,11 @@ ZRESULT IndexItems(HZIP z) {
         // Names without the UTF-8 flag were written in the Windows code page; held in memory as UTF-8.
         e.item_name =
             StoredName((info.flag & (1u << 11)) ? name.data() : StoredTextToUtf8(name.data()).c_str());
+        // The stored length counts; a NUL inside the name stays in it (and makes it unsafe to unpack)
+        // instead of cutting it to another, harmless-looking name.
+        const std::size_t stored = std::min<std::size_t>(info.size_filename, name.size() - 1);
+        const std::size_t cut = std::strlen(name.data());
+        if (cut < stored) e.item_name.append(name.data() + cut, stored - cut);
         const unsigned host = static_cast<unsigned>(info.version >> 8);
         const std::uint32_t mode = static_cast<std::uint32_t>(info.external_fa >> 16);
         std::uint32_t attr = static_cast<std::uint32_t>(info.external_fa & 0xffff);
@@ -565,15 +577,16 @@ ZRESULT CloseItem(HZIP z) {
 // Inflates the item into a descriptor.
 ZRESULT InflateTo(HZIP z, int index, int fd) {
     if (const ZRESULT r = OpenItem(z, index); r != ZR_OK) return r;
-    std::vector<char> buffer(kCopyBuffer);
+    if (!z->copy_buffer) z->copy_buffer.reset(new char[kCopyBuffer]);
+    char* const buffer = z->copy_buffer.get();
     for (;;) {
-        const int n = unzReadCurrentFile(z->reader, buffer.data(), static_cast<unsigned>(buffer.size()));
+        const int n = unzReadCurrentFile(z->reader, buffer, static_cast<unsigned>(kCopyBuffer));
         if (n < 0) {
             CloseItem(z);
             return FromUnzipError(n);
         }
         if (n == 0) break;
-        if (!WriteAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
+        if (!WriteAll(fd, buffer, static_cast<std::size_t>(n))) {
             CloseItem(z);
             return ZR_WRITE;
         }
@@ -681,7 +694,7 @@ bool ZipSafeParts(std::string_view name, std::vector<std::string>& parts) {
     parts.clear();
     std::string s(name);
     std::replace(s.begin(), s.end(), '\\', '/');
-    if (s.empty() || s[0] == '/') return false;
+    if (s.empty() || s[0] == '/' || s.find('\0') != std::string::npos) return false;
     if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) return false;
     std::size_t start = 0;
     while (start <= s.size()) {

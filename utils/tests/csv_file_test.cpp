@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "testing/scratch_dir.h"
 #include "utils/core/file_type.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/atomic_file.h"
 #include "utils/files/text_mode.h"
 
 namespace fs = std::filesystem;
@@ -78,11 +81,20 @@ TEST(CsvCellTest, ParseCsvLines) {
         EXPECT_EQ(CSVFileDB::ParseCSV(line, row), static_cast<int>(cells.size()));
         EXPECT_EQ(Texts(row), cells);
     }
-    CsvRow row;
-    // A malformed escape is the library's error, not the tokenizer's.
-    EXPECT_THROW(CSVFileDB::ParseCSV("a,b\\q,c", row), Orlo::CError);
-    EXPECT_EQ(Texts(row), std::vector<std::string>{"a"});
-    EXPECT_THROW(CSVFileDB::ParseCSV("a\\", row), Orlo::CError);
+    // A backslash that starts no escape, or ends the line, is taken as itself: the writer escapes
+    // nothing, so a Windows path in a cell must read back.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> lenient = {
+        {"a,b\\q,c", {"a", "b\\q", "c"}},
+        {"a\\", {"a\\"}},
+        {"\"C:\\temp\\data\",1", {"C:\\temp\\data", "1"}},
+        {"x\\\\y,\\,", {"x\\y", ","}},
+    };
+    for (const auto& [line, cells] : lenient) {
+        SCOPED_TRACE(line);
+        CsvRow row;
+        EXPECT_EQ(CSVFileDB::ParseCSV(line, row), static_cast<int>(cells.size()));
+        EXPECT_EQ(Texts(row), cells);
+    }
 }
 
 TEST(CsvFileTest, TableFileRoundTripAndPythonReadsIt) {
@@ -133,34 +145,93 @@ TEST(CsvFileTest, FilesWithoutHeaderAndMalformedLines) {
     }
     EXPECT_EQ(ReadFileBytes(file), "\r\n");
 
-    WriteFileBytes(file, "\"A\",\"B\"\r\n1,2\r\nx,C:\\temp\r\n3,4\r\n");
+    // A text cell holding backslashes, as the writer writes it, reads back and the rows after it too.
+    {
+        CSVFileDB db;
+        ASSERT_EQ(db.Create(file.string(), false, {{"A", "string", 0}, {"B", "double", 0}}, {}), 0);
+        EXPECT_EQ(db.AppendRow(CsvRow{std::string("C:\\temp\\data"), 1.0}), 0);
+        // A cell that ends in a backslash reads as one cell (its closing quote escaped), but the file
+        // still reads on.
+        EXPECT_EQ(db.AppendRow(CsvRow{std::string("\\"), 2.0}), 0);
+        EXPECT_EQ(db.AppendRow(CsvRow{std::string("last"), 3.0}), 0);
+        EXPECT_EQ(db.Close(), 0);
+    }
     CSVFileDB reader;
     EXPECT_EQ(reader.Open(file.string()), 0);
     EXPECT_EQ(reader.ColumnNames(), (std::list<std::string>{"A", "B"}));
-    EXPECT_EQ(Texts(reader.ReadRow()), (std::vector<std::string>{"1", "2"}));
-    CsvRow bad;
-    EXPECT_NO_THROW(bad = reader.ReadRow());
-    EXPECT_EQ(Texts(bad), std::vector<std::string>{"x"});
-    EXPECT_TRUE(reader.ReadRow().empty());  // the read has failed; nothing more comes
+    EXPECT_EQ(Texts(reader.ReadRow()), (std::vector<std::string>{"C:\\temp\\data", "1"}));
+    EXPECT_FALSE(reader.ReadRow().empty());
+    EXPECT_EQ(Texts(reader.ReadRow()), (std::vector<std::string>{"last", "3"}));
+    EXPECT_TRUE(reader.ReadRow().empty());
 
     CSVFileDB missing;
     EXPECT_NE(missing.Open((dir / "none.csv").string()), 0);
     EXPECT_TRUE(missing.ReadRow().empty());
 }
 
-TEST(CsvFileTest, FailedWriteKeepsTheOldFile) {
+namespace {
+// The names in a folder, hidden ones (temporaries) included.
+std::set<std::string> FolderNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+}  // namespace
+
+TEST(CsvFileTest, FailedWriteKeepsTheOldFileAndCloseSaysSo) {
     ScratchDir dir;
     WriteFileBytes(dir / "blocker", "");
     CSVFileDB under_file;
     EXPECT_NE(under_file.Create((dir / "blocker" / "t.csv").string(), true, {}, {"A"}), 0);
     EXPECT_NE(under_file.AppendRow(CsvRow{1.0}), 0);
+    EXPECT_EQ(under_file.Close(), 0);  // nothing was open
 
-    // A table that cannot replace what stands at its path leaves it as it was.
+    // A table that cannot replace what stands at its path leaves it as it was, and Close reports it.
     fs::create_directories(dir / "table.csv" / "inside");
     {
         CSVFileDB db;
-        EXPECT_EQ(db.Create((dir / "table.csv").string(), false, {}, {"A"}), 0);
+        EXPECT_NE(db.Create((dir / "table.csv").string(), false, {}, {"A"}), 0);
+        EXPECT_NE(db.AppendRow(CsvRow{1.0}), 0);
     }
     EXPECT_TRUE(fs::is_directory(dir / "table.csv" / "inside"));
-    EXPECT_FALSE(fs::exists(dir / "table.csv.tmp"));
+
+    // A rename that fails (a full or failing disk) is reported by Close, the old table stays and no
+    // temporary is left.
+    WriteFileBytes(dir / "old.csv", "old table");
+    {
+        CSVFileDB db;
+        ASSERT_EQ(db.Create((dir / "old.csv").string(), false, {}, {"A"}), 0);
+        EXPECT_EQ(db.AppendRow(CsvRow{std::string("x")}), 0);
+        Orlo::FailNextSavesForTesting(1, ENOSPC);
+        EXPECT_EQ(db.Close(), 2 | 4);
+        Orlo::FailNextSavesForTesting(0, 0);
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "old.csv"), "old table");
+    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"blocker", "table.csv", "old.csv"}));
+}
+
+// A link planted at any name the writer might use for its temporary changes nothing outside the folder;
+// an ordinary file of the old fixed temporary name is left alone.
+TEST(CsvFileTest, PlantedLinksAtTemporaryNamesChangeNothingOutside) {
+    ScratchDir dir;
+    fs::create_directories(dir / "tables");
+    fs::create_directories(dir / "outside");
+    WriteFileBytes(dir / "outside" / "victim", "precious");
+    const fs::path table = dir / "tables" / "t.csv";
+    fs::create_symlink(dir / "outside" / "victim", table.string() + ".tmp");
+    // Every temporary name is made fresh with O_EXCL; a planted link at the pattern's place never holds.
+    for (const char* suffix : {"AAAAAA", "XXXXXX", "000000"})
+        fs::create_symlink(dir / "outside" / "victim",
+                           dir / "tables" / (std::string(".t.csv.tmp-") + suffix));
+    WriteFileBytes(dir / "tables" / "t.csv.bak", "someone's file");
+    {
+        CSVFileDB db;
+        ASSERT_EQ(db.Create(table.string(), false, {}, {"A"}), 0);
+        EXPECT_EQ(db.Close(), 0);
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "outside" / "victim"), "precious");
+    EXPECT_EQ(FolderNames(dir / "outside"), (std::set<std::string>{"victim"}));
+    EXPECT_EQ(ReadFileBytes(table), "\"A\"\r\n");
+    EXPECT_TRUE(fs::is_symlink(table.string() + ".tmp"));
+    EXPECT_EQ(ReadFileBytes(dir / "tables" / "t.csv.bak"), "someone's file");
 }

@@ -164,7 +164,7 @@ TEST(GpsFile, LoadRejectsAndSkips) {
         {"four fields", kHeader + kColumns + gga1 + "2,0,0,\"$GPGGA,2\"\r\n" + gga5, false, 1},
         {"other sentences skipped", kHeader + kColumns + "2,0,0,0,\"$GPRMC,2\"\r\n" + gga5, true, 1},
         {"backwards trace dropped", kHeader + kColumns + gga5 + gga1, true, 1},
-        {"malformed escape", kHeader + kColumns + gga1 + "2,0,0,0,\"$GPGGA\\q\"\r\n", false, 1},
+        {"backslash taken as itself", kHeader + kColumns + gga1 + "2,0,0,0,\"$GPGGA\\q\"\r\n", true, 2},
         {"foreign DIP", Orlo::Testing::Gp2HeaderBlock("", "7301-08815-01") + kColumns + gga1, false, 0},
         {"foreign version", kHeader.substr(0, 10) + "Ver=1.1.1" + kHeader.substr(19) + kColumns, false, 0},
         {"foreign type", ";WPT" + kHeader.substr(4) + kColumns, false, 0},

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
+#include "testing/small_disk.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 
@@ -45,6 +47,13 @@ void MakeTree(const fs::path& root) {
     WriteFileBytes(root / "Linesets" / "grid A" / "notes.txt", "a grid\r\n");
     WriteFileBytes(root / "manifest", "manifest text");
     WriteFileBytes(root / "empty.txt", "");
+}
+
+// The names in a folder, hidden ones (temporaries) included.
+std::set<std::string> FolderNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
 }
 
 std::vector<std::string> ItemNames(Orlo::Zip& zip) {
@@ -113,22 +122,26 @@ TEST(ZipAllTest, CancelledOrFailedPackLeavesOldArchiveByteIdenticalAndNoTemporar
     ScratchDir dir;
     MakeTree(dir / "work");
     const fs::path archive = dir / "project.qrb";
-    const fs::path temporary = archive.string() + ".tmp";
     WriteFileBytes(archive, "the old archive");
+    const std::set<std::string> before = FolderNames(dir.path());
     Orlo::Zip zip;
     EXPECT_EQ(
         zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true, true)),
         0x200u);
     EXPECT_EQ(ReadFileBytes(archive), "the old archive");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+    EXPECT_EQ(FolderNames(dir.path()), before);
     EXPECT_EQ(zip.Handle(), nullptr);
 
-    // A stale temporary file from an earlier pack is replaced, and a cancel removes it too.
-    WriteFileBytes(temporary, "stale");
+    // A temporary left by a pack that died is removed by the next pack of the same archive; a file of
+    // the old fixed temporary name is somebody else's and stays.
+    WriteFileBytes(dir / ".project.qrb.tmp-Ab12Cd", "stale");
+    WriteFileBytes(archive.string() + ".tmp", "not ours");
     EXPECT_EQ(
         zip.ZipAll(archive.c_str(), (dir / "work").c_str(), std::make_shared<FakeMessenger>(true, true)),
         0x200u);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+    EXPECT_FALSE(fs::exists(dir / ".project.qrb.tmp-Ab12Cd"));
+    EXPECT_EQ(ReadFileBytes(archive.string() + ".tmp"), "not ours");
+    fs::remove(archive.string() + ".tmp");
 
     // A folder that cannot be walked (here a missing one) fails the pack.
     try {
@@ -139,21 +152,21 @@ TEST(ZipAllTest, CancelledOrFailedPackLeavesOldArchiveByteIdenticalAndNoTemporar
         EXPECT_STREQ(e.Source(), "orlo_zip");
     }
     EXPECT_EQ(ReadFileBytes(archive), "the old archive");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+    EXPECT_EQ(FolderNames(dir.path()), before);
     EXPECT_EQ(zip.Handle(), nullptr);
 
-    // A stale temporary that cannot be removed (a folder in the way) stops the pack before anything is
-    // written, and is not the pack's to delete.
-    fs::create_directories(temporary / "busy");
+    // A read-only archive is refused before anything is written, whoever runs the pack.
+    fs::permissions(archive, fs::perms(0444));
     try {
         zip.ZipAll(archive.c_str(), (dir / "work").c_str(), nullptr);
         ADD_FAILURE() << "no error";
     } catch (const Orlo::CError& e) {
         EXPECT_EQ(e.Code(), -1600);
-        EXPECT_THAT(e.what(), testing::HasSubstr(temporary.string()));
+        EXPECT_EQ(std::string(e.what()), "Access Denied: " + archive.string());
     }
     EXPECT_EQ(ReadFileBytes(archive), "the old archive");
-    EXPECT_TRUE(fs::is_directory(temporary / "busy"));
+    EXPECT_EQ(fs::status(archive).permissions(), fs::perms(0444));
+    EXPECT_EQ(FolderNames(dir.path()), before);
 }
 
 TEST(ZipAllTest, ArchiveThatCannotBeReplacedIsReported) {
@@ -171,7 +184,7 @@ TEST(ZipAllTest, ArchiveThatCannotBeReplacedIsReported) {
         EXPECT_STREQ(e.Source(), "orlo_zip");
     }
     EXPECT_TRUE(fs::exists(archive / "inside"));
-    EXPECT_FALSE(fs::exists(archive.string() + ".tmp"));
+    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"project.qrb", "work"}));
 }
 
 // With a base folder the archive functions read and write there and leave the current folder alone; the
@@ -272,32 +285,109 @@ TEST(UnzipAllTest, RefusesItemsOutsideTheTargetAndWritesNothing) {
     }
 }
 
-TEST(UnzipAllTest, RefusesArchivesThatUnpackLargerThanTheDisk) {
-    ScratchDir dir;
-    const fs::path archive = dir / "bomb.zip";
-    // 300 small items whose directory claims nearly 4 GB each.
-    WriteFileBytes(
-        dir / "make.py",
-        "import zipfile, struct\nz = zipfile.ZipFile('" + archive.string() +
-            "', 'w')\nfor i in range(300): z.writestr('f%d' % i, 'x')\nz.close()\n"
-            "b = bytearray(open('" +
-            archive.string() +
-            "', 'rb').read())\n"
-            "i = b.find(b'PK\\x01\\x02')\nwhile i >= 0:\n"
-            "    b[i + 24:i + 28] = struct.pack('<I', 0xFFFFFFF0)\n    i = b.find(b'PK\\x01\\x02', i + 4)\n"
-            "open('" +
-            archive.string() + "', 'wb').write(b)\n");
-    ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py")), 0);
-    fs::create_directory(dir / "out");
-    Orlo::change_directory in(dir / "out");
+// An archive of `items` one-byte items whose directory claims `claimed` bytes for each.
+void MakeLyingArchive(const fs::path& archive, int items, std::uint32_t claimed) {
+    const fs::path script = archive.string() + ".py";
+    WriteFileBytes(script, "import zipfile, struct\nz = zipfile.ZipFile('" + archive.string() +
+                               "', 'w')\nfor i in range(" + std::to_string(items) +
+                               "): z.writestr('f%d' % i, 'x')\nz.close()\n"
+                               "b = bytearray(open('" +
+                               archive.string() +
+                               "', 'rb').read())\n"
+                               "i = b.find(b'PK\\x01\\x02')\nwhile i >= 0:\n"
+                               "    b[i + 24:i + 28] = struct.pack('<I', " +
+                               std::to_string(claimed) +
+                               ")\n    i = b.find(b'PK\\x01\\x02', i + 4)\n"
+                               "open('" +
+                               archive.string() + "', 'wb').write(b)\n");
+    ASSERT_EQ(Shell("/usr/bin/python3 " + Q(script)), 0);
+    fs::remove(script);
+}
+
+std::string UnzipAllRefusal(const fs::path& archive, const fs::path& folder) {
     Orlo::Zip zip;
     try {
-        zip.UnzipAll(archive.c_str(), nullptr, nullptr);
-        FAIL() << "not refused";
+        zip.UnzipAll(archive.c_str(), nullptr, nullptr, folder.c_str());
     } catch (const Orlo::CError& e) {
-        EXPECT_THAT(e.what(), testing::HasSubstr("unpacked size"));
+        return e.what();
     }
+    return "not refused";
+}
+
+// The unpacked total is capped by the archive's size, and must leave a twentieth of the disk free; both
+// are checked before the first byte is written.
+TEST(UnzipAllTest, RefusesArchivesThatUnpackLargerThanTheDisk) {
+    ScratchDir dir;
+    fs::create_directory(dir / "out");
+    // 300 small items whose directory claims nearly 4 GB each: far above a hundred times the archive.
+    MakeLyingArchive(dir / "bomb.zip", 300, 0xFFFFFFF0u);
+    EXPECT_THAT(UnzipAllRefusal(dir / "bomb.zip", dir / "out"), testing::HasSubstr("unpacked size above"));
     EXPECT_TRUE(fs::is_empty(dir / "out"));
+
+    Orlo::Testing::SmallDisk disk(8 << 20);
+    if (!disk.Mounted()) GTEST_SKIP() << "no memory disk can be mounted here";
+    // Below every cap, but more than the small disk holds.
+    MakeLyingArchive(dir / "big.zip", 30, 1 << 20);
+    EXPECT_THAT(UnzipAllRefusal(dir / "big.zip", disk.path()), testing::HasSubstr("exceeds the free space"));
+    EXPECT_TRUE(fs::is_empty(disk.path()));
+    // Fits, but would leave less than a twentieth of the disk free.
+    const std::uint64_t free_bytes = disk.FreeBytes();
+    MakeLyingArchive(dir / "tight.zip", 1, static_cast<std::uint32_t>(free_bytes - free_bytes / 50));
+    EXPECT_THAT(UnzipAllRefusal(dir / "tight.zip", disk.path()),
+                testing::HasSubstr("exceeds the free space"));
+    EXPECT_TRUE(fs::is_empty(disk.path()));
+}
+
+// Names that would unpack as another name, two items of one name and an item that inflates to more than
+// its directory says are refused, and leave nothing behind.
+TEST(UnzipAllTest, RefusesNulNamesDuplicatesAndLyingItemsLeavingNothing) {
+    ScratchDir dir;
+    fs::create_directory(dir / "out");
+    WriteFileBytes(dir / "make.py",
+                   "import zipfile, zlib, struct, sys\n"
+                   "d = sys.argv[1]\n"
+                   "z = zipfile.ZipFile(d + '/nul.zip', 'w')\n"
+                   "z.writestr('ok', 'fine')\n"
+                   "z.writestr('nulXevil', 'x')\nz.close()\n"
+                   "b = open(d + '/nul.zip', 'rb').read().replace(b'nulXevil', b'nul\\x00evil')\n"
+                   "open(d + '/nul.zip', 'wb').write(b)\n"
+                   "z = zipfile.ZipFile(d + '/twice.zip', 'w')\n"
+                   "z.writestr('dir/a', 'one')\n"
+                   "z.writestr('dir/b', 'other')\nz.close()\n"
+                   "b = open(d + '/twice.zip', 'rb').read().replace(b'dir/b', b'dir/a')\n"
+                   "open(d + '/twice.zip', 'wb').write(b)\n"
+                   // The second item says 1024 bytes but inflates to a megabyte.
+                   "z = zipfile.ZipFile(d + '/liar.zip', 'w', zipfile.ZIP_DEFLATED)\n"
+                   "z.writestr('first/ok', 'fine')\n"
+                   "z.writestr('second/bomb', b'\\0' * (1 << 20))\nz.close()\n"
+                   "b = bytearray(open(d + '/liar.zip', 'rb').read())\n"
+                   "i = b.find(b'PK\\x01\\x02')\nwhile i >= 0:\n"
+                   "    if b[i + 46:i + 57] == b'second/bomb': b[i + 24:i + 28] = struct.pack('<I', 1024)\n"
+                   "    i = b.find(b'PK\\x01\\x02', i + 4)\n"
+                   "open(d + '/liar.zip', 'wb').write(b)\n");
+    ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py") + " " + Q(dir.path())), 0);
+    EXPECT_THAT(UnzipAllRefusal(dir / "nul.zip", dir / "out"), testing::HasSubstr("NUL byte"));
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    EXPECT_THAT(UnzipAllRefusal(dir / "twice.zip", dir / "out"), testing::HasSubstr("two items named"));
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    // The liar is found out only while it is inflated: what was made by then goes again, while a
+    // file that was there before stays.
+    WriteFileBytes(dir / "out" / "keep", "mine");
+    EXPECT_NE(UnzipAllRefusal(dir / "liar.zip", dir / "out"), "not refused");
+    EXPECT_EQ(FolderNames(dir / "out"), (std::set<std::string>{"keep"}));
+}
+
+// Many tiny items unpack quickly: the inflation buffer is made once, not once per item.
+TEST(UnzipAllTest, TwentyThousandTinyItemsUnpackQuickly) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "make.py",
+                   "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\nfor i in range(20000):\n"
+                   "    z.writestr('d%d/f%d' % (i % 50, i), 'x')\nz.close()\n");
+    ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py") + " " + Q(dir / "many.zip")), 0);
+    fs::create_directory(dir / "out");
+    Orlo::Zip zip;
+    EXPECT_EQ(zip.UnzipAll((dir / "many.zip").c_str(), nullptr, nullptr, (dir / "out").c_str()), 0u);
+    EXPECT_EQ(ReadFileBytes(dir / "out" / "d7" / "f19957"), "x");
 }
 
 TEST(UnzipAllTest, CodePageAndUtf8NamesUnpackAsUtf8) {
