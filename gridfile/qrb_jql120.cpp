@@ -17,9 +17,11 @@ QrbJql120::~QrbJql120() = default;
 
 bool QrbJql120::Save(const char* file_name) {
     if (!dom_) return false;
-    const std::string target = file_name ? std::string(file_name) : jql_path_.string();
-    if (target.empty()) return false;
-    return dom_->SaveFile(target.c_str()) == kXmlSaved;
+    // Without a name the document goes back to the file it was loaded from, as that load found it: a
+    // file opened read-only stays unwritten.
+    if (!file_name) return !jql_path_.empty() && dom_->SaveFile(nullptr) == kXmlSaved;
+    if (!*file_name) return false;
+    return dom_->SaveFile(file_name) == kXmlSaved;
 }
 
 bool QrbJql120::LoadXmlJql(const fs::path& path) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -122,11 +123,29 @@ void CDatabase::Open(const std::filesystem::path& path, DbOpenFlags flags, db_ty
         sqlite3_close_v2(db);
         throw CError(rc, message, 5, "Orlo::DB::CDatabase::Open");
     }
+    // Whatever a stored schema holds may not corrupt the file or reach outside it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     handle_.db = db;
     closed_ = false;
+    if (name != ":memory:" && !name.empty()) RefuseStoredTriggers();
     registry_ = std::make_shared<SQL_Stmt::Registry>();
     sqlite3_create_function_v2(db, "DBAlphaNumSort", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                &CDatabase::DBAlphaNumSort, nullptr, nullptr, nullptr);
+}
+
+void CDatabase::RefuseStoredTriggers() {
+    if (handle_.db) sqlite3_db_config(handle_.db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+}
+
+void RemoveDatabaseFile(const std::filesystem::path& file) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        std::filesystem::path companion = file;
+        companion += suffix;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(companion, ec)))
+            std::filesystem::remove(companion, ec);
+    }
 }
 
 void CDatabase::ReOpen() {

@@ -82,6 +82,10 @@ private:
 
 using StmtPtr = std::shared_ptr<SQL_Stmt>;
 
+/// Removes a database file that failed to be written, with the journal and log files SQLite keeps
+/// beside it ("-journal", "-wal", "-shm"); links and folders of those names stay. Never throws.
+void RemoveDatabaseFile(const std::filesystem::path& file);
+
 /// An SQLite connection. Every failure raises `Orlo::CError` and is also kept as the status code.
 /// Not copyable: the object owns its connection and closes it once.
 class CDatabase {
@@ -91,7 +95,13 @@ public:
     CDatabase& operator=(const CDatabase&) = delete;
     virtual ~CDatabase();
 
+    /// Opens the connection. Every connection runs in SQLite's defensive mode with the schema
+    /// untrusted (functions with side effects never run from a stored view or trigger); one opened
+    /// on a file also never runs the triggers stored in it (see RefuseStoredTriggers).
     void Open(const std::filesystem::path& path, DbOpenFlags flags, db_type kind);
+    /// Turns off the triggers of every database of the connection, attached ones included. The suite's
+    /// schema has none, so a trigger in a file came with the file and must not act on our updates.
+    void RefuseStoredTriggers();
     /// Opens the kept path again with the kept flags; callers close first.
     void ReOpen();
     /// Finalizes every statement of the connection and closes it; does nothing when closed.

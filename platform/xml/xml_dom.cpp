@@ -1,6 +1,7 @@
 #include "platform/xml/xml_dom.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,9 +188,12 @@ short CXmlDom::InitializeNewXmlFile(const char* comment, const char* rootName) {
 short CXmlDom::LoadFile(const char* path) {
     Impl& d = *impl_;
     strFilePath_ = path ? path : "";
-    // Probe for writing without creating or truncating anything.
+    // Probe for writing without creating or truncating anything. A privileged process opens any file
+    // for writing, so a file without its owner's write bit counts as read-only too, as every save
+    // decides.
     int fd = ::open(strFilePath_.c_str(), O_RDWR | O_CLOEXEC);
-    bWritable_ = fd >= 0 ? 1 : 0;
+    struct stat st {};
+    bWritable_ = fd >= 0 && ::fstat(fd, &st) == 0 && (st.st_mode & S_IWUSR) ? 1 : 0;
     if (fd >= 0) ::close(fd);
 
     std::error_code ec;

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <boost/tokenizer.hpp>
+#include <cerrno>
 #include <filesystem>
+#include <thread>
 
 #include "utils/core/orlo_error.h"
 
@@ -106,6 +108,13 @@ bool ILaunchManager::launch_app(const std::string& program, const std::string& a
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) throw CError(rc - 1600, "Failed to launch child process: " + program, 5, kSource);
+    // A started program is waited for by a thread of its own, so that it never lingers as a zombie
+    // while the suite runs on.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
     return true;
 }
 

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
@@ -30,7 +34,8 @@ public:
 fs::path MakeEcho(const fs::path& folder, const std::string& name) {
     const fs::path script = folder / name;
     WriteFileBytes(script,
-                   "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$ORLO_ECHO_OUT\"\n");
+                   "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$ORLO_ECHO_OUT.part\"\n"
+                   "mv \"$ORLO_ECHO_OUT.part\" \"$ORLO_ECHO_OUT\"\n");
     fs::permissions(script, fs::perms::owner_all);
     return script;
 }
@@ -39,8 +44,9 @@ std::string LaunchAndWait(const fs::path& program, const std::string& arguments,
     setenv("ORLO_ECHO_OUT", out.c_str(), 1);
     Launcher launcher;
     EXPECT_TRUE(launcher.LaunchApp(program.string(), arguments));
-    int status = 0;
-    EXPECT_GT(::wait(&status), 0);
+    // The launcher reaps the program itself; its output appears whole when it is done.
+    for (int i = 0; i < 500 && !fs::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return ReadFileBytes(out);
 }
 
@@ -110,4 +116,43 @@ TEST(LaunchTest, FileWithoutAssociationStartsNothing) {
     EXPECT_EQ(ILaunchManager::AssociatedApp((dir / "report.zzq").string()), "");
     EXPECT_FALSE(launcher.LaunchAssociatedApp((dir / "report.zzq").string()));
     setenv("PATH", old_path.c_str(), 1);
+}
+
+namespace {
+
+// The children of this process that have ended but were not waited for.
+int Zombies() {
+    int count = 0;
+    const std::string self = std::to_string(::getpid());
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat;
+        try {
+            stat = ReadFileBytes(e.path() / "stat");
+        } catch (const std::exception&) {
+            continue;  // gone meanwhile
+        }
+        // "pid (name) S ppid ...": the fields after the last parenthesis.
+        std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        std::string parent;
+        rest >> state >> parent;
+        if (state == "Z" && parent == self) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// Programs the suite starts are reaped as they end, not kept as zombies until the suite exits.
+TEST(LaunchTest, EndedProgramsAreReaped) {
+    Launcher launcher;
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(launcher.LaunchApp("true", ""));
+    int zombies = -1;
+    for (int i = 0; i < 200 && zombies != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        zombies = Zombies();
+    }
+    EXPECT_EQ(zombies, 0);
 }
