@@ -1,0 +1,336 @@
+// Every file the suite rewrites, saved by its own writer: the line header (.HD), the traces (.DT1), the
+// positions (.gp2), the grid file (.jql, through the XML document), a CSV table, the project database and
+// the project container.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/core/interp_database.h"
+#include "platform/xml/xml_dom.h"
+#include "testing/scratch_dir.h"
+#include "testing/small_disk.h"
+#include "testing/synthetic_gps.h"
+#include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/csv_file.h"
+#include "utils/files/orlo_zip.h"
+#include "utils/gpr/gprparam.h"
+#include "utils/gpr/line_pair.h"
+#include "utils/gps/gps_file_v2.h"
+
+namespace fs = std::filesystem;
+using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::ScratchDir;
+using Orlo::Testing::WriteFileBytes;
+
+namespace {
+
+/// One writer: `save` writes version `n` (0 or 1) of its file at the path and says whether it worked.
+/// Errors the writer throws count as a failed save. `content` gives what two saves of one version share
+/// (the bytes, unless the format stamps the time of the save into them).
+struct Writer {
+    const char* name;
+    const char* file;
+    std::function<bool(const fs::path&, int)> save;
+    std::function<std::string(const fs::path&)> content = ReadFileBytes;
+};
+
+bool SaveHd(const fs::path& path, int n) {
+    Orlo::Testing::SyntheticLineOptions options;
+    options.descriptions = {n ? "second version" : "first version"};
+    Orlo::GprParam header;
+    if (header.LoadBytes(Orlo::Testing::SyntheticHdText(options), path.string()) != 0) return false;
+    return header.Save(path.string()) == 0;
+}
+
+bool SaveDt1(const fs::path& path, int n) {
+    Orlo::Testing::SyntheticLineOptions options;
+    std::string traces;
+    for (uint32_t t = 0; t < 40u + 10u * static_cast<uint32_t>(n); ++t)
+        traces += Orlo::Testing::SyntheticTraceRecord(options, t);
+    fs::path hd = path;
+    hd.replace_extension(".HD");
+    Orlo::CLinePairWriter writer(hd, path);
+    return writer.Open() && writer.WriteTraces(traces.data(), traces.size()) &&
+           writer.Commit(Orlo::Testing::SyntheticHdText(options)) == Orlo::CLinePairWriter::OK;
+}
+
+bool SaveGp2(const fs::path& path, int n) {
+    Orlo::Testing::SyntheticGpsOptions options;
+    options.fixes = 4 + static_cast<uint32_t>(n);
+    std::istringstream in(Orlo::Testing::SyntheticGp2Bytes(options));
+    Orlo::GpsFileV2 gps;
+    return gps.Load(in, true) && gps.Save(path.c_str(), true);
+}
+
+bool SaveJql(const fs::path& path, int n) {
+    Orlo::CXmlDom dom;
+    dom.InitializeNewXmlFile(n ? "second version" : "first version", "ORLO_JQL");
+    return dom.SaveFile(path.c_str()) == Orlo::kXmlSaved;
+}
+
+bool SaveCsv(const fs::path& path, int n) {
+    Orlo::CSVFileDB table;
+    if (table.Create(path.string(), false, {{"A", "long", 0}}, {}) != 0) return false;
+    for (long row = 0; row < 100 + 50 * n; ++row) table.AppendRow(Orlo::CsvRow{row});
+    return table.Close() == 0;
+}
+
+bool SaveDatabase(const fs::path& path, int n) {
+    using namespace Orlo::DB;
+    std::ostringstream log;
+    const fs::path defaults = path.parent_path().parent_path() / "GlobalDefaults.sqlite";
+    if (!fs::exists(path)) {
+        // A new project database is made in place; the save proper replaces it.
+        CInterpDatabase made(path, defaults, DB_OPEN_READ | DB_OPEN_CREATE, log);
+    }
+    CInterpDatabase db(path, defaults, DB_OPEN_READ | DB_OPEN_WRITE, log, true);
+    db.Exec(n ? "DELETE FROM settings; INSERT INTO settings (colour_map_name) VALUES ('second');"
+              : "DELETE FROM settings; INSERT INTO settings (colour_map_name) VALUES ('first');");
+    db.Close();
+    return true;
+}
+
+bool SaveContainer(const fs::path& path, int n) {
+    const fs::path work = path.parent_path().parent_path() / ("work" + std::to_string(n));
+    if (!fs::exists(work)) {
+        fs::create_directories(work / "Linesets");
+        WriteFileBytes(work / "Linesets" / "LINE1.HD", std::string(100 + 100 * n, 'h'));
+        WriteFileBytes(work / "interp.sdb", std::string(300, 'd'));
+    }
+    Orlo::Zip zip;
+    return zip.ZipAll(path.c_str(), work.c_str(), nullptr) == 0;
+}
+
+// An archive's items with their names and unpacked bytes, without the times the pack stamps in.
+std::string ArchiveContent(const fs::path& path) {
+    Orlo::Zip zip;
+    zip.Open(path.c_str(), nullptr);
+    if (!zip.Handle()) return "not an archive";
+    Orlo::ZIPENTRY entry;
+    zip.GetItemInfo(-1, &entry);
+    std::string content;
+    for (int i = 0, count = entry.item_index; i < count; ++i) {
+        if (zip.GetItemInfo(i, &entry) != Orlo::ZR_OK) return "unreadable item";
+        std::string bytes(static_cast<std::size_t>(entry.uncompressed_size), '\0');
+        if (!bytes.empty() && zip.UnzipItem(i, bytes.data(), static_cast<std::uint32_t>(bytes.size())) != 0)
+            return "damaged item";
+        content += entry.item_name + "=" + bytes + ";";
+    }
+    zip.Close();
+    return content;
+}
+
+const Writer kWriters[] = {
+    {"HD", "LINE1.HD", SaveHd},
+    {"DT1", "LINE1.DT1", SaveDt1},
+    {"gp2", "LINE1.gp2", SaveGp2},
+    {"jql", "grid.jql", SaveJql},
+    {"CSV", "table.csv", SaveCsv},
+    {"database", "interp.sdb", SaveDatabase},
+    {"container", "project.qrb", SaveContainer, ArchiveContent},
+};
+
+bool Save(const Writer& w, const fs::path& path, int n) {
+    try {
+        return w.save(path, n);
+    } catch (const Orlo::CError& e) {
+        if (std::getenv("ORLO_SAVE_VERBOSE")) std::fprintf(stderr, "%s: %s\n", w.name, e.what());
+        return false;
+    }
+}
+
+struct stat Stat(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// The names in a folder, hidden ones (temporaries) included.
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The hidden names in a folder: temporaries of saves.
+std::set<std::string> Temporaries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const std::string& name : Names(folder))
+        if (name[0] == '.') names.insert(name);
+    return names;
+}
+
+// Each writer gets a folder of its own ("files") below the scratch folder; helpers live beside it.
+struct Place {
+    ScratchDir dir{"orlo-save"};
+    fs::path files = dir / "files";
+    Place() { fs::create_directories(files); }
+};
+
+}  // namespace
+
+// A 0640 file owned by someone else stays 0640 with its owner and group.
+TEST(SaveRules, ModeAndOwnerAreKept) {
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        Place place;
+        const fs::path target = place.files / w.file;
+        ASSERT_TRUE(Save(w, target, 0));
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+        }
+        const ino_t before = Stat(target).st_ino;
+        ASSERT_TRUE(Save(w, target, 1));
+        const struct stat after = Stat(target);
+        EXPECT_NE(after.st_ino, before);  // replaced by a new file
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        if (root) {
+            EXPECT_EQ(after.st_uid, 4321u);
+            EXPECT_EQ(after.st_gid, 4322u);
+        }
+    }
+}
+
+// A file without its owner's write bit, or in a folder without it, is refused and stays byte for byte,
+// whoever saves (the mode bits decide, not the saving user's privileges).
+TEST(SaveRules, ReadOnlyTargetsAreRefusedAndKept) {
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        Place place;
+        const fs::path target = place.files / w.file;
+        ASSERT_TRUE(Save(w, target, 0));
+        const std::string bytes = ReadFileBytes(target);
+        const std::set<std::string> names = Names(place.files);
+        ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+        EXPECT_FALSE(Save(w, target, 1));
+        EXPECT_EQ(ReadFileBytes(target), bytes);
+        EXPECT_EQ(Stat(target).st_mode & 07777, 0444u);
+        EXPECT_EQ(Names(place.files), names);
+
+        ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(place.files.c_str(), 0555), 0);
+        EXPECT_FALSE(Save(w, target, 1));
+        ::chmod(place.files.c_str(), 0755);
+        EXPECT_EQ(ReadFileBytes(target), bytes);
+        EXPECT_EQ(Names(place.files), names);
+    }
+}
+
+// A save through a link replaces the file the link finally points to and keeps the link (and a link to
+// that link).
+TEST(SaveRules, LinksAreKeptAndTheirTargetReplaced) {
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        Place place;
+        fs::create_directories(place.dir / "real");
+        const fs::path real = place.dir / "real" / w.file;
+        ASSERT_TRUE(Save(w, real, 0));
+        const fs::path link = place.files / w.file;
+        const fs::path second = place.files / (std::string("via-") + w.file);
+        fs::create_symlink(fs::path("..") / "real" / w.file, link);
+        fs::create_symlink(w.file, second);
+        const std::string old_bytes = ReadFileBytes(real);
+        ASSERT_TRUE(Save(w, second, 1));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::is_symlink(second));
+        EXPECT_NE(ReadFileBytes(real), old_bytes);
+        EXPECT_EQ(ReadFileBytes(link), ReadFileBytes(real));
+        EXPECT_EQ(Temporaries(place.files), std::set<std::string>{});
+        EXPECT_EQ(Temporaries(place.dir / "real"), std::set<std::string>{});
+    }
+}
+
+// A save that runs out of disk keeps the old file and leaves no temporary at once.
+TEST(SaveRules, FullDiskKeepsTheOldFileAndLeavesNoTemporary) {
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        Place place;  // for the helper files of the database and the container
+        Orlo::Testing::SmallDisk disk(1 << 20);
+        if (!disk.Mounted()) GTEST_SKIP() << "no memory disk can be mounted here";
+        const fs::path files = disk / "files";
+        fs::create_directories(files);
+        // The writers that keep helpers beside their folder find them in the scratch folder.
+        const fs::path target = files / w.file;
+        ASSERT_TRUE(Save(w, place.files / w.file, 0));
+        fs::copy_file(place.files / w.file, target);
+        const std::string bytes = ReadFileBytes(target);
+        // Fill what is left of the disk.
+        {
+            std::ofstream filler(disk / "filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), block.size())) {
+            }
+        }
+        const std::set<std::string> names = Names(files);
+        EXPECT_FALSE(Save(w, target, 1));
+        EXPECT_EQ(ReadFileBytes(target), bytes);
+        EXPECT_EQ(Names(files), names);
+    }
+}
+
+// A save killed at any moment leaves the old or the new file whole, and the next save of the file leaves
+// no temporary of it behind. ORLO_SAVE_KILLS sets the kills per writer (default 10 to keep the suite quick;
+// 200 for a full run).
+TEST(SaveRules, KilledSavesLeaveAWholeFileAndTheNextSaveCleansUp) {
+    const char* knob = std::getenv("ORLO_SAVE_KILLS");
+    const int kills = knob ? std::atoi(knob) : 10;
+    std::mt19937 random(20261214);
+    // On a memory disk, where flushing costs nothing, a save takes a few milliseconds instead of tens.
+    ScratchDir scratch{"orlo-kill"};
+    Orlo::Testing::SmallDisk disk(256 << 20);
+    const fs::path root = disk.Mounted() ? disk.path() : scratch.path();
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        const fs::path files = root / w.name / "files";
+        fs::create_directories(files);
+        const fs::path target = files / w.file;
+        // The two versions the file may hold, and how long a save takes.
+        ASSERT_TRUE(Save(w, target, 1));
+        const std::string second = w.content(target);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Save(w, target, 0));
+        const auto took = std::chrono::steady_clock::now() - start;
+        const std::string first = w.content(target);
+        const std::set<std::string> names = Names(files);
+        const long window_us =
+            std::max<long>(200, 2 * std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+
+        int torn = 0;
+        for (int k = 0; k < kills; ++k) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                for (int n = 0;; n ^= 1) Save(w, target, n);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % window_us));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            const std::string now = w.content(target);
+            if (now != first && now != second) ++torn;
+        }
+        EXPECT_EQ(torn, 0);
+        if (std::getenv("ORLO_SAVE_VERBOSE"))
+            std::fprintf(stderr, "%s: %d kills, a save takes %ld us\n", w.name, kills, window_us / 2);
+        ASSERT_TRUE(Save(w, target, 0));
+        EXPECT_EQ(Names(files), names);
+    }
+}
