@@ -50,6 +50,14 @@ struct Writer {
     std::function<std::string(const fs::path&)> content = ReadFileBytes;
 };
 
+// Where the database's defaults and the container's work folders live: beside the saved files, unless a
+// test puts them elsewhere (off the small disk of the full-disk case).
+fs::path g_helpers;
+
+fs::path Helpers(const fs::path& path) {
+    return g_helpers.empty() ? path.parent_path().parent_path() : g_helpers;
+}
+
 bool SaveHd(const fs::path& path, int n) {
     Orlo::Testing::SyntheticLineOptions options;
     options.descriptions = {n ? "second version" : "first version"};
@@ -94,7 +102,7 @@ bool SaveCsv(const fs::path& path, int n) {
 bool SaveDatabase(const fs::path& path, int n) {
     using namespace Orlo::DB;
     std::ostringstream log;
-    const fs::path defaults = path.parent_path().parent_path() / "GlobalDefaults.sqlite";
+    const fs::path defaults = Helpers(path) / "GlobalDefaults.sqlite";
     if (!fs::exists(path)) {
         // A new project database is made in place; the save proper replaces it.
         CInterpDatabase made(path, defaults, DB_OPEN_READ | DB_OPEN_CREATE, log);
@@ -107,7 +115,7 @@ bool SaveDatabase(const fs::path& path, int n) {
 }
 
 bool SaveContainer(const fs::path& path, int n) {
-    const fs::path work = path.parent_path().parent_path() / ("work" + std::to_string(n));
+    const fs::path work = Helpers(path) / ("work" + std::to_string(n));
     if (!fs::exists(work)) {
         fs::create_directories(work / "Linesets");
         WriteFileBytes(work / "Linesets" / "LINE1.HD", std::string(100 + 100 * n, 'h'));
@@ -261,28 +269,35 @@ TEST(SaveRules, LinksAreKeptAndTheirTargetReplaced) {
 // A save that runs out of disk keeps the old file and leaves no temporary at once.
 TEST(SaveRules, FullDiskKeepsTheOldFileAndLeavesNoTemporary) {
     for (const Writer& w : kWriters) {
-        SCOPED_TRACE(w.name);
-        Place place;  // for the helper files of the database and the container
-        Orlo::Testing::SmallDisk disk(1 << 20);
-        if (!disk.Mounted()) GTEST_SKIP() << "no memory disk can be mounted here";
-        const fs::path files = disk / "files";
-        fs::create_directories(files);
-        // The writers that keep helpers beside their folder find them in the scratch folder.
-        const fs::path target = files / w.file;
-        ASSERT_TRUE(Save(w, place.files / w.file, 0));
-        fs::copy_file(place.files / w.file, target);
-        const std::string bytes = ReadFileBytes(target);
-        // Fill what is left of the disk.
-        {
-            std::ofstream filler(disk / "filler", std::ios::binary);
-            const std::string block(4096, 'f');
-            while (filler.write(block.data(), block.size())) {
+        // The disk runs full at once, or a little way into the save.
+        for (const std::size_t left : {std::size_t(0), std::size_t(8) << 10, std::size_t(48) << 10}) {
+            SCOPED_TRACE(std::string(w.name) + " with " + std::to_string(left) + " bytes left");
+            Place place;
+            g_helpers = place.dir.path();
+            Orlo::Testing::SmallDisk disk(1 << 20);
+            if (!disk.Mounted()) GTEST_SKIP() << "no memory disk can be mounted here";
+            const fs::path files = disk / "files";
+            fs::create_directories(files);
+            const fs::path target = files / w.file;
+            ASSERT_TRUE(Save(w, place.files / w.file, 0));
+            fs::copy_file(place.files / w.file, target);
+            const std::string bytes = ReadFileBytes(target);
+            {
+                std::ofstream filler(disk / "filler", std::ios::binary);
+                const std::string block(4096, 'f');
+                while (filler.write(block.data(), block.size())) {
+                }
             }
+            const auto size = fs::file_size(disk / "filler");
+            fs::resize_file(disk / "filler", size > left ? size - left : 0);
+            const std::set<std::string> names = Names(files);
+            // A small save may still fit; whatever the outcome, nothing but the file is left.
+            if (!Save(w, target, 1)) {
+                EXPECT_EQ(ReadFileBytes(target), bytes);
+            }
+            EXPECT_EQ(Names(files), names);
+            g_helpers.clear();
         }
-        const std::set<std::string> names = Names(files);
-        EXPECT_FALSE(Save(w, target, 1));
-        EXPECT_EQ(ReadFileBytes(target), bytes);
-        EXPECT_EQ(Names(files), names);
     }
 }
 
