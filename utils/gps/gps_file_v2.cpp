@@ -33,6 +33,9 @@ constexpr const char* kSource = "gps_file_v2";
 constexpr const char* kColumnLine = "traces,odo_tick,pos(m),time_elapsed(s),GPS";
 constexpr const char* kVersion = "1.1.0";
 constexpr const char* kDip = "7301-08815-00";
+// The longest line the GPS readers accept. A record line holds four numbers and one NMEA sentence (at
+// most 82 characters); comments are short remarks. Far beyond both, and far below what costs time.
+constexpr std::size_t kMaxGp2Line = 64 * 1024;
 
 std::uint32_t Gp2Uid() {
     return UID("GPS@@@").Id();
@@ -114,11 +117,30 @@ bool GpsFileV2::Append(const GPSRecord& record, bool force) {
 }
 
 bool GpsFileV2::ReadLine(std::string& line, std::istream& in) {
-    while (!in.eof()) {
-        if (!std::getline(in, line)) {
-            if (in.eof()) break;
-            in.clear();
-            continue;
+    std::streambuf* source = in.rdbuf();
+    while (in.good() && source) {
+        // A line is read up to its line feed, but never beyond the longest line a real file holds: one
+        // huge line (a damaged or hostile file) would otherwise cost its whole size in memory and time.
+        line.clear();
+        bool ended = false;
+        for (;;) {
+            const int c = source->sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+                ended = true;
+                break;
+            }
+            if (c == '\n') break;
+            if (line.size() >= kMaxGp2Line) {
+                // badbit tells the readers that the file is refused, not merely at its end.
+                in.setstate(std::ios::badbit | std::ios::failbit);
+                line.clear();
+                return false;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+        if (ended) {
+            in.setstate(std::ios::eofbit);
+            if (line.empty()) break;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t first = line.find_first_not_of(" \t");
@@ -174,6 +196,7 @@ bool GpsFileV2::Load(std::istream& stream, bool truncate) {
         record.elapsed_time = NumberText::ToDouble(cells[3]);
         Append(record, false);
     }
+    if (in.bad()) return false;  // a line beyond the longest one accepted
     source_path_.clear();
     date_ = header.GetDateTime(false);
     return true;
@@ -231,6 +254,11 @@ int GpsFileV2::LoadV1(std::istream& in, const std::string& dt1_path) {
             if (!Append(record, false)) error = true;
         }
     }
+    if (in.bad())
+        throw CError(-5,
+                     "A line longer than " + std::to_string(kMaxGp2Line) +
+                         " characters: not a GPS file, unable to do conversion.",
+                     5, kSource);
     if (records_.empty()) return -1;
     return error ? 0 : 1;
 }
