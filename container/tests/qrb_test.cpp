@@ -285,6 +285,47 @@ TEST_F(QrbTest, FailedSaveKeepsTheChangedFlag) {
     EXPECT_TRUE(project.IsChanged());
     EXPECT_EQ(fs::current_path(), project.WorkDir());
     EXPECT_TRUE(fs::is_directory(scratch_ / "blocked.qrb" / "inside"));
+    // The failed save took its temporary with it.
+    for (const auto& e : fs::directory_iterator(scratch_.path()))
+        EXPECT_EQ(e.path().filename().string().find("blocked.qrb."), std::string::npos) << e.path();
+}
+
+// A container the owner may not write is refused whoever saves, and stays byte for byte; one reached
+// through a link is replaced where the link points, with its mode.
+TEST_F(QrbTest, ReadOnlyAndLinkedContainers) {
+    {
+        QRB project;
+        project.Create(scratch_ / "kept.qrb", "");
+        WriteFileBytes("x.txt", "x");
+        ASSERT_TRUE(project.Save(nullptr));
+    }
+    const std::string bytes = ReadFileBytes(scratch_ / "kept.qrb");
+    fs::permissions(scratch_ / "kept.qrb", fs::perms(0444));
+    {
+        QRB project;
+        ASSERT_TRUE(project.Open(scratch_ / "kept.qrb", "", nullptr));
+        WriteFileBytes("y.txt", "y");
+        bool saved = true;
+        try {
+            saved = project.Save(nullptr);
+        } catch (const Orlo::CError&) {
+            saved = false;
+        }
+        EXPECT_FALSE(saved);
+    }
+    EXPECT_EQ(ReadFileBytes(scratch_ / "kept.qrb"), bytes);
+
+    fs::permissions(scratch_ / "kept.qrb", fs::perms(0640));
+    fs::create_symlink("kept.qrb", scratch_ / "link.qrb");
+    {
+        QRB project;
+        ASSERT_TRUE(project.Open(scratch_ / "link.qrb", "", nullptr));
+        WriteFileBytes("z.txt", "z");
+        ASSERT_TRUE(project.Save(nullptr));
+    }
+    EXPECT_TRUE(fs::is_symlink(scratch_ / "link.qrb"));
+    EXPECT_NE(ReadFileBytes(scratch_ / "kept.qrb"), bytes);
+    EXPECT_EQ(fs::status(scratch_ / "kept.qrb").permissions(), fs::perms(0640));
 }
 
 using Answer = Orlo::Testing::RecordingMessenger;

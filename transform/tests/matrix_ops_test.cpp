@@ -41,8 +41,11 @@ TEST(NRmatrix, LayoutAndCopies) {
     target = target;  // self-assignment does nothing
     EXPECT_EQ(target[3][3], 1);
 
+    // A resize to the same size keeps the storage and the values.
+    const double* kept = &target[0][0];
     target.resize(4, 4);
-    EXPECT_EQ(&target[0][0], &target[0][0]);
+    EXPECT_EQ(&target[0][0], kept);
+    EXPECT_EQ(target[3][3], 1);
     target.resize(2, 5);
     EXPECT_EQ(target.nrows(), 2);
     EXPECT_EQ(target.ncols(), 5);
