@@ -273,9 +273,12 @@ TEST(SaveRules, FullDiskKeepsTheOldFileAndLeavesNoTemporary) {
         for (const std::size_t left : {std::size_t(0), std::size_t(8) << 10, std::size_t(48) << 10}) {
             SCOPED_TRACE(std::string(w.name) + " with " + std::to_string(left) + " bytes left");
             Place place;
-            g_helpers = place.dir.path();
             Orlo::Testing::SmallDisk disk(1 << 20);
             if (!disk.Mounted()) GTEST_SKIP() << "no memory disk can be mounted here";
+            g_helpers = place.dir.path();
+            struct Restore {
+                ~Restore() { g_helpers.clear(); }
+            } restore;
             const fs::path files = disk / "files";
             fs::create_directories(files);
             const fs::path target = files / w.file;
@@ -296,7 +299,6 @@ TEST(SaveRules, FullDiskKeepsTheOldFileAndLeavesNoTemporary) {
                 EXPECT_EQ(ReadFileBytes(target), bytes);
             }
             EXPECT_EQ(Names(files), names);
-            g_helpers.clear();
         }
     }
 }

@@ -579,6 +579,7 @@ ZRESULT InflateTo(HZIP z, int index, int fd) {
     if (const ZRESULT r = OpenItem(z, index); r != ZR_OK) return r;
     if (!z->copy_buffer) z->copy_buffer.reset(new char[kCopyBuffer]);
     char* const buffer = z->copy_buffer.get();
+    std::uint64_t total = 0;
     for (;;) {
         const int n = unzReadCurrentFile(z->reader, buffer, static_cast<unsigned>(kCopyBuffer));
         if (n < 0) {
@@ -590,8 +591,14 @@ ZRESULT InflateTo(HZIP z, int index, int fd) {
             CloseItem(z);
             return ZR_WRITE;
         }
+        total += static_cast<std::uint64_t>(n);
     }
-    return CloseItem(z);
+    const ZRESULT closed = CloseItem(z);
+    // A stream that ends before the size its directory gives is never checked against its checksum by
+    // the inflater: the item is damaged, not complete.
+    const auto declared = z->items[static_cast<std::size_t>(index)].entry.uncompressed_size;
+    if (closed == ZR_OK && total != static_cast<std::uint64_t>(declared)) return ZR_CORRUPT;
+    return closed;
 }
 
 // Opens (creating when needed) the folder `parts` below `dir`, never through a symbolic link.

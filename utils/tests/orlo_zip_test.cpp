@@ -364,7 +364,15 @@ TEST(UnzipAllTest, RefusesNulNamesDuplicatesAndLyingItemsLeavingNothing) {
                    "i = b.find(b'PK\\x01\\x02')\nwhile i >= 0:\n"
                    "    if b[i + 46:i + 57] == b'second/bomb': b[i + 24:i + 28] = struct.pack('<I', 1024)\n"
                    "    i = b.find(b'PK\\x01\\x02', i + 4)\n"
-                   "open(d + '/liar.zip', 'wb').write(b)\n");
+                   "open(d + '/liar.zip', 'wb').write(b)\n"
+                   // And one that says 4096 bytes but its stream ends after 1024.
+                   "z = zipfile.ZipFile(d + '/short.zip', 'w', zipfile.ZIP_DEFLATED)\n"
+                   "z.writestr('first/ok', 'fine')\nz.writestr('second/short', b'\\0' * 1024)\nz.close()\n"
+                   "b = bytearray(open(d + '/short.zip', 'rb').read())\n"
+                   "i = b.find(b'PK\\x01\\x02')\nwhile i >= 0:\n"
+                   "    if b[i + 46:i + 58] == b'second/short': b[i + 24:i + 28] = struct.pack('<I', 4096)\n"
+                   "    i = b.find(b'PK\\x01\\x02', i + 4)\n"
+                   "open(d + '/short.zip', 'wb').write(b)\n");
     ASSERT_EQ(Shell("/usr/bin/python3 " + Q(dir / "make.py") + " " + Q(dir.path())), 0);
     EXPECT_THAT(UnzipAllRefusal(dir / "nul.zip", dir / "out"), testing::HasSubstr("NUL byte"));
     EXPECT_TRUE(fs::is_empty(dir / "out"));
@@ -374,6 +382,9 @@ TEST(UnzipAllTest, RefusesNulNamesDuplicatesAndLyingItemsLeavingNothing) {
     // file that was there before stays.
     WriteFileBytes(dir / "out" / "keep", "mine");
     EXPECT_NE(UnzipAllRefusal(dir / "liar.zip", dir / "out"), "not refused");
+    EXPECT_EQ(FolderNames(dir / "out"), (std::set<std::string>{"keep"}));
+    // An item whose stream ends short of its size is damaged, not a shorter file.
+    EXPECT_NE(UnzipAllRefusal(dir / "short.zip", dir / "out"), "not refused");
     EXPECT_EQ(FolderNames(dir / "out"), (std::set<std::string>{"keep"}));
 }
 
