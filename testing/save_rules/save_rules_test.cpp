@@ -331,6 +331,7 @@ TEST(SaveRules, KilledSavesLeaveAWholeFileAndTheNextSaveCleansUp) {
             std::max<long>(200, 2 * std::chrono::duration_cast<std::chrono::microseconds>(took).count());
 
         int torn = 0;
+        int left_behind = 0;  // kills that left a temporary for the next save to remove
         for (int k = 0; k < kills; ++k) {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
@@ -343,10 +344,12 @@ TEST(SaveRules, KilledSavesLeaveAWholeFileAndTheNextSaveCleansUp) {
             ::waitpid(child, &status, 0);
             const std::string now = w.content(target);
             if (now != first && now != second) ++torn;
+            if (!Temporaries(files).empty()) ++left_behind;
         }
         EXPECT_EQ(torn, 0);
         if (std::getenv("ORLO_SAVE_VERBOSE"))
-            std::fprintf(stderr, "%s: %d kills, a save takes %ld us\n", w.name, kills, window_us / 2);
+            std::fprintf(stderr, "%s: %d kills (%d left a temporary), a save takes %ld us\n", w.name, kills,
+                         left_behind, window_us / 2);
         ASSERT_TRUE(Save(w, target, 0));
         EXPECT_EQ(Names(files), names);
     }

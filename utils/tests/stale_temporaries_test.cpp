@@ -1,0 +1,77 @@
+// Temporaries of saves that died are removed by the next save of the same file; those of a save still
+// running in another process, and those of other files, stay.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "testing/scratch_dir.h"
+#include "utils/files/atomic_file.h"
+
+namespace fs = std::filesystem;
+using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::ScratchDir;
+using Orlo::Testing::WriteFileBytes;
+
+namespace {
+
+std::set<std::string> Hidden(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name[0] == '.') names.insert(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(StaleTemporaries, OnlyThoseNoLiveSaveHoldsGo) {
+    ScratchDir dir;
+    const fs::path target = dir / "line.DT1";
+    WriteFileBytes(target, "old");
+    // Left by saves that died: of this file (one with the second name a pair writer keeps beside it),
+    // and of another file whose name starts alike.
+    WriteFileBytes(dir / ".line.DT1.tmp-Dead01", "x");
+    WriteFileBytes(dir / ".line.DT1.tmp-Dead02.old", "x");
+    WriteFileBytes(dir / ".line.DT1x.tmp-Other1", "x");
+
+    // A save of the same file running in another process, stopped halfway.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Orlo::CAtomicFile save(target);
+        char ok = save.Open() && save.Write("half", 4) ? 'y' : 'n';
+        (void)::write(ready[1], &ok, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    const std::set<std::string> before = Hidden(dir.path());
+    std::string live;
+    for (const std::string& name : before)
+        if (name.rfind(".line.DT1.tmp-", 0) == 0 && name != ".line.DT1.tmp-Dead01" &&
+            name != ".line.DT1.tmp-Dead02.old")
+            live = name;
+    ASSERT_FALSE(live.empty());
+
+    ASSERT_TRUE(Orlo::WriteFileAtomically(target, "new"));
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    EXPECT_EQ(Hidden(dir.path()), (std::set<std::string>{live, ".line.DT1x.tmp-Other1"}));
+
+    // Once that save has died too, the next save removes its temporary as well.
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(Orlo::WriteFileAtomically(target, "newer"));
+    EXPECT_EQ(Hidden(dir.path()), (std::set<std::string>{".line.DT1x.tmp-Other1"}));
+}
