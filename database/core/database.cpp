@@ -128,7 +128,6 @@ void CDatabase::Open(const std::filesystem::path& path, DbOpenFlags flags, db_ty
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     handle_.db = db;
     closed_ = false;
-    if (name != ":memory:" && !name.empty()) RefuseStoredTriggers();
     registry_ = std::make_shared<SQL_Stmt::Registry>();
     sqlite3_create_function_v2(db, "DBAlphaNumSort", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                &CDatabase::DBAlphaNumSort, nullptr, nullptr, nullptr);

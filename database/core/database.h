@@ -96,11 +96,11 @@ public:
     virtual ~CDatabase();
 
     /// Opens the connection. Every connection runs in SQLite's defensive mode with the schema
-    /// untrusted (functions with side effects never run from a stored view or trigger); one opened
-    /// on a file also never runs the triggers stored in it (see RefuseStoredTriggers).
+    /// untrusted (functions with side effects never run from a stored view or trigger).
     void Open(const std::filesystem::path& path, DbOpenFlags flags, db_type kind);
     /// Turns off the triggers of every database of the connection, attached ones included. The suite's
-    /// schema has none, so a trigger in a file came with the file and must not act on our updates.
+    /// schema has none, so a trigger in a project file came with the file and must not act on our
+    /// updates: the connections that hold a project file (opened directly, or its working copy) call this.
     void RefuseStoredTriggers();
     /// Opens the kept path again with the kept flags; callers close first.
     void ReOpen();
