@@ -4,8 +4,9 @@
 
 #include <string>
 
-/// Line numbers of a declaration.
-enum EParamSpec {
+/// Line numbers of a declaration; a negative number asks for the value itself, so the type is a plain
+/// int underneath (every int is a valid EParamSpec).
+enum EParamSpec : int {
     eParamType = 0,  ///< "C", "D", "F", "L", "S", "l", "s" or "T"
     eParamKey = 1,   ///< key and "="
     eParamDefault = 2,
