@@ -100,7 +100,8 @@ public:
     void Open(const std::filesystem::path& path, DbOpenFlags flags, db_type kind);
     /// Turns off the triggers of every database of the connection, attached ones included. The suite's
     /// schema has none, so a trigger in a project file came with the file and must not act on our
-    /// updates: the connections that hold a project file (opened directly, or its working copy) call this.
+    /// updates: the project database (opened directly, or its working copy) calls this on every connection
+    /// it opens.
     void RefuseStoredTriggers();
     /// Opens the kept path again with the kept flags; callers close first.
     void ReOpen();

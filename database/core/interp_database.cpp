@@ -131,6 +131,8 @@ CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& default
       defaultsPath_(defaultsPath),
       flags_(flags),
       programFolder_(RunningProgramFolder()) {
+    // The suite's schema has no triggers: one in a project file came with the file.
+    RefuseStoredTriggers();
     if (workingCopy_) {
         BuildWorkingCopy();
     } else if (FileSize(dbPath_) == 0) {
@@ -283,6 +285,7 @@ void CInterpDatabase::Close() {
 
 void CInterpDatabase::ReOpen() {
     CDatabase::ReOpen();
+    RefuseStoredTriggers();  // a setting of the connection, which reopening replaced
     // A working copy lives in memory: reopening it means reading the saved file again.
     if (workingCopy_) BuildWorkingCopy();
     AttachDefaults();

@@ -78,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path defaults = Dir() / "GlobalDefaults.sqlite";
     try {
         CInterpDatabase db(file, defaults, DB_OPEN_READ | DB_OPEN_WRITE, log);
-        db.RefuseStoredTriggers();
         const int32_t before = Number(db, "SELECT n FROM victim");
         db.Exec("INSERT INTO settings (colour_map_name) VALUES ('fuzz');");
         // A stored trigger may have been planted; it must not have run.
@@ -87,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         CInterpDatabase copy(file, defaults, DB_OPEN_READ | DB_OPEN_WRITE, log, true);
+        const int32_t before = Number(copy, "SELECT n FROM victim");
         copy.Exec("INSERT INTO settings (colour_map_name) VALUES ('copy');");
+        if (Number(copy, "SELECT n FROM victim") != before) std::abort();
         copy.Close();
     } catch (const Orlo::CError&) {
     }

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include <sqlite3.h>
+
 #include "database/core/interp_database.h"
 #include "testing/scratch_dir.h"
 
@@ -24,6 +26,16 @@ struct TestProject {
                                                  workingCopy);
     }
 };
+
+/// A project database refuses the triggers stored in its file; a test that plants a fault as a trigger
+/// of its own turns them back on for its connection first.
+inline void AllowPlantedTriggers(CDatabase& db) {
+    // The connection handle is for the database classes only; a test reaches it as one of them would.
+    struct Reach : CDatabase {
+        static sqlite3* Of(CDatabase& d) { return (d.*(&Reach::Handle))(); }
+    };
+    sqlite3_db_config(Reach::Of(db), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+}
 
 /// The first column of the first row as an integer; -1 without a row.
 inline int32_t Count(CDatabase& db, const std::string& sql) {

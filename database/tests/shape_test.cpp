@@ -107,6 +107,7 @@ TEST(Shape, FailedRewriteKeepsEveryOldRow) {
     for (const auto& v : shape.Vertices()) ids.push_back(v->Id());
 
     // The third vertex insert of the rewrite is refused, after the old rows were deleted.
+    AllowPlantedTriggers(*db);
     db->Exec(
         "CREATE TABLE inserted (n INTEGER); INSERT INTO inserted VALUES (0);"
         "CREATE TRIGGER count_inserts AFTER INSERT ON vertice BEGIN UPDATE inserted SET n = n + 1; END;"

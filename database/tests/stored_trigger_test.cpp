@@ -24,7 +24,8 @@ int32_t Number(CDatabase& db, const std::string& sql) {
 
 }  // namespace
 
-// A project database opened straight from its file, its stored triggers refused.
+// A project database, opened straight from its file, as a working copy, or reopened, never runs the
+// triggers its file brought along; the working copy's save keeps them as they were.
 TEST(StoredSchema, TriggersInAProjectFileNeverRunOnOurUpdates) {
     ScratchDir dir{"orlo-trigger"};
     const fs::path file = dir / "interp.sdb";
@@ -40,14 +41,30 @@ TEST(StoredSchema, TriggersInAProjectFileNeverRunOnOurUpdates) {
             "CREATE TRIGGER on_update AFTER UPDATE ON settings BEGIN UPDATE victim SET n = n + 10; END;"
             "CREATE TRIGGER on_delete AFTER DELETE ON settings BEGIN UPDATE victim SET n = n + 100; END;");
     }
+    const char* touch =
+        "INSERT INTO settings (colour_map_name) VALUES ('a'); UPDATE settings SET colour_map_name = 'b';"
+        "DELETE FROM settings;";
     {
         CInterpDatabase db(file, defaults, DB_OPEN_READ | DB_OPEN_WRITE, log);
-        db.RefuseStoredTriggers();
-        db.Exec(
-            "INSERT INTO settings (colour_map_name) VALUES ('a'); UPDATE settings SET colour_map_name = 'b';"
-            "DELETE FROM settings;");
+        db.Exec(touch);
+        EXPECT_EQ(Number(db, "SELECT n FROM victim"), 0);
+        db.Close();
+        db.ReOpen();
+        db.Exec(touch);
         EXPECT_EQ(Number(db, "SELECT n FROM victim"), 0);
     }
+    {
+        CInterpDatabase copy(file, defaults, DB_OPEN_READ | DB_OPEN_WRITE, log, true);
+        copy.Exec(touch);
+        EXPECT_EQ(Number(copy, "SELECT n FROM victim"), 0);
+        copy.Close();
+        copy.ReOpen();
+        copy.Exec(touch);
+        EXPECT_EQ(Number(copy, "SELECT n FROM victim"), 0);
+    }
+    CDatabase saved(file, DB_OPEN_READONLY);
+    EXPECT_EQ(Number(saved, "SELECT n FROM victim"), 0);
+    EXPECT_EQ(Number(saved, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 3);
 }
 
 // Defensive mode: a stored schema cannot be rewritten through the connection.

@@ -142,6 +142,7 @@ TEST(Template, UnknownKindThrowsAndFailedWriteLeavesNothing) {
 
     const int32_t styles = Count(*db, "SELECT COUNT(*) FROM global_defaults.line_settings");
     const int32_t templates = Count(*db, "SELECT COUNT(*) FROM template");
+    AllowPlantedTriggers(*db);
     db->Exec("CREATE TRIGGER refuse BEFORE INSERT ON template BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     OpenTemplate mine(*db, 0);
     mine.SetTemplate("Mine", "Point", nullptr);
