@@ -1,6 +1,6 @@
 #pragma once
-// Test doubles of the recipe side: a parameter, a process descriptor holding parameters by name, a
-// recipe that records what the catalogue tells it, and lines written into a scratch folder.
+// Test doubles of the recipe side: the shared process descriptor under its test name, a recipe that
+// records what the catalogue tells it, and lines written into a scratch folder.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 
 #include "processing/corvel_process.h"
 #include "project/gpr_line_data.h"
+#include "testing/corvel_descriptor/table_descriptor.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/chelper.h"
@@ -23,100 +24,8 @@ namespace CorvelTest {
 
 using namespace Orlo::Corvel4;
 
-class FakeParameter : public IParameter {
-public:
-    FakeParameter(std::string name, std::string value, std::string def)
-        : name_(std::move(name)), value_(std::move(value)), default_(std::move(def)) {}
-    void Name(const std::string& name) override { name_ = name; }
-    std::string Name() const override { return name_; }
-    std::string Shortname() const override { return name_; }
-    void Value(const std::string& value) override { value_ = value; }
-    std::string Value() const override { return value_; }
-    double DefaultDouble() const override { return std::atof(default_.c_str()); }
-    long DefaultLong() const override { return std::atol(default_.c_str()); }
-    std::string DefaultString() const override { return default_; }
-    std::string MetaParameter(const std::string& key) const override {
-        return key == "default" ? default_ : key == "value" ? value_ : std::string();
-    }
-    void GetParameterDefinition(ParameterDefinition& d) const override {
-        d.name = name_;
-        d.default_value = default_;
-    }
-
-private:
-    std::string name_, value_, default_;
-};
-
 /// Parameters by name; a value that does not convert makes GetParameterValue false.
-class FakeDescriptor : public IProcessDescriptor {
-public:
-    FakeDescriptor& Set(const std::string& name, const std::string& value, const std::string& def = "") {
-        params_.insert_or_assign(name, FakeParameter(name, value, def));
-        return *this;
-    }
-
-    void Id(long long) override {}
-    void Id(const std::string&) override {}
-    std::string Id() const override { return {}; }
-    void Name(const std::string&) override {}
-    std::string Name() const override { return {}; }
-    void Shortname(const std::string&) override {}
-    std::string Shortname(bool, Orlo::Enum<Orlo::UNIT_TYPE>) const override { return {}; }
-    void Category(const std::string&) override {}
-    std::string Category() const override { return {}; }
-    void Description(const std::string&) override {}
-    std::string Description() const override { return {}; }
-    void ShowProcessInfo(int) const override {}
-    std::string ParameterType(const std::string&) const override { return {}; }
-    EResult Run(Orlo::IGprLineData&, const Orlo::IGprLineData&, const Orlo::IExtent<long long>&,
-                std::shared_ptr<Orlo::IMessenger>, IStats*, void*, unsigned) override {
-        return RESULT_FAILED;
-    }
-    const IParameter* FirstParameter() const override { return nullptr; }
-    const IParameter* NextParameter() const override { return nullptr; }
-    const IParameter* GetParameter(const std::string& name) const override {
-        const auto it = params_.find(name);
-        return it == params_.end() ? nullptr : &it->second;
-    }
-    IParameter* GetParameter(const std::string& name) override {
-        const auto it = params_.find(name);
-        return it == params_.end() ? nullptr : &it->second;
-    }
-    bool GetParameterValue(const std::string& name, std::string& value) const override {
-        const auto* p = GetParameter(name);
-        if (!p) return false;
-        value = p->Value();
-        return true;
-    }
-    bool GetParameterValue(const std::string& name, long& value) const override {
-        const auto* p = GetParameter(name);
-        int32_t v = 0;
-        if (!p || Orlo::IsNotWholeNumber(p->Value().c_str(), true, true, &v, nullptr) != 0) return false;
-        value = v;
-        return true;
-    }
-    bool GetParameterValue(const std::string& name, double& value) const override {
-        const auto* p = GetParameter(name);
-        double v = 0;
-        if (!p || Orlo::IsNotRealNumber(p->Value().c_str(), true, true, &v, nullptr) != 0) return false;
-        value = v;
-        return true;
-    }
-    void SetParameterValue(const std::string& name, const std::string& value) override { Set(name, value); }
-    void SetParameterDefinition(const ParameterDefinition&) override {}
-    bool ValidateParameter(const std::string&, const std::string&, ParameterErrorInfo&,
-                           const double*) const override {
-        return true;
-    }
-    const boost::property_tree::ptree& Tree() const override { return tree_; }
-    boost::property_tree::ptree& Tree() override { return tree_; }
-    void Hidden(bool) override {}
-    bool Hidden() const override { return false; }
-
-private:
-    std::map<std::string, FakeParameter> params_;
-    boost::property_tree::ptree tree_;
-};
+using FakeDescriptor = Orlo::Testing::TableDescriptor;
 
 /// Records the process nodes and parameter rows it is given.
 class FakeRecipe : public IRecipe {

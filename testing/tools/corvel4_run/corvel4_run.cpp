@@ -22,6 +22,7 @@
 #include "processing/catalogue.h"
 #include "processing/corvel_process.h"
 #include "project/gpr_line_data.h"
+#include "testing/corvel_descriptor/table_descriptor.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
@@ -29,112 +30,6 @@
 namespace {
 
 using namespace Orlo::Corvel4;
-
-class Parameter : public IParameter {
-public:
-    explicit Parameter(ParameterDefinition d) : def_(std::move(d)), value_(def_.default_value) {}
-    void Name(const std::string& name) override { def_.name = name; }
-    std::string Name() const override { return def_.name; }
-    std::string Shortname() const override { return def_.shortname; }
-    void Value(const std::string& value) override { value_ = value; }
-    std::string Value() const override { return value_; }
-    double DefaultDouble() const override { return std::atof(def_.default_value.c_str()); }
-    long DefaultLong() const override { return std::atol(def_.default_value.c_str()); }
-    std::string DefaultString() const override { return def_.default_value; }
-    std::string MetaParameter(const std::string& key) const override {
-        if (key == "default") return def_.default_value;
-        if (key == "value") return value_;
-        if (key == "min") return def_.min;
-        if (key == "max") return def_.max;
-        return {};
-    }
-    void GetParameterDefinition(ParameterDefinition& d) const override { d = def_; }
-
-private:
-    ParameterDefinition def_;
-    std::string value_;
-};
-
-/// The parameters of one process, taken from its own table.
-class Descriptor : public IProcessDescriptor, public IRecipe {
-public:
-    long long MakeProcess(const SProcessDef& def) override {
-        name_ = def.name;
-        return 1;
-    }
-    void SetParameterDefinition(const std::string&, const ParameterDefinition& d) override {
-        order_.push_back(d.name);
-        params_.emplace(d.name, Parameter(d));
-    }
-
-    void Id(long long) override {}
-    void Id(const std::string&) override {}
-    std::string Id() const override { return "1"; }
-    void Name(const std::string& name) override { name_ = name; }
-    std::string Name() const override { return name_; }
-    void Shortname(const std::string&) override {}
-    std::string Shortname(bool, Orlo::Enum<Orlo::UNIT_TYPE>) const override { return {}; }
-    void Category(const std::string&) override {}
-    std::string Category() const override { return {}; }
-    void Description(const std::string&) override {}
-    std::string Description() const override { return {}; }
-    void ShowProcessInfo(int) const override {}
-    std::string ParameterType(const std::string&) const override { return {}; }
-    EResult Run(Orlo::IGprLineData&, const Orlo::IGprLineData&, const Orlo::IExtent<long long>&,
-                std::shared_ptr<Orlo::IMessenger>, IStats*, void*, unsigned) override {
-        return RESULT_FAILED;
-    }
-    const IParameter* FirstParameter() const override { return nullptr; }
-    const IParameter* NextParameter() const override { return nullptr; }
-    const IParameter* GetParameter(const std::string& name) const override {
-        const auto it = params_.find(name);
-        return it == params_.end() ? nullptr : &it->second;
-    }
-    IParameter* GetParameter(const std::string& name) override {
-        const auto it = params_.find(name);
-        return it == params_.end() ? nullptr : &it->second;
-    }
-    bool GetParameterValue(const std::string& name, std::string& value) const override {
-        const auto* p = GetParameter(name);
-        if (p) value = p->Value();
-        return p != nullptr;
-    }
-    bool GetParameterValue(const std::string& name, long& value) const override {
-        const auto* p = GetParameter(name);
-        int32_t v = 0;
-        if (!p || Orlo::IsNotWholeNumber(p->Value().c_str(), true, true, &v, nullptr) != 0) return false;
-        value = v;
-        return true;
-    }
-    bool GetParameterValue(const std::string& name, double& value) const override {
-        const auto* p = GetParameter(name);
-        return p && Orlo::IsNotRealNumber(p->Value().c_str(), true, true, &value, nullptr) == 0;
-    }
-    void SetParameterValue(const std::string& name, const std::string& value) override {
-        if (auto* p = GetParameter(name)) p->Value(value);
-    }
-    void SetParameterDefinition(const ParameterDefinition& d) override { SetParameterDefinition(name_, d); }
-    bool ValidateParameter(const std::string& name, const std::string& value, ParameterErrorInfo& info,
-                           const double* extra) const override {
-        const auto* p = GetParameter(name);
-        if (!p) return false;
-        ParameterDefinition d;
-        p->GetParameterDefinition(d);
-        return IParameter::Valid(d, value, info, extra);
-    }
-    const boost::property_tree::ptree& Tree() const override { return tree_; }
-    boost::property_tree::ptree& Tree() override { return tree_; }
-    void Hidden(bool) override {}
-    bool Hidden() const override { return false; }
-
-    const std::vector<std::string>& Order() const { return order_; }
-
-private:
-    std::string name_;
-    std::map<std::string, Parameter> params_;
-    std::vector<std::string> order_;
-    boost::property_tree::ptree tree_;
-};
 
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
@@ -177,7 +72,7 @@ int main(int argc, char** argv) {
     const std::string processName = argv[1], linePath = argv[2], out = argv[3];
     const auto process = ICorvelProcess::CreateCorvelProcess(processName);
     if (!process) return Usage("no process is named \"" + processName + "\"");
-    Descriptor descriptor;
+    Orlo::Testing::TableDescriptor descriptor;
     process->GetProcessDescription(descriptor);
 
     std::vector<long long> extent;
