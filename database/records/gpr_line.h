@@ -1,31 +1,217 @@
 #pragma once
 // A GPR line of a collection: its row of `gpr_line`, its files, status, fiducials, GPS corrections and
-// position sets. Filled in with the line records.
+// position sets, and the two-point positions that follow its header.
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <list>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
+#include "database/records/position_set.h"
+#include "utils/core/orlo_error.h"
+#include "utils/core/position.h"
+
+namespace Orlo {
+class GprParam;
+struct SGprParam;
+}  // namespace Orlo
 
 namespace Orlo::DB {
 
-/// One row of `gpr_line` joined with its header's `file` row.
+/// What a load result belongs to: the header (`.HD`) or the trace data (`.DT1`).
+enum EWhat : int32_t { WHAT_HEADER = 0, WHAT_DATA = 1 };
+
+/// One row of `gpr_line` joined with its header's `file` row, and the line's entry point to its header,
+/// position sets and positions.
 class CDBGprLine : public IteratableRecord,
                    public IRFactory<CDBGprLine, CDatabase>,
                    public std::enable_shared_from_this<CDBGprLine> {
 public:
+    /// Status bits of the `status` column.
+    enum EStatus : int32_t {
+        STATUS_HD_UNREADABLE = 0x01,  ///< the header load returned -2
+        STATUS_HD_MISSING = 0x02,     ///< the header load returned -1
+        STATUS_DT1_UNREADABLE = 0x04,
+        STATUS_DT1_MISSING = 0x08,
+        STATUS_TOPO = 0x10,
+        STATUS_INTERPS = 0x20,
+        STATUS_GPS = 0x40,
+        STATUS_PROCESSED = 0x80,
+    };
+    /// The recorded name field; the constructors fill at most kNameBuffer - 1 characters of it.
+    static constexpr std::size_t kNameChars = 264;
+    static constexpr std::size_t kNameBuffer = 260;
+
     CDBGprLine(CDatabase& db, StmtPtr stmt);
+    /// Reads row `id`; id 0 or a missing row leaves an empty line with id 0.
     CDBGprLine(CDatabase& db, int32_t id);
+    /// The collection's line of that header path (stored form, relative to the collection folder), or a
+    /// new line written with its "Straight" positions. The name, when given, becomes the recorded name
+    /// of a new line; the positions (metres) and unit set up its two-point positions.
+    CDBGprLine(CDatabase& db, int32_t collectionId, const std::filesystem::path& header,
+               const char* name = nullptr, const IPosition* first = nullptr,
+               const IPosition* second = nullptr, Enum<UNIT_TYPE> unit = UNIT_TYPE::NONE);
+    /// The same for a line derived from `source`, whose recorded name a new line takes unless `name` is
+    /// given.
+    CDBGprLine(CDatabase& db, int32_t collectionId, const std::filesystem::path& header,
+               const CDBGprLine* source, const char* name = nullptr, const IPosition* first = nullptr,
+               const IPosition* second = nullptr, Enum<UNIT_TYPE> unit = UNIT_TYPE::NONE);
+    /// Shares the header file row; the caches are not copied.
+    CDBGprLine(const CDBGprLine& other);
+    CDBGprLine& operator=(const CDBGprLine& other);
     ~CDBGprLine() override;
 
+    /// Writes the header file row, then the line row (an insert re-owns the header file to the line).
+    /// A line without a header file raises CError.
     int Write() const override;
+    /// Same collection and the same header file row (owner and path, case ignored); another class of
+    /// record is unequal.
     bool operator==(const IteratableRecord& other) const override;
+    /// The line's name sorts before the path in dictionary order.
+    bool operator<(const std::filesystem::path& path) const;
+
+    /// "SELECT * FROM gpr_line, file WHERE gpr_line.gpr_file_id = file.file_id AND collection_id = ?1 AND
+    /// file.pathname = ?2;", stepped once.
+    static StmtPtr FindByName(CDatabase& db, int32_t collectionId, const std::filesystem::path& header);
     /// The lines of a collection in natural order of their file paths (`DBAlphaNumSort`).
     static StmtPtr FindByParentId(CDatabase& db, int32_t collectionId);
 
+    // Names and files.
+    /// The header file's title; raises CError for a line without a header file.
+    std::filesystem::path Name() const;
+    /// Sets the header file's title (stored by the next Write); raises CError without a header file.
+    std::filesystem::path Name(const std::filesystem::path& name);
+    int FIDCount() const { return fid_count_; }
+    int32_t CollectionID() const { return collection_id_; }
+    void CollectionId(int32_t id) { collection_id_ = id; }
+    double GPSLatency() const { return gps_latency_; }
+    double GPSOffsetX() const { return gps_offset_x_; }
+    double GPSOffsetY() const { return gps_offset_y_; }
+    double GPSOffsetZ() const { return gps_offset_z_; }
+    double GPSFilterWidthM() const { return gps_filter_width_m_; }
+    const char* OriginalName() const { return original_name_; }
+    /// The header file's path; raises CError for a line without a header file.
+    std::filesystem::path GprFilename() const;
+    /// The header file's path, empty without a header file.
+    std::filesystem::path FileName() const;
+    /// The collection's folder joined with FileName; empty when the collection is not found or its stored
+    /// folder is absolute or climbs out with "..".
+    std::filesystem::path GprFileLocation(bool unused = false) const;
+    static std::filesystem::path TrimGroupFolder(const std::filesystem::path& path) { return path; }
+    /// "tigp" from the bits 0x10 to 0x80, "-" for each clear one.
+    std::string twig_str() const;
+    /// Some file of the line has a path ending in "." and the type (any case).
+    bool HasAttachmentType(const char* type) const;
+    bool HasTopo() const;
+    bool HasGps() const;
+
+    // Status.
+    /// Loads the header first when it is not cached (setting its bits); the status bits.
+    int32_t Status() const;
+    bool ValidStatus() const;
+    /// The header holds a comment line with "= Restore point".
+    bool Processed() const;
+
+    // Header.
+    /// The cached header, loaded on first use; empty when it cannot be loaded.
+    std::shared_ptr<GprParam> GetGprParam() const;
+    /// Reads the header again into the cache (also when that fails) and records the result.
+    std::shared_ptr<GprParam> ReloadGprParam() const;
+    /// Makes `header` the cache and saves it to its own file; the save's result (0 saved).
+    int SetGprParam(const std::shared_ptr<GprParam>& header);
+    /// Takes the values of `values` into the cached header without saving; 1 when there is one, else 0.
+    int SetGprParam(const std::shared_ptr<SGprParam>& values);
+    /// The header's position unit. This and the metre accessors below raise CError when the header
+    /// cannot be loaded.
+    Enum<UNIT_TYPE> GprUnits() const;
+    double GprStepSize_m() const;
+    double GprStartingPos_m() const;
+    /// Sets the step size (given in metres, stored in the header's unit) and the final position, and
+    /// saves the header; true when it was saved.
+    bool GprStepSize_m(double metres);
+    /// Sets the starting position (metres) and the final position, and saves the header.
+    bool GprStartingPos_m(double metres);
+    /// The header's number of traces; 0 when the header cannot be had.
+    double TraceCount() const;
+
+    // Position sets and positions.
+    record_iter<CPositionSet> PositionSetBegin() const;
+    record_iter<CPositionSet> PositionSetEnd() const;
+    /// The line's first set of that type (cached once found); empty when there is none.
+    std::shared_ptr<CPositionSet> PositionSetByType(const std::string& type) const;
+    /// The line's set of that name, or an empty set; not cached.
+    std::shared_ptr<CPositionSet> PositionSetByName(const std::filesystem::path& name) const;
+    /// The positions of the line's first set of that name; the end iterator when there is none.
+    record_iter<CLinePosition<double>> PositionBegin(const char* name) const;
+    record_iter<CLinePosition<double>> PositionEnd() const;
+    /// Path length of a set's positions in trace order (metres); 0 for fewer than two.
+    double Length(int32_t positionSetId) const;
+    double StepSize(int32_t positionSetId, double divisor) const;
+
+    // Two-point positions.
+    /// Writes the positions (metres) into the set as rows at trace 0.
+    void SetPositions(const CPositionSet& set, const std::list<std::shared_ptr<Position<float>>>& positions);
+    void SetPositions(const CPositionSet& set, const Position<float>& first, const Position<float>& second);
+    /// Writes the start position and the step size the two positions give into the `.HD`; false without
+    /// a header or when it was not saved.
+    bool HdPositionUpdate(const IPosition& start, const IPosition* end);
+
 protected:
     int Read(StmtPtr stmt) override;
+    /// Writes the line and its "Straight" set; with a header, the set's rows become the start and end
+    /// positions (from the header when no start is given).
+    void SetupPositions(const IPosition* start, const IPosition* end, double firstTrace, double lastTrace,
+                        Enum<UNIT_TYPE> unit);
+    /// Puts the "Straight" rows at traces 1 and N from `start` to `end` (metres) along the axis they run
+    /// on; false without such a set.
+    bool Reset2PointPositions(double start, double end);
+
+private:
+    static StmtPtr Find(CDatabase& db, int32_t id);
+    void Init();
+    void Create(int32_t collectionId, const std::filesystem::path& header, const std::string& recordedName,
+                const IPosition* first, const IPosition* second, Enum<UNIT_TYPE> unit);
+    void Copy(const CDBGprLine& other);
+    void Free() {}
+    void GetPositions(std::shared_ptr<const Position<float>>& start, Position<float>& end, double& firstTrace,
+                      double& lastTrace, Enum<UNIT_TYPE> unit) const;
+    /// Records a load result in the status; true for 0.
+    bool SetStatus(int result, EWhat what) const;
+    /// The header's file as it can be opened from the current folder (absolute); empty for a stored path
+    /// that is absolute or climbs out of its folder.
+    std::filesystem::path HeaderPath() const;
+    /// Saves the cached header to its own file; 0 saved.
+    int SaveHeader() const;
+    std::shared_ptr<GprParam> RequireHeader(const char* source) const;
+    /// Header setters without the save.
+    void StoreStepSize(SGprParam& values, double metres) const;
+    void StoreStartingPos(SGprParam& values, double metres) const;
+    const CFile& RequireHeaderFile(const char* source) const;
+    /// Imports the fiducials of the line's trace file; none for now.
+    int ExtractFIDs(const std::filesystem::path& file);
+
+    int32_t gps_file_id_ = 0;
+    int32_t collection_id_ = 0;
+    mutable std::map<std::string, std::shared_ptr<CPositionSet>> position_sets_;
+    mutable std::list<std::shared_ptr<IPosition>> gps_cache_;
+    std::shared_ptr<CFile> header_file_;
+    mutable std::shared_ptr<GprParam> header_;
+    int32_t topo_file_id_ = 0;
+    int fid_count_ = 0;
+    mutable int32_t status_ = 0;
+    int32_t org_gpr_file_id_ = 0;
+    CCondition condition_;
+    char original_name_[kNameChars] = {};
+    double gps_latency_ = 0;
+    double gps_offset_x_ = 0;
+    double gps_offset_y_ = 0;
+    double gps_offset_z_ = 0;
+    double gps_filter_width_m_ = 0;
 };
 
 }  // namespace Orlo::DB
