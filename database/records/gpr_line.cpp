@@ -390,7 +390,11 @@ std::shared_ptr<GprParam> CDBGprLine::ReloadGprParam() const {
 }
 
 int CDBGprLine::SaveHeader() const {
-    return header_->Save(std::string(), STORAGE_FILE);
+    const int result = header_->Save(std::string(), STORAGE_FILE);
+    // After a failed save the file keeps its old values; the line reads them again rather than go on
+    // with values that were never stored.
+    if (result != 0) header_.reset();
+    return result;
 }
 
 int CDBGprLine::SetGprParam(const std::shared_ptr<GprParam>& header) {

@@ -185,7 +185,7 @@ private:
     /// The header's file as it can be opened from the current folder (absolute); empty for a stored path
     /// that is absolute or climbs out of its folder.
     std::filesystem::path HeaderPath() const;
-    /// Saves the cached header to its own file; 0 saved.
+    /// Saves the cached header to its own file; 0 saved. A failed save empties the cache.
     int SaveHeader() const;
     std::shared_ptr<GprParam> RequireHeader(const char* source) const;
     /// Header setters without the save.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/atomic_file.h"
 #include "utils/files/orlo_file.h"
 #include "utils/gpr/gprparam.h"
 
@@ -162,6 +164,19 @@ TEST(GprLine, ReadsEveryStoredColumnByIdAndMissingRowsLeaveItEmpty) {
     EXPECT_EQ(missing.FileName(), std::filesystem::path());
     CDBGprLine other(*p.db, 0);
     EXPECT_EQ(other.Id(), 0);
+}
+
+TEST(GprLine, RecordedNamesAreCutToTheirField) {
+    LineProject p;
+    const std::string longName(300, 'n');
+    CDBGprLine given(*p.db, p.collection, "A\\A.HD", longName.c_str());
+    EXPECT_EQ(std::string(given.OriginalName()), longName.substr(0, 259));
+    // A derived line takes its source's recorded name.
+    CDBGprLine derived(*p.db, p.collection, "B\\B.HD", &given);
+    EXPECT_EQ(std::string(derived.OriginalName()), longName.substr(0, 259));
+    // A longer stored name is read back to the field's size.
+    p.db->Exec("UPDATE gpr_line SET original_name = '" + longName + "';");
+    EXPECT_EQ(std::string(CDBGprLine(*p.db, given.Id()).OriginalName()), longName.substr(0, 263));
 }
 
 TEST(GprLine, WriteAndNameWithoutAHeaderFileRaise) {
@@ -382,6 +397,23 @@ TEST(GprLine, HdPositionUpdateStoresStartAndSignedStep) {
 
     CDBGprLine none(*p.db, p.collection, "NONE\\NONE.HD");
     EXPECT_FALSE(none.HdPositionUpdate(start, nullptr));
+}
+
+TEST(GprLine, AFailedHeaderSaveIsReportedAndKeepsTheFile) {
+    LineProject p;
+    const auto files = p.WriteLine("L", p.Options(21, 0, 1));
+    CDBGprLine line(*p.db, p.collection, "L\\L.HD");
+    const std::string before = Orlo::Testing::ReadFileBytes(files.hd);
+    Position<double> start(0, 5, 0, kM), end(0, 25, 0, kM);
+    Orlo::FailNextSavesForTesting(1, ENOSPC);
+    EXPECT_FALSE(line.HdPositionUpdate(start, &end));
+    Orlo::FailNextSavesForTesting(1, ENOSPC);
+    EXPECT_FALSE(line.GprStepSize_m(2));
+    Orlo::FailNextSavesForTesting(0, 0);
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(files.hd), before);
+    // The line answers with what the file holds.
+    EXPECT_NEAR(line.GprStartingPos_m(), 0, 1e-12);
+    EXPECT_NEAR(line.GprStepSize_m(), 1, 1e-12);
 }
 
 TEST(GprLine, ANewLineWithPositionsWritesThemToItsHeader) {
