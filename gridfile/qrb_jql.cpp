@@ -1,16 +1,17 @@
 #include "gridfile/qrb_jql.h"
 
-#include <boost/lexical_cast.hpp>
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <ostream>
 #include <sstream>
 #include <system_error>
+#include <type_traits>
 
 #include "gridfile/mapper_settings.h"
 #include "transform/coordinate_relationship.h"
+#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/stored_path.h"
 
@@ -102,15 +103,11 @@ std::string QrbJql::NumberText(double value) const {
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
         return std::string(buffer, result.ptr);
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*g", 17, value);
-    return buffer;
+    return Orlo::NumberText::General(value, 17);
 }
 
 bool QrbJql::SetNodeVal(float value, const char* attribute) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*g", 9, static_cast<double>(value));
-    return SetNodeTxt(buffer, attribute);
+    return SetNodeTxt(Orlo::NumberText::General(value, 9), attribute);
 }
 
 bool QrbJql::SetNodeVal(double value, const char* attribute) {
@@ -253,14 +250,22 @@ bool QrbJql::SetSubNodeText(std::string value, std::string child, const char* at
 }
 
 namespace {
-/// Whole-text conversion; text that does not convert is a fault of the file, reported as ours.
+/// Whole-text conversion, whatever the user's locale; text that does not convert is a fault of the file,
+/// reported as ours.
 template <typename Number>
 Number WholeText(const std::string& text, const std::string& child) {
-    try {
-        return boost::lexical_cast<Number>(text);
-    } catch (const boost::bad_lexical_cast&) {
-        Throw(-39, "Malformed JQL file: Unable to read <" + child + "> value \"" + text + "\".");
+    std::size_t used = 0;
+    const bool blank = text.empty() || std::isspace(static_cast<unsigned char>(text.front()));
+    if constexpr (std::is_floating_point_v<Number>) {
+        const double value = Orlo::NumberText::ToDouble(text, &used);
+        if (!blank && used == text.size()) return static_cast<Number>(value);
+    } else {
+        const long long value = Orlo::NumberText::ToInteger(text, &used);
+        if (!blank && used == text.size() && value >= std::numeric_limits<Number>::min() &&
+            value <= std::numeric_limits<Number>::max())
+            return static_cast<Number>(value);
     }
+    Throw(-39, "Malformed JQL file: Unable to read <" + child + "> value \"" + text + "\".");
 }
 }  // namespace
 
@@ -301,9 +306,7 @@ bool QrbJql::SetSubNodeValue(double value, std::string child, const char* attrib
 }
 
 bool QrbJql::SetSubNodeValue(float value, std::string child, const char* attribute) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*g", 9, static_cast<double>(value));
-    return SetSubNodeText(buffer, std::move(child), attribute);
+    return SetSubNodeText(Orlo::NumberText::General(value, 9), std::move(child), attribute);
 }
 
 bool QrbJql::SetSubNodeValue(bool value, std::string child, const char* attribute) {

@@ -1,11 +1,11 @@
 #include "gridfile/qrb_jql120.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <system_error>
 
 #include "platform/xml/xml_dom.h"
+#include "utils/core/number_text.h"
 #include "utils/files/stored_path.h"
 
 namespace fs = std::filesystem;
@@ -113,14 +113,14 @@ bool QrbJql120::PosInfo(JqlLinePos& out) {
     CMeasure::GetConversionFactor(unit, units_, factor);
     const double scale = unit != units_ ? factor : 1.0;
     if (!GetNodeTxt(text, "X")) return false;
-    out.X(std::atof(text.c_str()) * scale, UNIT_TYPE::METER);
+    out.X(Orlo::NumberText::ToDouble(text) * scale, UNIT_TYPE::METER);
     if (!GetNodeTxt(text, "Y")) return false;
-    out.Y(std::atof(text.c_str()) * scale, UNIT_TYPE::METER);
+    out.Y(Orlo::NumberText::ToDouble(text) * scale, UNIT_TYPE::METER);
     if (!GetNodeTxt(text, "Z")) return false;
-    out.Z(text == "NA" ? std::numeric_limits<double>::quiet_NaN() : std::atof(text.c_str()) * scale,
+    out.Z(text == "NA" ? std::numeric_limits<double>::quiet_NaN() : Orlo::NumberText::ToDouble(text) * scale,
           UNIT_TYPE::METER);
     if (!GetNodeTxt(text, "normalized_file_pos")) return false;
-    const double along = std::atof(text.c_str());
+    const double along = Orlo::NumberText::ToDouble(text);
     out.normalized_file_pos = along >= 0.0 && along <= 1.0 ? along : 0.0;
     return true;
 }
@@ -168,12 +168,13 @@ bool QrbJql120::LoadSettings(const fs::path& path) {
         if (GetSubNodeText(text, "Depth_Limit", nullptr) && !text.empty()) {
             std::string unit;
             GetSubNodeText(unit, "Depth_Limit", "units");
-            const double value = std::atof(text.c_str());
+            const double value = Orlo::NumberText::ToDouble(text);
             s.depth_limit_m = unit == "ft" ? Convert(value, UNIT_TYPE::FOOT, UNIT_TYPE::METER, -1) : value;
         }
         if (GetSubNodeText(text, "Slice_Sensitivity", nullptr))
-            s.slice_sensitivity = static_cast<int>(std::atof(text.c_str()));
-        if (GetSubNodeText(text, "Contrast", nullptr)) s.contrast = static_cast<int>(std::atof(text.c_str()));
+            s.slice_sensitivity = static_cast<int>(Orlo::NumberText::ToDouble(text));
+        if (GetSubNodeText(text, "Contrast", nullptr))
+            s.contrast = static_cast<int>(Orlo::NumberText::ToDouble(text));
         if (GetSubNodeText(text, "Colour_Map", nullptr) && !text.empty()) s.colour_map = text;
         if (GetSubNodeText(text, "Gain", nullptr) && text == "Y") {
             s.gain_mode = 0;
@@ -189,7 +190,7 @@ bool QrbJql120::LoadSettings(const fs::path& path) {
                 const char* const names[3] = {"Media_Attenuation", "Start_Gain", "Maximum_Gain"};
                 for (int i = 0; i < 3; ++i) {
                     if (GetSubNodeText(text, names[i], nullptr) && !text.empty())
-                        s.gain_values[i] = std::atof(text.c_str());
+                        s.gain_values[i] = Orlo::NumberText::ToDouble(text);
                     else
                         s.gain_mode = 0;
                 }
@@ -203,7 +204,7 @@ bool QrbJql120::LoadSettings(const fs::path& path) {
             if (!text.empty()) {
                 std::string unit;
                 GetSubNodeText(unit, "GPRVelocity", "units");
-                const double value = std::atof(text.c_str());
+                const double value = Orlo::NumberText::ToDouble(text);
                 s.velocity_m_per_ns =
                     unit == "m/ns" ? value : Convert(value, UNIT_TYPE::FOOT, UNIT_TYPE::METER, -1);
                 if (s.velocity_m_per_ns == 0.0) s.velocity_m_per_ns = 0.1;

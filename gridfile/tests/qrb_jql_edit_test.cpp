@@ -9,6 +9,7 @@
 
 #include "gridfile/qrb_jql120.h"
 #include "gridfile/tests/qrb_jql_fixture.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "transform/coordinate_relationship.h"
 #include "utils/core/orlo_error.h"
@@ -137,6 +138,28 @@ TEST_F(GridEdit, PositionsFiducialsSettingsAndRelationshipSaveAndReload) {
         EXPECT_EQ(p.normalized_file_pos, expected->normalized_file_pos);
         ++expected;
     }
+}
+
+// A grid file read and saved again by a user whose locale writes a decimal comma is the same file: its
+// fractions are neither cut at the point on reading nor written with a comma.
+TEST_F(GridEdit, ReadAndSavedTheSameUnderADecimalCommaLocale) {
+    const std::list<JqlLinePos> positions = {Pos(0.25, 2.5, 1.125, 0), Pos(500123.37, 5400456.81, 0.1, 1)};
+    ASSERT_TRUE(document_.GotoLineNode(&lineset_a_, "Line 1"));
+    EXPECT_TRUE(document_.SetPos(positions.begin(), positions.end()));
+    EXPECT_TRUE(document_.SetGpsToDataRelationship(
+        Relationship(Orlo::S2DPoint(-80.25, 43.5), Orlo::S2DPoint(1, 2), Orlo::S2DPoint(-80.2497, 43.5002),
+                     Orlo::S2DPoint(11, 32), 0.3, Relationship::EType::eDestinationOrientation)));
+    ASSERT_TRUE(document_.Save(nullptr));
+    const fs::path file = dir_ / "grid.jql", again = dir_ / "again.jql";
+    {
+        Orlo::Testing::GlobalLocale german(Orlo::Testing::kDecimalCommaLocale);
+        if (!german.ok) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+        QrbJql120 reloaded;
+        ASSERT_EQ(reloaded.Load(file), 1);
+        ASSERT_TRUE(reloaded.Save(again.c_str()));
+    }
+    EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(file));
+    EXPECT_NE(ReadFileBytes(file).find("2.5"), std::string::npos);
 }
 
 TEST_F(GridEdit, LineLevelFailuresWriteNothing) {

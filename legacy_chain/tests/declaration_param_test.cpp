@@ -9,6 +9,7 @@
 #include "legacy_chain/char_buffer.h"
 #include "legacy_chain/declaration_param.h"
 #include "legacy_chain/process_toolbox.h"
+#include "testing/global_locale.h"
 #include "utils/core/file_type.h"
 
 namespace {
@@ -20,20 +21,7 @@ struct Fresh {
 };
 
 /// Switches LC_NUMERIC for a scope; skips when the locale is not installed.
-class NumericLocale {
-public:
-    explicit NumericLocale(const char* name) {
-        const char* old = std::setlocale(LC_NUMERIC, nullptr);
-        old_ = old ? old : "C";
-        ok_ = std::setlocale(LC_NUMERIC, name) != nullptr;
-    }
-    ~NumericLocale() { std::setlocale(LC_NUMERIC, old_.c_str()); }
-    bool Ok() const { return ok_; }
-
-private:
-    std::string old_;
-    bool ok_ = false;
-};
+using Orlo::Testing::GlobalLocale;
 
 TEST(Corvel3ParamText, ResultCodesFollowTheFirstRejectedOrStoppingLine) {
     struct Case {
@@ -84,8 +72,8 @@ TEST(Corvel3ParamText, ResultCodesFollowTheFirstRejectedOrStoppingLine) {
 }
 
 TEST(Corvel3ParamText, PrintedAndParsedTheSameUnderADecimalCommaLocale) {
-    NumericLocale german("de_DE.UTF-8");
-    if (!german.Ok()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    GlobalLocale german(Orlo::Testing::kDecimalCommaLocale);
+    if (!german.ok) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     Fresh f;
     CCdpProcess* agc = f.Make("AGC@@@");
     EXPECT_EQ(agc->SetParams("WINDOW=2.5\nMAXGN@=300"), 0);
@@ -188,8 +176,8 @@ TEST(Corvel3DeclarationParam, ChoicesOfTheCatalogue) {
     EXPECT_EQ(constant.SetToListVal(3), 1);
     EXPECT_STREQ(constant.GetVal(false), "10.00");
     {
-        NumericLocale german("de_DE.UTF-8");
-        if (german.Ok()) {
+        GlobalLocale german(Orlo::Testing::kDecimalCommaLocale);
+        if (german.ok) {
             EXPECT_EQ(constant.SetToListVal(4), 1);
             EXPECT_STREQ(constant.GetVal(false), "20.00");
             EXPECT_EQ(constant.SetToListVal(3), 1);

@@ -90,11 +90,15 @@ std::string Shortest(double value) {
     return std::string(buffer.data(), result.ptr);
 }
 
-std::string General6(double value) {
+std::string General(double value, int digits) {
     std::array<char, 64> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 6);
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::general, digits < 1 ? 1 : digits);
     return std::string(buffer.data(), result.ptr);
+}
+
+std::string General6(double value) {
+    return General(value, 6);
 }
 
 std::string Exact(double value) {

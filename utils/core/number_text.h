@@ -25,6 +25,9 @@ long long ToInteger(std::string_view text, std::size_t* used = nullptr);
 /// The shortest text that reads back as exactly `value` ("0.1", "12345.678", "1e+20", "inf", "nan").
 std::string Shortest(double value);
 
+/// `value` with `digits` significant digits as printf's "%.*g" writes it.
+std::string General(double value, int digits);
+
 /// `value` with six significant digits as printf's "%g" writes it ("25", "0.05", "12345.7").
 std::string General6(double value);
 

@@ -1,8 +1,8 @@
 #include "utils/core/numeric.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+
+#include "utils/core/number_text.h"
 
 namespace Orlo {
 
@@ -38,12 +38,9 @@ double RoundDown(const double& v, int p) {
 }
 
 double RoundToPrecision(double v, unsigned digits) {
-    // Large enough for 15 significant digits with sign, point and a three-digit exponent, so the text
-    // never gets cut short and the value read back always has the digits asked for.
-    char text[40];
+    // Through the text printf's "%.*g" would give, so the value is the one a user sees written.
     const int d = static_cast<int>(std::min(digits, 15u));
-    std::snprintf(text, sizeof text, "%.*g", d, v);
-    return std::atof(text);
+    return NumberText::ToDouble(NumberText::General(v, d));
 }
 
 double RoundToMultiple(const double& v, const double& m) {

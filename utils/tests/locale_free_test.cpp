@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
 #include "utils/core/chelper.h"
@@ -31,31 +32,7 @@ using Orlo::UNIT_TYPE;
 using Orlo::NumberText::Shortest;
 namespace fs = std::filesystem;
 
-/// Switches the C library and the C++ default locale for its lifetime; `ok` is false when the locale is
-/// not installed.
-class GlobalLocale {
-public:
-    explicit GlobalLocale(const char* name) {
-        const char* old = std::setlocale(LC_ALL, nullptr);
-        oldC_ = old ? old : "C";
-        ok = std::setlocale(LC_ALL, name) != nullptr;
-        if (!ok) return;
-        try {
-            oldCpp_ = std::locale::global(std::locale(name));
-        } catch (const std::runtime_error&) {
-            ok = false;
-        }
-    }
-    ~GlobalLocale() {
-        std::setlocale(LC_ALL, oldC_.c_str());
-        std::locale::global(oldCpp_);
-    }
-    bool ok = false;
-
-private:
-    std::string oldC_;
-    std::locale oldCpp_;
-};
+using Orlo::Testing::GlobalLocale;
 
 /// Writes and reads every file format once; returns the bytes written and the values read, as text.
 std::string EveryFormat(const fs::path& dir, const std::string& gp2) {

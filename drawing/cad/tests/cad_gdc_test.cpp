@@ -9,6 +9,7 @@
 
 #include "drawing/cad/tests/dxf_test_support.h"
 #include "drawing/codl/codl_composite.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/position.h"
 
@@ -163,18 +164,11 @@ TEST_F(CadGdcTest, NonAsciiLayerNamesReadBack) {
 TEST_F(CadGdcTest, SameFileUnderADecimalCommaLocale) {
     const auto plain = dir_ / "plain.dxf", comma = dir_ / "comma.dxf";
     Export(plain);
-    const std::string cLocale = std::setlocale(LC_ALL, nullptr);
-    std::locale german;
-    try {
-        german = std::locale("de_DE.UTF-8");
-    } catch (const std::runtime_error&) {
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    {
+        Orlo::Testing::GlobalLocale german(Orlo::Testing::kDecimalCommaLocale);
+        if (!german.ok) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+        Export(comma);
     }
-    const std::locale before = std::locale::global(german);
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
-    Export(comma);
-    std::locale::global(before);
-    std::setlocale(LC_ALL, cLocale.c_str());
     EXPECT_EQ(Orlo::Testing::ReadFileBytes(comma), Orlo::Testing::ReadFileBytes(plain));
 }
 

@@ -9,6 +9,7 @@
 
 #include "drawing/cad/cad_writer_p.h"
 #include "drawing/cad/tests/dxf_test_support.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/position.h"
 
@@ -64,17 +65,10 @@ TEST(CadWriter, WritesWhatDxflibWrites) {
 }
 
 TEST(CadWriter, NumbersIgnoreTheLocale) {
-    std::locale german;
-    try {
-        german = std::locale("de_DE.UTF-8");
-    } catch (const std::runtime_error&) {
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    }
     Orlo::Testing::ScratchDir dir;
-    const std::string cLocale = std::setlocale(LC_ALL, nullptr);
-    const std::locale before = std::locale::global(german);
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
     {
+        Orlo::Testing::GlobalLocale german(Orlo::Testing::kDecimalCommaLocale);
+        if (!german.ok) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
         // dxflib's own writer would write 123.456 and 1.234,5 here.
         Orlo::CadWriter writer(dir / "de.dxf", DL_Codes::AC1015);
         ASSERT_TRUE(writer.Open());
@@ -83,8 +77,6 @@ TEST(CadWriter, NumbersIgnoreTheLocale) {
         writer.dxfHex(5, 0xABCD);
         ASSERT_TRUE(writer.Commit());
     }
-    std::locale::global(before);
-    std::setlocale(LC_ALL, cLocale.c_str());
     EXPECT_EQ(Orlo::Testing::ReadFileBytes(dir / "de.dxf"), " 90\n123456\n 40\n1234.5\n  5\nABCD\n");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apps/line_viewer/linefiles/hd_file.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -180,10 +181,12 @@ TEST_F(TrevanHdFile, NumbersIgnoreADecimalCommaLocale) {
     l.push_back("TRACES TOPO SHIFTED. VELOCITY = 0.1 M/NS DATUM = 100.25");
     ASSERT_EQ(Load(l), 0);
     const Trevan::SHDHeader before = *hd_.GetHeader();
-    const std::string old = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
-    const int r = Load(l);
-    std::setlocale(LC_ALL, old.c_str());
+    int r = -1;
+    {
+        Orlo::Testing::GlobalLocale german(Orlo::Testing::kDecimalCommaLocale);
+        if (!german.ok) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+        r = Load(l);
+    }
     ASSERT_EQ(r, 0);
     const Trevan::SHDHeader* h = hd_.GetHeader();
     EXPECT_EQ(h->timeZeroPoint, before.timeZeroPoint);
