@@ -93,6 +93,9 @@ void MyDT1File::InterpolateAndStuffPosition(CDT1File& file, long first, long end
 
 bool MyDT1File::StuffTraceHeaders(const std::string& path, PositionIterator begin, PositionIterator end,
                                   EPosType type, bool elevations, const LinePairFault& fault) {
+    // A position without a trace number belongs nowhere on the line.
+    auto placed = [](const PositionIterator& it) { return std::isfinite((*it)->Trace()); };
+    while (begin != end && !placed(begin)) ++begin;
     if (begin == end) return true;
     try {
         CLinePair pair(path);
@@ -117,7 +120,7 @@ bool MyDT1File::StuffTraceHeaders(const std::string& path, PositionIterator begi
         // Leading traces take the first position.
         Position<double> current = Copy(**begin);
         long i = 1;
-        if (std::isfinite(current.Trace()) && current.Trace() > 1.0) {
+        if (current.Trace() > 1.0) {
             const double last = std::ceil(std::min(current.Trace(), kTraceLimit));
             i = static_cast<long>(last);
             for (long k = 1; k < std::min(i, traces + 1); ++k)
@@ -127,7 +130,7 @@ bool MyDT1File::StuffTraceHeaders(const std::string& path, PositionIterator begi
         double minimum = current.Z(kMetre), maximum = minimum;
         for (PositionIterator it = begin; it != end; ++it) {
             const IPosition& p = **it;
-            if (!std::isfinite(p.Trace())) continue;  // a position without a trace belongs nowhere
+            if (!placed(it)) continue;
             const double z = p.Z(kMetre);
             const long t = static_cast<long>(std::clamp(Round(p.Trace(), 0), -kTraceLimit, kTraceLimit));
             if (t < 0) {

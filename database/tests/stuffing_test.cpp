@@ -342,11 +342,21 @@ TEST_F(Stuffing, UnreadableLinesAreRefused) {
     }
 }
 
-TEST_F(Stuffing, NoPositionsChangeNothing) {
+// Positions without a trace number are left out; with none left there is nothing to do.
+TEST_F(Stuffing, PositionsWithoutTracesAreLeftOut) {
     MakeLine(12);
+    EXPECT_TRUE(Stuff(Orlo::POS_GPS, true));
+    Add(std::nan(""), 999, 999, 999);
     EXPECT_TRUE(Stuff(Orlo::POS_GPS, true));
     EXPECT_EQ(ReadFileBytes(line_.hd), hdBefore_);
     EXPECT_EQ(ReadFileBytes(line_.dt1), dt1Before_);
+
+    Add(5, 100, 200, 10);
+    Add(std::nan(""), 999, 999, 999);
+    Add(9, 140, 240, 30);
+    ASSERT_TRUE(Stuff(Orlo::POS_GPS, false));
+    const double x[] = {100, 100, 100, 100, 110, 120, 130, 140, 140, 140, 140, 140};
+    for (const TraceValues& r : ReadBack()) EXPECT_DOUBLE_EQ(r.x, x[r.trace - 1]) << "trace " << r.trace;
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+// Writing GPS fixes with elevations into the trace headers of a 36,000-trace line against a plain read and
+// write of the same `.DT1` in the same run (target: within 2x). The plain copy reads the whole file into a
+// buffer whose pages are already mapped (the floor: no allocation) and writes it once to a new file in the
+// same folder, flushed to disk and renamed over a copy of the line, the least any save that may not lose
+// the old file does; a copy without the flush is timed beside it.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "database/records/my_dt1_file.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
+
+namespace {
+
+constexpr uint32_t kTraces = 36000;
+constexpr uint32_t kSamples = 512;
+constexpr uint32_t kTracesPerFix = 10;
+
+struct Fixture {
+    Orlo::Testing::ScratchDir dir{"orlo-bench-stuffing"};
+    Orlo::Testing::SyntheticLine line;
+    std::list<std::shared_ptr<Orlo::IPosition>> fixes;
+    Fixture() {
+        Orlo::Testing::SyntheticLineOptions o;
+        o.traces = kTraces;
+        o.samples = kSamples;
+        o.noise = 50;
+        line = Orlo::Testing::WriteSyntheticLine(dir / "bench", o);
+        // A fix every ten traces along a gently curving track, its altitude rising and falling.
+        for (uint32_t t = 1; t <= kTraces; t += kTracesPerFix) {
+            auto p =
+                std::make_shared<Orlo::Position<double>>(-75.7 + 1e-6 * t, 45.4 + 2e-7 * t + 1e-9 * (t % 97),
+                                                         100 + 20 * ((t / 1000) % 2), Orlo::UNIT_TYPE::METER);
+            p->Trace(t);
+            fixes.push_back(p);
+        }
+    }
+};
+
+Fixture& Line() {
+    static Fixture f;  // generated once per run
+    return f;
+}
+
+// Reads the whole file into `buffer`, whose pages are already mapped: the cost of the copy itself.
+size_t ReadAll(const char* path, std::vector<char>& buffer) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot read the bench file");
+    size_t got = 0;
+    while (got < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    return got;
+}
+
+// Reads the line's trace file into the buffer and writes it to a new file beside `target`, flushed when
+// asked, then renamed over `target`.
+double PlainCopySeconds(const char* source, const std::string& target, std::vector<char>& data, bool flush) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const size_t size = ReadAll(source, data);
+    const std::string temp = target + ".new";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot write the bench copy");
+    size_t put = 0;
+    while (put < size) {
+        const ssize_t n = ::write(fd, data.data() + put, size - put);
+        if (n <= 0) throw std::runtime_error("cannot write the bench copy");
+        put += size_t(n);
+    }
+    if (flush) ::fsync(fd);
+    ::close(fd);
+    if (::rename(temp.c_str(), target.c_str()) != 0) throw std::runtime_error("cannot rename the bench copy");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_StuffingVersusPlainReadWrite(benchmark::State& state) {
+    Fixture& f = Line();
+    const char* dt1 = f.line.dt1.c_str();
+    const size_t bytes = size_t(f.line.dt1Bytes);
+    const std::string copy = (f.dir / "copy.dt1").string();
+    std::vector<char> buffer(bytes, 1);  // one buffer for every plain copy, its pages mapped
+    const Orlo::PositionIterator begin(f.fixes.cbegin()), end(f.fixes.cend());
+    // Warm the page cache and the paths once, as every timed run below finds them.
+    PlainCopySeconds(dt1, copy, buffer, true);
+    if (!Orlo::MyDT1File::StuffTraceHeaders(f.line.hd.string(), begin, end, Orlo::POS_GPS, true))
+        state.SkipWithError("stuffing failed");
+    double plainTotal = 0, unflushedTotal = 0, stuffTotal = 0;
+    for (auto _ : state) {
+        plainTotal += PlainCopySeconds(dt1, copy, buffer, true);
+        unflushedTotal += PlainCopySeconds(dt1, copy, buffer, false);
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!Orlo::MyDT1File::StuffTraceHeaders(f.line.hd.string(), begin, end, Orlo::POS_GPS, true))
+            state.SkipWithError("stuffing failed");
+        stuffTotal += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["traces"] = kTraces;
+    state.counters["fixes"] = double(f.fixes.size());
+    state.counters["plain_ms"] = 1e3 * plainTotal / n;
+    state.counters["plain_unflushed_ms"] = 1e3 * unflushedTotal / n;
+    state.counters["stuff_ms"] = 1e3 * stuffTotal / n;
+    state.counters["stuff_over_plain"] = stuffTotal / plainTotal;  // target: <= 2
+    state.counters["stuff_over_unflushed"] = stuffTotal / unflushedTotal;
+    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+    if (stuffTotal / plainTotal > 2) state.SetLabel("above 2x a plain read and write");
+}
+BENCHMARK(BM_StuffingVersusPlainReadWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
