@@ -118,4 +118,21 @@ void BM_StuffingVersusPlainReadWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_StuffingVersusPlainReadWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The trace loop alone, on a loaded trace file: what a split across cores could at most save of the whole.
+void BM_InterpolateAllTraces(benchmark::State& state) {
+    Fixture& f = Line();
+    CDT1File file;
+    if (file.Load(f.line.dt1.c_str(), kTraces, kSamples) != 0) state.SkipWithError("load failed");
+    Orlo::Position<double> a(-75.7, 45.4, 100, Orlo::UNIT_TYPE::METER),
+        b(-75.6, 45.5, 120, Orlo::UNIT_TYPE::METER);
+    for (auto _ : state) {
+        Orlo::MyDT1File::InterpolateAndStuffPosition(file, 0, long(kTraces) + 1, a, b, Orlo::POS_GPS, true,
+                                                     Orlo::UNIT_TYPE::FOOT);
+        const double x = file.GetTraceHdrPtr(int32_t(kTraces / 2))->GpsX;
+        benchmark::DoNotOptimize(x);
+    }
+    state.counters["traces"] = kTraces;
+}
+BENCHMARK(BM_InterpolateAllTraces)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -83,8 +83,11 @@ std::string Quote(const fs::path& p) {
 class Stuffing : public ::testing::Test {
 protected:
     /// Writes LINE.HD / LINE.DT1 of `traces` traces and keeps the trace file's bytes as they were.
-    void MakeLine(uint32_t traces, const std::string& units = "m") {
+    void MakeLine(uint32_t traces, const std::string& units = "m", const std::string& hdExtension = ".HD",
+                  const std::string& dt1Extension = ".DT1") {
         Orlo::Testing::SyntheticLineOptions o;
+        o.hdExtension = hdExtension;
+        o.dt1Extension = dt1Extension;
         o.traces = traces;
         o.samples = kSamples;
         o.positionUnits = units;
@@ -181,6 +184,21 @@ TEST_F(Stuffing, GpsFixesFillEveryTraceAndMarkTheHeader) {
     EXPECT_EQ(text.find("ELEVATION DATA ENTERED"), std::string::npos) << text;
     // Nothing else of the header changed: the new text is the old one plus the entry.
     EXPECT_EQ(text.size(), hdBefore_.size() + std::string("X Y Z POSITIONS ADDED - LatLong\r\n").size());
+}
+
+// Files are found, and replaced, in the case of their names; no second pair appears beside them.
+TEST_F(Stuffing, LineFilesKeepTheCaseOfTheirNames) {
+    MakeLine(12, "m", ".hd", ".dt1");
+    Add(5, 100, 200, 10);
+    ASSERT_TRUE(MyDT1File::StuffTraceHeaders(
+        (*dir_ / "LINE.HD").string(), Orlo::PositionIterator(positions_.cbegin()),
+        Orlo::PositionIterator(positions_.cend()), Orlo::POS_GPS, false));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_->path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"LINE.dt1", "LINE.hd", "before.dt1", "reader.py"}));
+    for (const TraceValues& r : ReadBack()) EXPECT_EQ(r.x, 100) << "trace " << r.trace;
+    EXPECT_EQ(Header().GetGprParam()->GpsType, Orlo::GPS_LATLONG);
 }
 
 // Elevations of a line measured in feet go into every trace in feet (before the first fix, between and
