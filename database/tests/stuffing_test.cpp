@@ -227,23 +227,32 @@ TEST_F(Stuffing, ElevationsUseTheHeaderUnitThroughout) {
     EXPECT_NEAR(record->Elevation.y, 100 / 0.3048, 1e-6);  // minimum
 }
 
+// Topography goes into the topographic data in the header's unit, like GPS elevations.
 TEST_F(Stuffing, TopographyAtOneTraceGoesIntoEveryTrace) {
-    MakeLine(12);
-    Add(3, std::nan(""), std::nan(""), 101.3);
-    ASSERT_TRUE(Stuff(Orlo::POS_TOPO, false));
-    const std::vector<TraceValues> rows = ReadBack();
-    ASSERT_EQ(rows.size(), 12u);
-    for (const TraceValues& r : rows) {
-        SCOPED_TRACE("trace " + std::to_string(r.trace));
-        EXPECT_EQ(r.topo, static_cast<double>(101.3f));
-        EXPECT_EQ(r.x, 0);  // GPS fields untouched
-        EXPECT_EQ(r.z, 0);
-        EXPECT_TRUE(r.samplesKept);
-        EXPECT_TRUE(r.restKept);
+    const struct {
+        const char* units;
+        float topo;
+    } cases[] = {{"m", 101.3f}, {"ft", static_cast<float>(101.3 / 0.3048)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.units);
+        Fresh();
+        MakeLine(12, c.units);
+        Add(3, std::nan(""), std::nan(""), 101.3);
+        ASSERT_TRUE(Stuff(Orlo::POS_TOPO, false));
+        const std::vector<TraceValues> rows = ReadBack();
+        ASSERT_EQ(rows.size(), 12u);
+        for (const TraceValues& r : rows) {
+            SCOPED_TRACE("trace " + std::to_string(r.trace));
+            EXPECT_EQ(r.topo, static_cast<double>(c.topo));
+            EXPECT_EQ(r.x, 0);  // GPS fields untouched
+            EXPECT_EQ(r.z, 0);
+            EXPECT_TRUE(r.samplesKept);
+            EXPECT_TRUE(r.restKept);
+        }
+        const auto record = Header().GetGprParam();
+        EXPECT_EQ(record->GpsType, Orlo::GPS_NONE);  // topography is no GPS
+        EXPECT_EQ(record->Elevation.x, 0);
     }
-    const auto record = Header().GetGprParam();
-    EXPECT_EQ(record->GpsType, Orlo::GPS_NONE);  // topography is no GPS
-    EXPECT_EQ(record->Elevation.x, 0);
 }
 
 // Points before the line's start and past its end: the traces of the line get the values interpolated
@@ -320,7 +329,7 @@ TEST_F(Stuffing, FailedSaveLeavesBothFiles) {
     EXPECT_NE(Sha256s(), before);
 }
 
-// Lines that cannot be read whole are not touched, and the caller hears of it.
+// Lines that cannot be read whole, or may not be written, are not touched, and the caller hears of it.
 TEST_F(Stuffing, UnreadableLinesAreRefused) {
     struct Case {
         const char* name;
@@ -333,6 +342,17 @@ TEST_F(Stuffing, UnreadableLinesAreRefused) {
         {"trace file longer than the header says (its tail would be lost)",
          [](const Orlo::Testing::SyntheticLine& l) {
              fs::resize_file(l.dt1, l.dt1Bytes + 128 + 2 * kSamples);
+         }},
+        // The owner's write bit decides, whoever runs the save.
+        {"read-only trace file",
+         [](const Orlo::Testing::SyntheticLine& l) {
+             fs::permissions(l.dt1, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                             fs::perm_options::remove);
+         }},
+        {"read-only header",
+         [](const Orlo::Testing::SyntheticLine& l) {
+             fs::permissions(l.hd, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                             fs::perm_options::remove);
          }},
         {"header without traces",
          [](const Orlo::Testing::SyntheticLine& l) {
