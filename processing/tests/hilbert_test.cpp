@@ -17,6 +17,18 @@
 namespace CorvelTest {
 namespace {
 
+/// A copy of `line` (header included) whose first trace and sample indices are `trace` and `sample`.
+std::shared_ptr<Orlo::GprLineData> Shifted(const Orlo::GprLineData& line, long long trace, long long sample) {
+    auto copy = std::make_shared<Orlo::GprLineData>(nullptr, line, false);
+    copy->Extent(
+        Orlo::CExtent(trace, trace + line.TraceCount() - 1, sample, sample + line.SampleCount() - 1));
+    for (long long t = 0; t < line.TraceCount(); ++t)
+        for (long long s = 0; s < line.SampleCount(); ++s)
+            (*copy->data())[trace + t][sample + s] =
+                (*line.data())[line.TraceIdxBegin() + t][line.SampleIdxBegin() + s];
+    return copy;
+}
+
 /// The base class on its own: the quadrature trace.
 class Quadrature : public CHilbert {
 public:
@@ -215,6 +227,17 @@ TEST_F(HilbertTest, ANarrowedExtentMirrorsAtItsOwnEnds) {
         ASSERT_EQ(narrowed->TraceIdxBegin(), 2);
         ASSERT_EQ(narrowed->SampleIdxBegin(), 40);
         EXPECT_EQ(SamplesOf(*narrowed), SamplesOf(*expected));
+    }
+}
+
+TEST_F(HilbertTest, ALineBasedBelowZeroGivesTheSameAttributes) {
+    const auto line = Line(6, 120);
+    const auto shifted = Shifted(*line, -4, -30);
+    for (const char* name : {"Envelope", "Instantaneous Frequency", "Instantaneous Phase"}) {
+        const auto dst = Run(name, 1.0, 1.0, *shifted);
+        EXPECT_EQ(dst->TraceIdxBegin(), -4);
+        EXPECT_EQ(dst->SampleIdxBegin(), -30);
+        EXPECT_EQ(SamplesOf(*dst), SamplesOf(*Run(name, 1.0, 1.0, *line))) << name;
     }
 }
 
