@@ -136,6 +136,10 @@ void CEnvelope::ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, 
 
 void CInstantFreq::ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
                                 unsigned auxSize) {
+    if (!Src()) {
+        result = RESULT_FAILED;
+        return;
+    }
     const SGprProcessingParam p = *GprProcessingParams();
     const double K = scale_ * 1000.0 / (4 * std::numbers::pi * p.Freq_MHz * p.SampleDeltaT_ns);
     CHilbert::ApplyProcess(dst, result, stats, auxData, auxSize);
