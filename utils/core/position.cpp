@@ -154,7 +154,10 @@ Position<Real>& Position<Real>::operator()(double x, double y, double z, Enum<UN
 
 template <class Real>
 bool Position<Real>::operator==(const IPosition& other) const {
-    const Position<Real>& o = dynamic_cast<const Position<Real>&>(other);
+    // A position of another kind is simply not this one; no cast failure leaves the library.
+    const auto* found = dynamic_cast<const Position<Real>*>(&other);
+    if (!found) return false;
+    const Position<Real>& o = *found;
     return coordinates_(0) == o.coordinates_(0) && coordinates_(1) == o.coordinates_(1) &&
            coordinates_(2) == o.coordinates_(2);
 }

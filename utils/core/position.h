@@ -88,7 +88,7 @@ public:
     double T(double value, Enum<UNIT_TYPE> unit) override;
     double T(Enum<UNIT_TYPE> unit) const override;
     Position& operator()(double x, double y, double z, Enum<UNIT_TYPE> unit) override;
-    /// Throws std::bad_cast when other is not a Position<Real>.
+    /// False when other is not a Position<Real> (or derived from one).
     bool operator==(const IPosition& other) const override;
     /// Calls the virtual setters X, Y, Z in this order; the trace number is untouched.
     virtual IPosition& Set(double x, double y, double z, Enum<UNIT_TYPE> unit);

@@ -158,7 +158,7 @@ TEST(Position, EqualityAcrossKinds) {
     b.Z(3.5, U::METER);
     EXPECT_FALSE(a == b);
     const Position<float> f(1, 2, 3, U::METER);
-    EXPECT_THROW((void)(a == static_cast<const IPosition&>(f)), std::bad_cast);
+    EXPECT_FALSE(a == static_cast<const IPosition&>(f));  // another kind is never equal, and never throws
 
     // Shared through the interface, destroyed through it.
     const boost::shared_ptr<IPosition> shared(new Position<double>(a));
