@@ -84,7 +84,10 @@ int CDeleteTrace::CheckSourceData(const IGprLineData& src, ProcessParameterError
 int CDeleteTrace::SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
                                    IProcessDescriptor& descriptor, bool validateOnly,
                                    ProcessParameterErrorInfo* info) {
+    // A rejected validation leaves the process as it was, resolved indices included.
+    const CDeleteTrace saved = *this;
     const int result = ICorvelProcess::SetRunParameters(src, extent, descriptor, validateOnly, info);
+    if (validateOnly && result < 0) *this = saved;
     return result < 0 ? result : 2;
 }
 

@@ -66,7 +66,10 @@ int CEditTimezero::CheckSourceData(const IGprLineData& src, ProcessParameterErro
 int CEditTimezero::SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
                                     IProcessDescriptor& descriptor, bool validateOnly,
                                     ProcessParameterErrorInfo* info) {
+    // A rejected validation leaves the process as it was, resolved indices included.
+    const CEditTimezero saved = *this;
     const int result = ICorvelProcess::SetRunParameters(src, extent, descriptor, validateOnly, info);
+    if (validateOnly && result < 0) *this = saved;
     return result < 0 ? result : 0;
 }
 

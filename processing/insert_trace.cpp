@@ -82,7 +82,10 @@ int CInsertTrace::CheckSourceData(const IGprLineData& src, ProcessParameterError
 int CInsertTrace::SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
                                    IProcessDescriptor& descriptor, bool validateOnly,
                                    ProcessParameterErrorInfo* info) {
+    // A rejected validation leaves the process as it was, resolved indices included.
+    const CInsertTrace saved = *this;
     const int result = ICorvelProcess::SetRunParameters(src, extent, descriptor, validateOnly, info);
+    if (validateOnly && result < 0) *this = saved;
     return result < 0 ? result : code_ + 1;
 }
 

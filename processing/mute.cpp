@@ -100,7 +100,10 @@ int CMuteData::CheckSourceData(const IGprLineData& src, ProcessParameterErrorInf
 int CMuteData::SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
                                 IProcessDescriptor& descriptor, bool validateOnly,
                                 ProcessParameterErrorInfo* info) {
+    // A rejected validation leaves the process as it was, resolved indices included.
+    const CMuteData saved = *this;
     const int result = ICorvelProcess::SetRunParameters(src, extent, descriptor, validateOnly, info);
+    if (validateOnly && result < 0) *this = saved;
     // The parameters' own codes (-2, -4) tell which range is inverted; any other refusal is -1.
     if (result < 0) return result == -2 || result == -4 ? result : -1;
     return 4;

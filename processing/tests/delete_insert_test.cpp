@@ -108,6 +108,21 @@ TEST_F(DeleteTest, RangesThatMissTheLineAreErrors) {
     }
 }
 
+TEST_F(DeleteTest, ARejectedValidationKeepsTheConfiguredRange) {
+    const auto src = Axis("D", 30, 0.0, 0.1, 16);
+    CDeleteTrace process;
+    FakeDescriptor good = Params("1.05", "1.21");
+    ASSERT_EQ(process.SetRunParameters(*src, CExtent(*src), good, false, nullptr), 2);
+    FakeDescriptor bad = Params("5", "6");
+    ProcessParameterErrorInfo info;
+    EXPECT_EQ(process.Validate(*src, CExtent(*src), bad, info), -2);
+    EXPECT_EQ(process.FirstDeleted(), 10);
+    EXPECT_EQ(process.LastDeleted(), 13);
+    Orlo::GprLineData dst(nullptr);
+    ASSERT_EQ(process.Run(dst, nullptr, nullptr, 0), RESULT_CLIPPED);
+    EXPECT_EQ(dst.TraceCount(), 26);
+}
+
 TEST_F(DeleteTest, PaddedLineKeepsItsNumbering) {
     // A line padded in front: traces -20 ... 29, the first one at -2 m.
     const auto src = Axis("D", 30, 0.0, 0.1, 16);

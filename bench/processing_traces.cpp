@@ -1,0 +1,231 @@
+// The trace-editing processes on a line of 20,000 traces of 512 and of 1,024 samples (250 MHz, 0.4 ns,
+// 0.05 m apart), a whole Run on all cores against numpy on the same float32 samples in the same run
+// (bench/compare_numpy.py, best of five):
+//   Delete Traces, the 1,000 middle traces   against  numpy.delete     goal: at most 1.0x
+//   Insert Traces, 1,000 before trace 10,000 against  numpy.insert     goal: at most 1.0x
+// Each is one copy of the samples split over cores. Mute, Edit First Break and Repick First Break (with
+// shifting) are timed too, with no peer of their own, for the table of all cores against one core. A
+// miss is flagged in the label. Like the script, the benchmark reports the best of its runs.
+#include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/property_tree/ptree.hpp>
+
+#include "processing/corvel_process.h"
+#include "project/gpr_line_data.h"
+#include "testing/bench_line.h"
+#include "testing/numpy_compare.h"
+#include "utils/core/chelper.h"
+
+namespace {
+
+using namespace Orlo::Corvel4;
+
+constexpr uint32_t kTraces = 20000;
+constexpr double kStep = 0.05;  // the benchmark line's step, from 0 m
+
+struct BenchData {
+    std::shared_ptr<Orlo::GprLineData> line;
+    std::filesystem::path raw;
+};
+
+BenchData& Data(uint32_t samples) {
+    static std::map<uint32_t, BenchData> cache;
+    auto& d = cache[samples];
+    if (!d.line) {
+        d.line = std::make_shared<Orlo::GprLineData>(nullptr);
+        if (d.line->Load(Orlo::Testing::BenchLine(kTraces, samples).string()) != 0)
+            throw std::runtime_error("the benchmark line does not load");
+        d.raw = Orlo::Testing::BenchScratchFile("samples_" + std::to_string(samples) + ".f32");
+        const auto& array = *d.line->data();
+        Orlo::Testing::WriteSamples(d.raw, array.data(), array.num_elements() * sizeof(float));
+    }
+    return d;
+}
+
+double Numpy(const std::string& step, uint32_t samples, const std::string& params) {
+    Orlo::Testing::NumpyStep s;
+    s.step = step;
+    s.dtype = "float32";
+    s.traces = kTraces;
+    s.samples = samples;
+    s.params = params;
+    s.repeat = 5;
+    return Orlo::Testing::RunNumpyStep(s, Data(samples).raw, false).seconds;
+}
+
+double Seconds(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+/// Keeps the best (smallest) time.
+struct Best {
+    double seconds = 1e300;
+    void operator+=(double s) { seconds = std::min(seconds, s); }
+};
+
+/// Parameters of one process, each at its table's default unless set.
+class Descriptor : public IProcessDescriptor, public IRecipe {
+public:
+    class Parameter : public IParameter {
+    public:
+        explicit Parameter(ParameterDefinition d) : def_(std::move(d)), value_(def_.default_value) {}
+        void Name(const std::string&) override {}
+        std::string Name() const override { return def_.name; }
+        std::string Shortname() const override { return def_.shortname; }
+        void Value(const std::string& v) override { value_ = v; }
+        std::string Value() const override { return value_; }
+        double DefaultDouble() const override { return std::atof(def_.default_value.c_str()); }
+        long DefaultLong() const override { return std::atol(def_.default_value.c_str()); }
+        std::string DefaultString() const override { return def_.default_value; }
+        std::string MetaParameter(const std::string& key) const override {
+            return key == "default" ? def_.default_value : std::string();
+        }
+        void GetParameterDefinition(ParameterDefinition& d) const override { d = def_; }
+
+    private:
+        ParameterDefinition def_;
+        std::string value_;
+    };
+
+    long long MakeProcess(const SProcessDef&) override { return 1; }
+    void SetParameterDefinition(const std::string&, const ParameterDefinition& d) override {
+        params_.emplace(d.name, Parameter(d));
+    }
+    void Id(long long) override {}
+    void Id(const std::string&) override {}
+    std::string Id() const override { return {}; }
+    void Name(const std::string&) override {}
+    std::string Name() const override { return {}; }
+    void Shortname(const std::string&) override {}
+    std::string Shortname(bool, Orlo::Enum<Orlo::UNIT_TYPE>) const override { return {}; }
+    void Category(const std::string&) override {}
+    std::string Category() const override { return {}; }
+    void Description(const std::string&) override {}
+    std::string Description() const override { return {}; }
+    void ShowProcessInfo(int) const override {}
+    std::string ParameterType(const std::string&) const override { return {}; }
+    EResult Run(Orlo::IGprLineData&, const Orlo::IGprLineData&, const Orlo::IExtent<long long>&,
+                std::shared_ptr<Orlo::IMessenger>, IStats*, void*, unsigned) override {
+        return RESULT_FAILED;
+    }
+    const IParameter* FirstParameter() const override { return nullptr; }
+    const IParameter* NextParameter() const override { return nullptr; }
+    const IParameter* GetParameter(const std::string& name) const override {
+        const auto it = params_.find(name);
+        return it == params_.end() ? nullptr : &it->second;
+    }
+    IParameter* GetParameter(const std::string& name) override {
+        const auto it = params_.find(name);
+        return it == params_.end() ? nullptr : &it->second;
+    }
+    bool GetParameterValue(const std::string& name, std::string& value) const override {
+        const auto* p = GetParameter(name);
+        if (p) value = p->Value();
+        return p != nullptr;
+    }
+    bool GetParameterValue(const std::string&, long&) const override { return false; }
+    bool GetParameterValue(const std::string& name, double& value) const override {
+        const auto* p = GetParameter(name);
+        return p && Orlo::IsNotRealNumber(p->Value().c_str(), true, true, &value, nullptr) == 0;
+    }
+    void SetParameterValue(const std::string& name, const std::string& value) override {
+        if (auto* p = GetParameter(name)) p->Value(value);
+    }
+    void SetParameterDefinition(const ParameterDefinition&) override {}
+    bool ValidateParameter(const std::string&, const std::string&, ParameterErrorInfo&,
+                           const double*) const override {
+        return true;
+    }
+    const boost::property_tree::ptree& Tree() const override { return tree_; }
+    boost::property_tree::ptree& Tree() override { return tree_; }
+    void Hidden(bool) override {}
+    bool Hidden() const override { return false; }
+
+private:
+    std::map<std::string, Parameter> params_;
+    boost::property_tree::ptree tree_;
+};
+
+/// A whole Run of the process on all cores and on one; against the numpy step when one is named.
+void BM_Process(benchmark::State& state, const std::string& name,
+                std::vector<std::pair<std::string, std::string>> values, const std::string& step,
+                const std::string& stepParams) {
+    const auto samples = uint32_t(state.range(0));
+    auto& data = Data(samples);
+    const auto process = ICorvelProcess::CreateCorvelProcess(name);
+    Descriptor d;
+    process->GetProcessDescription(d);
+    for (const auto& [k, v] : values) d.SetParameterValue(k, v);
+    ProcessParameterErrorInfo info;
+    if (process->SetRunParameters(*data.line, *data.line, d, false, &info) < 0) {
+        state.SkipWithError(info.Description().c_str());
+        return;
+    }
+    const double numpy = step.empty() ? 0 : Numpy(step, samples, stepParams);
+    Best ours, oneCore;
+    for (auto _ : state) {
+        {
+            Orlo::GprLineData dst(nullptr);
+            ours += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
+        }
+        tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+        Orlo::GprLineData dst(nullptr);
+        oneCore += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
+    }
+    state.counters["ours_ms"] = 1e3 * ours.seconds;
+    state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
+    if (step.empty()) return;
+    state.counters["numpy_ms"] = 1e3 * numpy;
+    const double ratio = ours.seconds / numpy;
+    state.counters["ratio"] = ratio;
+    state.SetLabel(ratio <= 1.0 ? "goal 1.0x met" : "MISS: goal is 1.0x numpy");
+}
+
+std::string Metres(double traces) {
+    return std::to_string(traces * kStep);
+}
+
+void BM_DeleteTraces(benchmark::State& state) {
+    // Half a step inside the first and last trace to delete: floor and ceil land on them.
+    BM_Process(state, "Delete Traces",
+               {{"Minimum Position", Metres(9500.5)}, {"Maximum Position", Metres(10498.5)}},
+               "corvel4_delete_traces", "{\"first\": 9500, \"count\": 1000}");
+}
+void BM_InsertTraces(benchmark::State& state) {
+    BM_Process(state, "Insert Traces", {{"Minimum Position", Metres(9999.5)}, {"Number of traces", "1000"}},
+               "corvel4_insert_traces", "{\"at\": 10000, \"count\": 1000}");
+}
+void BM_Mute(benchmark::State& state) {
+    BM_Process(state, "Mute",
+               {{"Minimum Position", "100"},
+                {"Maximum Position", "800"},
+                {"Minimum Time", "10"},
+                {"Maximum Time", "60"}},
+               "", "");
+}
+void BM_EditFirstBreak(benchmark::State& state) {
+    BM_Process(state, "Edit First Break", {{"First Break Offset", "8.4"}}, "", "");
+}
+void BM_RepickFirstBreak(benchmark::State& state) {
+    BM_Process(state, "Repick First Break", {{"Method", "Relative"}, {"Threshold <% of peak>", "10"}}, "",
+               "");
+}
+
+BENCHMARK(BM_DeleteTraces)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InsertTraces)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Mute)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EditFirstBreak)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RepickFirstBreak)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
