@@ -1,0 +1,127 @@
+// The shared part of the line exports: the export folder, the file name and the atomic save.
+#include "processing/line_export.h"
+
+#include <system_error>
+
+#include "utils/files/atomic_file.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/text_mode.h"
+#include "utils/gpr/i_gpr_line_data.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::Corvel4 {
+
+namespace {
+
+constexpr std::size_t kWriteChunk = std::size_t(1) << 20;
+
+void ReportParameter(ProcessParameterErrorInfo* info, const std::string& parameter,
+                     const std::string& description) {
+    if (!info) return;
+    info->Parameter(parameter);
+    info->Description(description);
+    info->Severity(SEVERITY_ERROR);
+}
+
+}  // namespace
+
+// --- writer -------------------------------------------------------------------------------------------
+
+bool CExportWriter::Put(std::string_view text) {
+    if (!good_) return false;
+    if (binary_)
+        pending_.append(text);
+    else
+        pending_.append(ToTextModeBytes(text));
+    if (pending_.size() >= kWriteChunk) return Flush();
+    return true;
+}
+
+bool CExportWriter::Flush() {
+    if (good_ && !pending_.empty()) good_ = file_.Write(pending_.data(), pending_.size());
+    pending_.clear();
+    return good_;
+}
+
+// --- export base --------------------------------------------------------------------------------------
+
+const char* const CLineExport::EXPORT_DIRECTORY = "Export directory";
+
+CLineExport::CLineExport(bool binary, std::string extension)
+    : ExportFile(binary), extension_(std::move(extension)), binary_(binary) {}
+
+int CLineExport::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo* info) {
+    const std::string& process = ProcessDef().name;
+    fs::path folder;
+    if (ParamIsDefault(descriptor, EXPORT_DIRECTORY)) {
+        folder = cfile::document_save_dir();
+    } else {
+        std::string value;
+        if (!descriptor.GetParameterValue(EXPORT_DIRECTORY, value) || value.empty()) {
+            ReportParameter(info, EXPORT_DIRECTORY, process + ": No export directory is given.");
+            return -1;
+        }
+        folder = fs::path(value);
+    }
+    std::error_code ec;
+    // Without this check the file would go to whatever folder the export had before (the documents
+    // folder at first), where the user never asked for it.
+    if (folder.empty() || !fs::is_directory(folder, ec)) {
+        ReportParameter(info, EXPORT_DIRECTORY,
+                        process + ": The export directory \"" + folder.string() + "\" does not exist.");
+        return -1;
+    }
+    Directory(folder);
+    return 1;
+}
+
+int CLineExport::SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
+                                  IProcessDescriptor& descriptor, bool validateOnly,
+                                  ProcessParameterErrorInfo* info) {
+    const int result = ICorvelProcess::SetRunParameters(src, extent, descriptor, validateOnly, info);
+    if (result < 1) return result;
+    fs::path name = fs::path(src.Filename()).filename();
+    name.replace_extension(extension_);
+    Filename(name);
+    return result;
+}
+
+int CLineExport::CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) {
+    const fs::path name = fs::path(src.Filename()).filename();
+    if (name.empty() || name == "." || name == "..") {
+        ReportParameter(info, "Data",
+                        ProcessDef().name + ": The line has no file name to name the export after.");
+        return BAD_SOURCE_DATA;
+    }
+    return 0;
+}
+
+std::string CLineExport::GetNoDataExplain() {
+    std::string explain = ICorvelProcess::GetNoDataExplain();
+    return explain.empty() ? failure_ : explain;
+}
+
+bool CLineExport::WriteExportFile(const std::function<void(CExportWriter&)>& body) {
+    failure_.clear();
+    const fs::path target = Directory() / Filename();
+    std::error_code ec;
+    if (Filename().empty() || !fs::is_directory(Directory(), ec)) {
+        failure_ = "The export directory \"" + Directory().string() + "\" does not exist.";
+        return false;
+    }
+    CAtomicFile file(target);
+    bool ok = file.Open();
+    if (ok) {
+        CExportWriter writer(file, binary_);
+        body(writer);
+        ok = writer.Flush() && file.Commit();
+    }
+    if (!ok) {
+        failure_ = "Could not write \"" + target.string() + "\": " + file.Error().message();
+        file.Abort();
+    }
+    return ok;
+}
+
+}  // namespace Orlo::Corvel4

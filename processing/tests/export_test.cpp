@@ -1,0 +1,372 @@
+// Line exports: the export folder and file name every export shares, refusals that write nothing
+// anywhere, failed saves that keep the earlier file, and the trace-header CSV against golden files
+// (made by tests/data/trace_headers_reference.py from the same synthetic lines), read back by Python's
+// csv module and written alike under a decimal-comma locale.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <locale>
+#include <optional>
+
+#include "processing/tests/fakes.h"
+#include "processing/trace_hdr_export.h"
+#include "testing/scratch_dir.h"
+#include "testing/small_disk.h"
+#include "utils/files/atomic_file.h"
+#include "utils/files/csv_file.h"
+#include "utils/gpr/gprparam.h"
+
+namespace CorvelTest {
+namespace {
+
+namespace fs = std::filesystem;
+using Orlo::Testing::ReadFileBytes;
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// HOME and XDG_CONFIG_HOME point into a scratch folder for the test's lifetime, so that the documents
+/// folder is one the test can look into.
+class HomeFolder {
+public:
+    explicit HomeFolder(const fs::path& home) {
+        Keep("HOME", home_);
+        Keep("XDG_CONFIG_HOME", config_);
+        fs::create_directories(home / "Documents");
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    ~HomeFolder() {
+        Restore("HOME", home_);
+        Restore("XDG_CONFIG_HOME", config_);
+    }
+
+private:
+    static void Keep(const char* name, std::optional<std::string>& slot) {
+        if (const char* v = std::getenv(name)) slot = v;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& slot) {
+        if (slot)
+            setenv(name, slot->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    std::optional<std::string> home_, config_;
+};
+
+class ExportTest : public LineFixture {
+protected:
+    static Orlo::Testing::SyntheticLineOptions Plain() {
+        Orlo::Testing::SyntheticLineOptions o;
+        o.traces = 6;
+        o.samples = 8;
+        o.startPosition = 2.5;
+        o.stepSize = 0.05;
+        o.gps = true;
+        o.topography = 101.25;
+        o.fiducials = {{1, "Start"}, {3, "Pole 7, north side"}};
+        o.skippedTraces = {4};
+        return o;
+    }
+    static Orlo::Testing::SyntheticLineOptions Pcd() {
+        auto o = Plain();
+        // Trace 1's odometer word holds the bytes 10, 20, 30, 40.
+        o.odometerTicksPerTrace = 0x281E140Au;
+        o.comments = {"TRACEHEADERDEF_15=Rx X (m)", "TRACEHEADERDEF_5=PCD field", "TRACEHEADERDEF_27=Beyond",
+                      "TRACEHEADERDEF_1=Too low"};
+        return o;
+    }
+    static Orlo::Testing::SyntheticLineOptions Transillumination() {
+        auto o = Plain();
+        o.surveyMode = "E_TRANSILLUMINATION";
+        return o;
+    }
+
+    /// Configures an export of `line` into `folder` ("Documents" for the keyword); its result.
+    static int Configure(CTraceHdr_Export& e, const Orlo::IGprLineData& line, const std::string& folder,
+                         ProcessParameterErrorInfo& info) {
+        FakeDescriptor d;
+        d.Set("Export directory", folder, "Documents");
+        return e.SetRunParameters(line, Orlo::CExtent(line), d, false, &info);
+    }
+    /// Exports `line` into `folder`; the run's result.
+    static int Export(const Orlo::IGprLineData& line, const fs::path& folder,
+                      std::string* explain = nullptr) {
+        CTraceHdr_Export e;
+        ProcessParameterErrorInfo info;
+        if (Configure(e, line, folder.string(), info) < 1) return -100;
+        Orlo::GprLineData dst(nullptr);
+        const int result = e.Run(dst, nullptr, nullptr, 0);
+        if (explain) *explain = e.GetNoDataExplain();
+        return result;
+    }
+    static std::string Golden(const std::string& name) {
+        return ReadFileBytes(fs::path(ORLO_TEST_DATA) / name);
+    }
+};
+
+TEST_F(ExportTest, TraceHeaderFilesEqualTheGoldens) {
+    const struct {
+        const char* stem;
+        Orlo::Testing::SyntheticLineOptions options;
+    } cases[] = {{"PLAIN", Plain()}, {"PCD", Pcd()}, {"TRANS", Transillumination()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const auto line = MakeLine(c.stem, c.options);
+        const fs::path out = scratch_ / ("out-" + std::string(c.stem));
+        fs::create_directories(out);
+        ASSERT_EQ(Export(*line, out), RESULT_NO_OVERLAP);  // -1: written
+        EXPECT_EQ(ReadFileBytes(out / (std::string(c.stem) + ".csv")),
+                  Golden("trace_headers_" + std::string(c.stem) + ".csv"));
+    }
+}
+
+TEST_F(ExportTest, HeaderRowColumnsAndRowFields) {
+    const auto line = MakeLine("COLS", Plain());
+    CTraceHdr_Export e;
+    const std::string header = e.WriteHeader(line->LegacyGprParam().get(), false);
+    EXPECT_EQ(std::count(header.begin(), header.end(), ','), 21);
+    EXPECT_EQ(header.substr(header.size() - 2), ",\n");
+    EXPECT_NE(header.find("\"Timezero adjustment\",\"Zero Trace Flag\",\"Time of Day\",\"Comment flag\","),
+              std::string::npos);
+    EXPECT_EQ(header.find("Comments"), std::string::npos);
+    EXPECT_EQ(e.PcdIndex(), -1);
+
+    char h[128] = {};
+    const float number = 7.9f, position = -1.23456f, ticksAsFloat = 0;
+    std::memcpy(h, &number, 4);
+    std::memcpy(h + 4, &position, 4);
+    std::memcpy(h + 8, &ticksAsFloat, 4);
+    const std::uint32_t flag = 0xBEEF, one = 1;
+    std::memcpy(h + 88, &flag, 4);
+    std::string row = CTraceHdr_Export::TraceRow(h, false);
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 21);
+    EXPECT_EQ(row.substr(0, 14), "7,-1.235,0,0.0");
+    EXPECT_NE(row.find(",\"0xbeef\",0,0,"), std::string::npos);
+    // A comment that fills the header to its end has no zero byte after it.
+    std::memcpy(h + 96, &one, 4);
+    std::memset(h + 100, 'x', 28);
+    row = CTraceHdr_Export::TraceRow(h, false);
+    EXPECT_EQ(row.substr(row.size() - 34), ",1,\"" + std::string(28, 'x') + "\",");
+    // Beyond the 32-bit range, and NaN, no undefined conversion.
+    const float huge = 1e30f, nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(h, &huge, 4);
+    std::memcpy(h + 8, &nan, 4);
+    EXPECT_EQ(CTraceHdr_Export::TraceRow(h, false).substr(0, 31), "-2147483648,-1.235,-2147483648,");
+}
+
+TEST_F(ExportTest, PcdFieldStrength) {
+    const struct {
+        unsigned char b[4];
+        const char* text;
+    } cases[] = {{{10, 20, 30, 40}, "49.459"},        {{10, 250, 250, 250}, "1545.600"},
+                 {{0, 0, 100, 255}, "618.240"},       {{0, 30, 255, 250}, "927.360"},
+                 {{255, 255, 255, 255}, "39412.800"}, {{0, 0, 0, 0}, "0.000"}};
+    for (const auto& c : cases) {
+        const double s = CTraceHdr_Export::CalcFieldStrength(reinterpret_cast<const char*>(c.b));
+        EXPECT_EQ(Orlo::CSV::CsvItem(s, 3), c.text) << int(c.b[0]) << ' ' << int(c.b[3]);
+    }
+    // The row's field at the PCD position changes; commas inside the comment are kept.
+    const auto line = MakeLine("P", Pcd());
+    CTraceHdr_Export e;
+    const std::string header = e.WriteHeader(line->LegacyGprParam().get(), false);
+    EXPECT_EQ(e.PcdIndex(), 4);
+    EXPECT_NE(header.find("\"# of stacks\",\"GPS X Position\""), std::string::npos);
+    EXPECT_NE(header.find("\"Elevation data\",\"PCD field\",\"# bytes/point\""), std::string::npos);
+    EXPECT_NE(header.find("\"Rx X (m)\",\"Receiver Y Position\""), std::string::npos);
+    const unsigned char word[4] = {10, 20, 30, 40};
+    std::string row = "1,2,3,4,5,6,\"a, b\",";
+    e.ReplacePCDField(reinterpret_cast<const char*>(word), row);
+    EXPECT_EQ(row, "1,2,3,4,49.459,6,\"a, b\",");
+    std::string shortRow = "1,2,3,";
+    e.ReplacePCDField(reinterpret_cast<const char*>(word), shortRow);
+    EXPECT_EQ(shortRow, "1,2,3,");
+}
+
+TEST_F(ExportTest, ReadBackByPythonUnderADecimalCommaLocale) {
+    std::locale german;
+    try {
+        german = std::locale("de_DE.UTF-8");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    }
+    const auto line = MakeLine("PCD", Pcd());
+    const fs::path out = scratch_ / "de";
+    fs::create_directories(out);
+    const std::string cLocale = std::setlocale(LC_ALL, nullptr);
+    const std::locale before = std::locale::global(german);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const int result = Export(*line, out);
+    std::locale::global(before);
+    std::setlocale(LC_ALL, cLocale.c_str());
+    ASSERT_EQ(result, RESULT_NO_OVERLAP);
+    EXPECT_EQ(ReadFileBytes(out / "PCD.csv"), Golden("trace_headers_PCD.csv"));
+
+    const fs::path script = scratch_ / "read.py";
+    std::ofstream(script) << R"(import csv, locale, sys
+locale.setlocale(locale.LC_ALL, '')
+assert locale.localeconv()['decimal_point'] == ','
+raw = open(sys.argv[1], 'rb').read()
+assert raw.count(b',\r\n') == raw.count(b'\n') == 7, raw
+rows = list(csv.reader(open(sys.argv[1], newline='')))
+assert all(r[-1] == '' for r in rows)
+header, body = rows[0][:-1], [r[:-1] for r in rows[1:]]
+assert header[4] == 'PCD field' and len(header) == 21, header
+for r in body:
+    assert len(r) == 21 + (r[20] == '1'), r
+    for k in (1, 3, 4, 6, 8, 9, 10):
+        float(r[k])
+    assert r[18].startswith('0x')
+print('%.3f' % float(body[1][4]), body[3][21])
+)";
+    const fs::path answer = scratch_ / "answer.txt";
+    const std::string command = "LC_ALL=de_DE.UTF-8 /usr/bin/python3 '" + script.string() + "' '" +
+                                (out / "PCD.csv").string() + "' > '" + answer.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(answer);
+    EXPECT_EQ(ReadFileBytes(answer), "49.459 Pole 7, north side\n");
+}
+
+TEST_F(ExportTest, FileIsNamedAfterTheLine) {
+    const auto line = MakeLine("LINE07", Plain());
+    CTraceHdr_Export e;
+    ProcessParameterErrorInfo info;
+    ASSERT_EQ(Configure(e, *line, scratch_.path().string(), info), 1);
+    EXPECT_EQ(e.Filename(), fs::path("LINE07.csv"));
+    EXPECT_EQ(e.Directory(), scratch_.path());
+
+    line->Filename((scratch_ / "sub" / "NOEXT").string());
+    ASSERT_EQ(Configure(e, *line, scratch_.path().string(), info), 1);
+    EXPECT_EQ(e.Filename(), fs::path("NOEXT.csv"));
+
+    line->Filename("");
+    EXPECT_EQ(Configure(e, *line, scratch_.path().string(), info), CTraceHdr_Export::BAD_SOURCE_DATA);
+    EXPECT_EQ(info.Severity(), Orlo::SEVERITY_ERROR);
+    Orlo::GprLineData dst(nullptr);
+    EXPECT_EQ(e.Run(dst, nullptr, nullptr, 0), RESULT_FAILED);
+}
+
+TEST_F(ExportTest, AMissingFolderIsAParameterErrorAndNothingIsWritten) {
+    HomeFolder home(scratch_ / "home");
+    const fs::path documents = scratch_ / "home" / "Documents";
+    const auto line = MakeLine("L", Plain());
+    const fs::path notAFolder = scratch_ / "file.txt";
+    Orlo::Testing::WriteFileBytes(notAFolder, "x");
+    const struct {
+        const char* name;
+        std::string folder;  // empty: no value at all
+        bool given;
+    } refused[] = {{"missing folder", (scratch_ / "missing").string(), true},
+                   {"empty value", "", true},
+                   {"a file", notAFolder.string(), true},
+                   {"no value", "", false}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        CTraceHdr_Export e;
+        FakeDescriptor d;
+        if (c.given) d.Set("Export directory", c.folder, "Documents");
+        ProcessParameterErrorInfo info;
+        EXPECT_EQ(e.SetRunParameters(*line, Orlo::CExtent(*line), d, false, &info), -1);
+        EXPECT_EQ(info.Parameter(), "Export directory");
+        EXPECT_EQ(info.Severity(), Orlo::SEVERITY_ERROR);
+        EXPECT_NE(info.Description().find("Export Trace Headers: "), std::string::npos);
+        Orlo::GprLineData dst(nullptr);
+        EXPECT_EQ(e.Run(dst, nullptr, nullptr, 0), RESULT_FAILED);
+        EXPECT_TRUE(FilesIn(documents).empty());
+    }
+    EXPECT_EQ(FilesIn(scratch_.path()), (std::vector<std::string>{"L.DT1", "L.HD", "file.txt", "home"}));
+
+    // The keyword is the documents folder, asked for.
+    EXPECT_EQ(Export(*line, "documents"), RESULT_NO_OVERLAP);
+    EXPECT_EQ(FilesIn(documents), std::vector<std::string>{"L.csv"});
+    // Without a documents folder the keyword is refused as well.
+    fs::remove_all(documents);
+    CTraceHdr_Export e;
+    ProcessParameterErrorInfo info;
+    EXPECT_EQ(Configure(e, *line, "Documents", info), -1);
+    EXPECT_FALSE(fs::exists(documents));
+}
+
+TEST_F(ExportTest, FailedSavesReportZeroAndKeepTheEarlierFile) {
+    const auto line = MakeLine("L", Plain());
+    const fs::path out = scratch_ / "out";
+    fs::create_directories(out);
+
+    // A target linked to a device that is always full.
+    fs::create_symlink("/dev/full", out / "L.csv");
+    std::string explain;
+    EXPECT_EQ(Export(*line, out, &explain), RESULT_FAILED);
+    EXPECT_FALSE(explain.empty());
+    EXPECT_TRUE(fs::is_symlink(out / "L.csv"));
+    EXPECT_EQ(fs::read_symlink(out / "L.csv"), fs::path("/dev/full"));
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"L.csv"});
+    fs::remove(out / "L.csv");
+
+    // A save that fails at its last step leaves the earlier export whole.
+    Orlo::Testing::WriteFileBytes(out / "L.csv", "earlier");
+    Orlo::FailNextSavesForTesting(1, EIO);
+    EXPECT_EQ(Export(*line, out), RESULT_FAILED);
+    Orlo::FailNextSavesForTesting(0, 0);
+    EXPECT_EQ(ReadFileBytes(out / "L.csv"), "earlier");
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"L.csv"});
+
+    // A read-only earlier file is not replaced, even for a privileged user.
+    ASSERT_EQ(chmod((out / "L.csv").c_str(), 0444), 0);
+    EXPECT_EQ(Export(*line, out), RESULT_FAILED);
+    EXPECT_EQ(ReadFileBytes(out / "L.csv"), "earlier");
+    ASSERT_EQ(chmod((out / "L.csv").c_str(), 0644), 0);
+
+    // The export replaces the earlier file once it is complete.
+    EXPECT_EQ(Export(*line, out), RESULT_NO_OVERLAP);
+    EXPECT_EQ(ReadFileBytes(out / "L.csv"), Golden("trace_headers_PLAIN.csv"));
+}
+
+TEST_F(ExportTest, AFullDiskPartWayKeepsTheEarlierFile) {
+    Orlo::Testing::SmallDisk disk(64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+    Orlo::Testing::SyntheticLineOptions o = Plain();
+    o.traces = 2000;  // about 200 kB of rows
+    o.samples = 4;
+    const auto line = MakeLine("BIG", o);
+    Orlo::Testing::WriteFileBytes(disk / "BIG.csv", "earlier");
+    std::string explain;
+    EXPECT_EQ(Export(*line, disk.path(), &explain), RESULT_FAILED);
+    EXPECT_NE(explain.find("BIG.csv"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(disk / "BIG.csv"), "earlier");
+    EXPECT_EQ(FilesIn(disk.path()), std::vector<std::string>{"BIG.csv"});
+}
+
+TEST_F(ExportTest, ASecondRegistrationKeepsTheFirstCreator) {
+    struct Probe : ICorvelProcess {
+        static bool RegisterAgain() {
+            return get_factory().Register(CTraceHdr_Export::Name(),
+                                          [] { return std::shared_ptr<ICorvelProcess>(); });
+        }
+    };
+    EXPECT_TRUE(CTraceHdr_Export::_dummy);
+    EXPECT_FALSE(Probe::RegisterAgain());
+    EXPECT_TRUE(std::dynamic_pointer_cast<CTraceHdr_Export>(
+        ICorvelProcess::CreateCorvelProcess("Export Trace Headers")));
+    FakeRecipe recipe;
+    CTraceHdr_Export().GetProcessDescription(recipe);
+    ASSERT_EQ(recipe.nodes.size(), 1u);
+    EXPECT_EQ(recipe.nodes[0].def.hide, "true");
+    EXPECT_EQ(recipe.nodes[0].def.shortname, "TH_CSV");
+    ASSERT_EQ(recipe.nodes[0].params.size(), 1u);
+    EXPECT_EQ(recipe.nodes[0].params[0].type, "directory");
+}
+
+}  // namespace
+}  // namespace CorvelTest

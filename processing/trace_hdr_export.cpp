@@ -1,0 +1,229 @@
+// "Export Trace Headers": trace headers as CSV rows.
+#include "processing/trace_hdr_export.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "processing/catalogue.h"
+#include "utils/files/csv_file.h"
+#include "utils/gpr/gprparam.h"
+#include "utils/gpr/i_gpr_line_data.h"
+
+namespace Orlo::Corvel4 {
+
+const std::array<const char*, 26> CTraceHdr_Export::TraceHeaderFieldNames = {
+    "Trace Number",
+    "Position",
+    "Number of points per trace",
+    "Elevation data",
+    "Total odometer ticks",
+    "# bytes/point",
+    "Time Window",
+    "# of stacks",
+    "GPS X Position",
+    "",
+    "GPS Y Position",
+    "",
+    "GPS Z Position",
+    "",
+    "Receiver X Position",
+    "Receiver Y Position",
+    "Receiver Z Position",
+    "Transmitter X Position",
+    "Transmitter Y Position",
+    "Transmitter Z Position",
+    "Timezero adjustment",
+    "Zero Trace Flag",
+    "",
+    "Time of Day",
+    "Comment flag",
+    "Comments",
+};
+
+const std::string& CTraceHdr_Export::Name() {
+    static const std::string name = "Export Trace Headers";
+    return name;
+}
+const SProcessDef CTraceHdr_Export::_processDef = CatalogueEntry(CTraceHdr_Export::Name()).definition;
+const ParameterDefinition* const CTraceHdr_Export::_paramsDef =
+    CatalogueEntry(CTraceHdr_Export::Name()).parameters.data();
+const bool CTraceHdr_Export::_dummy = ICorvelProcess::Register<CTraceHdr_Export>();
+
+CTraceHdr_Export::CTraceHdr_Export() : CLineExport(false, ".csv") {}
+
+namespace {
+
+constexpr const char* kTransillumination = "E_TRANSILLUMINATION";
+constexpr const char* kDefinition = "TRACEHEADERDEF_";
+constexpr std::size_t kCommentOffset = 100;
+
+float F32(const char* header, std::size_t offset) {
+    float v;
+    std::memcpy(&v, header + offset, sizeof v);
+    return v;
+}
+double F64(const char* header, std::size_t offset) {
+    double v;
+    std::memcpy(&v, header + offset, sizeof v);
+    return v;
+}
+std::uint32_t U32(const char* header, std::size_t offset) {
+    std::uint32_t v;
+    std::memcpy(&v, header + offset, sizeof v);
+    return v;
+}
+
+/// A float truncated toward zero as a 32-bit integer. NaN and values beyond the 32-bit range give
+/// -2147483648, as the processor's own conversion does, instead of an undefined conversion.
+long Truncated(float v) {
+    if (!(v >= -2147483648.0f && v < 2147483648.0f)) return -2147483648L;
+    return static_cast<long>(static_cast<std::int32_t>(v));
+}
+
+void Field(std::string& row, const std::string& item) {
+    row += item;
+    row += ',';
+}
+
+/// The whole number at the start of `text` as atoi reads it (blanks, a sign, digits); 0 when there is
+/// none, and a number too long for an int is capped instead of overflowing.
+int LeadingInt(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (value < 100000000000LL) value = value * 10 + (text[i] - '0');
+    if (negative) value = -value;
+    if (value > 2147483647LL) return 2147483647;
+    if (value < -2147483647LL) return -2147483647;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+std::string CTraceHdr_Export::WriteHeader(const GprParam* header, bool transillumination) {
+    pcdIndex_ = -1;
+    std::array<std::string, 26> names;
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = TraceHeaderFieldNames[i];
+    for (unsigned i = 0; header; ++i) {
+        const char* comment = header->GetComment(i);
+        if (!comment) break;
+        const std::string line = comment;
+        if (line.find(kDefinition) == std::string::npos) continue;
+        // The word number is read where it stands in "TRACEHEADERDEF_<n>=<name>".
+        const int n = line.size() > 15 ? LeadingInt(line.substr(15)) : 0;
+        const std::size_t eq = line.find('=');
+        if (n < 2 || n > 26 || eq == std::string::npos) continue;
+        const std::string name = line.substr(eq + 1);
+        names[std::size_t(n - 1)] = name;
+        if (name.find("PCD") != std::string::npos) pcdIndex_ = n - 1;
+    }
+    std::string row;
+    auto put = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i <= to; ++i)
+            if (!names[i].empty()) Field(row, CSV::CsvItem(names[i]));
+    };
+    if (!transillumination) {
+        put(0, 24);  // the comment text (entry 25) is a column without a name
+    } else {
+        put(0, 7);
+        for (const char* name :
+             {"Receiver angle", "Transmitter angle", "Transmitter Voltage", "Antenna Frequency"})
+            Field(row, CSV::CsvItem(name));
+        put(14, 24);
+    }
+    row += '\n';
+    return row;
+}
+
+std::string CTraceHdr_Export::TraceRow(const char (&h)[128], bool transillumination) {
+    std::string row;
+    row.reserve(256);
+    Field(row, CSV::CsvItem(Truncated(F32(h, 0))));
+    Field(row, CSV::CsvItem(double(F32(h, 4)), 3));
+    Field(row, CSV::CsvItem(Truncated(F32(h, 8))));
+    Field(row, CSV::CsvItem(double(F32(h, 12)), 3));
+    Field(row, CSV::CsvItem(long(static_cast<std::int32_t>(U32(h, 16)))));
+    Field(row, CSV::CsvItem(Truncated(F32(h, 20))));
+    Field(row, CSV::CsvItem(double(F32(h, 24)), 3));
+    Field(row, CSV::CsvItem(Truncated(F32(h, 28))));
+    if (!transillumination) {
+        for (std::size_t offset : {32, 40, 48}) Field(row, CSV::CsvItem(F64(h, offset), 7));
+    } else {
+        for (std::size_t offset : {40, 44, 48, 52}) Field(row, CSV::CsvItem(double(F32(h, offset)), 2));
+    }
+    for (std::size_t word = 14; word <= 20; ++word) Field(row, CSV::CsvItem(double(F32(h, 4 * word)), 3));
+    char hex[16];
+    const auto end = std::to_chars(hex, hex + sizeof hex, U32(h, 88), 16).ptr;
+    Field(row, CSV::CsvItem("0x" + std::string(hex, end)));
+    Field(row, CSV::CsvItem(double(F32(h, 92)), 0));
+    const bool commented = U32(h, 96) != 0;
+    Field(row, commented ? "1" : "0");
+    if (commented) {
+        // The comment fills the rest of the header; it need not end with a zero byte.
+        const std::size_t length = strnlen(h + kCommentOffset, sizeof h - kCommentOffset);
+        Field(row, CSV::CsvItem(std::string(h + kCommentOffset, length)));
+    }
+    return row;
+}
+
+double CTraceHdr_Export::CalcFieldStrength(const char* word) {
+    const auto* b = reinterpret_cast<const unsigned char*>(word);
+    double strength;
+    if (b[3] < 250)
+        strength = b[3] / 375.0;
+    else if (b[2] < 250)
+        strength = b[2] / 75.0;
+    else if (b[1] < 250)
+        strength = b[1] / 15.0;
+    else
+        strength = b[0] / 3.0;
+    return strength * 463.68;
+}
+
+void CTraceHdr_Export::ReplacePCDField(const char* word, std::string& row) const {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t comma; (comma = row.find(',', from)) != std::string::npos; from = comma + 1)
+        fields.push_back(row.substr(from, comma - from));
+    // What follows the final comma is the empty last field; it is dropped.
+    if (pcdIndex_ < 0 || std::size_t(pcdIndex_) >= fields.size()) return;
+    fields[std::size_t(pcdIndex_)] = CSV::CsvItem(CalcFieldStrength(word), 3);
+    std::string rebuilt;
+    rebuilt.reserve(row.size() + 8);
+    for (const auto& f : fields) Field(rebuilt, f);
+    row = std::move(rebuilt);
+}
+
+void CTraceHdr_Export::ApplyProcess(IGprLineData&, EResult& result, IStats*, void*, unsigned) {
+    const IGprLineData& src = *Src();
+    const std::shared_ptr<GprParam> header = src.LegacyGprParam();
+    bool transillumination = false;
+    if (header) {
+        const auto record = header->GetGprParam();
+        transillumination = record && record->SurveyMode.find(kTransillumination) != std::string::npos;
+    }
+    const auto headers = src.TraceHeaders(nullptr);
+    const bool written = WriteExportFile([&](CExportWriter& out) {
+        if (!out.Put(WriteHeader(header.get(), transillumination)) || !headers) return;
+        const auto& view = *headers;
+        const long long first = static_cast<long long>(view.index_bases()[0]);
+        const long long count = static_cast<long long>(view.shape()[0]);
+        char h[128];
+        for (long long t = first; t < first + count; ++t) {
+            for (std::size_t b = 0; b < sizeof h; ++b)
+                h[b] = view[t][static_cast<long long>(view.index_bases()[1]) + static_cast<long long>(b)];
+            std::string row = TraceRow(h, transillumination);
+            if (pcdIndex_ > 0) ReplacePCDField(h + 4 * pcdIndex_, row);
+            row += '\n';
+            if (!out.Put(row)) return;
+        }
+    });
+    result = written ? RESULT_NO_OVERLAP : RESULT_FAILED;
+}
+
+}  // namespace Orlo::Corvel4
