@@ -16,6 +16,12 @@ function(orlo_library NAME)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER _src EXCLUDE REGEX "^(tests|fuzz)/")
+  # A folder below with a CMakeLists.txt of its own is a library of its own.
+  file(GLOB_RECURSE _own RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(_f ${_own})
+    get_filename_component(_d ${_f} DIRECTORY)
+    list(FILTER _src EXCLUDE REGEX "^${_d}/")
+  endforeach()
   add_library(${NAME} SHARED ${_src})
   target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${NAME} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
