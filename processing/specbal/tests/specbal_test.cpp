@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -128,6 +133,84 @@ TEST(Specbal, OneCoreAndAllCoresGiveTheSameBytes) {
     }
     EXPECT_EQ(std::memcmp(all.data(), one.data(), all.size() * sizeof(float)), 0);
     hi_lo_split_cleanup();
+}
+
+// The library against an independent numpy reading of the bank (double precision throughout), on a
+// section with a band that must be fitted below the Nyquist frequency.
+TEST(Specbal, SectionEqualsAnIndependentNumpyReading) {
+    const int traces = 12, samples = 200;
+    const float dt = 400, fc = 400;  // the top band (1000 MHz, half width 0.75) reaches past 1250 MHz
+    Bank bank;
+    bank.weights = {1, 5, 3, 2, 1, 4};
+    std::vector<float> x = Section(traces, samples);
+    Orlo::Testing::ScratchDir dir;
+    std::ofstream(dir / "x.f32", std::ios::binary)
+        .write(reinterpret_cast<const char*>(x.data()), std::streamsize(x.size() * sizeof(float)));
+    std::string bands;
+    for (int i = 0; i < 6; ++i) {
+        char text[32];
+        bands.append(text, std::to_chars(text, text + sizeof text, bank.centres[std::size_t(i)]).ptr) += ' ';
+    }
+    std::ofstream(dir / "bank.py") << R"(import numpy as np, sys
+T, n, dt, fc, block = 12, 200, 400.0, 400.0, 5
+c = np.array([float(v) for v in sys.argv[3].split()])
+h = np.array([1, 1, 1, 1, 1, 0.75])
+w = np.abs(np.trunc(np.array([1, 5, 3, 2, 1, 4], dtype=float)))
+w /= w.sum()
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(float).reshape(T, n)
+N = 2 * block * (n // block + 1)
+nyq = 0.5 / dt * 1e6
+df = nyq / (N // 2)
+for i in range(6):
+    if fc * c[i] * (1 + h[i] / 2) > nyq:
+        h[i] = 2 * (nyq - fc * c[i]) / (fc * c[i])
+rows = np.zeros((6, N))
+for j in range(6):
+    H = fc * c[j] * h[j] / 2
+    m = int(fc * c[j] * h[j] / df)
+    s = int(2 * (1 - h[j] / 2) * c[j] * fc / df)
+    for k in range(m):
+        v = (np.cos(np.pi * (k * df - H) / H) + 1) / 2
+        for at in (s + 2 * k, s + 2 * k + 1):
+            if 0 <= at < N:
+                rows[j, at] = v
+rows[:, 0::2] *= (2 / (c * h))[:, None]
+rows[:, 1::2] = rows[:, 0::2]
+comb = (w[:, None] * rows).sum(axis=0)
+gain = np.empty(N // 2 + 1)
+gain[0] = comb[0]
+gain[N // 2] = comb[1]
+gain[1:N // 2] = comb[2:N:2]
+E = 0.0
+S = 0.0
+out = np.empty_like(x)
+for t in range(T):
+    buf = np.full(N, x[t, -1])
+    buf[:n] = x[t]
+    F = np.fft.rfft(buf)
+    mag = np.abs(F[1:N // 2])
+    E += sum((mag * rows[j, 2:N:2]).sum() for j in range(6))
+    G = F * gain
+    S += np.abs(G[1:N // 2]).sum()
+    out[t] = np.fft.irfft(G, N)[:n]
+(out * (E / S)).tofile(sys.argv[2])
+)";
+    const std::string command = "/usr/bin/python3 '" + (dir / "bank.py").string() + "' '" +
+                                (dir / "x.f32").string() + "' '" + (dir / "y.f64").string() + "' '" + bands +
+                                "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<double> expected(x.size());
+    std::ifstream(dir / "y.f64", std::ios::binary)
+        .read(reinterpret_cast<char*>(expected.data()), std::streamsize(expected.size() * sizeof(double)));
+
+    ASSERT_EQ(bank.SetUp(samples, dt, fc), 0) << hi_lo_messages();
+    EXPECT_NE(std::string(hi_lo_messages()).find("filter i= 5"), std::string::npos);
+    ASSERT_EQ(hi_lo_process1(x.data(), samples, traces), 0);
+    hi_lo_split_cleanup();
+    double peak = 0;
+    for (double v : expected) peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 1.0);
+    for (std::size_t i = 0; i < x.size(); ++i) ASSERT_NEAR(x[i], expected[i], 2e-4 * peak) << i;
 }
 
 }  // namespace
