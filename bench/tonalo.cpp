@@ -1,0 +1,117 @@
+// Tonalo, a whole Run, on a line of 20,000 traces of 512 and of 1,024 samples (250 MHz, 0.4 ns), on all
+// cores and on one: the filter bank's time is printed (there is no peer to hold it to). The filter bank's
+// FFTs of FFTPACK's packing are timed against numpy.fft.rfft of the same padded length in the same run.
+#include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fft/fftpack_real_fft.h"
+#include "processing/corvel_process.h"
+#include "project/gpr_line_data.h"
+#include "testing/bench_line.h"
+#include "testing/corvel_descriptor/table_descriptor.h"
+#include "testing/numpy_compare.h"
+
+namespace {
+
+using namespace Orlo::Corvel4;
+
+constexpr uint32_t kTraces = 20000;
+
+std::shared_ptr<Orlo::GprLineData> Line(uint32_t samples) {
+    static std::map<uint32_t, std::shared_ptr<Orlo::GprLineData>> cache;
+    auto& line = cache[samples];
+    if (!line) {
+        line = std::make_shared<Orlo::GprLineData>(nullptr);
+        if (line->Load(Orlo::Testing::BenchLine(kTraces, samples).string()) != 0)
+            throw std::runtime_error("the benchmark line does not load");
+    }
+    return line;
+}
+
+double Seconds(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_Tonalo(benchmark::State& state) {
+    const auto samples = uint32_t(state.range(0));
+    const auto line = Line(samples);
+    const auto process = ICorvelProcess::CreateCorvelProcess("Tonalo");
+    Orlo::Testing::TableDescriptor d;
+    process->GetProcessDescription(d);
+    d.SetParameterValue("Target Size", "Medium");
+    ProcessParameterErrorInfo info;
+    if (process->SetRunParameters(*line, *line, d, false, &info) < 0) {
+        state.SkipWithError(info.Description().c_str());
+        return;
+    }
+    double ours = 1e300, oneCore = 1e300;
+    for (auto _ : state) {
+        {
+            Orlo::GprLineData dst(nullptr);
+            ours = std::min(
+                ours, Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); }));
+        }
+        {
+            tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+            Orlo::GprLineData dst(nullptr);
+            oneCore = std::min(
+                oneCore, Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); }));
+        }
+    }
+    state.counters["ours_ms"] = 1e3 * ours;
+    state.counters["one_core_ms"] = 1e3 * oneCore;
+    state.counters["cores_speedup"] = oneCore / ours;
+}
+
+/// Forward and backward FFTs of every padded trace on one core against numpy's rfft and irfft of the same
+/// length over the same block.
+void BM_FftpackRealFft(benchmark::State& state) {
+    const auto samples = uint32_t(state.range(0));
+    const std::size_t n = 2 * 5 * (samples / 5 + 1);  // the filter bank's length
+    std::vector<float> block(std::size_t(kTraces) * n);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = float((i * 7919) % 2001) - 1000.0f;
+    const auto raw = Orlo::Testing::BenchScratchFile("fftpack_" + std::to_string(n) + ".f32");
+    Orlo::Testing::WriteSamples(raw, block.data(), block.size() * sizeof(float));
+    Orlo::Testing::NumpyStep s;
+    s.step = "fftpack_round_trip";
+    s.dtype = "float32";
+    s.traces = kTraces;
+    s.samples = n;
+    s.params = "{}";
+    s.repeat = 5;
+    const double numpy = Orlo::Testing::RunNumpyStep(s, raw, false).seconds;
+    Orlo::Fft::CFftpackRealFft fft(n);
+    std::vector<float> scratch(n);
+    double ours = 1e300;
+    for (auto _ : state) {
+        ours = std::min(ours, Seconds([&] {
+                            for (std::size_t t = 0; t < kTraces; ++t) {
+                                fft.Forward(block.data() + t * n, scratch.data());
+                                fft.Backward(block.data() + t * n, scratch.data());
+                            }
+                        }));
+    }
+    state.counters["ours_ms"] = 1e3 * ours;
+    state.counters["numpy_ms"] = 1e3 * numpy;
+    state.counters["ratio"] = ours / numpy;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Tonalo)->Arg(512)->Arg(1024)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FftpackRealFft)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
