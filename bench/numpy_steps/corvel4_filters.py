@@ -68,7 +68,8 @@ def _bandpass(samples, params):
 
 
 def _band_weights_step(samples, params):
-    return _band_weights(params["corners"], params["f"], params["dt"], params["length"])
+    """The weights of each [corners, length] of "cases", one after the other."""
+    return np.concatenate([_band_weights(c, params["f"], params["dt"], n) for c, n in params["cases"]])
 
 
 def _butter(samples, params):
@@ -79,12 +80,16 @@ def _butter(samples, params):
 
 
 def _filtfilt(samples, params):
-    """filtfilt with the given b and a along each trace, no padding; "high" gives x less that."""
+    """filtfilt along each trace, no padding, for each [b, a, high] of "cases", stacked; high gives x
+    less the filtered trace."""
     from scipy import signal
 
     x = samples.astype(np.float64)
-    y = signal.filtfilt(np.asarray(params["b"]), np.asarray(params["a"]), x, axis=1, padlen=0)
-    return x - y if params.get("high") else y
+    out = []
+    for b, a, high in params["cases"]:
+        y = signal.filtfilt(np.asarray(b), np.asarray(a), x, axis=1, padlen=0)
+        out.append(x - y if high else y)
+    return np.stack(out)
 
 
 STEPS = {
