@@ -96,15 +96,18 @@ void CBackgroundAverageSubtraction::ApplyProcess(IGprLineData& dst, EResult&, IS
     std::vector<double> sum;
     SumTraces(*in, t0, t0 + traces, s0, n, sum);
     std::vector<float> mean(static_cast<std::size_t>(n));
-    for (long long k = 0; k < n; ++k) mean[std::size_t(k)] = static_cast<float>(sum[std::size_t(k)] / double(traces));
+    for (long long k = 0; k < n; ++k)
+        mean[std::size_t(k)] = static_cast<float>(sum[std::size_t(k)] / double(traces));
     const float* m = mean.data();
-    tbb::parallel_for(tbb::blocked_range<long long>(t0, t0 + traces), [&](const tbb::blocked_range<long long>& r) {
-        for (long long t = r.begin(); t != r.end(); ++t) {
-            const float* x = &(*in)[t][s0];
-            float* y = &(*out)[t][s0];
-            for (long long k = 0; k < n; ++k) y[k] = static_cast<float>(double(x[k]) - double(m[k]));
-        }
-    });
+    tbb::parallel_for(tbb::blocked_range<long long>(t0, t0 + traces),
+                      [&](const tbb::blocked_range<long long>& r) {
+                          for (long long t = r.begin(); t != r.end(); ++t) {
+                              const float* x = &(*in)[t][s0];
+                              float* y = &(*out)[t][s0];
+                              for (long long k = 0; k < n; ++k)
+                                  y[k] = static_cast<float>(double(x[k]) - double(m[k]));
+                          }
+                      });
 }
 
 void CBackgroundSubtraction::FilterSetup(IGprLineData& dst) {

@@ -213,8 +213,7 @@ void Recurse(float* buf, int n, const float* c, int step) {
     long double y1 = start, y2 = start, y3 = start, y4 = start;
     for (int i = 0, j = first; i < n; ++i, j += step) {
         const long double x = buf[j];
-        const long double y =
-            ((x + 4 * x1 + 6 * x2 + 4 * x3 + x4) / G + U * y1 - S * y2 + R * y3 - y4) / V;
+        const long double y = ((x + 4 * x1 + 6 * x2 + 4 * x3 + x4) / G + U * y1 - S * y2 + R * y3 - y4) / V;
         buf[j] = static_cast<float>(y);
         x4 = x3;
         x3 = x2;

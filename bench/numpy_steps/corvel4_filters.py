@@ -39,7 +39,8 @@ def _average_trace(samples, params):
 
 
 def _background_average(samples, params):
-    return samples - samples.mean(axis=0, dtype=np.float64).astype(np.float32)
+    """Each trace less the mean trace, the mean rounded to single precision first, as the library does."""
+    return samples.astype(np.float64) - samples.mean(axis=0, dtype=np.float64).astype(np.float32)
 
 
 def _band_weights(corners, f, dt, length):

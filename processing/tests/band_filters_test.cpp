@@ -47,7 +47,8 @@ TEST_F(BandFilterTest, ButterworthRowsMatchScipysDesign) {
     ASSERT_EQ(rows.size(), 90u);
     for (int p = 1; p <= 9; ++p) {
         const auto ba = RowAsBa(p);
-        for (int i = 0; i < 10; ++i) EXPECT_NEAR(ba[i], rows[(p - 1) * 10 + i], 2e-6) << "P " << p << " " << i;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_NEAR(ba[i], rows[(p - 1) * 10 + i], 2e-6) << "P " << p << " " << i;
     }
     EXPECT_EQ(CLowPass::Coefficients(0), nullptr);
     EXPECT_EQ(CLowPass::Coefficients(10), nullptr);
@@ -96,7 +97,9 @@ TEST_F(BandFilterTest, BothFiltersEqualFiltfiltWithoutPadding) {
 
 TEST_F(BandFilterTest, ConstantsClippingAndCutoffSteps) {
     auto line = MakeLine("BWC", Line250(3, 100));
-    Fill(*line, [](long long t, long long s) { return t == 0 ? 7.25 : t == 1 ? 40000.0 : std::sin(0.2 * s); });
+    Fill(*line, [](long long t, long long s) {
+        return t == 0 ? 7.25 : t == 1 ? 40000.0 : std::sin(0.2 * s);
+    });
     auto high = RunByName("Highpass", Cutoff("30"), *line);
     auto low = RunByName("Lowpass", Cutoff("30"), *line);
     ASSERT_EQ(high.result, RESULT_WHOLE);
@@ -131,7 +134,8 @@ TEST_F(BandFilterTest, CutoffsWithoutConstantsAreRefused) {
                                                 "Nyquist frequency, not " +
                                                 value + "%.");
         }
-        for (const char* value : {"10", "90"}) EXPECT_EQ(RunByName(name, Cutoff(value), *line).result, RESULT_WHOLE);
+        for (const char* value : {"10", "90"})
+            EXPECT_EQ(RunByName(name, Cutoff(value), *line).result, RESULT_WHOLE);
     }
     // A refused validation keeps the cutoff in force.
     auto p = ICorvelProcess::CreateCorvelProcess("Lowpass");
@@ -162,8 +166,8 @@ TEST_F(BandFilterTest, BandWeightsEqualTheScript) {
     std::size_t k = 0;
     for (const auto& c : sets)
         for (int length : lengths) {
-            SCOPED_TRACE(::testing::Message() << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " N "
-                                              << length);
+            SCOPED_TRACE(::testing::Message()
+                         << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " N " << length);
             const auto got = CBandPass::BandWeights(c, 250, 0.4, length);
             ASSERT_EQ(got.size(), std::size_t(length / 2 + 1));
             ASSERT_LE(k + got.size(), want.size());
@@ -175,7 +179,9 @@ TEST_F(BandFilterTest, BandWeightsEqualTheScript) {
 
 TEST_F(BandFilterTest, TwoTonesLoseTheLowOneByMoreThanFortyDecibels) {
     auto line = MakeLine("TT", Line250(3, 512));
-    const auto tone = [](double mhz, long long s) { return 10 * std::sin(2 * std::numbers::pi * mhz * 0.4e-3 * s); };
+    const auto tone = [](double mhz, long long s) {
+        return 10 * std::sin(2 * std::numbers::pi * mhz * 0.4e-3 * s);
+    };
     Fill(*line, [&](long long t, long long s) {
         return t == 0 ? tone(100, s) : t == 1 ? tone(250, s) : tone(100, s) + tone(250, s);
     });
@@ -212,7 +218,7 @@ TEST_F(BandFilterTest, CornersOutOfOrderOrAboveNyquistAreRefusedWithTheirTexts) 
         EXPECT_EQ(r.set, c.result);
         EXPECT_EQ(r.info.Severity(), Orlo::SEVERITY_ERROR);
         EXPECT_EQ(r.info.Description(), std::string("Bandpass: Incorrect frequencies. ") + c.text +
-                                             ". Each frequency must be larger than the previous one.");
+                                            ". Each frequency must be larger than the previous one.");
         // Without error information the order is not examined.
         auto p = ICorvelProcess::CreateCorvelProcess("Bandpass");
         auto d = Band(c.fc1, c.fp1, c.fp2, c.fc2);

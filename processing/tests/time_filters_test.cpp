@@ -94,8 +94,8 @@ TEST_F(TimeFilterTest, DewowCasesOfItsTable) {
     auto s = RunByName("Dewow", Dewow(), *shortLine);
     ASSERT_EQ(s.result, RESULT_WHOLE);
     EXPECT_EQ(std::dynamic_pointer_cast<CDewow>(s.process)->Filter().Size(), 9u);
-    ExpectNear(SamplesOf(*s.dst),
-               Numpy(scratch_.path(), "corvel4_dewow", SamplesOf(*shortLine), 2, 10, H(4)), 1e-5);
+    ExpectNear(SamplesOf(*s.dst), Numpy(scratch_.path(), "corvel4_dewow", SamplesOf(*shortLine), 2, 10, H(4)),
+               1e-5);
 }
 
 TEST_F(TimeFilterTest, AgcCasesOfItsTable) {
@@ -109,8 +109,8 @@ TEST_F(TimeFilterTest, AgcCasesOfItsTable) {
     const auto out = r.dst->data();
     for (long long s = 0; s < 64; ++s) {
         const float sign = s % 3 == 0 ? -1.0f : 1.0f;
-        EXPECT_EQ((*out)[0][s], 50 * sign) << s;  // gain 0.5
-        EXPECT_EQ((*out)[1][s], 0.0f) << s;       // maximum gain times 0
+        EXPECT_EQ((*out)[0][s], 50 * sign) << s;         // gain 0.5
+        EXPECT_EQ((*out)[1][s], 0.0f) << s;              // maximum gain times 0
         EXPECT_NEAR((*out)[2][s], 5 * sign, 1e-6) << s;  // 0.01 < 50 / 500: the cap
     }
     // A window longer than the trace: L is the odd part of the count, and the first output uses the mean
