@@ -46,7 +46,7 @@ const bool CBackgroundSubtraction::_dummy = ICorvelProcess::Register<CBackground
 
 namespace {
 
-constexpr long long kColumns = 256;  // samples summed side by side by one task
+constexpr long long kColumns = 16;  // samples summed side by side by one task: one cache line of floats
 
 /// The sums in double over the traces first .. end - 1, in trace order, of the samples s0 .. s0 + n - 1;
 /// sum[k] for sample s0 + k.

@@ -9,14 +9,23 @@ import numpy as np
 
 
 def _window_means(x, h):
-    """Mean of x[:, max(0, i - h) .. min(n - 1, i + h)] for every i, from cumulative sums."""
+    """Mean of x[:, max(0, i - h) .. min(n - 1, i + h)] for every i, from cumulative sums: whole windows
+    by slices, the truncated ones at either end by index."""
     n = x.shape[1]
     c = np.zeros((x.shape[0], n + 1))
     np.cumsum(x, axis=1, out=c[:, 1:])
-    i = np.arange(n)
-    lo = np.maximum(i - h, 0)
-    hi = np.minimum(i + h + 1, n)
-    return (c[:, hi] - c[:, lo]) / (hi - lo)
+    m = 2 * h + 1
+    if n < m:
+        i = np.arange(n)
+        lo, hi = np.maximum(i - h, 0), np.minimum(i + h + 1, n)
+        return (c[:, hi] - c[:, lo]) / (hi - lo)
+    out = np.empty_like(x, dtype=np.float64)
+    out[:, h:n - h] = (c[:, m:] - c[:, :n + 1 - m]) / m
+    head = np.arange(h)
+    out[:, :h] = c[:, head + h + 1] / (head + h + 1)
+    tail = np.arange(n - h, n)
+    out[:, n - h:] = (c[:, n:n + 1] - c[:, tail - h]) / (n - tail + h)
+    return out
 
 
 def _dewow(samples, params):
@@ -39,7 +48,10 @@ def _average_trace(samples, params):
 
 
 def _background_average(samples, params):
-    """Each trace less the mean trace, the mean rounded to single precision first, as the library does."""
+    """Each trace less the mean trace, the mean rounded to single precision first, as the library does;
+    with "plain", numpy's own x - x.mean(axis=0)."""
+    if params.get("plain"):
+        return samples - samples.mean(axis=0)
     return samples.astype(np.float64) - samples.mean(axis=0, dtype=np.float64).astype(np.float32)
 
 
