@@ -202,6 +202,21 @@ TEST_F(BandFilterTest, TwoTonesLoseTheLowOneByMoreThanFortyDecibels) {
     EXPECT_EQ(SamplesOf(*r.dst), out);
 }
 
+TEST_F(BandFilterTest, BandpassOverPartOfTheLineFiltersWholeTracesAndWritesThePart) {
+    // Fewer samples asked for than the line holds: the transform still spans the whole trace (1,024
+    // points), and the weights follow that length, not the 512 that 200 samples would give.
+    const auto line = MakeLine("BPX", Line250(12, 512));
+    auto whole = RunByName("Bandpass", FakeDescriptor(), *line);
+    const Orlo::CExtent part(3, 8, 100, 299);
+    auto r = RunByName("Bandpass", FakeDescriptor(), *line, &part);
+    ASSERT_EQ(r.result, RESULT_WHOLE);
+    EXPECT_EQ(std::dynamic_pointer_cast<CBandPass>(r.process)->Weights().size(), 513u);
+    const auto a = whole.dst->data();
+    const auto b = r.dst->data();
+    for (long long t = 3; t <= 8; ++t)
+        for (long long s = 100; s <= 299; ++s) ASSERT_EQ((*b)[t][s], (*a)[t][s]) << t << " " << s;
+}
+
 TEST_F(BandFilterTest, CornersOutOfOrderOrAboveNyquistAreRefusedWithTheirTexts) {
     const auto line = MakeLine("BPR", Line250(2, 64));
     struct Case {
