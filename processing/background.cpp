@@ -110,6 +110,16 @@ void CBackgroundAverageSubtraction::ApplyProcess(IGprLineData& dst, EResult&, IS
                       });
 }
 
+int CBackgroundSubtraction::CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) {
+    const int result = CHorizontalFilter::CheckSourceData(src, info);
+    if (result < 0 && info) {
+        const std::string& base = CHorizontalFilter::Name();
+        const std::string text = info->Description();
+        if (text.compare(0, base.size(), base) == 0) info->Description(Name() + text.substr(base.size()));
+    }
+    return result;
+}
+
 void CBackgroundSubtraction::FilterSetup(IGprLineData& dst) {
     CHorizontalFilter::FilterSetup(dst);
     filter_.Complement();

@@ -60,6 +60,8 @@ public:
 
 protected:
     const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
+    /// The horizontal filter's checks, told under this process's name.
+    int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;
     void ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
                       unsigned auxSize) override;
 };

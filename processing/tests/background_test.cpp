@@ -126,6 +126,13 @@ TEST_F(BackgroundTest, BackgroundSubtractionTypeNames) {
     EXPECT_EQ(square.info.Parameter(), "Type");
     EXPECT_EQ(square.info.Severity(), Orlo::SEVERITY_ERROR);
     EXPECT_EQ(square.info.Description(), "Background Subtraction: Unknown filter type square");
+    auto o = Line250(5, 8);
+    o.stepSize = 0;
+    const auto noStep = MakeLine("BGT0", o);
+    auto refused = RunByName("Background Subtraction", Window("1", "rectangular"), *noStep);
+    EXPECT_EQ(refused.set, ICorvelProcess::BAD_SOURCE_DATA);
+    EXPECT_EQ(refused.info.Description().rfind("Background Subtraction: ", 0), 0u)
+        << refused.info.Description();
     auto upper = RunByName("Background Subtraction", Window("1", "TRIANGULAR"), *line);
     EXPECT_EQ(upper.set, 2);
     EXPECT_EQ(dynamic_cast<CBackgroundSubtraction*>(upper.process.get())->Type(), CFilterFIR::TRIANGULAR);
