@@ -6,7 +6,7 @@
 //   Background Average Subtraction        against  x - x.mean(axis=0)
 //   Bandpass at its defaults              against  rfft, weights, irfft
 // Goal for each at both sizes: ours on all cores at most 0.33x numpy; a miss is flagged in the label.
-// Each benchmark also times one core.
+// Each benchmark also times one core, and the destination's set-up (part of every Run) alone.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
@@ -173,11 +173,15 @@ void BM_Filter(benchmark::State& state, const std::string& name, const std::stri
         return;
     }
     const double numpy = Numpy(step, samples, params(samples));
-    Best ours, oneCore;
+    Best ours, oneCore, init;
     for (auto _ : state) {
         {
             Orlo::GprLineData dst(nullptr);
             ours += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
+        }
+        {
+            Orlo::GprLineData dst(nullptr);
+            init += Seconds([&] { dst.InitializeDestination(*data.line); });
         }
         tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
         Orlo::GprLineData dst(nullptr);
@@ -185,6 +189,7 @@ void BM_Filter(benchmark::State& state, const std::string& name, const std::stri
     }
     state.counters["ours_ms"] = 1e3 * ours.seconds;
     state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
+    state.counters["init_dest_ms"] = 1e3 * init.seconds;
     state.counters["numpy_ms"] = 1e3 * numpy;
     const double ratio = ours.seconds / numpy;
     state.counters["ratio"] = ratio;

@@ -5,6 +5,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <vector>
@@ -46,18 +47,22 @@ const bool CBackgroundSubtraction::_dummy = ICorvelProcess::Register<CBackground
 
 namespace {
 
-constexpr long long kColumns = 16;  // samples summed side by side by one task: one cache line of floats
+constexpr long long kLine = 16;  // floats in a cache line
 
 /// The sums in double over the traces first .. end - 1, in trace order, of the samples s0 .. s0 + n - 1;
 /// sum[k] for sample s0 + k.
 void SumTraces(const SampleArray& data, long long first, long long end, long long s0, long long n,
                std::vector<double>& sum) {
     sum.assign(static_cast<std::size_t>(std::max(0LL, n)), 0.0);
-    const long long blocks = (n + kColumns - 1) / kColumns;
+    // As few column blocks as there are workers, whole cache lines each: every task then reads runs of
+    // a row as long as it can. The width changes who adds a column, never the order of its terms.
+    const long long workers = std::max(1, tbb::this_task_arena::max_concurrency());
+    const long long width = std::max(kLine, ((n + workers - 1) / workers + kLine - 1) / kLine * kLine);
+    const long long blocks = (n + width - 1) / width;
     tbb::parallel_for(tbb::blocked_range<long long>(0, blocks), [&](const tbb::blocked_range<long long>& r) {
         for (long long block = r.begin(); block != r.end(); ++block) {
-            const long long k0 = block * kColumns;
-            const long long k1 = std::min(n, k0 + kColumns);
+            const long long k0 = block * width;
+            const long long k1 = std::min(n, k0 + width);
             double* s = sum.data();
             for (long long t = first; t < end; ++t) {
                 const float* x = &data[t][s0];
