@@ -110,7 +110,10 @@ std::vector<double> CBandPass::BandWeights(const double corners[4], double frequ
     const double nyquist = df * double(half);
     long long bin[4];
     for (int i = 0; i < 4; ++i) {
-        const double mhz = std::min(corners[i] * frequency / 100.0, nyquist);
+        // Above the Nyquist frequency a corner is lowered to it; far below zero (or not a number, which
+        // only a caller that asked for no checks can pass) it stops at minus that, so the bin is a number.
+        double mhz = std::min(corners[i] * frequency / 100.0, nyquist);
+        if (!(mhz >= -nyquist)) mhz = -nyquist;
         bin[i] = static_cast<long long>(std::trunc(mhz / df));
     }
     for (int k = 0; k <= half; ++k) {

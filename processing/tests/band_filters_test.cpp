@@ -175,6 +175,9 @@ TEST_F(BandFilterTest, BandWeightsEqualTheScript) {
             k += got.size();
         }
     EXPECT_EQ(k, want.size());
+    // Corners without bounds (a recipe run without error information is not checked) still give weights.
+    const double wild[4] = {-1e300, -5, NAN, 1e300};
+    for (double w : CBandPass::BandWeights(wild, 250, 0.4, 1024)) EXPECT_TRUE(w >= 0 && w <= 1) << w;
 }
 
 TEST_F(BandFilterTest, TwoTonesLoseTheLowOneByMoreThanFortyDecibels) {
