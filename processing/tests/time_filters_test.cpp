@@ -159,7 +159,7 @@ TEST_F(TimeFilterTest, ExtentsThatDoNotStartAtZero) {
 }
 
 TEST_F(TimeFilterTest, LinesWithoutUsableTimingAreRefused) {
-    for (const char* name : {"Dewow", "AGC"}) {
+    for (const char* name : {"Dewow", "AGC", "Bandpass"}) {
         SCOPED_TRACE(name);
         auto o = Line250(3, 32);
         o.frequency_MHz = 0;
