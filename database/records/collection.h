@@ -1,33 +1,119 @@
 #pragma once
 // A collection of the project: a line set or a grid, its folder row, its local coordinate system and the
-// caches of its lines and observations. Declared here so that the records that refer to it compile;
-// its operations are filled in with the collection records.
+// caches of its lines and observations.
 
 #include <cstdint>
+#include <filesystem>
+#include <list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
+#include "utils/core/data_kinds.h"
+#include "utils/core/i_collection.h"
+#include "utils/core/position.h"
 
 namespace Orlo::DB {
 
-/// One row of `collection`.
-class CDBCollection : public IteratableRecord, public IRFactory<CDBCollection, CDatabase> {
+/// One row of `collection`: a line set or a grid kept in one folder of the work folder. Paths are
+/// relative to the current directory, which the project keeps on its work folder.
+class CDBCollection : public IteratableRecord,
+                      public IRFactory<CDBCollection, CDatabase>,
+                      public ICollection {
 public:
-    CDBCollection(CDatabase& db, int32_t id);
+    /// The statement's current row.
     CDBCollection(CDatabase& db, StmtPtr stmt);
+    /// Row `id`; an id without a row leaves an empty record (no folder row, no coordinate system).
+    CDBCollection(CDatabase& db, int32_t id);
+    /// The project's collection kept in `folder`, or a new one named after the folder (nothing written).
+    CDBCollection(CDatabase& db, int32_t projectId, const std::filesystem::path& folder, CollectionType type);
+    /// The project's collection of that name, or a new one of that name (nothing written).
+    CDBCollection(CDatabase& db, int32_t projectId, const char* name, CollectionType type);
+    /// Shares the other's folder row and coordinate system; the caches start empty.
     CDBCollection(const CDBCollection& other);
+    /// Takes the project, name, kind, folder row, GPS flag, transformation and draw set of the other;
+    /// keeps its own row id, caches and coordinate-system object.
+    CDBCollection& operator=(const CDBCollection& other);
     ~CDBCollection() override;
 
+    /// Writes the folder row, the relationship row and the collection row.
     int Write() const override;
+    /// Same project, kind and name (a collection without a name equals none).
     bool operator==(const IteratableRecord& other) const override;
+    /// Natural order of the name before `name`.
+    bool operator<(const char* name) const;
+    /// No name, kind lineset.
+    void Clear();
+
+    // The collection as the importers see it.
+    std::filesystem::path Name() const override;
+    std::filesystem::path Folder() const override;
+    /// The folder for a lineset; for a grid the grid file inside it (Grid1 gives Grid1/Grid1.jql).
+    std::filesystem::path Filename() const override;
+    int AddLine(const std::filesystem::path& line, const std::string& name,
+                std::list<std::filesystem::path>& files, MessengerPtr messenger, std::pair<int, char>* status,
+                const IPosition* start, const IPosition* end, bool flag1, bool flag2,
+                Enum<UNIT_TYPE> unit) const override;
+
+    /// Renames the record and its coordinate system (not the folder).
+    virtual void Name(const std::filesystem::path& name);
+    std::filesystem::path ExportFolder() const;
+    std::string DrawPositionSet() const;
+    void DrawPositionSet(const char* name);
+    int32_t LineCount() const;
+    bool HasInterps() const { return hasInterps_; }
+    bool HasFIDs() const { return hasFids_; }
+    bool HasTopo() const { return hasTopo_; }
+    int32_t ProjectId() const { return projectId_; }
+    CollectionType Type() const { return type_; }
+    int32_t LocalToProjectTransformationId() const { return transformationId_; }
+    const std::shared_ptr<CFile>& FolderRow() const { return folderRow_; }
+
+    // Coordinates.
+    /// The collection's coordinate system; empty when there is none (nothing is created).
+    std::shared_ptr<ICoordinateSystem> CoordinateSystem() { return system_; }
+    std::shared_ptr<const ICoordinateSystem> CoordinateSystem() const { return system_; }
+    /// "X" (or "Y"), with a blank and the unit suffix when the system has display units.
+    virtual std::string XAxisName() const;
+    virtual std::string YAxisName() const;
+    /// A recorded kind decides; otherwise a first folder element "grids", or a grid file
+    /// root/folder/folder.jql on disk.
+    bool IsGrid(const std::filesystem::path* root = nullptr) const;
 
     /// The collections of a project: "SELECT * FROM collection WHERE project_id = ?1;".
     static StmtPtr FindByParentId(CDatabase& db, int32_t projectId);
+    static StmtPtr FindById(CDatabase& db, int32_t id);
+    static StmtPtr FindByName(CDatabase& db, const char* name);
+    static StmtPtr FindByFolder(CDatabase& db, const std::filesystem::path& folder);
 
 protected:
     int Read(StmtPtr stmt) override;
+
+private:
+    static StmtPtr Find(CDatabase& db, int32_t id);
+    void copy(const CDBCollection& other);
+    std::shared_ptr<ICoordinateSystem> NewCoordinateSystem();
+    /// A collection without a row: its name, kind, a project-owned folder row and a new system.
+    void MakeNew(const std::string& name, const std::filesystem::path& folder, CollectionType type);
+    void SetName(const std::string& name);
+
+    mutable std::map<int32_t, std::shared_ptr<CDBGprLine>> lines_;
+    mutable std::map<int32_t, std::shared_ptr<CObservation>> observations_;
+    mutable std::map<int32_t, std::list<Position<double>>> observationPositions_;
+    mutable int32_t transformationId_ = 0;
+    std::optional<std::string> name_;
+    CollectionType type_ = COLLECTION_LINESET;
+    std::shared_ptr<CFile> folderRow_;
+    int32_t projectId_ = 0;
+    std::shared_ptr<ICoordinateSystem> system_;
+    bool hasGps_ = false;
+    bool hasTopo_ = false;
+    mutable bool hasInterps_ = false;
+    mutable bool hasFids_ = false;
+    std::string drawPositionSet_ = "Straight";
 };
 
 }  // namespace Orlo::DB

@@ -1,14 +1,4 @@
 #pragma once
-// A rectangle of doubles as the drawing contexts pass view and device extents.
+// The rectangle of doubles lives with the core utilities, which the project database shares.
 
-namespace Orlo {
-
-/// x1 (left), y1 (top), x2 (right), y2 (bottom); neither pair needs to be ordered.
-struct SDRect {
-    double x1 = 0;
-    double y1 = 0;
-    double x2 = 0;
-    double y2 = 0;
-};
-
-}  // namespace Orlo
+#include "utils/core/sd_rect.h"
