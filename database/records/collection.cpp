@@ -2,6 +2,7 @@
 
 #include "database/core/file.h"
 #include "database/records/coordinate_system.h"
+#include "database/records/gpr_line.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/path_lookup.h"
@@ -266,7 +267,7 @@ int CDBCollection::AddLine(const fs::path&, const std::string&, std::list<fs::pa
 }
 
 fs::path CDBCollection::ExportFolder() const {
-    return Folder();
+    return CDBGprLine::TrimGroupFolder(Folder());
 }
 
 std::string CDBCollection::DrawPositionSet() const {
@@ -284,6 +285,13 @@ int32_t CDBCollection::LineCount() const {
     int32_t count = 0;
     if (db.Step(stmt) == DB_ROW) db.GetSingleColumn(stmt, &count);
     return count;
+}
+
+bool CDBCollection::HasGps() const {
+    if (id_ == 0) return false;
+    for (record_iter<const CDBGprLine> it(DB(), id_), end(DB(), 0); it != end; ++it)
+        if (it->HasGps()) return true;
+    return false;
 }
 
 namespace {

@@ -64,6 +64,8 @@ public:
     std::string DrawPositionSet() const;
     void DrawPositionSet(const char* name);
     int32_t LineCount() const;
+    /// Some line of the collection has a "GPS" position set.
+    bool HasGps() const;
     bool HasInterps() const { return hasInterps_; }
     bool HasFIDs() const { return hasFids_; }
     bool HasTopo() const { return hasTopo_; }

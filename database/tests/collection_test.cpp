@@ -112,6 +112,18 @@ TEST(Collection, FlagsNamesAndDrawSetReadBack) {
     EXPECT_EQ(Rows(*db, "SELECT name FROM coordinate_relationship;"), "Renamed|\n");
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM collection WHERE name = 'Renamed'"), 1);
 
+    // Has-GPS asks the lines: true once one of them has a "GPS" position set.
+    EXPECT_FALSE(back.HasGps());
+    db->Exec(
+        "INSERT INTO file (file_id, owner_type, owner_id, pathname) VALUES (30, 1, 1, 'LINE01\\LINE01.HD');"
+        "INSERT INTO gpr_line (gpr_line_id, collection_id, gpr_file_id) VALUES (1, " +
+        std::to_string(back.Id()) + ", 30);");
+    EXPECT_FALSE(back.HasGps());
+    db->Exec(
+        "INSERT INTO position_set (position_set_id, name, gpr_line_id, type) VALUES (1, 'GPS', 1, 'GPS');");
+    EXPECT_TRUE(back.HasGps());
+    EXPECT_EQ(back.ExportFolder(), back.Folder());
+
     // A record for an id without a row is empty and refuses to write.
     CDBCollection missing(*db, 77);
     EXPECT_EQ(missing.Id(), 0);
