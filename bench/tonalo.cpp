@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/corvel_bench.h"
 #include "platform/fft/fftpack_real_fft.h"
 #include "processing/corvel_process.h"
 #include "project/gpr_line_data.h"
@@ -22,24 +23,10 @@
 namespace {
 
 using namespace Orlo::Corvel4;
-
-constexpr uint32_t kTraces = 20000;
+using namespace CorvelBench;
 
 std::shared_ptr<Orlo::GprLineData> Line(uint32_t samples) {
-    static std::map<uint32_t, std::shared_ptr<Orlo::GprLineData>> cache;
-    auto& line = cache[samples];
-    if (!line) {
-        line = std::make_shared<Orlo::GprLineData>(nullptr);
-        if (line->Load(Orlo::Testing::BenchLine(kTraces, samples).string()) != 0)
-            throw std::runtime_error("the benchmark line does not load");
-    }
-    return line;
-}
-
-double Seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return Data(samples).line;
 }
 
 void BM_Tonalo(benchmark::State& state) {
