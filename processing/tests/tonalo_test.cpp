@@ -1,9 +1,12 @@
 // Tonalo: the weight table each target size chooses, the halving that carries through the balancing
-// (a doubled line gives a doubled output), zero lines, and lines the filter bank cannot serve.
+// (a doubled line gives a doubled output), zero lines, the same bytes on one core as on all, and lines
+// the filter bank cannot serve.
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "processing/tests/fakes.h"
 #include "processing/tonalo.h"
@@ -84,6 +87,16 @@ TEST_F(TonaloTest, ADoubledLineDoublesTheOutputAndZeroLinesStayZero) {
     Orlo::GprLineData z(nullptr);
     ASSERT_EQ(Run(*zero, z), RESULT_WHOLE);
     for (float v : SamplesOf(z)) ASSERT_EQ(v, 0.0f);
+
+    // The same bytes whatever the number of cores.
+    Orlo::GprLineData one(nullptr);
+    {
+        tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+        ASSERT_EQ(Run(*line, one), RESULT_WHOLE);
+    }
+    const auto o1 = SamplesOf(one);
+    ASSERT_EQ(o1.size(), x.size());
+    EXPECT_EQ(std::memcmp(o1.data(), x.data(), x.size() * sizeof(float)), 0);
 }
 
 TEST_F(TonaloTest, ALineTheBankCannotServeKeepsTheHalvedCopy) {
