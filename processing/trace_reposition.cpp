@@ -23,7 +23,7 @@ const ParameterDefinition* const CTraceReposition::_paramsDef =
 const bool CTraceReposition::_dummy = ICorvelProcess::Register<CTraceReposition>();
 
 int CTraceReposition::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {
-    for (auto& p : positions_) p = {std::numeric_limits<double>::quiet_NaN(), POSITION_NOT_GIVEN};
+    for (auto& p : positions_) p = CPositionValue(ePosNotApplicable);
     const ParameterDefinition* rows = ParamDefPtr();
     std::string selector;
     descriptor.GetParameterValue(rows[0].name, selector);
@@ -34,7 +34,7 @@ int CTraceReposition::SetParams(IProcessDescriptor& descriptor, bool, ProcessPar
         if (ParamIsDefault(descriptor, rows[i].name)) continue;
         double value = 0;
         if (descriptor.GetParameterValue(rows[i].name, value)) {
-            positions_[i - 1] = {value, POSITION_GIVEN};
+            positions_[i - 1] = value;
             ++taken;
         }
     }
@@ -42,7 +42,7 @@ int CTraceReposition::SetParams(IProcessDescriptor& descriptor, bool, ProcessPar
 }
 
 int CTraceReposition::CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) {
-    if (positions_[LENGTH].option == POSITION_GIVEN && !(src.GprProcessingParam().LastTraceIdx >= 1)) {
+    if (positions_[LENGTH] == ePosValue && !(src.GprProcessingParam().LastTraceIdx >= 1)) {
         if (info) {
             info->Parameter(ParamDefPtr()[1 + LENGTH].name);
             info->Description(Name() + ": a line of one trace has no length to set");
@@ -61,21 +61,21 @@ int CTraceReposition::SetRunParameters(const IGprLineData& src, const IExtent<lo
     SGprProcessingParam p = src.GprProcessingParam();
     previousStep_ = p.StepSize_m;
     if (result != 0) {
-        if (positions_[START].option == POSITION_GIVEN) {
-            p.TraceIdxZeroPos_m = positions_[START].value;
+        if (positions_[START] == ePosValue) {
+            p.TraceIdxZeroPos_m = positions_[START].Value();
             ++result;
         }
-        if (positions_[END].option == POSITION_GIVEN) {
-            p.TraceIdxZeroPos_m = positions_[END].value - p.LastTraceIdx * p.StepSize_m;
+        if (positions_[END] == ePosValue) {
+            p.TraceIdxZeroPos_m = positions_[END].Value() - p.LastTraceIdx * p.StepSize_m;
             ++result;
         }
-        if (positions_[LENGTH].option == POSITION_GIVEN) {
-            const double step = positions_[LENGTH].value / p.LastTraceIdx;
+        if (positions_[LENGTH] == ePosValue) {
+            const double step = positions_[LENGTH].Value() / p.LastTraceIdx;
             p.StepSize_m = p.StepSize_m > 2.220446049250313e-16 ? std::fabs(step) : -std::fabs(step);
             ++result;
         }
-        if (positions_[STEP].option == POSITION_GIVEN) {
-            p.StepSize_m = positions_[STEP].value;
+        if (positions_[STEP] == ePosValue) {
+            p.StepSize_m = positions_[STEP].Value();
             ++result;
         }
     }

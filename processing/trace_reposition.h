@@ -3,20 +3,11 @@
 // its samples; the copy's processing parameters and every trace header's position follow the change.
 
 #include <array>
-#include <limits>
 
 #include "processing/corvel_process.h"
+#include "processing/position_value.h"
 
 namespace Orlo::Corvel4 {
-
-/// 4: never read; 5: the parameter was left at its keyword; 6: a value was given.
-enum EPositionOption { POSITION_UNSET = 4, POSITION_NOT_GIVEN = 5, POSITION_GIVEN = 6 };
-
-/// One position parameter as read from a recipe.
-struct CPositionValue {
-    double value = std::numeric_limits<double>::quiet_NaN();
-    EPositionOption option = POSITION_UNSET;
-};
 
 class CTraceReposition : public ICorvelProcess {
 public:

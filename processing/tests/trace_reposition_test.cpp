@@ -100,7 +100,7 @@ TEST_F(RepositionTest, GroupsNotSelectedStayInTheRecipeAndAreIgnored) {
     EXPECT_EQ(v, "2");
     ASSERT_TRUE(d.GetParameterValue("Step Size", v));
     EXPECT_EQ(v, "0.3");
-    for (const auto& p : r.Positions()) EXPECT_EQ(p.option, POSITION_NOT_GIVEN);
+    for (const auto& p : r.Positions()) EXPECT_EQ(p.Type(), ePosNotApplicable);
 }
 
 TEST_F(RepositionTest, OneTraceLines) {
