@@ -16,7 +16,8 @@ const std::string& CAntennaSep::Name() {
     return name;
 }
 const SProcessDef CAntennaSep::_processDef = CatalogueEntry(CAntennaSep::Name()).definition;
-const ParameterDefinition* const CAntennaSep::_paramsDef = CatalogueEntry(CAntennaSep::Name()).parameters.data();
+const ParameterDefinition* const CAntennaSep::_paramsDef =
+    CatalogueEntry(CAntennaSep::Name()).parameters.data();
 const bool CAntennaSep::_dummy = ICorvelProcess::Register<CAntennaSep>();
 
 int CAntennaSep::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {

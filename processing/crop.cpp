@@ -74,21 +74,21 @@ void CCrop::CopyOrZero(SampleArray& dst, const IExtent<long long>& extent, const
     const long long k0 = std::max(s0, srcExtent.SampleIdxBegin());
     const long long k1 = std::min(s1, srcExtent.SampleIdxLast());
     const auto rowBytes = std::size_t(s1 - s0 + 1) * sizeof(float);
-    tbb::parallel_for(tbb::blocked_range<long long>(extent.TraceIdxBegin(), extent.TraceIdxLast() + 1),
-                      [&](const tbb::blocked_range<long long>& traces) {
-                          for (long long t = traces.begin(); t != traces.end(); ++t) {
-                              float* row = &dst[t][s0];
-                              const bool kept = t >= srcExtent.TraceIdxBegin() &&
-                                                t <= srcExtent.TraceIdxLast() && k0 <= k1;
-                              if (!kept) {
-                                  std::memset(row, 0, rowBytes);
-                                  continue;
-                              }
-                              if (k0 > s0) std::memset(row, 0, std::size_t(k0 - s0) * sizeof(float));
-                              std::memcpy(row + (k0 - s0), &src[t][k0], std::size_t(k1 - k0 + 1) * sizeof(float));
-                              if (k1 < s1) std::memset(row + (k1 + 1 - s0), 0, std::size_t(s1 - k1) * sizeof(float));
-                          }
-                      });
+    tbb::parallel_for(
+        tbb::blocked_range<long long>(extent.TraceIdxBegin(), extent.TraceIdxLast() + 1),
+        [&](const tbb::blocked_range<long long>& traces) {
+            for (long long t = traces.begin(); t != traces.end(); ++t) {
+                float* row = &dst[t][s0];
+                const bool kept = t >= srcExtent.TraceIdxBegin() && t <= srcExtent.TraceIdxLast() && k0 <= k1;
+                if (!kept) {
+                    std::memset(row, 0, rowBytes);
+                    continue;
+                }
+                if (k0 > s0) std::memset(row, 0, std::size_t(k0 - s0) * sizeof(float));
+                std::memcpy(row + (k0 - s0), &src[t][k0], std::size_t(k1 - k0 + 1) * sizeof(float));
+                if (k1 < s1) std::memset(row + (k1 + 1 - s0), 0, std::size_t(s1 - k1) * sizeof(float));
+            }
+        });
 }
 
 namespace {
@@ -157,7 +157,8 @@ bool ReadBoundary(IProcessDescriptor& descriptor, const std::string& name, EPosi
 
 // Time crop and pad.
 
-int CTimeCropBase::SetParams(IProcessDescriptor& descriptor, bool validateOnly, ProcessParameterErrorInfo* info) {
+int CTimeCropBase::SetParams(IProcessDescriptor& descriptor, bool validateOnly,
+                             ProcessParameterErrorInfo* info) {
     const CCrop saved = *this;
     mode_ = Pads() ? kPad : kCrop;
     const ParameterDefinition* rows = ParamDefPtr();
@@ -400,7 +401,8 @@ const std::string& CTraceCrop::Name() {
     return name;
 }
 const SProcessDef CTraceCrop::_processDef = CatalogueEntry(CTraceCrop::Name()).definition;
-const ParameterDefinition* const CTraceCrop::_paramsDef = CatalogueEntry(CTraceCrop::Name()).parameters.data();
+const ParameterDefinition* const CTraceCrop::_paramsDef =
+    CatalogueEntry(CTraceCrop::Name()).parameters.data();
 const bool CTraceCrop::_dummy = ICorvelProcess::Register<CTraceCrop>();
 
 const std::string& CTracePad::Name() {

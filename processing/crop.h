@@ -53,7 +53,8 @@ protected:
     std::uint32_t mode_ = 0;
 
 private:
-    static void CropTraceHeaders(IGprLineData& dst, const IGprLineData& src, const IExtent<long long>& extent);
+    static void CropTraceHeaders(IGprLineData& dst, const IGprLineData& src,
+                                 const IExtent<long long>& extent);
     static void PadTraceHeaders(IGprLineData& dst, const IGprLineData& src, const IExtent<long long>& extent);
     /// Every cell of `dst` over `extent`: the source's value where the source has that cell, else 0.
     static void CopyOrZero(SampleArray& dst, const IExtent<long long>& extent, const SampleArray& src,
@@ -78,7 +79,8 @@ public:
                          ProcessParameterErrorInfo* info) override;
 
 protected:
-    int SetParams(IProcessDescriptor& descriptor, bool validateOnly, ProcessParameterErrorInfo* info) override;
+    int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
+                  ProcessParameterErrorInfo* info) override;
     /// Resolves the boundaries against the source; 0, or a negative result with `info` filled.
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;
     /// True for the pad, which widens the range, false for the crop, which narrows it.
@@ -128,7 +130,8 @@ public:
 
 protected:
     const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
-    int SetParams(IProcessDescriptor& descriptor, bool validateOnly, ProcessParameterErrorInfo* info) override;
+    int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
+                  ProcessParameterErrorInfo* info) override;
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;
 
 private:
@@ -151,7 +154,8 @@ public:
 
 protected:
     const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
-    int SetParams(IProcessDescriptor& descriptor, bool validateOnly, ProcessParameterErrorInfo* info) override;
+    int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
+                  ProcessParameterErrorInfo* info) override;
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;
 };
 

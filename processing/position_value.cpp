@@ -17,7 +17,8 @@ bool CPositionValue::operator==(const CPositionValue& other) const {
 }
 
 bool CPositionValue::operator>(const CPositionValue& other) const {
-    return type_ == ePosValue && other.type_ == ePosValue && DefinitelyGreaterThan(value_, other.value_, kEpsilon);
+    return type_ == ePosValue && other.type_ == ePosValue &&
+           DefinitelyGreaterThan(value_, other.value_, kEpsilon);
 }
 
 }  // namespace Orlo::Corvel4

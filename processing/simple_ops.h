@@ -52,7 +52,8 @@ public:
 protected:
     const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     /// 2 when the offset was read ("Auto" reads as 0), 1 when it did not read; never negative.
-    int SetParams(IProcessDescriptor& descriptor, bool validateOnly, ProcessParameterErrorInfo* info) override;
+    int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
+                  ProcessParameterErrorInfo* info) override;
     void ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
                       unsigned auxSize) override;
 

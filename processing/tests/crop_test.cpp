@@ -48,7 +48,8 @@ protected:
         out.result = out.process->SetRunParameters(line, line, d, false, &out.info);
         if (out.result < 0) return out;
         out.dst = std::make_shared<Orlo::GprLineData>(nullptr);
-        EXPECT_EQ(out.process->Run(*out.dst, nullptr, nullptr, 0), RESULT_WHOLE) << out.process->GetNoDataExplain();
+        EXPECT_EQ(out.process->Run(*out.dst, nullptr, nullptr, 0), RESULT_WHOLE)
+            << out.process->GetNoDataExplain();
         return out;
     }
     /// Every cell of `dst`: the source's sample where the source has that cell, else 0.
@@ -105,13 +106,15 @@ TEST_F(CropTest, CasesResolveToTheirRectangleAndCopyOrZeroEveryCell) {
         {"Crop Data - Vertical", "0", "10", 0.05, {0, 11}, {20, 119}, 0.0},
         {"Crop Data - Vertical", "min", "max", 0.05, {0, 11}, {0, 199}, 0.0},
         {"Crop Data - Vertical", "-5", "30", 0.05, {0, 11}, {0, 199}, 0.0},  // past the last sample keeps it
-        {"Crop Data - Vertical", "0", "17.95", 0.05, {0, 11}, {20, 198}, 0.0},  // short of one interval past it
+        {"Crop Data - Vertical", "0", "17.95", 0.05, {0, 11}, {20, 198}, 0.0},  // short of one interval past
+                                                                                // it
         {"Pad Data - Vertical", "-10", "max", 0.05, {0, 11}, {-80, 199}, 0.0},
         {"Pad Data - Vertical", "-10.07", "25", 0.05, {0, 11}, {-80, 270}, 0.0},  // -80.7 truncates to -80
         {"Pad Data - Vertical", "0", "5", 0.05, {0, 11}, {0, 199}, 0.0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + c.minimum + " " + c.maximum + " step " + std::to_string(c.step));
+        SCOPED_TRACE(std::string(c.name) + " " + c.minimum + " " + c.maximum + " step " +
+                     std::to_string(c.step));
         const auto line = Line("L", c.step);
         const auto samplesBefore = SamplesOf(*line);
         const auto headerBefore = line->LegacyGprParam()->SaveBytes();
@@ -128,7 +131,8 @@ TEST_F(CropTest, CasesResolveToTheirRectangleAndCopyOrZeroEveryCell) {
         EXPECT_EQ(p.TimeZeroIdx, 20.0);
         ExpectCopyOrZero(*out.dst, *line);
         // The saved header counts follow the new extent.
-        EXPECT_EQ(out.dst->LegacyGprParam()->GetGprParam()->NumTraces, uint32_t(c.traces[1] - c.traces[0] + 1));
+        EXPECT_EQ(out.dst->LegacyGprParam()->GetGprParam()->NumTraces,
+                  uint32_t(c.traces[1] - c.traces[0] + 1));
         EXPECT_EQ(out.dst->LegacyGprParam()->GetGprParam()->PtsPerTrace,
                   uint32_t(c.samples[1] - c.samples[0] + 1));
         // The source is untouched.
@@ -188,11 +192,13 @@ TEST_F(CropTest, InvertedOrEmptyRangesAreRefusedWithAMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {"Crop Data - Vertical", "10", "5", -2, "Crop Data - Vertical: Incorrect range. Start must be less than end."},
+        {"Crop Data - Vertical", "10", "5", -2,
+         "Crop Data - Vertical: Incorrect range. Start must be less than end."},
         // Start and end on the same sample index.
         {"Crop Data - Vertical", "1.0", "1.05", -2,
          "Crop Data - Vertical: Incorrect range. Start must be less than end."},
-        {"Pad Data - Vertical", "10", "5", -2, "Pad Data - Vertical: Incorrect range. Start must be less than end."},
+        {"Pad Data - Vertical", "10", "5", -2,
+         "Pad Data - Vertical: Incorrect range. Start must be less than end."},
         {"Crop Data - Horizontal", "0.4", "0.2", -2,
          "Crop Data - Horizontal: Incorrect range. Start can not be larger than end."},
         {"Pad Data - Horizontal", "0.4", "0.2", -1, "Minimum position must be less than Maximum position"},
@@ -214,7 +220,8 @@ TEST_F(CropTest, ValidationThatFailsKeepsThePreviousRectangle) {
     for (const char* name : {"Crop Data - Vertical", "Pad Data - Horizontal", "Crop Data - Horizontal"}) {
         SCOPED_TRACE(name);
         const bool time = std::string(name).find("Vertical") != std::string::npos;
-        const std::string lo = time ? "Minimum Time" : "Minimum Position", hi = time ? "Maximum Time" : "Maximum Position";
+        const std::string lo = time ? "Minimum Time" : "Minimum Position",
+                          hi = time ? "Maximum Time" : "Maximum Position";
         auto p = ICorvelProcess::CreateCorvelProcess(name);
         auto& crop = dynamic_cast<CCrop&>(*p);
         FakeDescriptor good;
