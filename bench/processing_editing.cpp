@@ -18,13 +18,11 @@
 #include <memory>
 #include <string>
 
-#include <boost/property_tree/ptree.hpp>
-
 #include "processing/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "testing/bench_line.h"
+#include "testing/corvel_descriptor/table_descriptor.h"
 #include "testing/numpy_compare.h"
-#include "utils/core/chelper.h"
 
 namespace {
 
@@ -74,89 +72,6 @@ struct Best {
     void operator+=(double s) { seconds = std::min(seconds, s); }
 };
 
-/// Parameters of one process, each at its catalogue default unless set.
-class Descriptor : public IProcessDescriptor, public IRecipe {
-public:
-    class Parameter : public IParameter {
-    public:
-        explicit Parameter(ParameterDefinition d) : def_(std::move(d)), value_(def_.default_value) {}
-        void Name(const std::string&) override {}
-        std::string Name() const override { return def_.name; }
-        std::string Shortname() const override { return def_.shortname; }
-        void Value(const std::string& v) override { value_ = v; }
-        std::string Value() const override { return value_; }
-        double DefaultDouble() const override { return std::atof(def_.default_value.c_str()); }
-        long DefaultLong() const override { return std::atol(def_.default_value.c_str()); }
-        std::string DefaultString() const override { return def_.default_value; }
-        std::string MetaParameter(const std::string& key) const override {
-            return key == "default" ? def_.default_value : std::string();
-        }
-        void GetParameterDefinition(ParameterDefinition& d) const override { d = def_; }
-
-    private:
-        ParameterDefinition def_;
-        std::string value_;
-    };
-
-    long long MakeProcess(const SProcessDef&) override { return 1; }
-    void SetParameterDefinition(const std::string&, const ParameterDefinition& d) override {
-        params_.emplace(d.name, Parameter(d));
-    }
-    void Id(long long) override {}
-    void Id(const std::string&) override {}
-    std::string Id() const override { return {}; }
-    void Name(const std::string&) override {}
-    std::string Name() const override { return {}; }
-    void Shortname(const std::string&) override {}
-    std::string Shortname(bool, Orlo::Enum<Orlo::UNIT_TYPE>) const override { return {}; }
-    void Category(const std::string&) override {}
-    std::string Category() const override { return {}; }
-    void Description(const std::string&) override {}
-    std::string Description() const override { return {}; }
-    void ShowProcessInfo(int) const override {}
-    std::string ParameterType(const std::string&) const override { return {}; }
-    EResult Run(Orlo::IGprLineData&, const Orlo::IGprLineData&, const Orlo::IExtent<long long>&,
-                std::shared_ptr<Orlo::IMessenger>, IStats*, void*, unsigned) override {
-        return RESULT_FAILED;
-    }
-    const IParameter* FirstParameter() const override { return nullptr; }
-    const IParameter* NextParameter() const override { return nullptr; }
-    const IParameter* GetParameter(const std::string& name) const override {
-        const auto it = params_.find(name);
-        return it == params_.end() ? nullptr : &it->second;
-    }
-    IParameter* GetParameter(const std::string& name) override {
-        const auto it = params_.find(name);
-        return it == params_.end() ? nullptr : &it->second;
-    }
-    bool GetParameterValue(const std::string& name, std::string& value) const override {
-        const auto* p = GetParameter(name);
-        if (p) value = p->Value();
-        return p != nullptr;
-    }
-    bool GetParameterValue(const std::string&, long&) const override { return false; }
-    bool GetParameterValue(const std::string& name, double& value) const override {
-        const auto* p = GetParameter(name);
-        return p && Orlo::IsNotRealNumber(p->Value().c_str(), true, true, &value, nullptr) == 0;
-    }
-    void SetParameterValue(const std::string& name, const std::string& value) override {
-        if (auto* p = GetParameter(name)) p->Value(value);
-    }
-    void SetParameterDefinition(const ParameterDefinition&) override {}
-    bool ValidateParameter(const std::string&, const std::string&, ParameterErrorInfo&,
-                           const double*) const override {
-        return true;
-    }
-    const boost::property_tree::ptree& Tree() const override { return tree_; }
-    boost::property_tree::ptree& Tree() override { return tree_; }
-    void Hidden(bool) override {}
-    bool Hidden() const override { return false; }
-
-private:
-    std::map<std::string, Parameter> params_;
-    boost::property_tree::ptree tree_;
-};
-
 /// A whole Run of the process on all cores and on one, against the numpy step; the goal is a ratio.
 void BM_Process(benchmark::State& state, const std::string& name,
                 const std::vector<std::pair<std::string, std::string>>& values, const std::string& step,
@@ -164,7 +79,7 @@ void BM_Process(benchmark::State& state, const std::string& name,
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
     const auto process = ICorvelProcess::CreateCorvelProcess(name);
-    Descriptor d;
+    Orlo::Testing::TableDescriptor d;
     process->GetProcessDescription(d);
     for (const auto& [k, v] : values) d.SetParameterValue(k, v);
     ProcessParameterErrorInfo info;
