@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/corvel_bench.h"
 #include "processing/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "testing/bench_line.h"
@@ -27,50 +28,9 @@
 namespace {
 
 using namespace Orlo::Corvel4;
+using namespace CorvelBench;
 
-constexpr uint32_t kTraces = 20000;
 constexpr long long kPadSamples = 80;
-
-struct BenchData {
-    std::shared_ptr<Orlo::GprLineData> line;
-    std::filesystem::path raw;
-};
-
-BenchData& Data(uint32_t samples) {
-    static std::map<uint32_t, BenchData> cache;
-    auto& d = cache[samples];
-    if (!d.line) {
-        d.line = std::make_shared<Orlo::GprLineData>(nullptr);
-        if (d.line->Load(Orlo::Testing::BenchLine(kTraces, samples).string()) != 0)
-            throw std::runtime_error("the benchmark line does not load");
-        d.raw = Orlo::Testing::BenchScratchFile("samples_" + std::to_string(samples) + ".f32");
-        const auto& array = *d.line->data();
-        Orlo::Testing::WriteSamples(d.raw, array.data(), array.num_elements() * sizeof(float));
-    }
-    return d;
-}
-
-double Numpy(const std::string& step, uint32_t samples, const std::string& params) {
-    Orlo::Testing::NumpyStep s;
-    s.step = step;
-    s.dtype = "float32";
-    s.traces = kTraces;
-    s.samples = samples;
-    s.params = params;
-    s.repeat = 5;
-    return Orlo::Testing::RunNumpyStep(s, Data(samples).raw, false).seconds;
-}
-
-double Seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct Best {
-    double seconds = 1e300;
-    void operator+=(double s) { seconds = std::min(seconds, s); }
-};
 
 /// A whole Run of the process on all cores and on one, against the numpy step; the goal is a ratio.
 void BM_Process(benchmark::State& state, const std::string& name,
