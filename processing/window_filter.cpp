@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -173,8 +173,9 @@ inline long long Reflect(long long q, long long n) {
     return r < n ? r : period - 1 - r;
 }
 
-/// The Blackman-Nuttall window's cosine terms for m taps: cos and sin of k t i for k = 0 .. 3, the
-/// normalised term weights and the rotation e^(-jkt) of one step.
+/// The Blackman-Nuttall window's cosine terms for m taps: cos and sin of k t i for k = 1 .. 3 (the term
+/// k = 0 is the plain sum), the normalised term weights and the rotation e^(-jkt) of one step. A window over
+/// a whole line needs hundreds of thousands of sines and cosines: they are worked out on all cores.
 struct Cosines {
     std::vector<double> cos[4], sin[4];
     double coef[4] = {}, rc[4] = {}, rs[4] = {};
@@ -183,23 +184,110 @@ struct Cosines {
         if (m < 3) return;
         constexpr double a[4] = {0.3635819, -0.4891775, 0.1365995, -0.0106411};
         const double theta = 2 * std::numbers::pi / static_cast<double>(m - 1);
-        double sum = 0;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 1; k < 4; ++k) {
             cos[k].resize(static_cast<std::size_t>(m));
             sin[k].resize(static_cast<std::size_t>(m));
-            for (long long i = 0; i < m; ++i) {
-                const double x = k * theta * static_cast<double>(i);
-                cos[k][i] = std::cos(x);
-                sin[k][i] = std::sin(x);
-            }
             rc[k] = std::cos(k * theta);
             rs[k] = -std::sin(k * theta);
         }
+        tbb::parallel_for(tbb::blocked_range<long long>(0, m, 4096),
+                          [&](const tbb::blocked_range<long long>& r) {
+                              for (int k = 1; k < 4; ++k)
+                                  for (long long i = r.begin(); i != r.end(); ++i) {
+                                      const double x = k * theta * static_cast<double>(i);
+                                      cos[k][i] = std::cos(x);
+                                      sin[k][i] = std::sin(x);
+                                  }
+                          });
+        double sum = 0;
         for (long long i = 0; i < m; ++i)
             sum += a[0] + a[1] * cos[1][i] + a[2] * cos[2][i] + a[3] * cos[3][i];
         for (int k = 0; k < 4; ++k) coef[k] = a[k] / sum;
     }
 };
+
+/// Two lanes side by side in one register.
+using Pair = double __attribute__((vector_size(16)));
+
+inline Pair Splat(double v) {
+    return Pair{v, v};
+}
+
+/// Lanes l and l + 1 of a row as doubles; a lane past the last one reads as 0.
+template <class T>
+inline Pair LoadPair(const T* x, int l, int lanes) {
+    return Pair{static_cast<double>(x[l]), l + 1 < lanes ? static_cast<double>(x[l + 1]) : 0.0};
+}
+
+/// The Blackman-Nuttall window over `lanes` series (see FilterLanes). The positions go in chunks: the
+/// chunk's rows are looked up once, then each pair of lanes runs through the chunk with its sums held in
+/// registers, rather than every sum of all lanes going through memory at every position.
+template <class Row, class Put>
+void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, const Cosines& cosines,
+                          Put put) {
+    // w(i) = a0 - a1 cos(ti) + a2 cos(2ti) - a3 cos(3ti), t = 2 pi / (m - 1). Each cosine sum is the real
+    // part of C_k(p) = sum of x(p + i) e^(jkti), which slides as C_k(p + 1) = e^(-jkt) (C_k(p) - x(p)) +
+    // x(p + m), since e^(jktm) = e^(jkt).
+    using Ptr = decltype(row(0));
+    constexpr long long kChunk = 64;
+    struct Sums {
+        Pair re0, re[3], im[3];
+    };
+    Sums sums[kLanes / 2] = {};
+    const int pairs = (lanes + 1) / 2;
+    Ptr first[kChunk];
+    Ptr last[kChunk];
+    for (long long i0 = 0; i0 < m; i0 += kChunk) {
+        const long long count = std::min(kChunk, m - i0);
+        for (long long i = 0; i < count; ++i) first[i] = row(i0 + i);
+        for (int g = 0; g < pairs; ++g) {
+            Sums s = sums[g];
+            for (long long i = 0; i < count; ++i) {
+                const Pair x = LoadPair(first[i], 2 * g, lanes);
+                s.re0 += x;
+                for (int k = 0; k < 3; ++k) {
+                    s.re[k] += Splat(cosines.cos[k + 1][i0 + i]) * x;
+                    s.im[k] += Splat(cosines.sin[k + 1][i0 + i]) * x;
+                }
+            }
+            sums[g] = s;
+        }
+    }
+    const Pair c0 = Splat(cosines.coef[0]), c1 = Splat(cosines.coef[1]), c2 = Splat(cosines.coef[2]),
+               c3 = Splat(cosines.coef[3]);
+    Pair rc[3], rs[3];
+    for (int k = 0; k < 3; ++k) {
+        rc[k] = Splat(cosines.rc[k + 1]);
+        rs[k] = Splat(cosines.rs[k + 1]);
+    }
+    std::array<double, kLanes> out[kChunk];
+    for (long long p0 = 0; p0 < n; p0 += kChunk) {
+        const long long count = std::min(kChunk, n - p0);
+        // The rows up to position n + m are there, so the sums may also move past the last output.
+        for (long long i = 0; i < count; ++i) {
+            first[i] = row(p0 + i);
+            last[i] = row(p0 + i + m);
+        }
+        for (int g = 0; g < pairs; ++g) {
+            Sums s = sums[g];
+            for (long long i = 0; i < count; ++i) {
+                const Pair y = c0 * s.re0 + c1 * s.re[0] + c2 * s.re[1] + c3 * s.re[2];
+                std::memcpy(&out[i][2 * g], &y, sizeof y);
+                const Pair x0 = LoadPair(first[i], 2 * g, lanes);
+                const Pair x1 = LoadPair(last[i], 2 * g, lanes);
+                s.re0 += x1 - x0;
+                for (int k = 0; k < 3; ++k) {
+                    const Pair r = s.re[k] - x0;
+                    const Pair im = s.im[k];
+                    s.re[k] = rc[k] * r - rs[k] * im + x1;
+                    s.im[k] = rc[k] * im + rs[k] * r;
+                }
+            }
+            sums[g] = s;
+        }
+        for (long long i = 0; i < count; ++i) put(p0 + i, out[i]);
+    }
+}
 
 /// Runs the window of half length h over `lanes` series of n values side by side. row(j) gives the
 /// lanes' values at position j - h (j = 0 .. n + 2h + 1, already reflected); put(p, values) takes the
@@ -251,41 +339,7 @@ void FilterLanes(const Row& row, long long n, long long h, int lanes, CFilterFIR
         return;
     }
     if (type == CFilterFIR::BLACKMAN_NUTTALL) {
-        // w(i) = a0 - a1 cos(ti) + a2 cos(2ti) - a3 cos(3ti), t = 2 pi / (m - 1). Each cosine sum is the
-        // real part of C_k(p) = sum of x(p + i) e^(jkti), which slides as C_k(p + 1) = e^(-jkt) (C_k(p) -
-        // x(p)) + x(p + m), since e^(jktm) = e^(jkt).
-        const double* coef = cosines.coef;
-        const double* rc = cosines.rc;
-        const double* rs = cosines.rs;
-        std::array<double, kLanes> re[4]{}, im[4]{};
-        for (long long i = 0; i < m; ++i) {
-            const auto* x = row(i);
-            for (int k = 0; k < 4; ++k) {
-                const double c = cosines.cos[k][i];
-                const double s = cosines.sin[k][i];
-                for (int l = 0; l < lanes; ++l) {
-                    re[k][l] += c * x[l];
-                    im[k][l] += s * x[l];
-                }
-            }
-        }
-        for (long long p = 0; p < n; ++p) {
-            for (int l = 0; l < lanes; ++l)
-                out[l] = coef[0] * re[0][l] + coef[1] * re[1][l] + coef[2] * re[2][l] + coef[3] * re[3][l];
-            put(p, out);
-            if (p + 1 == n) break;
-            const auto* x0 = row(p);
-            const auto* x1 = row(p + m);
-            for (int l = 0; l < lanes; ++l) re[0][l] += x1[l] - x0[l];
-            for (int k = 1; k < 4; ++k) {
-                for (int l = 0; l < lanes; ++l) {
-                    const double r = re[k][l] - x0[l];
-                    const double i = im[k][l];
-                    re[k][l] = rc[k] * r - rs[k] * i + x1[l];
-                    im[k][l] = rc[k] * i + rs[k] * r;
-                }
-            }
-        }
+        BlackmanNuttallLanes(row, n, m, lanes, cosines, put);
         return;
     }
     // Rectangular, and any other shape value.
