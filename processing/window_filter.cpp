@@ -204,6 +204,29 @@ struct Cosines {
             sum += a[0] + a[1] * cos[1][i] + a[2] * cos[2][i] + a[3] * cos[3][i];
         for (int k = 0; k < 4; ++k) coef[k] = a[k] / sum;
     }
+
+    /// The first window's weights per source position: the window's positions 0 .. m - 1 stand for the
+    /// values at Reflect(i - h, n), so a source position that the window reaches twice (a window over a
+    /// whole line reaches almost all of them twice) is read once with its two taps' weights added.
+    /// fold[0] counts the taps; fold[1 .. 3] and foldSin[1 .. 3] add the cosines and sines.
+    std::vector<double> fold[4], foldSin[4];
+
+    void Fold(long long m, long long h, long long n) {
+        if (cos[1].empty()) return;
+        const long long sources = std::min(n, h + 1);
+        for (int k = 0; k < 4; ++k) {
+            fold[k].assign(static_cast<std::size_t>(sources), 0.0);
+            foldSin[k].assign(static_cast<std::size_t>(sources), 0.0);
+        }
+        for (long long i = 0; i < m; ++i) {
+            const long long q = Reflect(i - h, n);
+            fold[0][q] += 1;
+            for (int k = 1; k < 4; ++k) {
+                fold[k][q] += cos[k][i];
+                foldSin[k][q] += sin[k][i];
+            }
+        }
+    }
 };
 
 /// Two lanes side by side in one register.
@@ -237,17 +260,20 @@ void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, c
     const int pairs = (lanes + 1) / 2;
     Ptr first[kChunk];
     Ptr last[kChunk];
-    for (long long i0 = 0; i0 < m; i0 += kChunk) {
-        const long long count = std::min(kChunk, m - i0);
-        for (long long i = 0; i < count; ++i) first[i] = row(i0 + i);
+    // The first window reads each source position q once, at row q + h (where it stands unreflected).
+    const auto sources = static_cast<long long>(cosines.fold[0].size());
+    const long long h = (m - 1) / 2;
+    for (long long q0 = 0; q0 < sources; q0 += kChunk) {
+        const long long count = std::min(kChunk, sources - q0);
+        for (long long i = 0; i < count; ++i) first[i] = row(q0 + i + h);
         for (int g = 0; g < pairs; ++g) {
             Sums s = sums[g];
             for (long long i = 0; i < count; ++i) {
                 const Pair x = LoadPair(first[i], 2 * g, lanes);
-                s.re0 += x;
+                s.re0 += Splat(cosines.fold[0][q0 + i]) * x;
                 for (int k = 0; k < 3; ++k) {
-                    s.re[k] += Splat(cosines.cos[k + 1][i0 + i]) * x;
-                    s.im[k] += Splat(cosines.sin[k + 1][i0 + i]) * x;
+                    s.re[k] += Splat(cosines.fold[k + 1][q0 + i]) * x;
+                    s.im[k] += Splat(cosines.foldSin[k + 1][q0 + i]) * x;
                 }
             }
             sums[g] = s;
@@ -374,7 +400,8 @@ bool CWindowFilter::FilterLine(const IGprLineData& src, IGprLineData& dst) const
     const CFilterFIR::EType type = type_;
     if (direction_ == ACROSS_TRACES) {
         const long long h = std::min<long long>(filter_.HalfWidth(), traces - 1);
-        const Cosines cosines(type == CFilterFIR::BLACKMAN_NUTTALL ? 2 * h + 1 : 0);
+        Cosines cosines(type == CFilterFIR::BLACKMAN_NUTTALL ? 2 * h + 1 : 0);
+        cosines.Fold(2 * h + 1, h, traces);
         const long long blocks = (samples + kLanes - 1) / kLanes;
         tbb::parallel_for(
             tbb::blocked_range<long long>(0, blocks), [&](const tbb::blocked_range<long long>& r) {
@@ -397,7 +424,8 @@ bool CWindowFilter::FilterLine(const IGprLineData& src, IGprLineData& dst) const
     // Down the traces: each block of traces is laid out position by position (reflected ends included),
     // so the same side-by-side loop runs over it.
     const long long h = std::min<long long>(filter_.HalfWidth(), (samples - 1) / 2);
-    const Cosines cosines(type == CFilterFIR::BLACKMAN_NUTTALL ? 2 * h + 1 : 0);
+    Cosines cosines(type == CFilterFIR::BLACKMAN_NUTTALL ? 2 * h + 1 : 0);
+    cosines.Fold(2 * h + 1, h, samples);
     const long long blocks = (traces + kLanes - 1) / kLanes;
     tbb::parallel_for(tbb::blocked_range<long long>(0, blocks), [&](const tbb::blocked_range<long long>& r) {
         const long long rows = samples + 2 * h + 2;
