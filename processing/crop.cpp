@@ -124,6 +124,18 @@ void CCrop::PadTraceHeaders(IGprLineData& dst, const IGprLineData& src, const IE
 
 // --- the processes -----------------------------------------------------------------------------------
 
+int CCropProcess::SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
+                                   IProcessDescriptor& descriptor, bool validateOnly,
+                                   ProcessParameterErrorInfo* info) {
+    const CCrop saved = *this;
+    const int result = ICorvelProcess::SetRunParameters(src, extent, descriptor, validateOnly, info);
+    if (result < 0) {
+        if (validateOnly) CCrop::operator=(saved);
+        return result;
+    }
+    return result + BoundariesResolved();
+}
+
 void CCropProcess::ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
                                 unsigned auxSize) {
     result = CCrop::Run(dst, *Src(), stats, auxData, auxSize);
@@ -206,18 +218,6 @@ int CTimeCropBase::CheckSourceData(const IGprLineData& src, ProcessParameterErro
     lastTrace_ = static_cast<std::int32_t>(src.TraceIdxLast());
     mode_ = Pads() ? kPad : kCrop;
     return 0;
-}
-
-int CTimeCropBase::SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
-                                    IProcessDescriptor& descriptor, bool validateOnly,
-                                    ProcessParameterErrorInfo* info) {
-    const CCrop saved = *this;
-    const int result = ICorvelProcess::SetRunParameters(src, extent, descriptor, validateOnly, info);
-    if (result < 0) {
-        if (validateOnly) CCrop::operator=(saved);
-        return result;
-    }
-    return result + 2;
 }
 
 const std::string& CTimeCrop::Name() {
@@ -315,18 +315,6 @@ int CTraceCrop::CheckSourceData(const IGprLineData& src, ProcessParameterErrorIn
     return 0;
 }
 
-int CTraceCrop::SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
-                                 IProcessDescriptor& descriptor, bool validateOnly,
-                                 ProcessParameterErrorInfo* info) {
-    const CCrop saved = *this;
-    const int result = ICorvelProcess::SetRunParameters(src, extent, descriptor, validateOnly, info);
-    if (result < 0) {
-        if (validateOnly) CCrop::operator=(saved);
-        return result;
-    }
-    return result + resolved_;
-}
-
 int CTracePad::SetParams(IProcessDescriptor& descriptor, bool validateOnly, ProcessParameterErrorInfo* info) {
     const CCrop saved = *this;
     mode_ = kPad;
@@ -382,18 +370,6 @@ int CTracePad::CheckSourceData(const IGprLineData& src, ProcessParameterErrorInf
     lastSample_ = static_cast<std::int32_t>(src.SampleIdxLast());
     mode_ = kPad;
     return 0;
-}
-
-int CTracePad::SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
-                                IProcessDescriptor& descriptor, bool validateOnly,
-                                ProcessParameterErrorInfo* info) {
-    const CCrop saved = *this;
-    const int result = ICorvelProcess::SetRunParameters(src, extent, descriptor, validateOnly, info);
-    if (result < 0) {
-        if (validateOnly) CCrop::operator=(saved);
-        return result;
-    }
-    return result + 2;
 }
 
 const std::string& CTraceCrop::Name() {

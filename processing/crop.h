@@ -63,7 +63,16 @@ private:
 
 /// What the four crop and pad processes share: their run is CCrop's.
 class CCropProcess : public CCrop, public ICorvelProcess {
+public:
+    /// The base's result plus the boundaries resolved; -2 with a message for an empty or inverted range.
+    /// A refused validation leaves the rectangle of the last accepted parameters.
+    int SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
+                         IProcessDescriptor& descriptor, bool validateOnly,
+                         ProcessParameterErrorInfo* info) override;
+
 protected:
+    /// How many boundaries the last resolution counted; 2 unless a process counts its own.
+    virtual int BoundariesResolved() const { return 2; }
     void ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
                       unsigned auxSize) override;
     /// The description of a rejected range: the process name and `what`, severity 3.
@@ -73,11 +82,6 @@ protected:
 /// Reads two time boundaries ("Minimum Time", "Maximum Time") and resolves them to a sample range.
 class CTimeCropBase : public CCropProcess {
 public:
-    /// The base's result plus 2 for the two boundaries resolved; -2 with a message for an empty range.
-    int SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
-                         IProcessDescriptor& descriptor, bool validateOnly,
-                         ProcessParameterErrorInfo* info) override;
-
 protected:
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;
@@ -123,16 +127,14 @@ public:
     static const ParameterDefinition* const _paramsDef;
     static const bool _dummy;
     const SProcessDef& ProcessDef() const override { return _processDef; }
-    /// The base's result plus one for each boundary resolved; -2 with a message for an inverted range.
-    int SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
-                         IProcessDescriptor& descriptor, bool validateOnly,
-                         ProcessParameterErrorInfo* info) override;
 
 protected:
     const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;
+
+    int BoundariesResolved() const override { return resolved_; }
 
 private:
     bool endRead_ = false;  ///< "Maximum Position" read as a number in the last SetParams
@@ -147,10 +149,6 @@ public:
     static const ParameterDefinition* const _paramsDef;
     static const bool _dummy;
     const SProcessDef& ProcessDef() const override { return _processDef; }
-    /// The base's result plus 2; the range always contains the source.
-    int SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
-                         IProcessDescriptor& descriptor, bool validateOnly,
-                         ProcessParameterErrorInfo* info) override;
 
 protected:
     const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
