@@ -27,6 +27,19 @@ using namespace Orlo::Corvel4;
 /// Parameters by name; a value that does not convert makes GetParameterValue false.
 using FakeDescriptor = Orlo::Testing::TableDescriptor;
 
+/// A copy of `line` (header included) whose first trace and sample indices are `trace` and `sample`.
+inline std::shared_ptr<Orlo::GprLineData> Shifted(const Orlo::GprLineData& line, long long trace,
+                                                  long long sample) {
+    auto copy = std::make_shared<Orlo::GprLineData>(nullptr, line, false);
+    copy->Extent(
+        Orlo::CExtent(trace, trace + line.TraceCount() - 1, sample, sample + line.SampleCount() - 1));
+    for (long long t = 0; t < line.TraceCount(); ++t)
+        for (long long s = 0; s < line.SampleCount(); ++s)
+            (*copy->data())[trace + t][sample + s] =
+                (*line.data())[line.TraceIdxBegin() + t][line.SampleIdxBegin() + s];
+    return copy;
+}
+
 /// Records the process nodes and parameter rows it is given.
 class FakeRecipe : public IRecipe {
 public:
