@@ -5,7 +5,6 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <vector>
@@ -47,29 +46,37 @@ const bool CBackgroundSubtraction::_dummy = ICorvelProcess::Register<CBackground
 
 namespace {
 
-constexpr long long kLine = 16;  // floats in a cache line
+constexpr long long kChunk = 256;  // traces summed by one task into a partial sum of its own
 
-/// The sums in double over the traces first .. end - 1, in trace order, of the samples s0 .. s0 + n - 1;
-/// sum[k] for sample s0 + k.
+/// The sums in double over the traces first .. end - 1 of the samples s0 .. s0 + n - 1; sum[k] for sample
+/// s0 + k. Each task sums a fixed run of whole traces, which it reads front to back as they lie in
+/// memory, and the partial sums are then added in trace order: the chunks never depend on the number of
+/// cores, so neither do the bytes of the result.
 void SumTraces(const SampleArray& data, long long first, long long end, long long s0, long long n,
                std::vector<double>& sum) {
-    sum.assign(static_cast<std::size_t>(std::max(0LL, n)), 0.0);
-    // As few column blocks as there are workers, whole cache lines each: every task then reads runs of
-    // a row as long as it can. The width changes who adds a column, never the order of its terms.
-    const long long workers = std::max(1, tbb::this_task_arena::max_concurrency());
-    const long long width = std::max(kLine, ((n + workers - 1) / workers + kLine - 1) / kLine * kLine);
-    const long long blocks = (n + width - 1) / width;
-    tbb::parallel_for(tbb::blocked_range<long long>(0, blocks), [&](const tbb::blocked_range<long long>& r) {
-        for (long long block = r.begin(); block != r.end(); ++block) {
-            const long long k0 = block * width;
-            const long long k1 = std::min(n, k0 + width);
-            double* s = sum.data();
-            for (long long t = first; t < end; ++t) {
+    const long long count = std::max(0LL, n);
+    sum.assign(static_cast<std::size_t>(count), 0.0);
+    const long long chunks = (std::max(0LL, end - first) + kChunk - 1) / kChunk;
+    if (chunks == 0 || count == 0) return;
+    std::vector<double> partial(static_cast<std::size_t>(chunks * count), 0.0);
+    tbb::parallel_for(tbb::blocked_range<long long>(0, chunks), [&](const tbb::blocked_range<long long>& r) {
+        for (long long chunk = r.begin(); chunk != r.end(); ++chunk) {
+            double* s = &partial[static_cast<std::size_t>(chunk * count)];
+            const long long t1 = std::min(end, first + (chunk + 1) * kChunk);
+            for (long long t = first + chunk * kChunk; t < t1; ++t) {
                 const float* x = &data[t][s0];
-                for (long long k = k0; k < k1; ++k) s[k] += x[k];
+                for (long long k = 0; k < count; ++k) s[k] += x[k];
             }
         }
     });
+    // The columns are independent; each adds its partials in chunk order.
+    tbb::parallel_for(tbb::blocked_range<long long>(0, count, 64),
+                      [&](const tbb::blocked_range<long long>& r) {
+                          for (long long chunk = 0; chunk < chunks; ++chunk) {
+                              const double* s = &partial[static_cast<std::size_t>(chunk * count)];
+                              for (long long k = r.begin(); k != r.end(); ++k) sum[std::size_t(k)] += s[k];
+                          }
+                      });
 }
 
 }  // namespace
