@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -229,35 +230,51 @@ struct Cosines {
     }
 };
 
-/// Two lanes side by side in one register.
+/// Two or four lanes side by side in one register. The four-wide form runs only on processors with AVX;
+/// both do the same multiplies and adds in the same order (never fused), so they give the same bytes.
 using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
 
-inline Pair Splat(double v) {
-    return Pair{v, v};
+template <class V>
+constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
+
+// The helpers below are always inlined, so no vector ever crosses a call: the warning that a 32-byte
+// vector would be returned differently without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <class V>
+[[gnu::always_inline]] inline V Splat(double v) {
+    V r;
+    for (int i = 0; i < kWidth<V>; ++i) r[i] = v;
+    return r;
 }
 
-/// Lanes l and l + 1 of a row as doubles; a lane past the last one reads as 0.
-template <class T>
-inline Pair LoadPair(const T* x, int l, int lanes) {
-    return Pair{static_cast<double>(x[l]), l + 1 < lanes ? static_cast<double>(x[l + 1]) : 0.0};
+/// Lanes l .. l + width - 1 of a row as doubles; a lane past the last one reads as 0.
+template <class V, class T>
+[[gnu::always_inline]] inline V LoadLanes(const T* x, int l, int lanes) {
+    V r;
+    for (int i = 0; i < kWidth<V>; ++i) r[i] = l + i < lanes ? static_cast<double>(x[l + i]) : 0.0;
+    return r;
 }
 
 /// The Blackman-Nuttall window over `lanes` series (see FilterLanes). The positions go in chunks: the
-/// chunk's rows are looked up once, then each pair of lanes runs through the chunk with its sums held in
+/// chunk's rows are looked up once, then each group of lanes runs through the chunk with its sums held in
 /// registers, rather than every sum of all lanes going through memory at every position.
-template <class Row, class Put>
-void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, const Cosines& cosines,
-                          Put put) {
+template <class V, class Row, class Put>
+[[gnu::always_inline]] inline void BlackmanNuttallGroups(const Row& row, long long n, long long m, int lanes,
+                                                         const Cosines& cosines, Put& put) {
     // w(i) = a0 - a1 cos(ti) + a2 cos(2ti) - a3 cos(3ti), t = 2 pi / (m - 1). Each cosine sum is the real
     // part of C_k(p) = sum of x(p + i) e^(jkti), which slides as C_k(p + 1) = e^(-jkt) (C_k(p) - x(p)) +
     // x(p + m), since e^(jktm) = e^(jkt).
     using Ptr = decltype(row(0));
+    constexpr int kW = kWidth<V>;
     constexpr long long kChunk = 64;
     struct Sums {
-        Pair re0, re[3], im[3];
+        V re0, re[3], im[3];
     };
-    Sums sums[kLanes / 2] = {};
-    const int pairs = (lanes + 1) / 2;
+    Sums sums[kLanes / kW] = {};
+    const int groups = (lanes + kW - 1) / kW;
     Ptr first[kChunk];
     Ptr last[kChunk];
     // The first window reads each source position q once, at row q + h (where it stands unreflected).
@@ -266,25 +283,25 @@ void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, c
     for (long long q0 = 0; q0 < sources; q0 += kChunk) {
         const long long count = std::min(kChunk, sources - q0);
         for (long long i = 0; i < count; ++i) first[i] = row(q0 + i + h);
-        for (int g = 0; g < pairs; ++g) {
+        for (int g = 0; g < groups; ++g) {
             Sums s = sums[g];
             for (long long i = 0; i < count; ++i) {
-                const Pair x = LoadPair(first[i], 2 * g, lanes);
-                s.re0 += Splat(cosines.fold[0][q0 + i]) * x;
+                const V x = LoadLanes<V>(first[i], kW * g, lanes);
+                s.re0 += Splat<V>(cosines.fold[0][q0 + i]) * x;
                 for (int k = 0; k < 3; ++k) {
-                    s.re[k] += Splat(cosines.fold[k + 1][q0 + i]) * x;
-                    s.im[k] += Splat(cosines.foldSin[k + 1][q0 + i]) * x;
+                    s.re[k] += Splat<V>(cosines.fold[k + 1][q0 + i]) * x;
+                    s.im[k] += Splat<V>(cosines.foldSin[k + 1][q0 + i]) * x;
                 }
             }
             sums[g] = s;
         }
     }
-    const Pair c0 = Splat(cosines.coef[0]), c1 = Splat(cosines.coef[1]), c2 = Splat(cosines.coef[2]),
-               c3 = Splat(cosines.coef[3]);
-    Pair rc[3], rs[3];
+    const V c0 = Splat<V>(cosines.coef[0]), c1 = Splat<V>(cosines.coef[1]), c2 = Splat<V>(cosines.coef[2]),
+            c3 = Splat<V>(cosines.coef[3]);
+    V rc[3], rs[3];
     for (int k = 0; k < 3; ++k) {
-        rc[k] = Splat(cosines.rc[k + 1]);
-        rs[k] = Splat(cosines.rs[k + 1]);
+        rc[k] = Splat<V>(cosines.rc[k + 1]);
+        rs[k] = Splat<V>(cosines.rs[k + 1]);
     }
     std::array<double, kLanes> out[kChunk];
     for (long long p0 = 0; p0 < n; p0 += kChunk) {
@@ -294,17 +311,17 @@ void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, c
             first[i] = row(p0 + i);
             last[i] = row(p0 + i + m);
         }
-        for (int g = 0; g < pairs; ++g) {
+        for (int g = 0; g < groups; ++g) {
             Sums s = sums[g];
             for (long long i = 0; i < count; ++i) {
-                const Pair y = c0 * s.re0 + c1 * s.re[0] + c2 * s.re[1] + c3 * s.re[2];
-                std::memcpy(&out[i][2 * g], &y, sizeof y);
-                const Pair x0 = LoadPair(first[i], 2 * g, lanes);
-                const Pair x1 = LoadPair(last[i], 2 * g, lanes);
+                const V y = c0 * s.re0 + c1 * s.re[0] + c2 * s.re[1] + c3 * s.re[2];
+                std::memcpy(&out[i][kW * g], &y, sizeof y);
+                const V x0 = LoadLanes<V>(first[i], kW * g, lanes);
+                const V x1 = LoadLanes<V>(last[i], kW * g, lanes);
                 s.re0 += x1 - x0;
                 for (int k = 0; k < 3; ++k) {
-                    const Pair r = s.re[k] - x0;
-                    const Pair im = s.im[k];
+                    const V r = s.re[k] - x0;
+                    const V im = s.im[k];
                     s.re[k] = rc[k] * r - rs[k] * im + x1;
                     s.im[k] = rc[k] * im + rs[k] * r;
                 }
@@ -313,6 +330,30 @@ void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, c
         }
         for (long long i = 0; i < count; ++i) put(p0 + i, out[i]);
     }
+}
+
+std::atomic<bool> g_wideSums{true};
+
+bool HasAvx() {
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+
+template <class Row, class Put>
+[[gnu::target("avx")]] void BlackmanNuttallAvx(const Row& row, long long n, long long m, int lanes,
+                                               const Cosines& cosines, Put& put) {
+    BlackmanNuttallGroups<Quad>(row, n, m, lanes, cosines, put);
+}
+
+#pragma GCC diagnostic pop
+
+template <class Row, class Put>
+void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, const Cosines& cosines,
+                          Put put) {
+    if (g_wideSums.load(std::memory_order_relaxed) && HasAvx())
+        BlackmanNuttallAvx(row, n, m, lanes, cosines, put);
+    else
+        BlackmanNuttallGroups<Pair>(row, n, m, lanes, cosines, put);
 }
 
 /// Runs the window of half length h over `lanes` series of n values side by side. row(j) gives the
@@ -386,6 +427,10 @@ void FilterLanes(const Row& row, long long n, long long h, int lanes, CFilterFIR
 }
 
 }  // namespace
+
+void AllowWideWindowSums(bool allow) {
+    g_wideSums.store(allow, std::memory_order_relaxed);
+}
 
 bool CWindowFilter::FilterLine(const IGprLineData& src, IGprLineData& dst) const {
     if (direction_ != ACROSS_TRACES && direction_ != DOWN_TRACES) return false;

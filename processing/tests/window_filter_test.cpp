@@ -87,22 +87,26 @@ TEST_F(WindowFilterTest, BothDirectionsEqualScipyForEveryShapeAndWidth) {
         for (const auto& r : runs)
             for (const char* s : shapes) {
                 SCOPED_TRACE(::testing::Message() << "axis " << axis << " width " << r.first << " " << s);
-                std::vector<float> results[2];
-                for (int oneCore : {1, 0}) {
+                // On one core, on all, and on all with the sums two lanes to a register.
+                std::vector<float> results[3];
+                for (int run : {1, 0, 2}) {
                     std::unique_ptr<tbb::global_control> limit;
-                    if (oneCore)
+                    if (run == 1)
                         limit = std::make_unique<tbb::global_control>(
                             tbb::global_control::max_allowed_parallelism, 1);
+                    AllowWideWindowSums(run != 2);
                     std::unique_ptr<CWindowFilter> f;
                     if (axis == 0)
                         f = std::make_unique<CHorizontalFilter>();
                     else
                         f = std::make_unique<CVerticalFilter>();
                     auto d = Params(r.first, s, axis == 0 ? "1.0" : "0.20");
-                    ASSERT_EQ(RunOver(*f, *line, d, &results[oneCore]), RESULT_WHOLE);
+                    ASSERT_EQ(RunOver(*f, *line, d, &results[run]), RESULT_WHOLE);
+                    AllowWideWindowSums(true);
                     EXPECT_EQ(f->Filter().Size(), 2 * r.second + 1);
                 }
                 EXPECT_EQ(results[0], results[1]);
+                EXPECT_EQ(results[0], results[2]);
                 ASSERT_EQ(results[0].size(), size);
                 for (std::size_t i = 0; i < size; ++i) {
                     const double e = expected[k * size + i];
