@@ -1,7 +1,6 @@
 // The filter stages against a numpy evaluation of the same steps, on one core and on all; the static
 // forms' edge cases as tables; the sample reductions.
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include <cmath>
 #include <memory>
@@ -9,77 +8,14 @@
 #include <vector>
 
 #include "legacy_chain/cdp_process.h"
-#include "legacy_chain/process_chain.h"
 #include "legacy_chain/process_toolbox.h"
 #include "legacy_chain/tests/buffer_util.h"
 #include "legacy_chain/tests/memory_source.h"
-#include "testing/numpy_compare.h"
-#include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
-#include "utils/core/file_type.h"
+#include "legacy_chain/tests/raw_line_fixture.h"
 
 namespace {
 
-/// A synthetic line of 300 traces of 512 samples, loaded as the raw line, and its samples in a file for
-/// the numpy steps.
-class Corvel3FilterLine : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = std::make_unique<Orlo::Testing::ScratchDir>("orlo-corvel3-filter");
-        Orlo::Testing::SyntheticLineOptions o;
-        o.traces = 300;
-        o.samples = 512;
-        o.timeZeroPt = 25.4;
-        o.timeWindow_ns = 128;
-        o.frequency_MHz = 250;
-        Orlo::Testing::WriteSyntheticLine(*dir_ / "LINE", o);
-        line_ = std::make_unique<CRawGprLine>();
-        ASSERT_EQ(line_->LoadData((*dir_ / "LINE").string(), nullptr), 0);
-        ClvrDataPtr raw;
-        CdpClear(&raw);
-        ASSERT_EQ(line_->GetDataCdp(raw, nullptr, nullptr), 0);
-        raw_ = Samples(raw);
-        CdpRelease(&raw);
-        Orlo::Testing::WriteSamples(*dir_ / "raw.i16", raw_.data(), raw_.size() * 2);
-    }
-    static void TearDownTestSuite() {
-        line_.reset();
-        dir_.reset();
-    }
-
-    static std::vector<int16_t> Numpy(const std::string& step, const std::string& params) {
-        const auto* h = line_->GprParamPtr();
-        const std::string header = "\"t0\": " + std::to_string(h->timeZero) +
-                                   ", \"dt\": " + std::to_string(h->sampleInterval) +
-                                   ", \"f\": " + std::to_string(h->frequency);
-        Orlo::Testing::NumpyStep s{step, "int16", 300, 512, "{" + params + ", " + header + "}", 1};
-        return Orlo::Testing::ValuesOf<int16_t>(
-            Orlo::Testing::RunNumpyStep(s, *dir_ / "raw.i16", true).bytes);
-    }
-
-    static std::vector<int16_t> Pull(const char* code, const char* text, bool oneCore) {
-        std::unique_ptr<tbb::global_control> limit;
-        if (oneCore)
-            limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
-        CProcessChain chain(line_.get());
-        EXPECT_TRUE(chain.AddProcess(Orlo::Str2UID(code), -1, false));
-        EXPECT_EQ(chain.GetProcessPtr(0)->SetParams(text), 0) << code;
-        ClvrDataPtr out;
-        CdpClear(&out);
-        EXPECT_EQ(chain.ResultData()->GetDataCdp(out, nullptr, &chain), 0);
-        std::vector<int16_t> samples = Samples(out);
-        CdpRelease(&out);
-        return samples;
-    }
-
-    static std::unique_ptr<Orlo::Testing::ScratchDir> dir_;
-    static std::unique_ptr<CRawGprLine> line_;
-    static std::vector<int16_t> raw_;
-};
-
-std::unique_ptr<Orlo::Testing::ScratchDir> Corvel3FilterLine::dir_;
-std::unique_ptr<CRawGprLine> Corvel3FilterLine::line_;
-std::vector<int16_t> Corvel3FilterLine::raw_;
+class Corvel3FilterLine : public RawLineFixture {};
 
 TEST_F(Corvel3FilterLine, EachFilterEqualsNumpyOnOneCoreAndOnAll) {
     struct Case {
@@ -98,8 +34,8 @@ TEST_F(Corvel3FilterLine, EachFilterEqualsNumpyOnOneCoreAndOnAll) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.code) + " " + c.params);
-        const std::vector<int16_t> all = Pull(c.code, c.text, false);
-        EXPECT_EQ(Pull(c.code, c.text, true), all);
+        const std::vector<int16_t> all = Pull({{c.code, c.text}});
+        EXPECT_EQ(Pull({{c.code, c.text}}, true), all);
         EXPECT_NE(all, raw_);
         EXPECT_EQ(all, Numpy(c.step, c.params));
     }

@@ -14,6 +14,7 @@
 #include "legacy_chain/process_toolbox.h"
 #include "legacy_chain/sample_stats.h"
 #include "legacy_chain/tests/memory_source.h"
+#include "legacy_chain/tests/raw_line_fixture.h"
 #include "testing/numpy_compare.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
@@ -27,64 +28,8 @@ uint32_t Uid(const char* code) {
     return Orlo::Str2UID(code);
 }
 
-/// A synthetic line of 300 traces of 512 samples, loaded as the raw line, and its samples in a file for
-/// the numpy steps.
-class Corvel3GainLine : public ::testing::Test {
+class Corvel3GainLine : public RawLineFixture {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = std::make_unique<Orlo::Testing::ScratchDir>("orlo-corvel3");
-        Orlo::Testing::SyntheticLineOptions o;
-        o.traces = 300;
-        o.samples = 512;
-        o.timeZeroPt = 25.4;
-        o.timeWindow_ns = 128;
-        o.frequency_MHz = 250;
-        Orlo::Testing::WriteSyntheticLine(*dir_ / "LINE", o);
-        line_ = std::make_unique<CRawGprLine>();
-        ASSERT_EQ(line_->LoadData((*dir_ / "LINE").string(), nullptr), 0);
-        ClvrDataPtr raw;
-        CdpClear(&raw);
-        ASSERT_EQ(line_->GetDataCdp(raw, nullptr, nullptr), 0);
-        raw_ = Samples(raw);
-        CdpRelease(&raw);
-        Orlo::Testing::WriteSamples(*dir_ / "raw.i16", raw_.data(), raw_.size() * 2);
-    }
-    static void TearDownTestSuite() {
-        line_.reset();
-        dir_.reset();
-    }
-
-    static std::string HeaderJson() {
-        const auto* h = line_->GprParamPtr();
-        return "\"t0\": " + std::to_string(h->timeZero) + ", \"dt\": " + std::to_string(h->sampleInterval) +
-               ", \"f\": " + std::to_string(h->frequency);
-    }
-
-    static std::vector<int16_t> Numpy(const std::string& step, const std::string& params) {
-        NumpyStep s{step, "int16", 300, 512, "{" + params + ", " + HeaderJson() + "}", 1};
-        return Orlo::Testing::ValuesOf<int16_t>(
-            Orlo::Testing::RunNumpyStep(s, *dir_ / "raw.i16", true).bytes);
-    }
-
-    /// The line pulled through a chain of (code, text) stages, on all cores or on one.
-    static std::vector<int16_t> Pull(const std::vector<std::pair<const char*, const char*>>& stages,
-                                     bool oneCore = false) {
-        std::unique_ptr<tbb::global_control> limit;
-        if (oneCore)
-            limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
-        CProcessChain chain(line_.get());
-        for (const auto& [code, text] : stages) {
-            EXPECT_TRUE(chain.AddProcess(Uid(code), -1, false));
-            EXPECT_EQ(chain.GetProcessPtr(chain.Size() - 1)->SetParams(text), 0) << code;
-        }
-        ClvrDataPtr out;
-        CdpClear(&out);
-        EXPECT_EQ(chain.ResultData()->GetDataCdp(out, nullptr, &chain), 0);
-        std::vector<int16_t> samples = Samples(out);
-        CdpRelease(&out);
-        return samples;
-    }
-
     /// Equal but for one count where numpy's and our product sit on an exact half.
     static void ExpectClose(const std::vector<int16_t>& ours, const std::vector<int16_t>& numpy) {
         ASSERT_EQ(ours.size(), numpy.size());
@@ -96,15 +41,7 @@ protected:
         }
         EXPECT_LE(off, ours.size() / 1000);
     }
-
-    static std::unique_ptr<Orlo::Testing::ScratchDir> dir_;
-    static std::unique_ptr<CRawGprLine> line_;
-    static std::vector<int16_t> raw_;
 };
-
-std::unique_ptr<Orlo::Testing::ScratchDir> Corvel3GainLine::dir_;
-std::unique_ptr<CRawGprLine> Corvel3GainLine::line_;
-std::vector<int16_t> Corvel3GainLine::raw_;
 
 TEST_F(Corvel3GainLine, EachGainEqualsNumpyOnOneCoreAndOnAll) {
     struct Case {
