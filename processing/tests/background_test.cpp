@@ -149,6 +149,7 @@ TEST_F(BackgroundTest, EveryFilterWritesTheSameBytesOnOneCoreAsOnAll) {
         {"Average Trace", FakeDescriptor()},
         {"Background Average Subtraction", FakeDescriptor()},
         {"Background Subtraction", Window("0.7", "Blackman-Nuttall")},
+        {"Migration", FakeDescriptor().Set("Velocity", "0.1", "0.10")},
     };
     const auto before = SamplesOf(*line);
     for (const auto& [name, d] : runs) {

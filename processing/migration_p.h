@@ -1,0 +1,23 @@
+#pragma once
+// What the migration's tests reach beyond the process: the sizes it picks and a switch that makes its
+// work memory unobtainable.
+
+#include <cstddef>
+
+namespace Orlo::Corvel4 {
+
+/// The FFT sizes of a section: n along time, m along the traces, and the row of the first trace.
+struct SMigrationGeometry {
+    std::size_t n = 0;
+    std::size_t m = 0;
+    std::size_t firstRow = 0;
+};
+
+/// n is the power of two above `samples` (times 2^timePad), m the one above `traces` (times 2^tracePad);
+/// negative pads count as 0. std::bad_alloc for sizes no memory holds.
+SMigrationGeometry MigrationGeometry(unsigned traces, unsigned samples, int timePad, int tracePad);
+
+/// While set, every request for the migration's work memory fails as if the system refused it.
+void RefuseMigrationMemory(bool refuse);
+
+}  // namespace Orlo::Corvel4
