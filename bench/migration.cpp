@@ -1,0 +1,106 @@
+// Migration at 0.1 m/ns on a line of 20,000 traces of 512 and of 1,024 samples (250 MHz, 0.4 ns): the
+// transform is 32,768 x 1,024 and 32,768 x 2,048. A whole Run on all cores against the vectorised numpy
+// form of the same Stolt migration on the same samples in the same run (bench/compare_numpy.py, step
+// "migration_stolt": rfft2, the mapping on whole arrays, irfft2). Goal: ours at most 0.5x numpy.
+// Also the peak memory the Run adds beyond the source and destination sample arrays, against one
+// spectrum (16 x m x (n/2 + 1) bytes): goal at most 2.5 spectra. The one-core time is shown as well (the
+// tests check that it writes the same bytes).
+#include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bench/corvel_bench.h"
+#include "processing/corvel_process.h"
+#include "processing/migration_p.h"
+#include "testing/corvel_descriptor/table_descriptor.h"
+
+namespace {
+
+using namespace Orlo::Corvel4;
+using namespace CorvelBench;
+
+constexpr double kGoal = 0.5;
+constexpr double kMemoryGoal = 2.5;
+
+/// A field of /proc/self/status in bytes (VmRSS, VmHWM); 0 when it cannot be read.
+double StatusBytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, key.size() + 1, key + ":") == 0) {
+            std::istringstream in(line.substr(key.size() + 1));
+            double kb = 0;
+            in >> kb;
+            return kb * 1024;
+        }
+    return 0;
+}
+
+/// Starts the peak resident size afresh from the current one.
+bool ResetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return bool(clear);
+}
+
+void BM_Migration(benchmark::State& state) {
+    const auto samples = uint32_t(state.range(0));
+    auto& data = Data(samples);
+    const auto& line = *data.line;
+    auto process = ICorvelProcess::CreateCorvelProcess("Migration");
+    Orlo::Testing::TableDescriptor d;
+    process->GetProcessDescription(d);
+    d.SetParameterValue("Velocity", "0.1");
+    ProcessParameterErrorInfo info;
+    if (process->SetRunParameters(line, line, d, false, &info) < 0) {
+        state.SkipWithError(info.Description().c_str());
+        return;
+    }
+    const auto p = line.GprProcessingParam();
+    std::ostringstream params;
+    params.precision(17);
+    params << "{\"t0\": " << p.TimeZeroIdx + 1 << ", \"dx\": " << std::abs(p.StepSize_m)
+           << ", \"dt_ps\": " << p.SampleDeltaT_ns * 1000 << ", \"v\": 100, \"taper\": 3, \"scaling\": 1}";
+    const double numpy = Numpy("migration_stolt", samples, params.str(), 2);
+
+    const auto g = MigrationGeometry(kTraces, samples, 0, 0);
+    const double spectrum = 16.0 * double(g.m) * double(g.n / 2 + 1);
+    const double sampleArray = double(kTraces) * samples * sizeof(float);
+    Best ours, oneCore;
+    double added = 0;
+    for (auto _ : state) {
+        {
+            Orlo::GprLineData dst(nullptr);
+            const double before = StatusBytes("VmRSS");
+            const bool peakKnown = ResetPeak();
+            ours += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
+            if (peakKnown) added = std::max(added, StatusBytes("VmHWM") - before - sampleArray);
+        }
+        {
+            tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+            Orlo::GprLineData dst(nullptr);
+            oneCore += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
+        }
+    }
+    state.counters["ours_ms"] = 1e3 * ours.seconds;
+    state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
+    state.counters["numpy_ms"] = 1e3 * numpy;
+    const double ratio = ours.seconds / numpy;
+    state.counters["ratio"] = ratio;
+    state.counters["added_MB"] = added / 1e6;
+    state.counters["spectrum_MB"] = spectrum / 1e6;
+    const double memory = added / spectrum;
+    state.counters["added_spectra"] = memory;
+    std::string label = ratio <= kGoal ? "goal 0.5x met" : "MISS: goal is 0.5x numpy";
+    label += memory <= kMemoryGoal ? "; memory goal 2.5 spectra met" : "; MISS: memory goal is 2.5 spectra";
+    state.SetLabel(label);
+}
+
+BENCHMARK(BM_Migration)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
