@@ -92,8 +92,8 @@ struct SArgs {
 template <class In, class Out>
 void Migrate(const SArgs& a, In inRow, Out outRow) {
     if (a.traces == 0 || a.samples == 0) return;
-    const SMigrationGeometry g = MigrationGeometry(a.traces, a.samples, a.earlier ? 0 : a.timePad,
-                                                   a.earlier ? 0 : a.tracePad);
+    const SMigrationGeometry g =
+        MigrationGeometry(a.traces, a.samples, a.earlier ? 0 : a.timePad, a.earlier ? 0 : a.tracePad);
     const std::size_t n = g.n, m = g.m, half = n / 2, off = g.firstRow;
     const double df = 1e6 / (a.dtPs * double(n));
     const double dk = 1 / (a.dx * double(m));
@@ -142,22 +142,25 @@ void Migrate(const SArgs& a, In inRow, Out outRow) {
         [](double x, double y) { return std::max(x, y); });
 
     // The traces into their rows, each transformed along time; the other rows are zero and stay so.
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, a.traces), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-            double* row = d + (off + i) * pitch * 2;
-            const float* src = inRow(i);
-            for (unsigned s = cut; s < a.samples; ++s) row[s - cut] = src[s];
-            fft.ForwardRow(off + i);
-        }
-    });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, a.traces),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                              double* row = d + (off + i) * pitch * 2;
+                              const float* src = inRow(i);
+                              for (unsigned s = cut; s < a.samples; ++s) row[s - cut] = src[s];
+                              fft.ForwardRow(off + i);
+                          }
+                      });
     const std::size_t blocks = fft.ColumnBlocks();
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t b = r.begin(); b != r.end(); ++b) fft.ColumnBlock(b, true);
-    });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t b = r.begin(); b != r.end(); ++b) fft.ColumnBlock(b, true);
+                      });
 
     // Each wavenumber row mapped from input to output frequencies, through a copy of the row: rounding
     // can make an output index read the input just below it.
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m), [&](const tbb::blocked_range<std::size_t>& rows) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m), [&](const tbb::blocked_range<std::size_t>&
+                                                                     rows) {
         std::vector<std::complex<double>> x(half + 1);
         for (std::size_t r = rows.begin(); r != rows.end(); ++r) {
             std::complex<double>* row = spectrum + r * pitch;
@@ -191,9 +194,10 @@ void Migrate(const SArgs& a, In inRow, Out outRow) {
         }
     });
 
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t b = r.begin(); b != r.end(); ++b) fft.ColumnBlock(b, false);
-    });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t b = r.begin(); b != r.end(); ++b) fft.ColumnBlock(b, false);
+                      });
     // Scaling to a peak looks at the whole result; the other scalings need only the rows of the traces.
     const bool peak = a.scaling == 0;
     const std::size_t first = peak ? 0 : off, last = peak ? m : off + a.traces;
@@ -226,18 +230,20 @@ void Migrate(const SArgs& a, In inRow, Out outRow) {
         A = 2 * df;
     const double scale = 0.5 * A;
 
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, a.traces), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-            const double* row = d + (off + i) * pitch * 2;
-            float* dst = outRow(i);
-            if (a.earlier) {
-                for (unsigned s = 0; s < a.samples; ++s)
-                    dst[s] = s <= cut ? 0.0f : static_cast<float>(scale * row[s - cut]);
-            } else {
-                for (unsigned s = 0; s < a.samples; ++s) dst[s] = static_cast<float>(scale * row[s]);
-            }
-        }
-    });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, a.traces),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                              const double* row = d + (off + i) * pitch * 2;
+                              float* dst = outRow(i);
+                              if (a.earlier) {
+                                  for (unsigned s = 0; s < a.samples; ++s)
+                                      dst[s] = s <= cut ? 0.0f : static_cast<float>(scale * row[s - cut]);
+                              } else {
+                                  for (unsigned s = 0; s < a.samples; ++s)
+                                      dst[s] = static_cast<float>(scale * row[s]);
+                              }
+                          }
+                      });
 }
 
 bool Usable(const SArgs& a) {
@@ -343,8 +349,13 @@ void CMigrationFFT::ApplyProcess(IGprLineData& dst, EResult& result, IStats*, vo
     a.taper = taper_;
     a.scaling = scaling_;
     const bool done = MigrateCurrent(
-        a, [&](std::size_t i) -> const float* { return &(*in)[firstTrace + static_cast<long long>(i)][firstSample]; },
-        [&](std::size_t i) -> float* { return &(*out)[firstTrace + static_cast<long long>(i)][firstSample]; });
+        a,
+        [&](std::size_t i) -> const float* {
+            return &(*in)[firstTrace + static_cast<long long>(i)][firstSample];
+        },
+        [&](std::size_t i) -> float* {
+            return &(*out)[firstTrace + static_cast<long long>(i)][firstSample];
+        });
     if (!done) result = RESULT_FAILED;
 }
 
@@ -363,7 +374,8 @@ void CMigrationFFT::F_K_Mig_Sub(float* out, const float* in, unsigned traces, un
     if (!out || !in || !Usable(a)) return;
     try {
         Migrate(
-            a, [&](std::size_t i) { return in + i * samples; }, [&](std::size_t i) { return out + i * samples; });
+            a, [&](std::size_t i) { return in + i * samples; },
+            [&](std::size_t i) { return out + i * samples; });
     } catch (const std::bad_alloc&) {
         throw CError(-1, "Allocating f3tensor in migration", 5, "migration");
     }

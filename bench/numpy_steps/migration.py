@@ -4,7 +4,8 @@ exp(-2 pi i ...) returning m x n / 2 times its input, the mapping computed on wh
 the migration with this evaluation; the benchmark times it.
 
 Parameters: t0 (samples), dx (m), dt_ps, v (m/us), taper and scaling selectors, time_pad and trace_pad,
-and earlier (1: the earlier form, with time zero cut off by truncation and no phase shifts).
+and earlier (1: the earlier form, with time zero cut off by truncation and no phase shifts). With
+"cases", a list of such parameter sets, the results of all of them are stacked in one array.
 """
 import numpy as np
 
@@ -25,6 +26,8 @@ def _power_above(count, pad):
 
 
 def _stolt(samples, params):
+    if "cases" in params:
+        return np.stack([_stolt(samples, case) for case in params["cases"]])
     traces, count = samples.shape
     earlier = bool(params.get("earlier", 0))
     t0, dx, dt, v = params["t0"], params["dx"], params["dt_ps"], params["v"]

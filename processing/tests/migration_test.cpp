@@ -33,7 +33,9 @@ protected:
         o.layers = 0;
         return o;
     }
-    static FakeDescriptor Velocity(const std::string& v) { return FakeDescriptor().Set("Velocity", v, "0.10"); }
+    static FakeDescriptor Velocity(const std::string& v) {
+        return FakeDescriptor().Set("Velocity", v, "0.10");
+    }
 
     struct SCall {
         double t0 = 25;
@@ -50,19 +52,21 @@ protected:
         std::ostringstream p;
         p.precision(17);
         p << "{\"t0\": " << c.t0 << ", \"dx\": " << c.dx << ", \"dt_ps\": " << c.dtPs << ", \"v\": " << c.v
-          << ", \"time_pad\": " << c.timePad << ", \"trace_pad\": " << c.tracePad << ", \"taper\": " << c.taper
-          << ", \"scaling\": " << c.scaling << ", \"earlier\": " << (c.earlier ? 1 : 0) << "}";
+          << ", \"time_pad\": " << c.timePad << ", \"trace_pad\": " << c.tracePad
+          << ", \"taper\": " << c.taper << ", \"scaling\": " << c.scaling
+          << ", \"earlier\": " << (c.earlier ? 1 : 0) << "}";
         return p.str();
     }
     static std::vector<float> Ours(const SCall& c, const std::vector<float>& in, unsigned traces,
                                    unsigned samples) {
         std::vector<float> out(in.size(), -7.0f);
         if (c.earlier) {
-            CMigrationFFT::F_K_Mig_Sub(out.data(), in.data(), traces, samples, c.t0, c.dx, c.dtPs, c.v, c.taper,
-                                       c.scaling);
+            CMigrationFFT::F_K_Mig_Sub(out.data(), in.data(), traces, samples, c.t0, c.dx, c.dtPs, c.v,
+                                       c.taper, c.scaling);
         } else {
-            EXPECT_TRUE(CMigrationFFT::F_K_Mig_Sub_v2(out.data(), in.data(), traces, samples, c.t0, c.dx, c.dtPs,
-                                                      c.v, c.timePad, c.tracePad, c.taper, c.scaling));
+            EXPECT_TRUE(CMigrationFFT::F_K_Mig_Sub_v2(out.data(), in.data(), traces, samples, c.t0, c.dx,
+                                                      c.dtPs, c.v, c.timePad, c.tracePad, c.taper,
+                                                      c.scaling));
         }
         return out;
     }
@@ -76,10 +80,8 @@ TEST_F(MigrationTest, SizesArePowersOfTwoAboveTheCountsWithTheTracesCentred) {
     };
     const Case cases[] = {
         {100, 500, 0, 0, 512, 128, 14},  // rows 14 .. 113
-        {100, 512, 0, 0, 1024, 128, 14},
-        {128, 1, 0, 0, 2, 256, 64},
-        {1, 500, 1, 2, 1024, 8, 3},
-        {100, 500, -3, -1, 512, 128, 14},  // negative pads count as none
+        {100, 512, 0, 0, 1024, 128, 14}, {128, 1, 0, 0, 2, 256, 64},
+        {1, 500, 1, 2, 1024, 8, 3},      {100, 500, -3, -1, 512, 128, 14},  // negative pads count as none
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.traces << " x " << c.samples);
@@ -132,13 +134,19 @@ TEST_F(MigrationTest, BothRoutinesMatchNumpysStoltMapping) {
     c.scaling = 0;
     c.t0 = 21;
     cases.push_back({"earlier form to a peak of 50", c});
-    for (const auto& k : cases) {
+    // One run of the script for all cases, their results stacked.
+    std::string all = "{\"cases\": [";
+    for (const auto& k : cases) all += (&k == &cases[0] ? "" : ", ") + Params(k.call);
+    all += "]}";
+    const auto stacked = Numpy(scratch_.path(), "migration_stolt", in, traces, samples, all);
+    ASSERT_EQ(stacked.size(), cases.size() * in.size());
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const auto& k = cases[c];
         SCOPED_TRACE(k.name);
-        const auto expected = Numpy(scratch_.path(), "migration_stolt", in, traces, samples, Params(k.call));
-        ASSERT_EQ(expected.size(), in.size());
+        const double* expected = stacked.data() + c * in.size();
         const auto out = Ours(k.call, in, traces, samples);
         double peak = 0;
-        for (double e : expected) peak = std::max(peak, std::fabs(e));
+        for (std::size_t i = 0; i < in.size(); ++i) peak = std::max(peak, std::fabs(expected[i]));
         ASSERT_GT(peak, 0);
         double worst = 0;
         for (std::size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::fabs(out[i] - expected[i]));
@@ -262,8 +270,21 @@ TEST_F(MigrationTest, ParametersAndLinesItCannotUse) {
     // The routine refuses what it cannot use and writes nothing.
     std::vector<float> in(20 * 64, 1.0f), out(in.size(), -7.0f);
     EXPECT_FALSE(CMigrationFFT::F_K_Mig_Sub_v2(out.data(), in.data(), 20, 64, 25, 0, 100, 100, 0, 0, 3, 1));
-    EXPECT_FALSE(CMigrationFFT::F_K_Mig_Sub_v2(out.data(), in.data(), 20, 64, 25, 0.05, 100, NAN, 0, 0, 3, 1));
+    EXPECT_FALSE(
+        CMigrationFFT::F_K_Mig_Sub_v2(out.data(), in.data(), 20, 64, 25, 0.05, 100, NAN, 0, 0, 3, 1));
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == -7.0f; }));
+
+    // A silent section scaled to its peak has no peak to divide by: it stays silent, not NaN.
+    std::fill(in.begin(), in.end(), 0.0f);
+    for (bool earlier : {false, true}) {
+        std::fill(out.begin(), out.end(), -7.0f);
+        if (earlier)
+            CMigrationFFT::F_K_Mig_Sub(out.data(), in.data(), 20, 64, 5, 0.05, 100, 100, 3, 0);
+        else
+            EXPECT_TRUE(
+                CMigrationFFT::F_K_Mig_Sub_v2(out.data(), in.data(), 20, 64, 5, 0.05, 100, 100, 0, 0, 3, 0));
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; })) << earlier;
+    }
 }
 
 TEST_F(MigrationTest, WorkMemoryThatCannotBeHadWritesNothing) {
@@ -272,8 +293,8 @@ TEST_F(MigrationTest, WorkMemoryThatCannotBeHadWritesNothing) {
     std::vector<float> out(in.size(), -7.0f);
     {
         MemoryRefused refused;
-        EXPECT_FALSE(
-            CMigrationFFT::F_K_Mig_Sub_v2(out.data(), in.data(), 30, 100, 25, 0.05, 195.3125, 100, 0, 0, 3, 1));
+        EXPECT_FALSE(CMigrationFFT::F_K_Mig_Sub_v2(out.data(), in.data(), 30, 100, 25, 0.05, 195.3125, 100, 0,
+                                                   0, 3, 1));
         EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == -7.0f; }));
         try {
             CMigrationFFT::F_K_Mig_Sub(out.data(), in.data(), 30, 100, 25, 0.05, 195.3125, 100, 1, 1);
