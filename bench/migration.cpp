@@ -9,14 +9,15 @@
 #include <tbb/global_control.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "bench/corvel_bench.h"
 #include "processing/corvel_process.h"
-#include "processing/migration_p.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 
 namespace {
@@ -68,8 +69,10 @@ void BM_Migration(benchmark::State& state) {
            << ", \"dt_ps\": " << p.SampleDeltaT_ns * 1000 << ", \"v\": 100, \"taper\": 3, \"scaling\": 1}";
     const double numpy = Numpy("migration_stolt", samples, params.str(), 2);
 
-    const auto g = MigrationGeometry(kTraces, samples, 0, 0);
-    const double spectrum = 16.0 * double(g.m) * double(g.n / 2 + 1);
+    // The transform's sizes: the powers of two above the trace and sample counts.
+    const double m = double(std::uint64_t(1) << std::bit_width(kTraces));
+    const double n = double(std::uint64_t(1) << std::bit_width(samples));
+    const double spectrum = 16.0 * m * (n / 2 + 1);
     const double sampleArray = double(kTraces) * samples * sizeof(float);
     Best ours, oneCore;
     double added = 0;
