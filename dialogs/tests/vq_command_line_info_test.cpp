@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Case {
     std::string project, workdir, collection, colDir, line, lf;
     int32_t units;
     int32_t lastOption;
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class CommandLineCases : public ::testing::TestWithParam<Case> {};
