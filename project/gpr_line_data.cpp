@@ -132,6 +132,7 @@ bool GprLineData::InitializeDestination(const IGprLineData& source) {
         auto copy = std::make_shared<CDT1File>(*src.dt1File_);
         if (!copy->CopyBufferFrom(*src.dt1File_)) return false;
         dt1File_ = std::move(copy);
+        firstRecordTrace_ = src.firstRecordTrace_;
     } else if (!SetupCDP()) {
         return false;
     }
@@ -154,6 +155,7 @@ bool GprLineData::MoveData(IGprLineData& source) {
     auto view = std::make_shared<CDT1File>(*src.dt1File_);
     view->SetFileName(src.Filename());
     dt1File_ = std::move(view);
+    firstRecordTrace_ = src.firstRecordTrace_;
     return true;
 }
 

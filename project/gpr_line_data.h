@@ -89,9 +89,11 @@ public:
     /// Makes this line a second handle on the source's header, samples and trace records.
     bool MoveData(IGprLineData& source) override;
     std::string DecomposeLine(std::string* first, std::string* second) const override;
+    /// The headers of the requested traces that the buffer holds, indexed by trace number (negative for
+    /// the traces a pad puts in front of trace 0).
     std::optional<ConstTraceHeaderView> TraceHeaders(const IExtent<long long>* extent) const override;
-    /// Like the read-only form; a request wider than the buffer gives the line a buffer of its extent
-    /// that keeps the existing headers and the file name.
+    /// Like the read-only form; a request for traces the buffer does not hold gives the line a buffer of
+    /// its extent that keeps the existing headers of its traces and the file name.
     std::optional<TraceHeaderView> TraceHeaders(const IExtent<long long>* extent) override;
     /// Whether the header names its own trace-header words ("TRACEHEADERDEF_").
     bool IsTraceHeaderDef() const;
@@ -141,7 +143,7 @@ private:
     /// headers and the samples; the line is unchanged when that fails.
     int TakeTraces(CLinePair& pair, const std::string& path,
                    const std::function<int(ITraceRecordSink&)>& read);
-    /// A zeroed header buffer of the line's trace count in place of the old one.
+    /// A zeroed header buffer in place of the old one, one record for each trace of the line's extent.
     bool SetupCDP();
     bool SetArraySize(long long traceBegin, long long traceLast, long long sampleBegin, long long sampleLast);
     void FixLegacyExtents(SGprParam& record, const IExtent<long long>& extent) const;
@@ -151,6 +153,10 @@ private:
 
     // The trace headers (a buffer of 128-byte records), their fiducials and the file name.
     std::shared_ptr<CDT1File> dt1File_;
+    // The trace number of the buffer's record 0: 0 for a buffer read from a file, so that record t holds
+    // trace t; the line's first trace for a buffer made for its extent, so that a line that starts before
+    // trace 0 (padded in front) has records for those traces too.
+    long long firstRecordTrace_ = 0;
     std::shared_ptr<SampleArray> data_;
     mutable std::shared_ptr<GprParam> params_;
     std::shared_ptr<Project> project_;

@@ -11,26 +11,27 @@ namespace Orlo {
 
 namespace {
 
-/// The whole-record view of a buffer: where record `first` starts and how far apart records lie.
+/// The whole-record view of a buffer: where its first record starts, how far apart records lie, and the
+/// trace numbers of its first and last record.
 struct Records {
     char* base = nullptr;
     long long first = 0, last = -1, stride = 0;
 };
 
-/// False when the buffer holds no records.
-bool WholeRecords(const CDT1File& file, Records& out) {
+/// False when the buffer holds no records. `firstRecordTrace` is the trace number of record 0.
+bool WholeRecords(const CDT1File& file, long long firstRecordTrace, Records& out) {
     const ClvrDataView& v = file.GetCDP().view;
     if (!file.GetCDP().block || v.elementSize != 2 || v.axes[0].first != -64 ||
         v.axes[1].last < v.axes[1].first || v.axes[1].stride <= 0)
         return false;
     out.base = static_cast<char*>(v.data);
-    out.first = v.axes[1].first;
-    out.last = v.axes[1].last;
+    out.first = v.axes[1].first + firstRecordTrace;
+    out.last = v.axes[1].last + firstRecordTrace;
     out.stride = v.axes[1].stride;
     return true;
 }
 
-/// Rows lo..hi (record numbers) of 128 bytes each, indexed by record number.
+/// Rows lo..hi (trace numbers, inside the records) of 128 bytes each, indexed by trace number.
 template <class View, class Ref, class Char>
 View MakeView(const Records& r, Char* base, long long lo, long long hi) {
     using range = typename Ref::index_range;
@@ -38,19 +39,19 @@ View MakeView(const Records& r, Char* base, long long lo, long long hi) {
     Ref ref(base, boost::extents[r.last - r.first + 1][r.stride]);
     ref.reindex(boost::array<typename Ref::index, 2>{{r.first, 0}});
     View view = ref[boost::indices[range(lo, hi + 1)][range(0, 128)]];
-    view.reindex(boost::array<typename Ref::index, 2>{{std::max(lo, 0LL), 0}});
+    view.reindex(boost::array<typename Ref::index, 2>{{lo, 0}});
     return view;
 }
 
 /// The requested trace range b..a (the line's own without an extent) and the buffer's records; false when
 /// the line has no buffer, the range leaves the line, or the buffer holds nothing.
-bool Request(const IExtent<long long>& line, const CDT1File* file, const IExtent<long long>* extent,
-             long long& b, long long& a, Records& r) {
+bool Request(const IExtent<long long>& line, const CDT1File* file, long long firstRecordTrace,
+             const IExtent<long long>* extent, long long& b, long long& a, Records& r) {
     if (!file) return false;
     b = extent ? extent->TraceIdxBegin() : line.TraceIdxBegin();
     a = extent ? extent->TraceIdxLast() : line.TraceIdxLast();
     if (b < line.TraceIdxBegin() || a > line.TraceIdxLast()) return false;
-    return WholeRecords(*file, r);
+    return WholeRecords(*file, firstRecordTrace, r);
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ bool Request(const IExtent<long long>& line, const CDT1File* file, const IExtent
 std::optional<ConstTraceHeaderView> GprLineData::TraceHeaders(const IExtent<long long>* extent) const {
     long long b = 0, a = 0;
     Records r;
-    if (!Request(*this, dt1File_.get(), extent, b, a, r)) return std::nullopt;
+    if (!Request(*this, dt1File_.get(), firstRecordTrace_, extent, b, a, r)) return std::nullopt;
     return MakeView<ConstTraceHeaderView, boost::const_multi_array_ref<char, 2>, const char>(
         r, r.base, std::max(b, r.first), std::min(a, r.last));
 }
@@ -66,18 +67,17 @@ std::optional<ConstTraceHeaderView> GprLineData::TraceHeaders(const IExtent<long
 std::optional<TraceHeaderView> GprLineData::TraceHeaders(const IExtent<long long>* extent) {
     long long b = 0, a = 0;
     Records r;
-    if (!Request(*this, dt1File_.get(), extent, b, a, r)) return std::nullopt;
-    if (a - b > r.last - r.first) {
-        // The buffer is too short for the request: a buffer of the line's extent takes its place, keeping
-        // every existing header and the file name.
+    if (!Request(*this, dt1File_.get(), firstRecordTrace_, extent, b, a, r)) return std::nullopt;
+    if (b < r.first || a > r.last) {
+        // The buffer does not hold every requested trace (the line grew, or was padded in front of trace
+        // 0): a buffer of the line's extent takes its place, keeping the header of every trace that both
+        // hold, and the file name.
         const std::shared_ptr<CDT1File> old = dt1File_;
         const Records before = r;
-        if (!SetupCDP() || !WholeRecords(*dt1File_, r)) return std::nullopt;
-        for (long long i = before.first; i <= before.last; ++i) {
-            if (i < r.first || i > r.last) continue;
-            std::memcpy(r.base + (i - r.first) * r.stride, before.base + (i - before.first) * before.stride,
+        if (!SetupCDP() || !WholeRecords(*dt1File_, firstRecordTrace_, r)) return std::nullopt;
+        for (long long t = std::max(before.first, r.first); t <= std::min(before.last, r.last); ++t)
+            std::memcpy(r.base + (t - r.first) * r.stride, before.base + (t - before.first) * before.stride,
                         128);
-        }
         dt1File_->SetFileName(old->GetFileName());
     }
     return MakeView<TraceHeaderView, boost::multi_array_ref<char, 2>, char>(r, r.base, std::max(b, r.first),

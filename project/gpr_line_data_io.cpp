@@ -184,6 +184,7 @@ int GprLineData::TakeTraces(CLinePair& pair, const std::string& path,
     sink.headers->SetLoadWarning(pair.LoadWarning());
     params_ = std::make_shared<GprParam>(pair.Header());
     dt1File_ = std::move(sink.headers);
+    firstRecordTrace_ = 0;
     data_ = std::move(sink.array);
     return 0;
 }
@@ -195,6 +196,7 @@ std::string GprLineData::LoadWarning() const {
 bool GprLineData::SetupCDP() {
     auto file = std::make_shared<CDT1File>();
     dt1File_ = file;
+    firstRecordTrace_ = TraceIdxBegin();
     const long long traces = std::max(0LL, TraceCount());
     if (traces > INT32_MAX) return false;
     return file->AllocateBuffer(2, int32_t(traces), 0);
@@ -269,8 +271,9 @@ int GprLineData::Save(const std::string& path, IProcessParameterErrorInfo* error
         for (long long k = 0; k < n; ++k) {
             const long long i = base + k, t = tb + i;
             char* header = chunk.data() + k * record_bytes;
-            if (headers && t >= 0 && t < header_count)
-                std::memcpy(header, headers + t * header_stride, 128);
+            const long long r = t - firstRecordTrace_;
+            if (headers && r >= 0 && r < header_count)
+                std::memcpy(header, headers + r * header_stride, 128);
             else
                 std::memset(header, 0, 128);
             PutFloat(header, static_cast<float>(i + 1));

@@ -155,6 +155,9 @@ TEST_F(CropTest, SavedTraceHeadersFollowTheStepFromTheNewFirstTrace) {
     const Case cases[] = {
         {"Crop Data - Horizontal", "0.12", "0.31", 0.10, 6},
         {"Pad Data - Horizontal", "min", "0.9", 0.0, 19},
+        // The traces padded in front of trace 0 continue the step backwards from the new first trace.
+        {"Pad Data - Horizontal", "-1", "max", -1.0, 32},
+        {"Pad Data - Horizontal", "-0.5", "0.9", -0.5, 29},
         {"Crop Data - Vertical", "0", "10", 0.0, 12},
     };
     for (const Case& c : cases) {
