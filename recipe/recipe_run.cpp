@@ -1,0 +1,130 @@
+// Running a recipe chain by chain over a line, and validating its parameters before a run.
+
+#include <new>
+#include <stdexcept>
+
+#include "processing/corvel_process.h"
+#include "project/gpr_line_data.h"
+#include "recipe/recipe.h"
+#include "utils/core/i_messenger.h"
+#include "utils/gpr/i_gpr_line_data.h"
+
+namespace Orlo::Processing {
+
+namespace {
+
+constexpr const char* kInvalidRecipe = "There might be an error in current recipe.";
+
+// The parameter check of a process without a source line. The processing library keeps it for its own
+// callers; the recipe checks a whole recipe before any line is chosen.
+struct ParameterCheck : Corvel4::ICorvelProcess {
+    static int Run(Corvel4::ICorvelProcess& process, Corvel4::IProcessDescriptor& descriptor,
+                   Corvel4::ProcessParameterErrorInfo& info) {
+        return (process.*&ParameterCheck::SetParams)(descriptor, true, &info);
+    }
+};
+
+// A source line handed in without a shared owner is still alive for the whole run.
+std::shared_ptr<const IGprLineData> Held(const IGprLineData& line) {
+    if (auto owned = line.weak_from_this().lock()) return owned;
+    return std::shared_ptr<const IGprLineData>(&line, [](const IGprLineData*) {});
+}
+
+}  // namespace
+
+int Recipe::Run(std::shared_ptr<Project> project, const IGprLineData& src, std::shared_ptr<IGprLineData>& dst,
+                const IExtent<long long>& extent, std::shared_ptr<IMessenger> messenger, void* data,
+                unsigned count) {
+    if (!dst) return 0;
+    dst->InitializeDestination(src);
+    int result = 0;
+    for (long long chain = FirstChainId(); chain != 0; chain = NextChainId(chain, false))
+        result = RunChain(project, chain, src, *dst, extent, messenger, data, count);
+    return result;
+}
+
+int Recipe::RunChain(const std::shared_ptr<Project>& project, long long chainId, const IGprLineData& src,
+                     IGprLineData& dst, const IExtent<long long>& extent,
+                     const std::shared_ptr<IMessenger>& messenger, void* data, unsigned count) {
+    // The descriptors designate the nodes in place: a run reads the recipe, never a copy of it.
+    std::list<std::shared_ptr<ProcessDescriptor>> processes;
+    for (long long id = chainId; id != 0; id = ProcessParentId(id, 0)) {
+        ptree* node = GetNodeRefAtId(id);
+        if (!node) return 0;
+        processes.push_front(std::make_shared<ProcessDescriptor>(*node, true));
+    }
+    return RunChain(project, processes, src, dst, extent, messenger, data, count);
+}
+
+int Recipe::RunChain(const std::shared_ptr<Project>& project,
+                     std::list<std::shared_ptr<ProcessDescriptor>>& processes, const IGprLineData& src,
+                     IGprLineData& dst, const IExtent<long long>& extent,
+                     const std::shared_ptr<IMessenger>& messenger, void*, unsigned) {
+    int result = -1;
+    std::shared_ptr<const IGprLineData> current = Held(src);
+    CExtent working(extent);
+    std::shared_ptr<IGprLineData> last;
+    for (const auto& process : processes) {
+        try {
+            auto output = GprLineData::MakeGprLine(project, *current, true);
+            const int r = process->Run(*output, *current, working, messenger, nullptr, nullptr, 0);
+            if (r == 0) return 0;
+            if (r == -1) {
+                const std::string explain = process->GetNoDataExplain();
+                if (!explain.empty() && noDataExplain.find(explain) == std::string::npos)
+                    noDataExplain += explain;
+            } else {
+                result = r;
+            }
+            working = CExtent(output->Extent());
+            // The step's source is released here: at most the current source and the step's output live.
+            current = output;
+            last = std::move(output);
+        } catch (const std::bad_alloc& e) {
+            if (messenger)
+                messenger->ErrorMessage("Out of memory processing " + current->Filename() + "\r\n" +
+                                        e.what() + "\r\nTry parameters that will require less memory.");
+            // A later step would hide the failed one; the chain stops.
+            return 0;
+        }
+    }
+    if (!last) return 0;
+    dst.MoveData(*last);
+    return result;
+}
+
+bool Recipe::ValidateParameters(Corvel4::ProcessParameterErrorInfo& info) {
+    bool result = true;
+    for (long long chain = FirstChainId(); chain != 0; chain = NextChainId(chain, false)) {
+        for (long long id = chain; id != 0; id = ProcessParentId(id, 0)) {
+            ptree* node = GetNodeRefAtId(id);
+            const auto name = node ? node->get_child_optional("name") : boost::none;
+            const auto process = name ? Corvel4::ICorvelProcess::CreateCorvelProcess(name->data()) : nullptr;
+            if (!process) {
+                info.ProcessId(id);
+                info.Severity(SEVERITY_ERROR);
+                info.Description(kInvalidRecipe);
+                return false;
+            }
+            ProcessDescriptor descriptor(*node, true);
+            int check;
+            try {
+                check = ParameterCheck::Run(*process, descriptor, info);
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                info.Severity(SEVERITY_ERROR);
+                info.Description(e.what());
+                check = -1;
+            }
+            if (check < 0) {
+                info.ProcessId(id);
+                result = false;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace Orlo::Processing
