@@ -36,7 +36,16 @@ int Recipe::Run(std::shared_ptr<Project> project, const IGprLineData& src, std::
                 const IExtent<long long>& extent, std::shared_ptr<IMessenger> messenger, void* data,
                 unsigned count) {
     if (!dst) return 0;
-    dst->InitializeDestination(src);
+    try {
+        if (!dst->InitializeDestination(src)) return 0;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (messenger)
+            messenger->ErrorMessage("Unable to complete processing of line:\n" + src.Filename() + "\n\n" +
+                                    e.what());
+        return 0;
+    }
     int result = 0;
     for (long long chain = FirstChainId(); chain != 0; chain = NextChainId(chain, false))
         result = RunChain(project, chain, src, *dst, extent, messenger, data, count);
