@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -74,7 +75,7 @@ long long NextChainIn(const ptree& node, long long chainId, bool& found) {
     return 0;
 }
 
-std::string CheckProcesses(const ptree& node, int depth) {
+std::string CheckProcesses(const ptree& node, int depth, std::set<long long>& ids) {
     for (auto [it, end] = node.equal_range(kProcess); it != end; ++it) {
         const ptree& p = it->second;
         if (depth >= kMaxProcessNesting)
@@ -82,7 +83,9 @@ std::string CheckProcesses(const ptree& node, int depth) {
         for (const char* key : {"name", "category", "id"})
             if (p.find(key) == p.not_found()) return "a process without \"" + std::string(key) + "\"";
         if (IdOf(p) <= 0) return "a process with the id \"" + ChildText(p, "id") + "\"";
-        std::string problem = CheckProcesses(p, depth + 1);
+        // Chains are walked by id: two processes of one id would make the walk go round.
+        if (!ids.insert(IdOf(p)).second) return "two processes with the id " + std::to_string(IdOf(p));
+        std::string problem = CheckProcesses(p, depth + 1, ids);
         if (!problem.empty()) return problem;
     }
     return {};
@@ -128,7 +131,24 @@ void Recipe::JSONRead(const std::filesystem::path& file) {
 }
 
 std::string Recipe::CheckRecipe(const ptree& tree) {
-    return CheckProcesses(tree, 0);
+    std::set<long long> ids;
+    return CheckProcesses(tree, 0, ids);
+}
+
+std::size_t Recipe::ProcessCount(const ptree& node) {
+    std::size_t count = 0;
+    for (auto [it, end] = node.equal_range(kProcess); it != end; ++it) count += 1 + ProcessCount(it->second);
+    return count;
+}
+
+std::vector<long long> Recipe::ChainIds() const {
+    // A tree built in memory may hold one id twice, and the walk by id would then go round; no recipe has
+    // more chains than processes.
+    std::vector<long long> chains;
+    const std::size_t most = ProcessCount(Tree());
+    for (long long c = FirstChainId(); c != 0 && chains.size() < most; c = NextChainId(c, false))
+        chains.push_back(c);
+    return chains;
 }
 
 // ---- ids and chains ----
@@ -306,7 +326,8 @@ bool Recipe::SwapProcess(long long first, long long second) {
     if (first == second) return false;
     long long lower = 0;
     long long upper = 0;
-    for (long long chain = FirstChainId(); chain != 0 && upper == 0; chain = NextChainId(chain, false)) {
+    for (const long long chain : ChainIds()) {
+        if (upper != 0) break;
         for (long long id = chain; id != 0 && upper == 0; id = ProcessParentId(id, 0)) {
             if (id != first && id != second) continue;
             if (lower == 0)

@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "recipe/i_recipe.h"
 #include "recipe/process_descriptor.h"
@@ -101,6 +102,10 @@ public:
     static long long HighestId(const ptree& node);
     /// Why the tree is not a recipe this library can work on; empty when it is.
     static std::string CheckRecipe(const ptree& tree);
+    /// The number of processes at any depth.
+    static std::size_t ProcessCount(const ptree& node);
+    /// The chain ids in turn (at most one per process).
+    std::vector<long long> ChainIds() const;
 
 private:
     long long LastId() const { return lastId_; }

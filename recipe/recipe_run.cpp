@@ -47,7 +47,7 @@ int Recipe::Run(std::shared_ptr<Project> project, const IGprLineData& src, std::
         return 0;
     }
     int result = 0;
-    for (long long chain = FirstChainId(); chain != 0; chain = NextChainId(chain, false))
+    for (const long long chain : ChainIds())
         result = RunChain(project, chain, src, *dst, extent, messenger, data, count);
     return result;
 }
@@ -104,7 +104,7 @@ int Recipe::RunChain(const std::shared_ptr<Project>& project,
 
 bool Recipe::ValidateParameters(Corvel4::ProcessParameterErrorInfo& info) {
     bool result = true;
-    for (long long chain = FirstChainId(); chain != 0; chain = NextChainId(chain, false)) {
+    for (const long long chain : ChainIds()) {
         for (long long id = chain; id != 0; id = ProcessParentId(id, 0)) {
             ptree* node = GetNodeRefAtId(id);
             const auto name = node ? node->get_child_optional("name") : boost::none;

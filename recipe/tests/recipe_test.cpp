@@ -250,6 +250,8 @@ TEST(Recipe, InvalidFilesAreRefusedAndTheRecipeKept) {
         {"no id", R"({"process": {"name": "a", "category": "c"}})"},
         {"child without id",
          R"({"process": {"name": "a", "category": "c", "id": "1", "process": {"name": "b", "category": "c"}}})"},
+        {"one id twice",
+         R"({"process": {"name": "a", "category": "c", "id": "1"}, "process": {"name": "b", "category": "c", "id": "1"}})"},
         {"id zero", R"({"process": {"name": "a", "category": "c", "id": "0"}})"},
     };
     for (const auto& c : cases) {
@@ -262,6 +264,27 @@ TEST(Recipe, InvalidFilesAreRefusedAndTheRecipeKept) {
         EXPECT_THROW(Orlo::Corvel4::MakeRecipe((dir / "bad.json").string()), Orlo::CError);
     }
     EXPECT_THROW(Orlo::Corvel4::MakeRecipe((dir / "missing.json").string()), Orlo::CError);
+}
+
+}  // namespace
+}  // namespace RecipeTest
+
+namespace RecipeTest {
+namespace {
+
+TEST(Recipe, ATreeHoldingOneIdTwiceStillEndsItsWalks) {
+    Orlo::ptree tree;
+    Orlo::ptree p;
+    p.put("name", TestStep::Name());
+    p.put("category", "Operations");
+    p.put("id", "5");
+    tree.add_child("process", p);
+    tree.add_child("process", p);
+    Orlo::Processing::Recipe r(tree);
+    EXPECT_EQ(r.ChainIds(), (std::vector<long long>{5, 5}));
+    ProcessParameterErrorInfo info;
+    EXPECT_TRUE(r.ValidateParameters(info));
+    EXPECT_FALSE(r.SwapProcess(5, 6));
 }
 
 }  // namespace
