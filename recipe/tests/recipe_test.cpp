@@ -61,6 +61,25 @@ TEST(Recipe, IdsAndChains) {
     EXPECT_EQ(linear.Shortname(3, Orlo::UNIT_TYPE::METER), "a+b+c");
     EXPECT_EQ(linear.Shortname(0, Orlo::UNIT_TYPE::METER), "");
 
+    // The chain's short name lists each process with its values, top-level first.
+    Recipe valued;
+    long long parent = 0;
+    for (const char* name : {"a", "b", "c"}) {
+        auto d = std::make_shared<Orlo::Processing::ProcessDescriptor>();
+        d->Name(name);
+        d->Shortname(name);
+        ptree p;
+        p.put("name", "Length");
+        p.put("shortname", "L");
+        p.put("type", "double");
+        p.put("units", "m");
+        p.put("value", "2");
+        d->AddChild("parameter", p);
+        parent = valued.AddProcess(d, parent);
+        EXPECT_EQ(d->Id(), std::to_string(parent)) << "the new id is set on the caller's descriptor";
+    }
+    EXPECT_EQ(valued.Shortname(3, Orlo::UNIT_TYPE::FOOT), "a(L=6.56168 ft)+b(L=6.56168 ft)+c(L=6.56168 ft)");
+
     // 1 holding the leaves 2 and 3, then the leaf 4: every chain is visited, 4 after the branched 1.
     Recipe branched;
     branched.AddProcess(Def("a"), 0);
