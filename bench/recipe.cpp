@@ -68,7 +68,7 @@ void BM_RecipeChain(benchmark::State& state) {
     const auto recipe = MakeChain();
     const double numpy = Numpy("recipe_chain", samples, R"({"dewow": 10, "agc": 11, "envelope": 8})");
     const double lineBytes = double(kTraces) * samples * sizeof(float) + 128.0 * kTraces;
-    Best ours, direct, prepare;
+    Best ours, direct;
     double peakLines = 0;
     for (auto _ : state) {
         {
@@ -86,12 +86,6 @@ void BM_RecipeChain(benchmark::State& state) {
             // The source was resident before the run; every line above it was made by the run.
             peakLines = std::max(peakLines, 1 + (StatusBytes("VmHWM") - before) / lineBytes);
         }
-        // What the recipe adds to the direct runs: each step's output prepared before the process
-        // prepares it again, and the destination initialised from the source.
-        prepare += Seconds([&] {
-            for (std::size_t i = 0; i <= kSteps.size(); ++i)
-                benchmark::DoNotOptimize(Orlo::GprLineData::MakeGprLine(nullptr, *data.line, true));
-        });
         bool ok = true;
         direct += Seconds([&] { ok = RunDirect(*data.line); });
         if (!ok) {
@@ -103,7 +97,6 @@ void BM_RecipeChain(benchmark::State& state) {
     const double vsNumpy = ours.seconds / numpy;
     state.counters["recipe_ms"] = 1e3 * ours.seconds;
     state.counters["direct_ms"] = 1e3 * direct.seconds;
-    state.counters["prepare_ms"] = 1e3 * prepare.seconds;
     state.counters["numpy_ms"] = 1e3 * numpy;
     state.counters["vs_direct"] = vsDirect;
     state.counters["vs_numpy"] = vsNumpy;

@@ -108,12 +108,13 @@ Corvel4::EResult ProcessDescriptor::Run(IGprLineData& dst, const IGprLineData& s
                                         unsigned count) {
     const std::string name = Name();
     const auto process = Corvel4::ICorvelProcess::CreateCorvelProcess(name);
-    const auto header = dst.LegacyGprParam();
-    const auto unitOf = [&header] {
+    // A destination not prepared yet gets the source's header from the process; its unit is the same.
+    const auto unitOf = [](const std::shared_ptr<GprParam>& header) {
         const auto record = header ? header->GetGprParam() : nullptr;
         return record ? record->StepSizeUsed.units : Enum<UNIT_TYPE>(UNIT_TYPE::METER);
     };
-    const std::string comment = kComment + Shortname(true, unitOf());
+    const auto before = dst.LegacyGprParam();
+    const std::string comment = kComment + Shortname(true, unitOf(before ? before : src.LegacyGprParam()));
     Corvel4::ProcessParameterErrorInfo info;
 
     Corvel4::EResult result = Corvel4::RESULT_FAILED;
@@ -125,21 +126,19 @@ Corvel4::EResult ProcessDescriptor::Run(IGprLineData& dst, const IGprLineData& s
         if (result == Corvel4::RESULT_FAILED) info.Description("Error running process " + name);
     }
 
+    if (result == Corvel4::RESULT_FAILED && messenger) {
+        std::string collection;
+        const std::string line = src.DecomposeLine(nullptr, &collection);
+        messenger->ErrorMessage("Unable to complete processing of line:\n\"" + collection + "\\" + line +
+                                "\"\n\n" + info.Description());
+    }
     // Run gives the destination the source's header; look it up again.
     const auto written = dst.LegacyGprParam();
     if (!written) return result;
     if (written->FindComments("= Restore point", nullptr) == 0)
         written->AddComment(std::string(kComment) + "Restore point");
     if (result == Corvel4::RESULT_FAILED) {
-        if (messenger) {
-            std::string collection;
-            const std::string line = src.DecomposeLine(nullptr, &collection);
-            messenger->ErrorMessage("Unable to complete processing of line:\n\"" + collection + "\\" + line +
-                                    "\"\n\n" + info.Description());
-        }
-        const auto record = written->GetGprParam();
-        const Enum<UNIT_TYPE> unit = record ? record->StepSizeUsed.units : Enum<UNIT_TYPE>(UNIT_TYPE::METER);
-        written->AddComment(std::string(kComment) + "Not applied: " + Shortname(true, unit) +
+        written->AddComment(std::string(kComment) + "Not applied: " + Shortname(true, unitOf(written)) +
                             "  - some problem prevented processing.");
     } else if (result >= Corvel4::RESULT_CLIPPED) {
         written->AddComment(comment);

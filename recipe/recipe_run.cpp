@@ -75,9 +75,15 @@ int Recipe::RunChain(const std::shared_ptr<Project>& project,
     std::shared_ptr<IGprLineData> last;
     for (const auto& process : processes) {
         try {
-            auto output = GprLineData::MakeGprLine(project, *current, true);
+            // The process prepares its output from the current source itself; preparing it here as well
+            // would copy every trace header twice. An output the process left unprepared (it found no
+            // data before starting) is prepared afterwards, so the chain goes on from a line of the
+            // current source's shape.
+            auto output = GprLineData::MakeGprLine(project);
             const int r = process->Run(*output, *current, working, messenger, nullptr, nullptr, 0);
             if (r == 0) return 0;
+            if (!output->data() && !output->InitializeDestination(*current)) return 0;
+            output->Filename(current->Filename());
             if (r == -1) {
                 const std::string explain = process->GetNoDataExplain();
                 if (!explain.empty() && noDataExplain.find(explain) == std::string::npos)

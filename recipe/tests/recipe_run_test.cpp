@@ -143,6 +143,18 @@ TEST_F(RecipeRun, Chains) {
     }
 }
 
+TEST_F(RecipeRun, AStepFindingNoDataBeforeStartingHandsOnALineOfTheSourcesShape) {
+    const auto src = MakeLine("LINE01");
+    auto recipe = Linear({TestOf("ok", 1), TestOf("ok", 2)});
+    std::shared_ptr<Orlo::IGprLineData> dst = Orlo::GprLineData::MakeGprLine(nullptr);
+    const Orlo::CExtent outside(5000, 5100, 0, 10);
+    EXPECT_EQ(recipe->Run(nullptr, *src, dst, outside, nullptr, nullptr, 0), 2);
+    EXPECT_EQ(dst->TraceCount(), src->TraceCount());
+    EXPECT_EQ(Sample(*dst, 3, 50), 2.0f) << "the second step ran on the first one's empty output";
+    EXPECT_EQ(dst->Filename(), src->Filename());
+    EXPECT_EQ(dst->LegacyGprParam()->FindComments("Processing         = TS(M=ok,S=2", nullptr), 1);
+}
+
 TEST(RecipeValidation, LeafUpToTheFirstFailure) {
     auto r = Linear({TestOf("ok"), TestOf("reject"), TestOf("reject")});
     ProcessParameterErrorInfo info;
