@@ -150,6 +150,8 @@ TEST_F(BackgroundTest, EveryFilterWritesTheSameBytesOnOneCoreAsOnAll) {
         {"Background Average Subtraction", FakeDescriptor()},
         {"Background Subtraction", Window("0.7", "Blackman-Nuttall")},
         {"Migration", FakeDescriptor().Set("Velocity", "0.1", "0.10")},
+        {"Deconvolution", FakeDescriptor()},
+        {"Normal Moveout Correction", FakeDescriptor()},
     };
     const auto before = SamplesOf(*line);
     for (const auto& [name, d] : runs) {
