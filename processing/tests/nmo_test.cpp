@@ -1,13 +1,18 @@
-// Normal moveout correction: the identity (but the last sample) without separation, the stretch of a
-// separated line measured on a ramp, the header it writes, the whole line whatever extent was asked for,
-// and lines whose timing cannot size the stretch.
+// The operations on separated-antenna and CMP lines. Normal moveout correction: the identity (but the last
+// sample) without separation, the stretch of a separated line measured on a ramp, the header it writes,
+// the whole line whatever extent was asked for, and lines whose timing cannot size the stretch. Semblance
+// analysis: its trial velocities through a recording migration, the average and the header it writes,
+// the lines and velocities it refuses, and its absence from the factory.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "processing/catalogue.h"
 #include "processing/nmo.h"
+#include "processing/semblance.h"
 #include "processing/tests/filter_run_p.h"
 #include "utils/gpr/gpr_processing_param.h"
+#include "utils/gpr/gprparam.h"
 
 namespace CorvelTest {
 namespace {
@@ -93,6 +98,131 @@ TEST_F(NmoTest, LinesWithoutAUsableIntervalAreRefused) {
     EXPECT_EQ(run.set, ICorvelProcess::BAD_SOURCE_DATA);
     EXPECT_EQ(run.info.Parameter(), "Data");
     EXPECT_EQ(run.info.Description().rfind("Normal Moveout Correction: ", 0), 0u) << run.info.Description();
+}
+
+/// What the migration was asked for; each call fills its output with the velocity (m/us).
+struct MigrationCalls {
+    static std::vector<double>& Velocities() {
+        static std::vector<double> v;
+        return v;
+    }
+    static std::vector<double>& TimeZeros() {
+        static std::vector<double> t;
+        return t;
+    }
+    static void Migrate(float* out, const float*, unsigned traces, unsigned samples, double t0, double,
+                        double, double v, int taper, int scaling) {
+        EXPECT_EQ(taper, 1);
+        EXPECT_EQ(scaling, 1);
+        Velocities().push_back(v);
+        TimeZeros().push_back(t0);
+        std::fill_n(out, std::size_t(traces) * samples, float(v));
+    }
+};
+
+class SemblanceTest : public LineFixture {
+protected:
+    std::shared_ptr<Orlo::GprLineData> Cmp(const std::string& mode = "CMP") {
+        auto o = Line250(8, 64);
+        o.surveyMode = mode;
+        return MakeLine("S" + mode, o);
+    }
+    static FakeDescriptor Velocities(const std::string& minimum, const std::string& maximum) {
+        FakeDescriptor d;
+        CSemblance(&MigrationCalls::Migrate).GetProcessDescription(d);
+        return d.Set("Minimum Velocity", minimum).Set("Maximum Velocity", maximum);
+    }
+    struct Outcome {
+        int set = 0;
+        ProcessParameterErrorInfo info;
+        EResult result = RESULT_FAILED;
+        Orlo::GprLineData dst{nullptr};
+    };
+    static void Run(Outcome& o, const Orlo::GprLineData& line, FakeDescriptor d) {
+        MigrationCalls::Velocities().clear();
+        MigrationCalls::TimeZeros().clear();
+        CSemblance process(&MigrationCalls::Migrate);
+        o.set = process.SetRunParameters(line, line, d, false, &o.info);
+        o.result = process.Run(o.dst, nullptr, nullptr, 0);
+    }
+};
+
+TEST_F(SemblanceTest, TheDefaultsRunFiftyNineTrialsAndAverageThem) {
+    const auto line = Cmp();
+    Outcome o;
+    Run(o, *line, Velocities("0.01", "0.3"));
+    ASSERT_GE(o.set, 0) << o.info.Description();
+    ASSERT_EQ(o.result, RESULT_WHOLE);
+    const auto& v = MigrationCalls::Velocities();
+    ASSERT_EQ(v.size(), 59u);
+    EXPECT_NEAR(v.front(), 10, 1e-4);
+    EXPECT_NEAR(v.back(), 299.9999, 1e-3);
+    // Time zero one past its index.
+    EXPECT_EQ(MigrationCalls::TimeZeros().front(), line->GprProcessingParam().TimeZeroIdx + 1);
+    double mean = 0;
+    for (double x : v) mean += float(x);
+    mean /= 59;
+    for (float x : SamplesOf(o.dst)) ASSERT_NEAR(x, mean, 1e-3);
+    // The trace axis reads as velocity; the header gains exactly two comments.
+    const auto p = o.dst.GprProcessingParam();
+    EXPECT_DOUBLE_EQ(p.StepSize_m, double(0.005f));
+    EXPECT_DOUBLE_EQ(p.TraceIdxZeroPos_m, double(0.01f));
+    EXPECT_NEAR(p.LastTraceIdx, 58, 1e-5);
+    const auto header = o.dst.LegacyGprParam();
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->GetGprParam()->CmpAnalyzed);
+    const auto before =
+        std::distance(line->LegacyGprParam()->CommentsBegin(), line->LegacyGprParam()->CommentsEnd());
+    ASSERT_EQ(std::distance(header->CommentsBegin(), header->CommentsEnd()), before + 2);
+    EXPECT_STREQ(header->GetComment(unsigned(before)), "SIGNAL SATURATION NOT NEEDED.");
+    EXPECT_STREQ(header->GetComment(unsigned(before + 1)),
+                 "STACKED AMPLITUDE CMP VELOCITY ANALYSIS DONE USING TRACES 1 to 8");
+    EXPECT_FALSE(line->LegacyGprParam()->GetGprParam()->CmpAnalyzed);
+}
+
+TEST_F(SemblanceTest, EqualVelocitiesGiveAnAllZeroSection) {
+    const auto line = Cmp();
+    Outcome o;
+    Run(o, *line, Velocities("0.1", "0.1"));
+    ASSERT_GE(o.set, 0) << o.info.Description();
+    ASSERT_EQ(o.result, RESULT_WHOLE);
+    EXPECT_TRUE(MigrationCalls::Velocities().empty());
+    for (float x : SamplesOf(o.dst)) ASSERT_EQ(x, 0.0f);
+}
+
+TEST_F(SemblanceTest, LinesAndVelocitiesItRefuses) {
+    const struct {
+        const char* mode;
+        const char* minimum;
+        const char* maximum;
+        const char* message;
+    } cases[] = {
+        {"Reflection", "0.01", "0.3", ": Invalid input data. Line must be collected in CMP Survey Mode"},
+        {"CMP", "0.2", "0.1", ": Invalid input data. Max velocity must be greater than Min velocity"},
+        {"CMP", "-0.1", "0.1", ": Invalid input data. Velocity must be greater than 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto line = Cmp(c.mode);
+        Outcome o;
+        Run(o, *line, Velocities(c.minimum, c.maximum));
+        EXPECT_EQ(o.set, ICorvelProcess::BAD_SOURCE_DATA);
+        EXPECT_EQ(o.info.Parameter(), "Data");
+        EXPECT_EQ(o.info.Description(), std::string("Semblance Analysis") + c.message);
+        EXPECT_EQ(o.info.Severity(), Orlo::SEVERITY_ERROR);
+        EXPECT_EQ(o.result, RESULT_FAILED);
+        EXPECT_TRUE(MigrationCalls::Velocities().empty());
+    }
+}
+
+TEST(Semblance, IsNotInTheFactoryNorTheCatalogue) {
+    EXPECT_FALSE(ICorvelProcess::CreateCorvelProcess(CSemblance::Name()));
+    for (const auto& e : Catalogue()) EXPECT_NE(e.definition.name, CSemblance::Name());
+    EXPECT_EQ(CSemblance::_processDef.category, "Operations");
+    EXPECT_EQ(CSemblance::_processDef.shortname, "Semblance");
+    EXPECT_EQ(CSemblance::_paramsDef[0].name, "Minimum Velocity");
+    EXPECT_EQ(CSemblance::_paramsDef[1].default_value, "0.3");
+    EXPECT_TRUE(CSemblance::_paramsDef[2].name.empty());
 }
 
 }  // namespace
