@@ -157,6 +157,27 @@ TEST_F(DeconTest, TheSectionEqualsNumpysMeanRemovalConvolutionAndRescale) {
     EXPECT_EQ(line->GprProcessingParam().TimeZeroIdx, 100);
 }
 
+TEST_F(DeconTest, ALineBasedAwayFromZeroGivesTheSameSection) {
+    // As after a pad: traces from -4, samples from -11, time zero at the same sample of the data.
+    const auto line = Line(12, 200, 24);
+    const auto shifted = Shifted(*line, -4, -11);
+    auto p = shifted->GprProcessingParam();
+    p.TimeZeroIdx = 24 - 11;
+    shifted->GprProcessingParam(p);
+    auto plain = RunByName(CDecon::Name(), Params(), *line);
+    auto moved = RunByName(CDecon::Name(), Params(), *shifted);
+    ASSERT_EQ(moved.result, RESULT_WHOLE) << moved.process->GetNoDataExplain();
+    EXPECT_EQ(SamplesOf(*moved.dst), SamplesOf(*plain.dst));
+    EXPECT_EQ(moved.dst->GprProcessingParam().TimeZeroIdx, -11 + 7);
+    // A narrowed extent deconvolves its own samples only.
+    const Orlo::CExtent part(2, 6, 10, 150);
+    auto narrow = RunByName(CDecon::Name(), Params(), *line, &part);
+    ASSERT_EQ(narrow.result, RESULT_WHOLE);
+    EXPECT_EQ(narrow.dst->TraceCount(), 5);
+    EXPECT_EQ(narrow.dst->SampleCount(), 141);
+    EXPECT_EQ(Of(narrow).Design().taken, 150 - 24 - 1);
+}
+
 TEST_F(DeconTest, LinesItCannotDeconvolveGiveNoResultAndSayWhy) {
     // D = n_s - t0 - 2: time zero at the last or last but one sample leaves nothing; one before that,
     // one sample.

@@ -89,6 +89,20 @@ TEST_F(NmoTest, TheWholeLineIsCorrectedWhateverExtentWasAsked) {
     EXPECT_DOUBLE_EQ(dynamic_cast<const CNMO_Correct&>(*run.process).Velocity(), 0.12);
 }
 
+TEST_F(NmoTest, ALineBasedAwayFromZeroGivesTheSameSection) {
+    const auto line = MakeLine("N4", Line250(10, 120));
+    const auto shifted = Shifted(*line, -3, -7);
+    auto p = shifted->GprProcessingParam();
+    p.TimeZeroIdx -= 7;
+    shifted->GprProcessingParam(p);
+    auto plain = RunByName(CNMO_Correct::Name(), Velocity("0.10"), *line);
+    auto moved = RunByName(CNMO_Correct::Name(), Velocity("0.10"), *shifted);
+    ASSERT_EQ(moved.result, RESULT_CLIPPED);
+    EXPECT_EQ(SamplesOf(*moved.dst), SamplesOf(*plain.dst));
+    EXPECT_NEAR(moved.dst->GprProcessingParam().TimeZeroIdx, plain.dst->GprProcessingParam().TimeZeroIdx - 7,
+                1e-5);
+}
+
 TEST_F(NmoTest, LinesWithoutAUsableIntervalAreRefused) {
     const auto line = MakeLine("N3", Line250(5, 50));
     auto p = line->GprProcessingParam();
