@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "processing/migration.h"
 #include "utils/core/measure.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
@@ -33,6 +34,8 @@ const std::vector<ParameterDefinition>& Parameters() {
 }
 
 }  // namespace
+
+CSemblance::CSemblance() : CSemblance(&CMigrationFFT::F_K_Mig_Sub) {}
 
 const std::string& CSemblance::Name() {
     static const std::string name = "Semblance Analysis";

@@ -21,6 +21,8 @@ public:
     static const SProcessDef _processDef;
     static const ParameterDefinition* const _paramsDef;
 
+    /// Every trial velocity goes through the migration process's earlier F-K routine.
+    CSemblance();
     /// Every trial velocity goes through `migrate`.
     explicit CSemblance(FkMigration migrate) : migrate_(migrate) {}
     CSemblance(const CSemblance&) = default;

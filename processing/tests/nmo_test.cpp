@@ -194,6 +194,21 @@ TEST_F(SemblanceTest, TheDefaultsRunFiftyNineTrialsAndAverageThem) {
     EXPECT_FALSE(line->LegacyGprParam()->GetGprParam()->CmpAnalyzed);
 }
 
+TEST_F(SemblanceTest, TheDefaultRunsTheMigrationsEarlierRoutine) {
+    const auto line = Cmp();
+    CSemblance process;
+    FakeDescriptor d;
+    process.GetProcessDescription(d);
+    d.Set("Minimum Velocity", "0.05").Set("Maximum Velocity", "0.1");
+    ProcessParameterErrorInfo info;
+    ASSERT_GE(process.SetRunParameters(*line, *line, d, false, &info), 0) << info.Description();
+    Orlo::GprLineData dst(nullptr);
+    ASSERT_EQ(process.Run(dst, nullptr, nullptr, 0), RESULT_WHOLE);
+    const auto samples = SamplesOf(dst);
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](float x) { return x != 0; }));
+    EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float x) { return std::isfinite(x); }));
+}
+
 TEST_F(SemblanceTest, EqualVelocitiesGiveAnAllZeroSection) {
     const auto line = Cmp();
     Outcome o;
