@@ -6,6 +6,7 @@
 #include "utils/files/atomic_file.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/text_mode.h"
+#include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +96,29 @@ int CLineExport::CheckSourceData(const IGprLineData& src, ProcessParameterErrorI
         return BAD_SOURCE_DATA;
     }
     return 0;
+}
+
+int CLineExport::CheckHeaderAndName(const IGprLineData& src, ProcessParameterErrorInfo* info) {
+    const int named = CLineExport::CheckSourceData(src, info);
+    if (named != 0) return named;
+    const auto header = src.LegacyGprParam();
+    if (!header || !header->GetGprParam()) {
+        ReportParameter(info, "Data", ProcessDef().name + ": The line has no header to export.");
+        return BAD_SOURCE_DATA;
+    }
+    return 0;
+}
+
+std::shared_ptr<const SGprParam> CLineExport::SourceHeader() const {
+    if (!Src()) return nullptr;
+    const std::shared_ptr<const GprParam> header = Src()->LegacyGprParam();
+    return header ? header->GetGprParam() : nullptr;
+}
+
+std::string CLineExport::UnitLabel(Enum<UNIT_TYPE> unit) {
+    // Only the length units a header can name; a position in a time or speed unit is not one.
+    const std::string symbol = CMeasure::IsDistanceUnit(unit) ? CMeasure::UnitToString(unit) : std::string();
+    return symbol.empty() ? "?" : symbol;
 }
 
 std::string CLineExport::GetNoDataExplain() {

@@ -11,11 +11,13 @@
 #include <string_view>
 
 #include "processing/corvel_process.h"
+#include "utils/core/measure.h"
 #include "utils/files/data_export.h"
 
 namespace Orlo {
 class CAtomicFile;
-}
+struct SGprParam;
+}  // namespace Orlo
 
 namespace Orlo::Corvel4 {
 
@@ -55,8 +57,17 @@ public:
     /// The extension given to exported files (".csv").
     const std::string& Extension() const { return extension_; }
 
+    /// The symbol of a header unit for column labels ("m", "cm", "ft"); "?" for a unit without one.
+    static std::string UnitLabel(Enum<UNIT_TYPE> unit);
+
 protected:
     CLineExport(bool binary, std::string extension);
+
+    /// The `.HD` record of the source line; null without a source or a header.
+    std::shared_ptr<const SGprParam> SourceHeader() const;
+    /// For exports that read the `.HD` record: a line without one is BAD_SOURCE_DATA, as is one without
+    /// a file name.
+    int CheckHeaderAndName(const IGprLineData& src, ProcessParameterErrorInfo* info);
 
     /// "Export directory": its keyword is the user's documents folder, any other value a folder path.
     /// A folder that is not there (or no value at all) is a parameter error of severity 3 (-1), so that

@@ -1,7 +1,7 @@
 // Line exports: the export folder and file name every export shares, refusals that write nothing
-// anywhere, failed saves that keep the earlier file, and the trace-header CSV against golden files
-// (made by tests/data/trace_headers_reference.py from the same synthetic lines), read back by Python's
-// csv module and written alike under a decimal-comma locale.
+// anywhere, failed saves that keep the earlier file, the trace-header CSV against golden files (made by
+// tests/data/trace_headers_reference.py from the same synthetic lines), read back by Python's csv module
+// and written alike under a decimal-comma locale; the sample CSV and the fixed-width ASCII matrix.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,10 +17,13 @@
 #include <locale>
 #include <optional>
 
+#include "processing/ascii2_export.h"
+#include "processing/csv_export.h"
 #include "processing/tests/fakes.h"
 #include "processing/trace_hdr_export.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
+#include "utils/core/numeric.h"
 #include "utils/files/atomic_file.h"
 #include "utils/files/csv_file.h"
 #include "utils/gpr/gprparam.h"
@@ -366,6 +369,211 @@ TEST_F(ExportTest, ASecondRegistrationKeepsTheFirstCreator) {
     EXPECT_EQ(recipe.nodes[0].def.shortname, "TH_CSV");
     ASSERT_EQ(recipe.nodes[0].params.size(), 1u);
     EXPECT_EQ(recipe.nodes[0].params[0].type, "directory");
+}
+
+// --- sample CSV and ASCII matrix ----------------------------------------------------------------------
+
+/// Runs an export of `line` into `folder`; the run's result.
+template <class Export>
+int RunExport(const Orlo::IGprLineData& line, const fs::path& folder) {
+    Export e;
+    FakeDescriptor d;
+    d.Set("Export directory", folder.string(), "Documents");
+    ProcessParameterErrorInfo info;
+    if (e.SetRunParameters(line, Orlo::CExtent(line), d, false, &info) < 1) return -100;
+    Orlo::GprLineData dst(nullptr);
+    return e.Run(dst, nullptr, nullptr, 0);
+}
+
+/// Switches the C and C++ global locales to a decimal-comma one for its lifetime (when installed).
+class GermanLocale {
+public:
+    GermanLocale() {
+        try {
+            german_ = std::locale("de_DE.UTF-8");
+        } catch (const std::runtime_error&) {
+            return;
+        }
+        cLocale_ = std::setlocale(LC_ALL, nullptr);
+        before_ = std::locale::global(german_);
+        std::setlocale(LC_ALL, "de_DE.UTF-8");
+        active_ = true;
+    }
+    ~GermanLocale() {
+        if (!active_) return;
+        std::locale::global(before_);
+        std::setlocale(LC_ALL, cLocale_.c_str());
+    }
+    bool Active() const { return active_; }
+
+private:
+    std::locale german_, before_;
+    std::string cLocale_;
+    bool active_ = false;
+};
+
+class SampleExportTest : public ExportTest {
+protected:
+    /// 3 traces of 4 samples, 0.8 ns apart with time zero at the third: times -1.6, -0.8, 0, 0.8 ns.
+    static Orlo::Testing::SyntheticLineOptions Small() {
+        Orlo::Testing::SyntheticLineOptions o;
+        o.traces = 3;
+        o.samples = 4;
+        o.timeWindow_ns = 3.2;
+        o.timeZeroPt = 3;
+        o.startPosition = 0.1;
+        o.stepSize = 1;
+        return o;
+    }
+    /// Reads a file through Python's csv module and prints its rows as repr of lists, one per line.
+    std::string PythonRows(const fs::path& file) {
+        const fs::path script = scratch_ / "rows.py";
+        std::ofstream(script)
+            << "import csv, sys\n"
+               "raw = open(sys.argv[1], 'rb').read()\n"
+               "assert raw.count(b'\\r\\n') == raw.count(b'\\n') == raw.count(b'\\r'), raw\n"
+               "for r in csv.reader(open(sys.argv[1], newline='')): print(r)\n";
+        const fs::path answer = scratch_ / "rows.txt";
+        const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + file.string() + "' > '" +
+                                    answer.string() + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(answer);
+        return ReadFileBytes(answer);
+    }
+    /// The A/D count of a sample of the line, as the exports write it.
+    static short Count(const Orlo::IGprLineData& line, long long trace, long long sample) {
+        return Orlo::mv_to_ad((*line.data())[line.TraceIdxBegin() + trace][line.SampleIdxBegin() + sample]);
+    }
+};
+
+TEST_F(SampleExportTest, CsvHasTheHeaderRowsAndOneRowOfCountsPerSample) {
+    const auto line = MakeLine("LINE07", Small());
+    const fs::path out = scratch_ / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(RunExport<CCsvExport>(*line, out), RESULT_NO_OVERLAP);
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"LINE07.csv"});
+    const std::string text = ReadFileBytes(out / "LINE07.csv");
+
+    std::string expected =
+        "\"\",\"TRACE\",1,2,3\r\n"
+        "\"\",\"Position (m)\",0.1000000000000000056,1.100000000000000089,2.100000000000000089\r\n"
+        "\"Point\",\"Time (ns)\"\r\n";
+    const char* times[] = {"-1.600000000000000089", "-0.8000000000000000444", "0", "0.8000000000000000444"};
+    for (int j = 0; j < 4; ++j) {
+        expected += std::to_string(j + 1) + "," + times[j];
+        for (int i = 0; i < 3; ++i) expected += "," + std::to_string(Count(*line, i, j));
+        expected += "\r\n";
+    }
+    EXPECT_EQ(text, expected);
+    // The counts are A/D values, not millivolts.
+    EXPECT_NE(Count(*line, 0, 0), 0);
+
+    const std::string rows = PythonRows(out / "LINE07.csv");
+    EXPECT_EQ(rows.substr(0, rows.find('\n')), "['', 'TRACE', '1', '2', '3']");
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 7);
+
+    // The same bytes under a decimal-comma locale.
+    GermanLocale german;
+    if (!german.Active()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    fs::remove(out / "LINE07.csv");
+    ASSERT_EQ(RunExport<CCsvExport>(*line, out), RESULT_NO_OVERLAP);
+    EXPECT_EQ(ReadFileBytes(out / "LINE07.csv"), expected);
+}
+
+TEST_F(SampleExportTest, PositionsAreLabelledWithTheirOwnUnit) {
+    const struct {
+        const char* unit;
+        const char* label;
+    } cases[] = {
+        {"m", "Position (m)"}, {"cm", "Position (cm)"}, {"ft", "Position (ft)"}, {"in", "Position (in)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        auto o = Small();
+        o.positionUnits = c.unit;
+        o.startPosition = 12.5;
+        const auto line = MakeLine("U", o);
+        const fs::path out = scratch_ / ("out-" + std::string(c.unit));
+        fs::create_directories(out);
+        ASSERT_EQ(RunExport<CCsvExport>(*line, out), RESULT_NO_OVERLAP);
+        // Values as stored, unconverted.
+        EXPECT_NE(ReadFileBytes(out / "U.csv").find("\"" + std::string(c.label) + "\",12.5,13.5,14.5\r\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(SampleExportTest, AsciiMatrixIsFixedWidth) {
+    auto o = Small();
+    o.startPosition = 0;
+    o.stepSize = 0.25;
+    const auto line = MakeLine("LINE07", o);
+    const fs::path out = scratch_ / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(RunExport<CAscii2Export>(*line, out), RESULT_NO_OVERLAP);
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"LINE07.txt"});
+    std::string expected = "-999   0.000  0.250  0.500\r\n";
+    const char* times[] = {"-1.60", "-0.80", " 0.00", " 0.80"};
+    for (int j = 0; j < 4; ++j) {
+        expected += times[j];
+        for (int i = 0; i < 3; ++i) {
+            const std::string count = std::to_string(Count(*line, i, j));
+            expected += std::string(7 - count.size(), ' ') + count;
+        }
+        expected += "\r\n";
+    }
+    EXPECT_EQ(ReadFileBytes(out / "LINE07.txt"), expected);
+
+    GermanLocale german;
+    if (german.Active()) {
+        ASSERT_EQ(RunExport<CAscii2Export>(*line, out), RESULT_NO_OVERLAP);
+        EXPECT_EQ(ReadFileBytes(out / "LINE07.txt"), expected);
+    }
+}
+
+TEST_F(SampleExportTest, AsciiItemsTooWideForTheirFieldAreWrittenWhole) {
+    auto o = Small();
+    o.traces = 2;
+    o.startPosition = -123456;  // six digits, as the header is written
+    o.stepSize = 246913;        // the second position is 123457
+    const auto line = MakeLine("WIDE", o);
+    ASSERT_EQ(RunExport<CAscii2Export>(*line, scratch_.path()), RESULT_NO_OVERLAP);
+    const std::string text = ReadFileBytes(scratch_ / "WIDE.txt");
+    EXPECT_EQ(text.substr(0, text.find('\r')), "-999 -123456.000123457.000");
+}
+
+TEST_F(SampleExportTest, FailedSavesGiveZeroForEveryExport) {
+    const auto line = MakeLine("L", Small());
+    const fs::path out = scratch_ / "out";
+    fs::create_directories(out);
+    fs::create_symlink("/dev/full", out / "L.csv");
+    fs::create_symlink("/dev/full", out / "L.txt");
+    EXPECT_EQ(RunExport<CCsvExport>(*line, out), RESULT_FAILED);
+    EXPECT_EQ(RunExport<CAscii2Export>(*line, out), RESULT_FAILED);
+    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"L.csv", "L.txt"}));
+
+    // A line without a header has nothing to take positions and times from.
+    const auto bare = LineFixture::Plain({{1, 2}, {3, 4}});
+    bare->Filename((scratch_ / "BARE.HD").string());
+    CCsvExport e;
+    FakeDescriptor d;
+    d.Set("Export directory", out.string(), "Documents");
+    ProcessParameterErrorInfo info;
+    EXPECT_EQ(e.SetRunParameters(*bare, Orlo::CExtent(*bare), d, false, &info), CCsvExport::BAD_SOURCE_DATA);
+    EXPECT_EQ(info.Parameter(), "Data");
+}
+
+TEST_F(SampleExportTest, ExportsAreCreatedByNameAndHidden) {
+    for (const char* name : {"Export CSV", "Export ASCII 2", "Export SEG-Y"}) {
+        SCOPED_TRACE(name);
+        const auto process = ICorvelProcess::CreateCorvelProcess(name);
+        ASSERT_TRUE(process);
+        EXPECT_TRUE(std::dynamic_pointer_cast<CLineExport>(process));
+        FakeRecipe recipe;
+        process->GetProcessDescription(recipe);
+        ASSERT_EQ(recipe.nodes.size(), 1u);
+        EXPECT_EQ(recipe.nodes[0].def.hide, "true");
+        EXPECT_EQ(recipe.nodes[0].params[0].name, "Export directory");
+    }
+    EXPECT_EQ(CCsvExport().Extension(), ".csv");
+    EXPECT_EQ(CAscii2Export().Extension(), ".txt");
 }
 
 }  // namespace

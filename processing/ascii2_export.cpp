@@ -1,0 +1,95 @@
+// "Export ASCII 2": the line's samples as a fixed-width text matrix.
+#include "processing/ascii2_export.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "processing/catalogue.h"
+#include "utils/core/numeric.h"
+#include "utils/gpr/gpr_processing_param.h"
+#include "utils/gpr/gprparam.h"
+#include "utils/gpr/i_gpr_line_data.h"
+
+namespace Orlo::Corvel4 {
+
+const std::string& CAscii2Export::Name() {
+    static const std::string name = "Export ASCII 2";
+    return name;
+}
+const SProcessDef CAscii2Export::_processDef = CatalogueEntry(CAscii2Export::Name()).definition;
+const ParameterDefinition* const CAscii2Export::_paramsDef =
+    CatalogueEntry(CAscii2Export::Name()).parameters.data();
+const bool CAscii2Export::_dummy = ICorvelProcess::Register<CAscii2Export>();
+
+CAscii2Export::CAscii2Export() : CLineExport(false, ".txt") {}
+
+namespace {
+
+constexpr long long kRowBlock = 64;
+
+/// Appends the text right-aligned in `width` characters; a longer text is appended whole.
+void PutRight(std::string& row, const char* first, const char* last, std::size_t width) {
+    const std::size_t length = static_cast<std::size_t>(last - first);
+    if (length < width) row.append(width - length, ' ');
+    row.append(first, length);
+}
+
+/// A number with `decimals` fixed decimals, as printf's "%<width>.<decimals>f" writes it in the C locale.
+void PutFixed(std::string& row, double value, int decimals, std::size_t width) {
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+    PutRight(row, text, end, width);
+}
+
+void PutCount(std::string& row, short count) {
+    char text[8];
+    PutRight(row, text, std::to_chars(text, text + sizeof text, count).ptr, 7);
+}
+
+}  // namespace
+
+void CAscii2Export::ApplyProcess(IGprLineData&, EResult& result, IStats*, void*, unsigned) {
+    const IGprLineData& src = *Src();
+    const auto header = SourceHeader();
+    const SGprProcessingParam timing = *GprProcessingParams();
+    const long long traces = src.TraceCount(), samples = src.SampleCount();
+    const long long firstTrace = src.TraceIdxBegin(), firstSample = src.SampleIdxBegin();
+    const auto data = src.data();
+    if (!data && traces > 0 && samples > 0) {
+        result = RESULT_FAILED;
+        return;
+    }
+
+    const bool written = WriteExportFile([&](CExportWriter& out) {
+        std::string row;
+        row.reserve(static_cast<std::size_t>(traces) * 7 + 16);
+        // The corner item has no width of its own: the first position follows it directly.
+        row = "-999 ";
+        for (long long i = 0; i < traces; ++i)
+            PutFixed(row, header->StartPosition.value + double(i) * header->StepSizeUsed.value, 3, 7);
+        row += '\n';
+        if (!out.Put(row)) return;
+
+        std::vector<short> counts(static_cast<std::size_t>(traces * std::min(samples, kRowBlock)));
+        for (long long j0 = 0; j0 < samples; j0 += kRowBlock) {
+            const long long rows = std::min(kRowBlock, samples - j0);
+            for (long long i = 0; i < traces; ++i) {
+                const float* trace = &(*data)[firstTrace + i][firstSample + j0];
+                for (long long r = 0; r < rows; ++r)
+                    counts[static_cast<std::size_t>(r * traces + i)] = mv_to_ad(trace[r]);
+            }
+            for (long long r = 0; r < rows; ++r) {
+                row.clear();
+                PutFixed(row, (double(j0 + r) - timing.TimeZeroIdx) * timing.SampleDeltaT_ns, 2, 5);
+                const short* line = counts.data() + r * traces;
+                for (long long i = 0; i < traces; ++i) PutCount(row, line[i]);
+                row += '\n';
+                if (!out.Put(row)) return;
+            }
+        }
+    });
+    result = written ? RESULT_NO_OVERLAP : RESULT_FAILED;
+}
+
+}  // namespace Orlo::Corvel4

@@ -1,0 +1,31 @@
+#pragma once
+// "Export CSV": the samples of a line as a spreadsheet table, one column per trace headed by its number
+// and position, one row per sample with its point number and time, amplitudes as 16-bit A/D counts.
+
+#include <string>
+
+#include "processing/line_export.h"
+
+namespace Orlo::Corvel4 {
+
+class CCsvExport : public CLineExport {
+public:
+    static const std::string& Name();
+    static const SProcessDef _processDef;
+    static const ParameterDefinition* const _paramsDef;
+    static const bool _dummy;
+
+    CCsvExport();
+    const SProcessDef& ProcessDef() const override { return _processDef; }
+
+protected:
+    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
+    int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override {
+        return CheckHeaderAndName(src, info);
+    }
+    /// Writes the file; -1 once it is complete and in place, 0 when nothing could be written.
+    void ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
+                      unsigned auxSize) override;
+};
+
+}  // namespace Orlo::Corvel4
