@@ -1,6 +1,8 @@
 // The shared part of the line exports: the export folder, the file name and the atomic save.
 #include "processing/line_export.h"
 
+#include <exception>
+#include <new>
 #include <system_error>
 
 #include "utils/files/atomic_file.h"
@@ -119,6 +121,28 @@ std::string CLineExport::UnitLabel(Enum<UNIT_TYPE> unit) {
     // Only the length units a header can name; a position in a time or speed unit is not one.
     const std::string symbol = CMeasure::IsDistanceUnit(unit) ? CMeasure::UnitToString(unit) : std::string();
     return symbol.empty() ? "?" : symbol;
+}
+
+EResult CLineExport::Run(IGprLineData& dst, IStats* stats, void* auxData, unsigned auxSize) {
+    failure_.clear();
+    if (!IsValid()) return ICorvelProcess::Run(dst, stats, auxData, auxSize);
+    EResult result = RESULT_FAILED;
+    try {
+        if (!DstSrcValidate(&dst, Src())) return RESULT_FAILED;
+        dst.InitializeDestination(*Src());
+        CExtent range = DstRange();
+        if (ValidateDataExtents(range, *Src()) > RESULT_FAILED) dst.Extent(range);
+        ApplyProcess(dst, result, stats, auxData, auxSize);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        failure_ = e.what();
+        result = RESULT_FAILED;
+    } catch (...) {
+        failure_ = "Unknown failure";
+        result = RESULT_FAILED;
+    }
+    return result;
 }
 
 std::string CLineExport::GetNoDataExplain() {

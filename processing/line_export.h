@@ -51,6 +51,10 @@ public:
     int SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
                          IProcessDescriptor& descriptor, bool validateOnly,
                          ProcessParameterErrorInfo* info) override;
+    /// Writes the whole source line, whatever extent was asked for: a line without traces still gets its
+    /// file, and a requested extent outside the line never reads as the written result (-1). 0 when
+    /// nothing could be written, with the reason in GetNoDataExplain.
+    EResult Run(IGprLineData& dst, IStats* stats, void* auxData, unsigned auxSize) override;
     /// The failure underneath, else why the last export wrote nothing.
     std::string GetNoDataExplain() override;
 

@@ -560,6 +560,20 @@ TEST_F(SampleExportTest, FailedSavesGiveZeroForEveryExport) {
     EXPECT_EQ(info.Parameter(), "Data");
 }
 
+TEST_F(SampleExportTest, TheWholeLineIsWrittenWhateverExtentWasAsked) {
+    // -1 is the written result of an export; an extent outside the line must not give it with no file.
+    const auto line = MakeLine("FAR", Small());
+    CCsvExport e;
+    FakeDescriptor d;
+    d.Set("Export directory", scratch_.path().string(), "Documents");
+    ASSERT_EQ(e.SetRunParameters(*line, Orlo::CExtent(1000, 1001, 0, 1), d, false, nullptr), 1);
+    Orlo::GprLineData dst(nullptr);
+    EXPECT_EQ(e.Run(dst, nullptr, nullptr, 0), RESULT_NO_OVERLAP);
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(std::ifstream(scratch_ / "FAR.csv").rdbuf()),
+                         std::istreambuf_iterator<char>(), '\n'),
+              7);
+}
+
 TEST_F(SampleExportTest, ExportsAreCreatedByNameAndHidden) {
     for (const char* name : {"Export CSV", "Export ASCII 2", "Export SEG-Y"}) {
         SCOPED_TRACE(name);
