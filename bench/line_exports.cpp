@@ -1,0 +1,72 @@
+// The line exports on a line of 20,000 traces of 512 and of 1,024 samples (250 MHz, 0.4 ns): a whole
+// Run of the export, file written and put in place, against its peer writing the same counts in the
+// same run (bench/compare_numpy.py, best of three):
+//   Export SEG-Y  against  segyio writing the 16-bit traces and their headers (big-endian)  goal at most 0.5x
+//   Export CSV    against  numpy.savetxt of the table of counts                            goal at most 0.5x
+// The peers' times include turning the samples into counts, as the exports' do. Like the script, the
+// benchmark reports the best of its runs.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bench/corvel_bench.h"
+#include "processing/corvel_process.h"
+#include "project/gpr_line_data.h"
+#include "testing/bench_line.h"
+#include "testing/corvel_descriptor/table_descriptor.h"
+
+namespace {
+
+using namespace Orlo::Corvel4;
+using namespace CorvelBench;
+
+void BM_Export(benchmark::State& state, const std::string& name, const std::string& extension,
+               const std::string& step, double goal) {
+    const auto samples = uint32_t(state.range(0));
+    auto& data = Data(samples);
+    const std::filesystem::path folder = Orlo::Testing::BenchScratchFile("exports");
+    std::filesystem::create_directories(folder);
+    const auto process = ICorvelProcess::CreateCorvelProcess(name);
+    Orlo::Testing::TableDescriptor d;
+    process->GetProcessDescription(d);
+    d.SetParameterValue("Export directory", folder.string());
+    ProcessParameterErrorInfo info;
+    if (process->SetRunParameters(*data.line, *data.line, d, false, &info) < 0) {
+        state.SkipWithError(info.Description().c_str());
+        return;
+    }
+    const double peer = Numpy(step, samples, "{}", 3);
+    Best ours;
+    for (auto _ : state) {
+        Orlo::GprLineData dst(nullptr);
+        EResult result = RESULT_FAILED;
+        ours += Seconds([&] { result = process->Run(dst, nullptr, nullptr, 0); });
+        if (result != RESULT_NO_OVERLAP) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+    }
+    const auto file =
+        folder / std::filesystem::path(data.line->Filename()).filename().replace_extension(extension);
+    state.counters["bytes"] = double(std::filesystem::file_size(file));
+    std::filesystem::remove(file);
+    state.counters["ours_ms"] = 1e3 * ours.seconds;
+    state.counters["peer_ms"] = 1e3 * peer;
+    const double ratio = ours.seconds / peer;
+    state.counters["ratio"] = ratio;
+    const std::string g = std::to_string(goal).substr(0, 4);
+    state.SetLabel(ratio <= goal ? "goal " + g + "x met" : "MISS: goal is " + g + "x the peer");
+}
+
+void BM_SegyExport(benchmark::State& state) {
+    BM_Export(state, "Export SEG-Y", ".sgy", "exports_segy_segyio", 0.5);
+}
+void BM_CsvExport(benchmark::State& state) {
+    BM_Export(state, "Export CSV", ".csv", "exports_csv_savetxt", 0.5);
+}
+
+BENCHMARK(BM_SegyExport)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CsvExport)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
