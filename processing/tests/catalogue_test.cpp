@@ -78,6 +78,17 @@ TEST(Catalogue, DescriptionsListTheProcessesInNameOrderWithTheirRows) {
     EXPECT_EQ(sec2.params[0].resolution, "0.0001");
 }
 
+TEST(Catalogue, EveryProcessOfTheTableIsCreatedAndDescribed) {
+    FakeRecipe recipe;
+    EXPECT_EQ(ICorvelProcess::GetAllProcessDescriptions(recipe), 41);
+    for (const auto& entry : Catalogue()) {
+        const auto process = ICorvelProcess::CreateCorvelProcess(entry.definition.name);
+        ASSERT_TRUE(process) << entry.definition.name;
+        EXPECT_EQ(process->ProcessDef().shortname, entry.definition.shortname);
+        EXPECT_EQ(process->ProcessDef().description, entry.definition.description);
+    }
+}
+
 TEST(Catalogue, ASecondRegistrationKeepsTheFirstCreator) {
     CProcessFactory factory;
     EXPECT_TRUE(factory.Register("X", [] { return std::shared_ptr<ICorvelProcess>(new CSec2()); }));
