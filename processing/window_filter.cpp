@@ -230,10 +230,12 @@ struct Cosines {
     }
 };
 
-/// Two or four lanes side by side in one register. The four-wide form runs only on processors with AVX;
-/// both do the same multiplies and adds in the same order (never fused), so they give the same bytes.
+/// Two, four or eight lanes side by side in one register. The wider forms run only on processors with AVX
+/// or AVX-512; all do the same multiplies and adds in the same order (never fused), so they give the same
+/// bytes.
 using Pair = double __attribute__((vector_size(16)));
 using Quad = double __attribute__((vector_size(32)));
+using Oct = double __attribute__((vector_size(64)));
 
 template <class V>
 constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
@@ -259,9 +261,11 @@ template <class V, class T>
 }
 
 /// The Blackman-Nuttall window over `lanes` series (see FilterLanes). The positions go in chunks: the
-/// chunk's rows are looked up once, then each group of lanes runs through the chunk with its sums held in
-/// registers, rather than every sum of all lanes going through memory at every position.
-template <class V, class Row, class Put>
+/// chunk's rows are looked up once, then each batch of kBatch register-wide groups of lanes runs through
+/// the chunk with its sums held in registers, rather than every sum of all lanes going through memory at
+/// every position. Each sum's update waits for the one before, so a batch of independent groups keeps the
+/// processor busy while one waits; kBatch is as many as the registers hold.
+template <class V, int kBatch, class Row, class Put>
 [[gnu::always_inline]] inline void BlackmanNuttallGroups(const Row& row, long long n, long long m, int lanes,
                                                          const Cosines& cosines, Put& put) {
     // w(i) = a0 - a1 cos(ti) + a2 cos(2ti) - a3 cos(3ti), t = 2 pi / (m - 1). Each cosine sum is the real
@@ -311,22 +315,27 @@ template <class V, class Row, class Put>
             first[i] = row(p0 + i);
             last[i] = row(p0 + i + m);
         }
-        for (int g = 0; g < groups; ++g) {
-            Sums s = sums[g];
+        for (int g0 = 0; g0 < groups; g0 += kBatch) {
+            Sums s[kBatch];
+            for (int b = 0; b < kBatch; ++b) s[b] = sums[g0 + b];
             for (long long i = 0; i < count; ++i) {
-                const V y = c0 * s.re0 + c1 * s.re[0] + c2 * s.re[1] + c3 * s.re[2];
-                std::memcpy(&out[i][kW * g], &y, sizeof y);
-                const V x0 = LoadLanes<V>(first[i], kW * g, lanes);
-                const V x1 = LoadLanes<V>(last[i], kW * g, lanes);
-                s.re0 += x1 - x0;
-                for (int k = 0; k < 3; ++k) {
-                    const V r = s.re[k] - x0;
-                    const V im = s.im[k];
-                    s.re[k] = rc[k] * r - rs[k] * im + x1;
-                    s.im[k] = rc[k] * im + rs[k] * r;
+#pragma GCC unroll 4
+                for (int b = 0; b < kBatch; ++b) {
+                    const int l = kW * (g0 + b);
+                    const V y = c0 * s[b].re0 + c1 * s[b].re[0] + c2 * s[b].re[1] + c3 * s[b].re[2];
+                    std::memcpy(&out[i][l], &y, sizeof y);
+                    const V x0 = LoadLanes<V>(first[i], l, lanes);
+                    const V x1 = LoadLanes<V>(last[i], l, lanes);
+                    s[b].re0 += x1 - x0;
+                    for (int k = 0; k < 3; ++k) {
+                        const V r = s[b].re[k] - x0;
+                        const V im = s[b].im[k];
+                        s[b].re[k] = rc[k] * r - rs[k] * im + x1;
+                        s[b].im[k] = rc[k] * im + rs[k] * r;
+                    }
                 }
             }
-            sums[g] = s;
+            for (int b = 0; b < kBatch; ++b) sums[g0 + b] = s[b];
         }
         for (long long i = 0; i < count; ++i) put(p0 + i, out[i]);
     }
@@ -339,10 +348,22 @@ bool HasAvx() {
     return avx;
 }
 
+bool HasAvx512() {
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    return avx512;
+}
+
 template <class Row, class Put>
 [[gnu::target("avx")]] void BlackmanNuttallAvx(const Row& row, long long n, long long m, int lanes,
                                                const Cosines& cosines, Put& put) {
-    BlackmanNuttallGroups<Quad>(row, n, m, lanes, cosines, put);
+    BlackmanNuttallGroups<Quad, 4>(row, n, m, lanes, cosines, put);
+}
+
+// AVX-512 brings fused multiply-adds, which would round differently: contraction is off here.
+template <class Row, class Put>
+[[gnu::target("avx512f")]] void BlackmanNuttallAvx512(const Row& row, long long n, long long m, int lanes,
+                                                      const Cosines& cosines, Put& put) {
+    BlackmanNuttallGroups<Oct, 2>(row, n, m, lanes, cosines, put);
 }
 
 #pragma GCC diagnostic pop
@@ -350,10 +371,13 @@ template <class Row, class Put>
 template <class Row, class Put>
 void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, const Cosines& cosines,
                           Put put) {
-    if (g_wideSums.load(std::memory_order_relaxed) && HasAvx())
+    const bool wide = g_wideSums.load(std::memory_order_relaxed);
+    if (wide && HasAvx512())
+        BlackmanNuttallAvx512(row, n, m, lanes, cosines, put);
+    else if (wide && HasAvx())
         BlackmanNuttallAvx(row, n, m, lanes, cosines, put);
     else
-        BlackmanNuttallGroups<Pair>(row, n, m, lanes, cosines, put);
+        BlackmanNuttallGroups<Pair, 1>(row, n, m, lanes, cosines, put);
 }
 
 /// Runs the window of half length h over `lanes` series of n values side by side. row(j) gives the

@@ -94,8 +94,8 @@ protected:
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;
 };
 
-/// Whether the Blackman-Nuttall sums may run four lanes to a register where the processor has AVX (the
-/// default). Both widths give the same bytes; tests turn it off to show that.
+/// Whether the Blackman-Nuttall sums may run four or eight lanes to a register where the processor has AVX
+/// or AVX-512 (the default). Every width gives the same bytes; tests turn it off to show that.
 void AllowWideWindowSums(bool allow);
 
 }  // namespace Orlo::Corvel4
