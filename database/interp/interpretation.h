@@ -1,7 +1,6 @@
 #pragma once
-// Interpretations and observations, declared so that the project database and the line records compile
-// against them; each is filled in with its own records. Vertices, shapes and shape types have headers of
-// their own, included here with the savepoint that every record write runs under.
+// Interpretations: one named thing a user marks on GPR data, a row of `interpretation` with its kind,
+// its two drawing styles, its flags, its bounds and the observations it owns.
 
 #include <cstdint>
 #include <memory>
@@ -10,43 +9,180 @@
 
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
+#include "database/interp/draw_context.h"
+#include "database/interp/observation.h"
 #include "database/interp/savepoint_guard.h"
+#include "database/interp/scale_info.h"
 #include "database/interp/shape.h"
+#include "database/interp/shape_type.h"
 #include "database/interp/vertice.h"
+#include "database/records/line_settings.h"
 
 namespace Orlo::DB {
 
-/// One row of `interpretation` with its observations.
+/// The interpretation's own values. The strings are owned (array new / delete) and may be null.
+struct SInterpretation {
+    std::unique_ptr<char[]> layer;
+    double bound_min_x = 0, bound_min_y = 0, bound_min_z = 0;
+    double bound_max_x = 0, bound_max_y = 0, bound_max_z = 0;
+    std::unique_ptr<char[]> name;
+    std::unique_ptr<char[]> description;
+    bool display = false;
+    bool report = false;
+    bool user_edit = false;
+};
+
+/// One row of `interpretation` with its observations. An interpretation that has observations must be
+/// owned by a shared pointer: each observation holds one back to it, so `DeleteAllObservations` breaks
+/// that link before the interpretation is dropped.
 class CInterpretation : public IteratableRecord,
                         public IRFactory<CInterpretation, CInterpDatabase>,
                         public std::enable_shared_from_this<CInterpretation> {
 public:
-    CInterpretation(CInterpDatabase& db, int32_t id, bool notify);
-    CInterpretation(CInterpDatabase& db, StmtPtr stmt, bool notify);
+    // --- construction ---
+
+    /// Reads the statement's current row when the database reports one; with `withObservations` also
+    /// its observations (linked by id only while no shared pointer owns this object yet).
+    CInterpretation(CInterpDatabase& db, StmtPtr stmt, bool withObservations = false);
+    /// Reads row `id` when it exists; a missing row leaves the defaults, without error.
+    CInterpretation(CInterpDatabase& db, int32_t id, bool withObservations = true);
+    /// Kind, styles, name, description and flags of the template.
+    explicit CInterpretation(const CTemplate& pattern);
+    /// Name and description copied when not empty.
+    CInterpretation(CInterpDatabase& db, const char* name, const char* description);
+    /// Same row id, copies of kind, styles (unsaved), texts, bounds and flags; no observations, and it
+    /// does not own the observations later given to it.
+    CInterpretation(const CInterpretation& other);
+    /// Copies kind, styles, bounds and texts; the row id becomes 0; flags, marks and observations stay.
+    CInterpretation& operator=(const CInterpretation& other);
     ~CInterpretation() override;
 
-    int Write() const override;
-    bool operator==(const IteratableRecord& other) const override;
+    // --- values ---
+
+    const SInterpretation& Get() const { return values_; }
+    bool IsReportable() const { return values_.report; }
+    bool UserEdit() const { return values_.user_edit; }
+    int CountObservations() const { return static_cast<int>(observations_.size()); }
+    /// The active style; `CError` -1 without one.
+    const SLineSettings& LineSettings() const;
+    /// The inactive style, or null.
+    const CLineSettings* InactiveLineSettings() const { return inactive_.get(); }
+    CShapeType::EShapeType ShapeType() const;
+    /// The kind's title; `CError` -1 without a kind.
+    const char* GetShapeType() const;
+    bool Active() const { return active_; }
+    bool Selected() const { return selected_; }
+    CInterpDatabase& IDB() const;
+
+    CInterpretation& SetName(const char* name, const char* description, const char* layer, bool notify);
+    CInterpretation& SetLayer(const char* layer, bool notify);
+    CInterpretation& SetShapeType(const char* title, bool notify);
+    CInterpretation& SetLineSettings(const SLineSettings& active, const SLineSettings* inactive, bool notify);
+    CInterpretation& SetAll(const std::vector<CObservation*>& observations, const char* shapeTitle,
+                            const SLineSettings& active, const SLineSettings* inactive, const char* name,
+                            const char* description, const char* layer, bool notify);
+    CInterpretation& SetDisplay(bool display, bool notify);
+    CInterpretation& SetReport(bool report, bool notify);
+    CInterpretation& SetActive(bool active) {
+        active_ = active;
+        return *this;
+    }
+    CInterpretation& SetSelected(bool selected) {
+        selected_ = selected;
+        return *this;
+    }
+    /// Kind, styles, name (without a leading '*'), description and flags of the template; clears the
+    /// layer.
+    CInterpretation& TemplateApply(const CTemplate& pattern, bool notify);
+
+    // --- rows ---
+
+    /// Writes the row, its styles, its observations (each as a new row) and its bounds under one
+    /// savepoint: a write that fails leaves the rows and the ids held here as they were.
+    int Write(bool notify) const;
+    int Write() const override { return Write(false); }
     /// "SELECT * FROM interpretation WHERE 1;" stepped once; the parent id is not used.
     static StmtPtr FindByParentId(CInterpDatabase& db, int32_t parent);
+    /// Reads the observation rows of this interpretation and appends them.
+    void ReadObservations();
 
-protected:
-    int Read(StmtPtr stmt) override;
-};
+    // --- order and equality ---
 
-/// One row of `observation` with its shape: one marked thing on one line.
-class CObservation : public IteratableRecord, public IRFactory<CObservation, CDatabase> {
-public:
-    CObservation(CDatabase& db, StmtPtr stmt);
-    ~CObservation() override;
-
-    int Write() const override;
+    /// Text boxes, boxes, points, polylines, then other kinds; then names, case ignored (null last).
+    static bool Compare(const CInterpretation& left, const CInterpretation& right);
+    bool operator<(const std::shared_ptr<CInterpretation>& other) const { return Compare(*this, *other); }
+    static bool Equals(const CInterpretation& a, const CInterpretation& b);
     bool operator==(const IteratableRecord& other) const override;
-    /// The observations of a line, by interpretation.
-    static StmtPtr FindByParentId(CDatabase& db, int32_t lineId);
+
+    // --- observations ---
+
+    /// Links and appends the observation, which this interpretation then owns.
+    CObservation& AddObservation(CObservation* observation, bool notify);
+    CObservation& AddObservation(const POINT& point, const SScaleInfo& scale, int32_t lineId,
+                                 const char* title, const char* comment, bool notify);
+    CObservation& AddObservation(const RECT& rect, const SScaleInfo& scale, int32_t lineId, const char* title,
+                                 const char* comment, bool notify);
+    CObservation& AddObservation(const std::vector<POINT>& points, const SScaleInfo& scale, int32_t lineId,
+                                 const char* title, const char* comment, bool notify);
+    /// A text box pointing at `point`, hanging at `second`.
+    CObservation& AddObservation(const POINT& point, const POINT& second, const SScaleInfo& scale,
+                                 int32_t lineId, const char* text, bool notify);
+    /// The list becomes these observations (the old pointers are dropped, not deleted).
+    CInterpretation& SetObservations(const std::vector<CObservation*>& observations, bool notify);
+    /// Replaces the observation at the index by a copy of the given one.
+    CInterpretation& ModifyObservation(CObservation& observation, unsigned index, bool notify);
+    CInterpretation& MoveObservation(const POINT& point, const SScaleInfo& scale, unsigned index,
+                                     bool notify);
+    /// Places the observation (owned from then on) before the one at the index.
+    CInterpretation& InsertObservationBefore(CObservation* observation, unsigned index, bool notify);
+    CInterpretation& InsertObservationBefore(const POINT& point, const SScaleInfo& scale, unsigned index,
+                                             const char* lineName, const char* title, const char* comment,
+                                             bool notify);
+    /// Deletes the row and the object at the index.
+    CInterpretation& DeleteObservation(unsigned index, bool notify);
+    /// Deletes every observation object; rows are not touched.
+    CInterpretation& DeleteAllObservations();
+    const std::vector<CObservation*>& Observations() const { return observations_; }
+    /// The observation on that line nearest to the point, within `maximum` pixels (0: any distance);
+    /// `index` receives its place, -1 when the nearest is too far, and is left alone when nothing on the
+    /// line could be measured.
+    CObservation* GetNearest(const POINT& point, const SScaleInfo& scale, const char* fileName, int& index,
+                             int maximum) const;
+    int GetNearestObservationSequence(const POINT& point, const SScaleInfo& scale, const char* fileName,
+                                      int maximum) const;
+    /// The active style, then every observation with this interpretation's marks.
+    void Draw(const SScaleInfo& scale, IDrawContext& context) const;
 
 protected:
+    int DeleteRow(bool notify);
+    int LastSequenceNum() const { return CountObservations() - 1; }
+    CInterpretation& SetShapeType(const CShapeType& type, bool notify);
+
+private:
+    friend class CObservation;
+    void Init(int32_t id, bool withObservations);
     int Read(StmtPtr stmt) override;
+    int Read(StmtPtr stmt, bool withObservations);
+    StmtPtr FindObservations() const;
+    static StmtPtr Find(CDatabase& db, int32_t id);
+    int GlobalIdx() const;
+    void NotifyObservations() const;
+    void NotifyChange(int32_t bits, const char* text) const;
+    void SetLooks(const CLineSettings& active, const CLineSettings* inactive, bool notify);
+    void Free();
+    /// Links the observation to this interpretation (by pointer when a shared pointer owns it).
+    void Link(CObservation& observation);
+    CObservation& NewObservation(int32_t lineId, const char* title, const char* comment, bool notify);
+
+    SInterpretation values_;
+    std::unique_ptr<CShapeType> shape_type_;
+    std::unique_ptr<CLineSettings> active_look_;
+    std::unique_ptr<CLineSettings> inactive_;
+    std::vector<CObservation*> observations_;
+    bool active_ = false;
+    bool selected_ = false;
+    /// Copies hold observations they do not own.
+    bool borrowed_ = false;
 };
 
 }  // namespace Orlo::DB

@@ -1,0 +1,238 @@
+#pragma once
+// Observations: one marked thing (fiducial, anchor, point, polyline, box, text box) on one GPR line, a
+// row of `observation` with its shape, its line and its interpretation; its screen geometry on a
+// cross-section, its editing, picking and drawing.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/core/db_fwd.h"
+#include "database/core/record.h"
+#include "database/interp/draw_context.h"
+#include "database/interp/scale_info.h"
+#include "database/interp/shape.h"
+#include "database/interp/shape_type.h"
+#include "database/interp/vertice.h"
+#include "utils/core/screen_plane.h"
+
+namespace Orlo::DB {
+
+/// The observation's own values. The strings are owned (array new / delete).
+struct SObservation {
+    /// Place in the interpretation's list when it was added; memory only.
+    int32_t sequence_num = 0;
+    std::unique_ptr<char[]> title;
+    /// Also the text of a text box.
+    std::unique_ptr<char[]> comment;
+    /// Trace of the reference point, from 1; fractional values allowed.
+    double trace_num = 0;
+    double sample_num = 0;
+};
+
+/// One row of `observation` with its shape, its line and its interpretation.
+class CObservation : public IteratableRecord, public IRFactory<CObservation, CDatabase> {
+public:
+    using VertexIterator = CShape::VertexList::const_iterator;
+
+    // --- construction ---
+
+    /// Reads the statement's current row when the database reports one.
+    CObservation(CDatabase& db, StmtPtr stmt);
+    /// Reads row `id`; 0 gives an empty observation.
+    explicit CObservation(CDatabase& db, int32_t id = 0);
+    /// On the line of that header path in collection 1, at the trace and sample; no shape and no
+    /// interpretation.
+    CObservation(CDatabase& db, const std::string& fileName, double trace, double sample);
+    /// On the line with that row id, with that title, at the trace, with a shape of that kind holding the
+    /// one vertex (trace, 0, 0).
+    CObservation(CDatabase& db, int32_t lineId, const std::string& title, double trace,
+                 const std::string& shapeTitle);
+    /// A new observation (row id 0) with copies of the texts, shape, line and interpretation.
+    CObservation(const CObservation& other);
+    CObservation& operator=(const CObservation& other);
+    ~CObservation() override;
+
+    // --- values ---
+
+    const SObservation& Get() const { return values_; }
+    /// Takes over the five values, strings included.
+    CObservation& Set(SObservation&& values);
+    /// Attaches the interpretation (not null) and takes its row id.
+    CObservation& SetInterpretation(std::shared_ptr<CInterpretation> interp);
+    /// Attaches a new interpretation read by that id, without its observations.
+    CObservation& SetInterpretation(int32_t id);
+    /// A new shape of that kind with the kind's number of vertices at (0, 0, 0).
+    CObservation& SetShape(const char* shapeTitle);
+    /// A new copy of the shape.
+    void SetShape(const CShape& shape);
+    CObservation& SetLine(const CDBGprLine& line);
+    /// The line of that header path in collection 1.
+    CObservation& SetLine(const char* fileName);
+    CObservation& SetLine(int32_t lineId);
+    CObservation& SetGps(int32_t gps) {
+        gps_id_ = gps;
+        return *this;
+    }
+    CObservation& SetTrace(double trace) {
+        values_.trace_num = trace;
+        return *this;
+    }
+    CObservation& SetSample(double sample) {
+        values_.sample_num = sample;
+        return *this;
+    }
+    /// Replaces each of the two only when given a non-empty text.
+    CObservation& SetTitle(const char* title, const char* comment);
+    /// Always replaces the comment (null gives null).
+    CObservation& SetComment(const char* comment);
+    CObservation& SetSelected(bool selected) {
+        selected_ = selected;
+        return *this;
+    }
+    bool Selected() const { return selected_; }
+
+    /// The shape; `CError` -1600 without one.
+    const CShape& GetShape() const;
+    bool HasShape() const { return shape_ != nullptr; }
+    std::shared_ptr<CInterpretation> GetInterp() const { return interp_; }
+    /// The kind of the attached interpretation; 0 without one.
+    CShapeType::EShapeType ShapeType() const;
+    int32_t InterpID() const { return interp_id_; }
+    int32_t GpsId() const { return gps_id_; }
+    int32_t LineId() const;
+    int32_t CollectionID() const;
+    /// The line record, or null.
+    const std::shared_ptr<CDBGprLine>& Line() const { return line_; }
+    /// The line's header path; `CError` without a line.
+    std::filesystem::path GprFilename() const;
+    std::string GprFileLocation(bool unused) const;
+    /// Takes the given line and hands back the one held.
+    std::shared_ptr<CDBGprLine> SwapFile(std::shared_ptr<CDBGprLine> line);
+    /// Zero-based place in the interpretation's list; 2147483647 when not there or without one.
+    unsigned Sequence() const;
+    /// Index of the first selected vertex, -1 when none; `CError` without a shape.
+    int FirstSelectedPoint() const;
+
+    // --- rows ---
+
+    /// Reads row `id`; id 0 returns -1 without reading.
+    int Read(int32_t id);
+    /// Checks the interpretation id, the line and the values, then writes the shape, the line and the
+    /// row under one savepoint: a write that fails leaves the rows and the ids held here as they were.
+    int Write(bool notify) const;
+    int Write() const override { return Write(true); }
+    /// The observations of a line, by interpretation, stepped once.
+    static StmtPtr FindByParentId(CDatabase& db, int32_t lineId);
+    /// The observations of an interpretation, by row id, stepped once.
+    static StmtPtr FindByInterpId(CDatabase& db, int32_t interpId);
+    /// Removes the observation (negative point) or the polyline's vertex at `point` from the
+    /// interpretation; true when done. With a negative point the object is destroyed.
+    bool DeleteFromInterp(const std::shared_ptr<CInterpretation>& interp, int point);
+    /// Marks the line's watcher dirty and lets the watchers redraw.
+    void Notify() const;
+
+    // --- comparison and order ---
+
+    /// Interpretation ids (when both set), titles and comments (case ignored), trace and sample
+    /// (exactly) and shapes; an observation without a shape equals nothing.
+    static bool Equals(const CObservation& a, const CObservation& b);
+    bool operator==(const IteratableRecord& other) const override;
+    /// The reference corner in trace (x) and time (z); the largest double for kinds without one.
+    void LeastPosition(double& x, double& z) const;
+    /// Turns a polyline drawn right to left (or bottom to top when vertical) around, as sorting and the
+    /// reports expect; other kinds are left alone.
+    void NormaliseDirection();
+
+    // --- screen geometry on a cross-section (trace across, time down) ---
+
+    int GetScreenShapeXandT(std::vector<POINT>& out, const SScaleInfo& scale) const;
+    int GetScreenShapeYandT(std::vector<POINT>& out, const SScaleInfo& scale) const;
+    int GetScreenShapeXandY(std::vector<POINT>& out, const SScaleInfo& scale) const;
+    /// The first vertex; 0 done, -1 without vertices (point untouched).
+    int GetScreenPointXandT(POINT& out, const SScaleInfo& scale) const;
+    int GetScreenPointYandT(POINT& out, const SScaleInfo& scale) const;
+    int GetScreenPointXandY(POINT& out, const SScaleInfo& scale) const;
+    /// The vertex at the index; false (point untouched) past the last.
+    bool GetScreenPointXandT(POINT& out, const SScaleInfo& scale, unsigned index) const;
+    void GetTextBoxPointerXandT(POINT& out, const SScaleInfo& scale, int index) const;
+    bool LineCurrentPoint(POINT& out, const SScaleInfo& scale, unsigned index) const;
+    bool LinePreviousPoint(POINT& out, const SScaleInfo& scale, unsigned index) const;
+    bool LineNextPoint(POINT& out, const SScaleInfo& scale, unsigned index) const;
+    /// A box's corners ordered left-top, right-bottom; false for other kinds.
+    bool GetRect(RECT& out, const SScaleInfo& scale) const;
+
+    /// A new shape of that kind with one vertex at the point; the reference trace and sample follow it.
+    /// `CError` -1 when the line's header cannot be read (nothing changed then).
+    void SetDataPointXandT(const POINT& point, const SScaleInfo& scale, const char* shapeTitle);
+    /// A new shape of that kind with one vertex per point.
+    void SetDataShapeXandT(const std::vector<POINT>& points, const SScaleInfo& scale, const char* shapeTitle);
+    void UpdateDataPointXandT(const POINT& point, const SScaleInfo& scale, int index, bool notify);
+    void MoveTextBoxPointerXandT(const POINT& point, const SScaleInfo& scale, bool notify);
+    /// Inserts a vertex before `index` (-1 appends) unless it lies within `minimum` pixels of the vertex
+    /// there (or the last one); true when inserted.
+    bool LineInsertPointXandT(const POINT& point, const SScaleInfo& scale, int index, bool notify,
+                              int minimum);
+    void LineDeletePoint(int index, bool notify);
+    void MoveXandT(const POINT& from, const POINT& to, const SScaleInfo& scale, bool notify);
+
+    /// Screen distance in pixels; the largest double for kinds that cannot be picked.
+    double DistanceFromPointXandT(const POINT& point, const SScaleInfo& scale);
+    bool IntersectedByRect(const RECT& rect, const SScaleInfo& scale) const;
+
+    void GetTextRect(IDrawContext& context, const SScaleInfo& scale, RECT& rect);
+    void Draw(IDrawContext& context, const SScaleInfo& scale, bool highlighted, bool active);
+    VertexIterator VerticesBegin() const;
+    VertexIterator VerticesEnd() const;
+
+    // --- trace and sample units ---
+
+    /// This observation's first vertex lies within half a trace and half a sample of the other's
+    /// reference point. `CError` -1 when the line's header cannot be read.
+    bool IsPointTooClose(const CObservation& other) const;
+    /// Moves the reference trace and every vertex; `CError` -1 when the line's header cannot be read.
+    void MoveByTraceAndSample(double traces, double samples);
+    /// Follows traces inserted (shift > 0) or removed (shift < 0) at the 1-based trace `at`; writes the
+    /// observation, or deletes its rows when no vertex is left.
+    CObservation& SetTrace(double at, double shift, double last);
+
+    /// Strict orders for sorting: by reference corner (exact tie-break), by line then interpretation,
+    /// by interpretation then line. Normalise polylines (`NormaliseDirection`) before sorting.
+    static bool Compare(std::shared_ptr<CObservation> left, std::shared_ptr<CObservation> right);
+    static bool CompareByLine(std::shared_ptr<CObservation> left, std::shared_ptr<CObservation> right);
+    static bool CompareByInterp(std::shared_ptr<CObservation> left, std::shared_ptr<CObservation> right);
+
+    // --- report rows (added with the reports) ---
+
+protected:
+    /// Deletes the shape's rows and the row; the values stay and the row id becomes 0.
+    int DeleteRow(bool notify);
+
+private:
+    friend class CInterpretation;
+    int Read(StmtPtr stmt) override;
+    static StmtPtr Find(CDatabase& db, int32_t id);
+    void Copy(const CObservation& other);
+    void Free();
+    /// Time zero (1-based sample) and the sample interval of the line; `CError` -1 when the line or its
+    /// header is missing.
+    void Timing(double& timeZero, double& interval) const;
+    /// The sample of a time on this observation's line.
+    double SampleOfTime(double time) const;
+    static void BoxCorners(std::vector<POINT>& points);
+    void OrderBoxCorners(double xScale);
+
+    SObservation values_;
+    std::shared_ptr<CShape> shape_;
+    int32_t gps_id_ = 0;
+    std::shared_ptr<CDBGprLine> line_;
+    bool selected_ = false;
+    std::shared_ptr<CInterpretation> interp_;
+    int32_t interp_id_ = 0;
+    int32_t text_width_ = 0;
+    int32_t text_height_ = 0;
+};
+
+}  // namespace Orlo::DB
