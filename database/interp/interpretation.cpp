@@ -566,6 +566,8 @@ CInterpretation& CInterpretation::InsertObservationBefore(CObservation* observat
                                                           bool notify) {
     if (index >= observations_.size())
         throw CError(1, "Sequence out of range", 5, "Orlo::DB::CInterpretation::InsertObservationBefore");
+    // Linked like every other member, so that a write stores it under this interpretation.
+    Link(*observation);
     observations_.insert(observations_.begin() + index, observation);
     if (notify) observation->Notify();
     return *this;

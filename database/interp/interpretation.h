@@ -172,7 +172,6 @@ private:
     void Free();
     /// Links the observation to this interpretation (by pointer when a shared pointer owns it).
     void Link(CObservation& observation);
-    CObservation& NewObservation(int32_t lineId, const char* title, const char* comment, bool notify);
 
     SInterpretation values_;
     std::unique_ptr<CShapeType> shape_type_;

@@ -280,3 +280,194 @@ TEST_F(ObsFixture, SortingIsAStrictOrderByTraceThenTime) {
     }
     EXPECT_EQ(order, "1/4 1/5 1/6 2/2 2/2 3/1 nan ");
 }
+
+// --- screen geometry on a cross-section ---
+
+namespace {
+
+const Orlo::SScaleInfo kScale{0, 0, 2, 1};  // two pixels a trace, a pixel a nanosecond
+const Orlo::SScaleInfo kUnit{0, 0, 1, 1};
+
+struct GeoFixture : ObsFixture {
+    Owned points{p.Interp("P", "Point")};
+    Owned boxes{p.Interp("B", "Box")};
+    Owned lines{p.Interp("L", "Polyline")};
+    Owned fids{p.Interp("F", "Fiducial")};
+
+    std::unique_ptr<CObservation> On(Owned& interp, const char* kind, std::vector<Orlo::POINT> screen,
+                                     const Orlo::SScaleInfo& scale) {
+        auto o = std::make_unique<CObservation>(*p.db);
+        o->SetLine(p.lineId);
+        o->SetInterpretation(interp.p);
+        o->SetDataShapeXandT(screen, scale, kind);
+        return o;
+    }
+    static std::vector<double> Traces(const CObservation& o) {
+        std::vector<double> t;
+        for (auto it = o.VerticesBegin(); it != o.VerticesEnd(); ++it) t.push_back((*it)->X(kM));
+        return t;
+    }
+};
+
+}  // namespace
+
+TEST_F(GeoFixture, APickedPointGivesTraceTimeAndSampleOnItsLine) {
+    CObservation o(*p.db);
+    o.SetLine(p.lineId);
+    o.SetDataPointXandT({9, 40}, kScale, "Point");
+    ASSERT_EQ(o.GetShape().Vertices().size(), 1u);
+    EXPECT_EQ(o.GetShape().Vertices()[0]->X(kM), 5);
+    EXPECT_EQ(o.GetShape().Vertices()[0]->Z(kM), 40);
+    EXPECT_EQ(o.Get().trace_num, 5);
+    EXPECT_EQ(o.Get().sample_num, 90);  // time zero at sample 10, 0.5 ns a sample
+    Orlo::POINT back;
+    EXPECT_EQ(o.GetScreenPointXandT(back, kScale), 0);
+    EXPECT_EQ(back, (Orlo::POINT{9, 40}));
+
+    // A line whose header cannot be read refuses, and nothing changes.
+    std::filesystem::remove(p.project.dir / "Coll" / "LINE01" / "LINE01.HD");
+    CObservation lost(*p.db);
+    lost.SetLine(p.lineId).SetTrace(3).SetSample(4);
+    EXPECT_THROW(lost.SetDataPointXandT({9, 40}, kScale, "Point"), CError);
+    EXPECT_FALSE(lost.HasShape());
+    EXPECT_EQ(lost.Get().sample_num, 4);
+    EXPECT_THROW(lost.MoveByTraceAndSample(1, 1), CError);
+    EXPECT_EQ(lost.Get().trace_num, 3);
+    CObservation noLine(*p.db);
+    EXPECT_THROW(noLine.SetDataPointXandT({9, 40}, kScale, "Point"), CError);
+}
+
+TEST_F(GeoFixture, BoxCornersAreOrderedOnEveryMove) {
+    struct Case {
+        Orlo::SScaleInfo scale;
+        Orlo::POINT from, to, drag;
+        int index;
+    } cases[] = {
+        // Drawn bottom-right to top-left, then the second corner dragged further up-left.
+        {{0, 0, 2, 1}, {20, 30}, {4, 10}, {2, 5}, 1},
+        // The first corner dragged past the second.
+        {{0, 0, 2, 1}, {4, 10}, {20, 30}, {30, 40}, 0},
+        // A mirrored axis: the left of the screen holds the larger trace.
+        {{100, 0, -2, 1}, {90, 30}, {60, 10}, {50, 5}, 1},
+    };
+    for (const auto& c : cases) {
+        auto b = On(boxes, "Box", {c.from, c.to}, c.scale);
+        std::vector<Orlo::POINT> screen;
+        ASSERT_EQ(b->GetScreenShapeXandT(screen, c.scale), 2);
+        EXPECT_LE(screen[0].x, screen[1].x);
+        EXPECT_LE(screen[0].y, screen[1].y);
+        b->UpdateDataPointXandT(c.drag, c.scale, c.index, false);
+        const auto& v = b->GetShape().Vertices();
+        Orlo::POINT a, z;
+        v[0]->GetScreenPointXandT(a, c.scale);
+        v[1]->GetScreenPointXandT(z, c.scale);
+        EXPECT_LE(a.x, z.x) << c.index;  // vertex 0 is the top-left corner on the screen
+        EXPECT_LE(a.y, z.y) << c.index;
+        if (c.scale.x_scale < 0) {
+            EXPECT_GT(v[0]->X(kM), v[1]->X(kM));
+        }
+        Orlo::RECT r;
+        ASSERT_TRUE(b->GetRect(r, c.scale));
+        EXPECT_EQ(r, (Orlo::RECT{a.x, a.y, z.x, z.y}));
+    }
+    // Stored as drawn: right edge left of the left one, kept in that order until edited.
+    auto drawn = On(boxes, "Box", {{20, 30}, {4, 10}}, kScale);
+    EXPECT_EQ(Traces(*drawn), (std::vector<double>{10.5, 2.5}));
+}
+
+TEST_F(GeoFixture, InsertingKeepsAMinimumDistance) {
+    auto line = On(lines, "Polyline", {{10, 10}, {30, 10}}, kUnit);
+    EXPECT_FALSE(line->LineInsertPointXandT({35, 10}, kUnit, -1, false, 5));  // 5 px from the last
+    EXPECT_EQ(line->GetShape().Vertices().size(), 2u);
+    EXPECT_TRUE(line->LineInsertPointXandT({36, 10}, kUnit, -1, false, 5));
+    EXPECT_FALSE(line->LineInsertPointXandT({12, 10}, kUnit, 0, false, 5));
+    EXPECT_TRUE(line->LineInsertPointXandT({20, 20}, kUnit, 1, false, 5));
+    EXPECT_FALSE(line->LineInsertPointXandT({50, 50}, kUnit, 9, false, 5));
+    EXPECT_EQ(Traces(*line), (std::vector<double>{10.5, 20.5, 30.5, 36.5}));
+
+    Orlo::POINT q{-1, -1};
+    EXPECT_FALSE(line->LinePreviousPoint(q, kUnit, 0));
+    EXPECT_FALSE(line->LineNextPoint(q, kUnit, 3));
+    EXPECT_FALSE(line->LineCurrentPoint(q, kUnit, 4));
+    EXPECT_EQ(q, (Orlo::POINT{-1, -1}));
+    EXPECT_TRUE(line->LineNextPoint(q, kUnit, 2));
+    EXPECT_EQ(q, (Orlo::POINT{36, 10}));
+    EXPECT_TRUE(line->LinePreviousPoint(q, kUnit, 1));
+    EXPECT_EQ(q, (Orlo::POINT{10, 10}));
+
+    line->LineDeletePoint(1, false);
+    line->LineDeletePoint(7, false);
+    EXPECT_EQ(Traces(*line), (std::vector<double>{10.5, 30.5, 36.5}));
+}
+
+TEST_F(GeoFixture, PickingByDistanceAndByRectangle) {
+    auto box = On(boxes, "Box", {{10, 10}, {30, 40}}, kUnit);
+    auto pt = On(points, "Point", {{50, 50}}, kUnit);
+    auto one = On(lines, "Polyline", {{70, 70}}, kUnit);
+    auto two = On(lines, "Polyline", {{0, 100}, {20, 100}}, kUnit);
+    auto fid = On(fids, "Fiducial", {{5, 5}}, kUnit);
+    const double far = std::numeric_limits<double>::max();
+    struct Case {
+        CObservation* o;
+        Orlo::POINT at;
+        double want;
+    } cases[] = {
+        {box.get(), {20, 20}, 0}, {box.get(), {10, 40}, 0}, {box.get(), {35, 20}, 5}, {pt.get(), {50, 57}, 7},
+        {one.get(), {70, 73}, 3}, {two.get(), {10, 96}, 4}, {fid.get(), {5, 5}, far},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(c.o->DistanceFromPointXandT(c.at, kUnit), c.want, 1e-6);
+
+    EXPECT_FALSE(box->IntersectedByRect({15, 15, 25, 25}, kUnit));  // wholly inside
+    EXPECT_TRUE(box->IntersectedByRect({5, 15, 15, 25}, kUnit));    // across the left edge
+    EXPECT_TRUE(pt->IntersectedByRect({40, 40, 50, 50}, kUnit));    // edges count
+    EXPECT_FALSE(pt->IntersectedByRect({40, 40, 49, 49}, kUnit));
+    EXPECT_TRUE(two->IntersectedByRect({5, 90, 8, 110}, kUnit));
+    EXPECT_FALSE(fid->IntersectedByRect({0, 0, 100, 100}, kUnit));
+}
+
+TEST_F(GeoFixture, MovesInPixelsTracesAndSamples) {
+    auto line = On(lines, "Polyline", {{10, 10}, {30, 20}}, kUnit);
+    const Orlo::SScaleInfo tenth{0, 0, 10, 1};
+    line->MoveXandT({0, 0}, {1, 3}, tenth, false);
+    EXPECT_EQ(line->GetShape().Vertices()[0]->X(kM), 10.5 + 0.10000000149011612);
+    EXPECT_EQ(line->GetShape().Vertices()[1]->Z(kM), 23);
+
+    auto pt = On(points, "Point", {{10, 10}}, kUnit);
+    pt->SetTrace(10.5).SetSample(30);
+    pt->MoveByTraceAndSample(2, 4);
+    EXPECT_EQ(pt->Get().trace_num, 12.5);
+    EXPECT_EQ(pt->Get().sample_num, 30);  // the reference sample stays
+    EXPECT_EQ(pt->GetShape().Vertices()[0]->X(kM), 12.5);
+    EXPECT_EQ(pt->GetShape().Vertices()[0]->Z(kM), 12);  // 4 samples of 0.5 ns
+
+    // Within half a trace and half a sample of the other's reference point.
+    CObservation other(*p.db);
+    other.SetTrace(12.9).SetSample(9 + 24 + 1 + 0.4);  // time 12 ns is sample 34
+    EXPECT_TRUE(pt->IsPointTooClose(other));
+    other.SetSample(34.5);
+    EXPECT_FALSE(pt->IsPointTooClose(other));
+}
+
+TEST_F(GeoFixture, TracesRemovedOrInsertedMoveOrDropTheVertices) {
+    lines->Write(false);
+    auto line = On(lines, "Polyline", {{3, 0}, {6, 0}, {9, 0}, {12, 0}}, kUnit);  // traces 3.5 .. 12.5
+    line->Write(false);
+    // Traces 5 to 7 removed (shift -3 at 5): 6.5 goes, 9.5 and 12.5 move down by 3.
+    line->SetTrace(5, -3, 17);
+    EXPECT_EQ(Traces(*line), (std::vector<double>{3.5, 6.5, 9.5}));
+    EXPECT_EQ(line->Get().trace_num, 3.5);
+    EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM vertice;"), 3);
+    CObservation stored(*p.db, line->Id());
+    EXPECT_EQ(Traces(stored), (std::vector<double>{3.5, 6.5, 9.5}));
+
+    // No shift: only what lies beyond the last trace goes.
+    line->SetTrace(1, 0, 7);
+    EXPECT_EQ(Traces(*line), (std::vector<double>{3.5, 6.5}));
+
+    // A removal covering every vertex deletes the observation's rows.
+    line->SetTrace(1, -10, 5);
+    EXPECT_EQ(line->Id(), 0);
+    EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM observation;"), 0);
+    EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM shape;"), 0);
+    EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM vertice;"), 0);
+}
