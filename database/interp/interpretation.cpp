@@ -556,6 +556,8 @@ CInterpretation& CInterpretation::ModifyObservation(CObservation& observation, u
     Link(observation);
     observation.values_.sequence_num = static_cast<int32_t>(index);
     auto copy = std::make_unique<CObservation>(observation);
+    // A copy carries a copy of its interpretation; the one in the list belongs to this one.
+    Link(*copy);
     delete observations_[index];
     observations_[index] = copy.release();
     if (notify) observations_[index]->Notify();

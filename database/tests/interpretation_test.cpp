@@ -13,6 +13,7 @@
 
 #include "database/interp/template.h"
 #include "database/tests/interp_fixture.h"
+#include "testing/interp_fakes/recording_draw_context.h"
 #include "utils/core/orlo_error.h"
 
 using namespace Orlo::DB;
@@ -293,4 +294,155 @@ TEST_F(InterpFixture, DeletingAnObservationDeletesItsRowsAndKeepsTheOthersNumber
     EXPECT_TRUE(first->DeleteFromInterp(h.p, -1));
     EXPECT_EQ(h->CountObservations(), 1);
     EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM observation;"), 1);
+}
+
+// --- observations from the screen, the nearest one, drawing ---
+
+namespace {
+
+const Orlo::SScaleInfo kUnit{0, 0, 1, 1};
+
+}  // namespace
+
+TEST_F(InterpFixture, ObservationsFromTheScreenTakeTheKindOfTheirUse) {
+    Owned anchors(p.Interp("A", "Anchor"));
+    Owned points(p.Interp("P", "Point"));
+    Owned boxes(p.Interp("B", "Box"));
+    Owned notes(p.Interp("N", "Annotation"));
+    CObservation& a = anchors->AddObservation(Orlo::POINT{9, 40}, kUnit, p.lineId, "t", "c", false);
+    EXPECT_EQ(a.GetShape().ShapeId(), CShapeType::Anchor);
+    CObservation& pt = points->AddObservation(Orlo::POINT{9, 40}, kUnit, p.lineId, "", "c", false);
+    EXPECT_EQ(pt.GetShape().ShapeId(), CShapeType::Point);
+    EXPECT_EQ(pt.Get().title, nullptr);
+    EXPECT_STREQ(pt.Get().comment.get(), "c");
+    EXPECT_EQ(pt.GetInterp(), points.p);
+    EXPECT_EQ(pt.Get().sequence_num, 0);
+    EXPECT_EQ(points->AddObservation(Orlo::POINT{1, 1}, kUnit, p.lineId, "", "", false).Get().sequence_num,
+              1);
+
+    // A rectangle is stored as given, right edge left of the left one included.
+    CObservation& b = boxes->AddObservation(Orlo::RECT{30, 5, 10, 25}, kUnit, p.lineId, "b", nullptr, false);
+    ASSERT_EQ(b.GetShape().Vertices().size(), 2u);
+    EXPECT_EQ(b.GetShape().Vertices()[0]->X(Orlo::UNIT_TYPE::METER), 30.5);
+    EXPECT_EQ(b.GetShape().Vertices()[1]->X(Orlo::UNIT_TYPE::METER), 10.5);
+
+    CObservation& n =
+        notes->AddObservation(Orlo::POINT{5, 5}, Orlo::POINT{15, 5}, kUnit, p.lineId, "note", false);
+    EXPECT_STREQ(n.Get().comment.get(), "note");
+    EXPECT_EQ(n.GetShape().ShapeId(), CShapeType::TextBox);
+
+    // Placed before an index by the line's file: the line is set before the sample is read.
+    points->InsertObservationBefore(Orlo::POINT{9, 40}, Orlo::SScaleInfo{0, 0, 2, 1}, 1, p.lineFile, "ins",
+                                    nullptr, false);
+    ASSERT_EQ(points->CountObservations(), 3);
+    EXPECT_STREQ(points->Observations()[1]->Get().title.get(), "ins");
+    EXPECT_EQ(points->Observations()[1]->Get().sample_num, 90);
+    EXPECT_EQ(points->Observations()[1]->LineId(), p.lineId);
+    EXPECT_THROW(
+        points->InsertObservationBefore(Orlo::POINT{9, 40}, kUnit, 3, p.lineFile, "x", nullptr, false),
+        CError);
+    EXPECT_THROW(points->MoveObservation(Orlo::POINT{1, 1}, kUnit, 3, false), CError);
+    points->MoveObservation(Orlo::POINT{3, 7}, kUnit, 0, false);
+    EXPECT_EQ(points->Observations()[0]->Get().trace_num, 3.5);
+
+    // Replaced by a copy of the given one, which takes the place's number.
+    CObservation given(*points->Observations()[2]);
+    given.SetTitle("replaced", nullptr);
+    points->ModifyObservation(given, 0, false);
+    EXPECT_STREQ(points->Observations()[0]->Get().title.get(), "replaced");
+    EXPECT_NE(points->Observations()[0], &given);
+    EXPECT_EQ(points->Observations()[0]->Get().sequence_num, 0);
+    EXPECT_EQ(points->Observations()[0]->GetInterp(), points.p);
+
+    // Everything lands under this interpretation when written.
+    points->Write(false);
+    EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM observation WHERE interpretation_id = " +
+                               std::to_string(points->Id()) + ";"),
+              3);
+}
+
+TEST_F(InterpFixture, NearestObservationOnALine) {
+    Owned lines(p.Interp("L", "Polyline"));
+    lines->AddObservation(std::vector<Orlo::POINT>{{0, 0}, {10, 10}}, kUnit, p.lineId, "diag", nullptr,
+                          false);
+    Owned points(p.Interp("P", "Point"));
+    points->AddObservation(Orlo::POINT{50, 50}, kUnit, p.lineId, "far", nullptr, false);
+    points->AddObservation(Orlo::POINT{20, 20}, kUnit, p.lineId, "near", nullptr, false);
+    const char* file = "line01/LINE01.hd";  // compared as text, case ignored
+
+    int index = 7;
+    // 8 pixels across the diagonal: 5.66 pixels away, which counts as 5.
+    EXPECT_NE(lines->GetNearest(Orlo::POINT{0, 8}, kUnit, file, index, 5), nullptr);
+    EXPECT_EQ(index, 0);
+    index = 7;
+    EXPECT_EQ(points->GetNearest(Orlo::POINT{20, 26}, kUnit, file, index, 5), nullptr);  // 6.0 away
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(points->GetNearestObservationSequence(Orlo::POINT{20, 26}, kUnit, file, 6), 1);
+    EXPECT_EQ(points->GetNearestObservationSequence(Orlo::POINT{49, 49}, kUnit, file, 0), 0);
+    // Any distance with maximum 0; ties keep the earlier one.
+    CObservation* o = points->GetNearest(Orlo::POINT{35, 35}, kUnit, file, index, 0);
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(o->Get().title.get(), "far");
+    // Nothing on that line: none, and the index stays.
+    index = 7;
+    EXPECT_EQ(points->GetNearest(Orlo::POINT{20, 20}, kUnit, "OTHER/OTHER.HD", index, 0), nullptr);
+    EXPECT_EQ(index, 7);
+    Owned fids(p.Interp("F", "Fiducial"));
+    fids->AddObservation(Orlo::POINT{20, 20}, kUnit, p.lineId, "f", nullptr, false);
+    EXPECT_EQ(fids->GetNearest(Orlo::POINT{20, 20}, kUnit, file, index, 0), nullptr);
+    EXPECT_EQ(index, 7);
+}
+
+TEST_F(InterpFixture, DrawingCallsPerKind) {
+    Owned points(p.Interp("P", "Point"));
+    Owned boxes(p.Interp("B", "Box"));
+    Owned handles(p.Interp("H", "Polyline"));
+    Owned markers(p.Interp("M", "Polyline", 1));
+    Owned notes(p.Interp("N", "Annotation"));
+    Owned fids(p.Interp("F", "Fiducial"));
+    points->AddObservation(Orlo::POINT{4, 6}, kUnit, p.lineId, "", "", false);
+    boxes->AddObservation(Orlo::RECT{30, 40, 10, 20}, kUnit, p.lineId, "", "", false);
+    handles->AddObservation(std::vector<Orlo::POINT>{{1, 2}, {3, 4}}, kUnit, p.lineId, "", "", false);
+    handles->Observations()[0]->GetShape().Vertices()[1]->SetSelected(true);
+    markers->AddObservation(std::vector<Orlo::POINT>{{1, 2}, {3, 4}}, kUnit, p.lineId, "", "", false);
+    notes->AddObservation(Orlo::POINT{10, 10}, Orlo::POINT{20, 10}, kUnit, p.lineId, "abc", false);
+    fids->AddObservation(Orlo::POINT{5, 5}, kUnit, p.lineId, "", "", false);
+
+    struct Case {
+        CInterpretation* interp;
+        bool active, selected;
+        const char* want;
+    } cases[] = {
+        {points.p.get(), true, false, "SetLineSettings colour=1122867 marker_type=0\nDrawMarker (4,6) 0 1\n"},
+        {points.p.get(), false, true, "SetLineSettings colour=1122867 marker_type=0\nDrawMarker (4,6) 1 0\n"},
+        {boxes.p.get(), true, false,
+         "SetLineSettings colour=1122867 marker_type=0\nDrawRect (10,20)(30,40) 0 1\n"},
+        {handles.p.get(), true, false,
+         "SetLineSettings colour=1122867 marker_type=0\nDrawPolyline (1,2)(3,4) 0 0 1 0\n"
+         "DrawHandle (1,2) 0\nDrawHandle (3,4) 1\n"},
+        // Inactive without markers: the line alone; selected: the line alone, marked.
+        {handles.p.get(), false, false,
+         "SetLineSettings colour=1122867 marker_type=0\nDrawPolyline (1,2)(3,4) 0 0 0 0\n"},
+        {handles.p.get(), true, true,
+         "SetLineSettings colour=1122867 marker_type=0\nDrawPolyline (1,2)(3,4) 1 0 1 0\n"},
+        {markers.p.get(), false, false,
+         "SetLineSettings colour=1122867 marker_type=1\nDrawPolyline (1,2)(3,4) 0 0 0 0\n"
+         "DrawMarker (1,2) 0 0\nDrawMarker (3,4) 0 0\n"},
+        // The text box is measured in the interpretation's style, then drawn to the right of its pointer.
+        {notes.p.get(), true, false,
+         "SetLineSettings colour=1122867 marker_type=0\nSetLineSettings colour=1122867 marker_type=0\n"
+         "MeasureTextBox \"abc\" (10,10)(20,10)\nDrawTextBox (10,10)(20,10) [20,2,22,16] \"abc\" 0 1\n"},
+        {fids.p.get(), true, false, "SetLineSettings colour=1122867 marker_type=0\n"},
+    };
+    for (const auto& c : cases) {
+        RecordingDrawContext context;
+        c.interp->SetActive(c.active).SetSelected(c.selected);
+        c.interp->Draw(kUnit, context);
+        EXPECT_EQ(context.Text(), c.want) << c.interp->Get().name.get();
+    }
+
+    // The measured box is what picking uses afterwards.
+    CObservation* note = notes->Observations()[0];
+    EXPECT_EQ(note->DistanceFromPointXandT(Orlo::POINT{30, 8}, kUnit), 0);
+    EXPECT_EQ(note->IntersectedByRect(Orlo::RECT{25, 0, 40, 20}, kUnit), false);  // only the pointer counts
 }
