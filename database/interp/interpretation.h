@@ -160,6 +160,8 @@ protected:
 
 private:
     friend class CObservation;
+    /// The project database's line lookups hand local copies the observations of one line.
+    friend class CInterpDatabase;
     void Init(int32_t id, bool withObservations);
     int Read(StmtPtr stmt) override;
     int Read(StmtPtr stmt, bool withObservations);

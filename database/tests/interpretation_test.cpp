@@ -78,6 +78,11 @@ TEST_F(InterpFixture, BoundsFollowTheObservationsInMemoryOrStored) {
     EXPECT_EQ(
         Count(*p.db, "SELECT COUNT(*) FROM observation WHERE interpretation_id = " + std::to_string(h->Id())),
         2);
+    // Another reader of the file sees the same.
+    EXPECT_EQ(RowsInFile(p.project.db,
+                         "SELECT bound_min_x, bound_max_x, bound_min_y, bound_max_y, bound_min_z, "
+                         "bound_max_z FROM interpretation WHERE name = 'H';"),
+              "1|7|0|0|4|12|\n");
 
     // A second write replaces every row by new ones.
     const std::string before = ObservationIds(h->Id());
@@ -445,4 +450,23 @@ TEST_F(InterpFixture, DrawingCallsPerKind) {
     CObservation* note = notes->Observations()[0];
     EXPECT_EQ(note->DistanceFromPointXandT(Orlo::POINT{30, 8}, kUnit), 0);
     EXPECT_EQ(note->IntersectedByRect(Orlo::RECT{25, 0, 40, 20}, kUnit), false);  // only the pointer counts
+}
+
+TEST_F(InterpFixture, DeletingTheInterpretationDeletesItsStylesAndObservations) {
+    Owned h(p.Interp("H", "Polyline"));
+    SLineSettings style;
+    h->SetLineSettings(style, &style, false);
+    h->AddObservation(Obs("Polyline", {{1, 0, 1}, {2, 0, 2}}), false);
+    h->Write(false);
+    const int32_t styles = Count(*p.db, "SELECT COUNT(*) FROM line_settings;");
+    struct Open : CInterpretation {
+        static int Delete(CInterpretation& i) { return (i.*(&Open::DeleteRow))(false); }
+    };
+    Open::Delete(*h);
+    EXPECT_EQ(h->Id(), 0);
+    EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM interpretation WHERE name = 'H';"), 0);
+    EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM observation;"), 0);
+    EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM vertice;"), 0);
+    EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM line_settings;"), styles - 2);
+    EXPECT_EQ(Open::Delete(*h), -1);
 }

@@ -471,3 +471,24 @@ TEST_F(GeoFixture, TracesRemovedOrInsertedMoveOrDropTheVertices) {
     EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM shape;"), 0);
     EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM vertice;"), 0);
 }
+
+TEST_F(ObsFixture, FiducialsMadeByTheLineRecordsHoldOneVertexAtTheirTrace) {
+    CObservation fid(*p.db, p.lineId, "FID 1", 12.5, "Fiducial");
+    EXPECT_EQ(fid.LineId(), p.lineId);
+    EXPECT_STREQ(fid.Get().title.get(), "FID 1");
+    EXPECT_EQ(fid.Get().trace_num, 12.5);
+    EXPECT_EQ(fid.Get().sample_num, 0);
+    ASSERT_EQ(fid.GetShape().Vertices().size(), 1u);
+    EXPECT_EQ(fid.GetShape().ShapeId(), CShapeType::Fiducial);
+    EXPECT_EQ(fid.GetShape().Vertices()[0]->X(kM), 12.5);
+    EXPECT_EQ(fid.GetShape().Vertices()[0]->Z(kM), 0);
+    EXPECT_EQ(fid.FirstSelectedPoint(), -1);
+    fid.GetShape().Vertices()[0]->SetSelected(true);
+    EXPECT_EQ(fid.FirstSelectedPoint(), 0);
+
+    CObservation onFile(*p.db, std::string(p.lineFile), 3, 4);
+    EXPECT_EQ(onFile.LineId(), p.lineId);  // the line of that path in lineset 1
+    EXPECT_EQ(onFile.CollectionID(), 1);
+    EXPECT_FALSE(onFile.HasShape());
+    EXPECT_EQ(onFile.Sequence(), 2147483647u);
+}
