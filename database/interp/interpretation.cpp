@@ -434,12 +434,12 @@ int CInterpretation::Write(bool notify) const {
             for (const CObservation* o : observations_) {
                 if (!o->HasShape()) continue;
                 const int32_t old = o->Id();
+                // The new row first, the old one deleted after it: an observation refused before it
+                // touches the file (code -120) keeps its stored row; any other failure rolls back all.
                 try {
-                    SavePointGuard one("write_interp_observation", db);
-                    if (old != 0) CRecord::Delete(db, "observation", old);
                     o->id_ = 0;
                     o->Write(false);
-                    one.Release();
+                    if (old != 0) CRecord::Delete(db, "observation", old);
                 } catch (const CError& e) {
                     o->id_ = old;
                     if (e.Code() != -120) throw;
