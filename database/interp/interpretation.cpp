@@ -22,6 +22,12 @@ std::unique_ptr<char[]> Dup(const char* text) {
     return std::unique_ptr<char[]>(orlo_strdup(text));
 }
 
+CInterpDatabase& ProjectOf(CDatabase& db) {
+    auto* project = dynamic_cast<CInterpDatabase*>(&db);
+    if (!project) throw CError(-1, "An interpretation needs the project database", 5, kSource);
+    return *project;
+}
+
 bool NonEmpty(const char* text) {
     return text && *text;
 }
@@ -63,8 +69,7 @@ void CInterpretation::Init(int32_t id, bool withObservations) {
     if (DB().Status() == DB_ROW) Read(stmt, withObservations);
 }
 
-CInterpretation::CInterpretation(const CTemplate& pattern)
-    : IteratableRecord(dynamic_cast<CInterpDatabase&>(pattern.DB())) {
+CInterpretation::CInterpretation(const CTemplate& pattern) : IteratableRecord(ProjectOf(pattern.DB())) {
     values_.user_edit = true;
     TemplateApply(pattern, true);
 }
