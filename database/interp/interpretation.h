@@ -3,6 +3,7 @@
 // its two drawing styles, its flags, its bounds and the observations it owns.
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "database/core/record.h"
 #include "database/interp/draw_context.h"
 #include "database/interp/observation.h"
+#include "database/interp/report.h"
 #include "database/interp/savepoint_guard.h"
 #include "database/interp/scale_info.h"
 #include "database/interp/shape.h"
@@ -152,6 +154,33 @@ public:
                                       int maximum) const;
     /// The active style, then every observation with this interpretation's marks.
     void Draw(const SScaleInfo& scale, IDrawContext& context) const;
+
+    // --- reports: rows of the observations, the legend and the header row ---
+
+    /// The rows of the observations on the line "collection/line" (its first path component names the
+    /// collection); nothing when the database has no such collection.
+    void Report(std::ostream& out, const SReportData& data, const IPointReportable& points,
+                const char* lineLocation, ERptFormat format) const;
+    /// The header row and the rows on that line, tab-separated, without trailing blanks and line ends.
+    std::string ReportToString(const SReportData& data, const IPointReportable& points,
+                               const char* lineLocation) const;
+
+protected:
+    // The project database's report driver writes the legend and header rows.
+    friend class CInterpDatabase;
+    /// The legend's header row: "Name", "Description", "Count".
+    static void PrintLegendHeaders(std::ostream& out, ERptFormat format);
+    /// The legend row of this interpretation; `before` and `after` (may be null) receive the stream
+    /// positions around the count, which the caller rewrites in place.
+    void PrintLegend(std::ostream& out, int count, ERptFormat format, std::streamoff* before,
+                     std::streamoff* after) const;
+
+private:
+    friend class ReportTestPeer;
+    /// The header row of a report of this interpretation's kind.
+    void ReportHeaders(std::ostream& out, const SReportData& data, ERptFormat format) const;
+    static void ReportHeaders(std::ostream& out, const SReportData& data, CShapeType::EShapeType kind,
+                              ERptFormat format);
 
 protected:
     int DeleteRow(bool notify);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,11 +14,16 @@
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
 #include "database/interp/draw_context.h"
+#include "database/interp/report.h"
 #include "database/interp/scale_info.h"
 #include "database/interp/shape.h"
 #include "database/interp/shape_type.h"
 #include "database/interp/vertice.h"
 #include "utils/core/screen_plane.h"
+
+namespace Orlo {
+class IMessenger;
+}  // namespace Orlo
 
 namespace Orlo::DB {
 
@@ -205,6 +212,61 @@ public:
     static bool CompareByInterp(std::shared_ptr<CObservation> left, std::shared_ptr<CObservation> right);
 
     // --- report rows (added with the reports) ---
+
+    using PointDataList = std::list<std::shared_ptr<SReportDataAtPoint>>;
+
+    /// The rows of this observation, by its interpretation's kind. Boxes and polylines whose first
+    /// vertex lies right of their last are reversed in place first, and stay so.
+    void Report(std::ostream& out, const SReportData& data, const IPointReportable& points,
+                ERptFormat format) const;
+    /// Position along the line of a trace (from 1); it moves away from the start by the step's size.
+    static double CurrentPosition(const SReportLineData& line, double trace);
+    /// The trace (from 1) at a position; the inverse of CurrentPosition.
+    static double TraceFromPosition(const SReportLineData& line, double position);
+    /// The rows of a polyline resampled at the report's spacing: one row per spacing-multiple centre,
+    /// its time the length-weighted mean of the polyline within half a spacing.
+    static void HorizonReport(std::ostream& out, VertexIterator first, VertexIterator end,
+                              const SReportData& data, const SReportLineData& line,
+                              const SReportViewData& view, const IPointReportable& points,
+                              ERptFormat format, const char* tool, const char* interpretation);
+    /// The point data of the first vertex; a velocity above 0 replaces the line's.
+    bool GetReportData(SReportDataAtPoint& out, const IPointReportable& points, double velocity,
+                       double timeOffset) const;
+    /// The point data of the observation resampled at `spacing` (metres, above 0); a velocity other than
+    /// 0 replaces the line's. A cancel on the messenger stops it, keeping the points so far.
+    void GetReportData(PointDataList& out, const IPointReportable& points, double spacing,
+                       const std::shared_ptr<IMessenger>& messenger, double velocity) const;
+
+private:
+    friend class ReportTestPeer;
+    /// The polyline points of the current bucket and the edge points interpolated into it.
+    using Bucket = std::vector<Position<double>>;
+
+    /// Line and view data of this observation's line from the point source.
+    void ReportLineData(const IPointReportable& points, std::string& folder, std::string& file,
+                        SReportLineData& line, SReportViewData& view) const;
+    /// Turns a box or polyline whose first vertex lies right of its last around, in place.
+    void ReverseRightToLeft() const;
+    static double ReportOnBucket(std::ostream& out, SReportData data, const SReportLineData& line,
+                                 SReportViewData view, const IPointReportable& points, Bucket& bucket,
+                                 const Position<double>& current, double centre, ERptFormat format,
+                                 const char* tool, const char* interpretation);
+    static double BucketValue(const SReportLineData& line, Bucket::const_iterator first,
+                              Bucket::const_iterator end);
+    static double GetFirstVisibleInterpPos(const SReportLineData& line, VertexIterator& it,
+                                           VertexIterator end, Bucket& bucket);
+    static void GetHorizonData(PointDataList& out, VertexIterator first, VertexIterator end,
+                               const SReportData& data, const SReportLineData& line,
+                               const SReportViewData& view, const IPointReportable& points,
+                               const std::shared_ptr<IMessenger>& messenger);
+    static double BucketData(PointDataList& out, SReportData data, const SReportLineData& line,
+                             SReportViewData view, const IPointReportable& points, Bucket& bucket,
+                             const Position<double>& current, double centre);
+    /// The walk shared by the report and the point data: calls `report` for each bucket.
+    template <typename OnBucket>
+    static void WalkHorizon(VertexIterator first, VertexIterator end, const SReportData& data,
+                            const SReportLineData& line, const std::shared_ptr<IMessenger>& messenger,
+                            Bucket& bucket, OnBucket&& report);
 
 protected:
     /// Deletes the shape's rows and the row; the values stay and the row id becomes 0.

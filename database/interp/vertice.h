@@ -78,6 +78,25 @@ public:
     /// The vertices of a shape for the record iterator, stepped once.
     static StmtPtr FindByParentId(CDatabase& db, int32_t shapeId);
 
+    // Report rows of a vertex (defined with the interpretation reports).
+    /// Writes `count` separators and a line end.
+    static void BlankLine(std::ostream& out, int count, ERptFormat format);
+    /// The row of one vertex; nothing when it lies before the first trace, when the point source has no
+    /// such point or when the point lies outside the line's start and end.
+    static void Report(const SVertice& vertex, std::ostream& out, const SReportData& data,
+                       const SReportLineData& line, const SReportViewData& view,
+                       const IPointReportable& points, ERptFormat format, const char* tool,
+                       const char* interpretation, const char* comment);
+    void Report(std::ostream& out, const SReportData& data, const SReportLineData& line,
+                const SReportViewData& view, const IPointReportable& points, ERptFormat format,
+                const char* tool, const char* interpretation, const char* comment) const;
+    /// The point data of the vertex, with the depth of its own time; the point source is asked at the
+    /// time shifted by `timeOffset`. Returns the point source's answer.
+    static bool GetReportData(const SVertice& vertex, SReportDataAtPoint& out, const SReportLineData& line,
+                              const SReportViewData& view, const IPointReportable& points, double timeOffset);
+    bool GetReportData(SReportDataAtPoint& out, const SReportLineData& line, const SReportViewData& view,
+                       const IPointReportable& points, double timeOffset) const;
+
     // The position interface, each forwarded to the embedded vertex.
     bool Valid() const override;
     IPosition& Set(const IPosition& other, Enum<UNIT_TYPE> unit) override;

@@ -1,0 +1,286 @@
+// Interpretation reports: field formatting, the header and legend rows, the row of one vertex and the
+// rows of observations and interpretations.
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "database/interp/interpretation.h"
+#include "database/interp/report.h"
+#include "database/interp/vertice.h"
+#include "utils/core/chelper.h"
+#include "utils/core/measure.h"
+#include "utils/core/numeric.h"
+#include "utils/gpr/gpr_desati.h"
+
+namespace Orlo::DB {
+
+namespace {
+
+// Each formatting function owns one buffer; a formatted text is streamed before the next call.
+constexpr std::size_t kFieldBuffer = 512;
+constexpr std::size_t kFieldMax = kFieldBuffer - 1;
+
+const Enum<UNIT_TYPE> kMetres(UNIT_TYPE::METER);
+constexpr const char* kNotAvailable = "N/A";
+
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
+}
+
+/// The fiducial kind's title reads "Flags/Fiducials" in reports.
+const char* Shown(const char* text) {
+    return text && std::strcmp(text, "Fiducial") == 0 ? "Flags/Fiducials" : text;
+}
+
+bool IsFiducialTool(const char* tool) {
+    return tool && std::strcmp(tool, "Fiducial") == 0;
+}
+
+/// The time part of a unit: the low 16 bits, as a signed number.
+bool TimePartIsNanoseconds(Enum<UNIT_TYPE> unit) {
+    return ((unit << 16) >> 16) == Enum<UNIT_TYPE>(UNIT_TYPE::NANOSECOND);
+}
+
+/// Streams formatted fields with the format's separator, the last one with the line end.
+class RowWriter {
+public:
+    RowWriter(std::ostream& out, ERptFormat format) : out_(out), format_(format) {}
+
+    void Text(const char* text) { out_ << WrapString(text, format_) << ReportSeparator(format_); }
+    void Text(const std::string& text) { Text(text.c_str()); }
+    void Real(double value, int decimals) {
+        out_ << WrapReal(value, format_, decimals) << ReportSeparator(format_);
+    }
+    void LastText(const char* text) { out_ << WrapString(text, format_) << '\n'; }
+
+private:
+    std::ostream& out_;
+    ERptFormat format_;
+};
+
+}  // namespace
+
+const char* WrapReal(double value, ERptFormat, int decimals) {
+    thread_local char buffer[kFieldBuffer];
+    if (std::isnan(value)) return kNotAvailable;
+    // printf's "%.*f" takes a negative precision as the default of 6.
+    if (decimals < 0) decimals = 6;
+    if (decimals > 64) decimals = 64;
+    const auto result = std::to_chars(buffer, buffer + kFieldMax, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) return kNotAvailable;
+    *result.ptr = '\0';
+    return buffer;
+}
+
+const char* WrapInt(long value, ERptFormat) {
+    thread_local char buffer[kFieldBuffer];
+    const auto result = std::to_chars(buffer, buffer + kFieldMax, value);
+    *result.ptr = '\0';
+    return buffer;
+}
+
+const char* WrapString(const char* text, ERptFormat format) {
+    thread_local char buffer[kFieldBuffer];
+    const bool csv = format != TAB;
+    // Room for the content: the quotes of CSV are always written, so they are kept out of the cut.
+    const std::size_t room = csv ? kFieldMax - 2 : kFieldMax;
+    std::size_t used = 0;
+    char* content = buffer + (csv ? 1 : 0);
+    const std::size_t length = text ? std::strlen(text) : 0;
+    std::size_t taken = 0;
+    for (; taken < length; ++taken) {
+        const char c = text[taken];
+        if (csv) {
+            if (c == '\r' || c == '\n') {
+                if (used + 1 > room) break;
+                content[used++] = ' ';
+            } else if (c == '"') {
+                if (used + 2 > room) break;
+                content[used++] = '"';
+                content[used++] = '"';
+            } else {
+                if (used + 1 > room) break;
+                content[used++] = c;
+            }
+        } else if (c == '\t') {
+            if (used + 8 > room) break;
+            std::memset(content + used, ' ', 8);
+            used += 8;
+        } else {
+            if (used + 1 > room) break;
+            content[used++] = c;
+        }
+    }
+    // A cut inside a UTF-8 sequence drops the sequence's lead bytes as well: continuation bytes were
+    // copied one for one, so they come off the end again.
+    if (taken < length && IsContinuationByte(text[taken])) {
+        do {
+            --taken;
+            --used;
+        } while (taken > 0 && used > 0 && IsContinuationByte(text[taken]));
+    }
+    if (csv) {
+        buffer[0] = '"';
+        content[used++] = '"';
+        buffer[used + 1] = '\0';
+    } else {
+        buffer[used] = '\0';
+    }
+    return buffer;
+}
+
+void CVertice::BlankLine(std::ostream& out, int count, ERptFormat format) {
+    for (int i = 0; i < count; ++i) out << ReportSeparator(format);
+    out << '\n';
+}
+
+void CVertice::Report(const SVertice& vertex, std::ostream& out, const SReportData& data,
+                      const SReportLineData& line, const SReportViewData& view,
+                      const IPointReportable& points, ERptFormat format, const char* tool,
+                      const char* interpretation, const char* comment) {
+    using GPRDeSaTi::Depth2SampleIdx;
+    using GPRDeSaTi::SampleIdx2Depth;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double z = vertex.Z(kMetres);
+    const double x = vertex.X(kMetres);
+
+    double t0 = view.time_zero;
+    if (view.topography && view.antenna_separation != 0.0)
+        t0 = Depth2SampleIdx(0.0, view.velocity, view.antenna_separation, line.sample_interval,
+                             view.time_zero);
+    double sample = (t0 - 1.0) + z / line.sample_interval;
+    double depth = nan;
+    double elevation = nan;
+    if (!view.topography) {
+        if (DefinitelyGreaterThan(sample, view.time_zero, DBL_EPSILON))
+            depth = SampleIdx2Depth(sample, view.velocity, view.antenna_separation, line.sample_interval,
+                                    view.time_zero);
+    } else {
+        depth = SampleIdx2Depth(sample, view.velocity, 0.0, line.sample_interval, t0);
+        sample = Depth2SampleIdx(depth, view.velocity, view.antenna_separation, line.sample_interval,
+                                 view.time_zero);
+        elevation = line.elevation_range.x - depth;
+    }
+    if (depth == DBL_MAX || depth == -DBL_MAX) depth = nan;
+
+    const double trace = x - 1.0;
+    if (trace < 0.0) return;
+    SReportDataAtPoint point;
+    if (!points.ReportDataAtPoint(line.collection, line.line, point, trace, sample, true)) return;
+    const double start = line.start.Meters();
+    const double end = line.end;
+    if ((point.position > start && point.position > end) || (point.position < start && point.position < end))
+        return;
+    if (!view.topography)
+        elevation = point.elevation - depth;
+    else
+        depth = point.elevation - elevation;
+
+    const Enum<UNIT_TYPE> units = data.units;
+    auto converted = [&](double metres) { return Convert(metres, kMetres, units); };
+    const bool fiducial = IsFiducialTool(tool);
+    const int32_t mode = line.survey_mode;
+    const bool velocityLine = mode == 1 && TimePartIsNanoseconds(line.start.units);
+
+    RowWriter row(out, format);
+    row.Text(Shown(tool));
+    row.Text(Shown(interpretation));
+    std::filesystem::path linePath(line.line ? line.line : "");
+    row.Text((std::filesystem::path(line.collection ? line.collection : "") / linePath.replace_extension())
+                 .string());
+    if (mode == 0 || (mode == 1 && !velocityLine))
+        row.Real(converted(point.position), 3);
+    else
+        row.Text(kNotAvailable);
+    if (mode == 0) {
+        row.Real(converted(point.x), 3);
+        row.Real(converted(point.y), 3);
+    } else {
+        row.Text(kNotAvailable);
+        row.Text(kNotAvailable);
+    }
+    if (fiducial)
+        row.Real(0.0, 3);
+    else if (mode == 0)
+        row.Real(converted(depth), 3);
+    else
+        row.Text(kNotAvailable);
+    if (fiducial)
+        row.Text(kNotAvailable);
+    else
+        row.Real(z, 2);
+    row.Real(converted(elevation), 3);
+    if (fiducial)
+        row.Text(kNotAvailable);
+    else
+        row.Real(point.amplitude, 3);
+    if (mode == 0)
+        row.Real(converted(view.velocity), 3);
+    else if (velocityLine)
+        row.Real(converted(point.position), 3);
+    else
+        row.Text(kNotAvailable);
+    row.Real(point.easting, 2);
+    row.Real(point.northing, 2);
+    row.Real(point.latitude, 7);
+    row.Real(point.longitude, 7);
+    row.Real(point.gps_elevation, 2);
+    row.LastText(comment);
+}
+
+void CVertice::Report(std::ostream& out, const SReportData& data, const SReportLineData& line,
+                      const SReportViewData& view, const IPointReportable& points, ERptFormat format,
+                      const char* tool, const char* interpretation, const char* comment) const {
+    Report(vertex_, out, data, line, view, points, format, tool, interpretation, comment);
+}
+
+void CInterpretation::PrintLegendHeaders(std::ostream& out, ERptFormat format) {
+    RowWriter row(out, format);
+    row.Text("Name");
+    row.Text("Description");
+    row.LastText("Count");
+}
+
+void CInterpretation::ReportHeaders(std::ostream& out, const SReportData& data, CShapeType::EShapeType kind,
+                                    ERptFormat format) {
+    using K = CShapeType;
+    const std::string u = CMeasure::UnitToString(data.units);
+    const bool positional = kind == K::Fiducial || kind == K::Anchor || kind == K::Box ||
+                            kind == K::Polyline || kind == K::Point || kind == K::TextBox;
+    const bool timed = kind == K::Fiducial || kind == K::Box || kind == K::Polyline || kind == K::Point ||
+                       kind == K::TextBox;
+
+    RowWriter row(out, format);
+    row.Text("Tool");
+    row.Text("Interpretation");
+    row.Text("GPR Line");
+    if (positional) {
+        row.Text("Position(" + u + ")");
+        row.Text("X(" + u + ")");
+        row.Text("Y(" + u + ")");
+    }
+    row.Text("Depth(" + u + ")");
+    if (timed) row.Text("Time(ns)");
+    row.Text("Elevation(" + u + ")");
+    row.Text("Amplitude(mV)");
+    row.Text(CMeasure::IsDistanceUnit(data.units) ? "Velocity(" + u + "/ns)" : "Velocity(" + u + ")");
+    const std::string zone(data.utm_zone, strnlen(data.utm_zone, sizeof data.utm_zone));
+    if (!zone.empty()) {
+        row.Text("GPS-Easting (" + zone + ")");
+        row.Text("GPS-Northing (" + zone + ")");
+        row.Text("Latitude");
+        row.Text("Longtitude");
+        row.Text("GPS-Elevation");
+    } else {
+        for (int i = 0; i < 5; ++i) row.Text("GPS-n/a");
+    }
+    row.LastText("Comment");
+}
+
+}  // namespace Orlo::DB
