@@ -7,8 +7,10 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "database/interp/interpretation.h"
+#include "database/interp/observation.h"
 #include "database/interp/report.h"
 #include "database/interp/vertice.h"
 #include "utils/core/i_messenger.h"
@@ -218,6 +220,34 @@ void CObservation::GetHorizonData(PointDataList& out, VertexIterator first, Vert
                 [&](Bucket& b, const Position<double>& current, double centre) {
                     return BucketData(out, data, line, view, points, b, current, centre);
                 });
+}
+
+bool CObservation::GetReportData(SReportDataAtPoint& out, const IPointReportable& points, double velocity,
+                                 double timeOffset) const {
+    std::string folder, file;
+    SReportLineData line;
+    SReportViewData view;
+    ReportLineData(points, folder, file, line, view);
+    if (velocity > 0.0) view.velocity = velocity;
+    const CShape& shape = GetShape();
+    if (shape.Vertices().empty()) return false;
+    return shape.Vertices().front()->GetReportData(out, line, view, points, timeOffset);
+}
+
+void CObservation::GetReportData(PointDataList& out, const IPointReportable& points, double spacing,
+                                 const std::shared_ptr<IMessenger>& messenger, double velocity) const {
+    SReportData data;
+    data.spacing = spacing;
+    data.units = Enum<UNIT_TYPE>(UNIT_TYPE::NONE);
+    std::string folder, file;
+    SReportLineData line;
+    SReportViewData view;
+    ReportLineData(points, folder, file, line, view);
+    if (velocity != 0.0) view.velocity = velocity;
+    if (!shape_) return;
+    ReverseRightToLeft();
+    const CShape::VertexList& vertices = shape_->Vertices();
+    GetHorizonData(out, vertices.cbegin(), vertices.cend(), data, line, view, points, messenger);
 }
 
 bool CVertice::GetReportData(const SVertice& vertex, SReportDataAtPoint& out, const SReportLineData& line,

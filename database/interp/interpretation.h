@@ -166,8 +166,7 @@ public:
                                const char* lineLocation) const;
 
 protected:
-    // The project database's report driver writes the legend and header rows.
-    friend class CInterpDatabase;
+    // The project database (a friend) writes the legend and header rows of its report files.
     /// The legend's header row: "Name", "Description", "Count".
     static void PrintLegendHeaders(std::ostream& out, ERptFormat format);
     /// The legend row of this interpretation; `before` and `after` (may be null) receive the stream

@@ -227,8 +227,8 @@ public:
     /// its time the length-weighted mean of the polyline within half a spacing.
     static void HorizonReport(std::ostream& out, VertexIterator first, VertexIterator end,
                               const SReportData& data, const SReportLineData& line,
-                              const SReportViewData& view, const IPointReportable& points,
-                              ERptFormat format, const char* tool, const char* interpretation);
+                              const SReportViewData& view, const IPointReportable& points, ERptFormat format,
+                              const char* tool, const char* interpretation);
     /// The point data of the first vertex; a velocity above 0 replaces the line's.
     bool GetReportData(SReportDataAtPoint& out, const IPointReportable& points, double velocity,
                        double timeOffset) const;

@@ -1,6 +1,7 @@
 // Interpretation reports: field formatting, the header and legend rows, the row of one vertex and the
 // rows of observations and interpretations.
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -9,13 +10,19 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "database/core/database.h"
 #include "database/interp/interpretation.h"
+#include "database/interp/observation.h"
 #include "database/interp/report.h"
 #include "database/interp/vertice.h"
+#include "database/records/collection.h"
 #include "utils/core/chelper.h"
 #include "utils/core/measure.h"
 #include "utils/core/numeric.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/stored_path.h"
 #include "utils/gpr/gpr_desati.h"
 
 namespace Orlo::DB {
@@ -45,6 +52,16 @@ bool IsFiducialTool(const char* tool) {
 /// The time part of a unit: the low 16 bits, as a signed number.
 bool TimePartIsNanoseconds(Enum<UNIT_TYPE> unit) {
     return ((unit << 16) >> 16) == Enum<UNIT_TYPE>(UNIT_TYPE::NANOSECOND);
+}
+
+/// A line path without its extension, its parts joined by '/', for comparing stored and native paths.
+std::string LineKey(const std::string& path) {
+    std::vector<std::string> parts = StoredPathParts(path);
+    if (parts.empty()) return {};
+    parts.back() = std::filesystem::path(parts.back()).replace_extension().string();
+    std::string key;
+    for (const std::string& part : parts) key += (key.empty() ? "" : "/") + part;
+    return key;
 }
 
 /// Streams formatted fields with the format's separator, the last one with the line end.
@@ -238,6 +255,116 @@ void CVertice::Report(std::ostream& out, const SReportData& data, const SReportL
                       const SReportViewData& view, const IPointReportable& points, ERptFormat format,
                       const char* tool, const char* interpretation, const char* comment) const {
     Report(vertex_, out, data, line, view, points, format, tool, interpretation, comment);
+}
+
+void CInterpretation::ReportHeaders(std::ostream& out, const SReportData& data, ERptFormat format) const {
+    ReportHeaders(out, data, ShapeType(), format);
+}
+
+void CInterpretation::PrintLegend(std::ostream& out, int count, ERptFormat format, std::streamoff* before,
+                                  std::streamoff* after) const {
+    RowWriter row(out, format);
+    row.Text(Shown(values_.name.get()));
+    row.Text(values_.description.get());
+    if (before) *before = static_cast<std::streamoff>(out.tellp());
+    out << WrapInt(count, format);
+    if (after) *after = static_cast<std::streamoff>(out.tellp());
+    out << '\n';
+}
+
+void CInterpretation::Report(std::ostream& out, const SReportData& data, const IPointReportable& points,
+                             const char* lineLocation, ERptFormat format) const {
+    std::string collection;
+    const std::string linePart = cfile::DecomposeLine(lineLocation ? lineLocation : "", &collection, nullptr);
+    CDatabase& db = DB();
+    auto stmt = db.Prepare("SELECT collection_id FROM collection WHERE name = ?1");
+    db.Bind(stmt, 1, collection);
+    if (db.Step(stmt) != DB_ROW) return;
+    int32_t collectionId = 0;
+    db.GetColumn(stmt, &collectionId, "collection_id");
+    const std::string lineKey = LineKey(linePart);
+    for (const CObservation* observation : observations_) {
+        if (!observation || !observation->HasShape() || observation->GetShape().Vertices().empty()) continue;
+        if (observation->CollectionID() != collectionId) continue;
+        if (CStr::CompareNoCase(LineKey(observation->GprFilename().string()), lineKey) != 0) continue;
+        observation->Report(out, data, points, format);
+    }
+}
+
+std::string CInterpretation::ReportToString(const SReportData& data, const IPointReportable& points,
+                                            const char* lineLocation) const {
+    std::ostringstream out;
+    ReportHeaders(out, data, TAB);
+    Report(out, data, points, lineLocation, TAB);
+    return CStr::TrimRight(out.str(), " \t\r\n");
+}
+
+void CObservation::ReportLineData(const IPointReportable& points, std::string& folder, std::string& file,
+                                  SReportLineData& line, SReportViewData& view) const {
+    folder = CDBCollection(DB(), CollectionID()).Folder().string();
+    file = GprFilename().string();
+    line = SReportLineData();
+    view = SReportViewData();
+    points.ReportDataAtLine(folder.c_str(), file.c_str(), line, view);
+}
+
+void CObservation::ReverseRightToLeft() const {
+    if (!shape_) return;
+    CShape::VertexList& vertices = shape_->Vertices();
+    if (vertices.size() < 2) return;
+    if (DefinitelyGreaterThan(vertices.front()->X(kMetres), vertices.back()->X(kMetres), DBL_EPSILON))
+        std::reverse(vertices.begin(), vertices.end());
+}
+
+void CObservation::Report(std::ostream& out, const SReportData& data, const IPointReportable& points,
+                          ERptFormat format) const {
+    std::string folder, file;
+    SReportLineData line;
+    SReportViewData view;
+    ReportLineData(points, folder, file, line, view);
+
+    using K = CShapeType;
+    const K::EShapeType kind = ShapeType();
+    if (kind != K::Fiducial && kind != K::Point && kind != K::TextBox && kind != K::Box &&
+        kind != K::Polyline)
+        return;
+    // A shape without vertices has no point to report.
+    if (!shape_ || shape_->Vertices().empty()) return;
+    const char* tool = interp_->GetShapeType();
+    const char* name = interp_->Get().name.get();
+    const CShape::VertexList& vertices = shape_->Vertices();
+    auto row = [&](const CVertice& vertex, const char* comment) {
+        vertex.Report(out, data, line, view, points, format, tool, name, comment);
+    };
+    switch (kind) {
+        case K::Fiducial:
+            row(*vertices.front(), values_.title.get());
+            break;
+        case K::Point:
+            row(*vertices.front(), "");
+            break;
+        case K::TextBox:
+            row(*vertices.front(), values_.comment.get());
+            break;
+        case K::Box:
+            ReverseRightToLeft();
+            for (const auto& vertex : vertices) row(*vertex, "");
+            CVertice::BlankLine(out, 13, format);
+            break;
+        default: {
+            ReverseRightToLeft();
+            // A spacing that is no positive width cannot be resampled, so it reports every vertex as 0 does.
+            const bool everyVertex = !(data.spacing > 0.0) || !std::isfinite(data.spacing) ||
+                                     (line.survey_mode == 1 && !CMeasure::IsDistanceUnit(line.start.units));
+            if (everyVertex)
+                for (const auto& vertex : vertices) row(*vertex, "");
+            else
+                HorizonReport(out, vertices.cbegin(), vertices.cend(), data, line, view, points, format, tool,
+                              name);
+            CVertice::BlankLine(out, 13, format);
+            break;
+        }
+    }
 }
 
 void CInterpretation::PrintLegendHeaders(std::ostream& out, ERptFormat format) {

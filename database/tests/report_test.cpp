@@ -16,8 +16,11 @@
 #include "database/core/database.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/vertice.h"
+#include "database/records/collection.h"
+#include "database/tests/interp_fixture.h"
 #include "testing/global_locale.h"
 #include "testing/interp_fakes/point_reportable_fake.h"
+#include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "utils/gpr/gpr_desati.h"
 
@@ -30,6 +33,13 @@ public:
         std::ostringstream out;
         CInterpretation::ReportHeaders(out, data, kind, format);
         return out.str();
+    }
+    static void LegendHeaders(std::ostream& out, ERptFormat format) {
+        CInterpretation::PrintLegendHeaders(out, format);
+    }
+    static void Legend(const CInterpretation& interp, std::ostream& out, int count, ERptFormat format,
+                       std::streamoff* before, std::streamoff* after) {
+        interp.PrintLegend(out, count, format, before, after);
     }
     /// BucketValue of points given as (trace, time).
     static double BucketValue(const SReportLineData& line,
@@ -531,6 +541,175 @@ TEST(HorizonResampling, PointDataAsksAtTheOffsetTimeButKeepsTheVertexDepth) {
     SReportDataAtPoint missing;
     EXPECT_FALSE(CVertice::GetReportData(Vertex(500, 30), missing, points.line, points.view, points, 0.0));
     EXPECT_GT(missing.depth, 0.0);
+}
+
+}  // namespace
+
+// --- Rows of observations and interpretations in a project --------------------------------------------
+
+namespace {
+
+using Orlo::S3DPoint;
+using Orlo::DB::Testing::InterpProject;
+using Orlo::DB::Testing::Owned;
+
+struct ReportProject : ::testing::Test {
+    InterpProject p;
+    PointReportableFake points = LineOf();
+
+    /// A new observation on the line with a shape of the kind through the (trace, time) points.
+    CObservation* Obs(const char* kind, std::vector<S3DPoint> at, int32_t lineId = 0, const char* title = "o",
+                      const char* comment = nullptr) {
+        auto* o = new CObservation(*p.db);
+        o->SetLine(lineId ? lineId : p.lineId);
+        o->SetTitle(title, comment);
+        std::vector<S3DPoint*> pointers;
+        for (auto& q : at) pointers.push_back(&q);
+        o->SetShape(CShape(*p.db, kind, pointers));
+        return o;
+    }
+
+    std::string Rows(const CObservation& o, double spacing = 0.0) {
+        SReportData data;
+        data.spacing = spacing;
+        std::ostringstream out;
+        o.Report(out, data, points, TAB);
+        return out.str();
+    }
+};
+
+/// Column `i` of each row (blank lines give an empty column).
+std::vector<std::string> Column(const std::string& rows, std::size_t i) {
+    std::vector<std::string> values;
+    for (const std::string& row : Lines(rows)) {
+        const auto f = Split(row, '\t');
+        values.push_back(i < f.size() ? f[i] : "");
+    }
+    return values;
+}
+
+TEST_F(ReportProject, ObservationRowsFollowTheKind) {
+    Owned fid(p.Interp("Fiducial", "Fiducial"));
+    CObservation& f = fid->AddObservation(Obs("Fiducial", {{3, 0, 0}}, 0, "FID 3"), false);
+    std::string rows = Rows(f);
+    EXPECT_EQ(Column(rows, 0), std::vector<std::string>{"Flags/Fiducials"});
+    EXPECT_EQ(Column(rows, 1), std::vector<std::string>{"Flags/Fiducials"});
+    EXPECT_EQ(Column(rows, 6), std::vector<std::string>{"0.000"});
+    EXPECT_EQ(Column(rows, 16), std::vector<std::string>{"FID 3"});
+    // The point source is asked about the collection's folder and the line's header file.
+    ASSERT_EQ(points.lines_asked.size(), 1u);
+    EXPECT_EQ(points.lines_asked[0].collection, CDBCollection(*p.db, 1).Folder().string());
+    EXPECT_EQ(points.lines_asked[0].line, f.GprFilename().string());
+
+    Owned notes(p.Interp("Notes", "Annotation"));
+    CObservation& t =
+        notes->AddObservation(Obs("Annotation", {{4, 0, 10}, {6, 0, 12}}, 0, "t", "look here"), false);
+    EXPECT_EQ(Column(Rows(t), 16), std::vector<std::string>{"look here"});
+
+    Owned spots(p.Interp("Spots", "Point"));
+    CObservation& s = spots->AddObservation(Obs("Point", {{5, 0, 20}}, 0, "title", "comment"), false);
+    rows = Rows(s);
+    EXPECT_EQ(Column(rows, 0), std::vector<std::string>{"Point"});
+    EXPECT_EQ(Column(rows, 16), std::vector<std::string>{""});
+
+    Owned anchors(p.Interp("Anchors", "Anchor"));
+    CObservation& a = anchors->AddObservation(Obs("Fiducial", {{5, 0, 0}}), false);
+    EXPECT_EQ(Rows(a), "");
+}
+
+TEST_F(ReportProject, BoxesAndPolylinesRunLeftToRightAndStaySo) {
+    Owned boxes(p.Interp("Boxes", "Box"));
+    CObservation& b = boxes->AddObservation(Obs("Box", {{8, 0, 10}, {3, 0, 20}}), false);
+    const std::string rows = Rows(b);
+    EXPECT_EQ(Column(rows, 3), (std::vector<std::string>{"0.100", "0.350", ""}));
+    EXPECT_EQ(Lines(rows).back(), std::string(13, '\t'));
+    EXPECT_EQ(b.GetShape().Vertices().front()->X(kM), 3.0);
+
+    Owned horizon(p.Interp("Horizon", "Polyline"));
+    CObservation& h = horizon->AddObservation(Obs("Polyline", {{41, 0, 50}, {21, 0, 30}, {1, 0, 10}}), false);
+    // Every vertex, left to right.
+    EXPECT_EQ(Column(Rows(h), 7), (std::vector<std::string>{"10.00", "30.00", "50.00", ""}));
+    EXPECT_EQ(h.GetShape().Vertices().front()->X(kM), 1.0);
+    // Resampled every 0.5 m.
+    EXPECT_EQ(Column(Rows(h, 0.5), 3),
+              (std::vector<std::string>{"0.000", "0.500", "1.000", "1.500", "2.000", ""}));
+    EXPECT_EQ(Column(Rows(h, 0.5), 7),
+              (std::vector<std::string>{"12.50", "20.00", "30.00", "40.00", "47.50", ""}));
+    // A velocity analysis whose start is a velocity reports every vertex.
+    points.line.survey_mode = 1;
+    points.line.start = Orlo::SMeasure(0.0, Enum<UNIT_TYPE>(65544));
+    EXPECT_EQ(Lines(Rows(h, 0.5)).size(), 4u);
+}
+
+TEST_F(ReportProject, InterpretationRowsOfOneLine) {
+    const int32_t line2 = p.AddLine("LINE02");
+    Owned h(p.Interp("Horizon", "Point"));
+    h->AddObservation(Obs("Point", {{2, 0, 10}}), false);
+    h->AddObservation(Obs("Point", {{3, 0, 10}}, line2), false);
+    h->AddObservation(Obs("Point", {{4, 0, 10}}), false);
+    h->AddObservation(Obs("Point", {}), false);
+    SReportData data;
+    std::ostringstream one;
+    h->Report(one, data, points, "Coll/LINE01/line01.dt1", CSV);
+    EXPECT_EQ(Lines(one.str()).size(), 2u);
+    std::ostringstream two;
+    h->Report(two, data, points, "Coll\\LINE02\\LINE02.HD", CSV);
+    EXPECT_EQ(Lines(two.str()).size(), 1u);
+    std::ostringstream none;
+    h->Report(none, data, points, "Elsewhere/LINE01/LINE01.HD", CSV);
+    EXPECT_EQ(none.str(), "");
+
+    const std::string text = h->ReportToString(data, points, "Coll/LINE01/LINE01.HD");
+    EXPECT_EQ(Lines(text).size(), 3u);
+    EXPECT_EQ(Lines(text)[0],
+              "Tool\tInterpretation\tGPR Line\tPosition(m)\tX(m)\tY(m)\tDepth(m)\tTime(ns)\t"
+              "Elevation(m)\tAmplitude(mV)\tVelocity(m/ns)\tGPS-n/a\tGPS-n/a\tGPS-n/a\tGPS-n/a\t"
+              "GPS-n/a\tComment");
+    EXPECT_NE(text.back(), '\n');
+    Owned empty(p.Interp("Empty", "Polyline"));
+    const std::string header = empty->ReportToString(data, points, "Coll/LINE01/LINE01.HD");
+    EXPECT_EQ(header.substr(0, 5), "Tool\t");
+    EXPECT_EQ(header.substr(header.size() - 8), "\tComment");
+}
+
+TEST_F(ReportProject, LegendRowsLeaveTheCountToBeRewritten) {
+    Owned fid(p.Interp("Fiducial", "Fiducial"));
+    std::ostringstream out;
+    ReportTestPeer::LegendHeaders(out, CSV);
+    std::streamoff before = 0, after = 0;
+    ReportTestPeer::Legend(*fid, out, 7, CSV, &before, &after);
+    Owned layer(p.Interp("Layer \"A\"", "Polyline"));
+    ReportTestPeer::Legend(*layer, out, 12, TAB, nullptr, nullptr);
+    std::string text = out.str();
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(before), static_cast<std::size_t>(after - before)), "7");
+    text.replace(static_cast<std::size_t>(before), 1, "9");
+    EXPECT_EQ(text,
+              "\"Name\",\"Description\",\"Count\"\n\"Flags/Fiducials\",\"test\",9\nLayer \"A\"\ttest\t12\n");
+}
+
+TEST_F(ReportProject, PointDataOfAnObservation) {
+    Owned spots(p.Interp("Spots", "Point"));
+    CObservation& s = spots->AddObservation(Obs("Point", {{21, 0, 30}}), false);
+    SReportDataAtPoint line, faster;
+    ASSERT_TRUE(s.GetReportData(line, points, 0.0, 0.0));
+    ASSERT_TRUE(s.GetReportData(faster, points, 0.2, 0.0));
+    EXPECT_DOUBLE_EQ(line.depth, Orlo::GPRDeSaTi::SampleIdx2Depth(70.0, 0.1, 0.0, 0.5, 11.0));
+    EXPECT_DOUBLE_EQ(faster.depth, 2 * line.depth);
+
+    Owned horizon(p.Interp("Horizon", "Polyline"));
+    CObservation& h = horizon->AddObservation(Obs("Polyline", {{41, 0, 50}, {1, 0, 10}}), false);
+    CObservation::PointDataList list;
+    h.GetReportData(list, points, 0.5, nullptr, 0.0);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_DOUBLE_EQ(list.front()->position, 0.0);
+    EXPECT_DOUBLE_EQ(list.back()->position, 2.0);
+    EXPECT_EQ(h.GetShape().Vertices().front()->X(kM), 1.0);
+
+    auto cancelled = std::make_shared<Orlo::Testing::RecordingMessenger>(true, true);
+    CObservation::PointDataList none;
+    h.GetReportData(none, points, 0.5, cancelled, 0.0);
+    EXPECT_TRUE(none.empty());
+    EXPECT_GE(cancelled->cancel_checks, 1);
 }
 
 }  // namespace
