@@ -297,6 +297,15 @@ TEST(ReportRow, ValuesOfAReflectionLine) {
     EXPECT_DOUBLE_EQ(points.points_asked[0].sample, 70.0);
     EXPECT_TRUE(points.points_asked[0].grid);
 
+    // Shifted for topography: the elevation follows the line's highest point, the depth the surface.
+    PointReportableFake topo = LineOf(10.0);
+    topo.view.topography = true;
+    topo.line.elevation_range = Orlo::S2DMeasure(120.0, 90.0, kM);
+    const std::vector<std::string> t = Split(RowOf(Vertex(21, 30), topo, TAB, "Polyline", ""), '\t');
+    const double shifted = Orlo::GPRDeSaTi::SampleIdx2Depth(70.0, 0.1, 0.0, 0.5, 11.0);
+    EXPECT_EQ(t[8], WrapReal(120.0 - shifted, TAB, 3));
+    EXPECT_EQ(t[6], WrapReal(99.8 - (120.0 - shifted), TAB, 3));
+
     // In feet: lengths and the velocity converted, times and GPS values not.
     const std::vector<std::string> ft =
         Split(RowOf(Vertex(21, 30), points, TAB, "Polyline", "", UNIT_TYPE::FOOT), '\t');
