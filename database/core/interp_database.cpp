@@ -184,8 +184,6 @@ CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& default
     GetVersionInfo(versionApp, versions_[1], "global_defaults");
 }
 
-CInterpDatabase::~CInterpDatabase() = default;
-
 void CInterpDatabase::AttachDefaults() {
     auto stmt = Prepare("ATTACH DATABASE ?1 AS global_defaults;");
     Bind(stmt, 1, defaultsPath_.string());

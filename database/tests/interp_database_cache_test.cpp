@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "database/core/interp_database.h"
+#include "database/interp/interpretation.h"
 #include "database/interp/template.h"
+#include "database/interp/velocity.h"
+#include "database/tests/interp_fixture.h"
 #include "database/tests/project_fixture.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
@@ -153,4 +156,230 @@ TEST(InterpDatabaseCacheChild, DISABLED_RestoreFails) {
     // The cache still lists the factory set the table holds.
     EXPECT_GE(db->TemplateIdx("*Point"), 0);
     EXPECT_TRUE(db->IsAuto(mine));
+}
+
+// --- interpretations, standard items and lookups ---
+
+namespace {
+
+/// The protected lookups, reached as a derived class would reach them.
+struct Lookups : CInterpDatabase {
+    static std::vector<std::shared_ptr<CInterpretation>> Cube(CInterpDatabase& db, const Orlo::S3DPoint& low,
+                                                              const Orlo::S3DPoint& high) {
+        return (db.*(&Lookups::GetInterpsInCube))(low, high);
+    }
+    static std::vector<std::shared_ptr<CInterpretation>> Empty(CInterpDatabase& db, const char* name,
+                                                               IWatcher* watcher) {
+        return (db.*(&Lookups::GetEmptyInterps))(name, watcher);
+    }
+};
+
+struct CacheFixture : ::testing::Test {
+    InterpProject p;
+    int32_t line2 = p.AddLine("LINE02");
+
+    /// A new observation of that kind on the line through the (trace, 0, time) points.
+    CObservation* Obs(int32_t line, const char* kind, std::vector<Orlo::S3DPoint> points) {
+        auto* o = new CObservation(*p.db);
+        o->SetLine(line);
+        o->SetTitle("o", nullptr);
+        std::vector<Orlo::S3DPoint*> ptrs;
+        for (auto& q : points) ptrs.push_back(&q);
+        o->SetShape(CShape(*p.db, kind, ptrs));
+        return o;
+    }
+
+    /// Writes an interpretation with `onFirst` points on LINE01 and `onSecond` on LINE02.
+    int32_t Stored(const char* name, int onFirst, int onSecond, const char* kind = "Point") {
+        Owned interp(p.Interp(name, kind));
+        for (int i = 0; i < onFirst; ++i)
+            interp->AddObservation(Obs(p.lineId, kind, {{i + 1.0, 0, 5}}), false);
+        for (int i = 0; i < onSecond; ++i) interp->AddObservation(Obs(line2, kind, {{i + 1.0, 0, 7}}), false);
+        interp->Write(false);
+        return interp->Id();
+    }
+
+    const char* Name(const std::shared_ptr<CInterpretation>& i) { return i->Get().name.get(); }
+};
+
+}  // namespace
+
+TEST_F(CacheFixture, LoadGlobalDataFillsEveryCacheAndMakesTheStandardItemsOnce) {
+    Stored("zeta", 1, 0);
+    Stored("Alpha", 2, 1);
+    p.db->Exec("INSERT INTO interpretation (name, shape_type_id, user_edit) VALUES ('hidden', 3, 0);");
+    p.db->LoadGlobalData();
+
+    auto& interps = p.db->Interpretations();
+    ASSERT_EQ(interps.size(), 2u);
+    EXPECT_STREQ(Name(interps[0]), "Alpha");
+    EXPECT_EQ(interps[0]->CountObservations(), 3);
+    EXPECT_EQ(p.db->ObservationsCount(), 4);
+
+    ASSERT_NE(p.db->GetFID(), nullptr);
+    EXPECT_STREQ(Name(p.db->GetFID()), "Fiducial");
+    EXPECT_STREQ(Name(p.db->GetAnchor()), "Anchor");
+    EXPECT_STREQ(Name(p.db->GetLineItem()), "GPR Line");
+    EXPECT_NE(p.db->GetFIDId(), 0);
+    EXPECT_NE(p.db->GetAnchorId(), 0);
+    const int32_t fid = p.db->GetFIDId();
+    p.db->MakeFids();  // read back, not made again
+    EXPECT_EQ(p.db->GetFIDId(), fid);
+    EXPECT_EQ(
+        Count(*p.db, "SELECT COUNT(*) FROM interpretation WHERE name IN ('Fiducial', 'Anchor', 'GPR Line')"),
+        3);
+
+    const auto velocities = p.db->Velocities();
+    ASSERT_EQ(velocities.size(), 9u);
+    EXPECT_DOUBLE_EQ(velocities[0]->mpns, 0.3);
+    EXPECT_DOUBLE_EQ(p.db->GetVelocity(8), 0.033);
+    EXPECT_EQ(p.db->GetVelocity(9), 0.0);  // one past the last
+    EXPECT_GE(p.db->TemplateIdx("*Point"), 0);
+    EXPECT_EQ(p.db->GetLucIdx("default"), 0);
+}
+
+TEST_F(CacheFixture, AStandardItemWithoutItsTemplateIsAClearError) {
+    p.db->Exec("DELETE FROM template WHERE template_id = 18;");
+    EXPECT_THROW(p.db->MakeFids(), CError);
+    EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM interpretation"), 0);
+}
+
+TEST_F(CacheFixture, TheLinesInterpretationsAreCopiesSharingTheProjectsObservations) {
+    Stored("Pipes", 2, 3);
+    Stored("Voids", 0, 2);
+    Stored("Rebar", 1, 0);
+    {
+        Owned anchor(p.Interp("Anchor", "Anchor"));  // the standard item, with one anchor on each line
+        anchor->AddObservation(Obs(p.lineId, "Anchor", {{4, 0, 0}}), false);
+        anchor->AddObservation(Obs(line2, "Anchor", {{6, 0, 0}}), false);
+        anchor->Write(false);
+        p.db->Exec("UPDATE interpretation SET user_edit = 0 WHERE name = 'Anchor';");
+    }
+    p.db->LoadGlobalData();
+    CountingWatcher watcher;
+    std::vector<std::shared_ptr<CInterpretation>> local;
+    std::shared_ptr<CInterpretation> anchors;
+    // The same file named another way: the work folder is current.
+    EXPECT_EQ(p.db->GetInterpsInLine(local, anchors, "Coll/LINE01/../LINE01/LINE01.HD", &watcher), 3);
+    ASSERT_EQ(local.size(), 2u);  // Voids has nothing on this line
+    EXPECT_STREQ(Name(local[0]), "Pipes");
+    EXPECT_EQ(local[0]->CountObservations(), 2);
+    const auto& global = p.db->Interpretations();
+    EXPECT_EQ(local[0]->Observations()[0], global[0]->Observations()[0]);
+    EXPECT_EQ(local[0]->Id(), global[0]->Id());
+    EXPECT_NE(local[0], global[0]);
+    ASSERT_NE(anchors, nullptr);
+    EXPECT_EQ(anchors->CountObservations(), 1);
+    EXPECT_FALSE(p.db->AddWatcher("coll/line01/../LINE01/LINE01.HD", &watcher));  // registered
+
+    // A second call appends to the copies already there.
+    EXPECT_EQ(p.db->GetInterpsInLine(local, anchors, "Coll/LINE01/LINE01.HD", &watcher), 3);
+    EXPECT_EQ(local.size(), 2u);
+    EXPECT_EQ(local[0]->CountObservations(), 4);
+
+    std::vector<std::shared_ptr<CInterpretation>> none;
+    EXPECT_EQ(p.db->GetInterpsInLine(none, anchors, "Coll/LINE09/LINE09.HD", &watcher), 0);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(anchors->CountObservations(), 0);
+}
+
+TEST_F(CacheFixture, InterpretationsInACubeByTheirObservationsVertices) {
+    const int32_t pipes = Stored("Pipes", 2, 0);  // vertices (1, 0, 5) and (2, 0, 5)
+    Stored("Voids", 0, 1);                        // (1, 0, 7)
+    // A loose vertex row without a shape, inside the cube, belongs to nothing.
+    p.db->Exec(
+        "INSERT INTO vertice (shape_id, x, y, z) VALUES (0, 1.5, 0, 5);"
+        "INSERT INTO observation (interpretation_id, shape_id) SELECT interpretation_id, 0 FROM "
+        "interpretation "
+        "WHERE name = 'Voids';");
+    auto inside = Lookups::Cube(*p.db, {0.5, -1, 4}, {2.5, 1, 6});
+    ASSERT_EQ(inside.size(), 1u);  // two vertices inside, one interpretation
+    EXPECT_EQ(inside[0]->Id(), pipes);
+    EXPECT_EQ(inside[0]->CountObservations(), 2);
+    for (auto& i : inside) i->DeleteAllObservations();
+    EXPECT_TRUE(Lookups::Cube(*p.db, {3, -1, 4}, {9, 1, 6}).empty());
+    EXPECT_TRUE(Lookups::Cube(*p.db, {0.5, -1, 5.5}, {2.5, 1, 6.5}).empty());
+}
+
+TEST_F(CacheFixture, AddedObservationsJoinTheirInterpretationByNameOrAreReported) {
+    Stored("Pipes", 1, 0);
+    p.db->LoadGlobalData();
+    Owned pipes(p.Interp("PIPES", "Point"));  // the same interpretation by name, another object
+    Owned stranger(p.Interp("Stranger", "Point"));
+    CObservation* joining = Obs(line2, "Point", {{3, 0, 3}});
+    CObservation* lost = Obs(line2, "Point", {{4, 0, 4}});
+    joining->SetInterpretation(pipes.p);
+    lost->SetInterpretation(stranger.p);
+    p.db->AddObservations({joining, lost});
+    ASSERT_EQ(p.db->Interpretations().size(), 1u);
+    EXPECT_EQ(p.db->Interpretations()[0]->CountObservations(), 2);
+    EXPECT_NE(p.project.log.str().find("Stranger"), std::string::npos) << p.project.log.str();
+    delete lost;  // skipped: still the caller's
+}
+
+TEST_F(CacheFixture, LinesFilesAndEmptyInterpretations) {
+    Stored("Pipes", 1, 1);
+    Stored("Empty", 0, 0);
+    Stored("Unreported", 0, 1);
+    p.db->Exec("UPDATE interpretation SET report = 0 WHERE name = 'Unreported';");
+    p.db->LoadGlobalData();
+    const auto files = p.db->GprLinesWithInterps();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_NE(files[0], files[1]);
+
+    CountingWatcher watcher;
+    const auto empty = Lookups::Empty(*p.db, "view", &watcher);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_STREQ(Name(empty[0]), "Empty");
+    EXPECT_FALSE(p.db->AddWatcher("VIEW", &watcher));
+
+    EXPECT_TRUE(p.db->LineHasInterps(p.lineId));
+    EXPECT_FALSE(p.db->LineHasFIDs(p.lineId));
+    p.db->Exec("INSERT INTO observation (interpretation_id, gpr_line_id) VALUES (" +
+               std::to_string(p.db->GetFIDId()) + ", " + std::to_string(p.lineId) + ");");
+    EXPECT_TRUE(p.db->LineHasFIDs(p.lineId));
+    EXPECT_FALSE(p.db->LineHasInterps(4711));
+}
+
+TEST(InterpDatabaseCache, AWorkingCopyLoadedEditedWrittenAndClosedIsInTheFile) {
+    InterpProject made;
+    {
+        Owned pipes(made.Interp("Pipes", "Point"));
+        auto* o = new CObservation(*made.db);
+        o->SetLine(made.lineId);
+        Orlo::S3DPoint at{2, 0, 5};
+        std::vector<Orlo::S3DPoint*> ptrs{&at};
+        o->SetShape(CShape(*made.db, "Point", ptrs));
+        pipes->AddObservation(o, false);
+        pipes->Write(false);
+    }
+    made.db->Close();
+
+    CInterpDatabase copy(made.project.db, made.project.defaults, DB_OPEN_READ | DB_OPEN_WRITE,
+                         made.project.log, true);
+    copy.LoadGlobalData();
+    ASSERT_EQ(copy.Interpretations().size(), 1u);
+    auto pipes = copy.Interpretations()[0];
+    pipes->SetName("Pipes and cables", "edited", nullptr, false);
+    auto* added = new CObservation(copy);
+    added->SetLine(made.lineId);
+    Orlo::S3DPoint at{7, 0, 9};
+    std::vector<Orlo::S3DPoint*> ptrs{&at};
+    added->SetShape(CShape(copy, "Point", ptrs));
+    pipes->AddObservation(added, false);
+    copy.NextColour("default");
+    copy.Write();
+    // Until the close the file is as it was.
+    EXPECT_EQ(RowsInFile(made.project.db, "SELECT name FROM interpretation WHERE user_edit = 1"), "Pipes|\n");
+    copy.Close();
+    EXPECT_EQ(RowsInFile(made.project.db, "SELECT name, description FROM interpretation WHERE user_edit = 1"),
+              "Pipes and cables|edited|\n");
+    EXPECT_EQ(
+        RowsInFile(made.project.db,
+                   "SELECT COUNT(*) FROM observation AS o JOIN interpretation AS i USING (interpretation_id) "
+                   "WHERE i.name = 'Pipes and cables'"),
+        "2|\n");
+    EXPECT_EQ(RowsInFile(made.project.db, "SELECT colour_map_name, luc FROM settings"), "default|1|\n");
+    EXPECT_EQ(RowsInFile(made.project.db, "SELECT COUNT(*) FROM interpretation WHERE name = 'Anchor'"),
+              "1|\n");
 }
