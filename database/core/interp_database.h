@@ -197,6 +197,8 @@ private:
     void GetVelocities();
     std::vector<std::shared_ptr<CInterpretation>> GetInterpsByStmt(const StmtPtr& stmt);
     std::shared_ptr<CInterpretation> ReadStandardItem(const char* name, int32_t templateId);
+    /// Keeps an interpretation a cache let go of, with its observations, until the database goes.
+    void Retire(std::shared_ptr<CInterpretation> interp);
 
     std::ostream* log_;
     std::list<std::shared_ptr<CWatchItem>> watchers_;
@@ -218,6 +220,9 @@ private:
     std::shared_ptr<CInterpretation> fidItem_;
     std::shared_ptr<CInterpretation> anchorItem_;
     std::shared_ptr<CInterpretation> lineItem_;
+    /// Interpretations replaced by a reload of their cache. Copies handed out earlier (a line's
+    /// interpretations) still point at their observations, so these live as long as the database.
+    std::vector<std::shared_ptr<CInterpretation>> retired_;
     int selectLevel_ = 2;
 };
 

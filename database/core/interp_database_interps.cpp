@@ -72,6 +72,11 @@ CInterpDatabase::~CInterpDatabase() {
     Release(fidItem_);
     Release(anchorItem_);
     Release(lineItem_);
+    Release(retired_);
+}
+
+void CInterpDatabase::Retire(std::shared_ptr<CInterpretation> interp) {
+    if (interp) retired_.push_back(std::move(interp));
 }
 
 // --- loading and writing everything ---
@@ -97,7 +102,8 @@ void CInterpDatabase::Write() {
 // --- the interpretations ---
 
 void CInterpDatabase::GetInterps() {
-    Release(interps_);
+    for (auto& interp : interps_) Retire(std::move(interp));
+    interps_.clear();
     auto stmt = Prepare("SELECT * FROM interpretation WHERE user_edit = 1 ORDER BY name");
     interps_ = GetInterpsByStmt(stmt);
 }
@@ -280,9 +286,9 @@ void CInterpDatabase::MakeFids() {
         for (const auto& item : items) Release(item);
         throw;
     }
-    Release(fidItem_);
-    Release(lineItem_);
-    Release(anchorItem_);
+    Retire(std::move(fidItem_));
+    Retire(std::move(lineItem_));
+    Retire(std::move(anchorItem_));
     fidItem_ = std::move(items[0]);
     lineItem_ = std::move(items[1]);
     anchorItem_ = std::move(items[2]);

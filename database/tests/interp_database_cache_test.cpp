@@ -277,6 +277,11 @@ TEST_F(CacheFixture, TheLinesInterpretationsAreCopiesSharingTheProjectsObservati
     EXPECT_EQ(local.size(), 2u);
     EXPECT_EQ(local[0]->CountObservations(), 4);
 
+    // Reloading the cache leaves the observations the copies point at alive.
+    p.db->AddObservations({});
+    EXPECT_NE(p.db->Interpretations()[0]->Observations()[0], local[0]->Observations()[0]);
+    EXPECT_STREQ(local[0]->Observations()[1]->Get().title.get(), "o");
+
     std::vector<std::shared_ptr<CInterpretation>> none;
     EXPECT_EQ(p.db->GetInterpsInLine(none, anchors, "Coll/LINE09/LINE09.HD", &watcher), 0);
     EXPECT_TRUE(none.empty());
