@@ -1,12 +1,9 @@
 // "Export ASCII 2": the line's samples as a fixed-width text matrix.
 #include "processing/ascii2_export.h"
 
-#include <algorithm>
 #include <charconv>
-#include <vector>
 
 #include "processing/catalogue.h"
-#include "utils/core/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -25,8 +22,6 @@ const bool CAscii2Export::_dummy = ICorvelProcess::Register<CAscii2Export>();
 CAscii2Export::CAscii2Export() : CLineExport(false, ".txt") {}
 
 namespace {
-
-constexpr long long kRowBlock = 64;
 
 /// Appends the text right-aligned in `width` characters; a longer text is appended whole.
 void PutRight(std::string& row, const char* first, const char* last, std::size_t width) {
@@ -54,9 +49,7 @@ void CAscii2Export::ApplyProcess(IGprLineData&, EResult& result, IStats*, void*,
     const auto header = SourceHeader();
     const SGprProcessingParam timing = *GprProcessingParams();
     const long long traces = src.TraceCount(), samples = src.SampleCount();
-    const long long firstTrace = src.TraceIdxBegin(), firstSample = src.SampleIdxBegin();
-    const auto data = src.data();
-    if (!data && traces > 0 && samples > 0) {
+    if (!src.data() && traces > 0 && samples > 0) {
         result = RESULT_FAILED;
         return;
     }
@@ -71,23 +64,13 @@ void CAscii2Export::ApplyProcess(IGprLineData&, EResult& result, IStats*, void*,
         row += '\n';
         if (!out.Put(row)) return;
 
-        std::vector<short> counts(static_cast<std::size_t>(traces * std::min(samples, kRowBlock)));
-        for (long long j0 = 0; j0 < samples; j0 += kRowBlock) {
-            const long long rows = std::min(kRowBlock, samples - j0);
-            for (long long i = 0; i < traces; ++i) {
-                const float* trace = &(*data)[firstTrace + i][firstSample + j0];
-                for (long long r = 0; r < rows; ++r)
-                    counts[static_cast<std::size_t>(r * traces + i)] = mv_to_ad(trace[r]);
-            }
-            for (long long r = 0; r < rows; ++r) {
-                row.clear();
-                PutFixed(row, (double(j0 + r) - timing.TimeZeroIdx) * timing.SampleDeltaT_ns, 2, 5);
-                const short* line = counts.data() + r * traces;
-                for (long long i = 0; i < traces; ++i) PutCount(row, line[i]);
-                row += '\n';
-                if (!out.Put(row)) return;
-            }
-        }
+        ForEachCountRow([&](long long j, const short* line) {
+            row.clear();
+            PutFixed(row, (double(j) - timing.TimeZeroIdx) * timing.SampleDeltaT_ns, 2, 5);
+            for (long long i = 0; i < traces; ++i) PutCount(row, line[i]);
+            row += '\n';
+            return out.Put(row);
+        });
     });
     result = written ? RESULT_NO_OVERLAP : RESULT_FAILED;
 }

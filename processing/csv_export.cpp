@@ -1,13 +1,10 @@
 // "Export CSV": the line's samples as a CSV table.
 #include "processing/csv_export.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <vector>
 
 #include "processing/catalogue.h"
-#include "utils/core/numeric.h"
 #include "utils/files/csv_file.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
@@ -28,10 +25,6 @@ CCsvExport::CCsvExport() : CLineExport(false, ".csv") {}
 
 namespace {
 
-/// Sample rows converted to A/D counts a block at a time: the traces are read along their samples (the
-/// order they lie in memory) and the rows then written from the block.
-constexpr long long kRowBlock = 64;
-
 void PutCount(std::string& row, short count) {
     char text[8];
     row += ',';
@@ -45,9 +38,7 @@ void CCsvExport::ApplyProcess(IGprLineData&, EResult& result, IStats*, void*, un
     const auto header = SourceHeader();
     const SGprProcessingParam timing = *GprProcessingParams();
     const long long traces = src.TraceCount(), samples = src.SampleCount();
-    const long long firstTrace = src.TraceIdxBegin(), firstSample = src.SampleIdxBegin();
-    const auto data = src.data();
-    if (!data && traces > 0 && samples > 0) {
+    if (!src.data() && traces > 0 && samples > 0) {
         result = RESULT_FAILED;
         return;
     }
@@ -70,25 +61,14 @@ void CCsvExport::ApplyProcess(IGprLineData&, EResult& result, IStats*, void*, un
         if (!out.Put(row)) return;
         if (!out.Put(CSV::CsvItem("Point") + ',' + CSV::CsvItem("Time (ns)") + '\n')) return;
 
-        std::vector<short> counts(static_cast<std::size_t>(traces * std::min(samples, kRowBlock)));
-        for (long long j0 = 0; j0 < samples; j0 += kRowBlock) {
-            const long long rows = std::min(kRowBlock, samples - j0);
-            for (long long i = 0; i < traces; ++i) {
-                const float* trace = &(*data)[firstTrace + i][firstSample + j0];
-                for (long long r = 0; r < rows; ++r)
-                    counts[static_cast<std::size_t>(r * traces + i)] = mv_to_ad(trace[r]);
-            }
-            for (long long r = 0; r < rows; ++r) {
-                const long long j = j0 + r;
-                row = CSV::CsvItem(long(j + 1));
-                row += ',';
-                row += CSV::CsvItem((double(j) - timing.TimeZeroIdx) * timing.SampleDeltaT_ns, 0);
-                const short* line = counts.data() + r * traces;
-                for (long long i = 0; i < traces; ++i) PutCount(row, line[i]);
-                row += '\n';
-                if (!out.Put(row)) return;
-            }
-        }
+        ForEachCountRow([&](long long j, const short* line) {
+            row = CSV::CsvItem(long(j + 1));
+            row += ',';
+            row += CSV::CsvItem((double(j) - timing.TimeZeroIdx) * timing.SampleDeltaT_ns, 0);
+            for (long long i = 0; i < traces; ++i) PutCount(row, line[i]);
+            row += '\n';
+            return out.Put(row);
+        });
     });
     result = written ? RESULT_NO_OVERLAP : RESULT_FAILED;
 }

@@ -1,10 +1,13 @@
 // The shared part of the line exports: the export folder, the file name and the atomic save.
 #include "processing/line_export.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <system_error>
+#include <vector>
 
+#include "utils/core/numeric.h"
 #include "utils/files/atomic_file.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/text_mode.h"
@@ -170,6 +173,27 @@ bool CLineExport::WriteExportFile(const std::function<void(CExportWriter&)>& bod
         file.Abort();
     }
     return ok;
+}
+
+bool CLineExport::ForEachCountRow(const std::function<bool(long long, const short*)>& row) const {
+    constexpr long long kRowBlock = 64;
+    const IGprLineData& src = *Src();
+    const long long traces = src.TraceCount(), samples = src.SampleCount();
+    if (traces <= 0 || samples <= 0) return true;
+    const long long firstTrace = src.TraceIdxBegin(), firstSample = src.SampleIdxBegin();
+    const auto data = src.data();
+    std::vector<short> counts(static_cast<std::size_t>(traces * std::min(samples, kRowBlock)));
+    for (long long j0 = 0; j0 < samples; j0 += kRowBlock) {
+        const long long rows = std::min(kRowBlock, samples - j0);
+        for (long long i = 0; i < traces; ++i) {
+            const float* trace = &(*data)[firstTrace + i][firstSample + j0];
+            for (long long r = 0; r < rows; ++r)
+                counts[static_cast<std::size_t>(r * traces + i)] = mv_to_ad(trace[r]);
+        }
+        for (long long r = 0; r < rows; ++r)
+            if (!row(j0 + r, counts.data() + r * traces)) return false;
+    }
+    return true;
 }
 
 }  // namespace Orlo::Corvel4

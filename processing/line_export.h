@@ -86,6 +86,11 @@ protected:
     /// reason kept for GetNoDataExplain) when the folder, a write or the save failed.
     bool WriteExportFile(const std::function<void(CExportWriter&)>& body);
 
+    /// The source's samples as A/D counts, one sample row at a time: row(j, counts) gets row j (0 for the
+    /// first sample) with one count per trace. The samples are read in blocks of rows, trace by trace, as
+    /// they lie in memory. Stops early, and gives false, when `row` gives false.
+    bool ForEachCountRow(const std::function<bool(long long, const short*)>& row) const;
+
 private:
     std::string extension_;
     bool binary_;

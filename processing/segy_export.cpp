@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "processing/catalogue.h"
+#include "processing/trace_record_p.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -49,21 +50,9 @@ void Put16(char* block, std::size_t position, std::int32_t value) {
     block[position] = static_cast<char>((v >> 8) & 0xFF);
 }
 
-float F32(const char* record, std::size_t offset) {
-    float v;
-    std::memcpy(&v, record + offset, sizeof v);
-    return v;
-}
-double F64(const char* record, std::size_t offset) {
-    double v;
-    std::memcpy(&v, record + offset, sizeof v);
-    return v;
-}
-std::uint32_t U32(const char* record, std::size_t offset) {
-    std::uint32_t v;
-    std::memcpy(&v, record + offset, sizeof v);
-    return v;
-}
+using TraceRecord::F32;
+using TraceRecord::F64;
+using TraceRecord::U32;
 
 /// "C" and the card number in two digits, then the text after a blank when there is one; 80 bytes,
 /// padded with blanks or cut, carriage returns blanked.

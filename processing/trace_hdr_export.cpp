@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "processing/catalogue.h"
+#include "processing/trace_record_p.h"
 #include "utils/files/csv_file.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -59,21 +60,9 @@ constexpr const char* kTransillumination = "E_TRANSILLUMINATION";
 constexpr const char* kDefinition = "TRACEHEADERDEF_";
 constexpr std::size_t kCommentOffset = 100;
 
-float F32(const char* header, std::size_t offset) {
-    float v;
-    std::memcpy(&v, header + offset, sizeof v);
-    return v;
-}
-double F64(const char* header, std::size_t offset) {
-    double v;
-    std::memcpy(&v, header + offset, sizeof v);
-    return v;
-}
-std::uint32_t U32(const char* header, std::size_t offset) {
-    std::uint32_t v;
-    std::memcpy(&v, header + offset, sizeof v);
-    return v;
-}
+using TraceRecord::F32;
+using TraceRecord::F64;
+using TraceRecord::U32;
 
 /// A float truncated toward zero as a 32-bit integer. NaN and values beyond the 32-bit range give
 /// -2147483648, as the processor's own conversion does, instead of an undefined conversion.
