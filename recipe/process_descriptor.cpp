@@ -24,18 +24,14 @@ std::string ChildText(const ptree& node, const char* key) {
 
 }  // namespace
 
-ProcessDescriptor::ProcessDescriptor() : ref_(&own_) {}
+ProcessDescriptor::ProcessDescriptor() = default;
 
-ProcessDescriptor::ProcessDescriptor(ptree& node, bool) : ref_(&node) {}
+ProcessDescriptor::ProcessDescriptor(ptree& node, bool) : HeldTreeNode(&node) {}
 
-ProcessDescriptor::ProcessDescriptor(const ptree& node) : own_(node), ref_(&own_) {}
+ProcessDescriptor::ProcessDescriptor(const ptree& node) : HeldTreeNode(node) {}
 
 ProcessDescriptor::ProcessDescriptor(const ProcessDescriptor& other)
-    : ITreeNode(),
-      Corvel4::IProcessDescriptor(other),
-      cursor_(other.cursor_),
-      own_(other.own_),
-      ref_(&other.ref_.Tree() == &other.own_ ? TreeNodeRef(&own_) : other.ref_) {}
+    : HeldTreeNode(other), Corvel4::IProcessDescriptor(other), cursor_(other.cursor_) {}
 
 void ProcessDescriptor::Id(long long id) {
     SetValue("id", std::to_string(id));

@@ -14,7 +14,7 @@
 namespace Orlo::Processing {
 
 /// A process node: its own copy, or a node inside a recipe's tree that it edits in place.
-class ProcessDescriptor : public ITreeNode, public Corvel4::IProcessDescriptor {
+class ProcessDescriptor : public HeldTreeNode, public Corvel4::IProcessDescriptor {
 public:
     /// The comment key of a line header's processing history.
     static constexpr const char* kComment = "Processing         = ";
@@ -31,30 +31,9 @@ public:
     ProcessDescriptor& operator=(const ProcessDescriptor&) = delete;
     ~ProcessDescriptor() override = default;
 
-    // The tree node: the designated node.
-    void JSONWrite(std::ostream& out) const override { ref_.JSONWrite(out); }
-    void JSONWrite(const std::filesystem::path& file) const override { ref_.JSONWrite(file); }
-    void JSONRead(const std::filesystem::path& file) override { ref_.JSONRead(file); }
-    std::string GetValue(const std::string& path) const override { return ref_.GetValue(path); }
-    int SetValue(const std::string& path, const std::string& value) override {
-        return ref_.SetValue(path, value);
-    }
-    int AddProperty(const std::string& path, const std::string& value) override {
-        return ref_.AddProperty(path, value);
-    }
-    ptree& AddChild(const std::string& path, const ptree& child) override {
-        return ref_.AddChild(path, child);
-    }
-    int DeleteProperty(const std::string& key) override { return ref_.DeleteProperty(key); }
-    std::pair<ptree::assoc_iterator, ptree::assoc_iterator> EqualRange(const std::string& key) override {
-        return ref_.EqualRange(key);
-    }
-    std::pair<ptree::const_assoc_iterator, ptree::const_assoc_iterator> EqualRange(
-        const std::string& key) const override {
-        return ref_.EqualRange(key);
-    }
-    const ptree& Tree() const override { return ref_.Tree(); }
-    ptree& Tree() override { return ref_.Tree(); }
+    // The node, for the tree-node and the descriptor interfaces alike.
+    const ptree& Tree() const override { return HeldTreeNode::Tree(); }
+    ptree& Tree() override { return HeldTreeNode::Tree(); }
 
     // The process.
     void Id(long long id) override;
@@ -125,8 +104,6 @@ private:
     ptree* FindParameterNode(const std::string& name);
 
     mutable std::size_t cursor_ = 0;
-    TreeNode own_;
-    TreeNodeRef ref_;
     // Storage of the parameters handed out.
     mutable Parameter found_;
     mutable Parameter current_;

@@ -100,25 +100,20 @@ void ShowNode(std::ostream& out, const ptree& node, int depth) {
 
 // ---- construction ----
 
-Recipe::Recipe() : ref_(&own_) {}
+Recipe::Recipe() = default;
 
-Recipe::Recipe(ptree& tree, bool) : lastId_(HighestId(tree)), ref_(&tree) {}
+Recipe::Recipe(ptree& tree, bool) : HeldTreeNode(&tree), lastId_(HighestId(tree)) {}
 
-Recipe::Recipe(const ptree& tree) : lastId_(HighestId(tree)), own_(tree), ref_(&own_) {}
+Recipe::Recipe(const ptree& tree) : HeldTreeNode(tree), lastId_(HighestId(tree)) {}
 
-Recipe::Recipe(const TreeNode& tree) : lastId_(HighestId(tree)), own_(tree), ref_(&own_) {}
+Recipe::Recipe(const TreeNode& tree) : HeldTreeNode(tree), lastId_(HighestId(tree)) {}
 
-Recipe::Recipe(const std::string& path) : ref_(&own_) {
+Recipe::Recipe(const std::string& path) {
     JSONRead(path);
 }
 
 Recipe::Recipe(const Recipe& other)
-    : ITreeNode(),
-      IRecipe(other),
-      cursor_(other.cursor_),
-      lastId_(other.lastId_),
-      own_(other.own_),
-      ref_(&other.ref_.Tree() == &other.own_ ? TreeNodeRef(&own_) : other.ref_) {}
+    : HeldTreeNode(other), IRecipe(other), cursor_(other.cursor_), lastId_(other.lastId_) {}
 
 void Recipe::JSONRead(const std::filesystem::path& file) {
     ptree read;

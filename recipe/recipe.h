@@ -14,7 +14,7 @@
 namespace Orlo::Processing {
 
 /// The recipe of the library; handed out by `Corvel4::MakeRecipe`.
-class Recipe : public ITreeNode, public IRecipe {
+class Recipe : public HeldTreeNode, public IRecipe {
 public:
     /// An empty recipe.
     Recipe();
@@ -33,29 +33,9 @@ public:
     // The tree node. Reading replaces the tree only with a valid recipe (every process with a "name", a
     // "category" and a positive "id"; at most 256 nested processes) and numbers new processes after the
     // highest id read.
-    void JSONWrite(std::ostream& out) const override { ref_.JSONWrite(out); }
-    void JSONWrite(const std::filesystem::path& file) const override { ref_.JSONWrite(file); }
     void JSONRead(const std::filesystem::path& file) override;
-    std::string GetValue(const std::string& path) const override { return ref_.GetValue(path); }
-    int SetValue(const std::string& path, const std::string& value) override {
-        return ref_.SetValue(path, value);
-    }
-    int AddProperty(const std::string& path, const std::string& value) override {
-        return ref_.AddProperty(path, value);
-    }
-    ptree& AddChild(const std::string& path, const ptree& child) override {
-        return ref_.AddChild(path, child);
-    }
-    int DeleteProperty(const std::string& key) override { return ref_.DeleteProperty(key); }
-    std::pair<ptree::assoc_iterator, ptree::assoc_iterator> EqualRange(const std::string& key) override {
-        return ref_.EqualRange(key);
-    }
-    std::pair<ptree::const_assoc_iterator, ptree::const_assoc_iterator> EqualRange(
-        const std::string& key) const override {
-        return ref_.EqualRange(key);
-    }
-    const ptree& Tree() const override { return ref_.Tree(); }
-    ptree& Tree() override { return ref_.Tree(); }
+    void JSONWrite(std::ostream& out) const override { HeldTreeNode::JSONWrite(out); }
+    void JSONWrite(const std::filesystem::path& file) const override { HeldTreeNode::JSONWrite(file); }
 
     // The recipe.
     std::shared_ptr<Corvel4::IProcessDescriptor> FirstProcess() override;
@@ -125,8 +105,6 @@ private:
 
     std::size_t cursor_ = 0;
     long long lastId_ = 0;
-    TreeNode own_;
-    TreeNodeRef ref_;
 };
 
 }  // namespace Orlo::Processing

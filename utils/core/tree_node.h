@@ -114,8 +114,27 @@ public:
     /// Points the node at another tree.
     void Designate(ptree* tree) { tree_ = tree; }
 
-private:
+protected:
     ptree* tree_;
+};
+
+/// A node over a tree of its own, or designating a node of another tree, which it then edits in place and
+/// which must outlive it. A copy of one that holds its own tree holds its own copy; a copy of one that
+/// designates a node designates the same node.
+class HeldTreeNode : public TreeNodeRef {
+public:
+    HeldTreeNode() : TreeNodeRef(&own_) {}
+    explicit HeldTreeNode(ptree* designated) : TreeNodeRef(designated) {}
+    explicit HeldTreeNode(const ptree& copy) : TreeNodeRef(&own_), own_(copy) {}
+    HeldTreeNode(const HeldTreeNode& other)
+        : TreeNodeRef(other.HoldsOwnTree() ? &own_ : other.tree_), own_(other.own_) {}
+    HeldTreeNode& operator=(const HeldTreeNode&) = delete;
+    ~HeldTreeNode() = default;
+
+    bool HoldsOwnTree() const { return &Tree() == &own_; }
+
+private:
+    ptree own_;
 };
 
 namespace TreeJson {
