@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/interp_bench.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "database/records/gpr_line.h"
@@ -25,36 +26,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kVertices = 50;
+using namespace InterpBench;
 
 /// A work folder with a project file holding one lineset of two synthetic lines.
 struct Folder {
-    Orlo::Testing::ScratchDir dir{"orlo-bench-interp-lines"};
-    fs::path db = dir / "interp.sdb";
-    fs::path defaults = dir / "GlobalDefaults.sqlite";
-    std::ostringstream log;
-    Orlo::change_directory here{dir.path()};
     int32_t lines[2] = {0, 0};
-
-    Folder() {
-        CInterpDatabase made(db, defaults, DB_OPEN_READ | DB_OPEN_CREATE, log);
-        made.Exec(
-            "INSERT INTO file (owner_type, owner_id, pathname) VALUES (2, 1, 'Coll');"
-            "INSERT INTO collection (collection_id, project_id, name, type, file_id) "
-            "VALUES (1, 1, 'Coll', 1, last_insert_rowid());");
-        for (int i = 0; i < 2; ++i) {
-            const std::string name = "LINE0" + std::to_string(i + 1);
-            fs::create_directories(dir / "Coll" / name);
-            Orlo::Testing::SyntheticLineOptions o;
-            o.traces = 2000;
-            o.samples = 64;
-            o.layers = 0;
-            o.hyperbolas = 0;
-            Orlo::Testing::WriteSyntheticLine(dir / "Coll" / name / name, o);
-            lines[i] = CDBGprLine(made, 1, name + "\\" + name + ".HD").Id();
-        }
-        made.Close();
-    }
+    ProjectFolder project{"orlo-bench-interp-lines", [this](CInterpDatabase& made) {
+                              AddLineset(made);
+                              for (int i = 0; i < 2; ++i)
+                                  lines[i] = AddLine(made, fs::current_path(),
+                                                     "LINE0" + std::to_string(i + 1), 2000, 64);
+                          }};
+    Orlo::change_directory here{project.dir.path()};
 };
 
 /// Vertex v of observation s: a stretch of horizon along the line, in trace and time.
@@ -98,7 +81,7 @@ double Since(std::chrono::steady_clock::time_point start) {
 /// first line's interpretations are gathered for its view.
 void BM_GetInterpsInLine(benchmark::State& state) {
     Folder f;
-    CInterpDatabase db(f.db, f.defaults, DB_OPEN_READ | DB_OPEN_WRITE, f.log);
+    CInterpDatabase db(f.project.empty, f.project.defaults, DB_OPEN_READ | DB_OPEN_WRITE, f.project.log);
     for (int i = 0; i < 4; ++i) {
         auto interp = MakeInterp(db, ("Horizon " + std::to_string(i)).c_str());
         for (int l = 0; l < 2; ++l)
@@ -107,7 +90,7 @@ void BM_GetInterpsInLine(benchmark::State& state) {
         interp->DeleteAllObservations();
     }
     db.LoadGlobalData();
-    const std::string line = (f.dir / "Coll" / "LINE01" / "LINE01.HD").string();
+    const std::string line = (f.project.dir / "Coll" / "LINE01" / "LINE01.HD").string();
     auto query = db.Prepare("SELECT observation_id FROM observation WHERE gpr_line_id = ?1");
     int found = 0, rows = 0;
     double bestLookup = 1e300, bestQuery = 1e300;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/interp_bench.h"
 #include "database/core/interp_database.h"
 #include "database/interp/shape.h"
 #include "testing/scratch_dir.h"
@@ -26,33 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kVertices = 50;
+using namespace InterpBench;
+
 enum Mode { WORKING_COPY = 0, FILE_TRANSACTION = 1 };
-enum Way { BARE = 0, RECORDS = 1 };
 
-struct Folder {
-    Orlo::Testing::ScratchDir dir{"orlo-bench-interp"};
-    fs::path empty = dir / "empty.sdb";
-    fs::path db = dir / "interp.sdb";
-    fs::path defaults = dir / "GlobalDefaults.sqlite";
-    std::ostringstream log;
-    Folder() {
-        CInterpDatabase made(empty, defaults, DB_OPEN_READ | DB_OPEN_CREATE, log);
-        made.Close();
-    }
-};
-
-Folder& TheFolder() {
-    static Folder folder;
+ProjectFolder& TheFolder() {
+    static ProjectFolder folder("orlo-bench-interp");
     return folder;
-}
-
-/// A project database with no shapes yet: the working copy of the empty file, or the file itself.
-std::unique_ptr<CInterpDatabase> OpenFresh(Mode mode) {
-    Folder& f = TheFolder();
-    fs::copy_file(f.empty, f.db, fs::copy_options::overwrite_existing);
-    return std::make_unique<CInterpDatabase>(f.db, f.defaults, DB_OPEN_READ | DB_OPEN_WRITE, f.log,
-                                             mode == WORKING_COPY);
 }
 
 /// Vertex v of shape s: a horizon wandering along the line.
@@ -61,25 +42,10 @@ Orlo::S3DPoint Point(int s, int v) {
 }
 
 void WriteBare(CInterpDatabase& db, int shapes, int32_t typeId) {
-    auto shape = db.Prepare("INSERT INTO shape (shape_type_id) VALUES (?1);");
-    auto vertex = db.Prepare(
-        "INSERT INTO vertice (vertice_id, shape_id, x, y, z, sequence) VALUES (NULL, ?2, ?3, ?4, ?5, ?6);");
-    for (int s = 0; s < shapes; ++s) {
-        db.Bind(shape, 1, typeId);
-        db.Step(shape);
-        db.Reset(shape);
-        const int32_t id = db.LastRowId();
-        for (int v = 0; v < kVertices; ++v) {
-            const Orlo::S3DPoint p = Point(s, v);
-            db.Bind(vertex, 2, id);
-            db.Bind(vertex, 3, p.x);
-            db.Bind(vertex, 4, p.y);
-            db.Bind(vertex, 5, p.z);
-            db.Bind(vertex, 6, v);
-            db.Step(vertex);
-            db.Reset(vertex);
-        }
-    }
+    auto shape = PrepareShapeInsert(db);
+    auto vertex = PrepareVertexInsert(db);
+    for (int s = 0; s < shapes; ++s)
+        InsertBareShape(db, shape, vertex, typeId, [s](int v) { return Point(s, v); });
 }
 
 std::vector<CShape> MakeShapes(CInterpDatabase& db, int shapes) {
@@ -95,12 +61,6 @@ std::vector<CShape> MakeShapes(CInterpDatabase& db, int shapes) {
     return made;
 }
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 /// Best records time by mode and shape count, for the growth ratio.
 std::map<std::pair<int, int>, double>& BestRecords() {
     static std::map<std::pair<int, int>, double> best;
@@ -110,7 +70,7 @@ std::map<std::pair<int, int>, double>& BestRecords() {
 /// Writes the shapes into a fresh database; returns the CPU seconds of the writing and the vertex rows
 /// written, and gives the wall-clock seconds.
 std::pair<double, int32_t> WriteOnce(Way way, Mode mode, int shapes, double& wallSeconds) {
-    auto db = OpenFresh(mode);
+    auto db = TheFolder().OpenFresh(mode == WORKING_COPY);
     const int32_t typeId = CShapeType(*db, "Polyline").Id();
     std::vector<CShape> made;
     if (way == RECORDS) made = MakeShapes(*db, shapes);
@@ -131,32 +91,15 @@ std::pair<double, int32_t> WriteOnce(Way way, Mode mode, int shapes, double& wal
     return {cpu, rows};
 }
 
-/// One row per mode and size: each iteration writes the shapes both ways, bare first, so that both see
-/// the same state of the machine; the row's time is that of the records.
+/// One row per mode and size; the records against the bare statements.
 void BM_WriteShapes(benchmark::State& state) {
     const auto mode = static_cast<Mode>(state.range(0));
     const int shapes = static_cast<int>(state.range(1));
-    double wall = 0;
-    WriteOnce(BARE, mode, shapes, wall);  // warms the allocator and the file cache, not counted
-    WriteOnce(RECORDS, mode, shapes, wall);
-    double bestBare = 1e300, bestRecords = 1e300;
-    bool rowsRight = true;
-    for (auto _ : state) {
-        const auto [bare, bareRows] = WriteOnce(BARE, mode, shapes, wall);
-        const auto [records, recordRows] = WriteOnce(RECORDS, mode, shapes, wall);
-        state.SetIterationTime(wall);
-        bestBare = std::min(bestBare, bare);
-        bestRecords = std::min(bestRecords, records);
-        rowsRight = rowsRight && bareRows == shapes * kVertices && recordRows == shapes * kVertices;
-    }
-    if (!rowsRight) state.SkipWithError("wrong number of vertex rows");
-    BestRecords()[{mode, shapes}] = bestRecords;
-    state.counters["bare_cpu_ms"] = bestBare * 1e3;
-    state.counters["records_cpu_ms"] = bestRecords * 1e3;
-    state.counters["x_bare"] = bestRecords / bestBare;
-    auto half = BestRecords().find({mode, shapes / 2});
-    if (half != BestRecords().end()) state.counters["x_half"] = bestRecords / half->second;
-    state.SetItemsProcessed(state.iterations() * shapes * kVertices);
+    const auto half = BestRecords().find({mode, shapes / 2});
+    BestRecords()[{mode, shapes}] = CompareWithBare(
+        state, int64_t{shapes} * kVertices,
+        [&](Way way, double& wall) { return WriteOnce(way, mode, shapes, wall); },
+        half != BestRecords().end() ? &half->second : nullptr);
 }
 
 }  // namespace

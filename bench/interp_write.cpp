@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/interp_bench.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "database/records/gpr_line.h"
@@ -29,45 +30,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kVertices = 50;
-enum Way { BARE = 0, RECORDS = 1 };
+using namespace InterpBench;
 
 /// An empty project with the lineset "Coll" and its line "LINE01", copied afresh for every write.
 struct Folder {
-    Orlo::Testing::ScratchDir dir{"orlo-bench-interp-write"};
-    fs::path empty = dir / "empty.sdb";
-    fs::path db = dir / "interp.sdb";
-    fs::path defaults = dir / "GlobalDefaults.sqlite";
-    std::ostringstream log;
     int32_t lineId = 0;
-    Folder() {
-        Orlo::change_directory here(dir.path());
-        CInterpDatabase made(empty, defaults, DB_OPEN_READ | DB_OPEN_CREATE, log);
-        made.Exec(
-            "INSERT INTO file (owner_type, owner_id, pathname) VALUES (2, 1, 'Coll');"
-            "INSERT INTO collection (collection_id, project_id, name, type, file_id) "
-            "VALUES (1, 1, 'Coll', 1, last_insert_rowid());");
-        fs::create_directories(dir / "Coll" / "LINE01");
-        Orlo::Testing::SyntheticLineOptions o;
-        o.traces = 200;
-        o.samples = 16;
-        o.layers = 0;
-        o.hyperbolas = 0;
-        Orlo::Testing::WriteSyntheticLine(dir / "Coll" / "LINE01" / "LINE01", o);
-        lineId = CDBGprLine(made, 1, "LINE01\\LINE01.HD").Id();
-        made.Close();
-    }
+    ProjectFolder project{"orlo-bench-interp-write", [this](CInterpDatabase& made) {
+                              AddLineset(made);
+                              lineId = AddLine(made, fs::current_path(), "LINE01", 200, 16);
+                          }};
 };
 
 Folder& TheFolder() {
     static Folder folder;
     return folder;
-}
-
-std::unique_ptr<CInterpDatabase> OpenFresh() {
-    Folder& f = TheFolder();
-    fs::copy_file(f.empty, f.db, fs::copy_options::overwrite_existing);
-    return std::make_unique<CInterpDatabase>(f.db, f.defaults, DB_OPEN_READ | DB_OPEN_WRITE, f.log, false);
 }
 
 /// Vertex v of observation s: a horizon wandering along the line.
@@ -87,27 +63,14 @@ void WriteBare(CInterpDatabase& db, int observations, int32_t typeId, int32_t li
     db.Bind(interp, 7, int32_t{0});
     db.Step(interp);
     const int32_t interpId = db.LastRowId();
-    auto shape = db.Prepare("INSERT INTO shape (shape_type_id) VALUES (?1);");
-    auto vertex = db.Prepare(
-        "INSERT INTO vertice (vertice_id, shape_id, x, y, z, sequence) VALUES (NULL, ?2, ?3, ?4, ?5, ?6);");
+    auto shape = PrepareShapeInsert(db);
+    auto vertex = PrepareVertexInsert(db);
     auto observation = db.Prepare(
         "INSERT INTO observation (observation_id, interpretation_id, title, comment, shape_id, gps_id, "
         "gpr_line_id, trace_num, sample_num) VALUES (NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     for (int s = 0; s < observations; ++s) {
-        db.Bind(shape, 1, typeId);
-        db.Step(shape);
-        db.Reset(shape);
-        const int32_t shapeId = db.LastRowId();
-        for (int v = 0; v < kVertices; ++v) {
-            const Orlo::S3DPoint p = Point(s, v);
-            db.Bind(vertex, 2, shapeId);
-            db.Bind(vertex, 3, p.x);
-            db.Bind(vertex, 4, p.y);
-            db.Bind(vertex, 5, p.z);
-            db.Bind(vertex, 6, v);
-            db.Step(vertex);
-            db.Reset(vertex);
-        }
+        const int32_t shapeId =
+            InsertBareShape(db, shape, vertex, typeId, [s](int v) { return Point(s, v); });
         db.Bind(observation, 2, interpId);
         db.Bind(observation, 3, "o");
         db.Bind(observation, 5, shapeId);
@@ -144,12 +107,6 @@ std::shared_ptr<CInterpretation> MakeInterp(CInterpDatabase& db, int observation
     return interp;
 }
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 std::map<int, double>& BestRecords() {
     static std::map<int, double> best;
     return best;
@@ -157,8 +114,8 @@ std::map<int, double>& BestRecords() {
 
 /// Writes into a fresh file in one transaction; returns the CPU seconds and the vertex rows written.
 std::pair<double, int32_t> WriteOnce(Way way, int observations, double& wallSeconds) {
-    Orlo::change_directory here(TheFolder().dir.path());
-    auto db = OpenFresh();
+    Orlo::change_directory here(TheFolder().project.dir.path());
+    auto db = TheFolder().project.OpenFresh();
     const int32_t typeId = CShapeType(*db, "Polyline").Id();
     const int32_t lineId = TheFolder().lineId;
     std::shared_ptr<CInterpretation> interp;
@@ -184,28 +141,11 @@ std::pair<double, int32_t> WriteOnce(Way way, int observations, double& wallSeco
 
 void BM_WriteInterpretation(benchmark::State& state) {
     const int observations = static_cast<int>(state.range(0));
-    double wall = 0;
-    WriteOnce(BARE, observations, wall);  // warms the allocator and the file cache, not counted
-    WriteOnce(RECORDS, observations, wall);
-    double bestBare = 1e300, bestRecords = 1e300;
-    bool rowsRight = true;
-    for (auto _ : state) {
-        const auto [bare, bareRows] = WriteOnce(BARE, observations, wall);
-        const auto [records, recordRows] = WriteOnce(RECORDS, observations, wall);
-        state.SetIterationTime(wall);
-        bestBare = std::min(bestBare, bare);
-        bestRecords = std::min(bestRecords, records);
-        rowsRight =
-            rowsRight && bareRows == observations * kVertices && recordRows == observations * kVertices;
-    }
-    if (!rowsRight) state.SkipWithError("wrong number of vertex rows");
-    BestRecords()[observations] = bestRecords;
-    state.counters["bare_cpu_ms"] = bestBare * 1e3;
-    state.counters["records_cpu_ms"] = bestRecords * 1e3;
-    state.counters["x_bare"] = bestRecords / bestBare;
-    auto half = BestRecords().find(observations / 2);
-    if (half != BestRecords().end()) state.counters["x_half"] = bestRecords / half->second;
-    state.SetItemsProcessed(state.iterations() * observations * kVertices);
+    const auto half = BestRecords().find(observations / 2);
+    BestRecords()[observations] = CompareWithBare(
+        state, int64_t{observations} * kVertices,
+        [&](Way way, double& wall) { return WriteOnce(way, observations, wall); },
+        half != BestRecords().end() ? &half->second : nullptr);
 }
 
 }  // namespace
