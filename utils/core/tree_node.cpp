@@ -7,6 +7,7 @@
 
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
+#include "utils/files/encoding.h"
 #include "utils/files/orlo_log.h"
 
 namespace Orlo {
@@ -216,24 +217,6 @@ private:
         node.data() = std::string(text_.substr(start, pos_ - start));
     }
 
-    static void AppendUtf8(std::string& out, unsigned long cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     unsigned long Hex4() {
         unsigned long value = 0;
         for (int i = 0; i < 4; ++i) {
@@ -310,7 +293,7 @@ private:
                             Error("expected low surrogate after high surrogate");
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    AppendUtf8(out, cp);
+                    AppendUtf8(out, static_cast<char32_t>(cp));
                     break;
                 }
                 default:

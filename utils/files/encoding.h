@@ -16,6 +16,9 @@ bool IsValidUtf8(std::string_view text);
 /// 0x90, 0x9D) become the C1 control characters of the same number, so no byte is lost.
 std::string Cp1252ToUtf8(std::string_view bytes);
 
+/// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
 /// The Unicode code point of one Windows-1252 byte.
 char32_t Cp1252CodePoint(unsigned char byte);
 

@@ -65,6 +65,9 @@ TEST(TreeNode, ReadsNumbersLiteralsAndArraysAsTextAndWritesStrings) {
     EXPECT_EQ(t.get<std::string>("f"), "-2.5e3");
     EXPECT_EQ(t.get<std::string>("b"), "true");
     EXPECT_EQ(t.get<std::string>("z"), "null");
+    ptree escaped;
+    Orlo::TreeJson::Read(R"({"u": "A\u00e9\u20ac\ud83d\ude00"})", escaped);
+    EXPECT_EQ(escaped.get<std::string>("u"), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     ASSERT_EQ(t.get_child("a").size(), 2u);
     EXPECT_EQ(t.get_child("a").begin()->first, "");
     const std::string out = Orlo::TreeJson::Write(t);
