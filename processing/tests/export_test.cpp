@@ -9,18 +9,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <locale>
 #include <optional>
 
 #include "processing/ascii2_export.h"
 #include "processing/csv_export.h"
 #include "processing/tests/fakes.h"
 #include "processing/trace_hdr_export.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
 #include "utils/core/numeric.h"
@@ -200,21 +199,15 @@ TEST_F(ExportTest, PcdFieldStrength) {
 }
 
 TEST_F(ExportTest, ReadBackByPythonUnderADecimalCommaLocale) {
-    std::locale german;
-    try {
-        german = std::locale("de_DE.UTF-8");
-    } catch (const std::runtime_error&) {
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    }
     const auto line = MakeLine("PCD", Pcd());
     const fs::path out = scratch_ / "de";
     fs::create_directories(out);
-    const std::string cLocale = std::setlocale(LC_ALL, nullptr);
-    const std::locale before = std::locale::global(german);
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
-    const int result = Export(*line, out);
-    std::locale::global(before);
-    std::setlocale(LC_ALL, cLocale.c_str());
+    int result = 0;
+    {
+        Orlo::Testing::GlobalLocale german(Orlo::Testing::kDecimalCommaLocale);
+        if (!german.ok) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+        result = Export(*line, out);
+    }
     ASSERT_EQ(result, RESULT_NO_OVERLAP);
     EXPECT_EQ(ReadFileBytes(out / "PCD.csv"), Golden("trace_headers_PCD.csv"));
 
@@ -385,33 +378,6 @@ int RunExport(const Orlo::IGprLineData& line, const fs::path& folder) {
     return e.Run(dst, nullptr, nullptr, 0);
 }
 
-/// Switches the C and C++ global locales to a decimal-comma one for its lifetime (when installed).
-class GermanLocale {
-public:
-    GermanLocale() {
-        try {
-            german_ = std::locale("de_DE.UTF-8");
-        } catch (const std::runtime_error&) {
-            return;
-        }
-        cLocale_ = std::setlocale(LC_ALL, nullptr);
-        before_ = std::locale::global(german_);
-        std::setlocale(LC_ALL, "de_DE.UTF-8");
-        active_ = true;
-    }
-    ~GermanLocale() {
-        if (!active_) return;
-        std::locale::global(before_);
-        std::setlocale(LC_ALL, cLocale_.c_str());
-    }
-    bool Active() const { return active_; }
-
-private:
-    std::locale german_, before_;
-    std::string cLocale_;
-    bool active_ = false;
-};
-
 class SampleExportTest : public ExportTest {
 protected:
     /// 3 traces of 4 samples, 0.8 ns apart with time zero at the third: times -1.6, -0.8, 0, 0.8 ns.
@@ -472,8 +438,8 @@ TEST_F(SampleExportTest, CsvHasTheHeaderRowsAndOneRowOfCountsPerSample) {
     EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 7);
 
     // The same bytes under a decimal-comma locale.
-    GermanLocale german;
-    if (!german.Active()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    Orlo::Testing::GlobalLocale german(Orlo::Testing::kDecimalCommaLocale);
+    if (!german.ok) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     fs::remove(out / "LINE07.csv");
     ASSERT_EQ(RunExport<CCsvExport>(*line, out), RESULT_NO_OVERLAP);
     EXPECT_EQ(ReadFileBytes(out / "LINE07.csv"), expected);
@@ -521,8 +487,8 @@ TEST_F(SampleExportTest, AsciiMatrixIsFixedWidth) {
     }
     EXPECT_EQ(ReadFileBytes(out / "LINE07.txt"), expected);
 
-    GermanLocale german;
-    if (german.Active()) {
+    Orlo::Testing::GlobalLocale german(Orlo::Testing::kDecimalCommaLocale);
+    if (german.ok) {
         ASSERT_EQ(RunExport<CAscii2Export>(*line, out), RESULT_NO_OVERLAP);
         EXPECT_EQ(ReadFileBytes(out / "LINE07.txt"), expected);
     }
