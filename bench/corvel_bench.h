@@ -3,6 +3,8 @@
 // written once for the numpy script; the script's time for a step on those samples; a stopwatch; and the
 // best of several times.
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -12,9 +14,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "processing/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "testing/bench_line.h"
+#include "testing/corvel_descriptor/table_descriptor.h"
 #include "testing/numpy_compare.h"
 
 namespace CorvelBench {
@@ -66,5 +72,22 @@ struct Best {
     double seconds = 1e300;
     void operator+=(double s) { seconds = std::min(seconds, s); }
 };
+
+/// The named process set up over the whole of `line`, its parameters at their defaults but for `values`;
+/// null after SkipWithError when the process refuses them.
+inline std::shared_ptr<Orlo::Corvel4::ICorvelProcess> Configured(
+    benchmark::State& state, const std::string& name,
+    const std::vector<std::pair<std::string, std::string>>& values, const Orlo::IGprLineData& line) {
+    auto process = Orlo::Corvel4::ICorvelProcess::CreateCorvelProcess(name);
+    Orlo::Testing::TableDescriptor d;
+    process->GetProcessDescription(d);
+    for (const auto& [k, v] : values) d.SetParameterValue(k, v);
+    Orlo::Corvel4::ProcessParameterErrorInfo info;
+    if (process->SetRunParameters(line, line, d, false, &info) < 0) {
+        state.SkipWithError(info.Description().c_str());
+        return nullptr;
+    }
+    return process;
+}
 
 }  // namespace CorvelBench

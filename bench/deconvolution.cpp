@@ -24,14 +24,8 @@ constexpr double kGoal = 0.33;
 void BM_Deconvolution(benchmark::State& state) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
-    const auto process = ICorvelProcess::CreateCorvelProcess(CDecon::Name());
-    Orlo::Testing::TableDescriptor d;
-    process->GetProcessDescription(d);
-    ProcessParameterErrorInfo info;
-    if (process->SetRunParameters(*data.line, *data.line, d, false, &info) < 0) {
-        state.SkipWithError(info.Description().c_str());
-        return;
-    }
+    const auto process = Configured(state, CDecon::Name(), {}, *data.line);
+    if (!process) return;
     // One run first, for the filter and the lengths the numpy steps take.
     {
         Orlo::GprLineData dst(nullptr);

@@ -27,15 +27,8 @@ void BM_Export(benchmark::State& state, const std::string& name, const std::stri
     auto& data = Data(samples);
     const std::filesystem::path folder = Orlo::Testing::BenchScratchFile("exports");
     std::filesystem::create_directories(folder);
-    const auto process = ICorvelProcess::CreateCorvelProcess(name);
-    Orlo::Testing::TableDescriptor d;
-    process->GetProcessDescription(d);
-    d.SetParameterValue("Export directory", folder.string());
-    ProcessParameterErrorInfo info;
-    if (process->SetRunParameters(*data.line, *data.line, d, false, &info) < 0) {
-        state.SkipWithError(info.Description().c_str());
-        return;
-    }
+    const auto process = Configured(state, name, {{"Export directory", folder.string()}}, *data.line);
+    if (!process) return;
     const double peer = Numpy(step, samples, "{}", 3);
     Best ours;
     for (auto _ : state) {

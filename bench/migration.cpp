@@ -53,15 +53,8 @@ void BM_Migration(benchmark::State& state) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
     const auto& line = *data.line;
-    auto process = ICorvelProcess::CreateCorvelProcess("Migration");
-    Orlo::Testing::TableDescriptor d;
-    process->GetProcessDescription(d);
-    d.SetParameterValue("Velocity", "0.1");
-    ProcessParameterErrorInfo info;
-    if (process->SetRunParameters(line, line, d, false, &info) < 0) {
-        state.SkipWithError(info.Description().c_str());
-        return;
-    }
+    auto process = Configured(state, "Migration", {{"Velocity", "0.1"}}, line);
+    if (!process) return;
     const auto p = line.GprProcessingParam();
     std::ostringstream params;
     params.precision(17);

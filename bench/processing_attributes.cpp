@@ -38,22 +38,6 @@ using namespace CorvelBench;
 constexpr double kGoal = 0.33;
 constexpr double kWideMedianGoal = 10.0;
 
-/// A configured process over the whole benchmark line; null after SkipWithError.
-std::shared_ptr<ICorvelProcess> Configured(benchmark::State& state, const std::string& name,
-                                           const std::vector<std::pair<std::string, std::string>>& values,
-                                           const Orlo::GprLineData& line) {
-    auto process = ICorvelProcess::CreateCorvelProcess(name);
-    Orlo::Testing::TableDescriptor d;
-    process->GetProcessDescription(d);
-    for (const auto& [k, v] : values) d.SetParameterValue(k, v);
-    ProcessParameterErrorInfo info;
-    if (process->SetRunParameters(line, line, d, false, &info) < 0) {
-        state.SkipWithError(info.Description().c_str());
-        return nullptr;
-    }
-    return process;
-}
-
 /// The best time of a whole Run on all cores and on one.
 void TimeRuns(ICorvelProcess& process, Best& ours, Best& oneCore) {
     {

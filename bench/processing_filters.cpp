@@ -40,14 +40,8 @@ void BM_Filter(benchmark::State& state, const std::string& name, const std::stri
                const std::function<std::string(uint32_t)>& params) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
-    const auto process = ICorvelProcess::CreateCorvelProcess(name);
-    Orlo::Testing::TableDescriptor d;
-    process->GetProcessDescription(d);
-    ProcessParameterErrorInfo info;
-    if (process->SetRunParameters(*data.line, *data.line, d, false, &info) < 0) {
-        state.SkipWithError(info.Description().c_str());
-        return;
-    }
+    const auto process = Configured(state, name, {}, *data.line);
+    if (!process) return;
     const double numpy = Numpy(step, samples, params(samples));
     Best ours, oneCore, init;
     for (auto _ : state) {

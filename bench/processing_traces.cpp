@@ -37,15 +37,8 @@ void BM_Process(benchmark::State& state, const std::string& name,
                 const std::string& stepParams) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
-    const auto process = ICorvelProcess::CreateCorvelProcess(name);
-    Orlo::Testing::TableDescriptor d;
-    process->GetProcessDescription(d);
-    for (const auto& [k, v] : values) d.SetParameterValue(k, v);
-    ProcessParameterErrorInfo info;
-    if (process->SetRunParameters(*data.line, *data.line, d, false, &info) < 0) {
-        state.SkipWithError(info.Description().c_str());
-        return;
-    }
+    const auto process = Configured(state, name, values, *data.line);
+    if (!process) return;
     const double numpy = step.empty() ? 0 : Numpy(step, samples, stepParams);
     Best ours, oneCore;
     for (auto _ : state) {

@@ -32,15 +32,8 @@ std::shared_ptr<Orlo::GprLineData> Line(uint32_t samples) {
 void BM_Tonalo(benchmark::State& state) {
     const auto samples = uint32_t(state.range(0));
     const auto line = Line(samples);
-    const auto process = ICorvelProcess::CreateCorvelProcess("Tonalo");
-    Orlo::Testing::TableDescriptor d;
-    process->GetProcessDescription(d);
-    d.SetParameterValue("Target Size", "Medium");
-    ProcessParameterErrorInfo info;
-    if (process->SetRunParameters(*line, *line, d, false, &info) < 0) {
-        state.SkipWithError(info.Description().c_str());
-        return;
-    }
+    const auto process = Configured(state, "Tonalo", {{"Target Size", "Medium"}}, *line);
+    if (!process) return;
     double ours = 1e300, oneCore = 1e300;
     for (auto _ : state) {
         {
