@@ -33,26 +33,6 @@ constexpr const char* kNoLineSet = "Malformed JQL file: <LineSet name=?\?\?> not
     throw CError(code, message, severity, Detail::kQrbJqlSource);
 }
 
-// The path with links resolved as far as it exists, so that a link inside the grid folder that points out
-// of it counts as outside.
-fs::path Resolved(const fs::path& path) {
-    std::error_code ec;
-    fs::path resolved = fs::weakly_canonical(path, ec);
-    return ec ? path.lexically_normal() : resolved;
-}
-
-bool IsWithin(const fs::path& root, const fs::path& path) {
-    const fs::path r = Resolved(root);
-    const fs::path p = Resolved(path);
-    auto ri = r.begin();
-    auto pi = p.begin();
-    for (; ri != r.end(); ++ri, ++pi) {
-        if (ri->empty() && std::next(ri) == r.end()) break;  // a trailing separator
-        if (pi == p.end() || *ri != *pi) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 QrbJql::QrbJql() = default;
@@ -125,7 +105,7 @@ fs::path QrbJql::GridFolder() const {
 }
 
 bool QrbJql::InsideGridFolder(const fs::path& path) const {
-    return !jql_path_.empty() && IsWithin(GridFolder(), path);
+    return !jql_path_.empty() && IsInsideFolder(GridFolder(), path);
 }
 
 fs::path QrbJql::DataDir() const {

@@ -165,7 +165,7 @@ protected:
     /// Builds the index, reading positions; options are the bits of Modify. False when a data file is not
     /// the first of its sequence.
     bool RebuildIndex(unsigned options);
-    /// True when the path (after resolving links) lies inside the grid file's folder.
+    /// True when the path (after resolving links) lies strictly below the grid file's folder.
     bool InsideGridFolder(const std::filesystem::path& path) const;
     std::filesystem::path GridFolder() const;
 

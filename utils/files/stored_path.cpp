@@ -1,6 +1,7 @@
 #include "utils/files/stored_path.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace Orlo {
 namespace {
@@ -86,6 +87,48 @@ std::string StoredJoin(std::string_view base, std::string_view name) {
     if (!out.empty() && !IsStoredSeparator(out.back())) out += StoredSeparator(base);
     out += name;
     return out;
+}
+
+bool IsStoredNameContained(std::string_view stored) {
+    if (IsStoredPathAbsolute(stored)) return false;
+    const auto parts = StoredPathParts(stored);
+    if (std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p == ".."; })) return false;
+    return std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p != "."; });
+}
+
+namespace {
+
+// The path with links resolved as far as it exists; the rest is only made lexically normal.
+std::filesystem::path Resolved(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    return ec ? std::filesystem::absolute(path).lexically_normal() : resolved;
+}
+
+}  // namespace
+
+bool IsInsideFolder(const std::filesystem::path& base, const std::filesystem::path& path) {
+    const std::filesystem::path b = Resolved(base);
+    const std::filesystem::path p = Resolved(path);
+    auto bi = b.begin();
+    auto pi = p.begin();
+    for (; bi != b.end(); ++bi, ++pi) {
+        if (bi->empty() && std::next(bi) == b.end()) break;  // a trailing separator
+        if (pi == p.end() || *bi != *pi) return false;
+    }
+    // Something must follow the base, and it must not be only the empty part of a trailing separator.
+    for (; pi != p.end(); ++pi)
+        if (!pi->empty() && *pi != ".") return true;
+    return false;
+}
+
+std::optional<std::filesystem::path> CheckedJoin(const std::filesystem::path& base, std::string_view stored) {
+    if (!IsStoredNameContained(stored)) return std::nullopt;
+    std::filesystem::path joined = (base / StoredToNative(stored)).lexically_normal();
+    if (!joined.has_filename()) joined = joined.parent_path();  // a trailing separator
+    if (!IsInsideFolder(base, joined)) return std::nullopt;
+    return joined;
 }
 
 }  // namespace Orlo

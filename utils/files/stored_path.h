@@ -5,6 +5,7 @@
 // and back, or work on the stored text itself while keeping its separator.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,5 +47,19 @@ std::string StoredReplaceExtension(std::string_view stored, std::string_view ext
 
 /// `name` appended to `base` with the separator `base` already uses (`\` when it has none).
 std::string StoredJoin(std::string_view base, std::string_view name);
+
+/// True for a stored name that can only lead below the folder it is joined to: not empty, not absolute on
+/// either system, no ".." part, and at least one part other than ".".
+bool IsStoredNameContained(std::string_view stored);
+
+/// True when `path` lies strictly below `base`, both with links resolved as far as they exist, so a link
+/// below `base` that points out of it counts as outside. `base` itself is not inside.
+bool IsInsideFolder(const std::filesystem::path& base, const std::filesystem::path& path);
+
+/// The one join for paths built from stored or typed names (collections, lines, attachments, report
+/// files): `stored` below `base` as a native path, or nothing when the name is not contained (see
+/// `IsStoredNameContained`) or the result, links resolved, does not lie strictly below `base`. Deleting,
+/// moving or writing through the result therefore never reaches outside `base`, nor `base` itself.
+std::optional<std::filesystem::path> CheckedJoin(const std::filesystem::path& base, std::string_view stored);
 
 }  // namespace Orlo

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/scratch_dir.h"
+
 namespace {
 
 TEST(StoredPath, ConvertsBothWays) {
@@ -50,3 +52,49 @@ TEST(StoredPath, EditsKeepTheStoredSeparator) {
 }
 
 }  // namespace
+
+// Names stored in a project or typed by a user must never lead a delete, move or write outside the
+// folder they are joined to, nor onto that folder itself.
+TEST(StoredPath, CheckedJoinKeepsResultsBelowTheBase) {
+    Orlo::Testing::ScratchDir dir;
+    const auto base = dir.path() / "work";
+    std::filesystem::create_directories(base / "set1");
+    std::filesystem::create_directories(dir.path() / "outside");
+    std::filesystem::create_directory_symlink(dir.path() / "outside", base / "link");
+
+    struct Case {
+        const char* stored;
+        const char* expected;  // relative to base, or null when refused
+    };
+    const Case cases[] = {
+        {"set1", "set1"},
+        {"set1\\LINE01.HD", "set1/LINE01.HD"},
+        {"set1/./a.gps", "set1/a.gps"},
+        {"new folder\\", "new folder"},
+        {"", nullptr},
+        {".", nullptr},
+        {".\\", nullptr},
+        {"..", nullptr},
+        {"..\\x", nullptr},
+        {"set1/../../x", nullptr},
+        {"set1\\..\\set1", nullptr},
+        {"/tmp/x", nullptr},
+        {"\\tmp\\x", nullptr},
+        {"C:\\data\\a.hd", nullptr},
+        {"link", nullptr},
+        {"link/a.hd", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const auto joined = Orlo::CheckedJoin(base, c.stored);
+        if (!c.expected) {
+            EXPECT_FALSE(joined);
+            continue;
+        }
+        ASSERT_TRUE(joined);
+        EXPECT_EQ(*joined, base / c.expected);
+    }
+    EXPECT_FALSE(Orlo::IsInsideFolder(base, base));
+    EXPECT_FALSE(Orlo::IsInsideFolder(base, base / "set1" / ".."));
+    EXPECT_TRUE(Orlo::IsInsideFolder(base / "", base / "set1"));
+}
