@@ -91,6 +91,14 @@ public:
     static StmtPtr FindByName(CDatabase& db, const char* name);
     static StmtPtr FindByFolder(CDatabase& db, const std::filesystem::path& folder);
 
+    // Attachments.
+
+    // Lines and files.
+
+    // Caches of lines and observations.
+
+    // Renaming and deletion.
+
 protected:
     int Read(StmtPtr stmt) override;
 

@@ -161,6 +161,16 @@ public:
     /// a header or when it was not saved.
     bool HdPositionUpdate(const IPosition& start, const IPosition* end);
 
+    // Status and attachments.
+
+    // Adding files: GPS, topography, images and other attachments.
+
+    // Processing, renaming and deletion.
+
+    // GPS positions and the local-to-GPS relationship.
+
+    // Fiducials and observations.
+
 protected:
     int Read(StmtPtr stmt) override;
     /// Writes the line and its "Straight" set; with a header, the set's rows become the start and end
@@ -194,6 +204,14 @@ private:
     const CFile& RequireHeaderFile(const char* source) const;
     /// Imports the fiducials of the line's trace file; none for now.
     int ExtractFIDs(const std::filesystem::path& file);
+
+    // Adding files (private steps).
+
+    // Processing, renaming and deletion (private steps).
+
+    // GPS positions (private steps).
+
+    // Fiducials and observations (private steps).
 
     int32_t gps_file_id_ = 0;
     int32_t collection_id_ = 0;
