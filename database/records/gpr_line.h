@@ -162,6 +162,18 @@ public:
     bool HdPositionUpdate(const IPosition& start, const IPosition* end);
 
     // Status and attachments.
+    /// Recomputes the status: the header's and the trace file's load results, then processed,
+    /// interpretations, topography and GPS. The row is not written. Raises CError when the line's
+    /// database is not a project database (as do the attachment look-ups below).
+    void UpdateStatus() const;
+    /// The line has a user attachment: a file row of its own that is neither header nor trace data.
+    bool HasAttachment() const;
+    /// The line's user attachments, stepped once.
+    StmtPtr AttachmentQuery();
+    /// The number of rows AttachmentQuery yields.
+    int AttachmentCount() const;
+    /// The line's position files (".gp2", ".top", ".jql"), stepped once.
+    StmtPtr PositionFileQuery();
 
     // Adding files: GPS, topography, images and other attachments.
 
