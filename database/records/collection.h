@@ -92,6 +92,12 @@ public:
     static StmtPtr FindByFolder(CDatabase& db, const std::filesystem::path& folder);
 
     // Attachments.
+    /// The collection has a file row besides its own folder row. Raises CError when the database is not
+    /// a project database (as does AttachmentQuery).
+    bool HasAttachment() const;
+    /// Every file row of the collection that is not line header or trace data (its folder row among
+    /// them), stepped once.
+    StmtPtr AttachmentQuery();
 
     // Lines and files.
 

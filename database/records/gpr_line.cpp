@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "database/core/file.h"
+#include "database/records/collection.h"
 #include "utils/core/chelper.h"
 #include "utils/core/geometry.h"
 #include "utils/core/measure.h"
@@ -36,12 +38,14 @@ void CopyName(char* out, std::size_t limit, const char* text) {
     out[n] = '\0';
 }
 
-/// A stored path that stays inside the folder it is joined to: not absolute, no "..". Stored paths come
-/// from the project file, so one must not lead the line's reads and header saves elsewhere.
+/// A stored path that stays inside the folder it is joined to. Stored paths come from the project file,
+/// so one must not lead the line's reads and header saves elsewhere. An empty path or "." alone names
+/// that folder itself, which is where it leads today, so such rows keep loading.
 bool StaysInside(std::string_view stored) {
+    if (IsStoredNameContained(stored)) return true;
     if (IsStoredPathAbsolute(stored)) return false;
     const auto parts = StoredPathParts(stored);
-    return std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return p == ".."; });
+    return std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p == "."; });
 }
 
 /// Steps of a line of `traces` traces between its first and last trace; none for an empty line.
@@ -278,18 +282,17 @@ fs::path CDBGprLine::FileName() const {
 }
 
 fs::path CDBGprLine::GprFileLocation(bool) const {
-    // The collection's folder is the path of its folder row.
-    CDatabase& db = DB();
-    auto stmt = db.Prepare(
-        "SELECT file.pathname FROM collection, file WHERE collection.file_id = file.file_id AND "
-        "collection.collection_id = ?1;");
-    db.Bind(stmt, 1, collection_id_);
-    if (db.Step(stmt) != DB_ROW) return fs::path();
-    const char* folder = nullptr;
-    db.GetColumn(stmt, &folder, "pathname");
-    const std::string text = folder ? folder : "";
-    if (!StaysInside(text)) return fs::path();
-    return StoredToNative(text) / FileName();
+    std::optional<CDBCollection> collection;
+    try {
+        collection.emplace(DB(), collection_id_);
+    } catch (const CError&) {
+        // A collection row whose folder row has gone has no folder to offer, like a missing collection.
+        return fs::path();
+    }
+    const auto& folder = collection->FolderRow();
+    if (collection->Id() == 0 || !folder || folder->Id() == 0) return fs::path();
+    if (!StaysInside(folder->Get().pathname.value_or(""))) return fs::path();
+    return collection->Folder() / FileName();
 }
 
 std::string CDBGprLine::twig_str() const {

@@ -1,4 +1,5 @@
-// A line's status bits recomputed from its header, trace file and rows, and its attachment look-ups.
+// A line's status bits recomputed from its header, trace file and rows, where its files are, and the
+// attachment look-ups of lines and collections.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "database/tests/line_status_fixture.h"
 #include "testing/scratch_dir.h"
@@ -169,4 +171,60 @@ TEST(LineStatus, LookUpsOnAnotherDatabaseRaise) {
     EXPECT_THROW(line.AttachmentQuery(), Orlo::CError);
     EXPECT_THROW(line.AttachmentCount(), Orlo::CError);
     EXPECT_THROW(line.PositionFileQuery(), Orlo::CError);
+}
+
+// The collection's folder row decides where the line's files are; a stored folder that leads out of the
+// work folder gives no location at all, so nothing is read or saved there.
+TEST(LineStatus, GprFileLocationJoinsTheCollectionFolder) {
+    struct Case {
+        const char* folder;
+        const char* location;
+    };
+    const Case cases[] = {{"Coll", "Coll/A/A.HD"},
+                          {"Sites\\Coll", "Sites/Coll/A/A.HD"},
+                          {".", "./A/A.HD"},
+                          {"", "A/A.HD"},
+                          {"..", ""},
+                          {"Coll\\..\\..", ""},
+                          {"/tmp/x", ""},
+                          {"C:\\data", ""},
+                          {"\\\\server\\share", ""}};
+    for (const Case& c : cases) {
+        LineFolderProject p(c.folder);
+        CDBGprLine line(*p.db, p.collection, LineFolderProject::Header("A"));
+        EXPECT_EQ(line.GprFileLocation().generic_string(), c.location) << c.folder;
+    }
+    LineFolderProject p;
+    p.WriteLine("A", 5);
+    CDBGprLine line(*p.db, p.collection, LineFolderProject::Header("A"));
+    EXPECT_EQ(line.TraceCount(), 5);
+    // Without its collection, or with the collection's folder row gone, the line has no location.
+    p.db->Exec("DELETE FROM file WHERE owner_type = 2;");
+    EXPECT_EQ(line.GprFileLocation(), std::filesystem::path());
+    p.db->Exec("DELETE FROM collection;");
+    EXPECT_EQ(line.GprFileLocation(), std::filesystem::path());
+}
+
+// A collection's own folder row is one of its file rows but no attachment.
+TEST(LineStatus, CollectionAttachmentsAreItsFileRowsBesideItsFolder) {
+    LineFolderProject p;
+    CDBCollection collection(*p.db, 1);
+    EXPECT_FALSE(collection.HasAttachment());
+    EXPECT_EQ(Paths(*p.db, collection.AttachmentQuery()), "Coll;");
+
+    p.db->Exec(
+        "INSERT INTO file (owner_type, owner_id, pathname) VALUES (2, 1, 'Coll\\L\\L.HD'), "
+        "(2, 1, 'Coll\\site.gp2'), (2, 2, 'Other\\site.jpg'), (1, 1, 'Coll\\line.jpg');");
+    EXPECT_FALSE(collection.HasAttachment());
+    EXPECT_EQ(Paths(*p.db, collection.AttachmentQuery()), "Coll;Coll\\site.gp2;");
+
+    p.db->Exec("INSERT INTO file (owner_type, owner_id, pathname) VALUES (2, 1, 'Coll\\site.JPG');");
+    EXPECT_TRUE(collection.HasAttachment());
+    EXPECT_EQ(Paths(*p.db, collection.AttachmentQuery()), "Coll;Coll\\site.gp2;Coll\\site.JPG;");
+
+    Orlo::Testing::ScratchDir dir("orlo-collection-attachments");
+    CDatabase plain(dir / "plain.sdb", DB_OPEN_READ | DB_OPEN_CREATE);
+    CDBCollection elsewhere(plain, 0);
+    EXPECT_THROW(elsewhere.HasAttachment(), Orlo::CError);
+    EXPECT_THROW(elsewhere.AttachmentQuery(), Orlo::CError);
 }
