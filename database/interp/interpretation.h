@@ -190,6 +190,8 @@ private:
     friend class CObservation;
     /// The project database's line lookups hand local copies the observations of one line.
     friend class CInterpDatabase;
+    /// Line lists hand their local copies pointers they do not own, and delete whole interpretations.
+    friend class CInterpList;
     void Init(int32_t id, bool withObservations);
     int Read(StmtPtr stmt) override;
     int Read(StmtPtr stmt, bool withObservations);
