@@ -13,11 +13,15 @@
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
 #include "database/records/position_set.h"
+#include "utils/core/data_kinds.h"
 #include "utils/core/orlo_error.h"
 #include "utils/core/position.h"
 
+class CDT1File;
+
 namespace Orlo {
 class GprParam;
+class IMessenger;
 struct SGprParam;
 }  // namespace Orlo
 
@@ -176,6 +180,27 @@ public:
     StmtPtr PositionFileQuery();
 
     // Adding files: GPS, topography, images and other attachments.
+    /// Adds one file to the line with `folder` current for the call (empty: the current folder, which the
+    /// collection has made its own). ".gp2" and ".top" files become the line's GPS or topography positions,
+    /// a ".gps" file is converted to ".gp2" first (unless, without `copy`, a converted one lies beside
+    /// it), any other file is recorded as an attachment. `copy` places the file in the line's folder;
+    /// `stuff` writes imported positions into the trace headers; a messenger, when given, also makes GPS
+    /// elevations the traces' topography. The corrections are latency, offset x, y, z and filter width.
+    /// Returns the id of the file row recorded, or -1 for a refused import.
+    int AddItem(const std::filesystem::path& item, const std::filesystem::path& folder, bool copy,
+                const std::shared_ptr<IMessenger>& messenger, bool stuff, double latency, double offsetX,
+                double offsetY, double offsetZ, double filterWidth);
+    /// The line's set of that type and name, or a new one not yet written.
+    std::shared_ptr<CPositionSet> AddPositionSet(const std::filesystem::path& name, const std::string& type,
+                                                 const char* info);
+    /// Records an image of the line placed by `placement`; nothing is copied.
+    std::shared_ptr<CDBImageFile> AddImage(const std::filesystem::path& image,
+                                           const SCoordinateSystem& placement);
+    /// Stores new GPS corrections and imports the line's GPS file again with them (positions stuffed into
+    /// the trace headers, elevations too when offset z is not 0); false without GPS or when the import
+    /// fails.
+    bool UpdateGPSOffsetLatency(double latency, double offsetX, double offsetY, double offsetZ,
+                                double filterWidth);
 
     // Processing, renaming and deletion.
 
@@ -218,6 +243,31 @@ private:
     int ExtractFIDs(const std::filesystem::path& file);
 
     // Adding files (private steps).
+    friend class LineItemsTestPeer;
+    /// Imports a ".gp2" file as the line's GPS positions; with `copy` the file is placed in the line's
+    /// folder (a `move` source may be moved there), an existing one backed up first. The id of the file
+    /// row recorded, or -1.
+    int AddItemGP2(const std::filesystem::path& source, bool stuff, bool copy, bool move, bool elevations,
+                   double latency, double offsetX, double offsetY, double offsetZ, double filterWidth);
+    /// Converts an older ".gps" file with the line's trace headers and imports it as ".gp2".
+    int AddItemGPS(const std::filesystem::path& source, bool stuff, bool copy, bool elevations);
+    int AddItemTOPO(const std::filesystem::path& source, bool stuff, bool copy);
+    /// Reads the positions of `source` and makes them the line's set of the kind, named `setName`,
+    /// replacing the line's previous set of that kind in one step; with `stuff` they are also written
+    /// into the trace headers. `takeCorrections` stores the given GPS corrections in the line, otherwise
+    /// the stored ones are used. False, with the old set kept, when no position was read or a step failed.
+    bool ImportPositionSet(const std::filesystem::path& source, const std::filesystem::path& setName,
+                           EPosType kind, bool stuff, bool elevations, double latency, double offsetX,
+                           double offsetY, double offsetZ, double filterWidth, bool takeCorrections);
+    /// Moves the file to its backup name (".BAK" appended, or the next free one) and records the backup as
+    /// a file of the line; `dropRow` first deletes the row that names the file.
+    void CreateBackup(const std::filesystem::path& path, bool dropRow);
+    /// Makes the "Trace topo" set from the topography of the trace headers, traces counted from 1.
+    void TopoFromTraceHeaders(const SGprParam& header, CDT1File& traces);
+    /// The folder that holds the line's files (its header's folder), relative to the current folder.
+    std::string LineFolder() const;
+    /// The line's own file with that extension in its folder, checked to stay below the current folder.
+    std::filesystem::path LineItemPath(const char* extension) const;
 
     // Processing, renaming and deletion (private steps).
 
