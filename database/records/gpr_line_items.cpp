@@ -155,11 +155,23 @@ bool CDBGprLine::ImportPositionSet(const fs::path& source, const fs::path& setNa
             }
         }
     }
-    if (oldSet != 0) CPositionSet(db, oldSet).Delete();
+    if (oldSet != 0) {
+        // The rows go in one statement: a GPS set holds a row for every fix.
+        auto clear = db.Prepare("DELETE FROM line_position WHERE position_set_id = ?1;");
+        db.Bind(clear, 1, oldSet);
+        db.Step(clear);
+        CRecord::Delete(db, "position_set", oldSet);
+    }
     CPositionSet set(db, id_, type, setName, "");
     set.Write();
     if (set.Id() != 0) {
-        for (const auto& position : positions) set.AddPosition(*position);
+        // One row object written as a new row for each position, so its insert is prepared once.
+        CLinePosition<double> row(db, set.Id(), Position<double>(), 0.0);
+        for (const auto& position : positions) {
+            row.Id(0);
+            row.Init(set.Id(), Position<double>(*position), position->Trace());
+            row.Write();
+        }
         // The trace headers are written last, so that a refused write leaves both the files and the old
         // set as they were.
         if (stuff &&
