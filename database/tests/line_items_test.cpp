@@ -323,6 +323,30 @@ TEST_F(LineItems, GpsElevationsRetireTheTopographyFile) {
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM file WHERE pathname = 'L\\L.TOP.BAK'"), 1);
 }
 
+// A line whose header lies directly in the collection folder (a folder of field files read as it is)
+// keeps its files there: its own files are recorded where they are, nothing is copied onto itself and
+// no file named after the line appears.
+TEST_F(LineItems, LineWithoutAFolderOfItsOwnKeepsItsFilesInPlace) {
+    Orlo::Testing::SyntheticLineOptions o;
+    o.traces = 100;
+    o.samples = 16;
+    Orlo::Testing::WriteSyntheticLine(coll / "A", o);
+    fs::copy_file(Gp2("src.gp2"), coll / "A.GP2");
+    const std::string bytes = Slurp(coll / "A.GP2");
+    CDBGprLine a(*db, 1, "A.HD");
+    const int gps = a.AddItem("./A.GP2", {}, true, nullptr, false, 0, 0, 0, 0, 0);
+    const int dt1 = a.AddItem("./A.DT1", {}, true, nullptr, false, 0, 0, 0, 0, 0);
+    ASSERT_GT(gps, 0);
+    ASSERT_GT(dt1, 0);
+    EXPECT_TRUE(a.HasGps());
+    EXPECT_EQ(Rows(*db, "SELECT file_id, pathname FROM file WHERE file_id IN (" + std::to_string(gps) + ", " +
+                            std::to_string(dt1) + ") ORDER BY file_id"),
+              std::to_string(gps) + "|A.GP2|\n" + std::to_string(dt1) + "|A.DT1|\n");
+    EXPECT_EQ(Slurp(coll / "A.GP2"), bytes);
+    EXPECT_FALSE(fs::exists(coll / "A"));
+    EXPECT_FALSE(fs::exists(coll / "A.GP2.BAK"));
+}
+
 // Backups with the row dropped, and names that would leave the collection folder.
 TEST_F(LineItems, BackupsStayInsideTheCollectionFolder) {
     ASSERT_GT(Add(Text(outside / "a.txt", "a"), true), 0);
