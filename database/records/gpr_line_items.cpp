@@ -235,7 +235,10 @@ int CDBGprLine::AddItemGP2(const fs::path& source, bool stuff, bool copy, bool m
     // changes nothing.
     GpsFileV2 rewritten;
     if (rewrite && !rewritten.Load(from.string().c_str(), true)) return -1;
-    if (!ImportPositionSet(from, destination, POS_GPS, stuff, elevations, latency, offsetX, offsetY, offsetZ,
+    const char separator = StoredSeparator(header_file_->Get().pathname.value_or(""));
+    // The set is named after the line's file in the stored form, as its file row names it.
+    const fs::path setName = StoredForm(destination, separator);
+    if (!ImportPositionSet(from, setName, POS_GPS, stuff, elevations, latency, offsetX, offsetY, offsetZ,
                            filterWidth, true))
         return -1;
 
@@ -264,7 +267,6 @@ int CDBGprLine::AddItemGP2(const fs::path& source, bool stuff, bool copy, bool m
         // Nothing was written to the line's folder: the row names the file the positions came from.
         recorded = source;
     }
-    const char separator = StoredSeparator(header_file_->Get().pathname.value_or(""));
     CFile row(db, fs::path(StoredForm(recorded, separator)), FILE_OWNER_GPR_LINE, id_);
     row.Write();
     gps_file_id_ = row.Id();
@@ -305,8 +307,9 @@ int CDBGprLine::AddItemTOPO(const fs::path& source, bool stuff, bool copy) {
     const fs::path destination = LineItemPath("TOP");
     const fs::path from = ResolveExistingPath(source);
     const bool inPlace = SameExistingFile(from, Existing(destination));
-    if (!ImportPositionSet(from, destination, POS_TOPO, stuff, true, 0.0, 0.0, 0.0, 0.0, 0.0, true))
-        return -1;
+    const char separator = StoredSeparator(header_file_->Get().pathname.value_or(""));
+    const fs::path setName = StoredForm(destination, separator);
+    if (!ImportPositionSet(from, setName, POS_TOPO, stuff, true, 0.0, 0.0, 0.0, 0.0, 0.0, true)) return -1;
     fs::path recorded = destination;
     if (copy) {
         if (inPlace) {
@@ -319,7 +322,6 @@ int CDBGprLine::AddItemTOPO(const fs::path& source, bool stuff, bool copy) {
     } else {
         recorded = source;
     }
-    const char separator = StoredSeparator(header_file_->Get().pathname.value_or(""));
     CFile row(db, fs::path(StoredForm(recorded, separator)), FILE_OWNER_GPR_LINE, id_);
     row.Write();
     topo_file_id_ = row.Id();

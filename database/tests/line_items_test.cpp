@@ -148,7 +148,7 @@ TEST_F(LineItems, EachKindOfFileTakesItsRouteInAnyCase) {
     // The GPS file was written under the line's name in the current form; the topography file copied.
     EXPECT_TRUE(fs::exists(coll / "L" / "L.GP2"));
     EXPECT_EQ(Slurp(coll / "L" / "L.TOP"), "0 10\n2.5 11\n4.95 12\n");
-    EXPECT_EQ(Rows(*db, "SELECT name FROM position_set WHERE type = 'GPS'"), "L/L.GP2|\n");
+    EXPECT_EQ(Rows(*db, "SELECT name FROM position_set WHERE type = 'GPS'"), "L\\L.GP2|\n");
 }
 
 // A ".gp2" already named after the line is copied as it is, keeping its own spelling.
