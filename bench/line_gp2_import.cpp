@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -123,10 +124,14 @@ void BM_Gp2ImportVersusParseAndPlainReadWrite(benchmark::State& state) {
     // Warm the page cache, the paths and the database once, as every timed run below finds them.
     PeerSeconds(f, copy, buffer);
     ImportSeconds(f);
-    double peerTotal = 0, importTotal = 0;
+    double peerTotal = 0, importTotal = 0, peerBest = 1e9, importBest = 1e9;
     for (auto _ : state) {
-        peerTotal += PeerSeconds(f, copy, buffer);
-        importTotal += ImportSeconds(f);
+        const double peer = PeerSeconds(f, copy, buffer);
+        const double import = ImportSeconds(f);
+        peerTotal += peer;
+        importTotal += import;
+        peerBest = std::min(peerBest, peer);
+        importBest = std::min(importBest, import);
     }
     const double n = double(state.iterations());
     state.counters["fixes"] = kTraces;
@@ -134,8 +139,10 @@ void BM_Gp2ImportVersusParseAndPlainReadWrite(benchmark::State& state) {
     state.counters["peer_ms"] = 1e3 * peerTotal / n;
     state.counters["import_ms"] = 1e3 * importTotal / n;
     state.counters["import_over_peer"] = importTotal / peerTotal;  // target: <= 3
+    // The best run of each, less disturbed by other work on a shared machine.
+    state.counters["best_import_over_best_peer"] = importBest / peerBest;
     if (importTotal / peerTotal > 3) state.SetLabel("above 3x parsing plus a plain read and write");
 }
-BENCHMARK(BM_Gp2ImportVersusParseAndPlainReadWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Gp2ImportVersusParseAndPlainReadWrite)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
