@@ -376,6 +376,28 @@ TEST_F(LineItems, BackupsStayInsideTheCollectionFolder) {
     EXPECT_FALSE(fs::exists(project.dir / "L"));
 }
 
+// Refused imports return -1 and record nothing; the folder made current for the call is left on every
+// way out, an error included.
+TEST_F(LineItems, RefusedImportsRecordNothingAndRestoreTheFolder) {
+    here.reset();
+    here = std::make_unique<Orlo::change_directory>(project.dir.path());
+    const std::string files = Rows(*db, "SELECT * FROM file");
+    fs::rename(coll / "L" / "L.HD", coll / "L" / "L.hidden");  // topography needs the line's header
+    CDBGprLine headless(*db, line->Id());
+    EXPECT_EQ(headless.AddItem(Text(outside / "g.top", "0 10\n"), coll, true, nullptr, false, 0, 0, 0, 0, 0),
+              -1);
+    fs::rename(coll / "L" / "L.hidden", coll / "L" / "L.HD");
+    EXPECT_EQ(
+        line->AddItem(Text(outside / "empty.top", "# nothing\n"), coll, true, nullptr, false, 0, 0, 0, 0, 0),
+        -1);
+    EXPECT_EQ(Rows(*db, "SELECT * FROM file"), files);
+    EXPECT_EQ(fs::current_path(), project.dir.path());
+    EXPECT_THROW(line->AddItem(outside / "missing.txt", coll, true, nullptr, false, 0, 0, 0, 0, 0),
+                 Orlo::CError);
+    EXPECT_EQ(fs::current_path(), project.dir.path());
+    EXPECT_EQ(Rows(*db, "SELECT * FROM file"), files);
+}
+
 // Topography from the trace headers: one position per trace, counted from 1, with the recorded datum;
 // a second run replaces the rows.
 TEST_F(LineItems, TraceTopographyCountsTracesFromOne) {
