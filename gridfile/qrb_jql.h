@@ -18,6 +18,7 @@
 #include "gridfile/rename_log.h"
 #include "utils/core/any_iterator.h"
 #include "utils/core/position.h"
+#include "utils/gpr/jql_line_fid.h"
 
 namespace Orlo {
 
@@ -35,13 +36,6 @@ public:
     double normalized_file_pos = 0.0;
     /// Positions order by how far along the file they lie.
     bool operator<(const JqlLinePos& other) const { return normalized_file_pos < other.normalized_file_pos; }
-};
-
-/// One fiducial: kind (0 "D", 1 "C", 2 "I", other "N"), distance along the line in metres, comment.
-struct JqlLineFid {
-    int kind = 0;
-    double distance = 0.0;
-    std::string comment;
 };
 
 /// The grid document over an abstract XML cursor; QrbJql120 implements the cursor. Not copyable.
