@@ -274,6 +274,8 @@ protected:
 
 private:
     friend class CInterpretation;
+    /// A line deletes its observations' rows.
+    friend class CDBGprLine;
     int Read(StmtPtr stmt) override;
     static StmtPtr Find(CDatabase& db, int32_t id);
     void Copy(const CObservation& other);

@@ -533,10 +533,6 @@ double CDBGprLine::StepSize(int32_t positionSetId, double divisor) const {
 
 // ------------------------------------------------------------------------------------ two-point positions
 
-int CDBGprLine::ExtractFIDs(const fs::path&) {
-    return 0;
-}
-
 void CDBGprLine::GetPositions(std::shared_ptr<const Position<float>>& start, Position<float>& end,
                               double& firstTrace, double& lastTrace, Enum<UNIT_TYPE> unit) const {
     const auto header = RequireHeader("Orlo::DB::CDBGprLine::GetPositions");

@@ -16,6 +16,9 @@
 #include "utils/core/data_kinds.h"
 #include "utils/core/orlo_error.h"
 #include "utils/core/position.h"
+#include "utils/gpr/jql_line_fid.h"
+
+class CDT1File;
 
 class CDT1File;
 
@@ -207,6 +210,27 @@ public:
     // GPS positions and the local-to-GPS relationship.
 
     // Fiducials and observations.
+    /// Adds a fiducial observation (the project's fiducial interpretation, shape "Fiducial", one vertex
+    /// at the trace) titled `name` at the 1-based trace; the new observation's id.
+    int AddFID(double trace, const std::string& name);
+    /// The same with the project's anchor interpretation.
+    int AddAnchor(double trace, const std::string& name);
+    /// Appends the line's fiducials as grid fiducials (kind 0, distance along the line in metres from the
+    /// header's start and step, the fiducial's title); the number appended.
+    uint64_t GetFids(std::list<JqlLineFid>& fids);
+    /// Copies the source line's interpreted observations onto this line (new rows); fiducials are not
+    /// copied, nor observations without interpretation, which set `orphans`. The number copied.
+    int CopyObservations(const CDBGprLine& source, bool& orphans);
+    /// Deletes the line's observations (all, or all but the fiducials) with their shapes and tells the
+    /// watchers; true when one was deleted.
+    bool DeleteObservations(bool all);
+    /// Every observation of the line, fiducials and anchors included.
+    long ObservationCount() const;
+    /// Some observation of the line belongs to that interpretation.
+    bool HasInterp(int32_t interpId);
+    /// The line's observations, grouped by interpretation id.
+    record_iter<const CObservation, CInterpDatabase> ObservationsBegin() const;
+    record_iter<const CObservation, CInterpDatabase> ObservationsEnd() const;
 
 protected:
     int Read(StmtPtr stmt) override;
@@ -239,7 +263,8 @@ private:
     void StoreStepSize(SGprParam& values, double metres) const;
     void StoreStartingPos(SGprParam& values, double metres) const;
     const CFile& RequireHeaderFile(const char* source) const;
-    /// Imports the fiducials of the line's trace file; none for now.
+    /// Imports the fiducials of the line's trace file (`file` with the extension ".dt1") and records a
+    /// failed load in the status; the number imported.
     int ExtractFIDs(const std::filesystem::path& file);
 
     // Adding files (private steps).
@@ -274,6 +299,18 @@ private:
     // GPS positions (private steps).
 
     // Fiducials and observations (private steps).
+    friend class LineFidsTestPeer;
+    /// Replaces the line's fiducials by those of its `.DT1`, found from the current folder through the
+    /// collection's name. The trace file is loaded first: when it cannot be, the fiducials stay as they
+    /// were and their number is returned; otherwise the number imported.
+    int ReloadFIDs();
+    /// Adds one observation of that interpretation at the trace.
+    int AddMark(CInterpDatabase& project, int32_t interpId, double trace, const std::string& name);
+    /// The `.DT1` of the line file `file` as the current folder reaches it, or through the collection's
+    /// folder; empty for a stored path that is absolute or climbs out of its folder.
+    std::filesystem::path TraceFileOf(const std::filesystem::path& file) const;
+    /// Adds the fiducials of a loaded trace file, in file order, under one savepoint; their number.
+    int AddFiducialsOf(const CDT1File& traces);
 
     int32_t gps_file_id_ = 0;
     int32_t collection_id_ = 0;
