@@ -236,6 +236,15 @@ public:
     /// 0 replaces the line's. A cancel on the messenger stops it, keeping the points so far.
     void GetReportData(PointDataList& out, const IPointReportable& points, double spacing,
                        const std::shared_ptr<IMessenger>& messenger, double velocity) const;
+    /// The map points of the observation's vertices along its line's position set of the type the
+    /// collection draws with, appended to `out`: local x and y, or for a "GPS" set the UTM easting and
+    /// northing (`utm`) or the longitude and latitude; z is minus the depth. Vertices before the first
+    /// trace are left out, and a fiducial's points lie half a trace on. Nothing is appended for a line
+    /// the collection does not hold, without such a set, whose "GPS" set has no UTM rows, or whose header
+    /// cannot be read. Always the empty unit.
+    Enum<UNIT_TYPE> LocalCoordinatesFromTraces(const IPointReportable& points,
+                                               std::list<Position<double>>& out,
+                                               const CDBCollection& collection, bool utm) const;
 
 private:
     friend class ReportTestPeer;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -14,8 +15,11 @@
 
 #include "database/interp/interpretation.h"
 #include "database/interp/observation.h"
+#include "database/records/collection.h"
 #include "database/records/gpr_line.h"
+#include "database/records/position_set.h"
 #include "database/tests/interp_fixture.h"
+#include "testing/interp_fakes/point_reportable_fake.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 
@@ -340,4 +344,126 @@ TEST_F(LoadedProject, DeleteKeepsTheFiducialsUnlessAllAreAskedFor) {
     EXPECT_EQ(other->ObservationCount(), 2);
     EXPECT_EQ(Orphans(), 0);
     db->DropWatcher(&watcher);
+}
+
+// ------------------------------------------------------------------------ map points of an observation
+
+namespace {
+
+/// A line L1 of the collection with a point observation through (trace, time) vertices, and a point
+/// source whose line has its first trace at 0 m, 0.5 m between traces, time zero at sample 10, 0.5 ns
+/// per sample and 0.1 m/ns: a vertex at 20 ns lies 1 m deep.
+struct MapPoints : LoadedProject {
+    std::unique_ptr<FidLine> line = Line("L1", Options({}, 20));
+    CDBCollection collection{*db, 1};
+    Orlo::Testing::PointReportableFake points;
+
+    MapPoints() {
+        points.line.step = 0.5;
+        points.line.sample_interval = 0.5;
+        points.view.time_zero = 10;
+        points.view.velocity = 0.1;
+    }
+
+    /// The observation's row read back, as the collection's cache reads it.
+    CObservation Stored(const std::vector<Orlo::S3DPoint>& vertices, const char* kind = "Point") {
+        std::vector<Orlo::S3DPoint> copy = vertices;
+        std::vector<Orlo::S3DPoint*> p;
+        for (auto& v : copy) p.push_back(&v);
+        CObservation o(*db, line->Id(), "o", 1, kind);
+        o.SetShape(CShape(*db, kind, p));
+        o.SetInterpretation(Interp(kind, kind));
+        o.Write(false);
+        return CObservation(*db, o.Id());
+    }
+
+    std::string Text(const std::list<Orlo::Position<double>>& list) {
+        std::string text;
+        for (const auto& p : list)
+            text += std::to_string(p.X(kMetres)) + " " + std::to_string(p.Y(kMetres)) + " " +
+                    std::to_string(p.Z(kMetres)) + "; ";
+        return text;
+    }
+
+    const Orlo::Enum<Orlo::UNIT_TYPE> kMetres = Orlo::UNIT_TYPE::METER;
+};
+
+}  // namespace
+
+TEST_F(MapPoints, VerticesLieAlongTheDrawSetInLocalCoordinatesWithMinusTheirDepth) {
+    collection.DrawPositionSet("2PT");
+    const CObservation o = Stored({{0.5, 0, 5}, {3, 0, 20}, {5, 0, 0}});
+    std::list<Orlo::Position<double>> out{Orlo::Position<double>(1, 2, 3, kMetres)};
+    EXPECT_EQ(o.LocalCoordinatesFromTraces(points, out, collection, true), Orlo::Enum<Orlo::UNIT_TYPE>());
+    ASSERT_EQ(out.size(), 3u);
+    out.pop_front();
+    // Trace 3 is index 2 (1 m along), trace 5 index 4; the vertex before the first trace is left out.
+    EXPECT_EQ(Text(out), "501.000000 249.000000 -1.000000; 502.000000 248.000000 0.000000; ");
+    EXPECT_TRUE(std::isnan(out.front().Trace()));
+    ASSERT_EQ(points.points_asked.size(), 2u);
+    EXPECT_EQ(points.points_asked[0].collection, "Coll");
+    EXPECT_EQ(points.points_asked[0].line, "L1/L1.HD");
+    EXPECT_DOUBLE_EQ(points.points_asked[0].sample, 49);
+    EXPECT_FALSE(points.points_asked[0].grid);
+}
+
+TEST_F(MapPoints, AFiducialLiesHalfATraceOn) {
+    collection.DrawPositionSet("2PT");
+    const CObservation fid(*db, line->AddFID(3, "f"));
+    std::list<Orlo::Position<double>> out;
+    fid.LocalCoordinatesFromTraces(points, out, collection, true);
+    ASSERT_EQ(points.points_asked.size(), 1u);
+    EXPECT_DOUBLE_EQ(points.points_asked[0].trace, 2.5);
+    EXPECT_EQ(Text(out), "501.250000 248.750000 0.000000; ");
+}
+
+TEST_F(MapPoints, AGpsDrawSetGivesUtmOrLongitudeAndLatitude) {
+    collection.DrawPositionSet("GPS");
+    const CObservation o = Stored({{3, 0, 20}});
+    std::list<Orlo::Position<double>> out;
+    o.LocalCoordinatesFromTraces(points, out, collection, true);
+    EXPECT_EQ(out.size(), 0u) << "no GPS set";
+
+    CPositionSet set(*db, line->Id(), "GPS", "L1/L1.GP2", "");
+    set.Write();
+    const CObservation again(*db, o.Id());
+    again.LocalCoordinatesFromTraces(points, out, collection, true);
+    EXPECT_EQ(out.size(), 0u) << "a GPS set without rows";
+
+    Orlo::Position<double> fix(-75, 45, 100, kMetres);
+    fix.Trace(1);
+    set.AddPosition(fix);
+    const CObservation third(*db, o.Id());
+    third.LocalCoordinatesFromTraces(points, out, collection, true);
+    third.LocalCoordinatesFromTraces(points, out, collection, false);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_DOUBLE_EQ(out.front().X(kMetres), 600001);
+    EXPECT_DOUBLE_EQ(out.front().Y(kMetres), 5000001);
+    EXPECT_DOUBLE_EQ(out.back().X(kMetres), -75.00001);
+    EXPECT_DOUBLE_EQ(out.back().Y(kMetres), 45.00001);
+    EXPECT_DOUBLE_EQ(out.back().Z(kMetres), -1);
+}
+
+TEST_F(MapPoints, NothingIsPlacedWithoutTheSetTheLineOrItsHeader) {
+    const CObservation o = Stored({{3, 0, 20}});
+    std::list<Orlo::Position<double>> out;
+    // The default draw set is a set name, no set type: no line has a set of that type.
+    o.LocalCoordinatesFromTraces(points, out, collection, true);
+    EXPECT_TRUE(out.empty());
+
+    collection.DrawPositionSet("2PT");
+    db->Exec(
+        "INSERT INTO file (owner_type, owner_id, pathname) VALUES (0, 1, 'Other');"
+        "INSERT INTO collection (collection_id, project_id, name, type, file_id) "
+        "VALUES (2, 1, 'Other', 1, last_insert_rowid());");
+    CDBCollection other(*db, 2);
+    other.DrawPositionSet("2PT");
+    o.LocalCoordinatesFromTraces(points, out, other, true);
+    EXPECT_TRUE(out.empty());
+
+    std::filesystem::remove(project.dir / "Coll" / "L1" / "L1.HD");
+    const CObservation headless(*db, o.Id());
+    headless.LocalCoordinatesFromTraces(points, out, collection, true);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(points.points_asked.empty());
 }
