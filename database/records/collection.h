@@ -104,6 +104,10 @@ public:
     // Caches of lines and observations.
 
     // Renaming and deletion.
+    /// Renames the folder `parent`/name to `parent`/`name` (one plain component, sanitised), a grid's
+    /// files, the grid file rows, the folder row, the record and its coordinate system. A failure after
+    /// the folder moved puts the folder, the files and the rows back and reports the error.
+    void Rename(const std::filesystem::path& parent, const std::filesystem::path& name);
 
 protected:
     int Read(StmtPtr stmt) override;

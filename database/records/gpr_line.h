@@ -206,6 +206,19 @@ public:
                                 double filterWidth);
 
     // Processing, renaming and deletion.
+    /// Puts the processed pair in place of the line's header and trace file: `processed` is the processed
+    /// header's path relative to the collection folder, its trace file the same path with ".dt1". An
+    /// unprocessed line first keeps its pair as read-only raw backups (extension + "raw"). The pair is
+    /// renamed over the line's files, never removed first: when a move fails, the line keeps its own
+    /// pair and CError is raised. The cached header is left as it was.
+    void ProcessLine(const std::filesystem::path& processed);
+    /// Points the line at the header `path` + ".hd" (relative to the collection folder; stored by the
+    /// next Write) and returns the previous FileName. CError "File not found - " when it does not exist.
+    std::filesystem::path ReplaceData(const std::filesystem::path& path);
+    /// Renames the line folder inside `collectionFolder` to `name` (one plain component, sanitised) and
+    /// its header, trace, GPS, topography, settings and fiducial files to `name` with their extensions;
+    /// the file rows and the title follow. A failure puts the files and rows back and raises CError.
+    void Rename(const std::filesystem::path& collectionFolder, const std::filesystem::path& name);
 
     // GPS positions and the local-to-GPS relationship.
 
@@ -295,6 +308,12 @@ private:
     std::filesystem::path LineItemPath(const char* extension) const;
 
     // Processing, renaming and deletion (private steps).
+    friend class CDBCollection;
+    /// The collection's folder below the current folder; CError when its stored name leads elsewhere.
+    std::filesystem::path CollectionFolder() const;
+    /// The line's header inside `base` as it exists on disk (case ignored); CError when the stored path
+    /// leads out of `base`.
+    std::filesystem::path HeaderIn(const std::filesystem::path& base) const;
 
     // GPS positions (private steps).
 

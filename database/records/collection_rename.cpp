@@ -1,0 +1,118 @@
+// Renaming and deleting a collection together with its folder, its lines and its rows.
+
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "database/core/database.h"
+#include "database/core/file.h"
+#include "database/records/collection.h"
+#include "database/records/coordinate_system.h"
+#include "database/records/file_moves_p.h"
+#include "database/records/gpr_line.h"
+#include "utils/core/i_messenger.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/path_lookup.h"
+#include "utils/files/stored_path.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::DB {
+
+namespace {
+
+const char* const kSource = "collection";
+
+/// The collection folder `stored` inside `work`: it must be one plain component, a direct child, so
+/// that nothing above or beside the work folder can be renamed or deleted through a stored row.
+fs::path DirectChild(const fs::path& work, const std::string& stored) {
+    const auto parts = StoredPathParts(stored);
+    if (parts.size() != 1 || parts.front() == "." || !IsStoredNameContained(stored))
+        throw CError(-1600, "Refusing a collection folder that is not directly in the work folder: " + stored,
+                     3, kSource);
+    return FileMoves::RequireInside(work, stored, kSource);
+}
+
+/// Failures of the steps after the folder moved, as the collection's own error with the real cause.
+[[noreturn]] void RethrowAsCollectionError() {
+    try {
+        throw;
+    } catch (const CError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw CError(-1600, std::string("Renaming the collection failed: ") + e.what(), 3, kSource);
+    }
+}
+
+}  // namespace
+
+void CDBCollection::Rename(const fs::path& parent, const fs::path& name) {
+    const std::string newName = FileMoves::CheckedNewName(name.string(), kSource);
+    const std::string oldName = name_.value_or("");
+    const fs::path source = DirectChild(parent, oldName);
+    const fs::path target = DirectChild(parent, newName);
+
+    std::error_code ec;
+    if (!fs::is_directory(source, ec))
+        throw CError(-1600,
+                     "Collection folder does not exist - internal consistency error: " + source.string(), 3,
+                     kSource);
+    if (fs::exists(fs::symlink_status(target, ec)))
+        throw CError(-1600, "New collection name already eixts: " + newName, 3, kSource);
+    // Asked before the move: a collection of no recorded kind is a grid by what its folder holds.
+    const bool grid = IsGrid();
+
+    CDatabase& db = DB();
+    FileMoves::MoveJournal moves;  // taken back on every way out but success
+    if (const std::error_code moved = moves.Move(source, target))
+        throw CError(-1600,
+                     "Cannot rename the collection folder " + source.string() + " to " + target.string() +
+                         ": " + moved.message(),
+                     3, kSource);
+
+    const std::string oldFolderPath = folderRow_ ? folderRow_->Get().pathname.value_or("") : std::string();
+    try {
+        CSavePoint savepoint(db, "collection_rename");
+        if (grid) {
+            const std::string newGrid = newName + ".jql";
+            const fs::path oldGridFile = ResolveExistingPath(target / (oldName + ".jql"));
+            if (fs::exists(fs::symlink_status(oldGridFile, ec))) {
+                if (const std::error_code e = moves.Move(oldGridFile, target / newGrid))
+                    throw CError(-1600,
+                                 "Cannot rename the grid file " + oldGridFile.string() + " to " + newGrid +
+                                     ": " + e.message(),
+                                 3, kSource);
+            }
+            std::vector<CFile> rows;
+            for (record_iter<const CFile> it(db, -id_), end(db, 0); it != end; ++it) rows.push_back(*it);
+            for (CFile& row : rows) {
+                if (!CFile::IsType(row.FileName(), "jql")) continue;
+                row.SetTitle(newName.c_str());
+                row.SetPathname(newGrid);
+                row.Write();
+            }
+            // The grid's backup and colour files follow when present; one whose new name is taken keeps
+            // its old name (nothing is replaced).
+            for (const char* extension : {".jqlraw", ".CV2"}) {
+                const fs::path file = ResolveExistingPath(target / (oldName + extension));
+                if (fs::exists(fs::symlink_status(file, ec)))
+                    moves.Move(file, target / (newName + file.extension().string()));
+            }
+        }
+        if (folderRow_) folderRow_->SetPathname(newName);
+        SetName(newName);
+        Write();
+        savepoint.Release();
+    } catch (...) {
+        if (folderRow_) folderRow_->SetPathname(oldFolderPath);
+        SetName(oldName);
+        RethrowAsCollectionError();
+    }
+    moves.Keep();
+}
+
+}  // namespace Orlo::DB

@@ -1,0 +1,254 @@
+// Processing a line and taking it back, pointing it at other data, renaming and deleting it: the line's
+// files move on disk together with its rows. Every path comes from stored or typed names, so each is
+// joined through the checked join and never leads out of the collection folder.
+
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "database/core/database.h"
+#include "database/core/file.h"
+#include "database/records/collection.h"
+#include "database/records/file_moves_p.h"
+#include "database/records/gpr_line.h"
+#include "utils/core/chelper.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/atomic_file.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/path_lookup.h"
+#include "utils/files/stored_path.h"
+#include "utils/gpr/gprparam.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::DB {
+
+namespace {
+
+const char* const kSource = "gpr_line";
+
+bool Exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+/// `path` as it exists on disk (case ignored) when it does, still strictly inside `base`.
+fs::path ExistingInside(const fs::path& base, const fs::path& path) {
+    const fs::path resolved = ResolveExistingPath(path);
+    if (!IsInsideFolder(base, resolved))
+        throw CError(-1600, "Refusing a path outside its folder: " + resolved.string(), 3, kSource);
+    return resolved;
+}
+
+fs::path Checked(const fs::path& base, const std::string& stored) {
+    return ExistingInside(base, FileMoves::RequireInside(base, stored, kSource));
+}
+
+/// The trace file beside a header: the same path with ".dt1", as it exists on disk.
+fs::path TraceBeside(const fs::path& base, const fs::path& header) {
+    fs::path trace = header;
+    trace.replace_extension(".dt1");
+    return ExistingInside(base, trace);
+}
+
+/// Header and trace files (".hd", ".hd2", ".dt1", ".dt2", any case), which have raw backups once the
+/// line was processed.
+bool IsHeaderOrTrace(const std::string& extension) {
+    const std::string e = CStr::ToLower(extension);
+    return e == ".hd" || e == ".hd2" || e == ".dt1" || e == ".dt2";
+}
+
+/// Files that carry the line's name and follow it when it is renamed: its header and trace files and
+/// its settings, GPS and topography files.
+bool IsCompanion(const std::string& fileName, const std::string& lineStem) {
+    const std::string stem = StoredReplaceExtension(fileName, "");
+    const std::string extension = CStr::ToLower(StoredExtension(fileName));
+    if (CStr::ToLower(stem) != CStr::ToLower(lineStem)) return false;
+    return IsHeaderOrTrace(extension) || extension == ".ini" || extension == ".gp2" || extension == ".top";
+}
+
+[[noreturn]] void RethrowAsLineError(const char* what) {
+    try {
+        throw;
+    } catch (const CError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw CError(-1600, std::string(what) + e.what(), 3, kSource);
+    }
+}
+
+}  // namespace
+
+fs::path CDBGprLine::CollectionFolder() const {
+    CDBCollection collection(DB(), collection_id_);
+    const std::string stored = collection.Folder().string();
+    if (stored.empty()) throw CError(-1600, "The line's collection has no folder", 3, kSource);
+    return FileMoves::RequireInside(fs::current_path(), stored, kSource);
+}
+
+fs::path CDBGprLine::HeaderIn(const fs::path& base) const {
+    return Checked(base, RequireHeaderFile(kSource).Get().pathname.value_or(""));
+}
+
+// ------------------------------------------------------------------------------------------- processing
+
+void CDBGprLine::ProcessLine(const fs::path& processed) {
+    const fs::path base = CollectionFolder();
+    const fs::path header = HeaderIn(base);
+    const fs::path trace = TraceBeside(base, header);
+    const fs::path newHeader = Checked(base, processed.string());
+    const fs::path newTrace = TraceBeside(base, newHeader);
+    std::error_code ec;
+    // Both processed files must be there before anything changes.
+    for (const fs::path& file : {newHeader, newTrace})
+        if (!fs::is_regular_file(file, ec))
+            throw CError(-1600, "Processed file not found - " + file.string(), 3, kSource);
+
+    // The first processing keeps the line's own pair as read-only raw backups; later ones only replace
+    // the current (processed) pair.
+    if (!Processed()) {
+        for (const fs::path& file : {header, trace})
+            if (Exists(file) && !cfile::Backup(file, "raw", CB_RENAME_NEW))
+                throw CError(-1600, "Cannot make the raw backup of " + file.string(), 3, kSource);
+    }
+
+    // The line's header is kept under a second name until both moves are made, so that a failed second
+    // move can put the line's own pair back.
+    const fs::path kept = header.parent_path() / ("." + header.filename().string() + ".keep");
+    const bool keep = Exists(header);
+    if (keep) {
+        fs::remove(kept, ec);
+        fs::create_hard_link(header, kept, ec);
+        if (ec) fs::copy_file(header, kept, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            throw CError(-1600, "Cannot keep the header " + header.string() + ": " + ec.message(), 3,
+                         kSource);
+    }
+    auto dropKept = [&] {
+        std::error_code ignored;
+        if (keep) fs::remove(kept, ignored);
+    };
+    if (!ReplaceFileWith(newHeader, header, &ec)) {
+        dropKept();
+        throw CError(-1600,
+                     "Cannot move " + newHeader.string() + " to " + header.string() + ": " + ec.message(), 3,
+                     kSource);
+    }
+    if (!ReplaceFileWith(newTrace, trace, &ec)) {
+        // The processed header goes back to its own name and the line's header back in place.
+        std::error_code ignored;
+        fs::rename(header, newHeader, ignored);
+        if (keep) fs::rename(kept, header, ignored);
+        throw CError(-1600,
+                     "Cannot move " + newTrace.string() + " to " + trace.string() + ": " + ec.message(), 3,
+                     kSource);
+    }
+    dropKept();
+    Write();
+}
+
+// ------------------------------------------------------------------------------------------ other data
+
+fs::path CDBGprLine::ReplaceData(const fs::path& path) {
+    const fs::path previous = FileName();
+    const std::string stored = StoredReplaceExtension(path.string(), ".hd");
+    const fs::path onDisk = FileMoves::RequireInside(CollectionFolder(), stored, kSource);
+    if (!ExistsIgnoringCase(onDisk)) throw CError(-1600, "File not found - " + stored, 3, kSource);
+    header_file_ = std::make_shared<CFile>(DB(), fs::path(stored), FILE_OWNER_COLLECTION, collection_id_);
+    return previous;
+}
+
+// -------------------------------------------------------------------------------------------- renaming
+
+void CDBGprLine::Rename(const fs::path& collectionFolder, const fs::path& name) {
+    const std::string newName = FileMoves::CheckedNewName(name.string(), kSource);
+    RequireHeaderFile(kSource);
+    CDatabase& db = DB();
+    const bool processed = Processed();
+
+    change_directory here(collectionFolder);
+    const fs::path base = fs::current_path();
+    const std::string oldHeader = header_file_->Get().pathname.value_or("");
+    const char separator = StoredSeparator(oldHeader);
+    auto join = [separator](const std::string& a, const std::string& b) {
+        return a.empty() ? b : a + separator + b;
+    };
+    const std::string oldFolderStored = StoredParent(oldHeader);
+    if (oldFolderStored.empty())
+        throw CError(-1600, "The line has no folder of its own: " + oldHeader, 3, kSource);
+    const std::string lineStem = StoredReplaceExtension(StoredFileName(oldHeader), "");
+    const fs::path oldFolder = Checked(base, oldFolderStored);
+    const std::string newFolderStored = join(StoredParent(oldFolderStored), newName);
+    const fs::path newFolder = FileMoves::RequireInside(base, newFolderStored, kSource);
+
+    FileMoves::MoveJournal moves;  // taken back on every way out but success
+    if (const std::error_code ec = moves.Move(oldFolder, newFolder))
+        throw CError(-1600, ec.message(), 5, kSource);
+
+    // Moves a file of the line inside the new folder to the new name with its own extension, and its raw
+    // backup with it; a file whose new name is taken keeps its name. The path the file has afterwards.
+    auto follow = [&](const fs::path& file) -> fs::path {
+        const std::string extension = file.extension().string();
+        const fs::path target = newFolder / (newName + extension);
+        if (moves.Move(file, target)) return file;
+        if (processed && IsHeaderOrTrace(extension)) {
+            const fs::path raw = ExistingInside(base, file.string() + "raw");
+            if (Exists(raw)) moves.Move(raw, newFolder / (newName + raw.extension().string()));
+        }
+        return target;
+    };
+    auto storedIn = [&](const std::string& folder, const fs::path& file) {
+        return join(folder, file.filename().string());
+    };
+
+    const CFile headerBefore = *header_file_;
+    try {
+        CSavePoint savepoint(db, "line_rename");
+        std::vector<CFile> rows;
+        bool headerListed = false;
+        for (record_iter<const CFile> it(db, id_), end(db, 0); it != end; ++it) {
+            rows.push_back(*it);
+            headerListed = headerListed || (it->Id() != 0 && it->Id() == header_file_->Id());
+        }
+        if (!headerListed) rows.push_back(*header_file_);
+        std::string headerPath;
+        for (CFile& row : rows) {
+            const std::string old = row.Get().pathname.value_or("");
+            const std::string fileName = StoredFileName(old);
+            // The row points into the moved folder ...
+            const std::string folder = join(StoredParent(StoredParent(old)), newName);
+            std::string moved = join(folder, fileName);
+            // ... and the files named after the line take the new name.
+            if (IsCompanion(fileName, lineStem)) {
+                const fs::path current = Checked(base, moved);
+                if (Exists(current)) moved = storedIn(folder, follow(current));
+            }
+            if (row.Id() == header_file_->Id()) headerPath = moved;
+            if (row.Id() != 0 && row.Get().pathname.value_or("") != moved) {
+                row.SetPathname(moved);
+                row.Write();
+            }
+        }
+        // The trace, settings and fiducial files that have no row of their own follow as well.
+        for (const char* extension : {".dt1", ".ini", ".fid"}) {
+            const fs::path file = ExistingInside(base, newFolder / (lineStem + extension));
+            if (Exists(file)) follow(file);
+        }
+        Name(fs::path(newName));
+        header_file_->SetPathname(headerPath);
+        Write();
+        savepoint.Release();
+    } catch (...) {
+        *header_file_ = headerBefore;
+        RethrowAsLineError("Renaming the line failed: ");
+    }
+    moves.Keep();
+    // The cached header was read from the old place; it is read again where it now is.
+    header_.reset();
+}
+
+}  // namespace Orlo::DB

@@ -1,0 +1,278 @@
+// Processing a line and taking it back, pointing it at other data, renaming and deleting it: the files on
+// disk and the rows move together, a failure leaves the line with its data, and no stored or typed name
+// reaches outside the collection folder.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "database/tests/line_process_test.h"
+#include "database/tests/project_fixture.h"
+#include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/atomic_file.h"
+
+namespace fs = std::filesystem;
+using namespace Orlo::DB;
+using namespace Orlo::DB::Testing;
+using Orlo::Testing::ReadFileBytes;
+
+namespace {
+
+/// A line LINE01 in Coll with its processed pair LINE01_p beside it.
+struct ProcessFixture : WorkFolder {
+    std::shared_ptr<CDBGprLine> line = AddLine("LINE01");
+    fs::path folder = work / "Coll" / "LINE01";
+    std::string hd = ReadFileBytes(folder / "LINE01.HD");
+    std::string dt1 = ReadFileBytes(folder / "LINE01.DT1");
+    Orlo::Testing::SyntheticLine processed = WriteProcessed(folder / "LINE01_p", 7);
+    std::string processedHd = ReadFileBytes(processed.hd);
+    std::string processedDt1 = ReadFileBytes(processed.dt1);
+
+    std::string Rows() { return Testing::Rows(*db, "SELECT * FROM file ORDER BY file_id;"); }
+};
+
+template <typename F>
+Orlo::CError Raised(F&& f) {
+    try {
+        f();
+    } catch (const Orlo::CError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no CError raised";
+    return Orlo::CError(0, "", 0, "");
+}
+
+}  // namespace
+
+// --- processing ---
+
+TEST(LineProcess, FirstProcessingKeepsReadOnlyRawBackupsAndLaterOnesReplaceOnlyThePair) {
+    ProcessFixture f;
+    EXPECT_FALSE(f.line->Processed());
+    f.line->ProcessLine("LINE01\\LINE01_p.HD");
+
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HD"), f.processedHd);
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.DT1"), f.processedDt1);
+    EXPECT_FALSE(fs::exists(f.processed.hd));
+    EXPECT_FALSE(fs::exists(f.processed.dt1));
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HDraw"), f.hd);
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.DT1raw"), f.dt1);
+    EXPECT_EQ(Mode(f.folder / "LINE01.HDraw"), "444");
+    EXPECT_EQ(Mode(f.folder / "LINE01.DT1raw"), "444");
+    // Nothing is left behind from keeping the header aside.
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.folder), fs::directory_iterator()), 4);
+
+    // The cached header still answers until it is read again.
+    EXPECT_FALSE(f.line->Processed());
+    f.line->ReloadGprParam();
+    EXPECT_TRUE(f.line->Processed());
+
+    // A second processing replaces the processed pair; the raw backups stay those of the raw data.
+    auto second = f.WriteProcessed(f.folder / "second", 9);
+    const std::string secondDt1 = ReadFileBytes(second.dt1);
+    f.line->ProcessLine("LINE01\\second.HD");
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.DT1"), secondDt1);
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HDraw"), f.hd);
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.DT1raw"), f.dt1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.folder), fs::directory_iterator()), 4);
+}
+
+TEST(LineProcess, AFailedMoveLeavesTheLineWithItsOwnPair) {
+    ProcessFixture f;
+    // A missing processed trace file is found out before anything changes: no backups either.
+    const fs::path real = f.work / "elsewhere.DT1";
+    fs::rename(f.processed.dt1, real);
+    Raised([&] { f.line->ProcessLine("LINE01\\LINE01_p.HD"); });
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.folder), fs::directory_iterator()), 3);
+
+    // The first move fails, as a failing disk would make it.
+    fs::copy_file(real, f.processed.dt1);
+    Orlo::FailNextSavesForTesting(1, EIO);
+    Orlo::CError first = Raised([&] { f.line->ProcessLine("LINE01\\LINE01_p.HD"); });
+    Orlo::FailNextSavesForTesting(0, 0);
+    EXPECT_EQ(first.Code(), -1600);
+    EXPECT_NE(std::string(first.what()).find(std::error_code(EIO, std::generic_category()).message()),
+              std::string::npos);
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HD"), f.hd);
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.DT1"), f.dt1);
+    EXPECT_EQ(ReadFileBytes(f.processed.hd), f.processedHd);
+    EXPECT_EQ(ReadFileBytes(f.processed.dt1), f.processedDt1);
+
+    // The second move fails (the processed trace file is a link, which a move never takes): the header
+    // that had already moved goes back, and so does the processed one.
+    fs::remove(f.processed.dt1);
+    fs::create_symlink(real, f.processed.dt1);
+    Raised([&] { f.line->ProcessLine("LINE01\\LINE01_p.HD"); });
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HD"), f.hd);
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.DT1"), f.dt1);
+    EXPECT_EQ(ReadFileBytes(f.processed.hd), f.processedHd);
+    EXPECT_FALSE(fs::exists(f.folder / ".LINE01.HD.keep"));
+    // The backups made on the way are copies of the raw data.
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HDraw"), f.hd);
+}
+
+TEST(LineProcess, ProcessedPathsOutsideTheCollectionFolderAreRefused) {
+    ProcessFixture f;
+    const std::string before = Manifest(f.outer.path());
+    for (const std::string bad : {"..\\..\\beside\\keep.txt", "/tmp/x.HD", "..\\interp.sdb"}) {
+        Orlo::CError e = Raised([&] { f.line->ProcessLine(bad); });
+        EXPECT_EQ(e.Code(), -1600) << bad;
+    }
+    EXPECT_EQ(Manifest(f.outer.path()), before);
+}
+
+// --- other data ---
+
+TEST(LineProcess, ReplaceDataPointsTheLineAtAnotherHeader) {
+    ProcessFixture f;
+    const std::string rows = f.Rows();
+    Orlo::CError missing = Raised([&] { f.line->ReplaceData("LINE01\\nothing"); });
+    EXPECT_EQ(missing.Code(), -1600);
+    EXPECT_EQ(std::string(missing.what()), "File not found - LINE01\\nothing.hd");
+    Raised([&] { f.line->ReplaceData("..\\..\\beside\\keep"); });
+    EXPECT_EQ(f.line->FileName(), "LINE01/LINE01.HD");
+    EXPECT_EQ(f.Rows(), rows);
+
+    // The header's extension is ".hd" whatever case the file has on disk.
+    EXPECT_EQ(f.line->ReplaceData("LINE01\\LINE01_p"), "LINE01/LINE01.HD");
+    EXPECT_EQ(f.line->FileName(), "LINE01/LINE01_p.hd");
+    f.line->Write();
+    EXPECT_EQ(
+        Rows(*f.db, "SELECT owner_type, owner_id, pathname FROM file, gpr_line WHERE file_id = gpr_file_id;"),
+        "2|" + std::to_string(f.coll->Id()) + "|LINE01\\LINE01_p.hd|\n");
+}
+
+// --- renaming ---
+
+namespace {
+
+/// LINE01 with GPS, topography, a photo and unrecorded settings and fiducial files.
+struct RenameFixture : WorkFolder {
+    std::shared_ptr<CDBGprLine> line = AddLine("LINE01");
+    fs::path folder = work / "Coll" / "LINE01";
+
+    RenameFixture() {
+        AddLine("LINE02");
+        for (const char* name : {"LINE01.GP2", "line01.top", "photo.jpg", "LINE01.ini", "LINE01.fid"})
+            Orlo::Testing::WriteFileBytes(folder / name, std::string("content of ") + name);
+        AddRow(*line, "LINE01\\LINE01.GP2");
+        AddRow(*line, "LINE01\\line01.top");
+        AddRow(*line, "LINE01\\photo.jpg");
+    }
+
+    std::string Dump() {
+        return Rows(*db, "SELECT * FROM file ORDER BY file_id;") +
+               Rows(*db, "SELECT * FROM gpr_line ORDER BY gpr_line_id;");
+    }
+    /// The contents of the collection folder, names aside.
+    std::string Contents() {
+        std::string sums;
+        std::multiset<std::string> all;
+        for (auto& e : fs::recursive_directory_iterator(work / "Coll"))
+            if (e.is_regular_file()) all.insert(ReadFileBytes(e.path()));
+        for (auto& s : all) sums += std::to_string(std::hash<std::string>()(s)) + "\n";
+        return sums;
+    }
+};
+
+}  // namespace
+
+TEST(LineRename, FilesAndRowsTakeTheNewName) {
+    RenameFixture f;
+    const std::string contents = f.Contents();
+    const std::string line02 = Manifest(f.work / "Coll" / "LINE02");
+    f.line->Rename(f.work / "Coll", "North 1");
+
+    EXPECT_FALSE(fs::exists(f.folder));
+    const fs::path moved = f.work / "Coll" / "North 1";
+    for (const char* name : {"North 1.HD", "North 1.DT1", "North 1.GP2", "North 1.top", "photo.jpg",
+                             "North 1.ini", "North 1.fid"})
+        EXPECT_TRUE(fs::exists(moved / name)) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(moved), fs::directory_iterator()), 7);
+    EXPECT_EQ(f.Contents(), contents);
+    EXPECT_EQ(Manifest(f.work / "Coll" / "LINE02"), line02);
+    EXPECT_EQ(fs::current_path(), f.work);
+
+    const std::string id = std::to_string(f.line->Id());
+    EXPECT_EQ(Rows(*f.db, "SELECT pathname FROM file WHERE owner_type = 1 AND owner_id = " + id +
+                              " ORDER BY file_id;"),
+              "North 1\\North 1.HD|\nNorth 1\\North 1.DT1|\nNorth 1\\North 1.GP2|\nNorth 1\\North 1.top|\n"
+              "North 1\\photo.jpg|\n");
+    EXPECT_EQ(
+        Rows(*f.db, "SELECT title FROM file, gpr_line WHERE file_id = gpr_file_id AND gpr_line_id = " + id),
+        "North 1|\n");
+    EXPECT_EQ(f.line->Name(), "North 1");
+
+    // A fresh line object finds its header where it now is.
+    CDBGprLine again(*f.db, f.line->Id());
+    EXPECT_EQ(again.FileName(), "North 1/North 1.HD");
+    EXPECT_EQ(again.TraceCount(), 20);
+}
+
+TEST(LineRename, RawBackupsOfAProcessedLineFollow) {
+    RenameFixture f;
+    f.WriteProcessed(f.folder / "p", 3);
+    f.line->ProcessLine("LINE01\\p.HD");
+    f.line->ReloadGprParam();
+    f.line->Rename(f.work / "Coll", "L9");
+    const fs::path moved = f.work / "Coll" / "L9";
+    EXPECT_TRUE(fs::exists(moved / "L9.HDraw"));
+    EXPECT_TRUE(fs::exists(moved / "L9.DT1raw"));
+    EXPECT_EQ(Mode(moved / "L9.DT1raw"), "444");
+    EXPECT_FALSE(fs::exists(moved / "LINE01.HDraw"));
+}
+
+TEST(LineRename, ClashesAndBadNamesChangeNothing) {
+    RenameFixture f;
+    fs::create_directories(f.work / "Coll" / "LINE03");  // an empty folder is taken all the same
+    const std::string dump = f.Dump();
+    const std::string tree = Manifest(f.outer.path());
+
+    Orlo::CError clash = Raised([&] { f.line->Rename(f.work / "Coll", "LINE02"); });
+    EXPECT_EQ(clash.Code(), -1600);
+    EXPECT_EQ(clash.Severity(), 5);
+    Raised([&] { f.line->Rename(f.work / "Coll", "LINE03"); });
+    for (const std::string bad : {"../x", "a/b", "", "..", ".", "..\\x", "/tmp/x"}) {
+        Orlo::CError e = Raised([&] { f.line->Rename(f.work / "Coll", bad); });
+        EXPECT_EQ(e.Code(), -1600) << bad;
+    }
+    EXPECT_EQ(f.Dump(), dump);
+    EXPECT_EQ(Manifest(f.outer.path()), tree);
+    EXPECT_EQ(f.line->FileName(), "LINE01/LINE01.HD");
+    EXPECT_EQ(fs::current_path(), f.work);
+}
+
+TEST(LineRename, AFailureAfterTheFolderMovedPutsEverythingBack) {
+    RenameFixture f;
+    const std::string dump = f.Dump();
+    const std::string tree = Manifest(f.outer.path());
+    // The row of the GPS file refuses its update, after the header and trace file have moved.
+    AllowPlantedTriggers(*f.db);
+    f.db->Exec(
+        "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON file WHEN NEW.pathname LIKE '%.GP2' "
+        "BEGIN SELECT RAISE(ABORT, 'planted failure'); END;");
+    Orlo::CError e = Raised([&] { f.line->Rename(f.work / "Coll", "NEW"); });
+    EXPECT_NE(std::string(e.what()).find("planted failure"), std::string::npos) << e.what();
+    f.db->Exec("DROP TRIGGER refuse;");
+    EXPECT_EQ(f.Dump(), dump);
+    EXPECT_EQ(Manifest(f.outer.path()), tree);
+    EXPECT_EQ(f.line->FileName(), "LINE01/LINE01.HD");
+    EXPECT_EQ(f.line->Name(), "LINE01");
+}
+
+TEST(LineRename, StoredPathsThatLeaveTheCollectionAreRefused) {
+    RenameFixture f;
+    f.db->Exec(
+        "UPDATE file SET pathname = '..\\beside\\keep.HD' WHERE file_id = (SELECT gpr_file_id FROM gpr_line "
+        "WHERE gpr_line_id = " +
+        std::to_string(f.line->Id()) + ");");
+    CDBGprLine stored(*f.db, f.line->Id());
+    const std::string tree = Manifest(f.outer.path());
+    Raised([&] { stored.Rename(f.work / "Coll", "NEW"); });
+    EXPECT_EQ(Manifest(f.outer.path()), tree);
+}
