@@ -108,6 +108,10 @@ public:
     /// files, the grid file rows, the folder row, the record and its coordinate system. A failure after
     /// the folder moved puts the folder, the files and the rows back and reports the error.
     void Rename(const std::filesystem::path& parent, const std::filesystem::path& name);
+    /// Deletes the lines with their files and rows, the attachments, the folder with all it holds, the
+    /// relationship and the rows; progress goes to the messenger. Only a folder that is a direct child of
+    /// the current folder is ever deleted: any other stored folder is refused before anything changes.
+    void Delete(MessengerPtr messenger = nullptr);
 
 protected:
     int Read(StmtPtr stmt) override;

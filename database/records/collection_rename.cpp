@@ -115,4 +115,53 @@ void CDBCollection::Rename(const fs::path& parent, const fs::path& name) {
     moves.Keep();
 }
 
+void CDBCollection::Delete(MessengerPtr messenger) {
+    CDatabase& db = DB();
+    const std::string stored = Folder().string();
+    // Checked before anything changes: a row naming ".." or an absolute folder deletes nothing.
+    const fs::path folder = DirectChild(fs::current_path(), stored);
+
+    const std::uint64_t total = lines_.size();
+    lines_.clear();
+    const std::string name = name_.value_or("");
+    if (messenger) {
+        messenger->SetProgress(0, total);
+        messenger->SetLine(1, "Collection " + name);
+    }
+    db.Exec("PRAGMA synchronous = OFF;");
+
+    // The lines are gathered first: each deletion changes the table the walk reads.
+    std::vector<std::shared_ptr<CDBGprLine>> lines;
+    for (record_iter<const CDBGprLine> it(db, id_), end(db, 0); it != end; ++it)
+        lines.push_back(std::make_shared<CDBGprLine>(*it));
+    std::uint64_t count = 0;
+    for (const auto& line : lines) {
+        if (messenger) {
+            messenger->SetLine(2, "Deleting line " + line->Name().string());
+            messenger->SetProgress(count, total);
+        }
+        ++count;
+        line->Delete(folder);
+    }
+    observations_.clear();
+    observationPositions_.clear();
+
+    // The attachments; the folder row names the folder itself, which goes as a whole below.
+    std::vector<CFile> files;
+    for (record_iter<const CFile> it(db, -id_), end(db, 0); it != end; ++it) files.push_back(*it);
+    const int32_t folderRowId = folderRow_ ? folderRow_->Id() : 0;
+    for (CFile& file : files)
+        if (file.Id() != folderRowId) file.Delete(folder);
+
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder, ec))) cfile::Delete(folder);
+
+    CDBCoordinateRelationship relationship(db, transformationId_);
+    if (relationship.Id() != 0) relationship.Delete();
+    CRecord::Delete(db, "file", folderRowId);
+    CRecord::Delete(db, "collection", id_);
+    db.Exec("PRAGMA synchronous = ON;");
+    if (system_) system_->InvalidateBoundingRect();
+}
+
 }  // namespace Orlo::DB

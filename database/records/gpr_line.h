@@ -212,6 +212,10 @@ public:
     /// renamed over the line's files, never removed first: when a move fails, the line keeps its own
     /// pair and CError is raised. The cached header is left as it was.
     void ProcessLine(const std::filesystem::path& processed);
+    /// Copies the raw backups back over a processed line's files (in `folder`, or the collection folder
+    /// when empty), then rebuilds its two-point and GPS positions and its fiducials. An unprocessed line
+    /// is left as it is.
+    void UndoProcessing(const std::filesystem::path& folder = {});
     /// Points the line at the header `path` + ".hd" (relative to the collection folder; stored by the
     /// next Write) and returns the previous FileName. CError "File not found - " when it does not exist.
     std::filesystem::path ReplaceData(const std::filesystem::path& path);
@@ -308,6 +312,12 @@ private:
     std::filesystem::path LineItemPath(const char* extension) const;
 
     // Processing, renaming and deletion (private steps).
+protected:
+    /// Deletes the line: its raw data comes back first, then its observations, file rows, position sets,
+    /// its folder inside `folder` (the collection folder) and its row go.
+    void Delete(const std::filesystem::path& folder);
+
+private:
     friend class CDBCollection;
     /// The collection's folder below the current folder; CError when its stored name leads elsewhere.
     std::filesystem::path CollectionFolder() const;

@@ -151,6 +151,37 @@ void CDBGprLine::ProcessLine(const fs::path& processed) {
     Write();
 }
 
+// ----------------------------------------------------------------------------------------- undoing
+
+void CDBGprLine::UndoProcessing(const fs::path& folder) {
+    if (!Processed()) return;
+    const fs::path base = folder.empty() ? CollectionFolder() : folder;
+    const fs::path header = HeaderIn(base);
+    const fs::path trace = TraceBeside(base, header);
+    // The trace file first: until the header is back the line still reads as processed, so an undo that
+    // stops half-way can be run again.
+    for (const fs::path& file : {trace, header}) cfile::Restore(file, "raw");
+    header_.reset();
+    Write();
+
+    // A restored header that cannot be read leaves the positions as they are (its status says why).
+    if (const auto restored = GetGprParam())
+        Reset2PointPositions(restored->StartPos(UNIT_TYPE::METER), restored->EndPos(UNIT_TYPE::METER));
+    if (const auto set = PositionSetByType("GPS")) {
+        // The line's GPS file as the collection keeps it: collection, line, line + ".GP2". The set keeps
+        // its name, so that it stays the one the line's file row names.
+        const std::string name = Name().string();
+        const std::string collection = CDBCollection(DB(), collection_id_).Name().string();
+        const fs::path gps = fs::path(collection) / name / (name + ".GP2");
+        // A name that would lead elsewhere imports nothing; the line keeps the positions it has.
+        if (const auto source = CheckedJoin(fs::current_path(), gps.string()))
+            ImportPositionSet(ResolveExistingPath(*source), fs::path(set->Name()), POS_GPS, true, true,
+                              gps_latency_, gps_offset_x_, gps_offset_y_, gps_offset_z_, gps_filter_width_m_,
+                              false);
+    }
+    fid_count_ = ReloadFIDs();
+}
+
 // ------------------------------------------------------------------------------------------ other data
 
 fs::path CDBGprLine::ReplaceData(const fs::path& path) {
@@ -249,6 +280,52 @@ void CDBGprLine::Rename(const fs::path& collectionFolder, const fs::path& name) 
     moves.Keep();
     // The cached header was read from the old place; it is read again where it now is.
     header_.reset();
+}
+
+// -------------------------------------------------------------------------------------------- deletion
+
+void CDBGprLine::Delete(const fs::path& folder) {
+    CDatabase& db = DB();
+    // The line's folder is checked before anything goes: it must lie inside the collection folder. A
+    // header kept directly in the collection folder has no folder of its own to remove.
+    const std::string stored = header_file_ ? header_file_->Get().pathname.value_or("") : std::string();
+    std::string lineFolder = StoredParent(stored);
+    const auto parts = StoredPathParts(lineFolder);
+    if (std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p == "."; }))
+        lineFolder.clear();
+    const fs::path lineFolderPath =
+        lineFolder.empty() ? fs::path() : FileMoves::RequireInside(folder, lineFolder, kSource);
+    std::vector<fs::path> ownFiles;
+    if (lineFolder.empty() && header_file_) {
+        // Its own pair and their raw backups go one by one.
+        const fs::path header = HeaderIn(folder);
+        const fs::path trace = TraceBeside(folder, header);
+        for (const fs::path& file : {header, trace})
+            for (const char* suffix : {"", "raw"})
+                ownFiles.push_back(ExistingInside(folder, file.string() + suffix));
+    }
+
+    // A processed line gets its raw data back first.
+    UndoProcessing(folder);
+    DeleteObservations(true);
+
+    std::vector<CFile> rows;
+    for (record_iter<const CFile> it(db, id_), end(db, 0); it != end; ++it) rows.push_back(*it);
+    for (CFile& row : rows) row.Delete(folder);
+
+    // The sets are gathered by id first: each deletion changes the table the walk reads.
+    std::vector<int32_t> sets;
+    for (auto it = PositionSetBegin(), end = PositionSetEnd(); it != end; ++it) sets.push_back(it->Id());
+    for (const int32_t set : sets) {
+        auto stmt = CPositionSet::Find(db, set);
+        if (db.Status() == DB_ROW) CPositionSet(db, stmt).Delete();
+    }
+    position_sets_.clear();
+
+    if (!lineFolderPath.empty() && Exists(lineFolderPath)) cfile::Delete(lineFolderPath);
+    for (const fs::path& file : ownFiles)
+        if (Exists(file)) cfile::Delete(file);
+    CRecord::Delete(db, "gpr_line", id_);
 }
 
 }  // namespace Orlo::DB

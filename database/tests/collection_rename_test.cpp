@@ -129,3 +129,75 @@ TEST(CollectionRename, AFailureAfterTheMovePutsFolderFilesAndRowsBack) {
     f.grid->Rename(f.work, "Grid2");
     EXPECT_TRUE(fs::exists(f.work / "Grid2" / "Grid2.jql"));
 }
+
+// --- deletion ---
+
+TEST(CollectionDelete, AFolderOutsideTheWorkFolderIsRefused) {
+    WorkFolder f;
+    Orlo::Testing::ScratchDir elsewhere{"orlo-x"};
+    WriteFileBytes(elsewhere / "x.txt", "not the project's");
+    const std::string beside = Manifest(f.outer.path());
+    const std::string outside = Manifest(elsewhere.path());
+    for (const std::string& folder :
+         {std::string(".."), elsewhere.path().string(), std::string("."), std::string("Coll/..")}) {
+        f.db->Exec("UPDATE file SET pathname = '" + folder +
+                   "' WHERE file_id = " + std::to_string(f.coll->FolderRow()->Id()) + ";");
+        CDBCollection stored(*f.db, f.coll->Id());
+        const std::string dump =
+            Rows(*f.db, "SELECT * FROM collection;") + Rows(*f.db, "SELECT * FROM file;");
+        Orlo::CError e = Raised([&] { stored.Delete(); });
+        EXPECT_EQ(e.Code(), -1600) << folder;
+        EXPECT_EQ(Rows(*f.db, "SELECT * FROM collection;") + Rows(*f.db, "SELECT * FROM file;"), dump)
+            << folder;
+    }
+    EXPECT_EQ(Manifest(f.outer.path()), beside);
+    EXPECT_EQ(Manifest(elsewhere.path()), outside);
+}
+
+TEST(CollectionDelete, LinesFilesFolderAndRowsGoAndNothingElse) {
+    GridFixture f;
+    auto line2 = f.AddLine("LINE02");
+    f.WriteProcessed(f.work / "Coll" / "LINE01" / "p", 5);
+    f.line->ProcessLine("LINE01\\p.HD");
+    WriteFileBytes(f.work / "Coll" / "notes.txt", "collection notes");
+    CFile(*f.db, fs::path("notes.txt"), FILE_OWNER_COLLECTION, f.coll->Id(), "notes").Write();
+    const std::string grid = Manifest(f.work / "Grid1");
+    const std::string gridRows =
+        Rows(*f.db,
+             "SELECT * FROM file WHERE owner_type = 2 AND owner_id = " + std::to_string(f.grid->Id()) + ";");
+    const std::string beside = Manifest(f.outer / "beside");
+    const std::string id = std::to_string(f.coll->Id());
+    const std::string lines = std::to_string(f.line->Id()) + ", " + std::to_string(line2->Id());
+    const std::string relationship = std::to_string(f.coll->LocalToProjectTransformationId());
+
+    auto messenger = std::make_shared<Orlo::Testing::RecordingMessenger>();
+    f.coll->Delete(messenger);
+
+    EXPECT_FALSE(fs::exists(f.work / "Coll"));
+    EXPECT_EQ(Count(*f.db, "SELECT COUNT(*) FROM collection WHERE collection_id = " + id), 0);
+    EXPECT_EQ(Count(*f.db, "SELECT COUNT(*) FROM gpr_line WHERE collection_id = " + id), 0);
+    EXPECT_EQ(Count(*f.db, "SELECT COUNT(*) FROM file WHERE (owner_type = 2 AND owner_id = " + id +
+                               ") OR (owner_type = 1 AND owner_id IN (" + lines + ")) OR pathname = 'Coll';"),
+              0);
+    EXPECT_EQ(Count(*f.db, "SELECT COUNT(*) FROM position_set WHERE gpr_line_id IN (" + lines + ");"), 0);
+    EXPECT_EQ(Count(*f.db, "SELECT COUNT(*) FROM observation WHERE gpr_line_id IN (" + lines + ");"), 0);
+    EXPECT_EQ(Count(*f.db,
+                    "SELECT COUNT(*) FROM line_position WHERE position_set_id NOT IN (SELECT "
+                    "position_set_id FROM position_set);"),
+              0);
+    EXPECT_EQ(
+        Count(*f.db, "SELECT COUNT(*) FROM coordinate_relationship WHERE coordinate_relationship_id = " +
+                         relationship),
+        0);
+    EXPECT_EQ(Count(*f.db, "PRAGMA synchronous;"), 1);
+    // Progress counts the cached lines: none were cached, so the total is 0.
+    EXPECT_EQ(messenger->progress.size(), 3u);
+    EXPECT_EQ(messenger->progress.back(), std::make_pair(std::uint64_t{1}, std::uint64_t{0}));
+
+    // The other collection and the folders beside the work folder are untouched.
+    EXPECT_EQ(Manifest(f.work / "Grid1"), grid);
+    EXPECT_EQ(Rows(*f.db, "SELECT * FROM file WHERE owner_type = 2 AND owner_id = " +
+                              std::to_string(f.grid->Id()) + ";"),
+              gridRows);
+    EXPECT_EQ(Manifest(f.outer / "beside"), beside);
+}

@@ -12,7 +12,9 @@
 
 #include "database/tests/line_process_test.h"
 #include "database/tests/project_fixture.h"
+#include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
+#include "testing/synthetic_gps.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
 
@@ -57,11 +59,11 @@ TEST(LineProcess, FirstProcessingKeepsReadOnlyRawBackupsAndLaterOnesReplaceOnlyT
     f.line->ProcessLine("LINE01\\LINE01_p.HD");
 
     EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HD"), f.processedHd);
-    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.DT1"), f.processedDt1);
+    EXPECT_TRUE(ReadFileBytes(f.folder / "LINE01.DT1") == f.processedDt1);
     EXPECT_FALSE(fs::exists(f.processed.hd));
     EXPECT_FALSE(fs::exists(f.processed.dt1));
     EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HDraw"), f.hd);
-    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.DT1raw"), f.dt1);
+    EXPECT_TRUE(ReadFileBytes(f.folder / "LINE01.DT1raw") == f.dt1);
     EXPECT_EQ(Mode(f.folder / "LINE01.HDraw"), "444");
     EXPECT_EQ(Mode(f.folder / "LINE01.DT1raw"), "444");
     // Nothing is left behind from keeping the header aside.
@@ -76,9 +78,9 @@ TEST(LineProcess, FirstProcessingKeepsReadOnlyRawBackupsAndLaterOnesReplaceOnlyT
     auto second = f.WriteProcessed(f.folder / "second", 9);
     const std::string secondDt1 = ReadFileBytes(second.dt1);
     f.line->ProcessLine("LINE01\\second.HD");
-    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.DT1"), secondDt1);
+    EXPECT_TRUE(ReadFileBytes(f.folder / "LINE01.DT1") == secondDt1);
     EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HDraw"), f.hd);
-    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.DT1raw"), f.dt1);
+    EXPECT_TRUE(ReadFileBytes(f.folder / "LINE01.DT1raw") == f.dt1);
     EXPECT_EQ(std::distance(fs::directory_iterator(f.folder), fs::directory_iterator()), 4);
 }
 
@@ -99,9 +101,9 @@ TEST(LineProcess, AFailedMoveLeavesTheLineWithItsOwnPair) {
     EXPECT_NE(std::string(first.what()).find(std::error_code(EIO, std::generic_category()).message()),
               std::string::npos);
     EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HD"), f.hd);
-    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.DT1"), f.dt1);
+    EXPECT_TRUE(ReadFileBytes(f.folder / "LINE01.DT1") == f.dt1);
     EXPECT_EQ(ReadFileBytes(f.processed.hd), f.processedHd);
-    EXPECT_EQ(ReadFileBytes(f.processed.dt1), f.processedDt1);
+    EXPECT_TRUE(ReadFileBytes(f.processed.dt1) == f.processedDt1);
 
     // The second move fails (the processed trace file is a link, which a move never takes): the header
     // that had already moved goes back, and so does the processed one.
@@ -109,7 +111,7 @@ TEST(LineProcess, AFailedMoveLeavesTheLineWithItsOwnPair) {
     fs::create_symlink(real, f.processed.dt1);
     Raised([&] { f.line->ProcessLine("LINE01\\LINE01_p.HD"); });
     EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HD"), f.hd);
-    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.DT1"), f.dt1);
+    EXPECT_TRUE(ReadFileBytes(f.folder / "LINE01.DT1") == f.dt1);
     EXPECT_EQ(ReadFileBytes(f.processed.hd), f.processedHd);
     EXPECT_FALSE(fs::exists(f.folder / ".LINE01.HD.keep"));
     // The backups made on the way are copies of the raw data.
@@ -124,6 +126,55 @@ TEST(LineProcess, ProcessedPathsOutsideTheCollectionFolderAreRefused) {
         EXPECT_EQ(e.Code(), -1600) << bad;
     }
     EXPECT_EQ(Manifest(f.outer.path()), before);
+}
+
+TEST(LineProcess, UndoingBringsTheRawPairBackAndImportsTheGpsAgain) {
+    ProcessFixture f;
+    Orlo::Testing::SyntheticGpsOptions o;
+    o.fixes = 4;
+    o.tracesPerFix = 5;
+    const fs::path track = f.outer / "track.gp2";
+    Orlo::Testing::WriteSyntheticFile(track, Orlo::Testing::SyntheticGp2Bytes(o));
+    {
+        Orlo::change_directory inCollection(f.work / "Coll");
+        // With a messenger the elevations go into the traces too, as the undo imports them.
+        auto messenger = std::make_shared<Orlo::Testing::RecordingMessenger>();
+        ASSERT_GT(f.line->AddItem(track, {}, true, messenger, true, 0, 0, 0, 0, 0), 0);
+    }
+    auto gpsRows = [&] {
+        return Rows(
+            *f.db,
+            "SELECT name, trace, x, y, z FROM line_position JOIN position_set USING (position_set_id) "
+            "WHERE type = 'GPS' ORDER BY trace;");
+    };
+    const std::string gps = gpsRows();
+    ASSERT_FALSE(gps.empty());
+    const std::string hd = ReadFileBytes(f.folder / "LINE01.HD");
+    const std::string dt1 = ReadFileBytes(f.folder / "LINE01.DT1");
+
+    f.line->ProcessLine("LINE01\\LINE01_p.HD");
+    EXPECT_TRUE(ReadFileBytes(f.folder / "LINE01.DT1") == f.processedDt1);
+    f.line->ReloadGprParam();
+    ASSERT_TRUE(f.line->Processed());
+    // The GPS rows are emptied, so that only a new import can bring them back.
+    f.db->Exec(
+        "DELETE FROM line_position WHERE position_set_id IN (SELECT position_set_id FROM position_set WHERE "
+        "type = 'GPS');");
+
+    f.line->UndoProcessing();
+    EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HD"), hd);
+    EXPECT_TRUE(ReadFileBytes(f.folder / "LINE01.DT1") == dt1);
+    EXPECT_EQ(Mode(f.folder / "LINE01.DT1"), "644");
+    EXPECT_EQ(Mode(f.folder / "LINE01.DT1raw"), "444");
+    EXPECT_FALSE(f.line->Processed());
+    EXPECT_EQ(gpsRows(), gps);
+
+    // Undoing an unprocessed line changes nothing.
+    const std::string tree = Manifest(f.work / "Coll");
+    const std::string rows = f.Rows();
+    f.line->UndoProcessing();
+    EXPECT_EQ(Manifest(f.work / "Coll"), tree);
+    EXPECT_EQ(f.Rows(), rows);
 }
 
 // --- other data ---
@@ -274,5 +325,56 @@ TEST(LineRename, StoredPathsThatLeaveTheCollectionAreRefused) {
     CDBGprLine stored(*f.db, f.line->Id());
     const std::string tree = Manifest(f.outer.path());
     Raised([&] { stored.Rename(f.work / "Coll", "NEW"); });
+    EXPECT_EQ(Manifest(f.outer.path()), tree);
+}
+
+// --- deletion ---
+
+TEST(LineDelete, AProcessedLineGoesWithItsFolderRowsAndRawBackups) {
+    ProcessFixture f;
+    f.AddLine("LINE02");
+    f.line->ProcessLine("LINE01\\LINE01_p.HD");
+    const std::string other = Manifest(f.work / "Coll" / "LINE02");
+    const std::string otherRows = Rows(*f.db, "SELECT * FROM file WHERE pathname LIKE 'LINE02%';");
+    const std::string id = std::to_string(f.line->Id());
+    ASSERT_EQ(Count(*f.db, "SELECT COUNT(*) FROM observation WHERE gpr_line_id = " + id), 1);
+
+    DeletableLine line(*f.db, f.line->Id());
+    line.Delete(f.work / "Coll");
+    EXPECT_EQ(Count(*f.db, "SELECT COUNT(*) FROM observation WHERE gpr_line_id = " + id), 0);
+    EXPECT_FALSE(fs::exists(f.folder));
+    EXPECT_EQ(Count(*f.db, "SELECT COUNT(*) FROM gpr_line WHERE gpr_line_id = " + id), 0);
+    EXPECT_EQ(Count(*f.db, "SELECT COUNT(*) FROM file WHERE owner_type = 1 AND owner_id = " + id), 0);
+    EXPECT_EQ(Count(*f.db, "SELECT COUNT(*) FROM position_set WHERE gpr_line_id = " + id), 0);
+    EXPECT_EQ(Manifest(f.work / "Coll" / "LINE02"), other);
+    EXPECT_EQ(Rows(*f.db, "SELECT * FROM file WHERE pathname LIKE 'LINE02%';"), otherRows);
+}
+
+TEST(LineDelete, ALineWithoutAFolderOfItsOwnTakesOnlyItsOwnFiles) {
+    WorkFolder f;
+    Orlo::Testing::WriteSyntheticLine(f.work / "Coll" / "FLAT", WorkFolder::Options(2));
+    Orlo::Testing::WriteFileBytes(f.work / "Coll" / "other.txt", "stays");
+    DeletableLine line(*f.db, f.coll->Id(), fs::path("FLAT.HD"));
+    line.Delete(f.work / "Coll");
+    EXPECT_FALSE(fs::exists(f.work / "Coll" / "FLAT.HD"));
+    EXPECT_FALSE(fs::exists(f.work / "Coll" / "FLAT.DT1"));
+    EXPECT_TRUE(fs::exists(f.work / "Coll" / "other.txt"));
+    EXPECT_EQ(Count(*f.db, "SELECT COUNT(*) FROM gpr_line;"), 0);
+}
+
+TEST(LineDelete, AStoredFolderOutsideTheCollectionIsRefused) {
+    ProcessFixture f;
+    const std::string tree = Manifest(f.outer.path());
+    for (const std::string& stored : {std::string("..\\..\\beside\\keep.HD"), std::string("\\tmp\\x\\x.HD"),
+                                      std::string("a\\..\\..\\x.HD")}) {
+        f.db->Exec("UPDATE file SET pathname = '" + stored +
+                   "' WHERE file_id = (SELECT gpr_file_id FROM gpr_line WHERE gpr_line_id = " +
+                   std::to_string(f.line->Id()) + ");");
+        const std::string rows = f.Rows();
+        DeletableLine line(*f.db, f.line->Id());
+        Orlo::CError e = Raised([&] { line.Delete(f.work / "Coll"); });
+        EXPECT_EQ(e.Code(), -1600) << stored;
+        EXPECT_EQ(f.Rows(), rows) << stored;
+    }
     EXPECT_EQ(Manifest(f.outer.path()), tree);
 }

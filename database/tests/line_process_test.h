@@ -22,6 +22,13 @@
 
 namespace Orlo::DB::Testing {
 
+/// Exposes the deletion the collection calls.
+class DeletableLine : public CDBGprLine {
+public:
+    using CDBGprLine::CDBGprLine;
+    using CDBGprLine::Delete;
+};
+
 /// The tree below `dir`: one line per entry, sorted, with its kind, mode, link target and, for files, the
 /// sha256 of the content. The project database's own files are left out: its rows are compared on
 /// their own. Empty when `dir` does not exist.
@@ -82,6 +89,7 @@ struct WorkFolder {
         o.seed = seed;
         o.layers = 1;
         o.hyperbolas = 1;
+        o.fiducials = {{2, "marker"}};  // a new line takes it as a fiducial observation
         return o;
     }
 
