@@ -265,13 +265,17 @@ TEST(LineRename, FilesAndRowsTakeTheNewName) {
     EXPECT_EQ(again.TraceCount(), 20);
 }
 
-TEST(LineRename, RawBackupsOfAProcessedLineFollow) {
+TEST(LineRename, RawBackupsAndAnUnrecordedTraceFileFollow) {
     RenameFixture f;
     f.WriteProcessed(f.folder / "p", 3);
     f.line->ProcessLine("LINE01\\p.HD");
     f.line->ReloadGprParam();
+    // The trace file follows the header even when it has no row of its own.
+    f.db->Exec("DELETE FROM file WHERE pathname = 'LINE01\\LINE01.DT1';");
     f.line->Rename(f.work / "Coll", "L9");
     const fs::path moved = f.work / "Coll" / "L9";
+    EXPECT_TRUE(fs::exists(moved / "L9.DT1"));
+    EXPECT_EQ(Count(*f.db, "SELECT COUNT(*) FROM file WHERE pathname LIKE '%.DT1';"), 1);  // LINE02's
     EXPECT_TRUE(fs::exists(moved / "L9.HDraw"));
     EXPECT_TRUE(fs::exists(moved / "L9.DT1raw"));
     EXPECT_EQ(Mode(moved / "L9.DT1raw"), "444");
