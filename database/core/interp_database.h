@@ -183,6 +183,8 @@ protected:
     };
 
 private:
+    /// A line's interpretation list adds, orders and deletes templates in the shared list.
+    friend class CInterpList;
     void OpenDefaults(DbOpenFlags flags);
     void AttachDefaults();
     void BuildWorkingCopy();

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "database/core/interp_database.h"
+#include "database/interp/interpretation.h"
 #include "database/interp/savepoint_guard.h"
 #include "utils/core/chelper.h"
 
@@ -28,6 +30,10 @@ CTemplate::CTemplate(CDatabase& db, int32_t id) : CRecord(db) {
 
 CTemplate::CTemplate(CDatabase& db, StmtPtr stmt) : CRecord(db) {
     if (db.Status() == DB_ROW) Read(std::move(stmt));
+}
+
+CTemplate::CTemplate(const CInterpretation& interp) : CRecord(interp.IDB()) {
+    SetTemplate(interp);
 }
 
 CTemplate::CTemplate(const CTemplate& other) : CRecord(other) {
@@ -80,6 +86,15 @@ CTemplate& CTemplate::SetTemplate(const char* name, const char* shapeTitle, cons
 void CTemplate::SetTemplate(const SLineSettings& style) {
     template_.active_line_settings = std::make_unique<CLineSettings>(DB(), style);
     template_.inactive_line_settings = std::make_unique<CLineSettings>(DB(), style);
+}
+
+void CTemplate::SetTemplate(const CInterpretation& interp) {
+    Free();
+    template_.name = Dup(interp.Get().name.get());
+    template_.description = Dup(interp.Get().description.get());
+    if (interp.ShapeType() != 0)
+        template_.shape_type = std::make_unique<CShapeType>(DB(), interp.GetShapeType());
+    template_.active_line_settings = std::make_unique<CLineSettings>(DB(), interp.LineSettings());
 }
 
 CTemplate& CTemplate::SetVisibility(bool hidden, bool report) {

@@ -32,6 +32,9 @@ public:
     /// Reads row `id` when it is not 0 and exists; otherwise a clear record, without error. A row whose
     /// kind names no shape type throws `CError` 101.
     CTemplate(CDatabase& db, int32_t id);
+    /// A clear record holding the interpretation's name, description, kind and active style, as a new
+    /// row (id 0).
+    explicit CTemplate(const CInterpretation& interp);
     /// A clear record, then copies of the other's texts, kind and styles (flags and row id not copied).
     CTemplate(const CTemplate& other);
     /// Row id 0, then as the copy constructor.
@@ -61,11 +64,16 @@ public:
 protected:
     friend class CInterpDatabase;
     friend class CInterpretation;
+    /// The interpretation list adds, orders, updates and deletes the project's templates.
+    friend class CInterpList;
     /// Reads the statement's current row when the database reports one.
     CTemplate(CDatabase& db, StmtPtr stmt);
     int Read(StmtPtr stmt) override;
     /// Both styles become new, unsaved copies of `style`.
     void SetTemplate(const SLineSettings& style);
+    /// Name, description, kind and active style become copies of the interpretation's; no inactive
+    /// style; the flags stay.
+    void SetTemplate(const CInterpretation& interp);
     /// Sets `auto_set` and returns its previous value.
     bool SetAuto(bool autoSet);
     bool IsAuto() const { return template_.auto_set; }
