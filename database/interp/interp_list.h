@@ -287,6 +287,11 @@ private:
     /// The text under which the watcher is registered; the local copies were matched to this file.
     std::string line_path_;
 
+    // --- selection and deletion ---
+    /// Deletes the observation at that position of the local copy by the protocol: announced (change
+    /// 0x08) so that every list lets go of it, then destroyed through its global interpretation.
+    void DeleteByProtocol(int localIndex, int position);
+
     // --- joining and splitting ---
     void JoinDirections(EJoinDirection& directionA, EJoinDirection& directionB, const CObservation& a,
                         const CObservation& b) const;

@@ -138,6 +138,10 @@ public:
     /// Removes the observation (negative point) or the polyline's vertex at `point` from the
     /// interpretation; true when done. With a negative point the object is destroyed.
     bool DeleteFromInterp(const std::shared_ptr<CInterpretation>& interp, int point);
+    /// The same through a line's list. A whole observation is first announced to every list on the
+    /// database (change 0x08), so that none keeps a pointer to it, and leaves this list's copies even
+    /// when the list has no watcher.
+    bool DeleteFromInterp(CInterpList* list, int point);
     /// Marks the line's watcher dirty and lets the watchers redraw.
     void Notify() const;
 
