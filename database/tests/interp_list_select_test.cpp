@@ -430,6 +430,11 @@ TEST(InterpListSelect, DeletingOnALineLeavesTheSameNamedLineOfAnotherCollection)
     ScaledList list(*p.db, kLine, nullptr);
     EXPECT_EQ(list.ObservationsCount(), 1);
     list.SelectionLevel(SELECT_OBSERVATIONS);
+    // A click with clearing clears this line's marks only; the other line's belong to its own view.
+    interp->Observations()[1]->SetSelected(true);
+    EXPECT_EQ(list.PointSelect({190, 75}, ACTIVE_SELECT, 0, true), 0);
+    EXPECT_TRUE(interp->Observations()[1]->Selected());
+    interp->Observations()[1]->SetSelected(false);
     // The other line's observation at the same place is neither picked nor deleted.
     EXPECT_EQ(list.RectSelect({0, 0, 200, 80}, ACTIVE_SELECT, true), 1);
     EXPECT_EQ(list.DeleteSelected(), 1);
@@ -575,6 +580,20 @@ TEST(InterpListSelect, AnAnchorIsAddedToTheProjectAndShownByTheLine) {
     EXPECT_EQ(anchors->CountObservations(), before + 1);
     EXPECT_EQ(anchors->Observations().back(), &o);
     EXPECT_EQ(o.LineId(), p.lineId);
+}
+
+TEST(InterpListSelect, APointTooCloseToAnotherOfItsInterpretationIsNotValid) {
+    ListProject p;
+    auto targets = p.Global("Targets", "Point", true);
+    auto empty = p.Global("Empty", "Point", true);
+    CObservation& o = p.Add(targets, {{55, 30}});
+    ScaledList list(*p.db, kLine, nullptr);
+    EXPECT_FALSE(list.IsPointValid(0, At(o, 0)));
+    EXPECT_TRUE(list.IsPointValid(0, {155, 70}));
+    EXPECT_TRUE(list.IsPointValid(1, At(o, 0)));  // no copy of it on this line
+    EXPECT_EQ(empty->CountObservations(), 0);
+    EXPECT_EQ(list.InterpGetNearest({56, 31}, 5)->Get().name.get(), std::string("Targets"));
+    EXPECT_EQ(list.InterpGetNearest({190, 75}, 5), nullptr);
 }
 
 TEST(InterpListSelect, InsertingAPointNeedsTheInterpretationOnTheLine) {
