@@ -4,10 +4,11 @@
 // through the list's scale. Every whole observation that goes is first announced (change 0x08), so that
 // each list on the database lets go of its pointer before the object is destroyed.
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -105,13 +106,19 @@ std::vector<const CInterpretation*> CopiesByGlobal(
     const std::vector<std::shared_ptr<CInterpretation>>& globals,
     const std::vector<std::shared_ptr<CInterpretation>>& copies) {
     std::vector<const CInterpretation*> out(globals.size(), nullptr);
-    std::unordered_map<const CInterpretation*, size_t> at;
+    // Each global's place, sorted by address: one allocation, where a hash map would make one per entry.
+    std::vector<std::pair<const CInterpretation*, size_t>> at;
     at.reserve(globals.size());
-    for (size_t g = 0; g < globals.size(); ++g) at.emplace(globals[g].get(), g);
+    for (size_t g = 0; g < globals.size(); ++g) at.emplace_back(globals[g].get(), g);
+    using Place = std::pair<const CInterpretation*, size_t>;
+    const auto byAddress = [](const Place& a, const Place& b) { return std::less<>()(a.first, b.first); };
+    std::sort(at.begin(), at.end(), byAddress);
     for (const auto& copy : copies) {
         if (copy->Observations().empty()) continue;
-        const auto found = at.find(copy->Observations().front()->GetInterp().get());
-        if (found != at.end() && !out[found->second]) out[found->second] = copy.get();
+        const CInterpretation* owner = copy->Observations().front()->GetInterp().get();
+        const auto found = std::lower_bound(at.begin(), at.end(), Place{owner, 0}, byAddress);
+        if (found != at.end() && found->first == owner && !out[found->second])
+            out[found->second] = copy.get();
     }
     return out;
 }
