@@ -284,6 +284,12 @@ TEST_F(JoinFixture, LineSplitMovesTheVerticesAfterTheOneGiven) {
     EXPECT_EQ(Traces(*horizon->Observations()[1]), (std::vector<double>{4, 5}));
     EXPECT_EQ(horizon->Observations()[1]->LineId(), p.lineId);
     EXPECT_EQ(list->ObservationsCount(), 2);
+    // Before the first vertex: everything moves.
+    list->LineSplit(0, 1, -1);
+    ASSERT_EQ(horizon->CountObservations(), 3);
+    EXPECT_TRUE(Traces(*horizon->Observations()[1]).empty());
+    EXPECT_EQ(Traces(*horizon->Observations()[2]), (std::vector<double>{4, 5}));
+    EXPECT_EQ(list->LineGluePossible(), 1);  // the emptied piece is no piece
 }
 
 TEST_F(JoinFixture, LineSplitWritesThePieceAsPartOfItsInterpretation) {
