@@ -373,6 +373,26 @@ TEST_F(JoinFixture, InsertingAPointGoesThroughTheListsScale) {
     EXPECT_FALSE(list->LineInsertPoint(at, 0, 0, 1, 2));  // too close to the vertex now there
 }
 
+TEST_F(JoinFixture, TheClosestTwoPointsAreOnTheNearestPolylineWhateverLiesNearer) {
+    Piece({2, 6, 10});
+    // A point nearer to the click, of another kind: not a polyline, so not looked at.
+    auto marker = p.Interp("Marker", "Point");
+    marker->SetActive(true);
+    p.db->Interpretations().push_back(marker);
+    Piece(marker, {5});
+    auto list = List(nullptr);
+    POINT click;
+    S3DPoint near{5, 0, 3.5};
+    GetScreenPointXandT(near, list->GetScale(), click);
+    int interp = -1, observation = -1, first = -1, second = -1;
+    CObservation* found = list->LineClosestTwoPointsIn(click, interp, observation, first, second);
+    ASSERT_EQ(found, horizon->Observations()[0]);
+    EXPECT_EQ(interp, 0);
+    EXPECT_EQ(observation, 0);
+    EXPECT_EQ(first, 1);  // the nearer end of the nearest segment
+    EXPECT_EQ(second, 0);
+}
+
 // --- two lists on one database ---
 
 /// Two lists on LINE01 and one on a line of another collection, each wired to its watcher as the line
