@@ -213,8 +213,12 @@ int CInterpDatabase::GetInterpsInLine(std::vector<std::shared_ptr<CInterpretatio
         for (CObservation* observation : interp->Observations()) {
             if (!isOnLine(*observation)) continue;
             if (!copy) {
+                // A copy is found by row id. Interpretations not yet written all have id 0, so those
+                // are told apart by name, as the list tells copies apart.
                 for (const auto& local : out)
-                    if (local->Id() == interp->Id()) {
+                    if (local->Id() == interp->Id() &&
+                        (interp->Id() != 0 ||
+                         sq_stricmp(local->Get().name.get(), interp->Get().name.get()) == 0)) {
                         copy = local;
                         break;
                     }

@@ -288,6 +288,26 @@ TEST_F(CacheFixture, TheLinesInterpretationsAreCopiesSharingTheProjectsObservati
     EXPECT_EQ(anchors->CountObservations(), 0);
 }
 
+TEST_F(CacheFixture, UnsavedInterpretationsOnALineKeepCopiesOfTheirOwn) {
+    // Interpretations made in the viewer and not yet written share row id 0.
+    Owned walls(p.Interp("Walls", "Point"));
+    Owned voids(p.Interp("Voids", "Point"));
+    walls->AddObservation(Obs(p.lineId, "Point", {{1, 0, 1}}), false);
+    voids->AddObservation(Obs(p.lineId, "Point", {{2, 0, 2}}), false);
+    ASSERT_EQ(walls->Id(), 0);
+    ASSERT_EQ(voids->Id(), 0);
+    p.db->Interpretations().push_back(walls.p);
+    p.db->Interpretations().push_back(voids.p);
+    std::vector<std::shared_ptr<CInterpretation>> local;
+    std::shared_ptr<CInterpretation> anchors;
+    EXPECT_EQ(p.db->GetInterpsInLine(local, anchors, "Coll/LINE01/LINE01.HD", nullptr), 2);
+    ASSERT_EQ(local.size(), 2u);
+    EXPECT_STREQ(Name(local[0]), "Walls");
+    EXPECT_STREQ(Name(local[1]), "Voids");
+    EXPECT_EQ(local[1]->CountObservations(), 1);
+    p.db->Interpretations().clear();
+}
+
 TEST_F(CacheFixture, InterpretationsInACubeByTheirObservationsVertices) {
     const int32_t pipes = Stored("Pipes", 2, 0);  // vertices (1, 0, 5) and (2, 0, 5)
     Stored("Voids", 0, 1);                        // (1, 0, 7)
