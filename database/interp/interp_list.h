@@ -12,6 +12,7 @@
 
 #include "database/core/db_fwd.h"
 #include "database/interp/scale_info.h"
+#include "database/interp/shape.h"
 #include "database/interp/shape_type.h"
 #include "utils/core/screen_plane.h"
 #include "utils/core/sd_rect.h"
@@ -293,6 +294,8 @@ private:
     void DeleteByProtocol(int localIndex, int position);
 
     // --- joining and splitting ---
+    /// The vertices of an observation's shape, to be changed in place.
+    static CShape::VertexList& EditableVertices(CObservation& observation);
     void JoinDirections(EJoinDirection& directionA, EJoinDirection& directionB, const CObservation& a,
                         const CObservation& b) const;
 

@@ -49,15 +49,8 @@ bool IsJoinCandidate(const CObservation& observation) {
     return observation.Selected() || FirstMarked(observation) || LastMarked(observation);
 }
 
-/// The vertex list of an observation's shape, to be changed in place: a join or a cut keeps the shape
-/// object (and so its row) and changes only which vertices it holds. The observation owns a mutable
-/// shape and lends it out read-only; replacing it by a copy would leave the stored shape behind.
-CShape::VertexList& EditableVertices(CObservation& observation) {
-    return const_cast<CShape&>(observation.GetShape()).Vertices();
-}
-
 /// Copies B's vertices into A so that the joined line runs through the two meeting ends.
-void CopyVertices(CObservation& a, EJoinDirection atA, const CObservation& b, EJoinDirection atB) {
+void CopyVertices(CShape::VertexList& to, EJoinDirection atA, const CObservation& b, EJoinDirection atB) {
     if (!b.HasShape()) return;
     const CShape::VertexList& from = b.GetShape().Vertices();
     CShape::VertexList taken;
@@ -67,7 +60,6 @@ void CopyVertices(CObservation& a, EJoinDirection atA, const CObservation& b, EJ
     else
         for (auto v = from.rbegin(); v != from.rend(); ++v) taken.push_back(std::make_shared<CVertice>(**v));
 
-    CShape::VertexList& to = EditableVertices(a);
     if (atA == JOIN_AT_FIRST)
         // Each taken vertex goes before A's current first one: the taken run ends up reversed.
         to.insert(to.begin(), taken.rbegin(), taken.rend());
@@ -137,6 +129,13 @@ std::unique_ptr<CObservation> CutOffPiece(CDatabase& db, const CObservation& sou
 }
 
 }  // namespace
+
+// A join or a cut keeps the shape object (and so its row) and changes only which vertices it holds; a
+// copy of the shape would leave the stored one behind.
+CShape::VertexList& CInterpList::EditableVertices(CObservation& observation) {
+    observation.GetShape();  // raises for an observation without a shape
+    return observation.shape_->Vertices();
+}
 
 // --- queries ---
 
@@ -298,7 +297,8 @@ void CInterpList::LineJoin(int localIndex, int observationA, int atEndOfA, int o
     CObservation* b = copy->Observations()[static_cast<size_t>(observationB)];
     // A piece joined to itself would copy its own vertices and then be destroyed.
     if (a == b || !a->HasShape()) return;
-    CopyVertices(*a, atEndOfA ? JOIN_AT_LAST : JOIN_AT_FIRST, *b, fromEndOfB ? JOIN_AT_LAST : JOIN_AT_FIRST);
+    CopyVertices(EditableVertices(*a), atEndOfA ? JOIN_AT_LAST : JOIN_AT_FIRST, *b,
+                 fromEndOfB ? JOIN_AT_LAST : JOIN_AT_FIRST);
     DropAbsorbedPiece(*this, copy, b);
 }
 
@@ -323,7 +323,7 @@ int CInterpList::LineJoinSelected() {
             if (!b) continue;
             EJoinDirection atA = JOIN_AT_LAST, atB = JOIN_AT_LAST;
             JoinDirections(atA, atB, *a, *b);
-            CopyVertices(*a, atA, *b, atB);
+            CopyVertices(EditableVertices(*a), atA, *b, atB);
             DropAbsorbedPiece(*this, copy, b);
             // Back to where the scan stands in the shortened vector; the joined piece stays a candidate
             // while it is selected or has a marked end, so the next candidates join it too.

@@ -289,6 +289,8 @@ private:
     friend class CInterpretation;
     /// A line deletes its observations' rows.
     friend class CDBGprLine;
+    /// The line viewer's list joins and cuts polylines in place, keeping each shape and its row.
+    friend class CInterpList;
     int Read(StmtPtr stmt) override;
     static StmtPtr Find(CDatabase& db, int32_t id);
     void Copy(const CObservation& other);
