@@ -117,6 +117,8 @@ int CDBGprLine::ExtractFIDs(const fs::path& file) {
 }
 
 int CDBGprLine::ReloadFIDs() {
+    // Observations without a line carry line id 0: an unsaved line has none of its own to replace.
+    if (id_ == 0) return 0;
     CDatabase& db = DB();
     CInterpDatabase& project = ProjectOf(db);
     const int32_t fid = StandardItemId(project, false);
@@ -218,6 +220,7 @@ int CDBGprLine::CopyObservations(const CDBGprLine& source, bool& orphans) {
 }
 
 bool CDBGprLine::DeleteObservations(bool all) {
+    if (id_ == 0) return false;
     CDatabase& db = DB();
     CInterpDatabase& project = ProjectOf(db);
     StmtPtr stmt;
@@ -248,6 +251,7 @@ bool CDBGprLine::DeleteObservations(bool all) {
 }
 
 long CDBGprLine::ObservationCount() const {
+    if (id_ == 0) return 0;
     CDatabase& db = DB();
     auto stmt = db.Prepare("SELECT COUNT(gpr_line_id) FROM observation WHERE gpr_line_id = ?1;");
     db.Bind(stmt, 1, id_);

@@ -288,9 +288,15 @@ TEST_F(LoadedProject, FiducialsAndAnchorsAreObservationsOfTheirStandardItems) {
         interps.push_back(it->InterpID());
     EXPECT_EQ(interps, (std::vector<int32_t>{0, db->GetFIDId(), db->GetAnchorId()}));
 
-    CDBGprLine unsaved(*db, 0);
+    // Observations of no line carry line id 0; an unsaved line neither counts nor deletes them.
+    db->Exec("INSERT INTO observation (interpretation_id, gpr_line_id, trace_num) VALUES (" +
+             std::to_string(db->GetFIDId()) + ", 0, 1);");
+    FidLine unsaved(*db, 0);
     EXPECT_THROW(unsaved.AddFID(1, "x"), CError);
     EXPECT_EQ(unsaved.ObservationCount(), 0);
+    EXPECT_FALSE(unsaved.DeleteObservations(true));
+    EXPECT_EQ(unsaved.ReloadFIDs(), 0);
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM observation WHERE gpr_line_id = 0;"), 1);
 }
 
 TEST_F(LoadedProject, CopyTakesInterpretedObservationsOnlyAndFlagsOrphans) {
