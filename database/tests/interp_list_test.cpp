@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,14 +13,10 @@
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/observation.h"
-#include "database/interp/shape.h"
 #include "database/records/gpr_line.h"
 #include "database/records/line_settings.h"
-#include "database/tests/interp_fixture.h"
-#include "database/tests/project_fixture.h"
-#include "testing/interp_fakes/list_watcher.h"
+#include "database/tests/interp_list_fixture.h"
 #include "testing/interp_fakes/recording_draw_context.h"
-#include "testing/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 
 using namespace Orlo::DB;
@@ -32,121 +28,13 @@ using Orlo::SDRect;
 
 namespace {
 
-/// Opens the list's own state to the tests, as the line viewer's class derived from it does.
-struct TestList : CInterpList {
-    using CInterpList::CInterpList;
-    const std::vector<std::shared_ptr<CInterpretation>>& Local() const { return local_interps_; }
-    const CDBGprLine& Line() const { return *line_; }
-    const std::shared_ptr<CInterpretation>& Anchors() const { return local_anchors_; }
-    bool OnLine(const CObservation& o) const { return IsOnLine(o); }
-};
-
-/// A list wired to its watcher as the line viewer wires its view.
-struct Wired {
-    ListWatcher watcher;
-    std::unique_ptr<TestList> list;
-    Wired(CInterpDatabase& db, const char* path) : list(std::make_unique<TestList>(db, path, &watcher, 96)) {
-        watcher.list = list.get();
-    }
-};
-
-const char* const kLine1 = "Coll/LINE01/LINE01.HD";
-const char* const kLine2 = "Coll/LINE02/LINE02.HD";
-const char* const kOtherLine1 = "Other/LINE01/LINE01.HD";
-
-/// The lineset "Coll" with LINE01 and LINE02, and a second lineset "Other" with a LINE01 of its own.
-struct ListFixture : ::testing::Test {
-    InterpProject p;
-    int32_t line2 = p.AddLine("LINE02");
-    int32_t otherLine = AddOtherLine();
-
-    int32_t AddOtherLine() {
-        p.db->Exec(
-            "INSERT INTO file (owner_type, owner_id, pathname) VALUES (2, 2, 'Other');"
-            "INSERT INTO collection (collection_id, project_id, name, type, file_id) "
-            "VALUES (2, 1, 'Other', 1, last_insert_rowid());");
-        std::filesystem::create_directories(p.project.dir / "Other" / "LINE01");
-        Orlo::Testing::SyntheticLineOptions o;
-        o.traces = 20;
-        o.samples = 16;
-        o.timeZeroPt = 10;
-        o.timeWindow_ns = 8;
-        o.layers = 0;
-        o.hyperbolas = 0;
-        Orlo::Testing::WriteSyntheticLine(p.project.dir / "Other" / "LINE01" / "LINE01", o);
-        CDBGprLine line(*p.db, 2, "LINE01\\LINE01.HD");
-        return line.Id();
-    }
-
-    /// A new observation of that kind on the line at the trace; boxes, polylines and text boxes get a
-    /// second vertex two traces on.
-    CObservation* Obs(int32_t line, const char* kind, double trace) {
-        auto* o = new CObservation(*p.db);
-        o->SetLine(line);
-        o->SetTitle("o", nullptr);
-        std::vector<Orlo::S3DPoint> points{{trace, 0, 2}};
-        if (std::string(kind) != "Point") points.push_back({trace + 2, 0, 3});
-        std::vector<Orlo::S3DPoint*> pointers;
-        for (auto& point : points) pointers.push_back(&point);
-        o->SetShape(CShape(*p.db, kind, pointers));
-        return o;
-    }
-
-    /// Writes a displayed interpretation of that kind with the given number of observations on LINE01,
-    /// LINE02 and Other's LINE01; its line colour tells it apart in drawings.
-    void Stored(const char* name, const char* kind, int onLine1, int onLine2, int onOther,
-                uint32_t colour = 1) {
-        Owned interp(p.Interp(name, kind));
-        SLineSettings style;
-        style.line_color = colour;
-        style.marker_size = 2;
-        interp->SetLineSettings(style, nullptr, false);
-        interp->SetDisplay(true, false);
-        for (int i = 0; i < onLine1; ++i) interp->AddObservation(Obs(p.lineId, kind, i + 1.0), false);
-        for (int i = 0; i < onLine2; ++i) interp->AddObservation(Obs(line2, kind, i + 1.0), false);
-        for (int i = 0; i < onOther; ++i) interp->AddObservation(Obs(otherLine, kind, i + 1.0), false);
-        interp->Write(false);
-    }
-
-    std::vector<std::shared_ptr<CInterpretation>>& Globals() { return p.db->Interpretations(); }
-
-    /// Observation rows of a line, as another reader of the file counts them.
-    int Rows(int32_t line) {
-        return Count(*p.db, "SELECT COUNT(*) FROM observation WHERE gpr_line_id = " + std::to_string(line));
-    }
-
-    /// Deletes an observation of a local copy as every deleting member of the list does: announce it with
-    /// the global indices, then destroy it through the project's interpretation.
-    void DeleteByProtocol(CInterpList& list, int local, int observation) {
-        list.InterpIdxLocal2Global(local, observation);
-        p.db->NotifyAll(INTERP_DELETE_OBSERVATION, local, nullptr, observation);
-        list.DeleteGlobalObs(static_cast<unsigned>(local), static_cast<unsigned>(observation));
-    }
-
-    static std::vector<std::string> Names(const std::vector<std::shared_ptr<CInterpretation>>& list) {
-        std::vector<std::string> out;
-        for (const auto& i : list) out.emplace_back(i->Get().name.get());
-        return out;
-    }
-
-    /// Touches every observation a list holds; ASan reports any that was destroyed.
-    static int Touch(const TestList& list) {
-        int count = 0;
-        for (const auto& copy : list.Local())
-            for (const CObservation* o : copy->Observations()) count += o->Get().title ? 1 : 0;
-        RecordingDrawContext context;
-        const_cast<TestList&>(list).Draw(context);
-        return count;
-    }
-};
-
 TEST_F(ListFixture, AListHoldsCopiesOfTheInterpretationsOnItsOwnLineOnly) {
     Stored("Pipes", "Point", 2, 3, 1);
     Stored("Rebar", "Point", 0, 2, 4);  // nothing on this collection's LINE01
     Stored("Voids", "Point", 1, 0, 0);
     p.db->LoadGlobalData();
 
-    Wired a(*p.db, kLine1);
+    WiredList a(*p.db, kLine1);
     EXPECT_EQ(a.list->ShowLevel(), 6);
     EXPECT_EQ(a.list->Line().Id(), p.lineId);
     EXPECT_EQ(a.list->GprLinename(), std::filesystem::path("LINE01/LINE01.HD"));
@@ -161,7 +49,7 @@ TEST_F(ListFixture, AListHoldsCopiesOfTheInterpretationsOnItsOwnLineOnly) {
     EXPECT_FALSE(p.db->AddWatcher(kLine1, &a.watcher));          // registered under the line's text
 
     // The same file name in the other lineset is another line.
-    Wired other(*p.db, kOtherLine1);
+    WiredList other(*p.db, kOtherLine1);
     EXPECT_EQ(other.list->Line().Id(), otherLine);
     EXPECT_EQ(Names(other.list->Local()), (std::vector<std::string>{"Pipes", "Rebar"}));
     EXPECT_FALSE(a.list->OnLine(*other.list->Local()[0]->Observations()[0]));
@@ -190,16 +78,16 @@ TEST_F(ListFixture, DeletionsThroughOneListLeaveNoPointerInAnother) {
     Stored("Pipes", "Point", 3, 1, 0);
     Stored("Voids", "Polyline", 2, 0, 0);
     p.db->LoadGlobalData();
-    Wired a(*p.db, kLine1);
-    Wired b(*p.db, kLine1);
-    Wired c(*p.db, kLine2);
+    WiredList a(*p.db, kLine1);
+    WiredList b(*p.db, kLine1);
+    WiredList c(*p.db, kLine2);
     ASSERT_EQ(b.list->ObservationsCount(), 5);
 
     // An observation: announced with global indices, then destroyed.
     const CObservation* doomed = a.list->Local()[0]->Observations()[1];
     DeleteByProtocol(*a.list, 0, 1);
-    for (Wired* w : {&a, &b, &c}) EXPECT_EQ(w->watcher.Text(), "ObsDelete 0 1");
-    for (Wired* w : {&a, &b}) {
+    for (WiredList* w : {&a, &b, &c}) EXPECT_EQ(w->watcher.Text(), "ObsDelete 0 1");
+    for (WiredList* w : {&a, &b}) {
         EXPECT_EQ(w->list->ObservationsCount(), 4);
         for (const CObservation* o : w->list->Local()[0]->Observations()) EXPECT_NE(o, doomed);
         EXPECT_EQ(Touch(*w->list), 4);
@@ -208,9 +96,9 @@ TEST_F(ListFixture, DeletionsThroughOneListLeaveNoPointerInAnother) {
     EXPECT_EQ(c.list->ObservationsCount(), 1);
 
     // A whole interpretation: announced before it goes, its observations with it.
-    for (Wired* w : {&a, &b, &c}) w->watcher.Clear();
+    for (WiredList* w : {&a, &b, &c}) w->watcher.Clear();
     EXPECT_TRUE(a.list->InterpDelete(Globals()[1]));
-    for (Wired* w : {&a, &b, &c}) EXPECT_EQ(w->watcher.Text(), "Delete 1");
+    for (WiredList* w : {&a, &b, &c}) EXPECT_EQ(w->watcher.Text(), "Delete 1");
     EXPECT_EQ(Names(b.list->Local()), (std::vector<std::string>{"Pipes"}));
     EXPECT_EQ(Touch(*b.list), 2);
     EXPECT_EQ(Globals().size(), 1u);
@@ -229,15 +117,15 @@ TEST_F(ListFixture, AddedObservationsReachTheListsOfTheirLineOnly) {
     Stored("Pipes", "Point", 1, 1, 0);
     Stored("Voids", "Point", 0, 1, 0);
     p.db->LoadGlobalData();
-    Wired a(*p.db, kLine1);
-    Wired b(*p.db, kLine1);
-    Wired c(*p.db, kLine2);
+    WiredList a(*p.db, kLine1);
+    WiredList b(*p.db, kLine1);
+    WiredList c(*p.db, kLine2);
 
     // Onto LINE01: both of its lists take it; Voids gets a copy where it had none, in name order.
     CObservation& added = Globals()[1]->AddObservation(Obs(p.lineId, "Point", 9), false);
     p.db->NotifyAll(INTERP_ADD_OBSERVATION, 1, &added);
-    for (Wired* w : {&a, &b, &c}) EXPECT_EQ(w->watcher.Text(), "Add 1 obs");
-    for (Wired* w : {&a, &b}) {
+    for (WiredList* w : {&a, &b, &c}) EXPECT_EQ(w->watcher.Text(), "Add 1 obs");
+    for (WiredList* w : {&a, &b}) {
         EXPECT_EQ(Names(w->list->Local()), (std::vector<std::string>{"Pipes", "Voids"}));
         EXPECT_EQ(w->list->Local()[1]->Observations()[0], &added);
     }
@@ -271,8 +159,8 @@ TEST_F(ListFixture, ActivationDisplayAndReportReachEveryList) {
     Stored("Beta", "Point", 1, 0, 0);
     Stored("Gamma", "Point", 1, 0, 0);
     p.db->LoadGlobalData();
-    Wired a(*p.db, kLine1);
-    Wired b(*p.db, kLine1);
+    WiredList a(*p.db, kLine1);
+    WiredList b(*p.db, kLine1);
 
     EXPECT_EQ(a.list->InterpActiveIdx(), -1);
     a.list->InterpActivate(2, true);
@@ -320,7 +208,7 @@ TEST_F(ListFixture, NamesDifferingInCaseReachTheFirst) {
     Stored("pipes", "Point", 1, 0, 0);
     Stored("Pipes", "Point", 1, 0, 0);
     p.db->LoadGlobalData();
-    Wired a(*p.db, kLine1);
+    WiredList a(*p.db, kLine1);
     ASSERT_EQ(Names(a.list->Local()), (std::vector<std::string>{"Pipes", "pipes"}));
     // The second copy's name leads to the first of the two; its observation is not there, so the
     // observation index stays.
@@ -386,7 +274,7 @@ TEST_F(ListFixture, DrawingFollowsTheShowLevelAndPutsActiveOnesOnTop) {
     Stored("E-hidden", "Point", 1, 0, 0, 50);
     p.db->LoadGlobalData();
     Globals()[4]->SetDisplay(false, false);
-    Wired a(*p.db, kLine1);
+    WiredList a(*p.db, kLine1);
     a.list->SetTranslation({0, 0, 200, 100}, {1, 0, 21, 8});
     // The copies follow the project through the notices.
     a.list->SetDisplay(4, false);
@@ -426,8 +314,8 @@ TEST_F(ListFixture, WritingKeepsOtherLinesObservations) {
     ASSERT_EQ(before2, 5);
     ASSERT_EQ(beforeOther, 5);
 
-    Wired a(*p.db, kLine1);
-    Wired b(*p.db, kLine2);
+    WiredList a(*p.db, kLine1);
+    WiredList b(*p.db, kLine2);
     a.list->Write(false);
     EXPECT_EQ(Rows(p.lineId), 3);
     EXPECT_EQ(Rows(line2), before2);
