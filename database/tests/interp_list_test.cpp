@@ -236,6 +236,46 @@ TEST_F(ListFixture, NamesDifferingInCaseReachTheFirst) {
     EXPECT_TRUE(a.watcher.notices.empty());
 }
 
+TEST_F(ListFixture, LocalCopiesAndProjectInterpretationsAreMatchedByName) {
+    Stored("Pipes", "Point", 1, 0, 0);
+    Stored("Voids", "Point", 0, 1, 0);
+    p.db->LoadGlobalData();
+    WiredList a(*p.db, kLine1);
+
+    // Looking for a copy makes one only when asked, in name order; the answer tells whether it was there.
+    EXPECT_FALSE(a.list->CheckAddLocalInterp(1, false, nullptr));
+    EXPECT_EQ(a.list->Local().size(), 1u);
+    EXPECT_FALSE(a.list->CheckAddLocalInterp(Globals()[1], true, nullptr));
+    EXPECT_EQ(Names(a.list->Local()), (std::vector<std::string>{"Pipes", "Voids"}));
+    EXPECT_TRUE(a.list->CheckAddLocalInterp(1, true, nullptr));
+    EXPECT_EQ(a.list->Local().size(), 2u);
+
+    // An observation given to the project through a copy belongs to the project's interpretation.
+    auto* given = Obs(p.lineId, "Point", 7);
+    EXPECT_TRUE(a.list->ObservationAddToGlobal(a.list->Local()[1], given));
+    EXPECT_EQ(Globals()[1]->CountObservations(), 2);
+    EXPECT_EQ(given->GetInterp(), Globals()[1]);
+    auto stranger = std::make_shared<CInterpretation>(*p.db, "Nobody", "");
+    std::unique_ptr<CObservation> unowned(Obs(p.lineId, "Point", 8));
+    EXPECT_FALSE(a.list->ObservationAddToGlobal(stranger, unowned.get()));
+
+    // Destroyed through the copy's name, in whichever interpretation of that name holds it.
+    a.list->CheckAddLocalInterp(1, true, given);
+    Globals()[1]->Write(false);
+    EXPECT_EQ(Rows(p.lineId), 2);
+    a.list->DeleteGlobalObs(a.list->Local()[1], given);
+    EXPECT_EQ(Globals()[1]->CountObservations(), 1);
+    EXPECT_EQ(a.list->Local()[1]->CountObservations(), 0);
+    EXPECT_EQ(Rows(p.lineId), 1);
+
+    // Notices about indices the project no longer has are ignored.
+    a.list->DeleteLocalObs(7, 0);
+    a.list->DeleteLocalObs(0, 5);
+    a.list->AddLocalInterp(-1, nullptr);
+    a.list->LocalInterpActivate(9);
+    EXPECT_EQ(a.list->ObservationsCount(), 1);
+}
+
 TEST_F(ListFixture, TranslationMapsTheDataWindowOntoTheScreen) {
     p.db->LoadGlobalData();
     TestList list(*p.db, kLine1, nullptr, 96);
