@@ -109,6 +109,11 @@ struct ListFixture : ::testing::Test {
     int Rows(int32_t line) {
         return Count(*p.db, "SELECT COUNT(*) FROM observation WHERE gpr_line_id = " + std::to_string(line));
     }
+    /// The same, as a connection of its own on the project file counts them.
+    int FileRows(int32_t line) {
+        return std::stoi(RowsInFile(
+            p.project.db, "SELECT COUNT(*) FROM observation WHERE gpr_line_id = " + std::to_string(line)));
+    }
 
     /// Deletes an observation of a local copy as every deleting member of the list does: announce it with
     /// the global indices, then destroy it through the project's interpretation.

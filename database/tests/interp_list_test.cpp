@@ -371,9 +371,9 @@ TEST_F(ListFixture, WritingKeepsOtherLinesObservations) {
     }
     a.list->Write(false);
     p.db->Write();
-    EXPECT_EQ(Rows(p.lineId), 0);
-    EXPECT_EQ(Rows(line2), before2);
-    EXPECT_EQ(Rows(otherLine), beforeOther);
+    EXPECT_EQ(FileRows(p.lineId), 0);
+    EXPECT_EQ(FileRows(line2), before2);
+    EXPECT_EQ(FileRows(otherLine), beforeOther);
     EXPECT_EQ(b.list->ObservationsCount(), 5);
     EXPECT_EQ(Touch(*b.list), 5);
 }
