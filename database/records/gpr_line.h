@@ -27,6 +27,9 @@ class GprParam;
 class IMessenger;
 struct SGprParam;
 }  // namespace Orlo
+namespace Orlo::Transform {
+class CTransformMatrix2D;
+}  // namespace Orlo::Transform
 
 namespace Orlo::DB {
 
@@ -225,7 +228,24 @@ public:
     void Rename(const std::filesystem::path& collectionFolder, const std::filesystem::path& name);
 
     // GPS positions and the local-to-GPS relationship.
+    /// Adds the line's point pairs to the matrix: every UTM position of its "GPS" set to the first data
+    /// set, and where its "Straight" path puts the same trace to the second (in project coordinates when
+    /// `toProject`). False, the matrix untouched, without a GPS set, a two-point set or a header.
+    bool LocalToGPSRelationship(Transform::CTransformMatrix2D& matrix, bool toProject);
+    /// The cached GPS positions of the line's traces (UTM), filled on first use.
+    PositionIterator gps_cbegin() const;
+    PositionIterator gps_cend() const;
 
+protected:
+    /// Follows `shift` traces inserted (> 0, `adjust` clear) or removed (< 0, `adjust` set) at the
+    /// 0-based trace `firstIndex` of a line that now has `traces` traces: the line's observations and its
+    /// GPS rows are renumbered, rows of removed traces dropped, and a removal pins the positions on both
+    /// sides of the cut and at the line's end. False, nothing changed, for a shift against the flag.
+    bool ResetPositions(double firstIndex, double shift, double traces, bool adjust);
+    /// Refills the GPS cache with the GPS set's UTM positions of traces 1 to TraceCount; their number.
+    int fill_gps_cache() const;
+
+public:
     // Fiducials and observations.
     /// Adds a fiducial observation (the project's fiducial interpretation, shape "Fiducial", one vertex
     /// at the trace) titled `name` at the 1-based trace; the new observation's id.

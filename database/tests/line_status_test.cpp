@@ -89,6 +89,8 @@ TEST(LineStatus, UpdateStatusFollowsTheFilesAndRowsOfTheLine) {
         // Fiducials are observations too, but not interpretations.
         {"a fiducial only",
          [](LineFolderProject& p, int32_t line) {
+             p.db->MakeFids();
+             ASSERT_NE(p.db->GetFIDId(), 0);
              p.db->Exec("INSERT INTO observation (interpretation_id, gpr_line_id, trace_num) VALUES (" +
                         std::to_string(p.db->GetFIDId()) + ", " + std::to_string(line) + ", 2);");
          },
