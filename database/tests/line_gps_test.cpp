@@ -126,6 +126,22 @@ TEST(LineGps, ResetPositionsFollowsRemovedAndInsertedTraces) {
     }
 }
 
+// A removal that fails half-way (here the first pin is refused by the file) leaves the observations and
+// the GPS rows as they were.
+TEST(LineGps, AFailedResetChangesNothing) {
+    GpsLine g;
+    g.Fiducial(8);
+    g.Fiducial(13);
+    const std::string rows = g.GpsRows(), observations = g.Observations();
+    AllowPlantedTriggers(*g.p.db);
+    g.p.db->Exec(
+        "CREATE TRIGGER no_pin BEFORE INSERT ON line_position BEGIN SELECT RAISE(ABORT, 'planted'); END;");
+    TestLine line(*g.p.db, g.p.lineId);
+    EXPECT_THROW(line.ResetPositions(5, -5, 15, true), Orlo::CError);
+    EXPECT_EQ(g.GpsRows(), rows);
+    EXPECT_EQ(g.Observations(), observations);
+}
+
 // Without a GPS set the observations still follow; without any row nothing is pinned.
 TEST(LineGps, ResetPositionsWithoutGpsRowsMovesTheObservationsOnly) {
     GpsLine g;
