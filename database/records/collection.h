@@ -100,9 +100,47 @@ public:
     StmtPtr AttachmentQuery();
 
     // Lines and files.
+    /// The line cache: lines by row id.
+    using LineCache = std::map<int32_t, std::shared_ptr<CDBGprLine>>;
+    /// The observation cache: observations by row id.
+    using ObservationCache = std::map<int32_t, std::shared_ptr<CObservation>>;
+
+    /// Copies the file into the folder under the next free name (a grid file takes the collection's
+    /// name) and records it as the collection's file.
+    std::shared_ptr<CFile> AddItem(const std::filesystem::path& source, const char* title,
+                                   const char* description);
+    /// Records an image placed by `system`; nothing is copied.
+    std::shared_ptr<CFile> AddImage(const char* image, const SCoordinateSystem& system);
+    /// The collection's lines in natural order of their header paths (record iteration).
+    record_iter<CDBGprLine> begin() const;
+    record_iter<CDBGprLine> end() const;
 
     // Caches of lines and observations.
+    /// Iteration over the line cache in id order; the begin fills an empty cache.
+    LineCache::const_iterator line_cbegin() const;
+    LineCache::const_iterator line_cend() const;
+    void FlushLineCache();
+    /// The cached line; an id the cache does not hold refills it first. Empty when there is none.
+    std::shared_ptr<CDBGprLine> Line(int32_t id) const;
+    /// The first cached line, in id order, of that name (case counts); empty when there is none.
+    std::shared_ptr<CDBGprLine> Line(const std::string& name) const;
+    /// The number of observations on the cached lines, counted in the database.
+    int32_t ObservationCount() const;
+    /// Iteration over the observation cache, refilled first when its size differs from the database's
+    /// count. With `points`, the refill also computes the observations' positions.
+    ObservationCache::iterator observation_begin(const IPointReportable* points);
+    ObservationCache::iterator observation_end();
+    void FlushObservationCache();
+    /// Fills the line cache from the rows, each line's status recomputed; the number of lines. The
+    /// project refills it after it changed the collection's lines.
+    int fill_line_cache() const;
 
+protected:
+    /// Fills the observation cache (and with `points` the position cache) from the cached lines; the
+    /// number of observations.
+    int fill_observation_cache(const IPointReportable* points) const;
+
+public:
     // Renaming and deletion.
     /// Renames the folder `parent`/name to `parent`/`name` (one plain component, sanitised), a grid's
     /// files, the grid file rows, the folder row, the record and its coordinate system. A failure after

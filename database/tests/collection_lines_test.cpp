@@ -1,0 +1,311 @@
+// A collection's lines and files: lines imported from a folder with the files beside them, attachments
+// and images, single lines deleted, and the caches of lines, observations and observation positions.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/core/file.h"
+#include "database/interp/interpretation.h"
+#include "database/interp/observation.h"
+#include "database/records/collection.h"
+#include "database/records/coordinate_system.h"
+#include "database/records/gpr_line.h"
+#include "database/records/image_file.h"
+#include "database/records/line_settings.h"
+#include "database/tests/project_fixture.h"
+#include "testing/interp_fakes/point_reportable_fake.h"
+#include "testing/recording_messenger.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_gps.h"
+#include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/orlo_log.h"
+
+using namespace Orlo::DB;
+using namespace Orlo::DB::Testing;
+using Orlo::CError;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// The fill of the line cache, which the project calls.
+class TestCollection : public CDBCollection {
+public:
+    using CDBCollection::CDBCollection;
+    using CDBCollection::fill_observation_cache;
+};
+
+/// A project with one written lineset "Coll" whose folder exists; the work folder is current for the
+/// fixture's life.
+struct LinesProject {
+    TestProject project;
+    std::unique_ptr<CInterpDatabase> db = project.Open();
+    Orlo::change_directory here{project.dir.path()};
+    fs::path folder = project.dir / "Coll";
+    std::unique_ptr<TestCollection> coll;
+
+    LinesProject() {
+        fs::create_directories(folder);
+        coll = std::make_unique<TestCollection>(*db, 1, "Coll", Orlo::COLLECTION_LINESET);
+        coll->Write();
+    }
+
+    /// A small line `stem`.HD / .DT1 (extensions as given) in the collection folder.
+    void WriteLine(const std::string& stem, const std::string& hd = ".HD", const std::string& dt1 = ".DT1",
+                   uint32_t traces = 100) {
+        Orlo::Testing::SyntheticLineOptions o;
+        o.traces = traces;
+        o.samples = 16;
+        o.layers = 0;
+        o.hyperbolas = 0;
+        o.hdExtension = hd;
+        o.dt1Extension = dt1;
+        Orlo::Testing::WriteSyntheticLine(folder / stem, o);
+    }
+
+    /// A ".gp2" of 20 fixes, one per 5 traces from trace 1, north of Munich (UTM zone 32U).
+    void WriteGp2(const std::string& name) {
+        Orlo::Testing::SyntheticGpsOptions g;
+        g.fixes = 20;
+        Orlo::Testing::WriteSyntheticFile(folder / name, Orlo::Testing::SyntheticGp2Bytes(g));
+    }
+
+    int32_t Rows(const std::string& table, const std::string& where = "1") {
+        return Count(*db, "SELECT COUNT(*) FROM " + table + " WHERE " + where + ";");
+    }
+
+    /// Names of the collection's lines as the range over its rows gives them.
+    std::vector<std::string> RangeNames() {
+        std::vector<std::string> names;
+        for (auto& line : *coll) names.push_back(line.Name().string());
+        return names;
+    }
+
+    /// An observation of kind `kind` at `trace` on the line, in its own interpretation, written.
+    std::shared_ptr<CObservation> Observe(int32_t lineId, const char* interpName, const char* kind,
+                                          double trace) {
+        auto interp = std::make_shared<CInterpretation>(*db, interpName, "test");
+        interp->SetShapeType(kind, false);
+        SLineSettings style;
+        style.line_color = 0x112233;
+        interp->SetLineSettings(style, nullptr, false);
+        interp->Write(false);
+        auto o = std::make_shared<CObservation>(*db, lineId, "obs", trace, kind);
+        o->SetInterpretation(interp);
+        o->Write(false);
+        return o;
+    }
+};
+
+}  // namespace
+
+// --------------------------------------------------------------------------------- attachments, images
+
+TEST(CollectionAddItem, DocumentIsCopiedUnderItsOwnNameAndRecorded) {
+    LinesProject p;
+    Orlo::Testing::ScratchDir elsewhere("orlo-docs");
+    Orlo::Testing::WriteFileBytes(elsewhere / "report.pdf", "pdf bytes");
+
+    auto first = p.coll->AddItem(elsewhere / "report.pdf", "Report", "site notes");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->FileName(), "report.pdf");
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(p.folder / "report.pdf"), "pdf bytes");
+    EXPECT_EQ(Orlo::DB::Testing::Rows(*p.db,
+                                      "SELECT owner_type, owner_id, pathname, title, description FROM "
+                                      "file WHERE file_id = " +
+                                          std::to_string(first->Id()) + ";"),
+              "2|" + std::to_string(p.coll->Id()) + "|report.pdf|Report|site notes|\n");
+
+    // The same document again: the first copy stays, the second takes the next free name.
+    Orlo::Testing::WriteFileBytes(elsewhere / "report.pdf", "second");
+    auto second = p.coll->AddItem(elsewhere / "report.pdf", nullptr, nullptr);
+    EXPECT_NE(second->Id(), first->Id());
+    EXPECT_NE(second->FileName(), "report.pdf");
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(p.folder / "report.pdf"), "pdf bytes");
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(p.folder / second->FileName()), "second");
+    EXPECT_TRUE(fs::exists(elsewhere / "report.pdf"));  // the source is kept
+
+    // A missing source writes no row.
+    const int32_t rows = p.Rows("file");
+    EXPECT_THROW(p.coll->AddItem(elsewhere / "missing.pdf", nullptr, nullptr), CError);
+    EXPECT_EQ(p.Rows("file"), rows);
+}
+
+TEST(CollectionAddItem, GridFileTakesTheGridsName) {
+    LinesProject p;
+    fs::create_directories(p.project.dir / "Grid1");
+    CDBCollection grid(*p.db, 1, "Grid1", Orlo::COLLECTION_GRID);
+    grid.Write();
+    Orlo::Testing::ScratchDir elsewhere("orlo-grid");
+    Orlo::Testing::WriteFileBytes(elsewhere / "site.JQL", "grid one");
+    Orlo::Testing::WriteFileBytes(elsewhere / "site.cv2", "cv2");
+
+    auto jql = grid.AddItem(elsewhere / "site.JQL", nullptr, nullptr);
+    EXPECT_EQ(jql->FileName(), "Grid1.JQL");
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(p.project.dir / "Grid1" / "Grid1.JQL"), "grid one");
+    auto cv2 = grid.AddItem(elsewhere / "site.cv2", nullptr, nullptr);
+    EXPECT_EQ(cv2->FileName(), "Grid1.cv2");
+    // A second grid file does not replace the first.
+    auto again = grid.AddItem(elsewhere / "site.JQL", nullptr, nullptr);
+    EXPECT_NE(again->FileName(), "Grid1.JQL");
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(p.project.dir / "Grid1" / "Grid1.JQL"), "grid one");
+    EXPECT_EQ(p.Rows("file", "owner_type = 2 AND owner_id = " + std::to_string(grid.Id())), 4);
+}
+
+TEST(CollectionAddItem, StoredFolderOutsideTheWorkFolderIsRefused) {
+    Orlo::Testing::ScratchDir outside("orlo-outside");
+    Orlo::Testing::ScratchDir docs("orlo-docs");
+    Orlo::Testing::WriteFileBytes(docs / "report.pdf", "pdf bytes");
+    for (const std::string& stored : {std::string(".."), outside.path().string(), std::string(""),
+                                      std::string("."), std::string("Coll/../..")}) {
+        SCOPED_TRACE(stored);
+        LinesProject p;
+        p.db->Exec("UPDATE file SET pathname = '" + stored + "' WHERE owner_type = 2;");
+        TestCollection moved(*p.db, p.coll->Id());
+        try {
+            moved.AddItem(docs / "report.pdf", nullptr, nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const CError& e) {
+            EXPECT_EQ(e.Code(), -1600);
+            EXPECT_EQ(e.Severity(), 3);
+        }
+        EXPECT_EQ(p.Rows("file", "owner_type != 2"), 0);
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+        EXPECT_FALSE(fs::exists(p.project.dir / "report.pdf"));
+        EXPECT_FALSE(fs::exists(p.project.dir.path().parent_path() / "report.pdf"));
+    }
+}
+
+TEST(CollectionAddImage, RecordsTheImageWithItsPlacementAndCopiesNothing) {
+    LinesProject p;
+    SCoordinateSystem placement;
+    auto image = p.coll->AddImage("aerial.png", placement);
+    ASSERT_TRUE(image);
+    ASSERT_NE(image->Id(), 0);
+    EXPECT_NE(dynamic_cast<CDBImageFile*>(image.get()), nullptr);
+    EXPECT_EQ(
+        Orlo::DB::Testing::Rows(*p.db, "SELECT owner_type, owner_id, pathname FROM file WHERE file_id = " +
+                                           std::to_string(image->Id()) + ";"),
+        "2|" + std::to_string(p.coll->Id()) + "|aerial.png|\n");
+    EXPECT_FALSE(fs::exists(p.folder / "aerial.png"));
+}
+
+// ------------------------------------------------------------------------------------------ line cache
+
+TEST(CollectionLineCache, FillsOnFirstUseAndRefillsForAnUnknownId) {
+    LinesProject p;
+    p.WriteLine("A");
+    p.WriteLine("B");
+    p.WriteLine("C");
+    const int32_t a = CDBGprLine(*p.db, p.coll->Id(), "A.HD").Id();
+    const int32_t b = CDBGprLine(*p.db, p.coll->Id(), "B.HD").Id();
+
+    TestCollection fresh(*p.db, p.coll->Id());
+    std::vector<int32_t> ids;
+    for (auto it = fresh.line_cbegin(); it != fresh.line_cend(); ++it) ids.push_back(it->first);
+    EXPECT_EQ(ids, (std::vector<int32_t>{a, b}));
+    auto cachedA = fresh.Line(a);
+    ASSERT_TRUE(cachedA);
+    EXPECT_EQ(cachedA->Id(), a);
+    EXPECT_EQ(cachedA->twig_str(), "----");
+    EXPECT_TRUE(cachedA->ValidStatus());
+
+    // A line added behind the cache's back is found by id, which refills the cache...
+    const int32_t c = CDBGprLine(*p.db, p.coll->Id(), "C.HD").Id();
+    EXPECT_EQ(fresh.Line("C"), nullptr);  // ...not by name, while the cache holds lines
+    ASSERT_TRUE(fresh.Line(c));
+    EXPECT_EQ(fresh.Line(c)->Name(), "C");
+    EXPECT_NE(fresh.Line(a), cachedA);  // the refill made new objects
+    EXPECT_EQ(fresh.Line(999), nullptr);
+
+    // Names match exactly, case counting.
+    EXPECT_EQ(fresh.Line("B")->Id(), b);
+    EXPECT_EQ(fresh.Line("b"), nullptr);
+
+    fresh.FlushLineCache();
+    EXPECT_EQ(fresh.line_cbegin()->first, a);
+    EXPECT_EQ(fresh.fill_line_cache(), 3);
+}
+
+TEST(CollectionLineCache, StatusIsRecomputedWhenLinesAreLoaded) {
+    LinesProject p;
+    p.WriteLine("A");
+    const int32_t a = CDBGprLine(*p.db, p.coll->Id(), "A.HD").Id();
+    // A stored status that no longer holds: the trace file is gone now.
+    p.db->Exec("UPDATE gpr_line SET status = 0x40;");
+    fs::remove(p.folder / "A.DT1");
+    auto line = p.coll->Line(a);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->twig_str(), "----");
+    EXPECT_FALSE(line->ValidStatus());
+    EXPECT_NE(line->Status() & CDBGprLine::STATUS_DT1_MISSING, 0);
+}
+
+TEST(CollectionLineCache, LinesOfOtherCollectionsStayOut) {
+    LinesProject p;
+    p.WriteLine("A");
+    fs::create_directories(p.project.dir / "Other");
+    TestCollection other(*p.db, 1, "Other", Orlo::COLLECTION_LINESET);
+    other.Write();
+    Orlo::Testing::SyntheticLineOptions o;
+    o.traces = 10;
+    o.samples = 8;
+    Orlo::Testing::WriteSyntheticLine(p.project.dir / "Other" / "Z", o);
+    CDBGprLine(*p.db, p.coll->Id(), "A.HD");
+    const int32_t z = CDBGprLine(*p.db, other.Id(), "Z.HD").Id();
+    EXPECT_EQ(p.coll->fill_line_cache(), 1);
+    EXPECT_EQ(p.coll->Line(z), nullptr);
+    EXPECT_EQ(p.RangeNames(), (std::vector<std::string>{"A"}));
+    // A record without a row has no lines.
+    TestCollection unsaved(*p.db, 1, "Unsaved", Orlo::COLLECTION_LINESET);
+    EXPECT_EQ(unsaved.fill_line_cache(), 0);
+    EXPECT_EQ(unsaved.line_cbegin(), unsaved.line_cend());
+    EXPECT_FALSE(unsaved.begin() != unsaved.end());
+}
+
+// ---------------------------------------------------------------------------------- observation caches
+
+TEST(CollectionObservationCache, RefillsWhenTheCountChangesAndKeepsRowIds) {
+    LinesProject p;
+    p.WriteLine("A");
+    p.WriteLine("B");
+    const int32_t a = CDBGprLine(*p.db, p.coll->Id(), "A.HD").Id();
+    const int32_t b = CDBGprLine(*p.db, p.coll->Id(), "B.HD").Id();
+    auto o1 = p.Observe(a, "P1", "Point", 3);
+    auto o2 = p.Observe(b, "P2", "Point", 7);
+
+    EXPECT_EQ(p.coll->ObservationCount(), 2);
+    std::vector<int32_t> keys;
+    for (auto it = p.coll->observation_begin(nullptr); it != p.coll->observation_end(); ++it) {
+        keys.push_back(it->first);
+        EXPECT_EQ(it->second->Id(), it->first);  // written back, it updates its own row
+    }
+    EXPECT_EQ(keys, (std::vector<int32_t>{o1->Id(), o2->Id()}));
+
+    // Writing a cached observation adds no row.
+    auto cached = p.coll->observation_begin(nullptr)->second;
+    cached->SetTrace(4);
+    cached->Write(false);
+    EXPECT_EQ(p.Rows("observation"), 2);
+    EXPECT_EQ(p.coll->observation_begin(nullptr)->second, cached);  // same count: not refilled
+
+    // A new observation on a cached line makes the next begin refill.
+    auto o3 = p.Observe(a, "P3", "Point", 9);
+    EXPECT_EQ(p.coll->ObservationCount(), 3);
+    EXPECT_EQ(std::distance(p.coll->observation_begin(nullptr), p.coll->observation_end()), 3);
+    EXPECT_EQ(p.coll->observation_begin(nullptr)->second->Get().trace_num, 4);
+
+    // Flushed, the cache is refilled by the next begin.
+    p.coll->FlushObservationCache();
+    EXPECT_EQ(std::distance(p.coll->observation_begin(nullptr), p.coll->observation_end()), 3);
+    EXPECT_NE(p.coll->observation_begin(nullptr)->second, cached);
+    EXPECT_EQ(p.coll->fill_observation_cache(nullptr), 3);
+}
