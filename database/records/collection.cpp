@@ -259,13 +259,6 @@ fs::path CDBCollection::Filename() const {
     return folder / fs::path(folder.filename()).replace_extension(".jql");
 }
 
-int CDBCollection::AddLine(const fs::path&, const std::string&, std::list<fs::path>&, MessengerPtr,
-                           std::pair<int, char>*, const IPosition*, const IPosition*, bool, bool,
-                           Enum<UNIT_TYPE>) const {
-    throw CError(-1600, "Lines cannot be added through this collection record", 5,
-                 "Orlo::DB::CDBCollection::AddLine");
-}
-
 fs::path CDBCollection::ExportFolder() const {
     return CDBGprLine::TrimGroupFolder(Folder());
 }

@@ -105,6 +105,16 @@ public:
     /// The observation cache: observations by row id.
     using ObservationCache = std::map<int32_t, std::shared_ptr<CObservation>>;
 
+    /// Imports every line header (".hd", any case) of the folder with the files that share its base
+    /// name. The pair holds the zone the last import left: zone -1 and letter 255 when that line has no
+    /// GPS positions, 0 and 0 when nothing was imported.
+    std::shared_ptr<std::pair<int, char>> ReadLines() const;
+    /// Creates the line of header `line` (relative to the folder) and imports its files: the line takes
+    /// the GPS corrections of `model` when one is given. The new line's id.
+    int AddLineFrom(const std::filesystem::path& line, const std::string& name,
+                    std::list<std::filesystem::path>& files, MessengerPtr messenger,
+                    std::pair<int, char>* zone, const IPosition* start, const IPosition* end, bool copy,
+                    bool secondImport, Enum<UNIT_TYPE> unit, const CDBGprLine* model) const;
     /// Copies the file into the folder under the next free name (a grid file takes the collection's
     /// name) and records it as the collection's file.
     std::shared_ptr<CFile> AddItem(const std::filesystem::path& source, const char* title,
@@ -131,6 +141,11 @@ public:
     ObservationCache::iterator observation_begin(const IPointReportable* points);
     ObservationCache::iterator observation_end();
     void FlushObservationCache();
+    /// The observation's positions in the collection's local coordinates as last computed; empty (and
+    /// stored so) for an observation without an entry.
+    std::list<Position<double>> CachedObsPositionList(int32_t id) const;
+    /// Computes the observation's positions again and stores them; CError without a point source.
+    void UpdateObsPosCache(const IPointReportable* points, const std::shared_ptr<CObservation>& observation);
     /// Fills the line cache from the rows, each line's status recomputed; the number of lines. The
     /// project refills it after it changed the collection's lines.
     int fill_line_cache() const;
@@ -139,6 +154,16 @@ protected:
     /// Fills the observation cache (and with `points` the position cache) from the cached lines; the
     /// number of observations.
     int fill_observation_cache(const IPointReportable* points) const;
+
+private:
+    /// Imports the line's files other than its header and interpretation file; the result of the last
+    /// import, 0 when none ran.
+    int AddStuff(CDBGprLine& line, std::list<std::filesystem::path>& files, bool copy, MessengerPtr messenger,
+                 bool secondImport, double latency, double offsetX, double offsetY, double offsetZ,
+                 double filterWidth) const;
+    /// Computes the observation's positions in local coordinates.
+    std::list<Position<double>> ObservationPositions(const IPointReportable& points,
+                                                     const std::shared_ptr<CObservation>& observation) const;
 
 public:
     // Renaming and deletion.

@@ -96,6 +96,7 @@ int CDBCollection::fill_observation_cache(const IPointReportable* points) const 
         auto stmt = CObservation::FindByParentId(db, lineId);
         for (bool row = db.Status() == DB_ROW; row; row = db.Step(stmt) == DB_ROW) {
             auto observation = std::make_shared<CObservation>(db, stmt);
+            if (points) observationPositions_[observation->Id()] = ObservationPositions(*points, observation);
             observations_[observation->Id()] = std::move(observation);
             ++count;
         }
@@ -105,6 +106,26 @@ int CDBCollection::fill_observation_cache(const IPointReportable* points) const 
 
 void CDBCollection::FlushObservationCache() {
     observations_.clear();
+}
+
+std::list<Position<double>> CDBCollection::CachedObsPositionList(int32_t id) const {
+    return observationPositions_[id];
+}
+
+void CDBCollection::UpdateObsPosCache(const IPointReportable* points,
+                                      const std::shared_ptr<CObservation>& observation) {
+    if (!observation) return;
+    if (!points)
+        throw CError(-1600, "Observation positions need the point data of the lines", 3,
+                     "Orlo::DB::CDBCollection::UpdateObsPosCache");
+    observationPositions_[observation->Id()] = ObservationPositions(*points, observation);
+}
+
+std::list<Position<double>> CDBCollection::ObservationPositions(
+    const IPointReportable& points, const std::shared_ptr<CObservation>& observation) const {
+    std::list<Position<double>> positions;
+    observation->LocalCoordinatesFromTraces(points, positions, *this, true);
+    return positions;
 }
 
 }  // namespace Orlo::DB

@@ -42,7 +42,115 @@ fs::path CheckedFolder(const CDBCollection& collection) {
     return *folder;
 }
 
+CInterpDatabase& ProjectDatabase(CDatabase& db, const char* source) {
+    auto* project = dynamic_cast<CInterpDatabase*>(&db);
+    if (!project) throw CError(-1600, "The collection's database is not a project database", 5, source);
+    return *project;
+}
+
 }  // namespace
+
+// ------------------------------------------------------------------------------------------ importing lines
+
+std::shared_ptr<std::pair<int, char>> CDBCollection::ReadLines() const {
+    auto zone = std::make_shared<std::pair<int, char>>(0, static_cast<char>(0));
+    const fs::path folder = CheckedFolder(*this);
+
+    // The headers and their files are listed before any import: an import adds files (copies, backups)
+    // to the folder, and a listing that changes under its iterator may show them or not. Each import
+    // makes the folder current by itself.
+    std::vector<std::pair<std::string, std::list<fs::path>>> lines;
+    {
+        change_directory here(folder);
+        std::error_code ec;
+        for (fs::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code kind;
+            if (!it->is_regular_file(kind) || kind) continue;
+            const fs::path name = it->path().filename();
+            if (CFile::IsType(name, "hd")) lines.emplace_back(name.string(), std::list<fs::path>());
+        }
+        if (ec) throw CError(-1600, "Cannot list the collection folder: " + ec.message(), 3, kSource);
+        for (auto& [header, files] : lines) CFile::GetLikeFiles(header, files);
+    }
+
+    const ICollection& self = *this;
+    for (auto& [header, files] : lines)
+        self.AddLine(header, fs::path(header).stem().string(), files, nullptr, zone.get(), nullptr, nullptr,
+                     true, false, Enum<UNIT_TYPE>(UNIT_TYPE::NONE));
+    return zone;
+}
+
+int CDBCollection::AddLine(const fs::path& line, const std::string& name, std::list<fs::path>& files,
+                           MessengerPtr messenger, std::pair<int, char>* zone, const IPosition* start,
+                           const IPosition* end, bool copy, bool secondImport, Enum<UNIT_TYPE> unit) const {
+    return AddLineFrom(line, name, files, std::move(messenger), zone, start, end, copy, secondImport, unit,
+                       nullptr);
+}
+
+int CDBCollection::AddLineFrom(const fs::path& header, const std::string& name, std::list<fs::path>& files,
+                               MessengerPtr messenger, std::pair<int, char>* zone, const IPosition* start,
+                               const IPosition* end, bool copy, bool secondImport, Enum<UNIT_TYPE> unit,
+                               const CDBGprLine* model) const {
+    const fs::path folder = CheckedFolder(*this);
+    change_directory here(folder);
+
+    CDatabase& db = DB();
+    auto line = std::make_shared<CDBGprLine>(db, id_, header, model, name.c_str(), start, end, unit);
+    line->Write();
+
+    if (model)
+        AddStuff(*line, files, copy, messenger, secondImport, model->GPSLatency(), model->GPSOffsetX(),
+                 model->GPSOffsetY(), model->GPSOffsetZ(), model->GPSFilterWidthM());
+    else
+        AddStuff(*line, files, copy, messenger, secondImport, 0, 0, 0, 0, 0);
+
+    if (zone) {
+        auto gps = line->PositionSetByType("GPS");
+        if (!gps) {
+            *zone = {-1, static_cast<char>(255)};
+        } else {
+            record_iter<const CLinePosition<double>> first(db, gps->Id()), last(db, 0);
+            if (first != last) {
+                const CGps fix(*first, GPS_FORMAT_DD);
+                *zone = {fix.ZoneNumber(kWgs84Ellipsoid), fix.ZoneLetter(kWgs84Ellipsoid)};
+            }
+        }
+    }
+
+    if (!line->LoadInterpFile() && messenger)
+        messenger->ErrorMessage(
+            "Failed to import interpretation from file into database, may due to the incorrect file format.");
+    line->UpdateStatus();
+    // An empty cache is filled first: holding the new line alone, it would stand for the whole
+    // collection to its readers.
+    if (lines_.empty())
+        fill_line_cache();
+    else
+        lines_[line->Id()] = line;
+    return line->Id();
+}
+
+int CDBCollection::AddStuff(CDBGprLine& line, std::list<fs::path>& files, bool copy, MessengerPtr messenger,
+                            bool secondImport, double latency, double offsetX, double offsetY, double offsetZ,
+                            double filterWidth) const {
+    int result = 0;
+    for (const fs::path& file : files) {
+        // The header is the line itself; the interpretation file has an import of its own.
+        if (CFile::IsType(file, "hd") || CFile::IsType(file, "int")) continue;
+        result = line.AddItem(file, fs::path(), copy, messenger, secondImport, latency, offsetX, offsetY,
+                              offsetZ, filterWidth);
+    }
+    CInterpDatabase& project = ProjectDatabase(DB(), "Orlo::DB::CDBCollection::AddStuff");
+    if (!hasInterps_) hasInterps_ = project.LineHasInterps(line.Id());
+    if (!hasFids_) hasFids_ = project.LineHasFIDs(line.Id());
+    return result;
+}
+
+bool CDBGprLine::LoadInterpFile() {
+    // Interpretation files are not imported yet; the line is imported without what such a file holds.
+    DebugOutput("Interpretation file of line " + FileName().string() + " not imported: not supported yet\n");
+    return true;
+}
 
 // ------------------------------------------------------------------------------------- files and images
 

@@ -269,6 +269,12 @@ public:
     record_iter<const CObservation, CInterpDatabase> ObservationsBegin() const;
     record_iter<const CObservation, CInterpDatabase> ObservationsEnd() const;
 
+    // Interpretation file.
+    /// Imports the interpretation file (".int") beside the line into the project; true when there is
+    /// none or it was imported completely. The import is not there yet: it imports nothing, says so in
+    /// the log, and answers true.
+    bool LoadInterpFile();
+
 protected:
     int Read(StmtPtr stmt) override;
     /// Writes the line and its "Straight" set; with a header, the set's rows become the start and end

@@ -107,6 +107,215 @@ struct LinesProject {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------- ReadLines
+
+TEST(CollectionReadLines, FolderWithGpsFillsTheFourTablesAndGivesItsZone) {
+    LinesProject p;
+    p.WriteLine("A");
+    p.WriteGp2("A.GP2");
+    Orlo::Testing::WriteFileBytes(p.folder / "b.hd2", Orlo::Testing::ReadFileBytes(p.folder / "A.HD"));
+
+    auto zone = p.coll->ReadLines();
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(zone->first, 32);
+    EXPECT_EQ(zone->second, 'U');
+
+    // One line: b.hd2 is no header, and the header is the line, not an item of it.
+    ASSERT_EQ(p.Rows("gpr_line"), 1);
+    const int32_t id = Count(*p.db, "SELECT gpr_line_id FROM gpr_line;");
+    const std::string owner = "owner_type = 1 AND owner_id = " + std::to_string(id);
+    EXPECT_EQ(Orlo::DB::Testing::Rows(
+                  *p.db, "SELECT pathname FROM file WHERE " + owner + " AND pathname LIKE '%.HD';"),
+              "A.HD|\n");
+    EXPECT_EQ(p.Rows("file", owner + " AND pathname = 'A.DT1'"), 1);
+    EXPECT_EQ(p.Rows("file", owner + " AND pathname LIKE '%.GP2'"), 1);
+    EXPECT_EQ(p.Rows("file", "pathname LIKE '%hd2'"), 0);
+    EXPECT_EQ(p.Rows("file", "owner_type = 2"), 1);  // the folder row alone
+    EXPECT_EQ(Count(*p.db, "SELECT gps_file_id FROM gpr_line;"),
+              Count(*p.db, "SELECT file_id FROM file WHERE " + owner + " AND pathname LIKE '%.GP2';"));
+
+    // The straight two-point set and the GPS set with a row per fix.
+    EXPECT_EQ(p.Rows("position_set"), 2);
+    const int32_t gpsSet = Count(*p.db, "SELECT position_set_id FROM position_set WHERE type = 'GPS';");
+    EXPECT_EQ(p.Rows("line_position", "position_set_id = " + std::to_string(gpsSet)), 20);
+    EXPECT_EQ(p.Rows("line_position", "position_set_id != " + std::to_string(gpsSet)), 2);
+
+    // The imported line is cached with its status recomputed.
+    auto line = p.coll->Line(id);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->Name(), "A");
+    EXPECT_STREQ(line->OriginalName(), "A");
+    EXPECT_EQ(line->twig_str(), "--g-");
+    EXPECT_TRUE(line->ValidStatus());
+    EXPECT_FALSE(p.coll->HasInterps());
+    EXPECT_FALSE(p.coll->HasFIDs());
+}
+
+TEST(CollectionReadLines, FolderWithoutGpsGivesNoZone) {
+    LinesProject p;
+    p.WriteLine("A");
+    auto zone = p.coll->ReadLines();
+    EXPECT_EQ(zone->first, -1);
+    EXPECT_EQ(zone->second, static_cast<char>(255));
+    EXPECT_EQ(p.Rows("gpr_line"), 1);
+    EXPECT_EQ(p.Rows("position_set", "type = 'GPS'"), 0);
+    EXPECT_EQ(p.coll->line_cbegin()->second->twig_str(), "----");
+}
+
+TEST(CollectionReadLines, HeadersOfAnyCaseBecomeLinesListedInNaturalOrder) {
+    LinesProject p;
+    p.WriteLine("line10", ".HD", ".DT1");
+    p.WriteLine("line2", ".hd", ".dt1");
+    p.WriteLine("line1", ".Hd", ".Dt1");
+    Orlo::Testing::WriteFileBytes(p.folder / "notes.txt", "not a line");
+    fs::create_directories(p.folder / "sub.hd");  // a folder is not a header
+
+    p.coll->ReadLines();
+    EXPECT_EQ(p.Rows("gpr_line"), 3);
+    EXPECT_EQ(p.RangeNames(), (std::vector<std::string>{"line1", "line2", "line10"}));
+    EXPECT_EQ(p.Rows("file", "pathname = 'notes.txt'"), 0);  // shares no line's name
+    // Each line took its own trace file as an item.
+    for (const char* dt1 : {"line10.DT1", "line2.dt1", "line1.Dt1"})
+        EXPECT_EQ(p.Rows("file", std::string("owner_type = 1 AND pathname = '") + dt1 + "'"), 1) << dt1;
+
+    // A second read of the same folder finds the lines it has: no new rows.
+    p.coll->ReadLines();
+    EXPECT_EQ(p.Rows("gpr_line"), 3);
+}
+
+TEST(CollectionReadLines, EmptyFolderLeavesTheZoneUntouched) {
+    LinesProject p;
+    auto zone = p.coll->ReadLines();
+    EXPECT_EQ(*zone, std::make_pair(0, static_cast<char>(0)));
+    EXPECT_EQ(p.Rows("gpr_line"), 0);
+}
+
+TEST(CollectionReadLines, StoredFolderOutsideTheWorkFolderIsRefused) {
+    Orlo::Testing::ScratchDir outside("orlo-outside");
+    for (const std::string& stored : {std::string(".."), outside.path().string(), std::string("")}) {
+        SCOPED_TRACE(stored);
+        LinesProject p;
+        // An outside folder that holds a line: nothing of it may be imported, copied or written.
+        Orlo::Testing::SyntheticLineOptions o;
+        o.traces = 10;
+        o.samples = 8;
+        Orlo::Testing::WriteSyntheticLine(outside / "X", o);
+        p.db->Exec("UPDATE file SET pathname = '" + stored + "' WHERE owner_type = 2;");
+        TestCollection moved(*p.db, p.coll->Id());
+        try {
+            moved.ReadLines();
+            ADD_FAILURE() << "no error";
+        } catch (const CError& e) {
+            EXPECT_EQ(e.Code(), -1600);
+            EXPECT_EQ(e.Severity(), 3);
+        }
+        EXPECT_EQ(p.Rows("gpr_line"), 0);
+        EXPECT_EQ(p.Rows("file", "owner_type != 2"), 0);
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 2);
+    }
+}
+
+// ---------------------------------------------------------------------------------- AddLine and AddStuff
+
+TEST(CollectionAddLine, ModelLineGivesItsGpsCorrectionsToTheImport) {
+    LinesProject p;
+    p.WriteLine("A");
+    p.WriteLine("B");
+    p.WriteGp2("B.GP2");
+    std::list<fs::path> none;
+    const int32_t modelId = p.coll->AddLine("A.HD", "A", none, nullptr, nullptr, nullptr, nullptr, true,
+                                            false, Orlo::UNIT_TYPE::NONE);
+    p.db->Exec(
+        "UPDATE gpr_line SET gps_latency = 0.25, gps_offset_x = 1, gps_offset_y = 2, gps_offset_z = 3, "
+        "gps_filter_width_m = 4 WHERE gpr_line_id = " +
+        std::to_string(modelId) + ";");
+    CDBGprLine model(*p.db, modelId);
+
+    std::list<fs::path> files{"B.HD", "B.DT1", "B.GP2"};
+    auto messenger = std::make_shared<Orlo::Testing::RecordingMessenger>();
+    std::pair<int, char> zone{7, 'Q'};
+    const int32_t id = p.coll->AddLineFrom("B.HD", "Recorded B", files, messenger, &zone, nullptr, nullptr,
+                                           true, false, Orlo::UNIT_TYPE::NONE, &model);
+    CDBGprLine b(*p.db, id);
+    EXPECT_STREQ(b.OriginalName(), "Recorded B");
+    EXPECT_DOUBLE_EQ(b.GPSLatency(), 0.25);
+    EXPECT_DOUBLE_EQ(b.GPSOffsetX(), 1);
+    EXPECT_DOUBLE_EQ(b.GPSOffsetY(), 2);
+    EXPECT_DOUBLE_EQ(b.GPSOffsetZ(), 3);
+    EXPECT_DOUBLE_EQ(b.GPSFilterWidthM(), 4);
+    EXPECT_EQ(zone, std::make_pair(32, 'U'));
+    EXPECT_TRUE(messenger->messages.empty());
+    // The new line is in the cache under its id, next to the model.
+    EXPECT_EQ(p.coll->Line(id)->Name(), "B");
+    EXPECT_EQ(std::distance(p.coll->line_cbegin(), p.coll->line_cend()), 2);
+}
+
+TEST(CollectionAddLine, EmptyFileListStillTakesTheLinesInterpretationFlags) {
+    LinesProject p;
+    p.WriteLine("A");
+    p.WriteLine("B");
+    std::list<fs::path> none;
+    // Lines that exist already are found again by their header, with the observations they have.
+    const int32_t a = CDBGprLine(*p.db, p.coll->Id(), "A.HD").Id();
+    const int32_t b = CDBGprLine(*p.db, p.coll->Id(), "B.HD").Id();
+    p.db->MakeFids();
+    auto point = p.Observe(a, "Picks", "Point", 3);
+    auto fid = std::make_shared<CObservation>(*p.db, b, "F1", 5, "Fiducial");
+    fid->SetInterpretation(p.db->GetFIDId());
+    fid->Write(false);
+
+    EXPECT_EQ(p.coll->AddLine("B.HD", "B", none, nullptr, nullptr, nullptr, nullptr, true, false,
+                              Orlo::UNIT_TYPE::NONE),
+              b);
+    EXPECT_FALSE(p.coll->HasInterps());
+    EXPECT_TRUE(p.coll->HasFIDs());
+    EXPECT_EQ(p.coll->AddLine("A.HD", "A", none, nullptr, nullptr, nullptr, nullptr, true, false,
+                              Orlo::UNIT_TYPE::NONE),
+              a);
+    EXPECT_TRUE(p.coll->HasInterps());
+    EXPECT_TRUE(p.coll->HasFIDs());  // once set, a line without fiducials does not clear it
+    EXPECT_EQ(p.Rows("gpr_line"), 2);
+
+    // The fiducial flag is stored with the collection, the interpretation flag is not.
+    p.coll->Write();
+    CDBCollection again(*p.db, p.coll->Id());
+    EXPECT_TRUE(again.HasFIDs());
+    EXPECT_FALSE(again.HasInterps());
+}
+
+TEST(CollectionAddLine, LineAddedToAnUncachedCollectionJoinsAllItsLines) {
+    LinesProject p;
+    p.WriteLine("A");
+    p.WriteLine("B");
+    const int32_t a = CDBGprLine(*p.db, p.coll->Id(), "A.HD").Id();
+    // A collection object that has not looked at its lines yet.
+    TestCollection fresh(*p.db, p.coll->Id());
+    std::list<fs::path> files{"B.HD", "B.DT1"};
+    const int32_t b = fresh.AddLine("B.HD", "B", files, nullptr, nullptr, nullptr, nullptr, true, false,
+                                    Orlo::UNIT_TYPE::NONE);
+    std::vector<int32_t> ids;
+    for (auto it = fresh.line_cbegin(); it != fresh.line_cend(); ++it) ids.push_back(it->first);
+    EXPECT_EQ(ids, (std::vector<int32_t>{a, b}));
+}
+
+TEST(CollectionAddLine, InterpretationFileIsLeftForLaterAndSaidSoInTheLog) {
+    LinesProject p;
+    p.WriteLine("A");
+    Orlo::Testing::WriteFileBytes(p.folder / "A.int", "[]");
+    std::ostringstream log;
+    Orlo::SetDebugOutput(&log);
+    auto messenger = std::make_shared<Orlo::Testing::RecordingMessenger>();
+    std::list<fs::path> files{"A.HD", "A.DT1", "A.int"};
+    const int32_t id = p.coll->AddLine("A.HD", "A", files, messenger, nullptr, nullptr, nullptr, true, false,
+                                       Orlo::UNIT_TYPE::NONE);
+    Orlo::SetDebugOutput(nullptr);
+    EXPECT_NE(log.str().find("not imported"), std::string::npos) << log.str();
+    EXPECT_TRUE(messenger->messages.empty());
+    // The interpretation file is no attachment of the line.
+    EXPECT_EQ(p.Rows("file", "owner_type = 1 AND owner_id = " + std::to_string(id)), 2);
+    EXPECT_EQ(p.Rows("file", "pathname LIKE '%.int'"), 0);
+}
+
 // --------------------------------------------------------------------------------- attachments, images
 
 TEST(CollectionAddItem, DocumentIsCopiedUnderItsOwnNameAndRecorded) {
@@ -308,4 +517,44 @@ TEST(CollectionObservationCache, RefillsWhenTheCountChangesAndKeepsRowIds) {
     EXPECT_EQ(std::distance(p.coll->observation_begin(nullptr), p.coll->observation_end()), 3);
     EXPECT_NE(p.coll->observation_begin(nullptr)->second, cached);
     EXPECT_EQ(p.coll->fill_observation_cache(nullptr), 3);
+}
+
+TEST(CollectionObservationCache, PositionsAreComputedWithAReportable) {
+    LinesProject p;
+    p.WriteLine("A");
+    const int32_t a = CDBGprLine(*p.db, p.coll->Id(), "A.HD").Id();
+    auto o1 = p.Observe(a, "P1", "Point", 3);
+
+    // An id without an entry gives an empty list.
+    EXPECT_TRUE(p.coll->CachedObsPositionList(o1->Id()).empty());
+    EXPECT_TRUE(p.coll->CachedObsPositionList(999).empty());
+
+    // The point source places trace t (from 0) at x = 500 + t * step, y = 250 - t * step, along the
+    // line's two-point set.
+    p.coll->DrawPositionSet("2PT");
+    Orlo::Testing::PointReportableFake points;
+    points.line.step = 0.05;
+    points.line.sample_interval = 0.5;
+    points.view.time_zero = 10;
+    points.view.velocity = 0.1;
+    EXPECT_EQ(std::distance(p.coll->observation_begin(&points), p.coll->observation_end()), 1);
+    auto positions = p.coll->CachedObsPositionList(o1->Id());
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_NEAR(positions.front().X(Orlo::UNIT_TYPE::METER), 500.1, 1e-9);
+    EXPECT_NEAR(positions.front().Y(Orlo::UNIT_TYPE::METER), 249.9, 1e-9);
+
+    // One observation recomputed: its list is replaced.
+    points.line.step = 0.1;
+    p.coll->UpdateObsPosCache(&points, o1);
+    positions = p.coll->CachedObsPositionList(o1->Id());
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_NEAR(positions.front().X(Orlo::UNIT_TYPE::METER), 500.2, 1e-9);
+    EXPECT_THROW(p.coll->UpdateObsPosCache(nullptr, o1), CError);
+
+    // A refill without a point source keeps the positions; with one, it computes them afresh.
+    points.line.step = 0.2;
+    EXPECT_EQ(p.coll->fill_observation_cache(nullptr), 1);
+    EXPECT_NEAR(p.coll->CachedObsPositionList(o1->Id()).front().X(Orlo::UNIT_TYPE::METER), 500.2, 1e-9);
+    EXPECT_EQ(p.coll->fill_observation_cache(&points), 1);
+    EXPECT_NEAR(p.coll->CachedObsPositionList(o1->Id()).front().X(Orlo::UNIT_TYPE::METER), 500.4, 1e-9);
 }
