@@ -120,22 +120,26 @@ TEST(CollectionReadLines, FolderWithGpsFillsTheFourTablesAndGivesItsZone) {
     EXPECT_EQ(zone->first, 32);
     EXPECT_EQ(zone->second, 'U');
 
-    // One line: b.hd2 is no header, and the header is the line, not an item of it.
+    // One line: b.hd2 is no header, and the header is the line, not an item of it. The header, the
+    // trace file and the GPS file stay where they are and become the line's files.
     ASSERT_EQ(p.Rows("gpr_line"), 1);
     const int32_t id = Count(*p.db, "SELECT gpr_line_id FROM gpr_line;");
-    const std::string owner = "owner_type = 1 AND owner_id = " + std::to_string(id);
-    EXPECT_EQ(Orlo::DB::Testing::Rows(
-                  *p.db, "SELECT pathname FROM file WHERE " + owner + " AND pathname LIKE '%.HD';"),
-              "A.HD|\n");
-    EXPECT_EQ(p.Rows("file", owner + " AND pathname = 'A.DT1'"), 1);
-    EXPECT_EQ(p.Rows("file", owner + " AND pathname LIKE '%.GP2'"), 1);
-    EXPECT_EQ(p.Rows("file", "pathname LIKE '%hd2'"), 0);
-    EXPECT_EQ(p.Rows("file", "owner_type = 2"), 1);  // the folder row alone
+    const std::string lineId = std::to_string(id);
+    EXPECT_EQ(
+        Orlo::DB::Testing::Rows(*p.db, "SELECT owner_type, owner_id, pathname FROM file ORDER BY file_id;"),
+        "2|" + std::to_string(p.coll->Id()) + "|Coll|\n1|" + lineId + "|A.HD|\n1|" + lineId + "|A.DT1|\n1|" +
+            lineId + "|A.GP2|\n");
     EXPECT_EQ(Count(*p.db, "SELECT gps_file_id FROM gpr_line;"),
-              Count(*p.db, "SELECT file_id FROM file WHERE " + owner + " AND pathname LIKE '%.GP2';"));
+              Count(*p.db, "SELECT file_id FROM file WHERE pathname = 'A.GP2';"));
+    std::vector<std::string> onDisk;
+    for (const auto& e : fs::directory_iterator(p.folder)) onDisk.push_back(e.path().filename().string());
+    std::sort(onDisk.begin(), onDisk.end());
+    EXPECT_EQ(onDisk, (std::vector<std::string>{"A.DT1", "A.GP2", "A.HD", "b.hd2"}));
 
     // The straight two-point set and the GPS set with a row per fix.
-    EXPECT_EQ(p.Rows("position_set"), 2);
+    EXPECT_EQ(
+        Orlo::DB::Testing::Rows(*p.db, "SELECT gpr_line_id, type, name FROM position_set ORDER BY 1, 2;"),
+        lineId + "|2PT|Straight|\n" + lineId + "|GPS|A.GP2|\n");
     const int32_t gpsSet = Count(*p.db, "SELECT position_set_id FROM position_set WHERE type = 'GPS';");
     EXPECT_EQ(p.Rows("line_position", "position_set_id = " + std::to_string(gpsSet)), 20);
     EXPECT_EQ(p.Rows("line_position", "position_set_id != " + std::to_string(gpsSet)), 2);
