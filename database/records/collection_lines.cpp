@@ -42,6 +42,12 @@ fs::path CheckedFolder(const CDBCollection& collection) {
     return *folder;
 }
 
+/// Lines and files are recorded under the collection's id: a collection not yet written has none.
+void RequireRow(const CDBCollection& collection, const char* source) {
+    if (collection.Id() == 0)
+        throw CError(-1600, "The collection is not stored yet: " + collection.Name().string(), 3, source);
+}
+
 CInterpDatabase& ProjectDatabase(CDatabase& db, const char* source) {
     auto* project = dynamic_cast<CInterpDatabase*>(&db);
     if (!project) throw CError(-1600, "The collection's database is not a project database", 5, source);
@@ -91,6 +97,7 @@ int CDBCollection::AddLineFrom(const fs::path& header, const std::string& name, 
                                MessengerPtr messenger, std::pair<int, char>* zone, const IPosition* start,
                                const IPosition* end, bool copy, bool secondImport, Enum<UNIT_TYPE> unit,
                                const CDBGprLine* model) const {
+    RequireRow(*this, "Orlo::DB::CDBCollection::AddLineFrom");
     const fs::path folder = CheckedFolder(*this);
     change_directory here(folder);
 
@@ -156,6 +163,7 @@ bool CDBGprLine::LoadInterpFile() {
 
 std::shared_ptr<CFile> CDBCollection::AddItem(const fs::path& source, const char* title,
                                               const char* description) {
+    RequireRow(*this, "Orlo::DB::CDBCollection::AddItem");
     fs::path target = CheckedFolder(*this);
     // A grid file is named after its grid.
     const std::string extension = source.extension().string();
@@ -171,6 +179,7 @@ std::shared_ptr<CFile> CDBCollection::AddItem(const fs::path& source, const char
 }
 
 std::shared_ptr<CFile> CDBCollection::AddImage(const char* image, const SCoordinateSystem& system) {
+    RequireRow(*this, "Orlo::DB::CDBCollection::AddImage");
     auto file = std::make_shared<CDBImageFile>(DB(), fs::path(image ? image : ""), FILE_OWNER_COLLECTION, id_,
                                                system);
     file->Write();

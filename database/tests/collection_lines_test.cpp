@@ -397,6 +397,27 @@ TEST(CollectionAddItem, StoredFolderOutsideTheWorkFolderIsRefused) {
     }
 }
 
+TEST(CollectionAddItem, CollectionNotYetStoredRecordsNothing) {
+    LinesProject p;
+    p.WriteLine("A");
+    fs::create_directories(p.project.dir / "New");
+    Orlo::Testing::WriteFileBytes(p.project.dir / "New" / "A.HD",
+                                  Orlo::Testing::ReadFileBytes(p.folder / "A.HD"));
+    Orlo::Testing::WriteFileBytes(p.project.dir / "doc.txt", "text");
+    TestCollection unsaved(*p.db, 1, "New", Orlo::COLLECTION_LINESET);
+    const int32_t rows = p.Rows("file");
+    std::list<fs::path> files{"A.HD"};
+    EXPECT_THROW(unsaved.AddLine("A.HD", "A", files, nullptr, nullptr, nullptr, nullptr, true, false,
+                                 Orlo::UNIT_TYPE::NONE),
+                 CError);
+    EXPECT_THROW(unsaved.ReadLines(), CError);
+    EXPECT_THROW(unsaved.AddItem(p.project.dir / "doc.txt", nullptr, nullptr), CError);
+    EXPECT_THROW(unsaved.AddImage("aerial.png", SCoordinateSystem()), CError);
+    EXPECT_EQ(p.Rows("gpr_line"), 0);
+    EXPECT_EQ(p.Rows("file"), rows);
+    EXPECT_FALSE(fs::exists(p.project.dir / "New" / "doc.txt"));
+}
+
 TEST(CollectionAddImage, RecordsTheImageWithItsPlacementAndCopiesNothing) {
     LinesProject p;
     SCoordinateSystem placement;
