@@ -121,6 +121,11 @@ public:
                                    const char* description);
     /// Records an image placed by `system`; nothing is copied.
     std::shared_ptr<CFile> AddImage(const char* image, const SCoordinateSystem& system);
+    /// Deletes the line of that id with its rows and files (see CDBGprLine's Delete); nothing for an id
+    /// without a row. CError for a line of another collection.
+    void DeleteLine(int32_t id);
+    /// Deletes the cached line of that name; nothing when there is none.
+    void DeleteLine(const std::string& name);
     /// The collection's lines in natural order of their header paths (record iteration).
     record_iter<CDBGprLine> begin() const;
     record_iter<CDBGprLine> end() const;

@@ -186,6 +186,24 @@ std::shared_ptr<CFile> CDBCollection::AddImage(const char* image, const SCoordin
     return file;
 }
 
+// -------------------------------------------------------------------------------------------- deleting
+
+void CDBCollection::DeleteLine(int32_t id) {
+    lines_.erase(id);
+    CDBGprLine line(DB(), id);
+    if (line.Id() == 0) return;  // no such row: nothing to delete
+    // The line's files are found through this collection's folder: a line of another collection would
+    // take the files of a namesake here with it.
+    if (line.CollectionID() != id_)
+        throw CError(-1600, "The line belongs to another collection: " + line.FileName().string(), 3,
+                     "Orlo::DB::CDBCollection::DeleteLine");
+    line.Delete(CheckedFolder(*this));
+}
+
+void CDBCollection::DeleteLine(const std::string& name) {
+    if (auto line = Line(name)) DeleteLine(line->Id());
+}
+
 // ------------------------------------------------------------------------------------------------ range
 
 record_iter<CDBGprLine> CDBCollection::begin() const {

@@ -505,6 +505,75 @@ TEST(CollectionLineCache, LinesOfOtherCollectionsStayOut) {
     EXPECT_FALSE(unsaved.begin() != unsaved.end());
 }
 
+// ---------------------------------------------------------------------------------------- deleting lines
+
+TEST(CollectionDeleteLine, ByIdAndByNameTakeRowsFilesAndCacheEntry) {
+    LinesProject p;
+    p.WriteLine("A");
+    p.WriteLine("B");
+    p.WriteGp2("B.GP2");
+    p.coll->ReadLines();
+    const int32_t a = p.coll->Line("A")->Id();
+    const int32_t b = p.coll->Line("B")->Id();
+
+    p.coll->DeleteLine("nope");  // no such line: nothing happens
+    EXPECT_EQ(p.Rows("gpr_line"), 2);
+
+    p.coll->DeleteLine("A");
+    EXPECT_EQ(p.Rows("gpr_line"), 1);
+    EXPECT_EQ(p.Rows("file", "owner_type = 1 AND owner_id = " + std::to_string(a)), 0);
+    EXPECT_FALSE(fs::exists(p.folder / "A.HD"));
+    EXPECT_FALSE(fs::exists(p.folder / "A.DT1"));
+    EXPECT_TRUE(fs::exists(p.folder / "B.HD"));
+
+    p.coll->DeleteLine(b);
+    EXPECT_EQ(p.Rows("gpr_line"), 0);
+    EXPECT_EQ(p.Rows("position_set"), 0);
+    EXPECT_EQ(p.Rows("line_position"), 0);
+    EXPECT_EQ(p.Rows("file", "owner_type = 1"), 0);
+    EXPECT_FALSE(fs::exists(p.folder / "B.HD"));
+    EXPECT_EQ(p.coll->Line(a), nullptr);
+    EXPECT_EQ(p.coll->Line(b), nullptr);
+    EXPECT_EQ(p.coll->line_cbegin(), p.coll->line_cend());
+    EXPECT_TRUE(fs::is_directory(p.folder));
+}
+
+TEST(CollectionDeleteLine, LineOfAnotherCollectionIsRefused) {
+    LinesProject p;
+    p.WriteLine("A");
+    fs::create_directories(p.project.dir / "Other");
+    TestCollection other(*p.db, 1, "Other", Orlo::COLLECTION_LINESET);
+    other.Write();
+    // A namesake in the other collection: deleting it through this collection would reach A's files here.
+    fs::copy_file(p.folder / "A.HD", p.project.dir / "Other" / "A.HD");
+    fs::copy_file(p.folder / "A.DT1", p.project.dir / "Other" / "A.DT1");
+    CDBGprLine(*p.db, p.coll->Id(), "A.HD");
+    const int32_t foreign = CDBGprLine(*p.db, other.Id(), "A.HD").Id();
+    EXPECT_THROW(p.coll->DeleteLine(foreign), CError);
+    EXPECT_EQ(p.Rows("gpr_line"), 2);
+    EXPECT_TRUE(fs::exists(p.folder / "A.DT1"));
+    EXPECT_TRUE(fs::exists(p.project.dir / "Other" / "A.DT1"));
+    p.coll->DeleteLine(4242);  // no such row
+    EXPECT_EQ(p.Rows("gpr_line"), 2);
+}
+
+TEST(CollectionDeleteLine, StoredFolderOutsideTheWorkFolderIsRefused) {
+    LinesProject p;
+    p.WriteLine("A");
+    const int32_t a = CDBGprLine(*p.db, p.coll->Id(), "A.HD").Id();
+    // The same names one level up, where a stored ".." would lead.
+    fs::copy_file(p.folder / "A.HD", p.project.dir / "A.HD");
+    fs::copy_file(p.folder / "A.DT1", p.project.dir / "A.DT1");
+    p.db->Exec("UPDATE file SET pathname = '..' WHERE owner_type = 2;");
+    TestCollection moved(*p.db, p.coll->Id());
+    Orlo::change_directory inside(p.folder);
+    EXPECT_THROW(moved.DeleteLine(a), CError);
+    EXPECT_EQ(p.Rows("gpr_line"), 1);
+    EXPECT_EQ(p.Rows("file", "owner_type = 1"), 1);
+    EXPECT_TRUE(fs::exists(p.project.dir / "A.HD"));
+    EXPECT_TRUE(fs::exists(p.project.dir / "A.DT1"));
+}
+
 // ---------------------------------------------------------------------------------- observation caches
 
 TEST(CollectionObservationCache, RefillsWhenTheCountChangesAndKeepsRowIds) {
