@@ -28,8 +28,11 @@ Enum<UNIT_TYPE> CObservation::LocalCoordinatesFromTraces(const IPointReportable&
     // collection is not placed in this one.
     if (!line_ || line_->Id() == 0 || line_->CollectionID() != collection.Id() || !shape_) return none;
     const std::string drawSet = collection.DrawPositionSet();
-    const auto set = line_->PositionSetByType(drawSet);
-    if (!set) return none;
+    // The draw set is stored as a kind ("GPS", "2PT") or, as every new collection has it, as the name of
+    // the two-point set ("Straight"): a set of that kind, else of that name.
+    auto set = line_->PositionSetByType(drawSet);
+    if (!set) set = line_->PositionSetByName(drawSet);
+    if (!set || set->Id() == 0) return none;
     const bool gps = drawSet == "GPS";
     if (gps && set->utm_begin() == set->utm_end()) return none;
 

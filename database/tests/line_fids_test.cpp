@@ -397,7 +397,8 @@ struct MapPoints : LoadedProject {
 }  // namespace
 
 TEST_F(MapPoints, VerticesLieAlongTheDrawSetInLocalCoordinatesWithMinusTheirDepth) {
-    collection.DrawPositionSet("2PT");
+    // A new collection draws with the two-point set by its name, "Straight".
+    ASSERT_EQ(collection.DrawPositionSet(), "Straight");
     const CObservation o = Stored({{0.5, 0, 5}, {3, 0, 20}, {5, 0, 0}});
     std::list<Orlo::Position<double>> out{Orlo::Position<double>(1, 2, 3, kMetres)};
     EXPECT_EQ(o.LocalCoordinatesFromTraces(points, out, collection, true), Orlo::Enum<Orlo::UNIT_TYPE>());
@@ -453,7 +454,8 @@ TEST_F(MapPoints, AGpsDrawSetGivesUtmOrLongitudeAndLatitude) {
 TEST_F(MapPoints, NothingIsPlacedWithoutTheSetTheLineOrItsHeader) {
     const CObservation o = Stored({{3, 0, 20}});
     std::list<Orlo::Position<double>> out;
-    // The default draw set is a set name, no set type: no line has a set of that type.
+    // A draw set that names neither a kind nor a set of the line.
+    collection.DrawPositionSet("Nonesuch");
     o.LocalCoordinatesFromTraces(points, out, collection, true);
     EXPECT_TRUE(out.empty());
 
