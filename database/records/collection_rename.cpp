@@ -35,19 +35,6 @@ fs::path DirectChild(const fs::path& work, const std::string& stored) {
     return FileMoves::RequireInside(work, stored, kSource);
 }
 
-/// Failures of the steps after the folder moved, as the collection's own error with the real cause.
-[[noreturn]] void RethrowAsCollectionError() {
-    try {
-        throw;
-    } catch (const CError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw CError(-1600, std::string("Renaming the collection failed: ") + e.what(), 3, kSource);
-    }
-}
-
 }  // namespace
 
 void CDBCollection::Rename(const fs::path& parent, const fs::path& name) {
@@ -110,7 +97,9 @@ void CDBCollection::Rename(const fs::path& parent, const fs::path& name) {
     } catch (...) {
         if (folderRow_) folderRow_->SetPathname(oldFolderPath);
         SetName(oldName);
-        RethrowAsCollectionError();
+        // Failures of the steps after the folder moved leave as the collection's own error, with the
+        // real cause.
+        RethrowAsCError(-1600, 3, kSource, false, "Renaming the collection failed: ");
     }
     moves.Keep();
 }

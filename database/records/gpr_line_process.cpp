@@ -69,18 +69,6 @@ bool IsCompanion(const std::string& fileName, const std::string& lineStem) {
     return IsHeaderOrTrace(extension) || extension == ".ini" || extension == ".gp2" || extension == ".top";
 }
 
-[[noreturn]] void RethrowAsLineError(const char* what) {
-    try {
-        throw;
-    } catch (const CError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw CError(-1600, std::string(what) + e.what(), 3, kSource);
-    }
-}
-
 }  // namespace
 
 fs::path CDBGprLine::CollectionFolder() const {
@@ -275,7 +263,7 @@ void CDBGprLine::Rename(const fs::path& collectionFolder, const fs::path& name) 
         savepoint.Release();
     } catch (...) {
         *header_file_ = headerBefore;
-        RethrowAsLineError("Renaming the line failed: ");
+        RethrowAsCError(-1600, 3, kSource, false, "Renaming the line failed: ");
     }
     moves.Keep();
     // The cached header was read from the old place; it is read again where it now is.

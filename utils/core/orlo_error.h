@@ -59,7 +59,9 @@ private:
 /// severity and source and the foreign error's text. With `errnoCode`, a `std::system_error` (a
 /// `std::filesystem::filesystem_error` among them) takes `code` minus its error number, the suite's
 /// -1600 - errno. `CError` passes unchanged and `std::bad_alloc` passes for the callers that catch it.
-[[noreturn]] inline void RethrowAsCError(int code, int severity, const char* source, bool errnoCode) {
+/// `prefix` goes before the foreign text (what was being done).
+[[noreturn]] inline void RethrowAsCError(int code, int severity, const char* source, bool errnoCode,
+                                         const char* prefix = "") {
     try {
         throw;
     } catch (const CError&) {
@@ -67,9 +69,10 @@ private:
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::system_error& e) {
-        throw CError(errnoCode ? code - e.code().value() : code, e.what(), severity, source);
+        throw CError(errnoCode ? code - e.code().value() : code, std::string(prefix) + e.what(), severity,
+                     source);
     } catch (const std::exception& e) {
-        throw CError(code, e.what(), severity, source);
+        throw CError(code, std::string(prefix) + e.what(), severity, source);
     }
 }
 
