@@ -143,6 +143,19 @@ int Halo(const CInterpList& list, const CInterpretation& interp) {
     return static_cast<int>(std::sqrt(2.0 * h * h) + 0.5);
 }
 
+/// Unselects an interpretation before a new selection. Activating at the interpretation level also
+/// deactivates it and clears its observations on every line, and says so.
+void ClearForSelection(CInterpDatabase& db, CInterpretation& interp, int index, EActiveMode mode, int level) {
+    interp.SetSelected(false);
+    if (mode != ACTIVE_ACTIVATE || level != SELECT_INTERPRETATIONS) return;
+    for (CObservation* o : interp.Observations()) {
+        o->SetSelected(false);
+        if (interp.ShapeType() == CShapeType::Polyline) ClearMarks(*o);
+    }
+    interp.SetActive(false);
+    db.NotifyAll(INTERP_ACTIVATE, index);
+}
+
 }  // namespace
 
 // --- selection ---
@@ -157,17 +170,7 @@ int CInterpList::PointSelect(const POINT& point, EActiveMode mode, int tolerance
     bool hit = false;
     for (size_t g = 0; g < globals.size(); ++g) {
         const std::shared_ptr<CInterpretation> interp = globals[g];
-        if (clear) {
-            interp->SetSelected(false);
-            if (mode == ACTIVE_ACTIVATE && level == SELECT_INTERPRETATIONS) {
-                for (CObservation* o : interp->Observations()) {
-                    o->SetSelected(false);
-                    if (interp->ShapeType() == CShapeType::Polyline) ClearMarks(*o);
-                }
-                interp->SetActive(false);
-                database_->NotifyAll(INTERP_ACTIVATE, static_cast<int>(g));
-            }
-        }
+        if (clear) ClearForSelection(*database_, *interp, static_cast<int>(g), mode, level);
         if (!MeetsShowCriterion(*interp, static_cast<CShapeType::EShapeType>(0))) continue;
         if (!interp->Active() && !(level == SELECT_INTERPRETATIONS && (show_level_ & 0x04))) continue;
         const int t = tolerance + Halo(*this, *interp);
@@ -220,17 +223,7 @@ int CInterpList::RectSelect(const RECT& rect, EActiveMode mode, bool clear) {
     bool hit = false;
     for (size_t g = 0; g < globals.size(); ++g) {
         const std::shared_ptr<CInterpretation> interp = globals[g];
-        if (clear) {
-            interp->SetSelected(false);
-            if (mode == ACTIVE_ACTIVATE && level == SELECT_INTERPRETATIONS) {
-                for (CObservation* o : interp->Observations()) {
-                    o->SetSelected(false);
-                    if (interp->ShapeType() == CShapeType::Polyline) ClearMarks(*o);
-                }
-                interp->SetActive(false);
-                database_->NotifyAll(INTERP_ACTIVATE, static_cast<int>(g));
-            }
-        }
+        if (clear) ClearForSelection(*database_, *interp, static_cast<int>(g), mode, level);
         const bool takesPart =
             (MeetsShowCriterion(*interp, static_cast<CShapeType::EShapeType>(0)) && interp->Active()) ||
             (level == SELECT_INTERPRETATIONS && interp->Get().display);

@@ -50,8 +50,9 @@ struct InterpProject {
         lineId = AddLine("LINE01");
     }
 
-    int32_t AddLine(const std::string& name) {
-        std::filesystem::create_directories(project.dir / "Coll" / name);
+    /// A small synthetic line `name` in the lineset of that id and folder; its row id.
+    int32_t AddLine(const std::string& name, int32_t collection = 1, const std::string& folder = "Coll") {
+        std::filesystem::create_directories(project.dir / folder / name);
         Orlo::Testing::SyntheticLineOptions o;
         o.traces = 20;
         o.samples = 16;
@@ -59,9 +60,19 @@ struct InterpProject {
         o.timeWindow_ns = 8;
         o.layers = 0;
         o.hyperbolas = 0;
-        Orlo::Testing::WriteSyntheticLine(project.dir / "Coll" / name / name, o);
-        CDBGprLine line(*db, 1, name + "\\" + name + ".HD");
+        Orlo::Testing::WriteSyntheticLine(project.dir / folder / name / name, o);
+        CDBGprLine line(*db, collection, name + "\\" + name + ".HD");
         return line.Id();
+    }
+
+    /// A second lineset "Other" (collection 2) holding a line of the same file name as the first,
+    /// LINE01; the line's row id.
+    int32_t AddOtherLine() {
+        db->Exec(
+            "INSERT INTO file (owner_type, owner_id, pathname) VALUES (2, 2, 'Other');"
+            "INSERT INTO collection (collection_id, project_id, name, type, file_id) "
+            "VALUES (2, 1, 'Other', 1, last_insert_rowid());");
+        return AddLine("LINE01", 2, "Other");
     }
 
     /// A new, unsaved interpretation of that kind ("Point", "Polyline", "Box", "Annotation", "Anchor")

@@ -90,23 +90,7 @@ struct JoinFixture : ::testing::Test {
     }
 
     /// The line "Other/LINE01/LINE01.HD": a second collection with a line of the same file name.
-    int32_t OtherLine() {
-        p.db->Exec(
-            "INSERT INTO file (owner_type, owner_id, pathname) VALUES (2, 2, 'Other');"
-            "INSERT INTO collection (collection_id, project_id, name, type, file_id) "
-            "VALUES (2, 1, 'Other', 1, last_insert_rowid());");
-        std::filesystem::create_directories(p.project.dir / "Other" / "LINE01");
-        Orlo::Testing::SyntheticLineOptions o;
-        o.traces = 20;
-        o.samples = 16;
-        o.timeZeroPt = 10;
-        o.timeWindow_ns = 8;
-        o.layers = 0;
-        o.hyperbolas = 0;
-        Orlo::Testing::WriteSyntheticLine(p.project.dir / "Other" / "LINE01" / "LINE01", o);
-        CDBGprLine line(*p.db, 2, "LINE01\\LINE01.HD");
-        return line.Id();
-    }
+    int32_t OtherLine() { return p.AddOtherLine(); }
 };
 
 }  // namespace

@@ -69,24 +69,6 @@ struct ListProject : InterpProject {
             return interp->AddObservation(points[0], kScale, line ? line : lineId, "", "", false);
         return interp->AddObservation(points, kScale, line ? line : lineId, "", "", false);
     }
-
-    /// A second lineset "Other" holding a line of the same name, LINE01; its row id.
-    int32_t OtherCollectionLine() {
-        db->Exec(
-            "INSERT INTO file (owner_type, owner_id, pathname) VALUES (2, 2, 'Other');"
-            "INSERT INTO collection (collection_id, project_id, name, type, file_id) "
-            "VALUES (2, 1, 'Other', 1, last_insert_rowid());");
-        std::filesystem::create_directories(project.dir / "Other" / "LINE01");
-        Orlo::Testing::SyntheticLineOptions o;
-        o.traces = 20;
-        o.samples = 16;
-        o.timeZeroPt = 10;
-        o.timeWindow_ns = 8;
-        o.layers = 0;
-        o.hyperbolas = 0;
-        Orlo::Testing::WriteSyntheticLine(project.dir / "Other" / "LINE01" / "LINE01", o);
-        return CDBGprLine(*db, 2, "LINE01\\LINE01.HD").Id();
-    }
 };
 
 /// The screen point of vertex k of the observation.
@@ -416,7 +398,7 @@ TEST(InterpListSelect, DeleteNearestTakesVerticesInReachOrTheObservationUnderThe
 
 TEST(InterpListSelect, DeletingOnALineLeavesTheSameNamedLineOfAnotherCollection) {
     ListProject p;
-    const int32_t other = p.OtherCollectionLine();
+    const int32_t other = p.AddOtherLine();
     ASSERT_NE(other, p.lineId);
     auto interp = p.Global("Targets", "Point", true);
     p.Add(interp, {{55, 30}});
