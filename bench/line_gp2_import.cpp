@@ -4,8 +4,6 @@
 // plus a plain read of the whole `.DT1` and one write of it to a new file, flushed and renamed over a
 // copy (target: within 3x).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/plain_copy.h"
 #include "database/core/interp_database.h"
 #include "database/records/gpr_line.h"
 #include "database/records/position_set.h"
@@ -71,19 +70,6 @@ Fixture& Project() {
     return f;
 }
 
-size_t ReadAll(const char* path, std::vector<char>& buffer) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot read the bench file");
-    size_t got = 0;
-    while (got < buffer.size()) {
-        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    return got;
-}
-
 // The peer: the fixes parsed from the `.gp2`, then the trace file read whole and written once to a new
 // file beside `target`, flushed and renamed over it.
 double PeerSeconds(const Fixture& f, const std::string& target, std::vector<char>& data) {
@@ -93,19 +79,7 @@ double PeerSeconds(const Fixture& f, const std::string& target, std::vector<char
     if (Orlo::DB::CPositionSet::GetPositionData({}, f.gp2, nullptr, &fixes, true, zero, zero, zero, zero,
                                                 zero) != int(kTraces))
         throw std::runtime_error("the bench track did not parse");
-    const size_t size = ReadAll(f.line.dt1.c_str(), data);
-    const std::string temp = target + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot write the bench copy");
-    size_t put = 0;
-    while (put < size) {
-        const ssize_t n = ::write(fd, data.data() + put, size - put);
-        if (n <= 0) throw std::runtime_error("cannot write the bench copy");
-        put += size_t(n);
-    }
-    ::fsync(fd);
-    ::close(fd);
-    if (::rename(temp.c_str(), target.c_str()) != 0) throw std::runtime_error("cannot rename the bench copy");
+    Orlo::Bench::PlainReplace(f.line.dt1.c_str(), target, data, true);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 

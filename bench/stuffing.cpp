@@ -4,8 +4,6 @@
 // same folder, flushed to disk and renamed over a copy of the line, the least any save that may not lose
 // the old file does; a copy without the flush is timed beside it.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/plain_copy.h"
 #include "database/records/my_dt1_file.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
@@ -51,37 +50,11 @@ Fixture& Line() {
     return f;
 }
 
-// Reads the whole file into `buffer`, whose pages are already mapped: the cost of the copy itself.
-size_t ReadAll(const char* path, std::vector<char>& buffer) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot read the bench file");
-    size_t got = 0;
-    while (got < buffer.size()) {
-        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    return got;
-}
-
 // Reads the line's trace file into the buffer and writes it to a new file beside `target`, flushed when
 // asked, then renamed over `target`.
 double PlainCopySeconds(const char* source, const std::string& target, std::vector<char>& data, bool flush) {
     const auto t0 = std::chrono::steady_clock::now();
-    const size_t size = ReadAll(source, data);
-    const std::string temp = target + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot write the bench copy");
-    size_t put = 0;
-    while (put < size) {
-        const ssize_t n = ::write(fd, data.data() + put, size - put);
-        if (n <= 0) throw std::runtime_error("cannot write the bench copy");
-        put += size_t(n);
-    }
-    if (flush) ::fsync(fd);
-    ::close(fd);
-    if (::rename(temp.c_str(), target.c_str()) != 0) throw std::runtime_error("cannot rename the bench copy");
+    Orlo::Bench::PlainReplace(source, target, data, flush);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
