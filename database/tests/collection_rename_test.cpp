@@ -21,17 +21,6 @@ using Orlo::Testing::WriteFileBytes;
 
 namespace {
 
-template <typename F>
-Orlo::CError Raised(F&& f) {
-    try {
-        f();
-    } catch (const Orlo::CError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no CError raised";
-    return Orlo::CError(0, "", 0, "");
-}
-
 /// A grid Grid1 with its grid file, backup and colour file, and the lineset Coll with a line.
 struct GridFixture : WorkFolder {
     std::shared_ptr<CDBCollection> grid = AddCollection("Grid1", Orlo::COLLECTION_GRID);

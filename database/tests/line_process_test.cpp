@@ -38,17 +38,6 @@ struct ProcessFixture : WorkFolder {
     std::string Rows() { return Testing::Rows(*db, "SELECT * FROM file ORDER BY file_id;"); }
 };
 
-template <typename F>
-Orlo::CError Raised(F&& f) {
-    try {
-        f();
-    } catch (const Orlo::CError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no CError raised";
-    return Orlo::CError(0, "", 0, "");
-}
-
 }  // namespace
 
 // --- processing ---

@@ -2,6 +2,7 @@
 // A work folder beside other folders, a project database in it with collections and generated lines, and
 // manifests of folder trees, for the tests that process, rename and delete lines and collections.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -18,9 +19,22 @@
 #include "database/records/gpr_line.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 
 namespace Orlo::DB::Testing {
+
+/// The CError that `f` raises; a test failure when it raises none.
+template <typename F>
+Orlo::CError Raised(F&& f) {
+    try {
+        f();
+    } catch (const Orlo::CError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no CError raised";
+    return Orlo::CError(0, "", 0, "");
+}
 
 /// Exposes the deletion the collection calls.
 class DeletableLine : public CDBGprLine {
