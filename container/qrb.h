@@ -85,6 +85,12 @@ public:
     /// None for a missing path, grid for a legacy grid folder, lineset otherwise.
     static CollectionType Type(const std::filesystem::path& path);
 
+    // Collections.
+
+    // Import and export.
+
+    // Grid import.
+
 protected:
     /// Makes the folder current until the next switch or PopPath, restoring the previous one first.
     void SetPath(std::string folder);
@@ -92,6 +98,10 @@ protected:
     std::string PopPath();
 
     void WorkDir(const std::filesystem::path& folder) { work_dir_ = folder; }
+
+    // Import and export (protected steps).
+
+    // Grid import (protected steps).
 
 private:
     bool FixName(std::filesystem::path& path, CopyBehaviour behaviour) const;
@@ -103,6 +113,10 @@ private:
     /// Restores the current folder and removes the work folder; never throws.
     void Close() noexcept;
     void SetPassword(const std::string& pass);
+
+    // Import and export (private steps).
+
+    // Grid import (private steps).
 
     std::filesystem::path project_path_;
     std::string password_;

@@ -162,6 +162,8 @@ public:
     static const char* const _all_attachment_query;
     static const char* const _position_file_query;
 
+    // --- interpretation report ---
+
 protected:
     std::vector<std::shared_ptr<CInterpretation>> GetEmptyInterps(const char* name, IWatcher* watcher);
     std::vector<std::shared_ptr<CInterpretation>> GetInterpsInCube(const S3DPoint& low, const S3DPoint& high);
@@ -198,6 +200,8 @@ private:
     void GetShapeList();
     void GetVelocities();
     std::vector<std::shared_ptr<CInterpretation>> GetInterpsByStmt(const StmtPtr& stmt);
+
+    // Interpretation report (private steps).
     std::shared_ptr<CInterpretation> ReadStandardItem(const char* name, int32_t templateId);
     /// Keeps an interpretation a cache let go of, with its observations, until the database goes.
     void Retire(std::shared_ptr<CInterpretation> interp);

@@ -192,6 +192,8 @@ private:
     void MakeNew(const std::string& name, const std::filesystem::path& folder, CollectionType type);
     void SetName(const std::string& name);
 
+    // Coordinates (private steps).
+
     mutable std::map<int32_t, std::shared_ptr<CDBGprLine>> lines_;
     mutable std::map<int32_t, std::shared_ptr<CObservation>> observations_;
     mutable std::map<int32_t, std::list<Position<double>>> observationPositions_;

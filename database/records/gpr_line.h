@@ -275,6 +275,8 @@ public:
     /// the log, and answers true.
     bool LoadInterpFile();
 
+    // Report data.
+
 protected:
     int Read(StmtPtr stmt) override;
     /// Writes the line and its "Straight" set; with a header, the set's rows become the start and end
@@ -352,6 +354,8 @@ private:
     std::filesystem::path HeaderIn(const std::filesystem::path& base) const;
 
     // GPS positions (private steps).
+
+    // Report data (private steps).
 
     // Fiducials and observations (private steps).
     friend class LineFidsTestPeer;
