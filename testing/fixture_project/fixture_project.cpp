@@ -1,0 +1,205 @@
+#include "testing/fixture_project/fixture_project.h"
+
+#include <list>
+#include <stdexcept>
+#include <utility>
+
+#include "database/core/file.h"
+#include "database/interp/interpretation.h"
+#include "database/interp/observation.h"
+#include "database/interp/shape.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "database/records/line_settings.h"
+#include "testing/grid_file.h"
+#include "testing/synthetic_gps.h"
+#include "testing/synthetic_line.h"
+#include "utils/core/position.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::Testing {
+
+namespace {
+
+using DB::CInterpretation;
+using DB::CObservation;
+using DB::CShape;
+
+SyntheticLineOptions LineOptions(uint32_t traces, uint32_t seed) {
+    SyntheticLineOptions o;
+    o.traces = traces;
+    o.samples = FixtureProject::kSamples;
+    o.timeZeroPt = 8;
+    o.timeWindow_ns = 32;
+    o.stepSize = FixtureProject::kStep;
+    o.layers = 2;
+    o.hyperbolas = 1;
+    o.seed = seed;
+    return o;
+}
+
+/// Imports the header of the collection's folder as a line, with the files beside it that share its base
+/// name, in the given order so that row ids do not depend on the order of a folder listing.
+int32_t ImportLine(const DB::CDBCollection& collection, const fs::path& folder, const std::string& stem,
+                   const IPosition* start = nullptr, const IPosition* end = nullptr) {
+    std::list<fs::path> files;
+    {
+        change_directory here(folder);
+        DB::CFile::GetLikeFiles(stem + ".HD", files);
+    }
+    const ICollection& importer = collection;
+    const int id = importer.AddLine(stem + ".HD", stem, files, nullptr, nullptr, start, end, true, false,
+                                    Enum<UNIT_TYPE>(UNIT_TYPE::NONE));
+    if (id <= 0) throw std::runtime_error("Fixture project: line " + stem + " was not imported");
+    return id;
+}
+
+/// A new observation on the line through the (trace, time in ns) points, titled after its place.
+CObservation* Observation(DB::CInterpDatabase& db, int32_t line, const char* kind,
+                          std::vector<std::pair<double, double>> points, const std::string& title) {
+    auto* o = new CObservation(db);
+    o->SetLine(line);
+    o->SetTitle(title.c_str(), "fixture");
+    std::vector<S3DPoint> vertices;
+    for (const auto& [trace, time] : points) vertices.push_back(S3DPoint{trace, 0.0, time});
+    std::vector<S3DPoint*> pointers;
+    for (auto& v : vertices) pointers.push_back(&v);
+    o->SetShape(CShape(db, kind, pointers));
+    o->SetTrace(points.front().first);
+    return o;
+}
+
+struct Placed {
+    int32_t line;
+    std::vector<std::pair<double, double>> points;
+};
+
+/// Writes an interpretation of that kind with the observations (each `repeat` times, the copies shifted
+/// by a hundredth of a trace each); its row id.
+int32_t Interpretation(DB::CInterpDatabase& db, const char* name, const char* kind, uint32_t colour,
+                       bool report, const std::vector<Placed>& placed, int repeat) {
+    auto interp = std::make_shared<CInterpretation>(db, name, "fixture");
+    interp->SetShapeType(kind, false);
+    DB::SLineSettings style;
+    style.line_color = colour;
+    style.marker_type = 1;
+    interp->SetLineSettings(style, nullptr, false);
+    interp->SetReport(report, false);
+    for (int r = 0; r < repeat; ++r) {
+        int n = 0;
+        for (const auto& p : placed) {
+            auto points = p.points;
+            for (auto& point : points) point.first += 0.01 * r;
+            interp->AddObservation(
+                Observation(db, p.line, kind, points, std::string(name) + " " + std::to_string(++n)), false);
+        }
+    }
+    try {
+        interp->Write(false);
+    } catch (...) {
+        interp->DeleteAllObservations();
+        throw;
+    }
+    const int32_t id = interp->Id();
+    // The observations hold their interpretation; the link is broken so both go.
+    interp->DeleteAllObservations();
+    return id;
+}
+
+}  // namespace
+
+FixtureProject::FixtureProject(const FixtureProjectOptions& options) {
+    db_ = std::make_unique<DB::CInterpDatabase>(DatabasePath(), DefaultsPath(),
+                                                DB::DB_OPEN_READ | DB::DB_OPEN_CREATE, log_);
+    here_ = std::make_unique<change_directory>(dir_.path());
+    BuildLineSet();
+    BuildGrid();
+    BuildInterpretations(options.observationRepeat < 1 ? 1 : options.observationRepeat);
+}
+
+FixtureProject::~FixtureProject() = default;
+
+void FixtureProject::BuildLineSet() {
+    const fs::path folder = dir_ / "set1";
+    fs::create_directories(folder);
+
+    SyntheticLineOptions first = LineOptions(kSetTraces, 11);
+    first.fiducials = {{4, "start"}, {30, "pipe crossing"}};
+    first.skippedTraces = {20};
+    WriteSyntheticLine(folder / "line 1", first);
+
+    SyntheticLineOptions second = LineOptions(kSetTraces, 12);
+    WriteSyntheticLine(folder / "LINE02", second);
+    SyntheticGpsOptions gps;
+    gps.fixes = 8;
+    gps.tracesPerFix = 5;
+    WriteSyntheticFile(folder / "LINE02.GP2", SyntheticGp2Bytes(gps));
+
+    SyntheticLineOptions third = LineOptions(kSetTraces, 13);
+    WriteSyntheticLine(folder / "LINE03", third);
+    WriteSyntheticFile(folder / "LINE03.top", "0 101.5\n1 101.25\n1.95 100.75\n");
+
+    DB::CDBCollection set(*db_, 1, "set1", COLLECTION_LINESET);
+    set.Write();
+    lineSetId = set.Id();
+    for (const char* stem : {"line 1", "LINE02", "LINE03"}) setLines.push_back(ImportLine(set, folder, stem));
+}
+
+void FixtureProject::BuildGrid() {
+    const fs::path folder = dir_ / "Grid1";
+    fs::create_directories(folder);
+    GridFileOptions grid;
+    grid.lines = kGridLines;
+    grid.traces = static_cast<int>(kGridTraces);
+    grid.samples = static_cast<int>(kSamples);
+    grid.lineSpacing = kGridSpacing;
+    grid.lineLength = (kGridTraces - 1) * kStep;
+    grid.alongY = false;
+    WriteSyntheticGrid(folder / "Grid1.jql", grid);
+    for (int l = 1; l <= kGridLines; ++l)
+        WriteSyntheticLine(folder / GridDataFileName(grid, l, 1), LineOptions(kGridTraces, 20 + l));
+
+    DB::CDBCollection collection(*db_, 1, "Grid1", COLLECTION_GRID);
+    collection.Write();
+    gridId = collection.Id();
+    DB::CFile(*db_, fs::path("Grid1.jql"), DB::FILE_OWNER_COLLECTION, gridId, "Grid1").Write();
+    for (int l = 1; l <= kGridLines; ++l) {
+        const double y = (l - 1) * kGridSpacing;
+        const Position<double> start(0.0, y, 0.0, UNIT_TYPE::METER);
+        const Position<double> end(grid.lineLength, y, 0.0, UNIT_TYPE::METER);
+        gridLines.push_back(ImportLine(collection, folder, GridDataFileName(grid, l, 1), &start, &end));
+    }
+}
+
+void FixtureProject::BuildInterpretations(int repeat) {
+    DB::CInterpDatabase& db = *db_;
+    const int32_t l1 = setLines[0], l2 = setLines[1], l3 = setLines[2];
+    const int32_t g1 = gridLines[0], g2 = gridLines[1], g3 = gridLines[2];
+
+    pointsId = Interpretation(
+        db, "_Test", "Point", 0xE41A1C, true,
+        {{l1, {{10, 12}}}, {l1, {{25, 20}}}, {l2, {{12, 8}}}, {g1, {{8, 10}}}, {g3, {{20, 14}}}}, repeat);
+    polylinesId = Interpretation(db, "a/b", "Polyline", 0x377EB8, true,
+                                 {{l1, {{2, 6}, {15, 7}, {35, 9}}},
+                                  {l3, {{5, 10}, {30, 12}}},
+                                  {g2, {{1, 5}, {10, 6}, {20, 6.5}, {29, 7}}}},
+                                 repeat);
+    boxesId = Interpretation(db, "Voids", "Box", 0x4DAF4A, true,
+                             {{l3, {{8, 4}, {14, 9}}}, {g1, {{3, 5}, {9, 11}}}}, repeat);
+    notesId = Interpretation(db, "Notes", "Annotation", 0x984EA3, true, {{l2, {{18, 6}, {22, 3}}}}, repeat);
+    unreportedId = Interpretation(db, "Hidden pipes", "Point", 0xFF7F00, false,
+                                  {{l1, {{15, 10}}}, {g2, {{12, 9}}}}, repeat);
+
+    // The fiducials of "line 1" came with its trace file; one more is set by hand on a grid line, and an
+    // anchor on each collection.
+    DB::CDBGprLine gridLine(db, g2);
+    if (gridLine.AddFID(14, "survey mark") <= 0)
+        throw std::runtime_error("Fixture project: fiducial not added");
+    DB::CDBGprLine third(db, l3);
+    if (third.AddAnchor(6, "anchor A") <= 0) throw std::runtime_error("Fixture project: anchor not added");
+    DB::CDBGprLine lastGrid(db, g3);
+    if (lastGrid.AddAnchor(3, "anchor B") <= 0) throw std::runtime_error("Fixture project: anchor not added");
+}
+
+}  // namespace Orlo::Testing

@@ -1,0 +1,81 @@
+#pragma once
+// The end-to-end fixture project: a whole small project made from the synthetic line, GPS and grid
+// generators in a scratch work folder, which stays current while the fixture lives. It holds
+//   - the project database "interp.sdb" (defaults in "GlobalDefaults.sqlite" beside it);
+//   - the lineset "set1" with the lines "line 1" (a blank in its name: location "set1\line 1.HD"),
+//     "LINE02" (a ".GP2" beside it: a "GPS" position set) and "LINE03" (a ".top": a "TOPO" set), each
+//     with layers, hyperbolas and noise; "line 1" carries two fiducials in its trace headers, which the
+//     import turns into fiducial observations, and a skipped (flagged) trace;
+//   - the grid "Grid1" (its grid file "Grid1\Grid1.jql") whose three parallel lines run along X, spaced
+//     0.5 m apart in Y, imported as the grid's lines with their two-point positions;
+//   - interpretations of every kind, each with observations on both collections: the points "_Test",
+//     the polylines "a/b", the boxes "Voids", the text boxes "Notes", the points "Hidden pipes" (report
+//     flag off), the project's fiducials (one more added on a grid line) and anchors.
+// Everything is small (tens of traces a line) so that tests built on it stay quick under the sanitizers.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/core/interp_database.h"
+#include "testing/scratch_dir.h"
+#include "utils/files/orlo_file.h"
+
+namespace Orlo::Testing {
+
+struct FixtureProjectOptions {
+    /// Every user interpretation gets its observations this many times over (each copy a little further
+    /// along its line), for measurements that grow the project.
+    int observationRepeat = 1;
+};
+
+/// The fixture project, built by the constructor; the database stays open and the work folder current
+/// until the object goes. Throws (CError or std::runtime_error) when any step fails.
+class FixtureProject {
+public:
+    explicit FixtureProject(const FixtureProjectOptions& options = {});
+    ~FixtureProject();
+    FixtureProject(const FixtureProject&) = delete;
+    FixtureProject& operator=(const FixtureProject&) = delete;
+
+    const std::filesystem::path& WorkFolder() const { return dir_.path(); }
+    std::filesystem::path DatabasePath() const { return dir_ / "interp.sdb"; }
+    std::filesystem::path DefaultsPath() const { return dir_ / "GlobalDefaults.sqlite"; }
+    DB::CInterpDatabase& Db() { return *db_; }
+    /// What the database logged.
+    std::string Log() const { return log_.str(); }
+
+    /// Collection ids.
+    int32_t lineSetId = 0;
+    int32_t gridId = 0;
+    /// Line ids of "set1": "line 1", "LINE02", "LINE03".
+    std::vector<int32_t> setLines;
+    /// Line ids of "Grid1", line 1 (smallest Y) to line 3 (greatest Y).
+    std::vector<int32_t> gridLines;
+    /// Interpretation ids by kind.
+    int32_t pointsId = 0;      ///< "_Test"
+    int32_t polylinesId = 0;   ///< "a/b"
+    int32_t boxesId = 0;       ///< "Voids"
+    int32_t notesId = 0;       ///< "Notes"
+    int32_t unreportedId = 0;  ///< "Hidden pipes", report flag off
+
+    /// Traces and samples of the lineset's lines and of the grid's lines.
+    static constexpr uint32_t kSetTraces = 40, kGridTraces = 30, kSamples = 64;
+    static constexpr int kGridLines = 3;
+    static constexpr double kGridSpacing = 0.5, kStep = 0.05;
+
+private:
+    void BuildLineSet();
+    void BuildGrid();
+    void BuildInterpretations(int repeat);
+
+    ScratchDir dir_{"orlo-fixture"};
+    std::ostringstream log_;
+    std::unique_ptr<DB::CInterpDatabase> db_;
+    std::unique_ptr<change_directory> here_;
+};
+
+}  // namespace Orlo::Testing
