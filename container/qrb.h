@@ -3,7 +3,10 @@
 // current folder while the project is open, saved back into the archive, and removed when the object
 // goes. Also the static tests that tell what kind of project file a path names.
 
+#include <cstddef>
 #include <filesystem>
+#include <iosfwd>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -13,6 +16,9 @@
 #include "utils/files/orlo_zip.h"
 
 namespace Orlo {
+
+class QRBCollection;
+class Wpt;
 
 /// One open project container. Not copyable: exactly one object restores the current folder and deletes
 /// the work folder.
@@ -87,7 +93,51 @@ public:
 
     // Collections.
 
+    friend class QRBCollection;
+    /// The collection object for a folder of the work folder: a grid when it holds a grid project file,
+    /// otherwise a lineset; empty when the folder is missing or cannot be opened.
+    std::shared_ptr<QRBCollection> Collection(const std::filesystem::path& folder);
+    /// Creates a new, empty collection folder (handed out as a lineset; the kind follows from what it will
+    /// hold). With CB_RENAME_NEW a taken name gets the next free one; otherwise a taken name gives an
+    /// empty pointer.
+    std::shared_ptr<QRBCollection> NewCollection(CollectionType kind, std::filesystem::path folder,
+                                                 CopyBehaviour behaviour);
+    /// Deletes a collection folder with everything in it. Only a direct child folder of the work folder is
+    /// ever deleted; anything else gives false.
+    bool DeleteCollection(const std::filesystem::path& folder);
+    /// The line's own folder (collection / line without extension) as an absolute path when it exists;
+    /// with `create` the collection and line folders are made first.
+    std::filesystem::path LineDir(const std::filesystem::path& collection, const std::filesystem::path& line,
+                                  bool create) const;
+    /// The folder as given when it exists (made first with `create`), else an empty path.
+    std::filesystem::path CollectionDir(const std::filesystem::path& folder, bool create) const;
+
     // Import and export.
+
+    /// Copies one line of the project out to target / collection name / line folder, with every file of
+    /// the line's folder. Throws when the target, the collection or the line is missing.
+    bool ExportLine(const std::filesystem::path& collection, const std::filesystem::path& line,
+                    const std::filesystem::path& target, const std::filesystem::path& line_folder,
+                    CopyBehaviour behaviour, bool all_files, bool sub_folder);
+    /// Copies a collection out to target / collection: its own files, and with `lines` every line flat
+    /// (without the per-line folders). False when the target name is refused.
+    virtual bool ExportCollection(const std::filesystem::path& collection,
+                                  const std::filesystem::path& target, bool lines, CopyBehaviour behaviour);
+    /// Imports every line found below the folder into a new lineset named `name` (the folder's name when
+    /// empty); `move` moves the lines. Empty when no collection could be made.
+    std::shared_ptr<QRBCollection> ImportFolder(const std::filesystem::path& folder,
+                                                std::filesystem::path name, CopyBehaviour behaviour,
+                                                bool move, bool flag_b);
+    /// Imports every line found below the folder into the collection, each into a folder of its own under
+    /// a free name; `move` moves them. The number of lines imported.
+    virtual std::size_t ImportLines(const std::filesystem::path& collection,
+                                    const std::filesystem::path& folder, CopyBehaviour behaviour, bool move,
+                                    bool flag_b);
+    /// Copies a file into the root of the work folder under a free name; the copy's path. A relative name
+    /// is taken against the folder that was current when the container was made.
+    std::filesystem::path ImportFile(const std::filesystem::path& file);
+    /// Every file and folder of the work folder, one quoted path a line, after a title line.
+    void RawFileList(std::ostream& out) const;
 
     // Grid import.
 
@@ -100,6 +150,31 @@ protected:
     void WorkDir(const std::filesystem::path& folder) { work_dir_ = folder; }
 
     // Import and export (protected steps).
+
+    /// Copies one line (a header and its companions of the same stem) into destination / sub_folder and
+    /// returns the copied header (relative to the destination when `all_files`), or an empty path when it
+    /// was not copied. With `move` the sources of copies that were made are deleted.
+    static std::filesystem::path CopyLine(const std::filesystem::path& line,
+                                          const std::filesystem::path& destination,
+                                          const std::filesystem::path& sub_folder,
+                                          std::list<std::filesystem::path>* files, CopyBehaviour behaviour,
+                                          bool all_files, bool move, bool other_files,
+                                          bool others_in_sub_folder);
+    /// CopyLine into a folder of the line's own name (its stem without surrounding blanks).
+    static std::filesystem::path CopyLine(const std::filesystem::path& line,
+                                          const std::filesystem::path& destination,
+                                          std::list<std::filesystem::path>* files, CopyBehaviour behaviour,
+                                          bool all_files, bool move);
+    /// Copies a file into destination (and second, when given) inside the work folder.
+    std::filesystem::path ImportFile(const std::filesystem::path& destination,
+                                     const std::filesystem::path& source, const std::filesystem::path* second,
+                                     CopyBehaviour behaviour);
+    /// Writes work folder / folder / name.wpt with the waypoints, replacing an earlier file.
+    bool CreateWaypointFile(const std::string& folder, const std::string& name,
+                            const std::list<Wpt>& waypoints);
+    /// Converts a version 1 layout: the loose lines at the root move into folders of their own in
+    /// `destination`; line files in other folders (but "Linesets") move into "Linesets/<old folder>".
+    void UpgradeV1(const std::filesystem::path& destination);
 
     // Grid import (protected steps).
 

@@ -1,0 +1,104 @@
+#pragma once
+// A project opened in a private temporary folder for the collection and import tests: the work folder is
+// the current folder during each test, sources live in a scratch folder beside it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "container/qrb.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
+
+namespace Orlo::Testing {
+
+/// The container with its protected steps opened up for tests.
+class TestQrb : public QRB {
+public:
+    using QRB::CopyLine;
+    using QRB::CreateWaypointFile;
+    using QRB::ImportFile;
+    using QRB::UpgradeV1;
+};
+
+class ContainerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("TMPDIR")) tmpdir_ = old;
+        std::filesystem::create_directory(scratch_.path() / "tmp");
+        ASSERT_EQ(setenv("TMPDIR", (scratch_.path() / "tmp").c_str(), 1), 0);
+        before_ = std::filesystem::current_path();
+        std::filesystem::current_path(scratch_.path());
+        std::filesystem::create_directory(src());
+        project_.emplace();
+        project_->Create("project", "");
+        work_ = project_->WorkDir();
+    }
+    void TearDown() override {
+        project_.reset();
+        std::filesystem::current_path(before_);
+        if (tmpdir_)
+            setenv("TMPDIR", tmpdir_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+    /// The folder that sources are made in, outside the project.
+    std::filesystem::path src() const { return scratch_.path() / "src"; }
+    TestQrb& qrb() { return *project_; }
+
+    /// A small synthetic line: stem + ".HD"/".DT1" (or the given extensions); the header's path.
+    static std::filesystem::path Line(const std::filesystem::path& stem, const std::string& hd = ".HD",
+                                      const std::string& dt = ".DT1") {
+        std::filesystem::create_directories(stem.parent_path());
+        SyntheticLineOptions o;
+        o.traces = 8;
+        o.samples = 32;
+        o.hdExtension = hd;
+        o.dt1Extension = dt;
+        return WriteSyntheticLine(stem, o).hd;
+    }
+
+    /// Every file and folder below `root`: relative name to content ("/" for a folder).
+    static std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
+        std::map<std::string, std::string> tree;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+            const std::string rel = std::filesystem::relative(e.path(), root).generic_string();
+            tree[rel] = e.is_directory() ? "/" : ReadFileBytes(e.path());
+        }
+        return tree;
+    }
+
+    /// The names of `Tree`.
+    static std::list<std::string> Names(const std::filesystem::path& root) {
+        std::list<std::string> names;
+        for (const auto& [name, content] : Tree(root)) names.push_back(content == "/" ? name + "/" : name);
+        return names;
+    }
+
+    ScratchDir scratch_{"qrb-coll"};
+    std::filesystem::path before_;
+    std::optional<std::string> tmpdir_;
+    std::optional<TestQrb> project_;
+    std::filesystem::path work_;
+};
+
+/// Runs `body` and returns the CError it throws (a failure when it throws nothing).
+template <class Body>
+CError Thrown(Body&& body) {
+    try {
+        body();
+    } catch (const CError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no CError thrown";
+    return CError(0, "", 0, "");
+}
+
+}  // namespace Orlo::Testing
