@@ -192,21 +192,6 @@ SFiducialData GprLineData::GetFiducialIdx(long index) const {
     return dt1File_ ? dt1File_->GetFiducial(static_cast<int32_t>(index)) : SFiducialData{};
 }
 
-// --- positions in the project database ------------------------------------------------------------------
-
-bool GprLineData::ResetPositions(double, double, bool) {
-    return false;
-}
-
-void GprLineData::Reset2PointPositions() {}
-
-PositionSetIterator GprLineData::PositionSetBegin() const {
-    return PositionSetIterator();
-}
-PositionSetIterator GprLineData::PositionSetEnd() const {
-    return PositionSetIterator();
-}
-
 // --- factories ---------------------------------------------------------------------------------------
 
 std::shared_ptr<IGprLineData> GprLineData::MakeGprLine(std::shared_ptr<Project> project) {

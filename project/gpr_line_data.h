@@ -19,7 +19,10 @@ class CDT1File;
 
 namespace Orlo {
 struct SGprParam;
-}
+namespace DB {
+class CDBGprLine;
+}  // namespace DB
+}  // namespace Orlo
 
 namespace Orlo {
 
@@ -58,7 +61,11 @@ public:
     void LegacyGprParam(const GprParam& params) override;
     /// The header, read from the file name on first use; null when there is none.
     std::shared_ptr<GprParam> LegacyGprParam() const override;
-    bool ResetPositions(double a, double b, bool flag) override;
+    /// Follows `count` traces inserted (removed clear, count >= 0) or removed (removed set, count <= 0) at
+    /// `trace` in the line's database record: its observations and GPS positions are renumbered. True
+    /// when the project database holds no record for the line (no database, no line part in the file
+    /// name, an unknown collection); false without a header, or when the count contradicts the flag.
+    bool ResetPositions(double trace, double count, bool removed) override;
     void Filename(const std::string& name) override;
     std::string Filename() const override;
     std::shared_ptr<Project> GetProject() const override;
@@ -105,6 +112,9 @@ public:
     void IsDewowed(bool dewowed) override;
     bool IsDewowed() const override;
     double TimeToTZFromFirstSample() const override;
+    /// The position sets of the line's database record, single-pass; a set changed through the iterator
+    /// is written when the iterator moves on. At the end when the database holds no record for the line.
+    /// The iterators must not outlive the project database.
     PositionSetIterator PositionSetBegin() const override;
     PositionSetIterator PositionSetEnd() const override;
 
@@ -134,11 +144,18 @@ public:
                                                      const IGprLineData& source, bool copyName);
 
 protected:
-    /// Brings the line's two-point positions in the project database in step with its start, step and
-    /// trace count. A line without a project has none to move.
-    virtual void Reset2PointPositions();
+    /// Brings the "Straight" positions of the line's database record in step with its start, step and
+    /// trace count: trace 1 at the start, the last trace at start + (traces - 1) x step, in metres. False,
+    /// with nothing written, when the line has no header, no project database, no record there or no
+    /// such set.
+    virtual bool Reset2PointPositions();
 
 private:
+    /// The line's record in the project database, found from the file name `<collection>/<line path>`
+    /// and made when the collection does not hold the line yet. Null without a project database, for a
+    /// file name without a line part, and for a collection that the project does not have (no record is
+    /// made then, nor a collection).
+    std::shared_ptr<DB::CDBGprLine> MakeDBLineObject() const;
     /// Reads the trace records of a pair whose header is loaded and takes the pair's header, the trace
     /// headers and the samples; the line is unchanged when that fails.
     int TakeTraces(CLinePair& pair, const std::string& path,

@@ -19,7 +19,10 @@ public:
     int resets = 0;
 
 protected:
-    void Reset2PointPositions() override { ++resets; }
+    bool Reset2PointPositions() override {
+        ++resets;
+        return true;
+    }
 };
 }  // namespace
 
