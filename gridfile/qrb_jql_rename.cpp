@@ -70,6 +70,9 @@ bool QrbJql::Modify(bool legal_names, bool absolute_folder, bool line_folder, bo
         const std::string failure = RestoreAll();
         Throw(-14, kRenameProblem + "due to the following error.\r\n" + e.what() + failure);
     }
+    // The disk and the document agree: the files that the moves replaced are not needed any more.
+    for (RenameFiles& log : companion_logs_) log.Accept();
+    rename_log_.Accept();
     companion_logs_.clear();
     return result;
 }

@@ -1,6 +1,10 @@
 #include "gridfile/rename_log.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <vector>
 
@@ -79,6 +83,41 @@ void PrepareTargetFolder(const fs::path& target) {
     }
 }
 
+// Renames the file standing at `target` to a new unique hidden name in its folder and returns that name;
+// empty when nothing but a folder, or nothing at all, stands there. The name is reserved by creating it,
+// and the rename then replaces the empty placeholder, so no other file can be hit.
+fs::path SetAside(const fs::path& target) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(target, ec);
+    if (!fs::exists(status) || fs::is_directory(status)) return fs::path();
+    const fs::path folder = target.parent_path();
+    std::string name = (folder / ("." + target.filename().string() + ".replaced-XXXXXX")).string();
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        const int error = errno;
+        throw CError(-1600 - error,
+                     "keep \"" + target.string() + "\" aside: " + std::generic_category().message(error), 5,
+                     kSource);
+    }
+    close(fd);
+    const fs::path kept(name);
+    fs::rename(target, kept, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(kept, ignored);
+        throw CError(-1600 - ec.value(), "keep \"" + target.string() + "\" aside: " + ec.message(), 5,
+                     kSource);
+    }
+    return kept;
+}
+
+// Puts a file set aside back under the target's name.
+void PutBack(RenameFiles::SRename& entry) {
+    if (entry.kept.empty()) return;
+    MoveFile(entry.kept, entry.target);
+    entry.kept.clear();
+}
+
 bool SameFile(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     return a.lexically_normal() == b.lexically_normal() || fs::equivalent(a, b, ec);
@@ -103,7 +142,7 @@ void RenameFiles::Add(fs::path source, fs::path target) {
         }
     }
     if (!entries_.empty() && source == entries_.front().source) source = entries_.back().target;
-    entries_.push_back(SRename{std::move(source), std::move(target), false, copy});
+    entries_.push_back(SRename{std::move(source), std::move(target), false, copy, {}});
 }
 
 bool RenameFiles::Rename(std::string* log_text, int mode) {
@@ -127,10 +166,21 @@ bool RenameFiles::Rename(std::string* log_text, int mode) {
             }
             if (!source_exists) continue;
             PrepareTargetFolder(entry.target);
-            if (entry.copy)
+            if (entry.copy) {
                 fs::copy_file(entry.source, entry.target);  // fails onto an existing file
-            else
-                MoveFile(entry.source, entry.target);
+            } else {
+                if (mode == 1) entry.kept = SetAside(entry.target);
+                try {
+                    MoveFile(entry.source, entry.target);
+                } catch (...) {
+                    // The target gets its own file back at once; should that fail too, Restore tries again.
+                    try {
+                        PutBack(entry);
+                    } catch (...) {
+                    }
+                    throw;
+                }
+            }
             entry.done = true;
             if (!entry.copy) RemoveIfEmptyFolder(entry.source.parent_path());
         }
@@ -141,18 +191,33 @@ bool RenameFiles::Rename(std::string* log_text, int mode) {
 void RenameFiles::Restore() {
     FileSystemEdge([&]() -> void {
         for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-            if (!it->done) continue;
-            if (!SameFile(it->source, it->target)) {
-                if (it->copy) {
-                    fs::remove(it->target);  // the source was never moved
-                } else {
-                    if (!it->source.parent_path().empty()) fs::create_directories(it->source.parent_path());
-                    MoveFile(it->target, it->source);
+            if (it->done) {
+                if (!SameFile(it->source, it->target)) {
+                    if (it->copy) {
+                        fs::remove(it->target);  // the source was never moved
+                    } else {
+                        if (!it->source.parent_path().empty())
+                            fs::create_directories(it->source.parent_path());
+                        MoveFile(it->target, it->source);
+                    }
                 }
+                it->done = false;
             }
-            it->done = false;
+            PutBack(*it);
         }
     });
+}
+
+bool RenameFiles::Accept() {
+    bool all = true;
+    for (SRename& entry : entries_) {
+        if (entry.kept.empty()) continue;
+        std::error_code ec;
+        fs::remove(entry.kept, ec);
+        if (ec) all = false;
+        entry.kept.clear();
+    }
+    return all;
 }
 
 bool RenameFiles::RenameWithCompanions(std::string* log_text, int mode) {

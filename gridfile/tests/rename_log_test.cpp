@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 
+#include "gridfile/qrb_jql120.h"
+#include "gridfile/tests/qrb_jql_fixture.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
 
@@ -19,6 +23,26 @@ namespace {
 void Touch(const fs::path& file, const std::string& content) {
     fs::create_directories(file.parent_path());
     WriteFileBytes(file, content);
+}
+
+// Every file under the folder (hidden ones too), by relative path, with its content.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(root))
+        if (item.is_regular_file())
+            files[fs::relative(item.path(), root).string()] = ReadFileBytes(item.path());
+    return files;
+}
+
+// The checksum that sha256sum prints for the file.
+std::string Sha256(const fs::path& file) {
+    std::string out;
+    if (FILE* pipe = popen(("sha256sum '" + file.string() + "'").c_str(), "r")) {
+        char buffer[128];
+        if (fgets(buffer, sizeof buffer, pipe)) out = std::string(buffer).substr(0, 64);
+        pclose(pipe);
+    }
+    return out;
 }
 
 }  // namespace
@@ -137,4 +161,103 @@ TEST(RenameLog, FailedMoveRaisesWithEarlierMovesMarkedDone) {
     log.Restore();
     EXPECT_EQ(ReadFileBytes(dir / "a.HD"), "a");
     EXPECT_EQ(ReadFileBytes(dir / "b.HD"), "b");
+}
+
+TEST(RenameLog, ReplacedFileIsKeptAsideUntilRestoreOrAccept) {
+    ScratchDir dir;
+    Touch(dir / "new.HD", "new header");
+    Touch(dir / "out/export.HD", "the file the export replaces");
+    const std::string replaced = Sha256(dir / "out/export.HD");
+    ASSERT_EQ(replaced.size(), 64u);
+    const auto before = Tree(dir.path());
+
+    RenameFiles log;
+    log.Add(dir / "new.HD", dir / "out/export.HD");
+    ASSERT_TRUE(log.Rename(nullptr, 1));
+    EXPECT_EQ(ReadFileBytes(dir / "out/export.HD"), "new header");
+    // Kept in the same folder, so setting it aside and back are renames.
+    const fs::path kept = log.Entries().front().kept;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.parent_path(), dir / "out");
+    EXPECT_EQ(ReadFileBytes(kept), "the file the export replaces");
+
+    log.Restore();
+    EXPECT_EQ(Sha256(dir / "out/export.HD"), replaced);
+    EXPECT_EQ(Tree(dir.path()), before);  // nothing left aside
+    EXPECT_TRUE(log.Entries().front().kept.empty());
+
+    // Done again and accepted: the replaced file goes, nothing else is left behind.
+    ASSERT_TRUE(log.Rename(nullptr, 1));
+    EXPECT_TRUE(log.Accept());
+    EXPECT_EQ(Tree(dir.path()), (std::map<std::string, std::string>{{"out/export.HD", "new header"}}));
+    // What was accepted cannot come back; the move itself still can.
+    log.Restore();
+    EXPECT_EQ(Tree(dir.path()), (std::map<std::string, std::string>{{"new.HD", "new header"}}));
+}
+
+TEST(RenameLog, ReplacedFilesSurviveAFailureAndALogDroppedWithoutAccept) {
+    ScratchDir dir;
+    Touch(dir / "a.HD", "a");
+    Touch(dir / "b.HD", "b");
+    Touch(dir / "taken.HD", "taken");
+    Touch(dir / "blocker", "file");
+    const auto before = Tree(dir.path());
+    {
+        RenameFiles log;
+        log.Add(dir / "a.HD", dir / "taken.HD");
+        log.Add(dir / "b.HD", dir / "blocker/sub/b.HD");  // fails after the replacement
+        EXPECT_THROW(log.Rename(nullptr, 1), Orlo::CError);
+        log.Restore();
+        EXPECT_EQ(Tree(dir.path()), before);
+    }
+    {
+        // Neither accepted nor restored: the replaced file stays on disk under its hidden name.
+        RenameFiles log;
+        log.Add(dir / "a.HD", dir / "taken.HD");
+        ASSERT_TRUE(log.Rename(nullptr, 1));
+        log.Clear();
+    }
+    int kept = 0;
+    for (const auto& [name, content] : Tree(dir.path())) kept += content == "taken" && name[0] == '.';
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(ReadFileBytes(dir / "taken.HD"), "a");
+}
+
+TEST(RenameLog, GridExportOverExistingFilesKeepsThemUntilItSucceeds) {
+    // The export puts the data files directly into the grid folder under new names; "North 1.HD" is
+    // already there.
+    struct Case {
+        const char* name;
+        const char* line2;  // the new name of the second line, after the first replaced a file
+        int code;
+    };
+    const Case cases[] = {{"succeeds", "North 2", 0}, {"second line refused", "sub/x", -34}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        WriteFileBytes(dir / "grid.jql", Orlo::Testing::QrbJqlFixtureText());
+        for (const char* file : {"old/LOOSE1.HD", "old/LOOSE1.DT1", "old/L1.HD", "old/L1.DT1", "old/L1.GPS",
+                                 "L2.HD", "L2.DT1", "sub/deep/LB.HD", "sub/deep/LB.DT1"})
+            Orlo::Testing::TouchNamedFile(dir / file);
+        Touch(dir / "North 1.HD", "precious");
+        const auto before = Tree(dir.path());
+        Orlo::QrbJql120 document;
+        ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
+        std::map<std::string, std::string> table = {{"Line 1", "North 1"}, {"Line 2", c.line2}};
+        document.SetNames(&table);
+        int code = 0;
+        try {
+            document.Modify(false, true, false, true);
+        } catch (const Orlo::CError& e) {
+            code = e.Code();
+        }
+        EXPECT_EQ(code, c.code);
+        const auto after = Tree(dir.path());
+        if (c.code != 0) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(after.at("North 1.HD"), "content of L1.HD");
+        for (const auto& [name, content] : after) EXPECT_NE(name[0], '.') << name;  // no file left aside
+    }
 }
