@@ -204,3 +204,16 @@ TEST_F(LinePositions, InsertedTracesRenumberTheGpsRowsAfterTheInsertion) {
     EXPECT_FALSE(line->ResetPositions(15, 3, true));
     EXPECT_FALSE(line->ResetPositions(15, -3, false));
 }
+
+TEST_F(LinePositions, ALineInAFolderOfItsCollectionIsOneRecordWhicheverSeparatorItWasStoredWith) {
+    WriteLine("Lineset1/LINE05", "LINE05", 11, 1, 0.2);
+    auto line = Load("Lineset1/LINE05/LINE05.HD");
+    ASSERT_TRUE(line->Reset2PointPositions());
+    // New records keep the stored (Windows) form of the path.
+    EXPECT_EQ(Shell(project_.db, "SELECT pathname FROM file, gpr_line WHERE file_id = gpr_file_id;"),
+              "LINE05\\LINE05.HD\n");
+    EXPECT_EQ(StraightRows(), "1.0|1.0|0.0\n11.0|3.0|0.0\n");
+    db_->Exec("UPDATE file SET pathname = 'LINE05/LINE05.HD' WHERE owner_type = 1;");
+    ASSERT_TRUE(line->Reset2PointPositions());
+    EXPECT_EQ(Count(*db_, "SELECT COUNT(*) FROM gpr_line;"), 1);
+}
