@@ -9,7 +9,9 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "container/qrb_collection.h"
 #include "utils/core/data_kinds.h"
 #include "utils/core/i_messenger.h"
 #include "utils/files/orlo_file.h"
@@ -22,7 +24,7 @@ class Wpt;
 
 /// One open project container. Not copyable: exactly one object restores the current folder and deletes
 /// the work folder.
-class QRB : public IExists {
+class QRB : public IExists, public IGridLineImporter {
 public:
     /// Folder name, inside the temporary folder, of all work folders.
     static const char* const _qrb_base_dir;
@@ -141,6 +143,13 @@ public:
 
     // Grid import.
 
+    /// Imports the grid project file into the project: one grid collection per lineset, each holding the
+    /// lineset's line files and a grid file of its own with a read-only backup. The original grid folder
+    /// is only read, and nothing outside it is; the working copy is removed however the import ends.
+    /// An empty pointer when a line of a lineset has no header (the collections made so far stay);
+    /// everything else that stops the import throws CError.
+    std::shared_ptr<std::list<std::shared_ptr<QRBCollection>>> ImportGrids(const std::filesystem::path& jql);
+
 protected:
     /// Makes the folder current until the next switch or PopPath, restoring the previous one first.
     void SetPath(std::string folder);
@@ -178,6 +187,28 @@ protected:
 
     // Grid import (protected steps).
 
+    /// A free folder in the current folder for the lineset's collection, named after the grid (and the
+    /// lineset), created; its name. `output` receives it too. Throws CError when no name is free.
+    std::filesystem::path GridName(const QrbJql120& jql, QrbJql::LinesetMap::const_iterator lineset,
+                                   const std::filesystem::path& base, std::filesystem::path& output) const;
+    /// Copies the line's data files and their companions from the grid folder `source` into the same
+    /// sub-folders of `destination` (below the work folder); `files` receives them relative to both. A
+    /// GPS file beside the header that the grid file does not list is recorded for the line. The header's
+    /// path in `destination`, or an empty path when the line has no header.
+    std::filesystem::path ImportGridLine(QrbJql120& jql, std::shared_ptr<ICollection> collection,
+                                         QrbJql::LineMap::const_iterator line, JqlLinePos& first,
+                                         JqlLinePos& last, const std::filesystem::path& source,
+                                         const std::filesystem::path& destination,
+                                         std::list<std::filesystem::path>& files, Enum<UNIT_TYPE> unit,
+                                         std::pair<int, char>* zone, const std::string* lineset) override;
+    /// Copies the regular file `source` (a relative one taken from the starting folder) into
+    /// `destination` / `sub_folder` of the work folder, replacing a file of that name. False when the
+    /// source is missing or not a plain file; a destination outside the work folder throws CError.
+    bool ImportJQLItem(const std::filesystem::path& destination, const std::filesystem::path& sub_folder,
+                       const std::filesystem::path& source);
+    /// Whether the file's ".ini" companion exists; `output` is left alone.
+    static bool EnsureIni(const std::filesystem::path& file, std::filesystem::path* output);
+
 private:
     bool FixName(std::filesystem::path& path, CopyBehaviour behaviour) const;
     /// Every file the container copies goes through here: the copy is made writable afterwards.
@@ -192,6 +223,19 @@ private:
     // Import and export (private steps).
 
     // Grid import (private steps).
+
+    /// Copies the grid's folder into a new private folder of the base folder, loads the copy of the grid
+    /// file into `jql`, moves every line's data files into a folder of the line's name and gives them the
+    /// line's name, and saves it; the copy's grid file. Throws CError (the copy removed) on any failure.
+    std::filesystem::path GridFixNames(const std::filesystem::path& jql_file, QrbJql120& jql);
+    /// Imports every line of the lineset from the working copy's folder `source` into `destination` and
+    /// writes the collection's grid file of that lineset alone with its read-only backup. `count`
+    /// receives the lines imported. The collection, or an empty pointer when a line has no header.
+    std::shared_ptr<ICollection> ImportGrid(const std::filesystem::path& source, QrbJql120& jql,
+                                            QrbJql::LinesetMap::const_iterator lineset,
+                                            const std::filesystem::path& destination,
+                                            std::shared_ptr<ICollection> collection, std::size_t& count,
+                                            CopyBehaviour behaviour);
 
     std::filesystem::path project_path_;
     std::string password_;
