@@ -236,6 +236,9 @@ private:
                                             const std::filesystem::path& destination,
                                             std::shared_ptr<ICollection> collection, std::size_t& count,
                                             CopyBehaviour behaviour);
+    /// The working copy of the grid being imported (empty outside ImportGrids): its files are the
+    /// import's own, and go when it ends.
+    std::filesystem::path grid_copy_;
 
     std::filesystem::path project_path_;
     std::string password_;

@@ -6,6 +6,9 @@
 // only (no links), so everything the import reads afterwards lies inside it; everything it writes lies below
 // the work folder. The copy goes however the import ends.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -87,6 +90,37 @@ void CopyGridFolder(const fs::path& from, const fs::path& to, const fs::path& sk
     }
 }
 
+/// Clears the path when the scope ends.
+class ResetOnExit {
+public:
+    explicit ResetOnExit(fs::path& path) : path_(path) {}
+    ~ResetOnExit() { path_.clear(); }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    fs::path& path_;
+};
+
+/// Gives the working copy's file a second name in `folder`, replacing a file of that name there; false
+/// (nothing done) when the file already has another name, so that no two project files ever share one,
+/// or when the folder lies on another file system. The working copy goes at the end of the import,
+/// leaving the project's name the file's only one; until then nothing writes into either.
+bool LinkFromWorkingCopy(const fs::path& file, const fs::path& folder) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+    const fs::path target = folder / file.filename();
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        if (fs::is_directory(fs::symlink_status(target, ec))) return false;
+        cfile::chmod(target, 128);
+        fs::remove(target);
+    }
+    if (::link(file.c_str(), target.c_str()) != 0) return false;
+    cfile::chmod(target, 128);
+    return true;
+}
+
 /// `relative` below `base`, refused (CError) when it is absolute, climbs, or leads out of `base` through a
 /// link.
 fs::path Below(const fs::path& base, const fs::path& relative) {
@@ -139,6 +173,8 @@ std::shared_ptr<std::list<std::shared_ptr<QRBCollection>>> QRB::ImportGrids(cons
         const fs::path copy = GridFixNames(jql_file, jql);
         const fs::path copy_folder = copy.parent_path();
         RemoveOnExit remove_copy(copy_folder);
+        grid_copy_ = copy_folder;
+        ResetOnExit forget_copy(grid_copy_);
         const fs::path base = copy.stem();
         change_directory here(work_dir_);
         std::list<std::shared_ptr<QRBCollection>> grids;
@@ -295,7 +331,9 @@ bool QRB::ImportJQLItem(const fs::path& destination, const fs::path& sub_folder,
         const fs::path folder = Below(work_dir_, destination / sub_folder);
         fs::create_directories(folder);
         change_directory here(work_dir_);
-        ORLOCopyFile(s, folder, CB_OVERWRITE, false);
+        // Files of the working copy need no second copy: the working copy is the import's own.
+        if (grid_copy_.empty() || !IsInsideFolder(grid_copy_, s) || !LinkFromWorkingCopy(s, folder))
+            ORLOCopyFile(s, folder, CB_OVERWRITE, false);
         changed_ = true;
         return true;
     });

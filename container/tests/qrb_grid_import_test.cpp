@@ -238,6 +238,11 @@ TEST_F(GridImportTest, TwoLinesetsBecomeTwoGridCollections) {
 
     EXPECT_EQ(Manifest(src()), manifest);
     EXPECT_EQ(BaseEntries(), std::set<fs::path>{qrb.WorkDir()});
+    // Every file of the project is a file of its own, sharing its data with no other name.
+    for (const auto& e : fs::recursive_directory_iterator(qrb.WorkDir()))
+        if (e.is_regular_file()) {
+            EXPECT_EQ(fs::hard_link_count(e.path()), 1u) << e.path();
+        }
 }
 
 // A grid file whose lines stand directly under Data, without a lineset, gives one collection named after
@@ -451,6 +456,7 @@ TEST_F(GridImportTest, ImportJqlItemAndEnsureIni) {
     qrb.Create("project", "");
     EXPECT_TRUE(qrb.ImportJQLItem("g", "sub", "a.txt"));
     EXPECT_EQ(ReadFileBytes(qrb.WorkDir() / "g" / "sub" / "a.txt"), "a");
+    EXPECT_EQ(fs::hard_link_count(scratch_.path() / "a.txt"), 1u);  // a file from outside is copied
     EXPECT_TRUE(fs::status(qrb.WorkDir() / "g" / "sub" / "a.txt").permissions() != fs::perms::none);
     EXPECT_FALSE(qrb.ImportJQLItem("g", "sub", scratch_.path() / "link.txt"));
     EXPECT_FALSE(qrb.ImportJQLItem("g", "sub", scratch_.path() / "missing.txt"));
