@@ -145,7 +145,8 @@ public:
 
     /// Imports the grid project file into the project: one grid collection per lineset, each holding the
     /// lineset's line files and a grid file of its own with a read-only backup. The original grid folder
-    /// is only read, and nothing outside it is; the working copy is removed however the import ends.
+    /// is only read, and nothing outside it is; the working copy is removed however the import ends. A
+    /// relative name is taken from the folder that was current when the container was made.
     /// An empty pointer when a line of a lineset has no header (the collections made so far stay);
     /// everything else that stops the import throws CError.
     std::shared_ptr<std::list<std::shared_ptr<QRBCollection>>> ImportGrids(const std::filesystem::path& jql);

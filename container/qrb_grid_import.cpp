@@ -73,16 +73,17 @@ private:
 
 /// Copies the tree below `from` into the existing folder `to`: real folders and regular files only, each
 /// copy writable by its owner. Links (which could lead anywhere), devices, pipes and sockets are left out,
-/// and so is the folder `skip` (the private base, when the grid lies in the temporary folder).
-void CopyGridFolder(const fs::path& from, const fs::path& to, const fs::path& skip) {
+/// and so are the folder `skip` (the private base, when the grid lies in the temporary folder) and the copy
+/// `root` itself.
+void CopyGridFolder(const fs::path& from, const fs::path& to, const fs::path& skip, const fs::path& root) {
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
         const fs::file_status status = entry.symlink_status();
         const fs::path target = to / entry.path().filename();
         if (fs::is_directory(status)) {
             std::error_code ec;
-            if (fs::equivalent(entry.path(), skip, ec)) continue;
+            if (fs::equivalent(entry.path(), skip, ec) || fs::equivalent(entry.path(), root, ec)) continue;
             fs::create_directory(target);
-            CopyGridFolder(entry.path(), target, skip);
+            CopyGridFolder(entry.path(), target, skip, root);
         } else if (fs::is_regular_file(status)) {
             fs::copy_file(entry.path(), target);
             fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
@@ -199,7 +200,7 @@ fs::path QRB::GridFixNames(const fs::path& jql_file, QrbJql120& jql) {
         source = fs::canonical(source);
         const fs::path temp = cfile::tempdir(_qrb_base_dir, true);
         RemoveOnExit remove_temp(temp);
-        CopyGridFolder(source.parent_path(), temp, BaseDir());
+        CopyGridFolder(source.parent_path(), temp, BaseDir(), temp);
         const fs::path copy = temp / source.filename();
         jql.Load(copy);
         jql.Modify(false, true, true, false);

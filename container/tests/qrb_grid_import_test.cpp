@@ -303,6 +303,17 @@ TEST_F(GridImportTest, GridInTheTemporaryFolder) {
     for (const auto& e : fs::recursive_directory_iterator(qrb.WorkDir()))
         EXPECT_NE(e.path().filename(), QRB::_qrb_base_dir) << e.path();
     EXPECT_EQ(BaseEntries(), std::set<fs::path>{qrb.WorkDir()});
+
+    // Even a grid in the private base itself, beside the work folder and the working copy.
+    for (const char* name : {"survey.jql", "GRIDC1B1.HD", "GRIDC1B1.DT1"})
+        fs::rename(tmp() / name, QRB::BaseDir() / name);
+    const auto again = qrb.ImportGrids(QRB::BaseDir() / "survey.jql");
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(qrb.WorkDir() / again->front()->Name() / "Line1" / "Line1.DT1"));
+    for (const auto& e : fs::recursive_directory_iterator(qrb.WorkDir() / again->front()->Name()))
+        EXPECT_FALSE(e.is_directory() && e.path().filename() != "Line1") << e.path();
+    EXPECT_EQ(BaseEntries().size(), 4u);  // the work folder and the three grid files
 }
 
 // However the import fails, the working copy goes and the source folder stays as it was: a line without a
