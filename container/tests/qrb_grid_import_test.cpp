@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -282,6 +283,28 @@ TEST_F(GridImportTest, CollectionNames) {
         EXPECT_TRUE(fs::is_directory(qrb.WorkDir() / n)) << n;
     }
     EXPECT_EQ(BaseEntries(), std::set<fs::path>{qrb.WorkDir()});
+}
+
+// A header listed without positions hands on first and last positions that are not valid; a container
+// without a project refuses the import.
+TEST_F(GridImportTest, LineWithoutPositionsAndNoProject) {
+    GridFileOptions o;
+    o.lines = 1;
+    o.positionsPerLine = 0;
+    MakeGrid(o);
+    {
+        TestQrb closed;
+        const auto error = Thrown([&] { closed.ImportGrids(src() / "survey.jql"); });
+        ASSERT_TRUE(error);
+        EXPECT_STREQ(error->Source(), "qrb");
+    }
+    TestQrb qrb;
+    qrb.Create("project", "");
+    ASSERT_TRUE(qrb.ImportGrids(src() / "survey.jql"));
+    ASSERT_EQ(qrb.lines.size(), 1u);
+    EXPECT_EQ(qrb.lines[0].header, fs::path("Line1/Line1.HD"));
+    EXPECT_TRUE(std::isnan(qrb.lines[0].first.X(Orlo::UNIT_TYPE::METER)));
+    EXPECT_TRUE(std::isnan(qrb.lines[0].last.Y(Orlo::UNIT_TYPE::METER)));
 }
 
 // A grid file that lies directly in the temporary folder: its folder holds the private base with the work
