@@ -150,7 +150,9 @@ fs::path QRB::CopyLine(const fs::path& line, const fs::path& destination, const 
                     if (files) files->push_back(relative);
                     if (move && !SameFile(entry, copy)) Guarded([&] { fs::remove(entry); });
                     if (is_hd(entry)) result = relative;
-                } else if (fs::is_directory(status) && !SameFile(entry, folder)) {
+                } else if (fs::is_directory(status) && !SameFile(entry, folder) &&
+                           !IsInsideFolder(entry, folder)) {
+                    // A same-named folder holding the copy's own folder would be copied into itself.
                     Guarded([&] { cfile::copy_dir(entry, folder, true, files); });
                 }
             } else if (other_files && fs::is_regular_file(status)) {

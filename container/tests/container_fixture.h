@@ -75,10 +75,11 @@ protected:
         return tree;
     }
 
-    /// The names of `Tree`.
+    /// The names of `Tree`, folders with a trailing "/", in byte order.
     static std::list<std::string> Names(const std::filesystem::path& root) {
         std::list<std::string> names;
         for (const auto& [name, content] : Tree(root)) names.push_back(content == "/" ? name + "/" : name);
+        names.sort();
         return names;
     }
 
