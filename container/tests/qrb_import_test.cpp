@@ -254,6 +254,15 @@ TEST_F(ImportTest, ImportFolderLineCountEqualsFind) {
     EXPECT_EQ(again->LineCount(), 5u);
 }
 
+TEST_F(ImportTest, ImportFolderOfAFolderAlreadyInTheProjectSortsItsLooseLines) {
+    Line(work_ / "field" / "LINE01");
+    const auto collection = qrb().ImportFolder("field", "field", Orlo::CB_RENAME_NEW, true, false);
+    ASSERT_TRUE(collection);
+    EXPECT_EQ(collection->Name(), "field");
+    EXPECT_EQ(Names(work_),
+              Sorted({"field/", "field/LINE01/", "field/LINE01/LINE01.DT1", "field/LINE01/LINE01.HD"}));
+}
+
 TEST_F(ImportTest, ImportLinesOfAMissingCollectionThrows) {
     EXPECT_THROW(qrb().ImportLines("nothing", src(), Orlo::CB_RENAME_NEW, false, false), CError);
 }
