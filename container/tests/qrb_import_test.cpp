@@ -205,6 +205,16 @@ TEST_F(ImportTest, CopyLineCaseTable) {
     }
 }
 
+TEST_F(ImportTest, CopyLineOntoItselfWithMoveKeepsTheLine) {
+    fs::create_directory("lines1");
+    const fs::path hd = Line(work_ / "lines1" / "LINE01" / "LINE01");
+    const std::string bytes = ReadFileBytes(hd);
+    EXPECT_EQ(TestQrb::CopyLine(hd, "lines1", nullptr, Orlo::CB_OVERWRITE, true, true),
+              fs::path("LINE01") / "LINE01.HD");
+    EXPECT_EQ(ReadFileBytes(hd), bytes);
+    EXPECT_TRUE(fs::exists(work_ / "lines1" / "LINE01" / "LINE01.DT1"));
+}
+
 TEST_F(ImportTest, CopyLineRefusesUnknownHeaderTypesAndMissingPlaces) {
     const fs::path hd = Line(src() / "LINE04", ".hdx", ".dt1");
     fs::create_directory("lines1");
