@@ -9,12 +9,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
 #include "utils/core/data_kinds.h"
 #include "utils/core/i_collection.h"
 #include "utils/core/position.h"
+
+namespace Orlo::Transform {
+struct SCoordinateRelationship;
+class CCoordinateRelationship;
+}  // namespace Orlo::Transform
 
 namespace Orlo::DB {
 
@@ -84,6 +91,59 @@ public:
     /// A recorded kind decides; otherwise a first folder element "grids", or a grid file
     /// root/folder/folder.jql on disk.
     bool IsGrid(const std::filesystem::path* root = nullptr) const;
+
+    /// What a GPS placement set.
+    enum ESetRelationShip : int32_t {
+        /// No global system, no GPS data or no fit.
+        RELATIONSHIP_NOT_SET = 0,
+        /// Placed through the global system's transformation.
+        RELATIONSHIP_FROM_GLOBAL = 1,
+        /// The collection became the project frame; the global system took its transformation from it.
+        RELATIONSHIP_SET_GLOBAL = 2,
+    };
+    /// The side `FindNeighborLine` steps to.
+    enum ELineDirection : int32_t {
+        LINE_LEFT = 0,   ///< smaller X, among lines that run along Y
+        LINE_RIGHT = 1,  ///< greater X, among lines that run along Y
+        LINE_UP = 2,     ///< greater Y, among lines that run along X
+        LINE_DOWN = 3,   ///< smaller Y, among lines that run along X
+    };
+
+    /// The bounding rectangle, in `units`, of the positions of every line's sets named `setName` (read in
+    /// single precision). False, the rectangle untouched, when no such position exists.
+    bool BoundRect(SRectMeasure& rect, Enum<UNIT_TYPE> units, const char* setName) const;
+    /// Ties the local coordinates to the project's (memory only; the caller writes the collection).
+    void SetRelationshipToProject(const Transform::SCoordinateRelationship& relationship,
+                                  Enum<UNIT_TYPE> units);
+    /// Places the collection by `relationship`, local to global coordinates, taken in metres whatever
+    /// `units` says. With a defined global system the collection is placed through it (1); otherwise the
+    /// collection becomes the project frame and the global system takes the inverse relationship (2). A
+    /// relationship whose points coincide sets nothing (0). The caller writes both afterwards.
+    ESetRelationShip SetRelationshipUsingGps(const std::shared_ptr<CDBGlobalCoordinateSystem>& global,
+                                             const Transform::SCoordinateRelationship& relationship,
+                                             Enum<UNIT_TYPE> units);
+    /// As SetRelationshipUsingGps with the best fit of the lines' GPS positions; 0 without GPS, without a
+    /// global system or without a fit. The messenger only gets the opening progress lines.
+    ESetRelationShip SetRelationshipUsingGpsAutoFit(const std::shared_ptr<CDBGlobalCoordinateSystem>& global,
+                                                    const std::shared_ptr<IMessenger>& messenger);
+    /// Zone number and letter (WGS-84) of the first GPS position of the first line that has one; false,
+    /// the pair untouched, when no line has.
+    bool Zone(std::pair<int, char>* zone) const;
+    /// A defined relationship to the project and GPS data to go with it.
+    bool HasSetRelationship() const;
+    /// Exchanges X and Y of every line's "Straight" positions and writes the rows and lines back, all or
+    /// nothing.
+    void SwapXY();
+    /// For a grid: lines[0] the line running along X nearest to y, lines[1] the line running along Y
+    /// nearest to x (empty when there is none); x and y become the found lines' coordinates. Ties keep the
+    /// lower id. Not a grid: two empty entries, x and y untouched.
+    void FindNearestXY(double& x, double& y, std::vector<std::shared_ptr<CDBGprLine>>& lines) const;
+    /// For a grid: the next line of the reference's orientation in that direction, wrapping round to the
+    /// farthest one the other way; `coordinate` gets its cross coordinate (0 without any). Empty, the
+    /// coordinate untouched, for a direction that does not fit the reference or a reference without two
+    /// "Straight" positions.
+    std::shared_ptr<CDBGprLine> FindNeighborLine(const std::shared_ptr<CDBGprLine>& reference,
+                                                 ELineDirection direction, double& coordinate) const;
 
     /// The collections of a project: "SELECT * FROM collection WHERE project_id = ?1;".
     static StmtPtr FindByParentId(CDatabase& db, int32_t projectId);
@@ -193,6 +253,8 @@ private:
     void SetName(const std::string& name);
 
     // Coordinates (private steps).
+    /// The best-fit relationship from global (UTM) to local coordinates of the lines' GPS point pairs.
+    bool CalculateBestFitGpsToDataRelationship(Transform::CCoordinateRelationship& relationship) const;
 
     mutable std::map<int32_t, std::shared_ptr<CDBGprLine>> lines_;
     mutable std::map<int32_t, std::shared_ptr<CObservation>> observations_;
