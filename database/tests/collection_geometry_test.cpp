@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "database/records/gpr_line.h"
 #include "database/records/position_set.h"
 #include "database/tests/project_fixture.h"
+#include "testing/fixture_project/fixture_project.h"
 #include "testing/recording_messenger.h"
 #include "testing/synthetic_line.h"
 #include "transform/coordinate_relationship.h"
@@ -462,4 +464,43 @@ TEST(CollectionGeometry, FindNeighborLineWithoutOtherLinesOrOnALineset) {
     coordinate = 42;
     EXPECT_FALSE(set.FindNeighborLine(set.Line(onSet), CDBCollection::LINE_UP, coordinate));
     EXPECT_EQ(coordinate, 42);
+}
+
+// ------------------------------------------------------------------------------------ fixture project
+
+TEST(CollectionGeometry, FixtureGridKindBoundsAndWrapAround) {
+    Orlo::Testing::FixtureProject p;
+    CDBCollection grid(p.Db(), p.gridId);
+    // The recorded kind decides: the grid file may go, a lineset's folder may hold one.
+    std::filesystem::remove(p.WorkFolder() / "Grid1" / "Grid1.jql");
+    EXPECT_TRUE(grid.IsGrid());
+    std::ofstream(p.WorkFolder() / "set1" / "set1.jql") << "not a grid\n";
+    EXPECT_FALSE(CDBCollection(p.Db(), p.lineSetId).IsGrid());
+
+    const Orlo::SRectMeasure before(1, 2, 3, 4);
+    Orlo::SRectMeasure rect = before;
+    EXPECT_FALSE(grid.BoundRect(rect, kM, "No such set"));
+    EXPECT_EQ(rect, before);
+    ASSERT_TRUE(grid.BoundRect(rect, kM, "Straight"));
+    const double length =
+        (Orlo::Testing::FixtureProject::kGridTraces - 1) * Orlo::Testing::FixtureProject::kStep;
+    const double lastY =
+        (Orlo::Testing::FixtureProject::kGridLines - 1) * Orlo::Testing::FixtureProject::kGridSpacing;
+    EXPECT_NEAR(rect.left, 0, 1e-6);
+    EXPECT_NEAR(rect.right, length, 1e-6);
+    EXPECT_NEAR(rect.bottom, 0, 1e-6);
+    EXPECT_NEAR(rect.top, lastY, 1e-6);
+
+    // Up from the line of greatest Y wraps round to the line of smallest Y.
+    double coordinate = 42;
+    const auto next =
+        grid.FindNeighborLine(grid.Line(p.gridLines.back()), CDBCollection::LINE_UP, coordinate);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Id(), p.gridLines.front());
+    EXPECT_EQ(coordinate, 0);
+    const auto below =
+        grid.FindNeighborLine(grid.Line(p.gridLines.back()), CDBCollection::LINE_DOWN, coordinate);
+    ASSERT_TRUE(below);
+    EXPECT_EQ(below->Id(), p.gridLines[1]);
+    EXPECT_NEAR(coordinate, Orlo::Testing::FixtureProject::kGridSpacing, 1e-6);
 }
