@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "gridfile/jql_date_time.h"
+#include "gridfile/jql_settings_block.h"
 #include "platform/xml/xml_dom.h"
 #include "utils/core/i_messenger.h"
 #include "utils/core/measure.h"
 
 namespace Orlo {
+
+class GprParam;
 
 /// A creation or modification record of a grid file block (CreatedBy or ModifiedBy).
 struct SCreatedBy {
@@ -124,8 +127,44 @@ public:
     /// count records in all. Returns the number filled, 0 when there is no CreatedBy element.
     int GetCreatedByBlock(SCreatedBy* records, int count);
 
+    // Writing new grid files.
+    /// Result of CreateNewFile_V110 when the document could not be built (a sensor file without an
+    /// odometer, a document error): the messenger was told why and nothing was saved.
+    static constexpr int kNewFileNotBuilt = -1;
+    /// Replaces the document with a new grid file made from the selected line files (full paths; .DT1
+    /// with their .HD beside them, and .SEN sensor files) and saves it. The data folder, when given,
+    /// ends with a separator; otherwise it is the first file's folder. A non-empty path becomes the
+    /// cursor's. Returns the save's code (0 saved, 201, 202, -200), 1 for an empty selection (nothing
+    /// saved), or kNewFileNotBuilt. The line offset, when the files belong to several lines, comes from
+    /// AskLineOffset.
+    int CreateNewFile_V110(const std::string& path, const SCreatedBy& record,
+                           const std::vector<std::string>& files, const char* dataFolder = nullptr);
+    /// Appends a Settings element made from the header to the current element, which stays current. A
+    /// step size of 0 takes the header's. Always 1.
+    int WriteSettingsBlock_V110(const GprParam& header, double stepSize);
+    /// The settings record of a header (antenna positions in metres); the cursor is not used.
+    std::unique_ptr<CJqlSettingsBlock_V110> LoadSettings110FromHd(const GprParam& header) const;
+    /// Appends a CreatedBy record to the current element: 1, or 0 when it already has one (or there is
+    /// no document). The cursor stays where it was.
+    int AppendCreatedByBlock(const SCreatedBy& record);
+    /// Appends a ModifiedBy record to the current CreatedBy element, or to the current element's first
+    /// CreatedBy: 1, or 0 when there is neither. The cursor stays where it was.
+    int AppendModifiedByBlock(const SCreatedBy& record);
+
 protected:
     int Uninitialize();
+
+    // Writing new grid files: the steps of CreateNewFile_V110.
+    /// The SiteDefinition element under the root, dated from the header at that path; the cursor ends on
+    /// the root. Always 1.
+    int WriteSiteDefinition(const SCreatedBy& record, const std::string& headerPath);
+    /// The Data element with one Line per line number; the cursor ends on the root. 1; throws CError
+    /// when a sensor file holds no odometer.
+    int WriteDataBlock_V110(const SCreatedBy& record, const std::vector<std::string>& files,
+                            const std::string& dataFolder);
+    /// The Odometer of a sensor file: 1 read (an absent start or end leaves that value, absent units
+    /// give "units"), 0 when the file cannot be read or has no Odometer.
+    static int GetSenOdometer(const std::string& path, double& start, double& end, std::string& units);
 
 private:
     CXmlDom& Dom() const;
