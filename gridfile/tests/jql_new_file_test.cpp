@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gridfile/jql_settings_block.h"
 #include "gridfile/jql_xml_file.h"
 #include "gridfile/line_offset.h"
+#include "gridfile/qrb_jql120.h"
 #include "testing/global_locale.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
@@ -456,4 +458,20 @@ TEST(LineOffset, ProviderAnswersOutsideTheRangeCountAsNoAnswer) {
     // Installing returns the one replaced; an empty one removes it.
     EXPECT_TRUE(static_cast<bool>(Orlo::SetLineOffsetProvider({})));
     EXPECT_EQ(0.3, Orlo::AskLineOffset(0.3));
+}
+
+TEST_F(NewFileTest, GridDocumentLoadsTheNewFile) {
+    // The grid document indexes the first file of each line only, so one file per line here.
+    ASSERT_EQ(0, Create({Line("GRIDC1B1"), Line("GRIDC2B1"), Line("GRIDC3B1")}));
+    Orlo::QrbJql120 document;
+    ASSERT_EQ(1, document.Load(out_));
+    EXPECT_EQ(dir_.path(), document.DataDir());
+    std::ostringstream dump;
+    document.Dump(dump);
+    std::string expected;
+    for (const char* line : {"1", "2", "3"})
+        for (const char* ext : {".DT1", ".HD"})
+            expected += std::string("[][Line") + line + "][" + dir_.path().string() + "/GRIDC" + line + "B1" +
+                        ext + "]\n";
+    EXPECT_EQ(expected, dump.str());
 }
