@@ -276,6 +276,27 @@ public:
     bool LoadInterpFile();
 
     // Report data.
+    using ReportPointList = std::list<std::shared_ptr<SReportDataAtPoint>>;
+    /// The bridge-deck picks of the interpretation on this line, read from the processed copy `processed`
+    /// (a header path relative to the collection folder, its trace file beside it with ".dt1") where it
+    /// lies: the line's own files are never touched. The copy is loaded once; while this runs, every
+    /// record of this line in this database reads its point data from it. Picks closer than the line's
+    /// step to the last kept one are dropped. The accumulators are only updated. When the picks were
+    /// read, the processed pair is deleted. CError for a name leading out of the collection folder, a
+    /// copy that is missing or has no readable header, and file-system failures. The number of points
+    /// appended.
+    int GetBridgeDeckData(ReportPointList& list, const std::shared_ptr<CInterpretation>& interp,
+                          const std::filesystem::path& processed, const IPointReportable& points,
+                          double& minDepth, double& maxDepth, double& sumDepth, double& minSpacing,
+                          double& maxSpacing, double& sumSpacing, double& maxAmplitude,
+                          const double& velocity) const;
+    /// The pavement points of the interpretation's multi-vertex observations on this line, resampled
+    /// every `step` metres (a `velocity` above 0 replaces the line's), sorted by position; points at the
+    /// same position become one with their mean depth. False, with the points so far kept, when the
+    /// messenger reports a cancel.
+    bool GetPavementReportData(ReportPointList& list, const std::shared_ptr<CInterpretation>& interp,
+                               const IPointReportable& points, double velocity,
+                               const std::shared_ptr<IMessenger>& messenger, double step);
 
 protected:
     int Read(StmtPtr stmt) override;
@@ -356,6 +377,19 @@ private:
     // GPS positions (private steps).
 
     // Report data (private steps).
+    friend class LineReportTestPeer;
+    /// Fills amplitude (mV; NaN outside the data), elevation (metres, when the header has an elevation
+    /// range) and, when the header records GPS, latitude, longitude, UTM easting and northing and GPS
+    /// elevation of the trace and sample (both from 0, rounded). Reads the line's `.DT1`, or the
+    /// processed copy a bridge-deck report has loaded for this line. False when the trace data cannot
+    /// be loaded (recorded in the status) or the trace does not exist.
+    bool DT1DataAtPoint(SReportDataAtPoint& out, double trace, double sample) const;
+    /// One row per vertex of the line's observations of the interpretation, by trace: each valid pick
+    /// that lies at least a step from the last kept one is appended and counted in the accumulators.
+    void GetDepthAndSpacings(int32_t interpId, ReportPointList& list, const IPointReportable& points,
+                             double& sumSpacing, double& minSpacing, double& maxSpacing, double& sumDepth,
+                             double& minDepth, double& maxDepth, double& maxAmplitude, int& count,
+                             const double& velocity) const;
 
     // Fiducials and observations (private steps).
     friend class LineFidsTestPeer;
