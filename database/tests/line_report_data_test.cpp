@@ -286,6 +286,24 @@ TEST_F(DeckLine, BridgeDeckRefusesACopyOutsideTheCollectionOrTheLineItself) {
     fs::remove(fs::temp_directory_path() / "orlo-bdk-outside.DT1");
 }
 
+TEST_F(DeckLine, APickOfSeveralVerticesReportsItsFirstVertexOnce) {
+    Owned deck(Interp("Deck", "Point"));
+    // Drawn right to left: its rows come by trace, and each reports the first vertex, at 0.5 m.
+    Pick(deck, {{11, 0, 5}, {5, 0, 5}, {8, 0, 5}});
+    Pick(deck, {{31, 0, 5}});
+    WriteCopy();
+    CDBGprLine line(*p.db, lineId);
+    ProjectPoints points(*p.db, lineId);
+    CDBGprLine::ReportPointList list;
+    Stats s;
+    EXPECT_EQ(BridgeDeck(line, list, deck, "DECK\\DECK_p.HD", points, s), 2);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_DOUBLE_EQ(list.front()->position, 0.5);
+    EXPECT_DOUBLE_EQ(list.front()->amplitude, CopyAmplitude(10, kPickSample));
+    EXPECT_DOUBLE_EQ(list.back()->position, 1.5);
+    EXPECT_DOUBLE_EQ(s.sumSpacing, 1.0);
+}
+
 TEST_F(DeckLine, BridgeDeckOfACopyWhoseTracesDoNotLoadListsNothing) {
     Owned deck(Interp("Deck", "Point"));
     Pick(deck, {{1, 0, 5}});
