@@ -207,7 +207,8 @@ void CDBGprLine::GetDepthAndSpacings(int32_t interpId, ReportPointList& list, co
         header = GetGprParam();
     if (!header) throw CError(-1600, "The line's header cannot be read", 3, kSource);
     const double frequency = header->GetGprParam()->Freq_MHz;
-    // The picks sit on the envelope's peak, half a period of the antenna's pulse below the reflection.
+    // The amplitude is read where the processed copy's envelope peaks: two thirds of a pulse period
+    // (1000 / MHz ns) below the picked reflection.
     const double timeOffset = frequency > 0.0 ? 1500.0 / frequency * 0.443 : 0.0;
     const double step = std::fabs(header->StepSize(kMetres));
 
