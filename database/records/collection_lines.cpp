@@ -17,7 +17,6 @@
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
-#include "utils/files/orlo_log.h"
 #include "utils/files/stored_path.h"
 #include "utils/gps/cgps.h"
 
@@ -151,12 +150,6 @@ int CDBCollection::AddStuff(CDBGprLine& line, std::list<fs::path>& files, bool c
     if (!hasInterps_) hasInterps_ = project.LineHasInterps(line.Id());
     if (!hasFids_) hasFids_ = project.LineHasFIDs(line.Id());
     return result;
-}
-
-bool CDBGprLine::LoadInterpFile() {
-    // Interpretation files are not imported yet; the line is imported without what such a file holds.
-    DebugOutput("Interpretation file of line " + FileName().string() + " not imported: not supported yet\n");
-    return true;
 }
 
 // ------------------------------------------------------------------------------------- files and images

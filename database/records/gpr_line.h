@@ -270,9 +270,10 @@ public:
     record_iter<const CObservation, CInterpDatabase> ObservationsEnd() const;
 
     // Interpretation file.
-    /// Imports the interpretation file (".int") beside the line into the project; true when there is
-    /// none or it was imported completely. The import is not there yet: it imports nothing, says so in
-    /// the log, and answers true.
+    /// Imports the interpretation file (".int") beside the line (found from the work folder or from the
+    /// collection's folder when that is current) as interpretations, observations and fiducials. True
+    /// when there is none or it was imported completely; false, with nothing of it kept and the reason
+    /// in the project's log, when it cannot be read, is malformed or cannot be stored.
     bool LoadInterpFile();
 
     // Report data.

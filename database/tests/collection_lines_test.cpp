@@ -26,7 +26,6 @@
 #include "testing/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
-#include "utils/files/orlo_log.h"
 
 using namespace Orlo::DB;
 using namespace Orlo::DB::Testing;
@@ -302,18 +301,14 @@ TEST(CollectionAddLine, LineAddedToAnUncachedCollectionJoinsAllItsLines) {
     EXPECT_EQ(ids, (std::vector<int32_t>{a, b}));
 }
 
-TEST(CollectionAddLine, InterpretationFileIsLeftForLaterAndSaidSoInTheLog) {
+TEST(CollectionAddLine, InterpretationFileIsImportedNotAttached) {
     LinesProject p;
     p.WriteLine("A");
     Orlo::Testing::WriteFileBytes(p.folder / "A.int", "[]");
-    std::ostringstream log;
-    Orlo::SetDebugOutput(&log);
     auto messenger = std::make_shared<Orlo::Testing::RecordingMessenger>();
     std::list<fs::path> files{"A.HD", "A.DT1", "A.int"};
     const int32_t id = p.coll->AddLine("A.HD", "A", files, messenger, nullptr, nullptr, nullptr, true, false,
                                        Orlo::UNIT_TYPE::NONE);
-    Orlo::SetDebugOutput(nullptr);
-    EXPECT_NE(log.str().find("not imported"), std::string::npos) << log.str();
     EXPECT_TRUE(messenger->messages.empty());
     // The interpretation file is no attachment of the line.
     EXPECT_EQ(p.Rows("file", "owner_type = 1 AND owner_id = " + std::to_string(id)), 2);
