@@ -228,7 +228,12 @@ fs::path InterpFileOf(const CDBGprLine& line) {
 bool CDBGprLine::LoadInterpFile() {
     auto* project = dynamic_cast<CInterpDatabase*>(&DB());
     if (!project) throw CError(-1600, "The line's interpretations need the project database", 5, kSource);
-    const fs::path path = InterpFileOf(*this);
+    fs::path path;
+    try {
+        path = InterpFileOf(*this);
+    } catch (const CError&) {
+        return true;  // a collection that cannot be read has no folder to hold the file
+    }
     if (path.empty()) return true;
     const std::optional<fs::path> found = FindExistingPath(path);
     if (!found) return true;
@@ -274,7 +279,13 @@ bool CDBGprLine::LoadInterpFile() {
         auto type = item.find("interp_type");
         hasFiducials = hasFiducials || (type != item.not_found() && type->second.data() == "6");
     }
-    if (hasFiducials && project->GetFIDId() == 0) project->MakeFids();
+    try {
+        if (hasFiducials && project->GetFIDId() == 0) project->MakeFids();
+    } catch (const CError& e) {
+        project->Log() << "Interpretation file " << found->string() << " not imported: " << e.what()
+                       << std::endl;
+        return false;
+    }
 
     CMemoryUndo undo(*project);
     try {
