@@ -17,6 +17,7 @@
 #include "database/core/db_fwd.h"
 #include "database/core/watcher.h"
 #include "database/interp/colour.h"
+#include "utils/core/i_messenger.h"
 
 namespace Orlo {
 struct S3DPoint;
@@ -164,6 +165,18 @@ public:
 
     // --- interpretation report ---
 
+    /// Writes the report files of the interpretations whose report flag is set into `folder`, with the
+    /// extension "csv" or "tab" by `format`: "all_by_interps" and "all_by_lines" (legend, header row and
+    /// every observation row, by interpretation or by line), one file per interpretation named after it
+    /// (the fiducials' "Flags_Fiducials") and one per line, named after the line's location without its
+    /// extension followed by "_interps", in sub-folders of `folder` as the location has them. Every file
+    /// lies inside `folder`: a name that cannot be used there, or that another file of the report took
+    /// already, gets a unique one. Each file replaces the old one in one step, keeping its permission
+    /// bits. False, writing nothing, for a null or empty folder; otherwise the answer of the by-line
+    /// walk. CError -1 (severity 2) when a file cannot be written; the files written before stay.
+    bool Report(const char* folder, const SReportData& data, const IPointReportable& points,
+                MessengerPtr messenger, ERptFormat format);
+
 protected:
     std::vector<std::shared_ptr<CInterpretation>> GetEmptyInterps(const char* name, IWatcher* watcher);
     std::vector<std::shared_ptr<CInterpretation>> GetInterpsInCube(const S3DPoint& low, const S3DPoint& high);
@@ -202,6 +215,24 @@ private:
     std::vector<std::shared_ptr<CInterpretation>> GetInterpsByStmt(const StmtPtr& stmt);
 
     // Interpretation report (private steps).
+    /// Report-wide state: the target folder, the names taken so far and the observations read.
+    struct SReportRun;
+    using ReportList = std::list<std::shared_ptr<CObservation>>;
+    bool ReportByInterp(std::ostream& all, SReportRun& run, const SReportData& data,
+                        const IPointReportable& points, ERptFormat format);
+    bool ReportByLine(std::ostream& all, SReportRun& run, const SReportData& data,
+                      const IPointReportable& points, ERptFormat format);
+    /// Every observation of every interpretation (in row order), each with its interpretation read anew.
+    void PopulateObservationVector(ReportList& out);
+    void PrintLegendByInterps(std::ostream& out, ReportList::const_iterator first,
+                              ReportList::const_iterator end, ERptFormat format);
+    /// Stops at the first reported observation of another line location than `line` (case ignored);
+    /// null walks to the end.
+    void PrintLegendByLine(std::ostream& out, SReportRun& run, const char* line,
+                           ReportList::const_iterator first, ReportList::const_iterator end,
+                           ERptFormat format);
+    /// The stable by-interpretation (or by-line) order of the observations' comparisons.
+    void SortReportList(ReportList& list, SReportRun& run, bool byInterp);
     std::shared_ptr<CInterpretation> ReadStandardItem(const char* name, int32_t templateId);
     /// Keeps an interpretation a cache let go of, with its observations, until the database goes.
     void Retire(std::shared_ptr<CInterpretation> interp);

@@ -291,6 +291,8 @@ private:
     friend class CDBGprLine;
     /// The line viewer's list joins and cuts polylines in place, keeping each shape and its row.
     friend class CInterpList;
+    /// The project's report files are written from the observations' rows, in its sort orders.
+    friend class CInterpDatabase;
     int Read(StmtPtr stmt) override;
     static StmtPtr Find(CDatabase& db, int32_t id);
     void Copy(const CObservation& other);

@@ -1,0 +1,401 @@
+// The interpretation report: text tables of the project's observations written into a folder, by
+// interpretation, by line, one per interpretation and one per line.
+//
+// Report files are named after interpretation names and stored line locations, which are outside text:
+// every file is placed through the checked join below the chosen folder, and a name that cannot be used
+// there (empty, absolute, leading out) or that the report already used gets a unique one. Each file is
+// gathered in memory and put in place in one step, so a failed report never leaves a half-written file
+// where a good one was.
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "database/core/interp_database.h"
+#include "database/interp/interpretation.h"
+#include "database/interp/observation.h"
+#include "database/interp/report.h"
+#include "database/interp/shape_type.h"
+#include "database/interp/vertice.h"
+#include "database/records/gpr_line.h"
+#include "utils/core/chelper.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/atomic_file.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/stored_path.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::DB {
+
+namespace {
+
+const char* const kSource = "interp_database";
+const char* const kCannotWrite = "Could not write interpretation report file.";
+const char* const kCannotOpenInterp = "Error opening individual interp report file.";
+/// The empty separator row spans the widest report row.
+constexpr int kBlankColumns = 13;
+/// Names taken that often in one report are a fault of the data, not a run of duplicates.
+constexpr int kMaxSuffix = 100000;
+
+const char* Text(const char* text) {
+    return text ? text : "";
+}
+
+bool SameName(const char* a, const char* b) {
+    return sq_stricmp(Text(a), Text(b)) == 0;
+}
+
+/// Counted in the legends: the observation's interpretation is reported.
+bool Reported(const CObservation& observation) {
+    return observation.GetInterp() && observation.GetInterp()->IsReportable();
+}
+
+/// Writes rows: reported, with a shape that has a vertex.
+bool TakesPart(const CObservation& observation) {
+    return Reported(observation) && observation.HasShape() && !observation.GetShape().Vertices().empty();
+}
+
+/// Polylines and boxes end their rows themselves; other kinds are followed by an empty row.
+bool EndsItsOwnRows(CShapeType::EShapeType kind) {
+    return kind == CShapeType::Polyline || kind == CShapeType::Box;
+}
+
+/// One report file: its text gathered in memory, then put in place of the old file in one step,
+/// keeping the old file's permission bits.
+class ReportFile {
+public:
+    ReportFile(const fs::path& target, const char* failure) : file_(target), failure_(failure) {
+        if (!file_.Open()) throw CError(-1, failure_, 2, kSource);
+    }
+    std::ostringstream& Out() { return text_; }
+    void Commit() {
+        const std::string text = text_.str();
+        if (!file_.Write(text.data(), text.size()) || !file_.Commit()) throw CError(-1, failure_, 2, kSource);
+    }
+
+private:
+    CAtomicFile file_;
+    const char* failure_;
+    std::ostringstream text_;
+};
+
+}  // namespace
+
+/// The folder, the extension, the names the report has used (case ignored, so the files stay apart on
+/// folders that ignore case too) and the location of each line, looked up once.
+struct CInterpDatabase::SReportRun {
+    fs::path folder;
+    std::string extension;
+    std::set<std::string> taken;
+    std::map<std::string, int> nextSuffix;
+    std::map<int32_t, std::string> locations;
+
+    /// The line's location ("collection/line.HD"), empty for an observation without a line.
+    const std::string& Location(const CObservation& observation) {
+        const int32_t line = observation.Line() ? observation.Line()->Id() : 0;
+        auto found = locations.find(line);
+        if (found != locations.end()) return found->second;
+        std::string location = observation.Line() ? observation.GprFileLocation(true) : std::string();
+        return locations.emplace(line, std::move(location)).first->second;
+    }
+
+    /// The file of the relative name `wanted` (stored form, without extension) inside the folder, or of
+    /// `fallback` (one plain name) when `wanted` cannot be joined there; " 2", " 3" ... are appended
+    /// until the name is one the report has not used. The sub-folders of the name are created when the
+    /// folder exists (failures are left to the opening of the file). CError -1 with `failure` when no
+    /// such name can lie inside the folder.
+    fs::path Place(const std::string& wanted, const std::string& fallback, const char* failure) {
+        const std::string base = Join(wanted, 1) ? wanted : fallback;
+        // Suffixes go on from the last one given to this name, so many equal names cost no search.
+        int& next = nextSuffix[CStr::ToLower(base)];
+        for (int n = std::max(next, 1); n <= kMaxSuffix; ++n) {
+            const auto file = Join(base, n);
+            if (!file) break;
+            next = n + 1;
+            if (!taken.insert(CStr::ToLower(NativeToStored(*file, '/'))).second) continue;
+            std::error_code ignored;
+            if (file->parent_path() != folder.lexically_normal() && fs::is_directory(folder, ignored)) {
+                fs::create_directories(file->parent_path(), ignored);
+                // A link among the folders just made could lead out after all.
+                if (!IsInsideFolder(folder, *file)) break;
+            }
+            return *file;
+        }
+        throw CError(-1, failure, 2, kSource);
+    }
+
+private:
+    std::optional<fs::path> Join(const std::string& base, int n) const {
+        if (base.empty()) return std::nullopt;
+        const std::string name = n == 1 ? base : base + " " + std::to_string(n);
+        return CheckedJoin(folder, name + "." + extension);
+    }
+};
+
+bool CInterpDatabase::Report(const char* folder, const SReportData& data, const IPointReportable& points,
+                             MessengerPtr messenger, ERptFormat format) {
+    if (!folder || !*folder) return false;
+    SReportRun run;
+    run.folder = fs::path(folder);
+    run.extension = format == TAB ? "tab" : "csv";
+
+    // The two files of all observations keep their names: an interpretation of the same name is the one
+    // that moves aside.
+    const fs::path allByInterps = run.Place("all_by_interps", "all_by_interps", kCannotWrite);
+    const fs::path allByLines = run.Place("all_by_lines", "all_by_lines", kCannotWrite);
+    ReportFile byInterps(allByInterps, kCannotWrite);
+    if (messenger) {
+        messenger->SetLine(1, "Reporting by Interp...");
+        messenger->SetProgress(1, 3);
+    }
+    ReportByInterp(byInterps.Out(), run, data, points, format);
+    byInterps.Commit();
+
+    ReportFile byLines(allByLines, kCannotWrite);
+    if (messenger) {
+        messenger->SetLine(1, "Reporting by line...");
+        messenger->SetProgress(2, 3);
+    }
+    const bool answer = ReportByLine(byLines.Out(), run, data, points, format);
+    if (messenger) messenger->SetProgress(3, 3);
+    byLines.Commit();
+    return answer;
+}
+
+void CInterpDatabase::PopulateObservationVector(ReportList& out) {
+    auto interps = CInterpretation::FindByParentId(*this, 0);
+    for (; Status() == DB_ROW; Step(interps)) {
+        int32_t interpId = 0;
+        GetColumn(interps, &interpId, "interpretation_id");
+        auto interp = std::make_shared<CInterpretation>(*this, interpId, false);
+        for (auto rows = CObservation::FindByInterpId(*this, interpId); Status() == DB_ROW; Step(rows)) {
+            auto observation = std::make_shared<CObservation>(*this, rows);
+            observation->SetInterpretation(interp);
+            out.push_back(std::move(observation));
+        }
+    }
+}
+
+namespace {
+
+/// The legend rows of the reported observations from `first` on, one per run of the same interpretation
+/// name, until `stop` says so; the legend header first and an empty row last, nothing without rows.
+template <typename Stop>
+void PrintLegend(std::ostream& out, std::list<std::shared_ptr<CObservation>>::const_iterator first,
+                 std::list<std::shared_ptr<CObservation>>::const_iterator end, ERptFormat format, Stop stop,
+                 void (*headers)(std::ostream&, ERptFormat),
+                 void (*row)(const CInterpretation&, std::ostream&, int, ERptFormat)) {
+    const CInterpretation* current = nullptr;
+    int count = 0;
+    bool any = false;
+    for (auto it = first; it != end; ++it) {
+        const CObservation& observation = **it;
+        if (!Reported(observation)) continue;
+        if (stop(observation)) break;
+        const CInterpretation& interp = *observation.GetInterp();
+        if (current && SameName(current->Get().name.get(), interp.Get().name.get())) {
+            ++count;
+            continue;
+        }
+        if (current) row(*current, out, count, format);
+        if (!any) headers(out, format);
+        any = true;
+        current = &interp;
+        count = 1;
+    }
+    if (current) row(*current, out, count, format);
+    if (any) CVertice::BlankLine(out, kBlankColumns, format);
+}
+
+}  // namespace
+
+void CInterpDatabase::PrintLegendByInterps(std::ostream& out, ReportList::const_iterator first,
+                                           ReportList::const_iterator end, ERptFormat format) {
+    PrintLegend(
+        out, first, end, format, [](const CObservation&) { return false; },
+        [](std::ostream& o, ERptFormat f) { CInterpretation::PrintLegendHeaders(o, f); },
+        [](const CInterpretation& i, std::ostream& o, int n, ERptFormat f) {
+            i.PrintLegend(o, n, f, nullptr, nullptr);
+        });
+}
+
+void CInterpDatabase::PrintLegendByLine(std::ostream& out, SReportRun& run, const char* line,
+                                        ReportList::const_iterator first, ReportList::const_iterator end,
+                                        ERptFormat format) {
+    // Lines are told apart by their whole location: two collections may hold lines of the same file name,
+    // and their observations follow each other in the by-line order.
+    PrintLegend(
+        out, first, end, format,
+        [&](const CObservation& o) { return line && sq_stricmp(run.Location(o).c_str(), line) != 0; },
+        [](std::ostream& o, ERptFormat f) { CInterpretation::PrintLegendHeaders(o, f); },
+        [](const CInterpretation& i, std::ostream& o, int n, ERptFormat f) {
+            i.PrintLegend(o, n, f, nullptr, nullptr);
+        });
+}
+
+void CInterpDatabase::SortReportList(ReportList& list, SReportRun& run, bool byInterp) {
+    // The orders of CObservation::CompareByInterp and CompareByLine, with each line's location looked up
+    // once instead of at every comparison.
+    auto interpOrder = [](const CObservation& l, const CObservation& r) {
+        const auto a = l.GetInterp(), b = r.GetInterp();
+        if (!a || !b) return 0;
+        if (CInterpretation::Compare(*a, *b)) return -1;
+        if (CInterpretation::Compare(*b, *a)) return 1;
+        return 0;
+    };
+    auto locationOrder = [&](const CObservation& l, const CObservation& r) {
+        const int c = sq_stricmp(run.Location(l).c_str(), run.Location(r).c_str());
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    };
+    list.sort([&](const std::shared_ptr<CObservation>& l, const std::shared_ptr<CObservation>& r) {
+        const int first = byInterp ? interpOrder(*l, *r) : locationOrder(*l, *r);
+        if (first) return first < 0;
+        const int second = byInterp ? locationOrder(*l, *r) : interpOrder(*l, *r);
+        if (second) return second < 0;
+        return CObservation::Compare(l, r);
+    });
+}
+
+bool CInterpDatabase::ReportByInterp(std::ostream& all, SReportRun& run, const SReportData& data,
+                                     const IPointReportable& points, ERptFormat format) {
+    ReportList list;
+    PopulateObservationVector(list);
+    SortReportList(list, run, true);
+    if (list.empty()) return false;
+
+    struct Section {
+        std::unique_ptr<ReportFile> file;
+        std::streamoff before = 0, after = 0;
+        int rows = 0;
+    } section;
+    const char* currentName = nullptr;
+    CShapeType::EShapeType currentKind{};
+    bool started = false;
+
+    auto finish = [&] {
+        std::string text = section.file->Out().str();
+        text.replace(static_cast<size_t>(section.before), static_cast<size_t>(section.after - section.before),
+                     WrapInt(section.rows, format));
+        section.file->Out().str(text);
+        section.file->Commit();
+        section.file.reset();
+    };
+
+    for (auto it = list.cbegin(); it != list.cend(); ++it) {
+        const CObservation& observation = **it;
+        if (!TakesPart(observation)) continue;
+        const CInterpretation& interp = *observation.GetInterp();
+        if (!started || !SameName(currentName, interp.Get().name.get())) {
+            if (started) {
+                finish();
+                if (!EndsItsOwnRows(currentKind)) CVertice::BlankLine(all, kBlankColumns, format);
+            } else {
+                PrintLegendByInterps(all, it, list.cend(), format);
+                interp.ReportHeaders(all, data, format);
+            }
+            started = true;
+            currentName = interp.Get().name.get();
+            currentKind = interp.ShapeType();
+
+            std::string name;
+            if (observation.ShapeType() == CShapeType::Fiducial) {
+                name = "Flags_Fiducials";
+            } else {
+                name = Text(currentName);
+                if (!cfile::SanitizeName(name, false)) name.clear();
+                name.erase(0, name.find_first_not_of('_'));
+                if (name.find_first_not_of('_') == std::string::npos) name.clear();
+            }
+            section.file = std::make_unique<ReportFile>(run.Place(name, "Interpretation", kCannotOpenInterp),
+                                                        kCannotOpenInterp);
+            section.rows = 0;
+            std::ostream& out = section.file->Out();
+            CInterpretation::PrintLegendHeaders(out, format);
+            interp.PrintLegend(out, 0, format, &section.before, &section.after);
+            CVertice::BlankLine(out, kBlankColumns, format);
+            interp.ReportHeaders(out, data, format);
+        }
+        std::ostringstream rows;
+        observation.Report(rows, data, points, format);
+        const std::string text = rows.str();
+        if (!text.empty()) {
+            section.file->Out() << text;
+            ++section.rows;
+        }
+        all << text;
+    }
+    if (started) finish();
+    return true;
+}
+
+bool CInterpDatabase::ReportByLine(std::ostream& all, SReportRun& run, const SReportData& data,
+                                   const IPointReportable& points, ERptFormat format) {
+    ReportList list;
+    PopulateObservationVector(list);
+    SortReportList(list, run, true);
+    PrintLegendByInterps(all, list.cbegin(), list.cend(), format);
+    SortReportList(list, run, false);
+
+    std::unique_ptr<ReportFile> lineFile;
+    std::optional<std::string> currentLocation;
+    const char* lastName = nullptr;
+    bool lastNameSeen = false;
+    bool blankPending = false;
+
+    for (auto it = list.cbegin(); it != list.cend(); ++it) {
+        const CObservation& observation = **it;
+        if (!TakesPart(observation)) continue;
+        const CInterpretation& interp = *observation.GetInterp();
+        const std::string& location = run.Location(observation);
+        if (!currentLocation || sq_stricmp(location.c_str(), currentLocation->c_str()) != 0) {
+            if (!currentLocation) {
+                interp.ReportHeaders(all, data, format);
+            } else {
+                lineFile->Commit();
+                lineFile.reset();
+                CVertice::BlankLine(all, kBlankColumns, format);
+                blankPending = false;
+            }
+            // The first interpretation of a line starts afresh, so an empty row follows its points
+            // whatever the previous line ended with.
+            lastNameSeen = false;
+            currentLocation = location;
+
+            // The location without the extension of its last part; a location that cannot be joined
+            // below the folder gives a file of the line's own name directly in it.
+            const std::string stem = StoredReplaceExtension(location, "") + "_interps";
+            std::string fallback = StoredReplaceExtension(StoredFileName(location), "");
+            if (!cfile::SanitizeName(fallback, false)) fallback.clear();
+            lineFile = std::make_unique<ReportFile>(run.Place(stem, fallback + "_interps", kCannotWrite),
+                                                    kCannotWrite);
+            PrintLegendByLine(lineFile->Out(), run, location.c_str(), it, list.cend(), format);
+            interp.ReportHeaders(lineFile->Out(), data, format);
+        }
+        if (!lastNameSeen || !SameName(lastName, interp.Get().name.get())) {
+            if (blankPending) {
+                CVertice::BlankLine(all, kBlankColumns, format);
+                CVertice::BlankLine(lineFile->Out(), kBlankColumns, format);
+            }
+            blankPending = !EndsItsOwnRows(interp.ShapeType());
+            lastName = interp.Get().name.get();
+            lastNameSeen = true;
+        }
+        std::ostringstream rows;
+        observation.Report(rows, data, points, format);
+        const std::string text = rows.str();
+        lineFile->Out() << text;
+        all << text;
+    }
+    if (lineFile) lineFile->Commit();
+    return true;
+}
+
+}  // namespace Orlo::DB
