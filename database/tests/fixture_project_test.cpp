@@ -9,6 +9,7 @@
 
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
+#include "database/records/layer.h"
 #include "database/tests/project_fixture.h"
 
 using namespace Orlo::DB;
@@ -69,6 +70,21 @@ TEST(FixtureProject, HoldsBothCollectionsTheirLinesPositionsAndInterpretations) 
                         "WHERE collection_id = " +
                             std::to_string(collection) + ";"),
                   5);
+}
+
+// The default layers of the project and both collections, front to back by content type.
+TEST(FixtureProject, HoldsTheDefaultLayers) {
+    FixtureProject p;
+    const std::string set = std::to_string(p.lineSetId), grid = std::to_string(p.gridId);
+    EXPECT_EQ(Count(p.Db(), "SELECT COUNT(*) FROM layer WHERE content_id = 0;"), 6);
+    EXPECT_EQ(Count(p.Db(), "SELECT COUNT(*) FROM layer WHERE content_id = " + set + ";"), 5);
+    EXPECT_EQ(Count(p.Db(), "SELECT COUNT(*) FROM layer WHERE content_id = " + grid + ";"), 6);
+    CLayerList layers(p.Db(), 1);
+    std::string front;
+    for (const LayerPtr& layer : layers)
+        if (layer->ContentId() == 0)
+            front += std::string(layer->LayerStyle().Name()) + (layer->LayerStyle().hidden ? "*" : "") + ";";
+    EXPECT_EQ(front, "Interpretations;Flags/Fiducials;GPS;Lines;PCD Slice*;Slices;");
 }
 
 // A grown project repeats every user observation; the fiducials and anchors stay as they are.

@@ -10,6 +10,7 @@
 #include "database/interp/shape.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
+#include "database/records/layer.h"
 #include "database/records/line_settings.h"
 #include "testing/grid_file.h"
 #include "testing/synthetic_gps.h"
@@ -107,6 +108,15 @@ int32_t Interpretation(DB::CInterpDatabase& db, const char* name, const char* ki
     return id;
 }
 
+/// A layer style as the project makes its default layers: opacity 100 and the given name and flag.
+DB::SLayer LayerStyle(const char* name, bool hidden) {
+    DB::SLayer style;
+    style.opacity = 100;
+    style.hidden = hidden;
+    style.Name(name);
+    return style;
+}
+
 }  // namespace
 
 FixtureProject::FixtureProject(const FixtureProjectOptions& options) {
@@ -116,6 +126,7 @@ FixtureProject::FixtureProject(const FixtureProjectOptions& options) {
     BuildLineSet();
     BuildGrid();
     BuildInterpretations(options.observationRepeat < 1 ? 1 : options.observationRepeat);
+    BuildLayers();
 }
 
 FixtureProject::~FixtureProject() = default;
@@ -170,6 +181,24 @@ void FixtureProject::BuildGrid() {
         const Position<double> end(grid.lineLength, y, 0.0, UNIT_TYPE::METER);
         gridLines.push_back(ImportLine(collection, folder, GridDataFileName(grid, l, 1), &start, &end));
     }
+}
+
+void FixtureProject::BuildLayers() {
+    using namespace DB;
+    CLayerList layers(*db_, 1);
+    // The project's layers, then each collection's (a grid also has its slice of the grid), in the
+    // order the project makes them.
+    const std::pair<ELayerContentType, bool> project[] = {
+        {LAYER_CONTENT_SLICES, false},          {LAYER_CONTENT_PCD_SLICE, true},
+        {LAYER_CONTENT_LINES, false},           {LAYER_CONTENT_GPS, false},
+        {LAYER_CONTENT_FLAGS_FIDUCIALS, false}, {LAYER_CONTENT_INTERPRETATIONS, false}};
+    for (const auto& [type, hidden] : project)
+        layers.DefaultInsert(type, 0, LayerStyle(DefaultLayerName(type), hidden));
+    for (const int32_t collection : {lineSetId, gridId})
+        for (const auto& [type, hidden] : project) {
+            if (type == LAYER_CONTENT_PCD_SLICE && collection != gridId) continue;
+            layers.DefaultInsert(type, collection, LayerStyle(DefaultLayerName(type), false));
+        }
 }
 
 void FixtureProject::BuildInterpretations(int repeat) {

@@ -10,7 +10,10 @@
 //     0.5 m apart in Y, imported as the grid's lines with their two-point positions;
 //   - interpretations of every kind, each with observations on both collections: the points "_Test",
 //     the polylines "a/b", the boxes "Voids", the text boxes "Notes", the points "Hidden pipes" (report
-//     flag off), the project's fiducials (one more added on a grid line) and anchors.
+//     flag off), the project's fiducials (one more added on a grid line) and anchors;
+//   - the default map layers of the project (content id 0: "Slices", "PCD Slice" hidden, "Lines", "GPS",
+//     "Flags/Fiducials", "Interpretations") and of each collection (content id = its id; the same
+//     without "PCD Slice" for the lineset, none hidden), placed by their content type.
 // Everything is small (tens of traces a line) so that tests built on it stay quick under the sanitizers.
 
 #include <cstdint>
@@ -71,6 +74,7 @@ private:
     void BuildLineSet();
     void BuildGrid();
     void BuildInterpretations(int repeat);
+    void BuildLayers();
 
     ScratchDir dir_{"orlo-fixture"};
     std::ostringstream log_;
