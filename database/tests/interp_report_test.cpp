@@ -256,6 +256,8 @@ TEST(InterpReport, LocationsLeadingOutWriteNothingOutsideTheFolder) {
     };
     setHeader(f.project.setLines[0], "..\\..\\x.HD");
     setHeader(f.project.setLines[1], (escape / "y.HD").string());
+    setHeader(f.project.setLines[2], "/tmp/x.HD");
+    const bool tmpHadOne = fs::exists("/tmp/x_interps.csv");
     // Deep below the work folder, so "..\.." from its collection folder would still land inside it.
     f.out = f.project.WorkFolder() / "a" / "b" / "reports";
     fs::create_directories(f.out);
@@ -266,11 +268,16 @@ TEST(InterpReport, LocationsLeadingOutWriteNothingOutsideTheFolder) {
     for (const auto& file : FilesBelow(f.project.WorkFolder()))
         if (!before.count(file)) added.insert(file);
     for (const auto& file : added) EXPECT_EQ(file.rfind("a/b/reports/", 0), 0u) << file;
-    EXPECT_TRUE(fs::exists(f.out / "x_interps.csv"));
     EXPECT_TRUE(fs::exists(f.out / "y_interps.csv"));
     EXPECT_TRUE(fs::is_empty(escape));
-    EXPECT_EQ(PythonCheck(f.out, {"x_interps.csv"}),
-              "x_interps.csv: Flags/Fiducials=2 _Test=2 a/b=1 / Flags/Fiducials=2 _Test=2 a/b=1 / 17 [17]\n");
+    if (!tmpHadOne) {
+        EXPECT_FALSE(fs::exists("/tmp/x_interps.csv"));
+    }
+    // "/tmp/x.HD" sorts first and takes the line's own name; "..\..\x.HD" then gets the next free one.
+    EXPECT_EQ(
+        PythonCheck(f.out, {"x_interps.csv", "x_interps 2.csv"}),
+        "x_interps.csv: Voids=1 a/b=1 / Voids=1 a/b=1 / 17 [17]\n"
+        "x_interps 2.csv: Flags/Fiducials=2 _Test=2 a/b=1 / Flags/Fiducials=2 _Test=2 a/b=1 / 17 [17]\n");
 }
 
 // Names that sanitise to nothing, that collide after sanitising, or that are the name of a file of all
