@@ -19,19 +19,10 @@
 #include "database/records/gpr_line.h"
 #include "database/records/line_settings.h"
 #include "testing/bench_line.h"
+#include "testing/interp_fakes/line_report_peer.h"
 #include "testing/synthetic_line.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
-
-namespace Orlo::DB {
-/// Reaches the line's point read-out, as the project's point report does.
-class LineReportTestPeer {
-public:
-    static bool DataAtPoint(const CDBGprLine& line, SReportDataAtPoint& out, double trace, double sample) {
-        return line.DT1DataAtPoint(out, trace, sample);
-    }
-};
-}  // namespace Orlo::DB
 
 namespace {
 

@@ -23,5 +23,8 @@ private:
 std::string ReadFileBytes(const std::filesystem::path& file);
 /// Writes bytes to a file (binary), replacing it; throws std::runtime_error on failure.
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+/// What a shell command writes to its standard output; prefixed with "FAILED:" when it cannot be started
+/// or exits with a status other than 0, so that a comparison with the expected output fails visibly.
+std::string RunCommand(const std::string& command);
 
 }  // namespace Orlo::Testing

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using Orlo::QRB;
 using Orlo::Testing::GridFileOptions;
 using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::RunCommand;
 using Orlo::Testing::ScratchDir;
 using Orlo::Testing::WriteFileBytes;
 
@@ -115,15 +116,7 @@ protected:
         WriteFileBytes(src() / "temp" / "slice1.png", "png");
     }
 
-    static std::string Run(const std::string& command) {
-        std::string out;
-        FILE* p = ::popen(command.c_str(), "r");
-        if (!p) return "FAILED";
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        const int status = ::pclose(p);
-        return status == 0 ? out : "FAILED:" + out;
-    }
+    static std::string Run(const std::string& command) { return RunCommand(command); }
     static std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
     static std::string XPath(const fs::path& file, const std::string& expression) {
         std::string out = Run("xmllint --xpath '" + expression + "' " + Quote(file));

@@ -29,15 +29,7 @@ namespace {
 
 using ImportTest = ContainerTest;
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    const int status = ::pclose(p);
-    return status == 0 ? out : "FAILED:" + out;
-}
+using Orlo::Testing::RunCommand;
 
 std::list<std::string> Sorted(std::list<std::string> names) {
     names.sort();
@@ -252,8 +244,8 @@ TEST_F(ImportTest, ImportFolderLineCountEqualsFind) {
     ASSERT_TRUE(collection);
     EXPECT_EQ(collection->Name(), "survey");
     EXPECT_TRUE(collection->IsLineset());
-    const std::string found = Shell("find '" + (work_ / "survey").string() +
-                                    "' -type f \\( -iname '*.hd' -o -iname '*.hd2' \\) | wc -l");
+    const std::string found = RunCommand("find '" + (work_ / "survey").string() +
+                                         "' -type f \\( -iname '*.hd' -o -iname '*.hd2' \\) | wc -l");
     EXPECT_EQ(std::to_string(collection->LineCount()) + "\n", found);
     EXPECT_EQ(collection->LineCount(), 5u);
 

@@ -52,15 +52,7 @@ protected:
         return tree;
     }
 
-    static std::string Run(const std::string& command) {
-        std::string out;
-        FILE* p = ::popen(command.c_str(), "r");
-        if (!p) return out;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        const int status = ::pclose(p);
-        return status == 0 ? out : "FAILED:" + out;
-    }
+    static std::string Run(const std::string& command) { return Orlo::Testing::RunCommand(command); }
 
     /// Work folders under the base folder right now.
     static std::set<fs::path> WorkFolders() {

@@ -22,6 +22,7 @@
 #include "database/interp/shape.h"
 #include "database/records/gpr_line.h"
 #include "database/tests/interp_fixture.h"
+#include "testing/interp_fakes/line_report_peer.h"
 #include "testing/interp_fakes/point_reportable_fake.h"
 #include "testing/recording_messenger.h"
 #include "testing/synthetic_line.h"
@@ -29,16 +30,6 @@
 #include "utils/core/orlo_error.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gps/cgps.h"
-
-namespace Orlo::DB {
-/// Reaches the line's point read-out, as the project's point report does.
-class LineReportTestPeer {
-public:
-    static bool DataAtPoint(const CDBGprLine& line, SReportDataAtPoint& out, double trace, double sample) {
-        return line.DT1DataAtPoint(out, trace, sample);
-    }
-};
-}  // namespace Orlo::DB
 
 using namespace Orlo::DB;
 using namespace Orlo::DB::Testing;
