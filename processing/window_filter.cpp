@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include "processing/catalogue.h"
@@ -168,6 +169,10 @@ constexpr int kLanes = 16;  // series filtered side by side: one cache line of f
 /// The index within 0 .. n - 1 that position q stands for: reflected about the half-sample beyond each
 /// end, so the edge value occurs twice.
 inline long long Reflect(long long q, long long n) {
+    // Every window reaches past an end at most once; the general form divides.
+    if (q >= 0 && q < n) return q;
+    if (q < 0 && q >= -n) return -q - 1;
+    if (q >= n && q < 2 * n) return 2 * n - 1 - q;
     const long long period = 2 * n;
     long long r = q % period;
     if (r < 0) r += period;
@@ -191,14 +196,24 @@ struct Cosines {
             rc[k] = std::cos(k * theta);
             rs[k] = -std::sin(k * theta);
         }
-        tbb::parallel_for(tbb::blocked_range<long long>(0, m, 4096),
+        // Only the first half takes a sine and a cosine: the window is symmetric (position m - 1 - i is
+        // at 2 pi - ti), and the second and third harmonics follow from the first by the angle sums.
+        const long long h = (m - 1) / 2;
+        tbb::parallel_for(tbb::blocked_range<long long>(0, h + 1, 4096),
                           [&](const tbb::blocked_range<long long>& r) {
-                              for (int k = 1; k < 4; ++k)
-                                  for (long long i = r.begin(); i != r.end(); ++i) {
-                                      const double x = k * theta * static_cast<double>(i);
-                                      cos[k][i] = std::cos(x);
-                                      sin[k][i] = std::sin(x);
+                              for (long long i = r.begin(); i != r.end(); ++i) {
+                                  const double x = theta * static_cast<double>(i);
+                                  const double c1 = std::cos(x), s1 = std::sin(x);
+                                  const double c2 = c1 * c1 - s1 * s1, s2 = 2 * s1 * c1;
+                                  const double c[4] = {1, c1, c2, c2 * c1 - s2 * s1};
+                                  const double s[4] = {0, s1, s2, s2 * c1 + c2 * s1};
+                                  const long long mirror = m - 1 - i;
+                                  for (int k = 1; k < 4; ++k) {
+                                      cos[k][i] = cos[k][mirror] = c[k];
+                                      sin[k][mirror] = -s[k];
+                                      sin[k][i] = s[k];  // the middle position is its own mirror
                                   }
+                              }
                           });
         double sum = 0;
         for (long long i = 0; i < m; ++i)
@@ -240,34 +255,67 @@ using Oct = double __attribute__((vector_size(64)));
 template <class V>
 constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
 
-// The helpers below are always inlined, so no vector ever crosses a call: the warning that a 32-byte
-// vector would be returned differently without AVX does not apply.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
+/// Every lane v. Written out lane by lane, so it compiles to one broadcast: a loop over the lanes may
+/// turn into a masked move per lane.
 template <class V>
 [[gnu::always_inline]] inline V Splat(double v) {
+    if constexpr (kWidth<V> == 2)
+        return V{v, v};
+    else if constexpr (kWidth<V> == 4)
+        return V{v, v, v, v};
+    else
+        return V{v, v, v, v, v, v, v, v};
+}
+
+/// The floats of one register's lanes, before they widen to doubles.
+template <int kCount>
+struct FloatsOf;
+template <>
+struct FloatsOf<2> {
+    using type = float __attribute__((vector_size(8)));
+};
+template <>
+struct FloatsOf<4> {
+    using type = float __attribute__((vector_size(16)));
+};
+template <>
+struct FloatsOf<8> {
+    using type = float __attribute__((vector_size(32)));
+};
+
+/// Lanes l .. l + width - 1 of a row as doubles; a lane past the last one reads as 0. Where all of them
+/// are there (kFull), one load and one conversion rather than a load, a test and an insert per lane.
+template <class V, bool kFull, class T>
+[[gnu::always_inline]] inline V LoadLanes(const T* x, int l, int lanes) {
     V r;
-    for (int i = 0; i < kWidth<V>; ++i) r[i] = v;
+    if constexpr (kFull && std::is_same_v<T, double>) {
+        std::memcpy(&r, x + l, sizeof r);
+    } else if constexpr (kFull) {
+        typename FloatsOf<kWidth<V>>::type f;
+        std::memcpy(&f, x + l, sizeof f);
+        r = __builtin_convertvector(f, V);
+    } else {
+        for (int i = 0; i < kWidth<V>; ++i) r[i] = l + i < lanes ? static_cast<double>(x[l + i]) : 0.0;
+    }
     return r;
 }
 
-/// Lanes l .. l + width - 1 of a row as doubles; a lane past the last one reads as 0.
-template <class V, class T>
-[[gnu::always_inline]] inline V LoadLanes(const T* x, int l, int lanes) {
-    V r;
-    for (int i = 0; i < kWidth<V>; ++i) r[i] = l + i < lanes ? static_cast<double>(x[l + i]) : 0.0;
-    return r;
-}
+/// The first window's seven sums of the lanes (see FirstSums), when they were taken beforehand: the sums
+/// of term t of lane l at `sums[t * stride + l]`. Without them the window takes its own.
+struct FirstWindow {
+    const double* sums = nullptr;
+    long long stride = 0;
+};
 
 /// The Blackman-Nuttall window over `lanes` series (see FilterLanes). The positions go in chunks: the
 /// chunk's rows are looked up once, then each batch of kBatch register-wide groups of lanes runs through
 /// the chunk with its sums held in registers, rather than every sum of all lanes going through memory at
 /// every position. Each sum's update waits for the one before, so a batch of independent groups keeps the
 /// processor busy while one waits; kBatch is as many as the registers hold.
-template <class V, int kBatch, class Row, class Put>
+template <class V, int kBatch, bool kFull, class Row, class Put>
 [[gnu::always_inline]] inline void BlackmanNuttallGroups(const Row& row, long long n, long long m, int lanes,
-                                                         const Cosines& cosines, Put& put) {
+                                                         const Cosines& cosines,
+                                                         const FirstWindow& firstWindow, Put& put) {
     // w(i) = a0 - a1 cos(ti) + a2 cos(2ti) - a3 cos(3ti), t = 2 pi / (m - 1). Each cosine sum is the real
     // part of C_k(p) = sum of x(p + i) e^(jkti), which slides as C_k(p + 1) = e^(-jkt) (C_k(p) - x(p)) +
     // x(p + m), since e^(jktm) = e^(jkt).
@@ -281,8 +329,20 @@ template <class V, int kBatch, class Row, class Put>
     const int groups = (lanes + kW - 1) / kW;
     Ptr first[kChunk];
     Ptr last[kChunk];
+    if (firstWindow.sums) {
+        for (int g = 0; g < groups; ++g) {
+            const auto term = [&](int t) {
+                return LoadLanes<V, kFull>(firstWindow.sums + t * firstWindow.stride, kW * g, lanes);
+            };
+            sums[g].re0 = term(0);
+            for (int k = 0; k < 3; ++k) {
+                sums[g].re[k] = term(1 + k);
+                sums[g].im[k] = term(4 + k);
+            }
+        }
+    }
     // The first window reads each source position q once, at row q + h (where it stands unreflected).
-    const auto sources = static_cast<long long>(cosines.fold[0].size());
+    const auto sources = firstWindow.sums ? 0 : static_cast<long long>(cosines.fold[0].size());
     const long long h = (m - 1) / 2;
     for (long long q0 = 0; q0 < sources; q0 += kChunk) {
         const long long count = std::min(kChunk, sources - q0);
@@ -290,7 +350,7 @@ template <class V, int kBatch, class Row, class Put>
         for (int g = 0; g < groups; ++g) {
             Sums s = sums[g];
             for (long long i = 0; i < count; ++i) {
-                const V x = LoadLanes<V>(first[i], kW * g, lanes);
+                const V x = LoadLanes<V, kFull>(first[i], kW * g, lanes);
                 s.re0 += Splat<V>(cosines.fold[0][q0 + i]) * x;
                 for (int k = 0; k < 3; ++k) {
                     s.re[k] += Splat<V>(cosines.fold[k + 1][q0 + i]) * x;
@@ -324,8 +384,8 @@ template <class V, int kBatch, class Row, class Put>
                     const int l = kW * (g0 + b);
                     const V y = c0 * s[b].re0 + c1 * s[b].re[0] + c2 * s[b].re[1] + c3 * s[b].re[2];
                     std::memcpy(&out[i][l], &y, sizeof y);
-                    const V x0 = LoadLanes<V>(first[i], l, lanes);
-                    const V x1 = LoadLanes<V>(last[i], l, lanes);
+                    const V x0 = LoadLanes<V, kFull>(first[i], l, lanes);
+                    const V x1 = LoadLanes<V, kFull>(last[i], l, lanes);
                     s[b].re0 += x1 - x0;
                     for (int k = 0; k < 3; ++k) {
                         const V r = s[b].re[k] - x0;
@@ -355,29 +415,135 @@ bool HasAvx512() {
 
 template <class Row, class Put>
 [[gnu::target("avx")]] void BlackmanNuttallAvx(const Row& row, long long n, long long m, int lanes,
-                                               const Cosines& cosines, Put& put) {
-    BlackmanNuttallGroups<Quad, 4>(row, n, m, lanes, cosines, put);
+                                               const Cosines& cosines, const FirstWindow& first, Put& put) {
+    if (lanes == kLanes)
+        BlackmanNuttallGroups<Quad, 4, true>(row, n, m, lanes, cosines, first, put);
+    else
+        BlackmanNuttallGroups<Quad, 4, false>(row, n, m, lanes, cosines, first, put);
 }
 
 // AVX-512 brings fused multiply-adds, which would round differently: contraction is off here.
 template <class Row, class Put>
 [[gnu::target("avx512f")]] void BlackmanNuttallAvx512(const Row& row, long long n, long long m, int lanes,
-                                                      const Cosines& cosines, Put& put) {
-    BlackmanNuttallGroups<Oct, 2>(row, n, m, lanes, cosines, put);
+                                                      const Cosines& cosines, const FirstWindow& first,
+                                                      Put& put) {
+    if (lanes == kLanes)
+        BlackmanNuttallGroups<Oct, 2, true>(row, n, m, lanes, cosines, first, put);
+    else
+        BlackmanNuttallGroups<Oct, 2, false>(row, n, m, lanes, cosines, first, put);
 }
 
-#pragma GCC diagnostic pop
+/// Adds kRows rows, q .. q + kRows - 1, into the first window's sums (see FirstSums): each register of
+/// sums is read and written once for all kRows rows, and every column takes the same multiplies and adds
+/// in the same order whatever the register width.
+template <class V, int kRows, class RowOf>
+[[gnu::always_inline]] inline void AddRowBlock(const RowOf& rowOf, long long q, long long columns,
+                                               const double* const (&weights)[7], double* sums) {
+    constexpr int kW = kWidth<V>;
+    const float* x[kRows];
+    // The weights are copied out, since the sums' stores could otherwise change them as far as the compiler
+    // can tell, and every weight would be read again for every register of columns.
+    V w[7][kRows];
+    for (int i = 0; i < kRows; ++i) {
+        x[i] = rowOf(q + i);
+        for (int t = 0; t < 7; ++t) w[t][i] = Splat<V>(weights[t][q + i]);
+    }
+    long long col = 0;
+    for (; col + kW <= columns; col += kW) {
+        V xv[kRows];
+#pragma GCC unroll 8
+        for (int i = 0; i < kRows; ++i) xv[i] = LoadLanes<V, true>(x[i] + col, 0, kW);
+#pragma GCC unroll 7
+        for (int t = 0; t < 7; ++t) {
+            V acc;
+            std::memcpy(&acc, sums + t * columns + col, sizeof acc);
+#pragma GCC unroll 8
+            for (int i = 0; i < kRows; ++i) acc += w[t][i] * xv[i];
+            std::memcpy(sums + t * columns + col, &acc, sizeof acc);
+        }
+    }
+    for (; col < columns; ++col)
+        for (int t = 0; t < 7; ++t) {
+            double acc = sums[t * columns + col];
+            for (int i = 0; i < kRows; ++i) acc += w[t][i][0] * static_cast<double>(x[i][col]);
+            sums[t * columns + col] = acc;
+        }
+}
+
+template <class V, class RowOf>
+[[gnu::always_inline]] inline void AddRowsOf(const RowOf& rowOf, long long first, long long last,
+                                             long long columns, const Cosines& c, double* sums) {
+    const double* const weights[7] = {c.fold[0].data(),   c.fold[1].data(),    c.fold[2].data(),
+                                      c.fold[3].data(),   c.foldSin[1].data(), c.foldSin[2].data(),
+                                      c.foldSin[3].data()};
+    long long q = first;
+    for (; q + 4 <= last; q += 4) AddRowBlock<V, 4>(rowOf, q, columns, weights, sums);
+    for (; q < last; ++q) AddRowBlock<V, 1>(rowOf, q, columns, weights, sums);
+}
+
+template <class RowOf>
+[[gnu::target("avx")]] void AddRowsAvx(const RowOf& rowOf, long long first, long long last, long long columns,
+                                       const Cosines& c, double* sums) {
+    AddRowsOf<Quad>(rowOf, first, last, columns, c, sums);
+}
+
+template <class RowOf>
+[[gnu::target("avx512f")]] void AddRowsAvx512(const RowOf& rowOf, long long first, long long last,
+                                              long long columns, const Cosines& c, double* sums) {
+    AddRowsOf<Oct>(rowOf, first, last, columns, c, sums);
+}
+
+/// The Blackman-Nuttall first window's seven sums (the plain one, then the cosine and the sine sums of
+/// k = 1 .. 3) of every column of a line, term by term: term t of column c at [t * columns + c]. rowOf(q)
+/// gives source row q's columns. The window itself, going column block by column block, would read one
+/// cache line from each of the line's rows, far apart; here the rows are read whole, in the order they
+/// lie in memory. The rows go in stretches whose number does not depend on the cores, and the stretches'
+/// sums are added in order, so the bytes are the same on any number of cores.
+template <class RowOf>
+std::vector<double> FirstSums(const RowOf& rowOf, long long columns, const Cosines& c) {
+    const auto sources = static_cast<long long>(c.fold[0].size());
+    constexpr long long kStretches = 32;
+    const long long rows = std::max<long long>(64, (sources + kStretches - 1) / kStretches);
+    const long long stretches = (sources + rows - 1) / rows;
+    const long long terms = 7 * columns;
+    std::vector<double> sums(static_cast<std::size_t>(stretches * terms), 0.0);
+    const bool wide = g_wideSums.load(std::memory_order_relaxed);
+    tbb::parallel_for(tbb::blocked_range<long long>(0, stretches, 1),
+                      [&](const tbb::blocked_range<long long>& r) {
+                          for (long long st = r.begin(); st != r.end(); ++st) {
+                              const long long first = st * rows;
+                              const long long last = std::min(sources, first + rows);
+                              double* into = &sums[static_cast<std::size_t>(st * terms)];
+                              if (wide && HasAvx512())
+                                  AddRowsAvx512(rowOf, first, last, columns, c, into);
+                              else if (wide && HasAvx())
+                                  AddRowsAvx(rowOf, first, last, columns, c, into);
+                              else
+                                  AddRowsOf<Pair>(rowOf, first, last, columns, c, into);
+                          }
+                      });
+    tbb::parallel_for(
+        tbb::blocked_range<long long>(0, terms, 512), [&](const tbb::blocked_range<long long>& r) {
+            for (long long st = 1; st < stretches; ++st)
+                for (long long i = r.begin(); i != r.end(); ++i)
+                    sums[static_cast<std::size_t>(i)] += sums[static_cast<std::size_t>(st * terms + i)];
+        });
+    sums.resize(static_cast<std::size_t>(terms));
+    return sums;
+}
 
 template <class Row, class Put>
 void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, const Cosines& cosines,
-                          Put put) {
+                          const FirstWindow& first, Put put) {
     const bool wide = g_wideSums.load(std::memory_order_relaxed);
     if (wide && HasAvx512())
-        BlackmanNuttallAvx512(row, n, m, lanes, cosines, put);
+        BlackmanNuttallAvx512(row, n, m, lanes, cosines, first, put);
     else if (wide && HasAvx())
-        BlackmanNuttallAvx(row, n, m, lanes, cosines, put);
+        BlackmanNuttallAvx(row, n, m, lanes, cosines, first, put);
+    else if (lanes == kLanes)
+        BlackmanNuttallGroups<Pair, 1, true>(row, n, m, lanes, cosines, first, put);
     else
-        BlackmanNuttallGroups<Pair, 1>(row, n, m, lanes, cosines, put);
+        BlackmanNuttallGroups<Pair, 1, false>(row, n, m, lanes, cosines, first, put);
 }
 
 /// Runs the window of half length h over `lanes` series of n values side by side. row(j) gives the
@@ -385,7 +551,7 @@ void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, c
 /// outputs at position p.
 template <class Row, class Put>
 void FilterLanes(const Row& row, long long n, long long h, int lanes, CFilterFIR::EType type,
-                 const Cosines& cosines, Put put) {
+                 const Cosines& cosines, const FirstWindow& first, Put put) {
     std::array<double, kLanes> out{};
     if (h == 0) {
         for (long long p = 0; p < n; ++p) {
@@ -430,7 +596,7 @@ void FilterLanes(const Row& row, long long n, long long h, int lanes, CFilterFIR
         return;
     }
     if (type == CFilterFIR::BLACKMAN_NUTTALL) {
-        BlackmanNuttallLanes(row, n, m, lanes, cosines, put);
+        BlackmanNuttallLanes(row, n, m, lanes, cosines, first, put);
         return;
     }
     // Rectangular, and any other shape value.
@@ -471,6 +637,9 @@ bool CWindowFilter::FilterLine(const IGprLineData& src, IGprLineData& dst) const
         const long long h = std::min<long long>(filter_.HalfWidth(), traces - 1);
         Cosines cosines(type == CFilterFIR::BLACKMAN_NUTTALL ? 2 * h + 1 : 0);
         cosines.Fold(2 * h + 1, h, traces);
+        std::vector<double> firstSums;
+        if (!cosines.fold[0].empty())
+            firstSums = FirstSums([&](long long q) { return &(*in)[t0 + q][s0]; }, samples, cosines);
         const long long blocks = (samples + kLanes - 1) / kLanes;
         tbb::parallel_for(
             tbb::blocked_range<long long>(0, blocks), [&](const tbb::blocked_range<long long>& r) {
@@ -482,6 +651,9 @@ bool CWindowFilter::FilterLine(const IGprLineData& src, IGprLineData& dst) const
                             return &(*in)[t0 + Reflect(j - h, traces)][first];
                         },
                         traces, h, lanes, type, cosines,
+                        FirstWindow{
+                            firstSums.empty() ? nullptr : &firstSums[static_cast<std::size_t>(first - s0)],
+                            samples},
                         [&](long long p, const std::array<double, kLanes>& v) {
                             float* o = &(*out)[t0 + p][first];
                             for (int l = 0; l < lanes; ++l) o[l] = static_cast<float>(v[l]);
@@ -507,7 +679,7 @@ bool CWindowFilter::FilterLine(const IGprLineData& src, IGprLineData& dst) const
                 for (long long j = 0; j < rows; ++j) ext[j * kLanes + l] = x[Reflect(j - h, samples)];
             }
             FilterLanes([&](long long j) -> const double* { return &ext[j * kLanes]; }, samples, h, lanes,
-                        type, cosines,
+                        type, cosines, FirstWindow{},
                         [&](long long p, const std::array<double, kLanes>& v) {
                             for (int l = 0; l < lanes; ++l)
                                 (*out)[first + l][s0 + p] = static_cast<float>(v[l]);

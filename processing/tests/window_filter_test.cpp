@@ -194,6 +194,62 @@ TEST_F(WindowFilterTest, ASubExtentReflectsAtItsOwnEdges) {
         }
 }
 
+TEST_F(WindowFilterTest, ABlackmanNuttallWindowOverManyTracesOfASubExtentEqualsItsWeightedSum) {
+    // Enough traces that the first window's sums are taken in several stretches of rows, and columns that
+    // neither start nor end on a register.
+    Orlo::Testing::SyntheticLineOptions o;
+    o.traces = 300;
+    o.samples = 40;
+    const auto line = MakeLine("LONG", o);
+    const long long t0 = 10, t1 = 289, s0 = 3, s1 = 37, n = t1 - t0 + 1;
+    const auto in = line->data();
+    for (const char* width : {"5", "10000"}) {  // 201 taps at 0.05 m, and the whole sub-extent: 2n - 1
+        SCOPED_TRACE(width);
+        std::vector<float> results[3];
+        long long taps = 0;
+        for (int run : {1, 0, 2}) {
+            std::unique_ptr<tbb::global_control> limit;
+            if (run == 1)
+                limit =
+                    std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
+            AllowWideWindowSums(run != 2);
+            CHorizontalFilter f;
+            auto d = Params(width, "Blackman-Nuttall", "1.0");
+            ProcessParameterErrorInfo info;
+            ASSERT_GE(f.SetRunParameters(*line, Orlo::CExtent(t0, t1, s0, s1), d, false, &info), 0);
+            Orlo::GprLineData dst(nullptr);
+            ASSERT_EQ(f.Run(dst, nullptr, nullptr, 0), RESULT_WHOLE);
+            AllowWideWindowSums(true);
+            taps = static_cast<long long>(f.Filter().Size());
+            const auto out = dst.data();
+            for (long long t = t0; t <= t1; ++t)
+                for (long long s = s0; s <= s1; ++s) results[run].push_back((*out)[t][s]);
+        }
+        EXPECT_EQ(taps, std::string(width) == "5" ? 201 : 2 * n - 1);
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_EQ(results[0], results[2]);
+        // w(i) = a0 - a1 cos(ti) + a2 cos(2ti) - a3 cos(3ti), t = 2 pi / (taps - 1), over reflected traces.
+        const long long h = (taps - 1) / 2;
+        std::vector<double> w(static_cast<std::size_t>(taps));
+        double total = 0;
+        for (long long i = 0; i < taps; ++i) {
+            const double a = 2 * M_PI * double(i) / double(taps - 1);
+            w[i] = 0.3635819 - 0.4891775 * std::cos(a) + 0.1365995 * std::cos(2 * a) -
+                   0.0106411 * std::cos(3 * a);
+            total += w[i];
+        }
+        auto reflect = [&](long long q) { return q < 0 ? -q - 1 : q >= n ? 2 * n - 1 - q : q; };
+        std::size_t k = 0;
+        for (long long p = 0; p < n; ++p)
+            for (long long s = s0; s <= s1; ++s, ++k) {
+                double sum = 0;
+                for (long long i = 0; i < taps; ++i) sum += w[i] * (*in)[t0 + reflect(p + i - h)][s];
+                sum /= total;
+                ASSERT_NEAR(results[0][k], sum, 2e-5 * std::max(1.0, std::fabs(sum))) << p << " " << s;
+            }
+    }
+}
+
 TEST_F(WindowFilterTest, LinesWithoutTimingOrStepAreRefused) {
     Orlo::Testing::SyntheticLineOptions o;
     o.traces = 10;
