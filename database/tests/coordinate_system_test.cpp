@@ -13,6 +13,7 @@
 
 #include "database/records/image_file.h"
 #include "database/tests/project_fixture.h"
+#include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
 
 using namespace Orlo::DB;
@@ -33,14 +34,7 @@ SCoordinateRelationship Relationship(double offset) {
 
 /// What the sqlite3 shell prints for a query on the file (another reader of the file).
 std::string Shell(const std::filesystem::path& file, const std::string& sql) {
-    const std::string command = "sqlite3 '" + file.string() + "' \"" + sql + "\" 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "popen failed";
-    std::string out;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-    return out;
+    return Orlo::Testing::RunCommand("sqlite3 '" + file.string() + "' \"" + sql + "\" 2>&1");
 }
 
 bool HaveShell() {

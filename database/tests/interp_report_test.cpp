@@ -98,13 +98,8 @@ for name in sys.argv[2:]:
     WriteFileBytes(py, script);
     std::string command = "/usr/bin/python3 '" + py.string() + "' '" + folder.string() + "'";
     for (const auto& f : files) command += " '" + f + "'";
-    std::string output;
-    if (std::FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0) << output;
-    }
+    const std::string output = Orlo::Testing::RunCommand(command + " 2>&1");
+    EXPECT_FALSE(output.starts_with("FAILED:")) << output;
     return output;
 }
 

@@ -52,13 +52,7 @@ inline std::string Manifest(const std::filesystem::path& dir) {
         "cd '" + dir.string() +
         "' && find . -not -name 'interp.sdb*' -printf '%y %m %p -> %l\\n' | sort && find . -type f "
         "-not -name 'interp.sdb*' -print0 | sort -z | xargs -0 -r sha256sum";
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("popen failed");
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) out += buffer.data();
-    ::pclose(pipe);
-    return out;
+    return Orlo::Testing::RunCommand(command);
 }
 
 /// The permission bits of a file ("444").

@@ -15,6 +15,7 @@
 
 #include "database/records/my_dt1_file.h"
 #include "database/tests/project_fixture.h"
+#include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gps/cgps.h"
@@ -400,12 +401,8 @@ TEST(PositionSet, Gp2LoadsIntoAGpsSetWhoseUtmViewAgreesWithProj) {
         "cs2cs -f %.4f +proj=longlat +datum=WGS84 +to +proj=utm +zone=19 +south "
         "+datum=WGS84 < " +
         in.string();
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    ASSERT_EQ(pclose(pipe), 0);
+    const std::string text = Orlo::Testing::RunCommand(command);
+    ASSERT_FALSE(text.starts_with("FAILED:")) << text;
     std::istringstream lines(text);
     for (const auto& [e, n] : utm) {
         double pe = 0, pn = 0, pz = 0;

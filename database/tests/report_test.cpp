@@ -128,14 +128,8 @@ std::vector<std::vector<std::string>> ReadWithPythonCsv(const std::filesystem::p
     Orlo::Testing::WriteFileBytes(file.parent_path() / "read.py", script);
     const std::string command =
         "/usr/bin/python3 '" + (file.parent_path() / "read.py").string() + "' '" + file.string() + "'";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    if (pipe) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0) << output;
-    }
+    const std::string output = Orlo::Testing::RunCommand(command);
+    EXPECT_FALSE(output.starts_with("FAILED:")) << output;
     std::vector<std::vector<std::string>> rows;
     for (const std::string& line : Lines(output)) {
         std::vector<std::string> words = Split(line, ' ');

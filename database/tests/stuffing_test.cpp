@@ -67,12 +67,8 @@ struct TraceValues {
 };
 
 std::string RunPython(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << out;
+    const std::string out = Orlo::Testing::RunCommand(command);
+    EXPECT_FALSE(out.starts_with("FAILED:")) << command << "\n" << out;
     return out;
 }
 

@@ -417,13 +417,7 @@ TEST(JqlInterface, SiteDefinitionAndBlocks) {
 TEST(GridFile, LoadThenSaveKeepsTheCanonicalForm) {
     if (std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint not installed";
     auto c14n = [](const fs::path& p) {
-        std::string cmd = "xmllint --nonet --c14n '" + p.string() + "'";
-        std::string out;
-        FILE* pipe = ::popen(cmd.c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-        if (pipe) ::pclose(pipe);
+        const std::string out = Orlo::Testing::RunCommand("xmllint --nonet --c14n '" + p.string() + "'");
         // White space between elements aside.
         std::string squeezed;
         for (size_t i = 0; i < out.size(); ++i) {

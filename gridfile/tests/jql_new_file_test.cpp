@@ -41,13 +41,9 @@ public:
 
 // What xmllint answers for the expression (its result text, trimmed), or "failed".
 std::string XPath(const fs::path& file, const std::string& expression) {
-    const std::string command = "xmllint --xpath '" + expression + "' '" + file.string() + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return "failed";
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    if (::pclose(pipe) != 0) return "failed";
+    std::string out =
+        Orlo::Testing::RunCommand("xmllint --xpath '" + expression + "' '" + file.string() + "' 2>/dev/null");
+    if (out.starts_with("FAILED:")) return "failed";
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
 }

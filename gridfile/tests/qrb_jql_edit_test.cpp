@@ -32,13 +32,9 @@ namespace {
 
 // The value of an XPath expression over a saved file, as xmllint computes it.
 double XPath(const fs::path& file, const std::string& expression) {
-    const std::string command = "xmllint --xpath '" + expression + "' '" + file.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return std::nan("");
-    char buffer[256] = {};
-    const size_t n = fread(buffer, 1, sizeof buffer - 1, pipe.get());
-    buffer[n] = 0;
-    return n ? std::atof(buffer) : std::nan("");
+    const std::string out =
+        Orlo::Testing::RunCommand("xmllint --xpath '" + expression + "' '" + file.string() + "' 2>/dev/null");
+    return out.empty() || out.starts_with("FAILED:") ? std::nan("") : std::atof(out.c_str());
 }
 
 const std::string kLine1 = "/ORLO_JQL/Data/LineSet[@name=\"A\"]/Line[@name=\"Line 1\"]";

@@ -36,13 +36,7 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
 
 // The checksum that sha256sum prints for the file.
 std::string Sha256(const fs::path& file) {
-    std::string out;
-    if (FILE* pipe = popen(("sha256sum '" + file.string() + "'").c_str(), "r")) {
-        char buffer[128];
-        if (fgets(buffer, sizeof buffer, pipe)) out = std::string(buffer).substr(0, 64);
-        pclose(pipe);
-    }
-    return out;
+    return Orlo::Testing::RunCommand("sha256sum '" + file.string() + "'").substr(0, 64);
 }
 
 }  // namespace

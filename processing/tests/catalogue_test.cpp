@@ -116,13 +116,8 @@ namespace CorvelTest {
 namespace {
 
 std::string ToolOutput(const std::string& args) {
-    const std::string command = std::string(ORLO_BIN_DIR) + "/corvel4_run " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    if (!pipe) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-    EXPECT_EQ(pclose(pipe), 0);
+    const std::string out = Orlo::Testing::RunCommand(std::string(ORLO_BIN_DIR) + "/corvel4_run " + args);
+    EXPECT_FALSE(out.starts_with("FAILED:")) << out;
     return out;
 }
 

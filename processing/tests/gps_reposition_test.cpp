@@ -9,6 +9,7 @@
 #include "processing/gps_reposition.h"
 #include "processing/tests/line_edit_fixture.h"
 #include "testing/position_fake/position_set_fake.h"
+#include "testing/scratch_dir.h"
 
 namespace CorvelTest {
 namespace {
@@ -31,9 +32,9 @@ double Geod(double lat1, double lon1, double lat2, double lon2) {
     cmd.precision(17);
     cmd << "echo " << lat1 << ' ' << lon1 << ' ' << lat2 << ' ' << lon2
         << " | geod -I +a=6371000 +b=6371000 -f %.6f 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.str().c_str(), "r"), pclose);
+    std::istringstream out(Orlo::Testing::RunCommand(cmd.str()));
     double az1 = 0, az2 = 0, distance = std::nan("");
-    if (!pipe || std::fscanf(pipe.get(), "%lf %lf %lf", &az1, &az2, &distance) != 3) return std::nan("");
+    if (!(out >> az1 >> az2 >> distance)) return std::nan("");
     return distance;
 }
 

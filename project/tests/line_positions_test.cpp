@@ -12,6 +12,7 @@
 #include "database/tests/project_fixture.h"
 #include "project/gpr_line_data.h"
 #include "project/project_db.h"
+#include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "utils/files/orlo_file.h"
 #include "utils/gpr/gpr_processing_param.h"
@@ -34,14 +35,7 @@ public:
 
 /// What the sqlite3 shell prints for a query on the database file.
 std::string Shell(const fs::path& db, const std::string& sql) {
-    const std::string command = "sqlite3 '" + db.string() + "' \"" + sql + "\"";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    return out;
+    return Orlo::Testing::RunCommand("sqlite3 '" + db.string() + "' \"" + sql + "\"");
 }
 
 /// A project database made by the installed scripts, current as the work folder, with one lineset
