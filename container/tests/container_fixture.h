@@ -1,6 +1,7 @@
 #pragma once
-// A project opened in a private temporary folder for the collection and import tests: the work folder is
-// the current folder during each test, sources live in a scratch folder beside it.
+// The container tests' fixtures: each test runs from a scratch folder with a temporary folder of its own;
+// ContainerTest also opens a project there, whose work folder is the current folder during the test, with
+// sources in a scratch folder beside it.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "container/qrb.h"
@@ -27,14 +29,59 @@ public:
     using QRB::UpgradeV1;
 };
 
-class ContainerTest : public ::testing::Test {
+/// Runs each test from a scratch folder with a temporary folder of its own, where the container's private
+/// base of work folders lies, so that tests running side by side never see each other's work folders;
+/// restores the current folder and TMPDIR afterwards.
+class PrivateTempTest : public ::testing::Test {
 protected:
+    explicit PrivateTempTest(const std::string& scratchName) : scratch_(scratchName) {}
+
     void SetUp() override {
         if (const char* old = std::getenv("TMPDIR")) tmpdir_ = old;
-        std::filesystem::create_directory(scratch_.path() / "tmp");
-        ASSERT_EQ(setenv("TMPDIR", (scratch_.path() / "tmp").c_str(), 1), 0);
+        std::filesystem::create_directory(tmp());
+        ASSERT_EQ(setenv("TMPDIR", tmp().c_str(), 1), 0);
         before_ = std::filesystem::current_path();
         std::filesystem::current_path(scratch_.path());
+    }
+    void TearDown() override {
+        std::filesystem::current_path(before_);
+        if (tmpdir_)
+            setenv("TMPDIR", tmpdir_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+    std::filesystem::path tmp() const { return scratch_.path() / "tmp"; }
+
+    /// Every file and folder below `root`: relative name to content ("/" for a folder).
+    static std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
+        std::map<std::string, std::string> tree;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+            const std::string rel = std::filesystem::relative(e.path(), root).generic_string();
+            tree[rel] = e.is_directory() ? "/" : ReadFileBytes(e.path());
+        }
+        return tree;
+    }
+
+    /// What lies in the private base right now: work folders and working copies.
+    static std::set<std::filesystem::path> BaseEntries() {
+        std::set<std::filesystem::path> s;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(QRB::BaseDir(), ec)) s.insert(e.path());
+        return s;
+    }
+
+    ScratchDir scratch_;
+    std::filesystem::path before_;
+    std::optional<std::string> tmpdir_;
+};
+
+class ContainerTest : public PrivateTempTest {
+protected:
+    ContainerTest() : PrivateTempTest("qrb-coll") {}
+
+    void SetUp() override {
+        PrivateTempTest::SetUp();
         std::filesystem::create_directory(src());
         project_.emplace();
         project_->Create("project", "");
@@ -42,11 +89,7 @@ protected:
     }
     void TearDown() override {
         project_.reset();
-        std::filesystem::current_path(before_);
-        if (tmpdir_)
-            setenv("TMPDIR", tmpdir_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
+        PrivateTempTest::TearDown();
     }
 
     /// The folder that sources are made in, outside the project.
@@ -65,16 +108,6 @@ protected:
         return WriteSyntheticLine(stem, o).hd;
     }
 
-    /// Every file and folder below `root`: relative name to content ("/" for a folder).
-    static std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
-        std::map<std::string, std::string> tree;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-            const std::string rel = std::filesystem::relative(e.path(), root).generic_string();
-            tree[rel] = e.is_directory() ? "/" : ReadFileBytes(e.path());
-        }
-        return tree;
-    }
-
     /// The names of `Tree`, folders with a trailing "/", in byte order.
     static std::list<std::string> Names(const std::filesystem::path& root) {
         std::list<std::string> names;
@@ -83,9 +116,6 @@ protected:
         return names;
     }
 
-    ScratchDir scratch_{"qrb-coll"};
-    std::filesystem::path before_;
-    std::optional<std::string> tmpdir_;
     std::optional<TestQrb> project_;
     std::filesystem::path work_;
 };

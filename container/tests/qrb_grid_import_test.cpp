@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "container/qrb.h"
+#include "container/tests/container_fixture.h"
 #include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
@@ -62,27 +63,15 @@ public:
     std::function<void()> after_line;
 };
 
-/// Each test runs from a scratch folder with a temporary folder of its own (the private base of work
-/// folders and working copies lies in it), and restores both.
-class GridImportTest : public ::testing::Test {
+class GridImportTest : public Orlo::Testing::PrivateTempTest {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("TMPDIR")) tmpdir_ = old;
-        fs::create_directory(tmp());
-        ASSERT_EQ(setenv("TMPDIR", tmp().c_str(), 1), 0);
-        before_ = fs::current_path();
-        fs::current_path(scratch_.path());
-    }
+    GridImportTest() : PrivateTempTest("qrb-grid-import") {}
+
     void TearDown() override {
         Orlo::FailNextSavesForTesting(0, 0);
-        fs::current_path(before_);
-        if (tmpdir_)
-            setenv("TMPDIR", tmpdir_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
+        PrivateTempTest::TearDown();
     }
 
-    fs::path tmp() const { return scratch_.path() / "tmp"; }
     fs::path src() const { return scratch_.path() / "src" / "survey"; }
 
     /// A grid folder src/survey: survey.jql with `lines` lines dealt to the linesets, each line's header and
@@ -140,17 +129,6 @@ protected:
         }
         return out;
     }
-    /// What lies in the private base: the work folder only, once an import is over.
-    static std::set<fs::path> BaseEntries() {
-        std::set<fs::path> s;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(QRB::BaseDir(), ec)) s.insert(e.path());
-        return s;
-    }
-
-    fs::path before_;
-    std::optional<std::string> tmpdir_;
-    ScratchDir scratch_{"qrb-grid-import"};
 };
 
 template <class Call>

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "container/qrb.h"
+#include "container/tests/container_fixture.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
@@ -22,49 +23,11 @@ using Orlo::Testing::WriteFileBytes;
 
 namespace {
 
-/// Runs each test from a scratch folder and restores the folder that was current.
-class QrbTest : public ::testing::Test {
+class QrbTest : public Orlo::Testing::PrivateTempTest {
 protected:
-    void SetUp() override {
-        // Work folders go to a temporary folder of this test's own, so that tests running side by side
-        // never see each other's work folders.
-        if (const char* old = std::getenv("TMPDIR")) tmpdir_ = old;
-        fs::create_directory(scratch_.path() / "tmp");
-        ASSERT_EQ(setenv("TMPDIR", (scratch_.path() / "tmp").c_str(), 1), 0);
-        before_ = fs::current_path();
-        fs::current_path(scratch_.path());
-    }
-    void TearDown() override {
-        fs::current_path(before_);
-        if (tmpdir_)
-            setenv("TMPDIR", tmpdir_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-
-    /// Every file and folder below `root`: relative name to content ("/" for a folder).
-    static std::map<std::string, std::string> Tree(const fs::path& root) {
-        std::map<std::string, std::string> tree;
-        for (const auto& e : fs::recursive_directory_iterator(root)) {
-            const std::string rel = fs::relative(e.path(), root).generic_string();
-            tree[rel] = e.is_directory() ? "/" : ReadFileBytes(e.path());
-        }
-        return tree;
-    }
+    QrbTest() : PrivateTempTest("qrb-test") {}
 
     static std::string Run(const std::string& command) { return Orlo::Testing::RunCommand(command); }
-
-    /// Work folders under the base folder right now.
-    static std::set<fs::path> WorkFolders() {
-        std::set<fs::path> s;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(QRB::BaseDir(), ec)) s.insert(e.path());
-        return s;
-    }
-
-    fs::path before_;
-    std::optional<std::string> tmpdir_;
-    ScratchDir scratch_{"qrb-test"};
 };
 
 /// A stored (uncompressed) ZIP archive with entries of any name and Unix mode, written byte by byte.
@@ -131,7 +94,7 @@ private:
 }  // namespace
 
 TEST_F(QrbTest, DefaultObjectTouchesNothing) {
-    const auto folders = WorkFolders();
+    const auto folders = BaseEntries();
     {
         QRB project;
         EXPECT_TRUE(project.WorkDir().empty());
@@ -140,7 +103,7 @@ TEST_F(QrbTest, DefaultObjectTouchesNothing) {
         EXPECT_FALSE(project.Save(nullptr));
     }
     EXPECT_EQ(fs::current_path(), scratch_.path());
-    EXPECT_EQ(WorkFolders(), folders);
+    EXPECT_EQ(BaseEntries(), folders);
 }
 
 // Nested files and an empty folder survive a save and a reopen; the archive is an ordinary ZIP file.
@@ -222,9 +185,9 @@ TEST_F(QrbTest, HostileArchivesAreRefused) {
         EXPECT_FALSE(fs::exists("/abs"));
     }
     // Through the constructor too, which leaves no work folder behind.
-    const auto folders = WorkFolders();
+    const auto folders = BaseEntries();
     EXPECT_THROW(QRB(scratch_ / "bad.qrb", ""), Orlo::CError);
-    EXPECT_EQ(WorkFolders(), folders);
+    EXPECT_EQ(BaseEntries(), folders);
     EXPECT_EQ(fs::current_path(), scratch_.path());
 
     RawZip link;
