@@ -1,50 +1,31 @@
 #include "testing/numpy_compare.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
+#include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 
 namespace Orlo::Testing {
 namespace {
 
-// Runs argv, returning what it printed on stdout; its stderr goes to `errFile`.
+// Runs argv, returning what it printed on stdout; its stderr goes to `errFile`, its exit status (-1 when it
+// did not run to an exit) to `status`.
 std::string RunCapturing(const std::vector<std::string>& args, const std::filesystem::path& errFile,
                          int& status) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("numpy comparison: no pipe");
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("numpy comparison: fork failed");
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (err >= 0) dup2(err, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = SpawnProgram(args, -1, fds[1], err);
     close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
-    }
+    if (err >= 0) close(err);
+    std::string out = ReadToEnd(fds[0]);
     close(fds[0]);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    status = WaitForExit(pid);
     return out;
 }
 
@@ -78,7 +59,7 @@ NumpyResult RunNumpyStep(const NumpyStep& step, const std::filesystem::path& inp
     }
     int status = 0;
     const std::string out = RunCapturing(args, errors, status);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (status != 0) {
         std::string why;
         try {
             why = ReadFileBytes(errors);

@@ -2,8 +2,6 @@
 // the standard items, the lookups over them, and a working copy loaded, edited and saved.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -15,6 +13,7 @@
 #include "database/interp/velocity.h"
 #include "database/tests/interp_fixture.h"
 #include "database/tests/project_fixture.h"
+#include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
 
@@ -43,19 +42,10 @@ int RunChildTest(const fs::path& folder, const fs::path& project, const std::str
         fs::create_hard_link(self, copy, ec);
         if (ec) fs::copy_file(self, copy);
     }
-    const std::string filter = "--gtest_filter=InterpDatabaseCacheChild." + test;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("ORLO_CACHE_CHILD_PROJECT", project.c_str(), 1);
-        const std::string exe = copy.string();
-        std::vector<char*> argv{const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()),
-                                const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::vector<std::string> argv{copy.string(), "--gtest_filter=InterpDatabaseCacheChild." + test,
+                                        "--gtest_also_run_disabled_tests"};
+    return Orlo::Testing::WaitForExit(
+        Orlo::Testing::SpawnProgram(argv, -1, -1, -1, {"ORLO_CACHE_CHILD_PROJECT=" + project.string()}));
 }
 
 /// The project a parent test made, opened by the child.

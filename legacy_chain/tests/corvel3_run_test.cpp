@@ -1,7 +1,7 @@
 // The command-line runner: its output is the chain's result, its failures have their own exit codes and
 // leave an existing output file as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
 #include "legacy_chain/tests/memory_source.h"
+#include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/file_type.h"
@@ -18,22 +19,12 @@ namespace {
 
 /// Runs corvel3_run with the arguments (a vector, no shell), its output thrown away; its exit status.
 int RunTool(const std::vector<std::string>& args) {
-    const std::string tool = ORLO_BIN_DIR "/corvel3_run";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (FILE* null = std::fopen("/dev/null", "w")) {
-            dup2(fileno(null), STDOUT_FILENO);
-            dup2(fileno(null), STDERR_FILENO);
-        }
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> argv{ORLO_BIN_DIR "/corvel3_run"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = Orlo::Testing::SpawnProgram(argv, -1, null, null);
+    if (null >= 0) close(null);
+    return Orlo::Testing::WaitForExit(pid);
 }
 
 TEST(Corvel3Run, WritesTheChainsResultAndFailsWithoutTouchingTheOutput) {

@@ -1,31 +1,20 @@
 // The command-line runner: a named process over a line file, its samples and JSON description.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 
 #include "processing/tests/fakes.h"
+#include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 
 namespace CorvelTest {
 namespace {
 
 int RunTool(const std::vector<std::string>& args) {
-    const std::string tool = std::string(ORLO_BIN_DIR) + "/corvel4_run";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> argv{std::string(ORLO_BIN_DIR) + "/corvel4_run"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Orlo::Testing::WaitForExit(Orlo::Testing::SpawnProgram(argv));
 }
 
 class RunToolTest : public LineFixture {};

@@ -1,13 +1,13 @@
 #include "drawing/cad/tests/dxf_test_support.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+
+#include "testing/child_process.h"
 
 namespace CadTest {
 
@@ -93,44 +93,20 @@ std::vector<std::string> HeaderVariableNames(const std::filesystem::path& file) 
 
 int Run(const std::vector<std::string>& argv, std::string& output, const std::string& input) {
     int out[2], in[2];
-    if (pipe(out) != 0 || pipe(in) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(in[0]);
-        close(in[1]);
+    if (pipe2(out, O_CLOEXEC) != 0) return -1;
+    if (pipe2(in, O_CLOEXEC) != 0) {
         close(out[0]);
         close(out[1]);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        return -1;
     }
+    const pid_t pid = Orlo::Testing::SpawnProgram(argv, in[0], out[1], out[1]);
     close(in[0]);
     close(out[1]);
-    if (!input.empty()) (void)!write(in[1], input.data(), input.size());
+    if (pid >= 0 && !input.empty()) (void)!write(in[1], input.data(), input.size());
     close(in[1]);
-    output.clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n > 0) {
-            output.append(buffer, static_cast<size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
+    output = Orlo::Testing::ReadToEnd(out[0]);
     close(out[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return Orlo::Testing::WaitForExit(pid);
 }
 
 }  // namespace CadTest

@@ -1,0 +1,26 @@
+#pragma once
+// Programs started by tests. A test process often has other threads (the processing library's pool, for
+// one), so the child must run none of our code between fork and exec: an allocation there can wait
+// forever on a lock that another thread held at the fork. posix_spawn sets the child up itself.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace Orlo::Testing {
+
+/// Starts the program argv[0] with the arguments argv (no shell, no search of PATH) and returns its pid,
+/// or -1 when it cannot be started. in, out and err, when not -1, become the child's standard input,
+/// output and error; other descriptors reach it unless they carry O_CLOEXEC, so make pipes with pipe2.
+/// The child's environment is this process's with the "NAME=value" entries of `environment` added.
+pid_t SpawnProgram(const std::vector<std::string>& argv, int in = -1, int out = -1, int err = -1,
+                   const std::vector<std::string>& environment = {});
+
+/// Everything that can be read from fd until its end.
+std::string ReadToEnd(int fd);
+
+/// Waits for the child pid; its exit status, or -1 when it did not exit normally or pid is -1.
+int WaitForExit(pid_t pid);
+
+}  // namespace Orlo::Testing
