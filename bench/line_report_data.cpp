@@ -32,7 +32,6 @@ using namespace Orlo::DB;
 constexpr uint32_t kTraces = 20000;
 constexpr uint32_t kSamples = 512;
 constexpr int kPicks = 1000;
-const Orlo::Enum<Orlo::UNIT_TYPE> kM = Orlo::UNIT_TYPE::METER;
 
 /// Line values from the header read once; every point through a record of the line.
 class Points : public IPointReportable {
@@ -42,21 +41,13 @@ public:
     bool ReportDataAtPoint(const char*, const char*, SReportDataAtPoint& out, double trace, double sample,
                            bool) const override {
         out = SReportDataAtPoint();
-        out.position = header_->StartPos(kM) + header_->StepSize(kM) * trace;
+        out.position = LineReportTestPeer::Position(*header_, trace);
         out.x = out.position;
         return LineReportTestPeer::DataAtPoint(line_, out, trace, sample);
     }
     void ReportDataAtLine(const char* collection, const char* file, SReportLineData& line,
                           SReportViewData& view) const override {
-        const auto& h = *header_->GetGprParam();
-        line.step = header_->StepSize(kM);
-        line.sample_interval = h.SampleInterval_ns;
-        line.start = Orlo::SMeasure(header_->StartPos(kM), kM);
-        line.end = header_->EndPos(kM);
-        line.collection = collection;
-        line.line = file;
-        view.time_zero = h.TimeZeroPt;
-        view.velocity = 0.1;
+        LineReportTestPeer::LineData(*header_, collection, file, line, view);
     }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace Orlo::Testing {
@@ -23,6 +24,8 @@ private:
 std::string ReadFileBytes(const std::filesystem::path& file);
 /// Writes bytes to a file (binary), replacing it; throws std::runtime_error on failure.
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+/// Every regular file below root (hidden ones too), by path relative to root, with its bytes.
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root);
 /// What a shell command writes to its standard output; prefixed with "FAILED:" when it cannot be started
 /// or exits with a status other than 0, so that a comparison with the expected output fails visibly.
 std::string RunCommand(const std::string& command);

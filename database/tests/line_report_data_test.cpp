@@ -57,7 +57,7 @@ public:
         CDBGprLine line(db_, lineId_);
         auto header = line.GetGprParam();
         if (!header) return false;
-        out.position = header->StartPos(kM) + header->StepSize(kM) * trace;
+        out.position = LineReportTestPeer::Position(*header, trace);
         out.x = out.position;
         return LineReportTestPeer::DataAtPoint(line, out, trace, sample);
     }
@@ -65,15 +65,7 @@ public:
                           SReportViewData& view) const override {
         auto header = CDBGprLine(db_, lineId_).GetGprParam();
         ASSERT_NE(header, nullptr);
-        const auto& h = *header->GetGprParam();
-        line.step = header->StepSize(kM);
-        line.sample_interval = h.SampleInterval_ns;
-        line.start = Orlo::SMeasure(header->StartPos(kM), kM);
-        line.end = header->EndPos(kM);
-        line.collection = collection;
-        line.line = file;
-        view.time_zero = h.TimeZeroPt;
-        view.velocity = 0.1;
+        LineReportTestPeer::LineData(*header, collection, file, line, view);
     }
 
     mutable int asked = 0;

@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 using Orlo::CError;
 using Orlo::QrbJql120;
 using Orlo::RenameFiles;
+using Orlo::Testing::FilesBelow;
 using Orlo::Testing::QrbJqlFixtureText;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::ScratchDir;
@@ -21,15 +22,6 @@ using Orlo::Testing::TouchNamedFile;
 using Orlo::Testing::WriteFileBytes;
 
 namespace {
-
-// Every regular file under the folder, by relative path, with its content.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& item : fs::recursive_directory_iterator(root))
-        if (item.is_regular_file())
-            files[fs::relative(item.path(), root).string()] = ReadFileBytes(item.path());
-    return files;
-}
 
 // A copy of the fixture grid folder: the grid file, the data files it names and companions beside them.
 void MakeGridFolder(const fs::path& root, const std::string& text) {
@@ -111,15 +103,15 @@ TEST(GridRename, ExportTableAndSecondOptionAlone) {
 TEST(GridRename, RenameWalkAndUndoGiveBackTheTree) {
     ScratchDir dir;
     MakeGridFolder(dir.path(), QrbJqlFixtureText());
-    const auto before = Tree(dir.path());
+    const auto before = FilesBelow(dir.path());
     RenameFiles log;
     for (const auto& [file, content] : before)
         log.Add(dir / file,
                 dir / "moved" / fs::path(file).parent_path() / ("x" + fs::path(file).filename().string()));
     ASSERT_TRUE(log.Rename(nullptr, 0));
-    EXPECT_NE(Tree(dir.path()), before);
+    EXPECT_NE(FilesBelow(dir.path()), before);
     log.Restore();
-    EXPECT_EQ(Tree(dir.path()), before);
+    EXPECT_EQ(FilesBelow(dir.path()), before);
 }
 
 TEST(GridRename, FailedTargetStopsAndLeavesEveryFileAsItWas) {
@@ -138,18 +130,18 @@ TEST(GridRename, FailedTargetStopsAndLeavesEveryFileAsItWas) {
         MakeGridFolder(dir.path(), QrbJqlFixtureText());
         TouchNamedFile(dir / "L2.gps");
         TouchNamedFile(dir / c.taken);
-        const auto before = Tree(dir.path());
+        const auto before = FilesBelow(dir.path());
         QrbJql120 document;
         ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
         EXPECT_EQ(ModifyCode(document, false, true, true, false), c.code);
-        EXPECT_EQ(Tree(dir.path()), before);
+        EXPECT_EQ(FilesBelow(dir.path()), before);
     }
 }
 
 TEST(GridRename, ForeignGridCannotReachOutsideItsFolder) {
     ScratchDir outside;
     TouchNamedFile(outside / "keep/L1.HD");
-    const auto outside_before = Tree(outside.path());
+    const auto outside_before = FilesBelow(outside.path());
     struct Case {
         const char* name;
         std::string from;
@@ -172,28 +164,28 @@ TEST(GridRename, ForeignGridCannotReachOutsideItsFolder) {
         std::string text = QrbJqlFixtureText();
         text.replace(text.find(c.from), c.from.size(), c.to);
         MakeGridFolder(dir.path(), text);
-        const auto before = Tree(dir.path());
+        const auto before = FilesBelow(dir.path());
         QrbJql120 document;
         ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
         EXPECT_EQ(ModifyCode(document, c.a, c.b, c.c, false), c.code);
         if (c.code != 0) {
-            EXPECT_EQ(Tree(dir.path()), before);
+            EXPECT_EQ(FilesBelow(dir.path()), before);
         }
-        EXPECT_EQ(Tree(outside.path()), outside_before);
+        EXPECT_EQ(FilesBelow(outside.path()), outside_before);
         EXPECT_FALSE(fs::exists(dir.path().parent_path() / "evil"));
     }
 
     // A name table pointing out of the folder is refused as well.
     ScratchDir dir;
     MakeGridFolder(dir.path(), QrbJqlFixtureText());
-    const auto before = Tree(dir.path());
+    const auto before = FilesBelow(dir.path());
     QrbJql120 document;
     ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
     std::map<std::string, std::string> table = {{"Line 2", "../../escaped"}};
     document.SetNames(&table);
     EXPECT_EQ(ModifyCode(document, false, false, true, false), -34);
-    EXPECT_EQ(Tree(dir.path()), before);
-    EXPECT_EQ(Tree(outside.path()), outside_before);
+    EXPECT_EQ(FilesBelow(dir.path()), before);
+    EXPECT_EQ(FilesBelow(outside.path()), outside_before);
 }
 
 TEST(GridRename, TheGridFileNeverTravelsAsACompanion) {

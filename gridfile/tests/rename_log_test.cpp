@@ -14,6 +14,7 @@
 
 namespace fs = std::filesystem;
 using Orlo::RenameFiles;
+using Orlo::Testing::FilesBelow;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::ScratchDir;
 using Orlo::Testing::WriteFileBytes;
@@ -23,15 +24,6 @@ namespace {
 void Touch(const fs::path& file, const std::string& content) {
     fs::create_directories(file.parent_path());
     WriteFileBytes(file, content);
-}
-
-// Every file under the folder (hidden ones too), by relative path, with its content.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& item : fs::recursive_directory_iterator(root))
-        if (item.is_regular_file())
-            files[fs::relative(item.path(), root).string()] = ReadFileBytes(item.path());
-    return files;
 }
 
 // The checksum that sha256sum prints for the file.
@@ -163,7 +155,7 @@ TEST(RenameLog, ReplacedFileIsKeptAsideUntilRestoreOrAccept) {
     Touch(dir / "out/export.HD", "the file the export replaces");
     const std::string replaced = Sha256(dir / "out/export.HD");
     ASSERT_EQ(replaced.size(), 64u);
-    const auto before = Tree(dir.path());
+    const auto before = FilesBelow(dir.path());
 
     RenameFiles log;
     log.Add(dir / "new.HD", dir / "out/export.HD");
@@ -177,16 +169,16 @@ TEST(RenameLog, ReplacedFileIsKeptAsideUntilRestoreOrAccept) {
 
     log.Restore();
     EXPECT_EQ(Sha256(dir / "out/export.HD"), replaced);
-    EXPECT_EQ(Tree(dir.path()), before);  // nothing left aside
+    EXPECT_EQ(FilesBelow(dir.path()), before);  // nothing left aside
     EXPECT_TRUE(log.Entries().front().kept.empty());
 
     // Done again and accepted: the replaced file goes, nothing else is left behind.
     ASSERT_TRUE(log.Rename(nullptr, 1));
     EXPECT_TRUE(log.Accept());
-    EXPECT_EQ(Tree(dir.path()), (std::map<std::string, std::string>{{"out/export.HD", "new header"}}));
+    EXPECT_EQ(FilesBelow(dir.path()), (std::map<std::string, std::string>{{"out/export.HD", "new header"}}));
     // What was accepted cannot come back; the move itself still can.
     log.Restore();
-    EXPECT_EQ(Tree(dir.path()), (std::map<std::string, std::string>{{"new.HD", "new header"}}));
+    EXPECT_EQ(FilesBelow(dir.path()), (std::map<std::string, std::string>{{"new.HD", "new header"}}));
 }
 
 TEST(RenameLog, ReplacedFilesSurviveAFailureAndALogDroppedWithoutAccept) {
@@ -195,14 +187,14 @@ TEST(RenameLog, ReplacedFilesSurviveAFailureAndALogDroppedWithoutAccept) {
     Touch(dir / "b.HD", "b");
     Touch(dir / "taken.HD", "taken");
     Touch(dir / "blocker", "file");
-    const auto before = Tree(dir.path());
+    const auto before = FilesBelow(dir.path());
     {
         RenameFiles log;
         log.Add(dir / "a.HD", dir / "taken.HD");
         log.Add(dir / "b.HD", dir / "blocker/sub/b.HD");  // fails after the replacement
         EXPECT_THROW(log.Rename(nullptr, 1), Orlo::CError);
         log.Restore();
-        EXPECT_EQ(Tree(dir.path()), before);
+        EXPECT_EQ(FilesBelow(dir.path()), before);
     }
     {
         // Neither accepted nor restored: the replaced file stays on disk under its hidden name.
@@ -212,7 +204,7 @@ TEST(RenameLog, ReplacedFilesSurviveAFailureAndALogDroppedWithoutAccept) {
         log.Clear();
     }
     int kept = 0;
-    for (const auto& [name, content] : Tree(dir.path())) kept += content == "taken" && name[0] == '.';
+    for (const auto& [name, content] : FilesBelow(dir.path())) kept += content == "taken" && name[0] == '.';
     EXPECT_EQ(kept, 1);
     EXPECT_EQ(ReadFileBytes(dir / "taken.HD"), "a");
 }
@@ -234,7 +226,7 @@ TEST(RenameLog, GridExportOverExistingFilesKeepsThemUntilItSucceeds) {
                                  "L2.HD", "L2.DT1", "sub/deep/LB.HD", "sub/deep/LB.DT1"})
             Orlo::Testing::TouchNamedFile(dir / file);
         Touch(dir / "North 1.HD", "precious");
-        const auto before = Tree(dir.path());
+        const auto before = FilesBelow(dir.path());
         Orlo::QrbJql120 document;
         ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
         std::map<std::string, std::string> table = {{"Line 1", "North 1"}, {"Line 2", c.line2}};
@@ -246,7 +238,7 @@ TEST(RenameLog, GridExportOverExistingFilesKeepsThemUntilItSucceeds) {
             code = e.Code();
         }
         EXPECT_EQ(code, c.code);
-        const auto after = Tree(dir.path());
+        const auto after = FilesBelow(dir.path());
         if (c.code != 0) {
             EXPECT_EQ(after, before);
             continue;
