@@ -90,7 +90,9 @@ void Cad::SetDimensionUnits(Orlo::Enum<Orlo::UNIT_TYPE> units) {
         AddVariable("$INSUNITS", 2);
     } else if (units == kMetre || latLong_) {
         unit_ = kMetre;
-        AddVariable("$INSUNITS", 6);
+        // Degrees have no DXF unit: a drawing in longitude and latitude is unitless (0), so that no
+        // reader scales it as metres.
+        AddVariable("$INSUNITS", latLong_ ? 0 : 6);
     }
 }
 

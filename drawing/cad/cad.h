@@ -42,8 +42,8 @@ public:
     int Close();
 
     void SetUTMZone(std::pair<int, char> zone, bool latLong);
-    /// Feet (with the longitude/latitude flag clear) or metres; "$INSUNITS" 2 or 6. Other units change
-    /// nothing.
+    /// Feet (with the longitude/latitude flag clear) or metres; "$INSUNITS" 2 or 6, or 0 (unitless) with
+    /// the longitude/latitude flag set. Other units change nothing.
     void SetDimensionUnits(Orlo::Enum<Orlo::UNIT_TYPE> units);
     void SetProjectCoordinateSystem(const Orlo::Transform::SCoordinateRelationship& r);
     void SetBoundingCube(double x1, double y1, double x2, double y2);

@@ -261,12 +261,19 @@ TEST_F(CadFile, DimensionUnits) {
         int written;  // -1: nothing added
         int drawing;
     };
+    // Longitude and latitude are degrees, which DXF has no unit for: unitless (0), whatever unit was asked.
     const Case cases[] = {{false, Orlo::UNIT_TYPE::FOOT, 2, Orlo::UNIT_TYPE::FOOT},
-                          {true, Orlo::UNIT_TYPE::FOOT, 6, kMetre},
+                          {true, Orlo::UNIT_TYPE::FOOT, 0, kMetre},
+                          {true, kMetre, 0, kMetre},
                           {false, kMetre, 6, kMetre},
                           {false, Orlo::UNIT_TYPE::CENTIMETER, -1, kMetre}};
-    for (const auto& c : cases) {
-        cad_.Open(Path("u.dxf"));
+    // What an independent reader takes from each file.
+    std::string script = "import ezdxf\n", expected;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const auto path = Path("u" + std::to_string(i) + ".dxf");
+        cad_.Open(path);
         cad_.SetUTMZone({17, 'T'}, c.latLong);
         cad_.SetDimensionUnits(c.unit);
         EXPECT_EQ(cad_.DrawingUnit().Value(), c.drawing);
@@ -276,7 +283,16 @@ TEST_F(CadFile, DimensionUnits) {
             ASSERT_EQ(cad_.Variables().size(), 1u);
             EXPECT_EQ(std::any_cast<int>(cad_.Variables()[0].second), c.written);
         }
+        ASSERT_EQ(cad_.WriteHeader(), 0);
+        ASSERT_EQ(cad_.BeginDraw(), 0);
+        ASSERT_EQ(cad_.EndDraw(), 0);
+        ASSERT_EQ(cad_.Close(), 0);
+        script += "print(ezdxf.readfile('" + path.string() + "').header.get('$INSUNITS', 'none'))\n";
+        expected += (c.written < 0 ? std::string("none") : std::to_string(c.written)) + '\n';
     }
+    Orlo::Testing::WriteFileBytes(Path("units.py"), script);
+    EXPECT_EQ(Orlo::Testing::RunCommand("/usr/bin/python3 '" + Path("units.py").string() + "' 2>&1"),
+              expected);
 }
 
 TEST_F(CadFile, EntityCoordinates) {
