@@ -38,6 +38,12 @@ std::int32_t Truncated(double v) {
     return static_cast<std::int32_t>(v);
 }
 
+/// A time in nanoseconds as whole picoseconds, to the nearest: a time computed from the header
+/// (66.6 ns / 333 points is 0.19999999999999998 ns) is never a picosecond short.
+std::int32_t Picoseconds(double ns) {
+    return Truncated(std::round(ns * 1000));
+}
+
 /// Little-endian stores at 1-based byte positions of a header block, as the format's tables count them.
 void Put32(char* block, std::size_t position, std::int32_t value) {
     const auto v = static_cast<std::uint32_t>(value);
@@ -93,7 +99,7 @@ bool CSEGY_Export::WriteHeader(CExportWriter& out) const {
     }
 
     char block[kBinaryHeader] = {};
-    const std::int32_t interval = Truncated(header->SampleInterval_ns * 1000);
+    const std::int32_t interval = Picoseconds(header->SampleInterval_ns);
     const auto points = static_cast<std::int32_t>(header->PtsPerTrace);
     Put16(block, 3213 - 3200, 1);
     Put16(block, 3217 - 3200, interval);
@@ -120,10 +126,11 @@ bool CSEGY_Export::WriteTraces(CExportWriter& out) const {
     const bool cmp = mode == 'C' || mode == 'c';
     const bool transillumination = mode == 'T' || mode == 't';
     const bool gps = header->GpsType > GPS_NONE;
-    const std::int32_t interval = Truncated(header->SampleInterval_ns * 1000);
-    const float e = static_cast<float>(header->TimeZeroPt) * static_cast<float>(header->SampleInterval_ns);
-    const std::int32_t lagA = Truncated(e);
-    const std::int32_t lagB = Truncated((e - static_cast<float>(lagA)) * 1000);
+    const std::int32_t interval = Picoseconds(header->SampleInterval_ns);
+    // The delay to time zero as whole nanoseconds (lag A) and the picoseconds beyond them (lag B), split
+    // from one rounded count so that 7 x 0.2 ns reads 1 ns and 400 ps, not 399.
+    const std::int32_t lag = Picoseconds(header->TimeZeroPt * header->SampleInterval_ns);
+    const std::int32_t lagA = lag / 1000, lagB = lag % 1000;
     const float halfStep = static_cast<float>(step) * 0.5f;
 
     const long long traces = src.TraceCount(), firstTrace = src.TraceIdxBegin();

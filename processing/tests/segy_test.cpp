@@ -1,6 +1,6 @@
 // The SEG-Y export: the cards made from the line's header file, the binary header and trace headers at
-// their byte positions (little-endian, intervals in picoseconds), samples as A/D counts read back by
-// segyio, and failed saves reported as failures.
+// their byte positions (little-endian, intervals and lags in picoseconds to the nearest), samples as A/D
+// counts read back by segyio, and failed saves reported as failures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -158,6 +158,50 @@ print('ok')
         GTEST_SKIP() << "segyio is not installed";
     EXPECT_EQ(status, 0) << ReadFileBytes(answer);
     EXPECT_EQ(ReadFileBytes(answer), "ok\n");
+}
+
+TEST_F(SegyTest, IntervalsAndLagsAreRoundedToThePicosecond) {
+    // 66.6 ns over 333 points is 0.19999999999999998 ns: read as 200 ps by segyio, never 199.
+    const struct {
+        const char* stem;
+        double window_ns;
+        std::size_t samples;
+        double timeZeroPt;
+        int interval, lagA, lagB;
+    } cases[] = {{"P200", 66.6, 333, 7, 200, 1, 400},
+                 {"P100", 0.8, 8, 3, 100, 0, 300},
+                 {"P195", 100, 512, 25, 195, 4, 883},
+                 {"P120", 60, 500, 41, 120, 4, 920}};
+    std::string script = "import segyio\n";
+    std::string expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        auto o = Small();
+        o.samples = c.samples;
+        o.timeWindow_ns = c.window_ns;
+        o.timeZeroPt = c.timeZeroPt;
+        const auto line = MakeLine(c.stem, o);
+        ASSERT_EQ(Export(*line, scratch_.path()), RESULT_NO_OVERLAP);
+        const std::string file = ReadFileBytes(scratch_ / (std::string(c.stem) + ".sgy"));
+        EXPECT_EQ(I16(file, 3217), c.interval);
+        EXPECT_EQ(I16(file, 3219), c.interval);
+        const std::string h = TraceHeader(file, 0, c.samples);
+        EXPECT_EQ(I16(h, 105), c.lagA);
+        EXPECT_EQ(I16(h, 107), c.lagB);
+        EXPECT_EQ(I16(h, 117), c.interval);
+        script +=
+            "with segyio.open('" + (scratch_ / (std::string(c.stem) + ".sgy")).string() +
+            "', ignore_geometry=True, endian='little') as f:\n"
+            "    print(f.bin[segyio.BinField.Interval], f.header[0][segyio.TraceField.TRACE_SAMPLE_INTERVAL],"
+            " f.header[0][segyio.TraceField.LagTimeA], f.header[0][segyio.TraceField.LagTimeB])\n";
+        expected += std::to_string(c.interval) + ' ' + std::to_string(c.interval) + ' ' +
+                    std::to_string(c.lagA) + ' ' + std::to_string(c.lagB) + '\n';
+    }
+    Orlo::Testing::WriteFileBytes(scratch_ / "intervals.py", script);
+    const std::string read =
+        Orlo::Testing::RunCommand("/usr/bin/python3 '" + (scratch_ / "intervals.py").string() + "' 2>&1");
+    if (read.find("No module named 'segyio'") != std::string::npos) GTEST_SKIP() << "segyio is not installed";
+    EXPECT_EQ(read, expected);
 }
 
 TEST_F(SegyTest, SurveyModesAndUnitsChooseTheirFields) {
