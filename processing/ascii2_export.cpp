@@ -23,10 +23,16 @@ CAscii2Export::CAscii2Export() : CLineExport(false, ".txt") {}
 
 namespace {
 
-/// Appends the text right-aligned in `width` characters; a longer text is appended whole.
+/// Appends the text right-aligned in `width` characters. A text that fills its field, or is longer and
+/// is appended whole, would touch the text before it (100.000 after 99.750 reads "99.750100.000"), so it
+/// gets one blank before it unless it starts the row or follows a blank; every value that leaves room
+/// keeps its columns exactly.
 void PutRight(std::string& row, const char* first, const char* last, std::size_t width) {
     const std::size_t length = static_cast<std::size_t>(last - first);
-    if (length < width) row.append(width - length, ' ');
+    if (length < width)
+        row.append(width - length, ' ');
+    else if (!row.empty() && row.back() != ' ')
+        row += ' ';
     row.append(first, length);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // "Export ASCII 2": the samples of a line as a fixed-width text matrix, positions across the top, times
-// down the left side, one column of 16-bit A/D counts per trace.
+// down the left side, one column of 16-bit A/D counts per trace. Values are always parted by white space:
+// one too wide for its columns gets a blank before it.
 
 #include <string>
 

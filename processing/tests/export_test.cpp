@@ -14,6 +14,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 
 #include "processing/ascii2_export.h"
 #include "processing/csv_export.h"
@@ -494,15 +495,57 @@ TEST_F(SampleExportTest, AsciiMatrixIsFixedWidth) {
     }
 }
 
-TEST_F(SampleExportTest, AsciiItemsTooWideForTheirFieldAreWrittenWhole) {
-    auto o = Small();
-    o.traces = 2;
-    o.startPosition = -123456;  // six digits, as the header is written
-    o.stepSize = 246913;        // the second position is 123457
-    const auto line = MakeLine("WIDE", o);
-    ASSERT_EQ(RunExport<CAscii2Export>(*line, scratch_.path()), RESULT_NO_OVERLAP);
-    const std::string text = ReadFileBytes(scratch_ / "WIDE.txt");
-    EXPECT_EQ(text.substr(0, text.find('\r')), "-999 -123456.000123457.000");
+TEST_F(SampleExportTest, AsciiValuesTooWideForTheirColumnsStayApart) {
+    // A value that fills or overflows its seven columns gets one blank before it, so that a reader
+    // splitting at white space finds every value; values with room keep their columns byte for byte.
+    const struct {
+        double start, step;
+        std::size_t traces;
+        const char* row;  // the position row; empty: only split
+    } cases[] = {{12.5, 0.05, 3, "-999  12.500 12.550 12.600"},
+                 {99.75, 0.25, 3, "-999  99.750 100.000 100.250"},
+                 {-10, 5, 3, "-999 -10.000 -5.000  0.000"},
+                 {12345.6, 1, 3, "-999 12345.600 12346.600 12347.600"},
+                 {-123456, 246913, 2, "-999 -123456.000 123457.000"},  // six digits, as the header is written
+                 {12345.6, 0.05, 40, ""},
+                 {-999.5, 25, 80, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        auto o = Small();
+        o.traces = c.traces;
+        o.samples = 300;
+        o.timeWindow_ns = 240;  // times up to 237.60 ns, wider than their five columns
+        o.startPosition = c.start;
+        o.stepSize = c.step;
+        const auto line = MakeLine("WIDE", o);
+        ASSERT_EQ(RunExport<CAscii2Export>(*line, scratch_.path()), RESULT_NO_OVERLAP);
+        std::istringstream text(ReadFileBytes(scratch_ / "WIDE.txt"));
+        std::string row;
+        ASSERT_TRUE(std::getline(text, row));
+        ASSERT_EQ(row.back(), '\r');
+        row.pop_back();
+        if (*c.row) {
+            EXPECT_EQ(row, c.row);
+        }
+        std::istringstream items(row);
+        std::string item;
+        ASSERT_TRUE(items >> item);
+        EXPECT_EQ(item, "-999");
+        std::size_t i = 0;
+        for (; items >> item; ++i) {
+            EXPECT_NEAR(std::stod(item), c.start + double(i) * c.step, 5e-4) << item;
+        }
+        EXPECT_EQ(i, c.traces);
+        // Sample rows: a time, then one count per trace.
+        std::size_t rows = 0;
+        for (; std::getline(text, row); ++rows) {
+            std::istringstream values(row);
+            std::size_t n = 0;
+            while (values >> item) ++n;
+            ASSERT_EQ(n, c.traces + 1) << row;
+        }
+        EXPECT_EQ(rows, 300u);
+    }
 }
 
 TEST_F(SampleExportTest, FailedSavesGiveZeroForEveryExport) {
