@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "processing/catalogue.h"
+#include "processing/trace_hdr_export.h"
 #include "utils/files/csv_file.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
@@ -21,7 +22,9 @@ const ParameterDefinition* const CCsvExport::_paramsDef =
     CatalogueEntry(CCsvExport::Name()).parameters.data();
 const bool CCsvExport::_dummy = ICorvelProcess::Register<CCsvExport>();
 
-CCsvExport::CCsvExport() : CLineExport(false, ".csv") {}
+CCsvExport::CCsvExport() : CLineExport(false, ".csv") {
+    ShareName(CTraceHdr_Export::SIGNATURE, SHARED_SUFFIX);
+}
 
 namespace {
 
@@ -46,7 +49,7 @@ void CCsvExport::ApplyProcess(IGprLineData&, EResult& result, IStats*, void*, un
     const bool written = WriteExportFile([&](CExportWriter& out) {
         std::string row;
         row.reserve(static_cast<std::size_t>(traces) * 8 + 64);
-        row = CSV::CsvItem("") + ',' + CSV::CsvItem("TRACE");
+        row = SIGNATURE;
         for (long long i = 1; i <= traces; ++i) row += ',' + CSV::CsvItem(long(i));
         row += '\n';
         if (!out.Put(row)) return;

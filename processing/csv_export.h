@@ -1,6 +1,8 @@
 #pragma once
 // "Export CSV": the samples of a line as a spreadsheet table, one column per trace headed by its number
 // and position, one row per sample with its point number and time, amplitudes as 16-bit A/D counts.
+// The trace-header export names its table after the line with ".csv" as well: neither replaces the
+// other's file; the second one run writes "<line>_samples.csv" or "<line>_trace_headers.csv" beside it.
 
 #include <string>
 
@@ -16,6 +18,11 @@ public:
     static const bool _dummy;
 
     CCsvExport();
+
+    /// How every file of this export begins: the first two items of its first row.
+    static constexpr const char* SIGNATURE = "\"\",\"TRACE\"";
+    /// Put before the extension when the line's name holds a trace-header table ("LINE07_samples.csv").
+    static constexpr const char* SHARED_SUFFIX = "_samples";
     const SProcessDef& ProcessDef() const override { return _processDef; }
 
 protected:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -28,6 +29,17 @@ void ReportParameter(ProcessParameterErrorInfo* info, const std::string& paramet
     info->Parameter(parameter);
     info->Description(description);
     info->Severity(SEVERITY_ERROR);
+}
+
+/// Whether `file` is a regular file (a link to one included) whose first bytes are `prefix`. Anything
+/// else (a device, a pipe, a folder) is never opened for reading.
+bool BeginsWith(const fs::path& file, std::string_view prefix) {
+    std::error_code ec;
+    if (prefix.empty() || !fs::is_regular_file(file, ec)) return false;
+    std::ifstream in(file, std::ios::binary);
+    std::string head(prefix.size(), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    return static_cast<std::size_t>(in.gcount()) == head.size() && head == prefix;
 }
 
 }  // namespace
@@ -153,9 +165,25 @@ std::string CLineExport::GetNoDataExplain() {
     return explain.empty() ? failure_ : explain;
 }
 
+void CLineExport::ShareName(std::string other, std::string suffix) {
+    otherSignature_ = std::move(other);
+    sharedSuffix_ = std::move(suffix);
+}
+
+fs::path CLineExport::Target() const {
+    const fs::path plain = Directory() / Filename();
+    if (Filename().empty() || !BeginsWith(plain, otherSignature_)) return plain;
+    fs::path own = Filename().stem();
+    own += sharedSuffix_;
+    own += Filename().extension();
+    return Directory() / own;
+}
+
 bool CLineExport::WriteExportFile(const std::function<void(CExportWriter&)>& body) {
     failure_.clear();
-    const fs::path target = Directory() / Filename();
+    const fs::path target = Target();
+    // The name written is the name the export reports afterwards.
+    if (target.filename() != Filename()) Filename(target.filename());
     std::error_code ec;
     if (Filename().empty() || !fs::is_directory(Directory(), ec)) {
         failure_ = "The export directory \"" + Directory().string() + "\" does not exist.";

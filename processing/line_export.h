@@ -61,6 +61,11 @@ public:
     /// The extension given to exported files (".csv").
     const std::string& Extension() const { return extension_; }
 
+    /// The file the export writes when it runs now: Directory() / Filename(), unless that file is the
+    /// table of the other export that writes the same name (see ShareName): then this export's own name
+    /// beside it, the suffix put before the extension ("LINE07_trace_headers.csv").
+    std::filesystem::path Target() const;
+
     /// The symbol of a header unit for column labels ("m", "cm", "ft"); "?" for a unit without one.
     static std::string UnitLabel(Enum<UNIT_TYPE> unit);
 
@@ -86,6 +91,12 @@ protected:
     /// reason kept for GetNoDataExplain) when the folder, a write or the save failed.
     bool WriteExportFile(const std::function<void(CExportWriter&)>& body);
 
+    /// For an export whose file name another export writes too: a file there that begins with `other`
+    /// (the first bytes of the other export's files) is never replaced; this export then writes its file
+    /// under the name with `suffix` before the extension. Any other file of the name is replaced, its own
+    /// earlier export included, as the name is the export's.
+    void ShareName(std::string other, std::string suffix);
+
     /// The source's samples as A/D counts, one sample row at a time: row(j, counts) gets row j (0 for the
     /// first sample) with one count per trace. The samples are read in blocks of rows, trace by trace, as
     /// they lie in memory. Stops early, and gives false, when `row` gives false.
@@ -94,6 +105,7 @@ protected:
 private:
     std::string extension_;
     bool binary_;
+    std::string otherSignature_, sharedSuffix_;
     std::string failure_;
 };
 

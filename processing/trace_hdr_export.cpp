@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "processing/catalogue.h"
+#include "processing/csv_export.h"
 #include "processing/trace_record_p.h"
 #include "utils/files/csv_file.h"
 #include "utils/gpr/gprparam.h"
@@ -52,7 +54,9 @@ const ParameterDefinition* const CTraceHdr_Export::_paramsDef =
     CatalogueEntry(CTraceHdr_Export::Name()).parameters.data();
 const bool CTraceHdr_Export::_dummy = ICorvelProcess::Register<CTraceHdr_Export>();
 
-CTraceHdr_Export::CTraceHdr_Export() : CLineExport(false, ".csv") {}
+CTraceHdr_Export::CTraceHdr_Export() : CLineExport(false, ".csv") {
+    ShareName(CCsvExport::SIGNATURE, SHARED_SUFFIX);
+}
 
 namespace {
 
@@ -75,6 +79,29 @@ void Field(std::string& row, const std::string& item) {
     row += item;
     row += ',';
 }
+
+/// A text between double quotes, a quote inside it doubled, so that a comment or a name holding one
+/// stays one field for every CSV reader. Texts without quotes are written as they always were.
+std::string Quoted(const std::string& text) {
+    std::string item = "\"";
+    for (char c : text) {
+        if (c == '"') item += '"';
+        item += c;
+    }
+    item += '"';
+    return item;
+}
+
+// The entries of the name table that name the columns, in their order: every column written gets a name,
+// the comment text included, and a name that the line's header gives a word without a column of its own
+// (the second halves of the GPS doubles, word 22) never shifts the names after it. The column of word 22
+// keeps the name of entry 21 that its tables always had. -1 stands for the four fixed names that replace
+// the GPS columns in transillumination mode.
+constexpr int kTransilluminationNames = -1;
+constexpr int kNormalColumns[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 12,
+                                  14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25};
+constexpr int kTransilluminationColumns[] = {
+    0, 1, 2, 3, 4, 5, 6, 7, kTransilluminationNames, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25};
 
 /// The whole number at the start of `text` as atoi reads it (blanks, a sign, digits); 0 when there is
 /// none, and a number too long for an int is capped instead of overflowing.
@@ -112,18 +139,15 @@ std::string CTraceHdr_Export::WriteHeader(const GprParam* header, bool transillu
         if (name.find("PCD") != std::string::npos) pcdIndex_ = n - 1;
     }
     std::string row;
-    auto put = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i <= to; ++i)
-            if (!names[i].empty()) Field(row, CSV::CsvItem(names[i]));
-    };
-    if (!transillumination) {
-        put(0, 24);  // the comment text (entry 25) is a column without a name
-    } else {
-        put(0, 7);
+    for (const int entry : transillumination ? std::span<const int>(kTransilluminationColumns)
+                                             : std::span<const int>(kNormalColumns)) {
+        if (entry != kTransilluminationNames) {
+            Field(row, Quoted(names[std::size_t(entry)]));
+            continue;
+        }
         for (const char* name :
              {"Receiver angle", "Transmitter angle", "Transmitter Voltage", "Antenna Frequency"})
-            Field(row, CSV::CsvItem(name));
-        put(14, 24);
+            Field(row, Quoted(name));
     }
     row += '\n';
     return row;
@@ -152,11 +176,10 @@ std::string CTraceHdr_Export::TraceRow(const char (&h)[128], bool transilluminat
     Field(row, CSV::CsvItem(double(F32(h, 92)), 0));
     const bool commented = U32(h, 96) != 0;
     Field(row, commented ? "1" : "0");
-    if (commented) {
-        // The comment fills the rest of the header; it need not end with a zero byte.
-        const std::size_t length = strnlen(h + kCommentOffset, sizeof h - kCommentOffset);
-        Field(row, CSV::CsvItem(std::string(h + kCommentOffset, length)));
-    }
+    // Every row has the comment column, empty without a comment, so that all rows have as many fields
+    // as the header row. The comment fills the rest of the header; it need not end with a zero byte.
+    const std::size_t length = commented ? strnlen(h + kCommentOffset, sizeof h - kCommentOffset) : 0;
+    Field(row, Quoted(std::string(h + kCommentOffset, length)));
     return row;
 }
 

@@ -24,12 +24,20 @@ public:
     static const bool _dummy;
 
     CTraceHdr_Export();
+
+    /// How every file of this export begins: the first name of its header row, which no
+    /// "TRACEHEADERDEF_" comment can rename.
+    static constexpr const char* SIGNATURE = "\"Trace Number\",";
+    /// Put before the extension when the line's name holds a sample table of the CSV export
+    /// ("LINE07_trace_headers.csv").
+    static constexpr const char* SHARED_SUFFIX = "_trace_headers";
     const SProcessDef& ProcessDef() const override { return _processDef; }
 
-    /// The header row of the line's `.HD` record (names and commas, then a line feed); sets the PCD word
-    /// index from its "TRACEHEADERDEF_" comments.
+    /// The header row of the line's `.HD` record (names and commas, then a line feed): one name for every
+    /// column a row has, "Comments" last; sets the PCD word index from its "TRACEHEADERDEF_" comments.
     std::string WriteHeader(const GprParam* header, bool transillumination);
-    /// One trace's row before its line feed: every field followed by a comma.
+    /// One trace's row before its line feed: every field followed by a comma, the comment last (empty
+    /// when the trace has none).
     static std::string TraceRow(const char (&header)[128], bool transillumination);
     /// Replaces the field at the PCD position of the row (before its line feed) by the field strength of
     /// the word at `word`; a row with fewer fields stays as it was.

@@ -1,7 +1,8 @@
 // Line exports: the export folder and file name every export shares, refusals that write nothing
 // anywhere, failed saves that keep the earlier file, the trace-header CSV against golden files (made by
 // tests/data/trace_headers_reference.py from the same synthetic lines), read back by Python's csv module
-// and written alike under a decimal-comma locale; the sample CSV and the fixed-width ASCII matrix.
+// and written alike under a decimal-comma locale; the sample CSV and the fixed-width ASCII matrix, and
+// the two CSV tables of one line kept apart.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -141,11 +143,13 @@ TEST_F(ExportTest, HeaderRowColumnsAndRowFields) {
     const auto line = MakeLine("COLS", Plain());
     CTraceHdr_Export e;
     const std::string header = e.WriteHeader(line->LegacyGprParam().get(), false);
-    EXPECT_EQ(std::count(header.begin(), header.end(), ','), 21);
-    EXPECT_EQ(header.substr(header.size() - 2), ",\n");
-    EXPECT_NE(header.find("\"Timezero adjustment\",\"Zero Trace Flag\",\"Time of Day\",\"Comment flag\","),
-              std::string::npos);
-    EXPECT_EQ(header.find("Comments"), std::string::npos);
+    EXPECT_EQ(std::count(header.begin(), header.end(), ','), 22);
+    EXPECT_EQ(header.substr(0, 15), CTraceHdr_Export::SIGNATURE);
+    // The comment text is a column of its own, named like the others.
+    const std::string last =
+        "\"Timezero adjustment\",\"Zero Trace Flag\",\"Time of Day\",\"Comment flag\","
+        "\"Comments\",\n";
+    EXPECT_EQ(header.substr(header.size() - last.size()), last);
     EXPECT_EQ(e.PcdIndex(), -1);
 
     char h[128] = {};
@@ -156,14 +160,21 @@ TEST_F(ExportTest, HeaderRowColumnsAndRowFields) {
     const std::uint32_t flag = 0xBEEF, one = 1;
     std::memcpy(h + 88, &flag, 4);
     std::string row = CTraceHdr_Export::TraceRow(h, false);
-    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 21);
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 22);
     EXPECT_EQ(row.substr(0, 14), "7,-1.235,0,0.0");
-    EXPECT_NE(row.find(",\"0xbeef\",0,0,"), std::string::npos);
+    // Without a comment, the comment column is empty.
+    EXPECT_EQ(row.substr(row.size() - 17), ",\"0xbeef\",0,0,\"\",");
     // A comment that fills the header to its end has no zero byte after it.
     std::memcpy(h + 96, &one, 4);
     std::memset(h + 100, 'x', 28);
     row = CTraceHdr_Export::TraceRow(h, false);
     EXPECT_EQ(row.substr(row.size() - 34), ",1,\"" + std::string(28, 'x') + "\",");
+    // Quotes inside a comment are doubled, so that it stays one field.
+    std::memset(h + 100, 0, 28);
+    std::strcpy(h + 100, "say \"hi\", go");
+    row = CTraceHdr_Export::TraceRow(h, false);
+    const std::string quoted = ",1,\"say \"\"hi\"\", go\",";
+    EXPECT_EQ(row.substr(row.size() - quoted.size()), quoted);
     // Beyond the 32-bit range, and NaN, no undefined conversion.
     const float huge = 1e30f, nan = std::numeric_limits<float>::quiet_NaN();
     std::memcpy(h, &huge, 4);
@@ -221,19 +232,54 @@ assert raw.count(b',\r\n') == raw.count(b'\n') == 7, raw
 rows = list(csv.reader(open(sys.argv[1], newline='')))
 assert all(r[-1] == '' for r in rows)
 header, body = rows[0][:-1], [r[:-1] for r in rows[1:]]
-assert header[4] == 'PCD field' and len(header) == 21, header
+assert header[4] == 'PCD field' and len(header) == 22 and header[21] == 'Comments', header
 for r in body:
-    assert len(r) == 21 + (r[20] == '1'), r
+    assert len(r) == 22, r
     for k in (1, 3, 4, 6, 8, 9, 10):
         float(r[k])
     assert r[18].startswith('0x')
 print('%.3f' % float(body[1][4]), body[3][21])
 )";
-    const fs::path answer = scratch_ / "answer.txt";
-    const std::string command = "LC_ALL=de_DE.UTF-8 /usr/bin/python3 '" + script.string() + "' '" +
-                                (out / "PCD.csv").string() + "' > '" + answer.string() + "' 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(answer);
-    EXPECT_EQ(ReadFileBytes(answer), "49.459 Pole 7, north side\n");
+    EXPECT_EQ(Orlo::Testing::RunCommand("LC_ALL=de_DE.UTF-8 /usr/bin/python3 '" + script.string() + "' '" +
+                                        (out / "PCD.csv").string() + "' 2>&1"),
+              "49.459 Pole 7, north side\n");
+}
+
+TEST_F(ExportTest, PythonReadsAsManyFieldsInEveryRowAsTheHeaderNames) {
+    // Names the line's header gives to words without a column of their own (the second half of a GPS
+    // double, word 22), or an empty name, must not shift or drop a column name.
+    auto odd = Plain();
+    odd.comments = {"TRACEHEADERDEF_10=GPS X high word", "TRACEHEADERDEF_23=Spare", "TRACEHEADERDEF_8="};
+    odd.fiducials = {{0, "say \"hi\", go"}, {5, "a,b,c"}};
+    auto oddTrans = odd;
+    oddTrans.surveyMode = "E_TRANSILLUMINATION";
+    const struct {
+        const char* stem;
+        Orlo::Testing::SyntheticLineOptions options;
+        const char* answer;  // the field count and the comments, as Python reads them
+    } cases[] = {{"PLAIN", Plain(), "22 ['', 'Start', '', 'Pole 7, north side', 'SKIP', '']\n"},
+                 {"PCD", Pcd(), "22 ['', 'Start', '', 'Pole 7, north side', 'SKIP', '']\n"},
+                 {"TRANS", Transillumination(), "23 ['', 'Start', '', 'Pole 7, north side', 'SKIP', '']\n"},
+                 {"ODD", odd, "22 ['say \"hi\", go', '', '', '', 'SKIP', 'a,b,c']\n"},
+                 {"ODDTRANS", oddTrans, "23 ['say \"hi\", go', '', '', '', 'SKIP', 'a,b,c']\n"}};
+    const fs::path script = scratch_ / "fields.py";
+    Orlo::Testing::WriteFileBytes(script, R"(import csv, sys
+rows = list(csv.reader(open(sys.argv[1], newline='', encoding='latin-1')))
+counts = set(len(r) for r in rows)
+assert len(counts) == 1, [len(r) for r in rows]
+assert rows[0][-2] == 'Comments' and rows[0][-1] == '', rows[0]
+print(len(rows[0]) - 1, [r[-2] for r in rows[1:]])
+)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const auto line = MakeLine(c.stem, c.options);
+        const fs::path out = scratch_ / ("out-" + std::string(c.stem));
+        fs::create_directories(out);
+        ASSERT_EQ(Export(*line, out), RESULT_NO_OVERLAP);
+        EXPECT_EQ(Orlo::Testing::RunCommand("/usr/bin/python3 '" + script.string() + "' '" +
+                                            (out / (std::string(c.stem) + ".csv")).string() + "' 2>&1"),
+                  c.answer);
+    }
 }
 
 TEST_F(ExportTest, FileIsNamedAfterTheLine) {
@@ -444,6 +490,49 @@ TEST_F(SampleExportTest, CsvHasTheHeaderRowsAndOneRowOfCountsPerSample) {
     fs::remove(out / "LINE07.csv");
     ASSERT_EQ(RunExport<CCsvExport>(*line, out), RESULT_NO_OVERLAP);
     EXPECT_EQ(ReadFileBytes(out / "LINE07.csv"), expected);
+}
+
+TEST_F(SampleExportTest, CsvAndTraceHeaderTablesNeverReplaceEachOther) {
+    // Both name their table "<line>.csv": whichever runs second writes beside the other's file, under
+    // its own suffix; each replaces only its own earlier table.
+    const auto line = MakeLine("L", Small());
+    const std::string samples = "\"\",\"TRACE\",", headers = "\"Trace Number\",";
+    const struct {
+        const char* name;
+        std::vector<char> runs;                    // 'c': the sample CSV, 't': the trace headers
+        std::map<std::string, std::string> files;  // file name -> how it begins
+    } cases[] = {{"csv first", {'c', 't'}, {{"L.csv", samples}, {"L_trace_headers.csv", headers}}},
+                 {"headers first", {'t', 'c'}, {{"L.csv", headers}, {"L_samples.csv", samples}}},
+                 {"again and again",
+                  {'c', 't', 't', 'c', 't'},
+                  {{"L.csv", samples}, {"L_trace_headers.csv", headers}}},
+                 {"one kind twice", {'t', 't'}, {{"L.csv", headers}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = scratch_ / c.name;
+        fs::create_directories(out);
+        for (char run : c.runs)
+            ASSERT_EQ(
+                run == 'c' ? RunExport<CCsvExport>(*line, out) : RunExport<CTraceHdr_Export>(*line, out),
+                RESULT_NO_OVERLAP);
+        std::map<std::string, std::string> files;
+        for (const auto& name : FilesIn(out)) {
+            const std::string bytes = ReadFileBytes(out / name);
+            files[name] = bytes.substr(0, bytes.rfind(samples, 0) == 0 ? samples.size() : headers.size());
+        }
+        EXPECT_EQ(files, c.files);
+    }
+
+    // The export tells where it writes, before and after the run.
+    CTraceHdr_Export e;
+    FakeDescriptor d;
+    d.Set("Export directory", (scratch_ / "csv first").string(), "Documents");
+    ASSERT_EQ(e.SetRunParameters(*line, Orlo::CExtent(*line), d, false, nullptr), 1);
+    EXPECT_EQ(e.Filename(), fs::path("L.csv"));
+    EXPECT_EQ(e.Target(), scratch_ / "csv first" / "L_trace_headers.csv");
+    Orlo::GprLineData dst(nullptr);
+    ASSERT_EQ(e.Run(dst, nullptr, nullptr, 0), RESULT_NO_OVERLAP);
+    EXPECT_EQ(e.Filename(), fs::path("L_trace_headers.csv"));
 }
 
 TEST_F(SampleExportTest, PositionsAreLabelledWithTheirOwnUnit) {

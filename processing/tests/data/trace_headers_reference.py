@@ -5,7 +5,8 @@ An independent reading of the trace-header export, used to make the golden files
 
     trace_headers_reference.py LINE.HD LINE.DT1 > expected.csv
 
-Rows end with CR LF; every field is followed by a comma; PCD words become a field strength.
+Rows end with CR LF; every field is followed by a comma; every row has as many fields as the header row
+names, the comment last (empty without one); PCD words become a field strength.
 """
 import struct
 import sys
@@ -57,14 +58,15 @@ def main(hd_path, dt1_path):
                 if "PCD" in names[n - 1]:
                     pcd = n - 1
     trans = "E_TRANSILLUMINATION" in survey
-    q = lambda s: '"' + s + '"'
+    q = lambda s: '"' + s.replace('"', '""') + '"'
+    # One name per column, by the word each column holds; the word-22 column keeps the name of entry 21.
+    tail = [names[i] for i in list(range(14, 22)) + [23, 24, 25]]
     if trans:
-        header = [q(n) for n in names[0:8] if n]
-        header += [q(n) for n in ("Receiver angle", "Transmitter angle", "Transmitter Voltage",
-                                  "Antenna Frequency")]
-        header += [q(n) for n in names[14:25] if n]
+        header = names[0:8] + ["Receiver angle", "Transmitter angle", "Transmitter Voltage",
+                               "Antenna Frequency"] + tail
     else:
-        header = [q(n) for n in names[0:25] if n]
+        header = names[0:9] + [names[10], names[12]] + tail
+    header = [q(n) for n in header]
     out = ["".join(h + "," for h in header)]
     data = open(dt1_path, "rb").read()
     record = 128 + 2 * samples
@@ -84,8 +86,7 @@ def main(hd_path, dt1_path):
         fields.append("%.19g" % f(92))
         flag = struct.unpack_from("<I", h, 96)[0] != 0
         fields.append("1" if flag else "0")
-        if flag:
-            fields.append(q(h[100:128].split(b"\0")[0].decode("latin-1")))
+        fields.append(q(h[100:128].split(b"\0")[0].decode("latin-1") if flag else ""))
         row = "".join(x + "," for x in fields)
         if pcd > 0:
             parts = row.split(",")[:-1]
