@@ -188,24 +188,32 @@ std::int32_t CSVFileDB::Open(const std::string& path) {
         in_->clear();
         in_->seekg(0);
     }
-    for (const auto& cell : ReadRow()) names_.push_back(std::any_cast<const std::string&>(cell));
+    // The column-name line is taken as it is, even blank (a table written without names).
+    std::string line;
+    if (std::getline(*in_, line)) {
+        ParseCSV(line, row_);
+        for (const auto& cell : row_) names_.push_back(std::any_cast<const std::string&>(cell));
+        row_.clear();
+    }
     return State();
 }
 
 const CsvRow& CSVFileDB::ReadRow() const {
     row_.clear();
     if (!in_) return row_;
-    char buffer[_buf_size];
-    in_->getline(buffer, _buf_size);
-    const std::streamsize got = in_->gcount();
-    if (got == 0 && !in_->good()) return row_;
-    try {
-        ParseCSV(buffer, row_);
-    } catch (const CError&) {
-        // A malformed line ends the reading: the row keeps the cells before the fault.
-        in_->setstate(std::ios::failbit);
+    // A line is read whole, however long. Blank lines hold no row and are passed over, so that an empty
+    // row always means the end of the reading, and AtEnd tells a whole file from a failed read.
+    std::string line;
+    while (std::getline(*in_, line)) {
+        if (line.empty()) continue;
+        ParseCSV(line, row_);
+        break;
     }
     return row_;
+}
+
+bool CSVFileDB::AtEnd() const {
+    return in_ && in_->eof() && !in_->bad();
 }
 
 int CSVFileDB::ParseCSV(const std::string& line, CsvRow& row) {

@@ -84,8 +84,11 @@ public:
 
     /// Opens a file for reading: skips the tagged header and reads the column names.
     std::int32_t Open(const std::string& path) override;
-    /// The next row as texts; empty at the end. A malformed line makes the read fail (state non-zero).
+    /// The next row as texts, however long its line; blank lines are passed over. Empty when nothing is
+    /// left to read or the read failed: AtEnd says which.
     const CsvRow& ReadRow() const override;
+    /// True once the file opened for reading was read to its end without a read error.
+    bool AtEnd() const;
     /// Splits a line ("," separators, double quotes switching quoted mode, backslash escapes of n, the
     /// backslash, the quote and the comma). A backslash that starts no escape, or ends the line, stands
     /// for itself, so every cell the writer writes (which escapes nothing) reads back.

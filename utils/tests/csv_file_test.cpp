@@ -169,6 +169,45 @@ TEST(CsvFileTest, FilesWithoutHeaderAndMalformedLines) {
     EXPECT_TRUE(missing.ReadRow().empty());
 }
 
+// Long fields, blank lines and a last line without its line end: every row reads, and reads as Python's csv
+// module reads the same bytes (blank lines give no row there either).
+TEST(CsvFileTest, LongFieldsReadEveryRowAsPythonDoes) {
+    ScratchDir dir;
+    const std::string wide(10000, 'w');
+    std::string quoted;
+    for (int i = 0; i < 2000; ++i) quoted += "ab,c ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"field of 10,000", "\"A\",\"B\"\r\n1," + wide + "\r\n2,x\r\n3,y\r\n"},
+        {"quoted with commas", "\"A\",\"B\"\r\n\"" + quoted + "\",1\r\n2,z\r\n"},
+        {"blank lines", "\"A\",\"B\"\r\n1,a\r\n\r\n\r\n2," + wide + "\r\n\r\n3,b\r\n"},
+        {"no last line end", "\"A\",\"B\"\r\n1,a\r\n2," + wide},
+        {"line of 100,000", "\"A\"\r\n" + std::string(100000, 'v') + "\r\nlast\r\n"},
+    };
+    const fs::path script = dir / "read.py";
+    WriteFileBytes(script,
+                   "import csv, sys\n"
+                   "for row in csv.reader(open(sys.argv[1], newline='')):\n"
+                   "    if row: print('|'.join(row))\n");
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path file = dir / "table.csv";
+        WriteFileBytes(file, bytes);
+        CSVFileDB reader;
+        ASSERT_EQ(reader.Open(file.string()), 0);
+        std::string ours;
+        for (const auto& cell : reader.ColumnNames()) ours += (ours.empty() ? "" : "|") + cell;
+        ours += '\n';
+        for (CsvRow row = reader.ReadRow(); !row.empty(); row = reader.ReadRow()) {
+            std::string line;
+            for (const auto& cell : Texts(row)) line += (line.empty() ? "" : "|") + cell;
+            ours += line + '\n';
+        }
+        EXPECT_TRUE(reader.AtEnd());
+        EXPECT_EQ(ours, Orlo::Testing::RunCommand("/usr/bin/python3 '" + script.string() + "' '" +
+                                                  file.string() + "'"));
+    }
+}
+
 namespace {
 // The names in a folder, hidden ones (temporaries) included.
 std::set<std::string> FolderNames(const fs::path& folder) {
