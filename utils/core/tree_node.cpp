@@ -101,7 +101,7 @@ void WriteNode(std::string& out, const ptree& node, int indent) {
 
 // Refuses a text that nests deeper than the limit, before any node is built: the parser below and every
 // later walk of the tree recurse once per level.
-void CheckNesting(std::string_view text, const std::string& name) {
+void CheckNesting(std::string_view text, const std::string& name, int limit = kMaxJsonNesting) {
     int depth = 0;
     int line = 1;
     bool inString = false;
@@ -118,9 +118,9 @@ void CheckNesting(std::string_view text, const std::string& name) {
         if (c == '"') {
             inString = true;
         } else if (c == '{' || c == '[') {
-            if (++depth > kMaxJsonNesting)
-                Fail(name + "(" + std::to_string(line) + "): nesting deeper than " +
-                     std::to_string(kMaxJsonNesting) + " levels");
+            if (++depth > limit)
+                Fail(name + "(" + std::to_string(line) + "): nesting deeper than " + std::to_string(limit) +
+                     " levels");
         } else if (c == '}' || c == ']') {
             --depth;
         }
@@ -134,6 +134,41 @@ public:
     void Parse(ptree& root) {
         SkipWhite();
         Value(root);
+        SkipWhite();
+        if (pos_ != text_.size()) Error("garbage after data");
+    }
+
+    // The root's elements one at a time, each in a tree of its own that lives for its call only.
+    void ParseEach(const std::function<void(const std::string&, const ptree&)>& each) {
+        SkipWhite();
+        const char open = Peek();
+        if (open != '[' && open != '{') {
+            ptree scalar;
+            return Parse(scalar);
+        }
+        ++pos_;
+        const char close = open == '[' ? ']' : '}';
+        SkipWhite();
+        if (!Take(close)) {
+            for (;;) {
+                SkipWhite();
+                std::string key;
+                if (open == '{') {
+                    if (Peek() != '"') Error("expected key string");
+                    key = String();
+                    SkipWhite();
+                    Expect(':', "expected ':'");
+                    SkipWhite();
+                }
+                ptree element;
+                Value(element);
+                each(key, element);
+                SkipWhite();
+                if (Take(',')) continue;
+                Expect(close, open == '[' ? "expected ']' or ','" : "expected '}' or ','");
+                break;
+            }
+        }
         SkipWhite();
         if (pos_ != text_.size()) Error("garbage after data");
     }
@@ -404,6 +439,12 @@ std::string Write(const ptree& tree) {
     WriteNode(out, tree, 0);
     out += '\n';
     return out;
+}
+
+void ReadEach(std::string_view text, const std::string& name, int maxNesting,
+              const std::function<void(const std::string& key, const ptree& element)>& each) {
+    CheckNesting(text, name, maxNesting);
+    Parser(text, name).ParseEach(each);
 }
 
 void Read(std::string_view text, ptree& out) {

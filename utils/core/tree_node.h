@@ -6,6 +6,7 @@
 // through unchanged.
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -145,6 +146,13 @@ std::string Write(const ptree& tree);
 /// text, array elements become children with empty keys, repeated keys repeated children. CError with
 /// the reader's message (and line) for malformed or too deeply nested text.
 void Read(std::string_view text, ptree& out);
+/// Parses a JSON text whose root is a list or an object element by element, for texts too large to hold
+/// as one tree: `each` gets every element (with its key in an object, else empty) in a tree that lives
+/// for that call only. A scalar root has no elements. A text nesting deeper than `maxNesting` levels is
+/// refused before anything is parsed; malformed text is refused when the reading reaches it, after the
+/// elements before it were given. CError as Read.
+void ReadEach(std::string_view text, const std::string& name, int maxNesting,
+              const std::function<void(const std::string& key, const ptree& element)>& each);
 /// The file's bytes parsed by Read; CError "cannot open file" when it cannot be read.
 void ReadFile(const std::filesystem::path& file, ptree& out);
 /// Write's text saved atomically; CError when the file cannot be written.
