@@ -18,6 +18,10 @@ namespace {
 
 const Enum<UNIT_TYPE> kMetres = UNIT_TYPE::METER;
 constexpr const char* kSource = "observation";
+constexpr const char* kInsertObservation =
+    "INSERT INTO observation (observation_id, interpretation_id, title, comment, shape_id, gps_id, "
+    "gpr_line_id, "
+    "trace_num, sample_num) VALUES (NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 
 std::unique_ptr<char[]> Dup(const char* text) {
     return std::unique_ptr<char[]>(orlo_strdup(text));
@@ -254,9 +258,7 @@ int CObservation::Read(StmtPtr stmt) {
     return db.Status();
 }
 
-int CObservation::Write(bool notify) const {
-    CDatabase& db = DB();
-    // Everything that can refuse the write is checked before any row is touched.
+int32_t CObservation::WritableInterpId() const {
     const int32_t interpId = interp_ ? interp_->Id() : interp_id_;
     if (interp_ && interpId <= 0)
         throw CError(-1, "Interpretation_id out of range in CObservation::Write()", 5, kSource);
@@ -268,6 +270,25 @@ int CObservation::Write(bool notify) const {
             finite = finite && std::isfinite(v->X(kMetres)) && std::isfinite(v->Y(kMetres)) &&
                      std::isfinite(v->Z(kMetres));
     if (!finite) throw CError(-120, "Value out of range in CObservation::Write()", 5, kSource);
+    return interpId;
+}
+
+void CObservation::BindRow(const StmtPtr& stmt, int32_t interpId) const {
+    CDatabase& db = DB();
+    db.Bind(stmt, 2, interpId);
+    db.Bind(stmt, 3, values_.title.get());
+    db.Bind(stmt, 4, values_.comment.get());
+    db.Bind(stmt, 5, shape_ ? shape_->Id() : int32_t{0});
+    db.Bind(stmt, 6, gps_id_);
+    db.Bind(stmt, 7, line_->Id());
+    db.Bind(stmt, 8, values_.trace_num);
+    db.Bind(stmt, 9, values_.sample_num);
+}
+
+int CObservation::Write(bool notify) const {
+    CDatabase& db = DB();
+    // Everything that can refuse the write is checked before any row is touched.
+    const int32_t interpId = WritableInterpId();
 
     SavePointGuard guard("write_observation", db);
     // What the objects held before, put back when the rows are rolled back.
@@ -285,25 +306,11 @@ int CObservation::Write(bool notify) const {
                 "gps_id = ?6, gpr_line_id = ?7, trace_num = ?8, sample_num = ?9 WHERE observation_id = ?1");
             db.Bind(stmt, 1, id_);
         } else {
-            stmt = db.Prepare(
-                "INSERT INTO observation (observation_id, interpretation_id, title, comment, shape_id, "
-                "gps_id, "
-                "gpr_line_id, trace_num, sample_num) VALUES (NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+            stmt = db.Prepare(kInsertObservation);
         }
-        db.Bind(stmt, 2, interpId);
-        db.Bind(stmt, 3, values_.title.get());
-        db.Bind(stmt, 4, values_.comment.get());
-        if (shape_) {
-            shape_->Write();
-            db.Bind(stmt, 5, shape_->Id());
-        } else {
-            db.Bind(stmt, 5, int32_t{0});
-        }
-        db.Bind(stmt, 6, gps_id_);
+        if (shape_) shape_->Write();
         line_->Write();
-        db.Bind(stmt, 7, line_->Id());
-        db.Bind(stmt, 8, values_.trace_num);
-        db.Bind(stmt, 9, values_.sample_num);
+        BindRow(stmt, interpId);
         StepWrite(stmt);
         guard.Release();
     } catch (...) {
@@ -323,6 +330,21 @@ int CObservation::Write(bool notify) const {
             project->NotifyAll(0, -1, nullptr, -1, nullptr);
     }
     return status;
+}
+
+CObservation::SInserts CObservation::PrepareInserts(CDatabase& db) {
+    return {db.Prepare(kInsertObservation), CShape::PrepareInsert(db), CShape::PrepareVertexInsert(db)};
+}
+
+int CObservation::Insert(const SInserts& with) const {
+    const int32_t interpId = WritableInterpId();
+    if (line_->Id() == 0) throw CError(-1, "No gpr_line in observation", 5, kSource);
+    if (shape_) shape_->InsertRows(with.shape, with.vertex);
+    CDatabase& db = DB();
+    db.Reset(with.observation);
+    BindRow(with.observation, interpId);
+    id_ = 0;
+    return StepWrite(with.observation);
 }
 
 int CObservation::DeleteRow(bool notify) {

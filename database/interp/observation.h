@@ -131,6 +131,16 @@ public:
     /// row under one savepoint: a write that fails leaves the rows and the ids held here as they were.
     int Write(bool notify) const;
     int Write() const override { return Write(true); }
+    /// The statements of Insert, prepared once for many observations.
+    struct SInserts {
+        StmtPtr observation, shape, vertex;
+    };
+    static SInserts PrepareInserts(CDatabase& db);
+    /// Inserts this new observation with its shape and vertices through statements prepared once, for
+    /// imports of many: the same checks and rows as Write, but no savepoint of its own (the caller's
+    /// covers them, and ids are not put back on failure), and the line's row, which must exist, is not
+    /// written.
+    int Insert(const SInserts& with) const;
     /// The observations of a line, by interpretation, stepped once.
     static StmtPtr FindByParentId(CDatabase& db, int32_t lineId);
     /// The observations of an interpretation, by row id, stepped once.
@@ -252,6 +262,10 @@ public:
 
 private:
     friend class ReportTestPeer;
+    /// Checks what Write checks before any row is touched; the interpretation's row id.
+    int32_t WritableInterpId() const;
+    /// Binds ?2 to ?9 of the observation's insert or update.
+    void BindRow(const StmtPtr& stmt, int32_t interpId) const;
     /// The polyline points of the current bucket and the edge points interpolated into it.
     using Bucket = std::vector<Position<double>>;
 

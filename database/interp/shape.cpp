@@ -10,6 +10,7 @@ namespace Orlo::DB {
 namespace {
 
 const Enum<UNIT_TYPE> kMetres = UNIT_TYPE::METER;
+const char* const kInsertShape = "INSERT INTO shape (shape_type_id) VALUES (?1);";
 
 }  // namespace
 
@@ -133,22 +134,11 @@ int CShape::Write() const {
             db.Step(remove);
             status = db.Step(update);
         } else {
-            auto insert = db.Prepare("INSERT INTO shape (shape_type_id) VALUES (?1);");
+            auto insert = db.Prepare(kInsertShape);
             db.Bind(insert, 1, shape_type_->Id());
             status = StepWrite(insert);
         }
-        if (!vertices_.empty()) {
-            // One statement for all vertices: each becomes a new row numbered by its place in the list.
-            auto insert = CVertice::PrepareInsert(db);
-            int32_t sequence = 0;
-            for (const auto& v : vertices_) {
-                if (sequence > 0) db.Reset(insert);
-                v->id_ = 0;
-                v->vertex_.shape_id = id_;
-                v->vertex_.sequence = sequence++;
-                status = v->StepRow(insert);
-            }
-        }
+        if (!vertices_.empty()) status = InsertVertices(CVertice::PrepareInsert(db));
         guard.Release();
         return status;
     } catch (...) {
@@ -160,6 +150,39 @@ int CShape::Write() const {
         }
         throw;
     }
+}
+
+int CShape::InsertVertices(const StmtPtr& insert) const {
+    // One statement for all vertices: each becomes a new row numbered by its place in the list.
+    CDatabase& db = DB();
+    int status = db.Status();
+    int32_t sequence = 0;
+    for (const auto& v : vertices_) {
+        db.Reset(insert);
+        v->id_ = 0;
+        v->vertex_.shape_id = id_;
+        v->vertex_.sequence = sequence++;
+        status = v->StepRow(insert);
+    }
+    return status;
+}
+
+StmtPtr CShape::PrepareInsert(CDatabase& db) {
+    return db.Prepare(kInsertShape);
+}
+
+int CShape::InsertRows(const StmtPtr& shape, const StmtPtr& vertex) const {
+    if (!shape_type_) throw CError(-1, "Missing shape_type in shape", 5, "shape");
+    CDatabase& db = DB();
+    db.Reset(shape);
+    db.Bind(shape, 1, shape_type_->Id());
+    id_ = 0;
+    const int status = StepWrite(shape);
+    return vertices_.empty() ? status : InsertVertices(vertex);
+}
+
+StmtPtr CShape::PrepareVertexInsert(CDatabase& db) {
+    return CVertice::PrepareInsert(db);
 }
 
 int CShape::DeleteRow() {

@@ -66,6 +66,13 @@ protected:
 private:
     friend class CObservation;
     CShape(CDatabase& db, StmtPtr stmt);
+    /// Inserts the row of this new shape through `shape` (PrepareInsert) and its vertex rows through
+    /// `vertex` (PrepareVertexInsert), without a savepoint of its own.
+    int InsertRows(const StmtPtr& shape, const StmtPtr& vertex) const;
+    /// Inserts every vertex as a new row of this shape, numbered by its place in the list.
+    int InsertVertices(const StmtPtr& insert) const;
+    static StmtPtr PrepareInsert(CDatabase& db);
+    static StmtPtr PrepareVertexInsert(CDatabase& db);
     int Read(StmtPtr stmt) override;
     void CopyFrom(const CShape& other);
 
