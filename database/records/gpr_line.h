@@ -36,6 +36,18 @@ namespace Orlo::DB {
 /// What a load result belongs to: the header (`.HD`) or the trace data (`.DT1`).
 enum EWhat : int32_t { WHAT_HEADER = 0, WHAT_DATA = 1 };
 
+/// What an interpretation-file import did. `imported` is false when the file could not be read or was
+/// malformed (then nothing of it was kept); the counts say what a completed import stored and passed over.
+struct SInterpFileImport {
+    bool imported = true;
+    int32_t observations = 0;   ///< observations and fiducials stored
+    int32_t notFinite = 0;      ///< observations with a trace or sample beyond the range of numbers
+    int32_t negative = 0;       ///< observations with a negative trace or sample
+    int32_t traceOutside = 0;   ///< observations past the line's last trace
+    int32_t sampleOutside = 0;  ///< observations past the trace's last sample
+    int32_t unknownType = 0;    ///< items whose "interp_type" is none of 1, 2 and 6
+};
+
 /// One row of `gpr_line` joined with its header's `file` row, and the line's entry point to its header,
 /// position sets and positions.
 class CDBGprLine : public IteratableRecord,
@@ -275,6 +287,9 @@ public:
     /// when there is none or it was imported completely; false, with nothing of it kept and the reason
     /// in the project's log, when it cannot be read, is malformed or cannot be stored.
     bool LoadInterpFile();
+    /// LoadInterpFile with what it did: observations and items it passed over, each kind told once in
+    /// the project's log, are counted; nesting deeper than 64 levels is refused before the file is parsed.
+    SInterpFileImport ImportInterpFile();
 
     // Report data.
     using ReportPointList = std::list<std::shared_ptr<SReportDataAtPoint>>;

@@ -1,13 +1,17 @@
 // The interpretation file (".int") that may come beside a GPR line: a JSON list of interpretations whose
 // points, polylines and fiducials are given in traces and samples. Importing it adds interpretations,
-// observations and fiducials to the project, all of the file or nothing.
+// observations and fiducials to the project, all of the file or nothing. Observations at places the line
+// does not have are passed over and told once a kind in the project's log.
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <locale>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -18,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include "database/core/interp_database.h"
@@ -30,6 +33,7 @@
 #include "database/records/gpr_line.h"
 #include "database/records/line_settings.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/tree_node.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
 #include "utils/gpr/gprparam.h"
@@ -72,6 +76,10 @@ const std::string& Scalar(const ptree& node, const char* key) {
     return node.data();
 }
 
+/// The deepest the file's lists and objects may nest: the format needs six levels, and the reader recurses
+/// once a level.
+constexpr int kMaxNesting = 64;
+
 /// The whole text as a number, read without regard to the locale.
 template <typename T>
 T Number(const ptree& node, const char* key) {
@@ -80,8 +88,19 @@ T Number(const ptree& node, const char* key) {
     const char* last = text.data() + text.size();
     auto [end, ec] = std::from_chars(text.data(), last, value);
     if (ec != std::errc() || end != last) Malformed(std::string("\"") + key + "\" is not a number: " + text);
-    if constexpr (std::is_floating_point_v<T>)
-        if (!std::isfinite(value)) Malformed(std::string("\"") + key + "\" is out of range: " + text);
+    return value;
+}
+
+/// A trace or sample position: a number, or no value when it is one but a double cannot hold it (too
+/// large or too small, infinite or not a number).
+std::optional<double> Position(const ptree& node, const char* key) {
+    const std::string& text = Scalar(node, key);
+    double value = 0;
+    const char* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(text.data(), last, value);
+    if (end != last || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        Malformed(std::string("\"") + key + "\" is not a number: " + text);
+    if (ec != std::errc() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -123,43 +142,106 @@ std::pair<SLineSettings, SLineSettings> NewStyles(int kind, uint32_t colour) {
     return {active, inactive};
 }
 
-/// Sample numbers to two-way time in ns, from the line's header.
+/// Sample numbers to two-way time in ns, and the extent of the line, from the line's header.
 struct STimeScale {
     double timeZero = 0;
     double nsPerSample = 0;
+    double traces = 0;   ///< the line's last trace; 0 when the header does not say
+    double samples = 0;  ///< the samples of a trace
     double Time(double sample) const { return (sample - timeZero) * nsPerSample; }
 };
+
+/// Why an observation is passed over.
+enum class ESkip { None, NotFinite, Negative, TraceOutside, SampleOutside };
 
 /// One observation of the file: its vertices (trace, time) and its reference trace and sample.
 struct SFileObservation {
     std::vector<std::pair<double, double>> vertices;
     double trace = 0;
     double sample = 0;
+    ESkip skip = ESkip::None;
 };
+
+/// Traces and samples are accepted from 0 to the line's last trace and the trace's sample count, so that
+/// files counting from 0 and files counting from 1 both fit.
+ESkip Check(std::optional<double> sample, std::optional<double> trace, const STimeScale& scale) {
+    if (!sample || !trace) return ESkip::NotFinite;
+    if (*sample < 0 || *trace < 0) return ESkip::Negative;
+    if (scale.traces > 0 && *trace > scale.traces) return ESkip::TraceOutside;
+    if (*sample > scale.samples) return ESkip::SampleOutside;
+    return ESkip::None;
+}
 
 SFileObservation ReadObservation(const ptree& node, const STimeScale& scale) {
     SFileObservation out;
     bool first = true;
-    auto add = [&](double sample, double trace) {
-        out.vertices.emplace_back(trace, scale.Time(sample));
+    auto add = [&](std::optional<double> sample, std::optional<double> trace) {
+        if (out.skip != ESkip::None) return;
+        out.skip = Check(sample, trace, scale);
+        if (out.skip != ESkip::None) return;
+        out.vertices.emplace_back(*trace, scale.Time(*sample));
         // The reference point is the vertex of the smallest trace, the first one on ties.
-        if (first || trace < out.trace) {
-            out.trace = trace;
-            out.sample = sample;
+        if (first || *trace < out.trace) {
+            out.trace = *trace;
+            out.sample = *sample;
             first = false;
         }
     };
     auto vertices = node.find("vertices");
     if (vertices != node.not_found()) {
         for (const auto& [key, vertex] : Elements(node, "vertices")) {
-            const double sample = Number<double>(Member(vertex, "sample_number"), "sample_number");
-            add(sample, Number<double>(Member(vertex, "trace_number"), "trace_number"));
+            const auto sample = Position(Member(vertex, "sample_number"), "sample_number");
+            add(sample, Position(Member(vertex, "trace_number"), "trace_number"));
         }
     } else {
-        const double sample = Number<double>(Member(node, "sample_number"), "sample_number");
-        add(sample, Number<double>(Member(node, "trace_number"), "trace_number"));
+        const auto sample = Position(Member(node, "sample_number"), "sample_number");
+        add(sample, Position(Member(node, "trace_number"), "trace_number"));
     }
+    if (out.skip != ESkip::None) out.vertices.clear();
     return out;
+}
+
+/// The count of the result that a skip adds to; null for none.
+int32_t* Tally(SInterpFileImport& result, ESkip skip) {
+    switch (skip) {
+        case ESkip::NotFinite:
+            return &result.notFinite;
+        case ESkip::Negative:
+            return &result.negative;
+        case ESkip::TraceOutside:
+            return &result.traceOutside;
+        case ESkip::SampleOutside:
+            return &result.sampleOutside;
+        case ESkip::None:
+            break;
+    }
+    return nullptr;
+}
+
+/// The number text of a bound, for the log.
+std::string Text(double value) {
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    s << value;
+    return s.str();
+}
+
+/// One line in the project's log for each kind of thing the import passed over.
+void LogSkipped(std::ostream& log, const fs::path& file, const SInterpFileImport& result,
+                const STimeScale& scale) {
+    const std::string head = "Interpretation file " + file.string() + ": ";
+    auto line = [&](int32_t count, const char* what, const std::string& why) {
+        if (count > 0)
+            log << head << count << ' ' << what << (count == 1 ? "" : "s") << " skipped: " << why
+                << std::endl;
+    };
+    line(result.notFinite, "observation", "a trace or sample number is beyond the range of numbers");
+    line(result.negative, "observation", "a trace or sample number is negative");
+    line(result.traceOutside, "observation",
+         "a trace lies outside the line (0 to " + Text(scale.traces) + ")");
+    line(result.sampleOutside, "observation",
+         "a sample lies outside the trace (0 to " + Text(scale.samples) + ")");
+    line(result.unknownType, "item", "its \"interp_type\" is none of 1, 2 and 6");
 }
 
 /// What the import changed in the interpretations held in memory, so that a failed import can take it
@@ -226,28 +308,44 @@ fs::path InterpFileOf(const CDBGprLine& line) {
 }  // namespace
 
 bool CDBGprLine::LoadInterpFile() {
+    return ImportInterpFile().imported;
+}
+
+SInterpFileImport CDBGprLine::ImportInterpFile() {
+    SInterpFileImport result;
     auto* project = dynamic_cast<CInterpDatabase*>(&DB());
     if (!project) throw CError(-1600, "The line's interpretations need the project database", 5, kSource);
     fs::path path;
     try {
         path = InterpFileOf(*this);
     } catch (const CError&) {
-        return true;  // a collection that cannot be read has no folder to hold the file
+        return result;  // a collection that cannot be read has no folder to hold the file
     }
-    if (path.empty()) return true;
+    if (path.empty()) return result;
     const std::optional<fs::path> found = FindExistingPath(path);
-    if (!found) return true;
+    if (!found) return result;
 
-    ptree root;
+    auto refuse = [&](const char* why) {
+        project->Log() << "Interpretation file " << found->string() << " not imported: " << why << std::endl;
+        result.imported = false;
+        return result;
+    };
+
+    // The whole text stays in memory; its items are parsed one at a time, so that a large file never
+    // stands in memory as a tree. A first reading checks the whole text and finds whether it holds
+    // fiducials before anything is written.
+    std::string text;
     STimeScale scale;
+    bool hasFiducials = false;
     try {
         std::ifstream in(*found, std::ios::binary);
         if (!in) Malformed("cannot open " + found->string());
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in.good() && !in.eof()) Malformed("cannot read " + found->string());
-        std::istringstream json(text.str());
-        boost::property_tree::read_json(json, root);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) Malformed("cannot read " + found->string());
+        TreeJson::ReadEach(text, found->string(), kMaxNesting, [&](const std::string&, const ptree& item) {
+            auto type = item.find("interp_type");
+            hasFiducials = hasFiducials || (type != item.not_found() && type->second.data() == "6");
+        });
 
         const auto header = GetGprParam();
         if (!header) Malformed("the line's header cannot be read");
@@ -257,41 +355,35 @@ bool CDBGprLine::LoadInterpFile() {
             Malformed("the line's header gives no sample time");
         scale.timeZero = values->TimeZeroPt;
         scale.nsPerSample = values->TimeWindow_ns / values->PtsPerTrace;
-    } catch (const boost::property_tree::ptree_error& e) {
-        project->Log() << "Interpretation file " << found->string() << " not imported: " << e.what()
-                       << std::endl;
-        return false;
+        scale.traces = values->NumTraces;
+        scale.samples = values->PtsPerTrace;
     } catch (const CError& e) {
-        project->Log() << e.what() << std::endl;
-        return false;
+        return refuse(e.what());
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
-        project->Log() << "Interpretation file " << found->string() << " not imported: " << e.what()
-                       << std::endl;
-        return false;
+        return refuse(e.what());
     }
 
     // The fiducial interpretation is a standard item of the project, made outside the import so that a
     // failed import does not take it away from the objects that hold it.
-    bool hasFiducials = false;
-    for (const auto& [key, item] : root) {
-        auto type = item.find("interp_type");
-        hasFiducials = hasFiducials || (type != item.not_found() && type->second.data() == "6");
-    }
     try {
         if (hasFiducials && project->GetFIDId() == 0) project->MakeFids();
     } catch (const CError& e) {
-        project->Log() << "Interpretation file " << found->string() << " not imported: " << e.what()
-                       << std::endl;
-        return false;
+        return refuse(e.what());
     }
 
     CMemoryUndo undo(*project);
     try {
         CSavePoint savepoint(*project, "load_interp_file");
         CInterpList interps(*project, GprFileLocation().string().c_str(), nullptr, 96);
-        for (const auto& [key, item] : root) {
+        // The interpretations this import reached, by name and kind, so that each is looked up once.
+        std::map<std::pair<std::string, int>, std::shared_ptr<CInterpretation>> reached;
+        StmtPtr same;
+        CObservation::SInserts inserts;
+        std::map<int, std::unique_ptr<CShape>> emptyShapes;
+        std::shared_ptr<CDBGprLine> lineRecord;
+        TreeJson::ReadEach(text, found->string(), kMaxNesting, [&](const std::string&, const ptree& item) {
             const uint32_t colour = FillColour(item);
             const int kind = Number<int32_t>(Member(item, "interp_type"), "interp_type");
             const std::string name = Scalar(Member(item, "name"), "name");
@@ -299,53 +391,74 @@ bool CDBGprLine::LoadInterpFile() {
                                 : kind == kPolylineItem ? "Polyline"
                                 : kind == kFiducialItem ? "Fiducial"
                                                         : nullptr;
-            if (!shape) continue;
+            if (!shape) {
+                ++result.unknownType;
+                return;
+            }
             const auto [active, inactive] = NewStyles(kind, colour);
 
             for (const auto& [obsKey, node] : Elements(item, "observations")) {
                 const SFileObservation read = ReadObservation(node, scale);
                 const std::string title = kind == kFiducialItem ? Scalar(Member(node, "name"), "name") : "";
+                if (int32_t* skipped = Tally(result, read.skip)) {
+                    ++*skipped;
+                    continue;
+                }
                 // Nothing to mark where an observation lists no vertex.
                 if (read.vertices.empty()) continue;
 
                 if (kind == kFiducialItem) {
                     if (title.empty()) continue;
                     // A fiducial the line already has at that trace under that name is not added again.
-                    auto same = project->Prepare(
-                        "SELECT COUNT(*) FROM observation WHERE gpr_line_id = ?1 AND interpretation_id = ?2 "
-                        "AND "
-                        "trace_num = ?3 AND title = ?4;");
+                    if (!same)
+                        same = project->Prepare(
+                            "SELECT COUNT(*) FROM observation WHERE gpr_line_id = ?1 AND interpretation_id = "
+                            "?2 AND trace_num = ?3 AND title = ?4;");
+                    project->Reset(same);
                     project->Bind(same, 1, id_);
                     project->Bind(same, 2, int32_t{project->GetFIDId()});
                     project->Bind(same, 3, read.trace);
                     project->Bind(same, 4, title);
                     int32_t count = 0;
                     if (project->Step(same) == DB_ROW) project->GetSingleColumn(same, &count);
-                    if (count == 0) AddFID(read.trace, title);
+                    project->Reset(same);
+                    if (count == 0) {
+                        AddFID(read.trace, title);
+                        ++result.observations;
+                    }
                     continue;
                 }
 
-                auto interp = interps.NewInterpretation(shape, active, &inactive, name.c_str(), nullptr);
+                auto& interp = reached[{name, kind}];
+                if (!interp)
+                    interp = interps.NewInterpretation(shape, active, &inactive, name.c_str(), nullptr);
                 // A new interpretation needs its row before its observations can name it.
                 if (interp->Id() == 0) interp->Write(false);
-                CShape vertices(*project, shape, std::vector<S3DPoint*>());
+                // The kind of shape and the line are read once and shared; the rows go through
+                // statements prepared once, under the import's savepoint.
+                auto& empty = emptyShapes[kind];
+                if (!empty) empty = std::make_unique<CShape>(*project, shape, std::vector<S3DPoint*>());
+                if (!lineRecord) lineRecord = std::make_shared<CDBGprLine>(*project, id_);
+                if (!inserts.observation) inserts = CObservation::PrepareInserts(*project);
+                CShape vertices(*empty);
                 int32_t sequence = 0;
                 for (const auto& [trace, time] : read.vertices)
                     vertices.Vertices().push_back(
                         std::make_shared<CVertice>(*project, trace, 0.0, time, sequence++));
                 auto observation = std::make_unique<CObservation>(*project);
-                observation->SetLine(id_);
+                observation->SwapFile(lineRecord);
                 observation->SetShape(vertices);
                 CObservation& added = interp->AddObservation(observation.release(), false);
                 added.SetTrace(read.trace).SetSample(read.sample);
-                added.Write(false);
+                added.Insert(inserts);
+                ++result.observations;
             }
-        }
+        });
+        same.reset();
+        inserts = {};
         savepoint.Release();
-        return true;
-    } catch (const boost::property_tree::ptree_error& e) {
-        project->Log() << "Interpretation file " << found->string() << " not imported: " << e.what()
-                       << std::endl;
+        LogSkipped(project->Log(), *found, result, scale);
+        return result;
     } catch (const CError& e) {
         project->Log() << "Interpretation file " << found->string() << " not imported: " << e.what()
                        << std::endl;
@@ -358,7 +471,7 @@ bool CDBGprLine::LoadInterpFile() {
     }
     // The rows went back with the savepoint; the objects in memory follow them.
     undo.Undo();
-    return false;
+    return SInterpFileImport{false};
 }
 
 }  // namespace Orlo::DB

@@ -11,6 +11,7 @@
 #include <list>
 #include <locale>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -213,7 +214,6 @@ TEST(LineIntImport, MalformedFilesFailWithoutChanges) {
             ", {\"fill_color\": [1, 2, 3], \"interp_type\": 1, \"name\": {\"a\": 1}, \"observations\": []}]",
         "[" + good + ", " + Item(1, "Q", "{\"vertices\": [{\"trace_number\": 2}]}") + "]",
         "[" + good + ", " + Item(1, "Q", "{\"sample_number\": \"1,5\", \"trace_number\": 2}") + "]",
-        "[" + good + ", " + Item(1, "Q", "{\"sample_number\": 1e999, \"trace_number\": 2}") + "]",
         "[" + good + ", " + Item(6, "Fiducial", Vertex(3, 0)) + "]",  // a fiducial needs its name
         "[" + good + ", " + Item(1, "Q", "{\"vertices\": 5}") + "]",
     };
@@ -329,4 +329,111 @@ TEST(LineIntImport, StoredPathsDoNotLeadOutOfTheCollection) {
     EXPECT_TRUE(moved.LoadInterpFile());
     EXPECT_FALSE(p.Cached("Evil"));
     EXPECT_EQ(p.Rows("observation"), 0);
+}
+
+// Observations at places the line does not have, numbers no double holds and items of an unknown kind are
+// passed over: the rest of the file is imported, the result counts them, and the log says so once a
+// kind.
+TEST(LineIntImport, OutOfRangeObservationsAreSkippedAndCounted) {
+    struct Case {
+        const char* name;
+        std::string items;
+        SInterpFileImport counts;  // observations stored and skipped
+        std::vector<std::string> log;
+    };
+    const std::string file = "Interpretation file ";
+    const std::string polyline = "{\"vertices\": [" + Vertex(2, 30) + ", ";
+    const std::vector<Case> cases = {
+        {"trace past the line",
+         Item(1, "Q", Vertex(2.1e9, 30)),
+         {true, 1, 0, 0, 1},
+         {": 1 observation skipped: a trace lies outside the line (0 to 30)"}},
+        {"sample past the trace",
+         Item(2, "Q", polyline + Vertex(3, 1e20) + "]}"),
+         {true, 1, 0, 0, 0, 1},
+         {": 1 observation skipped: a sample lies outside the trace (0 to 500)"}},
+        {"negative sample",
+         Item(1, "Q", Vertex(2, -1)),
+         {true, 1, 0, 1},
+         {": 1 observation skipped: a trace or "
+          "sample number is negative"}},
+        {"negative trace in a vertex",
+         Item(2, "Q", polyline + Vertex(-0.5, 30) + "]}"),
+         {true, 1, 0, 1},
+         {": 1 observation skipped: a trace or sample number is negative"}},
+        {"beyond a double",
+         Item(1, "Q", "{\"sample_number\": 1e999, \"trace_number\": 2}"),
+         {true, 1, 1},
+         {": 1 observation skipped: a trace or sample number is beyond the range of numbers"}},
+        {"not a number",
+         Item(1, "Q", "{\"sample_number\": 3, \"trace_number\": \"nan\"}"),
+         {true, 1, 1},
+         {": 1 observation skipped: a trace or sample number is beyond the range of numbers"}},
+        {"unknown kind",
+         Item(3, "Q", Vertex(2, 30)) + ", " + Item(-7, "R", ""),
+         {true, 1, 0, 0, 0, 0, 2},
+         {": 2 items skipped: its \"interp_type\" is none of 1, 2 and 6"}},
+        {"fiducial past the line",
+         Item(6, "Fiducial", "{\"sample_number\": 0, \"trace_number\": 31, \"name\": \"F\"}"),
+         {true, 1, 0, 0, 1},
+         {": 1 observation skipped: a trace lies outside the line (0 to 30)"}},
+        {"several kinds",
+         Item(1, "Q", Vertex(40, 30) + ", " + Vertex(41, 30) + ", " + Vertex(2, 600) + ", " + Vertex(-1, -1)),
+         {true, 1, 0, 1, 2, 1},
+         {": 1 observation skipped: a trace or sample number is negative",
+          ": 2 observations skipped: a trace lies outside the line (0 to 30)",
+          ": 1 observation skipped: a sample lies outside the trace (0 to 500)"}},
+        {"on the bounds", Item(1, "Q", Vertex(0, 0) + ", " + Vertex(30, 500)), {true, 3}, {}},
+    };
+    IntProject p;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string stem = "L" + std::to_string(i);
+        CDBGprLine line(*p.db, p.Import(stem, ""));
+        Orlo::Testing::WriteFileBytes(p.folder / (stem + ".int"),
+                                      "[" + Item(1, "Good", Vertex(1, 30)) + ", " + c.items + "]");
+        p.project.log.str("");
+        const SInterpFileImport got = line.ImportInterpFile();
+        EXPECT_TRUE(got.imported);
+        EXPECT_EQ(got.observations, c.counts.observations);
+        EXPECT_EQ(got.notFinite, c.counts.notFinite);
+        EXPECT_EQ(got.negative, c.counts.negative);
+        EXPECT_EQ(got.traceOutside, c.counts.traceOutside);
+        EXPECT_EQ(got.sampleOutside, c.counts.sampleOutside);
+        EXPECT_EQ(got.unknownType, c.counts.unknownType);
+        std::vector<std::string> logged;
+        std::istringstream log(p.project.log.str());
+        for (std::string entry; std::getline(log, entry);) {
+            ASSERT_EQ(entry.rfind(file, 0), 0u) << entry;
+            logged.push_back(entry.substr(entry.find(".int:") + 4));
+        }
+        EXPECT_EQ(logged, c.log);
+        EXPECT_EQ(p.Rows("observation", "gpr_line_id = " + std::to_string(line.Id())), c.counts.observations);
+    }
+}
+
+// Lists nested past the bound are refused before the file is parsed: a clear message, no crash, nothing
+// stored.
+TEST(LineIntImport, DeepNestingIsRefused) {
+    IntProject p;
+    const std::string before = p.State();
+    auto messenger = std::make_shared<Orlo::Testing::RecordingMessenger>();
+    for (const std::string& json : {std::string(100000, '[') + std::string(100000, ']'),
+                                    "[" + std::string(64, '[') + std::string(64, ']') + "]"}) {
+        SCOPED_TRACE(json.size());
+        messenger->messages.clear();
+        p.project.log.str("");
+        p.Import("N" + std::to_string(json.size()), json, messenger);
+        EXPECT_EQ(messenger->messages, std::vector<std::string>{kImportFailed});
+        EXPECT_NE(p.project.log.str().find("not imported: "), std::string::npos) << p.project.log.str();
+        EXPECT_NE(p.project.log.str().find("nesting deeper than 64 levels"), std::string::npos)
+            << p.project.log.str();
+        EXPECT_EQ(p.State(), before);
+    }
+    // At the bound the file is read (its items are malformed here, which is the next check).
+    messenger->messages.clear();
+    p.project.log.str("");
+    p.Import("M", "[" + std::string(63, '[') + std::string(63, ']') + "]", messenger);
+    EXPECT_EQ(p.project.log.str().find("nesting deeper"), std::string::npos) << p.project.log.str();
 }
