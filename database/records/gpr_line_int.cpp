@@ -244,6 +244,31 @@ void LogSkipped(std::ostream& log, const fs::path& file, const SInterpFileImport
     line(result.unknownType, "item", "its \"interp_type\" is none of 1, 2 and 6");
 }
 
+/// A page cache of up to 64 MB for the length of an import, the connection's own size back afterwards: the
+/// indexes of many new rows otherwise spill a small cache again and again, and the import slows down
+/// faster than the file grows.
+class CImportCache {
+public:
+    explicit CImportCache(CDatabase& db) : db_(db) {
+        auto size = db.Prepare("PRAGMA cache_size;");
+        if (db.Step(size) == DB_ROW) db.GetSingleColumn(size, &size_);
+        db.Exec("PRAGMA cache_size = -65536;");
+    }
+    CImportCache(const CImportCache&) = delete;
+    CImportCache& operator=(const CImportCache&) = delete;
+    ~CImportCache() {
+        try {
+            db_.Exec("PRAGMA cache_size = " + std::to_string(size_) + ";");
+        } catch (const CError&) {
+            // The larger cache stays with the connection; nothing else depends on its size.
+        }
+    }
+
+private:
+    CDatabase& db_;
+    int32_t size_ = -2000;
+};
+
 /// What the import changed in the interpretations held in memory, so that a failed import can take it
 /// back after its rows were rolled back.
 class CMemoryUndo {
@@ -375,6 +400,7 @@ SInterpFileImport CDBGprLine::ImportInterpFile() {
 
     CMemoryUndo undo(*project);
     try {
+        CImportCache cache(*project);
         CSavePoint savepoint(*project, "load_interp_file");
         CInterpList interps(*project, GprFileLocation().string().c_str(), nullptr, 96);
         // The interpretations this import reached, by name and kind, so that each is looked up once.
