@@ -17,37 +17,20 @@
 #include <string>
 
 #include "bench/corvel_bench.h"
+#include "bench/peak_memory.h"
 #include "processing/corvel_process.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 
 namespace {
+
+using BenchMemory::ResetPeak;
+using BenchMemory::StatusBytes;
 
 using namespace Orlo::Corvel4;
 using namespace CorvelBench;
 
 constexpr double kGoal = 0.5;
 constexpr double kMemoryGoal = 2.5;
-
-/// A field of /proc/self/status in bytes (VmRSS, VmHWM); 0 when it cannot be read.
-double StatusBytes(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, key.size() + 1, key + ":") == 0) {
-            std::istringstream in(line.substr(key.size() + 1));
-            double kb = 0;
-            in >> kb;
-            return kb * 1024;
-        }
-    return 0;
-}
-
-/// Starts the peak resident size afresh from the current one.
-bool ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return bool(clear);
-}
 
 void BM_Migration(benchmark::State& state) {
     const auto samples = uint32_t(state.range(0));
