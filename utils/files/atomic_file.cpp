@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "utils/files/atomic_file_p.h"
+#include "utils/files/group_commit.h"
+
 namespace Orlo {
 
 namespace fs = std::filesystem;
@@ -21,6 +24,12 @@ namespace {
 
 std::atomic<int> g_failing_saves{0};
 std::atomic<int> g_failing_error{0};
+
+fs::path FolderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+}  // namespace
 
 // The test seam: true (and the error set) when this save is one that must fail.
 bool SaveMustFail(int& err) {
@@ -32,10 +41,6 @@ bool SaveMustFail(int& err) {
         }
     }
     return false;
-}
-
-fs::path FolderOf(const fs::path& path) {
-    return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
 // Gives a new file the mode and, where the process may, the owner and group of the file it replaces.
@@ -54,7 +59,25 @@ std::string TemporaryPrefix(const fs::path& target) {
     return "." + target.filename().string() + ".tmp-";
 }
 
-}  // namespace
+int CreateLockedTemporary(const fs::path& target, fs::path& name) {
+    const std::string pattern = (FolderOf(target) / TemporaryPrefix(target)).string() + "XXXXXX";
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::vector<char> made(pattern.begin(), pattern.end());
+        made.push_back('\0');
+        const int fd = ::mkostemp(made.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        // The lock tells other saves that this temporary is alive. Another save may have taken it for
+        // stale in the moment before the lock; then it is gone, and a new one is made.
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            name = made.data();
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
 
 fs::path SaveTargetOf(const fs::path& path) {
     fs::path current = path;
@@ -88,6 +111,9 @@ int CheckSaveTarget(const fs::path& target) {
 }
 
 std::size_t RemoveStaleTemporaries(const fs::path& target) {
+    // A group commit that names the file is finished (or rolled back) first; while one is running, its
+    // temporaries and the old files it keeps aside are its own.
+    if (FinishGroupCommit(target) == EBUSY) return 0;
     const std::string prefix = TemporaryPrefix(target);
     const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return 0;
@@ -158,23 +184,12 @@ bool CAtomicFile::Open() {
     target_ = SaveTargetOf(target_);
     if (const int refused = CheckSaveTarget(target_)) return Fail(refused);
     RemoveStaleTemporaries(target_);
-    const std::string pattern = (FolderOf(target_) / TemporaryPrefix(target_)).string() + "XXXXXX";
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) return Fail(errno);
-        // The lock tells other saves that this temporary is alive. Another save may have taken it for
-        // stale in the moment before the lock; then it is gone, and a new one is made.
-        struct stat st {};
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
-            fd_ = fd;
-            temp_ = name.data();
-            return true;
-        }
-        ::close(fd);
-    }
-    return Fail(EAGAIN);
+    fs::path name;
+    const int fd = CreateLockedTemporary(target_, name);
+    if (fd < 0) return Fail(errno);
+    fd_ = fd;
+    temp_ = std::move(name);
+    return true;
 }
 
 bool CAtomicFile::Write(const void* data, std::size_t size) {
@@ -203,7 +218,7 @@ bool CAtomicFile::Write(const void* data, std::size_t size) {
     return true;
 }
 
-bool CAtomicFile::Commit() {
+bool CAtomicFile::Flush() {
     if (fd_ < 0) return Fail(error_ ? error_.value() : EBADF);
     struct stat old {};
     if (::stat(target_.c_str(), &old) == 0) {
@@ -219,6 +234,11 @@ bool CAtomicFile::Commit() {
     }
     // The descriptor also flushes what a writer wrote by path into the same file.
     if (::fsync(fd_) != 0) return Fail(errno);
+    return true;
+}
+
+bool CAtomicFile::Commit() {
+    if (!Flush()) return false;
     if (int err = 0; SaveMustFail(err)) return Fail(err);
     if (replace_) {
         if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);

@@ -31,6 +31,9 @@ public:
     bool Open();
     /// Appends bytes; false (and the error kept) on any failure, including a full disk.
     bool Write(const void* data, std::size_t size);
+    /// Gives the temporary file the old file's mode and owner and flushes it to disk: the first half of
+    /// `Commit`, for a caller that puts the file in place itself (a group of files).
+    bool Flush();
     /// Flushes, gives the temporary file the old file's mode and owner, and renames it over the target.
     bool Commit();
     /// Removes the temporary file; the target is untouched.
@@ -64,8 +67,9 @@ std::filesystem::path SaveTargetOf(const std::filesystem::path& path);
 /// (EACCES for a read-only file or folder, EISDIR for a folder, EINVAL for another kind of file).
 int CheckSaveTarget(const std::filesystem::path& target);
 
-/// Removes the temporary files of earlier saves of `target` (".NAME.tmp-XXXXXX" beside it) that no
-/// live process holds; returns how many went.
+/// Finishes or rolls back a group commit that a dead process left naming `target` (group_commit.h),
+/// then removes the temporary files of earlier saves of `target` (".NAME.tmp-XXXXXX" beside it) that no
+/// live process holds; returns how many went. Nothing goes while a live group commit names the file.
 std::size_t RemoveStaleTemporaries(const std::filesystem::path& target);
 
 /// Puts a completely written file in place of the target in one rename, by the rule above: the

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "utils/files/atomic_file.h"
+#include "utils/files/group_commit.h"
 #include "utils/files/path_lookup.h"
 
 namespace fs = std::filesystem;
@@ -163,6 +164,15 @@ CLinePair::CLinePair(const std::string& path) {
     // open nothing else); an existing file is found, and so replaced, in its own case.
     hdPath_ = LineFileName(path, ".HD");
     dt1Path_ = LineFileName(path, ".DT1");
+    Resolve();
+    // A save of the pair that a kill cut short is finished or rolled back before anything reads or
+    // writes it; rolling forward may bring a file that was not there yet.
+    FinishInterruptedSaves(hdPath_);
+    FinishInterruptedSaves(dt1Path_);
+    if (!hdFound_ || !dt1Found_) Resolve();
+}
+
+void CLinePair::Resolve() {
     if (auto found = FindExistingPath(hdPath_)) {
         hdPath_ = std::move(*found);
         hdFound_ = true;
@@ -231,16 +241,6 @@ int CLinePair::LoadTraces(std::string_view bytes) {
 
 // --- saving a pair ---------------------------------------------------------------------------------------
 
-namespace {
-
-void RemoveQuietly(const fs::path& p) {
-    if (p.empty()) return;
-    std::error_code ec;
-    fs::remove(p, ec);
-}
-
-}  // namespace
-
 CLinePairWriter::CLinePairWriter(fs::path hd, fs::path dt1, LinePairFault fault)
     : hd_(std::move(hd)), dt1_(std::move(dt1)), fault_(std::move(fault)) {}
 
@@ -284,35 +284,17 @@ CLinePairWriter::EResult CLinePairWriter::Commit(std::string_view headerBytes) {
         Discard();
         return HEADER_FILE;
     }
-    // Keep the old trace file under a second name until the header has followed the new one. The trace
-    // file's target is the one a link pointed to, resolved when it was opened.
-    const fs::path& traces = dt1_.Target();
-    fs::path backup;
-    const bool had_old = fs::is_regular_file(traces, ec);
-    if (had_old) {
-        backup = dt1_.TempPath().string() + ".old";
-        if (::link(traces.c_str(), backup.c_str()) != 0 &&
-            !fs::copy_file(traces, backup, fs::copy_options::overwrite_existing, ec)) {
-            Discard();
-            return TRACE_FILE;
-        }
-    }
-    if (Fails(ELinePairStep::ReplaceTraces) || !dt1_.Commit()) {
-        RemoveQuietly(backup);
+    // Both files go in as one group: after a kill at any moment the next reader finds the old pair or
+    // the new one, never half of each.
+    CFileGroupCommit group([this](std::size_t member) {
+        return Fails(member == 0 ? ELinePairStep::ReplaceTraces : ELinePairStep::ReplaceHeader);
+    });
+    group.Add(dt1_);
+    group.Add(hd_);
+    if (!group.Commit()) {
         Discard();
-        return TRACE_FILE;
+        return group.FailedMember() == 1 ? HEADER_FILE : TRACE_FILE;
     }
-    if (Fails(ELinePairStep::ReplaceHeader) || !hd_.Commit()) {
-        // Put the old trace file back (or take the new one away) so the old pair stands.
-        if (had_old) {
-            if (::rename(backup.c_str(), traces.c_str()) != 0) RemoveQuietly(backup);
-        } else {
-            RemoveQuietly(traces);
-        }
-        Discard();
-        return HEADER_FILE;
-    }
-    RemoveQuietly(backup);
     return OK;
 }
 

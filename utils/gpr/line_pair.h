@@ -81,7 +81,8 @@ class CLinePair {
 public:
     CLinePair() = default;
     /// The pair that `path` names with any extension: each file is the existing one whatever the case of its
-    /// name, else the name with the extension ".HD" or ".DT1".
+    /// name, else the name with the extension ".HD" or ".DT1". A save of the pair that a kill interrupted
+    /// is finished or rolled back first, and the temporaries dead saves left are removed.
     explicit CLinePair(const std::string& path);
     /// Copies share the trace buffer; moves take it.
     CLinePair(const CLinePair&) = default;
@@ -114,6 +115,7 @@ public:
     const CDT1File& Traces() const { return traces_; }
 
 private:
+    void Resolve();
     void TraceCounts(int64_t& traces, int64_t& samples) const;
     int ReadInto(CByteSource& source, ITraceRecordSink& sink);
 
@@ -127,8 +129,9 @@ private:
 };
 
 /// Writes a new pair beside the old one. Nothing replaces an old file before both new files are complete;
-/// then the trace file and the header replace theirs, and a header that cannot follow puts the old trace
-/// file back. A writer destroyed without a successful Commit removes what it wrote.
+/// then both replace theirs as one group (CFileGroupCommit): a failure puts the old pair back, and after
+/// a kill the next reader finds the old pair or the new one. A writer destroyed without a successful
+/// Commit removes what it wrote.
 class CLinePairWriter {
 public:
     /// Which file a failure concerns.

@@ -1,0 +1,24 @@
+#pragma once
+// The pieces of an atomic save that the group commit shares with CAtomicFile.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+namespace Orlo {
+
+/// The name prefix of the temporary files of saves of `target`; a full name adds six random characters.
+std::string TemporaryPrefix(const std::filesystem::path& target);
+
+/// Creates a new temporary file of `target` beside it (O_EXCL, never through a link) and locks it, so
+/// that other saves see it is alive: the open descriptor and its name, or -1 with errno set.
+int CreateLockedTemporary(const std::filesystem::path& target, std::filesystem::path& name);
+
+/// Gives the file open at `fd` the mode and, where the process may, the owner and group of `old`.
+void TakeOwnerAndMode(int fd, const struct stat& old);
+
+/// The test seam of FailNextSavesForTesting: true (and `err` set) when this rename must fail.
+bool SaveMustFail(int& err);
+
+}  // namespace Orlo
