@@ -26,6 +26,11 @@ constexpr std::string_view kMagic = "orlo-file-group 1 ";
 constexpr std::size_t kRandomLength = 6;  // the characters mkstemp puts after a temporary's prefix
 constexpr std::size_t kMaxRecord = std::size_t(1) << 20;
 
+std::function<void(std::size_t)>& RenameHook() {
+    static std::function<void(std::size_t)> hook;
+    return hook;
+}
+
 fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
@@ -166,8 +171,9 @@ void RemoveFile(const fs::path& path) {
     if (Lstat(path, st) && S_ISREG(st.st_mode)) ::unlink(path.c_str());
 }
 
-/// Settles the record held (locked) at `fd` in `folder`: 0, or the error of a rename that failed.
-int Settle(const fs::path& folder, int fd) {
+/// Settles the record held (locked) at `fd`, found as `found` in `folder`: 0, or the error of a rename that
+/// failed.
+int Settle(const fs::path& folder, const fs::path& found, int fd) {
     std::string text;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size >= 0 && std::size_t(st.st_size) <= kMaxRecord) {
@@ -219,6 +225,7 @@ int Settle(const fs::path& folder, int fd) {
             ::unlink((folder / RecordName(e.target)).c_str());
     if (IsPlainName(record.recordTemporary) && Names(folder / record.recordTemporary, fd))
         ::unlink((folder / record.recordTemporary).c_str());
+    if (Names(found, fd)) ::unlink(found.c_str());
     SyncFolderOf(folder / ".");
     return 0;
 }
@@ -406,6 +413,7 @@ bool CFileGroupCommit::Commit() {
     }
     for (std::size_t i = 0; i < members_.size(); ++i) {
         SMember& m = members_[i];
+        if (RenameHook()) RenameHook()(i);
         int err = 0;
         if (fault_ && fault_(i)) err = EIO;
         if (!err && SaveMustFail(err) && !err) err = EIO;
@@ -503,11 +511,15 @@ int FinishGroupCommit(const fs::path& target, bool wait) {
             ::close(fd);
             continue;
         }
-        const int result = Settle(FolderOf(target), fd);
+        const int result = Settle(FolderOf(target), record, fd);
         ::close(fd);
         return result;
     }
     return EBUSY;
+}
+
+void SetGroupRenameHookForTesting(std::function<void(std::size_t)> hook) {
+    RenameHook() = std::move(hook);
 }
 
 void FinishInterruptedSaves(const fs::path& file) {

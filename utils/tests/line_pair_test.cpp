@@ -1,17 +1,26 @@
 #include "utils/gpr/line_pair.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/scratch_dir.h"
+#include "testing/small_disk.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/group_commit.h"
 #include "utils/gpr/huge_page_allocator.h"
 #include "utils/gpr/raw_gpr_line.h"
 
@@ -163,6 +172,106 @@ TEST_F(LinePair, FailedSaveLeavesTheOldPair) {
     EXPECT_EQ(ReadFileBytes(line_.hd), "new header");
     EXPECT_EQ(ReadFileBytes(line_.dt1), "new traces");
     EXPECT_EQ(Entries(), before);
+}
+
+/// Two versions of one line pair, saved by the pair writer in a folder on a memory disk (where flushing
+/// costs nothing and kills land anywhere in a save) or in a scratch folder.
+class PairVersions {
+public:
+    PairVersions() {
+        folder_ = (disk_.Mounted() ? disk_.path() : scratch_.path()) / "line";
+        fs::create_directory(folder_);
+        for (int v = 0; v < 2; ++v) {
+            SyntheticLineOptions o;
+            o.traces = 30 + 15 * uint32_t(v);
+            o.samples = 40;
+            o.descriptions = {v ? "second version" : "first version"};
+            hd_[v] = Orlo::Testing::SyntheticHdText(o);
+            for (uint32_t t = 0; t < o.traces; ++t) dt1_[v] += Orlo::Testing::SyntheticTraceRecord(o, t);
+        }
+    }
+    fs::path Stem() const { return folder_ / "LINE"; }
+    const fs::path& Folder() const { return folder_; }
+    bool Save(int v) const {
+        const CLinePair pair(Stem().string());
+        CLinePairWriter writer(pair.HeaderPath(), pair.TracePath());
+        return writer.Open() && writer.WriteTraces(dt1_[v].data(), dt1_[v].size()) &&
+               writer.Commit(hd_[v]) == CLinePairWriter::OK;
+    }
+    /// Loads the pair as a reader does: 0 or 1 when both files hold that version and the line loads,
+    /// else -1. Whatever a dead save left is settled by then and nothing but the pair remains.
+    int Load() const {
+        CLinePair pair(Stem().string());
+        if (pair.LoadHeader() != 0 || pair.LoadTraces() != 0) return -1;
+        const std::string hd = ReadFileBytes(pair.HeaderPath()), dt1 = ReadFileBytes(pair.TracePath());
+        for (int v = 0; v < 2; ++v)
+            if (hd == hd_[v] && dt1 == dt1_[v]) return v;
+        return -1;
+    }
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder_)) names.insert(e.path().filename().string());
+        return names;
+    }
+
+private:
+    ScratchDir scratch_;
+    Orlo::Testing::SmallDisk disk_{32 << 20};
+    fs::path folder_;
+    std::string hd_[2], dt1_[2];
+};
+
+// Saves killed at random moments: every load finds the old pair or the new one whole, and leaves only the
+// pair's two files.
+TEST(LinePairKills, EveryLoadAfterAKillFindsOneWholeVersion) {
+    PairVersions line;
+    ASSERT_TRUE(line.Save(1));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(line.Save(0));
+    const long took =
+        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                 .count());
+    const std::set<std::string> pair{"LINE.DT1", "LINE.HD"};
+    std::mt19937 random(20261215);
+    int seen[2] = {0, 0};
+    for (int k = 0; k < 100; ++k) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int v = 1;; v ^= 1) line.Save(v);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * took + 200)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const int version = line.Load();
+        ASSERT_NE(version, -1) << "after kill " << k;
+        ++seen[version];
+        ASSERT_EQ(line.Names(), pair) << "after kill " << k;
+    }
+    EXPECT_GT(seen[0] + seen[1], 0);
+}
+
+// A kill just before either rename leaves a complete commit record; the next load finishes the save.
+TEST(LinePairKills, AKillAtEitherRenameIsFinishedByTheNextLoad) {
+    for (const std::size_t member : {std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(member);
+        PairVersions line;
+        ASSERT_TRUE(line.Save(0));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Orlo::SetGroupRenameHookForTesting([member](std::size_t i) {
+                if (i == member) ::raise(SIGKILL);
+            });
+            line.Save(1);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(line.Load(), 1);
+        EXPECT_EQ(line.Names(), (std::set<std::string>{"LINE.DT1", "LINE.HD"}));
+    }
 }
 
 // Sample memory comes zeroed from either path; large blocks start on a 2 MiB boundary.

@@ -1,0 +1,226 @@
+// A group of files is replaced as one: after a kill at any moment the next reader of any one of them finds
+// the whole old group or the whole new one, and nothing else is left in the folder.
+#include "utils/files/group_commit.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/scratch_dir.h"
+#include "testing/small_disk.h"
+#include "utils/files/atomic_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::ScratchDir;
+using Orlo::Testing::WriteFileBytes;
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+/// Runs `save` in a child process that stops dead (SIGKILL) just before the group's rename of `member`;
+/// true when the child died there.
+bool KilledAtRename(const std::function<void()>& save, std::size_t member) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Orlo::SetGroupRenameHookForTesting([member](std::size_t i) {
+            if (i == member) ::raise(SIGKILL);
+        });
+        save();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+/// A folder ("files") on a memory disk where one can be mounted (flushing costs nothing there), else a
+/// scratch one.
+class FastFolder {
+public:
+    FastFolder() {
+        path_ = (disk_.Mounted() ? disk_.path() : scratch_.path()) / "files";
+        fs::create_directory(path_);
+    }
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    ScratchDir scratch_{"orlo-group"};
+    Orlo::Testing::SmallDisk disk_{16 << 20};
+    fs::path path_;
+};
+
+/// Three files of one group: two that exist and one that is new.
+struct Group {
+    FastFolder dir;
+    std::vector<std::string> names{"A.HD", "A.DT1", "A.new"};
+    std::vector<std::string> before{"old header", "old traces", ""};
+    std::vector<std::string> after{"new header!", "new traces, longer", "a new file"};
+
+    Group() {
+        for (std::size_t i = 0; i < 2; ++i) WriteFileBytes(dir / names[i], before[i]);
+    }
+    /// Saves the new group in `folder`.
+    void Save(const fs::path& folder) const {
+        std::vector<std::unique_ptr<Orlo::CAtomicFile>> files;
+        Orlo::CFileGroupCommit group;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            files.push_back(std::make_unique<Orlo::CAtomicFile>(folder / names[i]));
+            if (!files.back()->Open() || !files.back()->Write(after[i].data(), after[i].size())) return;
+            group.Add(*files.back());
+        }
+        group.Commit();
+    }
+    /// "old" or "new" when every file holds that version, else what each holds.
+    std::string Version(const fs::path& folder) const {
+        std::string olds, news, each;
+        bool allOld = true, allNew = true;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const bool exists = fs::exists(folder / names[i]);
+            const std::string bytes = exists ? ReadFileBytes(folder / names[i]) : "(none)";
+            allOld = allOld && (i < 2 ? bytes == before[i] : !exists);
+            allNew = allNew && bytes == after[i];
+            each += names[i] + "=" + bytes + " ";
+        }
+        return allOld ? "old" : allNew ? "new" : each;
+    }
+};
+
+// A kill just before any of the renames leaves a complete record: reading any one file of the group
+// puts the whole new group in place and leaves nothing else. A normal save leaves no record either.
+TEST(GroupCommit, AKillAtEachRenameIsFinishedByTheNextReaderOfAnyFile) {
+    for (std::size_t member = 0; member < 3; ++member) {
+        for (std::size_t reader = 0; reader < 3; ++reader) {
+            SCOPED_TRACE("killed before rename " + std::to_string(member) + ", read " +
+                         std::to_string(reader));
+            Group g;
+            ASSERT_TRUE(KilledAtRename([&] { g.Save(g.dir.path()); }, member));
+            EXPECT_TRUE(fs::exists(Orlo::GroupCommitRecordOf(g.dir / g.names[reader])));
+            Orlo::FinishInterruptedSaves(g.dir / g.names[reader]);
+            EXPECT_EQ(g.Version(g.dir.path()), "new");
+            // The other files' stale temporaries go when they are read in turn.
+            for (const std::string& name : g.names) Orlo::FinishInterruptedSaves(g.dir / name);
+            EXPECT_EQ(Names(g.dir.path()), (std::set<std::string>{"A.HD", "A.DT1", "A.new"}));
+        }
+    }
+    Group g;
+    g.Save(g.dir.path());
+    EXPECT_EQ(g.Version(g.dir.path()), "new");
+    EXPECT_EQ(Names(g.dir.path()), (std::set<std::string>{"A.HD", "A.DT1", "A.new"}));
+}
+
+// The record as a kill before the first rename leaves it, cut at every byte, changed in one byte or
+// followed by one: only the record exactly as written rolls forward; every other one rolls back and
+// leaves the old files alone.
+TEST(GroupCommit, OnlyACompleteRecordRollsForward) {
+    Group g;
+    ASSERT_TRUE(KilledAtRename([&] { g.Save(g.dir.path()); }, 0));
+    const std::string record = ReadFileBytes(Orlo::GroupCommitRecordOf(g.dir / "A.HD"));
+    ASSERT_EQ(record.rfind("orlo-file-group 1 ", 0), 0u);
+
+    struct Case {
+        std::string bytes;
+        const char* version;
+    };
+    std::vector<Case> cases;
+    for (std::size_t cut = 0; cut < record.size(); ++cut) cases.push_back({record.substr(0, cut), "old"});
+    std::string changed = record;
+    changed[record.size() / 2] ^= 0x01;
+    cases.push_back({changed, "old"});
+    cases.push_back({record + "\n", "old"});
+    cases.push_back({record, "new"});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        // The files as the kill left them; the record is one file under each target's record name.
+        const fs::path copy = g.dir.path().parent_path() / "case";
+        fs::remove_all(copy);
+        fs::copy(g.dir.path(), copy, fs::copy_options::recursive);
+        for (const std::string& name : g.names) fs::remove(Orlo::GroupCommitRecordOf(copy / name));
+        WriteFileBytes(Orlo::GroupCommitRecordOf(copy / "A.HD"), c.bytes);
+        for (const char* name : {"A.DT1", "A.new"})
+            fs::create_hard_link(Orlo::GroupCommitRecordOf(copy / "A.HD"),
+                                 Orlo::GroupCommitRecordOf(copy / name));
+
+        for (const std::string& name : g.names) Orlo::FinishInterruptedSaves(copy / name);
+        EXPECT_EQ(g.Version(copy), std::string(c.version));
+        EXPECT_EQ(Names(copy),
+                  (c.version == std::string("new") ? std::set<std::string>{"A.HD", "A.DT1", "A.new"}
+                                                   : std::set<std::string>{"A.HD", "A.DT1"}));
+    }
+}
+
+// While the process that commits a group lives, nobody else touches what it made: its record, its
+// temporaries and the old files it keeps aside stay through other saves' cleanup and through reads.
+// Once it is dead, the next reader finishes it.
+TEST(GroupCommit, ALiveCommitIsLeftAloneAndADeadOneFinished) {
+    Group g;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Orlo::SetGroupRenameHookForTesting([&](std::size_t i) {
+            if (i != 1) return;
+            (void)::write(ready[1], "y", 1);
+            ::pause();
+        });
+        g.Save(g.dir.path());
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    const std::set<std::string> live = Names(g.dir.path());
+    for (const std::string& name : g.names)
+        EXPECT_TRUE(live.count(Orlo::GroupCommitRecordOf(name).filename().string())) << name;
+    for (const std::string& name : g.names) {
+        EXPECT_EQ(Orlo::RemoveStaleTemporaries(g.dir / name), 0u);
+        Orlo::FinishInterruptedSaves(g.dir / name);
+    }
+    EXPECT_EQ(Names(g.dir.path()), live);
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    Orlo::FinishInterruptedSaves(g.dir / "A.new");
+    EXPECT_EQ(g.Version(g.dir.path()), "new");
+    for (const std::string& name : g.names) Orlo::FinishInterruptedSaves(g.dir / name);
+    EXPECT_EQ(Names(g.dir.path()), (std::set<std::string>{"A.HD", "A.DT1", "A.new"}));
+}
+
+// A rename that fails puts back the files already renamed: the old group stands and nothing is left.
+TEST(GroupCommit, AFailedRenamePutsTheOldGroupBack) {
+    for (std::size_t failing = 0; failing < 3; ++failing) {
+        SCOPED_TRACE(failing);
+        Group g;
+        std::vector<std::unique_ptr<Orlo::CAtomicFile>> files;
+        Orlo::CFileGroupCommit group([failing](std::size_t i) { return i == failing; });
+        for (std::size_t i = 0; i < g.names.size(); ++i) {
+            files.push_back(std::make_unique<Orlo::CAtomicFile>(g.dir / g.names[i]));
+            ASSERT_TRUE(files.back()->Open() && files.back()->Write(g.after[i].data(), g.after[i].size()));
+            group.Add(*files.back());
+        }
+        EXPECT_FALSE(group.Commit());
+        EXPECT_EQ(group.FailedMember(), failing);
+        EXPECT_EQ(group.Error(), std::error_code(EIO, std::generic_category()));
+        files.clear();
+        EXPECT_EQ(g.Version(g.dir.path()), "old");
+        EXPECT_EQ(Names(g.dir.path()), (std::set<std::string>{"A.HD", "A.DT1"}));
+    }
+}
+
+}  // namespace
