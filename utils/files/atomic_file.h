@@ -87,7 +87,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
                          std::error_code* error = nullptr, bool replace = true);
 
 /// Test seam: the next `n` saves fail at their rename with `err`, as a full or failing disk would make
-/// them (0 and 0 switch it off). Counts `Commit` and `ReplaceFileWith` alike.
+/// them (0 and 0 switch it off). Counts `Commit`, `ReplaceFileWith` and each rename of a group commit alike.
 void FailNextSavesForTesting(int n, int err);
 
 }  // namespace Orlo

@@ -203,8 +203,8 @@ int Settle(const fs::path& folder, const fs::path& found, int fd) {
         SyncFolderOf(folder / record.entries.front().target);
         for (const SEntry& e : record.entries) {
             if (!e.aside.empty()) RemoveFile(folder / e.aside);
-            struct stat source {
-            }, target{};
+            struct stat source {};
+            struct stat target {};
             if (!e.source.empty() && e.source != e.target && Lstat(folder / e.source, source) &&
                 Lstat(folder / e.target, target) && SameFile(source, target))
                 ::unlink((folder / e.source).c_str());
@@ -429,8 +429,8 @@ bool CFileGroupCommit::Commit() {
     for (const SRecord& r : records_) SyncFolderOf(r.folder / ".");
     for (SMember& m : members_) {
         // A moved source goes once its file stands under the target's name; a written temporary too.
-        struct stat source {
-        }, target{};
+        struct stat source {};
+        struct stat target {};
         if (!m.source.empty() && Lstat(m.source, source) && Lstat(m.target, target) &&
             SameFile(source, target)) {
             ::unlink(m.source.c_str());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/kill_points.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
 #include "utils/files/atomic_file.h"
@@ -28,22 +29,6 @@ std::set<std::string> Names(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
     return names;
-}
-
-/// Runs `save` in a child process that stops dead (SIGKILL) just before the group's rename of `member`;
-/// true when the child died there.
-bool KilledAtRename(const std::function<void()>& save, std::size_t member) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        Orlo::SetGroupRenameHookForTesting([member](std::size_t i) {
-            if (i == member) ::raise(SIGKILL);
-        });
-        save();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 /// A folder ("files") on a memory disk where one can be mounted (flushing costs nothing there), else a
@@ -107,7 +92,7 @@ TEST(GroupCommit, AKillAtEachRenameIsFinishedByTheNextReaderOfAnyFile) {
             SCOPED_TRACE("killed before rename " + std::to_string(member) + ", read " +
                          std::to_string(reader));
             Group g;
-            ASSERT_TRUE(KilledAtRename([&] { g.Save(g.dir.path()); }, member));
+            ASSERT_TRUE(Orlo::Testing::KilledAtGroupRename([&] { g.Save(g.dir.path()); }, member));
             EXPECT_TRUE(fs::exists(Orlo::GroupCommitRecordOf(g.dir / g.names[reader])));
             Orlo::FinishInterruptedSaves(g.dir / g.names[reader]);
             EXPECT_EQ(g.Version(g.dir.path()), "new");
@@ -127,7 +112,7 @@ TEST(GroupCommit, AKillAtEachRenameIsFinishedByTheNextReaderOfAnyFile) {
 // leaves the old files alone.
 TEST(GroupCommit, OnlyACompleteRecordRollsForward) {
     Group g;
-    ASSERT_TRUE(KilledAtRename([&] { g.Save(g.dir.path()); }, 0));
+    ASSERT_TRUE(Orlo::Testing::KilledAtGroupRename([&] { g.Save(g.dir.path()); }, 0));
     const std::string record = ReadFileBytes(Orlo::GroupCommitRecordOf(g.dir / "A.HD"));
     ASSERT_EQ(record.rfind("orlo-file-group 1 ", 0), 0u);
 

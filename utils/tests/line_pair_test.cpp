@@ -1,9 +1,6 @@
 #include "utils/gpr/line_pair.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,14 +10,13 @@
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "testing/kill_points.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/group_commit.h"
 #include "utils/gpr/huge_page_allocator.h"
 #include "utils/gpr/raw_gpr_line.h"
 
@@ -226,29 +222,15 @@ private:
 TEST(LinePairKills, EveryLoadAfterAKillFindsOneWholeVersion) {
     PairVersions line;
     ASSERT_TRUE(line.Save(1));
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(line.Save(0));
-    const long took =
-        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
-                 .count());
+    const long took = long(Orlo::Testing::TimeOf([&] { line.Save(0); }).count());
     const std::set<std::string> pair{"LINE.DT1", "LINE.HD"};
     std::mt19937 random(20261215);
-    int seen[2] = {0, 0};
     for (int k = 0; k < 100; ++k) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int v = 1;; v ^= 1) line.Save(v);
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * took + 200)));
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        const int version = line.Load();
-        ASSERT_NE(version, -1) << "after kill " << k;
-        ++seen[version];
+        Orlo::Testing::KilledAfter([&line, v = 0]() mutable { line.Save(v ^= 1); },
+                                   std::chrono::microseconds(random() % (2 * took + 200)), true);
+        ASSERT_NE(line.Load(), -1) << "after kill " << k;
         ASSERT_EQ(line.Names(), pair) << "after kill " << k;
     }
-    EXPECT_GT(seen[0] + seen[1], 0);
 }
 
 // A kill just before either rename leaves a complete commit record; the next load finishes the save.
@@ -257,18 +239,7 @@ TEST(LinePairKills, AKillAtEitherRenameIsFinishedByTheNextLoad) {
         SCOPED_TRACE(member);
         PairVersions line;
         ASSERT_TRUE(line.Save(0));
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            Orlo::SetGroupRenameHookForTesting([member](std::size_t i) {
-                if (i == member) ::raise(SIGKILL);
-            });
-            line.Save(1);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(Orlo::Testing::KilledAtGroupRename([&] { line.Save(1); }, member));
         EXPECT_EQ(line.Load(), 1);
         EXPECT_EQ(line.Names(), (std::set<std::string>{"LINE.DT1", "LINE.HD"}));
     }
