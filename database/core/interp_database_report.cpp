@@ -5,7 +5,7 @@
 // every file is placed through the checked join below the chosen folder, and a name that cannot be used
 // there (empty, absolute, leading out) or that the report already used gets a unique one. Each file is
 // gathered in memory and put in place in one step, so a failed report never leaves a half-written file
-// where a good one was.
+// where a good one was; the two files of all observations go in together.
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +28,7 @@
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
+#include "utils/files/group_commit.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/stored_path.h"
 
@@ -77,8 +78,14 @@ public:
     }
     std::ostringstream& Out() { return text_; }
     void Commit() {
+        Write();
+        if (!file_.Commit()) throw CError(-1, failure_, 2, kSource);
+    }
+    /// Writes the text to the temporary file, for a commit of several files together.
+    CAtomicFile& Write() {
         const std::string text = text_.str();
-        if (!file_.Write(text.data(), text.size()) || !file_.Commit()) throw CError(-1, failure_, 2, kSource);
+        if (!file_.Write(text.data(), text.size())) throw CError(-1, failure_, 2, kSource);
+        return file_;
     }
 
 private:
@@ -157,7 +164,6 @@ bool CInterpDatabase::Report(const char* folder, const SReportData& data, const 
         messenger->SetProgress(1, 3);
     }
     ReportByInterp(byInterps.Out(), run, data, points, format);
-    byInterps.Commit();
 
     ReportFile byLines(allByLines, kCannotWrite);
     if (messenger) {
@@ -166,7 +172,11 @@ bool CInterpDatabase::Report(const char* folder, const SReportData& data, const 
     }
     const bool answer = ReportByLine(byLines.Out(), run, data, points, format);
     if (messenger) messenger->SetProgress(3, 3);
-    byLines.Commit();
+    // The two files of all observations are replaced together, so that they never come from two runs.
+    CFileGroupCommit group;
+    group.Add(byInterps.Write());
+    group.Add(byLines.Write());
+    if (!group.Commit()) throw CError(-1, kCannotWrite, 2, kSource);
     return answer;
 }
 

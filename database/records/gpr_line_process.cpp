@@ -15,7 +15,7 @@
 #include "database/records/gpr_line.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/group_commit.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
@@ -90,6 +90,8 @@ void CDBGprLine::ProcessLine(const fs::path& processed) {
     const fs::path trace = TraceBeside(base, header);
     const fs::path newHeader = Checked(base, processed.string());
     const fs::path newTrace = TraceBeside(base, newHeader);
+    // A move of an earlier processing that a kill cut short is settled before this one looks.
+    for (const fs::path& file : {header, trace}) FinishInterruptedSaves(file);
     std::error_code ec;
     // Both processed files must be there before anything changes.
     for (const fs::path& file : {newHeader, newTrace})
@@ -104,38 +106,18 @@ void CDBGprLine::ProcessLine(const fs::path& processed) {
                 throw CError(-1600, "Cannot make the raw backup of " + file.string(), 3, kSource);
     }
 
-    // The line's header is kept under a second name until both moves are made, so that a failed second
-    // move can put the line's own pair back.
-    const fs::path kept = header.parent_path() / ("." + header.filename().string() + ".keep");
-    const bool keep = Exists(header);
-    if (keep) {
-        fs::remove(kept, ec);
-        fs::create_hard_link(header, kept, ec);
-        if (ec) fs::copy_file(header, kept, fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            throw CError(-1600, "Cannot keep the header " + header.string() + ": " + ec.message(), 3,
-                         kSource);
-    }
-    auto dropKept = [&] {
-        std::error_code ignored;
-        if (keep) fs::remove(kept, ignored);
-    };
-    if (!ReplaceFileWith(newHeader, header, &ec)) {
-        dropKept();
+    // Both files move in as one group: after a failure or a kill the line holds its own pair or the
+    // processed one, never the processed header beside its raw traces.
+    CFileGroupCommit group;
+    group.AddMove(newHeader, header);
+    group.AddMove(newTrace, trace);
+    if (!group.Commit()) {
+        const bool traces = group.FailedMember() == 1;
         throw CError(-1600,
-                     "Cannot move " + newHeader.string() + " to " + header.string() + ": " + ec.message(), 3,
-                     kSource);
+                     "Cannot move " + (traces ? newTrace : newHeader).string() + " to " +
+                         (traces ? trace : header).string() + ": " + group.Error().message(),
+                     3, kSource);
     }
-    if (!ReplaceFileWith(newTrace, trace, &ec)) {
-        // The processed header goes back to its own name and the line's header back in place.
-        std::error_code ignored;
-        fs::rename(header, newHeader, ignored);
-        if (keep) fs::rename(kept, header, ignored);
-        throw CError(-1600,
-                     "Cannot move " + newTrace.string() + " to " + trace.string() + ": " + ec.message(), 3,
-                     kSource);
-    }
-    dropKept();
     Write();
 }
 

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -26,10 +28,12 @@
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/global_locale.h"
 #include "testing/interp_fakes/point_reportable_fake.h"
+#include "testing/kill_points.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
+#include "utils/files/group_commit.h"
 
 using namespace Orlo::DB;
 using Orlo::CError;
@@ -340,6 +344,58 @@ TEST(InterpReport, FilesAreReplacedInOneStepKeepingTheirMode) {
     Orlo::FailNextSavesForTesting(0, 0);
     EXPECT_EQ(ReadFileBytes(f.out / "all_by_lines.csv"), "old lines\n");
     EXPECT_EQ(ReadFileBytes(f.out / "set1" / "line 1_interps.csv"), lineFile);
+}
+
+// A report killed just before either rename of the two files of all observations, or at a random moment:
+// both files come from one run, and once they are read nothing else of them is left.
+TEST(InterpReport, AKilledReportLeavesBothFilesOfOneRun) {
+    ReportedFixture f;
+    ASSERT_TRUE(f.Report());
+    const fs::path interps = f.out / "all_by_interps.csv", lines = f.out / "all_by_lines.csv";
+    const std::string newInterps = ReadFileBytes(interps), newLines = ReadFileBytes(lines);
+    auto reset = [&] {
+        for (const fs::path& file : {interps, lines}) fs::remove(file);
+        WriteFileBytes(interps, "old interps\n");
+        WriteFileBytes(lines, "old lines\n");
+    };
+    auto read = [&]() -> std::string {
+        for (const fs::path& file : {interps, lines}) Orlo::FinishInterruptedSaves(file);
+        const std::string a = ReadFileBytes(interps), b = ReadFileBytes(lines);
+        if (a == "old interps\n" && b == "old lines\n") return "old";
+        if (a == newInterps && b == newLines) return "new";
+        return "torn";
+    };
+    auto leftovers = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(f.out))
+            if (e.path().filename().string().rfind(".all_by_", 0) == 0)
+                names.insert(e.path().filename().string());
+        return names;
+    };
+    auto report = [&] {
+        try {
+            f.Report();
+        } catch (const CError&) {
+        }
+    };
+
+    for (const std::size_t member : {std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(member);
+        reset();
+        ASSERT_TRUE(Orlo::Testing::KilledAtGroupRename(report, member));
+        EXPECT_EQ(read(), "new");
+        EXPECT_EQ(leftovers(), std::set<std::string>{});
+    }
+
+    reset();
+    const long took = long(Orlo::Testing::TimeOf(report).count());
+    std::mt19937 random(20261215);
+    for (int k = 0; k < 20; ++k) {
+        reset();
+        Orlo::Testing::KilledAfter(report, std::chrono::microseconds(random() % (2 * took + 200)), false);
+        ASSERT_NE(read(), "torn") << "after kill " << k;
+        ASSERT_EQ(leftovers(), std::set<std::string>{}) << "after kill " << k;
+    }
 }
 
 // Numbers are written the same whatever the user's locale.

@@ -5,23 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 
 #include "database/tests/line_process_test.h"
 #include "database/tests/project_fixture.h"
+#include "testing/kill_points.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
+#include "utils/gpr/line_pair.h"
 
 namespace fs = std::filesystem;
 using namespace Orlo::DB;
 using namespace Orlo::DB::Testing;
 using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::WriteFileBytes;
 
 namespace {
 
@@ -105,6 +110,61 @@ TEST(LineProcess, AFailedMoveLeavesTheLineWithItsOwnPair) {
     EXPECT_FALSE(fs::exists(f.folder / ".LINE01.HD.keep"));
     // The backups made on the way are copies of the raw data.
     EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HDraw"), f.hd);
+}
+
+// A processing killed just before either move, or at a random moment: the next load of the line finds its
+// own pair or the processed one whole, and nothing of the move is left beside it.
+TEST(LineProcess, AKilledProcessingLeavesOneWholePair) {
+    ProcessFixture f;
+    const std::string stem = (f.folder / "LINE01").string();
+    auto reset = [&] {
+        // Removed first: after a kill a processed file may still share its data with the line's.
+        for (const fs::path& file :
+             {f.folder / "LINE01.HD", f.folder / "LINE01.DT1", f.processed.hd, f.processed.dt1})
+            fs::remove(file);
+        WriteFileBytes(f.folder / "LINE01.HD", f.hd);
+        WriteFileBytes(f.folder / "LINE01.DT1", f.dt1);
+        WriteFileBytes(f.processed.hd, f.processedHd);
+        WriteFileBytes(f.processed.dt1, f.processedDt1);
+    };
+    auto loaded = [&]() -> std::string {
+        const Orlo::CLinePair pair(stem);  // what a reader does first
+        const std::string hd = ReadFileBytes(pair.HeaderPath()), dt1 = ReadFileBytes(pair.TracePath());
+        if (hd == f.hd && dt1 == f.dt1) return "own";
+        if (hd == f.processedHd && dt1 == f.processedDt1) return "processed";
+        return "torn";
+    };
+    auto hidden = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(f.folder))
+            if (e.path().filename().string()[0] == '.') names.insert(e.path().filename().string());
+        return names;
+    };
+    auto process = [&] {
+        try {
+            f.line->ProcessLine("LINE01\\LINE01_p.HD");
+        } catch (const Orlo::CError&) {
+        }
+    };
+
+    for (const std::size_t member : {std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(member);
+        reset();
+        ASSERT_TRUE(Orlo::Testing::KilledAtGroupRename(process, member));
+        EXPECT_EQ(loaded(), "processed");
+        EXPECT_FALSE(fs::exists(f.processed.hd) || fs::exists(f.processed.dt1));
+        EXPECT_EQ(hidden(), std::set<std::string>{});
+    }
+
+    reset();
+    const long took = long(Orlo::Testing::TimeOf(process).count());
+    std::mt19937 random(20261215);
+    for (int k = 0; k < 30; ++k) {
+        reset();
+        Orlo::Testing::KilledAfter(process, std::chrono::microseconds(random() % (2 * took + 200)), false);
+        ASSERT_NE(loaded(), "torn") << "after kill " << k;
+        ASSERT_EQ(hidden(), std::set<std::string>{}) << "after kill " << k;
+    }
 }
 
 TEST(LineProcess, ProcessedPathsOutsideTheCollectionFolderAreRefused) {
