@@ -282,12 +282,9 @@ int GprLineData::Save(const std::string& path, IProcessParameterErrorInfo* error
         }
         if (!writer.WriteTraces(chunk.data(), std::size_t(n * record_bytes))) return trace_file_error();
     }
-    // The header file the line was read from keeps its line ends and date line; any other is written as a
-    // new header.
-    std::error_code same_error;
-    const bool new_header =
-        !pair.HeaderFound() || !fs::equivalent(pair.HeaderPath(), written.FilePathName(), same_error);
-    switch (writer.Commit(written.SaveBytes(new_header))) {
+    // A header that was read keeps its line ends, date line and untouched lines wherever it is written:
+    // the processed copy of a field line is still a field line to the readers of field lines.
+    switch (writer.Commit(written.SaveBytes())) {
         case CLinePairWriter::OK:
             return 0;
         case CLinePairWriter::TRACE_FILE:

@@ -159,10 +159,8 @@ void GprLineData::FixLegacyExtents(SGprParam& record, const IExtent<long long>& 
     record.PtsPerTrace = static_cast<uint32_t>(std::max(0LL, extent.SampleCount()));
     const SMeasure& step = record.StepSizeUsed;
     SMeasure final(0.0, step.units);
-    if (record.NumTraces != 0) {
-        final.value = Convert(record.StartPosition.value, record.StartPosition.units, step.units) +
-                      double(record.NumTraces - 1u) * step.value;
-    }
+    if (record.NumTraces != 0)
+        final.value = GprParam::PositionAt(record.StartPosition, step, double(record.NumTraces - 1u));
     record.FinalPosition = final;
 }
 

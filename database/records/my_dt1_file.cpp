@@ -163,7 +163,7 @@ bool MyDT1File::StuffTraceHeaders(const std::string& path, PositionIterator begi
         CLinePairWriter writer(pair.HeaderPath(), pair.TracePath(), fault);
         if (!writer.Open() || !writer.WriteTraces(buffer.block->memory, static_cast<std::size_t>(bytes)))
             return false;
-        if (writer.Commit(pair.Header().SaveBytes(false)) != CLinePairWriter::OK) return false;
+        if (writer.Commit(pair.Header().SaveBytes()) != CLinePairWriter::OK) return false;
         pair.Header().Saved(pair.HeaderPath().string());
         return true;
     } catch (const std::bad_alloc&) {

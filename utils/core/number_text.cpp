@@ -1,5 +1,6 @@
 #include "utils/core/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
@@ -114,6 +115,22 @@ std::string Fixed(double value, int decimals) {
                                       std::chars_format::fixed, decimals < 0 ? 0 : decimals);
     if (result.ec != std::errc()) return Shortest(value);
     return std::string(buffer.data(), result.ptr);
+}
+
+int Decimals(double value) {
+    if (!std::isfinite(value)) return 0;
+    const std::string text = Shortest(value);
+    const size_t e = text.find('e');
+    const std::string mantissa = text.substr(0, e);
+    const size_t point = mantissa.find('.');
+    const int fraction = point == std::string::npos ? 0 : int(mantissa.size() - point - 1);
+    const int exponent = e == std::string::npos ? 0 : int(ToInteger(std::string_view(text).substr(e + 1)));
+    return std::max(0, fraction - exponent);
+}
+
+double Rounded(double value, int decimals) {
+    if (!std::isfinite(value)) return value;
+    return ToDouble(Fixed(value, decimals));
 }
 
 }  // namespace Orlo::NumberText

@@ -38,6 +38,14 @@ std::string Exact(double value);
 /// `value` with `decimals` digits after the point, as printf's "%.*f" writes it.
 std::string Fixed(double value, int decimals);
 
+/// Digits after the point of the shortest text of `value` (0.05: 2, 25: 0, 1e-07: 7); 0 for infinities
+/// and NaN.
+int Decimals(double value);
+
+/// The double nearest to `value` written with `decimals` digits after the point: a computed value
+/// without the binary noise of its arithmetic (16.900000000000002 to one decimal is 16.9).
+double Rounded(double value, int decimals);
+
 /// While it lives, the stream formats and parses numbers in the "C" locale (its buffer is not touched);
 /// the stream's own locale comes back afterwards. For writers and readers of files that take the caller's
 /// stream.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 #include "utils/core/chelper.h"
 #include "utils/core/number_text.h"
@@ -58,6 +59,18 @@ std::string MeasureText(const SMeasure& m) {
     if (std::isfinite(m.value) && NumberText::ToDouble(number) != m.value)
         number = NumberText::Shortest(m.value);
     return number + " " + CMeasure::UnitToString(m.units);
+}
+
+// Places of a header's values in its layout: the leading lines, then each keyed value at 10 + its key
+// type, so that the canonical order is the order of the slots. Lines that hold no value of the record are
+// kept as they are, or are comments.
+constexpr int kSlotKept = -2, kSlotComment = -1, kSlotId = 0, kSlotDescription = 1, kSlotDate = 4;
+constexpr int KeySlot(GprParamType type) {
+    return 10 + int(type);
+}
+// The keys every header has: a header read without one of them gets it.
+bool AlwaysWritten(int slot) {
+    return slot >= KeySlot(GPT_NUM_TRACES) && slot <= KeySlot(GPT_SURVEY_MODE);
 }
 
 std::string Keyed(GprParamType type, const std::string& value) {
@@ -261,8 +274,8 @@ GprParam::GprParam(const GprParam& other)
       storage_(other.storage_),
       hdUnits_(UNIT_TYPE::METER),
       lineEnd_(other.lineEnd_),
-      dateLineText_(other.dateLineText_),
-      dateLineRead_(other.dateLineRead_) {}
+      sourceLines_(other.sourceLines_),
+      readText_(other.readText_) {}
 
 GprParam& GprParam::operator=(const GprParam& other) {
     if (this == &other) return *this;
@@ -275,8 +288,8 @@ GprParam& GprParam::operator=(const GprParam& other) {
     storage_ = other.storage_;
     hdUnits_ = other.hdUnits_;
     lineEnd_ = other.lineEnd_;
-    dateLineText_ = other.dateLineText_;
-    dateLineRead_ = other.dateLineRead_;
+    sourceLines_ = other.sourceLines_;
+    readText_ = other.readText_;
     return *this;
 }
 
@@ -316,8 +329,8 @@ GprParam& GprParam::GprClear() {
     keyValues_.clear();
     keyValueLines_.clear();
     lineEnd_ = LineEnd::CrLf;
-    dateLineText_.clear();
-    dateLineRead_.clear();
+    sourceLines_.clear();
+    readText_.clear();
     return *this;
 }
 
@@ -391,15 +404,15 @@ int GprParam::LoadBytes(std::string_view bytes, const std::string& path) {
     return result;
 }
 
-std::string GprParam::FileBytes(bool newFile) const {
-    std::ostringstream text;
-    WriteText(text, "\n", newFile);
-    switch (newFile ? LineEnd::CrLf : lineEnd_) {
+std::string GprParam::FileBytes() const {
+    std::string text;
+    for (const std::string& l : OutputLines()) text += l + "\n";
+    switch (lineEnd_) {
         case LineEnd::Lf:
-            return text.str();
+            return text;
         case LineEnd::CrCrLf: {
             std::string bytes;
-            for (const char c : text.str()) {
+            for (const char c : text) {
                 if (c == '\n') bytes += "\r\r";
                 bytes += c;
             }
@@ -408,11 +421,11 @@ std::string GprParam::FileBytes(bool newFile) const {
         case LineEnd::CrLf:
             break;
     }
-    return ToTextModeBytes(text.str());
+    return ToTextModeBytes(text);
 }
 
-std::string GprParam::SaveBytes(bool newFile) const {
-    return FileBytes(newFile);
+std::string GprParam::SaveBytes() const {
+    return FileBytes();
 }
 
 void GprParam::Saved(const std::string& path) {
@@ -422,6 +435,8 @@ void GprParam::Saved(const std::string& path) {
 
 int GprParam::Read() {
     SGprParam& r = *record_;
+    sourceLines_.clear();
+    readText_.clear();
     std::string line;
     GprParamItem item;
     std::list<std::string> leading;
@@ -434,10 +449,14 @@ int GprParam::Read() {
             ReadLine(file_, line, &crCrLf);
             if (crCrLf) lineEnd_ = LineEnd::CrCrLf;
             r.IdLine = line;
+            sourceLines_.push_back({kSlotId, line, std::string::npos, true});
             for (;;) {
                 ReadLine(file_, line);
                 if (item.Parse(line) == GPT_NUM_TRACES) break;
-                if (!CStr::Empty(line)) leading.push_back(line);
+                const bool empty = CStr::Empty(line);
+                if (!empty) leading.push_back(line);
+                // Descriptions and the date get their slots once the last leading line is known.
+                sourceLines_.push_back({empty ? kSlotKept : kSlotDescription, line, std::string::npos, true});
             }
         } catch (const std::ios_base::failure& e) {
             file_.exceptions(std::ios::goodbit);
@@ -449,10 +468,22 @@ int GprParam::Read() {
     }
     if (!leading.empty()) {
         std::string normalised;
-        if (CStr::LooksLikeDate(leading.back(), &normalised, false)) {
+        const bool dated = CStr::LooksLikeDate(leading.back(), &normalised, false);
+        // The n-th leading line that is not blank: a description, the date, or beyond the three
+        // descriptions a line that is only kept.
+        int n = 0;
+        for (SourceLine& l : sourceLines_) {
+            if (l.slot != kSlotDescription) continue;
+            if (dated && size_t(n) + 1 == leading.size())
+                l.slot = kSlotDate;
+            else if (n < 3)
+                l.slot = kSlotDescription + n;
+            else
+                l.slot = kSlotKept;
+            ++n;
+        }
+        if (dated) {
             r.DateLine = normalised;
-            dateLineText_ = leading.back();
-            dateLineRead_ = normalised;
             leading.pop_back();
         } else {
             r.LastPreLine = leading.back();
@@ -475,7 +506,22 @@ int GprParam::Read() {
     do {
         const std::string& v = item.GetValue();
         const std::string& raw = item.GetRaw();
-        switch (item.GetType()) {
+        const GprParamType type = item.GetType();
+        if (type >= GPT_NUM_TRACES && type <= GPT_STACKING_TYPE) {
+            // "NUMBER OF SAMPLES" is always written with the key every reader knows.
+            const bool samples = type == GPT_NUM_SAMPLES;
+            sourceLines_.push_back({KeySlot(samples ? GPT_PTS_PER_TRACE : type), raw,
+                                    v.empty() || samples ? std::string::npos : raw.size() - v.size(),
+                                    !samples});
+        } else if (type == GPT_DEWOW || type == GPT_TOPO_SHIFTED || type == GPT_ELEVATION ||
+                   type == GPT_POSITIONS_ADDED) {
+            sourceLines_.push_back({KeySlot(type), raw, std::string::npos, true});
+        } else if (type >= GPT_TRACEHEADERDEF && type <= GPT_MERGE && raw.find('=') != std::string::npos) {
+            sourceLines_.push_back({kSlotKept, raw, std::string::npos, true});
+        } else {
+            sourceLines_.push_back({kSlotComment, raw, std::string::npos, true});
+        }
+        switch (type) {
             case GPT_NUM_TRACES:
                 r.NumTraces = uint32_t(CInt(v));
                 break;
@@ -567,52 +613,142 @@ int GprParam::Read() {
 
     r.SampleInterval_ns = r.TimeWindow_ns / double(r.PtsPerTrace);
     hdUnits_ = r.StepSizeUsed.units;
+    for (const LayoutLine& l : Layout())
+        if (l.slot >= kSlotId) readText_.emplace(l.slot, l.text);
     return 0;
 }
 
-void GprParam::WriteText(std::ostream& out, const char* eol, bool newFile) const {
+std::vector<GprParam::LayoutLine> GprParam::Layout() const {
     const SGprParam& r = *record_;
-    const auto line = [&out, eol](const std::string& text) { out << text << eol; };
-    line(r.IdLine);
-    line(r.Description1);
-    if (!r.Description2.empty()) line(r.Description2);
-    if (!r.Description3.empty()) line(r.Description3);
-    // Readers that take the date apart by position need the date line as the instrument wrote it.
-    line(!newFile && !dateLineText_.empty() && r.DateLine == dateLineRead_ ? dateLineText_ : r.DateLine);
-    line(Keyed(GPT_NUM_TRACES, std::to_string(r.NumTraces)));
-    line(Keyed(GPT_PTS_PER_TRACE, std::to_string(r.PtsPerTrace)));
-    line(Keyed(GPT_TIMEZERO, Num(r.TimeZeroPt)));
-    line(Keyed(GPT_TIME_WINDOW, Num(r.TimeWindow_ns)));
-    line(Keyed(GPT_START_POSITION, Num(r.StartPosition.value)));
-    line(Keyed(GPT_FINAL_POSITION, Num(r.FinalPosition.value)));
-    line(Keyed(GPT_STEP_SIZE, Num(r.StepSizeUsed.value)));
-    line(Keyed(GPT_POSITION_UNITS, CMeasure::UnitToString(r.StepSizeUsed.units)));
-    line(Keyed(GPT_FREQUENCY, Num(r.Freq_MHz)));
-    line(Keyed(GPT_ANTENNA_SEPARATION, Num(r.AntennaSeparation.value)));
-    line(Keyed(GPT_PULSER_VOLTAGE, Num(r.PulserVoltage)));
-    line(Keyed(GPT_NUM_STACKS, std::to_string(r.NumStacks)));
-    line(Keyed(GPT_SURVEY_MODE, r.SurveyMode));
-    if (!ApproximatelyEqual(r.OdometerCal, 0.0, DBL_EPSILON))
-        line(Keyed(GPT_ODOMETER_CAL, Num(r.OdometerCal)));
-    if (!r.StackingType.empty()) line(Keyed(GPT_STACKING_TYPE, r.StackingType));
-    if (r.DewowApplied) line(GetKey(GPT_DEWOW));
+    std::vector<LayoutLine> out;
+    const auto line = [&out](int slot, std::string text) {
+        out.push_back({slot, std::move(text), std::string::npos});
+    };
+    const auto keyed = [&out](GprParamType type, const std::string& value) {
+        std::string text = Keyed(type, value);
+        const size_t at = text.size() - value.size();
+        out.push_back({KeySlot(type), std::move(text), at});
+    };
+    // Every length is written in the unit the header states, whatever unit the record holds it in.
+    const Enum<UNIT_TYPE> unit = r.StepSizeUsed.units;
+    const auto length = [unit](double value, Enum<UNIT_TYPE> from) {
+        return ConvertLength(value, from, unit);
+    };
+    line(kSlotId, r.IdLine);
+    line(kSlotDescription, r.Description1);
+    if (!r.Description2.empty()) line(kSlotDescription + 1, r.Description2);
+    if (!r.Description3.empty()) line(kSlotDescription + 2, r.Description3);
+    line(kSlotDate, r.DateLine);
+    keyed(GPT_NUM_TRACES, std::to_string(r.NumTraces));
+    keyed(GPT_PTS_PER_TRACE, std::to_string(r.PtsPerTrace));
+    keyed(GPT_TIMEZERO, Num(r.TimeZeroPt));
+    keyed(GPT_TIME_WINDOW, Num(r.TimeWindow_ns));
+    keyed(GPT_START_POSITION, Num(length(r.StartPosition.value, r.StartPosition.units)));
+    keyed(GPT_FINAL_POSITION, Num(length(r.FinalPosition.value, r.FinalPosition.units)));
+    keyed(GPT_STEP_SIZE, Num(r.StepSizeUsed.value));
+    keyed(GPT_POSITION_UNITS, CMeasure::UnitToString(unit));
+    keyed(GPT_FREQUENCY, Num(r.Freq_MHz));
+    keyed(GPT_ANTENNA_SEPARATION, Num(length(r.AntennaSeparation.value, r.AntennaSeparation.units)));
+    keyed(GPT_PULSER_VOLTAGE, Num(r.PulserVoltage));
+    keyed(GPT_NUM_STACKS, std::to_string(r.NumStacks));
+    keyed(GPT_SURVEY_MODE, r.SurveyMode);
+    if (!ApproximatelyEqual(r.OdometerCal, 0.0, DBL_EPSILON)) keyed(GPT_ODOMETER_CAL, Num(r.OdometerCal));
+    if (!r.StackingType.empty()) keyed(GPT_STACKING_TYPE, r.StackingType);
+    if (r.DewowApplied) line(KeySlot(GPT_DEWOW), GetKey(GPT_DEWOW));
     if (r.TopoShifted)
-        line(std::string(GetKey(GPT_TOPO_SHIFTED)) + ". VELOCITY = " + MeasureText(r.TopoVelocity) +
-             "DATUM = " + MeasureText(r.TopoDatum));
+        line(KeySlot(GPT_TOPO_SHIFTED),
+             std::string(GetKey(GPT_TOPO_SHIFTED)) + ". VELOCITY = " + MeasureText(r.TopoVelocity) +
+                 "DATUM = " + MeasureText(SMeasure(length(r.TopoDatum.value, r.TopoDatum.units), unit)));
     if (r.Elevation.X(UNIT_TYPE::METER) != 0 || r.Elevation.Y(UNIT_TYPE::METER) != 0)
-        line(std::string(GetKey(GPT_ELEVATION)) + " : MAX = " + Num(r.Elevation.x) +
-             " MIN = " + Num(r.Elevation.y));
-    if (r.GpsType == GPS_UTM) line(std::string(GetKey(GPT_POSITIONS_ADDED)) + " - UTM Zone " + r.UtmZone);
-    if (r.GpsType == GPS_LATLONG) line(std::string(GetKey(GPT_POSITIONS_ADDED)) + " - LatLong");
+        line(KeySlot(GPT_ELEVATION), std::string(GetKey(GPT_ELEVATION)) +
+                                         " : MAX = " + Num(length(r.Elevation.x, r.Elevation.units)) +
+                                         " MIN = " + Num(length(r.Elevation.y, r.Elevation.units)));
+    if (r.GpsType == GPS_UTM)
+        line(KeySlot(GPT_POSITIONS_ADDED),
+             std::string(GetKey(GPT_POSITIONS_ADDED)) + " - UTM Zone " + r.UtmZone);
+    if (r.GpsType == GPS_LATLONG)
+        line(KeySlot(GPT_POSITIONS_ADDED), std::string(GetKey(GPT_POSITIONS_ADDED)) + " - LatLong");
     // Instrument lines ("COLLECTED BY = ...", batteries, merges) are kept through every rewrite.
-    for (const std::string& l : keyValueLines_) line(l);
-    for (const std::string& c : comments_)
-        if (!c.empty()) line(c);
+    for (const std::string& l : keyValueLines_) line(kSlotKept, l);
+    for (const std::string& c : comments_) line(kSlotComment, c);
+    return out;
+}
+
+std::vector<std::string> GprParam::OutputLines() const {
+    const std::vector<LayoutLine> layout = Layout();
+    std::vector<std::string> out;
+    if (sourceLines_.empty()) {
+        // A new header: the canonical layout, without empty comments.
+        for (const LayoutLine& l : layout)
+            if (l.slot != kSlotComment || !l.text.empty()) out.push_back(l.text);
+        return out;
+    }
+
+    // A header that was read: its own lines, in its own order. A value whose canonical text is what it
+    // was when read keeps its line as read; a changed one gets its new value after the key as the file
+    // spells it; a value no longer written loses its line. Comments stay while the header still has them.
+    std::map<int, const LayoutLine*> now;
+    std::map<std::string, int> comments;
+    for (const LayoutLine& l : layout) {
+        if (l.slot >= kSlotId) now.emplace(l.slot, &l);
+        if (l.slot == kSlotComment) ++comments[l.text];
+    }
+    std::map<std::string, int> keptComments;
+    std::vector<std::pair<int, std::string>> merged;
+    std::map<int, bool> written;
+    for (const SourceLine& s : sourceLines_) {
+        if (s.slot == kSlotKept) {
+            merged.emplace_back(s.slot, s.text);
+        } else if (s.slot == kSlotComment) {
+            if (comments[s.text] > keptComments[s.text]) {
+                ++keptComments[s.text];
+                merged.emplace_back(s.slot, s.text);
+            }
+        } else if (const auto it = now.find(s.slot); it != now.end()) {
+            const LayoutLine& l = *it->second;
+            const bool first = !std::exchange(written[s.slot], true);
+            const auto read = readText_.find(s.slot);
+            if (s.verbatim && read != readText_.end() && read->second == l.text)
+                merged.emplace_back(s.slot, s.text);
+            else if (first && s.valueAt != std::string::npos && l.valueAt != std::string::npos)
+                merged.emplace_back(s.slot, s.text.substr(0, s.valueAt) + l.text.substr(l.valueAt));
+            else if (first)
+                merged.emplace_back(s.slot, l.text);
+        }
+    }
+    // Values the file did not hold: the keys every header has, and values set since; each after the line
+    // of the nearest slot before it.
+    for (const LayoutLine& l : layout) {
+        if (l.slot < kSlotId || written.count(l.slot)) continue;
+        const auto read = readText_.find(l.slot);
+        if (!AlwaysWritten(l.slot) && read != readText_.end() && read->second == l.text) continue;
+        size_t at = 0;
+        int before = -1;
+        for (size_t i = 0; i < merged.size(); ++i)
+            if (merged[i].first < l.slot && merged[i].first >= before) {
+                before = merged[i].first;
+                at = i + 1;
+            }
+        merged.insert(merged.begin() + std::ptrdiff_t(at), {l.slot, l.text});
+        written[l.slot] = true;
+    }
+    for (const auto& m : merged) out.push_back(m.second);
+    // Comments added since the header was read come last.
+    for (const LayoutLine& l : layout) {
+        if (l.slot != kSlotComment) continue;
+        if (int& kept = keptComments[l.text]; kept > 0) {
+            --kept;
+            continue;
+        }
+        if (!l.text.empty()) out.push_back(l.text);
+    }
+    return out;
 }
 
 int GprParam::Write() {
     // The stream's own filter adds the CR of each CR LF.
-    WriteText(file_, lineEnd_ == LineEnd::CrCrLf ? "\r\n" : "\n");
+    const char* const eol = lineEnd_ == LineEnd::CrCrLf ? "\r\n" : "\n";
+    for (const std::string& l : OutputLines()) file_ << l << eol;
     return 0;
 }
 
@@ -640,15 +776,7 @@ int GprParam::Save(std::string path, StorageType storage) {
     }
     const std::string target = ResolveExistingPath(path.empty() ? path_ : path).string();
     if (target.empty()) return 1;
-    // Only the file the header was read from is rewritten in its own layout; any other gets a new one's.
-    std::error_code ec;
-    const bool newFile = path_.empty() || !std::filesystem::equivalent(target, path_, ec);
-    if (!WriteFileAtomically(target, FileBytes(newFile))) return 1;
-    if (newFile) {
-        lineEnd_ = LineEnd::CrLf;
-        dateLineText_.clear();
-        dateLineRead_.clear();
-    }
+    if (!WriteFileAtomically(target, FileBytes())) return 1;
     path_ = target;
     loaded_ = true;
     return 0;
@@ -722,18 +850,27 @@ int GprParam::MakeHDCompliant(const Enum<UNIT_TYPE>* unit, IPosition* start, IPo
     if (target != UNIT_TYPE::METER && target != UNIT_TYPE::FOOT) return 0;
     SGprParam& r = *record_;
     int result = -1;
-    SMeasure step = r.StepSizeUsed, first = r.StartPosition;
-    if (step.units != target) {
-        step = step.Convert(target, -1);
-        result = 1;
-    }
-    if (first.units != target) {
-        first = first.Convert(target, -1);
+    const auto convert = [target, &result](SMeasure m) {
+        if (m.units != target && CMeasure::IsDistanceUnit(m.units)) {
+            m = SMeasure(ConvertLength(m.value, m.units, target), target);
+            result = 1;
+        }
+        return m;
+    };
+    const SMeasure step = convert(r.StepSizeUsed), first = convert(r.StartPosition);
+    // The other lengths follow the unit the header will state: a separation left in feet under metres
+    // would put every depth conversion off by the factor.
+    SMeasure separation = convert(r.AntennaSeparation), datum = convert(r.TopoDatum);
+    SMeasure extra[3] = {convert(r.ExtraMeasure1), convert(r.ExtraMeasure2), convert(r.ExtraMeasure3)};
+    S2DMeasure elevation = r.Elevation;
+    if (elevation.units != target && CMeasure::IsDistanceUnit(elevation.units)) {
+        elevation = S2DMeasure(ConvertLength(elevation.x, elevation.units, target),
+                               ConvertLength(elevation.y, elevation.units, target), target);
         result = 1;
     }
     // No traces: the line ends where it starts, rather than four billion steps away.
     const double steps = r.NumTraces == 0 ? 0.0 : double(r.NumTraces) - 1.0;
-    const SMeasure final(step.value * steps + first.value, target);
+    const SMeasure final(PositionAt(first, step, steps), target);
     if (result == -1 && !(ApproximatelyEqual(r.FinalPosition.value, final.value, DBL_EPSILON) &&
                           r.FinalPosition.units == target))
         result = 1;
@@ -753,9 +890,32 @@ int GprParam::MakeHDCompliant(const Enum<UNIT_TYPE>* unit, IPosition* start, IPo
         r.StepSizeUsed = step;
         r.StartPosition = first;
         r.FinalPosition = final;
+        r.AntennaSeparation = separation;
+        r.TopoDatum = datum;
+        r.ExtraMeasure1 = extra[0];
+        r.ExtraMeasure2 = extra[1];
+        r.ExtraMeasure3 = extra[2];
+        r.Elevation = elevation;
         hdUnits_ = target;
     }
     return result;
+}
+
+double GprParam::ConvertLength(double value, Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to) {
+    double factor = 1;
+    if (from == to || !CMeasure::IsDistanceUnit(from) || !CMeasure::IsDistanceUnit(to) ||
+        !CMeasure::GetConversionFactor(from, to, factor))
+        return value;
+    // A factor of a few decimals (0.3048 from feet, 0.0254 from inches) keeps a value exact with that many
+    // more; an endless one (from metres to feet) is carried four decimals beyond the value's own.
+    return NumberText::Rounded(value * factor,
+                               NumberText::Decimals(value) + std::min(4, NumberText::Decimals(factor)));
+}
+
+double GprParam::PositionAt(const SMeasure& start, const SMeasure& step, double steps) {
+    const double first = ConvertLength(start.value, start.units, step.units);
+    return NumberText::Rounded(first + steps * step.value,
+                               std::max(NumberText::Decimals(first), NumberText::Decimals(step.value)));
 }
 
 bool GprParam::IsMux() const {

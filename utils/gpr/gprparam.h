@@ -1,8 +1,10 @@
 #pragma once
 // The line header file (.HD): a small text file beside every .DT1 that says how to read and scale the
-// traces. `GprParam` reads it into one shared record (`SGprParam`), keeps every line that is not a
-// parameter, and writes it back in the canonical layout: new headers with CR LF line ends, a loaded one
-// in the line-end style it was read with and with its date line as it stood.
+// traces. `GprParam` reads it into one shared record (`SGprParam`) and keeps every line that is not a
+// parameter. A new header is written in the canonical layout with CR LF line ends. A header that was
+// read is written, wherever it goes (the same file, a processed copy, another name), as its file stood:
+// the same line ends, and every line whose value did not change byte for byte; changed values replace
+// the value of their line, and keys the file lacked are added at their canonical place.
 
 #include <cstdint>
 #include <iosfwd>
@@ -13,6 +15,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "utils/core/measure.h"
 
@@ -162,10 +165,8 @@ public:
     int Load(const std::string& path, StorageType storage = STORAGE_FILE);
     /// Reads a header from the bytes of its file; `path` becomes the stored path. 0, or -2 as Load.
     int LoadBytes(std::string_view bytes, const std::string& path);
-    /// The file bytes Save writes, for a caller that puts them in place itself (then calls Saved). A header
-    /// read from a file keeps that file's line ends and date line; with `newFile` (the bytes go to any
-    /// other file) they are those of a new header: CR LF and the normalised date.
-    std::string SaveBytes(bool newFile = false) const;
+    /// The file bytes Save writes, for a caller that puts them in place itself (then calls Saved).
+    std::string SaveBytes() const;
     /// Records that the bytes of SaveBytes now stand at `path`.
     void Saved(const std::string& path);
     /// Reads the open stream; throws CError -1600 when the leading lines cannot be read.
@@ -175,8 +176,7 @@ public:
     /// Writes the whole header text to the open stream; 0.
     int Write();
     /// 0 written; 1 failed. Storage 0 writes a temporary file and renames it over the old one, so a
-    /// failure leaves the old file, the stored path and the loaded state as they were. Any file but the
-    /// one the header was read from gets the layout of a new header (see SaveBytes).
+    /// failure leaves the old file, the stored path and the loaded state as they were.
     int Save(std::string path = std::string(), StorageType storage = STORAGE_FILE);
 
     /// The record itself (not a copy) while loaded, else empty.
@@ -203,9 +203,16 @@ public:
     GprParam& SetElevation(double minimum, double maximum, Enum<UNIT_TYPE> unit);
     void AddDewow();
     void MakeCMPAnalyzed(Enum<UNIT_TYPE> velocityUnit);
-    /// Converts start and step to the target unit (metres or feet) and recomputes the final position;
-    /// 1 changed, -1 already consistent, 0 not applicable.
+    /// Converts start, step and every other length of the header (antenna separation, topography datum,
+    /// elevations) to the target unit (metres or feet) and recomputes the final position; 1 changed, -1
+    /// already consistent, 0 not applicable.
     int MakeHDCompliant(const Enum<UNIT_TYPE>* unit, IPosition* start, IPosition* end);
+    /// A length in `to`, rounded to the decimals the value had plus those of the factor (at most four
+    /// more): 3 ft is 0.9144 m, not 0.9144000000000001. Values that are no lengths are returned as given.
+    static double ConvertLength(double value, Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to);
+    /// start + steps x step in the step's unit, rounded to the decimals of start and step (start + 169 x
+    /// 0.1 is 16.9, not 16.900000000000002).
+    static double PositionAt(const SMeasure& start, const SMeasure& step, double steps);
     bool IsMux() const;
     GprParam& GprClear();
 
@@ -238,11 +245,29 @@ private:
     /// Line ends of the file a header was read from; a rewrite keeps them for the other readers of it.
     enum class LineEnd { CrLf, CrCrLf, Lf };
 
+    /// One line of the canonical layout: the slot it fills (a value's place in the layout, or a kept
+    /// line or comment), its text and where its value starts in it.
+    struct LayoutLine {
+        int slot;
+        std::string text;
+        size_t valueAt;
+    };
+    /// One line of the file the header was read from, without its line end.
+    struct SourceLine {
+        int slot;
+        std::string text;
+        size_t valueAt;  ///< where the value starts, npos when a changed value replaces the whole line
+        bool verbatim;   ///< false for a key spelling that is always written in its canonical form
+    };
+
     void CloseFile();
-    /// The header text with `eol` after each line; the date line as read unless `newFile`.
-    void WriteText(std::ostream& out, const char* eol, bool newFile = false) const;
-    /// The file bytes of the header text in its line-end style, or as a new header's.
-    std::string FileBytes(bool newFile) const;
+    /// The lines of the canonical layout for the current values.
+    std::vector<LayoutLine> Layout() const;
+    /// The lines to write: the canonical layout, or for a header that was read its own lines with the
+    /// changed values put in.
+    std::vector<std::string> OutputLines() const;
+    /// The file bytes of the header text in its line-end style.
+    std::string FileBytes() const;
 
     std::shared_ptr<SGprParam> record_;
     std::list<std::string> comments_;
@@ -257,10 +282,11 @@ private:
     StorageType storage_ = STORAGE_FILE;
     Enum<UNIT_TYPE> hdUnits_;
     LineEnd lineEnd_ = LineEnd::CrLf;
-    // The date line as read and the date it gave: while `DateLine` still holds that date, the line is
-    // written back as it stood ("2017-04-10" stays, rather than becoming "2017-Apr-10").
-    std::string dateLineText_;
-    std::string dateLineRead_;
+    // The lines as read and the canonical text each value slot had then: a slot whose canonical text is
+    // still the same is written as it was read ("2017-04-10" stays, rather than becoming "2017-Apr-10";
+    // "1200.000" stays rather than becoming "1200").
+    std::vector<SourceLine> sourceLines_;
+    std::map<int, std::string> readText_;
 };
 
 }  // namespace Orlo

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -147,27 +149,15 @@ TEST(GprParam, RewrittenHeaderKeepsEveryLineItRead) {
     EXPECT_EQ(kv["COLLECTED BY "], " A. Surveyor");
     EXPECT_EQ(kv.count("ELEVATION DATA ENTERED"), 1u);
 
+    // Nothing changed: every line is written again as it was read, blank lines and the date included,
+    // here and under another name.
     ASSERT_EQ(h.Save(), 0);
-    const std::string out = ReadFileBytes(dir / "k.hd");
-    // Every non-empty line that was read is written again.
-    std::istringstream lines(in);
-    for (std::string l; std::getline(lines, l);) {
-        if (l == "\r" || l == "07/15/2009\r" || l.rfind("SURVEY MODE", 0) == 0) continue;
-        SCOPED_TRACE(l);
-        EXPECT_NE(out.find(l + "\n"), std::string::npos);
-    }
-    // The date line stands as it was read...
-    EXPECT_NE(out.find("\r\n07/15/2009\r\n"), std::string::npos);
-    // ...and the rewritten header is stable.
+    EXPECT_EQ(ReadFileBytes(dir / "k.hd"), in);
     GprParam again;
     ASSERT_EQ(again.Load((dir / "k.hd").string()), 0);
     EXPECT_EQ(*again.GetGprParam(), r);
-    ASSERT_EQ(again.Save(), 0);
-    EXPECT_EQ(ReadFileBytes(dir / "k.hd"), out);
-    // A new file made from it is a new header, with the date in its normalised form.
     ASSERT_EQ(again.Save((dir / "k2.hd").string()), 0);
-    const std::string copy = ReadFileBytes(dir / "k2.hd");
-    EXPECT_NE(copy.find("\r\n2009-Jul-15\r\n"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(dir / "k2.hd"), in);
 }
 
 TEST(GprParam, LeadingLines) {
@@ -275,8 +265,12 @@ TEST(GprParam, MakeHDCompliantAndLinesWithoutTraces) {
     EXPECT_EQ(h.MakeHDCompliant(&feet, &start, &end), 1);
     auto r = h.GetGprParam();
     EXPECT_EQ(r->StepSizeUsed.Units(), feet);
-    EXPECT_NEAR(r->StepSizeUsed.Value(), 0.05 / 0.3048, 1e-12);
-    EXPECT_NEAR(r->FinalPosition.Value(), 24.95 / 0.3048, 1e-9);
+    // Converted values carry four decimals beyond their own; the final position is start + 499 steps in
+    // the decimals of the converted step.
+    EXPECT_EQ(r->StepSizeUsed.Value(), 0.164042);
+    EXPECT_EQ(r->FinalPosition.Value(), 81.856958);
+    EXPECT_EQ(r->AntennaSeparation.Value(), 3.2808);
+    EXPECT_EQ(r->AntennaSeparation.Units(), feet);
     EXPECT_EQ(h.HDUnits(), feet);
     // Points keep their direction from the origin and move to the new distances.
     EXPECT_EQ(start.X(metres), 0.0);
@@ -398,7 +392,7 @@ TEST(GprParam, FieldHeaderKeepsItsLineEndsDateAndDigits) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[2], "2017-04-10");
     for (const char* expected : {"STARTING POSITION  = 12345.678", "FINAL POSITION     = 12353.153",
-                                 "ODOMETER CAL (T/M) = 1234.56789", "STEP SIZE USED     = 0.681",
+                                 "ODOMETER CAL (T/M) = 1234.567890", "STEP SIZE USED     = 0.681",
                                  "TIMEZERO AT POINT  = 25.5", "TOTAL TIME WINDOW  = 100"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
 
@@ -409,14 +403,9 @@ TEST(GprParam, FieldHeaderKeepsItsLineEndsDateAndDigits) {
     ASSERT_EQ(again.Save(), 0);
     EXPECT_EQ(ReadFileBytes(dir / "field.HD"), bytes);
 
-    // Saved as another file, the header is a new one: CR LF and the normalised date, from then on.
+    // Saved as another file, the header is still the field header: same line ends, same date line.
     ASSERT_EQ(again.Save((dir / "copy.HD").string()), 0);
-    const std::string copy = ReadFileBytes(dir / "copy.HD");
-    EXPECT_EQ(copy.find("\r\r"), std::string::npos);
-    EXPECT_NE(copy.find("\r\n2017-Apr-10\r\n"), std::string::npos);
-    ASSERT_EQ(again.Save(), 0);
-    EXPECT_EQ(ReadFileBytes(dir / "copy.HD"), copy);
-    EXPECT_EQ(h.SaveBytes(true), copy);
+    EXPECT_EQ(ReadFileBytes(dir / "copy.HD"), bytes);
 
     // A date that changed is written in the normalised form; the bytes of a header read from memory
     // keep the style too.
@@ -443,9 +432,10 @@ TEST(GprParam, LineEndStyleFollowsTheFileRead) {
         ASSERT_EQ(h.Load((dir / "a.hd").string()), 0);
         ASSERT_EQ(h.Save(), 0);
         const std::string written = ReadFileBytes(dir / "a.hd");
-        // The canonical layout (three leading lines, thirteen keys, the comment), every line in one style.
+        // The lines read, with the twelve keys every header has added after "NUMBER OF TRACES", every
+        // line in one style.
         const std::vector<std::string> lines = SplitAt(written, c.eol);
-        EXPECT_EQ(lines.size(), 17u);
+        EXPECT_EQ(lines.size(), 15u);
         for (const std::string& l : lines) EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos) << l;
         GprParam m;
         ASSERT_EQ(m.LoadBytes(file, "a.hd"), 0);
@@ -502,5 +492,120 @@ TEST(GprParam, TopographyLineKeepsSixDecimalsOrEveryDigit) {
         ASSERT_EQ(back.LoadBytes(bytes, "b.hd"), 0);
         EXPECT_EQ(back.GetGprParam()->TopoVelocity.value, c.velocity);
         EXPECT_EQ(back.GetGprParam()->TopoDatum.value, c.datum);
+    }
+}
+
+namespace {
+
+// A field line in feet: a numeric date, a key in lower case, trailing zeros, a battery line among the
+// keys and a final position that is start + 170 steps.
+const std::vector<std::string> kFeetField = {
+    "4711",
+    "Field line 3",
+    "04/10/2017",
+    "NUMBER OF TRACES   = 171",
+    "NUMBER OF PTS/TRC  = 250",
+    "TIMEZERO AT POINT  = 25.5",
+    "TOTAL TIME WINDOW  = 100",
+    "STARTING POSITION  = 0.0",
+    "FINAL POSITION = 17",
+    "STEP SIZE USED     = 0.1",
+    "POSITION UNITS     = ft",
+    "NOMINAL FREQUENCY  = 250",
+    "ANTENNA SEPARATION = 3",
+    "PULSER VOLTAGE (V) = 400",
+    "NUMBER OF STACKS   = 4",
+    "SURVEY MODE        = Reflection",
+    "START RX BATTERY = 12.6V",
+    "ODOMETER CAL (t/m) = 1200.000",
+    "TRACES TOPO SHIFTED. VELOCITY = 0.100000 mDATUM = 10.000000 ft",
+    "ELEVATION DATA ENTERED : MAX = 110 MIN = 100",
+    "remark",
+};
+
+}  // namespace
+
+// One rewrite for every header that was read: in place or under another name, it keeps the file's line
+// ends, its date line and every line whose value did not change; a changed value replaces only the value
+// of its line; computed values carry no binary noise; every length follows the stated unit.
+TEST(GprParam, RewritesKeepTheFileAndChangeOnlyChangedValues) {
+    const Orlo::Enum<UNIT_TYPE> metres(UNIT_TYPE::METER);
+    const struct {
+        const char* what;
+        bool derived;
+        std::function<void(GprParam&)> edit;
+        std::map<size_t, std::string> changed;  // line index -> text expected instead
+    } cases[] = {
+        {"in place, nothing changed", false, [](GprParam&) {}, {}},
+        {"another name, nothing changed", true, [](GprParam&) {}, {}},
+        {"one trace fewer",
+         false,
+         [](GprParam& h) {
+             h.GetGprParam()->NumTraces = 170;
+             h.MakeHDCompliant(nullptr, nullptr, nullptr);
+         },
+         {{3, "NUMBER OF TRACES   = 170"}, {8, "FINAL POSITION = 16.9"}}},
+        {"in metres, under another name",
+         true,
+         [metres](GprParam& h) { EXPECT_EQ(h.MakeHDCompliant(&metres, nullptr, nullptr), 1); },
+         {{8, "FINAL POSITION = 5.1816"},
+          {9, "STEP SIZE USED     = 0.03048"},
+          {10, "POSITION UNITS     = m"},
+          {12, "ANTENNA SEPARATION = 0.9144"},
+          {18, "TRACES TOPO SHIFTED. VELOCITY = 0.100000 mDATUM = 3.048000 m"},
+          {19, "ELEVATION DATA ENTERED : MAX = 33.528 MIN = 30.48"}}},
+    };
+    const struct {
+        const char* what;
+        std::string eol;
+    } styles[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR CR LF", "\r\r\n"}};
+    for (const auto& style : styles)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(style.what) + ", " + c.what);
+            ScratchDir dir;
+            std::string source, expected;
+            for (size_t i = 0; i < kFeetField.size(); ++i) {
+                source += kFeetField[i] + style.eol;
+                expected += (c.changed.count(i) ? c.changed.at(i) : kFeetField[i]) + style.eol;
+            }
+            WriteFileBytes(dir / "a.HD", source);
+            GprParam h;
+            ASSERT_EQ(h.Load((dir / "a.HD").string()), 0);
+            c.edit(h);
+            const fs::path target = dir / (c.derived ? "a_p.HD" : "a.HD");
+            ASSERT_EQ(h.Save(target.string()), 0);
+            EXPECT_EQ(ReadFileBytes(target), expected);
+            GprParam back;
+            ASSERT_EQ(back.Load(target.string()), 0);
+            EXPECT_EQ(back.SaveBytes(), expected);
+        }
+}
+
+TEST(GprParam, ComputedLengthsCarryTheDecimalsOfTheirInputs) {
+    const Orlo::Enum<UNIT_TYPE> m(UNIT_TYPE::METER), ft(UNIT_TYPE::FOOT), cm(UNIT_TYPE::CENTIMETER);
+    const struct {
+        double value;
+        Orlo::Enum<UNIT_TYPE> from, to;
+        double expected;
+    } conversions[] = {
+        {3, ft, m, 0.9144}, {0.1, ft, m, 0.03048},         {1, m, ft, 3.2808},           {2.5, cm, m, 0.025},
+        {0.05, m, m, 0.05}, {12345.678, m, cm, 1234567.8}, {0.1 + 0.2, m, m, 0.1 + 0.2},
+    };
+    for (const auto& c : conversions) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(GprParam::ConvertLength(c.value, c.from, c.to), c.expected);
+    }
+    const struct {
+        Orlo::SMeasure start, step;
+        double steps, expected;
+    } positions[] = {
+        {{0, m}, {0.1, m}, 169, 16.9},
+        {{12345.678, m}, {0.681, m}, 11, 12353.169},
+        {{1, ft}, {0.05, m}, 2, 0.4048},
+        {{2.5, m}, {0.025, m}, 0, 2.5},
+    };
+    for (const auto& c : positions) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(GprParam::PositionAt(c.start, c.step, c.steps), c.expected);
     }
 }
