@@ -16,12 +16,14 @@ namespace Orlo {
 namespace {
 const char* const kSource = "gpr_line_data";
 
+// Both ways in the decimals the conversion carries, so that a header value read back and set again
+// (0.25 ft to 0.0762 m and back) is written as it was read, not as 0.24999999999999997.
 double ToMetres(const SMeasure& m) {
-    return Convert(m.value, m.units, UNIT_TYPE::METER);
+    return GprParam::ConvertLength(m.value, m.units, UNIT_TYPE::METER);
 }
 /// Stores metres in the quantity's own unit.
 void FromMetres(SMeasure& m, double metres) {
-    m.value = Convert(metres, UNIT_TYPE::METER, m.units);
+    m.value = GprParam::ConvertLength(metres, UNIT_TYPE::METER, m.units);
 }
 }  // namespace
 

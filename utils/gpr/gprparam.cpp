@@ -816,9 +816,19 @@ double GprParam::EndPos(Enum<UNIT_TYPE> unit) const {
     return StartPos(unit) + steps * StepSize(unit);
 }
 
+namespace {
+// A value given in another unit: a length in the decimals its conversion carries, anything else as the
+// plain conversion gives it (no number when there is no factor).
+double Rescaled(double value, Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to) {
+    if (CMeasure::IsDistanceUnit(from) && CMeasure::IsDistanceUnit(to))
+        return GprParam::ConvertLength(value, from, to);
+    return Convert(value, from, to, -1);
+}
+}  // namespace
+
 bool GprParam::StepSize(double value, Enum<UNIT_TYPE> unit) {
     if (!record_) return false;
-    const double v = Convert(value, unit, record_->StepSizeUsed.units, -1);
+    const double v = Rescaled(value, unit, record_->StepSizeUsed.units);
     if (std::isnan(v)) return false;
     record_->StepSizeUsed.value = v;
     return true;
@@ -831,7 +841,7 @@ GprParam& GprParam::SetGpsType(EGpsType type) {
 
 GprParam& GprParam::SetElevation(double minimum, double maximum, Enum<UNIT_TYPE> unit) {
     const Enum<UNIT_TYPE> to = record_->StepSizeUsed.units;
-    record_->Elevation.Set(Convert(maximum, unit, to, -1), Convert(minimum, unit, to, -1), to);
+    record_->Elevation.Set(Rescaled(maximum, unit, to), Rescaled(minimum, unit, to), to);
     return *this;
 }
 
