@@ -411,30 +411,87 @@ TEST_F(LineDataTest, BytesInMemoryLoadAsTheFiles) {
     EXPECT_EQ(fromMemory.Filename(), "MEM");
 }
 
-// A line whose header came from a field instrument (CR CR LF line ends): saved under its own name the
-// header keeps them; saved as a new line it is written as a new header, with CR LF.
-TEST_F(LineDataTest, HeaderLineEndsFollowTheFileReadOnlyWhenItIsReplaced) {
+// A field pair (CR CR LF line ends, a numeric date, a key in lower case with trailing zeros) processed
+// to "_p": the copy is still a field header, changed only where the processed line differs, and its
+// recomputed final position has the decimals of start and step. Saved in place unchanged, the header
+// keeps every byte.
+TEST_F(LineDataTest, FieldHeaderStaysAFieldHeaderInTheProcessedCopy) {
     SyntheticLineOptions o;
-    o.traces = 6;
+    o.traces = 200;
     o.samples = 16;
+    o.stepSize = 0.1;
+    o.dateLine = "04/10/2017";
+    o.odometerCal = 1200;
     const auto files = Write("FIELD", o);
     std::string field;
     for (const char c : ReadFileBytes(files.hd)) {
         if (c == '\n') field += '\r';
         field += c;
     }
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    field = replaced(field, "ODOMETER CAL (T/M) = 1200\r", "ODOMETER CAL (t/m) = 1200.000\r");
+    ASSERT_NE(field.find("\r\r\n04/10/2017\r\r\n"), std::string::npos);
     Orlo::Testing::WriteFileBytes(files.hd, field);
 
     const auto line = Loaded("FIELD");
+    line->Set(CExtent(0, 169, 0, 15));
     Sink sink;
     ASSERT_EQ(line->Save("FIELD_p", &sink), 0) << sink.description;
-    const std::string fresh = ReadFileBytes(scratch_ / "FIELD_p.HD");
-    EXPECT_EQ(fresh.find("\r\r"), std::string::npos);
-    EXPECT_NE(fresh.find("\r\n"), std::string::npos);
+    std::string expected = replaced(field, "NUMBER OF TRACES   = 200\r", "NUMBER OF TRACES   = 170\r");
+    expected = replaced(expected, "FINAL POSITION     = 19.9\r", "FINAL POSITION     = 16.9\r");
+    EXPECT_EQ(ReadFileBytes(scratch_ / "FIELD_p.HD"), expected);
 
-    ASSERT_EQ(line->Save(&sink), 0) << sink.description;
-    const std::string replaced = ReadFileBytes(files.hd);
-    ASSERT_NE(replaced.find('\n'), std::string::npos);
-    for (size_t at = replaced.find('\n'); at != std::string::npos; at = replaced.find('\n', at + 1))
-        ASSERT_TRUE(at >= 2 && replaced.compare(at - 2, 2, "\r\r") == 0) << "line end at " << at;
+    ASSERT_EQ(Loaded("FIELD")->Save(&sink), 0) << sink.description;
+    EXPECT_EQ(ReadFileBytes(files.hd), field);
+}
+
+// A line recorded in feet, saved through the line-data save, states metres: every length of its header
+// is converted with the positions, so a reader that knows only the file gets the same depth for a
+// sample from the line and from its copy.
+TEST_F(LineDataTest, FeetLineSavedInMetresKeepsItsDepths) {
+    SyntheticLineOptions o;
+    o.traces = 40;
+    o.samples = 256;
+    o.stepSize = 0.1;
+    o.positionUnits = "ft";
+    o.antennaSeparation = 3;
+    Write("FEET", o);
+    Sink sink;
+    ASSERT_EQ(Loaded("FEET")->Save("FEET_p", &sink), 0) << sink.description;
+    const std::string hd = ReadFileBytes(scratch_ / "FEET_p.HD");
+    for (const char* text : {"\r\nPOSITION UNITS     = m\r\n", "\r\nANTENNA SEPARATION = 0.9144\r\n",
+                             "\r\nSTEP SIZE USED     = 0.03048\r\n", "\r\nFINAL POSITION     = 1.18872\r\n"})
+        EXPECT_NE(hd.find(text), std::string::npos) << text << hd;
+
+    // The depth of one sample of trace 7, from the header keys and the raw trace bytes alone.
+    const fs::path script = scratch_ / "depth.py";
+    Orlo::Testing::WriteFileBytes(script, R"(import sys
+import numpy as np
+for stem in sys.argv[1:]:
+    keys = {}
+    for line in open(stem + ".HD", "rb").read().decode("latin-1").splitlines():
+        if "=" in line:
+            key, value = line.split("=", 1)
+            keys[key.strip().upper()] = value.strip()
+    unit = {"m": 1.0, "ft": 0.3048}[keys["POSITION UNITS"]]
+    separation = float(keys["ANTENNA SEPARATION"]) * unit
+    n = int(keys["NUMBER OF PTS/TRC"])
+    dt = float(keys["TOTAL TIME WINDOW"]) / n
+    zero = float(keys["TIMEZERO AT POINT"])
+    traces = np.fromfile(stem + ".DT1", dtype="<i2").reshape(-1, 64 + n)[:, 64:]
+    k = n - 10
+    t = (k + 1 - zero) * dt
+    depth = np.sqrt((0.1 * t / 2) ** 2 - (separation / 2) ** 2)
+    print(k, traces[7, k], f"{depth:.9f}")
+)");
+    const std::string out = Orlo::Testing::RunCommand("/usr/bin/python3 '" + script.string() + "' '" +
+                                                      (scratch_ / "FEET").string() + "' '" +
+                                                      (scratch_ / "FEET_p").string() + "'");
+    const size_t half = out.find('\n');
+    ASSERT_NE(half, std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, half + 1), out.substr(half + 1)) << out;
 }
