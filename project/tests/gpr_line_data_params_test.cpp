@@ -70,6 +70,23 @@ TEST_F(LineDataTest, ParametersMapOntoTheHeader) {
     }
 }
 
+// Parameters read in metres and set again come back to the header's own unit without binary noise: a
+// separation of 0.25 ft is 0.0762 m both ways, and the saved header (in metres) says so.
+TEST_F(LineDataTest, ParametersSetAgainAreSavedWithTheirOwnDecimals) {
+    SyntheticLineOptions o;
+    o.positionUnits = "ft";
+    o.antennaSeparation = 0.25;
+    o.traces = 10;
+    o.samples = 64;
+    Write("F", o);
+    const auto line = Loaded("F");
+    line->GprProcessingParam(line->GprProcessingParam());
+    EXPECT_EQ(line->LegacyGprParam()->GetGprParam()->AntennaSeparation.value, 0.25);
+    ASSERT_EQ(line->Save("F_p", nullptr), 0);
+    const std::string hd = Orlo::Testing::ReadFileBytes(scratch_ / "F_p.HD");
+    EXPECT_NE(hd.find("\r\nANTENNA SEPARATION = 0.0762\r\n"), std::string::npos) << hd;
+}
+
 TEST_F(LineDataTest, RecordSetterMovesPositionsOnlyOnChange) {
     SyntheticLineOptions o;
     o.traces = 20;
