@@ -917,9 +917,11 @@ double GprParam::ConvertLength(double value, Enum<UNIT_TYPE> from, Enum<UNIT_TYP
         !CMeasure::GetConversionFactor(from, to, factor))
         return value;
     // A factor of a few decimals (0.3048 from feet, 0.0254 from inches) keeps a value exact with that many
-    // more; an endless one (from metres to feet) is carried four decimals beyond the value's own.
-    return NumberText::Rounded(value * factor,
-                               NumberText::Decimals(value) + std::min(4, NumberText::Decimals(factor)));
+    // more; an endless one (from metres to feet) keeps fifteen significant digits, all a double holds
+    // without the noise of the product.
+    const int decimals = NumberText::Decimals(factor);
+    if (decimals <= 4) return NumberText::Rounded(value * factor, NumberText::Decimals(value) + decimals);
+    return NumberText::ToDouble(NumberText::General(value * factor, 15));
 }
 
 double GprParam::PositionAt(const SMeasure& start, const SMeasure& step, double steps) {

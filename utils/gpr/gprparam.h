@@ -207,8 +207,9 @@ public:
     /// elevations) to the target unit (metres or feet) and recomputes the final position; 1 changed, -1
     /// already consistent, 0 not applicable.
     int MakeHDCompliant(const Enum<UNIT_TYPE>* unit, IPosition* start, IPosition* end);
-    /// A length in `to`, rounded to the decimals the value had plus those of the factor (at most four
-    /// more): 3 ft is 0.9144 m, not 0.9144000000000001. Values that are no lengths are returned as given.
+    /// A length in `to` without the noise of the product: with a factor of at most four decimals, the
+    /// decimals of the value plus those of the factor (3 ft is 0.9144 m, not 0.9144000000000001), else
+    /// fifteen significant digits. Values that are no lengths are returned as given.
     static double ConvertLength(double value, Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to);
     /// start + steps x step in the step's unit, rounded to the decimals of start and step (start + 169 x
     /// 0.1 is 16.9, not 16.900000000000002).

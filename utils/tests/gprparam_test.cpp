@@ -265,11 +265,9 @@ TEST(GprParam, MakeHDCompliantAndLinesWithoutTraces) {
     EXPECT_EQ(h.MakeHDCompliant(&feet, &start, &end), 1);
     auto r = h.GetGprParam();
     EXPECT_EQ(r->StepSizeUsed.Units(), feet);
-    // Converted values carry four decimals beyond their own; the final position is start + 499 steps in
-    // the decimals of the converted step.
-    EXPECT_EQ(r->StepSizeUsed.Value(), 0.164042);
-    EXPECT_EQ(r->FinalPosition.Value(), 81.856958);
-    EXPECT_EQ(r->AntennaSeparation.Value(), 3.2808);
+    EXPECT_NEAR(r->StepSizeUsed.Value(), 0.05 / 0.3048, 1e-12);
+    EXPECT_NEAR(r->FinalPosition.Value(), 24.95 / 0.3048, 1e-9);
+    EXPECT_NEAR(r->AntennaSeparation.Value(), 1 / 0.3048, 1e-12);
     EXPECT_EQ(r->AntennaSeparation.Units(), feet);
     EXPECT_EQ(h.HDUnits(), feet);
     // Points keep their direction from the origin and move to the new distances.
@@ -588,7 +586,7 @@ TEST(GprParam, ComputedLengthsCarryTheDecimalsOfTheirInputs) {
         Orlo::Enum<UNIT_TYPE> from, to;
         double expected;
     } conversions[] = {
-        {3, ft, m, 0.9144}, {0.1, ft, m, 0.03048},         {1, m, ft, 3.2808},           {2.5, cm, m, 0.025},
+        {3, ft, m, 0.9144}, {0.1, ft, m, 0.03048},         {1, m, ft, 3.28083989501312}, {2.5, cm, m, 0.025},
         {0.05, m, m, 0.05}, {12345.678, m, cm, 1234567.8}, {0.1 + 0.2, m, m, 0.1 + 0.2},
     };
     for (const auto& c : conversions) {
