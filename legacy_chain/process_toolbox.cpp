@@ -40,7 +40,7 @@ double Round(double v) {
 }  // namespace
 
 CCdpProcessToolbox::CCdpProcessToolbox()
-    : created_(std::make_unique<std::vector<CCdpProcess*>>()),
+    : created_(std::make_unique<std::vector<std::unique_ptr<CCdpProcess>>>()),
       registered_(std::make_unique<std::vector<uint32_t>>()),
       catalogue_(std::make_unique<std::vector<SProcessTypeDef>>()) {
     AddCategory("DATPRC", 0, "Data Processing", "Processes that modify GPR data in some manner.");
@@ -62,9 +62,7 @@ CCdpProcessToolbox::CCdpProcessToolbox()
     AddCategory("OTHER@", 0, "Other", "");
 }
 
-CCdpProcessToolbox::~CCdpProcessToolbox() {
-    for (CCdpProcess* stage : *created_) delete stage;
-}
+CCdpProcessToolbox::~CCdpProcessToolbox() = default;
 
 void CCdpProcessToolbox::AddCategory(const char* code, int level, const char* name, const char* description) {
     catalogue_->push_back({0, Orlo::Str2UID(code), name, description, level});
@@ -83,17 +81,14 @@ CCdpProcess* CCdpProcessToolbox::GetProcess(unsigned int uid) {
     try {
         std::unique_ptr<CCdpProcess> stage = MakeStage(uid);
         if (!stage) return nullptr;
-        created_->push_back(stage.get());
-        return stage.release();
+        return created_->emplace_back(std::move(stage)).get();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
 void CCdpProcessToolbox::ReleaseProcess(CCdpProcess* stage) {
-    if (created_->empty()) return;
-    std::erase(*created_, stage);
-    delete stage;
+    std::erase_if(*created_, [stage](const std::unique_ptr<CCdpProcess>& p) { return p.get() == stage; });
 }
 
 unsigned int CCdpProcessToolbox::GetAvailableProcessCount() const {

@@ -34,7 +34,7 @@ public:
 
     /// A new stage of that type with its defaults, owned by the toolbox; null for a code it cannot create.
     CCdpProcess* GetProcess(unsigned int uid);
-    /// Destroys a stage this toolbox created.
+    /// Destroys a stage this toolbox created; any other pointer is left alone.
     void ReleaseProcess(CCdpProcess* stage);
     unsigned int GetAvailableProcessCount() const;
     /// The i-th registered code (0 past the end); row, when given, receives its catalogue row.
@@ -107,7 +107,7 @@ private:
     static int ApplyDefaults(CCdpProcess& stage);
     void AddCategory(const char* code, int level, const char* name, const char* description);
 
-    std::unique_ptr<std::vector<CCdpProcess*>> created_;
+    std::unique_ptr<std::vector<std::unique_ptr<CCdpProcess>>> created_;
     std::unique_ptr<std::vector<uint32_t>> registered_;
     std::unique_ptr<std::vector<SProcessTypeDef>> catalogue_;
 };

@@ -9,6 +9,7 @@
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
 #include "legacy_chain/process_toolbox.h"
+#include "legacy_chain/reduction_stage.h"
 #include "legacy_chain/tests/memory_source.h"
 #include "utils/core/file_type.h"
 
@@ -101,6 +102,33 @@ TEST(Corvel3Toolbox, DeclarationsPrintTheirNumbersByType) {
     EXPECT_EQ(datum.substr(datum.size() - 14), "cross section.");
     EXPECT_EQ(toolbox.GetDeclaration(Uid("SECCGN"), 3), "");
     EXPECT_EQ(toolbox.GetDeclaration(Uid("SECCGN"), -3), "");
+}
+
+// The min/max reduction type is declared but never created by the toolbox: the stage exists on its own,
+// declares its factor and refuses to process.
+TEST(Corvel3Toolbox, MinMaxReductionStageDeclaresItsFactorAndNeverProcesses) {
+    CCdpPrcMinMaxReduction stage;
+    EXPECT_EQ(Code(stage.GetTypeUID()), "MMREDU");
+    EXPECT_EQ(stage.GetDeclaration(-1), "MinMax Reduction");
+    EXPECT_EQ(stage.GetDeclaration(-2),
+              "Reduces data samples, maintaining the local minimum and maximum extremes.");
+    EXPECT_EQ(stage.GetParams(), "REDUCT=2.000000000000000");
+    EXPECT_EQ(
+        stage.GetDeclaration(0),
+        "D\nREDUCT=2.000000\n2.000000000000000\n0.000000000000000\n2147483647.000000000000000\n"
+        "0.000000000000000\n\nReduction Factor\nSpecifies the reduction of data along axis 1 i.e. new = "
+        "old/reduction.");
+    EXPECT_EQ(stage.SetParams("REDUCT=3.5"), 0);
+    EXPECT_DOUBLE_EQ(stage.Reduction(), 3.5);
+    EXPECT_EQ(stage.SetParams("REDUCT=-1"), 1);  // below its minimum: refused, the value stays
+    EXPECT_DOUBLE_EQ(stage.Reduction(), 3.5);
+
+    CMemorySource source = Ramp();
+    stage.SetDataSource(&source);
+    ClvrDataPtr out;
+    CdpClear(&out);
+    EXPECT_EQ(stage.GetDataCdp(out, nullptr, nullptr), -1);
+    CdpRelease(&out);
 }
 
 TEST(Corvel3Toolbox, DefaultsAreAppliedThroughTheDeclarations) {
