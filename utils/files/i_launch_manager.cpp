@@ -5,13 +5,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/tokenizer.hpp>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "utils/core/orlo_error.h"
 
@@ -28,6 +29,75 @@ std::vector<char*> ArgvOf(std::vector<std::string>& args) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     return argv;
+}
+
+// The program as execvp would find it: a name with a slash as given, otherwise the first executable
+// file of PATH ("/bin:/usr/bin" without one). 0, or ENOENT / EACCES as execvp would report.
+int ResolveOnPath(const std::string& program, std::string& path) {
+    if (program.empty()) return ENOENT;
+    if (program.find('/') != std::string::npos) {
+        path = program;
+        return 0;
+    }
+    const char* variable = std::getenv("PATH");
+    const std::string dirs = variable ? variable : "/bin:/usr/bin";
+    int error = ENOENT;
+    for (std::size_t begin = 0;;) {
+        const std::size_t end = dirs.find(':', begin);
+        std::string dir = dirs.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                path = std::move(candidate);
+                return 0;
+            }
+            error = EACCES;
+        }
+        if (end == std::string::npos) return error;
+        begin = end + 1;
+    }
+}
+
+// Starts the program as a grandchild through a child that ends at once (a double fork): the program
+// belongs to init from then on, so nothing of this process has to wait for it and it never lingers as
+// a zombie, and no thread outlives the call. Everything is allocated before the fork; the children
+// only fork, exec, write and exit. 0, or the errno of the fork or exec that failed.
+int StartDetached(const std::string& path, const std::vector<char*>& argv) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            ::execve(path.c_str(), argv.data(), environ);
+            const int error = errno;
+            (void)!::write(fds[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        if (grandchild < 0) {
+            const int error = errno;
+            (void)!::write(fds[1], &error, sizeof error);
+        }
+        ::_exit(0);
+    }
+    const int forkError = child < 0 ? errno : 0;
+    ::close(fds[1]);
+    // The pipe closes unread when the program has been executed (close-on-exec) and holds the errno
+    // when it could not be.
+    int error = 0;
+    ssize_t n = 0;
+    if (child > 0) {
+        while ((n = ::read(fds[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(fds[0]);
+    if (child < 0) return forkError;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return n == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
 // Runs a helper and returns the first line of its output; empty when it cannot run or fails.
@@ -105,16 +175,11 @@ bool ILaunchManager::launch_app(const std::string& program, const std::string& a
     std::vector<std::string> args = SplitArguments(arguments);
     args.insert(args.begin(), program);
     std::vector<char*> argv = ArgvOf(args);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) throw CError(rc - 1600, "Failed to launch child process: " + program, 5, kSource);
-    // A started program is waited for by a thread of its own, so that it never lingers as a zombie
-    // while the suite runs on.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    std::string path;
+    if (const int missing = ResolveOnPath(program, path))
+        throw CError(missing - 1600, "Failed to launch child process: " + program, 5, kSource);
+    if (const int failed = StartDetached(path, argv))
+        throw CError(failed - 1600, "Failed to launch child process: " + program, 5, kSource);
     return true;
 }
 

@@ -106,6 +106,32 @@ TEST(LaunchTest, MissingProgramThrowsLaunchError) {
     }
 }
 
+// A program that is found but cannot be executed fails the launch with the exec's own error, even
+// though the program is started by a child that has already gone.
+TEST(LaunchTest, ProgramThatCannotRunThrowsItsError) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "plain", "#!/bin/sh\n");
+    fs::permissions(dir / "plain", fs::perms::owner_read | fs::perms::owner_write);
+    WriteFileBytes(dir / "garbage", std::string("\x7f"
+                                                "ELF\x01\x01",
+                                                6));
+    fs::permissions(dir / "garbage", fs::perms::owner_all);
+    const struct {
+        fs::path program;
+        int error;
+    } cases[] = {{dir / "plain", EACCES}, {dir / "garbage", ENOEXEC}};
+    Launcher launcher;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        try {
+            launcher.LaunchApp(c.program.string(), "");
+            ADD_FAILURE() << "no error";
+        } catch (const Orlo::CError& e) {
+            EXPECT_EQ(e.Code(), c.error - 1600);
+        }
+    }
+}
+
 TEST(LaunchTest, FileWithoutAssociationStartsNothing) {
     ScratchDir dir;
     WriteFileBytes(dir / "report.zzq", "x");
@@ -145,10 +171,15 @@ int Zombies() {
 
 }  // namespace
 
-// Programs the suite starts are reaped as they end, not kept as zombies until the suite exits.
+// Programs the suite starts are reaped as they end, not kept as zombies until the suite exits, and no
+// child of this process is left running for a thread to wait on: the program belongs to init.
 TEST(LaunchTest, EndedProgramsAreReaped) {
     Launcher launcher;
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(launcher.LaunchApp("true", ""));
+    EXPECT_TRUE(launcher.LaunchApp("sleep", "2"));
+    int status = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
     int zombies = -1;
     for (int i = 0; i < 200 && zombies != 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
