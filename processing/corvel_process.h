@@ -93,6 +93,12 @@ public:
                                  ProcessParameterErrorInfo* info);
     /// A source is set and the parameters were accepted.
     virtual bool IsValid() const;
+    /// Checks the parameters alone, before any line is chosen (a recipe checks all its steps so): the
+    /// number read, or a negative value with the rejection described in `info`. The previous
+    /// configuration stays.
+    int CheckParameters(IProcessDescriptor& descriptor, ProcessParameterErrorInfo& info) {
+        return SetParams(descriptor, true, &info);
+    }
     /// SetRunParameters that keeps the old configuration when the new one is rejected.
     virtual int Validate(const IGprLineData& src, const IExtent<long long>& extent,
                          IProcessDescriptor& descriptor, ProcessParameterErrorInfo& info);

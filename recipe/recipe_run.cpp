@@ -15,21 +15,6 @@ namespace {
 
 constexpr const char* kInvalidRecipe = "There might be an error in current recipe.";
 
-// The parameter check of a process without a source line. The processing library keeps it for its own
-// callers; the recipe checks a whole recipe before any line is chosen.
-struct ParameterCheck : Corvel4::ICorvelProcess {
-    static int Run(Corvel4::ICorvelProcess& process, Corvel4::IProcessDescriptor& descriptor,
-                   Corvel4::ProcessParameterErrorInfo& info) {
-        return (process.*&ParameterCheck::SetParams)(descriptor, true, &info);
-    }
-};
-
-// A source line handed in without a shared owner is still alive for the whole run.
-std::shared_ptr<const IGprLineData> Held(const IGprLineData& line) {
-    if (auto owned = line.weak_from_this().lock()) return owned;
-    return std::shared_ptr<const IGprLineData>(&line, [](const IGprLineData*) {});
-}
-
 }  // namespace
 
 int Recipe::Run(std::shared_ptr<Project> project, const IGprLineData& src, std::shared_ptr<IGprLineData>& dst,
@@ -70,7 +55,9 @@ int Recipe::RunChain(const std::shared_ptr<Project>& project,
                      IGprLineData& dst, const IExtent<long long>& extent,
                      const std::shared_ptr<IMessenger>& messenger, void*, unsigned) {
     int result = -1;
-    std::shared_ptr<const IGprLineData> current = Held(src);
+    // The source of each step: the caller's line first, then the previous step's output, which `last`
+    // owns.
+    const IGprLineData* current = &src;
     CExtent working(extent);
     std::shared_ptr<IGprLineData> last;
     for (const auto& process : processes) {
@@ -93,7 +80,7 @@ int Recipe::RunChain(const std::shared_ptr<Project>& project,
             }
             working = CExtent(output->Extent());
             // The step's source is released here: at most the current source and the step's output live.
-            current = output;
+            current = output.get();
             last = std::move(output);
         } catch (const std::bad_alloc& e) {
             if (messenger)
@@ -124,7 +111,7 @@ bool Recipe::ValidateParameters(Corvel4::ProcessParameterErrorInfo& info) {
             ProcessDescriptor descriptor(*node, true);
             int check;
             try {
-                check = ParameterCheck::Run(*process, descriptor, info);
+                check = process->CheckParameters(descriptor, info);
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception& e) {
