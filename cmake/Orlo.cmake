@@ -23,6 +23,7 @@ function(orlo_library NAME)
     list(FILTER _src EXCLUDE REGEX "^${_d}/")
   endforeach()
   add_library(${NAME} SHARED ${_src})
+  set_property(GLOBAL APPEND PROPERTY ORLO_LIBRARIES ${NAME})
   target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${NAME} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 
