@@ -1,10 +1,12 @@
 #include "testing/child_process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace Orlo::Testing {
 
@@ -51,6 +53,27 @@ int WaitForExit(pid_t pid) {
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::pair<pid_t, std::string> ForkHolding(const std::function<std::string()>& hold) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return {-1, {}};
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string line;
+        try {
+            line = hold();
+        } catch (...) {
+        }
+        line += '\n';
+        (void)!write(report[1], line.data(), line.size());
+        for (;;) pause();
+    }
+    close(report[1]);
+    std::string line;
+    for (char c = 0; child > 0 && read(report[0], &c, 1) == 1 && c != '\n';) line += c;
+    close(report[0]);
+    return {child, line};
 }
 
 }  // namespace Orlo::Testing

@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Orlo::Testing {
@@ -22,5 +24,11 @@ std::string ReadToEnd(int fd);
 
 /// Waits for the child pid; its exit status, or -1 when it did not exit normally or pid is -1.
 int WaitForExit(pid_t pid);
+
+/// Forks a child that runs `hold` and then waits until it is killed, for tests that need another process
+/// holding something of ours (a lock, an open project); what `hold` makes to keep, it keeps in a static.
+/// Runs our code after fork, so only for test programs without other threads. The child's pid (-1 when
+/// the fork failed) and the line `hold` returned (empty when it threw).
+std::pair<pid_t, std::string> ForkHolding(const std::function<std::string()>& hold);
 
 }  // namespace Orlo::Testing

@@ -24,6 +24,7 @@
 
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file_p.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
 
@@ -81,27 +82,6 @@ void MakePrivateFolder(const fs::path& folder) {
         FailWithErrno("tempdir: not a private folder", folder, EACCES);
     if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
         FailWithErrno("tempdir", folder, errno);
-}
-
-std::string RandomWorkName() {
-    unsigned char bytes[8];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            FailWithErrno("tempdir: no random source", "getrandom", errno);
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    static const char hex[] = "0123456789abcdef";
-    std::string name;
-    for (int i = 0; i < 16; ++i) {
-        if (i > 0 && i % 4 == 0) name += '-';
-        const unsigned char b = bytes[i / 2];
-        name += hex[i % 2 == 0 ? b >> 4 : b & 15];
-    }
-    return name;
 }
 
 // Copies at most size-1 characters and terminates.
@@ -224,15 +204,47 @@ void cfile::fnmerge(char* output, const char* drive, const char* folder, const c
 
 // ------------------------------------------------------------------------------------ folders we know
 
-fs::path cfile::tempdir(const fs::path& sub_folder, bool create) {
+namespace Detail {
+
+std::string RandomWorkName() {
+    unsigned char bytes[8];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            FailWithErrno("tempdir: no random source", "getrandom", errno);
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string name;
+    for (int i = 0; i < 16; ++i) {
+        if (i > 0 && i % 4 == 0) name += '-';
+        const unsigned char b = bytes[i / 2];
+        name += hex[i % 2 == 0 ? b >> 4 : b & 15];
+    }
+    return name;
+}
+
+fs::path WorkFolderBase(const fs::path& sub_folder, bool create) {
     return FileSystemEdge([&]() -> fs::path {
         fs::path base = fs::temp_directory_path();
         if (!sub_folder.empty()) {
             base /= sub_folder;
             if (create) MakePrivateFolder(base);
         }
+        return base;
+    });
+}
+
+}  // namespace Detail
+
+fs::path cfile::tempdir(const fs::path& sub_folder, bool create) {
+    const fs::path base = Detail::WorkFolderBase(sub_folder, create);
+    return FileSystemEdge([&]() -> fs::path {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const fs::path candidate = base / RandomWorkName();
+            const fs::path candidate = base / Detail::RandomWorkName();
             if (!create) {
                 if (!Exists(candidate, nullptr)) return candidate;
                 continue;

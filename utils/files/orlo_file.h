@@ -39,6 +39,8 @@ public:
     /// A new work folder "xxxx-xxxx-xxxx-xxxx" (random hexadecimal) under the temporary folder joined with
     /// `sub_folder`. With `create`, the sub-folder is made private (0700, a real folder owned by this
     /// user) and the work folder is created atomically with mode 0700; it is never an existing folder.
+    /// A work folder that a later start must tell apart from one left by a dead process is made by
+    /// `CWorkFolder::Make` instead, which holds its lock.
     static std::filesystem::path tempdir(const std::filesystem::path& sub_folder, bool create);
     /// The user's roaming application-data folder ($XDG_CONFIG_HOME, else ~/.config), created if missing.
     static std::filesystem::path app_shared_data_dir();

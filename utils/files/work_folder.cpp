@@ -1,0 +1,205 @@
+// Work folders with an owner that a later start can tell apart.
+
+#include "utils/files/work_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/orlo_file_p.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo {
+
+namespace {
+
+const char kSource[] = "work_folder";
+// A folder is made under a hidden name and gets its own name once it holds its lock: the listing never
+// looks at hidden names, so it never sees a folder without its owner.
+const char kBirthPrefix[] = ".new-";
+
+[[noreturn]] void Fail(const std::string& what, const fs::path& path, int error) {
+    throw CError(-1600 - error, what + ": " + path.string() + ": " + std::generic_category().message(error),
+                 3, kSource);
+}
+
+/// An owned descriptor.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+/// The folder itself, never a link to one.
+int OpenFolder(const fs::path& folder) {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+/// Writes this process's id into the lock file, as decimal text and a line feed.
+bool WriteOwner(int fd) {
+    const std::string text = std::to_string(::getpid()) + "\n";
+    return ::ftruncate(fd, 0) == 0 &&
+           ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+/// The process id a lock file holds; 0 when it holds none.
+pid_t ReadOwner(int fd) {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    return end != text && *end == '\n' && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+/// Gives the new folder its name without ever replacing another (an empty folder of that name included).
+int NameFolder(const fs::path& birth, const fs::path& folder) {
+    if (::renameat2(AT_FDCWD, birth.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return errno;
+    // A file system without that kind of rename: the name is checked first, which random names make safe.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0) return EEXIST;
+    return ::rename(birth.c_str(), folder.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+CWorkFolder::~CWorkFolder() {
+    Release();
+}
+
+CWorkFolder::CWorkFolder(CWorkFolder&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {
+    other.path_.clear();
+}
+
+CWorkFolder& CWorkFolder::operator=(CWorkFolder&& other) noexcept {
+    if (this != &other) {
+        Release();
+        path_ = std::move(other.path_);
+        other.path_.clear();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+CWorkFolder CWorkFolder::Make(const fs::path& sub_folder) {
+    if (sub_folder.empty()) Fail("work folder: no base folder", sub_folder, EINVAL);
+    const fs::path base = Detail::WorkFolderBase(sub_folder, true);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = Detail::RandomWorkName();
+        const fs::path birth = base / (kBirthPrefix + name);
+        const fs::path folder = base / name;
+        if (::mkdir(birth.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            Fail("work folder", birth, errno);
+        }
+        const fs::path lock_file = birth / kLockFile;
+        Descriptor lock(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        int err = lock.get() < 0 ? errno : 0;
+        // Nobody else can hold the lock of a file just made in a private folder: this never waits.
+        if (err == 0 && (::flock(lock.get(), LOCK_EX) != 0 || !WriteOwner(lock.get())))
+            err = errno ? errno : EIO;
+        if (err == 0) err = NameFolder(birth, folder);
+        if (err == 0) return CWorkFolder(folder, lock.release());
+        ::unlink(lock_file.c_str());
+        ::rmdir(birth.c_str());
+        if (err != EEXIST) Fail("work folder", folder, err);
+    }
+    Fail("work folder: no free name", base, EEXIST);
+}
+
+CWorkFolder CWorkFolder::Adopt(const fs::path& folder) {
+    const Descriptor dir(OpenFolder(folder));
+    if (dir.get() < 0) return {};
+    // O_NONBLOCK: a pipe planted at the name must not stall the start.
+    int fd = ::openat(dir.get(), kLockFile, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        fd = ::openat(dir.get(), kLockFile, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    Descriptor lock(fd);
+    if (lock.get() < 0) return {};
+    struct stat held {};
+    struct stat named {};
+    // Still the file of that name once locked: a folder being removed by its last owner is not taken.
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(lock.get(), &held) != 0 ||
+        !S_ISREG(held.st_mode) || ::fstatat(dir.get(), kLockFile, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_ino != held.st_ino || named.st_dev != held.st_dev || !WriteOwner(lock.get()))
+        return {};
+    return CWorkFolder(folder, lock.release());
+}
+
+bool CWorkFolder::Remove() noexcept {
+    if (fd_ < 0) return false;
+    try {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        std::vector<fs::path> entries;
+        for (const fs::directory_entry& entry : fs::directory_iterator(path_))
+            if (entry.path().filename() != kLockFile) entries.push_back(entry.path());
+        for (const fs::path& entry : entries) cfile::Delete(entry);
+    } catch (...) {
+        return false;  // what could not go stays, with its lock file, for recovery
+    }
+    if (::unlink((path_ / kLockFile).c_str()) != 0 || ::rmdir(path_.c_str()) != 0) return false;
+    Release();
+    return true;
+}
+
+void CWorkFolder::Release() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+std::vector<SStaleWorkFolder> ListStaleWorkFolders(const fs::path& base) {
+    std::vector<SStaleWorkFolder> stale;
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        SStaleWorkFolder entry;
+        entry.folder = it->path();
+        const std::string name = entry.folder.filename().string();
+        if (name.empty() || name[0] == '.') continue;  // being made, or not a work folder
+        const Descriptor dir(OpenFolder(entry.folder));
+        if (dir.get() < 0) continue;  // files, and links, which may lead anywhere
+        const Descriptor lock(
+            ::openat(dir.get(), CWorkFolder::kLockFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (lock.get() >= 0) {
+            struct stat st {};
+            if (::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            // A shared lock is refused while the owner holds its own; closing the descriptor lets it go.
+            if (::flock(lock.get(), LOCK_SH | LOCK_NB) != 0) continue;
+            entry.owner = ReadOwner(lock.get());
+        } else if (errno != ENOENT) {
+            continue;
+        }
+        std::error_code time_error;
+        entry.modified = fs::last_write_time(entry.folder, time_error);
+        stale.push_back(std::move(entry));
+    }
+    std::sort(stale.begin(), stale.end(),
+              [](const SStaleWorkFolder& a, const SStaleWorkFolder& b) { return a.folder < b.folder; });
+    return stale;
+}
+
+}  // namespace Orlo

@@ -1,0 +1,72 @@
+#pragma once
+// Work folders that a later start can tell apart. Each holds a lock file whose lock (flock) its owner
+// keeps for as long as it works there, with the owner's process id written in it. The lock goes with the
+// owner object, and with the process when that dies; so a folder whose lock nobody holds was left behind,
+// and one whose lock is held belongs to a live process and is never touched.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace Orlo {
+
+/// One work folder and the lock on it for the life of the object; moving hands both on. Destroying the
+/// object lets go of the lock and leaves the folder: only `Remove` removes it. The lock's descriptor is
+/// closed on exec, so programs started meanwhile never hold it.
+class CWorkFolder {
+public:
+    /// The lock file inside every work folder. Archives of a work folder never hold it.
+    static constexpr const char* kLockFile = ".orlo-work-lock";
+
+    /// No folder.
+    CWorkFolder() = default;
+    ~CWorkFolder();
+    CWorkFolder(CWorkFolder&& other) noexcept;
+    CWorkFolder& operator=(CWorkFolder&& other) noexcept;
+    CWorkFolder(const CWorkFolder&) = delete;
+    CWorkFolder& operator=(const CWorkFolder&) = delete;
+
+    /// A new work folder "xxxx-xxxx-xxxx-xxxx" (random hexadecimal, mode 0700) under the temporary folder
+    /// joined with `sub_folder`, which is made private as `cfile::tempdir` makes it. The folder gets its
+    /// name only once its lock is held, so no other process ever sees it unowned. CError -1600 minus the
+    /// error number when it cannot be made; an empty `sub_folder` is refused (EINVAL).
+    static CWorkFolder Make(const std::filesystem::path& sub_folder);
+    /// Takes over a work folder whose owner is gone: its lock, with this process's id written in it. A
+    /// folder without a lock file (made before folders had one) gets one. An empty object when a live
+    /// process holds the folder, or it is not a real folder.
+    static CWorkFolder Adopt(const std::filesystem::path& folder);
+
+    explicit operator bool() const { return fd_ >= 0; }
+    /// The folder; empty when none is held.
+    const std::filesystem::path& Path() const { return path_; }
+
+    /// Removes the folder with everything in it, its lock file last: the lock is let go only when the
+    /// folder is gone, so that nobody takes it for left behind meanwhile. False when something could not
+    /// be removed; then the folder and its lock file stay for recovery, and the lock is still held.
+    bool Remove() noexcept;
+    /// Lets go of the lock and leaves the folder.
+    void Release() noexcept;
+
+private:
+    CWorkFolder(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+/// A work folder whose owner is gone.
+struct SStaleWorkFolder {
+    std::filesystem::path folder;
+    /// The process that held it; 0 when the folder has no lock file (one made before folders had one).
+    pid_t owner = 0;
+    /// When an entry of the folder itself last changed.
+    std::filesystem::file_time_type modified;
+};
+
+/// The work folders directly under `base` whose owner is gone, in name order: real folders whose lock
+/// file nobody holds, or that have none. Folders still being made and folders of live processes (this
+/// one included) are never listed. Only reads: nothing is changed or removed.
+std::vector<SStaleWorkFolder> ListStaleWorkFolders(const std::filesystem::path& base);
+
+}  // namespace Orlo
