@@ -25,6 +25,10 @@ uintmax_t FileSize(const fs::path& path) {
     return ec ? 0 : size;
 }
 
+/// The files SQLite may make beside a file it writes: its rollback journal and, in WAL mode, the log
+/// and its index.
+constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
+
 /// Puts a completely written database file in place of the target in one rename. Journal files left
 /// beside the old file belong to it, never to the new one, so they go.
 void ReplaceDatabaseFile(const fs::path& written, const fs::path& target) {
@@ -33,28 +37,46 @@ void ReplaceDatabaseFile(const fs::path& written, const fs::path& target) {
         throw CError(DB_ERROR,
                      "Cannot replace " + target.string() + " with " + written.string() + ": " + ec.message(),
                      5, kSource);
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    for (const char* suffix : kCompanions) {
         fs::path stale = target;
         stale += suffix;
         fs::remove(stale, ec);
     }
 }
 
-/// A scratch file beside the target; a leftover of an interrupted run is removed first. Anything else
-/// at that name (a folder) makes the operation fail before the target is touched.
+/// Removes a leftover scratch file and its companions: regular files and links (the link itself, never
+/// what it leads to), so that nothing planted at those fixed names is followed. Anything else stays; `ec`
+/// tells what became of the scratch file itself (a companion that stays makes the write fail instead).
+void ClearScratch(const fs::path& scratch, std::error_code& ec) {
+    auto clear = [](const fs::path& file, std::error_code& error) {
+        const fs::file_status status = fs::symlink_status(file, error);
+        if (fs::is_regular_file(status) || fs::is_symlink(status)) fs::remove(file, error);
+    };
+    clear(scratch, ec);
+    for (const char* suffix : kCompanions) {
+        fs::path file = scratch;
+        file += suffix;
+        std::error_code ignored;
+        clear(file, ignored);
+    }
+}
+
+/// A scratch file beside the target; a leftover of an interrupted run is removed first, with its
+/// journal. Anything else at that name (a folder) makes the operation fail before the target is touched.
 fs::path ScratchBeside(const fs::path& target, const char* suffix) {
     fs::path scratch = target;
     scratch += suffix;
     std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(scratch, ec))) fs::remove(scratch, ec);
+    ClearScratch(scratch, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
         throw CError(DB_ERROR, "Cannot clear " + scratch.string() + ": " + ec.message(), 5, kSource);
     return scratch;
 }
 
+/// A run that failed (a full disk, a kill of the copy) leaves neither its file nor its journal behind.
 void RemoveScratch(const fs::path& scratch) {
     std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(scratch, ec))) fs::remove(scratch, ec);
+    ClearScratch(scratch, ec);
 }
 
 /// Writes a consistent copy of the connection's main database into a new file.
