@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +18,15 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "database/core/interp_database.h"
 #include "platform/xml/xml_dom.h"
+#include "testing/child_process.h"
+#include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
 #include "testing/synthetic_gps.h"
@@ -352,5 +357,164 @@ TEST(SaveRules, KilledSavesLeaveAWholeFileAndTheNextSaveCleansUp) {
                          left_behind, window_us / 2);
         ASSERT_TRUE(Save(w, target, 0));
         EXPECT_EQ(Names(files), names);
+    }
+}
+
+namespace {
+
+// The temporaries of saves of `file` that lie in the folder now (".NAME.tmp-" and six characters).
+std::vector<fs::path> TemporariesOf(const fs::path& folder, const std::string& file) {
+    std::vector<fs::path> found;
+    const std::string prefix = "." + file + ".tmp-";
+    for (const std::string& name : Names(folder))
+        if (name.rfind(prefix, 0) == 0 && name.size() == prefix.size() + 6) found.push_back(folder / name);
+    return found;
+}
+
+// Puts a link to `victim` in place of every temporary of `file` in the folder, as someone able to write
+// there could between the moment a temporary is made and the moment it is renamed.
+void PlantLinks(const fs::path& folder, const std::string& file, const fs::path& victim) {
+    const std::vector<fs::path> temporaries = TemporariesOf(folder, file);
+    ASSERT_FALSE(temporaries.empty());
+    for (const fs::path& temporary : temporaries) {
+        fs::remove(temporary);
+        fs::create_symlink(victim, temporary);
+    }
+}
+
+const Writer& WriterNamed(const std::string& name) {
+    for (const Writer& w : kWriters)
+        if (name == w.name) return w;
+    throw std::invalid_argument("no writer " + name);
+}
+
+/// Calls `plant` once, at the first progress step of an archive call.
+struct Planter : Orlo::Testing::RecordingMessenger {
+    std::function<void()> plant;
+    void SetProgress(std::uint64_t done, std::uint64_t total) override {
+        RecordingMessenger::SetProgress(done, total);
+        if (plant) std::exchange(plant, nullptr)();
+    }
+};
+
+}  // namespace
+
+// The child's half of the test below: saves version 1 of the file a writer named by the environment
+// writes.
+TEST(SaveRulesChild, DISABLED_SaveOneFile) {
+    const char* writer = std::getenv("ORLO_SAVE_CHILD_WRITER");
+    const char* path = std::getenv("ORLO_SAVE_CHILD_PATH");
+    if (!writer || !path) GTEST_SKIP() << "started by SaveRules.TemporariesAreOpenedOnceWhenMade";
+    EXPECT_TRUE(Save(WriterNamed(writer), path, 1));
+}
+
+// A temporary is opened once, when it is made (exclusively, never through a link), and written through
+// that descriptor: never opened again by name, where something else may lie by then. Seen by strace in a
+// child that saves one file. The database is left out: SQLite writes its copy by name, into a fixed
+// scratch name that the next test covers.
+TEST(SaveRules, TemporariesAreOpenedOnceWhenMade) {
+    if (Orlo::Testing::RunCommand("strace -o /dev/null true && echo ok") != "ok\n")
+        GTEST_SKIP() << "strace cannot run here";
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(quiet, 0);
+    for (const Writer& w : kWriters) {
+        if (std::string(w.name) == "database") continue;
+        SCOPED_TRACE(w.name);
+        Place place;
+        const fs::path target = place.files / w.file;
+        ASSERT_TRUE(Save(w, target, 0));  // the save proper replaces a file
+        const std::string first = w.content(target);
+        const fs::path log = place.dir / "opens.log";
+        const pid_t child = Orlo::Testing::SpawnProgram(
+            {"/usr/bin/strace", "-f", "-qq", "-s", "4096", "-e", "trace=open,openat,openat2,creat", "-o",
+             log.string(), self.string(), "--gtest_filter=SaveRulesChild.DISABLED_SaveOneFile",
+             "--gtest_also_run_disabled_tests"},
+            -1, quiet, quiet,
+            // The leak check cannot run under a tracer.
+            {"ORLO_SAVE_CHILD_WRITER=" + std::string(w.name), "ORLO_SAVE_CHILD_PATH=" + target.string(),
+             "ASAN_OPTIONS=detect_leaks=0"});
+        ASSERT_EQ(Orlo::Testing::WaitForExit(child), 0);
+        std::istringstream calls(ReadFileBytes(log));
+        std::vector<std::string> opens;
+        for (std::string line; std::getline(calls, line);)
+            if (line.find("/." + std::string(w.file) + ".tmp-") != std::string::npos) opens.push_back(line);
+        ASSERT_EQ(opens.size(), 1u) << (opens.empty() ? std::string("none") : opens.back());
+        EXPECT_NE(opens[0].find("O_CREAT"), std::string::npos) << opens[0];
+        EXPECT_NE(opens[0].find("O_EXCL"), std::string::npos) << opens[0];
+        EXPECT_NE(w.content(target), first) << "the child's save did not replace the file";
+    }
+    ::close(quiet);
+}
+
+// A link planted at a temporary's name, while the save runs or before it starts at a fixed scratch name,
+// is never followed: the file it leads to keeps its bytes (or is never made), and the saved file never
+// becomes the link. A save whose temporary was replaced fails and keeps the old file.
+TEST(SaveRules, LinksPlantedAtTemporaryNamesAreNeverFollowed) {
+    struct Case {
+        const char* name;
+        const char* file;
+        // Saves version 1, calling `plant` (folder, victim) at its moment.
+        std::function<bool(const fs::path&, const std::function<void()>&)> save;
+        bool saved;  // whether the save still succeeds
+    };
+    const Case cases[] = {
+        {"CSV", "table.csv",
+         [](const fs::path& path, const std::function<void()>& plant) {
+             Orlo::CSVFileDB table;
+             if (table.Create(path.string(), false, {{"A", "long", 0}}, {}) != 0) return false;
+             plant();
+             for (long row = 0; row < 150; ++row) table.AppendRow(Orlo::CsvRow{row});
+             return table.Close() == 0;
+         },
+         false},
+        {"container", "project.qrb",
+         [](const fs::path& path, const std::function<void()>& plant) {
+             const fs::path work = path.parent_path().parent_path() / "work1";
+             fs::create_directories(work);
+             WriteFileBytes(work / "interp.sdb", "new");
+             auto planter = std::make_shared<Planter>();
+             planter->plant = plant;
+             Orlo::Zip zip;
+             try {
+                 return zip.ZipAll(path.c_str(), work.c_str(), planter) == 0;
+             } catch (const Orlo::CError&) {
+                 return false;
+             }
+         },
+         false},
+        // SQLite's copy and its journal go to fixed names beside the database; links found there go
+        // before the copy is written.
+        {"database", "interp.sdb",
+         [](const fs::path& path, const std::function<void()>& plant) {
+             plant();
+             return Save(WriterNamed("database"), path, 1);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Place place;
+        const fs::path target = place.files / c.file;
+        ASSERT_TRUE(Save(WriterNamed(c.name), target, 0));
+        const std::string old_bytes = ReadFileBytes(target);
+        const fs::path victim = place.dir / "victim";
+        WriteFileBytes(victim, "victim's bytes");
+        const fs::path absent = place.dir / "never-made";
+        auto plant = [&] {
+            if (std::string(c.name) == "database") {
+                fs::create_symlink(absent, place.files / "interp.sdb-save");
+                fs::create_symlink(victim, place.files / "interp.sdb-save-journal");
+            } else {
+                PlantLinks(place.files, c.file, victim);
+            }
+        };
+        EXPECT_EQ(c.save(target, plant), c.saved);
+        EXPECT_EQ(ReadFileBytes(victim), "victim's bytes");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(absent)));
+        EXPECT_FALSE(fs::is_symlink(target));
+        if (!c.saved) {
+            EXPECT_EQ(ReadFileBytes(target), old_bytes);
+        }
     }
 }

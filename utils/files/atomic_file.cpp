@@ -240,6 +240,15 @@ bool CAtomicFile::Flush() {
 bool CAtomicFile::Commit() {
     if (!Flush()) return false;
     if (int err = 0; SaveMustFail(err)) return Fail(err);
+    // The name is moved, not the descriptor: it must still be the file written. A link or another file
+    // put in its place is never moved in, and is not ours to remove either.
+    struct stat named {};
+    struct stat held {};
+    if (::lstat(temp_.c_str(), &named) != 0 || ::fstat(fd_, &held) != 0 || named.st_ino != held.st_ino ||
+        named.st_dev != held.st_dev) {
+        temp_.clear();
+        return Fail(ESTALE);
+    }
     if (replace_) {
         if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
     } else {

@@ -16,8 +16,9 @@
 namespace Orlo {
 
 /// One atomic replacement of a file. `Open`, any number of `Write`s, then `Commit`; a destroyed or
-/// aborted object that was not committed removes its temporary file. Writers that can only write by
-/// path (archives) may write the file named by `TempPath` themselves between `Open` and `Commit`.
+/// aborted object that was not committed removes its temporary file. Writers that need a descriptor of
+/// their own (archives) write through `Descriptor` between `Open` and `Commit`: the temporary is created
+/// exclusively and never opened again by name, so nothing planted at its name is ever written.
 class CAtomicFile {
 public:
     /// replace false: `Commit` fails (EEXIST) when the target exists by then, and never replaces it.
@@ -47,6 +48,8 @@ public:
     const std::filesystem::path& Target() const { return target_; }
     /// The temporary file while one is open, else empty.
     const std::filesystem::path& TempPath() const { return temp_; }
+    /// The open temporary's descriptor (-1 when none); it stays this object's, and is closed by it.
+    int Descriptor() const { return fd_; }
 
 private:
     bool Fail(int err);

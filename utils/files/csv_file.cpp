@@ -9,6 +9,7 @@
 #include <locale>
 #include <sstream>
 #include <typeinfo>
+#include <vector>
 
 #include "utils/core/file_type.h"
 #include "utils/core/orlo_error.h"
@@ -39,7 +40,52 @@ std::string KindName(const std::any& v) {
     return t.name();
 }
 
+// Bytes into a save's temporary through the descriptor that created it, in blocks.
+class AtomicFileBuf : public std::streambuf {
+public:
+    explicit AtomicFileBuf(CAtomicFile& file) : file_(file), buffer_(kBlock) {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!Flush()) return traits_type::eof();
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        *pptr() = traits_type::to_char_type(ch);
+        pbump(1);
+        return ch;
+    }
+    int sync() override { return Flush() ? 0 : -1; }
+
+private:
+    static constexpr std::size_t kBlock = 64 << 10;
+
+    bool Flush() {
+        const auto size = static_cast<std::size_t>(pptr() - pbase());
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return size == 0 || file_.Write(buffer_.data(), size);
+    }
+
+    CAtomicFile& file_;
+    std::vector<char> buffer_;
+};
+
 }  // namespace
+
+class CSVFileDB::Output : public std::ostream {
+public:
+    explicit Output(CAtomicFile& file) : std::ostream(nullptr), file_(file), text_(&file_) { rdbuf(&text_); }
+    /// Hands every byte to the temporary; false (and the failure bit) when one did not get there.
+    bool Finish() {
+        const bool written = text_.pubsync() == 0 && file_.pubsync() == 0;
+        if (!written) setstate(std::ios::badbit);
+        return written && !fail();
+    }
+
+private:
+    AtomicFileBuf file_;
+    TextModeWriteBuf text_;
+};
 
 std::string CSV::CsvItem(const char* text) {
     return CsvItem(std::string(text ? text : ""));
@@ -89,20 +135,15 @@ std::int32_t CSVFileDB::State() const {
 std::int32_t CSVFileDB::Create(const std::string& path, bool header, const std::list<SColumnInfo>& columns,
                                std::list<std::string> names) {
     if (out_ || in_) return 2;  // a second open of one object fails and touches nothing
-    // Written to a new temporary file beside the target (never a fixed name that a link or another
-    // file may hold) and renamed over it by Close, so a failed write keeps the old file.
+    // Written through the descriptor of a new temporary file beside the target, which is created
+    // exclusively and never opened again by name (so nothing a link or another file put at that name
+    // leads to is written), and renamed over the target by Close, so a failed write keeps the old file.
     save_ = std::make_unique<CAtomicFile>(path);
     if (!save_->Open()) {
         save_.reset();
         return 2;
     }
-    out_ = std::make_unique<TextModeOfstream>(save_->TempPath(), std::ios::trunc);
-    if (!out_->good()) {
-        const std::int32_t state = State();
-        out_.reset();
-        save_.reset();
-        return state;
-    }
+    out_ = std::make_unique<Output>(*save_);
     if (header) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -253,7 +294,7 @@ int CSVFileDB::ParseCSV(const std::string& line, CsvRow& row) {
 std::int32_t CSVFileDB::Close() {
     std::int32_t state = 0;
     if (out_) {
-        const bool written = out_->close();
+        const bool written = out_->Finish();
         out_.reset();
         // The temporary goes with the save object whenever it was not put in place.
         if (!written || !save_ || !save_->Commit()) state = 2 | 4;

@@ -14,7 +14,6 @@
 namespace Orlo {
 
 class CAtomicFile;
-class TextModeOfstream;
 class TextModeIfstream;
 
 /// A stream's state as the table and export files report it: 0 good, or-ed bits end of file 1,
@@ -101,14 +100,17 @@ public:
     const std::list<std::string>& ColumnNames() const { return names_; }
 
 private:
+    /// The text-mode stream into the save's temporary, written through the descriptor that created it.
+    class Output;
+
     std::int32_t State() const;
 
     std::list<SColumnInfo> columns_;
-    std::unique_ptr<TextModeOfstream> out_;
+    std::unique_ptr<CAtomicFile> save_;
+    std::unique_ptr<Output> out_;
     std::unique_ptr<TextModeIfstream> in_;
     mutable CsvRow row_;
     std::list<std::string> names_;
-    std::unique_ptr<CAtomicFile> save_;
     bool failed_open_ = false;
 };
 

@@ -256,8 +256,9 @@ EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr
         status_ = ZR_NOFILE;
         throw CError(PackCode(status_), ErrorMessage(), 5, kSource);
     }
-    const fs::path temporary = save.TempPath();
-    Create(temporary.c_str(), nullptr);
+    // The archive is written through the descriptor that created the temporary; its name is never
+    // opened again, so nothing planted there is followed.
+    CreateHandle(save.Descriptor(), nullptr);
     if (!handle_) {
         status_ = ZR_NOFILE;
         throw CError(PackCode(status_), ErrorMessage(), 5, kSource);
@@ -265,7 +266,7 @@ EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr
     ClosingArchive pending(*this);
     // The temporary archive may lie inside the folder being packed; it is never packed into itself.
     struct stat own {};
-    ::stat(temporary.c_str(), &own);
+    ::fstat(save.Descriptor(), &own);
     auto is_own = [&](const fs::path& p) {
         struct stat st {};
         return ::stat(p.c_str(), &st) == 0 && st.st_dev == own.st_dev && st.st_ino == own.st_ino;

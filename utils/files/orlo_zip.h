@@ -64,9 +64,10 @@ public:
     /// atomic save: links, mode and owner kept, a read-only archive refused with -1600 "Access Denied"),
     /// which replaces the archive only when it was created and closed without error. A relative `folder` is
     /// taken below `base` when one is given (else the current folder, which is never changed); the names
-    /// stored are those of a walk of `folder` itself. Returns 0x200 when cancelled or a file could not be
-    /// read, else the result of closing. Whatever the outcome short of success, the old archive is untouched
-    /// and the temporary is gone; failures of the file system are CError.
+    /// stored are those of a walk of `folder` itself. The temporary is written through the descriptor that
+    /// created it, never opened again by name. Returns 0x200 when cancelled or a file could not be read,
+    /// else the result of closing. Whatever the outcome short of success, the old archive is untouched and
+    /// the temporary is gone; failures of the file system are CError.
     EZResult ZipAll(const char* archive, const char* folder, const MessengerPtr& messenger,
                     const char* base = nullptr);
 
