@@ -89,22 +89,15 @@ QRB::~QRB() {
 
 void QRB::Close() noexcept {
     dir_switch_.reset();
-    if (!work_dir_.empty()) {
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(work_dir_, ec))) {
-            // A folder that cannot be removed stays for the start-up recovery to find.
-            try {
-                cfile::Delete(work_dir_);
-            } catch (...) {
-            }
-        }
-    }
+    // A folder that cannot be removed stays, with its owner recorded, for the start-up recovery to find.
+    work_folder_.Remove();
     Wipe(password_);
 }
 
 void QRB::MakeWorkDir() {
     try {
-        work_dir_ = cfile::tempdir(_qrb_base_dir, true);
+        work_folder_ = CWorkFolder::Make(_qrb_base_dir);
+        work_dir_ = work_folder_.Path();
         dir_switch_.reset();
         dir_switch_ = std::make_unique<change_directory>(work_dir_);
     } catch (const fs::filesystem_error& e) {

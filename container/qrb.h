@@ -1,7 +1,9 @@
 #pragma once
 // The project container: a `.qrb` ZIP archive unpacked into a private work folder that is the process's
 // current folder while the project is open, saved back into the archive, and removed when the object
-// goes. Also the static tests that tell what kind of project file a path names.
+// goes. The object holds the work folder's lock while it lives, so a folder left by a process that died
+// is listed by `ListStaleWorkFolders(QRB::BaseDir())` and a live one never is. Also the static tests
+// that tell what kind of project file a path names.
 
 #include <cstddef>
 #include <filesystem>
@@ -16,14 +18,16 @@
 #include "utils/core/i_messenger.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/orlo_zip.h"
+#include "utils/files/work_folder.h"
 
 namespace Orlo {
 
 class QRBCollection;
 class Wpt;
 
-/// One open project container. Not copyable: exactly one object restores the current folder and deletes
-/// the work folder.
+/// One open project container. Not copyable: exactly one object restores the current folder, holds the
+/// lock of the work folder it made (so that a later start can tell it from one left by a dead process)
+/// and deletes that folder.
 class QRB : public IExists, public IGridLineImporter {
 public:
     /// Folder name, inside the temporary folder, of all work folders.
@@ -37,7 +41,7 @@ public:
     QRB(const std::filesystem::path& project, const std::string& password);
     QRB(const QRB&) = delete;
     QRB& operator=(const QRB&) = delete;
-    /// Restores the folder that was current before the work folder and deletes the work folder.
+    /// Restores the folder that was current before the work folder and deletes the work folder it made.
     ~QRB() override;
 
     /// Starts an empty project in a new work folder, which becomes current. Always true.
@@ -52,7 +56,8 @@ public:
     bool Save(const MessengerPtr& messenger);
 
     const std::filesystem::path& WorkDir() const { return work_dir_; }
-    /// The temporary folder joined with the base folder name.
+    /// The temporary folder joined with the base folder name: the base of every work folder the container
+    /// makes, where `ListStaleWorkFolders` finds those whose process is gone.
     static std::filesystem::path BaseDir();
     const std::filesystem::path& OriginalProjectPath() const { return project_path_; }
     /// The absolute container file name that Save writes.
@@ -227,7 +232,8 @@ private:
 
     /// Copies the grid's folder into a new private folder of the base folder, loads the copy of the grid
     /// file into `jql`, moves every line's data files into a folder of the line's name and gives them the
-    /// line's name, and saves it; the copy's grid file. Throws CError (the copy removed) on any failure.
+    /// line's name, and saves it; the copy's grid file, whose folder `grid_copy_` then holds. Throws
+    /// CError (the copy removed) on any failure.
     std::filesystem::path GridFixNames(const std::filesystem::path& jql_file, QrbJql120& jql);
     /// Imports every line of the lineset from the working copy's folder `source` into `destination` and
     /// writes the collection's grid file of that lineset alone with its read-only backup. `count`
@@ -237,13 +243,15 @@ private:
                                             const std::filesystem::path& destination,
                                             std::shared_ptr<ICollection> collection, std::size_t& count,
                                             CopyBehaviour behaviour);
-    /// The working copy of the grid being imported (empty outside ImportGrids): its files are the
-    /// import's own, and go when it ends.
-    std::filesystem::path grid_copy_;
+    /// The working copy of the grid being imported (empty outside ImportGrids), a locked work folder of
+    /// its own: its files are the import's own, and go when it ends.
+    CWorkFolder grid_copy_;
 
     std::filesystem::path project_path_;
     std::string password_;
     std::filesystem::path work_dir_;
+    /// The work folder this object made, locked while it lives; only this one is ever deleted.
+    CWorkFolder work_folder_;
     std::filesystem::path start_dir_;
     Zip zip_;
     bool changed_ = false;

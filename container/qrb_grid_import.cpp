@@ -51,32 +51,34 @@ auto Guarded(Body body) -> decltype(body()) {
     }
 }
 
-/// Removes a folder with everything in it when the scope ends, unless released; never throws.
+/// Removes a working copy's work folder with everything in it when the scope ends, unless released, and
+/// lets go of its lock; never throws.
 class RemoveOnExit {
 public:
-    explicit RemoveOnExit(fs::path folder) : folder_(std::move(folder)) {}
+    explicit RemoveOnExit(CWorkFolder& folder) : folder_(&folder) {}
     ~RemoveOnExit() {
-        if (folder_.empty()) return;
-        try {
-            cfile::Delete(folder_);
-        } catch (...) {
-            // A folder that cannot go stays in the private base, where the start-up recovery finds it.
-        }
+        if (!folder_) return;
+        // A folder that cannot go stays in the private base, with its owner recorded, where the start-up
+        // recovery finds it once this process has let go of it.
+        folder_->Remove();
+        *folder_ = CWorkFolder();
     }
     RemoveOnExit(const RemoveOnExit&) = delete;
     RemoveOnExit& operator=(const RemoveOnExit&) = delete;
-    void Release() { folder_.clear(); }
+    void Release() { folder_ = nullptr; }
 
 private:
-    fs::path folder_;
+    CWorkFolder* folder_;
 };
 
 /// Copies the tree below `from` into the existing folder `to`: real folders and regular files only, each
 /// copy writable by its owner. Links (which could lead anywhere), devices, pipes and sockets are left out,
-/// and so are the folder `skip` (the private base, when the grid lies in the temporary folder) and the copy
-/// `root` itself.
+/// and so are the folder `skip` (the private base, when the grid lies in the temporary folder), the copy
+/// `root` itself and a work folder's lock file.
 void CopyGridFolder(const fs::path& from, const fs::path& to, const fs::path& skip, const fs::path& root) {
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        // A grid inside another work folder: that folder's lock is its owner's, never data.
+        if (entry.path().filename() == CWorkFolder::kLockFile) continue;
         const fs::file_status status = entry.symlink_status();
         const fs::path target = to / entry.path().filename();
         if (fs::is_directory(status)) {
@@ -90,18 +92,6 @@ void CopyGridFolder(const fs::path& from, const fs::path& to, const fs::path& sk
         }
     }
 }
-
-/// Clears the path when the scope ends.
-class ResetOnExit {
-public:
-    explicit ResetOnExit(fs::path& path) : path_(path) {}
-    ~ResetOnExit() { path_.clear(); }
-    ResetOnExit(const ResetOnExit&) = delete;
-    ResetOnExit& operator=(const ResetOnExit&) = delete;
-
-private:
-    fs::path& path_;
-};
 
 /// Gives the working copy's file a second name in `folder`, replacing a file of that name there; false
 /// (nothing done) when the file already has another name, so that no two project files ever share one,
@@ -172,10 +162,8 @@ std::shared_ptr<std::list<std::shared_ptr<QRBCollection>>> QRB::ImportGrids(cons
         if (work_dir_.empty()) Fail("No project is open to import the grid into: " + jql_file.string());
         QrbJql120 jql;
         const fs::path copy = GridFixNames(jql_file, jql);
+        RemoveOnExit remove_copy(grid_copy_);
         const fs::path copy_folder = copy.parent_path();
-        RemoveOnExit remove_copy(copy_folder);
-        grid_copy_ = copy_folder;
-        ResetOnExit forget_copy(grid_copy_);
         const fs::path base = copy.stem();
         change_directory here(work_dir_);
         std::list<std::shared_ptr<QRBCollection>> grids;
@@ -198,10 +186,10 @@ fs::path QRB::GridFixNames(const fs::path& jql_file, QrbJql120& jql) {
         if (!fs::is_regular_file(source, ec)) Fail("Grid file does not exist: " + jql_file.string());
         // The grid's folder is the folder of the file itself, even when the name given was a link to it.
         source = fs::canonical(source);
-        const fs::path temp = cfile::tempdir(_qrb_base_dir, true);
+        CWorkFolder temp = CWorkFolder::Make(_qrb_base_dir);
         RemoveOnExit remove_temp(temp);
-        CopyGridFolder(source.parent_path(), temp, BaseDir(), temp);
-        const fs::path copy = temp / source.filename();
+        CopyGridFolder(source.parent_path(), temp.Path(), BaseDir(), temp.Path());
+        const fs::path copy = temp.Path() / source.filename();
         jql.Load(copy);
         jql.Modify(false, true, true, false);
         jql.Modify(true, false, false, false);
@@ -209,6 +197,7 @@ fs::path QRB::GridFixNames(const fs::path& jql_file, QrbJql120& jql) {
         if (!jql.Save(copy.string().c_str()))
             Fail("Unable to save the working copy of the grid file: " + copy.string(), 6);
         remove_temp.Release();
+        grid_copy_ = std::move(temp);
         return copy;
     });
 }
@@ -333,7 +322,7 @@ bool QRB::ImportJQLItem(const fs::path& destination, const fs::path& sub_folder,
         fs::create_directories(folder);
         change_directory here(work_dir_);
         // Files of the working copy need no second copy: the working copy is the import's own.
-        if (grid_copy_.empty() || !IsInsideFolder(grid_copy_, s) || !LinkFromWorkingCopy(s, folder))
+        if (!grid_copy_ || !IsInsideFolder(grid_copy_.Path(), s) || !LinkFromWorkingCopy(s, folder))
             ORLOCopyFile(s, folder, CB_OVERWRITE, false);
         changed_ = true;
         return true;

@@ -348,8 +348,12 @@ void QRB::RawFileList(std::ostream& out) const {
     if (work_dir_.empty()) return;
     std::vector<fs::path> entries;
     Guarded([&] {
-        for (const auto& e : fs::recursive_directory_iterator(work_dir_))
+        for (const auto& e : fs::recursive_directory_iterator(work_dir_)) {
+            // The folder's lock is this process's, not a file of the project.
+            if (e.path().parent_path() == work_dir_ && e.path().filename() == CWorkFolder::kLockFile)
+                continue;
             entries.push_back(fs::path(".") / fs::relative(e.path(), work_dir_));
+        }
     });
     std::sort(entries.begin(), entries.end());
     for (const fs::path& e : entries) {

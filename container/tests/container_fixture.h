@@ -53,10 +53,12 @@ protected:
 
     std::filesystem::path tmp() const { return scratch_.path() / "tmp"; }
 
-    /// Every file and folder below `root`: relative name to content ("/" for a folder).
+    /// Every file and folder below `root`: relative name to content ("/" for a folder). A work folder's
+    /// lock file is its process's, not a file of the project, and is left out.
     static std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
         std::map<std::string, std::string> tree;
         for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+            if (e.path().filename() == CWorkFolder::kLockFile) continue;
             const std::string rel = std::filesystem::relative(e.path(), root).generic_string();
             tree[rel] = e.is_directory() ? "/" : ReadFileBytes(e.path());
         }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -11,9 +13,11 @@
 
 #include "container/qrb.h"
 #include "container/tests/container_fixture.h"
+#include "testing/child_process.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/work_folder.h"
 
 namespace fs = std::filesystem;
 using Orlo::QRB;
@@ -180,7 +184,7 @@ TEST_F(QrbTest, HostileArchivesAreRefused) {
         WriteFileBytes(scratch_ / "bad.qrb", zip.Bytes());
         QRB project;
         EXPECT_THROW(project.Open(scratch_ / "bad.qrb", "", nullptr), Orlo::CError);
-        EXPECT_TRUE(fs::is_empty(project.WorkDir()));
+        EXPECT_TRUE(Tree(project.WorkDir()).empty());
         EXPECT_FALSE(fs::exists(project.WorkDir().parent_path() / "e"));
         EXPECT_FALSE(fs::exists("/abs"));
     }
@@ -195,7 +199,7 @@ TEST_F(QrbTest, HostileArchivesAreRefused) {
     WriteFileBytes(scratch_ / "link.qrb", link.Bytes());
     QRB project;
     EXPECT_THROW(project.Open(scratch_ / "link.qrb", "", nullptr), Orlo::CError);
-    EXPECT_TRUE(fs::is_empty(project.WorkDir()));
+    EXPECT_TRUE(Tree(project.WorkDir()).empty());
 
     // The same builder makes a harmless archive that opens.
     RawZip good;
@@ -400,4 +404,44 @@ TEST_F(QrbTest, ProjectPathsAndNames) {
     const fs::path second = "here.txt";
     EXPECT_TRUE(project.Exists(".", &second));
     EXPECT_FALSE(project.Exists("missing.txt"));
+}
+
+// A process killed while it holds an open project: another process lists its work folder as left behind,
+// with the dead owner and the unsaved work, and not while the owner lives (the lock is held, as flock -n
+// shows). An archive cannot bring a lock of its own, and packing the folder never takes the lock along.
+TEST_F(QrbTest, WorkFolderOfAKilledProcessIsListedAsStale) {
+    RawZip zip;
+    zip.Add("a.txt", "saved");
+    zip.Add(Orlo::CWorkFolder::kLockFile, "1\n");
+    WriteFileBytes(scratch_ / "p.qrb", zip.Bytes());
+    const fs::path archive = scratch_ / "p.qrb";
+    const auto [child, line] = Orlo::Testing::ForkHolding([&archive] {
+        static std::optional<QRB> project;  // kept open by the child until it is killed
+        project.emplace(archive, "");
+        WriteFileBytes("unsaved.txt", "work");
+        return project->WorkDir().string();
+    });
+    const fs::path work = line;
+    ASSERT_TRUE(fs::is_directory(work));
+    const fs::path lock = work / Orlo::CWorkFolder::kLockFile;
+
+    EXPECT_EQ(Run("flock -n '" + lock.string() + "' true || echo held"), "held\n");
+    EXPECT_EQ(ReadFileBytes(lock), std::to_string(child) + "\n");
+    EXPECT_TRUE(Orlo::ListStaleWorkFolders(QRB::BaseDir()).empty());
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    QRB mine;  // a project open in this process is never listed
+    mine.Create("mine", "");
+    const auto stale = Orlo::ListStaleWorkFolders(QRB::BaseDir());
+    ASSERT_EQ(stale.size(), 1u);
+    EXPECT_EQ(stale[0].folder, work);
+    EXPECT_EQ(stale[0].owner, child);
+    EXPECT_EQ(Tree(work), (std::map<std::string, std::string>{{"a.txt", "saved"}, {"unsaved.txt", "work"}}));
+
+    // Recovery packs the folder as it lies; the archive holds the project's files only.
+    Orlo::Zip recovered;
+    ASSERT_EQ(recovered.ZipAll((scratch_ / "recovered.qrb").c_str(), ".", nullptr, work.c_str()), 0u);
+    EXPECT_EQ(Run("unzip -Z1 '" + (scratch_ / "recovered.qrb").string() + "' | sort"),
+              "a.txt\nunsaved.txt\n");
 }

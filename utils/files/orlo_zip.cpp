@@ -16,6 +16,7 @@
 
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
+#include "utils/files/work_folder.h"
 
 namespace Orlo {
 
@@ -187,6 +188,12 @@ EZResult Zip::UnzipAll(const char* archive, const char* password, const Messenge
         if (total > limit) refuse("unpacked size above " + std::to_string(limit) + " bytes");
         std::string& target = targets[static_cast<std::size_t>(i)];
         for (const auto& part : parts) target += (target.empty() ? "" : "/") + part;
+        // A work folder's lock belongs to the process that holds the folder: an item of that name would
+        // replace it, so it is passed over.
+        if (target == CWorkFolder::kLockFile) {
+            target.clear();
+            continue;
+        }
         // Two items of one name: which one wins would depend on the order, so neither does.
         if (!target.empty() && !seen.insert(target).second) refuse("two items named \"" + shown + "\"");
     }
@@ -271,16 +278,23 @@ EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr
         struct stat st {};
         return ::stat(p.c_str(), &st) == 0 && st.st_dev == own.st_dev && st.st_ino == own.st_ino;
     };
+    // Nor is the lock of a work folder: it is its owner's, and an archive never carries it.
+    const std::size_t root_length = root.native().size();
+    auto is_lock = [&](const fs::path& p) {
+        const std::string& source = p.native();
+        const std::size_t name = source.find_first_not_of('/', root_length);
+        return name != std::string::npos &&
+               source.compare(name, std::string::npos, CWorkFolder::kLockFile) == 0;
+    };
 
     bool stopped = false;
     try {
         std::uint64_t files = 0;
         for (const auto& e : fs::recursive_directory_iterator(root)) {
-            if (e.is_regular_file() && !is_own(e.path())) ++files;
+            if (e.is_regular_file() && !is_own(e.path()) && !is_lock(e.path())) ++files;
         }
 
         std::uint64_t done = 0;
-        const std::size_t root_length = root.native().size();
         for (const auto& e : fs::recursive_directory_iterator(root)) {
             const std::string& source = e.path().native();
             // The walk appends to `root`, so what follows it is the entry's name below `folder`.
@@ -289,7 +303,7 @@ EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr
             const std::size_t lead = path.find_first_not_of('/');
             const std::string name = lead == std::string::npos ? path : path.substr(lead);
             if (e.is_regular_file()) {
-                if (is_own(e.path())) continue;
+                if (is_own(e.path()) || is_lock(e.path())) continue;
                 if (messenger) {
                     if (messenger->UserCancelled()) {
                         stopped = true;

@@ -56,18 +56,21 @@ public:
     /// Unpacks every item into `folder` (null or empty: the current folder), each at its stored name below
     /// it; the current folder is never changed. Unsafe names (absolute, drive letters, "..", a NUL byte),
     /// links, two items of one name and archives beyond the limits are refused (CError) before anything
-    /// is written; an unpacking that fails later removes the files and folders it made. Returns the
-    /// result of closing; 0x10000 when the archive cannot be opened.
+    /// is written; an unpacking that fails later removes the files and folders it made. An item named as
+    /// a work folder's lock file (`CWorkFolder::kLockFile`) at the top is passed over: the lock of the
+    /// folder unpacked into stays its owner's. Returns the result of closing; 0x10000 when the archive
+    /// cannot be opened.
     EZResult UnzipAll(const char* archive, const char* password, const MessengerPtr& messenger,
                       const char* folder = nullptr);
     /// Packs the folder tree `folder` into `archive` through a new temporary file beside it (the shared
     /// atomic save: links, mode and owner kept, a read-only archive refused with -1600 "Access Denied"),
     /// which replaces the archive only when it was created and closed without error. A relative `folder` is
     /// taken below `base` when one is given (else the current folder, which is never changed); the names
-    /// stored are those of a walk of `folder` itself. The temporary is written through the descriptor that
-    /// created it, never opened again by name. Returns 0x200 when cancelled or a file could not be read,
-    /// else the result of closing. Whatever the outcome short of success, the old archive is untouched and
-    /// the temporary is gone; failures of the file system are CError.
+    /// stored are those of a walk of `folder` itself, less a work folder's lock file at its top. The
+    /// temporary is written through the descriptor that created it, never opened again by name. Returns
+    /// 0x200 when cancelled or a file could not be read, else the result of closing. Whatever the outcome
+    /// short of success, the old archive is untouched and the temporary is gone; failures of the file system
+    /// are CError.
     EZResult ZipAll(const char* archive, const char* folder, const MessengerPtr& messenger,
                     const char* base = nullptr);
 
