@@ -442,6 +442,7 @@ TEST(SaveRules, TemporariesAreOpenedOnceWhenMade) {
         ASSERT_EQ(opens.size(), 1u) << (opens.empty() ? std::string("none") : opens.back());
         EXPECT_NE(opens[0].find("O_CREAT"), std::string::npos) << opens[0];
         EXPECT_NE(opens[0].find("O_EXCL"), std::string::npos) << opens[0];
+        EXPECT_NE(opens[0].find("O_NOFOLLOW"), std::string::npos) << opens[0];
         EXPECT_NE(w.content(target), first) << "the child's save did not replace the file";
     }
     ::close(quiet);

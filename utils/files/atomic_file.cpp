@@ -64,7 +64,8 @@ int CreateLockedTemporary(const fs::path& target, fs::path& name) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::vector<char> made(pattern.begin(), pattern.end());
         made.push_back('\0');
-        const int fd = ::mkostemp(made.data(), O_CLOEXEC);
+        // O_EXCL alone refuses a link at the name; O_NOFOLLOW says so where it is read.
+        const int fd = ::mkostemp(made.data(), O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) return -1;
         // The lock tells other saves that this temporary is alive. Another save may have taken it for
         // stale in the moment before the lock; then it is gone, and a new one is made.
