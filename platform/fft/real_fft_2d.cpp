@@ -3,6 +3,8 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -22,6 +24,20 @@ void MakePlannerThreadSafe() {
 }
 
 }  // namespace
+
+std::size_t FastLength(std::size_t atLeast) {
+    if (atLeast <= 1) return 1;
+    // Far beyond any transform that can be planned; the steps below would overflow.
+    if (atLeast > std::numeric_limits<std::size_t>::max() / 8) return atLeast;
+    std::size_t best = std::bit_ceil(atLeast);
+    for (std::size_t p5 = 1; p5 < best; p5 *= 5)
+        for (std::size_t p35 = p5; p35 < best; p35 *= 3) {
+            std::size_t n = p35;
+            while (n < atLeast) n *= 2;
+            best = std::min(best, n);
+        }
+    return best;
+}
 
 struct CRealFft2D::Plans {
     fftw_plan row = nullptr;

@@ -11,6 +11,10 @@
 
 namespace Orlo::Fft {
 
+/// The smallest length of the form 2^a 3^b 5^c that is not below `atLeast` (1 for 0 and 1): FFTs of
+/// such lengths run about as fast as those of the power of two above them.
+std::size_t FastLength(std::size_t atLeast);
+
 class CRealFft2D {
 public:
     /// Plans for rows x cols values over data, which holds Doubles() doubles and is aligned to at least

@@ -1,6 +1,7 @@
 // The two-dimensional real FFT: its spectrum against a direct sum, and the unscaled round trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -38,6 +39,22 @@ TEST(RealFft2D, SpectrumIsFftwsSignAndTheInverseIsUnscaled) {
     for (std::size_t r = 0; r < kRows; ++r)
         for (std::size_t c = 0; c < kCols; ++c)
             EXPECT_NEAR(data[r * pitch * 2 + c], x[r * kCols + c] * kRows * kCols, 1e-7);
+}
+
+TEST(RealFft2D, FastLengthIsTheSmallestLengthOfFactorsTwoThreeFiveNotBelow) {
+    auto smooth = [](std::size_t n) {
+        for (std::size_t p : {2, 3, 5})
+            while (n % p == 0) n /= p;
+        return n == 1;
+    };
+    for (std::size_t x = 0; x <= 5000; ++x) {
+        std::size_t expected = std::max<std::size_t>(x, 1);
+        while (!smooth(expected)) ++expected;
+        ASSERT_EQ(Orlo::Fft::FastLength(x), expected) << x;
+    }
+    // Just above a power of two the answer lies far below the next one: 2^5 x 3^8 x 5.
+    EXPECT_EQ(Orlo::Fft::FastLength((std::size_t(1) << 20) + 1), 1049760u);
+    EXPECT_EQ(Orlo::Fft::FastLength(std::size_t(1) << 26), std::size_t(1) << 26);
 }
 
 TEST(RealFft2D, OddColumnCountsAreRefused) {
