@@ -1,5 +1,6 @@
 // Stolt frequency-wavenumber migration of whole lines at one velocity. Each line goes into one array of
-// doubles laid out for an in-place two-dimensional real FFT (one spectrum's worth of memory), is mapped
+// doubles laid out for an in-place two-dimensional real FFT (one spectrum's worth of memory; the time
+// axis at least twice the samples, the trace axis the power of two above the traces), is mapped
 // row by row from input to output frequencies, and transformed back. The transform's pieces and the
 // mapping's rows are split across cores in fixed pieces, so one core and many give the same bytes.
 #include <tbb/blocked_range.h>
@@ -68,7 +69,11 @@ int Migrate(ClvrDataPtr& out, const ClvrDataPtr& in, double v, double t0, double
         !std::isfinite(t0))
         return -1;
     const int32_t ns = Count(vo.axes[0]), ntr = Count(vo.axes[1]), n2 = Count(vo.axes[2]);
-    const int64_t nt = PowerAbove(ns), nx = PowerAbove(ntr);
+    if (ns < 1 || ntr < 1) return -1;
+    // The time axis holds at least twice the samples: the mapping reads the spectrum between its
+    // frequency samples, which makes the transform circular in time, and a record filling more than
+    // half the axis would have its lower half migrated as if it lay before time zero.
+    const int64_t nt = 2 * int64_t(Orlo::Fft::FastLength(std::size_t(ns))), nx = PowerAbove(ntr);
     if (nt > (int64_t(1) << 24) || nx > (int64_t(1) << 24)) return -1;
     const double vp = 1000 * v, dtp = 1000 * dt;
     const double fN = 1000000.0 / (2 * dtp), df = 2 * fN / double(nt);

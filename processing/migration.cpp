@@ -60,10 +60,12 @@ private:
     double* data_ = nullptr;
 };
 
-std::size_t PowerAbove(unsigned count, int pad) {
-    const int power = std::bit_width(count) + std::max(0, pad);
-    if (power > kLargestPower) throw std::bad_alloc();
-    return std::size_t(1) << power;
+/// `base` doubled `pad` times (negative pads count as 0); std::bad_alloc beyond what can be planned.
+std::size_t Padded(std::size_t base, int pad) {
+    constexpr std::size_t largest = std::size_t(1) << kLargestPower;
+    const int doublings = std::max(0, pad);
+    if (base > largest || doublings > kLargestPower || base << doublings > largest) throw std::bad_alloc();
+    return base << doublings;
 }
 
 /// One taper factor along an axis of `size` at signed index i.
@@ -278,8 +280,11 @@ int Refuse(ProcessParameterErrorInfo* info, const std::string& parameter, const 
 
 SMigrationGeometry MigrationGeometry(unsigned traces, unsigned samples, int timePad, int tracePad) {
     SMigrationGeometry g;
-    g.n = PowerAbove(samples, timePad);
-    g.m = PowerAbove(traces, tracePad);
+    // The mapping reads the spectrum between its frequency samples, which makes the transform circular
+    // in time: a record that filled more than half the time axis would have its lower half migrated as
+    // if it lay before time zero. Twice the samples keeps the record in the first half.
+    g.n = Padded(2 * Fft::FastLength(samples), timePad);
+    g.m = Padded(std::bit_ceil(std::size_t(traces) + 1), tracePad);
     g.firstRow = (g.m - traces) / 2;
     return g;
 }

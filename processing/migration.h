@@ -29,7 +29,9 @@ public:
 
     /// Migrates `traces` rows of `samples` floats (one trace after another) from `in` into `out`. t0 is
     /// time zero in samples, dx the trace spacing in metres (> 0), dtPs the sample interval in ps (> 0),
-    /// v the velocity in m/us (> 0); the pads double the FFT sizes that many times. Taper: below 2 none,
+    /// v the velocity in m/us (> 0). The time axis of the transform holds at least twice the samples, so
+    /// that the operator does not wrap deep events around; the pads double the FFT sizes that many
+    /// times. Taper: below 2 none,
     /// 2 or 3 Hann, 4 and up three-term cosine. Scaling: 0 to a peak of 32767, 1 by the largest Stolt
     /// factor, 2 by the transform size alone, others by twice the frequency step. False, with nothing
     /// written, when the work memory cannot be had or an argument is not usable.
@@ -37,9 +39,10 @@ public:
                                double dx, double dtPs, double v, int timePad, int tracePad, int taper,
                                int scaling);
     /// The earlier form: time zero cut off by truncation instead of shifted in phase, the Stolt factor
-    /// kept finite at the origin by a small constant, no pads. Scaling 0 to a peak of 50, others by the
-    /// largest Stolt factor. CError ("Allocating f3tensor in migration") when the work memory cannot be
-    /// had; nothing is written then, nor when an argument is not usable (as for the current routine).
+    /// kept finite at the origin by a small constant, no pads (the same time axis). Scaling 0 to a peak of
+    /// 50, others by the largest Stolt factor. CError ("Allocating f3tensor in migration") when the work
+    /// memory cannot be had; nothing is written then, nor when an argument is not usable (as for the current
+    /// routine).
     static void F_K_Mig_Sub(float* out, const float* in, unsigned traces, unsigned samples, double t0,
                             double dx, double dtPs, double v, int taper, int scaling);
 

@@ -13,8 +13,9 @@ struct SMigrationGeometry {
     std::size_t firstRow = 0;
 };
 
-/// n is the power of two above `samples` (times 2^timePad), m the one above `traces` (times 2^tracePad);
-/// negative pads count as 0. std::bad_alloc for sizes no memory holds.
+/// n is twice the smallest length of factors 2, 3 and 5 not below `samples` (times 2^timePad), m the
+/// power of two above `traces` (times 2^tracePad); negative pads count as 0. std::bad_alloc for sizes
+/// no memory holds.
 SMigrationGeometry MigrationGeometry(unsigned traces, unsigned samples, int timePad, int tracePad);
 
 /// While set, every request for the migration's work memory fails as if the system refused it.

@@ -7,6 +7,7 @@ the params: t0 (1-based time-zero sample), dt (ns), f (MHz).
 import math
 
 import numpy as np
+import scipy.fft
 
 
 def _round_clip(v):
@@ -189,14 +190,15 @@ def _envelope(x, p):
 
 def _stolt(x, p):
     """Stolt migration on whole arrays: rfft2, the mapping of every (wavenumber, frequency) point at once,
-    irfft2. numpy's forward transform is the conjugate of the one the stage's mapping was written for;
-    the mapping has real weights, so it carries over unchanged."""
+    irfft2; the time axis at least twice the samples, the trace axis the power of two above the traces.
+    numpy's forward transform is the conjugate of the one the stage's mapping was written for; the
+    mapping has real weights, so it carries over unchanged."""
     ntr, ns = x.shape
     v = 1000.0 * p["v"]
     dt = 1000.0 * p["dt"]
     dx = p["dx"]
     t0 = int(math.trunc(p["t0"]))
-    nt = 2 ** int(1 + math.log(ns) / math.log(2))
+    nt = 2 * scipy.fft.next_fast_len(ns, real=True)  # at least twice the samples: no wrap-around in time
     nx = 2 ** int(1 + math.log(ntr) / math.log(2))
     fn = 1000000.0 / (2 * dt)
     df = 2 * fn / nt

@@ -1,13 +1,20 @@
 """The Stolt frequency-wavenumber migration in its vectorised numpy form, written from the definition
-itself: the forward transform with kernel exp(+2 pi i ...) (the conjugate of numpy's), the inverse with
-exp(-2 pi i ...) returning m x n / 2 times its input, the mapping computed on whole arrays. Tests compare
-the migration with this evaluation; the benchmark times it.
+itself: the forward transform with kernel exp(+2 pi i ...), the inverse with exp(-2 pi i ...) returning
+m x n / 2 times its input, the mapping computed on whole arrays. Tests compare the migration with this
+evaluation; the benchmark times it.
 
 Parameters: t0 (samples), dx (m), dt_ps, v (m/us), taper and scaling selectors, time_pad and trace_pad,
 and earlier (1: the earlier form, with time zero cut off by truncation and no phase shifts). With
-"cases", a list of such parameter sets, the results of all of them are stacked in one array.
+"cases", a list of such parameter sets, the results of all of them are stacked in one array. With
+"float32": 1 the whole migration runs in single precision, as a practised user would time it.
+
+The transforms are scipy.fft's on all cores. The time axis holds twice the smallest length of factors
+2, 3 and 5 not below the sample count, the trace axis the power of two above the trace count; the pads
+double them. numpy's forward kernel is exp(-2 pi i ...), the conjugate of the defined one; the mapping
+has real weights, so only the time-zero phase shifts change sign.
 """
 import numpy as np
+import scipy.fft
 
 TWO_PI = 6.28318530717959
 FOUR_PI = 12.56637061435918
@@ -21,6 +28,10 @@ def _taper(selector, i, size):
     return 0.375 + 0.5 * np.cos(TWO_PI * i / size) + 0.125 * np.cos(FOUR_PI * i / size)
 
 
+def _time_length(count, pad):
+    return 2 * scipy.fft.next_fast_len(max(int(count), 1), real=True) * 2 ** max(0, pad)
+
+
 def _power_above(count, pad):
     return 2 ** (int(count).bit_length() + max(0, pad))
 
@@ -32,7 +43,7 @@ def _stolt(samples, params):
     earlier = bool(params.get("earlier", 0))
     t0, dx, dt, v = params["t0"], params["dx"], params["dt_ps"], params["v"]
     taper, scaling = params.get("taper", 3), params.get("scaling", 1)
-    n = _power_above(count, 0 if earlier else params.get("time_pad", 0))
+    n = _time_length(count, 0 if earlier else params.get("time_pad", 0))
     m = _power_above(traces, 0 if earlier else params.get("trace_pad", 0))
     half = n // 2
     df = 1e6 / (dt * n)
@@ -40,12 +51,13 @@ def _stolt(samples, params):
     row0 = (m - traces) // 2
     cut = int(min(max(np.trunc(t0), 0), count)) if earlier else 0
 
-    x = np.zeros((m, n))
+    real = np.float32 if params.get("float32", 0) else np.float64
+    x = np.zeros((m, n), real)
     x[row0:row0 + traces, :count - cut] = samples[:, cut:]
-    spectrum = np.conj(np.fft.rfft2(x))
+    spectrum = scipy.fft.rfft2(x, workers=-1)
     j = np.arange(half + 1)
     if not earlier:
-        shift = np.exp(-1j * j * (TWO_PI * df * t0 * dt / 1e6))
+        shift = np.exp(1j * j * (TWO_PI * df * t0 * dt / 1e6)).astype(spectrum.dtype)
         spectrum *= shift
         spectrum[:, 0] = 0
         spectrum[:, half] = 0
@@ -73,6 +85,7 @@ def _stolt(samples, params):
     z[top] = 0
     a = a.astype(np.int64)
     r = rows[:, None]
+    C, z = C.astype(real), z.astype(real)
     mapped = C * ((1 - z) * spectrum[r, a] + z * spectrum[r, np.minimum(a + 1, half)])
     mapped[top] = 0
     if not earlier:
@@ -80,7 +93,7 @@ def _stolt(samples, params):
         mapped[:, 0] = 0
         mapped[:, half] = 0
 
-    y = np.fft.irfft2(np.conj(mapped), s=(m, n)) * (m * n / 2)
+    y = scipy.fft.irfft2(mapped, s=(m, n), workers=-1) * (m * n / 2)
     if scaling == 0:
         A = (50.0 if earlier else 32767.0) / np.abs(y).max()
     elif earlier or scaling == 1:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "legacy_chain/process_toolbox.h"
 #include "legacy_chain/tests/memory_source.h"
 #include "testing/numpy_compare.h"
+#include "testing/point_diffractor.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/file_type.h"
@@ -103,6 +105,35 @@ TEST(Corvel3Migration, FocusesAHyperbolaAtItsApex) {
         return e;
     };
     EXPECT_LT(energy(after, 130), 0.5 * energy(before, 130));
+}
+
+TEST(Corvel3Migration, ADiffractorHalfwayDownFocusesWhateverTheRecordLength) {
+    // With the time axis padded only to the power of two above the samples, the operator wraps the lower
+    // half of a 500- or 1,000-sample record around to before time zero and the apex gathers a fraction.
+    for (const int32_t samples : {500, 512, 1000}) {
+        SCOPED_TRACE(samples);
+        Orlo::Testing::SPointDiffractor d;
+        d.samples = uint32_t(samples);
+        CMemorySource source(int32_t(d.traces), samples, [&](int32_t t, int32_t s) {
+            return std::floor(d.Sample(uint32_t(t), uint32_t(s)) + 0.5);
+        });
+        source.Header().timeZero = d.timeZeroPt;
+        source.Header().sampleInterval = d.dt_ns;
+        source.Header().step = d.dx_m;
+        CProcessChain chain(&source);
+        ASSERT_TRUE(chain.AddProcess(Orlo::Str2UID("MIGRAT"), -1, false));
+        ASSERT_EQ(chain.GetProcessPtr(0)->SetParams("VELOC@=0.1"), 0);
+        ClvrDataPtr out;
+        CdpClear(&out);
+        ASSERT_EQ(chain.ResultData()->GetDataCdp(out, nullptr, &chain), 0);
+        const std::vector<int16_t> v = Samples(out);
+        CdpRelease(&out);
+        ASSERT_EQ(v.size(), std::size_t(d.traces) * std::size_t(samples));
+        EXPECT_GE(
+            Orlo::Testing::FocusedShare(
+                d, [&](uint32_t t, uint32_t s) { return v[std::size_t(t) * std::size_t(samples) + s]; }),
+            0.7);
+    }
 }
 
 TEST(Corvel3Migration, EqualsANumpyStoltOnOneCoreAndOnAll) {

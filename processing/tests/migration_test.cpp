@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "processing/migration.h"
 #include "processing/migration_p.h"
 #include "processing/tests/filter_run_p.h"
+#include "testing/point_diffractor.h"
 #include "utils/core/orlo_error.h"
 
 namespace CorvelTest {
@@ -72,16 +74,17 @@ protected:
     }
 };
 
-TEST_F(MigrationTest, SizesArePowersOfTwoAboveTheCountsWithTheTracesCentred) {
+TEST_F(MigrationTest, SizesHoldTwiceTheSamplesAndThePowerOfTwoAboveTheTracesCentred) {
+    // Along time twice the smallest length of factors 2, 3 and 5 not below the samples.
     struct Case {
         unsigned traces, samples;
         int timePad, tracePad;
         std::size_t n, m, firstRow;
     };
     const Case cases[] = {
-        {100, 500, 0, 0, 512, 128, 14},  // rows 14 .. 113
-        {100, 512, 0, 0, 1024, 128, 14}, {128, 1, 0, 0, 2, 256, 64},
-        {1, 500, 1, 2, 1024, 8, 3},      {100, 500, -3, -1, 512, 128, 14},  // negative pads count as none
+        {100, 500, 0, 0, 1000, 128, 14},  // rows 14 .. 113
+        {100, 512, 0, 0, 1024, 128, 14}, {128, 1, 0, 0, 2, 256, 64},        {100, 333, 0, 0, 720, 128, 14},
+        {1, 500, 1, 2, 2000, 8, 3},      {100, 500, -3, -1, 1000, 128, 14},  // negative pads count as none
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.traces << " x " << c.samples);
@@ -93,8 +96,8 @@ TEST_F(MigrationTest, SizesArePowersOfTwoAboveTheCountsWithTheTracesCentred) {
 }
 
 TEST_F(MigrationTest, BothRoutinesMatchNumpysStoltMapping) {
-    // 100 traces of 500 samples: n = 512, the traces in rows 14 .. 113 of 128; numpy places them there too,
-    // and the wrap-around of the transforms makes any other placement differ.
+    // 100 traces of 500 samples: n = 1000, the traces in rows 14 .. 113 of 128; numpy places them there
+    // too, and the wrap-around of the transforms makes any other placement differ.
     const unsigned traces = 100, samples = 500;
     const auto line = MakeLine("NP", Diffractor(traces, samples));
     const auto in = SamplesOf(*line);
@@ -121,6 +124,10 @@ TEST_F(MigrationTest, BothRoutinesMatchNumpysStoltMapping) {
     c.tracePad = 1;
     c.t0 = 20.5;
     cases.push_back({"three-term taper, padded, time zero between samples", c});
+    c = base;
+    c.timePad = 2;
+    c.tracePad = 1;
+    cases.push_back({"padded more along time than along the traces", c});
     c = base;
     c.scaling = 9;
     c.v = 60;
@@ -208,6 +215,27 @@ TEST_F(MigrationTest, AHyperbolaCollapsesToItsApex) {
     EXPECT_LE(std::fabs(double(focus.sample) - apexSample), 1.0) << focus.sample << " vs " << apexSample;
     // The source is left alone.
     EXPECT_EQ(SamplesOf(*MakeLine("HYP2", o)), SamplesOf(*line));
+}
+
+TEST_F(MigrationTest, ADiffractorHalfwayDownFocusesWhateverTheRecordLength) {
+    // With the time axis padded only to the power of two above the samples, the operator wraps the lower
+    // half of a 500- or 1,000-sample record around to before time zero and the apex gathers a fraction.
+    for (const unsigned samples : {500u, 512u, 1000u}) {
+        SCOPED_TRACE(samples);
+        Orlo::Testing::SPointDiffractor d;
+        d.samples = samples;
+        auto o = Line250(d.traces, samples);
+        o.timeZeroPt = d.timeZeroPt;
+        o.stepSize = d.dx_m;
+        o.hyperbolas = 0;
+        o.layers = 0;
+        const auto line = MakeLine("DEEP" + std::to_string(samples), o);
+        Fill(*line, [&](long long t, long long s) { return d.Sample(uint32_t(t), uint32_t(s)); });
+        const auto r = RunByName("Migration", Velocity("0.1"), *line);
+        ASSERT_EQ(r.result, RESULT_WHOLE) << r.info.Description();
+        const auto out = r.dst->data();
+        EXPECT_GE(Orlo::Testing::FocusedShare(d, [&](uint32_t t, uint32_t s) { return (*out)[t][s]; }), 0.7);
+    }
 }
 
 TEST_F(MigrationTest, AnExtentThatIsPartOfTheLineMigratesThoseRowsOnly) {
