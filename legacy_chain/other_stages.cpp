@@ -31,6 +31,35 @@ private:
     ClvrDataPtr p_;
 };
 
+/// A buffer of the call's own, released however the call ends.
+class CLocalBuffer {
+public:
+    CLocalBuffer() { CdpClear(&p_); }
+    ~CLocalBuffer() { CdpRelease(&p_); }
+    CLocalBuffer(const CLocalBuffer&) = delete;
+    CLocalBuffer& operator=(const CLocalBuffer&) = delete;
+    ClvrDataPtr& Get() { return p_; }
+
+private:
+    ClvrDataPtr p_;
+};
+
+/// The elevations in the trace headers of the line the chain starts from, one float per trace on axis 0,
+/// in the unit of the line's positions (the datum's unit); false when the chain does not start at a
+/// loaded line or the buffer cannot be had.
+bool LineElevations(const ICdpDataSource* source, ClvrDataPtr& elevation) {
+    while (const auto* stage = dynamic_cast<const CCdpProcess*>(source)) source = stage->GetDataSource();
+    const auto* line = dynamic_cast<const CRawGprLine*>(source);
+    Clvr3DDataAxis axes[3];
+    if (!line || !line->GetAvailableRange(axes, -1) || axes[1].first > axes[1].last) return false;
+    if (!CdpAllocate(&elevation, 4, axes[1].first, axes[1].last, 0, 0, 0, 0, 1)) return false;
+    auto* e = static_cast<float*>(elevation.view.data);
+    for (int32_t t = axes[1].first; t <= axes[1].last; ++t)
+        if (const SDT1TraceHeader* trace = line->GetDT1File().GetTraceHdrPtr(t))
+            e[t - axes[1].first] = trace->TopoData;
+    return true;
+}
+
 const char kVelocityText[] = ".1\nVelocity\nSignal velocity through medium.\nm/ns";
 
 const SParamSpec kDewow[] = {
@@ -250,11 +279,19 @@ int CCdpPrcComboShift::PrintDeclaration(std::string& currentValue, char* buffer,
     const SParamValue values[] = {{&kCombo[0], velocity_}, {&kCombo[1], datum_}};
     return PrintDeclarationText(currentValue, buffer, size, index, values, kComboName, kComboDescription);
 }
+
 int CCdpPrcComboShift::Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr*) const {
     const SGprParam* h = GprParamPtr();
     if (!h) return -201;
+    // Nothing hands a stage inside a chain its elevations: unless its owner set some, it shifts by
+    // those the line's trace headers hold, as the viewer's own topography does (0 on a line surveyed
+    // without topography, which leaves the de-separation and the air above the ground).
+    CLocalBuffer fromLine;
+    const ClvrDataPtr& elevation = elevation_.view.data || !LineElevations(GetDataSource(), fromLine.Get())
+                                       ? elevation_
+                                       : fromLine.Get();
     CTransposed o(out), i(in);
-    const int r = CCdpProcessToolbox::CdpComboShift(o.Get(), i.Get(), elevation_, velocity_, datum_, spare_,
+    const int r = CCdpProcessToolbox::CdpComboShift(o.Get(), i.Get(), elevation, velocity_, datum_, spare_,
                                                     h->separation, h->timeZero, h->sampleInterval);
     // A narrowed output is narrowed in the transposed share: hand the narrowing on to the caller's view.
     if (r == 1) {

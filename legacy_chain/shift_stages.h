@@ -47,7 +47,8 @@ public:
     int PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const override;
     int Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* extra) const override;
     /// The elevations the stage shifts by (32-bit floats, one per trace on axis 0), shared; null
-    /// empties them. Without elevations a pull fails with -2. 0, or -1 for a buffer without data.
+    /// empties them. Without elevations a pull shifts by those in the trace headers of the line the
+    /// chain starts from, and fails with -2 over any other source. 0, or -1 for a buffer without data.
     int SetElevation(const ClvrDataPtr* elevation);
 
 private:

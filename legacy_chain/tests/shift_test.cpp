@@ -13,6 +13,8 @@
 #include "legacy_chain/shift_stages.h"
 #include "legacy_chain/tests/buffer_util.h"
 #include "legacy_chain/tests/memory_source.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
 #include "utils/core/file_type.h"
 
 namespace {
@@ -171,6 +173,52 @@ TEST(Corvel3Shifts, CombinedShiftStageUsesItsElevationsAndIsTheSameOnOneCore) {
     MakeTraceMajor(expected, 6, 64, {}, 0);
     ASSERT_EQ(CCdpProcessToolbox::CdpComboShift(expected.p, in.p, elevation.p, 0.1, 3, 0, 0.3, 5.5, 0.4), 0);
     EXPECT_EQ(all, TraceMajorValues(expected.p));
+}
+
+TEST(Corvel3Shifts, CombinedShiftStageOverALineShiftsByItsTraceHeadersElevations) {
+    // Nothing hands a stage inside a chain its elevations: over a loaded line it takes those of the
+    // trace headers, so the defaults work on a line surveyed without topography (all 0).
+    struct Case {
+        const char* params;
+        double topography;
+        double datum, velocity;
+    };
+    const Case cases[] = {{"", 0, 0, 0.1}, {"TPVELO=0.12\nDATUM@=3", 2.5, 3, 0.12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        Orlo::Testing::ScratchDir dir("orlo-corvel3-topo");
+        Orlo::Testing::SyntheticLineOptions o;
+        o.traces = 30;
+        o.samples = 128;
+        o.timeZeroPt = 12.5;
+        o.topography = c.topography;
+        Orlo::Testing::WriteSyntheticLine(dir / "LINE", o);
+        CRawGprLine line;
+        ASSERT_EQ(line.LoadData((dir / "LINE").string(), nullptr), 0);
+        CProcessChain chain(&line);
+        ASSERT_TRUE(chain.AddProcess(Orlo::Str2UID("COMBSH"), -1, false));
+        if (*c.params) {  // else the new stage's defaults
+            ASSERT_EQ(chain.GetProcessPtr(0)->SetParams(c.params), 0);
+        }
+        ClvrDataPtr out, raw;
+        CdpClear(&out);
+        CdpClear(&raw);
+        ASSERT_EQ(chain.ResultData()->GetDataCdp(out, nullptr, &chain), 0);
+        ASSERT_EQ(line.GetDataCdp(raw, nullptr, nullptr), 0);
+        const std::vector<int16_t> shifted = Samples(out), samples = Samples(raw);
+        CdpRelease(&out);
+        CdpRelease(&raw);
+        // The static form over the same samples with those elevations.
+        COwnedBuffer in, expected, elevation;
+        MakeTraceMajor(in, 30, 128, samples);
+        MakeTraceMajor(expected, 30, 128, {}, 0);
+        MakeElevations(elevation, std::vector<float>(30, float(c.topography)));
+        const auto* h = line.GprParamPtr();
+        ASSERT_EQ(CCdpProcessToolbox::CdpComboShift(expected.p, in.p, elevation.p, c.velocity, c.datum, 0,
+                                                    h->separation, h->timeZero, h->sampleInterval),
+                  0);
+        EXPECT_EQ(shifted, TraceMajorValues(expected.p));
+    }
 }
 
 TEST(Corvel3Shifts, GroundZeroSampleIdxEqualsAPythonEvaluation) {
