@@ -1,7 +1,9 @@
-// Migration at 0.1 m/ns on a line of 20,000 traces of 512 and of 1,024 samples (250 MHz, 0.4 ns): the
-// transform is 32,768 x 1,024 and 32,768 x 2,048. A whole Run on all cores against the vectorised numpy
-// form of the same Stolt migration on the same samples in the same run (bench/compare_numpy.py, step
-// "migration_stolt": rfft2, the mapping on whole arrays, irfft2). Goal: ours at most 0.5x numpy.
+// Migration at 0.1 m/ns on a line of 20,000 traces of 500, 512 and 1,024 samples (250 MHz, 0.4 ns): the
+// transform is 32,768 traces by at least twice the samples (1,000, 1,024 and 2,048). A whole Run on all
+// cores against the same padded Stolt migration in scipy (bench/compare_numpy.py, step
+// "migration_stolt": scipy.fft's rfft2 and irfft2 in single precision on all cores, the mapping on whole
+// arrays) on the same samples in the same run. Goals: ours at most 0.5x the peer, and 500 samples
+// costing within 1.2x of 512 (a record length that is no power of two must not pay for it).
 // Also the peak memory the Run adds beyond the source and destination sample arrays, against one
 // spectrum (16 x m x (n/2 + 1) bytes): goal at most 2.5 spectra. The one-core time is shown as well (the
 // tests check that it writes the same bytes).
@@ -13,11 +15,13 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "bench/corvel_bench.h"
 #include "bench/peak_memory.h"
+#include "platform/fft/real_fft_2d.h"
 #include "processing/corvel_process.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 
@@ -31,6 +35,15 @@ using namespace CorvelBench;
 
 constexpr double kGoal = 0.5;
 constexpr double kMemoryGoal = 2.5;
+constexpr double kLengthGoal = 1.2;
+
+/// "what = R (goal G, met|missed)".
+std::string Verdict(const std::string& what, double ratio, double goal) {
+    std::ostringstream text;
+    text.precision(3);
+    text << what << " = " << ratio << " (goal " << goal << ", " << (ratio <= goal ? "met" : "missed") << ")";
+    return text.str();
+}
 
 void BM_Migration(benchmark::State& state) {
     const auto samples = uint32_t(state.range(0));
@@ -42,12 +55,13 @@ void BM_Migration(benchmark::State& state) {
     std::ostringstream params;
     params.precision(17);
     params << "{\"t0\": " << p.TimeZeroIdx + 1 << ", \"dx\": " << std::abs(p.StepSize_m)
-           << ", \"dt_ps\": " << p.SampleDeltaT_ns * 1000 << ", \"v\": 100, \"taper\": 3, \"scaling\": 1}";
-    const double numpy = Numpy("migration_stolt", samples, params.str(), 2);
+           << ", \"dt_ps\": " << p.SampleDeltaT_ns * 1000
+           << ", \"v\": 100, \"taper\": 3, \"scaling\": 1, \"float32\": 1}";
+    const double peer = Numpy("migration_stolt", samples, params.str(), 2);
 
-    // The transform's sizes: the powers of two above the trace and sample counts.
+    // The transform's sizes: the power of two above the traces, twice the fast length of the samples.
     const double m = double(std::uint64_t(1) << std::bit_width(kTraces));
-    const double n = double(std::uint64_t(1) << std::bit_width(samples));
+    const double n = double(2 * Orlo::Fft::FastLength(samples));
     const double spectrum = 16.0 * m * (n / 2 + 1);
     const double sampleArray = double(kTraces) * samples * sizeof(float);
     Best ours, oneCore;
@@ -66,20 +80,27 @@ void BM_Migration(benchmark::State& state) {
             oneCore += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
         }
     }
+    // The time of each record length, for the comparison of 500 samples with 512.
+    static std::map<uint32_t, double> byLength;
+    byLength[samples] = ours.seconds;
     state.counters["ours_ms"] = 1e3 * ours.seconds;
     state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
-    state.counters["numpy_ms"] = 1e3 * numpy;
-    const double ratio = ours.seconds / numpy;
+    state.counters["peer_ms"] = 1e3 * peer;
+    const double ratio = ours.seconds / peer;
     state.counters["ratio"] = ratio;
     state.counters["added_MB"] = added / 1e6;
     state.counters["spectrum_MB"] = spectrum / 1e6;
     const double memory = added / spectrum;
     state.counters["added_spectra"] = memory;
-    std::string label = ratio <= kGoal ? "goal 0.5x met" : "MISS: goal is 0.5x numpy";
-    label += memory <= kMemoryGoal ? "; memory goal 2.5 spectra met" : "; MISS: memory goal is 2.5 spectra";
+    std::string label =
+        Verdict("ours / peer", ratio, kGoal) + "; " + Verdict("memory / spectrum", memory, kMemoryGoal);
+    if (samples == 512 && byLength.count(500)) {
+        const double a = byLength[500], b = byLength[512];
+        label += "; " + Verdict("500 vs 512 samples", std::max(a, b) / std::min(a, b), kLengthGoal);
+    }
     state.SetLabel(label);
 }
 
-BENCHMARK(BM_Migration)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Migration)->Arg(500)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
