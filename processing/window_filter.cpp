@@ -330,14 +330,15 @@ template <class V, int kBatch, bool kFull, class Row, class Put>
     Ptr first[kChunk];
     Ptr last[kChunk];
     if (firstWindow.sums) {
+        // No lambda here: its call would not carry the caller's target attribute, so a wide vector
+        // returned from it would travel one way and be taken another (unoptimised builds call it).
+        const double* const at = firstWindow.sums;
+        const long long stride = firstWindow.stride;
         for (int g = 0; g < groups; ++g) {
-            const auto term = [&](int t) {
-                return LoadLanes<V, kFull>(firstWindow.sums + t * firstWindow.stride, kW * g, lanes);
-            };
-            sums[g].re0 = term(0);
+            sums[g].re0 = LoadLanes<V, kFull>(at, kW * g, lanes);
             for (int k = 0; k < 3; ++k) {
-                sums[g].re[k] = term(1 + k);
-                sums[g].im[k] = term(4 + k);
+                sums[g].re[k] = LoadLanes<V, kFull>(at + (1 + k) * stride, kW * g, lanes);
+                sums[g].im[k] = LoadLanes<V, kFull>(at + (4 + k) * stride, kW * g, lanes);
             }
         }
     }
