@@ -245,12 +245,21 @@ struct Cosines {
     }
 };
 
-/// Two, four or eight lanes side by side in one register. The wider forms run only on processors with AVX
-/// or AVX-512; all do the same multiplies and adds in the same order (never fused), so they give the same
-/// bytes.
+/// Two, four or eight lanes side by side in one register. The wider forms exist only on x86-64, where
+/// they run on processors with AVX or AVX-512 (picked at run time, so no -march is needed); the two-lane
+/// form is plain generic vector code that every processor runs. All do the same multiplies and adds in
+/// the same order (never fused), so they give the same bytes. ORLO_PORTABLE_SIMD leaves the wide forms
+/// out on x86-64 too, so the path other processors take is built and tested here.
+#if defined(__x86_64__) && !defined(ORLO_PORTABLE_SIMD)
+#define ORLO_WIDE_WINDOW_SUMS 1
+#else
+#define ORLO_WIDE_WINDOW_SUMS 0
+#endif
 using Pair = double __attribute__((vector_size(16)));
+#if ORLO_WIDE_WINDOW_SUMS
 using Quad = double __attribute__((vector_size(32)));
 using Oct = double __attribute__((vector_size(64)));
+#endif
 
 template <class V>
 constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
@@ -295,6 +304,7 @@ template <class V, bool kFull, class T>
         std::memcpy(&f, x + l, sizeof f);
         r = __builtin_convertvector(f, V);
     } else {
+        r = V{};  // every lane is set below; an optimised build cannot tell and warns
         for (int i = 0; i < kWidth<V>; ++i) r[i] = l + i < lanes ? static_cast<double>(x[l + i]) : 0.0;
     }
     return r;
@@ -404,6 +414,7 @@ template <class V, int kBatch, bool kFull, class Row, class Put>
 
 std::atomic<bool> g_wideSums{true};
 
+#if ORLO_WIDE_WINDOW_SUMS
 bool HasAvx() {
     static const bool avx = __builtin_cpu_supports("avx");
     return avx;
@@ -433,6 +444,7 @@ template <class Row, class Put>
     else
         BlackmanNuttallGroups<Oct, 2, false>(row, n, m, lanes, cosines, first, put);
 }
+#endif
 
 /// Adds kRows rows, q .. q + kRows - 1, into the first window's sums (see FirstSums): each register of
 /// sums is read and written once for all kRows rows, and every column takes the same multiplies and adds
@@ -482,6 +494,7 @@ template <class V, class RowOf>
     for (; q < last; ++q) AddRowBlock<V, 1>(rowOf, q, columns, weights, sums);
 }
 
+#if ORLO_WIDE_WINDOW_SUMS
 template <class RowOf>
 [[gnu::target("avx")]] void AddRowsAvx(const RowOf& rowOf, long long first, long long last, long long columns,
                                        const Cosines& c, double* sums) {
@@ -492,6 +505,19 @@ template <class RowOf>
 [[gnu::target("avx512f")]] void AddRowsAvx512(const RowOf& rowOf, long long first, long long last,
                                               long long columns, const Cosines& c, double* sums) {
     AddRowsOf<Oct>(rowOf, first, last, columns, c, sums);
+}
+#endif
+
+/// Rows first .. last - 1 into the first window's sums, in the widest registers the processor has.
+template <class RowOf>
+void AddRows(const RowOf& rowOf, long long first, long long last, long long columns, const Cosines& c,
+             double* sums) {
+#if ORLO_WIDE_WINDOW_SUMS
+    const bool wide = g_wideSums.load(std::memory_order_relaxed);
+    if (wide && HasAvx512()) return AddRowsAvx512(rowOf, first, last, columns, c, sums);
+    if (wide && HasAvx()) return AddRowsAvx(rowOf, first, last, columns, c, sums);
+#endif
+    AddRowsOf<Pair>(rowOf, first, last, columns, c, sums);
 }
 
 /// The Blackman-Nuttall first window's seven sums (the plain one, then the cosine and the sine sums of
@@ -508,21 +534,14 @@ std::vector<double> FirstSums(const RowOf& rowOf, long long columns, const Cosin
     const long long stretches = (sources + rows - 1) / rows;
     const long long terms = 7 * columns;
     std::vector<double> sums(static_cast<std::size_t>(stretches * terms), 0.0);
-    const bool wide = g_wideSums.load(std::memory_order_relaxed);
-    tbb::parallel_for(tbb::blocked_range<long long>(0, stretches, 1),
-                      [&](const tbb::blocked_range<long long>& r) {
-                          for (long long st = r.begin(); st != r.end(); ++st) {
-                              const long long first = st * rows;
-                              const long long last = std::min(sources, first + rows);
-                              double* into = &sums[static_cast<std::size_t>(st * terms)];
-                              if (wide && HasAvx512())
-                                  AddRowsAvx512(rowOf, first, last, columns, c, into);
-                              else if (wide && HasAvx())
-                                  AddRowsAvx(rowOf, first, last, columns, c, into);
-                              else
-                                  AddRowsOf<Pair>(rowOf, first, last, columns, c, into);
-                          }
-                      });
+    tbb::parallel_for(
+        tbb::blocked_range<long long>(0, stretches, 1), [&](const tbb::blocked_range<long long>& r) {
+            for (long long st = r.begin(); st != r.end(); ++st) {
+                const long long first = st * rows;
+                const long long last = std::min(sources, first + rows);
+                AddRows(rowOf, first, last, columns, c, &sums[static_cast<std::size_t>(st * terms)]);
+            }
+        });
     tbb::parallel_for(
         tbb::blocked_range<long long>(0, terms, 512), [&](const tbb::blocked_range<long long>& r) {
             for (long long st = 1; st < stretches; ++st)
@@ -536,12 +555,12 @@ std::vector<double> FirstSums(const RowOf& rowOf, long long columns, const Cosin
 template <class Row, class Put>
 void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, const Cosines& cosines,
                           const FirstWindow& first, Put put) {
+#if ORLO_WIDE_WINDOW_SUMS
     const bool wide = g_wideSums.load(std::memory_order_relaxed);
-    if (wide && HasAvx512())
-        BlackmanNuttallAvx512(row, n, m, lanes, cosines, first, put);
-    else if (wide && HasAvx())
-        BlackmanNuttallAvx(row, n, m, lanes, cosines, first, put);
-    else if (lanes == kLanes)
+    if (wide && HasAvx512()) return BlackmanNuttallAvx512(row, n, m, lanes, cosines, first, put);
+    if (wide && HasAvx()) return BlackmanNuttallAvx(row, n, m, lanes, cosines, first, put);
+#endif
+    if (lanes == kLanes)
         BlackmanNuttallGroups<Pair, 1, true>(row, n, m, lanes, cosines, first, put);
     else
         BlackmanNuttallGroups<Pair, 1, false>(row, n, m, lanes, cosines, first, put);

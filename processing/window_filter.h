@@ -94,8 +94,9 @@ protected:
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;
 };
 
-/// Whether the Blackman-Nuttall sums may run four or eight lanes to a register where the processor has AVX
-/// or AVX-512 (the default). Every width gives the same bytes; tests turn it off to show that.
+/// Whether the Blackman-Nuttall sums may run four or eight lanes to a register where an x86-64 processor
+/// has AVX or AVX-512 (the default). Every width gives the same bytes; tests turn it off to show that.
+/// Builds for other processors, and ORLO_PORTABLE_SIMD builds, have two lanes only and ignore it.
 void AllowWideWindowSums(bool allow);
 
 }  // namespace Orlo::Corvel4

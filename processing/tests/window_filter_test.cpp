@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "processing/tests/fakes.h"
@@ -247,6 +251,59 @@ TEST_F(WindowFilterTest, ABlackmanNuttallWindowOverManyTracesOfASubExtentEqualsI
                 sum /= total;
                 ASSERT_NEAR(results[0][k], sum, 2e-5 * std::max(1.0, std::fabs(sum))) << p << " " << s;
             }
+    }
+}
+
+// Every shape in both directions, narrow and over the whole sub-extent, on a line long enough that the
+// first window's sums come in several stretches and with columns that do not start on a register. Every
+// register width gives the same bytes here, and so must every build: ORLO_WINDOW_BYTES_OUT=FILE writes
+// them, and ORLO_WINDOW_BYTES_EXPECT=FILE compares them with those another build wrote (one configured
+// with ORLO_PORTABLE_SIMD against one with the wide paths, or an unoptimised one against an optimised
+// one). scripts/test runs the comparison.
+TEST_F(WindowFilterTest, EveryPathAndBuildGivesTheSameBytes) {
+    Orlo::Testing::SyntheticLineOptions o;
+    o.traces = 300;
+    o.samples = 40;
+    const auto line = MakeLine("BYTES", o);
+    const Orlo::CExtent extent(10, 289, 3, 37);
+    std::string bytes;
+    for (int axis : {0, 1})
+        for (const char* shape : {"rectangular", "triangular", "Blackman-Nuttall"})
+            for (const char* width : {"0.3", "10000"}) {
+                SCOPED_TRACE(::testing::Message() << "axis " << axis << " " << shape << " " << width);
+                std::vector<float> results[2];
+                for (int wide : {1, 0}) {
+                    AllowWideWindowSums(wide == 1);
+                    std::unique_ptr<CWindowFilter> f;
+                    if (axis == 0)
+                        f = std::make_unique<CHorizontalFilter>();
+                    else
+                        f = std::make_unique<CVerticalFilter>();
+                    auto d = Params(width, shape, "1.0");
+                    ProcessParameterErrorInfo info;
+                    ASSERT_GE(f->SetRunParameters(*line, extent, d, false, &info), 0);
+                    Orlo::GprLineData dst(nullptr);
+                    ASSERT_EQ(f->Run(dst, nullptr, nullptr, 0), RESULT_WHOLE);
+                    AllowWideWindowSums(true);
+                    results[wide] = SamplesOf(dst);
+                }
+                ASSERT_EQ(results[1], results[0]);
+                bytes.append(reinterpret_cast<const char*>(results[1].data()),
+                             results[1].size() * sizeof(float));
+            }
+    if (const char* out = std::getenv("ORLO_WINDOW_BYTES_OUT")) {
+        std::ofstream file(out, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), std::streamsize(bytes.size()));
+        ASSERT_TRUE(file.flush()) << out;
+    }
+    if (const char* expect = std::getenv("ORLO_WINDOW_BYTES_EXPECT")) {
+        std::ifstream file(expect, std::ios::binary);
+        ASSERT_TRUE(file) << expect;
+        const std::string other((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(other.size(), bytes.size());
+        const auto differ = std::mismatch(bytes.begin(), bytes.end(), other.begin());
+        EXPECT_TRUE(differ.first == bytes.end())
+            << "the other build differs from byte " << (differ.first - bytes.begin());
     }
 }
 
