@@ -43,6 +43,16 @@ bool SaveMustFail(int& err) {
     return false;
 }
 
+// The step that puts a written file in place: rename(2), or link(2) where an existing target must be
+// kept. The test seam fails the step itself, so a caller that ignored the step's result would be seen.
+int PutInPlace(const char* from, const char* to, bool replace) {
+    if (int err = 0; SaveMustFail(err)) {
+        errno = err;
+        return -1;
+    }
+    return replace ? ::rename(from, to) : ::link(from, to);
+}
+
 // Gives a new file the mode and, where the process may, the owner and group of the file it replaces.
 // The owner comes first: changing it may clear set-id bits that the mode then puts back.
 void TakeOwnerAndMode(int fd, const struct stat& old) {
@@ -240,7 +250,6 @@ bool CAtomicFile::Flush() {
 
 bool CAtomicFile::Commit() {
     if (!Flush()) return false;
-    if (int err = 0; SaveMustFail(err)) return Fail(err);
     // The name is moved, not the descriptor: it must still be the file written. A link or another file
     // put in its place is never moved in, and is not ours to remove either.
     struct stat named {};
@@ -250,13 +259,10 @@ bool CAtomicFile::Commit() {
         temp_.clear();
         return Fail(ESTALE);
     }
-    if (replace_) {
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
-    } else {
-        // link() refuses an existing target, so a file that appeared meanwhile is never replaced.
-        if (::link(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
-        ::unlink(temp_.c_str());
-    }
+    // Without replace, link() refuses an existing target, so a file that appeared meanwhile is never
+    // replaced; the temporary's own name then goes.
+    if (PutInPlace(temp_.c_str(), target_.c_str(), replace_) != 0) return Fail(errno);
+    if (!replace_) ::unlink(temp_.c_str());
     temp_.clear();
     const int fd = fd_;
     fd_ = -1;
@@ -299,8 +305,7 @@ bool ReplaceFileWith(const fs::path& written, const fs::path& given, std::error_
     const int err = errno;
     ::close(fd);
     if (synced != 0) return fail(err);
-    if (int seam = 0; SaveMustFail(seam)) return fail(seam);
-    if (::rename(written.c_str(), target.c_str()) != 0) return fail(errno);
+    if (PutInPlace(written.c_str(), target.c_str(), true) != 0) return fail(errno);
     SyncFolderOf(target);
     if (error) error->clear();
     return true;

@@ -70,6 +70,44 @@ TEST(AtomicFile, FailuresKeepTheOldFileAndLeaveNoTemporary) {
     EXPECT_EQ(Entries(dir.path()), 3u);
 }
 
+TEST(AtomicFile, AFailedRenameFailsTheSave) {
+    // The seam fails the rename (or link) itself: a save that went on as if it had worked would report
+    // success, keep the old file and leave its temporary behind.
+    const struct {
+        const char* what;
+        bool replace;
+        bool byPath;  // ReplaceFileWith, for writers that write the new file themselves
+    } cases[] = {{"replace", true, false}, {"create only", false, false}, {"by path", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const auto file = dir / "a.txt";
+        if (c.replace) WriteFileBytes(file, "old");
+        std::error_code ec;
+        Orlo::FailNextSavesForTesting(1, EIO);
+        bool ok = false;
+        if (c.byPath) {
+            WriteFileBytes(dir / "written", "new");
+            ok = Orlo::ReplaceFileWith(dir / "written", file, &ec);
+        } else {
+            ok = Orlo::WriteFileAtomically(file, "new", &ec, c.replace);
+        }
+        Orlo::FailNextSavesForTesting(0, 0);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(ec, std::errc::io_error);
+        if (c.replace) {
+            EXPECT_EQ(ReadFileBytes(file), "old");
+        } else {
+            EXPECT_FALSE(fs::exists(file));
+        }
+        // Only the old file, and the written one that a by-path writer still owns.
+        EXPECT_EQ(Entries(dir.path()), (c.replace ? 1u : 0u) + (c.byPath ? 1u : 0u));
+        // The next save goes through.
+        ASSERT_TRUE(Orlo::WriteFileAtomically(file, "newer"));
+        EXPECT_EQ(ReadFileBytes(file), "newer");
+    }
+}
+
 TEST(AtomicFile, FollowsASymbolicLink) {
     ScratchDir dir;
     WriteFileBytes(dir / "real", "old");
