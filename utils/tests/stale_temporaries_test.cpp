@@ -52,6 +52,17 @@ TEST(StaleTemporaries, OnlyThoseNoLiveSaveHoldsGo) {
         ::pause();
         ::_exit(0);
     }
+    // The stopped save goes with the test, whatever fails first.
+    struct Held {
+        pid_t pid;
+        void Kill() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        ~Held() { Kill(); }
+    } held{child};
     char ok = 0;
     ASSERT_EQ(::read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
@@ -62,14 +73,17 @@ TEST(StaleTemporaries, OnlyThoseNoLiveSaveHoldsGo) {
             name != ".line.DT1.tmp-Dead02.old")
             live = name;
     ASSERT_FALSE(live.empty());
+    // The live save keeps the old file under a second name beside its temporary, as a pair writer does
+    // until its header has followed: it must outlive the stale temporaries around it.
+    const std::string backup = live + ".old";
+    WriteFileBytes(dir / backup, "old pair");
 
     ASSERT_TRUE(Orlo::WriteFileAtomically(target, "new"));
     EXPECT_EQ(ReadFileBytes(target), "new");
-    EXPECT_EQ(Hidden(dir.path()), (std::set<std::string>{live, ".line.DT1x.tmp-Other1"}));
+    EXPECT_EQ(Hidden(dir.path()), (std::set<std::string>{live, backup, ".line.DT1x.tmp-Other1"}));
 
     // Once that save has died too, the next save removes its temporary as well.
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    held.Kill();
     ::close(ready[0]);
     ::close(ready[1]);
     ASSERT_TRUE(Orlo::WriteFileAtomically(target, "newer"));
