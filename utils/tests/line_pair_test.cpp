@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,64 @@ TEST(LinePairKills, AKillAtEitherRenameIsFinishedByTheNextLoad) {
         ASSERT_TRUE(Orlo::Testing::KilledAtGroupRename([&] { line.Save(1); }, member));
         EXPECT_EQ(line.Load(), 1);
         EXPECT_EQ(line.Names(), (std::set<std::string>{"LINE.DT1", "LINE.HD"}));
+    }
+}
+
+// Counts from a header that anyone may have edited: those whose bytes overflow, or pass 2 GiB, are refused
+// from the counts and the file's size alone, before the sink is asked for memory; a file that shrinks
+// while it is read is short, not whole.
+TEST_F(LinePair, TraceRecordCountsAreCheckedBeforeReading) {
+    // Room for up to 4096 records at a time in one buffer, reused; `firstAsked` runs when room is first
+    // asked for, as another program might act on the file while it is read.
+    class Sink : public Orlo::ITraceRecordSink {
+    public:
+        Sink(int64_t record, std::function<void()> firstAsked) : record_(record), firstAsked_(firstAsked) {}
+        char* Place(int64_t, int64_t& count) override {
+            if (asked++ == 0 && firstAsked_) firstAsked_();
+            count = std::min<int64_t>(count, 4096);
+            buffer_.resize(std::size_t(count * record_));
+            return buffer_.data();
+        }
+        void Filled(int64_t, int64_t count) override { filled += count; }
+        int asked = 0;
+        int64_t filled = 0;
+
+    private:
+        int64_t record_;
+        std::function<void()> firstAsked_;
+        std::vector<char> buffer_;
+    };
+    constexpr int64_t kSamples = 64, kRecord = 128 + 2 * kSamples;
+    const struct {
+        const char* what;
+        int64_t size;  // of the file, sparse
+        int64_t traces, samples;
+        int64_t shrinkTo;  // the file's size once the reading has begun; -1 keeps it
+        int result;
+        bool asked;
+    } cases[] = {
+        {"whole", 100 * kRecord, 100, kSamples, -1, 0, true},
+        // 2^56 + 1 records of 256 bytes wrap to 256 bytes, which the file has.
+        {"traces x record overflows", 4096, (int64_t(1) << 56) + 1, kSamples, -1, -1, false},
+        {"2 x samples overflows", 4096, 2, int64_t(1) << 62, -1, -1, false},
+        {"records beyond 2 GiB", (int64_t(1) << 31) + kRecord, int64_t(1) << 23, kSamples, -1, -2, false},
+        {"the file shrinks while read", 100 * kRecord, 100, kSamples, 50 * kRecord, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = dir_ / "records.DT1";
+        WriteFileBytes(file, "");
+        fs::resize_file(file, std::uintmax_t(c.size));
+        Orlo::CByteSource source = Orlo::CByteSource::OpenFile(file);
+        ASSERT_EQ(source.Size(), c.size);
+        Sink sink(kRecord, [&] {
+            if (c.shrinkTo >= 0) fs::resize_file(file, std::uintmax_t(c.shrinkTo));
+        });
+        std::string warning = "stale";
+        EXPECT_EQ(Orlo::ReadTraceRecords(source, c.traces, c.samples, sink, &warning), c.result);
+        EXPECT_EQ(sink.asked > 0, c.asked);
+        EXPECT_EQ(sink.filled, c.result == 0 ? c.traces : 0);  // no record of a short file counts
+        EXPECT_EQ(warning, "");
     }
 }
 
