@@ -85,6 +85,7 @@ TEST(CGps, SentenceVariants) {
         std::string sentence;
         bool result;
         double lat, lon, z;
+        double time = 45319.0;  // of a fix: seconds of the day
     };
     const double nan = std::nan("");
     const Case cases[] = {
@@ -92,6 +93,9 @@ TEST(CGps, SentenceVariants) {
          -11.516666666666667, 545.4},
         {WithChecksum("$GPGGA,123519,4807.038,n,01131.000,e,1,08,0.9,545.4,F,46.9,M,,"), true, 48.1173,
          11.516666666666667, 545.4 * 0.3048},
+        // Receivers that write lower case, in the last second of a day that has a leap second.
+        {WithChecksum("$GPGGA,235960,4807.038,s,01131.000,w,1,08,0.9,545.4,M,46.9,M,,"), true, -48.1173,
+         -11.516666666666667, 545.4, 86400.0},
         // Without '*' a sentence has no checksum to fail.
         {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true, 48.1173, 11.516666666666667,
          545.4},
@@ -119,6 +123,9 @@ TEST(CGps, SentenceVariants) {
         EXPECT_NEAR(gps.Lattitude(0), c.lat, 1e-12);
         EXPECT_NEAR(gps.Longtitude(0), c.lon, 1e-12);
         EXPECT_NEAR(gps.Z(Orlo::UNIT_TYPE::METER), c.z, 1e-9);
+        if (c.result) {
+            EXPECT_EQ(gps.GPSCollectedTime(), c.time);
+        }
     }
 }
 
@@ -147,6 +154,9 @@ TEST(CGps, BrokenSentencesAreRefusedWholly) {
         bad("longitude 373", "$GPGGA,123519,4807.038,N,37300.000,E,1,08,0.9,545.4,M,46.9,M,,"),
         bad("a field removed", "$GPGGA,123519,4807.038,N,01131.000,E,08,0.9,545.4,M,46.9,M,,"),
         bad("a field added", "$GPGGA,123519,4807.038,N,01131.000,E,1,1,08,0.9,545.4,M,46.9,M,,"),
+        // Added after the last field, it shifts nothing that another check would see.
+        bad("a field added at the end", good + ",0000"),
+        bad("second 61", "$GPGGA,235961,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
         bad("cut after the position", "$GPGGA,123519,4807.038,N,01131.000,E"),
         bad("letters in a number", "$GPGGA,123519,48O7.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
         bad("not a number", "$GPGGA,123519,nan,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),

@@ -47,7 +47,9 @@ TEST(Ll2Utm, ForwardAndBackKnownPoints) {
         // Grid values as PROJ gives them, to the millimetre.
         {45, 10, 32, 'T', 578815.303, 4983436.768},
         {-33.9, 18.4, 34, 'H', 259583.222, 6245888.045},
-        {60, 5, 32, 'V', nan, nan},   // Norway: 32, not 31
+        {60, 5, 32, 'V', nan, nan},  // Norway: 32, not 31
+        {64, 5, 31, 'W', nan, nan},  // from 64 N the zones are the usual ones again
+        {70, 4, 31, 'W', nan, nan},
         {78, 15, 33, 'X', nan, nan},  // Svalbard
         {78, 25, 35, 'X', nan, nan},
         {78, 5, 31, 'X', nan, nan},
@@ -322,8 +324,8 @@ TEST(Ll2Utm, UpdateUtmFromStoredPosition) {
         char letter;
     };
     const std::vector<Case> cases = {
-        {2, "17T", 17, 'T'}, {2, "5V", 5, 'V'}, {2, "17", 17, 0},
-        {2, "5", 5, 0},      {2, "", 0, 0},     {3, "17T", 0, 0},
+        {2, "17T", 17, 'T'}, {2, "5V", 5, 'V'}, {2, "9U", 9, 'U'}, {2, "10U", 10, 'U'},
+        {2, "17", 17, 0},    {2, "5", 5, 0},    {2, "", 0, 0},     {3, "17T", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
