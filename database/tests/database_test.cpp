@@ -29,6 +29,15 @@ CError Raised(F f) {
     return CError(0, "", 0, "");
 }
 
+/// The one integer that `sql` selects.
+int32_t Count(CDatabase& db, const std::string& sql) {
+    auto stmt = db.Prepare(sql);
+    db.Step(stmt);
+    int32_t n = -1;
+    db.GetSingleColumn(stmt, &n);
+    return n;
+}
+
 /// Opens the protected column reads by index for the tests.
 class TestDb : public CDatabase {
 public:
@@ -252,13 +261,42 @@ TEST(Database, SavePointKeepsOrRollsBack) {
         outer.Release();
     } catch (const CError&) {
     }
-    auto stmt = db.Prepare("SELECT group_concat(a) AS v FROM t");
-    db.Step(stmt);
-    const char* v = nullptr;
-    db.GetColumn(stmt, &v, "v");
-    EXPECT_STREQ(v, "1");
-    EXPECT_THROW(CSavePoint(db, "x; DROP TABLE t"), CError);
+    {
+        auto stmt = db.Prepare("SELECT group_concat(a) AS v FROM t");
+        db.Step(stmt);
+        const char* v = nullptr;
+        db.GetColumn(stmt, &v, "v");
+        EXPECT_STREQ(v, "1");
+        db.Reset(stmt);
+    }
+    // With no statement open, nothing but the name check stops an injected statement: a savepoint
+    // released by its own name would keep the drop.
+    for (const char* name : {"x; DROP TABLE t", "x; DROP TABLE t; RELEASE x"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(CSavePoint(db, name), CError);
+        EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 't'"), 1);
+    }
     EXPECT_FALSE(db.TakeDeferredError());
+}
+
+TEST(Database, QuoteIdentifierDoublesInnerQuotes) {
+    EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
+    // Names as a foreign file may bring them: each names its own table, and nothing else runs.
+    CDatabase db(":memory:", DB_OPEN_READ);
+    db.Exec("CREATE TABLE t (a INTEGER)");
+    for (const std::string name : {"a\"b", "x\"; DROP TABLE t; --", "\"", "t\" (a); --"}) {
+        SCOPED_TRACE(name);
+        db.Exec("CREATE TABLE " + QuoteIdentifier(name) + " (a INTEGER); INSERT INTO " +
+                QuoteIdentifier(name) + " VALUES (7);");
+        auto stmt = db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE name = ?1");
+        db.Bind(stmt, 1, name);
+        db.Step(stmt);
+        int32_t tables = 0;
+        db.GetSingleColumn(stmt, &tables);
+        EXPECT_EQ(tables, 1);
+        EXPECT_EQ(Count(db, "SELECT a FROM " + QuoteIdentifier(name)), 7);
+        EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 't'"), 1);
+    }
 }
 
 TEST(Database, FailedRollbackInDestructorIsKeptForTheOwner) {
