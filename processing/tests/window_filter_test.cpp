@@ -259,7 +259,8 @@ TEST_F(WindowFilterTest, ABlackmanNuttallWindowOverManyTracesOfASubExtentEqualsI
 // register width gives the same bytes here, and so must every build: ORLO_WINDOW_BYTES_OUT=FILE writes
 // them, and ORLO_WINDOW_BYTES_EXPECT=FILE compares them with those another build wrote (one configured
 // with ORLO_PORTABLE_SIMD against one with the wide paths, or an unoptimised one against an optimised
-// one). scripts/test runs the comparison.
+// one). scripts/test compares its -O0 build with its optimised one; CONTRIBUTING.md shows the portable
+// comparison.
 TEST_F(WindowFilterTest, EveryPathAndBuildGivesTheSameBytes) {
     Orlo::Testing::SyntheticLineOptions o;
     o.traces = 300;
