@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
-#include <functional>
 #include <string>
 #include <vector>
 
