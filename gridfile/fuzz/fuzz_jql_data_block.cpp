@@ -1,7 +1,5 @@
 // Reads arbitrary bytes as a grid file through the data-block interface and the site definition, and
 // walks every line and file slot the reader built.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "gridfile/jql_data_block_interface.h"
+#include "testing/fuzz_private_dir.h"
 #include "testing/grid_file.h"
 
 namespace {
@@ -16,8 +15,7 @@ std::string g_file;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_file = (std::filesystem::temp_directory_path() / ("fuzz_jql_" + std::to_string(::getpid()) + ".jql"))
-                 .string();
+    g_file = (Orlo::Testing::FuzzPrivateDir("fuzz_jql") / "grid.jql").string();
     if (const char* seeds = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         Orlo::Testing::GridFileOptions o;
         Orlo::Testing::WriteSyntheticGrid(std::filesystem::path(seeds) / "top.jql", o);

@@ -1,7 +1,5 @@
 // Loads arbitrary bytes as a grid file into the grid document, dumps its index, reads its slice settings
 // and runs the folder-organising rebuild in a private folder (the data files named do not exist).
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "gridfile/qrb_jql120.h"
+#include "testing/fuzz_private_dir.h"
 #include "testing/grid_file.h"
 #include "utils/core/orlo_error.h"
 
@@ -41,8 +40,8 @@ const char* const kMapperSeed =
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_folder = fs::temp_directory_path() / ("fuzz_qrb_jql_" + std::to_string(::getpid()));
-    fs::create_directories(g_folder);
+    g_folder = Orlo::Testing::FuzzPrivateDir("fuzz_qrb_jql") / "grid";
+    Orlo::Testing::FuzzFreshFolder(g_folder);
     if (const char* seeds = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         Orlo::Testing::GridFileOptions o;
         o.lineSets = {"b", "a"};
@@ -55,8 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A fresh folder for each input: the rebuild may create line folders.
-    fs::remove_all(g_folder);
-    fs::create_directories(g_folder);
+    Orlo::Testing::FuzzFreshFolder(g_folder);
     const fs::path file = g_folder / "grid.jql";
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -1,6 +1,5 @@
 // Loads arbitrary bytes as a document, walks every node reading names, texts and attributes, removes a
 // node and serialises what is left.
-#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "platform/xml/xml_dom.h"
+#include "testing/fuzz_private_dir.h"
 
 namespace {
 std::string g_file;
@@ -29,9 +29,8 @@ void Walk(Orlo::CXmlDom& dom, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_file =
-        (std::filesystem::temp_directory_path() / ("fuzz_xml_dom_" + std::to_string(::getpid()) + ".xml"))
-            .string();
+    // The document is read from a file: one in a private folder that goes when the process ends.
+    g_file = (Orlo::Testing::FuzzPrivateDir("fuzz_xml_dom") / "input.xml").string();
     if (const char* seeds = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         std::ofstream(std::filesystem::path(seeds) / "seed1.xml")
             << "<?xml version=\"1.0\"?><ORLO_JQL version=\"1.1.0\"><!--c--><Data version=\"1.1.0\">"
