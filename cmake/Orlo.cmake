@@ -34,8 +34,12 @@ function(orlo_library NAME)
     target_compile_definitions(${NAME}_tests PRIVATE
       ORLO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       ORLO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+    # A suite named *Child holds bodies that a test of the same program starts in a child process it
+    # set up (another program folder, an environment); run alone they would mean nothing, so ctest
+    # does not list them.
     gtest_discover_tests(${NAME}_tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      TEST_FILTER "-*Child.*"
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       DISCOVERY_TIMEOUT 60)
   endif()
