@@ -5,17 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-// GCC 12 reports a false "may be used uninitialized" inside <regex> when optimising with sanitizers.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 #include "utils/core/chelper.h"
+#include "utils/core/std_regex.h"
 
 namespace Orlo {
 

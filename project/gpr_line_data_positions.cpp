@@ -90,7 +90,6 @@ public:
         if (!a.rows_ || !b.rows_) return !a.rows_ && !b.rows_;
         return *a.rows_ == *b.rows_;
     }
-    friend bool operator!=(const PositionSetCursor& a, const PositionSetCursor& b) { return !(a == b); }
 
 private:
     void Settle() {

@@ -27,6 +27,8 @@ struct SCoordinateRelationship {
                             double angle, EType derived);
     SCoordinateRelationship(const SCoordinateRelationship& other) = default;
     const SCoordinateRelationship& operator=(const SCoordinateRelationship& other);
+    /// Virtual: the class has virtual functions and the stored coordinate system derives from it.
+    virtual ~SCoordinateRelationship() = default;
 
     virtual bool IsTwoPoint() const;
 

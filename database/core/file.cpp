@@ -1,14 +1,10 @@
 #include "database/core/file.h"
 
 #include <algorithm>
-// GCC 12 reports a false "may be used uninitialized" inside <regex> when optimising with sanitizers.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
-#pragma GCC diagnostic pop
 
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/std_regex.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"

@@ -54,6 +54,15 @@ public:
     /// A record of another class is unequal; implementations start with `SameClass`.
     virtual bool operator==(const IteratableRecord& other) const = 0;
     bool operator!=(const IteratableRecord& other) const { return !(*this == other); }
+    /// Two records of one derived class, compared through the virtual comparison above. Without it C++20
+    /// weighs `a == b` against the reversed `b == a`: the override takes its own class on the left and the
+    /// base on the right, so neither order converts better and the comparison is ambiguous.
+    template <class R,
+              std::enable_if_t<std::is_base_of_v<IteratableRecord, R> && !std::is_same_v<R, IteratableRecord>,
+                               int> = 0>
+    friend bool operator==(const R& a, const R& b) {
+        return static_cast<const IteratableRecord&>(a) == static_cast<const IteratableRecord&>(b);
+    }
 
 protected:
     /// `other` as a record of exactly the class of `self`, or null when its class differs; never throws,

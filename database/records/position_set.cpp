@@ -21,8 +21,6 @@ namespace Orlo::DB {
 
 namespace {
 
-const Enum<UNIT_TYPE> kMetres = UNIT_TYPE::METER;
-
 std::optional<std::string> Text(const char* text) {
     return text ? std::optional<std::string>(text) : std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <boost/numeric/ublas/matrix.hpp>
 #include <boost/numeric/ublas/vector.hpp>
 #include <iosfwd>
+#include <type_traits>
 
 #include "utils/core/measure.h"
 
@@ -50,6 +51,16 @@ public:
     virtual IPosition& operator()(double x, double y, double z, Enum<UNIT_TYPE> unit) = 0;
     /// Same coordinates; the trace number is not compared.
     virtual bool operator==(const IPosition& other) const = 0;
+    /// Two positions of derived classes, compared through the virtual comparison above. Without it C++20
+    /// weighs `a == b` against the reversed `b == a`: an override takes its own class on the left and the
+    /// interface on the right, so neither order converts better and the comparison is ambiguous.
+    template <class A, class B,
+              std::enable_if_t<std::is_base_of_v<IPosition, A> && std::is_base_of_v<IPosition, B> &&
+                                   !(std::is_same_v<A, IPosition> && std::is_same_v<B, IPosition>),
+                               int> = 0>
+    friend bool operator==(const A& a, const B& b) {
+        return static_cast<const IPosition&>(a) == static_cast<const IPosition&>(b);
+    }
 };
 
 /// "(x, y, z)" in metres with the stream's formatting of doubles.

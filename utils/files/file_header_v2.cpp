@@ -10,16 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-// GCC 12 reports a false "may be used uninitialized" inside <regex> when optimising with sanitizers.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
-#pragma GCC diagnostic pop
 
 #include "utils/core/chelper.h"
 #include "utils/core/file_type.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/std_regex.h"
 
 namespace Orlo {
 

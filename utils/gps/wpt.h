@@ -21,6 +21,8 @@ public:
     Topo& operator=(const Position<float>& point);
     Topo(const Topo&) = default;
     Topo& operator=(const Topo&) = default;
+    // The Set below adds to the position setters; it does not hide them.
+    using Position<float>::Set;
 
     double Distance() const { return distance_; }
     double Distance(double distance) { return distance_ = distance; }
@@ -56,6 +58,8 @@ public:
     Wpt& operator=(const Position<float>& point);
     Wpt(const Wpt&) = default;
     Wpt& operator=(const Wpt&) = default;
+    // The Set below adds to the position setters; it does not hide them.
+    using Position<float>::Set;
 
     double Yaw() const { return yaw_; }
     double Pitch() const { return pitch_; }
