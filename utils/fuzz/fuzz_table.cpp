@@ -1,8 +1,6 @@
 // Table and position files are outside input: the tagged header parsers and the table reader must never
 // crash, and the reader must never throw, whatever the bytes. Where a call may fail, only the library's
 // CError (or std::bad_alloc) may leave it: anything else escapes here and counts as a crash.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "testing/fuzz_private_dir.h"
 #include "utils/core/file_type.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/csv_file.h"
 #include "utils/files/file_header_v2.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Orlo::Testing::FuzzPrivateDir("fuzz_table");
     if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         Orlo::FileHeaderV2 h(Orlo::Str2UID("WPT@@@"));
         h.SetDateTime("2021-Mar-05 14:07:09", nullptr);
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::bad_alloc&) {
     }
 
-    const std::string path = "/tmp/orlo_fuzz_table_" + std::to_string(::getpid()) + ".csv";
+    const std::string path = (Orlo::Testing::FuzzPrivateDir("fuzz_table") / "table.csv").string();
     std::ofstream(path, std::ios::binary) << bytes;
     {
         Orlo::CSVFileDB table;
