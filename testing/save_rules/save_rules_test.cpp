@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -435,14 +436,28 @@ TEST(SaveRules, TemporariesAreOpenedOnceWhenMade) {
             {"ORLO_SAVE_CHILD_WRITER=" + std::string(w.name), "ORLO_SAVE_CHILD_PATH=" + target.string(),
              "ASAN_OPTIONS=detect_leaks=0"});
         ASSERT_EQ(Orlo::Testing::WaitForExit(child), 0);
+        // Each temporary name is opened once. The file written is made there (exclusively, never through
+        // a link); a save of several files together also gives it a second name, and makes its commit
+        // record, beside the target: those second names are only opened to be locked, never to write.
         std::istringstream calls(ReadFileBytes(log));
-        std::vector<std::string> opens;
-        for (std::string line; std::getline(calls, line);)
-            if (line.find("/." + std::string(w.file) + ".tmp-") != std::string::npos) opens.push_back(line);
-        ASSERT_EQ(opens.size(), 1u) << (opens.empty() ? std::string("none") : opens.back());
-        EXPECT_NE(opens[0].find("O_CREAT"), std::string::npos) << opens[0];
-        EXPECT_NE(opens[0].find("O_EXCL"), std::string::npos) << opens[0];
-        EXPECT_NE(opens[0].find("O_NOFOLLOW"), std::string::npos) << opens[0];
+        const std::string prefix = "/." + std::string(w.file) + ".tmp-";
+        std::map<std::string, std::vector<std::string>> opens;
+        for (std::string line; std::getline(calls, line);) {
+            const std::size_t at = line.find(prefix);
+            if (at == std::string::npos) continue;
+            opens[line.substr(at, line.find('"', at) - at)].push_back(line);
+        }
+        int made = 0;
+        for (const auto& [name, lines] : opens) {
+            ASSERT_EQ(lines.size(), 1u) << name << " opened again: " << lines.back();
+            const std::string& open = lines[0];
+            EXPECT_NE(open.find("O_NOFOLLOW"), std::string::npos) << open;
+            if (open.find("O_RDONLY") != std::string::npos) continue;
+            EXPECT_NE(open.find("O_CREAT"), std::string::npos) << open;
+            EXPECT_NE(open.find("O_EXCL"), std::string::npos) << open;
+            ++made;
+        }
+        EXPECT_GE(made, 1) << "no temporary was made";
         EXPECT_NE(w.content(target), first) << "the child's save did not replace the file";
     }
     ::close(quiet);
