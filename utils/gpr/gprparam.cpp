@@ -676,14 +676,26 @@ std::vector<GprParam::LayoutLine> GprParam::Layout() const {
 
 std::vector<std::string> GprParam::OutputLines() const {
     const std::vector<LayoutLine> layout = Layout();
-    std::vector<std::string> out;
-    if (sourceLines_.empty()) {
-        // A new header: the canonical layout, without empty comments.
-        for (const LayoutLine& l : layout)
-            if (l.slot != kSlotComment || !l.text.empty()) out.push_back(l.text);
-        return out;
-    }
+    // A new header: the canonical layout, without empty comments.
+    std::vector<std::string> canonical;
+    for (const LayoutLine& l : layout)
+        if (l.slot != kSlotComment || !l.text.empty()) canonical.push_back(l.text);
+    if (sourceLines_.empty()) return canonical;
+    // A header that was read keeps its own lines only while they read back as the line they describe: a
+    // file that repeats a key, or hides one inside another line, could otherwise be written with counts
+    // that no longer fit its traces. Such a file gets the canonical layout.
+    std::vector<std::string> kept = KeptLines(layout);
+    std::string text;
+    for (const std::string& l : kept) text += l + "\n";
+    GprParam again;
+    if (again.LoadBytes(text, path_) == 0 && again.record_->NumTraces == record_->NumTraces &&
+        again.record_->PtsPerTrace == record_->PtsPerTrace)
+        return kept;
+    return canonical;
+}
 
+std::vector<std::string> GprParam::KeptLines(const std::vector<LayoutLine>& layout) const {
+    std::vector<std::string> out;
     // A header that was read: its own lines, in its own order. A value whose canonical text is what it
     // was when read keeps its line as read; a changed one gets its new value after the key as the file
     // spells it; a value no longer written loses its line. Comments stay while the header still has them.

@@ -267,6 +267,8 @@ private:
     /// The lines to write: the canonical layout, or for a header that was read its own lines with the
     /// changed values put in.
     std::vector<std::string> OutputLines() const;
+    /// A header that was read: its own lines in its own order, with the changed values put in.
+    std::vector<std::string> KeptLines(const std::vector<LayoutLine>& layout) const;
     /// The file bytes of the header text in its line-end style.
     std::string FileBytes() const;
 
