@@ -231,9 +231,10 @@ public:
     static bool GetConversionFactor(Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to, double& factor) {
         const uint32_t f = static_cast<uint32_t>(from.Value());
         const uint32_t t = static_cast<uint32_t>(to.Value());
-        // One test covers both: the table spans 16 values (the 4 past the base units have no factor
-        // except against NONE).
-        if ((f | t) < kTableUnits) {
+        // The table spans 16 values (the 4 past the base units have no factor except against NONE).
+        // Two comparisons rather than one on (f | t): g++ at -O2 cannot see that bound through the or,
+        // and warns of an index past the table.
+        if (f < kTableUnits && t < kTableUnits) {
             const double k = m_factors[f][t];
             if (k == 0.0) return false;
             factor = k;
