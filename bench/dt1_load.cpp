@@ -1,16 +1,20 @@
 // Loading the .DT1 of a line of 10,000, 20,000 and 40,000 traces of 1,024 samples against one plain read()
-// of the same file from the page cache, in the same run: into a buffer whose pages are already mapped (the
-// honest floor, target: the load within 1.5x of it) and into a fresh buffer. The load holds the samples
-// once (the block is the file's size, nothing more).
+// of the same file from the page cache, in the same run, into fresh memory: pages the process never
+// touched, mapped for that read, as any load must allocate its buffer (the floor; goal: the load within
+// 1.2x of it). The read into a buffer whose pages are already mapped, the cost of the copy alone, is
+// timed too and its ratio shown beside it, as before. The load holds the samples once (goal: the block
+// the size of the file, nothing more).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <stdexcept>
+#include <vector>
+
+#include "bench/plain_copy.h"
+#include "bench/verdict.h"
 
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
@@ -19,6 +23,8 @@
 namespace {
 
 constexpr uint32_t kSamples = 1024;
+constexpr double kFloorGoal = 1.2;
+constexpr double kHeldGoal = 1;
 
 struct Fixture {
     Orlo::Testing::ScratchDir dir{"orlo-bench-dt1"};
@@ -39,24 +45,21 @@ Fixture& Line(uint32_t traces) {
     return *f;
 }
 
-// One plain read() of the whole file into a heap buffer: a fresh one, as any loader needs one, or (when
-// given) one whose pages are already mapped, for the floor of copying alone.
-double PlainReadSeconds(const char* path, size_t bytes, char* warm = nullptr) {
-    const auto t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<char, decltype(&std::free)> fresh(warm ? nullptr : static_cast<char*>(std::malloc(bytes)),
-                                                      &std::free);
-    char* buf = warm ? warm : fresh.get();
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !buf) throw std::runtime_error("cannot read the bench file");
-    size_t got = 0;
-    while (got < bytes) {
-        const ssize_t n = ::read(fd, buf + got, bytes - got);
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    benchmark::DoNotOptimize(buf[got / 2]);
+double Since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One plain read() of the whole file into fresh pages or, when given, into a buffer whose pages are
+// already mapped. Like the load's, the time ends before the buffer is given back.
+double PlainReadSeconds(const char* path, size_t bytes, std::vector<char>* warm = nullptr) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (warm) {
+        benchmark::DoNotOptimize((*warm)[Orlo::Bench::ReadAll(path, *warm) / 2]);
+        return Since(t0);
+    }
+    Orlo::Bench::FreshPages fresh(bytes);
+    benchmark::DoNotOptimize(fresh.data()[Orlo::Bench::ReadInto(path, fresh.data(), bytes) / 2]);
+    return Since(t0);
 }
 
 void BM_DT1LoadVersusRead(benchmark::State& state) {
@@ -64,8 +67,8 @@ void BM_DT1LoadVersusRead(benchmark::State& state) {
     Fixture& f = Line(kTraces);
     const char* path = f.line.dt1.c_str();
     const size_t bytes = size_t(f.line.dt1Bytes);
-    std::unique_ptr<char, decltype(&std::free)> warm(static_cast<char*>(std::malloc(bytes)), &std::free);
-    PlainReadSeconds(path, bytes, warm.get());  // warms the page cache and maps the buffer's pages
+    std::vector<char> warm(bytes, 1);
+    PlainReadSeconds(path, bytes, &warm);  // warms the page cache
     {
         CDT1File first;  // and a first load, as the read had its own
         if (first.Load(path, kTraces, kSamples) != 0) state.SkipWithError("load failed");
@@ -74,23 +77,24 @@ void BM_DT1LoadVersusRead(benchmark::State& state) {
     double held = 0;
     for (auto _ : state) {
         readTotal += PlainReadSeconds(path, bytes);
-        warmTotal += PlainReadSeconds(path, bytes, warm.get());
+        warmTotal += PlainReadSeconds(path, bytes, &warm);
         const auto t0 = std::chrono::steady_clock::now();
         CDT1File file;
         if (file.Load(path, kTraces, kSamples) != 0) state.SkipWithError("load failed");
-        loadTotal += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        loadTotal += Since(t0);
         held = double(file.GetCDP().block ? file.GetCDP().block->size : 0);
         benchmark::DoNotOptimize(file.GetFiducialCount());
     }
     const double n = double(state.iterations());
-    state.counters["read_ms"] = 1e3 * readTotal / n;
+    state.counters["fresh_read_ms"] = 1e3 * readTotal / n;
     state.counters["load_ms"] = 1e3 * loadTotal / n;
     state.counters["read_mapped_ms"] = 1e3 * warmTotal / n;
-    state.counters["load_over_read"] = loadTotal / readTotal;
-    state.counters["load_over_mapped_read"] = loadTotal / warmTotal;  // target: <= 1.5
-    state.counters["bytes_held_over_file"] = held / double(bytes);    // 1: one copy of the samples
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
-    if (loadTotal / warmTotal > 1.5) state.SetLabel("above 1.5x a read into mapped pages");
+    state.SetLabel(BenchVerdict::Label()
+                       .Verdict("load / read into fresh memory", loadTotal / readTotal, kFloorGoal)
+                       .Shown("load / read into mapped pages", loadTotal / warmTotal)
+                       .Verdict("bytes held / file", held / double(bytes), kHeldGoal)
+                       .Text());
 }
 BENCHMARK(BM_DT1LoadVersusRead)
     ->Arg(10000)

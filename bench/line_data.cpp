@@ -1,17 +1,20 @@
 // Loading a line (10,000, 20,000 and 40,000 traces of 1,024 samples) into a line data object and saving it
-// as "_p", against a plain read() of the same .HD and .DT1 into a buffer whose pages are already mapped and
-// a plain write() of them to other files, in the same run. Targets at 20,000 traces: within 2x of the read
-// and write; the memory the load and save add at their peak within 1.1x the float samples.
+// as "_p", durably (both files flushed to disk before they replace the old pair), against the floor of
+// the same work in fresh memory, in the same run: a small loop that reads the .HD and .DT1 into pages
+// the process never touched, converts the samples to float in a new array and back into a new copy of
+// the file, writes both files, flushes them with fsync and renames them into place (goal: within 1.3x).
+// The memory the load and save add at their peak: goal within 1.1x the float samples.
 //
-// The line's save is durable (both files flushed to disk before they replace the old pair), which a plain
-// write() is not; the second peer flushes its files too (fsync before close), and its ratio is printed
-// beside the first.
+// The old peers are timed and their ratios shown beside it: a plain read() of the same files into a
+// buffer whose pages are already mapped and a plain write() of them to other files, once unflushed and
+// once flushed with fsync.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -19,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/plain_copy.h"
+#include "bench/verdict.h"
 #include "project/gpr_line_data.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
@@ -26,6 +31,12 @@
 namespace {
 
 constexpr uint32_t kSamples = 1024;
+constexpr uint32_t kTraceHeader = 128;
+constexpr double kFloorGoal = 1.3;
+constexpr double kPeakGoal = 1.1;
+// The line holds millivolts: a count of 32,767 is 50 mV.
+constexpr float kToMillivolts = 50.0f / 32767.0f;
+constexpr float kToCounts = 32767.0f / 50.0f;
 
 struct Fixture {
     Orlo::Testing::ScratchDir dir{"orlo-bench-line"};
@@ -65,30 +76,41 @@ double Seconds(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-/// Reads a whole file into the buffer; its size.
-size_t ReadFile(const std::string& path, std::vector<char>& buffer) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open " + path);
-    size_t got = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-        if (n <= 0) break;
-        got += size_t(n);
+/// The floor of a load and durable "_p" save: both files read into fresh pages, the 16-bit samples
+/// converted to millivolts in a new float array and back to rounded counts in a new copy of the trace
+/// file (headers as read), both
+/// written to new files, flushed and renamed to `target` + ".HD" and ".DT1". Its seconds, which end
+/// before the memory is given back, as the line's own end before the line is destroyed.
+double FloorSeconds(const std::string& hd, const std::string& dt1, size_t hdBytes, size_t dt1Bytes,
+                    uint32_t traces, const std::string& target) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Orlo::Bench::FreshPages header(hdBytes), file(dt1Bytes);
+    if (Orlo::Bench::ReadInto(hd.c_str(), header.data(), hdBytes) != hdBytes ||
+        Orlo::Bench::ReadInto(dt1.c_str(), file.data(), dt1Bytes) != dt1Bytes)
+        throw std::runtime_error("the floor read a short file");
+    const size_t record = kTraceHeader + kSamples * sizeof(int16_t);
+    Orlo::Bench::FreshPages samples(size_t(traces) * kSamples * sizeof(float)), copy(dt1Bytes);
+    auto* values = reinterpret_cast<float*>(samples.data());
+    for (size_t t = 0; t < traces; ++t) {
+        const auto* in = reinterpret_cast<const int16_t*>(file.data() + t * record + kTraceHeader);
+        float* row = values + t * kSamples;
+        for (uint32_t k = 0; k < kSamples; ++k) row[k] = float(in[k]) * kToMillivolts;
     }
-    ::close(fd);
-    return got;
-}
-
-void WriteFile(const std::string& path, const char* data, size_t size, bool flush) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot create " + path);
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0) throw std::runtime_error("cannot write " + path);
-        done += size_t(n);
+    for (size_t t = 0; t < traces; ++t) {
+        std::memcpy(copy.data() + t * record, file.data() + t * record, kTraceHeader);
+        auto* out = reinterpret_cast<int16_t*>(copy.data() + t * record + kTraceHeader);
+        const float* row = values + t * kSamples;
+        for (uint32_t k = 0; k < kSamples; ++k) {
+            const float c = std::clamp(row[k] * kToCounts, -32767.0f, 32767.0f);
+            out[k] = int16_t(c + (c < 0 ? -0.5f : 0.5f));
+        }
     }
-    if (flush) ::fsync(fd);
-    ::close(fd);
+    Orlo::Bench::WriteNew(target + ".HD.new", header.data(), hdBytes, true);
+    Orlo::Bench::WriteNew(target + ".DT1.new", copy.data(), dt1Bytes, true);
+    if (::rename((target + ".HD.new").c_str(), (target + ".HD").c_str()) != 0 ||
+        ::rename((target + ".DT1.new").c_str(), (target + ".DT1").c_str()) != 0)
+        throw std::runtime_error("the floor cannot rename its files");
+    return Seconds(t0);
 }
 
 void BM_LineLoadSaveVersusReadWrite(benchmark::State& state) {
@@ -98,13 +120,16 @@ void BM_LineLoadSaveVersusReadWrite(benchmark::State& state) {
     const std::string hd = f.line.hd.string(), dt1 = f.line.dt1.string();
     // The peer's buffer: the file's size, its pages mapped before the timing starts.
     std::vector<char> buffer(size_t(f.line.dt1Bytes) + 1, 1), header(1 << 16, 1);
-    double raw_total = 0, flushed_total = 0, line_total = 0, peak_added = 0;
+    const size_t hdBytes = size_t(std::filesystem::file_size(hd)), dt1Bytes = size_t(f.line.dt1Bytes);
+    double raw_total = 0, flushed_total = 0, floor_total = 0, line_total = 0, peak_added = 0;
     for (auto _ : state) {
+        floor_total += FloorSeconds(hd, dt1, hdBytes, dt1Bytes, traces, (f.dir / "FLOOR_p").string());
         for (const bool flush : {false, true}) {
             const auto t0 = std::chrono::steady_clock::now();
-            const size_t n = ReadFile(dt1, buffer), h = ReadFile(hd, header);
-            WriteFile((f.dir / "RAW_p.dt1").string(), buffer.data(), n, flush);
-            WriteFile((f.dir / "RAW_p.hd").string(), header.data(), h, flush);
+            const size_t n = Orlo::Bench::ReadAll(dt1.c_str(), buffer);
+            const size_t h = Orlo::Bench::ReadAll(hd.c_str(), header);
+            Orlo::Bench::WriteNew((f.dir / "RAW_p.dt1").string(), buffer.data(), n, flush);
+            Orlo::Bench::WriteNew((f.dir / "RAW_p.hd").string(), header.data(), h, flush);
             (flush ? flushed_total : raw_total) += Seconds(t0);
         }
         const bool measured = ResetPeak();
@@ -122,13 +147,17 @@ void BM_LineLoadSaveVersusReadWrite(benchmark::State& state) {
     }
     const double n = double(state.iterations());
     const double samples_bytes = double(traces) * kSamples * sizeof(float);
-    state.counters["raw_ms"] = 1e3 * raw_total / n;
     state.counters["line_ms"] = 1e3 * line_total / n;
+    state.counters["floor_ms"] = 1e3 * floor_total / n;
+    state.counters["raw_ms"] = 1e3 * raw_total / n;
     state.counters["raw_flushed_ms"] = 1e3 * flushed_total / n;
-    state.counters["line_over_raw"] = line_total / raw_total;  // target: <= 2
-    state.counters["line_over_raw_flushed"] = line_total / flushed_total;
-    state.counters["peak_over_samples"] = peak_added / samples_bytes;  // target: <= 1.1
-    if (line_total / raw_total > 2.0 || peak_added / samples_bytes > 1.1) state.SetLabel("above target");
+    state.SetLabel(
+        BenchVerdict::Label()
+            .Verdict("load and save / same work in fresh memory", line_total / floor_total, kFloorGoal)
+            .Shown("load and save / read and write into mapped pages", line_total / raw_total)
+            .Shown("load and save / the same, flushed", line_total / flushed_total)
+            .Verdict("added peak memory / float samples", peak_added / samples_bytes, kPeakGoal)
+            .Text());
 }
 BENCHMARK(BM_LineLoadSaveVersusReadWrite)
     ->Arg(10000)
