@@ -11,6 +11,11 @@ dict given with --params. A benchmark or a test runs, for example,
 and reads one JSON line from stdout: {"step": ..., "seconds": best of the repeats}. With --output the
 result of the last run is written as raw values of its own dtype, [trace][sample], so tests can
 compare against the same evaluation the benchmark times.
+
+The step "peer_check" compares two steps on the same samples, for a benchmark that replaces its peer
+with a faster form of the same work: params {"old": step, "old_params": {...}, "new": step,
+"new_params": {...}}; its result is two float64 values, the largest difference between the two results
+(complex values by the modulus of their difference) and the largest magnitude of the old one.
 """
 import argparse
 import importlib.util
@@ -33,7 +38,18 @@ def load_steps():
             if name in steps:
                 sys.exit(f"compare_numpy: step {name} is defined twice")
             steps[name] = fn
+    steps["peer_check"] = lambda samples, params: peer_check(steps, samples, params)
     return steps
+
+
+def peer_check(steps, samples, params):
+    old = np.asarray(steps[params["old"]](samples, params.get("old_params", {})))
+    new = np.asarray(steps[params["new"]](samples, params.get("new_params", {})))
+    if old.shape != new.shape:
+        sys.exit(f"compare_numpy: {params['new']} gives shape {new.shape}, {params['old']} {old.shape}")
+    wide = np.complex128 if np.iscomplexobj(old) or np.iscomplexobj(new) else np.float64
+    difference = np.abs(new.astype(wide) - old.astype(wide)).max(initial=0.0)
+    return np.array([difference, np.abs(old.astype(wide)).max(initial=0.0)], dtype=np.float64)
 
 
 def main():

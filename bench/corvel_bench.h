@@ -1,22 +1,26 @@
 #pragma once
 // What the processing benchmarks share: the benchmark line of each size, loaded once with its samples
-// written once for the numpy script; the script's time for a step on those samples; a stopwatch; and the
-// best of several times.
+// written once for the numpy script; the script's time for a step on those samples; the check that a
+// peer gives the result of the one it replaced; a stopwatch; the best of several times; and the report
+// of a Run against its peer.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/verdict.h"
 #include "processing/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "testing/bench_line.h"
@@ -61,6 +65,36 @@ inline double Numpy(const std::string& step, uint32_t samples, const std::string
     return Orlo::Testing::RunNumpyStep(s, Data(samples).raw, false).seconds;
 }
 
+/// Checks once per program, on the first `traces` traces of the line of that size, that the peer step
+/// `next` gives the result of the step `old` it replaced (as measured before the peer was made fair):
+/// the largest difference within 1e-5 of the largest value, float32 rounding. The text for the label.
+inline std::string PeerCheck(const std::string& old, const std::string& oldParams, const std::string& next,
+                             const std::string& nextParams, uint32_t samples, uint32_t traces = 200) {
+    static std::map<std::string, std::string> done;
+    const std::string params = "{\"old\": \"" + old + "\", \"old_params\": " + oldParams + ", \"new\": \"" +
+                               next + "\", \"new_params\": " + nextParams + "}";
+    auto& text = done[params + std::to_string(samples)];
+    if (!text.empty()) return text;
+    const auto& array = *Data(samples).line->data();
+    const auto small = Orlo::Testing::BenchScratchFile("check_" + std::to_string(samples) + ".f32");
+    Orlo::Testing::WriteSamples(small, array.data(), std::size_t(traces) * samples * sizeof(float));
+    Orlo::Testing::NumpyStep s;
+    s.step = "peer_check";
+    s.dtype = "float32";
+    s.traces = traces;
+    s.samples = samples;
+    s.params = params;
+    s.repeat = 1;
+    const auto values = Orlo::Testing::ValuesOf<double>(Orlo::Testing::RunNumpyStep(s, small, true).bytes);
+    const double relative = values.size() == 2 && values[1] > 0 ? values[0] / values[1] : 1.0;
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%.1e", relative);
+    text = "check: " + next + " gives " + old + " on " + std::to_string(traces) +
+           " traces, largest difference " + figure + " of the largest value (" +
+           (relative <= 1e-5 ? "same within float32 rounding" : "DIFFERS") + ")";
+    return text;
+}
+
 inline double Seconds(const std::function<void()>& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
@@ -72,6 +106,22 @@ struct Best {
     double seconds = 1e300;
     void operator+=(double s) { seconds = std::min(seconds, s); }
 };
+
+/// The times of a Run on all cores and on one and of its peer as counters; the label: "ours / `peerName`"
+/// with its verdict (only the ratio when there is no goal), then `more`.
+inline void ReportRun(benchmark::State& state, const Best& ours, const Best& oneCore, double peer,
+                      const std::string& peerName, std::optional<double> goal, const std::string& more = {}) {
+    state.counters["ours_ms"] = 1e3 * ours.seconds;
+    state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
+    state.counters["peer_ms"] = 1e3 * peer;
+    const std::string what = "ours / " + peerName;
+    const double ratio = ours.seconds / peer;
+    state.SetLabel(
+        BenchVerdict::Label()
+            .Add(goal ? BenchVerdict::Verdict(what, ratio, *goal) : BenchVerdict::Shown(what, ratio))
+            .Add(more)
+            .Text());
+}
 
 /// The named process set up over the whole of `line`, its parameters at their defaults but for `values`;
 /// null after SkipWithError when the process refuses them.

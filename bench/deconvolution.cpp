@@ -1,9 +1,10 @@
 // Deconvolution on a line of 20,000 traces of 512 and of 1,024 samples (250 MHz, 0.4 ns, Auto values: a
-// filter of 30 taps) against the same steps in numpy/scipy on the same samples in the same run
-// (bench/compare_numpy.py, best of five): each trace less its mean, the part from time zero on convolved
-// with the filter by scipy.signal.oaconvolve along axis 1, and the rescale to the input's average
-// peak-to-peak. Goal at both sizes: a whole Run on all cores at most 0.33x numpy; a miss is flagged in
-// the label. One core is timed too.
+// filter of 30 taps) against the same steps in numpy/scipy on the same float32 samples in the same run
+// (bench/compare_numpy.py, best of five), in float32 throughout as a scipy user runs them: each trace
+// less its mean, the part from time zero on convolved with the filter by scipy.signal.oaconvolve along
+// axis 1, and the rescale to the input's average peak-to-peak. Goal at both sizes: a whole Run on all
+// cores at most 0.33x the peer. The peer is checked once on 200 traces against the float64 form it
+// replaced (the label shows the largest difference). One core is timed too.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
@@ -41,7 +42,9 @@ void BM_Deconvolution(benchmark::State& state) {
     for (std::size_t i = 0; i < design.filter.size(); ++i) params << (i ? ", " : "") << design.filter[i];
     params << "], \"t0\": " << static_cast<long long>(data.line->GprProcessingParam().TimeZeroIdx)
            << ", \"taken\": " << design.taken << "}";
-    const double numpy = Numpy("deconvolution", samples, params.str());
+    const double peer = Numpy("deconvolution_f32", samples, params.str());
+    const std::string check =
+        PeerCheck("deconvolution", params.str(), "deconvolution_f32", params.str(), samples);
     Best ours, oneCore;
     for (auto _ : state) {
         {
@@ -53,12 +56,7 @@ void BM_Deconvolution(benchmark::State& state) {
         oneCore += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
     }
     state.counters["taps"] = double(design.length);
-    state.counters["ours_ms"] = 1e3 * ours.seconds;
-    state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
-    state.counters["numpy_ms"] = 1e3 * numpy;
-    const double ratio = ours.seconds / numpy;
-    state.counters["ratio"] = ratio;
-    state.SetLabel(ratio <= kGoal ? "goal 0.33x met" : "MISS: goal is 0.33x numpy");
+    ReportRun(state, ours, oneCore, peer, "scipy oaconvolve float32", kGoal, check);
 }
 
 BENCHMARK(BM_Deconvolution)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);

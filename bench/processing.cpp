@@ -1,17 +1,22 @@
 // The first steps of the trace processing library on a line of 20,000 traces of 512 and of 1,024
-// samples (250 MHz, 0.4 ns), against the vectorised numpy form of the same step on the same samples in
-// the same run (bench/compare_numpy.py, best of five):
-//   Constant Gain and SEC2 (a whole Run)   against  x * curve
-//   SEC2 finding its own parameters        against  the same search in numpy (no goal of its own)
+// samples (250 MHz, 0.4 ns), against the form of the same step a practised numpy/scipy user runs on the
+// same float32 samples in the same run (bench/compare_numpy.py, best of five):
+//   Constant Gain and SEC2 (a whole Run)   against  x * curve, the curve in float32
+//   SEC2 finding its own parameters        against  the same search in numpy, then x * float32 curve (no
+//                                                   goal of its own: the ratio is shown)
 //   line statistics                        against  numpy's mean, min, max and std over the traces
-//   the real FFT of every trace            against  numpy.fft.rfft
-//   "Horizontal", rectangular, 101 taps    against  scipy.ndimage.correlate1d(x, w, axis=0, mode='reflect')
+//   the real FFT of every trace            against  scipy.fft.rfft(x, workers=-1) in float32: goal at most
+//                                                   0.5x; in float64 (x converted first), shown beside it
+//   "Horizontal", rectangular, 101 taps    against  scipy.ndimage.uniform_filter1d(x, 101, axis=0,
+//                                                   mode='reflect') in float32
 //   "Vertical", rectangular, 21 taps       against  the same along axis 1
 //   either filter over the whole line (2N - 1 or N taps), each shape: at most 3x our own 101- or 21-tap
 //   time in the same run (no per-tap cost)
-// Goal for each at both sizes: ours on all cores at most 0.33x numpy. Each benchmark also times one core
-// and, for the processes, InitializeDestination alone; a miss is flagged in the label. Like the script,
-// the benchmark reports the best of its runs.
+// Goal for each other step at both sizes: ours on all cores at most 0.33x its peer. Each peer that
+// replaced a slower one (a float64 curve, numpy.fft on one core, correlate1d with equal taps) is checked
+// once on 200 traces against it: the label shows the largest difference. Each benchmark also times one
+// core and, for the processes, InitializeDestination alone. Like the script, the benchmark reports the
+// best of its runs.
 #include <benchmark/benchmark.h>
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
@@ -23,11 +28,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/property_tree/ptree.hpp>
 
 #include "bench/corvel_bench.h"
+#include "bench/verdict.h"
 #include "platform/fft/real_fft.h"
 #include "processing/corvel_process.h"
 #include "processing/fft.h"
@@ -45,36 +52,33 @@ using namespace Orlo::Corvel4;
 using namespace CorvelBench;
 
 constexpr double kGoal = 0.33;
+constexpr double kSpectraGoal = 0.5;
+constexpr double kWholeLineGoal = 3;
 
-void Report(benchmark::State& state, Best ours, Best oneCore, Best init, double numpy) {
-    state.counters["ours_ms"] = 1e3 * ours.seconds;
-    state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
+void Report(benchmark::State& state, Best ours, Best oneCore, Best init, double peer,
+            const std::string& peerName, std::optional<double> goal, const std::string& more = {}) {
+    ReportRun(state, ours, oneCore, peer, peerName, goal, more);
     if (init.seconds < 1e300) state.counters["init_dest_ms"] = 1e3 * init.seconds;
-    state.counters["numpy_ms"] = 1e3 * numpy;
-    const double ratio = ours.seconds / numpy;
-    state.counters["ratio"] = ratio;
-    state.SetLabel(ratio <= kGoal ? "goal 0.33x met" : "MISS: goal is 0.33x numpy");
 }
 
-/// A whole Run of the process against x * curve, or with `automatic` against numpy's SEC2 that works
-/// out its parameters from the data.
+/// A whole Run of the process against x * float32 curve, or with `automatic` against numpy's SEC2 that
+/// works out its parameters from the data.
 void BM_Process(benchmark::State& state, const std::string& name,
                 std::vector<std::pair<std::string, std::string>> values, bool automatic = false) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
     const auto process = Configured(state, name, values, *data.line);
     if (!process) return;
-    double numpy = 0;
-    if (automatic) {
-        // The peer works the parameters out from the data too, in numpy's vectorised form.
-        const auto p = data.line->GprProcessingParam();
-        numpy = Numpy("corvel4_sec2", samples,
-                      "{\"t0\": " + std::to_string(p.TimeZeroIdx) +
-                          ", \"dt\": " + std::to_string(p.SampleDeltaT_ns) +
-                          ", \"f\": " + std::to_string(p.Freq_MHz) + ", \"attenuation\": -1}");
-    } else {
-        numpy = Numpy("corvel4_gain", samples, "{\"gain\": 2.0}");
-    }
+    // The SEC2 peer runs at the benchmark's parameters, or works them out from the data too.
+    const auto p = data.line->GprProcessingParam();
+    const std::string sec2 =
+        "{\"t0\": " + std::to_string(p.TimeZeroIdx) + ", \"dt\": " + std::to_string(p.SampleDeltaT_ns) +
+        ", \"f\": " + std::to_string(p.Freq_MHz) + (automatic ? ", \"attenuation\": -1}" : "}");
+    const bool gain = name == "Constant Gain";
+    const std::string step = gain ? "corvel4_gain" : "corvel4_sec2";
+    const std::string params = gain ? "{\"gain\": 2.0}" : sec2;
+    const double peer = Numpy(step + "_f32", samples, params);
+    const std::string check = PeerCheck(step, params, step + "_f32", params, samples);
     Best ours, oneCore, init;
     for (auto _ : state) {
         {
@@ -91,7 +95,9 @@ void BM_Process(benchmark::State& state, const std::string& name,
             init += Seconds([&] { dst.InitializeDestination(*data.line); });
         }
     }
-    Report(state, ours, oneCore, init, numpy);
+    // Finding the parameters has no goal of its own: its ratio is shown.
+    Report(state, ours, oneCore, init, peer, "numpy float32 curve",
+           automatic ? std::nullopt : std::optional(kGoal), check);
 }
 
 void BM_ConstantGain(benchmark::State& state) {
@@ -107,14 +113,14 @@ void BM_Sec2Automatic(benchmark::State& state) {
 void BM_LineStats(benchmark::State& state) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
-    const double numpy = Numpy("corvel4_line_stats", samples);
+    const double peer = Numpy("corvel4_line_stats", samples);
     Best ours, oneCore;
     for (auto _ : state) {
         ours += Seconds([&] { benchmark::DoNotOptimize(LineStats(data.line.get()).Size()); });
         tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
         oneCore += Seconds([&] { benchmark::DoNotOptimize(LineStats(data.line.get()).Size()); });
     }
-    Report(state, ours, oneCore, Best{}, numpy);
+    Report(state, ours, oneCore, Best{}, peer, "numpy mean, min, max, std", kGoal);
 }
 
 /// The packed spectrum of every trace into one array of traces x samples doubles.
@@ -138,7 +144,10 @@ void AllSpectra(const Orlo::GprLineData& line, double* out) {
 void BM_RealFft(benchmark::State& state) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
-    const double numpy = Numpy("corvel4_rfft", samples);
+    const double single = Numpy("corvel4_rfft_scipy", samples, "{\"dtype\": \"float32\"}");
+    const double twice = Numpy("corvel4_rfft_scipy", samples, "{\"dtype\": \"float64\"}");
+    const std::string check =
+        PeerCheck("corvel4_rfft", "{}", "corvel4_rfft_scipy", "{\"dtype\": \"float32\"}", samples);
     Best ours, oneCore;
     const std::size_t size = std::size_t(kTraces) * samples;
     for (auto _ : state) {
@@ -150,10 +159,15 @@ void BM_RealFft(benchmark::State& state) {
             Orlo::FreeSampleMemory(out, size * sizeof(double));
         };
         ours += Seconds(run);
-        tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
         oneCore += Seconds(run);
     }
-    Report(state, ours, oneCore, Best{}, numpy);
+    ReportRun(state, ours, oneCore, single, "scipy.fft float32 workers=-1", kSpectraGoal,
+              BenchVerdict::Label()
+                  .Shown("ours / scipy.fft float64 workers=-1", ours.seconds / twice)
+                  .Add(check)
+                  .Text());
+    state.counters["peer_f64_ms"] = 1e3 * twice;
 }
 
 /// One whole Run of a window filter; the best time over `rounds` on all cores and on one.
@@ -189,9 +203,10 @@ void BM_Window(benchmark::State& state, const std::string& name) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
     const bool horizontal = name == "Horizontal";
-    const double numpy = Numpy("corvel4_window", samples,
-                               horizontal ? "{\"axis\": 0, \"cases\": [[50, \"rectangular\"]]}"
-                                          : "{\"axis\": 1, \"cases\": [[10, \"rectangular\"]]}");
+    const std::string cases = horizontal ? "{\"axis\": 0, \"cases\": [[50, \"rectangular\"]]}"
+                                         : "{\"axis\": 1, \"cases\": [[10, \"rectangular\"]]}";
+    const double peer = Numpy("corvel4_window_uniform", samples, cases);
+    const std::string check = PeerCheck("corvel4_window", cases, "corvel4_window_uniform", cases, samples);
     Best ours, oneCore;
     for (auto _ : state) {
         const auto [all, one] =
@@ -199,7 +214,7 @@ void BM_Window(benchmark::State& state, const std::string& name) {
         ours += all.seconds;
         oneCore += one.seconds;
     }
-    Report(state, ours, oneCore, Best{}, numpy);
+    Report(state, ours, oneCore, Best{}, peer, "scipy uniform_filter1d float32", kGoal, check);
 }
 void BM_Horizontal(benchmark::State& state) {
     BM_Window(state, "Horizontal");
@@ -225,9 +240,8 @@ void BM_WindowWholeLine(benchmark::State& state, const std::string& name, const 
     state.counters["whole_ms"] = 1e3 * whole.seconds;
     state.counters["whole_one_core_ms"] = 1e3 * wholeOneCore.seconds;
     state.counters["narrow_ms"] = 1e3 * narrow.seconds;
-    const double ratio = whole.seconds / narrow.seconds;
-    state.counters["ratio"] = ratio;
-    state.SetLabel(ratio <= 3 ? "goal 3x met" : "MISS: goal is 3x the narrow window");
+    state.SetLabel(
+        BenchVerdict::Verdict("whole line / narrow window", whole.seconds / narrow.seconds, kWholeLineGoal));
 }
 
 BENCHMARK(BM_ConstantGain)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -13,6 +13,11 @@ def _gain(samples, params):
     return samples * curve
 
 
+def _gain_f32(samples, params):
+    """The gain as a numpy user writes it for float32 samples: times a float32 curve, a float32 result."""
+    return samples * np.full(samples.shape[1], params.get("gain", 1.0), dtype=np.float32)
+
+
 def _mv_to_ad(samples):
     c = samples.astype(np.float64) / 50.0 * 32767.0
     c = np.where(c > 32767.0, 32767.0, c)
@@ -87,17 +92,29 @@ def _sec2_auto(samples, first, t0, dt, f, p1=0.5, p2=0.1, p3=0.0, p4=0.01, p5=90
     return att, start, maxg, True
 
 
-def _sec2(samples, params):
-    """SEC2 with the given parameters; with "cases" (a list of such parameters) the results stacked."""
-    if "cases" in params:
-        return np.stack([_sec2(samples, case) for case in params["cases"]])
+def _sec2_gain_curve(samples, params):
+    """The SEC2 curve of the given parameters, or of those worked out from the data when the
+    attenuation is negative."""
     first = params.get("first", 0)
     t0, dt, f = params["t0"], params["dt"], params["f"]
     a, s, m = params.get("attenuation", 5.0), params.get("start", 1.0), params.get("max", 500.0)
     if a < 0:
         a, s, m, _ = _sec2_auto(samples, first, t0, dt, f)
     curve, _ = _sec2_curve(first, samples.shape[1], t0, dt, f, a, s, m)
-    return samples * curve
+    return curve
+
+
+def _sec2(samples, params):
+    """SEC2 with the given parameters; with "cases" (a list of such parameters) the results stacked."""
+    if "cases" in params:
+        return np.stack([_sec2(samples, case) for case in params["cases"]])
+    return samples * _sec2_gain_curve(samples, params)
+
+
+def _sec2_f32(samples, params):
+    """SEC2 as a numpy user writes it for float32 samples: the same curve cast to float32 before it
+    multiplies, so that the result stays float32."""
+    return samples * _sec2_gain_curve(samples, params).astype(np.float32)
 
 
 def _sec2_params(samples, params):
@@ -108,6 +125,14 @@ def _sec2_params(samples, params):
 
 def _rfft(samples, params):
     return np.fft.rfft(samples, axis=1)
+
+
+def _rfft_scipy(samples, params):
+    """scipy.fft.rfft of every trace on all cores, in "dtype" (float32, the samples' own, or float64)."""
+    import scipy.fft
+
+    data = samples.astype(params.get("dtype", "float32"), copy=False)
+    return scipy.fft.rfft(data, axis=1, workers=-1)
 
 
 def _rfft_packed(samples, params):
@@ -157,6 +182,20 @@ def _window(samples, params):
                      for h, shape in params["cases"]])
 
 
+def _window_uniform(samples, params):
+    """The rectangular window as a scipy user runs it: scipy.ndimage.uniform_filter1d over 2h + 1 samples
+    along "axis" for each [h, "rectangular"] of "cases", in the samples' float32, stacked. Mode "reflect"
+    repeats the edge sample, as the library does."""
+    from scipy import ndimage
+
+    out = []
+    for h, shape in params["cases"]:
+        if shape != "rectangular":
+            raise ValueError("uniform_filter1d is the rectangular window only")
+        out.append(ndimage.uniform_filter1d(samples, 2 * h + 1, axis=params["axis"], mode="reflect"))
+    return np.stack(out)
+
+
 def _line_stats(samples, params):
     return np.stack([samples.mean(axis=0, dtype=np.float64), samples.min(axis=0).astype(np.float64),
                      samples.max(axis=0).astype(np.float64), samples.std(axis=0, dtype=np.float64)])
@@ -164,11 +203,15 @@ def _line_stats(samples, params):
 
 STEPS = {
     "corvel4_gain": _gain,
+    "corvel4_gain_f32": _gain_f32,
     "corvel4_sec2": _sec2,
+    "corvel4_sec2_f32": _sec2_f32,
     "corvel4_sec2_params": _sec2_params,
     "corvel4_rfft": _rfft,
+    "corvel4_rfft_scipy": _rfft_scipy,
     "corvel4_rfft_packed": _rfft_packed,
     "corvel4_correlate": _correlate,
     "corvel4_line_stats": _line_stats,
     "corvel4_window": _window,
+    "corvel4_window_uniform": _window_uniform,
 }

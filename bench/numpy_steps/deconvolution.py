@@ -5,6 +5,8 @@ part from time zero on convolved with the filter (scipy.signal.oaconvolve along 
 starting at sample 0 and cut to the trace, then rescaled to the input's average half peak-to-peak.
 Params: "h" (the filter), "t0" (time-zero sample, an integer), "taken" (samples from time zero on).
 
+"deconvolution_f32": the same in float32 throughout (the fair peer of the benchmark).
+
 "deconvolution_system": the shaping filter's normal equations built from the lengths alone, as the
 process describes them (model pulse, triangular spike, their correlations, prewhitening), and their
 solution by scipy.linalg.solve_toeplitz. Params: "cases", a list of objects of "Q", "L", "d", "w" and
@@ -30,6 +32,23 @@ def _deconvolution(samples, params):
     out[:, :m] = y[:, :m]
     after = (out.max(axis=1).sum(dtype=np.float64) - out.min(axis=1).sum(dtype=np.float64)) / len(out) / 2
     return out.astype(np.float64) * (before / after if after != 0 else 1.0)
+
+
+def _deconvolution_f32(samples, params):
+    """The same in float32 throughout, as a scipy user runs it on float32 samples: oaconvolve of the
+    float32 traces with the float32 filter, the rescale in float32."""
+    h = np.asarray(params["h"], dtype=np.float32)
+    t0, taken = int(params["t0"]), int(params["taken"])
+    n = samples.shape[1]
+    x = samples - samples.mean(axis=1, dtype=np.float32, keepdims=True)
+    before = (x.max(axis=1).sum(dtype=np.float64) - x.min(axis=1).sum(dtype=np.float64)) / len(x) / 2
+    y = scipy.signal.oaconvolve(x[:, t0:t0 + taken], h[np.newaxis, :], axes=1)
+    m = min(y.shape[1], n)
+    out = np.zeros(x.shape, dtype=np.float32)
+    out[:, :m] = y[:, :m]
+    after = (out.max(axis=1).sum(dtype=np.float64) - out.min(axis=1).sum(dtype=np.float64)) / len(out) / 2
+    out *= np.float32(before / after if after != 0 else 1.0)
+    return out
 
 
 def _system(samples, params):
@@ -67,6 +86,7 @@ def _toeplitz_solve(samples, params):
 
 STEPS = {
     "deconvolution": _deconvolution,
+    "deconvolution_f32": _deconvolution_f32,
     "deconvolution_system": _system,
     "toeplitz_solve": _toeplitz_solve,
 }
