@@ -1,7 +1,7 @@
 // Filling a collection's line cache: fill_line_cache on linesets of 50 and of 100 synthetic lines (500
 // traces of 128 samples each), every line's status recomputed from its files. Counters: fill50_ms and
-// fill100_ms (best of the runs) and x_50 (100 lines / 50 lines), which stays near 2 while the fill is
-// linear in the number of lines.
+// fill100_ms (best of the runs); the label: 100 lines / 50 lines, which stays near 2 while the fill is
+// linear in the number of lines (no goal of its own).
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/verdict.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
@@ -89,7 +90,7 @@ void BM_FillLineCache(benchmark::State& state) {
     if (loaded50 != 50 || loaded100 != 100) state.SkipWithError("the linesets should hold 50 and 100 lines");
     state.counters["fill50_ms"] = best50 * 1e3;
     state.counters["fill100_ms"] = best100 * 1e3;
-    state.counters["x_50"] = best100 / best50;
+    state.SetLabel(BenchVerdict::Shown("100 lines / 50 lines", best100 / best50));
 }
 
 }  // namespace

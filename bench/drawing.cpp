@@ -1,8 +1,8 @@
 // Drawing a 200,000-point track through a drawing context onto a back end that only counts what it is
 // asked to paint, against the same 3x3 matrix applied in a plain loop to the same points: once over plain
 // arrays of doubles, once over the track's positions read through their interface. The ratio benchmark
-// times all three in one run and reports ours / each loop; it also counts heap allocations per point
-// (there should be none).
+// times all three in one run and shows ours / each loop in its label (no goal of their own); it also
+// counts heap allocations per point (goal: none, 0).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/verdict.h"
 #include "drawing/gdc/gdc.h"
 #include "utils/core/position.h"
 
@@ -210,9 +211,11 @@ void BM_Ratio(benchmark::State& state) {
     state.counters["ours_ns"] = ours / n * 1e9;
     state.counters["plain_ns"] = plain / n * 1e9;
     state.counters["positions_ns"] = positions / n * 1e9;
-    state.counters["ours_over_plain"] = ours / plain;
-    state.counters["ours_over_positions"] = ours / positions;
-    state.counters["allocations_per_point"] = static_cast<double>(allocations) / n;
+    state.SetLabel(BenchVerdict::Label()
+                       .Shown("ours / plain loop over doubles", ours / plain)
+                       .Shown("ours / plain loop over positions", ours / positions)
+                       .Verdict("heap allocations / point", static_cast<double>(allocations) / n, 0)
+                       .Text());
     state.counters["segments"] =
         static_cast<double>(s.resource->segments) / static_cast<double>(state.iterations());
 }

@@ -1,6 +1,7 @@
 // A DXF drawing of 100,000 line segments on one layer, written through the DXF drawing context (header,
 // tables, a polyline through the context, objects, atomic save) and with dxflib alone (its own writer and
-// its LINE entities, nothing else). The ratio benchmark times both in one run and reports ours / dxflib.
+// its LINE entities, nothing else). The ratio benchmark times both in one run and shows ours / dxflib in
+// its label (no goal of its own).
 
 #include <dxflib/dl_dxf.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/verdict.h"
 #include "drawing/cad/cad_gdc.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/position.h"
@@ -100,7 +102,7 @@ void BM_Ratio(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations() * kSegments);
     state.counters["ours_ns"] = ours / n * 1e9;
     state.counters["dxflib_ns"] = theirs / n * 1e9;
-    state.counters["ours_over_dxflib"] = ours / theirs;
+    state.SetLabel(BenchVerdict::Shown("ours / dxflib", ours / theirs));
     state.counters["ours_bytes"] = static_cast<double>(std::filesystem::file_size(dir / "ours.dxf"));
     state.counters["dxflib_bytes"] = static_cast<double>(std::filesystem::file_size(dir / "dxflib.dxf"));
 }

@@ -1,6 +1,6 @@
 // Latitude/longitude to UTM and back: a million conversions per iteration with the suite's own functions
-// and with PROJ's proj_trans on the same points. The ratio benchmarks time both in one run and report
-// ours / PROJ (below 1 means ours is faster).
+// and with PROJ's proj_trans on the same points. The ratio benchmarks time both in one run and show
+// ours / PROJ in their label (below 1 means ours is faster; no goal of its own).
 
 #include <proj.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/verdict.h"
 #include "utils/gps/ll2utm.h"
 
 namespace {
@@ -125,7 +126,7 @@ void BM_Ratio(benchmark::State& state) {
     }
     state.counters["ours_ns"] = ours / static_cast<double>(state.iterations() * kPoints) * 1e9;
     state.counters["proj_ns"] = theirs / static_cast<double>(state.iterations() * kPoints) * 1e9;
-    state.counters["ours_over_proj"] = ours / theirs;
+    state.SetLabel(BenchVerdict::Shown("ours / PROJ", ours / theirs));
 }
 BENCHMARK(BM_Ratio<OursForward, ProjForward>)
     ->Name("ratio_forward")

@@ -2,8 +2,8 @@
 // for 50,000 and for 100,000 traces. The time must grow linearly with the line, also when the fix times
 // never fall below the latency target (a latency longer than the whole file), where a backward walk from
 // every fix to the start of the file would grow with the square of the line. That plain backward walk runs
-// on the same records in the same program as the peer; the "growth" counters give time(100,000) /
-// time(50,000) for both.
+// on the same records in the same program as the peer; the label gives time(100,000) / time(50,000) for
+// both (near 2 when linear; no goal of its own).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/verdict.h"
 #include "testing/synthetic_gps.h"
 #include "utils/gps/cgps.h"
 #include "utils/gps/gps_file_v2.h"
@@ -143,8 +144,10 @@ void BM_Growth(benchmark::State& state) {
         peer50 = Best<Peer>(50000, farTarget);
         peer100 = Best<Peer>(100000, farTarget);
     }
-    state.counters["ours_growth"] = ours100 / ours50;
-    state.counters["walk_growth"] = peer100 / peer50;
+    state.SetLabel(BenchVerdict::Label()
+                       .Shown("ours 100,000 / 50,000 traces", ours100 / ours50)
+                       .Shown("backward walk 100,000 / 50,000 traces", peer100 / peer50)
+                       .Text());
     state.counters["ours_100k_ms"] = ours100 * 1e3;
     state.counters["walk_100k_ms"] = peer100 * 1e3;
 }

@@ -2,8 +2,8 @@
 // trace file, against the plain peer of what the import must do at least, two `cp -r` of the grid folder
 // (the import copies the folder once into its working copy and the lines once more into the project), run
 // on the same folder in the same run. The same for 50 lines, to show the import grows linearly.
-// Counters: import{50,100}_ms and cp2_{50,100}_ms (best of the runs), x_cp{50,100} (import / two copies,
-// target at most 2.5) and x_50 (100 lines / 50 lines, near 2 while the import is linear).
+// Counters: import{50,100}_ms and cp2_{50,100}_ms (best of the runs); the label: import / two copies at
+// each size (goal: at most 2.5) and 100 lines / 50 lines (near 2 while the import is linear).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -12,12 +12,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/verdict.h"
 #include "container/qrb.h"
 #include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
@@ -28,6 +28,8 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr double kGoal = 2.5;  // the import at most two and a half times the two copies
 
 constexpr std::uint32_t kSamples = 512;
 constexpr std::uint32_t kTraces = 4550;  // 4550 records of 128 + 2 x 512 bytes: 5.2 MB per trace file
@@ -123,11 +125,11 @@ void BM_ImportGrids(benchmark::State& state) {
     state.counters["import100_ms"] = import100 * 1e3;
     state.counters["cp2_50_ms"] = cp50 * 1e3;
     state.counters["cp2_100_ms"] = cp100 * 1e3;
-    state.counters["x_cp50"] = import50 / cp50;
-    state.counters["x_cp100"] = import100 / cp100;
-    state.counters["x_50"] = import100 / import50;
-    std::printf("ImportGrids / two cp -r: %.2f (100 lines), %.2f (50 lines); 100 / 50 lines: %.2f\n",
-                import100 / cp100, import50 / cp50, import100 / import50);
+    state.SetLabel(BenchVerdict::Label()
+                       .Verdict("100 lines / two cp -r", import100 / cp100, kGoal)
+                       .Verdict("50 lines / two cp -r", import50 / cp50, kGoal)
+                       .Shown("100 lines / 50 lines", import100 / import50)
+                       .Text());
 }
 
 }  // namespace

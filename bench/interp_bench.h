@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/verdict.h"
 #include "database/core/interp_database.h"
 #include "database/interp/scale_info.h"
 #include "database/records/gpr_line.h"
@@ -117,11 +118,12 @@ inline double ThreadSeconds() {
 
 /// write(way, wall) writes once and gives its CPU seconds and the vertex rows written, and sets the wall
 /// seconds. Each iteration writes both ways, bare first, so that both see the same state of the machine;
-/// the row's time is that of the records. Counters: the best CPU times, x_bare, and x_half when `half`
-/// (the best records time of half as much) is given. Returns the best records time.
+/// the row's time is that of the records. Counters: the best CPU times; the label: records / bare
+/// against `goal`, and when `half` (the best records time of half as much) is given, the growth from it.
+/// Returns the best records time.
 inline double CompareWithBare(benchmark::State& state, int64_t vertexRows,
                               const std::function<std::pair<double, int32_t>(Way, double&)>& write,
-                              const double* half) {
+                              double goal, const double* half) {
     double wall = 0;
     write(BARE, wall);  // warms the allocator and the file cache, not counted
     write(RECORDS, wall);
@@ -138,8 +140,10 @@ inline double CompareWithBare(benchmark::State& state, int64_t vertexRows,
     if (!rowsRight) state.SkipWithError("wrong number of vertex rows");
     state.counters["bare_cpu_ms"] = bestBare * 1e3;
     state.counters["records_cpu_ms"] = bestRecords * 1e3;
-    state.counters["x_bare"] = bestRecords / bestBare;
-    if (half) state.counters["x_half"] = bestRecords / *half;
+    BenchVerdict::Label label;
+    label.Verdict("records / bare statements", bestRecords / bestBare, goal);
+    if (half) label.Shown("twice the rows / half", bestRecords / *half);
+    state.SetLabel(label.Text());
     state.SetItemsProcessed(state.iterations() * vertexRows);
     return bestRecords;
 }

@@ -2,7 +2,8 @@
 // under 500 names) into a fresh copy of a project, against Python reading the same file with its json
 // module and inserting the same interpretation, shape, vertex and observation rows into another fresh
 // copy with sqlite3's executemany in one transaction. Goals: at most 3x the peer's time, and a peak of
-// added memory under 10x the file. Half the file is imported too: x_half near 2 shows a linear import.
+// added memory under 10x the file. Half the file is imported too: the whole file near 2x the half shows
+// a linear import.
 // Each side's time is the best CPU time of its runs (the importing thread's, the peer process's), which a
 // busy machine disturbs less than the wall clock.
 
@@ -16,6 +17,7 @@
 
 #include "bench/interp_bench.h"
 #include "bench/peak_memory.h"
+#include "bench/verdict.h"
 #include "database/core/interp_database.h"
 #include "database/records/gpr_line.h"
 #include "testing/scratch_dir.h"
@@ -171,20 +173,17 @@ void BM_IntImport(benchmark::State& state) {
         return;
     }
     const double fileBytes = double(fs::file_size(folder.full));
-    const double ratio = ours / peer;
-    const double memory = added / fileBytes;
     state.counters["file_MB"] = fileBytes / 1e6;
     state.counters["ours_ms"] = 1e3 * ours;
     state.counters["peer_ms"] = 1e3 * peer;
-    state.counters["x_half"] = ours / half;
     state.counters["added_MB"] = added / 1e6;
     state.counters["peer_peak_MB"] = peerBytes / 1e6;
-    std::ostringstream label;
-    label.precision(3);
-    label << "ours / peer = " << ratio << " (goal " << kGoal << ", " << (ratio <= kGoal ? "met" : "missed")
-          << "); memory / file = " << memory << " (goal under " << kMemoryGoal << ", "
-          << (memory < kMemoryGoal ? "met" : "missed") << "; peer " << peerBytes / fileBytes << ")";
-    state.SetLabel(label.str());
+    state.SetLabel(BenchVerdict::Label()
+                       .Verdict("ours / python json and sqlite3", ours / peer, kGoal)
+                       .Verdict("added memory / file", added / fileBytes, kMemoryGoal)
+                       .Shown("peer's peak memory / file", peerBytes / fileBytes)
+                       .Shown("whole file / half file", ours / half)
+                       .Text());
 }
 
 }  // namespace

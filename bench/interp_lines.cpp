@@ -1,7 +1,8 @@
 // Gathering a line's interpretations for its view: GetInterpsInLine on a project whose four
 // interpretations carry 200 observations on that line and as many on another line of the same lineset,
 // against a bare query of the ids of that line's observations, in the same run. Counters: lookup_us and
-// query_us (best of each), x_query (lookup / query) and the observations found (200).
+// query_us (best of each) and the observations found (200); the label: lookup / query (no goal of its
+// own).
 
 #include <benchmark/benchmark.h>
 
@@ -113,7 +114,7 @@ void BM_GetInterpsInLine(benchmark::State& state) {
     state.counters["observations"] = found;
     state.counters["lookup_us"] = bestLookup * 1e6;
     state.counters["query_us"] = bestQuery * 1e6;
-    state.counters["x_query"] = bestLookup / bestQuery;
+    state.SetLabel(BenchVerdict::Shown("lookup / bare query", bestLookup / bestQuery));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // line carrying 200 polylines of 10 vertices (2,000 vertices), in a project of 200 interpretations with
 // one such polyline on each of 100 lines (20,000 observations, 200,000 vertices), against the same line
 // in a project of 10 lines, in the same run. The observations of other lines are passed over by their
-// line's row id and never measured. Counters: the best per-call time on each project (small_us, large_us)
-// and x_small = large / small, which should stay within 3.
+// line's row id and never measured. Counters: the best per-call time on each project (small_us, large_us);
+// the label: large / small (goal: at most 3).
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +27,7 @@ namespace {
 
 using namespace InterpBench;
 
+constexpr double kGoal = 3;  // the large project at most three times the small one
 constexpr int kInterps = 200;
 constexpr int kPolylineVertices = 10;
 constexpr int32_t kPolylineType = 4;  // the "Polyline" row of the shape types
@@ -175,7 +176,7 @@ void Compare(benchmark::State& state, Call&& call) {
     if (hits == 0) state.SkipWithError("no click hit anything");
     state.counters["small_us"] = bestSmall * 1e6;
     state.counters["large_us"] = bestLarge * 1e6;
-    state.counters["x_small"] = bestLarge / bestSmall;
+    state.SetLabel(BenchVerdict::Verdict("large project / small project", bestLarge / bestSmall, kGoal));
 }
 
 void BM_PointSelect(benchmark::State& state) {

@@ -1,8 +1,8 @@
 // Writing the interpretation report of the fixture project (all its files, CSV) with its observations
 // once, twice, fifty and a hundred times over. Counters: report1_ms, report2_ms, report50_ms and
-// report100_ms (best of the runs), with x_1 (twice / once) and x_50 (a hundred / fifty times), which
-// stay near 2 or below while the report grows linearly with the observations; the small project's ratio
-// sits lower, as the fixed cost of putting a dozen files in place weighs more there.
+// report100_ms (best of the runs); the label: twice / once and a hundred / fifty times, which stay near
+// 2 or below while the report grows linearly with the observations (no goal of their own); the small
+// project's ratio sits lower, as the fixed cost of putting a dozen files in place weighs more there.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/verdict.h"
 #include "database/core/interp_database.h"
 #include "database/interp/report.h"
 #include "testing/fixture_project/fixture_project.h"
@@ -80,8 +81,10 @@ void BM_InterpReport(benchmark::State& state) {
         state.counters["report" + std::to_string(repeats[i]) + "_ms"] = best[i] * 1e3;
         state.counters["obs" + std::to_string(repeats[i])] = observations[i];
     }
-    state.counters["x_1"] = best[1] / best[0];
-    state.counters["x_50"] = best[3] / best[2];
+    state.SetLabel(BenchVerdict::Label()
+                       .Shown("twice / once", best[1] / best[0])
+                       .Shown("a hundred / fifty times", best[3] / best[2])
+                       .Text());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Writing interpretation geometry: 1,000 and 2,000 polyline shapes of 50 vertices each, through the shape
 // records (each write under its savepoint, every vertex row inserted anew) and, on the same data in the
 // same run, through bare prepared INSERTs of the same rows. Once into the in-memory working copy and once
-// into the project file in one transaction. Counters: x_bare (records / bare, target at most 2) and
-// x_half (2,000 shapes / 1,000 shapes, near 2 when the time grows linearly). The ratios use the best
+// into the project file in one transaction. The label: records / bare (goal: at most 2) and, on the
+// larger rows, 2,000 shapes / 1,000 shapes (near 2 when the time grows linearly). The ratios use the best
 // CPU time of the writing thread (system time of the file writes included), which a machine busy with
 // other work disturbs far less than the wall-clock time the rows show.
 
@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace InterpBench;
+
+constexpr double kGoal = 2;  // records at most twice the bare statements
 
 enum Mode { WORKING_COPY = 0, FILE_TRANSACTION = 1 };
 
@@ -98,7 +100,7 @@ void BM_WriteShapes(benchmark::State& state) {
     const auto half = BestRecords().find({mode, shapes / 2});
     BestRecords()[{mode, shapes}] = CompareWithBare(
         state, int64_t{shapes} * kVertices,
-        [&](Way way, double& wall) { return WriteOnce(way, mode, shapes, wall); },
+        [&](Way way, double& wall) { return WriteOnce(way, mode, shapes, wall); }, kGoal,
         half != BestRecords().end() ? &half->second : nullptr);
 }
 

@@ -2,8 +2,8 @@
 // each (2,000 make 100,000 vertices) on one line, written into the project file in one transaction
 // through the interpretation record (its savepoint, each observation's own savepoint, shape, line and
 // row, then the bounds) and, on the same data in the same run, through bare prepared INSERTs of the same
-// rows. Counters: x_bare (record / bare, target at most 3) and x_half (2,000 / 1,000 observations, near
-// 2 when the time grows linearly). The ratios use the best CPU time of the writing thread.
+// rows. The label: record / bare (goal: at most 3) and, on the larger row, 2,000 / 1,000 observations
+// (near 2 when the time grows linearly). The ratios use the best CPU time of the writing thread.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace InterpBench;
+
+constexpr double kGoal = 3;  // the record at most three times the bare statements
 
 /// An empty project with the lineset "Coll" and its line "LINE01", copied afresh for every write.
 struct Folder {
@@ -144,7 +146,7 @@ void BM_WriteInterpretation(benchmark::State& state) {
     const auto half = BestRecords().find(observations / 2);
     BestRecords()[observations] = CompareWithBare(
         state, int64_t{observations} * kVertices,
-        [&](Way way, double& wall) { return WriteOnce(way, observations, wall); },
+        [&](Way way, double& wall) { return WriteOnce(way, observations, wall); }, kGoal,
         half != BestRecords().end() ? &half->second : nullptr);
 }
 

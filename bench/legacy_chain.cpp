@@ -5,7 +5,7 @@
 // against numpy's Stolt (rfft2, the mapping on whole arrays, irfft2), target 0.5x, adding at most 2.5
 // spectra (16 nx (nt/2 + 1) bytes) of memory: the counter "added_spectra" is the growth of the peak
 // resident set over the first pull, in spectra. The display chain DEWOW@ -> BGSUB@ -> MIGRAT -> ENVLP@
-// is timed too. The counter "ratio" is ours / numpy (best run against best run).
+// is timed too, with no goal of its own: its ratios are shown. Ratios are best run against best run.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/verdict.h"
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
 #include "testing/numpy_compare.h"
@@ -63,30 +64,41 @@ Line& LineOf(uint32_t samples) {
     return *l;
 }
 
+constexpr double kGoal = 0.33;
+constexpr double kMigrationGoal = 0.5;
+constexpr double kMemoryGoal = 2.5;
+
 struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> stages;
     const char* step;
     const char* params;
+    double goal = 0;  ///< ours / numpy at most; 0: none, the ratio is shown
 };
 
 const Case kCases[] = {
-    {"CONST@", {{"CONST@", "GAIN@@=2.50"}}, "legacy_const", "\"gain\": 2.5"},
-    {"AGC@@@", {{"AGC@@@", "WINDOW=1.5\nMAXGN@=500"}}, "legacy_agc", "\"window\": 1.5, \"maxgain\": 500"},
+    {"CONST@", {{"CONST@", "GAIN@@=2.50"}}, "legacy_const", "\"gain\": 2.5", kGoal},
+    {"AGC@@@",
+     {{"AGC@@@", "WINDOW=1.5\nMAXGN@=500"}},
+     "legacy_agc",
+     "\"window\": 1.5, \"maxgain\": 500",
+     kGoal},
     {"SECCGN",
      {{"SECCGN", "ATTENU=5\nSTRTGN=1\nMAXGN@=500"}},
      "legacy_sec2",
-     "\"attenu\": 5, \"start\": 1, \"max\": 500"},
+     "\"attenu\": 5, \"start\": 1, \"max\": 500",
+     kGoal},
     {"chain",
      {{"CONST@", "GAIN@@=2.50"},
       {"AGC@@@", "WINDOW=1.5\nMAXGN@=500"},
       {"SECCGN", "ATTENU=5\nSTRTGN=1\nMAXGN@=500"}},
      "legacy_chain",
-     "\"gain\": 2.5, \"window\": 1.5, \"maxgain\": 500, \"attenu\": 5, \"start\": 1, \"max\": 500"},
-    {"DEWOW@", {{"DEWOW@", "WINDOW=1.33"}}, "legacy_dewow", "\"window\": 1.33"},
-    {"BGSUB@", {{"BGSUB@", "WINDOW=10"}}, "legacy_bgsub", "\"window\": 10"},
-    {"ENVLP@", {{"ENVLP@", "FILWID=1"}}, "legacy_envelope", "\"width\": 1"},
-    {"MIGRAT", {{"MIGRAT", "VELOC@=0.1"}}, "legacy_stolt", "\"v\": 0.1"},
+     "\"gain\": 2.5, \"window\": 1.5, \"maxgain\": 500, \"attenu\": 5, \"start\": 1, \"max\": 500",
+     kGoal},
+    {"DEWOW@", {{"DEWOW@", "WINDOW=1.33"}}, "legacy_dewow", "\"window\": 1.33", kGoal},
+    {"BGSUB@", {{"BGSUB@", "WINDOW=10"}}, "legacy_bgsub", "\"window\": 10", kGoal},
+    {"ENVLP@", {{"ENVLP@", "FILWID=1"}}, "legacy_envelope", "\"width\": 1", kGoal},
+    {"MIGRAT", {{"MIGRAT", "VELOC@=0.1"}}, "legacy_stolt", "\"v\": 0.1", kMigrationGoal},
     {"display",
      {{"DEWOW@", "WINDOW=1.33"}, {"BGSUB@", "WINDOW=10"}, {"MIGRAT", "VELOC@=0.1"}, {"ENVLP@", "FILWID=1"}},
      "legacy_display_chain",
@@ -141,13 +153,23 @@ void BM_LegacyGains(benchmark::State& state) {
         }
     }
     const double numpy = NumpySeconds(line, samples, c);
-    state.SetLabel(std::string(c.name) + " x " + std::to_string(samples));
     state.counters["ours_ms"] = best * 1e3;
     state.counters["numpy_ms"] = numpy * 1e3;
-    state.counters["ratio"] = best / numpy;
     const double nt = std::exp2(std::trunc(1 + std::log2(double(samples))));
     const double nx = std::exp2(std::trunc(1 + std::log2(double(kTraces))));
-    state.counters["added_spectra"] = added / (16 * nx * (nt / 2 + 1));
+    const double spectra = added / (16 * nx * (nt / 2 + 1));
+    BenchVerdict::Label label;
+    label.Add(std::string(c.name) + " x " + std::to_string(samples));
+    if (c.goal > 0)
+        label.Verdict("ours / numpy", best / numpy, c.goal);
+    else
+        label.Shown("ours / numpy", best / numpy);
+    // The memory goal is the migration's; the display chain, which migrates too, shows its own.
+    if (c.goal == kMigrationGoal)
+        label.Verdict("added memory / one spectrum", spectra, kMemoryGoal);
+    else if (std::string(c.name) == "display")
+        label.Shown("added memory / one spectrum", spectra);
+    state.SetLabel(label.Text());
 }
 
 }  // namespace

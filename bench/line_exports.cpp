@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/corvel_bench.h"
+#include "bench/verdict.h"
 #include "processing/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "testing/bench_line.h"
@@ -22,7 +23,7 @@ using namespace Orlo::Corvel4;
 using namespace CorvelBench;
 
 void BM_Export(benchmark::State& state, const std::string& name, const std::string& extension,
-               const std::string& step, double goal) {
+               const std::string& step, const std::string& peerName, double goal) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
     const std::filesystem::path folder = Orlo::Testing::BenchScratchFile("exports");
@@ -46,17 +47,14 @@ void BM_Export(benchmark::State& state, const std::string& name, const std::stri
     std::filesystem::remove(file);
     state.counters["ours_ms"] = 1e3 * ours.seconds;
     state.counters["peer_ms"] = 1e3 * peer;
-    const double ratio = ours.seconds / peer;
-    state.counters["ratio"] = ratio;
-    const std::string g = std::to_string(goal).substr(0, 4);
-    state.SetLabel(ratio <= goal ? "goal " + g + "x met" : "MISS: goal is " + g + "x the peer");
+    state.SetLabel(BenchVerdict::Verdict("ours / " + peerName, ours.seconds / peer, goal));
 }
 
 void BM_SegyExport(benchmark::State& state) {
-    BM_Export(state, "Export SEG-Y", ".sgy", "exports_segy_segyio", 0.5);
+    BM_Export(state, "Export SEG-Y", ".sgy", "exports_segy_segyio", "segyio", 0.5);
 }
 void BM_CsvExport(benchmark::State& state) {
-    BM_Export(state, "Export CSV", ".csv", "exports_csv_savetxt", 0.5);
+    BM_Export(state, "Export CSV", ".csv", "exports_csv_savetxt", "numpy.savetxt", 0.5);
 }
 
 BENCHMARK(BM_SegyExport)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);

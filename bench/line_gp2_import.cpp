@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/plain_copy.h"
+#include "bench/verdict.h"
 #include "database/core/interp_database.h"
 #include "database/records/gpr_line.h"
 #include "database/records/position_set.h"
@@ -31,6 +32,7 @@ using Orlo::DB::CInterpDatabase;
 
 constexpr uint32_t kTraces = 36000;
 constexpr uint32_t kSamples = 512;
+constexpr double kGoal = 3;  // the import at most three times its peer
 
 /// A project with lineset "Coll" holding line "L" and a `.gp2` with a fix for every trace beside it.
 struct Fixture {
@@ -112,10 +114,11 @@ void BM_Gp2ImportVersusParseAndPlainReadWrite(benchmark::State& state) {
     state.counters["traces"] = kTraces;
     state.counters["peer_ms"] = 1e3 * peerTotal / n;
     state.counters["import_ms"] = 1e3 * importTotal / n;
-    state.counters["import_over_peer"] = importTotal / peerTotal;  // target: <= 3
-    // The best run of each, less disturbed by other work on a shared machine.
-    state.counters["best_import_over_best_peer"] = importBest / peerBest;
-    if (importTotal / peerTotal > 3) state.SetLabel("above 3x parsing plus a plain read and write");
+    // Beside the means, the best run of each, less disturbed by other work on a shared machine.
+    state.SetLabel(BenchVerdict::Label()
+                       .Verdict("import / parse, read and write", importTotal / peerTotal, kGoal)
+                       .Shown("best import / best parse, read and write", importBest / peerBest)
+                       .Text());
 }
 BENCHMARK(BM_Gp2ImportVersusParseAndPlainReadWrite)->Unit(benchmark::kMillisecond)->Iterations(8);
 

@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace Orlo::DB;
+constexpr double kGoal = 3;  // report at most three loads
 
 constexpr uint32_t kTraces = 20000;
 constexpr uint32_t kSamples = 512;
@@ -153,12 +154,13 @@ void BM_BridgeDeckVersusOneLoad(benchmark::State& state) {
     state.counters["picks"] = kPicks;
     state.counters["load_ms"] = 1e3 * loadTotal.wall / n;
     state.counters["report_ms"] = 1e3 * reportTotal.wall / n;
-    state.counters["x_load"] = reportTotal.wall / loadTotal.wall;  // target: <= 3
     // On a busy machine the wall times include waiting for a core; the CPU times do not.
     state.counters["load_cpu_ms"] = 1e3 * loadTotal.cpu / n;
     state.counters["report_cpu_ms"] = 1e3 * reportTotal.cpu / n;
-    state.counters["x_load_cpu"] = reportTotal.cpu / loadTotal.cpu;
-    if (reportTotal.wall / loadTotal.wall > 3) state.SetLabel("above 3x one load");
+    state.SetLabel(BenchVerdict::Label()
+                       .Verdict("report / one load", reportTotal.wall / loadTotal.wall, kGoal)
+                       .Shown("report CPU / one load's CPU", reportTotal.cpu / loadTotal.cpu)
+                       .Text());
 }
 BENCHMARK(BM_BridgeDeckVersusOneLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -21,6 +21,7 @@
 
 #include "bench/corvel_bench.h"
 #include "bench/peak_memory.h"
+#include "bench/verdict.h"
 #include "platform/fft/real_fft_2d.h"
 #include "processing/corvel_process.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
@@ -36,14 +37,6 @@ using namespace CorvelBench;
 constexpr double kGoal = 0.5;
 constexpr double kMemoryGoal = 2.5;
 constexpr double kLengthGoal = 1.2;
-
-/// "what = R (goal G, met|missed)".
-std::string Verdict(const std::string& what, double ratio, double goal) {
-    std::ostringstream text;
-    text.precision(3);
-    text << what << " = " << ratio << " (goal " << goal << ", " << (ratio <= goal ? "met" : "missed") << ")";
-    return text.str();
-}
 
 void BM_Migration(benchmark::State& state) {
     const auto samples = uint32_t(state.range(0));
@@ -86,19 +79,16 @@ void BM_Migration(benchmark::State& state) {
     state.counters["ours_ms"] = 1e3 * ours.seconds;
     state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
     state.counters["peer_ms"] = 1e3 * peer;
-    const double ratio = ours.seconds / peer;
-    state.counters["ratio"] = ratio;
     state.counters["added_MB"] = added / 1e6;
     state.counters["spectrum_MB"] = spectrum / 1e6;
-    const double memory = added / spectrum;
-    state.counters["added_spectra"] = memory;
-    std::string label =
-        Verdict("ours / peer", ratio, kGoal) + "; " + Verdict("memory / spectrum", memory, kMemoryGoal);
+    BenchVerdict::Label label;
+    label.Verdict("ours / scipy Stolt float32 workers=-1", ours.seconds / peer, kGoal)
+        .Verdict("added memory / one spectrum", added / spectrum, kMemoryGoal);
     if (samples == 512 && byLength.count(500)) {
         const double a = byLength[500], b = byLength[512];
-        label += "; " + Verdict("500 vs 512 samples", std::max(a, b) / std::min(a, b), kLengthGoal);
+        label.Verdict("500 samples / 512 samples", std::max(a, b) / std::min(a, b), kLengthGoal);
     }
-    state.SetLabel(label);
+    state.SetLabel(label.Text());
 }
 
 BENCHMARK(BM_Migration)->Arg(500)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,6 +1,6 @@
 // Reading a ".gp2" of 18,000 and of 36,000 fixes into a "GPS" position set of a project file (one
-// transaction) and walking the set's UTM view. Counters: us_fix_18k and us_fix_36k (time per fix) and
-// x_size (36,000 per-fix time / 18,000 per-fix time, target at most 2.2: the load stays linear). Times are
+// transaction) and walking the set's UTM view. Counters: us_fix_18k and us_fix_36k (time per fix); the
+// label: 36,000 fixes' time / 18,000 fixes' time (goal: at most 2.2, the load stays linear). Times are
 // the best CPU time of the thread over the repetitions of one run.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bench/verdict.h"
 #include "database/core/interp_database.h"
 #include "database/records/position_set.h"
 #include "testing/scratch_dir.h"
@@ -22,6 +23,8 @@ using namespace Orlo::DB;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr double kGoal = 2.2;  // twice the fixes at most 2.2 times the time: linear
 
 struct Folder {
     Orlo::Testing::ScratchDir dir{"orlo-bench-positions"};
@@ -88,7 +91,7 @@ void BM_Gp2IntoGpsSetAndUtmWalk(benchmark::State& state) {
     const double per18 = best18 / 18000 * 1e6, per36 = best36 / 36000 * 1e6;
     state.counters["us_fix_18k"] = per18;
     state.counters["us_fix_36k"] = per36;
-    state.counters["x_size"] = per36 / per18;
+    state.SetLabel(BenchVerdict::Verdict("36,000 fixes / 18,000 fixes", best36 / best18, kGoal));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ void TimeRuns(ICorvelProcess& process, Best& ours, Best& oneCore) {
 
 void BM_AgainstNumpy(benchmark::State& state, const std::string& name,
                      std::vector<std::pair<std::string, std::string>> values, const std::string& step,
-                     std::string params, int repeat) {
+                     std::string params, int repeat, const std::string& peerName) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
     const auto process = Configured(state, name, values, *data.line);
@@ -63,23 +63,20 @@ void BM_AgainstNumpy(benchmark::State& state, const std::string& name,
     const double numpy = Numpy(step, samples, params, repeat);
     Best ours, oneCore;
     for (auto _ : state) TimeRuns(*process, ours, oneCore);
-    state.counters["ours_ms"] = 1e3 * ours.seconds;
-    state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
-    state.counters["numpy_ms"] = 1e3 * numpy;
-    const double ratio = ours.seconds / numpy;
-    state.counters["ratio"] = ratio;
-    state.SetLabel(ratio <= kGoal ? "goal 0.33x met" : "MISS: goal is 0.33x numpy");
+    ReportRun(state, ours, oneCore, numpy, peerName, kGoal);
 }
 
 void BM_Envelope(benchmark::State& state) {
-    BM_AgainstNumpy(state, "Envelope", {}, "attributes_envelope", "{\"h\": 8}", 5);
+    BM_AgainstNumpy(state, "Envelope", {}, "attributes_envelope", "{\"h\": 8}", 5,
+                    "scipy correlate1d and sqrt");
 }
 void BM_TimeMedian15(benchmark::State& state) {
     BM_AgainstNumpy(state, "Time Median", {{"Filter Width", "15"}, {"Mean", "1"}}, "attributes_median",
-                    "{\"size\": [1, 15], \"mode\": \"nearest\"}", 3);
+                    "{\"size\": [1, 15], \"mode\": \"nearest\"}", 3, "scipy median_filter");
 }
 void BM_AmplitudeSpectra(benchmark::State& state) {
-    BM_AgainstNumpy(state, "Amplitude Spectra", {}, "attributes_spectrum", "{\"N\": $N}", 5);
+    BM_AgainstNumpy(state, "Amplitude Spectra", {}, "attributes_spectrum", "{\"N\": $N}", 5,
+                    "numpy.fft.rfft |F|");
 }
 
 /// Width 99 against our own width 15: the cost per sample grows far less than the width.
@@ -94,12 +91,7 @@ void BM_TimeMedian99(benchmark::State& state) {
         TimeRuns(*wide, ours, oneCore);
         TimeRuns(*narrow, narrowOurs, narrowOneCore);
     }
-    state.counters["ours_ms"] = 1e3 * ours.seconds;
-    state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
-    state.counters["width15_ms"] = 1e3 * narrowOurs.seconds;
-    const double ratio = ours.seconds / narrowOurs.seconds;
-    state.counters["ratio"] = ratio;
-    state.SetLabel(ratio <= kWideMedianGoal ? "goal 10x width 15 met" : "MISS: goal is 10x width 15");
+    ReportRun(state, ours, oneCore, narrowOurs.seconds, "our width 15", kWideMedianGoal);
 }
 
 BENCHMARK(BM_Envelope)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);

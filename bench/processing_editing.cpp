@@ -35,7 +35,7 @@ constexpr long long kPadSamples = 80;
 /// A whole Run of the process on all cores and on one, against the numpy step; the goal is a ratio.
 void BM_Process(benchmark::State& state, const std::string& name,
                 const std::vector<std::pair<std::string, std::string>>& values, const std::string& step,
-                const std::string& params, double goal) {
+                const std::string& params, const std::string& peerName, double goal) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
     const auto process = Configured(state, name, values, *data.line);
@@ -55,14 +55,8 @@ void BM_Process(benchmark::State& state, const std::string& name,
             oneCore += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
         }
     }
-    state.counters["ours_ms"] = 1e3 * ours.seconds;
-    state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
-    state.counters["numpy_ms"] = 1e3 * numpy;
+    ReportRun(state, ours, oneCore, numpy, peerName, goal);
     state.counters["cells"] = double(cells);
-    const double ratio = ours.seconds / numpy;
-    state.counters["ratio"] = ratio;
-    const std::string g = std::to_string(goal).substr(0, 4);
-    state.SetLabel(ratio <= goal ? "goal " + g + "x met" : "MISS: goal is " + g + "x numpy");
 }
 
 void BM_PadVertical(benchmark::State& state) {
@@ -72,13 +66,14 @@ void BM_PadVertical(benchmark::State& state) {
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, time).ptr;
     BM_Process(state, "Pad Data - Vertical", {{"Minimum Time", std::string(text, end)}},
-               "corvel4_pad_vertical", "{\"before\": " + std::to_string(kPadSamples) + "}", 1.0);
+               "corvel4_pad_vertical", "{\"before\": " + std::to_string(kPadSamples) + "}", "numpy.pad", 1.0);
 }
 void BM_Rectify(benchmark::State& state) {
-    BM_Process(state, "Rectify", {}, "corvel4_rectify", "{}", 0.33);
+    BM_Process(state, "Rectify", {}, "corvel4_rectify", "{}", "numpy abs", 0.33);
 }
 void BM_DcRemoval(benchmark::State& state) {
-    BM_Process(state, "DC Removal", {{"Offset", "Auto"}}, "corvel4_dc_removal", "{}", 0.33);
+    BM_Process(state, "DC Removal", {{"Offset", "Auto"}}, "corvel4_dc_removal", "{}", "numpy x - mean, clip",
+               0.33);
 }
 
 BENCHMARK(BM_PadVertical)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);

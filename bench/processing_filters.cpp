@@ -37,7 +37,7 @@ constexpr double kGoal = 0.33;
 
 /// A whole Run of the process at its defaults, on all cores and on one, against the numpy step.
 void BM_Filter(benchmark::State& state, const std::string& name, const std::string& step,
-               const std::function<std::string(uint32_t)>& params) {
+               const std::string& peerName, const std::function<std::string(uint32_t)>& params) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
     const auto process = Configured(state, name, {}, *data.line);
@@ -57,27 +57,24 @@ void BM_Filter(benchmark::State& state, const std::string& name, const std::stri
         Orlo::GprLineData dst(nullptr);
         oneCore += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
     }
-    state.counters["ours_ms"] = 1e3 * ours.seconds;
-    state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
+    ReportRun(state, ours, oneCore, numpy, peerName, kGoal);
     state.counters["init_dest_ms"] = 1e3 * init.seconds;
-    state.counters["numpy_ms"] = 1e3 * numpy;
-    const double ratio = ours.seconds / numpy;
-    state.counters["ratio"] = ratio;
-    state.SetLabel(ratio <= kGoal ? "goal 0.33x met" : "MISS: goal is 0.33x numpy");
 }
 
 void BM_Dewow(benchmark::State& state) {
-    BM_Filter(state, "Dewow", "corvel4_dewow", [](uint32_t) { return std::string("{\"h\": 10}"); });
+    BM_Filter(state, "Dewow", "corvel4_dewow", "numpy cumulative sums",
+              [](uint32_t) { return std::string("{\"h\": 10}"); });
 }
 void BM_Agc(benchmark::State& state) {
-    BM_Filter(state, "AGC", "corvel4_agc", [](uint32_t) { return std::string("{\"h\": 11}"); });
+    BM_Filter(state, "AGC", "corvel4_agc", "numpy cumulative sums",
+              [](uint32_t) { return std::string("{\"h\": 11}"); });
 }
 void BM_BackgroundAverageSubtraction(benchmark::State& state) {
-    BM_Filter(state, "Background Average Subtraction", "corvel4_background_average",
+    BM_Filter(state, "Background Average Subtraction", "corvel4_background_average", "numpy x - mean",
               [](uint32_t) { return std::string("{\"plain\": true}"); });
 }
 void BM_Bandpass(benchmark::State& state) {
-    BM_Filter(state, "Bandpass", "corvel4_bandpass", [](uint32_t samples) {
+    BM_Filter(state, "Bandpass", "corvel4_bandpass", "numpy.fft rfft, weights, irfft", [](uint32_t samples) {
         return "{\"length\": " + std::to_string(NextFftLength(samples)) + ", \"f\": 250, \"dt\": 0.4}";
     });
 }

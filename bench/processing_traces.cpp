@@ -30,11 +30,12 @@ using namespace Orlo::Corvel4;
 using namespace CorvelBench;
 
 constexpr double kStep = 0.05;  // the benchmark line's step, from 0 m
+constexpr double kGoal = 1.0;
 
 /// A whole Run of the process on all cores and on one; against the numpy step when one is named.
 void BM_Process(benchmark::State& state, const std::string& name,
                 std::vector<std::pair<std::string, std::string>> values, const std::string& step,
-                const std::string& stepParams) {
+                const std::string& stepParams, const std::string& peerName = {}) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
     const auto process = Configured(state, name, values, *data.line);
@@ -50,13 +51,12 @@ void BM_Process(benchmark::State& state, const std::string& name,
         Orlo::GprLineData dst(nullptr);
         oneCore += Seconds([&] { benchmark::DoNotOptimize(process->Run(dst, nullptr, nullptr, 0)); });
     }
-    state.counters["ours_ms"] = 1e3 * ours.seconds;
-    state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
-    if (step.empty()) return;
-    state.counters["numpy_ms"] = 1e3 * numpy;
-    const double ratio = ours.seconds / numpy;
-    state.counters["ratio"] = ratio;
-    state.SetLabel(ratio <= 1.0 ? "goal 1.0x met" : "MISS: goal is 1.0x numpy");
+    if (step.empty()) {
+        state.counters["ours_ms"] = 1e3 * ours.seconds;
+        state.counters["one_core_ms"] = 1e3 * oneCore.seconds;
+        return;
+    }
+    ReportRun(state, ours, oneCore, numpy, peerName, kGoal);
 }
 
 std::string Metres(double traces) {
@@ -67,11 +67,11 @@ void BM_DeleteTraces(benchmark::State& state) {
     // Half a step inside the first and last trace to delete: floor and ceil land on them.
     BM_Process(state, "Delete Traces",
                {{"Minimum Position", Metres(9500.5)}, {"Maximum Position", Metres(10498.5)}},
-               "corvel4_delete_traces", "{\"first\": 9500, \"count\": 1000}");
+               "corvel4_delete_traces", "{\"first\": 9500, \"count\": 1000}", "numpy.delete");
 }
 void BM_InsertTraces(benchmark::State& state) {
     BM_Process(state, "Insert Traces", {{"Minimum Position", Metres(9999.5)}, {"Number of traces", "1000"}},
-               "corvel4_insert_traces", "{\"at\": 10000, \"count\": 1000}");
+               "corvel4_insert_traces", "{\"at\": 10000, \"count\": 1000}", "numpy.insert");
 }
 void BM_Mute(benchmark::State& state) {
     BM_Process(state, "Mute",

@@ -3,7 +3,8 @@
 //   against the four processes run directly, one after the other   goal: at most 1.15x
 //   against the same chain in numpy/scipy (bench/numpy_steps/recipe.py, best of five)   goal: at most 0.33x
 // and the peak memory of a run, in lines of that size: the caller's source and destination, the current
-// source and the step's output, so at most four. Best of the runs, like the script.
+// source and the step's output, so at most four (goal: 4.05, as the peak is read in whole pages and a
+// line's headers are estimated). Best of the runs, like the script.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -21,6 +22,10 @@ namespace {
 
 using namespace Orlo::Corvel4;
 using namespace CorvelBench;
+
+constexpr double kDirectGoal = 1.15;
+constexpr double kNumpyGoal = 0.33;
+constexpr double kLinesGoal = 4.05;
 
 const std::vector<std::string> kSteps = {"Dewow", "Background Average Subtraction", "AGC", "Envelope"};
 
@@ -93,19 +98,15 @@ void BM_RecipeChain(benchmark::State& state) {
             return;
         }
     }
-    const double vsDirect = ours.seconds / direct.seconds;
-    const double vsNumpy = ours.seconds / numpy;
     state.counters["recipe_ms"] = 1e3 * ours.seconds;
     state.counters["direct_ms"] = 1e3 * direct.seconds;
     state.counters["numpy_ms"] = 1e3 * numpy;
-    state.counters["vs_direct"] = vsDirect;
-    state.counters["vs_numpy"] = vsNumpy;
-    state.counters["peak_lines"] = peakLines;
-    std::string label;
-    label += vsDirect <= 1.15 ? "direct 1.15x met" : "MISS: 1.15x direct";
-    label += vsNumpy <= 0.33 ? ", numpy 0.33x met" : ", MISS: 0.33x numpy";
-    label += peakLines <= 4.05 ? ", memory met" : ", MISS: four lines";
-    state.SetLabel(label);
+    state.SetLabel(
+        BenchVerdict::Label()
+            .Verdict("recipe / the processes run directly", ours.seconds / direct.seconds, kDirectGoal)
+            .Verdict("recipe / numpy and scipy chain", ours.seconds / numpy, kNumpyGoal)
+            .Verdict("peak memory / one line", peakLines, kLinesGoal)
+            .Text());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Report rows: 10,000 vertex rows written as CSV through the report operations, against a plain
 // snprintf loop that writes the same seventeen fields, and a 4,000-vertex polyline resampled every
-// 5 cm. The counter "ratio" is the report's time over the plain loop's.
+// 5 cm. The label shows the report's time over the plain loop's (no goal of its own).
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/verdict.h"
 #include "database/core/database.h"
 #include "database/interp/observation.h"
 #include "database/interp/report.h"
@@ -114,7 +115,7 @@ void BM_ReportRowsAgainstPlainLoop(benchmark::State& state) {
     }
     state.counters["report_ms"] = 1e3 * report / static_cast<double>(state.iterations());
     state.counters["plain_ms"] = 1e3 * plain / static_cast<double>(state.iterations());
-    state.counters["ratio"] = report / plain;
+    state.SetLabel(BenchVerdict::Shown("report / plain snprintf loop", report / plain));
 }
 BENCHMARK(BM_ReportRowsAgainstPlainLoop)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,8 @@
 // The screen back end on a 1920 x 1080 image: a 100,000-point line run stroked as one path, 10,000 markers
 // stamped from their cached symbol against 10,000 QPainter::drawImage calls of a same-size image at the
-// same points (in the same run; the ratio is reported), and one text drawn at 1,000 points. Counters show
-// that the marker symbol is rendered once and the text laid out once. The program has its own main: the
-// screen needs a QGuiApplication for its fonts.
+// same points (in the same run; the label shows the ratio, which has no goal of its own), and one text
+// drawn at 1,000 points. Counters show that the marker symbol is rendered once and the text laid out once.
+// The program has its own main: the screen needs a QGuiApplication for its fonts.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/verdict.h"
 #include "drawing/gdc/d2d_resource.h"
 #include "drawing/gdc/gdc_marker_d2d.h"
 #include "drawing/gdc/gdc_text_d2d.h"
@@ -113,7 +114,7 @@ void BM_Markers(benchmark::State& state) {
     state.counters["stamps_ms"] = ours / n * 1e3;
     state.counters["drawImage_ms"] = plain / n * 1e3;
     state.counters["stamps_alone_ms"] = direct / n * 1e3;
-    state.counters["stamps_over_drawImage"] = ours / plain;
+    state.SetLabel(BenchVerdict::Shown("stamps / QPainter::drawImage", ours / plain));
     state.counters["renders_during_drawing"] = marker->RenderCount() - rendersBefore;
 }
 BENCHMARK(BM_Markers)->Name("markers/10k_vs_drawImage")->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/plain_copy.h"
+#include "bench/verdict.h"
 #include "database/records/my_dt1_file.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr uint32_t kTraces = 36000;
 constexpr uint32_t kSamples = 512;
 constexpr uint32_t kTracesPerFix = 10;
+constexpr double kGoal = 2;  // the stuffing at most twice the plain flushed copy
 
 struct Fixture {
     Orlo::Testing::ScratchDir dir{"orlo-bench-stuffing"};
@@ -84,10 +86,11 @@ void BM_StuffingVersusPlainReadWrite(benchmark::State& state) {
     state.counters["plain_ms"] = 1e3 * plainTotal / n;
     state.counters["plain_unflushed_ms"] = 1e3 * unflushedTotal / n;
     state.counters["stuff_ms"] = 1e3 * stuffTotal / n;
-    state.counters["stuff_over_plain"] = stuffTotal / plainTotal;  // target: <= 2
-    state.counters["stuff_over_unflushed"] = stuffTotal / unflushedTotal;
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
-    if (stuffTotal / plainTotal > 2) state.SetLabel("above 2x a plain read and write");
+    state.SetLabel(BenchVerdict::Label()
+                       .Verdict("stuffing / plain read and flushed write", stuffTotal / plainTotal, kGoal)
+                       .Shown("stuffing / plain read and write, unflushed", stuffTotal / unflushedTotal)
+                       .Text());
 }
 BENCHMARK(BM_StuffingVersusPlainReadWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
 

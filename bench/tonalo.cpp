@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/corvel_bench.h"
+#include "bench/verdict.h"
 #include "platform/fft/fftpack_real_fft.h"
 #include "processing/corvel_process.h"
 #include "project/gpr_line_data.h"
@@ -50,7 +51,7 @@ void BM_Tonalo(benchmark::State& state) {
     }
     state.counters["ours_ms"] = 1e3 * ours;
     state.counters["one_core_ms"] = 1e3 * oneCore;
-    state.counters["cores_speedup"] = oneCore / ours;
+    state.SetLabel(BenchVerdict::Shown("one core / all cores", oneCore / ours));
 }
 
 /// Forward and backward FFTs of every padded trace on one core against numpy's rfft and irfft of the same
@@ -83,7 +84,7 @@ void BM_FftpackRealFft(benchmark::State& state) {
     }
     state.counters["ours_ms"] = 1e3 * ours;
     state.counters["numpy_ms"] = 1e3 * numpy;
-    state.counters["ratio"] = ours / numpy;
+    state.SetLabel(BenchVerdict::Shown("ours / numpy.fft", ours / numpy));
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // Unit conversion is on every hot path of the suite: SMeasure construction and CMeasure::ConvertTo should
 // cost about what a plain multiply-add costs. Each benchmark times its subject and a multiply-add over the
-// same data in the same run and reports the ratio (target: within 2).
+// same data in the same run and reports the ratio (goal: at most 2).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
 
+#include "bench/verdict.h"
 #include "utils/core/measure.h"
 
 namespace {
+
+constexpr double kGoal = 2;
 
 using Orlo::CMeasure;
 using Orlo::SMeasure;
@@ -54,7 +57,7 @@ void MultiplyAdd(const PairData& d) {
 }
 
 /// Times `subject` and the multiply-add alternately over the same pairs; the benchmark's own time is the
-/// subject's, and the counters give the per-call costs and their ratio.
+/// subject's, the counters give the per-call costs and the label their ratio.
 template <class Subject>
 void Compared(benchmark::State& state, Subject subject) {
     const PairData& d = Data();
@@ -77,7 +80,7 @@ void Compared(benchmark::State& state, Subject subject) {
     if (calls > 0 && baseline_s > 0) {
         state.counters["ns_per_call"] = subject_s * 1e9 / static_cast<double>(calls);
         state.counters["muladd_ns"] = baseline_s * 1e9 / static_cast<double>(calls);
-        state.counters["ratio"] = subject_s / baseline_s;
+        state.SetLabel(BenchVerdict::Verdict("ours / multiply-add", subject_s / baseline_s, kGoal));
     }
 }
 

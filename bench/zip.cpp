@@ -3,7 +3,7 @@
 // unzip on the same tree at the same compression level (6), in the same run.
 //
 // The tree's size in megabytes is the environment variable ORLO_BENCH_ZIP_MB (default 150; the target
-// case is 500). The "x_infozip" counter of the suite's rows is its time divided by Info-ZIP's.
+// case is 500). The label of the suite's rows shows its time divided by Info-ZIP's (no goal of its own).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/verdict.h"
 #include "testing/scratch_dir.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/orlo_zip.h"
@@ -149,7 +150,7 @@ void BM_Pack_Orlo(benchmark::State& state) {
         Orlo::Zip zip;
         if (zip.ZipAll(t.ours.c_str(), ".", nullptr) != 0) throw std::runtime_error("ZipAll failed");
     });
-    if (g_infozip_pack > 0) state.counters["x_infozip"] = s / g_infozip_pack;
+    if (g_infozip_pack > 0) state.SetLabel(BenchVerdict::Shown("ours / zip -r", s / g_infozip_pack));
 }
 
 void BM_Unpack_InfoZip(benchmark::State& state) {
@@ -171,7 +172,7 @@ void BM_Unpack_Orlo(benchmark::State& state) {
         Orlo::Zip zip;
         if (zip.UnzipAll(t.ours.c_str(), nullptr, nullptr) != 0) throw std::runtime_error("UnzipAll failed");
     });
-    if (g_infozip_unpack > 0) state.counters["x_infozip"] = s / g_infozip_unpack;
+    if (g_infozip_unpack > 0) state.SetLabel(BenchVerdict::Shown("ours / unzip", s / g_infozip_unpack));
     fs::remove_all(out);
 }
 
