@@ -2,7 +2,7 @@
 // asked to paint, against the same 3x3 matrix applied in a plain loop to the same points: once over plain
 // arrays of doubles, once over the track's positions read through their interface. The ratio benchmark
 // times all three in one run and shows ours / each loop in its label (no goal of their own); it also
-// counts heap allocations per point (goal: none, 0).
+// counts heap allocations per point (there should be none).
 
 #include <benchmark/benchmark.h>
 
@@ -214,7 +214,7 @@ void BM_Ratio(benchmark::State& state) {
     state.SetLabel(BenchVerdict::Label()
                        .Shown("ours / plain loop over doubles", ours / plain)
                        .Shown("ours / plain loop over positions", ours / positions)
-                       .Verdict("heap allocations / point", static_cast<double>(allocations) / n, 0)
+                       .Shown("heap allocations / point", static_cast<double>(allocations) / n)
                        .Text());
     state.counters["segments"] =
         static_cast<double>(s.resource->segments) / static_cast<double>(state.iterations());

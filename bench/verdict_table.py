@@ -29,7 +29,10 @@ def rows_of(path):
     data = json.loads(path.read_text())
     rows, errors = [], []
     for run in data.get("benchmarks", []):
-        name = f"{path.stem.removeprefix('bench_')} {run.get('run_name') or run.get('name', '?')}"
+        # The row's name without what the library appends of how it ran ("/iterations:5", "/real_time").
+        row = re.sub(r"/(iterations:\d+|repeats:\d+|min_time:[0-9.]+|manual_time|real_time)", "",
+                     run.get("run_name") or run.get("name", "?"))
+        name = f"{path.stem.removeprefix('bench_')} {row}"
         if run.get("error_occurred"):
             errors.append((name, run.get("error_message", "")))
             continue
