@@ -131,8 +131,11 @@ bool QRB::Open(const fs::path& project, const std::string& pass, const Messenger
     } catch (const fs::filesystem_error& e) {
         Rethrow(e);
     }
-    zip_.UnzipAll(source.c_str(), password_.empty() ? nullptr : password_.c_str(), messenger,
-                  work_dir_.c_str());
+    // A file that cannot be unpacked is no empty project: opened as one, its next save would replace the
+    // user's file with an empty archive.
+    if (zip_.UnzipAll(source.c_str(), password_.empty() ? nullptr : password_.c_str(), messenger,
+                      work_dir_.c_str()) != 0)
+        throw CError(-1600, "Cannot unpack " + source.string() + ": " + zip_.ErrorMessage(), 5, kSource);
     return true;
 }
 
