@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "project/project.h"
+
 namespace Orlo {
 namespace {
 
@@ -17,6 +19,7 @@ ProjectDatabaseProvider SetProjectDatabaseProvider(ProjectDatabaseProvider provi
 }
 
 DB::CInterpDatabase* ProjectDatabase(const Project* project) {
+    if (project && project->DB()) return project->DB();
     const ProjectDatabaseProvider& provider = Provider();
     return provider ? provider(project) : nullptr;
 }

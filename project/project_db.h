@@ -1,7 +1,7 @@
 #pragma once
-// How a line reaches the database of the project it belongs to. The project class will answer this
-// itself; until it exists, the program (or a test) installs a provider that hands out the open project
-// database, and this is the one place line objects ask. Nothing here owns the database.
+// How a line reaches the database of the project it belongs to: an open project answers with its own
+// database; for a line without one (or a test without a project) an installed provider may hand one
+// out. This is the one place line objects ask. Nothing here owns the database.
 
 #include <functional>
 
@@ -19,7 +19,7 @@ using ProjectDatabaseProvider = std::function<DB::CInterpDatabase*(const Project
 /// every project no database. The provider must stay valid while lines may ask it.
 ProjectDatabaseProvider SetProjectDatabaseProvider(ProjectDatabaseProvider provider);
 
-/// The project's open database as the installed provider answers it; null without a provider.
+/// The project's own open database; else what the installed provider answers; null without either.
 DB::CInterpDatabase* ProjectDatabase(const Project* project);
 
 }  // namespace Orlo

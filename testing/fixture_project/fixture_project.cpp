@@ -12,10 +12,12 @@
 #include "database/records/gpr_line.h"
 #include "database/records/layer.h"
 #include "database/records/line_settings.h"
+#include "project/project.h"
 #include "testing/grid_file.h"
 #include "testing/synthetic_gps.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/position.h"
+#include "utils/files/orlo_zip.h"
 
 namespace fs = std::filesystem;
 
@@ -108,15 +110,6 @@ int32_t Interpretation(DB::CInterpDatabase& db, const char* name, const char* ki
     return id;
 }
 
-/// A layer style as the project makes its default layers: opacity 100 and the given name and flag.
-DB::SLayer LayerStyle(const char* name, bool hidden) {
-    DB::SLayer style;
-    style.opacity = 100;
-    style.hidden = hidden;
-    style.Name(name);
-    return style;
-}
-
 }  // namespace
 
 FixtureProject::FixtureProject(const FixtureProjectOptions& options) {
@@ -184,21 +177,12 @@ void FixtureProject::BuildGrid() {
 }
 
 void FixtureProject::BuildLayers() {
-    using namespace DB;
-    CLayerList layers(*db_, 1);
+    DB::CLayerList layers(*db_, 1);
     // The project's layers, then each collection's (a grid also has its slice of the grid), in the
     // order the project makes them.
-    const std::pair<ELayerContentType, bool> project[] = {
-        {LAYER_CONTENT_SLICES, false},          {LAYER_CONTENT_PCD_SLICE, true},
-        {LAYER_CONTENT_LINES, false},           {LAYER_CONTENT_GPS, false},
-        {LAYER_CONTENT_FLAGS_FIDUCIALS, false}, {LAYER_CONTENT_INTERPRETATIONS, false}};
-    for (const auto& [type, hidden] : project)
-        layers.DefaultInsert(type, 0, LayerStyle(DefaultLayerName(type), hidden));
-    for (const int32_t collection : {lineSetId, gridId})
-        for (const auto& [type, hidden] : project) {
-            if (type == LAYER_CONTENT_PCD_SLICE && collection != gridId) continue;
-            layers.DefaultInsert(type, collection, LayerStyle(DefaultLayerName(type), false));
-        }
+    AddMissingLayers(layers, 0, false);
+    AddMissingLayers(layers, lineSetId, false);
+    AddMissingLayers(layers, gridId, true);
 }
 
 void FixtureProject::BuildInterpretations(int repeat) {
@@ -229,6 +213,24 @@ void FixtureProject::BuildInterpretations(int repeat) {
     if (third.AddAnchor(6, "anchor A") <= 0) throw std::runtime_error("Fixture project: anchor not added");
     DB::CDBGprLine lastGrid(db, g3);
     if (lastGrid.AddAnchor(3, "anchor B") <= 0) throw std::runtime_error("Fixture project: anchor not added");
+}
+
+void PackFixtureProject(FixtureProject& fixture, const fs::path& qrb) {
+    fixture.Db().Close();
+    ScratchDir staging("orlo-fixture-pack");
+    const fs::path defaults = fixture.DefaultsPath().filename();
+    for (const fs::directory_entry& entry : fs::directory_iterator(fixture.WorkFolder())) {
+        const std::string name = entry.path().filename().string();
+        // The defaults database is the user's, never the project's; the database's side files are empty
+        // once it is closed.
+        if (name.rfind(defaults.string(), 0) == 0 || name.ends_with("-wal") || name.ends_with("-shm"))
+            continue;
+        fs::copy(entry.path(), staging.path() / name, fs::copy_options::recursive);
+    }
+    WriteProjectManifest(staging.path());
+    Zip zip;
+    if (zip.ZipAll(qrb.c_str(), ".", nullptr, staging.path().c_str()) != 0)
+        throw std::runtime_error("Fixture project: the container could not be written");
 }
 
 }  // namespace Orlo::Testing

@@ -13,7 +13,8 @@
 //     flag off), the project's fiducials (one more added on a grid line) and anchors;
 //   - the default map layers of the project (content id 0: "Slices", "PCD Slice" hidden, "Lines", "GPS",
 //     "Flags/Fiducials", "Interpretations") and of each collection (content id = its id; the same
-//     without "PCD Slice" for the lineset, none hidden), placed by their content type.
+//     without "PCD Slice" for the lineset, none hidden), placed by their content type, as the project
+//     library makes them.
 // Everything is small (tens of traces a line) so that tests built on it stay quick under the sanitizers.
 
 #include <cstdint>
@@ -81,5 +82,11 @@ private:
     std::unique_ptr<DB::CInterpDatabase> db_;
     std::unique_ptr<change_directory> here_;
 };
+
+/// Packs the fixture as a current project container (database, manifest, collection folders; not the
+/// defaults database) at `qrb`, replacing a file there. The fixture's database is closed first, so that
+/// every change made through it is in the file; the fixture is not usable for database work afterwards.
+/// Throws when any step fails.
+void PackFixtureProject(FixtureProject& fixture, const std::filesystem::path& qrb);
 
 }  // namespace Orlo::Testing

@@ -1,0 +1,70 @@
+#pragma once
+// Shared set-up of the project tests: a private user settings folder (where the global defaults and the
+// common log go), a scratch folder for containers, an observer and a recording messenger.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "project/project.h"
+#include "project/project_buffer.h"
+#include "testing/recording_messenger.h"
+#include "testing/scratch_dir.h"
+
+namespace ProjectTest {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* kVersion = "3.3.0.0000";
+inline constexpr const char* kDefaults = "GlobalDefaults.sqlite";
+
+class Observer : public Orlo::IProjectObserver {
+public:
+    explicit Observer(int id = 1) { info.id = id; }
+    std::string AppName() const override { return "VADRO_Project"; }
+    bool OnBufferMessageA(const char*) override { return true; }
+    bool OnBufferMessageB(const char*) override { return true; }
+    const Orlo::SAppInfo* ObserverId() const override { return &info; }
+    void Wake() override {}
+    Orlo::SAppInfo info;
+};
+
+class ProjectTestBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        if (old) oldConfig_ = old;
+        hadConfig_ = old != nullptr;
+        setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+        start_ = fs::current_path();
+    }
+    void TearDown() override {
+        fs::current_path(start_);
+        if (hadConfig_)
+            setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+    fs::path GlobalFolder() const { return config_.path() / "Halvex"; }
+    fs::path Container(const std::string& name) const { return files_.path() / name; }
+    std::shared_ptr<Orlo::Project> NewProject() {
+        return std::make_shared<Orlo::Project>(observer_, false, messenger_);
+    }
+
+    Orlo::Testing::ScratchDir config_{"orlo-project-config"};
+    Orlo::Testing::ScratchDir files_{"orlo-project-files"};
+    Observer observer_;
+    std::shared_ptr<Orlo::Testing::RecordingMessenger> messenger_ =
+        std::make_shared<Orlo::Testing::RecordingMessenger>();
+
+private:
+    fs::path start_;
+    std::string oldConfig_;
+    bool hadConfig_ = false;
+};
+
+}  // namespace ProjectTest
