@@ -195,6 +195,16 @@ TEST_F(ProjectLifecycle, PackedFixtureReopensWithItsCollectionsLayersAndSurveyDa
         ASSERT_TRUE(gps);
         gps->LayerStyle().hidden = true;
         gps->Write();
+        // The survey date is the latest of the lines' dates, whatever their order.
+        const std::pair<const char*, const char*> dates[] = {{"LINE02.HD", "2015-Jan-10"},
+                                                             {"LINE03.HD", "2014-Mar-02"}};
+        for (const auto& [header, date] : dates) {
+            const fs::path file = fixture.WorkFolder() / "set1" / header;
+            std::string text = ReadFileBytes(file);
+            const size_t at = text.find("2013-Jan-05");
+            ASSERT_NE(at, std::string::npos) << file;
+            Orlo::Testing::WriteFileBytes(file, text.replace(at, 11, date));
+        }
         Orlo::Testing::PackFixtureProject(fixture, qrb);
     }
     EXPECT_EQ(RunCommand("unzip -Z1 " + Quote(qrb)).find("GlobalDefaults"), std::string::npos);
@@ -212,8 +222,8 @@ TEST_F(ProjectLifecycle, PackedFixtureReopensWithItsCollectionsLayersAndSurveyDa
     EXPECT_EQ(project->LineCount(), 6u);
 
     const fs::path settings = project->WorkDir() / "settings.json";
-    EXPECT_EQ(RunCommand("jq -c . " + Quote(settings)), "{\"surveyDate\":\"2013-01-05\"}\n");
-    EXPECT_EQ(project->GetSurveyDate(), "2013-01-05");
+    EXPECT_EQ(RunCommand("jq -c . " + Quote(settings)), "{\"surveyDate\":\"2015-01-10\"}\n");
+    EXPECT_EQ(project->GetSurveyDate(), "2015-01-10");
     ASSERT_TRUE(project->Save());
     EXPECT_NE(RunCommand("unzip -Z1 " + Quote(qrb)).find("settings.json\n"), std::string::npos);
 }
