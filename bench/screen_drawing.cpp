@@ -1,4 +1,6 @@
-// The screen back end on a 1920 x 1080 image: a 100,000-point line run stroked as one path, 10,000 markers
+// The screen back end on a 1920 x 1080 image: a 100,000-point line run stroked as one path (at weight 3
+// against the same run at weight 1, goal at most 3x, and against QPainter::drawLines of the same segments
+// with the same pen, goal at most 1.5x, in the same run), 10,000 markers
 // stamped from their cached symbol against 10,000 QPainter::drawImage calls of a same-size image at the
 // same points (in the same run; the label shows the ratio, which has no goal of its own), and one text
 // drawn at 1,000 points. Counters show that the marker symbol is rendered once and the text laid out once.
@@ -83,6 +85,44 @@ double Seconds(const std::function<void()>& f) {
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// A wide run against the same run at weight 1 and against the painter drawing its segments one by one
+// (drawLines, the same pen as ours), on the same image.
+void BM_WideRun(benchmark::State& state) {
+    Screen s;
+    const auto pts = Points(kRunPoints, 3);
+    std::vector<QLineF> segments;
+    segments.reserve(pts.size());
+    for (std::size_t i = 1; i < pts.size(); ++i) segments.emplace_back(pts[i - 1], pts[i]);
+    auto thin = s.resource->CreateLine();
+    auto wide = s.resource->CreateLine();
+    wide->Weight(3);
+    QPen pen = s.resource->Stroke(Orlo::Gdc::StrokeSolid);
+    pen.setWidthF(3);
+    double one = 0, three = 0, lines = 0;
+    for (auto _ : state) {
+        s.Begin();
+        one += Seconds([&] { DrawRun(s, *thin, pts); });
+        three += Seconds([&] { DrawRun(s, *wide, pts); });
+        QPainter* painter = s.resource->Painter("bench");
+        painter->setPen(pen);
+        lines += Seconds([&] { painter->drawLines(segments.data(), static_cast<int>(segments.size())); });
+        s.End();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["weight1_ms"] = one / n * 1e3;
+    state.counters["weight3_ms"] = three / n * 1e3;
+    state.counters["drawLines_ms"] = lines / n * 1e3;
+    state.counters["weight3_over_weight1"] = three / one;
+    state.counters["weight3_over_drawLines"] = three / lines;
+    const bool met = three <= 3 * one && three <= 1.5 * lines;
+    state.SetLabel(met ? "goals 3x weight 1 and 1.5x drawLines met"
+                       : "MISS: goals are 3x weight 1 and 1.5x drawLines");
+}
+BENCHMARK(BM_WideRun)
+    ->Name("line_run/100k/weight3_vs_drawLines")
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 // Our stamps against plain drawImage calls of an image of the symbol's size at the same points.
 void BM_Markers(benchmark::State& state) {

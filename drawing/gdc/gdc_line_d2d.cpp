@@ -1,6 +1,10 @@
 #include "drawing/gdc/gdc_line_d2d.h"
 
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "drawing/gdc/d2d_resource.h"
 
@@ -30,6 +34,60 @@ void GdcLineD2D::DrawLine(double x1, double y1, double z1, double x2, double y2,
     IGdcLine::DrawLine(x1, y1, z1, x2, y2, z2);
 }
 
+namespace {
+
+// Points per stroked piece of a long wide run. The painter turns a wide stroke into its outline and fills
+// that; the outline of a long run that folds over itself is so large that filling it takes seconds. Short
+// pieces fill fast.
+constexpr int kPiecePoints = 64;
+
+QPointF Unit(const QPointF& v) {
+    const double length = std::hypot(v.x(), v.y());
+    return length > 0 ? v / length : QPointF();
+}
+
+/// The run's points moved so that a flat end stands where the pen's square end would: the first and the
+/// last point pushed half the width outwards along their segment (past any repeats of the end point).
+/// False for a run of one point repeated, which has no direction.
+bool SquareEnds(std::vector<QPointF>& pts, double halfWidth) {
+    const auto n = pts.size();
+    std::size_t i = 1;
+    while (i < n && pts[i] == pts[0]) ++i;
+    if (i == n) return false;
+    pts[i - 1] = pts[0] - Unit(pts[i] - pts[0]) * halfWidth;
+    std::size_t j = n - 2;
+    while (pts[j] == pts[n - 1]) --j;
+    pts[j + 1] = pts[n - 1] + Unit(pts[n - 1] - pts[j]) * halfWidth;
+    return true;
+}
+
+/// Strokes a wide solid run as overlapping pieces. Neighbouring pieces share one segment, so every join
+/// lies inside one piece and every flat inner end inside the next piece's stroke; the run's own ends get
+/// the pen's cap by SquareEnds. The pieces are drawn opaque: overlaps then leave the same pixels one
+/// stroke would.
+void StrokePieces(QPainter& p, const std::vector<QPointF>& pts, QPen pen) {
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const auto n = static_cast<int>(pts.size());
+    for (int s = 0;; s += kPiecePoints - 2) {
+        const int count = std::min(kPiecePoints, n - s);
+        p.drawPolyline(pts.data() + s, count);
+        if (s + count == n) break;
+    }
+}
+
+/// Whether a run of this many points in this pen is stroked in pieces (see StrokePieces): a wide solid
+/// pen with flat or square ends over a long run. A thin pen goes the painter's fast one-pixel way already.
+bool InPieces(const QPainter& p, const QPen& pen, int count) {
+    if (count <= kPiecePoints || pen.style() != Qt::SolidLine) return false;
+    if (pen.capStyle() != Qt::FlatCap && pen.capStyle() != Qt::SquareCap) return false;
+    const double scale = std::sqrt(std::fabs(p.transform().determinant()));
+    return pen.widthF() * scale > 1.0;
+}
+
+}  // namespace
+
 void GdcLineD2D::EndDraw() {
     if (!open_) return;
     open_ = false;
@@ -42,12 +100,52 @@ void GdcLineD2D::EndDraw() {
             QPen pen = screen_.Stroke(strokeStyle_);
             pen.setColor(QColor::fromRgbF(red_, green_, blue_, 1.0f));
             pen.setWidthF(weight_);
+            const bool pieces = InPieces(*p, pen, count_) && StrokeInPieces(*p, pen);
+            // The painter is left at the run's opacity either way.
             p->setOpacity(opacity_);
-            p->strokePath(path_, pen);
+            if (!pieces) p->strokePath(path_, pen);
         }
     }
     path_.clear();
     count_ = 0;
+}
+
+bool GdcLineD2D::StrokeInPieces(QPainter& p, const QPen& pen) const {
+    std::vector<QPointF> pts(static_cast<std::size_t>(path_.elementCount()));
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const auto e = path_.elementAt(static_cast<int>(i));
+        pts[i] = QPointF(e.x, e.y);
+    }
+    if (pen.capStyle() == Qt::SquareCap && !SquareEnds(pts, pen.widthF() / 2)) return false;
+    if (opacity_ >= 1.0f) {
+        // The pen and brush go back as they were, as a path stroke leaves them.
+        p.save();
+        p.setOpacity(1.0);
+        StrokePieces(p, pts, pen);
+        p.restore();
+        return true;
+    }
+    // See-through: the pieces go opaque onto a layer over the run's device extent, which is then blended
+    // once, as one stroke would be.
+    const double margin = pen.widthF() * (pen.miterLimit() + 1);
+    const QRectF extent = path_.boundingRect().adjusted(-margin, -margin, margin, margin);
+    const QRect area = p.transform().mapRect(extent).toAlignedRect() &
+                       QRect(0, 0, p.device()->width(), p.device()->height());
+    if (area.isEmpty()) return true;
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHints(p.renderHints());
+        lp.setTransform(p.transform() * QTransform::fromTranslate(-area.left(), -area.top()));
+        StrokePieces(lp, pts, pen);
+    }
+    p.save();
+    p.resetTransform();
+    p.setOpacity(opacity_);
+    p.drawImage(area.topLeft(), layer);
+    p.restore();
+    return true;
 }
 
 void GdcLineD2D::Opacity(const float opacity) {

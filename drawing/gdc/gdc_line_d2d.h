@@ -40,6 +40,10 @@ public:
     int PointCount() const { return count_; }
 
 private:
+    /// Strokes the open path of a long wide run piece by piece (see the source), blended once; false
+    /// (nothing drawn) for a run without a direction.
+    bool StrokeInPieces(QPainter& p, const QPen& pen) const;
+
     D2DResource& screen_;
     QPainterPath path_;
     bool open_ = false;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "drawing/gdc/d2d_resource.h"
 #include "drawing/gdc/gdc_line_d2d.h"
@@ -99,6 +104,77 @@ TEST_F(ScreenLine, StrokeStylesDashTheLine) {
     for (int x = 20; x < 200; ++x) (At(x, 50).red() < 100 ? on : off)++;
     EXPECT_GT(on, 40);
     EXPECT_GT(off, 20);
+}
+
+// A long wide run is stroked in pieces: the image must be the one the painter makes of the whole run as one
+// stroke within anti-aliasing. The zigzag turns sharply at every point, so a piece's end that sticks out of
+// the run, a missing join or a missing square end shows; half opacity shows a piece's overlap blended
+// twice. An opaque smooth run also matches the segments drawn one by one (drawLines): no pixel is solid in
+// one image and blank in the other (drawLines' own overlaps darken its edges and corners a little).
+TEST_F(ScreenLine, LongWideRunMatchesOneStrokeAndDrawLines) {
+    struct Case {
+        const char* name;
+        double wiggle;  // up and down at every point: sharp turns
+        float opacity;
+        bool likeDrawLines;
+    };
+    const Case cases[] = {{"smooth", 0, 1, true},
+                          {"zigzag", 4, 1, false},
+                          {"see-through", 0, 0.5f, false},
+                          {"see-through zigzag", 4, 0.5f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QPointF> pts;
+        for (int i = 0; i < 300; ++i)
+            pts.emplace_back(10 + 0.7 * i, 80 + 50 * std::sin(i * 0.03) + (i % 2 ? c.wiggle : -c.wiggle));
+        resource_->BeginDraw();
+        resource_->Clear(1, 1, 1, 1);
+        auto gdc = resource_->CreateGdc();
+        auto line = resource_->CreateLine();
+        line->Weight(3);
+        line->Opacity(c.opacity);
+        line->BeginDraw();
+        for (const auto& p : pts) gdc->Draw(*line, p.x(), p.y(), 0);
+        line->EndDraw();
+        Finish();
+
+        QPen pen = resource_->Stroke(Orlo::Gdc::StrokeSolid);
+        pen.setWidthF(3);
+        const auto paint = [&](const std::function<void(QPainter&)>& draw) {
+            QImage image(image_.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(pen);
+            p.setOpacity(c.opacity);
+            draw(p);
+            return image;
+        };
+        QPainterPath path(pts[0]);
+        for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i]);
+        const QImage oneStroke = paint([&](QPainter& p) { p.strokePath(path, pen); });
+        int largest = 0;
+        for (int y = 0; y < image_.height(); ++y)
+            for (int x = 0; x < image_.width(); ++x)
+                largest =
+                    std::max(largest, std::abs(qGray(image_.pixel(x, y)) - qGray(oneStroke.pixel(x, y))));
+        EXPECT_LE(largest, 64) << "against one stroke";
+        if (!c.likeDrawLines) continue;
+
+        std::vector<QLineF> segments;
+        for (std::size_t i = 1; i < pts.size(); ++i) segments.emplace_back(pts[i - 1], pts[i]);
+        const QImage lines =
+            paint([&](QPainter& p) { p.drawLines(segments.data(), static_cast<int>(segments.size())); });
+        int solidAgainstBlank = 0, ink = 0;
+        for (int y = 0; y < image_.height(); ++y)
+            for (int x = 0; x < image_.width(); ++x) {
+                const int a = qGray(image_.pixel(x, y)), b = qGray(lines.pixel(x, y));
+                if (a < 32) ++ink;
+                if ((a < 32 && b > 224) || (b < 32 && a > 224)) ++solidAgainstBlank;
+            }
+        EXPECT_GT(ink, 300);
+        EXPECT_EQ(solidAgainstBlank, 0) << "against drawLines";
+    }
 }
 
 TEST_F(ScreenLine, VectorMagnitudeAndArrowHead) {
