@@ -12,6 +12,9 @@
 //   "Vertical", rectangular, 21 taps       against  the same along axis 1
 //   either filter over the whole line (2N - 1 or N taps), each shape: at most 3x our own 101- or 21-tap
 //   time in the same run (no per-tap cost)
+//   the whole-line Blackman-Nuttall "Horizontal" window on lines of 10,000, 20,000 and 40,000 traces of
+//   512 and of 1,024 samples: the growth table and its exponent, log(t40k / t10k) / log(4), goal under
+//   1.1 (linear)
 // Goal for each other step at both sizes: ours on all cores at most 0.33x its peer. Each peer that
 // replaced a slower one (a float64 curve, numpy.fft on one core, correlate1d with equal taps) is checked
 // once on 200 traces against it: the label shows the largest difference. Each benchmark also times one
@@ -24,12 +27,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -54,6 +59,8 @@ using namespace CorvelBench;
 constexpr double kGoal = 0.33;
 constexpr double kSpectraGoal = 0.5;
 constexpr double kWholeLineGoal = 3;
+/// Whole-line window time against traces: linear, log(t40k / t10k) / log(4) under 1.1.
+constexpr double kGrowthGoal = 1.1;
 
 void Report(benchmark::State& state, Best ours, Best oneCore, Best init, double peer,
             const std::string& peerName, std::optional<double> goal, const std::string& more = {}) {
@@ -244,6 +251,26 @@ void BM_WindowWholeLine(benchmark::State& state, const std::string& name, const 
         BenchVerdict::Verdict("whole line / narrow window", whole.seconds / narrow.seconds, kWholeLineGoal));
 }
 
+/// The whole-line Blackman-Nuttall window across the traces of ever longer lines: it should grow linearly.
+void BM_WholeLineGrowth(benchmark::State& state) {
+    const auto samples = uint32_t(state.range(0));
+    const uint32_t counts[3] = {10000, 20000, 40000};
+    std::vector<std::shared_ptr<Orlo::GprLineData>> lines;
+    for (const uint32_t traces : counts) {
+        lines.push_back(std::make_shared<Orlo::GprLineData>(nullptr));
+        if (lines.back()->Load(Orlo::Testing::BenchLine(traces, samples).string()) != 0)
+            throw std::runtime_error("the benchmark line does not load");
+    }
+    Best best[3];
+    for (auto _ : state)
+        for (int i = 0; i < 3; ++i)
+            best[i] += TimeWindow("Horizontal", "1000000", "Blackman-Nuttall", *lines[i], 1).first.seconds;
+    for (int i = 0; i < 3; ++i)
+        state.counters["ms_" + std::to_string(counts[i] / 1000) + "k"] = 1e3 * best[i].seconds;
+    const double exponent = std::log(best[2].seconds / best[0].seconds) / std::log(4.0);
+    state.SetLabel(BenchVerdict::Verdict("growth exponent 10k to 40k traces", exponent, kGrowthGoal));
+}
+
 BENCHMARK(BM_ConstantGain)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Sec2)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Sec2Automatic)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -262,6 +289,12 @@ BENCHMARK_CAPTURE(BM_WindowWholeLine, HorizontalTriangular, "Horizontal", "trian
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_WindowWholeLine, HorizontalBlackmanNuttall, "Horizontal", "Blackman-Nuttall")
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_WholeLineGrowth)
+    ->Name("WholeLineGrowth/HorizontalBlackmanNuttall")
     ->Arg(512)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond)

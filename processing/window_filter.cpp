@@ -682,24 +682,24 @@ bool CWindowFilter::FilterLine(const IGprLineData& src, IGprLineData& dst) const
             });
         return true;
     }
-    // Down the traces: each block of traces is laid out position by position (reflected ends included),
-    // so the same side-by-side loop runs over it.
+    // Down the traces: each block of traces is laid out position by position, so the same side-by-side
+    // loop runs over it. Only the samples themselves are laid out; a position past an end is reflected
+    // when it is read, so a window over the whole trace lays out no more than a narrow one.
     const long long h = std::min<long long>(filter_.HalfWidth(), (samples - 1) / 2);
     Cosines cosines(type == CFilterFIR::BLACKMAN_NUTTALL ? 2 * h + 1 : 0);
     cosines.Fold(2 * h + 1, h, samples);
     const long long blocks = (traces + kLanes - 1) / kLanes;
     tbb::parallel_for(tbb::blocked_range<long long>(0, blocks), [&](const tbb::blocked_range<long long>& r) {
-        const long long rows = samples + 2 * h + 2;
-        std::vector<double> ext(static_cast<std::size_t>(rows) * kLanes);
+        std::vector<double> ext(static_cast<std::size_t>(samples) * kLanes);
         for (long long b = r.begin(); b != r.end(); ++b) {
             const long long first = t0 + b * kLanes;
             const int lanes = static_cast<int>(std::min<long long>(kLanes, t0 + traces - first));
             for (int l = 0; l < lanes; ++l) {
                 const float* x = &(*in)[first + l][s0];
-                for (long long j = 0; j < rows; ++j) ext[j * kLanes + l] = x[Reflect(j - h, samples)];
+                for (long long j = 0; j < samples; ++j) ext[j * kLanes + l] = x[j];
             }
-            FilterLanes([&](long long j) -> const double* { return &ext[j * kLanes]; }, samples, h, lanes,
-                        type, cosines, FirstWindow{},
+            FilterLanes([&](long long j) -> const double* { return &ext[Reflect(j - h, samples) * kLanes]; },
+                        samples, h, lanes, type, cosines, FirstWindow{},
                         [&](long long p, const std::array<double, kLanes>& v) {
                             for (int l = 0; l < lanes; ++l)
                                 (*out)[first + l][s0 + p] = static_cast<float>(v[l]);
