@@ -66,8 +66,9 @@ void LineStats::Stats(const IGprLineData& line) {
         highest(std::size_t(columns), 0.0), spread(std::size_t(columns), 0.0);
     if (traces > 0) {
         const auto data = line.data();
-        // Each chunk of columns walks every trace in order, so the sums are those of one core.
-        tbb::parallel_for(tbb::blocked_range<long long>(0, columns, 64),
+        // Each chunk of columns walks every trace in order, so the sums are those of one core. A chunk is
+        // one cache line of each trace: a line of a few hundred samples still gives every core a share.
+        tbb::parallel_for(tbb::blocked_range<long long>(0, columns, 16),
                           [&](const tbb::blocked_range<long long>& r) {
                               const long long c0 = r.begin(), c1 = r.end();
                               double* avg = average.data();
