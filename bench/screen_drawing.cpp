@@ -113,11 +113,8 @@ void BM_WideRun(benchmark::State& state) {
     state.counters["weight1_ms"] = one / n * 1e3;
     state.counters["weight3_ms"] = three / n * 1e3;
     state.counters["drawLines_ms"] = lines / n * 1e3;
-    state.counters["weight3_over_weight1"] = three / one;
-    state.counters["weight3_over_drawLines"] = three / lines;
-    const bool met = three <= 3 * one && three <= 1.5 * lines;
-    state.SetLabel(met ? "goals 3x weight 1 and 1.5x drawLines met"
-                       : "MISS: goals are 3x weight 1 and 1.5x drawLines");
+    state.SetLabel(BenchVerdict::Verdict("weight 3 / weight 1", three / one, 3) + "; " +
+                   BenchVerdict::Verdict("weight 3 / drawLines", three / lines, 1.5));
 }
 BENCHMARK(BM_WideRun)
     ->Name("line_run/100k/weight3_vs_drawLines")
