@@ -25,11 +25,11 @@ namespace {
 std::atomic<int> g_failing_saves{0};
 std::atomic<int> g_failing_error{0};
 
+}  // namespace
+
 fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
-
-}  // namespace
 
 // The test seam: true (and the error set) when this save is one that must fail.
 bool SaveMustFail(int& err) {

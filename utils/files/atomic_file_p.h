@@ -8,6 +8,9 @@
 
 namespace Orlo {
 
+/// The folder holding `path`: its parent, or "." for a bare name.
+std::filesystem::path FolderOf(const std::filesystem::path& path);
+
 /// The name prefix of the temporary files of saves of `target`; a full name adds six random characters.
 std::string TemporaryPrefix(const std::filesystem::path& target);
 

@@ -31,10 +31,6 @@ std::function<void(std::size_t)>& RenameHook() {
     return hook;
 }
 
-fs::path FolderOf(const fs::path& path) {
-    return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
 bool Lstat(const fs::path& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0;
 }
