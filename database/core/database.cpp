@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "utils/core/chelper.h"
@@ -500,6 +501,26 @@ int CDatabase::IsLocked(const std::filesystem::path& path) {
 
 void CDatabase::KeepDeferredError(const CError& error) {
     if (!deferred_) deferred_ = error;
+}
+
+std::shared_ptr<const SLineReportSource> CDatabase::LineReportSource(int32_t line) const {
+    const auto it = report_sources_.find(line);
+    return it == report_sources_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const SLineReportSource> CDatabase::ExchangeLineReportSource(
+    int32_t line, std::shared_ptr<const SLineReportSource> source) {
+    const auto it = report_sources_.find(line);
+    if (it == report_sources_.end()) {
+        if (source) report_sources_.emplace(line, std::move(source));
+        return nullptr;
+    }
+    auto previous = std::move(it->second);
+    if (source)
+        it->second = std::move(source);
+    else
+        report_sources_.erase(it);
+    return previous;
 }
 
 std::optional<CError> CDatabase::TakeDeferredError() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -57,6 +58,8 @@ struct SQL_Db {
 };
 
 class CDatabase;
+/// A processed copy of a line that a report reads in the line's place.
+struct SLineReportSource;
 
 /// One prepared statement, owned only through `std::shared_ptr<SQL_Stmt>`. It finalizes its statement
 /// when the last handle goes, unless its connection was closed first: closing the connection finalizes
@@ -182,6 +185,14 @@ public:
     /// The failure kept by KeepDeferredError, handed out once.
     std::optional<CError> TakeDeferredError();
 
+    /// The processed copy that a report running on this connection has put in the place of the line
+    /// with that row id, or null. Every record of the line made on this connection meanwhile (the
+    /// project's point report makes its own) reads its data from it.
+    std::shared_ptr<const SLineReportSource> LineReportSource(int32_t line) const;
+    /// Puts `source` (null: none) in the place of the line's data; the one it replaces.
+    std::shared_ptr<const SLineReportSource> ExchangeLineReportSource(
+        int32_t line, std::shared_ptr<const SLineReportSource> source);
+
     /// The sort key of the natural line order: the text before its first digit, then the number at
     /// that digit right-aligned in ten characters.
     static std::string AlphaNumKey(const char* text);
@@ -222,6 +233,7 @@ private:
     db_type kind_ = DB_TYPE_SQLITE;
     std::shared_ptr<SQL_Stmt::Registry> registry_;
     std::optional<CError> deferred_;
+    std::map<int32_t, std::shared_ptr<const SLineReportSource>> report_sources_;
 };
 
 /// A savepoint on the connection for the life of the object: `Release` keeps the work, leaving without it

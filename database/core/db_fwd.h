@@ -76,6 +76,7 @@ struct SReportLineData;
 struct SReportViewData;
 struct SReportDataAtPoint;
 class IPointReportable;
+struct SLineReportSource;
 
 /// Who owns a file row.
 enum EFileOwnerType : int32_t { FILE_OWNER_PROJECT = 0, FILE_OWNER_GPR_LINE = 1, FILE_OWNER_COLLECTION = 2 };

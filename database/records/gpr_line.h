@@ -296,11 +296,11 @@ public:
     /// The bridge-deck picks of the interpretation on this line, read from the processed copy `processed`
     /// (a header path relative to the collection folder, its trace file beside it with ".dt1") where it
     /// lies: the line's own files are never touched. The copy is loaded once; while this runs, every
-    /// record of this line in this database reads its point data from it. Picks closer than the line's
-    /// step to the last kept one are dropped. The accumulators are only updated. When the picks were
-    /// read, the processed pair is deleted. CError for a name leading out of the collection folder, a
-    /// copy that is missing or has no readable header, and file-system failures. The number of points
-    /// appended.
+    /// record of this line on this connection reads its point data from it (`CDatabase::LineReportSource`).
+    /// Picks closer than the line's step to the last kept one are dropped. The accumulators are only updated.
+    /// When the picks were read, the processed pair is deleted. CError for a name leading out of the
+    /// collection folder, a copy that is missing or has no readable header, and file-system failures. The
+    /// number of points appended.
     int GetBridgeDeckData(ReportPointList& list, const std::shared_ptr<CInterpretation>& interp,
                           const std::filesystem::path& processed, const IPointReportable& points,
                           double& minDepth, double& maxDepth, double& sumDepth, double& minSpacing,
@@ -402,10 +402,11 @@ private:
     bool DT1DataAtPoint(SReportDataAtPoint& out, double trace, double sample) const;
     /// One row per vertex of the line's observations of the interpretation, by trace: each valid pick
     /// that lies at least a step from the last kept one is appended and counted in the accumulators.
+    /// The step and the frequency are those of the processed copy `source`.
     void GetDepthAndSpacings(int32_t interpId, ReportPointList& list, const IPointReportable& points,
                              double& sumSpacing, double& minSpacing, double& maxSpacing, double& sumDepth,
                              double& minDepth, double& maxDepth, double& maxAmplitude, int& count,
-                             const double& velocity) const;
+                             const double& velocity, const SLineReportSource& source) const;
 
     // Fiducials and observations (private steps).
     friend class LineFidsTestPeer;

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -46,50 +45,32 @@ constexpr int kWgs84 = 23;
 
 // ------------------------------------------------------------------------------ the processed copy
 
+}  // namespace
+
 /// A processed copy of a line, loaded once for one bridge-deck report.
-struct ReportSource {
+struct SLineReportSource {
     std::shared_ptr<GprParam> header = std::make_shared<GprParam>();
     CDT1File traces;
     int result = -1;
 };
 
-/// The processed copies that reports are reading, by database and line id. Every record of such a line
-/// (the project's point report makes its own) reads the copy instead of the line's own files. Reports
-/// run on the caller's thread; the lock only keeps projects open on different threads apart.
-using SourceKey = std::pair<const CDatabase*, int32_t>;
-std::mutex sourcesLock;
-std::map<SourceKey, std::shared_ptr<const ReportSource>> sources;
+namespace {
 
-std::shared_ptr<const ReportSource> SourceFor(const CDatabase& db, int32_t line) {
-    if (line == 0) return nullptr;
-    std::lock_guard<std::mutex> lock(sourcesLock);
-    const auto it = sources.find({&db, line});
-    return it == sources.end() ? nullptr : it->second;
-}
-
-/// Makes the copy what the line reads for the scope's life, on every way out of it.
+/// Puts the copy in the place of the line's data on its connection for the scope's life, on every way
+/// out of it: every record of the line made on that connection meanwhile (the project's point report
+/// makes its own) reads the copy instead of the line's own files.
 class SourceScope {
 public:
-    SourceScope(const CDatabase& db, int32_t line, std::shared_ptr<const ReportSource> source)
-        : key_(&db, line) {
-        std::lock_guard<std::mutex> lock(sourcesLock);
-        previous_ = std::exchange(sources[key_], std::move(source));
-    }
+    SourceScope(CDatabase& db, int32_t line, std::shared_ptr<const SLineReportSource> source)
+        : db_(db), line_(line), previous_(db.ExchangeLineReportSource(line, std::move(source))) {}
     SourceScope(const SourceScope&) = delete;
     SourceScope& operator=(const SourceScope&) = delete;
-    ~SourceScope() {
-        std::lock_guard<std::mutex> lock(sourcesLock);
-        const auto it = sources.find(key_);
-        if (it == sources.end()) return;
-        if (previous_)
-            it->second = std::move(previous_);
-        else
-            sources.erase(it);
-    }
+    ~SourceScope() { db_.ExchangeLineReportSource(line_, std::move(previous_)); }
 
 private:
-    SourceKey key_;
-    std::shared_ptr<const ReportSource> previous_;
+    CDatabase& db_;
+    int32_t line_;
+    std::shared_ptr<const SLineReportSource> previous_;
 };
 
 /// `path` as it exists on disk (case ignored), still strictly inside `base`.
@@ -179,7 +160,7 @@ bool PositionLess(const std::shared_ptr<SReportDataAtPoint>& a,
 // ------------------------------------------------------------------------------------------ one point
 
 bool CDBGprLine::DT1DataAtPoint(SReportDataAtPoint& out, double trace, double sample) const {
-    if (const auto source = SourceFor(DB(), id_)) {
+    if (const auto source = id_ == 0 ? nullptr : DB().LineReportSource(id_)) {
         if (!SetStatus(source->result, WHAT_DATA)) return false;
         return PointFrom(*source->header, source->traces, out, trace, sample);
     }
@@ -199,13 +180,9 @@ bool CDBGprLine::DT1DataAtPoint(SReportDataAtPoint& out, double trace, double sa
 void CDBGprLine::GetDepthAndSpacings(int32_t interpId, ReportPointList& list, const IPointReportable& points,
                                      double& sumSpacing, double& minSpacing, double& maxSpacing,
                                      double& sumDepth, double& minDepth, double& maxDepth,
-                                     double& maxAmplitude, int& count, const double& velocity) const {
-    std::shared_ptr<const GprParam> header;
-    if (const auto source = SourceFor(DB(), id_))
-        header = source->header;
-    else
-        header = GetGprParam();
-    if (!header) throw CError(-1600, "The line's header cannot be read", 3, kSource);
+                                     double& maxAmplitude, int& count, const double& velocity,
+                                     const SLineReportSource& source) const {
+    const std::shared_ptr<const GprParam> header = source.header;
     const double frequency = header->GetGprParam()->Freq_MHz;
     // The amplitude is read where the processed copy's envelope peaks: two thirds of a pulse period
     // (1000 / MHz ns) below the picked reflection.
@@ -308,7 +285,7 @@ int CDBGprLine::GetBridgeDeckData(ReportPointList& list, const std::shared_ptr<C
                 throw CError(-1600, "The processed copy is the line's own file: " + file.string(), 3,
                              kSource);
 
-        auto source = std::make_shared<ReportSource>();
+        auto source = std::make_shared<SLineReportSource>();
         if (source->header->Load(header.string()) != 0)
             throw CError(-1600, "Cannot read the processed header " + header.string(), 3, kSource);
         const SGprParam& values = *source->header->GetGprParam();
@@ -319,7 +296,7 @@ int CDBGprLine::GetBridgeDeckData(ReportPointList& list, const std::shared_ptr<C
         {
             const SourceScope reading(DB(), id_, source);
             GetDepthAndSpacings(interp->Id(), list, points, sumSpacing, minSpacing, maxSpacing, sumDepth,
-                                minDepth, maxDepth, maxAmplitude, count, velocity);
+                                minDepth, maxDepth, maxAmplitude, count, velocity, *source);
         }
         // The copy was made for this report alone.
         for (const fs::path& file : {header, traces}) {
