@@ -47,12 +47,12 @@ Orlo::S3DPoint Point(int s, int v) {
 }
 
 /// A new polyline observation on the line through the vertices of observation s.
-CObservation* Observation(CInterpDatabase& db, int s, int32_t lineId) {
+std::unique_ptr<CObservation> Observation(CInterpDatabase& db, int s, int32_t lineId) {
     std::vector<Orlo::S3DPoint> points;
     for (int v = 0; v < kVertices; ++v) points.push_back(Point(s, v));
     std::vector<Orlo::S3DPoint*> pointers;
     for (auto& p : points) pointers.push_back(&p);
-    auto* o = new CObservation(db);
+    auto o = std::make_unique<CObservation>(db);
     o->SetLine(lineId);
     o->SetTitle("obs", nullptr);
     o->SetShape(CShape(db, "Polyline", pointers));

@@ -100,11 +100,11 @@ std::shared_ptr<CInterpretation> MakeInterp(CInterpDatabase& db, int observation
     for (auto& p : points) pointers.push_back(&p);
     for (int s = 0; s < observations; ++s) {
         for (int v = 0; v < kVertices; ++v) points[static_cast<size_t>(v)] = Point(s, v);
-        auto* o = new CObservation(db);
+        auto o = std::make_unique<CObservation>(db);
         o->SetLine(lineId);
         o->SetTitle("o", nullptr);
         o->SetShape(CShape(db, "Polyline", pointers));
-        interp->AddObservation(o, false);
+        interp->AddObservation(std::move(o), false);
     }
     return interp;
 }

@@ -148,7 +148,10 @@ public:
     int GetLucIdx(const char* mapName) const;
     int GetInterpsInLine(std::vector<std::shared_ptr<CInterpretation>>& out,
                          std::shared_ptr<CInterpretation>& anchors, const char* linePath, IWatcher* watcher);
-    void AddObservations(const std::vector<CObservation*>& observations);
+    /// Gives each observation to the project's interpretation of its interpretation's name, which then
+    /// owns it (its entry becomes empty); one whose interpretation the project lacks is logged and stays
+    /// in the list, the caller's.
+    void AddObservations(std::vector<std::unique_ptr<CObservation>>& observations);
     int ObservationsCount() const;
     bool HasObservation();
     bool LineHasInterps(int32_t lineId);

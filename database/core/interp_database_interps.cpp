@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
@@ -148,9 +149,9 @@ std::vector<std::shared_ptr<CInterpretation>> CInterpDatabase::GetInterpsInCube(
     return GetInterpsByStmt(stmt);
 }
 
-void CInterpDatabase::AddObservations(const std::vector<CObservation*>& observations) {
+void CInterpDatabase::AddObservations(std::vector<std::unique_ptr<CObservation>>& observations) {
     GetInterps();
-    for (CObservation* observation : observations) {
+    for (std::unique_ptr<CObservation>& observation : observations) {
         if (!observation) continue;
         const auto owner = observation->GetInterp();
         const char* name = owner ? owner->Get().name.get() : nullptr;
@@ -166,7 +167,7 @@ void CInterpDatabase::AddObservations(const std::vector<CObservation*>& observat
                   << std::endl;
             continue;
         }
-        interps_[static_cast<size_t>(index)]->AddObservation(observation, true);
+        interps_[static_cast<size_t>(index)]->AddObservation(std::move(observation), true);
     }
 }
 
@@ -210,7 +211,7 @@ int CInterpDatabase::GetInterpsInLine(std::vector<std::shared_ptr<CInterpretatio
     for (const auto& interp : interps_) {
         if (!interp->UserEdit()) continue;
         std::shared_ptr<CInterpretation> copy;
-        for (CObservation* observation : interp->Observations()) {
+        for (const std::shared_ptr<CObservation>& observation : interp->observations_) {
             if (!isOnLine(*observation)) continue;
             if (!copy) {
                 // A copy is found by row id. Interpretations not yet written all have id 0, so those
@@ -237,7 +238,7 @@ int CInterpDatabase::GetInterpsInLine(std::vector<std::shared_ptr<CInterpretatio
     anchors.reset();
     if (anchorItem_) {
         anchors = std::make_shared<CInterpretation>(*anchorItem_);
-        for (CObservation* observation : anchorItem_->Observations())
+        for (const std::shared_ptr<CObservation>& observation : anchorItem_->observations_)
             if (isOnLine(*observation)) anchors->observations_.push_back(observation);
     }
     return count;

@@ -187,14 +187,15 @@ int CInterpList::LocalIdxByName(const char* name) const {
 }
 
 void CInterpList::LocalAppend(CInterpretation& copy, CObservation* observation) {
-    // Not `AddObservation`: that would link the observation to the copy and renumber it, while the
-    // project's interpretation keeps owning it.
-    copy.observations_.push_back(observation);
+    // Not `AddObservation`: that would link the observation to the copy and renumber it, while it
+    // stays the project's interpretation's.
+    copy.Share(*observation);
 }
 
 bool CInterpList::LocalRemove(CInterpretation& copy, const CObservation* observation) {
     auto& list = copy.observations_;
-    const auto end = std::remove(list.begin(), list.end(), observation);
+    const auto end =
+        std::remove_if(list.begin(), list.end(), [&](const auto& held) { return held.get() == observation; });
     const bool found = end != list.end();
     list.erase(end, list.end());
     return found;
@@ -251,10 +252,11 @@ void CInterpList::AddLocalInterp(int index, int observationIndex) {
     AddLocalInterp(index, owned[static_cast<size_t>(observationIndex)]);
 }
 
-bool CInterpList::ObservationAddToGlobal(std::shared_ptr<CInterpretation> interp, CObservation* observation) {
+bool CInterpList::ObservationAddToGlobal(std::shared_ptr<CInterpretation> interp,
+                                         std::unique_ptr<CObservation>&& observation) {
     const int global = GlobalIdxByName(interp->Get().name.get());
     if (global < 0) return false;
-    database_->Interpretations()[static_cast<size_t>(global)]->AddObservation(observation, false);
+    database_->Interpretations()[static_cast<size_t>(global)]->AddObservation(std::move(observation), false);
     return true;
 }
 

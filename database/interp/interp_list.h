@@ -103,8 +103,10 @@ public:
     /// (or, with none, makes the copy).
     void AddLocalInterp(int index, CObservation* observation);
     void AddLocalInterp(int index, int observationIndex);
-    /// Appends the observation to the first global interpretation of that name; false when none.
-    bool ObservationAddToGlobal(std::shared_ptr<CInterpretation> interp, CObservation* observation);
+    /// Appends the observation to the first global interpretation of that name, which then owns it;
+    /// false when there is none, and the observation stays the caller's.
+    bool ObservationAddToGlobal(std::shared_ptr<CInterpretation> interp,
+                                std::unique_ptr<CObservation>&& observation);
     /// Answers `IWatcher::InterpDelete`: drops the local copy of that interpretation.
     void DeleteLocalInterp(int index);
     /// Answers `IWatcher::ObservationDelete`: takes the observation's pointer out of the local copies of
@@ -267,8 +269,8 @@ protected:
     int GlobalIdxByName(const char* name) const;
     /// The first local copy of that name (case ignored), -1 when none.
     int LocalIdxByName(const char* name) const;
-    /// Appends the pointer to a local copy, leaving the observation linked to the interpretation that
-    /// owns it.
+    /// Appends the observation to a local copy, which shares it with the interpretation that lists it;
+    /// it stays linked to that one.
     static void LocalAppend(CInterpretation& copy, CObservation* observation);
     /// Takes every pointer to the observation out of a local copy; true when one was there.
     static bool LocalRemove(CInterpretation& copy, const CObservation* observation);

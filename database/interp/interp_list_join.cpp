@@ -343,7 +343,7 @@ void CInterpList::LineSplit(int global, int observationIndex, int vertex) {
     const size_t from = static_cast<size_t>(vertex + 1);
 
     // The piece belongs to the interpretation before anything of it is written.
-    CObservation* piece = &interp->AddObservation(CutOffPiece(*database_, source, from).release(), true);
+    CObservation* piece = &interp->AddObservation(CutOffPiece(*database_, source, from), true);
     CShape::VertexList& kept = EditableVertices(source);
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(from), kept.end());
     AnnounceNewPiece(*this, local_interps_, global, piece);
@@ -377,8 +377,7 @@ int CInterpList::LineSplitSelected() {
 
             // The segment between the two marked vertices goes: the source keeps the first of them as
             // its last vertex, the new piece starts at the second.
-            CObservation* piece =
-                &(*this)[global]->AddObservation(CutOffPiece(*database_, source, at).release(), true);
+            CObservation* piece = &(*this)[global]->AddObservation(CutOffPiece(*database_, source, at), true);
             CShape::VertexList& kept = EditableVertices(source);
             kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at), kept.end());
             AnnounceNewPiece(*this, local_interps_, global, piece);

@@ -45,7 +45,8 @@ bool VertexHit(const CVertice& vertex, const POINT& point, const SScaleInfo& sca
 /// Asks for the observations a few steps ahead, and for the line record of those nearer, while the
 /// scan tests the current one: a project's observations lie scattered over the heap, and a scan that
 /// waits for each in turn would grow with the lines the view does not show.
-inline void Prefetch(const std::vector<CObservation*>& observations, size_t i) {
+template <class List>
+void Prefetch(const List& observations, size_t i) {
     constexpr size_t kAhead = 8, kNear = 4;
     if (i + kAhead < observations.size()) __builtin_prefetch(observations[i + kAhead]);
     if (i + kNear < observations.size()) __builtin_prefetch(observations[i + kNear]->Line().get());

@@ -101,7 +101,6 @@ CInterpretation::CInterpretation(const CInterpretation& other)
     values_.user_edit = other.values_.user_edit;
     active_ = other.active_;
     selected_ = other.selected_;
-    borrowed_ = true;
 }
 
 CInterpretation& CInterpretation::operator=(const CInterpretation& other) {
@@ -127,7 +126,7 @@ CInterpretation& CInterpretation::operator=(const CInterpretation& other) {
 }
 
 CInterpretation::~CInterpretation() {
-    if (!borrowed_) DeleteAllObservations();
+    DeleteAllObservations();
     Free();
 }
 
@@ -169,7 +168,7 @@ int CInterpretation::GlobalIdx() const {
 }
 
 void CInterpretation::NotifyObservations() const {
-    for (const CObservation* o : observations_) o->Notify();
+    for (const auto& o : observations_) o->Notify();
 }
 
 void CInterpretation::NotifyChange(int32_t bits, const char* text) const {
@@ -218,12 +217,12 @@ CInterpretation& CInterpretation::SetLineSettings(const SLineSettings& active, c
     return *this;
 }
 
-CInterpretation& CInterpretation::SetAll(const std::vector<CObservation*>& observations,
+CInterpretation& CInterpretation::SetAll(std::vector<std::shared_ptr<CObservation>> observations,
                                          const char* shapeTitle, const SLineSettings& active,
                                          const SLineSettings* inactive, const char* name,
                                          const char* description, const char* layer, bool notify) {
     const auto old = Dup(values_.name.get());
-    SetObservations(observations, false);
+    SetObservations(std::move(observations), false);
     SetShapeType(shapeTitle, false);
     SetLineSettings(active, inactive, false);
     SetName(name, description, layer, true);
@@ -341,9 +340,9 @@ void CInterpretation::ReadObservations() {
     auto stmt = FindObservations();
     while (db.Status() == DB_ROW) {
         try {
-            auto observation = std::make_unique<CObservation>(db, stmt);
+            auto observation = std::make_shared<CObservation>(db, stmt);
             Link(*observation);
-            observations_.push_back(observation.release());
+            observations_.push_back(std::move(observation));
         } catch (const CError& e) {
             if (e.Code() != -120) throw;
             IDB().Log() << "Value out of range reading Interp: " << (values_.name ? values_.name.get() : "")
@@ -365,7 +364,7 @@ int CInterpretation::Write(bool notify) const {
     const int32_t activeBefore = active_look_->Id();
     const int32_t inactiveBefore = inactive_ ? inactive_->Id() : 0;
     std::vector<int32_t> observationsBefore;
-    for (const CObservation* o : observations_) observationsBefore.push_back(o->Id());
+    for (const auto& o : observations_) observationsBefore.push_back(o->Id());
     try {
         StmtPtr stmt;
         if (id_ != 0) {
@@ -424,7 +423,7 @@ int CInterpretation::Write(bool notify) const {
             // The observations in memory replace the stored rows. Rows of observations that are kept in
             // memory but not written (no shape, or a value that cannot be stored) stay as they were.
             std::set<int32_t> held;
-            for (const CObservation* o : observations_)
+            for (const auto& o : observations_)
                 if (o->Id() != 0) held.insert(o->Id());
             std::vector<int32_t> drop;
             auto rows = db.Prepare("SELECT observation_id FROM observation WHERE interpretation_id = ?1");
@@ -436,7 +435,7 @@ int CInterpretation::Write(bool notify) const {
             }
             for (int32_t rowId : drop) CRecord::Delete(db, "observation", rowId);
 
-            for (const CObservation* o : observations_) {
+            for (const auto& o : observations_) {
                 if (!o->HasShape()) continue;
                 const int32_t old = o->Id();
                 // The new row first, the old one deleted after it: an observation refused before it
@@ -488,7 +487,7 @@ int CInterpretation::DeleteRow(bool notify) {
     SavePointGuard guard("delete_interp", db);
     if (active_look_ && active_look_->Id() != 0) CRecord::Delete(db, "line_settings", active_look_->Id());
     if (inactive_ && inactive_->Id() != 0) CRecord::Delete(db, "line_settings", inactive_->Id());
-    for (CObservation* o : observations_)
+    for (const auto& o : observations_)
         if (o->Id() != 0) o->DeleteRow(notify);
     const int result = CRecord::Delete(db, "interpretation", id_);
     guard.Release();
@@ -534,19 +533,22 @@ bool CInterpretation::operator==(const IteratableRecord& other) const {
 
 // --- the list of observations ---
 
-CObservation& CInterpretation::AddObservation(CObservation* observation, bool notify) {
+CObservation& CInterpretation::AddObservation(std::unique_ptr<CObservation> observation, bool notify) {
     if (!observation)
         throw CError(-1, "No observation given", 5, "Orlo::DB::CInterpretation::AddObservation");
-    observation->values_.sequence_num = LastSequenceNum() + 1;
-    Link(*observation);
-    observations_.push_back(observation);
-    if (notify) observation->Notify();
-    return *observation;
+    // Owned here from the start: a list that cannot grow destroys it instead of losing it.
+    std::shared_ptr<CObservation> held(std::move(observation));
+    held->values_.sequence_num = LastSequenceNum() + 1;
+    Link(*held);
+    observations_.push_back(held);
+    if (notify) held->Notify();
+    return *held;
 }
 
-CInterpretation& CInterpretation::SetObservations(const std::vector<CObservation*>& observations,
+CInterpretation& CInterpretation::SetObservations(std::vector<std::shared_ptr<CObservation>> observations,
                                                   bool notify) {
-    observations_ = observations;
+    // Emptied first: an observation let go may drop the last owner of this interpretation.
+    observations_.swap(observations);
     for (size_t i = 0; i < observations_.size(); ++i) {
         observations_[i]->values_.sequence_num = static_cast<int32_t>(i);
         Link(*observations_[i]);
@@ -560,43 +562,52 @@ CInterpretation& CInterpretation::ModifyObservation(CObservation& observation, u
         throw CError(-1, "Sequence out of range", 5, "Orlo::DB::CInterpretation::ModifyObservation");
     Link(observation);
     observation.values_.sequence_num = static_cast<int32_t>(index);
-    auto copy = std::make_unique<CObservation>(observation);
+    auto copy = std::make_shared<CObservation>(observation);
     // A copy carries a copy of its interpretation; the one in the list belongs to this one.
     Link(*copy);
-    delete observations_[index];
-    observations_[index] = copy.release();
+    std::swap(observations_[index], copy);
     if (notify) observations_[index]->Notify();
     return *this;
 }
 
-CInterpretation& CInterpretation::InsertObservationBefore(CObservation* observation, unsigned index,
-                                                          bool notify) {
+CInterpretation& CInterpretation::InsertObservationBefore(std::unique_ptr<CObservation> observation,
+                                                          unsigned index, bool notify) {
+    if (!observation)
+        throw CError(-1, "No observation given", 5, "Orlo::DB::CInterpretation::InsertObservationBefore");
     if (index >= observations_.size())
         throw CError(1, "Sequence out of range", 5, "Orlo::DB::CInterpretation::InsertObservationBefore");
+    std::shared_ptr<CObservation> held(std::move(observation));
     // Linked like every other member, so that a write stores it under this interpretation.
-    Link(*observation);
-    observations_.insert(observations_.begin() + index, observation);
-    if (notify) observation->Notify();
+    Link(*held);
+    const auto at = observations_.insert(observations_.begin() + index, std::move(held));
+    if (notify) (*at)->Notify();
     return *this;
 }
 
 CInterpretation& CInterpretation::DeleteObservation(unsigned index, bool notify) {
     if (index >= observations_.size())
         throw CError(-1, "Sequence out of range", 5, "Orlo::DB::CInterpretation::DeleteObservation");
-    CObservation* o = observations_[index];
+    // Held until the list no longer names it: its destructor may drop the last owner of this
+    // interpretation.
+    const std::shared_ptr<CObservation> o = observations_[index];
     if (o->Id() != 0) o->DeleteRow(true);
     if (notify) o->Notify();
     observations_.erase(observations_.begin() + index);
-    delete o;
     return *this;
 }
 
 CInterpretation& CInterpretation::DeleteAllObservations() {
     // Emptied first: an observation's destructor may drop the last owner of this interpretation.
-    std::vector<CObservation*> doomed;
+    std::vector<std::shared_ptr<CObservation>> doomed;
     doomed.swap(observations_);
-    for (CObservation* o : doomed) delete o;
     return *this;
+}
+
+void CInterpretation::Share(CObservation& observation) {
+    std::shared_ptr<CObservation> held = observation.weak_from_this().lock();
+    // One that no list owns (its caller holds it) is listed as it is, owned by its caller as before.
+    if (!held) held = std::shared_ptr<CObservation>(std::shared_ptr<CObservation>(), &observation);
+    observations_.push_back(std::move(held));
 }
 
 }  // namespace Orlo::DB

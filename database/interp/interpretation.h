@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ struct SInterpretation {
 
 /// One row of `interpretation` with its observations. An interpretation that has observations must be
 /// owned by a shared pointer: each observation holds one back to it, so `DeleteAllObservations` breaks
-/// that link before the interpretation is dropped.
+/// that link before the interpretation is dropped. The observations are shared: a copy (a line's view
+/// of a project interpretation) lists some of the original's, which live while either lists them.
 class CInterpretation : public IteratableRecord,
                         public IRFactory<CInterpretation, CInterpDatabase>,
                         public std::enable_shared_from_this<CInterpretation> {
@@ -52,8 +54,8 @@ public:
     explicit CInterpretation(const CTemplate& pattern);
     /// Name and description copied when not empty.
     CInterpretation(CInterpDatabase& db, const char* name, const char* description);
-    /// Same row id, copies of kind, styles (unsaved), texts, bounds and flags; no observations, and it
-    /// does not own the observations later given to it.
+    /// Same row id, copies of kind, styles (unsaved), texts, bounds and flags; no observations: those
+    /// later given to it stay shared with the interpretation they came from.
     CInterpretation(const CInterpretation& other);
     /// Copies kind, styles, bounds and texts; the row id becomes 0; flags, marks and observations stay.
     CInterpretation& operator=(const CInterpretation& other);
@@ -80,7 +82,7 @@ public:
     CInterpretation& SetLayer(const char* layer, bool notify);
     CInterpretation& SetShapeType(const char* title, bool notify);
     CInterpretation& SetLineSettings(const SLineSettings& active, const SLineSettings* inactive, bool notify);
-    CInterpretation& SetAll(const std::vector<CObservation*>& observations, const char* shapeTitle,
+    CInterpretation& SetAll(std::vector<std::shared_ptr<CObservation>> observations, const char* shapeTitle,
                             const SLineSettings& active, const SLineSettings* inactive, const char* name,
                             const char* description, const char* layer, bool notify);
     CInterpretation& SetDisplay(bool display, bool notify);
@@ -118,8 +120,9 @@ public:
 
     // --- observations ---
 
-    /// Links and appends the observation, which this interpretation then owns.
-    CObservation& AddObservation(CObservation* observation, bool notify);
+    /// Links and appends the observation, which this interpretation then owns. When the list cannot
+    /// grow (std::bad_alloc), the observation is destroyed and the list stays as it was.
+    CObservation& AddObservation(std::unique_ptr<CObservation> observation, bool notify);
     CObservation& AddObservation(const POINT& point, const SScaleInfo& scale, int32_t lineId,
                                  const char* title, const char* comment, bool notify);
     CObservation& AddObservation(const RECT& rect, const SScaleInfo& scale, int32_t lineId, const char* title,
@@ -129,22 +132,29 @@ public:
     /// A text box pointing at `point`, hanging at `second`.
     CObservation& AddObservation(const POINT& point, const POINT& second, const SScaleInfo& scale,
                                  int32_t lineId, const char* text, bool notify);
-    /// The list becomes these observations (the old pointers are dropped, not deleted).
-    CInterpretation& SetObservations(const std::vector<CObservation*>& observations, bool notify);
+    /// The list becomes these observations; the old ones are let go (destroyed when nothing else holds
+    /// them).
+    CInterpretation& SetObservations(std::vector<std::shared_ptr<CObservation>> observations, bool notify);
     /// Replaces the observation at the index by a copy of the given one.
     CInterpretation& ModifyObservation(CObservation& observation, unsigned index, bool notify);
     CInterpretation& MoveObservation(const POINT& point, const SScaleInfo& scale, unsigned index,
                                      bool notify);
     /// Places the observation (owned from then on) before the one at the index.
-    CInterpretation& InsertObservationBefore(CObservation* observation, unsigned index, bool notify);
+    CInterpretation& InsertObservationBefore(std::unique_ptr<CObservation> observation, unsigned index,
+                                             bool notify);
     CInterpretation& InsertObservationBefore(const POINT& point, const SScaleInfo& scale, unsigned index,
                                              const char* lineName, const char* title, const char* comment,
                                              bool notify);
-    /// Deletes the row and the object at the index.
+    /// Deletes the row at the index and lets go of its object.
     CInterpretation& DeleteObservation(unsigned index, bool notify);
-    /// Deletes every observation object; rows are not touched.
+    /// Lets go of every observation object (destroyed unless a copy still lists it); rows are not touched.
     CInterpretation& DeleteAllObservations();
-    const std::vector<CObservation*>& Observations() const { return observations_; }
+    /// The observations in order, as plain pointers (a random-access view of the list, valid while the
+    /// list is unchanged).
+    auto Observations() const {
+        return observations_ |
+               std::views::transform([](const std::shared_ptr<CObservation>& o) { return o.get(); });
+    }
     /// The observation on that line nearest to the point, within `maximum` pixels (0: any distance);
     /// `index` receives its place, -1 when the nearest is too far, and is left alone when nothing on the
     /// line could be measured.
@@ -190,7 +200,7 @@ private:
     friend class CObservation;
     /// The project database's line lookups hand local copies the observations of one line.
     friend class CInterpDatabase;
-    /// Line lists hand their local copies pointers they do not own, and delete whole interpretations.
+    /// Line lists share observations with their local copies, and delete whole interpretations.
     friend class CInterpList;
     void Init(int32_t id, bool withObservations);
     int Read(StmtPtr stmt) override;
@@ -204,16 +214,16 @@ private:
     void Free();
     /// Links the observation to this interpretation (by pointer when a shared pointer owns it).
     void Link(CObservation& observation);
+    /// Appends an observation that another interpretation lists, without linking or renumbering it.
+    void Share(CObservation& observation);
 
     SInterpretation values_;
     std::unique_ptr<CShapeType> shape_type_;
     std::unique_ptr<CLineSettings> active_look_;
     std::unique_ptr<CLineSettings> inactive_;
-    std::vector<CObservation*> observations_;
+    std::vector<std::shared_ptr<CObservation>> observations_;
     bool active_ = false;
     bool selected_ = false;
-    /// Copies hold observations they do not own.
-    bool borrowed_ = false;
 };
 
 }  // namespace Orlo::DB

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "database/interp/interpretation.h"
 #include "utils/core/chelper.h"
@@ -31,14 +32,14 @@ CObservation& CInterpretation::AddObservation(const POINT& point, const SScaleIn
                                               const char* title, const char* comment, bool notify) {
     auto o = Fresh(DB(), lineId, title, comment);
     o->SetDataPointXandT(point, scale, ShapeType() == CShapeType::Anchor ? "Anchor" : "Point");
-    return AddObservation(o.release(), notify);
+    return AddObservation(std::move(o), notify);
 }
 
 CObservation& CInterpretation::AddObservation(const RECT& rect, const SScaleInfo& scale, int32_t lineId,
                                               const char* title, const char* comment, bool notify) {
     auto o = Fresh(DB(), lineId, title, comment);
     o->SetDataShapeXandT({{rect.left, rect.top}, {rect.right, rect.bottom}}, scale, "Box");
-    return AddObservation(o.release(), notify);
+    return AddObservation(std::move(o), notify);
 }
 
 CObservation& CInterpretation::AddObservation(const std::vector<POINT>& points, const SScaleInfo& scale,
@@ -46,7 +47,7 @@ CObservation& CInterpretation::AddObservation(const std::vector<POINT>& points, 
                                               bool notify) {
     auto o = Fresh(DB(), lineId, title, comment);
     o->SetDataShapeXandT(points, scale, "Polyline");
-    return AddObservation(o.release(), notify);
+    return AddObservation(std::move(o), notify);
 }
 
 CObservation& CInterpretation::AddObservation(const POINT& point, const POINT& second,
@@ -54,7 +55,7 @@ CObservation& CInterpretation::AddObservation(const POINT& point, const POINT& s
                                               bool notify) {
     auto o = Fresh(DB(), lineId, nullptr, text);
     o->SetDataShapeXandT({point, second}, scale, "Annotation");
-    return AddObservation(o.release(), notify);
+    return AddObservation(std::move(o), notify);
 }
 
 CInterpretation& CInterpretation::MoveObservation(const POINT& point, const SScaleInfo& scale, unsigned index,
@@ -78,9 +79,7 @@ CInterpretation& CInterpretation::InsertObservationBefore(const POINT& point, co
     o->SetDataPointXandT(point, scale, "Point");
     o->SetTitle(title, comment);
     if (notify) o->Notify();
-    InsertObservationBefore(o.get(), index, true);
-    o.release();
-    return *this;
+    return InsertObservationBefore(std::move(o), index, true);
 }
 
 CObservation* CInterpretation::GetNearest(const POINT& point, const SScaleInfo& scale, const char* fileName,
@@ -89,7 +88,7 @@ CObservation* CInterpretation::GetNearest(const POINT& point, const SScaleInfo& 
     CObservation* found = nullptr;
     int foundAt = -1;
     for (size_t i = 0; i < observations_.size(); ++i) {
-        CObservation* o = observations_[i];
+        CObservation* o = observations_[i].get();
         if (!o->Line()) continue;
         if (sq_stricmp(o->GprFilename().string().c_str(), fileName) != 0) continue;
         const double d = o->DistanceFromPointXandT(point, scale);
@@ -117,7 +116,7 @@ int CInterpretation::GetNearestObservationSequence(const POINT& point, const SSc
 
 void CInterpretation::Draw(const SScaleInfo& scale, IDrawContext& context) const {
     context.SetLineSettings(&LineSettings());
-    for (CObservation* o : observations_) o->Draw(context, scale, selected_, active_);
+    for (const auto& o : observations_) o->Draw(context, scale, selected_, active_);
 }
 
 }  // namespace Orlo::DB

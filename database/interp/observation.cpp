@@ -66,7 +66,8 @@ CObservation::CObservation(CDatabase& db, int32_t lineId, const std::string& tit
     SetShape(CShape(db, shapeTitle.c_str(), {&point}));
 }
 
-CObservation::CObservation(const CObservation& other) : IteratableRecord(other) {
+CObservation::CObservation(const CObservation& other)
+    : IteratableRecord(other), std::enable_shared_from_this<CObservation>() {
     Copy(other);
     id_ = 0;
 }

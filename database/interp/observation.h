@@ -40,7 +40,9 @@ struct SObservation {
 };
 
 /// One row of `observation` with its shape, its line and its interpretation.
-class CObservation : public IteratableRecord, public IRFactory<CObservation, CDatabase> {
+class CObservation : public IteratableRecord,
+                     public IRFactory<CObservation, CDatabase>,
+                     public std::enable_shared_from_this<CObservation> {
 public:
     using VertexIterator = CShape::VertexList::const_iterator;
 

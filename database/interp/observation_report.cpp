@@ -283,7 +283,7 @@ void CInterpretation::Report(std::ostream& out, const SReportData& data, const I
     int32_t collectionId = 0;
     db.GetColumn(stmt, &collectionId, "collection_id");
     const std::string lineKey = LineKey(linePart);
-    for (const CObservation* observation : observations_) {
+    for (const CObservation* observation : Observations()) {
         if (!observation || !observation->HasShape() || observation->GetShape().Vertices().empty()) continue;
         if (observation->CollectionID() != collectionId) continue;
         if (CStr::CompareNoCase(LineKey(observation->GprFilename().string()), lineKey) != 0) continue;

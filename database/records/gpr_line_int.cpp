@@ -474,7 +474,7 @@ SInterpFileImport CDBGprLine::ImportInterpFile() {
                 auto observation = std::make_unique<CObservation>(*project);
                 observation->SwapFile(lineRecord);
                 observation->SetShape(vertices);
-                CObservation& added = interp->AddObservation(observation.release(), false);
+                CObservation& added = interp->AddObservation(std::move(observation), false);
                 added.SetTrace(read.trace).SetSample(read.sample);
                 added.Insert(inserts);
                 ++result.observations;

@@ -169,8 +169,8 @@ struct CacheFixture : ::testing::Test {
     int32_t line2 = p.AddLine("LINE02");
 
     /// A new observation of that kind on the line through the (trace, 0, time) points.
-    CObservation* Obs(int32_t line, const char* kind, std::vector<Orlo::S3DPoint> points) {
-        auto* o = new CObservation(*p.db);
+    std::unique_ptr<CObservation> Obs(int32_t line, const char* kind, std::vector<Orlo::S3DPoint> points) {
+        auto o = std::make_unique<CObservation>(*p.db);
         o->SetLine(line);
         o->SetTitle("o", nullptr);
         std::vector<Orlo::S3DPoint*> ptrs;
@@ -268,7 +268,8 @@ TEST_F(CacheFixture, TheLinesInterpretationsAreCopiesSharingTheProjectsObservati
     EXPECT_EQ(local[0]->CountObservations(), 4);
 
     // Reloading the cache leaves the observations the copies point at alive.
-    p.db->AddObservations({});
+    std::vector<std::unique_ptr<CObservation>> nothing;
+    p.db->AddObservations(nothing);
     EXPECT_NE(p.db->Interpretations()[0]->Observations()[0], local[0]->Observations()[0]);
     EXPECT_STREQ(local[0]->Observations()[1]->Get().title.get(), "o");
 
@@ -321,15 +322,20 @@ TEST_F(CacheFixture, AddedObservationsJoinTheirInterpretationByNameOrAreReported
     p.db->LoadGlobalData();
     Owned pipes(p.Interp("PIPES", "Point"));  // the same interpretation by name, another object
     Owned stranger(p.Interp("Stranger", "Point"));
-    CObservation* joining = Obs(line2, "Point", {{3, 0, 3}});
-    CObservation* lost = Obs(line2, "Point", {{4, 0, 4}});
-    joining->SetInterpretation(pipes.p);
-    lost->SetInterpretation(stranger.p);
-    p.db->AddObservations({joining, lost});
+    std::vector<std::unique_ptr<CObservation>> given;
+    given.push_back(Obs(line2, "Point", {{3, 0, 3}}));
+    given.push_back(Obs(line2, "Point", {{4, 0, 4}}));
+    given[0]->SetInterpretation(pipes.p);
+    given[1]->SetInterpretation(stranger.p);
+    const CObservation* joining = given[0].get();
+    p.db->AddObservations(given);
     ASSERT_EQ(p.db->Interpretations().size(), 1u);
     EXPECT_EQ(p.db->Interpretations()[0]->CountObservations(), 2);
+    EXPECT_EQ(p.db->Interpretations()[0]->Observations().back(), joining);
     EXPECT_NE(p.project.log.str().find("Stranger"), std::string::npos) << p.project.log.str();
-    delete lost;  // skipped: still the caller's
+    // The skipped one is still the caller's.
+    EXPECT_EQ(given[0], nullptr);
+    EXPECT_NE(given[1], nullptr);
 }
 
 TEST_F(CacheFixture, LinesFilesAndEmptyInterpretations) {
@@ -360,12 +366,12 @@ TEST(InterpDatabaseCache, AWorkingCopyLoadedEditedWrittenAndClosedIsInTheFile) {
     InterpProject made;
     {
         Owned pipes(made.Interp("Pipes", "Point"));
-        auto* o = new CObservation(*made.db);
+        auto o = std::make_unique<CObservation>(*made.db);
         o->SetLine(made.lineId);
         Orlo::S3DPoint at{2, 0, 5};
         std::vector<Orlo::S3DPoint*> ptrs{&at};
         o->SetShape(CShape(*made.db, "Point", ptrs));
-        pipes->AddObservation(o, false);
+        pipes->AddObservation(std::move(o), false);
         pipes->Write(false);
     }
     made.db->Close();
@@ -376,12 +382,12 @@ TEST(InterpDatabaseCache, AWorkingCopyLoadedEditedWrittenAndClosedIsInTheFile) {
     ASSERT_EQ(copy.Interpretations().size(), 1u);
     auto pipes = copy.Interpretations()[0];
     pipes->SetName("Pipes and cables", "edited", nullptr, false);
-    auto* added = new CObservation(copy);
+    auto added = std::make_unique<CObservation>(copy);
     added->SetLine(made.lineId);
     Orlo::S3DPoint at{7, 0, 9};
     std::vector<Orlo::S3DPoint*> ptrs{&at};
     added->SetShape(CShape(copy, "Point", ptrs));
-    pipes->AddObservation(added, false);
+    pipes->AddObservation(std::move(added), false);
     copy.NextColour("default");
     copy.Write();
     // Until the close the file is as it was.

@@ -59,8 +59,8 @@ struct ListFixture : ::testing::Test {
 
     /// A new observation of that kind on the line at the trace; boxes, polylines and text boxes get a
     /// second vertex two traces on.
-    CObservation* Obs(int32_t line, const char* kind, double trace) {
-        auto* o = new CObservation(*p.db);
+    std::unique_ptr<CObservation> Obs(int32_t line, const char* kind, double trace) {
+        auto o = std::make_unique<CObservation>(*p.db);
         o->SetLine(line);
         o->SetTitle("o", nullptr);
         std::vector<Orlo::S3DPoint> points{{trace, 0, 2}};

@@ -79,7 +79,7 @@ struct JoinFixture : ::testing::Test {
         auto o = std::make_unique<CObservation>(*p.db);
         o->SetLine(line ? line : p.lineId);
         o->SetShape(CShape(*p.db, "Polyline", pointers));
-        return &interp->AddObservation(o.release(), false);
+        return &interp->AddObservation(std::move(o), false);
     }
     CObservation* Piece(std::vector<double> traces) { return Piece(horizon, std::move(traces)); }
 

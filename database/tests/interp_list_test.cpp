@@ -251,13 +251,15 @@ TEST_F(ListFixture, LocalCopiesAndProjectInterpretationsAreMatchedByName) {
     EXPECT_EQ(a.list->Local().size(), 2u);
 
     // An observation given to the project through a copy belongs to the project's interpretation.
-    auto* given = Obs(p.lineId, "Point", 7);
-    EXPECT_TRUE(a.list->ObservationAddToGlobal(a.list->Local()[1], given));
+    auto owned = Obs(p.lineId, "Point", 7);
+    CObservation* given = owned.get();
+    EXPECT_TRUE(a.list->ObservationAddToGlobal(a.list->Local()[1], std::move(owned)));
     EXPECT_EQ(Globals()[1]->CountObservations(), 2);
     EXPECT_EQ(given->GetInterp(), Globals()[1]);
     auto stranger = std::make_shared<CInterpretation>(*p.db, "Nobody", "");
-    std::unique_ptr<CObservation> unowned(Obs(p.lineId, "Point", 8));
-    EXPECT_FALSE(a.list->ObservationAddToGlobal(stranger, unowned.get()));
+    auto unowned = Obs(p.lineId, "Point", 8);
+    EXPECT_FALSE(a.list->ObservationAddToGlobal(stranger, std::move(unowned)));
+    EXPECT_NE(unowned, nullptr);  // still the caller's
 
     // Destroyed through the copy's name, in whichever interpretation of that name holds it.
     a.list->CheckAddLocalInterp(1, true, given);

@@ -134,14 +134,14 @@ void AddInterp(CInterpDatabase& db, const char* name, const char* kind, int32_t 
     SLineSettings style;
     style.line_color = 0x123456;
     interp->SetLineSettings(style, nullptr, false);
-    auto* o = new CObservation(db);
+    auto o = std::make_unique<CObservation>(db);
     o->SetLine(line);
     o->SetTitle("o", nullptr);
     std::vector<Orlo::S3DPoint*> ptrs;
     for (auto& p : points) ptrs.push_back(&p);
     o->SetShape(CShape(db, kind, ptrs));
     o->SetTrace(points.front().x);
-    interp->AddObservation(o, false);
+    interp->AddObservation(std::move(o), false);
     interp->Write(false);
     interp->DeleteAllObservations();
 }

@@ -27,8 +27,8 @@ struct InterpFixture : ::testing::Test {
     InterpProject p;
 
     /// A new observation on LINE01 with a shape of the kind through the (trace, time) points.
-    CObservation* Obs(const char* kind, std::vector<S3DPoint> points) {
-        auto* o = new CObservation(*p.db);
+    std::unique_ptr<CObservation> Obs(const char* kind, std::vector<S3DPoint> points) {
+        auto o = std::make_unique<CObservation>(*p.db);
         o->SetLine(p.lineId);
         o->SetTitle("o", nullptr);
         std::vector<S3DPoint*> ptrs;
@@ -285,9 +285,7 @@ TEST_F(InterpFixture, DeletingAnObservationDeletesItsRowsAndKeepsTheOthersNumber
         }
     }
     EXPECT_THROW(h->ModifyObservation(*h->Observations()[0], 2, false), CError);
-    auto* extra = Obs("Point", {{1, 0, 1}});
-    EXPECT_THROW(h->InsertObservationBefore(extra, 2, false), CError);
-    delete extra;
+    EXPECT_THROW(h->InsertObservationBefore(Obs("Point", {{1, 0, 1}}), 2, false), CError);
     EXPECT_EQ(h->CountObservations(), 2);
 
     // A polyline's vertex goes alone; a negative point takes the whole observation.

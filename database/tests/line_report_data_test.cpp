@@ -139,13 +139,13 @@ struct DeckLine : ::testing::Test {
 
     /// A written observation of the interpretation on the line through the (trace from 1, 0, time) points.
     void Pick(Owned& interp, std::vector<Orlo::S3DPoint> at) {
-        auto* o = new CObservation(*p.db);
+        auto o = std::make_unique<CObservation>(*p.db);
         o->SetLine(lineId);
         o->SetTitle("pick", nullptr);
         std::vector<Orlo::S3DPoint*> pointers;
         for (auto& q : at) pointers.push_back(&q);
         o->SetShape(CShape(*p.db, at.size() > 1 ? "Polyline" : "Point", pointers));
-        interp->AddObservation(o, false).Write(false);
+        interp->AddObservation(std::move(o), false).Write(false);
     }
 
     /// The millivolts of the processed copy's sample.

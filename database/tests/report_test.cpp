@@ -561,9 +561,9 @@ struct ReportProject : ::testing::Test {
     PointReportableFake points = LineOf();
 
     /// A new observation on the line with a shape of the kind through the (trace, time) points.
-    CObservation* Obs(const char* kind, std::vector<S3DPoint> at, int32_t lineId = 0, const char* title = "o",
-                      const char* comment = nullptr) {
-        auto* o = new CObservation(*p.db);
+    std::unique_ptr<CObservation> Obs(const char* kind, std::vector<S3DPoint> at, int32_t lineId = 0,
+                                      const char* title = "o", const char* comment = nullptr) {
+        auto o = std::make_unique<CObservation>(*p.db);
         o->SetLine(lineId ? lineId : p.lineId);
         o->SetTitle(title, comment);
         std::vector<S3DPoint*> pointers;

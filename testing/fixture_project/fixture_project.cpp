@@ -59,9 +59,10 @@ int32_t ImportLine(const DB::CDBCollection& collection, const fs::path& folder, 
 }
 
 /// A new observation on the line through the (trace, time in ns) points, titled after its place.
-CObservation* Observation(DB::CInterpDatabase& db, int32_t line, const char* kind,
-                          std::vector<std::pair<double, double>> points, const std::string& title) {
-    auto* o = new CObservation(db);
+std::unique_ptr<CObservation> Observation(DB::CInterpDatabase& db, int32_t line, const char* kind,
+                                          std::vector<std::pair<double, double>> points,
+                                          const std::string& title) {
+    auto o = std::make_unique<CObservation>(db);
     o->SetLine(line);
     o->SetTitle(title.c_str(), "fixture");
     std::vector<S3DPoint> vertices;
