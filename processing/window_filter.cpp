@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -412,8 +411,6 @@ template <class V, int kBatch, bool kFull, class Row, class Put>
     }
 }
 
-std::atomic<bool> g_wideSums{true};
-
 #if ORLO_WIDE_WINDOW_SUMS
 bool HasAvx() {
     static const bool avx = __builtin_cpu_supports("avx");
@@ -511,9 +508,8 @@ template <class RowOf>
 /// Rows first .. last - 1 into the first window's sums, in the widest registers the processor has.
 template <class RowOf>
 void AddRows(const RowOf& rowOf, long long first, long long last, long long columns, const Cosines& c,
-             double* sums) {
+             double* sums, [[maybe_unused]] bool wide) {
 #if ORLO_WIDE_WINDOW_SUMS
-    const bool wide = g_wideSums.load(std::memory_order_relaxed);
     if (wide && HasAvx512()) return AddRowsAvx512(rowOf, first, last, columns, c, sums);
     if (wide && HasAvx()) return AddRowsAvx(rowOf, first, last, columns, c, sums);
 #endif
@@ -527,7 +523,7 @@ void AddRows(const RowOf& rowOf, long long first, long long last, long long colu
 /// lie in memory. The rows go in stretches whose number does not depend on the cores, and the stretches'
 /// sums are added in order, so the bytes are the same on any number of cores.
 template <class RowOf>
-std::vector<double> FirstSums(const RowOf& rowOf, long long columns, const Cosines& c) {
+std::vector<double> FirstSums(const RowOf& rowOf, long long columns, const Cosines& c, bool wide) {
     const auto sources = static_cast<long long>(c.fold[0].size());
     constexpr long long kStretches = 32;
     const long long rows = std::max<long long>(64, (sources + kStretches - 1) / kStretches);
@@ -539,7 +535,7 @@ std::vector<double> FirstSums(const RowOf& rowOf, long long columns, const Cosin
             for (long long st = r.begin(); st != r.end(); ++st) {
                 const long long first = st * rows;
                 const long long last = std::min(sources, first + rows);
-                AddRows(rowOf, first, last, columns, c, &sums[static_cast<std::size_t>(st * terms)]);
+                AddRows(rowOf, first, last, columns, c, &sums[static_cast<std::size_t>(st * terms)], wide);
             }
         });
     tbb::parallel_for(
@@ -554,9 +550,8 @@ std::vector<double> FirstSums(const RowOf& rowOf, long long columns, const Cosin
 
 template <class Row, class Put>
 void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, const Cosines& cosines,
-                          const FirstWindow& first, Put put) {
+                          const FirstWindow& first, Put put, [[maybe_unused]] bool wide) {
 #if ORLO_WIDE_WINDOW_SUMS
-    const bool wide = g_wideSums.load(std::memory_order_relaxed);
     if (wide && HasAvx512()) return BlackmanNuttallAvx512(row, n, m, lanes, cosines, first, put);
     if (wide && HasAvx()) return BlackmanNuttallAvx(row, n, m, lanes, cosines, first, put);
 #endif
@@ -571,7 +566,7 @@ void BlackmanNuttallLanes(const Row& row, long long n, long long m, int lanes, c
 /// outputs at position p.
 template <class Row, class Put>
 void FilterLanes(const Row& row, long long n, long long h, int lanes, CFilterFIR::EType type,
-                 const Cosines& cosines, const FirstWindow& first, Put put) {
+                 const Cosines& cosines, const FirstWindow& first, Put put, bool wide) {
     std::array<double, kLanes> out{};
     if (h == 0) {
         for (long long p = 0; p < n; ++p) {
@@ -616,7 +611,7 @@ void FilterLanes(const Row& row, long long n, long long h, int lanes, CFilterFIR
         return;
     }
     if (type == CFilterFIR::BLACKMAN_NUTTALL) {
-        BlackmanNuttallLanes(row, n, m, lanes, cosines, first, put);
+        BlackmanNuttallLanes(row, n, m, lanes, cosines, first, put, wide);
         return;
     }
     // Rectangular, and any other shape value.
@@ -638,10 +633,6 @@ void FilterLanes(const Row& row, long long n, long long h, int lanes, CFilterFIR
 
 }  // namespace
 
-void AllowWideWindowSums(bool allow) {
-    g_wideSums.store(allow, std::memory_order_relaxed);
-}
-
 bool CWindowFilter::FilterLine(const IGprLineData& src, IGprLineData& dst) const {
     if (direction_ != ACROSS_TRACES && direction_ != DOWN_TRACES) return false;
     if (!src.Contains(dst)) return false;
@@ -659,7 +650,8 @@ bool CWindowFilter::FilterLine(const IGprLineData& src, IGprLineData& dst) const
         cosines.Fold(2 * h + 1, h, traces);
         std::vector<double> firstSums;
         if (!cosines.fold[0].empty())
-            firstSums = FirstSums([&](long long q) { return &(*in)[t0 + q][s0]; }, samples, cosines);
+            firstSums =
+                FirstSums([&](long long q) { return &(*in)[t0 + q][s0]; }, samples, cosines, wideSums_);
         const long long blocks = (samples + kLanes - 1) / kLanes;
         tbb::parallel_for(
             tbb::blocked_range<long long>(0, blocks), [&](const tbb::blocked_range<long long>& r) {
@@ -677,7 +669,8 @@ bool CWindowFilter::FilterLine(const IGprLineData& src, IGprLineData& dst) const
                         [&](long long p, const std::array<double, kLanes>& v) {
                             float* o = &(*out)[t0 + p][first];
                             for (int l = 0; l < lanes; ++l) o[l] = static_cast<float>(v[l]);
-                        });
+                        },
+                        wideSums_);
                 }
             });
         return true;
@@ -703,7 +696,8 @@ bool CWindowFilter::FilterLine(const IGprLineData& src, IGprLineData& dst) const
                         [&](long long p, const std::array<double, kLanes>& v) {
                             for (int l = 0; l < lanes; ++l)
                                 (*out)[first + l][s0 + p] = static_cast<float>(v[l]);
-                        });
+                        },
+                        wideSums_);
         }
     });
     return true;

@@ -36,6 +36,12 @@ public:
     /// taps. False, nothing written, when `dst` is not within `src` or the direction is unknown.
     bool FilterLine(const IGprLineData& src, IGprLineData& dst) const;
 
+    /// Whether this filter's Blackman-Nuttall sums may run four or eight lanes to a register where an
+    /// x86-64 processor has AVX or AVX-512 (the default). Every width gives the same bytes; tests turn it
+    /// off to show that. Builds for other processors, and ORLO_PORTABLE_SIMD builds, have two lanes only
+    /// and ignore it.
+    void AllowWideSums(bool allow) { wideSums_ = allow; }
+
 protected:
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;
@@ -52,6 +58,9 @@ protected:
     EFilterDirection direction_;
     double defaultWidth_;
     CFilterFIR::EType defaultType_;
+
+private:
+    bool wideSums_ = true;
 };
 
 /// "Horizontal": the window across traces; its width in metres to each side of the centre trace.
@@ -93,10 +102,5 @@ protected:
     const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;
 };
-
-/// Whether the Blackman-Nuttall sums may run four or eight lanes to a register where an x86-64 processor
-/// has AVX or AVX-512 (the default). Every width gives the same bytes; tests turn it off to show that.
-/// Builds for other processors, and ORLO_PORTABLE_SIMD builds, have two lanes only and ignore it.
-void AllowWideWindowSums(bool allow);
 
 }  // namespace Orlo::Corvel4

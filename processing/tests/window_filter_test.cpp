@@ -98,15 +98,14 @@ TEST_F(WindowFilterTest, BothDirectionsEqualScipyForEveryShapeAndWidth) {
                     if (run == 1)
                         limit = std::make_unique<tbb::global_control>(
                             tbb::global_control::max_allowed_parallelism, 1);
-                    AllowWideWindowSums(run != 2);
                     std::unique_ptr<CWindowFilter> f;
                     if (axis == 0)
                         f = std::make_unique<CHorizontalFilter>();
                     else
                         f = std::make_unique<CVerticalFilter>();
+                    f->AllowWideSums(run != 2);
                     auto d = Params(r.first, s, axis == 0 ? "1.0" : "0.20");
                     ASSERT_EQ(RunOver(*f, *line, d, &results[run]), RESULT_WHOLE);
-                    AllowWideWindowSums(true);
                     EXPECT_EQ(f->Filter().Size(), 2 * r.second + 1);
                 }
                 EXPECT_EQ(results[0], results[1]);
@@ -216,14 +215,13 @@ TEST_F(WindowFilterTest, ABlackmanNuttallWindowOverManyTracesOfASubExtentEqualsI
             if (run == 1)
                 limit =
                     std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
-            AllowWideWindowSums(run != 2);
             CHorizontalFilter f;
+            f.AllowWideSums(run != 2);
             auto d = Params(width, "Blackman-Nuttall", "1.0");
             ProcessParameterErrorInfo info;
             ASSERT_GE(f.SetRunParameters(*line, Orlo::CExtent(t0, t1, s0, s1), d, false, &info), 0);
             Orlo::GprLineData dst(nullptr);
             ASSERT_EQ(f.Run(dst, nullptr, nullptr, 0), RESULT_WHOLE);
-            AllowWideWindowSums(true);
             taps = static_cast<long long>(f.Filter().Size());
             const auto out = dst.data();
             for (long long t = t0; t <= t1; ++t)
@@ -259,8 +257,7 @@ TEST_F(WindowFilterTest, ABlackmanNuttallWindowOverManyTracesOfASubExtentEqualsI
 // register width gives the same bytes here, and so must every build: ORLO_WINDOW_BYTES_OUT=FILE writes
 // them, and ORLO_WINDOW_BYTES_EXPECT=FILE compares them with those another build wrote (one configured
 // with ORLO_PORTABLE_SIMD against one with the wide paths, or an unoptimised one against an optimised
-// one). scripts/test compares its -O0 build with its optimised one; CONTRIBUTING.md shows the portable
-// comparison.
+// one). scripts/test compares both its -O0 build and its ORLO_PORTABLE_SIMD build with its optimised one.
 TEST_F(WindowFilterTest, EveryPathAndBuildGivesTheSameBytes) {
     Orlo::Testing::SyntheticLineOptions o;
     o.traces = 300;
@@ -274,18 +271,17 @@ TEST_F(WindowFilterTest, EveryPathAndBuildGivesTheSameBytes) {
                 SCOPED_TRACE(::testing::Message() << "axis " << axis << " " << shape << " " << width);
                 std::vector<float> results[2];
                 for (int wide : {1, 0}) {
-                    AllowWideWindowSums(wide == 1);
                     std::unique_ptr<CWindowFilter> f;
                     if (axis == 0)
                         f = std::make_unique<CHorizontalFilter>();
                     else
                         f = std::make_unique<CVerticalFilter>();
+                    f->AllowWideSums(wide == 1);
                     auto d = Params(width, shape, "1.0");
                     ProcessParameterErrorInfo info;
                     ASSERT_GE(f->SetRunParameters(*line, extent, d, false, &info), 0);
                     Orlo::GprLineData dst(nullptr);
                     ASSERT_EQ(f->Run(dst, nullptr, nullptr, 0), RESULT_WHOLE);
-                    AllowWideWindowSums(true);
                     results[wide] = SamplesOf(dst);
                 }
                 ASSERT_EQ(results[1], results[0]);
