@@ -58,9 +58,7 @@ size_t ScanDecimal(const char* s) {
 
 // atol in 32 bits: the leading decimal integer, clamped to the 32-bit range.
 int32_t ReadLong32(const char* text) {
-    const long long v = std::strtoll(text, nullptr, 10);
-    return static_cast<int32_t>(
-        std::clamp<long long>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return NumberText::ToInt32(text);
 }
 
 std::string FormatDouble(double v, size_t decimals) {
@@ -78,8 +76,7 @@ bool ScanInt(const char*& p, int& value) {
     if (*q == '+' || *q == '-') ++q;
     if (!IsDigit(*q)) return false;
     while (IsDigit(*q)) ++q;
-    value = static_cast<int>(std::clamp<long long>(
-        std::strtoll(start, nullptr, 10), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    value = NumberText::ToInt32(std::string_view(start, static_cast<size_t>(q - start)));
     p = q;
     return true;
 }
@@ -373,7 +370,7 @@ int IsNotWholeNumber(const char* text, bool allowMinus, bool trim, int32_t* valu
     if (copy.empty()) return 3;
     if (NonNumericContent(copy.c_str(), allowMinus, false, parsed)) return 1;
     const int32_t v = ReadLong32(copy.c_str());
-    if (std::to_string(v) != copy) return 2;
+    if (NumberText::Integer(v) != copy) return 2;
     if (value) *value = v;
     return 0;
 }

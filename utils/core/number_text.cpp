@@ -28,12 +28,27 @@ std::size_t SkipToDigits(std::string_view text, bool& negative) {
     return i;
 }
 
-// True when the digits of a number that overflowed or underflowed describe a large value: a mantissa
-// that is not zero together with an exponent that is not negative (or no exponent at all).
+// True when a number that from_chars found out of range is a large one (strtod's infinity), false when it
+// is a tiny one (strtod's zero): whether its first significant digit stands at or left of the units,
+// counting the exponent. "0.000...1" without an exponent is tiny, "1e+400" and "1000...0" are large.
 bool Overflowed(std::string_view number) {
     const std::size_t e = number.find_first_of("eE");
-    if (e == std::string_view::npos) return true;
-    return e + 1 < number.size() && number[e + 1] != '-';
+    const std::string_view mantissa = number.substr(0, e);
+    const long long exponent = e == std::string_view::npos ? 0 : ToInteger(number.substr(e + 1));
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::string_view whole = mantissa.substr(0, point);
+    // Power of ten of the first significant digit before the exponent: whole digits give 0 and up,
+    // leading zeros after the point -1 and down. The text is far shorter than the exponent's range.
+    long long lead = 0;
+    if (const std::size_t first = whole.find_first_not_of('0'); first != std::string_view::npos) {
+        lead = static_cast<long long>(whole.size() - first) - 1;
+    } else {
+        const std::string_view fraction = mantissa.substr(std::min(point + 1, mantissa.size()));
+        const std::size_t zeros = fraction.find_first_not_of('0');
+        if (zeros == std::string_view::npos) return false;  // zero is never out of range
+        lead = -static_cast<long long>(zeros) - 1;
+    }
+    return exponent >= -lead;
 }
 
 }  // namespace
@@ -85,6 +100,10 @@ long long ToInteger(std::string_view text, std::size_t* used) {
                                                                   : static_cast<long long>(magnitude);
 }
 
+std::int32_t ToInt32(std::string_view text, std::size_t* used) {
+    return static_cast<std::int32_t>(std::clamp<long long>(ToInteger(text, used), INT32_MIN, INT32_MAX));
+}
+
 std::string Shortest(double value) {
     std::array<char, 64> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
@@ -108,13 +127,21 @@ std::string Exact(double value) {
     return ToDouble(text) == value ? text : Shortest(value);
 }
 
+char* FixedTo(char* first, char* last, double value, int decimals) {
+    const auto result =
+        std::to_chars(first, last, value, std::chars_format::fixed, decimals < 0 ? 6 : decimals);
+    return result.ec == std::errc() ? result.ptr : nullptr;
+}
+
 std::string Fixed(double value, int decimals) {
-    // The largest double in fixed notation has 309 digits before the point.
-    std::array<char, 400> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals < 0 ? 0 : decimals);
-    if (result.ec != std::errc()) return Shortest(value);
-    return std::string(buffer.data(), result.ptr);
+    // Most texts fit on the stack; a long run of decimals gets the room it needs.
+    std::array<char, 400> buffer;
+    if (char* end = FixedTo(buffer.data(), buffer.data() + buffer.size(), value, decimals))
+        return std::string(buffer.data(), end);
+    std::string text(FixedRoom(decimals), '\0');
+    char* end = FixedTo(text.data(), text.data() + text.size(), value, decimals);
+    text.resize(end ? std::size_t(end - text.data()) : 0);
+    return text;
 }
 
 int Decimals(double value) {

@@ -3,6 +3,8 @@
 // reader and writer of a number in a file goes through these, so a program started under a decimal-comma
 // locale writes "0.1" and reads it back as 0.1.
 
+#include <charconv>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <ios>
@@ -22,6 +24,16 @@ double ToDouble(std::string_view text, std::size_t* used = nullptr);
 /// 64-bit limits, 0 when there is none.
 long long ToInteger(std::string_view text, std::size_t* used = nullptr);
 
+/// ToInteger held inside 32 bits, as atol reads into a 32-bit long: the nearest limit when it is outside.
+std::int32_t ToInt32(std::string_view text, std::size_t* used = nullptr);
+
+/// A whole number as printf's "%d" family writes it ("-12", "4294967295").
+template <std::integral T>
+requires(!std::same_as<T, bool>) std::string Integer(T value) {
+    char buffer[24];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
 /// The shortest text that reads back as exactly `value` ("0.1", "12345.678", "1e+20", "inf", "nan").
 std::string Shortest(double value);
 
@@ -35,8 +47,19 @@ std::string General6(double value);
 /// six significant digits keep their familiar form, longer ones keep every digit.
 std::string Exact(double value);
 
-/// `value` with `decimals` digits after the point, as printf's "%.*f" writes it.
+/// `value` with `decimals` digits after the point, as printf's "%.*f" writes it: a negative count means
+/// six, as for printf; infinities and NaN as "inf", "-inf", "nan". Any count is written in full.
 std::string Fixed(double value, int decimals);
+
+/// Room that Fixed's text of any double needs with `decimals` digits after the point: a sign, the 309
+/// digits of the largest double, the point and the decimals.
+constexpr std::size_t FixedRoom(int decimals) {
+    return 311 + static_cast<std::size_t>(decimals < 0 ? 6 : decimals);
+}
+
+/// Fixed's text written into [first, last) for writers that fill a buffer of their own; returns the end
+/// of the text, or nullptr when it does not fit (FixedRoom(decimals) characters always do).
+char* FixedTo(char* first, char* last, double value, int decimals);
 
 /// Digits after the point of the shortest text of `value` (0.05: 2, 25: 0, 1e-07: 7); 0 for infinities
 /// and NaN.

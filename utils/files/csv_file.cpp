@@ -2,16 +2,18 @@
 
 #include "utils/files/csv_file.h"
 
+#include <algorithm>
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <locale>
 #include <sstream>
 #include <typeinfo>
 #include <vector>
 
 #include "utils/core/file_type.h"
+#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
 #include "utils/files/text_mode.h"
@@ -95,20 +97,13 @@ std::string CSV::CsvItem(const std::string& text) {
 }
 
 std::string CSV::CsvItem(double value, std::uint32_t precision) {
-    std::ostringstream s;
-    s.imbue(std::locale::classic());
-    if (precision == 0) {
-        s.precision(19);
-    } else {
-        s << std::fixed;
-        s.precision(static_cast<std::streamsize>(precision));
-    }
-    s << value;
-    return s.str();
+    // No precision: nineteen significant digits, as a stream's default notation writes them.
+    if (precision == 0) return NumberText::General(value, 19);
+    return NumberText::Fixed(value, static_cast<int>(std::min<std::uint32_t>(precision, INT_MAX)));
 }
 
 std::string CSV::CsvItem(long value) {
-    return std::to_string(value);
+    return NumberText::Integer(value);
 }
 
 std::string CSV::CsvItem(const std::any& value) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "utils/core/number_text.h"
 #include "utils/files/atomic_file.h"
 #include "utils/files/atomic_file_p.h"
 
@@ -70,11 +71,11 @@ std::uint64_t Fnv1a(std::string_view bytes) {
 std::string EndLine(std::string_view before) {
     char sum[17];
     std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(Fnv1a(before)));
-    return "end " + std::to_string(before.size()) + " " + sum + "\n";
+    return "end " + NumberText::Integer(before.size()) + " " + sum + "\n";
 }
 
 void AppendField(std::string& out, std::string_view bytes) {
-    out += std::to_string(bytes.size());
+    out += NumberText::Integer(bytes.size());
     out += ':';
     out += bytes;
 }

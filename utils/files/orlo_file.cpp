@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "utils/core/chelper.h"
+#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 #include "utils/core/std_regex.h"
 #include "utils/files/orlo_file_p.h"
@@ -100,7 +101,7 @@ bool SplitNumberedTail(const std::string& base, std::string& head, long& number)
         return false;
     }
     head = base.substr(0, open);
-    number = std::stol(digits);
+    number = static_cast<long>(NumberText::ToInteger(digits));
     return true;
 }
 
@@ -320,7 +321,7 @@ fs::path cfile::next_item_name(const fs::path& wanted, const IExists* checker, N
         std::string head;
         long tail = 0;
         if (SplitNumberedTail(base, head, tail)) base = head;
-        auto numbered = [&](long n) { return fs::path(base + " (" + std::to_string(n) + ")" + suffix); };
+        auto numbered = [&](long n) { return fs::path(base + " (" + NumberText::Integer(n) + ")" + suffix); };
         const long kLast = 999;
 
         fs::path candidate;

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/orlo_file_p.h"
@@ -58,7 +60,7 @@ int OpenFolder(const fs::path& folder) {
 
 /// Writes this process's id into the lock file, as decimal text and a line feed.
 bool WriteOwner(int fd) {
-    const std::string text = std::to_string(::getpid()) + "\n";
+    const std::string text = NumberText::Integer(::getpid()) + "\n";
     return ::ftruncate(fd, 0) == 0 &&
            ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
@@ -68,9 +70,9 @@ pid_t ReadOwner(int fd) {
     char text[32] = {};
     const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
     if (n <= 0) return 0;
-    char* end = nullptr;
-    const long pid = std::strtol(text, &end, 10);
-    return end != text && *end == '\n' && pid > 0 ? static_cast<pid_t>(pid) : 0;
+    std::size_t used = 0;
+    const long long pid = NumberText::ToInteger(text, &used);
+    return used > 0 && text[used] == '\n' && pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
 /// Gives the new folder its name without ever replacing another (an empty folder of that name included).

@@ -639,8 +639,8 @@ std::vector<GprParam::LayoutLine> GprParam::Layout() const {
     if (!r.Description2.empty()) line(kSlotDescription + 1, r.Description2);
     if (!r.Description3.empty()) line(kSlotDescription + 2, r.Description3);
     line(kSlotDate, r.DateLine);
-    keyed(GPT_NUM_TRACES, std::to_string(r.NumTraces));
-    keyed(GPT_PTS_PER_TRACE, std::to_string(r.PtsPerTrace));
+    keyed(GPT_NUM_TRACES, NumberText::Integer(r.NumTraces));
+    keyed(GPT_PTS_PER_TRACE, NumberText::Integer(r.PtsPerTrace));
     keyed(GPT_TIMEZERO, Num(r.TimeZeroPt));
     keyed(GPT_TIME_WINDOW, Num(r.TimeWindow_ns));
     keyed(GPT_START_POSITION, Num(length(r.StartPosition.value, r.StartPosition.units)));
@@ -650,7 +650,7 @@ std::vector<GprParam::LayoutLine> GprParam::Layout() const {
     keyed(GPT_FREQUENCY, Num(r.Freq_MHz));
     keyed(GPT_ANTENNA_SEPARATION, Num(length(r.AntennaSeparation.value, r.AntennaSeparation.units)));
     keyed(GPT_PULSER_VOLTAGE, Num(r.PulserVoltage));
-    keyed(GPT_NUM_STACKS, std::to_string(r.NumStacks));
+    keyed(GPT_NUM_STACKS, NumberText::Integer(r.NumStacks));
     keyed(GPT_SURVEY_MODE, r.SurveyMode);
     if (!ApproximatelyEqual(r.OdometerCal, 0.0, DBL_EPSILON)) keyed(GPT_ODOMETER_CAL, Num(r.OdometerCal));
     if (!r.StackingType.empty()) keyed(GPT_STACKING_TYPE, r.StackingType);

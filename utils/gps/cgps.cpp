@@ -40,8 +40,7 @@ double ReadDouble(const std::string& text) {
 
 /// An integer as atoi reads it, kept within the 32-bit range.
 int ReadInt(const std::string& text) {
-    const long v = std::strtol(text.c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long>(v, INT_MIN, INT_MAX));
+    return NumberText::ToInt32(text);
 }
 
 /// Characters [first, first + count) of the text, cut at its end (absent characters count as absent).
@@ -405,16 +404,16 @@ void CGps::GPSCollectedTime(const char* hhmmss) {
 
 std::optional<std::pair<int, char>> CGps::Zone(const std::string& text) {
     if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const unsigned long zone = std::strtoul(text.c_str(), &end, 10);
+    std::size_t used = 0;
+    const long long zone = NumberText::ToInteger(text, &used);
     if (zone < 1 || zone > 60) return std::nullopt;
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*end)));
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[used])));
     if (letter < 'C' || letter > 'X' || letter == 'I' || letter == 'O') return std::nullopt;
     return std::make_pair(static_cast<int>(zone), letter);
 }
 
 std::string CGps::Zone(const std::pair<int, char>& zone) {
-    return std::to_string(zone.first) + zone.second;
+    return NumberText::Integer(zone.first) + zone.second;
 }
 
 // --- streams --------------------------------------------------------------------------------------------

@@ -47,7 +47,7 @@ FileHeaderV2 Gp2Header() {
 
 /// A count as atol reads it, kept within 32 bits the way the unsigned field would take it.
 std::uint32_t ReadCount(const char* text) {
-    const long long v = std::strtoll(text, nullptr, 10);
+    const long long v = NumberText::ToInteger(text);
     return static_cast<std::uint32_t>(std::clamp<long long>(v, LLONG_MIN / 2, LLONG_MAX / 2));
 }
 

@@ -331,7 +331,7 @@ bool RenderDirective(std::string& out, const char* d, const char* end, const SLa
         return true;
     }
     if (kind == 'z') {
-        out += std::to_string(utm->zone);
+        out += Orlo::NumberText::Integer(utm->zone);
         return true;
     }
     return false;
@@ -521,8 +521,7 @@ void UpdateUTM(const SGPSPos* pos, SUTM* utm) {
     utm->northing = pos->y;
     const char* zone = pos->zone != nullptr ? pos->zone : "";
     // The leading decimal number, as atoi reads it, but without overflowing on a long run of digits.
-    const long number = std::strtol(zone, nullptr, 10);
-    utm->zone = static_cast<int32_t>(std::clamp<long>(number, INT32_MIN, INT32_MAX));
+    utm->zone = Orlo::NumberText::ToInt32(zone);
     if (zone[0] != '\0' && zone[1] != '\0') utm->letter = utm->zone <= 9 ? zone[1] : zone[2];
 }
 

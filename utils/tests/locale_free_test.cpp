@@ -163,11 +163,33 @@ TEST(LocaleFree, EveryFormatWritesAndReadsTheSameUnderADecimalCommaLocale) {
     EXPECT_NE(plain.find("-48.11730 11.516"), std::string::npos) << plain;
 }
 
+/// The shared reader's and writers' answers for texts and values that a decimal comma would change.
+std::string NumberTexts() {
+    namespace NT = Orlo::NumberText;
+    std::string out;
+    for (const char* text : {"1.56", " -2.5e3x", "1,5", "0.1"}) {
+        std::size_t used = 0;
+        const double value = NT::ToDouble(text, &used);
+        out += Shortest(value) + " " + NT::Integer(used) + "|";
+    }
+    for (const double value : {0.5, -1234.125, 1e21})
+        out += NT::Fixed(value, 3) + " " + NT::Fixed(value, -1) + " " + NT::General6(value) + " " +
+               NT::Exact(value) + "|";
+    char buffer[NT::FixedRoom(2)];
+    out += std::string(buffer, NT::FixedTo(buffer, buffer + sizeof buffer, 1234567.891, 2));
+    return out + "|" + NT::Integer(-1234567);
+}
+
 // Parameter texts and natural ordering read numbers too: "1.56" is one and a half and a bit under any
 // locale, never 1 followed by rubbish.
 TEST(LocaleFree, NumberTextHelpersIgnoreTheLocale) {
+    const std::string plain = NumberTexts();
+    EXPECT_EQ(plain,
+              "1.56 4|-2500 7|1 1|0.1 3|0.500 0.500000 0.5 0.5|-1234.125 -1234.125000 -1234.12 -1234.125|"
+              "1000000000000000000000.000 1000000000000000000000.000000 1e+21 1e+21|1234567.89|-1234567");
     GlobalLocale german("de_DE.UTF-8");
     if (!german.ok) GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+    EXPECT_EQ(NumberTexts(), plain);
     double value = 0;
     EXPECT_EQ(Orlo::IsNotRealNumber("1.56", true, true, &value, nullptr), 0);
     EXPECT_DOUBLE_EQ(value, 1.56);
