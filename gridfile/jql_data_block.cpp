@@ -4,11 +4,11 @@
 #include <cmath>
 #include <utility>
 
-#include "gridfile/jql_numbers.h"
 #include "gridfile/jql_xml_file.h"
 #include "platform/xml/xml_dom.h"
 #include "utils/core/chelper.h"
 #include "utils/core/file_type.h"
+#include "utils/core/number_text.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
 #include "utils/gpr/gprparam.h"
@@ -73,13 +73,13 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
     m_Name = Attr(file, "name");
     m_Ext = Attr(file, "ext");
     std::string seq = "seq";
-    m_Seq = file->GetNodeAttribute(seq) == 1 ? Jql::AtoL(seq) : 0;
+    m_Seq = file->GetNodeAttribute(seq) == 1 ? Orlo::NumberText::ToInt32(seq) : 0;
 
     if (file->GotoChildNode("SensorID") == 1) {
         do {
             std::string text = "SensorID";
             file->GetNodeText(text);
-            m_SensorIDs.push_back(Jql::AtoL(text));
+            m_SensorIDs.push_back(Orlo::NumberText::ToInt32(text));
         } while (file->GotoNextSibling("SensorID") == 1);
         file->GotoParentNode();
     }
@@ -99,11 +99,11 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
 
     if (file->GotoChildNode("DataSampleCnt") == 1) {
         std::string d = "dim0";
-        m_Dim0 = file->GetNodeAttribute(d) == 1 ? Jql::AtoL(d) : 0;
+        m_Dim0 = file->GetNodeAttribute(d) == 1 ? Orlo::NumberText::ToInt32(d) : 0;
         d = "dim1";
-        m_Dim1 = file->GetNodeAttribute(d) == 1 ? Jql::AtoL(d) : 0;
+        m_Dim1 = file->GetNodeAttribute(d) == 1 ? Orlo::NumberText::ToInt32(d) : 0;
         d = "dim2";
-        m_Dim2 = file->GetNodeAttribute(d) == 1 ? Jql::AtoL(d) : 0;
+        m_Dim2 = file->GetNodeAttribute(d) == 1 ? Orlo::NumberText::ToInt32(d) : 0;
     } else {
         m_Dim0 = 2;
         m_Dim1 = -1;
@@ -120,8 +120,8 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
         }
         file->AppendChildNode("DataSampleCnt");
         file->SetNodeAttribute("dim0", "2");
-        file->SetNodeAttribute("dim1", std::to_string(m_Dim1));
-        file->SetNodeAttribute("dim2", std::to_string(m_Dim2));
+        file->SetNodeAttribute("dim1", Orlo::NumberText::Integer(m_Dim1));
+        file->SetNodeAttribute("dim2", Orlo::NumberText::Integer(m_Dim2));
         file->SetNodeAttribute("dim3", "NA");
     }
     file->GotoParentNode();
@@ -129,11 +129,11 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
     if (file->GotoChildNode("Position") == 1) {
         do {
             SPosition p;
-            p.m_X = Jql::AtoF(Attr(file, "X"));
-            p.m_Y = Jql::AtoF(Attr(file, "Y"));
+            p.m_X = Orlo::NumberText::ToDouble(Attr(file, "X"));
+            p.m_Y = Orlo::NumberText::ToDouble(Attr(file, "Y"));
             const std::string z = Attr(file, "Z");
-            p.m_Z = z.find("NA") != std::string::npos ? 0.0 : Jql::AtoF(z);
-            p.m_NormalizedFilePos = Jql::AtoF(Attr(file, "normalized_file_pos"));
+            p.m_Z = z.find("NA") != std::string::npos ? 0.0 : Orlo::NumberText::ToDouble(z);
+            p.m_NormalizedFilePos = Orlo::NumberText::ToDouble(Attr(file, "normalized_file_pos"));
             p.m_Units = Attr(file, "units").starts_with('m') ? UNIT_TYPE::METER : UNIT_TYPE::FOOT;
             m_Positions.push_back(p);
         } while (file->GotoNextSibling("Position") == 1);
@@ -147,7 +147,7 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
         do {
             SFidComment f;
             const Enum<UNIT_TYPE> unit = Unit(Attr(file, "units"));
-            f.m_OdoDist = Metres(Jql::AtoF(Attr(file, "ododist")), unit);
+            f.m_OdoDist = Metres(Orlo::NumberText::ToDouble(Attr(file, "ododist")), unit);
             f.m_FileFlag = Attr(file, "fileflag")[0];
             file->GetNodeText(f.m_Comment);
             m_FidComments.push_back(std::move(f));
@@ -163,9 +163,9 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
         return 0;
     }
     const Enum<UNIT_TYPE> unit = Unit(Attr(file, "units"));
-    m_OdoStart = Metres(Jql::AtoF(Attr(file, "start")), unit);
-    m_OdoEnd = Metres(Jql::AtoF(Attr(file, "end")), unit);
-    m_OdoStep = Metres(Jql::AtoF(Attr(file, "step")), unit);
+    m_OdoStart = Metres(Orlo::NumberText::ToDouble(Attr(file, "start")), unit);
+    m_OdoEnd = Metres(Orlo::NumberText::ToDouble(Attr(file, "end")), unit);
+    m_OdoStep = Metres(Orlo::NumberText::ToDouble(Attr(file, "step")), unit);
     file->GotoParentNode();
     return 1;
 }
@@ -205,9 +205,9 @@ int CJqlDataBlock_V110::CLine::ReadLineBlock(CJQLXmlFile* file, std::string&) {
     do {
         SLinearRef r;
         r.m_Units = Unit(Attr(file, "units"));
-        r.m_OdoDist = Metres(Jql::AtoF(Attr(file, "ododist")), r.m_Units);
-        r.m_RefDist = Metres(Jql::AtoF(Attr(file, "refdist")), r.m_Units);
-        r.m_RefLateral = Metres(Jql::AtoF(Attr(file, "reflateral")), r.m_Units);
+        r.m_OdoDist = Metres(Orlo::NumberText::ToDouble(Attr(file, "ododist")), r.m_Units);
+        r.m_RefDist = Metres(Orlo::NumberText::ToDouble(Attr(file, "refdist")), r.m_Units);
+        r.m_RefLateral = Metres(Orlo::NumberText::ToDouble(Attr(file, "reflateral")), r.m_Units);
         odo.push_back(r.m_OdoDist);
         ref.push_back(r.m_RefDist);
         m_LinearRefs.push_back(r);

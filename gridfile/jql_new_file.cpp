@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "gridfile/jql_numbers.h"
 #include "gridfile/jql_site_definition.h"
 #include "gridfile/jql_xml_file.h"
 #include "gridfile/line_offset.h"
 #include "utils/core/chelper.h"
+#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
@@ -170,7 +170,7 @@ int CJQLXmlFile::WriteDataBlock_V110(const SCreatedBy& record, const std::vector
         const auto runEnd =
             std::find_if(run, selected.end(), [line](const auto& file) { return file.line != line; });
         AppendChildNode("Line");
-        SetNodeAttribute("name", "Line" + std::to_string(line));
+        SetNodeAttribute("name", "Line" + Orlo::NumberText::Integer(line));
         std::int32_t headerCount = 1, sensorCount = 1;
         bool settingsWritten = false;
         for (; run != runEnd; ++run) {
@@ -320,9 +320,9 @@ int CJQLXmlFile::GetSenOdometer(const std::string& path, double& start, double& 
         sensor.GotoRootNode();
         if (sensor.GotoChildNode("Odometer") != 1) return 0;
         std::string value = "start";
-        if (sensor.GetNodeAttribute(value) == 1) start = Jql::AtoF(value);
+        if (sensor.GetNodeAttribute(value) == 1) start = Orlo::NumberText::ToDouble(value);
         value = "end";
-        if (sensor.GetNodeAttribute(value) == 1) end = Jql::AtoF(value);
+        if (sensor.GetNodeAttribute(value) == 1) end = Orlo::NumberText::ToDouble(value);
         value = "units";
         units = sensor.GetNodeAttribute(value) == 1 ? value : "units";
         return 1;

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "gridfile/jql_numbers.h"
 #include "gridfile/jql_xml_file.h"
 #include "platform/xml/xml_dom.h"
 #include "utils/core/chelper.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo {
 
@@ -49,9 +49,9 @@ void CJqlSettingsBlock_V110::LoadAntenna(CJQLXmlFile* file, SAntenna& a) {
     a.reversed = 0;
     if (file->GotoChildNode("AntPosition") == 1) {
         a.positionReference = ReferenceCode(r.Attr("reference"), true, a.positionReference);
-        a.x = Jql::AtoF(r.Attr("X"));
-        a.y = Jql::AtoF(r.Attr("Y"));
-        a.z = r.Attr("Z").find("NA") != std::string::npos ? 0.0 : Jql::AtoF(r.work);
+        a.x = Orlo::NumberText::ToDouble(r.Attr("X"));
+        a.y = Orlo::NumberText::ToDouble(r.Attr("Y"));
+        a.z = r.Attr("Z").find("NA") != std::string::npos ? 0.0 : Orlo::NumberText::ToDouble(r.work);
         if (a.positionReference == 0 || a.positionReference == 1) {
             const Enum<UNIT_TYPE> unit = CMeasure::StringToUnit(r.Attr("units"), false);
             a.x = CMeasure::ConvertTo(a.x, unit, UNIT_TYPE::METER);
@@ -83,9 +83,9 @@ void CJqlSettingsBlock_V110::LoadAntenna(CJQLXmlFile* file, SAntenna& a) {
         }
         if (angles) {
             a.orientationKind = u.find("Spherical") != std::string::npos ? 0 : 3;
-            a.orientationX = Jql::AtoF(r.Attr("X"));
-            a.orientationY = Jql::AtoF(r.Attr("Y"));
-            a.orientationZ = Jql::AtoF(r.Attr("Z"));
+            a.orientationX = Orlo::NumberText::ToDouble(r.Attr("X"));
+            a.orientationY = Orlo::NumberText::ToDouble(r.Attr("Y"));
+            a.orientationZ = Orlo::NumberText::ToDouble(r.Attr("Z"));
         }
         file->GotoParentNode();
     }
@@ -114,17 +114,17 @@ int CJqlSettingsBlock_V110::LoadSettings(CJQLXmlFile* file, std::string& message
     };
 
     child("Trace", [&] {
-        sampleCount = Jql::AtoL(r.Attr("sample_cnt"));
-        timeZero = Jql::AtoF(r.Attr("time_zero_cnt"));
-        sampleInterval = Jql::AtoF(r.Attr("interval_ns"));
+        sampleCount = Orlo::NumberText::ToInt32(r.Attr("sample_cnt"));
+        timeZero = Orlo::NumberText::ToDouble(r.Attr("time_zero_cnt"));
+        sampleInterval = Orlo::NumberText::ToDouble(r.Attr("interval_ns"));
     });
     child("StepSize", [&] {
         stepSize.units = CMeasure::StringToUnit(r.Attr("units"), false);
-        stepSize.value = Jql::AtoF(r.Text());
+        stepSize.value = Orlo::NumberText::ToDouble(r.Text());
     });
     child("NominalFrequency", [&] {
         std::string units = r.Attr("units");
-        const double value = Jql::AtoF(r.Text());
+        const double value = Orlo::NumberText::ToDouble(r.Text());
         // Megahertz by name or symbol; anything else is taken as hertz.
         frequency = EqualsIgnoringAsciiCase(units, "mhz") || EqualsIgnoringAsciiCase(units, "megahertz")
                         ? value
@@ -132,11 +132,11 @@ int CJqlSettingsBlock_V110::LoadSettings(CJQLXmlFile* file, std::string& message
     });
     child("Pulse", [&] {
         if (r.Attr("units") != "Vpp") messages += "\nError: <Pulse> must be in units of \"Vpp\".";
-        pulseVoltage = Jql::AtoF(r.Text());
+        pulseVoltage = Orlo::NumberText::ToDouble(r.Text());
     });
     child("OdometerCal", [&] {
-        odometerTicksPerMetre = Jql::AtoF(r.Attr("ticks_per_m"));
-        odometerSensorId = Jql::AtoL(r.Attr("sensorID"));
+        odometerTicksPerMetre = Orlo::NumberText::ToDouble(r.Attr("ticks_per_m"));
+        odometerSensorId = Orlo::NumberText::ToInt32(r.Attr("sensorID"));
     });
     child("Antenna", [&] {
         if (file->GotoChildNode("Receiver") == 1) {

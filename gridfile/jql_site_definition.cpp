@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "gridfile/jql_numbers.h"
 #include "gridfile/jql_xml_file.h"
 #include "utils/core/chelper.h"
+#include "utils/core/number_text.h"
 #include "utils/files/stored_path.h"
 
 namespace Orlo {
@@ -34,7 +34,7 @@ int CSiteDefinition::Load(CJQLXmlFile* file, std::string* messages) {
         do {
             std::string number = "number";
             file->GetNodeAttribute(number);
-            const std::int64_t n = Jql::AtoI64(number);
+            const std::int64_t n = Orlo::NumberText::ToInteger(number);
             if (n < 1 || n > kMaxCommentNumber) {
                 if (messages) *messages += "\nWarning: <Comment number=\"" + number + "\"> ignored.";
                 continue;
@@ -80,8 +80,8 @@ int CDataLineAndSequenceFileParams::ParseFileName(const std::string& path) {
     if (extension == ".DT1" || extension == ".HD") {
         const size_t b = title.rfind('B'), c = title.rfind('C');
         if (b != std::string::npos && c != std::string::npos) {
-            line = c < b ? Jql::AtoL(title.substr(c + 1, b - c - 1)) : 0;
-            sequence = Jql::AtoL(title.substr(b + 1));
+            line = c < b ? Orlo::NumberText::ToInt32(title.substr(c + 1, b - c - 1)) : 0;
+            sequence = Orlo::NumberText::ToInt32(title.substr(b + 1));
         }
     }
     if (line <= 0 && sequence <= 0) line = sequence = 1;

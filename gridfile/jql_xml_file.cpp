@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "gridfile/jql_numbers.h"
 #include "utils/core/file_type.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo {
 
@@ -201,16 +201,16 @@ int CJQLXmlFile::RemoveCurrentNode() {
 
 void CJQLXmlFile::JQLVersionToNum(const std::string& text, SVersion& version) {
     version.text = text;
-    version.major = Jql::AtoL(text);
+    version.major = Orlo::NumberText::ToInt32(text);
     size_t dot1 = text.find('.');
-    version.minor = dot1 == std::string::npos ? 0 : Jql::AtoL(text.substr(dot1 + 1));
+    version.minor = dot1 == std::string::npos ? 0 : Orlo::NumberText::ToInt32(text.substr(dot1 + 1));
     size_t dot2 = dot1 == std::string::npos ? std::string::npos : text.find('.', dot1 + 1);
-    version.revision = dot2 == std::string::npos ? 0 : Jql::AtoL(text.substr(dot2 + 1));
+    version.revision = dot2 == std::string::npos ? 0 : Orlo::NumberText::ToInt32(text.substr(dot2 + 1));
 }
 
 std::string CJQLXmlFile::JQLVersionToStr(const SVersion& version) {
-    return std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
-           std::to_string(version.revision);
+    return Orlo::NumberText::Integer(version.major) + "." + Orlo::NumberText::Integer(version.minor) + "." +
+           Orlo::NumberText::Integer(version.revision);
 }
 
 int CJQLXmlFile::NodeVersionCompatibility(std::string& version, int& overall, int& major, int& minor,
@@ -303,7 +303,7 @@ int CJQLXmlFile::GetComponent(SComponent* component) {
     component->sensorID = 0;
     if (GotoChildNode("Sensor") != 1) return 1;
     std::string id = "ID", status = "status";
-    component->sensorID = GetNodeAttribute(id) == 1 ? Jql::AtoL(id) : 0;
+    component->sensorID = GetNodeAttribute(id) == 1 ? Orlo::NumberText::ToInt32(id) : 0;
     component->status = GetNodeAttribute(status) == 1 && status == "on" ? 1 : -1;
     return 1;
 }
@@ -348,13 +348,14 @@ int CJQLNodeValue::GetNumber(T& value, CJQLXmlFile* file, const char* attribute,
 }
 
 int CJQLNodeValue::Get(std::int32_t& value, CJQLXmlFile* file, const char* attribute, int* error) {
-    return GetNumber(value, file, attribute, error, [](const std::string& s) { return Jql::AtoL(s); });
+    return GetNumber(value, file, attribute, error,
+                     [](const std::string& s) { return Orlo::NumberText::ToInt32(s); });
 }
 
 int CJQLNodeValue::Get(std::uint32_t& value, CJQLXmlFile* file, const char* attribute, int* error) {
     // As the 32-bit unsigned conversion: a negative text wraps around.
     return GetNumber(value, file, attribute, error, [](const std::string& s) {
-        std::int64_t v = Jql::AtoI64(s);
+        std::int64_t v = Orlo::NumberText::ToInteger(s);
         if (v > static_cast<std::int64_t>(UINT32_MAX)) return static_cast<std::uint32_t>(UINT32_MAX);
         if (v < -static_cast<std::int64_t>(UINT32_MAX)) return static_cast<std::uint32_t>(UINT32_MAX);
         return static_cast<std::uint32_t>(v);
@@ -363,22 +364,24 @@ int CJQLNodeValue::Get(std::uint32_t& value, CJQLXmlFile* file, const char* attr
 
 int CJQLNodeValue::Get(short& value, CJQLXmlFile* file, const char* attribute, int* error) {
     return GetNumber(value, file, attribute, error, [](const std::string& s) {
-        return static_cast<short>(static_cast<std::uint16_t>(Jql::AtoL(s)));
+        return static_cast<short>(static_cast<std::uint16_t>(Orlo::NumberText::ToInt32(s)));
     });
 }
 
 int CJQLNodeValue::Get(std::int64_t& value, CJQLXmlFile* file, const char* attribute, int* error) {
-    return GetNumber(value, file, attribute, error, [](const std::string& s) { return Jql::AtoI64(s); });
+    return GetNumber(value, file, attribute, error,
+                     [](const std::string& s) { return Orlo::NumberText::ToInteger(s); });
 }
 
 int CJQLNodeValue::Get(double& value, CJQLXmlFile* file, const char* attribute, int* error) {
-    GetNumber(value, file, attribute, error, [](const std::string& s) { return Jql::AtoF(s); });
+    GetNumber(value, file, attribute, error,
+              [](const std::string& s) { return Orlo::NumberText::ToDouble(s); });
     return 1;
 }
 
 int CJQLNodeValue::Get(float& value, CJQLXmlFile* file, const char* attribute, int* error) {
     GetNumber(value, file, attribute, error,
-              [](const std::string& s) { return static_cast<float>(Jql::AtoF(s)); });
+              [](const std::string& s) { return static_cast<float>(Orlo::NumberText::ToDouble(s)); });
     return 1;
 }
 
@@ -410,22 +413,22 @@ int CJQLNodeValue::Set(const std::string& value, CJQLXmlFile* file, const char* 
 }
 
 int CJQLNodeValue::Set(std::int32_t value, CJQLXmlFile* file, const char* attribute, int* error) {
-    m_str = std::to_string(value);
+    m_str = Orlo::NumberText::Integer(value);
     return WriteText(m_str, file, attribute, error);
 }
 
 int CJQLNodeValue::Set(std::uint32_t value, CJQLXmlFile* file, const char* attribute, int* error) {
-    m_str = std::to_string(value);
+    m_str = Orlo::NumberText::Integer(value);
     return WriteText(m_str, file, attribute, error);
 }
 
 int CJQLNodeValue::Set(std::int64_t value, CJQLXmlFile* file, const char* attribute, int* error) {
-    m_str = std::to_string(value);
+    m_str = Orlo::NumberText::Integer(value);
     return WriteText(m_str, file, attribute, error);
 }
 
 int CJQLNodeValue::Set(double value, CJQLXmlFile* file, const char* attribute, int* error) {
-    m_str = Jql::FormatF(value);
+    m_str = Orlo::NumberText::Fixed(value, 6);
     return WriteText(m_str, file, attribute, error);
 }
 

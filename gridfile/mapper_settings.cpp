@@ -4,6 +4,7 @@
 
 #include "gridfile/qrb_jql.h"
 #include "transform/coordinate_relationship.h"
+#include "utils/core/number_text.h"
 #include "utils/gps/cgps.h"
 
 namespace Orlo {
@@ -83,8 +84,8 @@ bool JqlVadroMapperSettings::Read(QrbJql& d) {
 bool JqlVadroMapperSettings::Write(QrbJql& d) const {
     ExactNumbers exact(d.float_numbers_);
     if (!d.GotoNode(kBlockPath, true)) return false;
-    const std::string zone =
-        zone_letter ? CGps::Zone(std::make_pair(zone_number, zone_letter)) : std::to_string(zone_number);
+    const std::string zone = zone_letter ? CGps::Zone(std::make_pair(zone_number, zone_letter))
+                                         : Orlo::NumberText::Integer(zone_number);
     return d.SetSubNodeValue(AutoImport, "AutoImport", nullptr) &&
            d.SetSubNodeValue(FiducialsNotImported, "FiducialsNotImported", nullptr) &&
            d.SetSubNodeText(GPSConfiguration, "GPSConfiguration", nullptr) &&

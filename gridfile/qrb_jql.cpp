@@ -278,7 +278,7 @@ bool QrbJql::GetSubNodeValue(bool& out, std::string child, const char* attribute
 }
 
 bool QrbJql::SetSubNodeValue(int value, std::string child, const char* attribute) {
-    return SetSubNodeText(std::to_string(value), std::move(child), attribute);
+    return SetSubNodeText(Orlo::NumberText::Integer(value), std::move(child), attribute);
 }
 
 bool QrbJql::SetSubNodeValue(double value, std::string child, const char* attribute) {
@@ -294,7 +294,7 @@ bool QrbJql::SetSubNodeValue(bool value, std::string child, const char* attribut
 }
 
 bool QrbJql::SetSubNodeValue(unsigned long value, std::string child, const char* attribute) {
-    return SetSubNodeText(std::to_string(value), std::move(child), attribute);
+    return SetSubNodeText(Orlo::NumberText::Integer(value), std::move(child), attribute);
 }
 
 // ---- The index ----

@@ -4,7 +4,6 @@
 #include <limits>
 #include <system_error>
 
-#include "gridfile/jql_numbers.h"
 #include "platform/xml/xml_dom.h"
 #include "utils/core/number_text.h"
 #include "utils/files/stored_path.h"
@@ -82,7 +81,7 @@ bool QrbJql120::DataFileInfo(fs::path& out, int& seq) {
     if (!dom_) return false;
     std::string text, name, ext;
     if (!GetNodeTxt(text, "seq")) return false;
-    seq = Jql::AtoL(text);
+    seq = Orlo::NumberText::ToInt32(text);
     if (!GetNodeTxt(name, "name") || !GetNodeTxt(ext, "ext")) return false;
     std::string folder;
     GetSubNodeText(folder, "FileDirPath", nullptr);
@@ -184,7 +183,7 @@ bool QrbJql120::LoadSettings(const fs::path& path) {
                 if (kind == "L") {
                     s.gain_mode = 1;
                     if (GetSubNodeText(text, "Gain_Level", nullptr) && !text.empty())
-                        s.gain_mode = 1 + Jql::AtoL(text);
+                        s.gain_mode = 1 + Orlo::NumberText::ToInt32(text);
                 } else if (kind == "U") {
                     s.gain_mode = 13;
                 }
