@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "legacy_chain/number_text_p.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 
 using namespace Orlo::Legacy;
@@ -93,7 +94,9 @@ int CDeclarationParam::SetVal(const char* text) {
                 v = limit;
                 adjusted = true;
             }
-            value_ = FormatFixed(v, GetPrecision());
+            // A resolution's decimals set the value's; past 40 a double has nothing left to say, and
+            // no value text has ever held more.
+            value_ = Orlo::NumberText::Fixed(v, std::min(GetPrecision(), 40));
             break;
         }
         case 'L':
@@ -120,7 +123,7 @@ int CDeclarationParam::SetVal(const char* text) {
                 whole = limit;
                 adjusted = true;
             }
-            value_ = std::to_string(whole);
+            value_ = Orlo::NumberText::Integer(whole);
             break;
         }
         case 'T':

@@ -1,8 +1,5 @@
-#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <string_view>
 
 #include "legacy_chain/number_text_p.h"
@@ -22,55 +19,6 @@ std::string_view Trimmed(const char* text) {
 }
 
 }  // namespace
-
-std::string FormatFixed(double value, int precision) {
-    if (precision < 0) precision = 6;
-    // The widest value, the largest double, has 309 digits before the point.
-    char buffer[400 + 40];
-    const int digits = precision > 40 ? 40 : precision;
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
-    return std::string(buffer, result.ptr);
-}
-
-std::string FormatPadded(double value, int width) {
-    std::string text = FormatFixed(value, 0);
-    if (width > 0 && text.size() < static_cast<std::size_t>(width)) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
-double ReadLeadingReal(const char* text) {
-    if (!text) return 0;
-    while (IsBlank(*text)) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    // from_chars takes neither a sign nor leading blanks: both were taken above, as strtod takes them.
-    if (*text == '+' || *text == '-') return 0;
-    double value = 0;
-    const auto result = std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
-    if (result.ec == std::errc::invalid_argument) return 0;
-    if (result.ec == std::errc::result_out_of_range) {
-        // strtod gives HUGE_VAL for an overflow and 0 for an underflow (a negative exponent).
-        const char* e = std::find_if(text, result.ptr, [](char c) { return c == 'e' || c == 'E'; });
-        value = (e != result.ptr && e[1] == '-') ? 0.0 : std::numeric_limits<double>::infinity();
-    }
-    return negative ? -value : value;
-}
-
-int64_t ReadLeadingWhole(const char* text) {
-    if (!text) return 0;
-    while (IsBlank(*text)) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    int64_t value = 0;
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        const int digit = *text - '0';
-        if (value > (kMax - digit) / 10) return negative ? std::numeric_limits<int64_t>::min() : kMax;
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
-}
 
 int CheckRealNumber(const char* text, bool allowSign, double* value) {
     if (!text) return 3;

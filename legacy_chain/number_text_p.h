@@ -1,20 +1,12 @@
 #pragma once
-// Numbers in parameter texts and declarations, written and read the same way whatever the process
-// locale: the texts end up in the viewers' settings files.
+// The strict checks of numbers typed into declarations: a whole text that is a plain decimal number, the
+// same whatever the process locale (the texts end up in the viewers' settings files). Reading a leading
+// number and writing one go through utils/core/number_text.h.
 
 #include <cstdint>
-#include <string>
 
 namespace Orlo::Legacy {
 
-/// printf's "%.*f" (a negative precision acts as 6).
-std::string FormatFixed(double value, int precision);
-/// printf's "%*.f": no decimals, right-aligned in width characters.
-std::string FormatPadded(double value, int width);
-/// The longest numeric prefix after leading blanks, as strtod reads it in the "C" locale; 0 when none.
-double ReadLeadingReal(const char* text);
-/// The longest whole-number prefix after leading blanks, saturated to the 64-bit range; 0 when none.
-int64_t ReadLeadingWhole(const char* text);
 /// 0 when text (blanks around it ignored) is a plain decimal number ([-]digits[.digits]) and stores it
 /// in value; 1 other content; 3 null or empty.
 int CheckRealNumber(const char* text, bool allowSign, double* value);

@@ -9,10 +9,10 @@
 #include "legacy_chain/filter_routines_p.h"
 #include "legacy_chain/filter_stages.h"
 #include "legacy_chain/gain_routines_p.h"
-#include "legacy_chain/number_text_p.h"
 #include "legacy_chain/sample_stats.h"
 #include "legacy_chain/shift_stages.h"
 #include "utils/core/file_type.h"
+#include "utils/core/number_text.h"
 
 using namespace Orlo::Legacy;
 
@@ -291,9 +291,9 @@ int CCdpProcessToolbox::SecAutoSetParams(CCdpProcess* stage, double a, double b,
         const bool computed = SecAutoIterate(p, *header, a, b, c, d, *stats, e, f);
         CdpRelease(&own);
         if (!computed) return -100;
-        const std::string text = "ATTENU=" + FormatFixed(p.attenuation, 2) +
-                                 "\nSTRTGN=" + FormatFixed(p.startGain, 2) +
-                                 "\nMAXGN@=" + FormatFixed(p.maxGain, 0);
+        using Orlo::NumberText::Fixed;
+        const std::string text = "ATTENU=" + Fixed(p.attenuation, 2) + "\nSTRTGN=" + Fixed(p.startGain, 2) +
+                                 "\nMAXGN@=" + Fixed(p.maxGain, 0);
         return stage->SetParams(text.c_str());
     } catch (const std::bad_alloc&) {
         CdpRelease(&own);

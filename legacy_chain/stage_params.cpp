@@ -1,23 +1,32 @@
 #include <cstring>
 #include <new>
 
-#include "legacy_chain/number_text_p.h"
 #include "legacy_chain/stage_params_p.h"
 #include "utils/core/file_type.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 
 namespace Orlo::Legacy {
 namespace {
 
+/// A whole parameter as "%d" prints the value it holds.
+std::string Whole(double v) {
+    return NumberText::Integer(static_cast<long long>(v));
+}
+
 std::string Number(const SParamSpec& spec, double v) {
     switch (spec.kind) {
         case EPrintKind::Whole:
-            return std::to_string(static_cast<long long>(v));
-        case EPrintKind::Padded:
-            return FormatPadded(v, 3);
+            return Whole(v);
+        case EPrintKind::Padded: {
+            // "%*.f" in three columns: no decimals, right-aligned.
+            std::string text = NumberText::Fixed(v, 0);
+            if (text.size() < 3) text.insert(0, 3 - text.size(), ' ');
+            return text;
+        }
         case EPrintKind::Real:
         default:
-            return FormatFixed(v, spec.precision);
+            return NumberText::Fixed(v, spec.precision);
     }
 }
 
@@ -50,7 +59,7 @@ int Parse(const char* text, bool gainRules, std::span<const SParamSlot> slots, b
                 const std::string value(line + 7, length - 7);
                 const SParamSpec& spec = *slot->spec;
                 const double v =
-                    slot->whole ? double(ReadLeadingWhole(value.c_str())) : ReadLeadingReal(value.c_str());
+                    slot->whole ? double(NumberText::ToInteger(value)) : NumberText::ToDouble(value);
                 if (Orlo::ValidateLimits(v, spec.min, spec.max, spec.resolution) == Orlo::LIMIT_OK) {
                     if (slot->whole) {
                         *slot->whole = static_cast<int32_t>(v);
@@ -85,8 +94,7 @@ int PrintParamText(char* buffer, int size, std::span<const SParamValue> values) 
         if (!text.empty()) text += '\n';
         text += v.spec->key;
         text += '=';
-        text += v.spec->kind == EPrintKind::Whole ? std::to_string(static_cast<long long>(v.value))
-                                                  : Number(*v.spec, v.value);
+        text += Number(*v.spec, v.value);
     }
     return CopyText(text, buffer, size);
 }
@@ -103,8 +111,7 @@ int PrintDeclarationText(std::string& currentValue, char* buffer, int size, int 
         const SParamSpec& s = *v.spec;
         text = std::string("D\n") + s.key + "=\n" + Number(s, s.def) + "\n" + Number(s, s.min) + "\n" +
                Number(s, s.max) + "\n" + Number(s, s.resolution) + "\n" + s.text;
-        currentValue = s.kind == EPrintKind::Real ? FormatFixed(v.value, 6)
-                                                  : std::to_string(static_cast<long long>(v.value));
+        currentValue = s.kind == EPrintKind::Real ? NumberText::Fixed(v.value, 6) : Whole(v.value);
     } else {
         if (size > 0 && buffer) buffer[0] = '\0';
         return 0;
