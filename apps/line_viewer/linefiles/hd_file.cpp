@@ -1,63 +1,24 @@
 #include "apps/line_viewer/linefiles/hd_file.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <vector>
 
 #include "utils/core/chelper.h"
+#include "utils/core/number_text.h"
 
 namespace Trevan {
 namespace {
 
 using Orlo::CMeasure;
 using Orlo::UNIT_TYPE;
+// Header values are the leading number after the "=", read as the C library reads it in the "C" locale.
+using Orlo::NumberText::ToDouble;
+using Orlo::NumberText::ToInt32;
 
 bool Blank(char c) {
     return c == ' ' || c == '\t';
-}
-
-/// The leading number of text after blanks and an optional sign, read as the C library's atof would
-/// read it but always with a decimal point; found is false when no digit was read.
-double Real(const std::string& text, bool* found = nullptr) {
-    std::size_t i = 0;
-    while (i < text.size() && Blank(text[i])) ++i;
-    if (i < text.size() && text[i] == '+') ++i;
-    double v = 0;
-    const auto r = std::from_chars(text.data() + i, text.data() + text.size(), v);
-    if (found) *found = r.ec == std::errc();
-    if (r.ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double: as atof does, the limit with its sign, or 0.
-        const bool negative = i < text.size() && text[i] == '-';
-        bool big = false;
-        for (const char* p = text.data() + i; p < r.ptr; ++p)
-            if (*p == 'e' || *p == 'E') big = p + 1 < r.ptr && p[1] != '-';
-        v = big ? (negative ? -std::numeric_limits<double>::infinity()
-                            : std::numeric_limits<double>::infinity())
-                : 0.0;
-        if (found) *found = true;
-    }
-    return r.ec == std::errc() || r.ec == std::errc::result_out_of_range ? v : 0.0;
-}
-
-/// The leading whole number after blanks and an optional sign, held inside 32 bits.
-int32_t Whole(const std::string& text, bool* found = nullptr) {
-    std::size_t i = 0;
-    while (i < text.size() && Blank(text[i])) ++i;
-    if (i < text.size() && text[i] == '+') ++i;
-    int64_t v = 0;
-    const char* end = text.data() + text.size();
-    const auto r = std::from_chars(text.data() + i, end, v);
-    if (found) *found = r.ec != std::errc::invalid_argument;
-    if (r.ec == std::errc::result_out_of_range)
-        v = text[i] == '-' ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    else if (r.ec != std::errc())
-        v = 0;
-    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(v);
 }
 
 /// The text after the first "=" of line, or the whole line without one.
@@ -158,16 +119,16 @@ int CHDFile::Load(const std::string& path) {
 
     // The counts size everything that follows: a count that is no number or below zero is refused here;
     // whether the trace file holds them is checked when it is read.
-    bool traces = false, points = false;
-    h.numberOfTraces = Whole(value(0), &traces);
-    h.pointsPerTrace = Whole(value(1), &points);
-    if (!traces || !points || h.numberOfTraces < 0 || h.pointsPerTrace < 0) return -1;
-    h.timeZeroPoint = Real(value(2));
-    h.timeWindow = Real(value(3));
+    std::size_t traces = 0, points = 0;
+    h.numberOfTraces = ToInt32(value(0), &traces);
+    h.pointsPerTrace = ToInt32(value(1), &points);
+    if (traces == 0 || points == 0 || h.numberOfTraces < 0 || h.pointsPerTrace < 0) return -1;
+    h.timeZeroPoint = ToDouble(value(2));
+    h.timeWindow = ToDouble(value(3));
     h.sampleInterval = h.timeWindow / h.pointsPerTrace;
-    h.startPosition.value = Real(value(4));
-    h.finalPosition.value = Real(value(5));
-    h.stepSize.value = Real(value(6));
+    h.startPosition.value = ToDouble(value(4));
+    h.finalPosition.value = ToDouble(value(5));
+    h.stepSize.value = ToDouble(value(6));
     if (h.numberOfTraces == 1) h.finalPosition.value += h.stepSize.value * 0.5;
 
     Orlo::Enum<UNIT_TYPE> unit = CMeasure::StringToUnit(value(7), false);
@@ -176,10 +137,10 @@ int CHDFile::Load(const std::string& path) {
     h.startPosition.units = h.finalPosition.units = h.stepSize.units = unit;
     h.antennaSeparation.units = h.topographyVelocity.units = h.elevationRange.units = unit;
 
-    h.frequency = Real(value(8));
-    h.antennaSeparation.value = Real(value(9));
-    h.pulserVoltage = Real(value(10));
-    h.numberOfStacks = Whole(value(11));
+    h.frequency = ToDouble(value(8));
+    h.antennaSeparation.value = ToDouble(value(9));
+    h.pulserVoltage = ToDouble(value(10));
+    h.numberOfStacks = ToInt32(value(11));
     h.surveyMode = value(12);
     if (Has(h.surveyMode, "CMP/WARR")) h.antennaSeparation.value = 0;
     h.cmpSurvey = Has(Upper(h.surveyMode), "CMP");
@@ -202,7 +163,7 @@ int CHDFile::Load(const std::string& path) {
             Has(u, "= CONSTGAIN(")) {
             h.gainApplied = true;
         } else if (Has(u, "ODOMETER CAL (T/M)")) {
-            h.odometerCalibration = Real(AfterEquals(u));
+            h.odometerCalibration = ToDouble(AfterEquals(u));
         } else if (Has(u, "STACKING TYPE") || Has(u, "ACQUISITION TYPE")) {
             h.stackingType = AfterEquals(u);
         } else if (Has(u, "CMP VELOCITY ANALYSIS")) {
@@ -222,11 +183,11 @@ int CHDFile::Load(const std::string& path) {
             h.dewowApplied = true;
         } else if (Has(u, "TRACES TOPO SHIFTED. VELOCITY = ")) {
             h.topographyShifted = true;
-            h.topographyVelocity.value = Real(AfterEquals(u));
+            h.topographyVelocity.value = ToDouble(AfterEquals(u));
             const std::size_t d = u.find("DATUM = ");
             if (d != std::string::npos) {
                 datumOnTopoLine = true;
-                h.datum = Real(AfterEqualsFrom(u, d));
+                h.datum = ToDouble(AfterEqualsFrom(u, d));
                 const std::size_t from = d >= 5 ? d - 5 : 0;
                 if (u.substr(from, d - from).find('M') != std::string::npos)
                     h.topographyVelocity.units = UNIT_TYPE::METER;
@@ -235,11 +196,11 @@ int CHDFile::Load(const std::string& path) {
             }
         } else if (Has(u, "ELEVATION DATA ENTERED")) {
             const std::size_t mx = u.find("MAX"), mn = u.find("MIN");
-            if (mx != std::string::npos) h.elevationRange.x = Real(AfterEqualsFrom(u, mx));
-            if (mn != std::string::npos) h.elevationRange.y = Real(AfterEqualsFrom(u, mn));
+            if (mx != std::string::npos) h.elevationRange.x = ToDouble(AfterEqualsFrom(u, mx));
+            if (mn != std::string::npos) h.elevationRange.y = ToDouble(AfterEqualsFrom(u, mn));
             h.datum = h.elevationRange.x;
         } else if (Has(u, "FIRST TRACE NUMBER")) {
-            h.firstTraceNumber = Whole(AfterEquals(u));
+            h.firstTraceNumber = ToInt32(AfterEquals(u));
         }
     }
 
