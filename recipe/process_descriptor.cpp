@@ -8,6 +8,7 @@
 #include "utils/core/chelper.h"
 #include "utils/core/i_messenger.h"
 #include "utils/core/measure.h"
+#include "utils/core/number_text.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/orlo_log.h"
 #include "utils/gpr/gprparam.h"
@@ -34,7 +35,7 @@ ProcessDescriptor::ProcessDescriptor(const ProcessDescriptor& other)
     : HeldTreeNode(other), Corvel4::IProcessDescriptor(other), cursor_(other.cursor_) {}
 
 void ProcessDescriptor::Id(long long id) {
-    SetValue("id", std::to_string(id));
+    SetValue("id", NumberText::Integer(id));
 }
 
 bool ProcessDescriptor::Hidden() const {

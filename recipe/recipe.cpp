@@ -170,7 +170,7 @@ long long Recipe::NextChainId(long long chainId, bool found) const {
 }
 
 long long Recipe::ProcessParentId(long long id, long long topValue) const {
-    return ParentIdIn(Tree(), std::to_string(id), topValue);
+    return ParentIdIn(Tree(), NumberText::Integer(id), topValue);
 }
 
 std::string Recipe::Shortname(long long chainId, Enum<UNIT_TYPE> units) {
@@ -188,13 +188,13 @@ std::string Recipe::Shortname(long long chainId, Enum<UNIT_TYPE> units) {
 
 ptree* Recipe::GetNodeRefAtId(long long id) {
     if (id == 0) return nullptr;
-    const std::string text = std::to_string(id);
+    const std::string text = NumberText::Integer(id);
     return FindProcess(Tree(), [&text](const ptree& p) { return HasId(p, text); });
 }
 
 const ptree* Recipe::GetNodeRefAtId(long long id) const {
     if (id == 0) return nullptr;
-    const std::string text = std::to_string(id);
+    const std::string text = NumberText::Integer(id);
     return FindProcess(Tree(), [&text](const ptree& p) { return HasId(p, text); });
 }
 
@@ -282,7 +282,7 @@ long long Recipe::AddProcess(const Corvel4::SProcessDef& definition, long long p
 
 long long Recipe::InsertProcess(std::shared_ptr<Corvel4::IProcessDescriptor> process, long long beforeId) {
     if (!process || beforeId == 0) return 0;
-    const std::string idText = std::to_string(beforeId);
+    const std::string idText = NumberText::Integer(beforeId);
     // A process inserted before a top-level one becomes top-level itself.
     ptree* parent = ParentOf(Tree(), idText);
     if (!parent) return 0;
@@ -304,7 +304,7 @@ long long Recipe::InsertProcess(const Corvel4::SProcessDef& definition, long lon
 }
 
 bool Recipe::DeleteProcess(long long id) {
-    const std::string idText = std::to_string(id);
+    const std::string idText = NumberText::Integer(id);
     ptree* parent = ParentOf(Tree(), idText);
     if (!parent) return false;
     auto [it, end] = parent->equal_range(kProcess);

@@ -1,18 +1,17 @@
 #include "testing/grid_file.h"
 
-#include <cstdio>
 #include <sstream>
 
 #include "testing/scratch_dir.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo::Testing {
 
 namespace {
 
+/// "%f" as grid files hold it, with a point whatever the locale the test runs under.
 std::string F(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%f", v);
-    return buf;
+    return Orlo::NumberText::Fixed(v, 6);
 }
 
 std::string SettingsBlock(const GridFileOptions& o) {

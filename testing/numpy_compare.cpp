@@ -9,6 +9,7 @@
 
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo::Testing {
 namespace {
@@ -70,7 +71,7 @@ NumpyResult RunNumpyStep(const NumpyStep& step, const std::filesystem::path& inp
     NumpyResult result;
     const auto at = out.find("\"seconds\":");
     if (at == std::string::npos) throw std::runtime_error("numpy comparison printed no time: " + out);
-    result.seconds = std::strtod(out.c_str() + at + 10, nullptr);
+    result.seconds = Orlo::NumberText::ToDouble(std::string_view(out).substr(at + 10));
     if (wantResult) {
         result.bytes = ReadFileBytes(output);
         std::filesystem::remove(output);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "drawing/cad/cad_writer_p.h"
+#include "utils/core/number_text.h"
 #include "utils/files/encoding.h"
 
 namespace Orlo {
@@ -214,7 +215,7 @@ void CadHeader::AddLayer(std::string name, Orlo::DB::SLineSettings s, bool flatt
     // Two names may clean up to the same text; the later one gets a number so each keeps its own layer.
     const std::string base = LayerNameFor(name);
     std::string written = base;
-    for (int n = 2; layers_.count(written); ++n) written = base + "_" + std::to_string(n);
+    for (int n = 2; layers_.count(written); ++n) written = base + "_" + Orlo::NumberText::Integer(n);
     int colour = 0, width = 0;
     if (name == "Fiducial") {
         colour = 1;

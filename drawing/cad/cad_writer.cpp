@@ -5,6 +5,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "utils/core/number_text.h"
+
 namespace Orlo {
 
 namespace {
@@ -79,9 +81,9 @@ void CadWriter::Code(int gc) const {
 void CadWriter::dxfReal(int gc, double value) const {
     // Sixteen decimals with trailing zeros cut (one kept after the point): dxflib's form, with a point
     // whatever the locale.
-    char text[400];
-    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 16);
-    std::size_t size = static_cast<std::size_t>(result.ptr - text);
+    char text[Orlo::NumberText::FixedRoom(16) + 1];
+    std::size_t size =
+        static_cast<std::size_t>(Orlo::NumberText::FixedTo(text, text + sizeof text - 1, value, 16) - text);
     const char* dot = static_cast<const char*>(std::memchr(text, '.', size));
     if (dot) {
         std::size_t end = static_cast<std::size_t>(dot - text) + 2;
