@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "processing/catalogue.h"
+#include "utils/core/number_text.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -38,9 +39,8 @@ void PutRight(std::string& row, const char* first, const char* last, std::size_t
 
 /// A number with `decimals` fixed decimals, as printf's "%<width>.<decimals>f" writes it in the C locale.
 void PutFixed(std::string& row, double value, int decimals, std::size_t width) {
-    char text[400];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
-    PutRight(row, text, end, width);
+    const std::string text = Orlo::NumberText::Fixed(value, decimals);
+    PutRight(row, text.data(), text.data() + text.size(), width);
 }
 
 void PutCount(std::string& row, short count) {

@@ -1,24 +1,17 @@
 #include "processing/i_parameter.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "utils/core/chelper.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 
 namespace Orlo::Corvel4 {
 
 namespace {
 
-/// printf's "%.*f" without the locale.
-std::string Fixed(double v, int decimals) {
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    if (r.ec != std::errc()) return std::to_string(v);
-    return std::string(buf, r.ptr);
-}
+using NumberText::Fixed;
 
 enum class Outcome { Accepted, BelowMin, AboveMax, NotMultiple, NotReal, NotWhole, NotInList };
 
@@ -110,9 +103,9 @@ bool IParameter::Valid(const ParameterDefinition& definition, const std::string&
         if (IsNotWholeNumber(value.c_str(), true, true, &whole, nullptr) != 0) {
             outcome = Outcome::NotWhole;
         } else {
-            const long lo = static_cast<int32_t>(std::atol(min.c_str()));
-            const long hi = static_cast<int32_t>(std::atol(max.c_str()));
-            const long step = static_cast<int32_t>(std::atol(resolution.c_str()));
+            const long lo = NumberText::ToInt32(min);
+            const long hi = NumberText::ToInt32(max);
+            const long step = NumberText::ToInt32(resolution);
             const double scaledValue = std::floor(double(whole) * factor + 0.5);
             const long v = scaledValue >= double(std::numeric_limits<int32_t>::max())
                                ? std::numeric_limits<int32_t>::max()
@@ -120,7 +113,7 @@ bool IParameter::Valid(const ParameterDefinition& definition, const std::string&
                                ? std::numeric_limits<int32_t>::min()
                                : static_cast<long>(scaledValue);
             outcome = FromLimits(ValidateLimits(v, lo, hi, step));
-            shown = std::to_string(v);
+            shown = NumberText::Integer(v);
         }
     } else if (!UserEditable(definition)) {
         outcome = Outcome::NotInList;

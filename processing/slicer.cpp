@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
 #include "utils/core/position.h"
@@ -43,8 +44,7 @@ fs::path FileInside(const fs::path& folder, const std::string& name) {
 
 /// "%.3f" in the C locale.
 std::string Fixed3(double value) {
-    char text[400];
-    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3).ptr);
+    return Orlo::NumberText::Fixed(value, 3);
 }
 
 std::uint64_t WholeProgress(double value) {

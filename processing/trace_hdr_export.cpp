@@ -10,6 +10,7 @@
 #include "processing/catalogue.h"
 #include "processing/csv_export.h"
 #include "processing/trace_record_p.h"
+#include "utils/core/number_text.h"
 #include "utils/files/csv_file.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -103,22 +104,6 @@ constexpr int kNormalColumns[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 12,
 constexpr int kTransilluminationColumns[] = {
     0, 1, 2, 3, 4, 5, 6, 7, kTransilluminationNames, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25};
 
-/// The whole number at the start of `text` as atoi reads it (blanks, a sign, digits); 0 when there is
-/// none, and a number too long for an int is capped instead of overflowing.
-int LeadingInt(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        if (value < 100000000000LL) value = value * 10 + (text[i] - '0');
-    if (negative) value = -value;
-    if (value > 2147483647LL) return 2147483647;
-    if (value < -2147483647LL) return -2147483647;
-    return static_cast<int>(value);
-}
-
 }  // namespace
 
 std::string CTraceHdr_Export::WriteHeader(const GprParam* header, bool transillumination) {
@@ -131,7 +116,7 @@ std::string CTraceHdr_Export::WriteHeader(const GprParam* header, bool transillu
         const std::string line = comment;
         if (line.find(kDefinition) == std::string::npos) continue;
         // The word number is read where it stands in "TRACEHEADERDEF_<n>=<name>".
-        const int n = line.size() > 15 ? LeadingInt(line.substr(15)) : 0;
+        const int n = line.size() > 15 ? Orlo::NumberText::ToInt32(line.substr(15)) : 0;
         const std::size_t eq = line.find('=');
         if (n < 2 || n > 26 || eq == std::string::npos) continue;
         const std::string name = line.substr(eq + 1);

@@ -8,6 +8,7 @@
 
 #include "database/core/interp_database.h"
 #include "utils/core/chelper.h"
+#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/path_lookup.h"
 
@@ -34,7 +35,7 @@ bool CInterpDatabase::GetVersionFromString(const char* text, SVersion& version) 
     for (uint16_t* part : parts) {
         if (pos > s.size()) return false;
         const size_t end = std::min(s.find('.', pos), s.size());
-        *part = static_cast<uint16_t>(std::strtol(s.substr(pos, end - pos).c_str(), nullptr, 10));
+        *part = static_cast<uint16_t>(NumberText::ToInteger(std::string_view(s).substr(pos, end - pos)));
         pos = end + 1;
     }
     return true;

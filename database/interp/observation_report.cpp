@@ -20,6 +20,7 @@
 #include "database/records/collection.h"
 #include "utils/core/chelper.h"
 #include "utils/core/measure.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/stored_path.h"
@@ -86,12 +87,10 @@ private:
 const char* WrapReal(double value, ERptFormat, int decimals) {
     thread_local char buffer[kFieldBuffer];
     if (std::isnan(value)) return kNotAvailable;
-    // printf's "%.*f" takes a negative precision as the default of 6.
-    if (decimals < 0) decimals = 6;
-    if (decimals > 64) decimals = 64;
-    const auto result = std::to_chars(buffer, buffer + kFieldMax, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc()) return kNotAvailable;
-    *result.ptr = '\0';
+    // A negative count means six, as for printf.
+    char* end = Orlo::NumberText::FixedTo(buffer, buffer + kFieldMax, value, std::min(decimals, 64));
+    if (!end) return kNotAvailable;
+    *end = '\0';
     return buffer;
 }
 

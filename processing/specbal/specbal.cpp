@@ -5,7 +5,6 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/fft/fftpack_real_fft.h"
+#include "utils/core/number_text.h"
 
 namespace {
 
@@ -29,9 +29,7 @@ SState g_state;
 std::string g_messages;
 
 std::string Fixed(double v) {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6).ptr;
-    return std::string(text, end);
+    return Orlo::NumberText::Fixed(v, 6);
 }
 
 /// A vector of n floats, or an empty one (with the message noted) when memory is short.
