@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench/verdict.h"
-#include "processing/corvel_process.h"
+#include "processing/framework/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "testing/bench_line.h"
 #include "testing/corvel_descriptor/table_descriptor.h"

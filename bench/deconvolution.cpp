@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench/corvel_bench.h"
-#include "processing/deconvolution.h"
+#include "processing/temporal/deconvolution.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 
 namespace {

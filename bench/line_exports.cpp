@@ -12,7 +12,7 @@
 
 #include "bench/corvel_bench.h"
 #include "bench/verdict.h"
-#include "processing/corvel_process.h"
+#include "processing/framework/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "testing/bench_line.h"
 #include "testing/corvel_descriptor/table_descriptor.h"

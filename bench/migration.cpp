@@ -23,7 +23,7 @@
 #include "bench/peak_memory.h"
 #include "bench/verdict.h"
 #include "platform/fft/real_fft_2d.h"
-#include "processing/corvel_process.h"
+#include "processing/framework/corvel_process.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 
 namespace {

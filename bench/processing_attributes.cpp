@@ -22,8 +22,8 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "bench/corvel_bench.h"
-#include "processing/corvel_process.h"
-#include "processing/fft.h"
+#include "processing/framework/corvel_process.h"
+#include "processing/primitives/fft.h"
 #include "project/gpr_line_data.h"
 #include "testing/bench_line.h"
 #include "testing/corvel_descriptor/table_descriptor.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/corvel_bench.h"
-#include "processing/corvel_process.h"
+#include "processing/framework/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "recipe/recipe.h"
 #include "testing/corvel_descriptor/table_descriptor.h"

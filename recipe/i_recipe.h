@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "processing/i_process_descriptor.h"
+#include "processing/framework/i_process_descriptor.h"
 #include "utils/core/measure.h"
 #include "utils/gpr/extent.h"
 

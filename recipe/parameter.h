@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "processing/i_parameter.h"
+#include "processing/framework/i_parameter.h"
 #include "utils/core/tree_node.h"
 
 namespace Orlo::Processing {

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "processing/corvel_process.h"
+#include "processing/framework/corvel_process.h"
 #include "utils/core/chelper.h"
 #include "utils/core/i_messenger.h"
 #include "utils/core/measure.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "processing/i_process_descriptor.h"
+#include "processing/framework/i_process_descriptor.h"
 #include "recipe/parameter.h"
 #include "utils/core/tree_node.h"
 

@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "processing/corvel_process.h"
+#include "processing/framework/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "recipe/recipe.h"
 #include "utils/core/i_messenger.h"

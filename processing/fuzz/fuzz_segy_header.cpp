@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "processing/segy_export.h"
+#include "processing/exports/segy_export.h"
 #include "project/gpr_line_data.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 #include "testing/fuzz_private_dir.h"

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "processing/band_filters.h"
+#include "processing/temporal/band_filters.h"
 #include "processing/tests/filter_run_p.h"
 
 namespace CorvelTest {

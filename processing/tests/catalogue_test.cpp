@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <map>
 
-#include "processing/catalogue.h"
-#include "processing/gain.h"
+#include "processing/framework/catalogue.h"
+#include "processing/gains/gain.h"
 #include "processing/tests/fakes.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "processing/deconvolution.h"
+#include "processing/temporal/deconvolution.h"
 #include "processing/tests/filter_run_p.h"
 #include "utils/gpr/gpr_processing_param.h"
 

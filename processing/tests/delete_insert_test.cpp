@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "processing/delete_trace.h"
-#include "processing/insert_trace.h"
+#include "processing/operations/delete_trace.h"
+#include "processing/operations/insert_trace.h"
 #include "processing/tests/line_edit_fixture.h"
 
 namespace CorvelTest {

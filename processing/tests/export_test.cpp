@@ -18,10 +18,10 @@
 #include <optional>
 #include <sstream>
 
-#include "processing/ascii2_export.h"
-#include "processing/csv_export.h"
+#include "processing/exports/ascii2_export.h"
+#include "processing/exports/csv_export.h"
+#include "processing/exports/trace_hdr_export.h"
 #include "processing/tests/fakes.h"
-#include "processing/trace_hdr_export.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"

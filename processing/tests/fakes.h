@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "processing/corvel_process.h"
+#include "processing/framework/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 #include "testing/scratch_dir.h"

@@ -8,8 +8,8 @@
 #include <random>
 #include <sstream>
 
-#include "processing/fft.h"
-#include "processing/filters.h"
+#include "processing/primitives/fft.h"
+#include "processing/primitives/filters.h"
 #include "processing/tests/fakes.h"
 
 namespace CorvelTest {

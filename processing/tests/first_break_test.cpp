@@ -8,7 +8,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "processing/first_break.h"
+#include "processing/editing/first_break.h"
 #include "processing/tests/line_edit_fixture.h"
 
 namespace CorvelTest {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "processing/gain.h"
+#include "processing/gains/gain.h"
 #include "processing/tests/fakes.h"
 #include "utils/gpr/gprparam.h"
 

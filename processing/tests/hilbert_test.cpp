@@ -10,8 +10,8 @@
 #include <numbers>
 #include <random>
 
-#include "processing/catalogue.h"
-#include "processing/hilbert.h"
+#include "processing/framework/catalogue.h"
+#include "processing/gains/hilbert.h"
 #include "processing/tests/fakes.h"
 
 namespace CorvelTest {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "processing/delete_trace.h"
-#include "processing/first_break.h"
-#include "processing/insert_trace.h"
-#include "processing/mute.h"
+#include "processing/editing/first_break.h"
+#include "processing/operations/delete_trace.h"
+#include "processing/operations/insert_trace.h"
+#include "processing/operations/mute.h"
 #include "processing/tests/line_edit_fixture.h"
 
 namespace CorvelTest {

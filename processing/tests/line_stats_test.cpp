@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "processing/line_stats.h"
+#include "processing/analysis/line_stats.h"
 #include "processing/tests/fakes.h"
 
 namespace CorvelTest {

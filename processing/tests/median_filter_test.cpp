@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-#include "processing/median_filter.h"
+#include "processing/temporal/median_filter.h"
 #include "processing/tests/fakes.h"
 
 namespace CorvelTest {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "processing/migration.h"
-#include "processing/migration_p.h"
+#include "processing/spatial/migration.h"
+#include "processing/spatial/migration_p.h"
 #include "processing/tests/filter_run_p.h"
 #include "testing/point_diffractor.h"
 #include "utils/core/orlo_error.h"

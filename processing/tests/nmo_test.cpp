@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "processing/catalogue.h"
-#include "processing/nmo.h"
-#include "processing/semblance.h"
+#include "processing/framework/catalogue.h"
+#include "processing/operations/nmo.h"
+#include "processing/operations/semblance.h"
 #include "processing/tests/filter_run_p.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"

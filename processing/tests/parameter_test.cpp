@@ -1,7 +1,7 @@
 // Checks of a value against its parameter definition, with the texts the user reads.
 #include <gtest/gtest.h>
 
-#include "processing/i_parameter.h"
+#include "processing/framework/i_parameter.h"
 
 namespace {
 

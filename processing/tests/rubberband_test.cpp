@@ -4,7 +4,7 @@
 
 #include <cfloat>
 
-#include "processing/rubberband.h"
+#include "processing/editing/rubberband.h"
 #include "processing/tests/fakes.h"
 
 namespace CorvelTest {

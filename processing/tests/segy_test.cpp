@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "processing/segy_export.h"
+#include "processing/exports/segy_export.h"
 #include "processing/tests/fakes.h"
 #include "utils/core/numeric.h"
 

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "processing/antenna_separation.h"
-#include "processing/simple_ops.h"
+#include "processing/editing/antenna_separation.h"
+#include "processing/operations/simple_ops.h"
 #include "processing/tests/fakes.h"
 
 namespace CorvelTest {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "processing/slicer.h"
+#include "processing/analysis/slicer.h"
 #include "processing/tests/fakes.h"
 #include "testing/position_fake/position_set_fake.h"
 #include "testing/recording_messenger.h"

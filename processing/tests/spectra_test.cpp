@@ -8,8 +8,8 @@
 #include <cstring>
 #include <numbers>
 
-#include "processing/fft.h"
-#include "processing/spectra.h"
+#include "processing/operations/spectra.h"
+#include "processing/primitives/fft.h"
 #include "processing/tests/fakes.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"

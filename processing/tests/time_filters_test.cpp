@@ -6,8 +6,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "processing/agc.h"
-#include "processing/dewow.h"
+#include "processing/gains/agc.h"
+#include "processing/temporal/dewow.h"
 #include "processing/tests/filter_run_p.h"
 #include "utils/gpr/gprparam.h"
 

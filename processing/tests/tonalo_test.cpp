@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "processing/temporal/tonalo.h"
 #include "processing/tests/fakes.h"
-#include "processing/tonalo.h"
 
 namespace CorvelTest {
 namespace {

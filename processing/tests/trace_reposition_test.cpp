@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "processing/editing/trace_reposition.h"
 #include "processing/tests/fakes.h"
-#include "processing/trace_reposition.h"
 
 namespace CorvelTest {
 namespace {

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "processing/temporal/window_filter.h"
 #include "processing/tests/fakes.h"
-#include "processing/window_filter.h"
 
 namespace CorvelTest {
 namespace {

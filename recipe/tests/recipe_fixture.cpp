@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "processing/catalogue.h"
+#include "processing/framework/catalogue.h"
 
 namespace RecipeTest {
 

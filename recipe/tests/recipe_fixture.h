@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "processing/corvel_process.h"
+#include "processing/framework/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "recipe/recipe.h"
 #include "testing/scratch_dir.h"

@@ -9,8 +9,8 @@
 
 #include <boost/property_tree/ptree.hpp>
 
-#include "processing/i_parameter.h"
-#include "processing/i_process_descriptor.h"
+#include "processing/framework/i_parameter.h"
+#include "processing/framework/i_process_descriptor.h"
 
 namespace Orlo::Testing {
 

@@ -19,8 +19,8 @@
 
 #include <boost/property_tree/ptree.hpp>
 
-#include "processing/catalogue.h"
-#include "processing/corvel_process.h"
+#include "processing/framework/catalogue.h"
+#include "processing/framework/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 #include "utils/core/chelper.h"
