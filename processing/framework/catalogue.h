@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "processing/framework/parameter_definition.h"
 #include "processing/framework/process_definition.h"
 
 namespace Orlo::Corvel4 {

@@ -68,18 +68,6 @@ void Report(ProcessParameterErrorInfo* info, const std::string& description) {
 
 }  // namespace
 
-// --- factory ------------------------------------------------------------------------------------------
-
-bool CProcessFactory::Register(const std::string& name, Creator creator) {
-    return creators_.emplace(name, std::move(creator)).second;
-}
-
-std::shared_ptr<ICorvelProcess> CProcessFactory::Create(const std::string& name) const {
-    const auto it = creators_.find(name);
-    if (it == creators_.end()) throw std::invalid_argument("Unknown factory creator function identifier");
-    return it->second();
-}
-
 CProcessFactory& ICorvelProcess::get_factory() {
     static CProcessFactory factory;
     return factory;

@@ -12,8 +12,11 @@
 #include "processing/framework/corvel_types.h"
 #include "processing/framework/i_parameter.h"
 #include "processing/framework/i_process_descriptor.h"
-#include "processing/framework/parameter_error_info.h"
+#include "processing/framework/i_recipe.h"
+#include "processing/framework/parameter_definition.h"
 #include "processing/framework/process_definition.h"
+#include "processing/framework/process_factory.h"
+#include "processing/framework/process_parameter_error_info.h"
 #include "utils/gpr/extent.h"
 #include "utils/gpr/gpr_processing_param.h"
 
@@ -27,22 +30,6 @@ class ICorvelProcess;
 
 /// The seven category names of the catalogue, in this order.
 extern const char* const PRCCAT[7];
-
-/// Process name -> creator, ordered by byte-wise comparison of the names. Registration keeps the first
-/// creator of a name.
-class CProcessFactory {
-public:
-    using Creator = std::function<std::shared_ptr<ICorvelProcess>()>;
-
-    /// True when the name was new; a name registered before keeps its creator.
-    bool Register(const std::string& name, Creator creator);
-    /// A new instance; std::invalid_argument for a name that is not registered.
-    std::shared_ptr<ICorvelProcess> Create(const std::string& name) const;
-    const std::map<std::string, Creator>& Creators() const { return creators_; }
-
-private:
-    std::map<std::string, Creator> creators_;
-};
 
 /// Base of every trace process. A process is configured by SetRunParameters (or Validate), then run any
 /// number of times. It never writes into its source.

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "processing/framework/parameter_definition.h"
 #include "processing/framework/parameter_error_info.h"
-#include "processing/framework/process_definition.h"
 
 namespace Orlo::Corvel4 {
 

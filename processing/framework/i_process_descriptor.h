@@ -1,6 +1,5 @@
 #pragma once
-// A process node of a recipe as the processing library sees it (the recipe library implements it), and
-// the recipe itself as far as the catalogue fills it.
+// A process node of a recipe as the processing library sees it (the recipe library implements it).
 
 #include <memory>
 #include <string>
@@ -8,8 +7,8 @@
 #include <boost/property_tree/ptree_fwd.hpp>
 
 #include "processing/framework/corvel_types.h"
+#include "processing/framework/parameter_definition.h"
 #include "processing/framework/parameter_error_info.h"
-#include "processing/framework/process_definition.h"
 #include "utils/core/measure.h"
 #include "utils/gpr/extent.h"
 
@@ -59,17 +58,6 @@ public:
     virtual boost::property_tree::ptree& Tree() = 0;
     virtual void Hidden(bool hidden) = 0;
     virtual bool Hidden() const = 0;
-};
-
-/// What the catalogue needs of a recipe to describe processes to it.
-class IRecipe {
-public:
-    virtual ~IRecipe() = default;
-    /// A new process node from the definition; its id.
-    virtual long long MakeProcess(const SProcessDef& definition) = 0;
-    /// Adds the parameter to the node of that process name.
-    virtual void SetParameterDefinition(const std::string& processName,
-                                        const ParameterDefinition& definition) = 0;
 };
 
 }  // namespace Orlo::Corvel4

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "processing/framework/catalogue.h"
+#include "processing/primitives/filters.h"
 #include "processing/primitives/running_mean_p.h"
 #include "utils/gpr/i_gpr_line_data.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
-#include "processing/primitives/filters.h"
+#include "processing/primitives/filter_boxcar.h"
 
 namespace Orlo::Corvel4 {
 

@@ -1,6 +1,7 @@
 // "Constant Gain": its catalogue entry, registration and parameters.
+#include "processing/gains/constant_gain.h"
+
 #include "processing/framework/catalogue.h"
-#include "processing/gains/gain.h"
 
 namespace Orlo::Corvel4 {
 

@@ -1,4 +1,6 @@
 // "SEC2": its catalogue entry, registration, parameters, the gain curve and the automatic mode.
+#include "processing/gains/sec2.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_reduce.h>
 
@@ -8,7 +10,6 @@
 #include <limits>
 
 #include "processing/framework/catalogue.h"
-#include "processing/gains/gain.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"

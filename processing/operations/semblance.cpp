@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "processing/spatial/migration.h"
+#include "processing/spatial/migration_fft.h"
 #include "utils/core/measure.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"

@@ -22,24 +22,6 @@
 
 namespace Orlo::Corvel4 {
 
-const std::string& CHorizontalFilter::Name() {
-    static const std::string name = "Horizontal";
-    return name;
-}
-const SProcessDef CHorizontalFilter::_processDef = CatalogueEntry(CHorizontalFilter::Name()).definition;
-const ParameterDefinition* const CHorizontalFilter::_paramsDef =
-    CatalogueEntry(CHorizontalFilter::Name()).parameters.data();
-const bool CHorizontalFilter::_dummy = ICorvelProcess::Register<CHorizontalFilter>();
-
-const std::string& CVerticalFilter::Name() {
-    static const std::string name = "Vertical";
-    return name;
-}
-const SProcessDef CVerticalFilter::_processDef = CatalogueEntry(CVerticalFilter::Name()).definition;
-const ParameterDefinition* const CVerticalFilter::_paramsDef =
-    CatalogueEntry(CVerticalFilter::Name()).parameters.data();
-const bool CVerticalFilter::_dummy = ICorvelProcess::Register<CVerticalFilter>();
-
 CWindowFilter::CWindowFilter(EFilterDirection direction, double width, CFilterFIR::EType type)
     : width_(width), type_(type), direction_(direction), defaultWidth_(width), defaultType_(type) {}
 
@@ -93,37 +75,14 @@ int CWindowFilter::SetParams(double& width, CFilterFIR::EType& type, IProcessDes
     return taken;
 }
 
-namespace {
-
 /// BAD_SOURCE_DATA described as a problem of the line's data.
-int LineCannotBeFiltered(ProcessParameterErrorInfo* info, const std::string& text) {
+int CWindowFilter::LineCannotBeFiltered(ProcessParameterErrorInfo* info, const std::string& text) {
     if (info) {
         info->Parameter("Data");
         info->Description(text);
         info->Severity(SEVERITY_ERROR);
     }
     return ICorvelProcess::BAD_SOURCE_DATA;
-}
-
-}  // namespace
-
-int CHorizontalFilter::CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) {
-    const double step = src.GprProcessingParam().StepSize_m;
-    if (!std::isfinite(step) || step == 0)
-        return LineCannotBeFiltered(info, Name() +
-                                              ": the line has no step size between traces, so the "
-                                              "filter width cannot be turned into traces");
-    if (!std::isfinite(width_))
-        return LineCannotBeFiltered(info, Name() + ": the filter width is not a number");
-    return 0;
-}
-
-int CVerticalFilter::CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) {
-    const int timing = CheckSampleTiming(src, info);
-    if (timing != 0) return timing;
-    if (!std::isfinite(width_))
-        return LineCannotBeFiltered(info, Name() + ": the filter width is not a number");
-    return 0;
 }
 
 // --- taps -----------------------------------------------------------------------------------------------
@@ -139,24 +98,8 @@ unsigned long long CWindowFilter::TapCount(unsigned long long limit, double span
     return std::min(c, limit);
 }
 
-namespace {
-
-unsigned HalfLength(unsigned long long taps) {
+unsigned CWindowFilter::HalfLength(unsigned long long taps) {
     return taps == 0 ? 0 : static_cast<unsigned>((taps - 1) / 2);
-}
-
-}  // namespace
-
-void CHorizontalFilter::FilterSetup(IGprLineData& dst) {
-    const double step = dst.GprProcessingParam().StepSize_m;
-    const auto n = static_cast<unsigned long long>(std::max<long long>(dst.TraceCount(), 0));
-    filter_.Design(HalfLength(TapCount(2 * n, 2 * width_ / step)), type_);
-}
-
-void CVerticalFilter::FilterSetup(IGprLineData& dst) {
-    const auto& p = dst.GprProcessingParam();
-    const auto n = static_cast<unsigned long long>(std::max<long long>(dst.SampleCount(), 0));
-    filter_.Design(HalfLength(TapCount(n, (width_ * 1500.0 / p.Freq_MHz) / p.SampleDeltaT_ns)), type_);
 }
 
 // --- filtering ------------------------------------------------------------------------------------------

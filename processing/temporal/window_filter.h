@@ -6,7 +6,7 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
-#include "processing/primitives/filters.h"
+#include "processing/primitives/filter_fir.h"
 
 namespace Orlo::Corvel4 {
 
@@ -52,6 +52,11 @@ protected:
     void ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
                       unsigned auxSize) override;
 
+    /// BAD_SOURCE_DATA described as a problem of the line's data.
+    static int LineCannotBeFiltered(ProcessParameterErrorInfo* info, const std::string& text);
+    /// The taps to each side of the centre of a window of `taps` taps.
+    static unsigned HalfLength(unsigned long long taps);
+
     double width_;
     CFilterFIR::EType type_;
     CFilterFIR filter_;
@@ -61,46 +66,6 @@ protected:
 
 private:
     bool wideSums_ = true;
-};
-
-/// "Horizontal": the window across traces; its width in metres to each side of the centre trace.
-class CHorizontalFilter : public CWindowFilter {
-public:
-    CHorizontalFilter() : CWindowFilter(ACROSS_TRACES, 1.0, CFilterFIR::RECTANGULAR) {}
-
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
-    const std::string& GetName() const override { return Name(); }
-    void FilterSetup(IGprLineData& dst) override;
-
-protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
-    /// A line without a usable step size cannot turn metres into traces.
-    int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;
-};
-
-/// "Vertical": the window down each trace; its total width in pulse widths (1.5 cycles of the antenna's
-/// centre frequency).
-class CVerticalFilter : public CWindowFilter {
-public:
-    CVerticalFilter() : CWindowFilter(DOWN_TRACES, 0.2, CFilterFIR::RECTANGULAR) {}
-
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
-    const std::string& GetName() const override { return Name(); }
-    void FilterSetup(IGprLineData& dst) override;
-
-protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
-    int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;
 };
 
 }  // namespace Orlo::Corvel4

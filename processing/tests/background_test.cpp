@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "processing/spatial/background.h"
+#include "processing/spatial/background_subtraction.h"
 #include "processing/tests/filter_run_p.h"
 
 namespace CorvelTest {

@@ -7,7 +7,9 @@
 #include <numbers>
 #include <sstream>
 
-#include "processing/temporal/band_filters.h"
+#include "processing/temporal/band_pass.h"
+#include "processing/temporal/high_pass.h"
+#include "processing/temporal/low_pass.h"
 #include "processing/tests/filter_run_p.h"
 
 namespace CorvelTest {

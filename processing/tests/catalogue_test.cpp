@@ -6,7 +6,8 @@
 #include <map>
 
 #include "processing/framework/catalogue.h"
-#include "processing/gains/gain.h"
+#include "processing/gains/constant_gain.h"
+#include "processing/gains/sec2.h"
 #include "processing/tests/fakes.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"

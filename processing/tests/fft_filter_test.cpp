@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "processing/primitives/fft.h"
+#include "processing/primitives/filter_boxcar.h"
+#include "processing/primitives/filter_fir.h"
 #include "processing/primitives/filters.h"
 #include "processing/tests/fakes.h"
 

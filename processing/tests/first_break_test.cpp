@@ -8,7 +8,8 @@
 #include <numbers>
 #include <sstream>
 
-#include "processing/editing/first_break.h"
+#include "processing/editing/edit_timezero.h"
+#include "processing/editing/repick_firstbreak.h"
 #include "processing/tests/line_edit_fixture.h"
 
 namespace CorvelTest {

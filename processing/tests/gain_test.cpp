@@ -8,7 +8,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "processing/gains/gain.h"
+#include "processing/gains/constant_gain.h"
+#include "processing/gains/sec2.h"
 #include "processing/tests/fakes.h"
 #include "utils/gpr/gprparam.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "processing/editing/gps_reposition.h"
+#include "processing/editing/reposition_by_gps.h"
 #include "processing/tests/line_edit_fixture.h"
 #include "testing/position_fake/position_set_fake.h"
 #include "testing/scratch_dir.h"

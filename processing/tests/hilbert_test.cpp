@@ -11,7 +11,10 @@
 #include <random>
 
 #include "processing/framework/catalogue.h"
+#include "processing/gains/envelope.h"
 #include "processing/gains/hilbert.h"
+#include "processing/gains/instant_freq.h"
+#include "processing/gains/instant_phase.h"
 #include "processing/tests/fakes.h"
 
 namespace CorvelTest {

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "processing/editing/first_break.h"
+#include "processing/editing/edit_timezero.h"
+#include "processing/editing/repick_firstbreak.h"
 #include "processing/operations/delete_trace.h"
 #include "processing/operations/insert_trace.h"
-#include "processing/operations/mute.h"
+#include "processing/operations/mute_data.h"
 #include "processing/tests/line_edit_fixture.h"
 
 namespace CorvelTest {

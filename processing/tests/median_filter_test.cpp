@@ -10,6 +10,7 @@
 #include <random>
 
 #include "processing/temporal/median_filter.h"
+#include "processing/temporal/time_median.h"
 #include "processing/tests/fakes.h"
 
 namespace CorvelTest {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "processing/spatial/migration.h"
+#include "processing/spatial/migration_fft.h"
 #include "processing/spatial/migration_p.h"
 #include "processing/tests/filter_run_p.h"
 #include "testing/point_diffractor.h"

@@ -2,7 +2,7 @@
 // as it was.
 #include <gtest/gtest.h>
 
-#include "processing/operations/mute.h"
+#include "processing/operations/mute_data.h"
 #include "processing/tests/line_edit_fixture.h"
 
 namespace CorvelTest {

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "processing/framework/catalogue.h"
-#include "processing/operations/nmo.h"
+#include "processing/operations/nmo_correct.h"
 #include "processing/operations/semblance.h"
 #include "processing/tests/filter_run_p.h"
 #include "utils/gpr/gpr_processing_param.h"

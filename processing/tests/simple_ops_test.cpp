@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "processing/editing/antenna_separation.h"
-#include "processing/operations/simple_ops.h"
+#include "processing/temporal/dc_offset.h"
 #include "processing/tests/fakes.h"
 
 namespace CorvelTest {

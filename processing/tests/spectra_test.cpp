@@ -8,7 +8,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "processing/operations/spectra.h"
+#include "processing/operations/amplitude_spectra.h"
 #include "processing/primitives/fft.h"
 #include "processing/tests/fakes.h"
 #include "utils/gpr/gpr_processing_param.h"

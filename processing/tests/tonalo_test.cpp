@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "processing/temporal/tonalo.h"
+#include "processing/temporal/high_low_spectral_bal.h"
 #include "processing/tests/fakes.h"
 
 namespace CorvelTest {

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "processing/spatial/horizontal_filter.h"
+#include "processing/temporal/vertical_filter.h"
 #include "processing/temporal/window_filter.h"
 #include "processing/tests/fakes.h"
 

@@ -11,6 +11,7 @@
 
 #include "processing/framework/i_parameter.h"
 #include "processing/framework/i_process_descriptor.h"
+#include "processing/framework/i_recipe.h"
 
 namespace Orlo::Testing {
 
