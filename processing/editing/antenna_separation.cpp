@@ -5,20 +5,10 @@
 
 #include <cstring>
 
-#include "processing/framework/catalogue.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CAntennaSep::Name() {
-    static const std::string name = "Antenna Separation";
-    return name;
-}
-const SProcessDef CAntennaSep::_processDef = CatalogueEntry(CAntennaSep::Name()).definition;
-const ParameterDefinition* const CAntennaSep::_paramsDef =
-    CatalogueEntry(CAntennaSep::Name()).parameters.data();
-const bool CAntennaSep::_dummy = ICorvelProcess::Register<CAntennaSep>();
 
 int CAntennaSep::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {
     const std::string& name = ParamDefPtr()[0].name;

@@ -10,21 +10,11 @@
 #include <limits>
 
 #include "processing/editing/line_edit_p.h"
-#include "processing/framework/catalogue.h"
 #include "utils/core/chelper.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CEditTimezero::Name() {
-    static const std::string name = "Edit First Break";
-    return name;
-}
-const SProcessDef CEditTimezero::_processDef = CatalogueEntry(CEditTimezero::Name()).definition;
-const ParameterDefinition* const CEditTimezero::_paramsDef =
-    CatalogueEntry(CEditTimezero::Name()).parameters.data();
-const bool CEditTimezero::_dummy = ICorvelProcess::Register<CEditTimezero>();
 
 namespace {
 

@@ -5,19 +5,14 @@
 #include <vector>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
 
 /// Sets time zero from a time after the first sample.
-class CEditTimezero : public ICorvelProcess {
+class CEditTimezero : public CRegisteredProcess<CEditTimezero, "Edit First Break"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     /// 0 once the base accepted the parameters; the base's negative result otherwise.
     int SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
                          IProcessDescriptor& descriptor, bool validateOnly,
@@ -25,7 +20,6 @@ public:
     double Offset() const { return offset_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     /// 1 when an offset was taken, else 0.
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;

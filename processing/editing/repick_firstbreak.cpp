@@ -10,21 +10,11 @@
 #include <limits>
 
 #include "processing/editing/line_edit_p.h"
-#include "processing/framework/catalogue.h"
 #include "utils/core/chelper.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CRepickFirstbreak::Name() {
-    static const std::string name = "Repick First Break";
-    return name;
-}
-const SProcessDef CRepickFirstbreak::_processDef = CatalogueEntry(CRepickFirstbreak::Name()).definition;
-const ParameterDefinition* const CRepickFirstbreak::_paramsDef =
-    CatalogueEntry(CRepickFirstbreak::Name()).parameters.data();
-const bool CRepickFirstbreak::_dummy = ICorvelProcess::Register<CRepickFirstbreak>();
 
 namespace {
 

@@ -6,22 +6,16 @@
 #include <vector>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
 
 /// Picks the first break of every trace and aligns the traces on it, or moves time zero to the median.
-class CRepickFirstbreak : public ICorvelProcess {
+class CRepickFirstbreak : public CRegisteredProcess<CRepickFirstbreak, "Repick First Break"> {
 public:
     enum EMethod { ABSOLUTE = 0, RELATIVE = 1 };
     enum ETransition { POSITIVE = 1, NEGATIVE = 2, BOTH = 3 };
-
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
 
     /// The fractional index where the straight line from a (at index i) to b (at i + 1) reaches t.
     static double FirstBreakIdx(double i, double a, double b, double t);
@@ -39,7 +33,6 @@ public:
     int Transition() const { return transition_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     /// The number of parameters taken (never negative).
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "processing/editing/line_edit_p.h"
-#include "processing/framework/catalogue.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
@@ -14,15 +13,6 @@
 #include "utils/gps/position_set.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CReposition_byGPS::Name() {
-    static const std::string name = "Reposition Using GPS";
-    return name;
-}
-const SProcessDef CReposition_byGPS::_processDef = CatalogueEntry(CReposition_byGPS::Name()).definition;
-const ParameterDefinition* const CReposition_byGPS::_paramsDef =
-    CatalogueEntry(CReposition_byGPS::Name()).parameters.data();
-const bool CReposition_byGPS::_dummy = ICorvelProcess::Register<CReposition_byGPS>();
 
 namespace {
 constexpr int kWgs84 = 23;

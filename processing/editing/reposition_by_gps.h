@@ -3,25 +3,18 @@
 // by the number of trace intervals. The samples are copied unchanged.
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
 /// Recomputes the step size from the line's "GPS" position set.
-class CReposition_byGPS : public ICorvelProcess {
+class CReposition_byGPS : public CRegisteredProcess<CReposition_byGPS, "Reposition Using GPS"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
-
     /// Great-circle distance in metres between two points given in decimal degrees (haversine on a sphere
     /// of diameter 12,742 km).
     static double GPS_Distance(double lat1, double lon1, double lat2, double lon2);
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int SetParams(IProcessDescriptor&, bool, ProcessParameterErrorInfo*) override { return 0; }
     /// -1 without a "GPS" set (destination as the run prepared it); 2 otherwise. A set without two distinct
     /// fixes or a line of one trace has no spacing to measure and keeps its step.

@@ -4,21 +4,14 @@
 #include <string>
 
 #include "processing/editing/time_crop_base.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
 /// "Crop Data - Vertical": keeps the samples between two times.
-class CTimeCrop : public CTimeCropBase {
-public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-    const SProcessDef& ProcessDef() const override { return _processDef; }
-
+class CTimeCrop : public CRegisteredProcess<CTimeCrop, "Crop Data - Vertical", CTimeCropBase> {
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
-    bool Pads() const override { return false; }
+    bool Pads() const override;
 };
 
 }  // namespace Orlo::Corvel4

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "processing/editing/crop_p.h"
-#include "processing/framework/catalogue.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -16,15 +15,6 @@
 namespace Orlo::Corvel4 {
 
 using namespace CropBounds;
-
-const std::string& CTraceCrop::Name() {
-    static const std::string name = "Crop Data - Horizontal";
-    return name;
-}
-const SProcessDef CTraceCrop::_processDef = CatalogueEntry(CTraceCrop::Name()).definition;
-const ParameterDefinition* const CTraceCrop::_paramsDef =
-    CatalogueEntry(CTraceCrop::Name()).parameters.data();
-const bool CTraceCrop::_dummy = ICorvelProcess::Register<CTraceCrop>();
 
 int CTraceCrop::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo* info) {
     mode_ = kCrop;

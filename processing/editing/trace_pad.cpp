@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "processing/editing/crop_p.h"
-#include "processing/framework/catalogue.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -16,14 +15,6 @@
 namespace Orlo::Corvel4 {
 
 using namespace CropBounds;
-
-const std::string& CTracePad::Name() {
-    static const std::string name = "Pad Data - Horizontal";
-    return name;
-}
-const SProcessDef CTracePad::_processDef = CatalogueEntry(CTracePad::Name()).definition;
-const ParameterDefinition* const CTracePad::_paramsDef = CatalogueEntry(CTracePad::Name()).parameters.data();
-const bool CTracePad::_dummy = ICorvelProcess::Register<CTracePad>();
 
 int CTracePad::SetParams(IProcessDescriptor& descriptor, bool validateOnly, ProcessParameterErrorInfo* info) {
     const CCrop saved = *this;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "processing/framework/catalogue.h"
 #include "utils/core/chelper.h"
 #include "utils/core/measure.h"
 #include "utils/gpr/gpr_processing_param.h"
@@ -12,15 +11,6 @@
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CTraceReposition::Name() {
-    static const std::string name = "Reposition Traces";
-    return name;
-}
-const SProcessDef CTraceReposition::_processDef = CatalogueEntry(CTraceReposition::Name()).definition;
-const ParameterDefinition* const CTraceReposition::_paramsDef =
-    CatalogueEntry(CTraceReposition::Name()).parameters.data();
-const bool CTraceReposition::_dummy = ICorvelProcess::Register<CTraceReposition>();
 
 int CTraceReposition::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {
     for (auto& p : positions_) p = CPositionValue(ePosNotApplicable);

@@ -6,19 +6,14 @@
 
 #include "processing/framework/corvel_process.h"
 #include "processing/framework/position_value.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
-class CTraceReposition : public ICorvelProcess {
+class CTraceReposition : public CRegisteredProcess<CTraceReposition, "Reposition Traces"> {
 public:
     enum EPosition { START = 0, END = 1, LENGTH = 2, STEP = 3 };
 
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     /// The base's result plus the number of position rules applied.
     int SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
                          IProcessDescriptor& descriptor, bool validateOnly,
@@ -34,7 +29,6 @@ public:
     static void RepositionTraceHdr(IGprLineData& line, double previousStep_m);
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     /// Reads the position value of the selected group only; the recipe is left as it stands.
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;

@@ -3,7 +3,6 @@
 
 #include <charconv>
 
-#include "processing/framework/catalogue.h"
 #include "utils/core/number_text.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
@@ -11,16 +10,7 @@
 
 namespace Orlo::Corvel4 {
 
-const std::string& CAscii2Export::Name() {
-    static const std::string name = "Export ASCII 2";
-    return name;
-}
-const SProcessDef CAscii2Export::_processDef = CatalogueEntry(CAscii2Export::Name()).definition;
-const ParameterDefinition* const CAscii2Export::_paramsDef =
-    CatalogueEntry(CAscii2Export::Name()).parameters.data();
-const bool CAscii2Export::_dummy = ICorvelProcess::Register<CAscii2Export>();
-
-CAscii2Export::CAscii2Export() : CLineExport(false, ".txt") {}
+CAscii2Export::CAscii2Export() : CRegisteredProcess(false, ".txt") {}
 
 namespace {
 

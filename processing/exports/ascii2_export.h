@@ -6,21 +6,15 @@
 #include <string>
 
 #include "processing/exports/line_export.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
-class CAscii2Export : public CLineExport {
+class CAscii2Export : public CRegisteredProcess<CAscii2Export, "Export ASCII 2", CLineExport> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
     CAscii2Export();
-    const SProcessDef& ProcessDef() const override { return _processDef; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override {
         return CheckHeaderAndName(src, info);
     }

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "processing/exports/trace_hdr_export.h"
-#include "processing/framework/catalogue.h"
 #include "utils/files/csv_file.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
@@ -13,16 +12,7 @@
 
 namespace Orlo::Corvel4 {
 
-const std::string& CCsvExport::Name() {
-    static const std::string name = "Export CSV";
-    return name;
-}
-const SProcessDef CCsvExport::_processDef = CatalogueEntry(CCsvExport::Name()).definition;
-const ParameterDefinition* const CCsvExport::_paramsDef =
-    CatalogueEntry(CCsvExport::Name()).parameters.data();
-const bool CCsvExport::_dummy = ICorvelProcess::Register<CCsvExport>();
-
-CCsvExport::CCsvExport() : CLineExport(false, ".csv") {
+CCsvExport::CCsvExport() : CRegisteredProcess(false, ".csv") {
     ShareName(CTraceHdr_Export::SIGNATURE, SHARED_SUFFIX);
 }
 

@@ -7,26 +7,20 @@
 #include <string>
 
 #include "processing/exports/line_export.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
-class CCsvExport : public CLineExport {
+class CCsvExport : public CRegisteredProcess<CCsvExport, "Export CSV", CLineExport> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
     CCsvExport();
 
     /// How every file of this export begins: the first two items of its first row.
     static constexpr const char* SIGNATURE = "\"\",\"TRACE\"";
     /// Put before the extension when the line's name holds a trace-header table ("LINE07_samples.csv").
     static constexpr const char* SHARED_SUFFIX = "_samples";
-    const SProcessDef& ProcessDef() const override { return _processDef; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override {
         return CheckHeaderAndName(src, info);
     }

@@ -8,23 +8,13 @@
 #include <vector>
 
 #include "processing/exports/trace_record_p.h"
-#include "processing/framework/catalogue.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
 
-const std::string& CSEGY_Export::Name() {
-    static const std::string name = "Export SEG-Y";
-    return name;
-}
-const SProcessDef CSEGY_Export::_processDef = CatalogueEntry(CSEGY_Export::Name()).definition;
-const ParameterDefinition* const CSEGY_Export::_paramsDef =
-    CatalogueEntry(CSEGY_Export::Name()).parameters.data();
-const bool CSEGY_Export::_dummy = ICorvelProcess::Register<CSEGY_Export>();
-
-CSEGY_Export::CSEGY_Export() : CLineExport(true, ".sgy") {}
+CSEGY_Export::CSEGY_Export() : CRegisteredProcess(true, ".sgy") {}
 
 namespace {
 

@@ -8,25 +8,19 @@
 #include <string>
 
 #include "processing/exports/line_export.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
-class CSEGY_Export : public CLineExport {
+class CSEGY_Export : public CRegisteredProcess<CSEGY_Export, "Export SEG-Y", CLineExport> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
     CSEGY_Export();
-    const SProcessDef& ProcessDef() const override { return _processDef; }
 
     /// Degrees packed as sign, degrees, minutes and hundredths of seconds: +-DDDMMSSss (45.5 gives
     /// 45300000).
     static std::int32_t LL2DMS(double degrees);
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override {
         return CheckHeaderAndName(src, info);
     }

@@ -9,7 +9,6 @@
 
 #include "processing/exports/csv_export.h"
 #include "processing/exports/trace_record_p.h"
-#include "processing/framework/catalogue.h"
 #include "utils/core/number_text.h"
 #include "utils/files/csv_file.h"
 #include "utils/gpr/gprparam.h"
@@ -46,16 +45,7 @@ const std::array<const char*, 26> CTraceHdr_Export::TraceHeaderFieldNames = {
     "Comments",
 };
 
-const std::string& CTraceHdr_Export::Name() {
-    static const std::string name = "Export Trace Headers";
-    return name;
-}
-const SProcessDef CTraceHdr_Export::_processDef = CatalogueEntry(CTraceHdr_Export::Name()).definition;
-const ParameterDefinition* const CTraceHdr_Export::_paramsDef =
-    CatalogueEntry(CTraceHdr_Export::Name()).parameters.data();
-const bool CTraceHdr_Export::_dummy = ICorvelProcess::Register<CTraceHdr_Export>();
-
-CTraceHdr_Export::CTraceHdr_Export() : CLineExport(false, ".csv") {
+CTraceHdr_Export::CTraceHdr_Export() : CRegisteredProcess(false, ".csv") {
     ShareName(CCsvExport::SIGNATURE, SHARED_SUFFIX);
 }
 

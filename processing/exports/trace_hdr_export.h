@@ -6,6 +6,7 @@
 #include <string>
 
 #include "processing/exports/line_export.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo {
 class GprParam;
@@ -13,15 +14,10 @@ class GprParam;
 
 namespace Orlo::Corvel4 {
 
-class CTraceHdr_Export : public CLineExport {
+class CTraceHdr_Export : public CRegisteredProcess<CTraceHdr_Export, "Export Trace Headers", CLineExport> {
 public:
     /// The names of the 26 words of a trace header (index = word number); empty for words not exported.
     static const std::array<const char*, 26> TraceHeaderFieldNames;
-
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
 
     CTraceHdr_Export();
 
@@ -31,7 +27,6 @@ public:
     /// Put before the extension when the line's name holds a sample table of the CSV export
     /// ("LINE07_trace_headers.csv").
     static constexpr const char* SHARED_SUFFIX = "_trace_headers";
-    const SProcessDef& ProcessDef() const override { return _processDef; }
 
     /// The header row of the line's `.HD` record (names and commas, then a line feed): one name for every
     /// column a row has, "Comments" last; sets the PCD word index from its "TRACEHEADERDEF_" comments.
@@ -49,7 +44,6 @@ public:
     int PcdIndex() const { return pcdIndex_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     /// Writes the file; the result becomes -1 once it is complete, 0 when nothing could be written.
     void ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
                       unsigned auxSize) override;

@@ -496,15 +496,29 @@ const std::vector<SCatalogueEntry>& Catalogue() {
     return table;
 }
 
-const SCatalogueEntry& CatalogueEntry(const std::string& name) {
+namespace {
+
+/// The entry of that exact name, or null.
+const SCatalogueEntry* FindEntry(const std::string& name) {
     const auto& table = Catalogue();
     const auto it = std::lower_bound(
         table.begin(), table.end(), name,
         [](const SCatalogueEntry& e, const std::string& n) { return e.definition.name < n; });
-    if (it == table.end() || it->definition.name != name) {
-        throw CError(-1600, "No process \"" + name + "\" in the catalogue", 5, "catalogue.cpp");
-    }
-    return *it;
+    return it == table.end() || it->definition.name != name ? nullptr : &*it;
+}
+
+}  // namespace
+
+const SCatalogueEntry& CatalogueEntry(const std::string& name) {
+    const SCatalogueEntry* entry = FindEntry(name);
+    if (!entry) throw CError(-1600, "No process \"" + name + "\" in the catalogue", 5, "catalogue.cpp");
+    return *entry;
+}
+
+const SCatalogueEntry& CatalogueEntryOrEmpty(const std::string& name) {
+    static const SCatalogueEntry empty{{}, {{}}};
+    const SCatalogueEntry* entry = FindEntry(name);
+    return entry ? *entry : empty;
 }
 
 namespace {

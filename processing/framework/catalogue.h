@@ -23,6 +23,11 @@ const std::vector<SCatalogueEntry>& Catalogue();
 /// The entry of that exact name; CError for a name the catalogue does not hold.
 const SCatalogueEntry& CatalogueEntry(const std::string& name);
 
+/// The entry of that exact name, or an empty one (an empty definition and a parameter table of the end
+/// row alone) for a name the catalogue does not hold. The process classes take their entries so while
+/// the library loads, where a throw would end the program before any test could name the process.
+const SCatalogueEntry& CatalogueEntryOrEmpty(const std::string& name);
+
 /// The whole catalogue as a JSON array (one object per process: its five texts and a "parameters" array of
 /// rows with their thirteen texts under their recipe keys). Texts are stored in Windows-1252; the JSON
 /// holds them in UTF-8.

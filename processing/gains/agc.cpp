@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "processing/framework/catalogue.h"
 #include "processing/primitives/filters.h"
 #include "processing/primitives/running_mean_p.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -16,15 +15,6 @@
 namespace Orlo::Corvel4 {
 
 const double CAgc::_default[2] = {1.33, 500.0};
-
-const std::string& CAgc::Name() {
-    static const std::string name = "AGC";
-    return name;
-}
-
-const SProcessDef CAgc::_processDef = CatalogueEntry(CAgc::Name()).definition;
-const ParameterDefinition* const CAgc::_paramsDef = CatalogueEntry(CAgc::Name()).parameters.data();
-const bool CAgc::_dummy = ICorvelProcess::Register<CAgc>();
 
 int CAgc::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {
     // Nothing is refused, so there is nothing to put back for a validation.

@@ -5,21 +5,15 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 #include "processing/primitives/filter_boxcar.h"
 
 namespace Orlo::Corvel4 {
 
-class CAgc : public ICorvelProcess {
+class CAgc : public CRegisteredProcess<CAgc, "AGC"> {
 public:
     /// The defaults of a new object: window width (pulse widths) and maximum gain.
     static const double _default[2];
-
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
 
     /// Sizes the running mean for a window of `width` pulse widths at `frequency` MHz and `interval` ns
     /// over `count` samples, and resets it.
@@ -31,7 +25,6 @@ public:
     const CFilterBoxcar& Filter() const { return filter_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;

@@ -3,23 +3,17 @@
 
 #include <string>
 
+#include "processing/framework/registered_process.h"
 #include "processing/gains/gain.h"
 
 namespace Orlo::Corvel4 {
 
 /// "Constant Gain": every sample times one factor.
-class CConstantGain : public CGain, public ICorvelProcess {
+class CConstantGain : public CGain, public CRegisteredProcess<CConstantGain, "Constant Gain"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     double Factor() const { return factor_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;
     void ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,

@@ -3,21 +3,12 @@
 
 #include <cmath>
 
-#include "processing/framework/catalogue.h"
 #include "processing/gains/hilbert_p.h"
 #include "utils/gpr/gpr_processing_param.h"
 
 namespace Orlo::Corvel4 {
 
 using namespace HilbertTraces;
-
-const std::string& CEnvelope::Name() {
-    static const std::string name = "Envelope";
-    return name;
-}
-const SProcessDef CEnvelope::_processDef = CatalogueEntry(CEnvelope::Name()).definition;
-const ParameterDefinition* const CEnvelope::_paramsDef = CatalogueEntry(CEnvelope::Name()).parameters.data();
-const bool CEnvelope::_dummy = ICorvelProcess::Register<CEnvelope>();
 
 void CEnvelope::ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
                              unsigned auxSize) {

@@ -3,24 +3,17 @@
 
 #include <string>
 
+#include "processing/framework/registered_process.h"
 #include "processing/gains/hilbert.h"
 
 namespace Orlo::Corvel4 {
 
 /// "Envelope": sqrt((x^2 + q^2) / 2), so a sine of amplitude a gives a / sqrt(2).
-class CEnvelope : public CHilbert {
+class CEnvelope : public CRegisteredProcess<CEnvelope, "Envelope", CHilbert> {
 public:
-    CEnvelope() : CHilbert(1.0) {}
-
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
+    CEnvelope() : CRegisteredProcess(1.0) {}
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     void ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
                       unsigned auxSize) override;
 };

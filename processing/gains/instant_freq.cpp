@@ -4,22 +4,12 @@
 
 #include <numbers>
 
-#include "processing/framework/catalogue.h"
 #include "processing/gains/hilbert_p.h"
 #include "utils/gpr/gpr_processing_param.h"
 
 namespace Orlo::Corvel4 {
 
 using namespace HilbertTraces;
-
-const std::string& CInstantFreq::Name() {
-    static const std::string name = "Instantaneous Frequency";
-    return name;
-}
-const SProcessDef CInstantFreq::_processDef = CatalogueEntry(CInstantFreq::Name()).definition;
-const ParameterDefinition* const CInstantFreq::_paramsDef =
-    CatalogueEntry(CInstantFreq::Name()).parameters.data();
-const bool CInstantFreq::_dummy = ICorvelProcess::Register<CInstantFreq>();
 
 void CInstantFreq::ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
                                 unsigned auxSize) {

@@ -5,22 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "processing/framework/catalogue.h"
 #include "processing/gains/hilbert_p.h"
 #include "utils/gpr/gpr_processing_param.h"
 
 namespace Orlo::Corvel4 {
 
 using namespace HilbertTraces;
-
-const std::string& CInstantPhase::Name() {
-    static const std::string name = "Instantaneous Phase";
-    return name;
-}
-const SProcessDef CInstantPhase::_processDef = CatalogueEntry(CInstantPhase::Name()).definition;
-const ParameterDefinition* const CInstantPhase::_paramsDef =
-    CatalogueEntry(CInstantPhase::Name()).parameters.data();
-const bool CInstantPhase::_dummy = ICorvelProcess::Register<CInstantPhase>();
 
 void CInstantPhase::ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
                                  unsigned auxSize) {

@@ -9,22 +9,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include "processing/framework/catalogue.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CSec2::Name() {
-    static const std::string name = "SEC2";
-    return name;
-}
-
-const SProcessDef CSec2::_processDef = CatalogueEntry(CSec2::Name()).definition;
-const ParameterDefinition* const CSec2::_paramsDef = CatalogueEntry(CSec2::Name()).parameters.data();
-
-const bool CSec2::_dummy = ICorvelProcess::Register<CSec2>();
 
 int CSec2::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {
     int count = 0;

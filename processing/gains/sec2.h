@@ -4,21 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "processing/framework/registered_process.h"
 #include "processing/gains/gain.h"
 
 namespace Orlo::Corvel4 {
 
 /// exponentially with time, up to a maximum. A negative attenuation asks for all three values to be
 /// worked out from the data.
-class CSec2 : public CGain, public ICorvelProcess {
+class CSec2 : public CGain, public CRegisteredProcess<CSec2, "SEC2"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
-
     double Attenuation() const { return attenuation_; }
     double StartGain() const { return startGain_; }
     double MaximumGain() const { return maximumGain_; }
@@ -31,7 +25,6 @@ public:
                                   const double* positions);
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;

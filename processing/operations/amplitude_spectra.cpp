@@ -6,21 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "processing/framework/catalogue.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CAmplitudeSpectra::Name() {
-    static const std::string name = "Amplitude Spectra";
-    return name;
-}
-const SProcessDef CAmplitudeSpectra::_processDef = CatalogueEntry(CAmplitudeSpectra::Name()).definition;
-const ParameterDefinition* const CAmplitudeSpectra::_paramsDef =
-    CatalogueEntry(CAmplitudeSpectra::Name()).parameters.data();
-const bool CAmplitudeSpectra::_dummy = ICorvelProcess::Register<CAmplitudeSpectra>();
 
 namespace {
 

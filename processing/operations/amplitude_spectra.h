@@ -5,24 +5,18 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 #include "processing/primitives/fft.h"
 
 namespace Orlo::Corvel4 {
 
 /// Replaces each trace by 2/N x |F(k)| for k = 0 .. N/2, N the FFT length of the source's traces.
-class CAmplitudeSpectra : public ICorvelProcess {
+class CAmplitudeSpectra : public CRegisteredProcess<CAmplitudeSpectra, "Amplitude Spectra"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     /// The destination's samples become 0 .. N/2; its traces stay. True (nothing done for a null extent).
     bool DestExtentChange(const IGprLineData& src, IExtent<long long>* extent) const override;
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int SetParams(IProcessDescriptor&, bool, ProcessParameterErrorInfo*) override { return 0; }
     /// The taper and the new sample interval need the line's timing.
     int CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) override;

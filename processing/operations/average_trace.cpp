@@ -4,21 +4,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "processing/framework/catalogue.h"
 #include "processing/primitives/trace_sums_p.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CAverageTrace::Name() {
-    static const std::string name = "Average Trace";
-    return name;
-}
-const SProcessDef CAverageTrace::_processDef = CatalogueEntry(CAverageTrace::Name()).definition;
-const ParameterDefinition* const CAverageTrace::_paramsDef =
-    CatalogueEntry(CAverageTrace::Name()).parameters.data();
-const bool CAverageTrace::_dummy = ICorvelProcess::Register<CAverageTrace>();
 
 void CAverageTrace::ApplyProcess(IGprLineData& dst, EResult& result, IStats*, void*, unsigned) {
     const IGprLineData& src = *Src();

@@ -4,21 +4,13 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
 /// "Average Trace": one trace, the mean of every trace of the source, whatever extent was asked for.
-class CAverageTrace : public ICorvelProcess {
-public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
-
+class CAverageTrace : public CRegisteredProcess<CAverageTrace, "Average Trace"> {
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int SetParams(IProcessDescriptor&, bool, ProcessParameterErrorInfo*) override { return 0; }
     void ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,
                       unsigned auxSize) override;

@@ -6,20 +6,10 @@
 #include <cstring>
 
 #include "processing/editing/line_edit_p.h"
-#include "processing/framework/catalogue.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CDeleteTrace::Name() {
-    static const std::string name = "Delete Traces";
-    return name;
-}
-const SProcessDef CDeleteTrace::_processDef = CatalogueEntry(CDeleteTrace::Name()).definition;
-const ParameterDefinition* const CDeleteTrace::_paramsDef =
-    CatalogueEntry(CDeleteTrace::Name()).parameters.data();
-const bool CDeleteTrace::_dummy = ICorvelProcess::Register<CDeleteTrace>();
 
 namespace {
 

@@ -3,18 +3,13 @@
 // traces after it close the gap and every trace header is renumbered and evenly spaced.
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
 /// Deletes the traces between two positions (inclusive).
-class CDeleteTrace : public ICorvelProcess {
+class CDeleteTrace : public CRegisteredProcess<CDeleteTrace, "Delete Traces"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     /// The base's checks, then the range resolved against the source: 2, or -2 with severity 3 when the
     /// range misses the line or would leave it without traces.
     int SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
@@ -25,7 +20,6 @@ public:
     long long LastDeleted() const { return last_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     /// 0, or -2 when both positions are given and the minimum lies after the maximum.
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;

@@ -3,19 +3,9 @@
 
 #include <cstring>
 
-#include "processing/framework/catalogue.h"
 #include "processing/primitives/each_trace_p.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CFlipPolarity::Name() {
-    static const std::string name = "Flip Polarity";
-    return name;
-}
-const SProcessDef CFlipPolarity::_processDef = CatalogueEntry(CFlipPolarity::Name()).definition;
-const ParameterDefinition* const CFlipPolarity::_paramsDef =
-    CatalogueEntry(CFlipPolarity::Name()).parameters.data();
-const bool CFlipPolarity::_dummy = ICorvelProcess::Register<CFlipPolarity>();
 
 void CFlipPolarity::ApplyProcess(IGprLineData& dst, EResult& result, IStats*, void*, unsigned) {
     const long long first = firstTrace_, last = lastTrace_;

@@ -6,20 +6,10 @@
 #include <cstring>
 
 #include "processing/editing/line_edit_p.h"
-#include "processing/framework/catalogue.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CInsertTrace::Name() {
-    static const std::string name = "Insert Traces";
-    return name;
-}
-const SProcessDef CInsertTrace::_processDef = CatalogueEntry(CInsertTrace::Name()).definition;
-const ParameterDefinition* const CInsertTrace::_paramsDef =
-    CatalogueEntry(CInsertTrace::Name()).parameters.data();
-const bool CInsertTrace::_dummy = ICorvelProcess::Register<CInsertTrace>();
 
 namespace {
 

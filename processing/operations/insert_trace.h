@@ -3,18 +3,13 @@
 // as many as cover a distance; the GPS fields of the new trace headers lie evenly between the neighbours.
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
 /// Inserts blank traces into a line.
-class CInsertTrace : public ICorvelProcess {
+class CInsertTrace : public CRegisteredProcess<CInsertTrace, "Insert Traces"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     /// The base's checks, then the insertion point: 3 (a number of traces) or 4 (a distance), or -1 with
     /// severity 3 when the point is not inside the line.
     int SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
@@ -25,7 +20,6 @@ public:
     long long Count() const { return count_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     /// Reads the four values; never fails. The recipe is left as it stands, so the value of the mode not
     /// selected is still there when the user selects it again.
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,

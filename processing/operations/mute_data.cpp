@@ -8,19 +8,10 @@
 #include <cmath>
 
 #include "processing/editing/line_edit_p.h"
-#include "processing/framework/catalogue.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CMuteData::Name() {
-    static const std::string name = "Mute";
-    return name;
-}
-const SProcessDef CMuteData::_processDef = CatalogueEntry(CMuteData::Name()).definition;
-const ParameterDefinition* const CMuteData::_paramsDef = CatalogueEntry(CMuteData::Name()).parameters.data();
-const bool CMuteData::_dummy = ICorvelProcess::Register<CMuteData>();
 
 namespace {
 

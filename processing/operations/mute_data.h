@@ -3,18 +3,13 @@
 // the extent, the trace headers and the processing parameters stay as they are.
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
 /// Sets a rectangle of the line to zero.
-class CMuteData : public ICorvelProcess {
+class CMuteData : public CRegisteredProcess<CMuteData, "Mute"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     /// 4 with the rectangle resolved against the source; -2 or -4 for inverted ranges, -1 for any other
     /// refusal.
     int SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
@@ -25,7 +20,6 @@ public:
     CExtent Muted() const { return CExtent(firstTrace_, lastTrace_, firstSample_, lastSample_); }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     /// 0; -2 for inverted positions, -4 for inverted times (that check comes second).
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;

@@ -8,22 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "processing/framework/catalogue.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CNMO_Correct::Name() {
-    static const std::string name = "Normal Moveout Correction";
-    return name;
-}
-
-const SProcessDef CNMO_Correct::_processDef = CatalogueEntry(CNMO_Correct::Name()).definition;
-const ParameterDefinition* const CNMO_Correct::_paramsDef =
-    CatalogueEntry(CNMO_Correct::Name()).parameters.data();
-const bool CNMO_Correct::_dummy = ICorvelProcess::Register<CNMO_Correct>();
 
 int CNMO_Correct::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {
     return ReadParam(descriptor, ParamDefPtr()[0].name, velocity_) ? 1 : 0;

@@ -7,22 +7,16 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
-class CNMO_Correct : public ICorvelProcess {
+class CNMO_Correct : public CRegisteredProcess<CNMO_Correct, "Normal Moveout Correction"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     /// In metres per ns.
     double Velocity() const { return velocity_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     /// 1 when the velocity was taken, 0 when it did not read.
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;

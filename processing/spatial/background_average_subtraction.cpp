@@ -8,21 +8,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "processing/framework/catalogue.h"
 #include "processing/primitives/trace_sums_p.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CBackgroundAverageSubtraction::Name() {
-    static const std::string name = "Background Average Subtraction";
-    return name;
-}
-const SProcessDef CBackgroundAverageSubtraction::_processDef =
-    CatalogueEntry(CBackgroundAverageSubtraction::Name()).definition;
-const ParameterDefinition* const CBackgroundAverageSubtraction::_paramsDef =
-    CatalogueEntry(CBackgroundAverageSubtraction::Name()).parameters.data();
-const bool CBackgroundAverageSubtraction::_dummy = ICorvelProcess::Register<CBackgroundAverageSubtraction>();
 
 void CBackgroundAverageSubtraction::ApplyProcess(IGprLineData& dst, EResult&, IStats*, void*, unsigned) {
     const long long t0 = dst.TraceIdxBegin(), traces = std::max(0LL, dst.TraceCount());

@@ -6,20 +6,9 @@
 
 #include <algorithm>
 
-#include "processing/framework/catalogue.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CBackgroundSubtraction::Name() {
-    static const std::string name = "Background Subtraction";
-    return name;
-}
-const SProcessDef CBackgroundSubtraction::_processDef =
-    CatalogueEntry(CBackgroundSubtraction::Name()).definition;
-const ParameterDefinition* const CBackgroundSubtraction::_paramsDef =
-    CatalogueEntry(CBackgroundSubtraction::Name()).parameters.data();
-const bool CBackgroundSubtraction::_dummy = ICorvelProcess::Register<CBackgroundSubtraction>();
 
 int CBackgroundSubtraction::CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) {
     const int result = CHorizontalFilter::CheckSourceData(src, info);

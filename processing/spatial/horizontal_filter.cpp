@@ -4,20 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "processing/framework/catalogue.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CHorizontalFilter::Name() {
-    static const std::string name = "Horizontal";
-    return name;
-}
-const SProcessDef CHorizontalFilter::_processDef = CatalogueEntry(CHorizontalFilter::Name()).definition;
-const ParameterDefinition* const CHorizontalFilter::_paramsDef =
-    CatalogueEntry(CHorizontalFilter::Name()).parameters.data();
-const bool CHorizontalFilter::_dummy = ICorvelProcess::Register<CHorizontalFilter>();
 
 int CHorizontalFilter::CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) {
     const double step = src.GprProcessingParam().StepSize_m;

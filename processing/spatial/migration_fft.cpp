@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "platform/fft/real_fft_2d.h"
-#include "processing/framework/catalogue.h"
 #include "processing/spatial/migration_p.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gpr/huge_page_allocator.h"
@@ -292,16 +291,6 @@ SMigrationGeometry MigrationGeometry(unsigned traces, unsigned samples, int time
 void RefuseMigrationMemory(bool refuse) {
     g_refuseMemory = refuse;
 }
-
-const std::string& CMigrationFFT::Name() {
-    static const std::string name = "Migration";
-    return name;
-}
-
-const SProcessDef CMigrationFFT::_processDef = CatalogueEntry(CMigrationFFT::Name()).definition;
-const ParameterDefinition* const CMigrationFFT::_paramsDef =
-    CatalogueEntry(CMigrationFFT::Name()).parameters.data();
-const bool CMigrationFFT::_dummy = ICorvelProcess::Register<CMigrationFFT>();
 
 int CMigrationFFT::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {
     return ReadParam(descriptor, "Velocity", velocity_) ? 1 : 0;

@@ -7,18 +7,12 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
-class CMigrationFFT : public ICorvelProcess {
+class CMigrationFFT : public CRegisteredProcess<CMigrationFFT, "Migration"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
-
     /// Takes the source, extent and velocity; 0 when accepted, else the base's negative result.
     int SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
                          IProcessDescriptor& descriptor, bool validateOnly,
@@ -47,7 +41,6 @@ public:
                             double dx, double dtPs, double v, int taper, int scaling);
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;
     /// The line needs a header with a sample interval and a trace step, and the velocity must be usable.

@@ -7,20 +7,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "processing/framework/catalogue.h"
 #include "processing/temporal/sorted_window_p.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CSpatialMedian::Name() {
-    static const std::string name = "Spatial Median";
-    return name;
-}
-const SProcessDef CSpatialMedian::_processDef = CatalogueEntry(CSpatialMedian::Name()).definition;
-const ParameterDefinition* const CSpatialMedian::_paramsDef =
-    CatalogueEntry(CSpatialMedian::Name()).parameters.data();
-const bool CSpatialMedian::_dummy = ICorvelProcess::Register<CSpatialMedian>();
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "processing/framework/catalogue.h"
 #include "processing/temporal/band_filter_p.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -16,14 +15,6 @@
 namespace Orlo::Corvel4 {
 
 using namespace BandFilter;
-
-const std::string& CBandPass::Name() {
-    static const std::string name = "Bandpass";
-    return name;
-}
-const SProcessDef CBandPass::_processDef = CatalogueEntry(CBandPass::Name()).definition;
-const ParameterDefinition* const CBandPass::_paramsDef = CatalogueEntry(CBandPass::Name()).parameters.data();
-const bool CBandPass::_dummy = ICorvelProcess::Register<CBandPass>();
 
 // --- Bandpass -------------------------------------------------------------------------------------------
 

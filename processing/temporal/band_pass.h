@@ -5,20 +5,14 @@
 #include <vector>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 #include "processing/primitives/fft.h"
 
 namespace Orlo::Corvel4 {
 
 /// "Bandpass": corners in percent of the line's centre frequency.
-class CBandPass : public ICorvelProcess {
+class CBandPass : public CRegisteredProcess<CBandPass, "Bandpass"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
-
     /// Fc1, Fp1, Fp2, Fc2 in percent of the centre frequency.
     const double* Corners() const { return corners_; }
     /// The weights of the last run, one per frequency bin from 0 to the Nyquist frequency.
@@ -30,7 +24,6 @@ public:
                                            int length);
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;
     /// The line's timing, and corners that stay below the data's Nyquist frequency.

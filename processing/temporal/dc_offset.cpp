@@ -1,7 +1,6 @@
 // "DC Removal": its catalogue entry, registration, parameter and the subtraction.
 #include "processing/temporal/dc_offset.h"
 
-#include "processing/framework/catalogue.h"
 #include "processing/primitives/each_trace_p.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
@@ -14,14 +13,6 @@ namespace {
 constexpr double kLimit = 32767.0;  // the 16-bit A/D range
 
 }  // namespace
-
-const std::string& CDCOffset::Name() {
-    static const std::string name = "DC Removal";
-    return name;
-}
-const SProcessDef CDCOffset::_processDef = CatalogueEntry(CDCOffset::Name()).definition;
-const ParameterDefinition* const CDCOffset::_paramsDef = CatalogueEntry(CDCOffset::Name()).parameters.data();
-const bool CDCOffset::_dummy = ICorvelProcess::Register<CDCOffset>();
 
 int CDCOffset::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {
     const std::string& name = ParamDefPtr()[0].name;

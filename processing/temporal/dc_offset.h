@@ -5,22 +5,17 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
 /// "DC Removal": subtracts the offset, or each trace's mean when the offset is 0 ("Auto"), and limits
 /// the result to +-32767.
-class CDCOffset : public ICorvelProcess {
+class CDCOffset : public CRegisteredProcess<CDCOffset, "DC Removal"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     double Offset() const { return offset_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     /// 2 when the offset was read ("Auto" reads as 0), 1 when it did not read; never negative.
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;

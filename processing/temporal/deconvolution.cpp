@@ -9,7 +9,6 @@
 #include <cmath>
 #include <limits>
 
-#include "processing/framework/catalogue.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
@@ -83,15 +82,6 @@ bool SolveToeplitz(const std::vector<double>& r, const std::vector<double>& g, s
     failure = "TOEPLZ - should not arrive here!";
     return false;
 }
-
-const std::string& CDecon::Name() {
-    static const std::string name = "Deconvolution";
-    return name;
-}
-
-const SProcessDef CDecon::_processDef = CatalogueEntry(CDecon::Name()).definition;
-const ParameterDefinition* const CDecon::_paramsDef = CatalogueEntry(CDecon::Name()).parameters.data();
-const bool CDecon::_dummy = ICorvelProcess::Register<CDecon>();
 
 int CDecon::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {
     double* const fields[5] = {&frequency_, &filterWidth_, &delay_, &spikeWidth_, &whitening_};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
@@ -37,14 +38,8 @@ struct SDeconDesign {
     std::vector<double> filter;            ///< L values
 };
 
-class CDecon : public ICorvelProcess {
+class CDecon : public CRegisteredProcess<CDecon, "Deconvolution"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     /// Why the last run gave no data: the run sequence's reason, else this process's own.
     std::string GetNoDataExplain() override;
 
@@ -58,7 +53,6 @@ public:
     const SDeconDesign& Design() const { return design_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     /// Always 0: a value that does not read leaves its field as it was.
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;

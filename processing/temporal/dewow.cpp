@@ -7,22 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "processing/framework/catalogue.h"
 #include "processing/primitives/filters.h"
 #include "processing/primitives/running_mean_p.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CDewow::Name() {
-    static const std::string name = "Dewow";
-    return name;
-}
-
-const SProcessDef CDewow::_processDef = CatalogueEntry(CDewow::Name()).definition;
-const ParameterDefinition* const CDewow::_paramsDef = CatalogueEntry(CDewow::Name()).parameters.data();
-const bool CDewow::_dummy = ICorvelProcess::Register<CDewow>();
 
 int CDewow::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {
     ReadParam(descriptor, "Window Width", width_);

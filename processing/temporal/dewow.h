@@ -5,26 +5,19 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 #include "processing/primitives/filter_boxcar.h"
 
 namespace Orlo::Corvel4 {
 
-class CDewow : public ICorvelProcess {
+class CDewow : public CRegisteredProcess<CDewow, "Dewow"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
-
     /// In pulse widths (1.5 periods of the centre frequency).
     double WindowWidth() const { return width_; }
     /// The running mean as the last run sized it.
     const CFilterBoxcar& Filter() const { return filter_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;
     /// The window is sized from the line's timing.

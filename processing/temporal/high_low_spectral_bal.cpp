@@ -5,21 +5,11 @@
 #include <mutex>
 #include <vector>
 
-#include "processing/framework/catalogue.h"
 #include "processing/specbal/specbal.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CHighLowSpectralBal::Name() {
-    static const std::string name = "Tonalo";
-    return name;
-}
-const SProcessDef CHighLowSpectralBal::_processDef = CatalogueEntry(CHighLowSpectralBal::Name()).definition;
-const ParameterDefinition* const CHighLowSpectralBal::_paramsDef =
-    CatalogueEntry(CHighLowSpectralBal::Name()).parameters.data();
-const bool CHighLowSpectralBal::_dummy = ICorvelProcess::Register<CHighLowSpectralBal>();
 
 const float CHighLowSpectralBal::_small_weights[6] = {0, 0, 0, 1, 8, 64};
 const float CHighLowSpectralBal::_medium_weights[6] = {0, 0, 1, 3, 5, 5};

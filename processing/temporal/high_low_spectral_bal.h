@@ -6,20 +6,16 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
-class CHighLowSpectralBal : public ICorvelProcess {
+class CHighLowSpectralBal : public CRegisteredProcess<CHighLowSpectralBal, "Tonalo"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
     static const float _small_weights[6];
     static const float _medium_weights[6];
     static const float _large_weights[7];
 
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     /// The base's result: -1 when it is negative, else 1.
     int SetRunParameters(const IGprLineData& src, const IExtent<long long>& extent,
                          IProcessDescriptor& descriptor, bool validateOnly,
@@ -31,7 +27,6 @@ public:
     const std::array<float, 20>& Weights() const { return weights_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     /// "Target Size": "Small" or "Medium" anywhere in the text choose six bands and their weights; any
     /// other text the seven bands of large targets. Never rejects.
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,

@@ -4,22 +4,16 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
 /// "Highpass": the trace less its Butterworth low-pass; cutoff in percent of the Nyquist frequency.
-class CHighPass : public ICorvelProcess {
+class CHighPass : public CRegisteredProcess<CHighPass, "Highpass"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     double Cutoff() const { return cutoff_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;
     void ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,

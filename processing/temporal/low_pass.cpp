@@ -1,20 +1,11 @@
 // "Lowpass": its catalogue entry, registration, cutoff and filter.
 #include "processing/temporal/low_pass.h"
 
-#include "processing/framework/catalogue.h"
 #include "processing/temporal/band_filter_p.h"
 
 namespace Orlo::Corvel4 {
 
 using namespace BandFilter;
-
-const std::string& CLowPass::Name() {
-    static const std::string name = "Lowpass";
-    return name;
-}
-const SProcessDef CLowPass::_processDef = CatalogueEntry(CLowPass::Name()).definition;
-const ParameterDefinition* const CLowPass::_paramsDef = CatalogueEntry(CLowPass::Name()).parameters.data();
-const bool CLowPass::_dummy = ICorvelProcess::Register<CLowPass>();
 
 const float* CLowPass::Coefficients(int p) {
     return ButterworthRow(p);

@@ -4,18 +4,13 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
+#include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {
 
 /// "Lowpass": the Butterworth low-pass itself.
-class CLowPass : public ICorvelProcess {
+class CLowPass : public CRegisteredProcess<CLowPass, "Lowpass"> {
 public:
-    static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
-    static const bool _dummy;
-
-    const SProcessDef& ProcessDef() const override { return _processDef; }
     double Cutoff() const { return cutoff_; }
 
     /// The five constants R, S, U, V and G of the low-pass recursion for cutoff P/10 of the Nyquist
@@ -23,7 +18,6 @@ public:
     static const float* Coefficients(int p);
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;
     void ApplyProcess(IGprLineData& dst, EResult& result, IStats* stats, void* auxData,

@@ -16,7 +16,7 @@ int CMedianFilter::SetParams(IProcessDescriptor& descriptor, bool, ProcessParame
     if (badWidth || mean < 1) {
         if (info) {
             info->Parameter(rows[badWidth ? 0 : 1].name);
-            info->Description(GetName() + ": the " + (badWidth ? "filter width" : "mean") +
+            info->Description(ProcessDef().name + ": the " + (badWidth ? "filter width" : "mean") +
                               " must be at least 1 point");
             info->Severity(SEVERITY_ERROR);
         }

@@ -26,7 +26,6 @@ protected:
     /// leaves the field as it was. A value below 1 is refused (-1, severity 3).
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;
-    virtual const std::string& GetName() const = 0;
 
     long width_ = 3;
     long mean_ = 1;

@@ -7,20 +7,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "processing/framework/catalogue.h"
 #include "processing/temporal/sorted_window_p.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CTimeMedian::Name() {
-    static const std::string name = "Time Median";
-    return name;
-}
-const SProcessDef CTimeMedian::_processDef = CatalogueEntry(CTimeMedian::Name()).definition;
-const ParameterDefinition* const CTimeMedian::_paramsDef =
-    CatalogueEntry(CTimeMedian::Name()).parameters.data();
-const bool CTimeMedian::_dummy = ICorvelProcess::Register<CTimeMedian>();
 
 void CTimeMedian::ApplyProcess(IGprLineData& dst, EResult& result, IStats*, void*, unsigned) {
     const IGprLineData* src = Src();

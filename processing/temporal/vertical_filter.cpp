@@ -4,20 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "processing/framework/catalogue.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Corvel4 {
-
-const std::string& CVerticalFilter::Name() {
-    static const std::string name = "Vertical";
-    return name;
-}
-const SProcessDef CVerticalFilter::_processDef = CatalogueEntry(CVerticalFilter::Name()).definition;
-const ParameterDefinition* const CVerticalFilter::_paramsDef =
-    CatalogueEntry(CVerticalFilter::Name()).parameters.data();
-const bool CVerticalFilter::_dummy = ICorvelProcess::Register<CVerticalFilter>();
 
 int CVerticalFilter::CheckSourceData(const IGprLineData& src, ProcessParameterErrorInfo* info) {
     const int timing = CheckSampleTiming(src, info);

@@ -15,7 +15,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "processing/framework/catalogue.h"
 #include "utils/core/chelper.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -65,7 +64,7 @@ int CWindowFilter::SetParams(double& width, CFilterFIR::EType& type, IProcessDes
         } else if (CStr::CompareNoCase(text, "rectangular") == 0) {
             type = CFilterFIR::RECTANGULAR;
         } else if (info) {
-            info->Description(GetName() + ": Unknown filter type " + text);
+            info->Description(ProcessDef().name + ": Unknown filter type " + text);
             info->Parameter(typeName);
             info->Severity(SEVERITY_ERROR);
             return -2;

@@ -25,8 +25,6 @@ public:
 
     /// Builds the taps for the line about to be written.
     virtual void FilterSetup(IGprLineData& dst) = 0;
-    /// The process name used in messages.
-    virtual const std::string& GetName() const = 0;
 
     /// The number of taps for `count` positions and a window reaching `span` positions in total: the odd
     /// number floor(span + 1) (raised to odd), at most the odd part of `limit`; 0 for a limit of 0.

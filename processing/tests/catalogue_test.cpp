@@ -3,11 +3,51 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 
+#include "processing/editing/antenna_separation.h"
+#include "processing/editing/edit_timezero.h"
+#include "processing/editing/repick_firstbreak.h"
+#include "processing/editing/reposition_by_gps.h"
+#include "processing/editing/time_crop.h"
+#include "processing/editing/time_pad.h"
+#include "processing/editing/trace_crop.h"
+#include "processing/editing/trace_pad.h"
+#include "processing/editing/trace_reposition.h"
+#include "processing/exports/ascii2_export.h"
+#include "processing/exports/csv_export.h"
+#include "processing/exports/segy_export.h"
+#include "processing/exports/trace_hdr_export.h"
 #include "processing/framework/catalogue.h"
+#include "processing/gains/agc.h"
 #include "processing/gains/constant_gain.h"
+#include "processing/gains/envelope.h"
+#include "processing/gains/instant_freq.h"
+#include "processing/gains/instant_phase.h"
 #include "processing/gains/sec2.h"
+#include "processing/operations/amplitude_spectra.h"
+#include "processing/operations/average_trace.h"
+#include "processing/operations/delete_trace.h"
+#include "processing/operations/flip_polarity.h"
+#include "processing/operations/insert_trace.h"
+#include "processing/operations/mute_data.h"
+#include "processing/operations/nmo_correct.h"
+#include "processing/operations/rectify.h"
+#include "processing/spatial/background_average_subtraction.h"
+#include "processing/spatial/background_subtraction.h"
+#include "processing/spatial/horizontal_filter.h"
+#include "processing/spatial/migration_fft.h"
+#include "processing/spatial/spatial_median.h"
+#include "processing/temporal/band_pass.h"
+#include "processing/temporal/dc_offset.h"
+#include "processing/temporal/deconvolution.h"
+#include "processing/temporal/dewow.h"
+#include "processing/temporal/high_low_spectral_bal.h"
+#include "processing/temporal/high_pass.h"
+#include "processing/temporal/low_pass.h"
+#include "processing/temporal/time_median.h"
+#include "processing/temporal/vertical_filter.h"
 #include "processing/tests/fakes.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
@@ -184,6 +224,90 @@ TEST(CatalogueTable, DumpEqualsTheGoldenAndTheRunner) {
     EXPECT_EQ(hidden, 4u);
     // The ellipsis appears in UTF-8 in the JSON.
     EXPECT_NE(dump.find("30,\xE2\x80\xA6,90"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace CorvelTest
+
+namespace CorvelTest {
+namespace {
+
+template <class C>
+bool Is(const ICorvelProcess& process) {
+    return dynamic_cast<const C*>(&process) != nullptr;
+}
+
+// Every process of the catalogue by its name and the class that must answer to it. A name misspelt in a
+// class leaves that name without a process; one misspelt in the table leaves the class without its
+// definition. Either fails here, naming the process, instead of ending the program while it loads.
+TEST(Catalogue, EveryNameIsRegisteredByItsClassWithItsEntry) {
+    struct Row {
+        const char* name;
+        bool (*isClass)(const ICorvelProcess&);
+    };
+    const Row rows[] = {
+        {"AGC", Is<CAgc>},
+        {"Amplitude Spectra", Is<CAmplitudeSpectra>},
+        {"Antenna Separation", Is<CAntennaSep>},
+        {"Average Trace", Is<CAverageTrace>},
+        {"Background Average Subtraction", Is<CBackgroundAverageSubtraction>},
+        {"Background Subtraction", Is<CBackgroundSubtraction>},
+        {"Bandpass", Is<CBandPass>},
+        {"Constant Gain", Is<CConstantGain>},
+        {"Crop Data - Horizontal", Is<CTraceCrop>},
+        {"Crop Data - Vertical", Is<CTimeCrop>},
+        {"DC Removal", Is<CDCOffset>},
+        {"Deconvolution", Is<CDecon>},
+        {"Delete Traces", Is<CDeleteTrace>},
+        {"Dewow", Is<CDewow>},
+        {"Edit First Break", Is<CEditTimezero>},
+        {"Envelope", Is<CEnvelope>},
+        {"Export ASCII 2", Is<CAscii2Export>},
+        {"Export CSV", Is<CCsvExport>},
+        {"Export SEG-Y", Is<CSEGY_Export>},
+        {"Export Trace Headers", Is<CTraceHdr_Export>},
+        {"Flip Polarity", Is<CFlipPolarity>},
+        {"Highpass", Is<CHighPass>},
+        {"Horizontal", Is<CHorizontalFilter>},
+        {"Insert Traces", Is<CInsertTrace>},
+        {"Instantaneous Frequency", Is<CInstantFreq>},
+        {"Instantaneous Phase", Is<CInstantPhase>},
+        {"Lowpass", Is<CLowPass>},
+        {"Migration", Is<CMigrationFFT>},
+        {"Mute", Is<CMuteData>},
+        {"Normal Moveout Correction", Is<CNMO_Correct>},
+        {"Pad Data - Horizontal", Is<CTracePad>},
+        {"Pad Data - Vertical", Is<CTimePad>},
+        {"Rectify", Is<CRectify>},
+        {"Repick First Break", Is<CRepickFirstbreak>},
+        {"Reposition Traces", Is<CTraceReposition>},
+        {"Reposition Using GPS", Is<CReposition_byGPS>},
+        {"SEC2", Is<CSec2>},
+        {"Spatial Median", Is<CSpatialMedian>},
+        {"Time Median", Is<CTimeMedian>},
+        {"Tonalo", Is<CHighLowSpectralBal>},
+        {"Vertical", Is<CVerticalFilter>},
+    };
+    ASSERT_EQ(std::size(rows), 41u);
+    for (const Row& row : rows) {
+        const auto process = ICorvelProcess::CreateCorvelProcess(row.name);
+        if (!process) {
+            ADD_FAILURE() << "no process is registered as \"" << row.name << "\"";
+            continue;
+        }
+        EXPECT_TRUE(row.isClass(*process)) << "\"" << row.name << "\" is registered by another class";
+        EXPECT_EQ(process->ProcessDef().name, row.name) << "\"" << row.name << "\" has no catalogue entry";
+    }
+}
+
+TEST(Catalogue, AnUnknownNameHasAnEmptyEntryAtLoad) {
+    const SCatalogueEntry& entry = CatalogueEntryOrEmpty("horizontal");
+    EXPECT_TRUE(entry.definition.name.empty());
+    EXPECT_TRUE(entry.definition.description.empty());
+    // A process taking this entry still reads a parameter table: the end row alone.
+    ASSERT_EQ(entry.parameters.size(), 1u);
+    EXPECT_TRUE(entry.parameters[0].name.empty());
+    EXPECT_EQ(&CatalogueEntryOrEmpty("Horizontal"), &CatalogueEntry("Horizontal"));
 }
 
 }  // namespace
