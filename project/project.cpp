@@ -178,14 +178,15 @@ bool Project::Open(const fs::path& path, const std::string& appName, const std::
         case PROJECT_FIRST_VERSION:
             Line("Moving files into new collection");
             Progress(2, 3);
-            NotBuiltYet("UpgradeV1");
+            UpgradeV1();
             break;
         case PROJECT_NEW_DATABASE: {
             Line("Reading collections.");
             Progress(2, 3);
-            AddLayersForCollections(ReadCollections());
-            NotBuiltYet("ImportAttachments");
-            NotBuiltYet("AutoOffsetOnGrids");
+            const std::shared_ptr<CollectionList> collections = ReadCollections();
+            AddLayersForCollections(collections);
+            ImportAttachments();
+            AutoOffsetOnGrids(collections);
             break;
         }
         default:
@@ -195,7 +196,7 @@ bool Project::Open(const fs::path& path, const std::string& appName, const std::
     }
     if (!unitsSet_ && project_->DisplayUnits().Value() != 0) unitsSet_ = true;
     AddProjectLayers();
-    NotBuiltYet("GPSRelationshipIntegrityCheck");
+    GPSRelationshipIntegrityCheck();
 
     if (const auto settings = FindExistingPath(WorkDir() / JSON_SETTINGS_FILE)) {
         settings_.JSONRead(*settings);
@@ -213,7 +214,7 @@ bool Project::Open(const fs::path& path, const std::string& appName, const std::
     }
     if (kind != PROJECT_NEW_DATABASE) {
         for (const auto& [id, collection] : collections_)
-            if (collection->IsGrid()) NotBuiltYet("LoadGridSettings");
+            if (collection->IsGrid()) LoadGridSettings(collection);
     }
     return true;
 }
@@ -302,14 +303,14 @@ Project::ProjectVersion Project::ConnectDB(const std::string& appName, const std
     if (!OpenDB(*dbLog_, appName, version, defaults)) return PROJECT_NOT_CONNECTED;
     if (!ExistsIgnoringCase(WorkDir() / "manifest")) {
         Line("Upgrading database to current version.");
-        // Saving an unconverted first-version project would mark it current without converting it.
-        NotBuiltYet("UpgradeV1DB");
-        throw CError(-1600, "Converting first-version projects is not built yet", 5, "project");
+        UpgradeV1DB(appName, version, defaults);
+        return PROJECT_FIRST_VERSION;
     }
     if (ExistsIgnoringCase(WorkDir() / "linesets") || ExistsIgnoringCase(WorkDir() / "grids")) {
         db_->MakeFids();
-        NotBuiltYet("UpgradeV1R2_V1R3");
-        throw CError(-1600, "Failed to upgrade VADRO_Project V1 R2 file to current version", 5, "project");
+        if (!UpgradeV1R2_V1R3())
+            throw CError(-1600, "Failed to upgrade VADRO_Project V1 R2 file to current version", 5,
+                         "project");
     }
     return PROJECT_CURRENT;
 }

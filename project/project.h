@@ -20,10 +20,15 @@
 #include "database/core/db_fwd.h"
 #include "database/interp/report.h"
 #include "utils/core/i_messenger.h"
+#include "utils/core/measure.h"
 #include "utils/core/tree_node.h"
+
+struct SLatLong;
+struct SUTM;
 
 namespace Orlo {
 
+class CKmlDom;
 class CLog;
 class IProjectObserver;
 class ProjectLogBuf;
@@ -32,7 +37,15 @@ class Position;
 
 namespace DB {
 enum ELayerContentType : int32_t;
+enum ETransformType : int32_t;
 }  // namespace DB
+namespace Gdc {
+class IGdc;
+}  // namespace Gdc
+namespace Transform {
+struct SCoordinateRelationship;
+class CCoordinateRelationship;
+}  // namespace Transform
 
 /// The layers a new project (content id 0) or a collection receives, in the order they are added: the
 /// one table of default layers. `grid` adds the grid's slice layer to a collection's.
@@ -64,6 +77,13 @@ public:
     };
     using CollectionCache = std::map<int, std::shared_ptr<DB::CDBCollection>>;
     using CollectionList = std::list<std::shared_ptr<DB::CDBCollection>>;
+    using UTMZonePair = std::pair<int32_t, char>;
+    /// What a grid has to show in the slice viewer.
+    enum EGridState : int32_t {
+        GRID_HAS_SLICES = 0,        ///< slices are built
+        GRID_SLICES_NOT_BUILT = 1,  ///< recorded by a slice-capable system, no slices yet
+        GRID_WITHOUT_SLICES = 2,    ///< any other grid
+    };
     /// A grid's slice stack as the slice viewer hands it back.
     struct _SLICE_INFO {
         double step = 0.0;
@@ -174,6 +194,156 @@ public:
                            double trace, double sample, bool grid) const override;
     void ReportDataAtLine(const char* collection, const char* line, DB::SReportLineData& lineData,
                           DB::SReportViewData& viewData) const override;
+    /// Writes the interpretation report into the folder; false for an empty folder.
+    bool Report(const std::string& folder, const DB::SReportData& options, DB::ERptFormat format);
+
+    // Importing lines, folders and containers.
+
+    /// The new line's id; -1 when the user cancelled before anything was copied.
+    int ImportLine(int collectionId, const std::filesystem::path& header, std::pair<int, char>& zone,
+                   CopyBehaviour behaviour, bool allLikeFiles, bool move, bool clearRestorePoint);
+    /// False only when the user cancelled.
+    bool ImportLine(int collectionId, const std::filesystem::path& header, CopyBehaviour behaviour,
+                    bool allLikeFiles, bool move, bool clearRestorePoint);
+    std::size_t ImportLines(const std::filesystem::path& collection, const std::filesystem::path& folder,
+                            CopyBehaviour behaviour, bool move, bool clearRestorePoint) override;
+    /// The new lineset of the folder's lines; empty when the folder holds no line.
+    std::shared_ptr<DB::CDBCollection> ImportFolder(const std::filesystem::path& folder,
+                                                    const std::filesystem::path& name,
+                                                    CopyBehaviour behaviour, bool unused, bool move,
+                                                    bool clearRestorePoint);
+    /// The collections made from a folder, grid file or project container; empty for an unknown kind.
+    std::shared_ptr<CollectionList> ImportCollection(const std::filesystem::path& source,
+                                                     CopyBehaviour behaviour, bool clearRestorePoint);
+    /// Attaches a file to the project; the new attachment row.
+    std::shared_ptr<DB::CFile> AddItem(const std::string& source);
+
+    // Copying, deleting, renaming and exporting.
+
+    /// The new collection's id; 0 when the container refused the folder.
+    int NewCollection(CollectionType kind, const std::string& name, CopyBehaviour behaviour);
+    /// The new line's id.
+    int CopyLine(int lineId, int collectionId, bool& observations, CopyBehaviour behaviour,
+                 bool keepRestorePoint);
+    /// The new collection's id.
+    int CopyCollection(int collectionId, const std::string& name, bool& observations, CopyBehaviour behaviour,
+                       bool keepRestorePoints);
+    void DeleteItem(const char* collection, const char* line);
+    void DeleteLine(const std::string& collection, const std::string& line);
+    void DeleteCollection(const char* collection);
+    bool RenameCollection(const char* oldName, const char* newName);
+    void ExportProject(const std::string& folder, bool withCollections, CopyBehaviour behaviour);
+    bool ExportCollection(const std::filesystem::path& collection, const std::filesystem::path& folder,
+                          bool lines, CopyBehaviour behaviour) override;
+
+    // Cache coherency and flags.
+
+    /// Whether the collection cache and the database agree; findings go to the messenger.
+    bool CheckCacheCoherency(IMessenger* messenger, bool checkFiles);
+    void SyncFlags(int lineId, bool clearFirst);
+
+    // Coordinate systems.
+
+    std::shared_ptr<DB::ICoordinateSystem> GetLocalCoordinateSystem(int collectionId);
+    std::shared_ptr<const DB::ICoordinateSystem> GetLocalCoordinateSystem(int collectionId) const;
+    /// (coordinate-system name, collection id) of every collection.
+    std::shared_ptr<std::list<std::pair<std::string, int>>> LocalCoordinateSystems();
+    /// Empty when the record cannot be read.
+    std::shared_ptr<DB::CDBGlobalCoordinateSystem> GetGlobalCoordinateSystem(int id);
+    std::shared_ptr<const DB::CDBGlobalCoordinateSystem> GetGlobalCoordinateSystem(int id) const;
+    DB::record_iter<DB::CDBGlobalCoordinateSystem, DB::CDatabase> GCSBegin();
+    DB::record_iter<DB::CDBGlobalCoordinateSystem, DB::CDatabase> GCSEnd();
+    /// Appends the collections' and global systems' names; the index of `selected`, or INT32_MAX.
+    int AllCoordinateSystems(std::list<std::string>& names, std::string selected);
+    bool GetCoordinateSystemByName(const std::string& name,
+                                   std::shared_ptr<DB::CDBGlobalCoordinateSystem>& global,
+                                   std::shared_ptr<DB::CDBCollection>& collection);
+    /// Empty when no collection or global system has that name.
+    std::shared_ptr<DB::ICoordinateSystem> GetCoordinateSystem(std::string name);
+    /// The new record's id.
+    int AddGlobalCoordinateSystem(const std::string& name, const DB::SCoordinateSystem& system,
+                                  DB::ETransformType type, const SUTM* utm = nullptr);
+    void DeleteGlobalCoordinateSystem(int id);
+    void SetGlobalCoordinateSystem(Transform::SCoordinateRelationship relationship,
+                                   const std::pair<int, char>* zone = nullptr);
+    /// Empty when the project record holds none.
+    std::string CoordinateSystem() const;
+    void CoordinateSystem(const std::string& name);
+
+    // GPS relationship and UTM zone.
+
+    /// The project record's zone; empty without a project record.
+    std::shared_ptr<UTMZonePair> UTMZone() const;
+    bool UTMZoneValid() const;
+    void UTMZone(int number, char letter);
+    void ResetUTMZone();
+    void CheckUTMZone(const std::pair<int, char>& zone, bool onlyCollection,
+                      std::shared_ptr<DB::CDBGlobalCoordinateSystem> gps);
+    /// False, with `out` unchanged, while the project's zone is not valid.
+    bool UTMToLatLong(const SUTM& utm, SLatLong& out) const;
+    /// In: easting and northing; out: longitude and latitude. False, unchanged, without a valid zone.
+    bool UTMToLatLong(Position<double>& point);
+    bool HasGps();
+    bool SetCoordRelationshipUsingGps(std::shared_ptr<DB::CDBCollection>& collection);
+
+    // North, display units, drill positions and velocity.
+
+    /// Empty without a project record or a north.
+    std::shared_ptr<double> GetNorthRotation_rad();
+    void SetNorth(const Transform::SCoordinateRelationship* relationship, int ellipsoid);
+    void Reset2North();
+    Enum<UNIT_TYPE> DisplayUnits();
+    void DisplayUnits(Enum<UNIT_TYPE> units);
+    /// (-1, -1, -1) for a key never set.
+    void GetDrillPos(int key, Position<double>& out);
+    void SetDrillPos(int key, Position<double>& position);
+    double GetDrillSize();
+    void SetDrillSize(double metres);
+    /// Metres per nanosecond; 0.1 when the line's settings do not say.
+    double GetVelocity(const std::string& line) const;
+
+    // Grids.
+
+    /// The new grid collections of the grid project file.
+    std::shared_ptr<CollectionList> ImportJQL(std::filesystem::path jql, CopyBehaviour behaviour);
+    /// The id of the last grid registered from a grid file in the work folder; 0 when it holds none.
+    int ReadGrid(const char* jql);
+    /// False, leaving the file as it was, when the grid file could not be updated and saved.
+    bool UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection> grid);
+    EGridState GetGridState(std::shared_ptr<DB::CDBCollection> grid);
+
+    // Attachments.
+
+    bool HasAttachment() const;
+    /// Appends the project's attachment file names.
+    void AttachmentQuery(std::vector<std::string>& names) const;
+
+    // Rendering.
+
+    /// Whether anything was drawn.
+    bool Draw(std::shared_ptr<Gdc::IGdc> gdc, int collection, int line, bool polylines,
+              bool projectCoordinates, bool allInterpretations);
+    /// Whether anything was written.
+    bool KmzExport(CKmlDom& dom, std::shared_ptr<Gdc::IGdc> gdc);
+    void GetKmlGpsSetting(DB::SLineSettings& settings);
+    void SetKmlGpsSetting(const DB::SLineSettings& settings);
+    void RenderInterps(std::shared_ptr<Gdc::IGdc> gdc, std::shared_ptr<DB::CDBGprLine> line, double y);
+
+    // Slices.
+
+    /// Whether the grid has a slice record (its image need not exist).
+    bool GetSliceInfo(std::shared_ptr<DB::CDBCollection> grid, _SLICE_INFO& info,
+                      std::filesystem::path& image, bool pcd);
+    /// False when no slice record exists.
+    bool SetSliceIdx(int index, bool recompute);
+    /// The slice index, or -1 with `count` 0 when no slices are known.
+    int GetSliceIdx(int& count);
+    /// The current depth with its unit, or empty.
+    std::string GetSliceDepthStr();
+    void ClearSliceInfo(int gridId);
+    void DeleteSlices(std::shared_ptr<DB::CDBCollection> grid);
+    /// Whether the settings were read.
+    bool LoadGridSettings(std::shared_ptr<DB::CDBCollection> grid);
 
 private:
     friend class ProjectBuffer;
@@ -218,6 +388,57 @@ private:
     void AddProjectLayer(DB::ELayerContentType type, const std::string& name, bool hidden);
     int AddLayersForCollections(const std::shared_ptr<CollectionList>& collections);
     void MakeLayerList();
+
+    // First-version conversions.
+    void UpgradeV1DB(const std::string& appName, const std::string& version, const char* defaults);
+    std::shared_ptr<CollectionList> UpgradeV1();
+    bool UpgradeV1R2_V1R3();
+
+    // Imports.
+    std::shared_ptr<CollectionList> ImportQRB(const std::filesystem::path& qrb, const std::string& password,
+                                              CopyBehaviour behaviour, bool fillCaches);
+    std::shared_ptr<DB::CDBCollection> ImportGrid(const std::filesystem::path& jql, QrbJql120& document,
+                                                  QrbJql::LinesetMap::const_iterator grid,
+                                                  const std::string& stem, int& progress,
+                                                  CopyBehaviour behaviour);
+    std::filesystem::path ImportGridLine(QrbJql120& jql, std::shared_ptr<ICollection> collection,
+                                         QrbJql::LineMap::const_iterator line, JqlLinePos& first,
+                                         JqlLinePos& last, const std::filesystem::path& source,
+                                         const std::filesystem::path& destination,
+                                         std::list<std::filesystem::path>& files, Enum<UNIT_TYPE> unit,
+                                         std::pair<int, char>* zone, const std::string* lineset) override;
+
+    // GPS relationship, units.
+    static Position<double> LatLongToUtm(const Position<double>& latLong, std::shared_ptr<UTMZonePair>& zone);
+    bool GetDataToGPSRelationship(std::shared_ptr<DB::CDBCollection> collection,
+                                  Transform::CCoordinateRelationship& relationship);
+    bool GPSRelationshipIntegrityCheck();
+    void SetUnits(const std::string& header);
+
+    // Attachments and grids at open.
+    void ImportAttachments();
+    std::shared_ptr<DB::SQL_Stmt> AttachmentQuery();
+    void AutoOffsetOnGrids(std::shared_ptr<CollectionList> grids);
+
+    // Rendering.
+    bool Render(std::shared_ptr<Gdc::IGdc> gdc, int collection, int line, bool screen, CKmlDom* dom,
+                bool polylines, bool projectCoordinates, bool allInterpretations);
+    bool RenderInterps(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, const DB::SLayer& layer,
+                       CKmlDom* dom, bool screen, bool flags, bool polylines, bool projectCoordinates,
+                       bool allInterpretations);
+    void KmlRenderPoints(CKmlDom& dom, std::shared_ptr<Gdc::IGdc> gdc, const std::string& style,
+                         std::list<Position<double>>::const_iterator begin,
+                         std::list<Position<double>>::const_iterator end, const std::string& folder,
+                         const std::string& name, const std::string& description);
+    bool RenderSlice(std::shared_ptr<Gdc::IGdc> gdc, int gridId, bool pcd);
+    bool RenderLineset(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, const DB::SLayer& layer,
+                       int currentCollection, int currentLine, bool screen, CKmlDom* dom,
+                       bool projectCoordinates);
+    bool RenderPositions(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, const DB::SLayer& layer,
+                         int currentCollection, int currentLine, bool screen, CKmlDom* dom,
+                         bool projectCoordinates);
+    /// Throws that the step is not built yet, after logging it.
+    [[noreturn]] void NotBuiltYetThrow(const char* step) const;
 
     std::shared_ptr<DB::CLayerList> layers_;
     std::map<int, SGridSettings> gridSettings_;

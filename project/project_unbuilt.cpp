@@ -1,0 +1,474 @@
+// Members of the project whose bodies come later: each says in the project's log that it is not built
+// yet, then answers as it would when it finds nothing (an empty pointer, false, no grid) where that is a
+// real answer of the member, or throws where a quiet answer would pass for work done (imports, copies,
+// deletions, writes of records).
+
+#include <climits>
+#include <string>
+
+#include "database/core/database.h"
+#include "database/core/record.h"
+#include "database/records/collection.h"
+#include "database/records/coordinate_system.h"
+#include "project/project.h"
+#include "utils/core/orlo_error.h"
+#include "utils/core/position.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo {
+
+namespace {
+
+CError NotBuilt(const char* step) {
+    return CError(-1600, std::string(step) + " is not built yet", 5, "project");
+}
+
+}  // namespace
+
+void Project::NotBuiltYetThrow(const char* step) const {
+    NotBuiltYet(step);
+    throw NotBuilt(step);
+}
+
+// First-version conversions.
+
+void Project::UpgradeV1DB(const std::string&, const std::string&, const char*) {
+    // Saving an unconverted first-version project would mark it current without converting it.
+    NotBuiltYetThrow("UpgradeV1DB");
+}
+
+std::shared_ptr<Project::CollectionList> Project::UpgradeV1() {
+    NotBuiltYet("UpgradeV1");
+    return {};
+}
+
+bool Project::UpgradeV1R2_V1R3() {
+    NotBuiltYet("UpgradeV1R2_V1R3");
+    return false;
+}
+
+// Imports.
+
+int Project::ImportLine(int, const fs::path&, std::pair<int, char>&, CopyBehaviour, bool, bool, bool) {
+    NotBuiltYetThrow("ImportLine");
+}
+
+bool Project::ImportLine(int, const fs::path&, CopyBehaviour, bool, bool, bool) {
+    NotBuiltYetThrow("ImportLine");
+}
+
+std::size_t Project::ImportLines(const fs::path&, const fs::path&, CopyBehaviour, bool, bool) {
+    NotBuiltYetThrow("ImportLines");
+}
+
+std::shared_ptr<DB::CDBCollection> Project::ImportFolder(const fs::path&, const fs::path&, CopyBehaviour,
+                                                         bool, bool, bool) {
+    NotBuiltYetThrow("ImportFolder");
+}
+
+std::shared_ptr<Project::CollectionList> Project::ImportCollection(const fs::path&, CopyBehaviour, bool) {
+    NotBuiltYetThrow("ImportCollection");
+}
+
+std::shared_ptr<DB::CFile> Project::AddItem(const std::string&) {
+    NotBuiltYetThrow("AddItem");
+}
+
+std::shared_ptr<Project::CollectionList> Project::ImportQRB(const fs::path&, const std::string&,
+                                                            CopyBehaviour, bool) {
+    NotBuiltYetThrow("ImportQRB");
+}
+
+// Copying, deleting, renaming, exporting.
+
+int Project::NewCollection(CollectionType, const std::string&, CopyBehaviour) {
+    NotBuiltYet("NewCollection");
+    return 0;
+}
+
+int Project::CopyLine(int, int, bool&, CopyBehaviour, bool) {
+    NotBuiltYetThrow("CopyLine");
+}
+
+int Project::CopyCollection(int, const std::string&, bool&, CopyBehaviour, bool) {
+    NotBuiltYetThrow("CopyCollection");
+}
+
+void Project::DeleteItem(const char*, const char*) {
+    NotBuiltYetThrow("DeleteItem");
+}
+
+void Project::DeleteLine(const std::string&, const std::string&) {
+    NotBuiltYetThrow("DeleteLine");
+}
+
+void Project::DeleteCollection(const char*) {
+    NotBuiltYetThrow("DeleteCollection");
+}
+
+bool Project::RenameCollection(const char*, const char*) {
+    NotBuiltYetThrow("RenameCollection");
+}
+
+void Project::ExportProject(const std::string&, bool, CopyBehaviour) {
+    NotBuiltYetThrow("ExportProject");
+}
+
+bool Project::ExportCollection(const fs::path&, const fs::path&, bool, CopyBehaviour) {
+    NotBuiltYet("ExportCollection");
+    return false;
+}
+
+// Cache coherency and flags.
+
+bool Project::CheckCacheCoherency(IMessenger*, bool) {
+    NotBuiltYet("CheckCacheCoherency");
+    return false;
+}
+
+void Project::SyncFlags(int, bool) {
+    NotBuiltYetThrow("SyncFlags");
+}
+
+// Coordinate systems.
+
+std::shared_ptr<DB::ICoordinateSystem> Project::GetLocalCoordinateSystem(int) {
+    NotBuiltYet("GetLocalCoordinateSystem");
+    return {};
+}
+
+std::shared_ptr<const DB::ICoordinateSystem> Project::GetLocalCoordinateSystem(int) const {
+    NotBuiltYet("GetLocalCoordinateSystem");
+    return {};
+}
+
+std::shared_ptr<std::list<std::pair<std::string, int>>> Project::LocalCoordinateSystems() {
+    NotBuiltYetThrow("LocalCoordinateSystems");
+}
+
+std::shared_ptr<DB::CDBGlobalCoordinateSystem> Project::GetGlobalCoordinateSystem(int) {
+    NotBuiltYet("GetGlobalCoordinateSystem");
+    return {};
+}
+
+std::shared_ptr<const DB::CDBGlobalCoordinateSystem> Project::GetGlobalCoordinateSystem(int) const {
+    NotBuiltYet("GetGlobalCoordinateSystem");
+    return {};
+}
+
+DB::record_iter<DB::CDBGlobalCoordinateSystem, DB::CDatabase> Project::GCSBegin() {
+    NotBuiltYetThrow("GCSBegin");
+}
+
+DB::record_iter<DB::CDBGlobalCoordinateSystem, DB::CDatabase> Project::GCSEnd() {
+    NotBuiltYetThrow("GCSEnd");
+}
+
+int Project::AllCoordinateSystems(std::list<std::string>&, std::string) {
+    NotBuiltYet("AllCoordinateSystems");
+    return INT_MAX;
+}
+
+bool Project::GetCoordinateSystemByName(const std::string&, std::shared_ptr<DB::CDBGlobalCoordinateSystem>&,
+                                        std::shared_ptr<DB::CDBCollection>&) {
+    NotBuiltYet("GetCoordinateSystemByName");
+    return false;
+}
+
+std::shared_ptr<DB::ICoordinateSystem> Project::GetCoordinateSystem(std::string) {
+    NotBuiltYet("GetCoordinateSystem");
+    return {};
+}
+
+int Project::AddGlobalCoordinateSystem(const std::string&, const DB::SCoordinateSystem&, DB::ETransformType,
+                                       const SUTM*) {
+    NotBuiltYetThrow("AddGlobalCoordinateSystem");
+}
+
+void Project::DeleteGlobalCoordinateSystem(int) {
+    NotBuiltYetThrow("DeleteGlobalCoordinateSystem");
+}
+
+void Project::SetGlobalCoordinateSystem(Transform::SCoordinateRelationship, const std::pair<int, char>*) {
+    NotBuiltYetThrow("SetGlobalCoordinateSystem");
+}
+
+std::string Project::CoordinateSystem() const {
+    NotBuiltYet("CoordinateSystem");
+    return {};
+}
+
+void Project::CoordinateSystem(const std::string&) {
+    NotBuiltYetThrow("CoordinateSystem");
+}
+
+// GPS relationship and UTM zone.
+
+std::shared_ptr<Project::UTMZonePair> Project::UTMZone() const {
+    NotBuiltYet("UTMZone");
+    return {};
+}
+
+bool Project::UTMZoneValid() const {
+    NotBuiltYet("UTMZoneValid");
+    return false;
+}
+
+void Project::UTMZone(int, char) {
+    NotBuiltYetThrow("UTMZone");
+}
+
+void Project::ResetUTMZone() {
+    NotBuiltYetThrow("ResetUTMZone");
+}
+
+void Project::CheckUTMZone(const std::pair<int, char>&, bool,
+                           std::shared_ptr<DB::CDBGlobalCoordinateSystem>) {
+    NotBuiltYetThrow("CheckUTMZone");
+}
+
+Position<double> Project::LatLongToUtm(const Position<double>&, std::shared_ptr<UTMZonePair>&) {
+    // A static member has no project log to write to.
+    throw NotBuilt("LatLongToUtm");
+}
+
+bool Project::UTMToLatLong(const SUTM&, SLatLong&) const {
+    NotBuiltYet("UTMToLatLong");
+    return false;
+}
+
+bool Project::UTMToLatLong(Position<double>&) {
+    NotBuiltYet("UTMToLatLong");
+    return false;
+}
+
+bool Project::HasGps() {
+    NotBuiltYet("HasGps");
+    return false;
+}
+
+bool Project::GetDataToGPSRelationship(std::shared_ptr<DB::CDBCollection>,
+                                       Transform::CCoordinateRelationship&) {
+    NotBuiltYet("GetDataToGPSRelationship");
+    return false;
+}
+
+bool Project::SetCoordRelationshipUsingGps(std::shared_ptr<DB::CDBCollection>&) {
+    NotBuiltYet("SetCoordRelationshipUsingGps");
+    return false;
+}
+
+bool Project::GPSRelationshipIntegrityCheck() {
+    NotBuiltYet("GPSRelationshipIntegrityCheck");
+    return false;
+}
+
+// North, display units, drill positions, velocity.
+
+std::shared_ptr<double> Project::GetNorthRotation_rad() {
+    NotBuiltYet("GetNorthRotation_rad");
+    return {};
+}
+
+void Project::SetNorth(const Transform::SCoordinateRelationship*, int) {
+    NotBuiltYetThrow("SetNorth");
+}
+
+void Project::Reset2North() {
+    NotBuiltYetThrow("Reset2North");
+}
+
+Enum<UNIT_TYPE> Project::DisplayUnits() {
+    NotBuiltYetThrow("DisplayUnits");
+}
+
+void Project::DisplayUnits(Enum<UNIT_TYPE>) {
+    NotBuiltYetThrow("DisplayUnits");
+}
+
+void Project::SetUnits(const std::string&) {
+    NotBuiltYet("SetUnits");
+}
+
+void Project::GetDrillPos(int, Position<double>& out) {
+    NotBuiltYet("GetDrillPos");
+    out = Position<double>(-1, -1, -1, UNIT_TYPE::METER);
+}
+
+void Project::SetDrillPos(int, Position<double>&) {
+    NotBuiltYetThrow("SetDrillPos");
+}
+
+double Project::GetDrillSize() {
+    NotBuiltYetThrow("GetDrillSize");
+}
+
+void Project::SetDrillSize(double) {
+    NotBuiltYetThrow("SetDrillSize");
+}
+
+double Project::GetVelocity(const std::string&) const {
+    NotBuiltYet("GetVelocity");
+    return 0.1;
+}
+
+// Grids.
+
+std::shared_ptr<Project::CollectionList> Project::ImportJQL(fs::path, CopyBehaviour) {
+    NotBuiltYetThrow("ImportJQL");
+}
+
+std::shared_ptr<DB::CDBCollection> Project::ImportGrid(const fs::path&, QrbJql120&,
+                                                       QrbJql::LinesetMap::const_iterator, const std::string&,
+                                                       int&, CopyBehaviour) {
+    NotBuiltYetThrow("ImportGrid");
+}
+
+fs::path Project::ImportGridLine(QrbJql120&, std::shared_ptr<ICollection>, QrbJql::LineMap::const_iterator,
+                                 JqlLinePos&, JqlLinePos&, const fs::path&, const fs::path&,
+                                 std::list<fs::path>&, Enum<UNIT_TYPE>, std::pair<int, char>*,
+                                 const std::string*) {
+    NotBuiltYetThrow("ImportGridLine");
+}
+
+int Project::ReadGrid(const char*) {
+    NotBuiltYetThrow("ReadGrid");
+}
+
+bool Project::UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection>) {
+    NotBuiltYet("UpdateCollectionJQL");
+    return false;
+}
+
+void Project::AutoOffsetOnGrids(std::shared_ptr<CollectionList>) {
+    NotBuiltYet("AutoOffsetOnGrids");
+}
+
+Project::EGridState Project::GetGridState(std::shared_ptr<DB::CDBCollection>) {
+    NotBuiltYet("GetGridState");
+    return GRID_WITHOUT_SLICES;
+}
+
+// Attachments.
+
+void Project::ImportAttachments() {
+    NotBuiltYet("ImportAttachments");
+}
+
+bool Project::HasAttachment() const {
+    NotBuiltYet("HasAttachment");
+    return false;
+}
+
+std::shared_ptr<DB::SQL_Stmt> Project::AttachmentQuery() {
+    NotBuiltYetThrow("AttachmentQuery");
+}
+
+void Project::AttachmentQuery(std::vector<std::string>&) const {
+    NotBuiltYet("AttachmentQuery");
+}
+
+// Reports.
+
+bool Project::Report(const std::string&, const DB::SReportData&, DB::ERptFormat) {
+    NotBuiltYet("Report");
+    return false;
+}
+
+// Rendering.
+
+bool Project::Draw(std::shared_ptr<Gdc::IGdc>, int, int, bool, bool, bool) {
+    NotBuiltYet("Draw");
+    return false;
+}
+
+bool Project::KmzExport(CKmlDom&, std::shared_ptr<Gdc::IGdc>) {
+    NotBuiltYet("KmzExport");
+    return false;
+}
+
+bool Project::Render(std::shared_ptr<Gdc::IGdc>, int, int, bool, CKmlDom*, bool, bool, bool) {
+    NotBuiltYet("Render");
+    return false;
+}
+
+void Project::GetKmlGpsSetting(DB::SLineSettings&) {
+    NotBuiltYetThrow("GetKmlGpsSetting");
+}
+
+void Project::SetKmlGpsSetting(const DB::SLineSettings&) {
+    NotBuiltYetThrow("SetKmlGpsSetting");
+}
+
+bool Project::RenderInterps(std::shared_ptr<Gdc::IGdc>, int, const DB::SLayer&, CKmlDom*, bool, bool, bool,
+                            bool, bool) {
+    NotBuiltYet("RenderInterps");
+    return false;
+}
+
+void Project::RenderInterps(std::shared_ptr<Gdc::IGdc>, std::shared_ptr<DB::CDBGprLine>, double) {
+    NotBuiltYet("RenderInterps");
+}
+
+void Project::KmlRenderPoints(CKmlDom&, std::shared_ptr<Gdc::IGdc>, const std::string&,
+                              std::list<Position<double>>::const_iterator,
+                              std::list<Position<double>>::const_iterator, const std::string&,
+                              const std::string&, const std::string&) {
+    NotBuiltYet("KmlRenderPoints");
+}
+
+bool Project::RenderLineset(std::shared_ptr<Gdc::IGdc>, int, const DB::SLayer&, int, int, bool, CKmlDom*,
+                            bool) {
+    NotBuiltYet("RenderLineset");
+    return false;
+}
+
+bool Project::RenderPositions(std::shared_ptr<Gdc::IGdc>, int, const DB::SLayer&, int, int, bool, CKmlDom*,
+                              bool) {
+    NotBuiltYet("RenderPositions");
+    return false;
+}
+
+// Slices.
+
+bool Project::GetSliceInfo(std::shared_ptr<DB::CDBCollection>, _SLICE_INFO&, fs::path&, bool) {
+    NotBuiltYet("GetSliceInfo");
+    return false;
+}
+
+bool Project::SetSliceIdx(int, bool) {
+    NotBuiltYet("SetSliceIdx");
+    return false;
+}
+
+int Project::GetSliceIdx(int& count) {
+    NotBuiltYet("GetSliceIdx");
+    count = 0;
+    return -1;
+}
+
+std::string Project::GetSliceDepthStr() {
+    NotBuiltYet("GetSliceDepthStr");
+    return {};
+}
+
+void Project::ClearSliceInfo(int) {
+    NotBuiltYetThrow("ClearSliceInfo");
+}
+
+void Project::DeleteSlices(std::shared_ptr<DB::CDBCollection>) {
+    NotBuiltYetThrow("DeleteSlices");
+}
+
+bool Project::RenderSlice(std::shared_ptr<Gdc::IGdc>, int, bool) {
+    NotBuiltYet("RenderSlice");
+    return false;
+}
+
+bool Project::LoadGridSettings(std::shared_ptr<DB::CDBCollection>) {
+    NotBuiltYet("LoadGridSettings");
+    return false;
+}
+
+}  // namespace Orlo
