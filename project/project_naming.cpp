@@ -85,22 +85,27 @@ CollectionType Project::LineAndCollectionNames(const std::string& path, std::str
 
 bool Project::FindItem(int& collectionId, int& lineId, int itemId) const {
     if (!db_) return false;
-    for (DB::record_iter<DB::CDBCollection> c(*db_, 1), end(*db_, 0); c != end; ++c) {
-        if (itemId < 0) {
-            if (c->Id() == -itemId) {
-                collectionId = c->Id();
-                return true;
-            }
-            continue;
-        }
-        for (DB::record_iter<DB::CDBGprLine> l(*db_, c->Id()), lend(*db_, 0); l != lend; ++l)
-            if (l->Id() == itemId) {
-                collectionId = l->CollectionID();
-                lineId = itemId;
-                return true;
-            }
+    // One look-up by key finds what walking every collection's lines would: a collection of this project,
+    // and a line of it that has its header's file row, the rows the walk visits. The tree resolves every
+    // item this way, so a walk per item made a large project's tree quadratic.
+    if (itemId < 0) {
+        DB::CDBCollection::FindById(*db_, -itemId);
+        if (db_->Status() != DB::DB_ROW) return false;
+        collectionId = -itemId;
+        return true;
     }
-    return false;
+    DB::StmtPtr stmt = db_->Prepare(
+        "SELECT gpr_line.collection_id AS collection_id FROM gpr_line, file, collection "
+        "WHERE gpr_line.gpr_line_id = ?1 AND gpr_line.gpr_file_id = file.file_id "
+        "AND collection.collection_id = gpr_line.collection_id AND collection.project_id = 1;");
+    db_->Bind(stmt, 1, static_cast<int32_t>(itemId));
+    db_->Step(stmt);
+    if (db_->Status() != DB::DB_ROW) return false;
+    int32_t found = 0;
+    db_->GetColumn(stmt, &found, "collection_id");
+    collectionId = found;
+    lineId = itemId;
+    return true;
 }
 
 bool Project::FindItem(std::shared_ptr<DB::CDBCollection>& collection, std::shared_ptr<DB::CDBGprLine>& line,

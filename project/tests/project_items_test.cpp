@@ -68,6 +68,60 @@ TEST_F(ProjectItems, ListOfAProjectWithoutCollectionsIsTheHeadingAlone) {
     EXPECT_EQ(out.str(), "Listing for project: \"" + qrb.string() + "\"\n");
 }
 
+TEST_F(ProjectItems, FindItemByIdFindsTheLinesAndCollectionsTheWalkOverTheProjectHolds) {
+    const fs::path qrb = Container("find.qrb");
+    int32_t lineSet = 0, grid = 0;
+    std::vector<int32_t> setLines, gridLines;
+    {
+        Orlo::Testing::FixtureProject fixture;
+        lineSet = fixture.lineSetId;
+        grid = fixture.gridId;
+        setLines = fixture.setLines;
+        gridLines = fixture.gridLines;
+        Orlo::Testing::PackFixtureProject(fixture, qrb);
+    }
+    auto project = NewProject();
+    ASSERT_TRUE(project->Open(qrb, "VADRO_Project", kVersion, kDefaults, nullptr));
+    Orlo::DB::CInterpDatabase& db = *project->DB();
+    // Rows no collection of the project shows: a line of a collection that does not exist, a line without
+    // its header's file row, a line of a collection of another project.
+    auto exec = [&db](const std::string& sql) {
+        auto stmt = db.Prepare(sql);
+        db.Step(stmt);
+        auto last = db.Prepare("SELECT last_insert_rowid() AS id;");
+        db.Step(last);
+        int32_t id = 0;
+        db.GetColumn(last, &id, "id");
+        return static_cast<int>(id);
+    };
+    const int orphan = exec("INSERT INTO gpr_line (collection_id, gpr_file_id) VALUES (99, 1);");
+    const int noFile = exec("INSERT INTO gpr_line (collection_id, gpr_file_id) VALUES (1, 0);");
+    const int foreign = exec("INSERT INTO collection (project_id, name) VALUES (2, 'other');");
+    const int foreignLine = exec("INSERT INTO gpr_line (collection_id, gpr_file_id) VALUES (" +
+                                 std::to_string(foreign) + ", 1);");
+
+    struct Case {
+        int item;
+        bool found;
+        int collection;
+        int line;
+    };
+    std::vector<Case> cases;
+    for (int32_t id : setLines) cases.push_back({id, true, lineSet, id});
+    for (int32_t id : gridLines) cases.push_back({id, true, grid, id});
+    cases.push_back({-lineSet, true, lineSet, 7});
+    cases.push_back({-grid, true, grid, 7});
+    for (int item : {0, orphan, noFile, foreignLine, -foreign, -99, 1000000})
+        cases.push_back({item, false, 5, 7});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        int collection = 5, line = 7;
+        EXPECT_EQ(project->FindItem(collection, line, c.item), c.found);
+        EXPECT_EQ(collection, c.collection);
+        EXPECT_EQ(line, c.line);
+    }
+}
+
 TEST_F(ProjectItems, ClearRestorePointDeletesTheFirstCommentBeginningWithTheLastRestorePoint) {
     struct Case {
         const char* name;
