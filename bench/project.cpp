@@ -1,0 +1,249 @@
+// The project's life cycle and look-ups against the tools a practised user would reach for on the same
+// files, in the same run:
+//   - Open of a current project of 200 lines against unzip -q of the same .qrb into a fresh folder
+//     (goal 1.3);
+//   - Save against zip -r -q -6 of its work folder into a new archive (goal 1.3);
+//   - FindItem of every line of a project of 1,000 and of 2,000 lines against one sqlite3 shell script
+//     doing the same look-ups by key (goal 2.5).
+//
+// The 200 lines hold ORLO_BENCH_PROJECT_MB megabytes of traces between them. The target case is 500;
+// the default is 100 so that a run under the sanitizer build stays short. Both sides of each ratio
+// handle the same bytes, and both grow linearly with them, so the ratio means the same at either size.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/verdict.h"
+#include "database/core/interp_database.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "project/project.h"
+#include "project/project_buffer.h"
+#include "testing/child_process.h"
+#include "testing/fixture_project/fixture_project.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLines = 200;
+constexpr const char* kApp = "VADRO_Project";
+constexpr const char* kVersion = "3.3.0.0000";
+constexpr const char* kDefaults = "GlobalDefaults.sqlite";
+
+uint64_t ProjectMegabytes() {
+    const char* v = std::getenv("ORLO_BENCH_PROJECT_MB");
+    const long mb = v ? std::strtol(v, nullptr, 10) : 100;
+    return mb > 0 ? static_cast<uint64_t>(mb) : 100;
+}
+
+class Observer : public Orlo::IProjectObserver {
+public:
+    std::string AppName() const override { return kApp; }
+    bool OnBufferMessageA(const char*) override { return true; }
+    bool OnBufferMessageB(const char*) override { return true; }
+    const Orlo::SAppInfo* ObserverId() const override { return &info_; }
+    void Wake() override {}
+
+private:
+    Orlo::SAppInfo info_;
+};
+
+// Runs a program (full path, argument vector, the current folder) with its output discarded; throws when
+// it fails.
+void Run(const std::vector<std::string>& argv) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = Orlo::Testing::SpawnProgram(argv, -1, null, -1);
+    const int status = Orlo::Testing::WaitForExit(pid);
+    if (null >= 0) close(null);
+    if (status != 0) throw std::runtime_error("failed: " + argv[0]);
+}
+
+double Seconds(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The global defaults and the common log go to a private settings folder, not the user's.
+struct Settings {
+    Orlo::Testing::ScratchDir dir{"orlo-bench-project-config"};
+    Settings() { setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
+};
+
+/// A packed current project: the fixture project with extra line rows (`rows`), and `bulkLines` line
+/// files of `bulkBytes` between them in a folder of their own, and its settings file, so that it reopens
+/// as a current project without reading any line; opened and saved once by the project library.
+struct PackedProject {
+    Orlo::Testing::ScratchDir dir{"orlo-bench-project"};
+    fs::path qrb = dir / "project.qrb";
+    std::vector<int> lineIds;
+
+    PackedProject(int rows, int bulkLines, uint64_t bulkBytes) {
+        {
+            Orlo::Testing::FixtureProject fixture;
+            Orlo::DB::CInterpDatabase& db = fixture.Db();
+            auto begin = db.Prepare("BEGIN;");
+            db.Step(begin);
+            // A line is walked through its header's file row, so each extra row gets one.
+            auto file = db.Prepare("INSERT INTO file (owner_type, pathname) VALUES (1, ?1);");
+            auto line = db.Prepare(
+                "INSERT INTO gpr_line (collection_id, gpr_file_id, original_name) VALUES (?1, "
+                "last_insert_rowid(), ?2);");
+            for (int i = 0; i < rows; ++i) {
+                const std::string name = "EXTRA" + std::to_string(i);
+                db.Reset(file);
+                db.Bind(file, 1, "set1\\" + name + "\\" + name + ".HD");
+                db.Step(file);
+                db.Reset(line);
+                db.Bind(line, 1, static_cast<int32_t>(fixture.lineSetId));
+                db.Bind(line, 2, name + ".HD");
+                db.Step(line);
+            }
+            auto commit = db.Prepare("COMMIT;");
+            db.Step(commit);
+            if (bulkLines > 0) {
+                const fs::path bulk = fixture.WorkFolder() / "bulk";
+                fs::create_directories(bulk);
+                Orlo::Testing::SyntheticLineOptions options;
+                options.samples = 512;
+                options.traces =
+                    static_cast<uint32_t>(bulkBytes / bulkLines / (128 + 2 * options.samples) + 1);
+                const auto first = Orlo::Testing::WriteSyntheticLine(bulk / "LINE000", options);
+                for (int i = 1; i < bulkLines; ++i) {
+                    const std::string stem = "LINE" + std::to_string(1000 + i).substr(1);
+                    fs::copy_file(first.hd, bulk / (stem + ".HD"));
+                    fs::copy_file(first.dt1, bulk / (stem + ".DT1"));
+                }
+            }
+            // With its settings file the project reopens without reading every line's header.
+            std::ofstream(fixture.WorkFolder() / Orlo::Project::JSON_SETTINGS_FILE)
+                << R"({"surveyDate":"2013-01-05"})";
+            Orlo::Testing::PackFixtureProject(fixture, qrb);
+        }
+        Observer observer;
+        Orlo::Project project(observer, false, nullptr);
+        if (!project.Open(qrb, kApp, kVersion, kDefaults, nullptr) || !project.Save())
+            throw std::runtime_error("the benchmark project does not open and save");
+        auto all = project.DB()->Prepare("SELECT gpr_line_id FROM gpr_line ORDER BY gpr_line_id;");
+        for (project.DB()->Step(all); project.DB()->Status() == Orlo::DB::DB_ROW; project.DB()->Step(all)) {
+            int32_t id = 0;
+            project.DB()->GetColumn(all, &id, "gpr_line_id");
+            lineIds.push_back(id);
+        }
+    }
+};
+
+Settings& TheSettings() {
+    static Settings settings;
+    return settings;
+}
+
+PackedProject& LargeProject() {
+    TheSettings();
+    static PackedProject project(0, kLines, ProjectMegabytes() << 20);
+    return project;
+}
+
+void BM_Open(benchmark::State& state) {
+    PackedProject& p = LargeProject();
+    Observer observer;
+    const fs::path peerFolder = p.dir / "unzipped";
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        fs::remove_all(peerFolder);
+        fs::create_directories(peerFolder);
+        auto start = std::chrono::steady_clock::now();
+        Run({"/usr/bin/unzip", "-q", p.qrb.string(), "-d", peerFolder.string()});
+        peer += Seconds(start);
+
+        auto project = std::make_shared<Orlo::Project>(observer, false, nullptr);
+        start = std::chrono::steady_clock::now();
+        if (!project->Open(p.qrb, kApp, kVersion, kDefaults, nullptr))
+            throw std::runtime_error("Open failed");
+        const double seconds = Seconds(start);
+        ours += seconds;
+        state.SetIterationTime(seconds);
+        project.reset();
+    }
+    fs::remove_all(peerFolder);
+    state.SetLabel(BenchVerdict::Label().Verdict("Open / unzip -q", ours / peer, 1.3).Text());
+}
+
+void BM_Save(benchmark::State& state) {
+    PackedProject& p = LargeProject();
+    Observer observer;
+    auto project = std::make_shared<Orlo::Project>(observer, false, nullptr);
+    if (!project->Open(p.qrb, kApp, kVersion, kDefaults, nullptr)) throw std::runtime_error("Open failed");
+    const fs::path peerArchive = p.dir / "peer.zip";
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        fs::remove(peerArchive);
+        auto start = std::chrono::steady_clock::now();
+        // The open project's work folder is the current folder.
+        Run({"/usr/bin/zip", "-r", "-q", "-6", peerArchive.string(), "."});
+        peer += Seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        if (!project->Save()) throw std::runtime_error("Save failed");
+        const double seconds = Seconds(start);
+        ours += seconds;
+        state.SetIterationTime(seconds);
+    }
+    fs::remove(peerArchive);
+    state.SetLabel(BenchVerdict::Label().Verdict("Save / zip -r -q -6", ours / peer, 1.3).Text());
+}
+
+void BM_FindItem(benchmark::State& state) {
+    TheSettings();
+    const int lines = static_cast<int>(state.range(0));
+    // The fixture brings six lines of its own.
+    PackedProject p(lines - 6, 0, 0);
+    Observer observer;
+    auto project = std::make_shared<Orlo::Project>(observer, false, nullptr);
+    if (!project->Open(p.qrb, kApp, kVersion, kDefaults, nullptr)) throw std::runtime_error("Open failed");
+
+    // The peer's script: the same look-ups, one keyed query per line, in one sqlite3 run.
+    const fs::path script = p.dir / "lookups.sql";
+    {
+        std::ofstream out(script);
+        for (const int id : p.lineIds)
+            out << "SELECT collection_id FROM gpr_line WHERE gpr_line_id = " << id << ";\n";
+    }
+    const fs::path db = project->WorkDir() / Orlo::Project::DBName();
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        Run({"/usr/bin/sqlite3", "-readonly", db.string(), ".read " + script.string()});
+        peer += Seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        for (const int id : p.lineIds) {
+            int collection = 0, line = 0;
+            if (!project->FindItem(collection, line, id)) throw std::runtime_error("FindItem failed");
+            benchmark::DoNotOptimize(collection);
+        }
+        const double seconds = Seconds(start);
+        ours += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["lines"] = static_cast<double>(p.lineIds.size());
+    state.SetLabel(BenchVerdict::Label().Verdict("FindItem / sqlite3", ours / peer, 2.5).Text());
+}
+
+BENCHMARK(BM_Open)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindItem)->Arg(1000)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
