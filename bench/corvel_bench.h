@@ -5,6 +5,8 @@
 // of a Run against its peer.
 
 #include <benchmark/benchmark.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include "testing/bench_line.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 #include "testing/numpy_compare.h"
+#include "utils/gpr/huge_page_allocator.h"
 
 namespace CorvelBench {
 
@@ -106,6 +109,40 @@ struct Best {
     double seconds = 1e300;
     void operator+=(double s) { seconds = std::min(seconds, s); }
 };
+
+/// A process whose work is one pass over memory may be held instead to a plain C++ loop doing that pass:
+/// at most this many times its time.
+inline constexpr double kPlainLoopGoal = 1.2;
+
+/// The best time of `repeat` runs of the plain loop over the line of that size: `pass(out, in, t0, t1)`
+/// fills rows t0..t1-1 of `out` from those of `in` (rows of `samples` floats), traces split over all cores
+/// as a Run splits them, into fresh memory as a Run writes its fresh destination. Passes over the traces
+/// that must come first (the means across traces) run in `prepare(in)` inside the time.
+template <class Pass, class Prepare>
+double PlainLoop(uint32_t samples, Pass pass, Prepare prepare, int repeat = 5) {
+    const auto& array = *Data(samples).line->data();
+    const float* in = array.data();
+    const long long traces = (long long)(array.num_elements() / samples);
+    double best = 1e300;
+    for (int r = 0; r < repeat; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        // From the allocator of the line's samples, as a Run's destination: huge pages, nothing written.
+        std::vector<float, Orlo::CHugePageAllocator<float>> out(array.num_elements());
+        prepare(in);
+        tbb::parallel_for(
+            tbb::blocked_range<long long>(0, traces),
+            [&](const tbb::blocked_range<long long>& b) { pass(out.data(), in, b.begin(), b.end()); });
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+/// The verdict of ours against the plain loop, for the label.
+inline std::string PlainLoopVerdict(double ours, double plain) {
+    return BenchVerdict::Verdict("ours / plain C++ loop", ours / plain, kPlainLoopGoal);
+}
 
 /// The times of a Run on all cores and on one and of its peer as counters; the label: "ours / `peerName`"
 /// with its verdict (only the ratio when there is no goal), then `more`.
