@@ -8,27 +8,16 @@
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "legacy_chain/migration_p.h"
 #include "legacy_chain/process_toolbox.h"
 #include "platform/fft/real_fft_2d.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gpr/huge_page_allocator.h"
-
-namespace Orlo::Legacy {
-namespace {
-std::atomic<bool> g_refuseMemory{false};
-}
-void RefuseMigrationMemory(bool refuse) {
-    g_refuseMemory = refuse;
-}
-}  // namespace Orlo::Legacy
 
 namespace {
 
@@ -39,8 +28,8 @@ int32_t Count(const Clvr3DDataAxis& a) {
 /// The work array, returned to the system however the migration ends.
 class CWork {
 public:
-    explicit CWork(std::size_t doubles) : bytes_(doubles * sizeof(double)) {
-        if (Orlo::Legacy::g_refuseMemory) throw std::bad_alloc();
+    CWork(std::size_t doubles, SMigrationMemory memory) : bytes_(doubles * sizeof(double)) {
+        if (memory.refuse) throw std::bad_alloc();
         data_ = static_cast<double*>(Orlo::AllocateSampleMemory(bytes_));
     }
     ~CWork() { Orlo::FreeSampleMemory(data_, bytes_); }
@@ -58,7 +47,8 @@ int64_t PowerAbove(int32_t n) {
     return int64_t(1) << int(std::trunc(1 + std::log(double(n)) / std::log(2.0)));
 }
 
-int Migrate(ClvrDataPtr& out, const ClvrDataPtr& in, double v, double t0, double dx, double dt) {
+int Migrate(ClvrDataPtr& out, const ClvrDataPtr& in, double v, double t0, double dx, double dt,
+            SMigrationMemory memory) {
     const ClvrDataView& vi = in.view;
     const ClvrDataView& vo = out.view;
     if (!vi.data || !vo.data || vi.elementSize != 2 || vo.elementSize != 2) return -1;
@@ -84,7 +74,7 @@ int Migrate(ClvrDataPtr& out, const ClvrDataPtr& in, double v, double t0, double
     const int64_t half = nt / 2;
     constexpr double kPi = 3.141592653589795;
 
-    CWork work(Orlo::Fft::CRealFft2D::DoublesOf(std::size_t(nx), std::size_t(nt)));
+    CWork work(Orlo::Fft::CRealFft2D::DoublesOf(std::size_t(nx), std::size_t(nt)), memory);
     double* d = work.Data();
     const Orlo::Fft::CRealFft2D fft(std::size_t(nx), std::size_t(nt), d);
     const int64_t pitch = int64_t(fft.Pitch());
@@ -194,9 +184,9 @@ int Migrate(ClvrDataPtr& out, const ClvrDataPtr& in, double v, double t0, double
 }  // namespace
 
 int CCdpProcessToolbox::CdpMigrate(ClvrDataPtr& out, const ClvrDataPtr& in, double v, double t0, double dx,
-                                   double dt) {
+                                   double dt, SMigrationMemory memory) {
     try {
-        return Migrate(out, in, v, t0, dx, dt);
+        return Migrate(out, in, v, t0, dx, dt, memory);
     } catch (const std::bad_alloc&) {
         // Too large a line for the memory at hand: the stage is skipped, the program goes on.
         return -1;

@@ -224,7 +224,7 @@ int CCdpPrcMigration::Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr*) c
     const SGprParam* h = GprParamPtr();
     if (!h) return -201;
     const double t0 = timeZero_ != 0 ? timeZero_ : h->timeZero;
-    return CCdpProcessToolbox::CdpMigrate(out, in, velocity_, t0, h->step, h->sampleInterval);
+    return CCdpProcessToolbox::CdpMigrate(out, in, velocity_, t0, h->step, h->sampleInterval, memory_);
 }
 
 // ---- de-separation ----

@@ -15,6 +15,12 @@
 
 class CCdpProcess;
 
+/// How a migration gets its work arrays. With `refuse` every request fails as it does when the system
+/// has no memory to give: the way to check that a refused migration leaves its output alone.
+struct SMigrationMemory {
+    bool refuse = false;
+};
+
 /// Creates and owns stages; lists categories and registered process types.
 class CCdpProcessToolbox {
 public:
@@ -79,7 +85,8 @@ public:
 
     /// Stolt migration at velocity v (m/ns) of every line of in into out. 0; -1 when its work arrays
     /// cannot be had (out is then left as it was).
-    static int CdpMigrate(ClvrDataPtr& out, const ClvrDataPtr& in, double v, double t0, double dx, double dt);
+    static int CdpMigrate(ClvrDataPtr& out, const ClvrDataPtr& in, double v, double t0, double dx, double dt,
+                          SMigrationMemory memory = {});
     /// Resamples each trace (traces on axis 0, samples on axis 1) from time to equal depth steps. 0; -1
     /// when the depth step is not a positive number.
     static int CdpDeseparate(ClvrDataPtr& out, const ClvrDataPtr& in, double v, double s, double t0,

@@ -3,6 +3,7 @@
 // shift.
 
 #include "legacy_chain/cdp_process.h"
+#include "legacy_chain/process_toolbox.h"
 
 /// "MIGRAT": frequency-wavenumber migration at one velocity.
 class CCdpPrcMigration : public CCdpProcess {
@@ -14,10 +15,13 @@ public:
     int PrintParams(char* buffer, int size) const override;
     int PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const override;
     int Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* extra) const override;
+    /// How this stage's migrations get their work arrays.
+    void SetMemory(SMigrationMemory memory) { memory_ = memory; }
 
 private:
     double velocity_;  ///< m/ns
     double timeZero_;  ///< 0: the header's
+    SMigrationMemory memory_;
 };
 
 /// "ANDSEP": resamples each trace from time steps to depth steps.

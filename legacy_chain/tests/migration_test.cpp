@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "legacy_chain/migration_p.h"
 #include "legacy_chain/process_chain.h"
 #include "legacy_chain/process_toolbox.h"
+#include "legacy_chain/shift_stages.h"
 #include "legacy_chain/tests/memory_source.h"
 #include "testing/numpy_compare.h"
 #include "testing/point_diffractor.h"
@@ -48,13 +48,17 @@ struct SLine {
         Orlo::Testing::WriteSamples(dir / "raw.i16", samples.data(), samples.size() * 2);
     }
 
-    std::vector<int16_t> Pull(const char* text, bool oneCore = false, int* code = nullptr) {
+    std::vector<int16_t> Pull(const char* text, bool oneCore = false, int* code = nullptr,
+                              SMigrationMemory memory = {}) {
         std::unique_ptr<tbb::global_control> limit;
         if (oneCore)
             limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
         CProcessChain chain(&raw);
         EXPECT_TRUE(chain.AddProcess(Orlo::Str2UID("MIGRAT"), -1, false));
         EXPECT_EQ(chain.GetProcessPtr(0)->SetParams(text), 0);
+        auto* stage = dynamic_cast<CCdpPrcMigration*>(chain.GetProcessPtr(0));
+        EXPECT_NE(stage, nullptr);
+        if (stage) stage->SetMemory(memory);
         ClvrDataPtr out;
         CdpClear(&out);
         const int r = chain.ResultData()->GetDataCdp(out, nullptr, &chain);
@@ -171,10 +175,8 @@ TEST(Corvel3Migration, TimeZeroKeyOverridesTheHeader) {
 
 TEST(Corvel3Migration, RefusedWorkArraySkipsTheStageAndTheProgramGoesOn) {
     SLine line(40, 64, 1, 1, 5);
-    Orlo::Legacy::RefuseMigrationMemory(true);
     int code = 0;
-    line.Pull("VELOC@=0.1", false, &code);
-    Orlo::Legacy::RefuseMigrationMemory(false);
+    line.Pull("VELOC@=0.1", false, &code, SMigrationMemory{.refuse = true});
     EXPECT_LT(code, 0);
     code = 1;
     EXPECT_FALSE(line.Pull("VELOC@=0.1", false, &code).empty());

@@ -17,7 +17,6 @@
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <complex>
@@ -40,13 +39,11 @@ constexpr double kFourPi = 12.56637061435918;
 // Beyond this power of two along either axis the transform cannot be planned.
 constexpr int kLargestPower = 26;
 
-std::atomic<bool> g_refuseMemory{false};
-
 /// The work array, returned to the system however the migration ends.
 class CWork {
 public:
-    explicit CWork(std::size_t doubles) : bytes_(doubles * sizeof(double)) {
-        if (g_refuseMemory) throw std::bad_alloc();
+    CWork(std::size_t doubles, SWorkMemory memory) : bytes_(doubles * sizeof(double)) {
+        if (memory.refuse) throw std::bad_alloc();
         data_ = static_cast<double*>(AllocateSampleMemory(bytes_));
     }
     ~CWork() { FreeSampleMemory(data_, bytes_); }
@@ -86,6 +83,7 @@ struct SArgs {
     int taper = 0;
     int scaling = 0;
     bool earlier = false;  // F_K_Mig_Sub: truncated time zero, no phase shifts, softened factor
+    SWorkMemory memory;
 };
 
 /// The migration of the section whose rows `inRow(i)` reads and `outRow(i)` writes. Every allocation
@@ -102,7 +100,7 @@ void Migrate(const SArgs& a, In inRow, Out outRow) {
     // The earlier form drops the samples before time zero instead of shifting the phase.
     const unsigned cut = a.earlier ? unsigned(std::clamp(std::trunc(a.t0), 0.0, double(a.samples))) : 0;
 
-    CWork work(Fft::CRealFft2D::DoublesOf(m, n));
+    CWork work(Fft::CRealFft2D::DoublesOf(m, n), a.memory);
     double* d = work.Data();
     const Fft::CRealFft2D fft(m, n, d);
     const std::size_t pitch = fft.Pitch();
@@ -288,10 +286,6 @@ SMigrationGeometry MigrationGeometry(unsigned traces, unsigned samples, int time
     return g;
 }
 
-void RefuseMigrationMemory(bool refuse) {
-    g_refuseMemory = refuse;
-}
-
 int CMigrationFFT::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {
     return ReadParam(descriptor, "Velocity", velocity_) ? 1 : 0;
 }
@@ -342,6 +336,7 @@ void CMigrationFFT::ApplyProcess(IGprLineData& dst, EResult& result, IStats*, vo
     a.v = velocity_ * 1000;
     a.taper = taper_;
     a.scaling = scaling_;
+    a.memory = memory_;
     const bool done = MigrateCurrent(
         a,
         [&](std::size_t i) -> const float* {
@@ -355,16 +350,17 @@ void CMigrationFFT::ApplyProcess(IGprLineData& dst, EResult& result, IStats*, vo
 
 bool CMigrationFFT::F_K_Mig_Sub_v2(float* out, const float* in, unsigned traces, unsigned samples, double t0,
                                    double dx, double dtPs, double v, int timePad, int tracePad, int taper,
-                                   int scaling) {
+                                   int scaling, SWorkMemory memory) {
     if (!out || !in) return false;
-    SArgs a{traces, samples, t0, dx, dtPs, v, timePad, tracePad, taper, scaling, false};
+    SArgs a{traces, samples, t0, dx, dtPs, v, timePad, tracePad, taper, scaling, false, memory};
     return MigrateCurrent(
         a, [&](std::size_t i) { return in + i * samples; }, [&](std::size_t i) { return out + i * samples; });
 }
 
 void CMigrationFFT::F_K_Mig_Sub(float* out, const float* in, unsigned traces, unsigned samples, double t0,
-                                double dx, double dtPs, double v, int taper, int scaling) {
-    SArgs a{traces, samples, t0, dx, dtPs, v, 0, 0, taper, scaling, true};
+                                double dx, double dtPs, double v, int taper, int scaling,
+                                SWorkMemory memory) {
+    SArgs a{traces, samples, t0, dx, dtPs, v, 0, 0, taper, scaling, true, memory};
     if (!out || !in || !Usable(a)) return;
     try {
         Migrate(

@@ -11,6 +11,12 @@
 
 namespace Orlo::Corvel4 {
 
+/// How the migration gets its work memory. With `refuse` every request fails as it does when the system
+/// has no memory to give: the way to check that a refused migration writes nothing.
+struct SWorkMemory {
+    bool refuse = false;
+};
+
 class CMigrationFFT : public CRegisteredProcess<CMigrationFFT, "Migration"> {
 public:
     /// Takes the source, extent and velocity; 0 when accepted, else the base's negative result.
@@ -20,6 +26,8 @@ public:
 
     /// In m/ns.
     double Velocity() const { return velocity_; }
+    /// How this process's runs get their work memory.
+    void SetMemory(SWorkMemory memory) { memory_ = memory; }
 
     /// Migrates `traces` rows of `samples` floats (one trace after another) from `in` into `out`. t0 is
     /// time zero in samples, dx the trace spacing in metres (> 0), dtPs the sample interval in ps (> 0),
@@ -31,14 +39,15 @@ public:
     /// written, when the work memory cannot be had or an argument is not usable.
     static bool F_K_Mig_Sub_v2(float* out, const float* in, unsigned traces, unsigned samples, double t0,
                                double dx, double dtPs, double v, int timePad, int tracePad, int taper,
-                               int scaling);
+                               int scaling, SWorkMemory memory = {});
     /// The earlier form: time zero cut off by truncation instead of shifted in phase, the Stolt factor
     /// kept finite at the origin by a small constant, no pads (the same time axis). Scaling 0 to a peak of
     /// 50, others by the largest Stolt factor. CError ("Allocating f3tensor in migration") when the work
     /// memory cannot be had; nothing is written then, nor when an argument is not usable (as for the current
     /// routine).
     static void F_K_Mig_Sub(float* out, const float* in, unsigned traces, unsigned samples, double t0,
-                            double dx, double dtPs, double v, int taper, int scaling);
+                            double dx, double dtPs, double v, int taper, int scaling,
+                            SWorkMemory memory = {});
 
 protected:
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
@@ -53,6 +62,7 @@ private:
     int taper_ = 3;    // Hann
     int version_ = 1;  // the current routine
     int scaling_ = 1;  // by the largest Stolt factor
+    SWorkMemory memory_;
 };
 
 }  // namespace Orlo::Corvel4

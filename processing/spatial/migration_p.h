@@ -1,6 +1,5 @@
 #pragma once
-// What the migration's tests reach beyond the process: the sizes it picks and a switch that makes its
-// work memory unobtainable.
+// What the migration's tests reach beyond the process: the sizes it picks.
 
 #include <cstddef>
 
@@ -17,8 +16,5 @@ struct SMigrationGeometry {
 /// power of two above `traces` (times 2^tracePad); negative pads count as 0. std::bad_alloc for sizes
 /// no memory holds.
 SMigrationGeometry MigrationGeometry(unsigned traces, unsigned samples, int timePad, int tracePad);
-
-/// While set, every request for the migration's work memory fails as if the system refused it.
-void RefuseMigrationMemory(bool refuse);
 
 }  // namespace Orlo::Corvel4

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,12 +18,6 @@
 
 namespace CorvelTest {
 namespace {
-
-/// Restores the work memory however a test ends.
-struct MemoryRefused {
-    MemoryRefused() { RefuseMigrationMemory(true); }
-    ~MemoryRefused() { RefuseMigrationMemory(false); }
-};
 
 class MigrationTest : public LineFixture {
 protected:
@@ -319,25 +314,28 @@ TEST_F(MigrationTest, WorkMemoryThatCannotBeHadWritesNothing) {
     const auto line = MakeLine("MEM", Diffractor(30, 100));
     const auto in = SamplesOf(*line);
     std::vector<float> out(in.size(), -7.0f);
-    {
-        MemoryRefused refused;
-        EXPECT_FALSE(CMigrationFFT::F_K_Mig_Sub_v2(out.data(), in.data(), 30, 100, 25, 0.05, 195.3125, 100, 0,
-                                                   0, 3, 1));
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == -7.0f; }));
-        try {
-            CMigrationFFT::F_K_Mig_Sub(out.data(), in.data(), 30, 100, 25, 0.05, 195.3125, 100, 1, 1);
-            ADD_FAILURE() << "no error";
-        } catch (const Orlo::CError& e) {
-            EXPECT_STREQ(e.what(), "Allocating f3tensor in migration");
-        }
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == -7.0f; }));
-        auto r = RunByName("Migration", Velocity("0.1"), *line);
-        EXPECT_EQ(r.set, 0);
-        EXPECT_EQ(r.result, RESULT_FAILED);
+    const SWorkMemory refused{.refuse = true};
+    EXPECT_FALSE(CMigrationFFT::F_K_Mig_Sub_v2(out.data(), in.data(), 30, 100, 25, 0.05, 195.3125, 100, 0, 0,
+                                               3, 1, refused));
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == -7.0f; }));
+    try {
+        CMigrationFFT::F_K_Mig_Sub(out.data(), in.data(), 30, 100, 25, 0.05, 195.3125, 100, 1, 1, refused);
+        ADD_FAILURE() << "no error";
+    } catch (const Orlo::CError& e) {
+        EXPECT_STREQ(e.what(), "Allocating f3tensor in migration");
     }
-    // With memory back, the same run succeeds.
-    auto r = RunByName("Migration", Velocity("0.1"), *line);
-    EXPECT_EQ(r.result, RESULT_WHOLE);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == -7.0f; }));
+    // The same process object: refused, then with its memory back.
+    CMigrationFFT process;
+    process.SetMemory(refused);
+    FakeDescriptor d = Velocity("0.1");
+    ProcessParameterErrorInfo info;
+    ASSERT_EQ(process.SetRunParameters(*line, *line, d, false, &info), 0);
+    auto dst = std::make_shared<Orlo::GprLineData>(nullptr);
+    EXPECT_EQ(process.Run(*dst, nullptr, nullptr, 0), RESULT_FAILED);
+    process.SetMemory({});
+    dst = std::make_shared<Orlo::GprLineData>(nullptr);
+    EXPECT_EQ(process.Run(*dst, nullptr, nullptr, 0), RESULT_WHOLE);
 }
 
 }  // namespace
