@@ -42,17 +42,27 @@ const std::string& CSemblance::Name() {
     return name;
 }
 
-const SProcessDef CSemblance::_processDef = {
-    "Operations", CSemblance::Name(), "Semblance",
-    "A CMP (Common Mid-Point) survey provides a way of measuring radar velocity in a medium. The CMP "
-    "Analysis "
-    "program processes a CMP file by stacking the data traces at many different velocities.  When traces are "
-    "stacked at an incorrect velocity, they will tend to destructively interfere and produce low amplitudes. "
-    "When traces are stacked at the correct velocity, they will constructively add together and produce high "
-    "amplitudes. A plot of the stacked data allows the user to match the highest amplitudes with a velocity "
-    "value.  This value can then be used when producing depth sections.",
-    ""};
-const ParameterDefinition* const CSemblance::_paramsDef = Parameters().data();
+const SProcessDef& CSemblance::Definition() {
+    static const SProcessDef definition = {
+        "Operations", CSemblance::Name(), "Semblance",
+        "A CMP (Common Mid-Point) survey provides a way of measuring radar velocity in a medium. The CMP "
+        "Analysis "
+        "program processes a CMP file by stacking the data traces at many different velocities.  When traces "
+        "are "
+        "stacked at an incorrect velocity, they will tend to destructively interfere and produce low "
+        "amplitudes. "
+        "When traces are stacked at the correct velocity, they will constructively add together and produce "
+        "high "
+        "amplitudes. A plot of the stacked data allows the user to match the highest amplitudes with a "
+        "velocity "
+        "value.  This value can then be used when producing depth sections.",
+        ""};
+    return definition;
+}
+
+const ParameterDefinition* CSemblance::ParameterRows() {
+    return Parameters().data();
+}
 
 int CSemblance::SetParams(IProcessDescriptor& descriptor, bool, ProcessParameterErrorInfo*) {
     int taken = 0;

@@ -18,8 +18,10 @@ public:
                                  double dx, double dtPs, double v, int taper, int scaling);
 
     static const std::string& Name();
-    static const SProcessDef _processDef;
-    static const ParameterDefinition* const _paramsDef;
+    /// What the process is, and its parameter rows (ended by an empty row). Not in the catalogue: the
+    /// process keeps them itself.
+    static const SProcessDef& Definition();
+    static const ParameterDefinition* ParameterRows();
 
     /// Every trial velocity goes through the migration process's earlier F-K routine.
     CSemblance();
@@ -28,13 +30,13 @@ public:
     CSemblance(const CSemblance&) = default;
     CSemblance& operator=(const CSemblance&) = default;
 
-    const SProcessDef& ProcessDef() const override { return _processDef; }
+    const SProcessDef& ProcessDef() const override { return Definition(); }
     /// In m/ns.
     double MinimumVelocity() const { return minimum_; }
     double MaximumVelocity() const { return maximum_; }
 
 protected:
-    const ParameterDefinition* ParamDefPtr() const override { return _paramsDef; }
+    const ParameterDefinition* ParamDefPtr() const override { return ParameterRows(); }
     /// The number of velocities taken (0, 1 or 2).
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
                   ProcessParameterErrorInfo* info) override;

@@ -247,11 +247,11 @@ TEST_F(SemblanceTest, LinesAndVelocitiesItRefuses) {
 TEST(Semblance, IsNotInTheFactoryNorTheCatalogue) {
     EXPECT_FALSE(ICorvelProcess::CreateCorvelProcess(CSemblance::Name()));
     for (const auto& e : Catalogue()) EXPECT_NE(e.definition.name, CSemblance::Name());
-    EXPECT_EQ(CSemblance::_processDef.category, "Operations");
-    EXPECT_EQ(CSemblance::_processDef.shortname, "Semblance");
-    EXPECT_EQ(CSemblance::_paramsDef[0].name, "Minimum Velocity");
-    EXPECT_EQ(CSemblance::_paramsDef[1].default_value, "0.3");
-    EXPECT_TRUE(CSemblance::_paramsDef[2].name.empty());
+    EXPECT_EQ(CSemblance::Definition().category, "Operations");
+    EXPECT_EQ(CSemblance::Definition().shortname, "Semblance");
+    EXPECT_EQ(CSemblance::ParameterRows()[0].name, "Minimum Velocity");
+    EXPECT_EQ(CSemblance::ParameterRows()[1].default_value, "0.3");
+    EXPECT_TRUE(CSemblance::ParameterRows()[2].name.empty());
 }
 
 }  // namespace
