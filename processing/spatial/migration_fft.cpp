@@ -358,6 +358,11 @@ bool CMigrationFFT::F_K_Mig_Sub_v2(float* out, const float* in, unsigned traces,
 }
 
 void CMigrationFFT::F_K_Mig_Sub(float* out, const float* in, unsigned traces, unsigned samples, double t0,
+                                double dx, double dtPs, double v, int taper, int scaling) {
+    F_K_Mig_Sub(out, in, traces, samples, t0, dx, dtPs, v, taper, scaling, SWorkMemory{});
+}
+
+void CMigrationFFT::F_K_Mig_Sub(float* out, const float* in, unsigned traces, unsigned samples, double t0,
                                 double dx, double dtPs, double v, int taper, int scaling,
                                 SWorkMemory memory) {
     SArgs a{traces, samples, t0, dx, dtPs, v, 0, 0, taper, scaling, true, memory};

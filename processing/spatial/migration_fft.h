@@ -46,8 +46,10 @@ public:
     /// memory cannot be had; nothing is written then, nor when an argument is not usable (as for the current
     /// routine).
     static void F_K_Mig_Sub(float* out, const float* in, unsigned traces, unsigned samples, double t0,
-                            double dx, double dtPs, double v, int taper, int scaling,
-                            SWorkMemory memory = {});
+                            double dx, double dtPs, double v, int taper, int scaling);
+    /// The same with its work memory got as `memory` says.
+    static void F_K_Mig_Sub(float* out, const float* in, unsigned traces, unsigned samples, double t0,
+                            double dx, double dtPs, double v, int taper, int scaling, SWorkMemory memory);
 
 protected:
     int SetParams(IProcessDescriptor& descriptor, bool validateOnly,
