@@ -12,6 +12,14 @@ namespace Orlo {
 
 namespace DB {
 
+/// A key only `T` can make. A constructor that takes one is public, so std::make_shared reaches it,
+/// yet only `T` can call it: the way to keep a record's row constructor to the class that reads rows.
+template <class T>
+class CKey {
+    friend T;
+    CKey() = default;
+};
+
 // Connection and records.
 class CDatabase;
 class SQL_Stmt;

@@ -35,7 +35,7 @@ void CInterpDatabase::GetTemplates() {
         "END) "
         "ASC, name");
     for (Step(stmt); Status() == DB_ROW; Step(stmt))
-        templates_.push_back(std::shared_ptr<CTemplate>(new CTemplate(*this, stmt)));
+        templates_.push_back(std::make_shared<CTemplate>(CKey<CInterpDatabase>(), *this, stmt));
     // The query sorts the user's templates by their bytes (upper case first); they are listed without
     // regard to case, ahead of the factory set, which keeps the query's order.
     const auto firstFactory = std::find_if(templates_.begin(), templates_.end(),
@@ -134,14 +134,14 @@ void CInterpDatabase::GetShapeList() {
     shapeTypes_.clear();
     auto stmt = Prepare("SELECT * FROM shape_type WHERE `user_selectable` = 1 ORDER BY `title` ");
     for (Step(stmt); Status() == DB_ROW; Step(stmt))
-        shapeTypes_.push_back(std::shared_ptr<CShapeType>(new CShapeType(*this, stmt)));
+        shapeTypes_.push_back(std::make_shared<CShapeType>(CKey<CInterpDatabase>(), *this, stmt));
 }
 
 void CInterpDatabase::GetVelocities() {
     velocities_.clear();
     auto stmt = Prepare("SELECT * FROM velocity WHERE module = 'GEO_INTERP'");
     for (Step(stmt); Status() == DB_ROW; Step(stmt))
-        velocities_.push_back(std::shared_ptr<CVelocity>(new CVelocity(*this, stmt)));
+        velocities_.push_back(std::make_shared<CVelocity>(CKey<CInterpDatabase>(), *this, stmt));
 }
 
 std::vector<const SVelocity*> CInterpDatabase::Velocities() const {

@@ -60,6 +60,9 @@ public:
     static StmtPtr Find(CDatabase& db, const char* title);
     static StmtPtr Find(CDatabase& db, int32_t id);
 
+    /// The database's cache reads its shape types' rows through this.
+    CShapeType(CKey<CInterpDatabase>, CDatabase& db, StmtPtr stmt) : CShapeType(db, stmt) {}
+
 protected:
     friend class CInterpDatabase;
     /// Reads the statement's current row when the database reports one.

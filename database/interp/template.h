@@ -61,6 +61,9 @@ public:
     /// row, under one savepoint: a write that fails leaves the rows and the ids as they were.
     int Write() const override;
 
+    /// The database's cache reads its templates' rows through this.
+    CTemplate(CKey<CInterpDatabase>, CDatabase& db, StmtPtr stmt) : CTemplate(db, stmt) {}
+
 protected:
     friend class CInterpDatabase;
     friend class CInterpretation;

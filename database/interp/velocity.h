@@ -34,6 +34,9 @@ public:
     CVelocity& SetMPNS(double mpns);
     const SVelocity& Get() const { return velocity_; }
 
+    /// The database's cache reads its velocities' rows through this.
+    CVelocity(CKey<CInterpDatabase>, CDatabase& db, StmtPtr stmt) : CVelocity(db, stmt) {}
+
 protected:
     friend class CInterpDatabase;
     /// Reads the statement's current row when the database reports one.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
@@ -162,6 +163,11 @@ public:
     int32_t VertexId(int index) const { return vertexIds_[index]; }
     /// Deletes the four point rows, then the row itself.
     void Delete();
+
+    /// The image file reads its relationship's row through this.
+    CDBCoordinateRelationship(CKey<CDBImageFile>, CDatabase& db, StmtPtr stmt,
+                              std::shared_ptr<ICoordinateSystem> system)
+        : CDBCoordinateRelationship(db, stmt, std::move(system)) {}
 
 protected:
     friend class CDBImageFile;

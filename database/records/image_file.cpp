@@ -37,7 +37,7 @@ void CDBImageFile::ReadPlacement() {
     db.Step(stmt);
     if (!local_) local_ = std::make_shared<ICoordinateSystem>();
     if (db.Status() == DB_ROW)
-        relationship_.reset(new CDBCoordinateRelationship(db, stmt, local_));
+        relationship_ = std::make_shared<CDBCoordinateRelationship>(CKey<CDBImageFile>(), db, stmt, local_);
     else if (!relationship_)
         relationship_ = std::make_shared<CDBCoordinateRelationship>(db, local_);
 }

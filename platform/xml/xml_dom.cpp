@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <pugixml.hpp>
 #include <sstream>
@@ -487,14 +488,15 @@ void XmlDom_GetVerStr(char* buffer, int size) {
 XmlDomHandle XmlDom_GetHandle() {
     // The handle owns the object until XmlDom_ReleaseHandle; exhausted memory answers null.
     try {
-        return new CXmlDom();
+        return std::make_unique<CXmlDom>().release();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
 void XmlDom_ReleaseHandle(XmlDomHandle handle) {
-    delete handle;
+    // Takes back the ownership XmlDom_GetHandle gave out.
+    std::unique_ptr<CXmlDom> owned(handle);
 }
 
 short XmlDom_InitializeNewXmlFile(XmlDomHandle h, const char* comment, const char* rootName) {

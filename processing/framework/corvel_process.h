@@ -144,7 +144,8 @@ protected:
     /// Registers C under C::Name(); the result of the registration.
     template <class C>
     static bool Register() {
-        return get_factory().Register(C::Name(), [] { return std::shared_ptr<ICorvelProcess>(new C()); });
+        return get_factory().Register(
+            C::Name(), []() -> std::shared_ptr<ICorvelProcess> { return std::make_shared<C>(); });
     }
 
 private:

@@ -577,7 +577,7 @@ ZRESULT CloseItem(HZIP z) {
 // Inflates the item into a descriptor.
 ZRESULT InflateTo(HZIP z, int index, int fd) {
     if (const ZRESULT r = OpenItem(z, index); r != ZR_OK) return r;
-    if (!z->copy_buffer) z->copy_buffer.reset(new char[kCopyBuffer]);
+    if (!z->copy_buffer) z->copy_buffer = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
     char* const buffer = z->copy_buffer.get();
     std::uint64_t total = 0;
     for (;;) {
