@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -151,10 +150,70 @@ public:
     CInterpretation& DeleteAllObservations();
     /// The observations in order, as plain pointers (a random-access view of the list, valid while the
     /// list is unchanged).
-    auto Observations() const {
-        return observations_ |
-               std::views::transform([](const std::shared_ptr<CObservation>& o) { return o.get(); });
-    }
+    /// (A small view of our own: clang cannot yet read libstdc++ 12's transform view.)
+    class ObservationView {
+    public:
+        using Items = std::vector<std::shared_ptr<CObservation>>;
+        class iterator {
+        public:
+            using iterator_category = std::random_access_iterator_tag;
+            using difference_type = std::ptrdiff_t;
+            using value_type = CObservation*;
+            using pointer = CObservation* const*;
+            using reference = CObservation*;
+            iterator() = default;
+            explicit iterator(Items::const_iterator at) : at_(at) {}
+            CObservation* operator*() const { return at_->get(); }
+            CObservation* operator[](difference_type n) const { return at_[n].get(); }
+            iterator& operator++() {
+                ++at_;
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator old = *this;
+                ++at_;
+                return old;
+            }
+            iterator& operator--() {
+                --at_;
+                return *this;
+            }
+            iterator operator--(int) {
+                iterator old = *this;
+                --at_;
+                return old;
+            }
+            iterator& operator+=(difference_type n) {
+                at_ += n;
+                return *this;
+            }
+            iterator& operator-=(difference_type n) {
+                at_ -= n;
+                return *this;
+            }
+            friend iterator operator+(iterator i, difference_type n) { return i += n; }
+            friend iterator operator+(difference_type n, iterator i) { return i += n; }
+            friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+            friend difference_type operator-(const iterator& a, const iterator& b) { return a.at_ - b.at_; }
+            friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+            friend auto operator<=>(const iterator& a, const iterator& b) { return a.at_ <=> b.at_; }
+
+        private:
+            Items::const_iterator at_;
+        };
+        explicit ObservationView(const Items& items) : items_(&items) {}
+        iterator begin() const { return iterator(items_->begin()); }
+        iterator end() const { return iterator(items_->end()); }
+        std::size_t size() const { return items_->size(); }
+        bool empty() const { return items_->empty(); }
+        CObservation* operator[](std::size_t i) const { return (*items_)[i].get(); }
+        CObservation* front() const { return items_->front().get(); }
+        CObservation* back() const { return items_->back().get(); }
+
+    private:
+        const Items* items_;
+    };
+    ObservationView Observations() const { return ObservationView(observations_); }
     /// The observation on that line nearest to the point, within `maximum` pixels (0: any distance);
     /// `index` receives its place, -1 when the nearest is too far, and is left alone when nothing on the
     /// line could be measured.
