@@ -1,7 +1,6 @@
 #include "project/project.h"
 
 #include <exception>
-#include <iostream>
 #include <ostream>
 #include <system_error>
 
@@ -107,24 +106,21 @@ void Project::RedirectToLog(const char* name) {
     const fs::path second = GlobalLocation(nullptr).parent_path() / name;
     const std::string first = (WorkDir() / name).string();
     log_ = std::make_unique<CLog>(first.c_str(), second.string().c_str());
-    savedErrorBuffer_ = std::cerr.rdbuf(log_.get());
-    std::cerr << "VADRO_Project message log opened " << std::endl;
+    // The library's messages go to the project's own log stream; the process's standard error is left
+    // to the program.
+    LogLine("VADRO_Project message log opened ");
 }
 
 void Project::UndoRedirect() noexcept {
     try {
-        if (savedErrorBuffer_) {
-            std::cerr << "VADRO_Project message log closed " << std::endl;
-            std::cerr.flush();
-            std::cerr.rdbuf(savedErrorBuffer_);
-            savedErrorBuffer_ = nullptr;
+        if (log_) {
+            LogLine("VADRO_Project message log closed ");
+            dbLog_->flush();
         }
-        log_.reset();
     } catch (...) {
-        // A log that cannot be closed cleanly is still let go of; standard error has its buffer back.
-        if (savedErrorBuffer_) std::cerr.rdbuf(savedErrorBuffer_);
-        savedErrorBuffer_ = nullptr;
+        // A log that cannot be written to at closing is still let go of.
     }
+    log_.reset();
 }
 
 // --- life cycle ---

@@ -1,7 +1,7 @@
 #pragma once
 // The open project: the container's work folder with the project database "interp.sdb" in it, the
-// collection cache, the map layers, "settings.json", the message log that standard error is sent to
-// while the project is open, and the naming and lookup of the project's items. Programs get projects
+// collection cache, the map layers, "settings.json", the message log the project and its database write
+// to while the project is open, and the naming and lookup of the project's items. Programs get projects
 // from the project buffer and share them; the last holder's release deletes the work folder.
 
 #include <cstddef>
@@ -350,9 +350,12 @@ private:
     friend class ProjectTestAccess;
 
     // Life cycle and log.
+    /// Opens the message log (in the work folder and beside the global defaults) that the project's
+    /// messages go to; the process's standard error is never taken over.
     void RedirectToLog(const char* name);
+    /// Notes the closing in the log and closes it.
     void UndoRedirect() noexcept;
-    /// Writes a line to the project's log (standard error while it is redirected there).
+    /// Writes a line to the project's log (dropped while no log is open).
     void LogLine(const std::string& text) const;
     /// Logs that a step of the open is not built yet.
     void NotBuiltYet(const char* step) const;
@@ -446,7 +449,6 @@ private:
     MessengerPtr messenger_;
     const IProjectObserver* observer_;
     std::shared_ptr<DB::CDBProject> project_;
-    std::streambuf* savedErrorBuffer_ = nullptr;
     std::unique_ptr<CLog> log_;
     bool inMemory_;
     bool wasUpgraded_ = false;

@@ -9,8 +9,8 @@
 namespace Orlo {
 
 /// The stream buffer of the stream the project database writes its messages to: it forwards to the
-/// project's log while there is one and drops the text otherwise, so that nothing reaches the
-/// process's own standard error between a log's closing and its reopening.
+/// project's log while there is one and drops the text otherwise (between a log's closing and its
+/// reopening during a save).
 class ProjectLogBuf : public std::streambuf {
 public:
     explicit ProjectLogBuf(std::function<std::streambuf*()> target) : target_(std::move(target)) {}
