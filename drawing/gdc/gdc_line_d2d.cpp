@@ -129,10 +129,14 @@ bool GdcLineD2D::StrokeInPieces(QPainter& p, const QPen& pen) const {
     // once, as one stroke would be.
     const double margin = pen.widthF() * (pen.miterLimit() + 1);
     const QRectF extent = path_.boundingRect().adjusted(-margin, -margin, margin, margin);
-    const QRect area = p.transform().mapRect(extent).toAlignedRect() &
-                       QRect(0, 0, p.device()->width(), p.device()->height());
+    // In the device's own pixels: on a screen at 200% the layer has twice the pixels of its extent, or
+    // the run would come out blurred.
+    const qreal ratio = p.device()->devicePixelRatio();
+    const QRect device(0, 0, qRound(p.device()->width() / ratio), qRound(p.device()->height() / ratio));
+    const QRect area = p.transform().mapRect(extent).toAlignedRect() & device;
     if (area.isEmpty()) return true;
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage layer(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
     layer.fill(Qt::transparent);
     {
         QPainter lp(&layer);

@@ -109,7 +109,8 @@ TEST_F(ScreenLine, StrokeStylesDashTheLine) {
 // A long wide run is stroked in pieces: the image must be the one the painter makes of the whole run as one
 // stroke within anti-aliasing. The zigzag turns sharply at every point, so a piece's end that sticks out of
 // the run, a missing join or a missing square end shows; half opacity shows a piece's overlap blended
-// twice. An opaque smooth run also matches the segments drawn one by one (drawLines): no pixel is solid in
+// twice; at 200% the see-through run's layer must have the screen's pixels, not be scaled up blurred. An
+// opaque smooth run also matches the segments drawn one by one (drawLines): no pixel is solid in
 // one image and blank in the other (drawLines' own overlaps darken its edges and corners a little).
 TEST_F(ScreenLine, LongWideRunMatchesOneStrokeAndDrawLines) {
     struct Case {
@@ -117,13 +118,24 @@ TEST_F(ScreenLine, LongWideRunMatchesOneStrokeAndDrawLines) {
         double wiggle;  // up and down at every point: sharp turns
         float opacity;
         bool likeDrawLines;
+        double ratio = 1;  // the screen's scale
     };
     const Case cases[] = {{"smooth", 0, 1, true},
                           {"zigzag", 4, 1, false},
                           {"see-through", 0, 0.5f, false},
-                          {"see-through zigzag", 4, 0.5f, false}};
+                          {"see-through zigzag", 4, 0.5f, false},
+                          {"see-through at 200%", 0, 0.5f, false, 2}};
+    const QSize logical = image_.size();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.ratio != image_.devicePixelRatio()) {
+            Finish();
+            image_ = QImage(logical * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            image_.setDevicePixelRatio(c.ratio);
+            image_.setDotsPerMeterX(3780);
+            image_.setDotsPerMeterY(3780);
+            resource_->BindDC(&image_, QRect(QPoint(0, 0), logical));
+        }
         std::vector<QPointF> pts;
         for (int i = 0; i < 300; ++i)
             pts.emplace_back(10 + 0.7 * i, 80 + 50 * std::sin(i * 0.03) + (i % 2 ? c.wiggle : -c.wiggle));
@@ -142,6 +154,7 @@ TEST_F(ScreenLine, LongWideRunMatchesOneStrokeAndDrawLines) {
         pen.setWidthF(3);
         const auto paint = [&](const std::function<void(QPainter&)>& draw) {
             QImage image(image_.size(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.ratio);
             image.fill(Qt::white);
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
@@ -158,7 +171,8 @@ TEST_F(ScreenLine, LongWideRunMatchesOneStrokeAndDrawLines) {
             for (int x = 0; x < image_.width(); ++x)
                 largest =
                     std::max(largest, std::abs(qGray(image_.pixel(x, y)) - qGray(oneStroke.pixel(x, y))));
-        EXPECT_LE(largest, 64) << "against one stroke";
+        // A blurred layer at 200% is about 60 grey levels off at the run's edges, a sharp one about 30.
+        EXPECT_LE(largest, c.ratio > 1 ? 40 : 64) << "against one stroke";
         if (!c.likeDrawLines) continue;
 
         std::vector<QLineF> segments;
