@@ -273,6 +273,15 @@ void Project::Name(const std::string& name) {
     ProjectName(fs::path(name));
 }
 
+// Like the name, the units live on the project record and reach the database when the project is saved.
+Enum<UNIT_TYPE> Project::DisplayUnits() {
+    return project_ ? project_->DisplayUnits() : Enum<UNIT_TYPE>(UNIT_TYPE::METER);
+}
+
+void Project::DisplayUnits(Enum<UNIT_TYPE> units) {
+    if (project_) project_->DisplayUnits(units);
+}
+
 // --- database connection ---
 
 fs::path Project::GlobalLocation(const char* name) {

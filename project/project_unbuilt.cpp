@@ -279,14 +279,6 @@ void Project::Reset2North() {
     NotBuiltYetThrow("Reset2North");
 }
 
-Enum<UNIT_TYPE> Project::DisplayUnits() {
-    NotBuiltYetThrow("DisplayUnits");
-}
-
-void Project::DisplayUnits(Enum<UNIT_TYPE>) {
-    NotBuiltYetThrow("DisplayUnits");
-}
-
 void Project::SetUnits(const std::string&) {
     NotBuiltYet("SetUnits");
 }

@@ -158,11 +158,13 @@ TEST_F(ProjectLifecycle, TheWorkFolderLockIsHeldWhileTheProjectIsOpen) {
     EXPECT_TRUE(LockIsFree(kept));
 }
 
-TEST_F(ProjectLifecycle, ReopenedProjectIsCurrentAndKeepsRestyledLayers) {
+TEST_F(ProjectLifecycle, ReopenedProjectIsCurrentAndKeepsRestyledLayersAndUnits) {
     const fs::path qrb = Container("again.qrb");
     {
         auto project = NewProject();
         ASSERT_TRUE(project->Create(qrb, "VADRO_Project", kVersion, kDefaults, nullptr));
+        EXPECT_EQ(project->DisplayUnits(), Orlo::UNIT_TYPE::METER);
+        project->DisplayUnits(Orlo::UNIT_TYPE::FOOT);
         auto lines = project->Layers()->GetLayer(0, Orlo::DB::LAYER_CONTENT_LINES);
         ASSERT_TRUE(lines);
         lines->LayerStyle().hidden = true;
@@ -179,6 +181,7 @@ TEST_F(ProjectLifecycle, ReopenedProjectIsCurrentAndKeepsRestyledLayers) {
         ASSERT_TRUE(lines);
         EXPECT_TRUE(lines->LayerStyle().hidden);
         EXPECT_EQ(lines->LayerStyle().opacity, 40);
+        EXPECT_EQ(project->DisplayUnits(), Orlo::UNIT_TYPE::FOOT);
         ASSERT_TRUE(project->Save());
     }
 }
