@@ -1,10 +1,14 @@
+#include <QGuiApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "dialogs/line_offset_dlg.h"
+#include "dialogs/progress_dialog.h"
 #include "drawing/gdc/d2d_resource.h"
 #include "drawing/gdc/gdc.h"
 #include "testing/gallery/gallery.h"
@@ -69,6 +73,28 @@ private:
     QImage image_;
 };
 
+/// The progress window as a long import shows it: two lines of text, a bar part done and Cancel. The
+/// window is taken into this frame for the picture and goes back to its owner before it is destroyed.
+class ProgressSample : public QWidget {
+public:
+    ProgressSample() : dialog_(std::make_unique<CProgressDialog>(nullptr, "Please wait...")) {
+        dialog_->Start(true);
+        dialog_->SetLine(1, "Importing lines of collection \"North field\"");
+        dialog_->SetLine(2, "LINE07.DT1");
+        dialog_->SetProgress(7, 18);
+        QWidget* window = dialog_->Widget();
+        window->setParent(this, Qt::Widget);
+        auto* layout = new QVBoxLayout(this);  // owned by this widget
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(window);
+        window->show();
+    }
+    ~ProgressSample() override { dialog_.reset(); }
+
+private:
+    std::unique_ptr<CProgressDialog> dialog_;
+};
+
 }  // namespace
 
 const std::vector<GalleryEntry>& GalleryEntries() {
@@ -78,6 +104,15 @@ const std::vector<GalleryEntry>& GalleryEntries() {
              auto dialog = std::make_unique<CLineOffsetDlg>();
              dialog->SetOffset(2.5);
              return std::unique_ptr<QWidget>(std::move(dialog));
+         }},
+        {"progress_dialog", [] { return std::unique_ptr<QWidget>(std::make_unique<ProgressSample>()); }},
+        // A question of the messenger: its icon, Yes and No, the application's name as the caption.
+        {"messenger_question",
+         [] {
+             return std::unique_ptr<QWidget>(std::make_unique<QMessageBox>(
+                 QMessageBox::Question, QGuiApplication::applicationDisplayName(),
+                 "The project has been modified. Save the changes before closing?",
+                 QMessageBox::Yes | QMessageBox::No));
          }},
         {"screen_lines", [] { return std::unique_ptr<QWidget>(std::make_unique<ScreenLinesSample>()); }},
     };
