@@ -1,0 +1,298 @@
+#include "platform/ipc/message_channel.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
+
+using namespace Orlo::Ipc;
+using Orlo::Testing::RunCommand;
+using Orlo::Testing::ScratchDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Turns the event loop until `done`; the limit only keeps a broken build from hanging the run.
+bool SpinUntil(const std::function<bool()>& done) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+std::string Mode(const fs::path& p) {
+    std::string mode = RunCommand("stat -c %a '" + p.string() + "'");
+    while (!mode.empty() && mode.back() == '\n') mode.pop_back();
+    return mode;
+}
+
+// Points the channel at a scratch runtime folder and puts the environment back afterwards.
+class ChannelTest : public ::testing::Test {
+protected:
+    ChannelTest() {
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    }
+    ~ChannelTest() override {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+
+    // The channel folder's modes are set by the code under test; the scratch folder stays removable.
+    ScratchDir runtime_{"orlo-ipc"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// A frame whose length field says `length`; by default the body's true length.
+QByteArray Frame(const QByteArray& body, std::optional<std::uint32_t> claimed = std::nullopt) {
+    const std::uint32_t length = claimed.value_or(static_cast<std::uint32_t>(body.size()));
+    QByteArray frame;
+    for (int i = 0; i < 4; ++i) frame.append(static_cast<char>((length >> (8 * i)) & 0xFF));
+    return frame + body;
+}
+
+// Sends raw bytes to a receiver and reports what came back: an answer, or the connection closed.
+struct RawResult {
+    bool closed = false;
+    std::optional<ChannelMessage> answer;
+};
+RawResult SendRaw(const std::string& path, const QByteArray& bytes) {
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(path));
+    EXPECT_TRUE(socket.waitForConnected(1000));
+    socket.write(bytes);
+    QByteArray in;
+    RawResult result;
+    SpinUntil([&] {
+        in.append(socket.readAll());
+        result.closed = socket.state() != QLocalSocket::ConnectedState;
+        return result.closed || in.size() >= 4;
+    });
+    if (in.size() >= 4) {
+        SpinUntil([&] {
+            in.append(socket.readAll());
+            return socket.state() != QLocalSocket::ConnectedState ||
+                   in.size() >= 4 + static_cast<std::uint8_t>(in[0]);
+        });
+        result.answer = DecodeMessage(in.mid(4));
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST_F(ChannelTest, FolderIsPrivateAndOnlyOurs) {
+    const fs::path folder = runtime_ / "orlo";
+    EXPECT_EQ(folder.string() + "/VQ_Trevan.4242", ChannelPath("/opt/orlo/bin/VQ_Trevan", 4242));
+    EXPECT_EQ("700", Mode(folder));
+
+    // A folder of ours with looser bits is made private again.
+    fs::permissions(folder, fs::perms::all);
+    EXPECT_EQ(folder.string(), ChannelFolder());
+    EXPECT_EQ("700", Mode(folder));
+
+    // Another user's folder, or a link in its place, is refused.
+    ASSERT_EQ(0, ::chown(folder.c_str(), 65534, 65534));
+    EXPECT_THROW(ChannelFolder(), Orlo::CError);
+    fs::remove(folder);
+    fs::create_directory(runtime_ / "elsewhere");
+    fs::create_directory_symlink(runtime_ / "elsewhere", folder);
+    EXPECT_THROW(ChannelFolder(), Orlo::CError);
+
+    // Without a usable runtime folder: a private one under the temporary folder.
+    ScratchDir temp{"orlo-tmp"};
+    ::setenv("TMPDIR", temp.path().c_str(), 1);
+    for (const char* runtime : {static_cast<const char*>(nullptr), "relative/run"}) {
+        SCOPED_TRACE(runtime ? runtime : "(unset)");
+        fs::remove_all(temp / ("orlo-" + std::to_string(::geteuid())));
+        if (runtime)
+            ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        const fs::path expected = temp / ("orlo-" + std::to_string(::geteuid()));
+        EXPECT_EQ(expected.string(), ChannelFolder());
+        EXPECT_EQ("700", Mode(expected));
+    }
+
+    for (const std::string& bad :
+         {std::string(), std::string("/usr/bin/"), std::string("."), std::string(200, 'x')}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ChannelPath(bad, 1), Orlo::CError);
+    }
+}
+
+TEST_F(ChannelTest, MessagesAndAnswersTravelOnOneConnection) {
+    std::vector<ChannelMessage> received;
+    std::optional<CChannelReceiver> receiver;
+    receiver.emplace("fake_viewer", [&](const ChannelMessage& m, CChannelConnection& c) {
+        received.push_back(m);
+        if (m.msg == kParentQuitting) c.Send({kQuitResponse, ::getpid(), 1, 0, {}});
+        if (m.msg == kCopyData) c.Send({kCopyData, ::getpid(), 1, 0, {}});
+    });
+    const std::string path = receiver->Path();
+    EXPECT_EQ(ChannelPath("fake_viewer", ::getpid()), path);
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(path.c_str(), &st));
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+
+    auto connection = CChannelConnection::Connect(path);
+    ASSERT_NE(nullptr, connection);
+    std::vector<ChannelMessage> answers;
+    connection->OnMessage([&](const ChannelMessage& m) { answers.push_back(m); });
+    const std::vector<std::string> argv = {"VQ_Trevan", "a \"b\" c", "Zeile \xC3\xBC", ""};
+    ASSERT_TRUE(connection->Send({kParentQuitting, 77, 0, 0, {}}));
+    ASSERT_TRUE(connection->Send({kCopyData, 0, 0, 1, argv}));
+    ASSERT_TRUE(SpinUntil([&] { return answers.size() == 2; }));
+
+    ASSERT_EQ(2u, received.size());
+    EXPECT_EQ(kParentQuitting, received[0].msg);
+    EXPECT_EQ(77, received[0].wparam);
+    EXPECT_EQ(kCopyData, received[1].msg);
+    EXPECT_EQ(1, received[1].dwData);
+    EXPECT_EQ(argv, received[1].argv);
+    EXPECT_EQ(kQuitResponse, answers[0].msg);
+    EXPECT_EQ(::getpid(), answers[0].wparam);
+    EXPECT_EQ(1, answers[0].lparam);
+    EXPECT_EQ(kCopyData, answers[1].msg);
+
+    // The other end going away is seen as a close.
+    bool closed = false;
+    connection->OnClosed([&] { closed = true; });
+    receiver.reset();
+    EXPECT_TRUE(SpinUntil([&] { return closed; }));
+    EXPECT_FALSE(connection->Send({kParentSaving, 0, 0, 0, {}}));
+    // The socket goes with its receiver, and nothing listens there any more.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    EXPECT_EQ(nullptr, CChannelConnection::Connect(path));
+}
+
+TEST_F(ChannelTest, FramesAboveTheLimitOrNotAMessageCloseTheConnection) {
+    int handled = 0;
+    CChannelReceiver receiver("fake_viewer", [&](const ChannelMessage& m, CChannelConnection& c) {
+        ++handled;
+        c.Send({kSaveResponse, 0, static_cast<std::int64_t>(m.msg.size()), 0, {}});
+    });
+    // A body of exactly the limit is still a message.
+    QByteArray largest = R"({"msg":"PING","pad":")";
+    largest += QByteArray(static_cast<qsizetype>(kMaxMessageBytes) - largest.size() - 2, 'a') + "\"}";
+    ASSERT_EQ(kMaxMessageBytes, static_cast<std::uint32_t>(largest.size()));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool answered;
+    } cases[] = {
+        {"largest", Frame(largest), true},
+        {"one byte over", Frame("{}", kMaxMessageBytes + 1), false},
+        {"4 GiB", Frame("", 0xFFFFFFFFu), false},
+        {"not JSON", Frame("abc"), false},
+        {"not an object", Frame(R"(["msg"])"), false},
+        {"no msg", Frame(R"({"wparam":1})"), false},
+        {"msg not text", Frame(R"({"msg":1})"), false},
+        {"argv not texts", Frame(R"({"msg":"WM_COPYDATA","dwData":1,"argv":[1]})"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handled = 0;
+        const RawResult r = SendRaw(receiver.Path(), c.bytes);
+        EXPECT_EQ(c.answered, r.answer.has_value());
+        EXPECT_EQ(c.answered ? 1 : 0, handled);
+        if (!c.answered) {
+            EXPECT_TRUE(r.closed);
+        }
+    }
+}
+
+// Run as another user by the test below: connects to the channel named by ORLO_CHANNEL_PATH, sends a
+// quit request and prints what happened.
+TEST(ChannelChild, SendAsOtherUser) {
+    const char* path = std::getenv("ORLO_CHANNEL_PATH");
+    ASSERT_NE(nullptr, path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::cout << "result: connect refused (" << std::strerror(errno) << ")\n";
+        ::close(fd);
+        return;
+    }
+    const QByteArray frame = EncodeMessage({kParentQuitting, 1, 0, 0, {}});
+    // A receiver that closed the connection at once makes the send fail: that is a close too.
+    if (::send(fd, frame.constData(), static_cast<std::size_t>(frame.size()), MSG_NOSIGNAL) < 0) {
+        std::cout << "result: closed unanswered\n";
+        ::close(fd);
+        return;
+    }
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char byte = 0;
+    const ssize_t n = ::read(fd, &byte, 1);
+    std::cout << (n == 0  ? "result: closed unanswered\n"
+                  : n > 0 ? "result: answered\n"
+                          : "result: no reply\n");
+    ::close(fd);
+}
+
+TEST_F(ChannelTest, AnotherUserCannotConnectOrBeHeard) {
+    if (RunCommand("command -v runuser").rfind("FAILED", 0) == 0) GTEST_SKIP() << "runuser is missing";
+    int handled = 0;
+    CChannelReceiver receiver("fake_viewer", [&](const ChannelMessage&, CChannelConnection& c) {
+        ++handled;
+        c.Send({kQuitResponse, 0, 1, 0, {}});
+    });
+    // The other user's side is this test program's ChannelChild body, started through runuser. This
+    // process turns its event loop meanwhile, as a receiver does.
+    const auto runAsNobody = [&] {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("runuser", {"-u", "nobody", "--", "env",
+                                "ORLO_CHANNEL_PATH=" + QString::fromStdString(receiver.Path()),
+                                QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
+                                "--gtest_filter=ChannelChild.SendAsOtherUser"});
+        SpinUntil([&] { return child.state() == QProcess::NotRunning; });
+        const std::string out = child.readAll().toStdString();
+        const std::size_t at = out.find("result: ");
+        return at == std::string::npos ? "no result: " + out : out.substr(at, out.find('\n', at) - at);
+    };
+    // The private folder alone keeps the other user out (the folder it lies in lets everyone pass).
+    fs::permissions(runtime_.path(), fs::perms::owner_all | fs::perms::others_exec);
+    const std::string blocked = runAsNobody();
+    if (blocked.rfind("no result", 0) == 0)
+        GTEST_SKIP() << "the test program cannot run as nobody: " << blocked;
+    EXPECT_EQ("result: connect refused (Permission denied)", blocked);
+
+    // With the folder and socket opened up, the peer check still closes the connection unread.
+    fs::permissions(runtime_ / "orlo", fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(receiver.Path(), fs::perms::all);
+    EXPECT_EQ("result: closed unanswered", runAsNobody());
+    EXPECT_EQ(0, handled);
+}
