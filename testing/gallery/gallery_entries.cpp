@@ -111,7 +111,7 @@ const std::vector<GalleryEntry>& GalleryEntries() {
          [] {
              return std::unique_ptr<QWidget>(std::make_unique<QMessageBox>(
                  QMessageBox::Question, QGuiApplication::applicationDisplayName(),
-                 "The project has been modified. Save the changes before closing?",
+                 "Save the changes?",
                  QMessageBox::Yes | QMessageBox::No));
          }},
         {"screen_lines", [] { return std::unique_ptr<QWidget>(std::make_unique<ScreenLinesSample>()); }},
