@@ -1,6 +1,7 @@
 #include "dialogs/progress_window_p.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressDialog>
 #include <limits>
@@ -23,6 +24,30 @@ QString RemainingText(qint64 seconds) {
     return QApplication::translate("ProgressWindow", "About %n hour(s) remaining", nullptr,
                                    static_cast<int>((minutes + 30) / 60));
 }
+
+// What the user does to end the window early: with Cancel, the window manager's close and Escape are
+// Cancel too (the caller sees it when it next asks); without, the window stays until the work is done,
+// since hiding it would not stop the work.
+class CloseIsCancel : public QObject {
+public:
+    explicit CloseIsCancel(QProgressDialog* dialog, bool cancellable)
+        : dialog_(dialog), cancellable_(cancellable) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const bool close = event->type() == QEvent::Close;
+        const bool escape = event->type() == QEvent::KeyPress &&
+                            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel);
+        if (!close && !escape) return false;
+        if (cancellable_) dialog_->cancel();
+        event->ignore();
+        return true;
+    }
+
+private:
+    QProgressDialog* dialog_;
+    bool cancellable_;
+};
 
 }  // namespace
 
@@ -47,6 +72,8 @@ ProgressWindow::ProgressWindow(QWidget* parent, bool busy)
     } else {
         d.setRange(0, 100);
     }
+    closeFilter_ = std::make_unique<CloseIsCancel>(&d, !busy);
+    d.installEventFilter(closeFilter_.get());
     d.setValue(0);
     timer_.start();
     UpdateLabel();
@@ -108,10 +135,6 @@ void ProgressWindow::Hide() {
 void ProgressWindow::ShowNormal() {
     dialog_->showNormal();
     dialog_->raise();
-}
-
-void ProgressWindow::Close() {
-    dialog_->close();
 }
 
 void ProgressWindow::Restart() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+class QObject;
 class QProgressDialog;
 class QWidget;
 
@@ -37,7 +38,6 @@ public:
     void Hide();
     /// Visible again in its normal state (not minimised), on top.
     void ShowNormal();
-    void Close();
 
     QProgressDialog* Dialog() const { return dialog_.get(); }
 
@@ -45,6 +45,8 @@ private:
     void UpdateLabel();
 
     std::unique_ptr<QProgressDialog> dialog_;
+    /// Turns the user's close and Escape into Cancel, or ignores them when there is no Cancel.
+    std::unique_ptr<QObject> closeFilter_;
     QString lines_[3];
     QString estimate_;
     QElapsedTimer timer_;

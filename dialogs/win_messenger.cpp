@@ -155,7 +155,6 @@ void WinMessenger::Start() {
 
 void WinMessenger::Stop() {
     if (!window_) return;
-    window_->Close();
     window_.reset();
 }
 

@@ -149,6 +149,8 @@ TEST_F(LaunchManagerTest, ARunningViewerGetsTheNewCommandLine) {
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("LINE01.DT1", lines[0].back());
     EXPECT_EQ((std::vector<std::string>{kViewer, record_.string(), "1", "a \"b\" c"}), lines[1]);
+    // A message posted without waiting reaches it as well.
+    EXPECT_TRUE(manager.PostMessageToApp(kViewer, CWinLaunchManager::_uwm_parent_saving, 0));
     EXPECT_TRUE(manager.CloseAll());
 }
 

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -101,6 +102,26 @@ TEST(WinMessengerTest, TextsOnlyReachARunningWindowAndEmptyOnesAreIgnored) {
     EXPECT_TRUE(m.UserCancelled());
     m.Stop();
     EXPECT_FALSE(m.UserCancelled());
+}
+
+TEST(WinMessengerTest, OnlyAWindowWithCancelCanBeCancelledOrClosed) {
+    for (const bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "busy" : "with Cancel");
+        WinMessenger m;
+        m.Start("Please wait...", false, busy);
+        m.ShowProgressDialog();
+        QWidget* window = m.ProgressWidget();
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_EQ(!busy, m.UserCancelled());
+        m.Start("Please wait...", false, busy);
+        m.ShowProgressDialog();
+        window = m.ProgressWidget();
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(!busy, m.UserCancelled());
+        if (busy) {
+            EXPECT_TRUE(window->isVisible());
+        }
+    }
 }
 
 TEST(WinMessengerTest, BoxHidesTheProgressWindowAndShowsItAgain) {

@@ -110,8 +110,7 @@ const std::vector<GalleryEntry>& GalleryEntries() {
         {"messenger_question",
          [] {
              return std::unique_ptr<QWidget>(std::make_unique<QMessageBox>(
-                 QMessageBox::Question, QGuiApplication::applicationDisplayName(),
-                 "Save the changes?",
+                 QMessageBox::Question, QGuiApplication::applicationDisplayName(), "Save the changes?",
                  QMessageBox::Yes | QMessageBox::No));
          }},
         {"screen_lines", [] { return std::unique_ptr<QWidget>(std::make_unique<ScreenLinesSample>()); }},
