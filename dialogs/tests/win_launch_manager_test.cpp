@@ -116,9 +116,10 @@ TEST_F(LaunchManagerTest, CloseAllAndSaveAllFollowTheAnswers) {
         bool result;
         bool stillRunning;
     } cases[] = {
-        {"1", true, true, false},    {"2", true, true, false},     {"0", true, false, true},
-        {"die", true, false, false}, {"never", true, false, true}, {"1", false, true, true},
-        {"2", false, true, true},    {"0", false, false, true},    {"die", false, false, false},
+        {"1", true, true, false},     {"2", true, true, false},     {"0", true, false, true},
+        {"die", true, false, false},  {"never", true, false, true}, {"hangup", true, false, true},
+        {"1", false, true, true},     {"2", false, true, true},     {"0", false, false, true},
+        {"die", false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()

@@ -6,6 +6,7 @@
 //     0, 1, 2   answers with that number; after a quit request answered with a number other than 0 it
 //               ends (exit status 0)
 //     never     says nothing
+//     hangup    closes the connection without answering, and runs on
 //     die       kills itself without answering
 //     exit      ends at once after recording, without listening at all
 // It listens on its channel under the file name of its argv[0]. It ends by itself after a minute, so a
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
                 const bool quitting = m.msg == Orlo::Ipc::kParentQuitting;
                 if (!quitting && m.msg != Orlo::Ipc::kParentSaving) return;
                 if (answer == "never") return;
+                if (answer == "hangup") {
+                    c.Close();
+                    return;
+                }
                 if (answer == "die") ::raise(SIGKILL);
                 const std::int64_t n = std::stoll(answer);
                 c.Send({quitting ? Orlo::Ipc::kQuitResponse : Orlo::Ipc::kSaveResponse, pid, n, 0, {}});
