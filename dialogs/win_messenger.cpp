@@ -60,8 +60,11 @@ int ResultOf(QMessageBox::StandardButton button) {
     }
 }
 
-QWidget* OwnerOf(QWidget* parent) {
-    return parent ? parent : QApplication::activeWindow();
+// The box's owner: the messenger's parent, else the active window unless that is the progress window
+// that the box has just hidden (then the window that one belongs to).
+QWidget* OwnerOf(QWidget* parent, QWidget* progress) {
+    QWidget* owner = parent ? parent : QApplication::activeWindow();
+    return owner && owner == progress ? progress->parentWidget() : owner;
 }
 
 // "Text files (*.txt)|*.txt;*.asc|All files|*.*||" as Qt's "Text files (*.txt *.asc);;All files (*)".
@@ -100,7 +103,7 @@ int WinMessenger::ShowBox(const std::string& text, std::uint32_t style) const {
     if (!HaveWidgets()) return DLG_CANCEL;
     HideProgressDialog();
     QMessageBox box(IconOf(style), QGuiApplication::applicationDisplayName(), QString::fromStdString(text),
-                    ButtonsOf(style), OwnerOf(parent_));
+                    ButtonsOf(style), OwnerOf(parent_, ProgressWidget()));
     box.exec();
     // A box closed by the program or the window manager, not by one of its buttons, is Cancel.
     QAbstractButton* clicked = box.clickedButton();
