@@ -256,7 +256,9 @@ TEST(ChannelChild, SendAsOtherUser) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char byte = 0;
     const ssize_t n = ::read(fd, &byte, 1);
-    std::cout << (n == 0  ? "result: closed unanswered\n"
+    // A close with our frame still unread reaches this end as a reset.
+    const bool closed = n == 0 || (n < 0 && errno == ECONNRESET);
+    std::cout << (closed  ? "result: closed unanswered\n"
                   : n > 0 ? "result: answered\n"
                           : "result: no reply\n");
     ::close(fd);
