@@ -3,7 +3,6 @@
 // real answer of the member, or throws where a quiet answer would pass for work done (imports, copies,
 // deletions, writes of records).
 
-#include <climits>
 #include <string>
 
 #include "database/core/database.h"
@@ -129,78 +128,6 @@ bool Project::CheckCacheCoherency(IMessenger*, bool) {
 
 void Project::SyncFlags(int, bool) {
     NotBuiltYetThrow("SyncFlags");
-}
-
-// Coordinate systems.
-
-std::shared_ptr<DB::ICoordinateSystem> Project::GetLocalCoordinateSystem(int) {
-    NotBuiltYet("GetLocalCoordinateSystem");
-    return {};
-}
-
-std::shared_ptr<const DB::ICoordinateSystem> Project::GetLocalCoordinateSystem(int) const {
-    NotBuiltYet("GetLocalCoordinateSystem");
-    return {};
-}
-
-std::shared_ptr<std::list<std::pair<std::string, int>>> Project::LocalCoordinateSystems() {
-    NotBuiltYetThrow("LocalCoordinateSystems");
-}
-
-std::shared_ptr<DB::CDBGlobalCoordinateSystem> Project::GetGlobalCoordinateSystem(int) {
-    NotBuiltYet("GetGlobalCoordinateSystem");
-    return {};
-}
-
-std::shared_ptr<const DB::CDBGlobalCoordinateSystem> Project::GetGlobalCoordinateSystem(int) const {
-    NotBuiltYet("GetGlobalCoordinateSystem");
-    return {};
-}
-
-DB::record_iter<DB::CDBGlobalCoordinateSystem, DB::CDatabase> Project::GCSBegin() {
-    NotBuiltYetThrow("GCSBegin");
-}
-
-DB::record_iter<DB::CDBGlobalCoordinateSystem, DB::CDatabase> Project::GCSEnd() {
-    NotBuiltYetThrow("GCSEnd");
-}
-
-int Project::AllCoordinateSystems(std::list<std::string>&, std::string) {
-    NotBuiltYet("AllCoordinateSystems");
-    return INT_MAX;
-}
-
-bool Project::GetCoordinateSystemByName(const std::string&, std::shared_ptr<DB::CDBGlobalCoordinateSystem>&,
-                                        std::shared_ptr<DB::CDBCollection>&) {
-    NotBuiltYet("GetCoordinateSystemByName");
-    return false;
-}
-
-std::shared_ptr<DB::ICoordinateSystem> Project::GetCoordinateSystem(std::string) {
-    NotBuiltYet("GetCoordinateSystem");
-    return {};
-}
-
-int Project::AddGlobalCoordinateSystem(const std::string&, const DB::SCoordinateSystem&, DB::ETransformType,
-                                       const SUTM*) {
-    NotBuiltYetThrow("AddGlobalCoordinateSystem");
-}
-
-void Project::DeleteGlobalCoordinateSystem(int) {
-    NotBuiltYetThrow("DeleteGlobalCoordinateSystem");
-}
-
-void Project::SetGlobalCoordinateSystem(Transform::SCoordinateRelationship, const std::pair<int, char>*) {
-    NotBuiltYetThrow("SetGlobalCoordinateSystem");
-}
-
-std::string Project::CoordinateSystem() const {
-    NotBuiltYet("CoordinateSystem");
-    return {};
-}
-
-void Project::CoordinateSystem(const std::string&) {
-    NotBuiltYetThrow("CoordinateSystem");
 }
 
 // GPS relationship and UTM zone.

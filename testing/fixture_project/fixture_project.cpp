@@ -9,6 +9,7 @@
 #include "database/interp/observation.h"
 #include "database/interp/shape.h"
 #include "database/records/collection.h"
+#include "database/records/coordinate_system.h"
 #include "database/records/gpr_line.h"
 #include "database/records/layer.h"
 #include "database/records/line_settings.h"
@@ -117,6 +118,9 @@ FixtureProject::FixtureProject(const FixtureProjectOptions& options) {
     db_ = std::make_unique<DB::CInterpDatabase>(DatabasePath(), DefaultsPath(),
                                                 DB::DB_OPEN_READ | DB::DB_OPEN_CREATE, log_);
     here_ = std::make_unique<change_directory>(dir_.path());
+    // Its relationship is the identity, not yet defined.
+    if (options.gpsSystem)
+        DB::CDBGlobalCoordinateSystem(*db_, 1, "GPS", DB::SCoordinateSystem(), DB::TRANSFORM_GPS).Write();
     BuildLineSet();
     BuildGrid();
     BuildInterpretations(options.observationRepeat < 1 ? 1 : options.observationRepeat);

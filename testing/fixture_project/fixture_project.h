@@ -34,6 +34,9 @@ struct FixtureProjectOptions {
     /// Every user interpretation gets its observations this many times over (each copy a little further
     /// along its line), for measurements that grow the project.
     int observationRepeat = 1;
+    /// The project's "GPS" coordinate system as record 1 of the relationships, written first as a new
+    /// project writes it (off by default: the fixture's other records keep their ids).
+    bool gpsSystem = false;
 };
 
 /// The fixture project, built by the constructor; the database stays open and the work folder current
