@@ -130,77 +130,7 @@ void Project::SyncFlags(int, bool) {
     NotBuiltYetThrow("SyncFlags");
 }
 
-// GPS relationship and UTM zone.
-
-std::shared_ptr<Project::UTMZonePair> Project::UTMZone() const {
-    NotBuiltYet("UTMZone");
-    return {};
-}
-
-bool Project::UTMZoneValid() const {
-    NotBuiltYet("UTMZoneValid");
-    return false;
-}
-
-void Project::UTMZone(int, char) {
-    NotBuiltYetThrow("UTMZone");
-}
-
-void Project::ResetUTMZone() {
-    NotBuiltYetThrow("ResetUTMZone");
-}
-
-void Project::CheckUTMZone(const std::pair<int, char>&, bool,
-                           std::shared_ptr<DB::CDBGlobalCoordinateSystem>) {
-    NotBuiltYetThrow("CheckUTMZone");
-}
-
-Position<double> Project::LatLongToUtm(const Position<double>&, std::shared_ptr<UTMZonePair>&) {
-    // A static member has no project log to write to.
-    throw NotBuilt("LatLongToUtm");
-}
-
-bool Project::UTMToLatLong(const SUTM&, SLatLong&) const {
-    NotBuiltYet("UTMToLatLong");
-    return false;
-}
-
-bool Project::UTMToLatLong(Position<double>&) {
-    NotBuiltYet("UTMToLatLong");
-    return false;
-}
-
-bool Project::HasGps() {
-    NotBuiltYet("HasGps");
-    return false;
-}
-
-bool Project::GetDataToGPSRelationship(std::shared_ptr<DB::CDBCollection>,
-                                       Transform::CCoordinateRelationship&) {
-    NotBuiltYet("GetDataToGPSRelationship");
-    return false;
-}
-
-bool Project::SetCoordRelationshipUsingGps(std::shared_ptr<DB::CDBCollection>&) {
-    NotBuiltYet("SetCoordRelationshipUsingGps");
-    return false;
-}
-
-bool Project::GPSRelationshipIntegrityCheck() {
-    NotBuiltYet("GPSRelationshipIntegrityCheck");
-    return false;
-}
-
 // North, display units, drill positions, velocity.
-
-std::shared_ptr<double> Project::GetNorthRotation_rad() {
-    NotBuiltYet("GetNorthRotation_rad");
-    return {};
-}
-
-void Project::SetNorth(const Transform::SCoordinateRelationship*, int) {
-    NotBuiltYetThrow("SetNorth");
-}
 
 void Project::Reset2North() {
     NotBuiltYetThrow("Reset2North");

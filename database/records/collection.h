@@ -18,6 +18,10 @@
 #include "utils/core/i_collection.h"
 #include "utils/core/position.h"
 
+namespace Orlo {
+class Project;
+}  // namespace Orlo
+
 namespace Orlo::Transform {
 struct SCoordinateRelationship;
 class CCoordinateRelationship;
@@ -245,6 +249,9 @@ protected:
     int Read(StmtPtr stmt) override;
 
 private:
+    // The project ties a collection to GPS through the same best fit when its grid file gives none.
+    friend class Orlo::Project;
+
     static StmtPtr Find(CDatabase& db, int32_t id);
     void copy(const CDBCollection& other);
     std::shared_ptr<ICoordinateSystem> NewCoordinateSystem();

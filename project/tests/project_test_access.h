@@ -1,0 +1,29 @@
+#pragma once
+// The project's private steps that tests call directly: the project declares this class its friend.
+
+#include <memory>
+#include <string>
+
+#include "project/project.h"
+#include "transform/coordinate_relationship.h"
+#include "utils/core/position.h"
+
+namespace Orlo {
+
+class ProjectTestAccess {
+public:
+    static Position<double> LatLongToUtm(const Position<double>& latLong,
+                                         std::shared_ptr<Project::UTMZonePair>& zone) {
+        return Project::LatLongToUtm(latLong, zone);
+    }
+    static bool GetDataToGPSRelationship(Project& project, std::shared_ptr<DB::CDBCollection> collection,
+                                         Transform::CCoordinateRelationship& relationship) {
+        return project.GetDataToGPSRelationship(std::move(collection), relationship);
+    }
+    static bool GPSRelationshipIntegrityCheck(Project& project) {
+        return project.GPSRelationshipIntegrityCheck();
+    }
+    static void SetUnits(Project& project, const std::string& header) { project.SetUnits(header); }
+};
+
+}  // namespace Orlo
