@@ -130,38 +130,6 @@ void Project::SyncFlags(int, bool) {
     NotBuiltYetThrow("SyncFlags");
 }
 
-// North, display units, drill positions, velocity.
-
-void Project::Reset2North() {
-    NotBuiltYetThrow("Reset2North");
-}
-
-void Project::SetUnits(const std::string&) {
-    NotBuiltYet("SetUnits");
-}
-
-void Project::GetDrillPos(int, Position<double>& out) {
-    NotBuiltYet("GetDrillPos");
-    out = Position<double>(-1, -1, -1, UNIT_TYPE::METER);
-}
-
-void Project::SetDrillPos(int, Position<double>&) {
-    NotBuiltYetThrow("SetDrillPos");
-}
-
-double Project::GetDrillSize() {
-    NotBuiltYetThrow("GetDrillSize");
-}
-
-void Project::SetDrillSize(double) {
-    NotBuiltYetThrow("SetDrillSize");
-}
-
-double Project::GetVelocity(const std::string&) const {
-    NotBuiltYet("GetVelocity");
-    return 0.1;
-}
-
 // Grids.
 
 std::shared_ptr<Project::CollectionList> Project::ImportJQL(fs::path, CopyBehaviour) {

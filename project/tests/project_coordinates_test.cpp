@@ -36,12 +36,34 @@ namespace DB = Orlo::DB;
 const Orlo::Enum<Orlo::UNIT_TYPE> kM = Orlo::UNIT_TYPE::METER;
 constexpr double kDeg = 180.0 / std::numbers::pi;
 
+/// The meridian convergence, degrees, that `proj -V` prints for a place.
+double ProjConvergenceDeg(double lon, double lat, int zone, bool south) {
+    std::ostringstream command;
+    command.precision(12);
+    command << "echo '" << lon << " " << lat << "' | proj -V " << ProjUtm(zone, south);
+    const std::string out = RunCommand(command.str());
+    const std::size_t line = out.find("Convergence");
+    const std::size_t open = out.find('[', line);
+    if (line == std::string::npos || open == std::string::npos) return NAN;
+    return std::stod(out.substr(open + 1));
+}
+
 /// The GPS system's relationship of a project placed by translation alone: the UTM place onto the
 /// project's origin.
 SCoordinateRelationship Translation(double easting, double northing) {
     return SCoordinateRelationship(S2DPoint(easting, northing), S2DPoint(0, 0),
                                    S2DPoint(easting + 10, northing + 10), S2DPoint(10, 10), 0,
                                    Orlo::ICoordinateRelationship::eSecondaryDestination);
+}
+
+/// UTM of a collection's local point through its own and the GPS system's transformation.
+S2DPoint LocalToUtm(const DB::SCoordinateSystem& local, const DB::SCoordinateSystem& gps, S2DPoint point) {
+    Orlo::Transform::CTransformMatrix2D toProject, toGps;
+    toProject.SetTransform(Orlo::Transform::CCoordinateRelationship(local));
+    toGps.SetTransform(Orlo::Transform::CCoordinateRelationship(gps));
+    toProject.Transform(point.x, point.y);
+    toGps.ReverseTransform(point.x, point.y);
+    return point;
 }
 
 /// The one number a query gives.
@@ -198,6 +220,23 @@ TEST_F(ProjectCoordinates, AddingAndDeletingGlobalSystemsTouchTheNorthOnlyForThe
 
     project->CoordinateSystem("WGS 84 / UTM zone 17N");
     EXPECT_EQ(project->CoordinateSystem(), "WGS 84 / UTM zone 17N");
+}
+
+TEST_F(ProjectCoordinates, WithoutTheGpsSystemCallersChangeNothing) {
+    auto project = Created(messenger_);
+    ASSERT_TRUE(project);
+    project->UTMZone(17, 'T');
+    project->DB()->Exec("DELETE FROM coordinate_relationship WHERE coordinate_relationship_id = 1;");
+    EXPECT_FALSE(project->GetGlobalCoordinateSystem(1));
+
+    project->SetGlobalCoordinateSystem(Translation(500000, 4650000));
+    project->Reset2North();
+    EXPECT_FALSE(project->GetNorthRotation_rad());
+    project->CheckUTMZone({18, 'T'}, true, nullptr);
+    EXPECT_EQ(messenger_->questions, 0);
+    EXPECT_EQ(*project->UTMZone(), (Orlo::Project::UTMZonePair{17, 'T'}));
+    EXPECT_FALSE(Orlo::ProjectTestAccess::GPSRelationshipIntegrityCheck(*project));
+    EXPECT_FALSE(project->GetGlobalCoordinateSystem(1));
 }
 
 // --- zone ---
@@ -390,6 +429,68 @@ TEST_F(ProjectCoordinates, AProjectWithoutItsGpsSystemIsNotTiedOnOpening) {
 }
 
 // --- north ---
+
+TEST_F(ProjectCoordinates, NorthIsTheMeridianConvergenceAndResetTurnsItToZero) {
+    struct Case {
+        double lon, lat;
+        int zone;
+        char letter;
+        bool south;
+    };
+    for (const Case& c : {Case{-80, 42, 17, 'T', false}, Case{-84.5, -33, 16, 'H', true},
+                          Case{151, -33.9, 56, 'H', true}, Case{9.5, 60.2, 32, 'V', false}}) {
+        SCOPED_TRACE(std::to_string(c.lon) + " " + std::to_string(c.lat));
+        auto project = Created(messenger_);
+        ASSERT_TRUE(project);
+        const auto [e0, n0] = Cs2csUtm(c.lon, c.lat, c.zone, c.south);
+        const std::pair<int, char> zone{c.zone, c.letter};
+        project->SetGlobalCoordinateSystem(Translation(e0, n0), &zone);
+        EXPECT_EQ(*project->UTMZone(), zone);
+        const auto gps = project->GetGlobalCoordinateSystem(1);
+        EXPECT_TRUE(gps->TransformDefined());
+        EXPECT_EQ(gps->GetTransformation(0).storage_units.Value(), Orlo::UNIT_TYPE::METER);
+
+        ASSERT_TRUE(project->GetNorthRotation_rad());
+        EXPECT_NEAR(*project->GetNorthRotation_rad() * kDeg,
+                    ProjConvergenceDeg(c.lon, c.lat, c.zone, c.south), 1e-4);
+
+        project->Reset2North();
+        ASSERT_TRUE(project->GetNorthRotation_rad());
+        EXPECT_NEAR(*project->GetNorthRotation_rad(), 0.0, 1e-6);
+        // The tie keeps its place: the same UTM point at the project's origin.
+        const DB::SCoordinateSystem turned = project->GetGlobalCoordinateSystem(1)->GetTransformation(kM);
+        EXPECT_EQ(turned.primary_source, S2DPoint(e0, n0));
+        EXPECT_EQ(turned.primary_destination, S2DPoint(0, 0));
+
+        project->SetNorth(nullptr, ELLIPSOID_WGS84);
+        EXPECT_FALSE(project->GetNorthRotation_rad());
+    }
+}
+
+TEST_F(ProjectCoordinates, ResetToNorthTurnsTheGridsWithTheProject) {
+    auto project = Fixture();
+    ASSERT_TRUE(project);
+    ASSERT_TRUE(project->GetGlobalCoordinateSystem(1)->TransformDefined());
+    // Grid points on the earth before the turn.
+    const auto localOf = [&] {
+        return DB::CDBCollection(*project->DB(), gridId_).CoordinateSystem()->GetTransformation(kM);
+    };
+    const DB::SCoordinateSystem gpsBefore = project->GetGlobalCoordinateSystem(1)->GetTransformation(kM);
+    const DB::SCoordinateSystem localBefore = localOf();
+    project->Reset2North();
+    ASSERT_TRUE(project->GetNorthRotation_rad());
+    EXPECT_NEAR(*project->GetNorthRotation_rad(), 0.0, 1e-6);
+
+    const DB::SCoordinateSystem gpsAfter = project->GetGlobalCoordinateSystem(1)->GetTransformation(kM);
+    const DB::SCoordinateSystem localAfter = localOf();
+    for (const S2DPoint point : {S2DPoint(0, 0), S2DPoint(0, 10), S2DPoint(1.45, 1.0)}) {
+        SCOPED_TRACE(std::to_string(point.x) + " " + std::to_string(point.y));
+        const S2DPoint before = LocalToUtm(localBefore, gpsBefore, point);
+        const S2DPoint after = LocalToUtm(localAfter, gpsAfter, point);
+        EXPECT_NEAR(after.x, before.x, 1e-6);
+        EXPECT_NEAR(after.y, before.y, 1e-6);
+    }
+}
 
 }  // namespace
 }  // namespace ProjectTest
