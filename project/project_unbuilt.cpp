@@ -153,11 +153,6 @@ int Project::ReadGrid(const char*) {
     NotBuiltYetThrow("ReadGrid");
 }
 
-bool Project::UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection>) {
-    NotBuiltYet("UpdateCollectionJQL");
-    return false;
-}
-
 void Project::AutoOffsetOnGrids(std::shared_ptr<CollectionList>) {
     NotBuiltYet("AutoOffsetOnGrids");
 }

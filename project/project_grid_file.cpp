@@ -1,0 +1,136 @@
+// Writing the database's view of a grid back into its grid file, before the slice viewer reads it or the
+// grid is exported: each line's header settings, fiducials and start and end, and the grid's tie to GPS.
+
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/core/interp_database.h"
+#include "database/core/record.h"
+#include "database/records/collection.h"
+#include "database/records/coordinate_system.h"
+#include "database/records/gpr_line.h"
+#include "gridfile/qrb_jql120.h"
+#include "project/project.h"
+#include "transform/coordinate_relationship.h"
+#include "transform/transform_matrix_2d.h"
+#include "utils/core/orlo_error.h"
+#include "utils/core/position.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/stored_path.h"
+#include "utils/gpr/gprparam.h"
+#include "utils/gpr/jql_line_fid.h"
+
+namespace Orlo {
+
+namespace {
+
+const Enum<UNIT_TYPE> kMetres = UNIT_TYPE::METER;
+using Rel = ICoordinateRelationship;
+
+/// The transform of a stored coordinate system, in metres.
+Transform::CTransformMatrix2D TransformOf(const DB::SCoordinateSystem& system) {
+    Transform::CTransformMatrix2D transform;
+    transform.SetTransform(Transform::CCoordinateRelationship(system));
+    return transform;
+}
+
+/// Writes one line's header settings, fiducials and first and last "Straight" positions into its node of
+/// the document; false when any write failed or the line has a single position.
+bool UpdateLineNode(QrbJql120& document, DB::CDBGprLine& line, const SGprParam& header) {
+    bool ok = document.SetGprParamSettings(header);
+
+    std::list<JqlLineFid> fids;
+    line.GetFids(fids);
+    if (!fids.empty())
+        ok = ok && document.SetFids(QrbJql::FidIterator(fids.begin()), QrbJql::FidIterator(fids.end()));
+
+    // The start, and the latest position after it as the end.
+    std::list<JqlLinePos> ends;
+    for (auto it = line.PositionBegin("Straight"), end = line.PositionEnd(); it != end; ++it) {
+        JqlLinePos position(it->X(kMetres), it->Y(kMetres), it->Z(kMetres), kMetres);
+        position.normalized_file_pos = ends.empty() ? 0.0 : 1.0;
+        if (ends.size() == 2) ends.pop_back();
+        ends.push_back(position);
+    }
+    // One position cannot say where the line runs: the file keeps what it had.
+    if (!ends.empty()) ok = ok && ends.size() == 2 && document.SetPos(ends.begin(), ends.end());
+    return ok;
+}
+
+}  // namespace
+
+bool Project::UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection> grid) {
+    if (!grid || !db_ || !grid->IsGrid()) return false;
+    const std::optional<std::filesystem::path> file = CheckedJoin(WorkDir(), grid->Filename().string());
+    if (!file) {
+        LogLine("UpdateCollectionJQL: the grid file " + grid->Filename().string() +
+                " does not lie in the project's folder");
+        return false;
+    }
+    QrbJql120 document;
+    try {
+        if (document.Load(*file) != 1) return false;
+    } catch (const CError& e) {
+        LogLine("UpdateCollectionJQL: " + std::string(e.what()));
+        return false;
+    }
+
+    // The collection's lines in their natural order; the last line that reaches its node decides.
+    std::vector<int32_t> lines;
+    for (DB::record_iter<const DB::CDBGprLine> it(*db_, grid->Id()), end(*db_, 0); it != end; ++it)
+        lines.push_back(it->Id());
+    bool result = false;
+    for (const int32_t id : lines) {
+        const std::shared_ptr<DB::CDBGprLine> line = grid->Line(id);
+        if (!line || !document.GotoLineNode(nullptr, line->Name().string())) continue;
+        const std::shared_ptr<GprParam> header = line->ReloadGprParam();
+        const std::shared_ptr<SGprParam> values = header ? header->GetGprParam() : nullptr;
+        if (!values) continue;
+        result = UpdateLineNode(document, *line, *values);
+    }
+    if (!result) return false;
+
+    // The grid's tie to GPS: grid points (0, 0) and (0, 10) in UTM, then in latitude and longitude. Only a
+    // project tied to the earth has one to give; anything else in the file would tie the grid to a place
+    // it is not.
+    const auto gps = GetGlobalCoordinateSystem(1);
+    const auto local = grid->CoordinateSystem();
+    if (gps && local && gps->TransformDefined() && UTMZoneValid()) {
+        Transform::CTransformMatrix2D toProject = TransformOf(local->GetTransformation(kMetres));
+        Transform::CTransformMatrix2D toGps = TransformOf(gps->GetTransformation(kMetres));
+        auto toUtm = [&](double x, double y) {
+            toProject.Transform(x, y);
+            toGps.ReverseTransform(x, y);
+            return S2DPoint(x, y);
+        };
+        const Transform::CCoordinateRelationship utmToGrid(toUtm(0, 0), S2DPoint(0, 0), toUtm(0, 10),
+                                                           S2DPoint(0, 10), 0, Rel::eDestinationOrientation);
+        Transform::SCoordinateRelationship tie = utmToGrid.Get();
+        tie.derived_parameter = Rel::eSecondarySource;
+        for (S2DPoint* point : {&tie.primary_source, &tie.secondary_source}) {
+            Position<double> place(point->x, point->y, 0.0, kMetres);
+            if (UTMToLatLong(place)) *point = S2DPoint(place.X(kMetres), place.Y(kMetres));
+        }
+        document.SetGpsToDataRelationship(tie);
+    } else if (!gps) {
+        LogLine("UpdateCollectionJQL: the project has no GPS coordinate system; the grid's GPS tie stays");
+    }
+    // The import leaves the grid file read-only: it gets its write bit back now that there is something to
+    // write, and is saved by name, since the document settled at loading that a read-only file stays as
+    // it is.
+    if (!cfile::chmod(*file, 128)) {
+        LogLine("UpdateCollectionJQL: the grid file " + file->string() + " cannot be made writable");
+        return false;
+    }
+    if (!document.Save(file->string().c_str())) {
+        LogLine("UpdateCollectionJQL: the grid file " + file->string() + " could not be saved");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Orlo
