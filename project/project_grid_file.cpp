@@ -86,7 +86,9 @@ bool Project::UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection> grid) {
     bool result = false;
     for (const int32_t id : lines) {
         const std::shared_ptr<DB::CDBGprLine> line = grid->Line(id);
-        if (!line || !document.GotoLineNode(nullptr, line->Name().string())) continue;
+        // A line without its header row has no name to look for (and no settings to write).
+        if (!line || line->FileName().empty() || !document.GotoLineNode(nullptr, line->Name().string()))
+            continue;
         const std::shared_ptr<GprParam> header = line->ReloadGprParam();
         const std::shared_ptr<SGprParam> values = header ? header->GetGprParam() : nullptr;
         if (!values) continue;
