@@ -7,7 +7,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -163,7 +162,7 @@ DlgGPSConfig::DlgGPSConfig(const std::string& record, QWidget* parent)
       ellipsoid_(new QComboBox(this)),
       zoneLetter_(new QCheckBox(QStringLiteral("Show UTM Letter &Designator"), this)),
       zoneNumber_(new QCheckBox(QStringLiteral("Show UTM &Zone Number"), this)),
-      sample_(new QLineEdit(this)) {
+      sample_(new QLabel(this)) {
     setWindowTitle(QStringLiteral("Configure GPS Format..."));
     format_.Read(record.c_str());
 
@@ -176,8 +175,16 @@ DlgGPSConfig::DlgGPSConfig(const std::string& record, QWidget* parent)
     ellipsoid_->setEnabled(false);  // the conversions use the ellipsoid of the record; shown only
     hemisphereLabel_->setBuddy(hemisphere_);
     ellipsoidLabel_->setBuddy(ellipsoid_);
-    sample_->setReadOnly(true);
+    // The whole sample is shown, broken over lines where it is long (latitude, longitude and UTM together):
+    // a one-line box would hide its end.
     sample_->setObjectName(QStringLiteral("sample"));
+    sample_->setWordWrap(true);
+    sample_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    sample_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    sample_->setMargin(4);
+    sample_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    sample_->setMinimumWidth(sample_->fontMetrics().averageCharWidth() * 44);
+    sample_->setMinimumHeight(sample_->fontMetrics().lineSpacing() * 3 + 10);
     for (QCheckBox* group : {latLong_, utm_}) {
         QFont bold = group->font();
         bold.setWeight(QFont::Bold);
@@ -204,8 +211,7 @@ DlgGPSConfig::DlgGPSConfig(const std::string& record, QWidget* parent)
     utmForm->addRow(zoneNumber_);
     utmLayout->addLayout(utmForm);
 
-    auto* sampleForm = new QFormLayout;
-    sampleForm->addRow(QStringLiteral("Sample output:"), sample_);
+    auto* sampleLabel = new QLabel(QStringLiteral("Sample output:"), this);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &DlgGPSConfig::accept);
@@ -214,7 +220,8 @@ DlgGPSConfig::DlgGPSConfig(const std::string& record, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(latLongBox);
     layout->addWidget(utmBox);
-    layout->addLayout(sampleForm);
+    layout->addWidget(sampleLabel);
+    layout->addWidget(sample_);
     layout->addWidget(buttons);
 
     ShowFields();
@@ -276,7 +283,6 @@ void DlgGPSConfig::EnableControls() {
 void DlgGPSConfig::RefreshSample() {
     TakeControls();
     sample_->setText(SampleText());
-    sample_->setCursorPosition(0);
 }
 
 QString DlgGPSConfig::SampleText() const {

@@ -16,7 +16,6 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QRadioButton;
 
 namespace Orlo {
@@ -92,7 +91,7 @@ private:
     QComboBox* ellipsoid_;
     QCheckBox* zoneLetter_;
     QCheckBox* zoneNumber_;
-    QLineEdit* sample_;
+    QLabel* sample_;
     bool showing_ = false;
 };
 

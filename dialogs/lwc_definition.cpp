@@ -179,6 +179,9 @@ CLWCDefinition::CLWCDefinition(QWidget* owner, sLCWDef* definition, bool gpsAvai
     }
 
     auto* sampleRow = new QHBoxLayout;
+    auto* sampleLabel = new QLabel(QStringLiteral("GPS format:"), this);
+    sampleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    sampleRow->addWidget(sampleLabel, 0, Qt::AlignTop);
     sampleRow->addWidget(sample_, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -69,7 +69,9 @@ CSliceProcessingDlg::CSliceProcessingDlg(double& thickness, int& overlap, double
     auto* limits = new QButtonGroup(this);
     limits->addButton(max_);
     limits->addButton(user_);
-    auto* help = new QPushButton(QStringLiteral("?"), this);
+    // A small button beside the field, as a help button is, not one as wide as OK.
+    auto* help = new QToolButton(this);
+    help->setText(QStringLiteral("?"));
     help->setToolTip(QStringLiteral("About the signal velocity"));
 
     auto* unitBox = new QGroupBox(QStringLiteral("Units"), this);
@@ -114,7 +116,7 @@ CSliceProcessingDlg::CSliceProcessingDlg(double& thickness, int& overlap, double
 
     connect(time_, &QRadioButton::toggled, this, [this](bool on) { SwitchToTime(on); });
     connect(max_, &QRadioButton::toggled, this, [this](bool on) { UseMaximumDepth(on); });
-    connect(help, &QPushButton::clicked, this,
+    connect(help, &QToolButton::clicked, this,
             [this] { ShowMessageBox(this, QMessageBox::Information, windowTitle(), VelocityHelp()); });
     // The count follows the entries as they are typed; nothing is stored until OK.
     for (QLineEdit* field : {thicknessField_, overlapField_, depthField_})

@@ -7,8 +7,16 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "dialogs/contact_dlg.h"
+#include "dialogs/gps_config_dlg.h"
+#include "dialogs/help_err_dlg.h"
+#include "dialogs/input_dlg.h"
+#include "dialogs/legend_bar.h"
 #include "dialogs/line_offset_dlg.h"
 #include "dialogs/progress_dialog.h"
+#include "dialogs/lwc_definition.h"
+#include "dialogs/pcd_bar.h"
+#include "dialogs/slice_processing_dlg.h"
 #include "drawing/gdc/d2d_resource.h"
 #include "drawing/gdc/gdc.h"
 #include "testing/gallery/gallery.h"
@@ -95,6 +103,64 @@ private:
     std::unique_ptr<CProgressDialog> dialog_;
 };
 
+/// A line's section picture with the bars the project manager's line preview puts along it: the PCD
+/// profile and the legend below the section (or the PCD strip at the right edge, as a vertical view has
+/// it). The section itself is a plain shaded stand-in.
+class LineBarsSample : public QWidget {
+public:
+    explicit LineBarsSample(bool vertical) : vertical_(vertical) {
+        readings_.resize(240);
+        for (std::size_t i = 0; i < readings_.size(); ++i)
+            readings_[i] = 180 + 140 * std::sin(double(i) / 17) + 60 * std::sin(double(i) / 5);
+        entries_ = {{QStringLiteral("Line"), QStringLiteral("LINE07.DT1")},
+                    {QStringLiteral("Traces"), QStringLiteral("240")},
+                    {QStringLiteral("Step"), QStringLiteral("0.05 m")},
+                    {QStringLiteral("Frequency"), QStringLiteral("250 MHz")},
+                    {QStringLiteral("Window"), QStringLiteral("100 ns")},
+                    {QStringLiteral("Date"), QStringLiteral("2013-Jan-05")}};
+    }
+    QSize sizeHint() const override { return {520, 300}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        // The room left of the section is the viewer's depth axis; the PCD bar writes its name there.
+        Orlo::SAreaRect rect{vertical_ ? 0 : fontMetrics().horizontalAdvance(QStringLiteral("PCD")) + 12, 0,
+                             width(), height()};
+        auto pcd = std::make_unique<Orlo::CPCDBar>(std::make_unique<Orlo::CTrevanArea>(&rect), vertical_);
+        Orlo::CPCDBar* bar = pcd.get();
+        std::unique_ptr<Orlo::CTrevanDecorator> outer;
+        if (vertical_) {
+            outer = std::move(pcd);
+        } else {
+            auto legend = std::make_unique<Orlo::CLegendBar>(std::move(pcd));
+            legend->SetParams(&entries_);
+            outer = std::move(legend);
+        }
+        // Part of the line in view, with some of the line's end beyond it.
+        outer->SetRange(1.5, 12.5, 0, 12, 0.05);
+        bar->SetParams(&readings_);
+        outer->Draw(&painter);
+        const QRect section(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
+        QLinearGradient shade(section.topLeft(), section.bottomLeft());
+        shade.setColorAt(0, QColor(60, 60, 60));
+        shade.setColorAt(1, QColor(200, 200, 200));
+        painter.fillRect(section, shade);
+        painter.setPen(Qt::white);
+        painter.drawText(section.adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop, bar->GetLegendStr());
+    }
+
+private:
+    bool vertical_;
+    std::vector<double> readings_;
+    Orlo::CLegendBar::Entries entries_;
+};
+
+template <class T>
+std::unique_ptr<QWidget> Widget(std::unique_ptr<T> w) {
+    return std::unique_ptr<QWidget>(std::move(w));
+}
+
 }  // namespace
 
 const std::vector<GalleryEntry>& GalleryEntries() {
@@ -114,6 +180,58 @@ const std::vector<GalleryEntry>& GalleryEntries() {
                  QMessageBox::Yes | QMessageBox::No));
          }},
         {"screen_lines", [] { return std::unique_ptr<QWidget>(std::make_unique<ScreenLinesSample>()); }},
+        {"gps_format_dialog", [] { return Widget(std::make_unique<DlgGPSConfig>(kDefaultGPSFormat)); }},
+        {"gps_format_dialog_utm",
+         [] {
+             return Widget(std::make_unique<DlgGPSConfig>(
+                 R"(1,0,3,2,1,23,1,1,2,", ","Lat: ","Long: ","E: ","N: ","Z: ")"));
+         }},
+        {"help_error_dialog",
+         [] {
+             return Widget(std::make_unique<CHelpErrDlg>(nullptr, "Unable to display help file.",
+                                                         "No application is registered to open this file.",
+                                                         nullptr, "https://www.example.com/reader"));
+         }},
+        {"input_dialog",
+         [] {
+             return Widget(std::make_unique<CInputDlg>(
+                 QStringLiteral("File name"),
+                 QStringLiteral("Please input the name of image file you want to attach to current project "
+                                "(without extension):"),
+                 QStringLiteral("site_photo_03")));
+         }},
+        {"contact_dialog_maker", [] { return Widget(std::make_unique<CContactDlg>(1)); }},
+        {"contact_dialog_distributor", [] { return Widget(std::make_unique<CContactDlg>(0)); }},
+        {"slice_processing_dialog",
+         [] {
+             // The dialog works on its caller's variables: these live as long as the program.
+             static double thickness = 0.5, velocity = 0.1, depth = 5;
+             static int overlap = 50;
+             static Enum<UNIT_TYPE> unit = UNIT_TYPE::METER;
+             return Widget(std::make_unique<CSliceProcessingDlg>(thickness, overlap, velocity, depth,
+                                                                 UNIT_TYPE::METER, unit));
+         }},
+        {"local_global_dialog",
+         [] {
+             // Two reference points in UTM zone 17T, shown in latitude/longitude as the dialog stores them.
+             static sLCWDef def = [] {
+                 sLCWDef d;
+                 d.enabled = 1;
+                 d.storedForm = 1;
+                 d.zone = d.referenceZone = 17;
+                 d.letter = d.referenceLetter = 'T';
+                 d.local1 = {0, 0};
+                 d.local2 = {0, 100};
+                 d.global1 = {4833400, 630080, ELLIPSOID_WGS84, 17, 'T'};
+                 d.global2 = {4833498, 630100, ELLIPSOID_WGS84, 17, 'T'};
+                 return d;
+             }();
+             static std::string format = kDefaultGPSFormat, tokens;
+             return Widget(
+                 std::make_unique<CLWCDefinition>(nullptr, &def, true, &format, &tokens, nullptr, nullptr));
+         }},
+        {"line_bars", [] { return Widget(std::make_unique<LineBarsSample>(false)); }},
+        {"line_bars_vertical", [] { return Widget(std::make_unique<LineBarsSample>(true)); }},
     };
     return entries;
 }

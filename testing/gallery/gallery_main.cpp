@@ -1,5 +1,8 @@
 // orlo_gallery OUTPUT_DIR SCALE: renders every gallery entry to OUTPUT_DIR/<name>@<SCALE>x.png at that
-// screen scale (1 or 2), offscreen. Exit status 1 when an entry cannot be made or saved.
+// screen scale (1 or 2), offscreen, and checks what a user would see wrong: a label's, button's or check
+// box's text that does not fit the widget, and visible sibling widgets that overlap. Each fault is
+// written to standard error as "orlo_gallery: <name>@<SCALE>x: ...". Exit status 1 when an entry cannot
+// be made or saved or shows a fault.
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +12,7 @@
 #include <string>
 
 #include "testing/gallery/gallery.h"
+#include "testing/gallery/gallery_check.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::string(argv[2]) != "1" && std::string(argv[2]) != "2")) {
@@ -32,9 +36,15 @@ int main(int argc, char** argv) {
         widget->resize(widget->sizeHint().expandedTo(widget->minimumSizeHint()));
         widget->show();
         QApplication::processEvents();
-        const QString file = out.filePath(QString::fromStdString(entry.name) + "@" + argv[2] + "x.png");
+        const QString picture = QString::fromStdString(entry.name) + "@" + argv[2] + "x";
+        const QString file = out.filePath(picture + ".png");
         if (!widget->grab().save(file)) {
             std::fprintf(stderr, "orlo_gallery: cannot save %s\n", file.toLocal8Bit().constData());
+            status = 1;
+        }
+        for (const QString& fault : Orlo::Testing::LayoutFaults(*widget)) {
+            std::fprintf(stderr, "orlo_gallery: %s: %s\n", picture.toLocal8Bit().constData(),
+                         fault.toLocal8Bit().constData());
             status = 1;
         }
     }

@@ -1,28 +1,52 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "testing/gallery/gallery.h"
+#include "testing/gallery/gallery_check.h"
 #include "testing/scratch_dir.h"
 
 namespace {
 
+// The gallery program's two runs (scale 1 and 2) into one folder, made once for the tests below.
+class Gallery : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<Orlo::Testing::ScratchDir>("orlo-gallery");
+        for (const char* scale : {"1", "2"})
+            output_[scale[0] - '1'] = Orlo::Testing::RunCommand(
+                std::string(ORLO_GALLERY) + " '" + dir_->path().string() + "' " + scale + " 2>&1");
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+
+    static std::string File(const std::string& name, const char* scale) {
+        return (dir_->path() / (name + "@" + scale + "x.png")).string();
+    }
+
+    static std::unique_ptr<Orlo::Testing::ScratchDir> dir_;
+    static std::string output_[2];
+};
+
+std::unique_ptr<Orlo::Testing::ScratchDir> Gallery::dir_;
+std::string Gallery::output_[2];
+
 // The gallery program renders every entry at both scales: each picture exists, shows more than one
 // colour (something was drawn), and the one at 200% is twice the size of the one at 100%.
-TEST(Gallery, EveryEntryIsRenderedAtBothScales) {
-    const Orlo::Testing::ScratchDir dir("orlo-gallery");
-    for (const char* scale : {"1", "2"}) {
-        const std::string out =
-            Orlo::Testing::RunCommand(std::string(ORLO_GALLERY) + " '" + dir.path().string() + "' " + scale);
-        ASSERT_EQ(out.rfind("FAILED:", 0), std::string::npos) << out;
+TEST_F(Gallery, EveryEntryIsRenderedAtBothScales) {
+    for (const std::string& out : output_) {
+        EXPECT_EQ(out.find("cannot save"), std::string::npos) << out;
+        EXPECT_EQ(out.find("cannot make"), std::string::npos) << out;
     }
     for (const auto& entry : Orlo::Testing::GalleryEntries()) {
-        const auto file = [&](const char* scale) {
-            return QString::fromStdString((dir.path() / (entry.name + "@" + scale + "x.png")).string());
-        };
-        const QImage one(file("1")), two(file("2"));
+        const QImage one(QString::fromStdString(File(entry.name, "1")));
+        const QImage two(QString::fromStdString(File(entry.name, "2")));
         ASSERT_FALSE(one.isNull()) << entry.name;
         ASSERT_FALSE(two.isNull()) << entry.name;
         EXPECT_NEAR(two.width(), 2 * one.width(), 2) << entry.name;
@@ -34,4 +58,56 @@ TEST(Gallery, EveryEntryIsRenderedAtBothScales) {
     }
 }
 
+// At both scales no label, button or check box has text that does not fit it, and no two visible
+// sibling widgets overlap; the program names each fault and exits with 1.
+TEST_F(Gallery, NoTextIsCutAndNoWidgetsOverlap) {
+    for (const std::string& out : output_) {
+        EXPECT_EQ(out.find("does not fit"), std::string::npos) << out;
+        EXPECT_EQ(out.find("text needs"), std::string::npos) << out;
+        EXPECT_EQ(out.find("overlaps"), std::string::npos) << out;
+        EXPECT_EQ(out.rfind("FAILED:", 0), std::string::npos) << out;
+    }
+}
+
+// The check itself names a label too narrow for its text and two widgets laid over each other, and
+// passes the same widgets once they have room side by side.
+TEST(GalleryCheck, NamesCutTextAndOverlaps) {
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("A label far too long for its width"), &window);
+    auto* button = new QPushButton(QStringLiteral("Overlapping"), &window);
+    label->setGeometry(0, 0, 40, 20);
+    button->setGeometry(10, 5, 200, 30);
+    window.resize(400, 60);
+    window.show();
+    const QStringList faults = Orlo::Testing::LayoutFaults(window);
+    ASSERT_EQ(faults.size(), 2) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults[0].contains(QStringLiteral("QLabel \"A label far too long")));
+    EXPECT_TRUE(faults[1].contains(QStringLiteral("overlaps QPushButton \"Overlapping\"")));
+    label->setGeometry(0, 0, label->sizeHint().width(), 30);
+    button->setGeometry(label->width() + 4, 0, button->sizeHint().width(), button->sizeHint().height());
+    EXPECT_TRUE(Orlo::Testing::LayoutFaults(window).isEmpty())
+        << Orlo::Testing::LayoutFaults(window).join(QLatin1Char('\n')).toStdString();
+}
+
+// Every picture is a well-formed PNG by an independent checker.
+TEST_F(Gallery, EveryPictureIsAWellFormedPng) {
+    if (std::system("command -v pngcheck >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pngcheck is not installed (scripts/setup installs it)";
+    for (const auto& entry : Orlo::Testing::GalleryEntries())
+        for (const char* scale : {"1", "2"}) {
+            const std::string out =
+                Orlo::Testing::RunCommand("pngcheck -q '" + File(entry.name, scale) + "' 2>&1");
+            EXPECT_EQ(out.rfind("FAILED:", 0), std::string::npos)
+                << entry.name << "@" << scale << ": " << out;
+        }
+}
+
 }  // namespace
+
+// The check test needs an application for its widgets; this main replaces GoogleTest's own.
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
