@@ -671,13 +671,16 @@ void CLWCDefinition::ChangeUnit(Enum<UNIT_TYPE> unit) {
     DisplayFields();
 }
 
+void CLWCDefinition::PublishGPSFormat() {
+    if (gpsFormatNow_ == gpsFormatAtStart_) return;
+    if (gpsFormat_) *gpsFormat_ = gpsFormatNow_;
+    if (gpsTokens_) BuildGPSFormatString(gpsFormatNow_.c_str(), *gpsTokens_);
+    if (notifications_) notifications_->Notify(1);
+}
+
 void CLWCDefinition::Preview() {
     if (!ValidateEntries(true)) return;
-    if (gpsFormatNow_ != gpsFormatAtStart_) {
-        if (gpsFormat_) *gpsFormat_ = gpsFormatNow_;
-        if (gpsTokens_) BuildGPSFormatString(gpsFormatNow_.c_str(), *gpsTokens_);
-        if (notifications_) notifications_->Notify(1);
-    }
+    PublishGPSFormat();
     UpdateTransformRotation();
     if (notifications_) notifications_->Command(2033);
     preview_->setEnabled(false);
@@ -686,11 +689,7 @@ void CLWCDefinition::Preview() {
 
 void CLWCDefinition::accept() {
     if (!ValidateEntries(true)) return;
-    if (gpsFormatNow_ != gpsFormatAtStart_) {
-        if (gpsFormat_) *gpsFormat_ = gpsFormatNow_;
-        if (gpsTokens_) BuildGPSFormatString(gpsFormatNow_.c_str(), *gpsTokens_);
-        if (notifications_) notifications_->Notify(1);
-    }
+    PublishGPSFormat();
     UpdateTransformRotation();
     def_.preferredForm = displayForm_;
     QDialog::accept();

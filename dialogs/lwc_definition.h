@@ -116,6 +116,8 @@ protected:
 
 private:
     void DisplayFields(QLineEdit* skip = nullptr);
+    /// A GPS format changed in the dialog goes to the caller's record and token string.
+    void PublishGPSFormat();
     bool ConvertToDisplayForm();
     bool DisplayPoint(const SUTM& stored, SUTM& shown) const;
     bool PointUTM(const SUTM& stored, SUTM& utm) const;
