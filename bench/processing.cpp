@@ -58,6 +58,8 @@ using namespace CorvelBench;
 
 constexpr double kGoal = 0.33;
 constexpr double kSpectraGoal = 0.5;
+// Traces transformed by one call: their rows and FFTW's half spectra stay in a core's own cache.
+constexpr long long kSpectraBlock = 16;
 constexpr double kWholeLineGoal = 3;
 /// Whole-line window time against traces: linear, log(t40k / t10k) / log(4) under 1.1.
 constexpr double kGrowthGoal = 1.1;
@@ -130,22 +132,26 @@ void BM_LineStats(benchmark::State& state) {
     Report(state, ours, oneCore, Best{}, peer, "numpy mean, min, max, std", kGoal);
 }
 
-/// The packed spectrum of every trace into one array of traces x samples doubles.
+/// The packed spectrum of every trace into one array of traces x samples doubles: blocks of traces
+/// converted straight into their rows of the output and transformed there by one plan for the line.
 void AllSpectra(const Orlo::GprLineData& line, double* out) {
-    const long long n = line.SampleCount();
-    const Orlo::Fft::CRealFftPlan plan{std::size_t(n)};
+    const long long n = line.SampleCount(), traces = line.TraceCount();
+    const Orlo::Fft::CRealFftBatch batch{std::size_t(n), std::size_t(kSpectraBlock)};
     const auto data = line.data();
     const long long first = line.TraceIdxBegin(), s0 = line.SampleIdxBegin();
-    tbb::parallel_for(tbb::blocked_range<long long>(0, line.TraceCount()),
-                      [&](const tbb::blocked_range<long long>& r) {
-                          Orlo::Fft::CAlignedBuffer buffer{std::size_t(n)}, work{plan.WorkSize()};
-                          for (long long t = r.begin(); t != r.end(); ++t) {
-                              const float* row = &(*data)[first + t][s0];
-                              for (long long k = 0; k < n; ++k) buffer[std::size_t(k)] = row[k];
-                              plan.Forward(buffer.data(), work.data());
-                              std::memcpy(out + t * n, buffer.data(), std::size_t(n) * sizeof(double));
-                          }
-                      });
+    const long long blocks = (traces + kSpectraBlock - 1) / kSpectraBlock;
+    tbb::parallel_for(tbb::blocked_range<long long>(0, blocks), [&](const tbb::blocked_range<long long>& r) {
+        Orlo::Fft::CAlignedBuffer work{batch.WorkSize()};
+        for (long long b = r.begin(); b != r.end(); ++b) {
+            const long long t0 = b * kSpectraBlock, rows = std::min<long long>(kSpectraBlock, traces - t0);
+            for (long long t = t0; t < t0 + rows; ++t) {
+                const float* row = &(*data)[first + t][s0];
+                double* o = out + t * n;
+                for (long long k = 0; k < n; ++k) o[k] = row[k];
+            }
+            batch.Forward(out + t0 * n, std::size_t(rows), work.data());
+        }
+    });
 }
 
 void BM_RealFft(benchmark::State& state) {

@@ -54,9 +54,39 @@ public:
     void Inverse(double* data, double* work) const;
 
 private:
+    friend class CRealFftBatch;
     struct Plans;
     std::size_t n_;
     std::unique_ptr<Plans> plans_;
+};
+
+/// The transforms of CRealFftPlan over a block of rows at once: `count` rows of n doubles, row i at
+/// data + i * n, each given exactly the bytes CRealFftPlan gives it, so a line's traces may be cut into
+/// blocks anywhere and a block may hold fewer rows. Planned once (a line's traces share it); running
+/// it may happen on many threads at once, each with its own rows and work.
+class CRealFftBatch {
+public:
+    /// Plans for blocks of up to `count` rows of n values (n as CRealFftPlan; count at least 1).
+    CRealFftBatch(std::size_t n, std::size_t count);
+    ~CRealFftBatch();
+    CRealFftBatch(const CRealFftBatch&) = delete;
+    CRealFftBatch& operator=(const CRealFftBatch&) = delete;
+
+    std::size_t Size() const { return single_.Size(); }
+    std::size_t Count() const { return count_; }
+    /// Doubles a work buffer of Forward and Inverse holds: Count() x (n + 2).
+    std::size_t WorkSize() const { return count_ * single_.WorkSize(); }
+    /// In place: the first `rows` rows (at most Count()) become their packed spectra.
+    void Forward(double* data, std::size_t rows, double* work) const;
+    /// In place: the first `rows` packed spectra become n/2 times the samples they came from.
+    void Inverse(double* data, std::size_t rows, double* work) const;
+
+private:
+    bool Whole(const double* data, std::size_t rows, const double* work) const;
+
+    CRealFftPlan single_;
+    std::size_t count_;
+    std::unique_ptr<CRealFftPlan::Plans> plans_;  // null where a block runs row by row
 };
 
 }  // namespace Orlo::Fft

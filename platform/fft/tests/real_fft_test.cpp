@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -12,6 +14,7 @@
 namespace {
 
 using Orlo::Fft::CAlignedBuffer;
+using Orlo::Fft::CRealFftBatch;
 using Orlo::Fft::CRealFftPlan;
 
 // The packed spectrum by the definition, F(k) = sum x(j) exp(+2 pi i j k / n).
@@ -63,6 +66,59 @@ TEST(RealFft, OddOrTooShortLengthsAreRefused) {
     for (std::size_t n : {0u, 1u, 7u}) {
         EXPECT_THROW(CRealFftPlan plan(n), Orlo::CError) << n;
     }
+}
+
+// A line's traces cut into blocks of the batch: every row, the last block's short one included, must have
+// the bytes of the one-row plan, forward and back, so results never depend on where the blocks fall.
+TEST(RealFft, BatchesGiveEveryRowTheBytesOfTheSingleRowPlan) {
+    struct Case {
+        std::size_t n, count, traces;
+    } cases[] = {
+        {512, 16, 37},              // two whole blocks and a short one of 5, an odd count of traces
+        {1024, 8, 8},               // one whole block
+        {1000, 4, 3},               // only a block smaller than the batch
+        {8, 16, 33},                // a length FFTW runs through one small kernel
+        {2, 3, 7},     {64, 1, 5},  // a batch of one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "n " << c.n << ", batch " << c.count << ", traces " << c.traces);
+        std::vector<double> x(c.n * c.traces);
+        for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.731 * double(i)) * double(i % 13) - 3.1;
+        const CRealFftPlan plan(c.n);
+        const CRealFftBatch batch(c.n, c.count);
+        ASSERT_EQ(batch.WorkSize(), c.count * plan.WorkSize());
+        CAlignedBuffer blocks(x.size()), rows(x.size()), work(batch.WorkSize());
+        std::vector<double> shifted(x.size() + 1);  // rows one double off FFTW's alignment
+        for (std::size_t i = 0; i < x.size(); ++i) blocks[i] = rows[i] = shifted[i + 1] = x[i];
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(forward ? "forward" : "inverse");
+            for (std::size_t t = 0; t < c.traces; t += c.count) {
+                const std::size_t m = std::min(c.count, c.traces - t);
+                if (forward) {
+                    batch.Forward(blocks.data() + t * c.n, m, work.data());
+                    batch.Forward(shifted.data() + 1 + t * c.n, m, work.data());
+                } else {
+                    batch.Inverse(blocks.data() + t * c.n, m, work.data());
+                    batch.Inverse(shifted.data() + 1 + t * c.n, m, work.data());
+                }
+            }
+            for (std::size_t t = 0; t < c.traces; ++t) {
+                if (forward)
+                    plan.Forward(rows.data() + t * c.n, work.data());
+                else
+                    plan.Inverse(rows.data() + t * c.n, work.data());
+            }
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                ASSERT_EQ(std::memcmp(&blocks[i], &rows[i], sizeof(double)), 0) << "row " << i / c.n;
+                ASSERT_EQ(std::memcmp(&shifted[i + 1], &rows[i], sizeof(double)), 0) << "row " << i / c.n;
+            }
+        }
+    }
+}
+
+TEST(RealFft, BatchesOfNoRowsAreRefused) {
+    EXPECT_THROW(CRealFftBatch batch(8, 0), Orlo::CError);
+    EXPECT_THROW(CRealFftBatch batch(7, 4), Orlo::CError);
 }
 
 }  // namespace
