@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "processing/editing/antenna_separation.h"
 #include "processing/temporal/dc_offset.h"
@@ -155,6 +156,40 @@ TEST_F(SimpleOpsTest, DcRemovalUsesEachTracesOwnMean) {
     const auto out = SamplesOf(*RunOn("DC Removal", d, *line, nullptr, &params));
     EXPECT_EQ(params, 2);
     EXPECT_EQ(out, (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, -3, 2, -0.5f, 1.5f}));
+}
+
+// Means are summed several traces side by side and subtracted a few samples at a time: every trace, the
+// odd ones at the end of a line and of a row included, must still get the bytes of its own sum taken
+// sample after sample, with NaN, infinities and values beyond the 16-bit range passed through as before.
+TEST_F(SimpleOpsTest, DcRemovalGivesEachTraceTheBytesOfItsOwnSequentialMean) {
+    std::vector<std::vector<float>> rows(11, std::vector<float>(37));
+    for (std::size_t t = 0; t < rows.size(); ++t)
+        for (std::size_t j = 0; j < rows[t].size(); ++j)
+            rows[t][j] =
+                float(std::sin(0.37 * double(t * 41 + j)) * 1e4 + 1e-3 * double(j) + 0.1 * double(t));
+    rows[2][3] = std::nanf("");
+    rows[4][36] = INFINITY;
+    rows[5][0] = -INFINITY;
+    rows[6][10] = 1e9f;
+    rows[7][20] = -70000.0f;
+    rows[10][33] = 65000.0f;
+    const auto line = LineFixture::Plain(rows);
+    FakeDescriptor d;
+    d.Set("Offset", "Auto", "Auto");
+    const auto out = SamplesOf(*RunOn("DC Removal", d, *line));
+    ASSERT_EQ(out.size(), rows.size() * rows[0].size());
+    for (std::size_t t = 0; t < rows.size(); ++t) {
+        double sum = 0;
+        for (float v : rows[t]) sum += v;
+        const double mean = sum / double(rows[t].size());
+        for (std::size_t j = 0; j < rows[t].size(); ++j) {
+            const double v = double(rows[t][j]) - mean;
+            const float want = float(v < -32767.0 ? -32767.0 : v > 32767.0 ? 32767.0 : v);
+            EXPECT_EQ(std::memcmp(&out[t * rows[t].size() + j], &want, sizeof want), 0)
+                << "trace " << t << ", sample " << j << ": " << out[t * rows[t].size() + j] << " for "
+                << want;
+        }
+    }
 }
 
 TEST_F(SimpleOpsTest, RectifyOfATrace) {
