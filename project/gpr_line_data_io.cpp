@@ -109,9 +109,10 @@ std::shared_ptr<SampleArray> NewSampleArray(uint32_t traces, uint32_t samples, i
         boost::extents[range(first - 1, first - 1 + long(traces))][range(0, long(samples))]);
 }
 
-/// Records pass through a buffer of about this size, small enough to stay in the cache between the read
-/// and the conversion.
-constexpr int64_t kChunkBytes = int64_t(1) << 20;
+/// Records pass through a buffer of about this size, small enough to stay in a core's own cache between
+/// the read and the conversion, and small beside the samples: the buffer is memory a load or save adds on
+/// top of the line, and a quarter of a megabyte still reads and writes in few calls.
+constexpr int64_t kChunkBytes = int64_t(256) << 10;
 
 int64_t ChunkRecords(int64_t recordBytes) {
     return std::max<int64_t>(1, kChunkBytes / recordBytes);

@@ -189,7 +189,7 @@ TEST_F(LineDataTest, CountConversionBothWays) {
 // number save as the shared conversion gives them.
 TEST_F(LineDataTest, LargeLineConvertsEveryValueAsTheSharedFunctions) {
     SyntheticLineOptions o;
-    o.traces = 64;  // 64 x 1024 samples: each count once
+    o.traces = 251;  // every count at least once; more records than the reader and writer hold at a time
     o.samples = 1024;
     const auto files = Write("BIG", o);
     std::string raw = ReadFileBytes(files.dt1);
