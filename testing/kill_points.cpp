@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "utils/files/group_commit.h"
+#include "utils/files/save_seams.h"
 
 namespace Orlo::Testing {
 
@@ -14,7 +14,8 @@ bool KilledAtGroupRename(const std::function<void()>& save, std::size_t member) 
     const pid_t child = ::fork();
     if (child < 0) return false;
     if (child == 0) {
-        SetGroupRenameHookForTesting([member](std::size_t i) {
+        // The child is a copy of this thread alone, so the hook installed here is the one its save sees.
+        const CScopedGroupRenameHook hook([member](std::size_t i) {
             if (i == member) ::raise(SIGKILL);
         });
         save();

@@ -21,7 +21,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/save_seams.h"
 
 namespace fs = std::filesystem;
 using Orlo::QRB;
@@ -66,11 +66,6 @@ public:
 class GridImportTest : public Orlo::Testing::PrivateTempTest {
 protected:
     GridImportTest() : PrivateTempTest("qrb-grid-import") {}
-
-    void TearDown() override {
-        Orlo::FailNextSavesForTesting(0, 0);
-        PrivateTempTest::TearDown();
-    }
 
     fs::path src() const { return scratch_.path() / "src" / "survey"; }
 
@@ -346,13 +341,14 @@ TEST_F(GridImportTest, FailuresLeaveNoWorkingCopy) {
         TestQrb qrb;
         qrb.Create("project", "");
         int seen = 0;
+        std::optional<Orlo::CScopedSaveFaults> faults;
         qrb.after_line = [&] {
-            if (++seen == c.fail_save_at_line) Orlo::FailNextSavesForTesting(1, EIO);
+            if (++seen == c.fail_save_at_line) faults.emplace(1, EIO);
         };
-        if (c.fail_save_at_line == 0) Orlo::FailNextSavesForTesting(1, EIO);
+        if (c.fail_save_at_line == 0) faults.emplace(1, EIO);
         std::shared_ptr<std::list<std::shared_ptr<Orlo::QRBCollection>>> result;
         const auto error = Thrown([&] { result = qrb.ImportGrids(src() / "survey.jql"); });
-        Orlo::FailNextSavesForTesting(0, 0);
+        faults.reset();
         if (c.empty_result) {
             EXPECT_FALSE(error) << error->what();
             EXPECT_FALSE(result);

@@ -16,8 +16,8 @@
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
 #include "utils/files/orlo_file.h"
+#include "utils/files/save_seams.h"
 #include "utils/gpr/gprparam.h"
 
 using namespace Orlo::DB;
@@ -405,11 +405,14 @@ TEST(GprLine, AFailedHeaderSaveIsReportedAndKeepsTheFile) {
     CDBGprLine line(*p.db, p.collection, "L\\L.HD");
     const std::string before = Orlo::Testing::ReadFileBytes(files.hd);
     Position<double> start(0, 5, 0, kM), end(0, 25, 0, kM);
-    Orlo::FailNextSavesForTesting(1, ENOSPC);
-    EXPECT_FALSE(line.HdPositionUpdate(start, &end));
-    Orlo::FailNextSavesForTesting(1, ENOSPC);
-    EXPECT_FALSE(line.GprStepSize_m(2));
-    Orlo::FailNextSavesForTesting(0, 0);
+    {
+        Orlo::CScopedSaveFaults faults(1, ENOSPC);
+        EXPECT_FALSE(line.HdPositionUpdate(start, &end));
+    }
+    {
+        Orlo::CScopedSaveFaults faults(1, ENOSPC);
+        EXPECT_FALSE(line.GprStepSize_m(2));
+    }
     EXPECT_EQ(Orlo::Testing::ReadFileBytes(files.hd), before);
     // The line answers with what the file holds.
     EXPECT_NEAR(line.GprStartingPos_m(), 0, 1e-12);

@@ -32,8 +32,8 @@
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
 #include "utils/files/group_commit.h"
+#include "utils/files/save_seams.h"
 
 using namespace Orlo::DB;
 using Orlo::CError;
@@ -322,16 +322,17 @@ TEST(InterpReport, FilesAreReplacedInOneStepKeepingTheirMode) {
     // observations by interpretation.
     WriteFileBytes(f.out / "Notes.csv", "old notes\n");
     WriteFileBytes(f.out / "all_by_interps.csv", "old all\n");
-    Orlo::FailNextSavesForTesting(1, ENOSPC);
-    try {
-        f.Report();
-        ADD_FAILURE() << "no error";
-    } catch (const CError& e) {
-        EXPECT_EQ(e.Code(), -1);
-        EXPECT_EQ(e.Severity(), 2);
-        EXPECT_STREQ(e.what(), "Error opening individual interp report file.");
+    {
+        Orlo::CScopedSaveFaults faults(1, ENOSPC);
+        try {
+            f.Report();
+            ADD_FAILURE() << "no error";
+        } catch (const CError& e) {
+            EXPECT_EQ(e.Code(), -1);
+            EXPECT_EQ(e.Severity(), 2);
+            EXPECT_STREQ(e.what(), "Error opening individual interp report file.");
+        }
     }
-    Orlo::FailNextSavesForTesting(0, 0);
     EXPECT_EQ(ReadFileBytes(f.out / "Notes.csv"), "old notes\n");
     EXPECT_EQ(ReadFileBytes(f.out / "all_by_interps.csv"), "old all\n");
     for (const auto& file : FilesBelow(f.out)) EXPECT_EQ(file.find(".tmp-"), std::string::npos) << file;
@@ -339,9 +340,10 @@ TEST(InterpReport, FilesAreReplacedInOneStepKeepingTheirMode) {
     // A failing file of all observations by line keeps its old text too.
     WriteFileBytes(f.out / "all_by_lines.csv", "old lines\n");
     const std::string lineFile = ReadFileBytes(f.out / "set1" / "line 1_interps.csv");
-    Orlo::FailNextSavesForTesting(100, ENOSPC);
-    EXPECT_THROW(f.Report(), CError);
-    Orlo::FailNextSavesForTesting(0, 0);
+    {
+        Orlo::CScopedSaveFaults faults(100, ENOSPC);
+        EXPECT_THROW(f.Report(), CError);
+    }
     EXPECT_EQ(ReadFileBytes(f.out / "all_by_lines.csv"), "old lines\n");
     EXPECT_EQ(ReadFileBytes(f.out / "set1" / "line 1_interps.csv"), lineFile);
 }

@@ -19,7 +19,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/save_seams.h"
 #include "utils/gpr/line_pair.h"
 
 namespace fs = std::filesystem;
@@ -88,9 +88,10 @@ TEST(LineProcess, AFailedMoveLeavesTheLineWithItsOwnPair) {
 
     // The first move fails, as a failing disk would make it.
     fs::copy_file(real, f.processed.dt1);
-    Orlo::FailNextSavesForTesting(1, EIO);
-    Orlo::CError first = Raised([&] { f.line->ProcessLine("LINE01\\LINE01_p.HD"); });
-    Orlo::FailNextSavesForTesting(0, 0);
+    const Orlo::CError first = [&] {
+        const Orlo::CScopedSaveFaults faults(1, EIO);
+        return Raised([&] { f.line->ProcessLine("LINE01\\LINE01_p.HD"); });
+    }();
     EXPECT_EQ(first.Code(), -1600);
     EXPECT_NE(std::string(first.what()).find(std::error_code(EIO, std::generic_category()).message()),
               std::string::npos);

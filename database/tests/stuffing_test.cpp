@@ -20,7 +20,7 @@
 
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/save_seams.h"
 
 namespace fs = std::filesystem;
 using Orlo::IPosition;
@@ -308,11 +308,12 @@ TEST_F(Stuffing, FailedSaveLeavesBothFiles) {
     ASSERT_EQ(before.size(), 2u * 65u) << before;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.diskFull) Orlo::FailNextSavesForTesting(1, ENOSPC);
-        const int failing = c.failingStep;
-        const Orlo::LinePairFault fault = [failing](Step s) { return int(s) == failing; };
-        EXPECT_FALSE(Stuff(Orlo::POS_GPS, true, fault));
-        Orlo::FailNextSavesForTesting(0, 0);
+        {
+            Orlo::CScopedSaveFaults faults(c.diskFull ? 1 : 0, ENOSPC);
+            const int failing = c.failingStep;
+            const Orlo::LinePairFault fault = [failing](Step s) { return int(s) == failing; };
+            EXPECT_FALSE(Stuff(Orlo::POS_GPS, true, fault));
+        }
         EXPECT_EQ(Sha256s(), before);
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_->path()))

@@ -19,7 +19,7 @@
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/save_seams.h"
 #include "utils/gpr/gprparam.h"
 
 using Orlo::CJQLXmlFile;
@@ -205,9 +205,11 @@ TEST_F(NewFileTest, NoSiteDefinitionWithoutALineFile) {
 }
 
 TEST_F(NewFileTest, FailedSaveGivesANegativeCodeAndNoFile) {
-    Orlo::FailNextSavesForTesting(1, EIO);
-    const int result = Create({Line("GRIDC1B1")});
-    Orlo::FailNextSavesForTesting(0, 0);
+    int result = 0;
+    {
+        Orlo::CScopedSaveFaults faults(1, EIO);
+        result = Create({Line("GRIDC1B1")});
+    }
     EXPECT_LT(result, 0);
     EXPECT_FALSE(fs::exists(out_));
     for (const auto& entry : fs::directory_iterator(dir_.path()))

@@ -26,8 +26,8 @@
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
 #include "utils/core/numeric.h"
-#include "utils/files/atomic_file.h"
 #include "utils/files/csv_file.h"
+#include "utils/files/save_seams.h"
 #include "utils/gpr/gprparam.h"
 
 namespace CorvelTest {
@@ -359,9 +359,10 @@ TEST_F(ExportTest, FailedSavesReportZeroAndKeepTheEarlierFile) {
 
     // A save that fails at its last step leaves the earlier export whole.
     Orlo::Testing::WriteFileBytes(out / "L.csv", "earlier");
-    Orlo::FailNextSavesForTesting(1, EIO);
-    EXPECT_EQ(Export(*line, out), RESULT_FAILED);
-    Orlo::FailNextSavesForTesting(0, 0);
+    {
+        Orlo::CScopedSaveFaults faults(1, EIO);
+        EXPECT_EQ(Export(*line, out), RESULT_FAILED);
+    }
     EXPECT_EQ(ReadFileBytes(out / "L.csv"), "earlier");
     EXPECT_EQ(FilesIn(out), std::vector<std::string>{"L.csv"});
 

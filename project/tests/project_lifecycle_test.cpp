@@ -9,7 +9,7 @@
 #include "database/records/layer.h"
 #include "project/tests/project_fixture.h"
 #include "testing/fixture_project/fixture_project.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/save_seams.h"
 #include "utils/files/work_folder.h"
 
 namespace ProjectTest {
@@ -115,14 +115,15 @@ TEST_F(ProjectLifecycle, FailedZipKeepsTheOldContainerAndTheProjectUsable) {
     const std::string before = RunCommand("sha256sum < " + Quote(qrb));
 
     fs::create_directories(project->WorkDir() / "more");
-    Orlo::FailNextSavesForTesting(1, ENOSPC);
     bool saved = true;
-    try {
-        saved = project->Save();
-    } catch (const Orlo::CError&) {
-        saved = false;
+    {
+        Orlo::CScopedSaveFaults faults(1, ENOSPC);
+        try {
+            saved = project->Save();
+        } catch (const Orlo::CError&) {
+            saved = false;
+        }
     }
-    Orlo::FailNextSavesForTesting(0, 0);
     EXPECT_FALSE(saved);
     EXPECT_EQ(RunCommand("sha256sum < " + Quote(qrb)), before);
 

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,27 +19,8 @@ namespace Orlo {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::atomic<int> g_failing_saves{0};
-std::atomic<int> g_failing_error{0};
-
-}  // namespace
-
 fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
-// The test seam: true (and the error set) when this save is one that must fail.
-bool SaveMustFail(int& err) {
-    int left = g_failing_saves.load();
-    while (left > 0) {
-        if (g_failing_saves.compare_exchange_weak(left, left - 1)) {
-            err = g_failing_error.load();
-            return true;
-        }
-    }
-    return false;
 }
 
 // The step that puts a written file in place: rename(2), or link(2) where an existing target must be
@@ -317,11 +297,6 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::er
     bool ok = file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit();
     if (error) *error = file.Error();
     return ok;
-}
-
-void FailNextSavesForTesting(int n, int err) {
-    g_failing_error.store(err);
-    g_failing_saves.store(n);
 }
 
 }  // namespace Orlo

@@ -89,9 +89,4 @@ void SyncFolderOf(const std::filesystem::path& path);
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::error_code* error = nullptr, bool replace = true);
 
-/// Test seam: in the next `n` saves the rename (or link) that puts the file in place fails with `err`, as
-/// a full or failing disk would make it (0 and 0 switch it off). Counts `Commit`, `ReplaceFileWith` and
-/// each rename of a group commit alike.
-void FailNextSavesForTesting(int n, int err);
-
 }  // namespace Orlo

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -21,7 +22,10 @@ int CreateLockedTemporary(const std::filesystem::path& target, std::filesystem::
 /// Gives the file open at `fd` the mode and, where the process may, the owner and group of `old`.
 void TakeOwnerAndMode(int fd, const struct stat& old);
 
-/// The test seam of FailNextSavesForTesting: true (and `err` set) when this rename must fail.
+/// The save-fault seam of this thread (save_seams.h): true, with `err` set, when this rename must fail.
 bool SaveMustFail(int& err);
+
+/// Calls the group-rename hook of this thread (save_seams.h), if one is installed, with `member`.
+void CallGroupRenameHook(std::size_t member);
 
 }  // namespace Orlo

@@ -27,11 +27,6 @@ constexpr std::string_view kMagic = "orlo-file-group 1 ";
 constexpr std::size_t kRandomLength = 6;  // the characters mkstemp puts after a temporary's prefix
 constexpr std::size_t kMaxRecord = std::size_t(1) << 20;
 
-std::function<void(std::size_t)>& RenameHook() {
-    static std::function<void(std::size_t)> hook;
-    return hook;
-}
-
 bool Lstat(const fs::path& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -410,7 +405,7 @@ bool CFileGroupCommit::Commit() {
     }
     for (std::size_t i = 0; i < members_.size(); ++i) {
         SMember& m = members_[i];
-        if (RenameHook()) RenameHook()(i);
+        CallGroupRenameHook(i);
         int err = 0;
         if (fault_ && fault_(i)) err = EIO;
         if (!err && SaveMustFail(err) && !err) err = EIO;
@@ -513,10 +508,6 @@ int FinishGroupCommit(const fs::path& target, bool wait) {
         return result;
     }
     return EBUSY;
-}
-
-void SetGroupRenameHookForTesting(std::function<void(std::size_t)> hook) {
-    RenameHook() = std::move(hook);
 }
 
 void FinishInterruptedSaves(const fs::path& file) {

@@ -96,10 +96,6 @@ std::filesystem::path GroupCommitRecordOf(const std::filesystem::path& target);
 /// waits for it instead); else the error of a rename that failed, with the record kept for a later try.
 int FinishGroupCommit(const std::filesystem::path& target, bool wait = false);
 
-/// Test seam: called before every rename of every group commit with the member's index (empty: none).
-/// A test's child process stops itself there to leave what a kill at that moment leaves.
-void SetGroupRenameHookForTesting(std::function<void(std::size_t)> hook);
-
 /// For readers: settles a group commit that names `file` (a link followed) and removes the temporaries
 /// that dead saves of it left.
 void FinishInterruptedSaves(const std::filesystem::path& file);

@@ -6,8 +6,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "testing/scratch_dir.h"
+#include "utils/files/save_seams.h"
 
 namespace {
 
@@ -84,15 +86,16 @@ TEST(AtomicFile, AFailedRenameFailsTheSave) {
         const auto file = dir / "a.txt";
         if (c.replace) WriteFileBytes(file, "old");
         std::error_code ec;
-        Orlo::FailNextSavesForTesting(1, EIO);
         bool ok = false;
-        if (c.byPath) {
-            WriteFileBytes(dir / "written", "new");
-            ok = Orlo::ReplaceFileWith(dir / "written", file, &ec);
-        } else {
-            ok = Orlo::WriteFileAtomically(file, "new", &ec, c.replace);
+        {
+            Orlo::CScopedSaveFaults faults(1, EIO);
+            if (c.byPath) {
+                WriteFileBytes(dir / "written", "new");
+                ok = Orlo::ReplaceFileWith(dir / "written", file, &ec);
+            } else {
+                ok = Orlo::WriteFileAtomically(file, "new", &ec, c.replace);
+            }
         }
-        Orlo::FailNextSavesForTesting(0, 0);
         EXPECT_FALSE(ok);
         EXPECT_EQ(ec, std::errc::io_error);
         if (c.replace) {
@@ -106,6 +109,26 @@ TEST(AtomicFile, AFailedRenameFailsTheSave) {
         ASSERT_TRUE(Orlo::WriteFileAtomically(file, "newer"));
         EXPECT_EQ(ReadFileBytes(file), "newer");
     }
+}
+
+// A fault belongs to the thread that installed it: a save on another thread (another test, a worker of
+// the code under test) goes through and leaves it in place; an inner fault stands in for it while it
+// lives, and the outer one is back with what it had left after.
+TEST(AtomicFile, ASaveFaultFailsOnlyItsOwnThreadsSaves) {
+    ScratchDir dir;
+    const Orlo::CScopedSaveFaults faults(1, EIO);
+    bool elsewhere = false;
+    std::thread([&] { elsewhere = Orlo::WriteFileAtomically(dir / "elsewhere.txt", "x"); }).join();
+    EXPECT_TRUE(elsewhere);
+    {
+        const Orlo::CScopedSaveFaults none(0, 0);
+        EXPECT_TRUE(Orlo::WriteFileAtomically(dir / "inner.txt", "x"));
+    }
+    std::error_code ec;
+    EXPECT_FALSE(Orlo::WriteFileAtomically(dir / "mine.txt", "x", &ec));
+    EXPECT_EQ(ec, std::errc::io_error);
+    EXPECT_TRUE(Orlo::WriteFileAtomically(dir / "mine.txt", "x"));
+    EXPECT_EQ(ReadFileBytes(dir / "elsewhere.txt"), "x");
 }
 
 TEST(AtomicFile, FollowsASymbolicLink) {

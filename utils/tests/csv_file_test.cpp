@@ -13,7 +13,7 @@
 #include "testing/scratch_dir.h"
 #include "utils/core/file_type.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/save_seams.h"
 #include "utils/files/text_mode.h"
 
 namespace fs = std::filesystem;
@@ -241,9 +241,8 @@ TEST(CsvFileTest, FailedWriteKeepsTheOldFileAndCloseSaysSo) {
         CSVFileDB db;
         ASSERT_EQ(db.Create((dir / "old.csv").string(), false, {}, {"A"}), 0);
         EXPECT_EQ(db.AppendRow(CsvRow{std::string("x")}), 0);
-        Orlo::FailNextSavesForTesting(1, ENOSPC);
+        Orlo::CScopedSaveFaults faults(1, ENOSPC);
         EXPECT_EQ(db.Close(), 2 | 4);
-        Orlo::FailNextSavesForTesting(0, 0);
     }
     EXPECT_EQ(ReadFileBytes(dir / "old.csv"), "old table");
     EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"blocker", "table.csv", "old.csv"}));

@@ -11,12 +11,14 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/kill_points.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
 #include "utils/files/atomic_file.h"
+#include "utils/files/save_seams.h"
 
 namespace {
 
@@ -148,6 +150,19 @@ TEST(GroupCommit, OnlyACompleteRecordRollsForward) {
     }
 }
 
+// The rename hook is called on the thread that installed it, before each member's rename, and never
+// for a group committed on another thread.
+TEST(GroupCommit, TheRenameHookSeesOnlyItsOwnThreadsCommits) {
+    Group g;
+    std::vector<std::size_t> seen;
+    const Orlo::CScopedGroupRenameHook hook([&](std::size_t i) { seen.push_back(i); });
+    std::thread([&] { g.Save(g.dir.path()); }).join();
+    EXPECT_EQ(g.Version(g.dir.path()), "new");
+    EXPECT_TRUE(seen.empty());
+    g.Save(g.dir.path());
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2}));
+}
+
 // While the process that commits a group lives, nobody else touches what it made: its record, its
 // temporaries and the old files it keeps aside stay through other saves' cleanup and through reads.
 // Once it is dead, the next reader finishes it.
@@ -158,7 +173,7 @@ TEST(GroupCommit, ALiveCommitIsLeftAloneAndADeadOneFinished) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        Orlo::SetGroupRenameHookForTesting([&](std::size_t i) {
+        const Orlo::CScopedGroupRenameHook hook([&](std::size_t i) {
             if (i != 1) return;
             (void)::write(ready[1], "y", 1);
             ::pause();
