@@ -1,12 +1,15 @@
 #include "drawing/gdc/gdc_line_d2d.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "drawing/gdc/d2d_resource.h"
+#include "drawing/gdc/wide_run_p.h"
 
 namespace Orlo::Gdc::WinDirect2D {
 
@@ -77,8 +80,9 @@ void StrokePieces(QPainter& p, const std::vector<QPointF>& pts, QPen pen) {
     }
 }
 
-/// Whether a run of this many points in this pen is stroked in pieces (see StrokePieces): a wide solid
-/// pen with flat or square ends over a long run. A thin pen goes the painter's fast one-pixel way already.
+/// Whether a run of this many points in this pen is drawn by our own coverage on an image, or else
+/// stroked in pieces (see StrokePieces): a wide solid pen with flat or square ends over a long run. A
+/// thin pen goes the painter's fast one-pixel way already.
 bool InPieces(const QPainter& p, const QPen& pen, int count) {
     if (count <= kPiecePoints || pen.style() != Qt::SolidLine) return false;
     if (pen.capStyle() != Qt::FlatCap && pen.capStyle() != Qt::SquareCap) return false;
@@ -100,7 +104,8 @@ void GdcLineD2D::EndDraw() {
             QPen pen = screen_.Stroke(strokeStyle_);
             pen.setColor(QColor::fromRgbF(red_, green_, blue_, 1.0f));
             pen.setWidthF(weight_);
-            const bool pieces = InPieces(*p, pen, count_) && StrokeInPieces(*p, pen);
+            const bool pieces =
+                InPieces(*p, pen, count_) && (StrokeOnImage(*p, pen) || StrokeInPieces(*p, pen));
             // The painter is left at the run's opacity either way.
             p->setOpacity(opacity_);
             if (!pieces) p->strokePath(path_, pen);
@@ -108,6 +113,39 @@ void GdcLineD2D::EndDraw() {
     }
     path_.clear();
     count_ = 0;
+}
+
+bool GdcLineD2D::StrokeOnImage(QPainter& p, const QPen& pen) const {
+    // Only where our pixels are the painter's: an image it paints directly, source over, anti-aliased,
+    // at a scale the same both ways, inside one clip rectangle.
+    if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster) return false;
+    if (p.device()->devType() != QInternal::Image) return false;
+    if (p.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    if (!p.testRenderHint(QPainter::Antialiasing)) return false;
+    auto& image = static_cast<QImage&>(*p.device());
+    // A shared image would be copied by writing to it, away from the painter.
+    if (!image.isDetached()) return false;
+    const QTransform t = p.deviceTransform();
+    const double scale = std::fabs(t.m11());
+    if (t.type() > QTransform::TxScale || std::fabs(std::fabs(t.m22()) - scale) > 1e-9 * scale) return false;
+    QRectF clip(image.rect());
+    if (p.hasClipping()) {
+        if (p.clipRegion().rectCount() != 1) return false;
+        clip = t.mapRect(p.clipBoundingRect());
+    }
+    SWidePen wide;
+    wide.width = pen.isCosmetic() ? pen.widthF() : pen.widthF() * scale;
+    wide.cap = pen.capStyle();
+    wide.join = pen.joinStyle();
+    wide.miterLimit = pen.miterLimit();
+    wide.color = pen.color();
+    wide.opacity = opacity_;
+    std::vector<QPointF> pts(static_cast<std::size_t>(path_.elementCount()));
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const auto e = path_.elementAt(static_cast<int>(i));
+        pts[i] = t.map(QPointF(e.x, e.y));
+    }
+    return StrokeWideRun(image, clip, std::move(pts), wide);
 }
 
 bool GdcLineD2D::StrokeInPieces(QPainter& p, const QPen& pen) const {

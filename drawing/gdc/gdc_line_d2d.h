@@ -40,6 +40,9 @@ public:
     int PointCount() const { return count_; }
 
 private:
+    /// Strokes the open path of a long wide run with our own coverage (wide_run_p.h) straight onto the
+    /// image the painter paints; false (nothing drawn) where the painter must do it.
+    bool StrokeOnImage(QPainter& p, const QPen& pen) const;
     /// Strokes the open path of a long wide run piece by piece (see the source), blended once; false
     /// (nothing drawn) for a run without a direction.
     bool StrokeInPieces(QPainter& p, const QPen& pen) const;

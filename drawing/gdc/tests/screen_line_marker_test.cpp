@@ -191,6 +191,43 @@ TEST_F(ScreenLine, LongWideRunMatchesOneStrokeAndDrawLines) {
     }
 }
 
+// A long wide run is drawn straight onto the image: it must stay inside the rectangle the screen is bound
+// to, at 100% and at 200%, as the painter's own strokes do.
+TEST_F(ScreenLine, LongWideRunStaysInsideTheBoundRectangle) {
+    const QRect bound(40, 30, 120, 80);
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        Finish();
+        image_ = QImage(QSize(240, 160) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(ratio);
+        image_.setDotsPerMeterX(3780);
+        image_.setDotsPerMeterY(3780);
+        image_.fill(Qt::magenta);
+        resource_->BindDC(&image_, bound);
+        resource_->BeginDraw();
+        resource_->Clear(1, 1, 1, 1);
+        auto gdc = resource_->CreateGdc();
+        auto line = resource_->CreateLine();
+        line->Weight(3);
+        line->BeginDraw();
+        // From well left of the rectangle to well right of it, folding up and down across it.
+        for (int i = 0; i < 300; ++i)
+            gdc->Draw(*line, -60 + i, 40 + 60 * std::sin(i * 0.05) + (i % 2 ? 3 : -3), 0);
+        line->EndDraw();
+        Finish();
+        const QRect inside(bound.topLeft() * ratio, bound.size() * ratio);
+        int outside = 0, ink = 0;
+        for (int y = 0; y < image_.height(); ++y)
+            for (int x = 0; x < image_.width(); ++x) {
+                const QColor c = image_.pixelColor(x, y);
+                if (!inside.contains(x, y) && c != QColor(Qt::magenta)) ++outside;
+                if (inside.contains(x, y) && qGray(c.rgb()) < 32) ++ink;
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(ink, 500);
+    }
+}
+
 TEST_F(ScreenLine, VectorMagnitudeAndArrowHead) {
     resource_->SetResolution(96, 96);
     auto line = std::dynamic_pointer_cast<GdcLineD2D>(resource_->CreateLine());
