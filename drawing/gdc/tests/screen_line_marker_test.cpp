@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -106,29 +107,39 @@ TEST_F(ScreenLine, StrokeStylesDashTheLine) {
     EXPECT_GT(off, 20);
 }
 
-// A long wide run is stroked in pieces: the image must be the one the painter makes of the whole run as one
-// stroke within anti-aliasing. The zigzag turns sharply at every point, so a piece's end that sticks out of
-// the run, a missing join or a missing square end shows; half opacity shows a piece's overlap blended
-// twice; at 200% the see-through run's layer must have the screen's pixels, not be scaled up blurred. An
-// opaque smooth run also matches the segments drawn one by one (drawLines): no pixel is solid in
-// one image and blank in the other (drawLines' own overlaps darken its edges and corners a little).
+// A long wide run is drawn by our own coverage on an image, and stroked in pieces on other devices (a
+// pixmap): either way the image must be the one the painter makes of the whole run as one stroke, within
+// a few grey levels on an image and within anti-aliasing in pieces. The zigzag turns sharply at every
+// point, so a piece's end that sticks out of the run, a missing or misplaced join (a miter clipped at its
+// limit) or a missing square end shows; half opacity shows an overlap blended twice; at 200% the run must
+// have the screen's pixels, not be scaled up blurred. An opaque smooth run also matches the segments drawn
+// one by one (drawLines): no pixel is solid in one image and blank in the other (drawLines' own overlaps
+// darken its edges and corners a little).
 TEST_F(ScreenLine, LongWideRunMatchesOneStrokeAndDrawLines) {
     struct Case {
         const char* name;
         double wiggle;  // up and down at every point: sharp turns
         float opacity;
         bool likeDrawLines;
-        double ratio = 1;  // the screen's scale
+        double ratio = 1;     // the screen's scale
+        bool pixmap = false;  // drawn on a pixmap, in pieces (these come last: the screen stays bound to it)
     };
     const Case cases[] = {{"smooth", 0, 1, true},
                           {"zigzag", 4, 1, false},
                           {"see-through", 0, 0.5f, false},
                           {"see-through zigzag", 4, 0.5f, false},
-                          {"see-through at 200%", 0, 0.5f, false, 2}};
+                          {"see-through at 200%", 0, 0.5f, false, 2},
+                          {"zigzag on a pixmap", 4, 1, false, 1, true},
+                          {"see-through on a pixmap at 200%", 0, 0.5f, false, 2, true}};
     const QSize logical = image_.size();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.ratio != image_.devicePixelRatio()) {
+        QPixmap pixmap(logical * c.ratio);
+        pixmap.setDevicePixelRatio(c.ratio);
+        if (c.pixmap) {
+            Finish();
+            resource_->BindDC(&pixmap, QRect(QPoint(0, 0), logical));
+        } else if (c.ratio != image_.devicePixelRatio()) {
             Finish();
             image_ = QImage(logical * c.ratio, QImage::Format_ARGB32_Premultiplied);
             image_.setDevicePixelRatio(c.ratio);
@@ -149,6 +160,7 @@ TEST_F(ScreenLine, LongWideRunMatchesOneStrokeAndDrawLines) {
         for (const auto& p : pts) gdc->Draw(*line, p.x(), p.y(), 0);
         line->EndDraw();
         Finish();
+        if (c.pixmap) image_ = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
         QPen pen = resource_->Stroke(Orlo::Gdc::StrokeSolid);
         pen.setWidthF(3);
@@ -172,7 +184,7 @@ TEST_F(ScreenLine, LongWideRunMatchesOneStrokeAndDrawLines) {
                 largest =
                     std::max(largest, std::abs(qGray(image_.pixel(x, y)) - qGray(oneStroke.pixel(x, y))));
         // A blurred layer at 200% is about 60 grey levels off at the run's edges, a sharp one about 30.
-        EXPECT_LE(largest, c.ratio > 1 ? 40 : 64) << "against one stroke";
+        EXPECT_LE(largest, !c.pixmap ? 16 : c.ratio > 1 ? 40 : 64) << "against one stroke";
         if (!c.likeDrawLines) continue;
 
         std::vector<QLineF> segments;
