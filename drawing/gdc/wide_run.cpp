@@ -60,6 +60,7 @@ public:
         const std::uint32_t channels[4] = {static_cast<std::uint32_t>(color.blue()),
                                            static_cast<std::uint32_t>(color.green()),
                                            static_cast<std::uint32_t>(color.red()), 255};
+        const std::uint32_t solid = 0xff000000u | channels[2] << 16 | channels[1] << 8 | channels[0];
         for (int y = area_.top(); y <= area_.bottom(); ++y) {
             const float* cells = cells_.data() + static_cast<std::size_t>(y - area_.top()) * stride_;
             std::uint32_t* pixels = nullptr;
@@ -70,6 +71,10 @@ public:
                 const auto a = static_cast<std::uint32_t>(std::min(std::fabs(sum), 1.0f) * alpha + 0.5f);
                 if (a == 0) continue;
                 if (!pixels) pixels = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + area_.left();
+                if (a == 255) {
+                    pixels[x] = solid;
+                    continue;
+                }
                 const std::uint32_t old = pixels[x];
                 std::uint32_t out = 0;
                 for (int c = 0; c < 4; ++c) {
