@@ -9,6 +9,8 @@ namespace Orlo::Gdc::WinDirect2D {
 
 namespace {
 
+constexpr double kMaxCells = 1 << 24;  // a 4K screen is 8.3 million pixels
+
 double Dot(const QPointF& a, const QPointF& b) {
     return a.x() * b.x() + a.y() * b.y();
 }
@@ -228,6 +230,9 @@ bool StrokeWideRun(QImage& image, const QRectF& clip, std::vector<QPointF> point
                                     static_cast<int>(std::ceil(centres.bottom() - 0.5)) - 1)) &
                        box.toAlignedRect();
     if (area.isEmpty()) return true;
+    // The sums take four bytes a pixel of the area: a run over a huge image (a print at a high
+    // resolution) is left to the painter rather than take hundreds of megabytes.
+    if (static_cast<double>(area.width()) * area.height() > kMaxCells) return false;
 
     CCoverage cover(area);
     const auto last = points.size() - 1;
