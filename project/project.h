@@ -19,6 +19,7 @@
 #include "container/qrb.h"
 #include "database/core/db_fwd.h"
 #include "database/interp/report.h"
+#include "gridfile/qrb_jql120.h"
 #include "utils/core/i_messenger.h"
 #include "utils/core/measure.h"
 #include "utils/core/tree_node.h"
@@ -32,6 +33,7 @@ class CKmlDom;
 class CLog;
 class IProjectObserver;
 class ProjectLogBuf;
+struct SReportCache;
 template <typename T>
 class Position;
 
@@ -86,16 +88,17 @@ public:
     };
     /// A grid's slice stack as the slice viewer hands it back.
     struct _SLICE_INFO {
-        double step = 0.0;
-        double first = 0.0;
-        double last = 0.0;
-        int count = 0;
+        int index = 0;  ///< the slice of this grid now shown
+        /// The slices' rectangle in the grid's coordinates, metres.
+        double left = 0.0;
+        double top = 0.0;
+        double right = 0.0;
+        double bottom = 0.0;
+        int count = 0;      ///< slices; 0 while none are known
+        double step = 0.0;  ///< metres between successive slices
     };
     /// The slice-viewer settings of a grid, read from its grid file.
-    struct SGridSettings {
-        std::string colourMap;
-        double depth = 0.0;
-    };
+    using SGridSettings = JqlSliceSettings;
 
     static const char* const _db_name;
     static const char* const JSON_SETTINGS_FILE;
@@ -464,6 +467,8 @@ private:
     /// The stream the database writes to: the log while there is one, nothing otherwise.
     std::unique_ptr<ProjectLogBuf> logBuf_;
     std::unique_ptr<std::ostream> dbLog_;
+    /// What a running report has looked up of its lines; empty outside a report.
+    mutable std::shared_ptr<SReportCache> reportCache_;
 };
 
 }  // namespace Orlo

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "utils/core/measure.h"
+
 namespace Orlo {
 
 /// The stream buffer of the stream the project database writes its messages to: it forwards to the
@@ -27,5 +29,8 @@ private:
 /// A path as the manifest and the listing write it: quoted, every quote and ampersand in it preceded by
 /// an ampersand.
 std::string QuotedPath(const std::string& path);
+
+/// The units lengths are shown in: the project's display units, metres while they were never set.
+Enum<UNIT_TYPE> ShownUnits(Enum<UNIT_TYPE> units);
 
 }  // namespace Orlo

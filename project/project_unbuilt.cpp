@@ -242,45 +242,4 @@ bool Project::RenderPositions(std::shared_ptr<Gdc::IGdc>, int, const DB::SLayer&
     return false;
 }
 
-// Slices.
-
-bool Project::GetSliceInfo(std::shared_ptr<DB::CDBCollection>, _SLICE_INFO&, fs::path&, bool) {
-    NotBuiltYet("GetSliceInfo");
-    return false;
-}
-
-bool Project::SetSliceIdx(int, bool) {
-    NotBuiltYet("SetSliceIdx");
-    return false;
-}
-
-int Project::GetSliceIdx(int& count) {
-    NotBuiltYet("GetSliceIdx");
-    count = 0;
-    return -1;
-}
-
-std::string Project::GetSliceDepthStr() {
-    NotBuiltYet("GetSliceDepthStr");
-    return {};
-}
-
-void Project::ClearSliceInfo(int) {
-    NotBuiltYetThrow("ClearSliceInfo");
-}
-
-void Project::DeleteSlices(std::shared_ptr<DB::CDBCollection>) {
-    NotBuiltYetThrow("DeleteSlices");
-}
-
-bool Project::RenderSlice(std::shared_ptr<Gdc::IGdc>, int, bool) {
-    NotBuiltYet("RenderSlice");
-    return false;
-}
-
-bool Project::LoadGridSettings(std::shared_ptr<DB::CDBCollection>) {
-    NotBuiltYet("LoadGridSettings");
-    return false;
-}
-
 }  // namespace Orlo

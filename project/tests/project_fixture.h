@@ -11,6 +11,7 @@
 
 #include "project/project.h"
 #include "project/project_buffer.h"
+#include "testing/fixture_project/fixture_project.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 
@@ -65,6 +66,25 @@ private:
     fs::path start_;
     std::string oldConfig_;
     bool hadConfig_ = false;
+};
+
+/// The packed fixture project, opened: `project_` with its work folder `work_`.
+class OpenFixtureTest : public ProjectTestBase {
+protected:
+    void SetUp() override {
+        ProjectTestBase::SetUp();
+        const fs::path qrb = Container("fixture.qrb");
+        {
+            Orlo::Testing::FixtureProject fixture;
+            Orlo::Testing::PackFixtureProject(fixture, qrb);
+        }
+        project_ = NewProject();
+        ASSERT_TRUE(project_->Open(qrb, "VADRO_Project", kVersion, kDefaults, nullptr));
+        work_ = project_->WorkDir();
+    }
+
+    std::shared_ptr<Orlo::Project> project_;
+    fs::path work_;
 };
 
 }  // namespace ProjectTest

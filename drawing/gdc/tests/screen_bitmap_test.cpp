@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,20 @@ TEST_F(ScreenBitmap, ScaledAndTurnedLoads) {
         EXPECT_EQ(bitmap->Bitmap().size(), c.size);
         EXPECT_EQ(bitmap->Bitmap().pixelColor(c.red), QColor(Qt::red));
     }
+}
+
+TEST_F(ScreenBitmap, SliceImagesArePngDataUnderJpgNames) {
+    // The slice viewer writes its slice images with a PNG encoder under ".jpg" names: the content
+    // decides, not the extension.
+    auto bitmap = Make();
+    const std::string png = SavePng(Quartered(), "slice_0.png");
+    const std::filesystem::path named = dir_ / "slice_0.jpg";
+    std::filesystem::rename(png, named);
+    ASSERT_TRUE(bitmap->LoadBitmapA(named.string(), -1));
+    EXPECT_TRUE(bitmap->LastResult());
+    ASSERT_EQ(bitmap->Bitmap().size(), QSize(400, 300));
+    EXPECT_EQ(bitmap->Bitmap().pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_EQ(bitmap->Bitmap().pixelColor(390, 290), QColor(Qt::blue));
 }
 
 TEST_F(ScreenBitmap, MissingBrokenAndOversizedFilesKeepTheImage) {
