@@ -153,15 +153,6 @@ int Project::ReadGrid(const char*) {
     NotBuiltYetThrow("ReadGrid");
 }
 
-void Project::AutoOffsetOnGrids(std::shared_ptr<CollectionList>) {
-    NotBuiltYet("AutoOffsetOnGrids");
-}
-
-Project::EGridState Project::GetGridState(std::shared_ptr<DB::CDBCollection>) {
-    NotBuiltYet("GetGridState");
-    return GRID_WITHOUT_SLICES;
-}
-
 // Attachments.
 
 void Project::ImportAttachments() {
