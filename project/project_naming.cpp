@@ -182,14 +182,4 @@ int Project::GetLinePaths(std::list<std::string>& names, std::string name) {
     return result;
 }
 
-bool Project::ReportDataAtPoint(const char*, const char*, DB::SReportDataAtPoint&, double, double,
-                                bool) const {
-    NotBuiltYet("ReportDataAtPoint");
-    return false;
-}
-
-void Project::ReportDataAtLine(const char*, const char*, DB::SReportLineData&, DB::SReportViewData&) const {
-    NotBuiltYet("ReportDataAtLine");
-}
-
 }  // namespace Orlo

@@ -172,13 +172,6 @@ void Project::AttachmentQuery(std::vector<std::string>&) const {
     NotBuiltYet("AttachmentQuery");
 }
 
-// Reports.
-
-bool Project::Report(const std::string&, const DB::SReportData&, DB::ERptFormat) {
-    NotBuiltYet("Report");
-    return false;
-}
-
 // Rendering.
 
 bool Project::Draw(std::shared_ptr<Gdc::IGdc>, int, int, bool, bool, bool) {

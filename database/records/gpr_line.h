@@ -25,6 +25,7 @@ class CDT1File;
 namespace Orlo {
 class GprParam;
 class IMessenger;
+class Project;
 struct SGprParam;
 }  // namespace Orlo
 namespace Orlo::Transform {
@@ -394,12 +395,18 @@ private:
 
     // Report data (private steps).
     friend class LineReportTestPeer;
+    /// The project's point report reads a line's data at a point for the interpretation reports.
+    friend class Orlo::Project;
     /// Fills amplitude (mV; NaN outside the data), elevation (metres, when the header has an elevation
     /// range) and, when the header records GPS, latitude, longitude, UTM easting and northing and GPS
     /// elevation of the trace and sample (both from 0, rounded). Reads the line's `.DT1`, or the
     /// processed copy a bridge-deck report has loaded for this line. False when the trace data cannot
     /// be loaded (recorded in the status) or the trace does not exist.
     bool DT1DataAtPoint(SReportDataAtPoint& out, double trace, double sample) const;
+    /// The line's own header and traces read once, for a report that reads many points of the line: put
+    /// in the line's place with `CDatabase::ExchangeLineReportSource`, DT1DataAtPoint reads them instead
+    /// of the files. Null without a header; a trace file that cannot be read is kept as its result.
+    std::shared_ptr<const SLineReportSource> LoadReportSource() const;
     /// One row per vertex of the line's observations of the interpretation, by trace: each valid pick
     /// that lies at least a step from the last kept one is appended and counted in the accumulators.
     /// The step and the frequency are those of the processed copy `source`.

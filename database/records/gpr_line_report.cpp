@@ -175,6 +175,18 @@ bool CDBGprLine::DT1DataAtPoint(SReportDataAtPoint& out, double trace, double sa
     return PointFrom(*header, traces, out, trace, sample);
 }
 
+std::shared_ptr<const SLineReportSource> CDBGprLine::LoadReportSource() const {
+    const auto header = GetGprParam();
+    if (!header) return nullptr;
+    const SGprParam& h = *header->GetGprParam();
+    auto source = std::make_shared<SLineReportSource>();
+    source->header = header;
+    const fs::path file = TraceFileOf(FileName());
+    source->result =
+        file.empty() ? -1 : TraceLoadResult(source->traces.Load(file.c_str(), h.NumTraces, h.PtsPerTrace));
+    return source;
+}
+
 // ---------------------------------------------------------------------------------- bridge-deck picks
 
 void CDBGprLine::GetDepthAndSpacings(int32_t interpId, ReportPointList& list, const IPointReportable& points,

@@ -1,0 +1,296 @@
+// The project as the interpretation reports' source of line and point values: where a point lies along
+// its line, in project coordinates, in UTM and latitude/longitude, and the per-line values that turn
+// samples into depths; and the report itself.
+
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "database/core/interp_database.h"
+#include "database/records/collection.h"
+#include "database/records/coordinate_system.h"
+#include "database/records/gpr_line.h"
+#include "database/records/position_set.h"
+#include "project/project.h"
+#include "transform/coordinate_relationship.h"
+#include "transform/transform_matrix_2d.h"
+#include "utils/core/measure.h"
+#include "utils/files/ini_file.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/path_lookup.h"
+#include "utils/files/stored_path.h"
+#include "utils/gpr/gprparam.h"
+#include "utils/gps/ll2utm.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo {
+
+namespace {
+
+const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
+/// Positions of a velocity line are metres per nanosecond.
+const Enum<UNIT_TYPE> kMetresPerNs{static_cast<UNIT_TYPE::type>(65544)};
+/// Lines whose traces a report keeps in memory at once: its points come line by line, and a line's
+/// traces can be large.
+constexpr std::size_t kLoadedLines = 2;
+
+using Matrix = std::optional<Transform::CTransformMatrix2D>;
+
+/// A header length in metres; a length the header gives without a unit is taken as metres.
+double Metres(const SMeasure& m) {
+    return m.units.Value() == 0 ? m.value : m(kMetres);
+}
+
+/// A stored transformation as a matrix.
+Transform::CTransformMatrix2D MatrixOf(const DB::SCoordinateSystem& transformation) {
+    Transform::CTransformMatrix2D matrix;
+    matrix.SetTransform(Transform::CCoordinateRelationship(transformation));
+    return matrix;
+}
+
+}  // namespace
+
+/// What the point read-outs need of one line, looked up once.
+struct SReportLine {
+    bool found = false;
+    bool grid = false;
+    fs::path folder;  ///< the collection's folder
+    std::shared_ptr<DB::CDBGprLine> line;
+    std::shared_ptr<GprParam> header;
+    /// The first two points of the "Straight" set, metres; (0, 0) where absent.
+    S2DPoint first{0.0, 0.0}, second{0.0, 0.0};
+    Matrix grid_to_project;
+};
+
+/// The project's GPS system as matrices: metres, and its own stored units; nothing when not defined.
+struct SReportGps {
+    Matrix metres, stored;
+};
+
+/// What a running report has looked up: its lines, the GPS system, and the lines whose traces stand
+/// loaded in their place on the database connection.
+struct SReportCache {
+    struct Loaded {
+        int32_t line;
+        std::shared_ptr<const DB::SLineReportSource> ours, replaced;
+    };
+
+    std::map<std::pair<std::string, std::string>, SReportLine> lines;
+    std::optional<SReportGps> gps;
+    std::deque<Loaded> loaded;
+
+    /// Puts back what a loaded line replaced, unless something else has taken its place since.
+    static void Unload(DB::CDatabase& db, const Loaded& loaded) {
+        if (db.LineReportSource(loaded.line) == loaded.ours)
+            db.ExchangeLineReportSource(loaded.line, loaded.replaced);
+    }
+};
+
+namespace {
+
+SReportLine LookUpLine(DB::CInterpDatabase& db, const fs::path& work, const char* folder, const char* file) {
+    SReportLine r;
+    std::string collectionName, lineName;
+    const CollectionType type =
+        Project::LineAndCollectionNames(StoredJoin(folder, file), collectionName, lineName);
+    // The line is looked up, never made: a report of a line the project does not hold reads nothing.
+    DB::CDBCollection collection(db, 1, fs::path(folder), type);
+    if (collection.Id() == 0) return r;
+    const std::optional<fs::path> base = CheckedJoin(work, folder);
+    if (!base) return r;
+    r.folder = *base;
+    change_directory here(r.folder);
+    DB::StmtPtr found = DB::CDBGprLine::FindByName(db, collection.Id(), fs::path(file));
+    if (db.Status() != DB::DB_ROW) return r;
+    r.line = std::make_shared<DB::CDBGprLine>(db, found);
+    found.reset();
+    r.header = std::make_shared<GprParam>();
+    r.header->Load(ResolveExistingPath(StoredToNative(file)).string());
+    r.found = true;
+    r.grid = collection.IsGrid();
+    if (const auto system = collection.CoordinateSystem(); r.grid && system)
+        r.grid_to_project = MatrixOf(system->GetTransformation(kMetres));
+    if (const std::shared_ptr<DB::CPositionSet> set = r.line->PositionSetByName("Straight")) {
+        DB::record_iter<const DB::CLinePosition<double>> it(db, set->Id()), end(db, 0);
+        if (it != end) {
+            r.first = S2DPoint{it->X(kMetres), it->Y(kMetres)};
+            if (++it != end) r.second = S2DPoint{it->X(kMetres), it->Y(kMetres)};
+        }
+    }
+    return r;
+}
+
+SReportGps ReadGps(DB::CInterpDatabase& db) {
+    const DB::CDBGlobalCoordinateSystem gps(db, 1);
+    if (!gps.TransformDefined()) return {};
+    // The global system keeps its transformation in its relationship record: read through its own view.
+    return {MatrixOf(gps.GetTransformation(kMetres)),
+            MatrixOf(gps.GetTransformation(Enum<UNIT_TYPE>(UNIT_TYPE::NONE)))};
+}
+
+/// Puts the line's traces, loaded once, in its place for the rest of the report; the oldest of those
+/// loaded before leaves.
+void HoldTraces(DB::CDatabase& db, SReportCache& cache, int32_t line,
+                std::shared_ptr<const DB::SLineReportSource> source) {
+    if (!source) return;
+    auto replaced = db.ExchangeLineReportSource(line, source);
+    cache.loaded.push_back({line, std::move(source), std::move(replaced)});
+    if (cache.loaded.size() > kLoadedLines) {
+        SReportCache::Unload(db, cache.loaded.front());
+        cache.loaded.pop_front();
+    }
+}
+
+}  // namespace
+
+bool Project::ReportDataAtPoint(const char* folder, const char* file, DB::SReportDataAtPoint& out,
+                                double trace, double sample, bool geo) const {
+    out = DB::SReportDataAtPoint{};
+    if (!db_ || !folder || !file) return false;
+    DB::CInterpDatabase& db = *db_;
+
+    // Within a report each line is looked up once; a read-out on its own looks up afresh.
+    SReportLine single;
+    SReportGps singleGps;
+    SReportLine* r = &single;
+    SReportGps* gps = &singleGps;
+    if (reportCache_) {
+        auto [it, added] = reportCache_->lines.try_emplace({folder, file});
+        if (added) it->second = LookUpLine(db, WorkDir(), folder, file);
+        r = &it->second;
+        if (!reportCache_->gps) reportCache_->gps = ReadGps(db);
+        gps = &*reportCache_->gps;
+    } else {
+        single = LookUpLine(db, WorkDir(), folder, file);
+        singleGps = ReadGps(db);
+    }
+    if (!r->found) return false;
+
+    change_directory here(r->folder);
+    // A report reads many points of each line: the first of them loads the line's traces. A copy that a
+    // bridge-deck report has put in the line's place is the data to read, and stays.
+    const int32_t lineId = r->line->Id();
+    if (reportCache_ && lineId != 0 && !db.LineReportSource(lineId))
+        HoldTraces(db, *reportCache_, lineId, r->line->LoadReportSource());
+    if (!r->line->DT1DataAtPoint(out, trace, sample)) return false;
+
+    // Where the trace lies along the line, and in the collection's plane for a line along an axis.
+    const GprParam& header = *r->header;
+    const Enum<UNIT_TYPE> units = header.HDUnits();
+    if (CMeasure::IsDistanceUnit(units)) {
+        const double position = header.StartPos(kMetres) + header.StepSize(kMetres) * trace;
+        if (r->first.x - r->second.x == 0.0) {
+            out.position = position;
+            out.x = r->first.x;
+            out.y = position;
+        } else if (r->first.y - r->second.y == 0.0) {
+            out.position = position;
+            out.x = position;
+            out.y = r->first.y;
+        }
+    } else if (CMeasure::IsSpeedUnit(units)) {
+        out.position = header.StartPos(kMetresPerNs) + header.StepSize(kMetresPerNs) * trace;
+        out.x = out.y = std::nan("");
+    }
+
+    const bool hasGps = !std::isnan(out.easting) && !std::isnan(out.northing);
+    if (hasGps && !r->grid) {
+        if (gps->metres) {
+            double x = out.easting, y = out.northing;
+            gps->metres->Transform(x, y);
+            out.x = x;
+            out.y = y;
+        }
+    } else if (geo && r->grid) {
+        if (r->grid_to_project) {
+            double x = out.x, y = out.y;
+            r->grid_to_project->Transform(x, y);
+            out.x = x;
+            out.y = y;
+        }
+        if (gps->stored) {
+            double easting = out.x, northing = out.y;
+            gps->stored->ReverseTransform(easting, northing);
+            out.easting = easting;
+            out.northing = northing;
+            SUTM utm{};
+            utm.easting = easting;
+            utm.northing = northing;
+            SLatLong geographic{std::nan(""), std::nan("")};
+            if (UTMToLatLong(utm, geographic)) {
+                out.latitude = geographic.latitude;
+                out.longitude = geographic.longitude;
+            }
+        }
+    }
+    return true;
+}
+
+void Project::ReportDataAtLine(const char* folder, const char* file, DB::SReportLineData& lineData,
+                               DB::SReportViewData& viewData) const {
+    GprParam header;
+    std::optional<fs::path> base;
+    if (folder && file) base = CheckedJoin(WorkDir(), folder);
+    std::optional<change_directory> here;
+    if (base) {
+        here.emplace(*base);
+        header.Load(ResolveExistingPath(StoredToNative(file)).string());
+    }
+    const SGprParam& h = *header.GetGprParam();
+
+    lineData.step = header.StepSize(kMetres);
+    lineData.sample_interval = h.SampleInterval_ns;
+    if (h.CmpSurvey || h.CmpAnalyzed)
+        lineData.survey_mode = 1;
+    else if (h.SurveyMode.find("TRANSILLUMINATION") != std::string::npos)
+        lineData.survey_mode = 2;
+    else
+        lineData.survey_mode = 0;
+    lineData.start = h.StartPosition;
+    lineData.end = Metres(h.FinalPosition);
+    lineData.elevation_range =
+        h.Elevation.units.Value() == 0 ? h.Elevation : h.Elevation.Convert(kMetres, -1);
+    lineData.collection = folder;
+    lineData.line = file;
+
+    viewData.time_zero = h.TimeZeroPt;
+    viewData.antenna_separation = Metres(h.AntennaSeparation);
+    viewData.header_distance = Metres(h.TopoDatum);
+    viewData.velocity = file ? GetVelocity(file) : 0.1;
+
+    // Depths follow the topography when the traces were shifted for it, or when the line's view asks.
+    bool topography = h.TopoShifted;
+    if (!topography && base) {
+        CIniFile settings;
+        std::string apply;
+        if (settings.Load(StoredToNative(file).string()) && settings.Value(apply, "Processing", "Apply_Topo"))
+            topography = apply != "N";
+    }
+    viewData.topography = topography;
+}
+
+bool Project::Report(const std::string& folder, const DB::SReportData& options, DB::ERptFormat format) {
+    if (folder.empty() || !db_) return false;
+    // The lines' look-ups and traces are kept for the report's length only: on every way out the loaded
+    // traces leave the connection and the cache goes.
+    struct Scope {
+        const Project& project;
+        explicit Scope(const Project& p) : project(p) {
+            project.reportCache_ = std::make_shared<SReportCache>();
+        }
+        ~Scope() {
+            for (const auto& loaded : project.reportCache_->loaded)
+                SReportCache::Unload(*project.db_, loaded);
+            project.reportCache_.reset();
+        }
+    } scope(*this);
+    return db_->Report(folder.c_str(), options, *this, messenger_, format);
+}
+
+}  // namespace Orlo
