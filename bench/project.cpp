@@ -4,7 +4,11 @@
 //     (goal 1.3);
 //   - Save against zip -r -q -6 of its work folder into a new archive (goal 1.3);
 //   - FindItem of every line of a project of 1,000 and of 2,000 lines against one sqlite3 shell script
-//     doing the same look-ups by key (goal 2.5).
+//     doing the same look-ups by key (goal 2.5);
+//   - Report of the fixture project grown to 100 lines holding 20,000 reported points against the
+//     sqlite3 shell writing the same rows (observation, vertex, line, file, interpretation and collection
+//     joined) with -csv (goal 3), and the same report of 10,000 points against it (20,000 / 10,000, goal
+//     2.2: the report grows linearly with its points). ORLO_BENCH_REPORT_POINTS sets the larger size.
 //
 // The 200 lines hold ORLO_BENCH_PROJECT_MB megabytes of traces between them. The target case is 500;
 // the default is 100 so that a run under the sanitizer build stays short. Both sides of each ratio
@@ -242,8 +246,79 @@ void BM_FindItem(benchmark::State& state) {
     state.SetLabel(BenchVerdict::Label().Verdict("FindItem / sqlite3", ours / peer, 2.5).Text());
 }
 
+uint64_t ReportPoints() {
+    const char* v = std::getenv("ORLO_BENCH_REPORT_POINTS");
+    const long points = v ? std::strtol(v, nullptr, 10) : 20000;
+    return points > 1 ? static_cast<uint64_t>(points) : 20000;
+}
+
+/// The fixture grown to 100 lines (94 more in "set1") with `points` reported points among them, packed
+/// and opened by the project library, with a folder for the reports.
+struct ReportProject {
+    Orlo::Testing::ScratchDir dir{"orlo-bench-report"};
+    fs::path qrb = dir / "report.qrb";
+    fs::path out = dir / "ours";
+    fs::path peerFile = dir / "peer.csv";
+    Observer observer;
+    std::shared_ptr<Orlo::Project> project;
+
+    explicit ReportProject(int points) {
+        {
+            Orlo::Testing::FixtureProject fixture({.extraLines = 94, .surveyPoints = points});
+            Orlo::Testing::PackFixtureProject(fixture, qrb);
+        }
+        project = std::make_shared<Orlo::Project>(observer, false, nullptr);
+        if (!project->Open(qrb, kApp, kVersion, kDefaults, nullptr)) throw std::runtime_error("Open failed");
+        fs::create_directories(out);
+    }
+
+    double Ours() {
+        const auto start = std::chrono::steady_clock::now();
+        if (!project->Report(out.string(), Orlo::DB::SReportData{}, Orlo::DB::CSV))
+            throw std::runtime_error("Report failed");
+        return Seconds(start);
+    }
+
+    /// The rows the report is made of, joined and written by the sqlite3 shell in its CSV mode.
+    double Peer() {
+        const fs::path db = project->WorkDir() / Orlo::Project::DBName();
+        const auto start = std::chrono::steady_clock::now();
+        Run({"/usr/bin/sqlite3", "-readonly", "-csv", "-header", db.string(), ".output " + peerFile.string(),
+             "SELECT i.name, c.name, f.pathname, o.title, o.trace_num, v.sequence, v.x, v.y, v.z "
+             "FROM interpretation i JOIN observation o ON o.interpretation_id = i.interpretation_id "
+             "JOIN vertice v ON v.shape_id = o.shape_id JOIN gpr_line l ON l.gpr_line_id = o.gpr_line_id "
+             "JOIN file f ON f.file_id = l.gpr_file_id JOIN collection c ON c.collection_id = "
+             "l.collection_id "
+             "WHERE i.report <> 0 ORDER BY i.name, c.name, f.pathname, o.trace_num, v.sequence;"});
+        return Seconds(start);
+    }
+};
+
+void BM_Report(benchmark::State& state) {
+    TheSettings();
+    const int large = static_cast<int>(ReportPoints());
+    double small = 0, ours = 0, peer = 0;
+    for (auto _ : state) {
+        {
+            ReportProject half(large / 2);
+            small += half.Ours();
+        }
+        ReportProject whole(large);
+        peer += whole.Peer();
+        const double seconds = whole.Ours();
+        ours += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["points"] = large;
+    state.SetLabel(BenchVerdict::Label()
+                       .Verdict("Report / sqlite3 -csv", ours / peer, 3)
+                       .Verdict("20,000 / 10,000 points", ours / small, 2.2)
+                       .Text());
+}
+
 BENCHMARK(BM_Open)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindItem)->Arg(1000)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Report)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -121,15 +121,16 @@ FixtureProject::FixtureProject(const FixtureProjectOptions& options) {
     // Its relationship is the identity, not yet defined.
     if (options.gpsSystem)
         DB::CDBGlobalCoordinateSystem(*db_, 1, "GPS", DB::SCoordinateSystem(), DB::TRANSFORM_GPS).Write();
-    BuildLineSet();
+    BuildLineSet(options.extraLines);
     BuildGrid();
     BuildInterpretations(options.observationRepeat < 1 ? 1 : options.observationRepeat);
+    if (options.surveyPoints > 0) BuildSurveyPoints(options.surveyPoints);
     BuildLayers();
 }
 
 FixtureProject::~FixtureProject() = default;
 
-void FixtureProject::BuildLineSet() {
+void FixtureProject::BuildLineSet(int extraLines) {
     const fs::path folder = dir_ / "set1";
     fs::create_directories(folder);
 
@@ -153,6 +154,13 @@ void FixtureProject::BuildLineSet() {
     set.Write();
     lineSetId = set.Id();
     for (const char* stem : {"line 1", "LINE02", "LINE03"}) setLines.push_back(ImportLine(set, folder, stem));
+    for (int i = 1; i <= extraLines; ++i) {
+        const std::string digits = std::to_string(1000 + i);
+        const std::string stem = "EXTRA" + (i < 1000 ? digits.substr(1) : std::to_string(i));
+        fs::copy_file(folder / "line 1.HD", folder / (stem + ".HD"));
+        fs::copy_file(folder / "line 1.DT1", folder / (stem + ".DT1"));
+        setLines.push_back(ImportLine(set, folder, stem));
+    }
 }
 
 void FixtureProject::BuildGrid() {
@@ -179,6 +187,22 @@ void FixtureProject::BuildGrid() {
         const Position<double> end(grid.lineLength, y, 0.0, UNIT_TYPE::METER);
         gridLines.push_back(ImportLine(collection, folder, GridDataFileName(grid, l, 1), &start, &end));
     }
+}
+
+void FixtureProject::BuildSurveyPoints(int points) {
+    std::vector<std::pair<int32_t, uint32_t>> lines;  // id, traces
+    for (const int32_t id : setLines) lines.emplace_back(id, kSetTraces);
+    for (const int32_t id : gridLines) lines.emplace_back(id, kGridTraces);
+    std::vector<Placed> placed;
+    placed.reserve(static_cast<size_t>(points));
+    for (int i = 0; i < points; ++i) {
+        const auto& [line, traces] = lines[static_cast<size_t>(i) % lines.size()];
+        // The n-th point of a line sits a little further along it than the one before.
+        const int n = i / static_cast<int>(lines.size());
+        const double trace = (n * 7 % static_cast<int>(traces - 2)) + 0.5 + n * 1e-4;
+        placed.push_back({line, {{trace, 4.0 + n % 20}}});
+    }
+    surveyPointsId = Interpretation(*db_, "Survey points", "Point", 0xA65628, true, placed, 1);
 }
 
 void FixtureProject::BuildLayers() {

@@ -37,6 +37,11 @@ struct FixtureProjectOptions {
     /// The project's "GPS" coordinate system as record 1 of the relationships, written first as a new
     /// project writes it (off by default: the fixture's other records keep their ids).
     bool gpsSystem = false;
+    /// Lines added to "set1" after its three, copies of "line 1" named "EXTRA001", "EXTRA002", ...
+    int extraLines = 0;
+    /// Point observations of one more interpretation, "Survey points" (reported), dealt out to every
+    /// line of the project in turn and spread along each line.
+    int surveyPoints = 0;
 };
 
 /// The fixture project, built by the constructor; the database stays open and the work folder current
@@ -58,16 +63,17 @@ public:
     /// Collection ids.
     int32_t lineSetId = 0;
     int32_t gridId = 0;
-    /// Line ids of "set1": "line 1", "LINE02", "LINE03".
+    /// Line ids of "set1": "line 1", "LINE02", "LINE03", then the extra lines.
     std::vector<int32_t> setLines;
     /// Line ids of "Grid1", line 1 (smallest Y) to line 3 (greatest Y).
     std::vector<int32_t> gridLines;
     /// Interpretation ids by kind.
-    int32_t pointsId = 0;      ///< "_Test"
-    int32_t polylinesId = 0;   ///< "a/b"
-    int32_t boxesId = 0;       ///< "Voids"
-    int32_t notesId = 0;       ///< "Notes"
-    int32_t unreportedId = 0;  ///< "Hidden pipes", report flag off
+    int32_t pointsId = 0;        ///< "_Test"
+    int32_t polylinesId = 0;     ///< "a/b"
+    int32_t boxesId = 0;         ///< "Voids"
+    int32_t notesId = 0;         ///< "Notes"
+    int32_t unreportedId = 0;    ///< "Hidden pipes", report flag off
+    int32_t surveyPointsId = 0;  ///< "Survey points", when asked for
 
     /// Traces and samples of the lineset's lines and of the grid's lines.
     static constexpr uint32_t kSetTraces = 40, kGridTraces = 30, kSamples = 64;
@@ -75,9 +81,10 @@ public:
     static constexpr double kGridSpacing = 0.5, kStep = 0.05;
 
 private:
-    void BuildLineSet();
+    void BuildLineSet(int extraLines);
     void BuildGrid();
     void BuildInterpretations(int repeat);
+    void BuildSurveyPoints(int points);
     void BuildLayers();
 
     ScratchDir dir_{"orlo-fixture"};
