@@ -10,7 +10,7 @@
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "database/records/coordinate_system.h"
-#include "project/tests/project_access.h"
+#include "project/tests/project_test_access.h"
 #include "project/tests/project_fixture.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "transform/coordinate_relationship.h"

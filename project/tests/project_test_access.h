@@ -24,6 +24,12 @@ public:
         return project.GPSRelationshipIntegrityCheck();
     }
     static void SetUnits(Project& project, const std::string& header) { project.SetUnits(header); }
+    static bool RenderSlice(Project& project, std::shared_ptr<Gdc::IGdc> gdc, int gridId, bool pcd) {
+        return project.RenderSlice(std::move(gdc), gridId, pcd);
+    }
+    static void AutoOffsetOnGrids(Project& project, std::shared_ptr<Project::CollectionList> grids) {
+        project.AutoOffsetOnGrids(std::move(grids));
+    }
 };
 
 }  // namespace Orlo
