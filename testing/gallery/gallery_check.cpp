@@ -29,6 +29,17 @@ bool Internal(const QWidget* w) {
     return w->objectName().startsWith(QLatin1String("qt_"));
 }
 
+// Whether text needing `need` fits in `room`; otherwise `problem` says by how much it does not.
+bool Fits(const QSize& need, const QSize& room, QString& problem) {
+    if (need.width() <= room.width() && need.height() <= room.height()) return true;
+    problem = QStringLiteral("text needs %1x%2 but has %3x%4")
+                  .arg(need.width())
+                  .arg(need.height())
+                  .arg(room.width())
+                  .arg(room.height());
+    return false;
+}
+
 // Where a button's text is drawn, and how much room the text needs there.
 bool ButtonTextFits(const QAbstractButton* button, QString& problem) {
     if (button->text().isEmpty()) return true;
@@ -45,13 +56,7 @@ bool ButtonTextFits(const QAbstractButton* button, QString& problem) {
     const QFontMetrics metrics(button->font());
     QSize need = metrics.boundingRect(QRect(), Qt::TextShowMnemonic, button->text()).size();
     if (!button->icon().isNull()) need.rwidth() += button->iconSize().width() + 4;
-    if (need.width() <= room.width() && need.height() <= room.height()) return true;
-    problem = QStringLiteral("text needs %1x%2 but has %3x%4")
-                  .arg(need.width())
-                  .arg(need.height())
-                  .arg(room.width())
-                  .arg(room.height());
-    return false;
+    return Fits(need, room.size(), problem);
 }
 
 bool LabelTextFits(const QLabel* label, QString& problem) {
@@ -71,13 +76,7 @@ bool LabelTextFits(const QLabel* label, QString& problem) {
     const QFontMetrics metrics(label->font());
     const QRect bounds(0, 0, label->wordWrap() ? room.width() : 1 << 20, 1 << 20);
     const QSize need = metrics.boundingRect(bounds, flags, text).size();
-    if (need.width() <= room.width() && need.height() <= room.height()) return true;
-    problem = QStringLiteral("text needs %1x%2 but has %3x%4")
-                  .arg(need.width())
-                  .arg(need.height())
-                  .arg(room.width())
-                  .arg(room.height());
-    return false;
+    return Fits(need, room.size(), problem);
 }
 
 // Every fault of `parent` and the widgets inside it.
