@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -134,6 +136,10 @@ TEST_F(LaunchManagerTest, CloseAllAndSaveAllFollowTheAnswers) {
         if (c.stillRunning) {
             EXPECT_TRUE(manager.GetProcessInformation(kViewer, pid));
         } else if (c.answer != std::string("2")) {
+            // A child that died may close its connection a moment before the system reports its end:
+            // the wait is over, and the register learns of the end from the event loop.
+            QDeadlineTimer deadline(10000);
+            while (manager.GetProcessInformation(kViewer, pid) && !deadline.hasExpired()) QTest::qWait(10);
             EXPECT_FALSE(manager.GetProcessInformation(kViewer, pid));
         }
         Kill(manager);

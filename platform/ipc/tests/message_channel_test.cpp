@@ -234,7 +234,7 @@ TEST_F(ChannelTest, FramesAboveTheLimitOrNotAMessageCloseTheConnection) {
 // quit request and prints what happened.
 TEST(ChannelChild, SendAsOtherUser) {
     const char* path = std::getenv("ORLO_CHANNEL_PATH");
-    ASSERT_NE(nullptr, path);
+    if (!path) GTEST_SKIP() << "only the other user's side of AnotherUserCannotConnectOrBeHeard";
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un address{};
