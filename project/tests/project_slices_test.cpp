@@ -11,8 +11,8 @@
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
-#include "project/tests/project_test_access.h"
 #include "project/tests/project_fixture.h"
+#include "project/tests/project_test_access.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/gdc_recorder/recording_gdc.h"
 
