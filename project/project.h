@@ -443,6 +443,9 @@ private:
     bool RenderPositions(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, const DB::SLayer& layer,
                          int currentCollection, int currentLine, bool screen, CKmlDom* dom,
                          bool projectCoordinates);
+    /// The per-line values of the report read from the line's header and view settings.
+    void ReadLineData(const char* collection, const char* line, DB::SReportLineData& lineData,
+                      DB::SReportViewData& viewData) const;
     /// Throws that the step is not built yet, after logging it.
     [[noreturn]] void NotBuiltYetThrow(const char* step) const;
 

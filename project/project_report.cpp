@@ -81,7 +81,14 @@ struct SReportCache {
         std::shared_ptr<const DB::SLineReportSource> ours, replaced;
     };
 
+    /// A line's values for depths, as `ReportDataAtLine` read them; the names they point at are not kept.
+    struct LineValues {
+        DB::SReportLineData line;
+        DB::SReportViewData view;
+    };
+
     std::map<std::pair<std::string, std::string>, SReportLine> lines;
+    std::map<std::pair<std::string, std::string>, LineValues> lineValues;
     std::optional<SReportGps> gps;
     std::deque<Loaded> loaded;
 
@@ -234,6 +241,28 @@ bool Project::ReportDataAtPoint(const char* folder, const char* file, DB::SRepor
 
 void Project::ReportDataAtLine(const char* folder, const char* file, DB::SReportLineData& lineData,
                                DB::SReportViewData& viewData) const {
+    // A report asks once for every observation: within it each line's header and view settings are read
+    // once. The values name the line by the caller's own strings, which are those of this call.
+    if (reportCache_ && folder && file) {
+        auto it = reportCache_->lineValues.find({folder, file});
+        if (it == reportCache_->lineValues.end()) {
+            // Read before it is kept, so that a read that fails leaves nothing behind for the next ask.
+            SReportCache::LineValues values;
+            ReadLineData(folder, file, values.line, values.view);
+            it = reportCache_->lineValues.emplace(std::pair<std::string, std::string>(folder, file), values)
+                     .first;
+        }
+        lineData = it->second.line;
+        viewData = it->second.view;
+        lineData.collection = folder;
+        lineData.line = file;
+        return;
+    }
+    ReadLineData(folder, file, lineData, viewData);
+}
+
+void Project::ReadLineData(const char* folder, const char* file, DB::SReportLineData& lineData,
+                           DB::SReportViewData& viewData) const {
     GprParam header;
     std::optional<fs::path> base;
     if (folder && file) base = CheckedJoin(WorkDir(), folder);

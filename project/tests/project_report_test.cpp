@@ -209,5 +209,32 @@ TEST_F(ProjectReport, ReportFilesAreCsvThatPythonReads) {
     EXPECT_TRUE(fs::exists(out / "all_by_lines.tab"));
 }
 
+TEST_F(ProjectReport, EveryReportReadsEachLinesOwnViewSettingsAfresh) {
+    // The depths' velocity of each row is that of its own line's view settings as they stand when the
+    // report runs: a report that kept one line's values for another, or kept them from an earlier
+    // report, shows the wrong velocity.
+    const fs::path out = files_.path() / "velocities";
+    fs::create_directories(out);
+    const std::string script =
+        "import csv, sys\n"
+        "found = set()\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "    for r in csv.reader(f, strict=True):\n"
+        "        if len(r) > 10 and r[2] in ('set1/line 1', 'set1/LINE02'):\n"
+        "            found.add('%s=%.3f' % (r[2], float(r[10])))\n"
+        "print(' '.join(sorted(found)))\n";
+    WriteFileBytes(out / "read.py", script);
+    const auto velocities = [&] {
+        EXPECT_TRUE(project_->Report(out.string(), Orlo::DB::SReportData{}, Orlo::DB::CSV));
+        return RunCommand("python3 '" + (out / "read.py").string() + "' '" +
+                          (out / "all_by_lines.csv").string() + "'");
+    };
+    WriteFileBytes(work_ / "set1" / "line 1.ini", "[Velocity]\nCurrent_Velocity=0.05 m/ns\n");
+    WriteFileBytes(work_ / "set1" / "LINE02.ini", "[Velocity]\nCurrent_Velocity=0.12 m/ns\n");
+    EXPECT_EQ(velocities(), "set1/LINE02=0.120 set1/line 1=0.050\n");
+    WriteFileBytes(work_ / "set1" / "line 1.ini", "[Velocity]\nCurrent_Velocity=0.08 m/ns\n");
+    EXPECT_EQ(velocities(), "set1/LINE02=0.120 set1/line 1=0.080\n");
+}
+
 }  // namespace
 }  // namespace ProjectTest
