@@ -83,7 +83,6 @@ CLWCDefinition::CLWCDefinition(QWidget* owner, sLCWDef* definition, bool gpsAvai
       initial_(def_),
       previewed_(def_),
       opened_(def_),
-      caller_(definition),
       displayForm_(def_.storedForm),
       gpsFormat_(gpsFormat),
       gpsFormatAtStart_(gpsFormat ? *gpsFormat : std::string(kDefaultGPSFormat)),

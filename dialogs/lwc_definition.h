@@ -128,7 +128,6 @@ private:
     void SetField(QLineEdit* field, double value, int decimals, QLineEdit* skip);
 
     sLCWDef def_, initial_, previewed_, opened_;
-    sLCWDef* caller_;
     int displayForm_;
     double heading_ = 0;
     int picking_ = 0;
