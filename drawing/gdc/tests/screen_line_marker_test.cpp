@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <tbb/global_control.h>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -7,12 +8,14 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "drawing/gdc/d2d_resource.h"
 #include "drawing/gdc/gdc_line_d2d.h"
 #include "drawing/gdc/gdc_marker_d2d.h"
 #include "drawing/gdc/tests/screen_fixture_p.h"
+#include "drawing/gdc/wide_run_p.h"
 
 namespace {
 
@@ -237,6 +240,85 @@ TEST_F(ScreenLine, LongWideRunStaysInsideTheBoundRectangle) {
             }
         EXPECT_EQ(outside, 0);
         EXPECT_GT(ink, 500);
+    }
+}
+
+// Our own coverage of wide runs, straight onto an image, must keep its pixels byte for byte when its
+// inner loops change: runs with every join and end it draws, see-through and opaque, folding over
+// themselves, turning straight back, with repeated points, reaching past the clip on every side, over a
+// background that is not one colour, against an image the coverage once made on one core
+// (tests/data/wide_runs.png): the same on one core and on all of them.
+QImage WideRuns(bool oneCore) {
+    using Orlo::Gdc::WinDirect2D::StrokeWideRun;
+    using Orlo::Gdc::WinDirect2D::SWidePen;
+    std::unique_ptr<tbb::global_control> limit;
+    if (oneCore)
+        limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
+    QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(255 - x / 2, 160 + y / 3, 200));
+    struct Run {
+        double width;
+        Qt::PenCapStyle cap;
+        Qt::PenJoinStyle join;
+        double miterLimit;
+        QColor color;
+        double opacity;
+        QRectF clip;
+        double wiggle;  // up and down at every point
+        int y;
+    };
+    const QRectF all(image.rect());
+    const Run runs[] = {
+        {3, Qt::SquareCap, Qt::MiterJoin, 2, Qt::black, 1, all, 3, 30},
+        {3, Qt::FlatCap, Qt::MiterJoin, 2, QColor(200, 20, 20), 0.5, all, 0, 60},
+        {6.5, Qt::SquareCap, Qt::BevelJoin, 2, QColor(20, 90, 200), 0.7, all, 5, 100},
+        {4, Qt::FlatCap, Qt::SvgMiterJoin, 4, QColor(20, 140, 40), 1, all, 2.5, 140},
+        {2.2, Qt::SquareCap, Qt::MiterJoin, 10, QColor(90, 0, 90), 0.8, all, 6, 175},
+        {5, Qt::SquareCap, Qt::MiterJoin, 2, QColor(0, 0, 0), 0.6, QRectF(30.3, 190.6, 200.5, 35.2), 4, 205}};
+    for (const Run& r : runs) {
+        std::vector<QPointF> pts;
+        for (int i = 0; i < 400; ++i) {
+            // From left of the image to right of it, a wave with a turn at every point; now and then a
+            // point repeated, and once a turn straight back.
+            const double x = -15 + 0.88 * i;
+            pts.emplace_back(x, r.y + 12 * std::sin(i * 0.05) + (i % 2 ? r.wiggle : -r.wiggle) + 0.37);
+            if (i % 97 == 5) pts.push_back(pts.back());
+            if (i == 200) pts.emplace_back(x - 6, pts.back().y());
+        }
+        SWidePen pen;
+        pen.width = r.width;
+        pen.cap = r.cap;
+        pen.join = r.join;
+        pen.miterLimit = r.miterLimit;
+        pen.color = r.color;
+        pen.opacity = r.opacity;
+        EXPECT_TRUE(StrokeWideRun(image, r.clip, pts, pen));
+    }
+    // A long run folding on itself again and again over one small patch, in more pieces than one core
+    // takes at a time.
+    std::vector<QPointF> knot;
+    for (int i = 0; i < 30000; ++i)
+        knot.emplace_back(280 + 25 * std::sin(i * 0.9), 120 + 25 * std::cos(i * 0.37));
+    SWidePen pen;
+    pen.width = 3;
+    pen.color = QColor(250, 200, 0);
+    pen.opacity = 0.9;
+    EXPECT_TRUE(StrokeWideRun(image, all, knot, pen));
+    return image;
+}
+
+TEST(WideRun, KeepsItsPixelsByteForByte) {
+    const QImage before =
+        QImage(ORLO_TEST_DATA "/wide_runs.png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (const bool oneCore : {true, false}) {
+        SCOPED_TRACE(oneCore ? "one core" : "all cores");
+        const QImage image = WideRuns(oneCore);
+        ASSERT_EQ(before.size(), image.size());
+        int differ = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) differ += image.pixel(x, y) != before.pixel(x, y);
+        EXPECT_EQ(differ, 0);
     }
 }
 
