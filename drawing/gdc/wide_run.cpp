@@ -1,15 +1,32 @@
 #include "drawing/gdc/wide_run_p.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace Orlo::Gdc::WinDirect2D {
 
 namespace {
 
 constexpr double kMaxCells = 1 << 24;  // a 4K screen is 8.3 million pixels
+// The outline's edges are made a group of points at a time, so they take a few megabytes however long
+// the run is.
+constexpr std::size_t kGroupPoints = 4096;
+// Points whose edges one core makes at once: a short stretch of the run keeps to a few rows, so a band
+// passes over the blocks that do not reach it.
+constexpr std::size_t kBlockPoints = 64;
+// Rows one core sums and blends at once; no two cores write one cell or one pixel.
+constexpr int kBandRows = 32;
+// The most edges a segment adds (its sides, and an end where the run ends), and a join (a clipped
+// miter's three and the inner halves of the two segments' ends).
+constexpr std::size_t kSegmentEdges = 4, kJoinEdges = 5;
 
 double Dot(const QPointF& a, const QPointF& b) {
     return a.x() * b.x() + a.y() * b.y();
@@ -38,6 +55,61 @@ QRectF BoxOf(const QPointF* points, int count) {
     return QRectF(QPointF(x0 - 1, y0 - 1), QPointF(x1 + 1, y1 + 1));
 }
 
+/// One edge of a run's outline within the area's rows, from its upper end down. Going down the screen it
+/// adds, in each row it crosses, the area it closes off to its right; going up it takes it away.
+struct SEdge {
+    double x;  // the upper end, from the area's left edge
+    double y;
+    double dxdy;
+    double top, bottom;  // the span of rows it covers, inside the area
+    double sign;
+};
+
+/// The edges a few neighbouring points of the run add, and the rows they reach.
+struct SBlock {
+    std::size_t first = 0, count = 0;
+    int top = 0;
+    double bottom = 0;
+};
+
+/// Takes the edges of a block of the outline, in the order they come, into the slots kept for them.
+class CEdgeSink {
+public:
+    CEdgeSink(const QRect& area, SEdge* edges, std::size_t first)
+        : left_(area.left()), top_(area.top()), end_(area.bottom() + 1), edges_(edges) {
+        block_.first = first;
+        block_.top = end_;
+        block_.bottom = top_;
+    }
+
+    /// Adds one edge of the outline; the outline turns so that its inside is to the edge's right on the
+    /// screen (y down), and it closes. An edge that crosses no row of the area adds nothing.
+    void Line(QPointF p, QPointF q) {
+        double sign = 1;
+        if (p.y() > q.y()) {
+            std::swap(p, q);
+            sign = -1;
+        }
+        if (q.y() <= top_ || p.y() >= end_ || q.y() == p.y()) return;
+        SEdge& e = edges_[block_.first + block_.count++];
+        e.x = p.x() - left_;
+        e.y = p.y();
+        e.dxdy = (q.x() - p.x()) / (q.y() - p.y());
+        e.top = std::max(p.y(), static_cast<double>(top_));
+        e.bottom = std::min(q.y(), static_cast<double>(end_));
+        e.sign = sign;
+        block_.top = std::min(block_.top, static_cast<int>(std::floor(e.top)));
+        block_.bottom = std::max(block_.bottom, e.bottom);
+    }
+
+    const SBlock& Block() const { return block_; }
+
+private:
+    int left_, top_, end_;
+    SEdge* edges_;
+    SBlock block_;
+};
+
 /// The coverage of a run over the device area it may touch, by signed area: every edge of the run's
 /// outline adds, in each row it crosses, the area it closes off to its right into the cells it passes,
 /// and a running sum along the row then gives each pixel's covered area, up to the whole pixel. The
@@ -45,16 +117,52 @@ QRectF BoxOf(const QPointF* points, int count) {
 /// inner halves of the segments' ends where they meet, and the run's two ends; where two segments overlap
 /// inside a turn both count, as in the painter's fill, so the edges come out as the painter's. The
 /// work is in the outline's edges, not in the pixels they cover.
+///
+/// The cores share the work in two ways that leave every cell's sum as one core makes it: the edges of
+/// a group of points are made block by block on all cores, into slots of their own; then the area's rows
+/// are split into bands, and each band takes, on one core, every edge of the group that reaches it, in
+/// the order of the run, so each cell gets its pieces in the same order whatever the number of cores.
 class CCoverage {
 public:
     explicit CCoverage(const QRect& area)
         : area_(area),
           stride_(static_cast<std::size_t>(area.width()) + 2),
-          cells_(stride_ * static_cast<std::size_t>(area.height())) {}
+          bands_((area.height() + kBandRows - 1) / kBandRows),
+          cells_(std::make_unique_for_overwrite<float[]>(stride_ * static_cast<std::size_t>(area.height()))) {
+        ForEachBand([this](int top, int end) { std::fill(Row(top), Row(end), 0.0f); });
+    }
 
-    /// Adds one edge of the outline; the outline turns so that its inside is to the edge's right on the
-    /// screen (y down), and it closes.
-    void Line(const QPointF& p, const QPointF& q) { Edge(p, q); }
+    /// Adds the edges that make(sink, i) gives for each i from begin to end, in that order. Each i adds
+    /// at most `most` edges.
+    template <class Make>
+    void Add(std::size_t begin, std::size_t end, std::size_t most, const Make& make) {
+        if (begin >= end) return;
+        const std::size_t group = std::min(end - begin, kGroupPoints);
+        const auto edges = std::make_unique_for_overwrite<SEdge[]>(group * most);
+        std::vector<SBlock> blocks((group + kBlockPoints - 1) / kBlockPoints);
+        for (std::size_t from = begin; from < end; from += group) {
+            const std::size_t to = std::min(end, from + group);
+            const std::size_t count = (to - from + kBlockPoints - 1) / kBlockPoints;
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const auto& range) {
+                for (std::size_t b = range.begin(); b != range.end(); ++b) {
+                    const std::size_t first = from + b * kBlockPoints;
+                    CEdgeSink sink(area_, edges.get(), b * kBlockPoints * most);
+                    for (std::size_t i = first; i < std::min(to, first + kBlockPoints); ++i) make(sink, i);
+                    blocks[b] = sink.Block();
+                }
+            });
+            ForEachBand([&](int top, int bottom) {
+                for (std::size_t b = 0; b < count; ++b) {
+                    const SBlock& block = blocks[b];
+                    if (block.count == 0 || block.top >= bottom || block.bottom <= top) continue;
+                    for (std::size_t e = 0; e < block.count; ++e) {
+                        const SEdge& edge = edges[block.first + e];
+                        if (edge.top < bottom && edge.bottom > top) Rows(edge, top, bottom);
+                    }
+                }
+            });
+        }
+    }
 
     /// Blends the colour over the image at each pixel's coverage times the opacity.
     void Blend(QImage& image, const QColor& color, double opacity) const {
@@ -63,57 +171,65 @@ public:
                                            static_cast<std::uint32_t>(color.green()),
                                            static_cast<std::uint32_t>(color.red()), 255};
         const std::uint32_t solid = 0xff000000u | channels[2] << 16 | channels[1] << 8 | channels[0];
-        for (int y = area_.top(); y <= area_.bottom(); ++y) {
-            const float* cells = cells_.data() + static_cast<std::size_t>(y - area_.top()) * stride_;
-            std::uint32_t* pixels = nullptr;
-            float sum = 0;
-            for (int x = 0; x < area_.width(); ++x) {
-                if (sum == 0 && cells[x] == 0) continue;  // most of a row, away from the run
-                sum += cells[x];
-                const auto a = static_cast<std::uint32_t>(std::min(std::fabs(sum), 1.0f) * alpha + 0.5f);
-                if (a == 0) continue;
-                if (!pixels) pixels = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + area_.left();
-                if (a == 255) {
-                    pixels[x] = solid;
-                    continue;
+        // Taken once here: the image's own row accessor counts its callers, which the cores must not do at
+        // once.
+        uchar* const bits = image.bits();
+        const auto perLine = static_cast<std::size_t>(image.bytesPerLine());
+        ForEachBand([&](int top, int end) {
+            for (int y = top; y < end; ++y) {
+                const float* cells = Row(y);
+                auto* const pixels =
+                    reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * perLine) +
+                    area_.left();
+                float sum = 0;
+                for (int x = 0; x < area_.width(); ++x) {
+                    if (sum == 0 && cells[x] == 0) continue;  // most of a row, away from the run
+                    sum += cells[x];
+                    const auto a = static_cast<std::uint32_t>(std::min(std::fabs(sum), 1.0f) * alpha + 0.5f);
+                    if (a == 0) continue;
+                    if (a == 255) {
+                        pixels[x] = solid;
+                        continue;
+                    }
+                    const std::uint32_t old = pixels[x];
+                    std::uint32_t out = 0;
+                    for (int c = 0; c < 4; ++c) {
+                        const std::uint32_t d = (old >> (8 * c)) & 0xff;
+                        out |= ((channels[c] * a + d * (255 - a) + 127) / 255) << (8 * c);
+                    }
+                    pixels[x] = out;
                 }
-                const std::uint32_t old = pixels[x];
-                std::uint32_t out = 0;
-                for (int c = 0; c < 4; ++c) {
-                    const std::uint32_t d = (old >> (8 * c)) & 0xff;
-                    out |= ((channels[c] * a + d * (255 - a) + 127) / 255) << (8 * c);
-                }
-                pixels[x] = out;
             }
-        }
+        });
     }
 
 private:
-    /// One edge from p to q; going down it adds area, going up it takes it away.
-    void Edge(QPointF p, QPointF q) {
-        double sign = 1;
-        if (p.y() > q.y()) {
-            std::swap(p, q);
-            sign = -1;
-        }
-        if (q.y() <= area_.top() || p.y() >= area_.bottom() + 1 || q.y() == p.y()) return;
-        const double dxdy = (q.x() - p.x()) / (q.y() - p.y());
-        const double top = std::max(p.y(), static_cast<double>(area_.top()));
-        const double bottom = std::min(q.y(), static_cast<double>(area_.bottom() + 1));
-        for (int y = static_cast<int>(std::floor(top)); y < bottom; ++y) {
-            const double y0 = std::max(top, static_cast<double>(y)), y1 = std::min(bottom, y + 1.0);
+    float* Row(int y) const { return cells_.get() + static_cast<std::size_t>(y - area_.top()) * stride_; }
+
+    /// Runs f(top, end) for every band of rows of the area, bands on as many cores as are free.
+    template <class F>
+    void ForEachBand(const F& f) const {
+        tbb::parallel_for(tbb::blocked_range<int>(0, bands_, 1), [&](const auto& range) {
+            for (int band = range.begin(); band != range.end(); ++band) {
+                const int top = area_.top() + band * kBandRows;
+                f(top, std::min(top + kBandRows, area_.bottom() + 1));
+            }
+        });
+    }
+
+    /// The rows from top to end that one edge crosses.
+    void Rows(const SEdge& e, int top, int end) const {
+        for (int y = std::max(static_cast<int>(std::floor(e.top)), top); y < e.bottom && y < end; ++y) {
+            const double y0 = std::max(e.top, static_cast<double>(y)), y1 = std::min(e.bottom, y + 1.0);
             if (y1 <= y0) continue;
-            const double x = p.x() - area_.left();
-            InRow(y, x + (y0 - p.y()) * dxdy, x + (y1 - p.y()) * dxdy, sign * (y1 - y0));
+            InRow(Row(y), e.x + (y0 - e.y) * e.dxdy, e.x + (y1 - e.y) * e.dxdy, e.sign * (y1 - y0));
         }
     }
 
-    /// The piece of an edge within row y, from x0 to x1 (counted from the area's left edge), of signed
-    /// height h: split at the columns it crosses, each piece adds its area to the right of it to its
-    /// cell and the rest to the next.
-    void InRow(int y, double x0, double x1, double h) {
-        const auto row = static_cast<std::size_t>(y - area_.top());
-        float* cells = cells_.data() + row * stride_;
+    /// The piece of an edge within one row of cells, from x0 to x1 (counted from the area's left edge),
+    /// of signed height h: split at the columns it crosses, each piece adds its area to the right of it
+    /// to its cell and the rest to the next.
+    void InRow(float* cells, double x0, double x1, double h) const {
         if (x1 < x0) std::swap(x0, x1);
         const double right = area_.width();
         if (x0 >= right) return;
@@ -147,11 +263,12 @@ private:
 
     QRect area_;
     std::size_t stride_;
-    std::vector<float> cells_;
+    int bands_;
+    std::unique_ptr<float[]> cells_;
 };
 
 /// The sides of one segment, from p to q in the unit direction d, and its ends where the run ends.
-void AddSegment(CCoverage& cover, const QPointF& p, const QPointF& q, const QPointF& d, double half,
+void AddSegment(CEdgeSink& cover, const QPointF& p, const QPointF& q, const QPointF& d, double half,
                 bool first, bool last) {
     const QPointF n = Perp(d) * half;
     cover.Line(p - n, q - n);
@@ -162,7 +279,7 @@ void AddSegment(CCoverage& cover, const QPointF& p, const QPointF& q, const QPoi
 
 /// The outline at an inner point v from direction a into direction b: the outer join on the side s
 /// (+1 or -1 times the normals) and the inner halves of the two segments' ends.
-void AddJoin(CCoverage& cover, const QPointF& v, const QPointF& a, const QPointF& b, double s,
+void AddJoin(CEdgeSink& cover, const QPointF& v, const QPointF& a, const QPointF& b, double s,
              const SWidePen& pen) {
     const double half = pen.width / 2;
     const QPointF nA = Perp(a) * half, nB = Perp(b) * half;
@@ -237,23 +354,27 @@ bool StrokeWideRun(QImage& image, const QRectF& clip, std::vector<QPointF> point
     CCoverage cover(area);
     const auto last = points.size() - 1;
     std::vector<QPointF> directions(last);
-    for (std::size_t i = 0; i < last; ++i) {
-        directions[i] = Unit(points[i + 1] - points[i]);
-        AddSegment(cover, points[i], points[i + 1], directions[i], half, i == 0, i + 1 == last);
-    }
-    for (std::size_t i = 1; i < last; ++i) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, last), [&](const auto& range) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i)
+            directions[i] = Unit(points[i + 1] - points[i]);
+    });
+    // Every side first, then every join, as one stroke's outline runs.
+    cover.Add(0, last, kSegmentEdges, [&](CEdgeSink& sink, std::size_t i) {
+        AddSegment(sink, points[i], points[i + 1], directions[i], half, i == 0, i + 1 == last);
+    });
+    cover.Add(1, last, kJoinEdges, [&](CEdgeSink& sink, std::size_t i) {
         const QPointF a = directions[i - 1], b = directions[i];
         const double cross = a.x() * b.y() - a.y() * b.x();
         if (std::fabs(cross) < 1e-12) {
-            if (Dot(a, b) > 0) continue;  // straight on: the two ends cancel
+            if (Dot(a, b) > 0) return;  // straight on: the two ends cancel
             // A turn straight back: the join closes the end, the same on either side.
-            AddJoin(cover, points[i], a, b, 1, pen);
-            continue;
+            AddJoin(sink, points[i], a, b, 1, pen);
+            return;
         }
         // The outer side is away from the turn.
         const double side = cross > 0 ? -1 : 1;
-        AddJoin(cover, points[i], a, b, side, pen);
-    }
+        AddJoin(sink, points[i], a, b, side, pen);
+    });
     cover.Blend(image, pen.color, pen.opacity);
     return true;
 }
