@@ -102,11 +102,13 @@ void BM_WideRun(benchmark::State& state) {
     double one = 0, three = 0, lines = 0;
     for (auto _ : state) {
         s.Begin();
-        one += Seconds([&] { DrawRun(s, *thin, pts); });
-        three += Seconds([&] { DrawRun(s, *wide, pts); });
+        // The wide run comes last: the cores it shares its work with may still be spinning a moment
+        // after it, which must not slow the one-core peers measured beside it.
         QPainter* painter = s.resource->Painter("bench");
         painter->setPen(pen);
         lines += Seconds([&] { painter->drawLines(segments.data(), static_cast<int>(segments.size())); });
+        one += Seconds([&] { DrawRun(s, *thin, pts); });
+        three += Seconds([&] { DrawRun(s, *wide, pts); });
         s.End();
     }
     const double n = static_cast<double>(state.iterations());
