@@ -16,8 +16,9 @@ namespace Orlo::Gdc::WinDirect2D {
 namespace {
 
 constexpr double kMaxCells = 1 << 24;  // a 4K screen is 8.3 million pixels
-// The outline's edges are made a group of points at a time, so they take a few megabytes however long
-// the run is.
+// The outline's edges are made a group of points at a time, so they take about a megabyte however long
+// the run is: a larger buffer goes back to the system after each run, and touching it afresh the next
+// time cost more than the extra groups do.
 constexpr std::size_t kGroupPoints = 4096;
 // Points whose edges one core makes at once: a short stretch of the run keeps to a few rows, so a band
 // passes over the blocks that do not reach it.

@@ -31,7 +31,8 @@ bool WideRunDrawable(const SWidePen& pen);
 /// or opaque), source over, inside `clip` (device pixels; pixels whose centres lie in it). The joins and
 /// ends are the painter's: a miter clipped where it passes the limit (the painter's miter join), an SVG
 /// miter or a bevel; flat or square ends. False, with nothing drawn, for a format or pen it does not
-/// draw, a run with no direction, or an area of more than 16 million pixels.
+/// draw, a run with no direction, or an area of more than 16 million pixels. The work is shared among
+/// the cores; the image is the same byte for byte whatever their number.
 bool StrokeWideRun(QImage& image, const QRectF& clip, std::vector<QPointF> points, const SWidePen& pen);
 
 }  // namespace Orlo::Gdc::WinDirect2D
