@@ -30,6 +30,7 @@ struct SUTM;
 namespace Orlo {
 
 class CKmlDom;
+class CKmlLatLong;
 class CLog;
 class IProjectObserver;
 class ProjectLogBuf;
@@ -433,6 +434,11 @@ private:
                        CKmlDom* dom, bool screen, bool flags, bool polylines, bool projectCoordinates,
                        bool allInterpretations);
     void KmlRenderPoints(CKmlDom& dom, std::shared_ptr<Gdc::IGdc> gdc, const std::string& style,
+                         std::list<Position<double>>::const_iterator begin,
+                         std::list<Position<double>>::const_iterator end, const std::string& folder,
+                         const std::string& name, const std::string& description);
+    /// The same through the conversion its caller set up once for the collection.
+    void KmlRenderPoints(CKmlDom& dom, const CKmlLatLong& latLong, const std::string& style,
                          std::list<Position<double>>::const_iterator begin,
                          std::list<Position<double>>::const_iterator end, const std::string& folder,
                          const std::string& name, const std::string& description);

@@ -189,14 +189,6 @@ bool Project::Render(std::shared_ptr<Gdc::IGdc>, int, int, bool, CKmlDom*, bool,
     return false;
 }
 
-void Project::GetKmlGpsSetting(DB::SLineSettings&) {
-    NotBuiltYetThrow("GetKmlGpsSetting");
-}
-
-void Project::SetKmlGpsSetting(const DB::SLineSettings&) {
-    NotBuiltYetThrow("SetKmlGpsSetting");
-}
-
 bool Project::RenderInterps(std::shared_ptr<Gdc::IGdc>, int, const DB::SLayer&, CKmlDom*, bool, bool, bool,
                             bool, bool) {
     NotBuiltYet("RenderInterps");
@@ -205,13 +197,6 @@ bool Project::RenderInterps(std::shared_ptr<Gdc::IGdc>, int, const DB::SLayer&, 
 
 void Project::RenderInterps(std::shared_ptr<Gdc::IGdc>, std::shared_ptr<DB::CDBGprLine>, double) {
     NotBuiltYet("RenderInterps");
-}
-
-void Project::KmlRenderPoints(CKmlDom&, std::shared_ptr<Gdc::IGdc>, const std::string&,
-                              std::list<Position<double>>::const_iterator,
-                              std::list<Position<double>>::const_iterator, const std::string&,
-                              const std::string&, const std::string&) {
-    NotBuiltYet("KmlRenderPoints");
 }
 
 bool Project::RenderLineset(std::shared_ptr<Gdc::IGdc>, int, const DB::SLayer&, int, int, bool, CKmlDom*,
