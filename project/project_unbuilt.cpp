@@ -199,16 +199,4 @@ void Project::RenderInterps(std::shared_ptr<Gdc::IGdc>, std::shared_ptr<DB::CDBG
     NotBuiltYet("RenderInterps");
 }
 
-bool Project::RenderLineset(std::shared_ptr<Gdc::IGdc>, int, const DB::SLayer&, int, int, bool, CKmlDom*,
-                            bool) {
-    NotBuiltYet("RenderLineset");
-    return false;
-}
-
-bool Project::RenderPositions(std::shared_ptr<Gdc::IGdc>, int, const DB::SLayer&, int, int, bool, CKmlDom*,
-                              bool) {
-    NotBuiltYet("RenderPositions");
-    return false;
-}
-
 }  // namespace Orlo

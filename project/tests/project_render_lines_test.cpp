@@ -73,6 +73,12 @@ std::vector<SPlacemark> Placemarks(const std::string& kml, const std::string& fo
     return out;
 }
 
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 /// The packed fixture with the project's GPS system, opened; `TieToGps` places the project's origin at
 /// 42 N 80 W (zone 17T) by translation.
 class ProjectKml : public ProjectTestBase {
@@ -114,6 +120,12 @@ protected:
     std::shared_ptr<Orlo::Testing::CRecordingResource> resource_ =
         std::make_shared<Orlo::Testing::CRecordingResource>();
     std::shared_ptr<Orlo::Gdc::IGdc> gdc_;
+    void SetExportStyle(uint32_t colour, int32_t weight) {
+        Orlo::DB::SLineSettings style;
+        style.line_color = colour;
+        style.line_weight = weight;
+        project_->SetKmlGpsSetting(style);
+    }
     /// The line styles the layer walk registers before it hands a layer to a renderer.
     void RegisterStyles() {
         Orlo::DB::SLineSettings settings;
@@ -254,6 +266,206 @@ TEST_F(ProjectKml, SettingTheExportsStyleFirstMakesItsRow) {
 }
 
 using Access = Orlo::ProjectTestAccess;
+
+TEST_F(ProjectKml, GridLinesOnScreenTakeTheHighlightForTheCurrentLineOrEveryLineOfTheCurrentGrid) {
+    RegisterStyles();
+    const std::string normal = LineOf(16), highlight = LineOf(-16);
+    ASSERT_NE(normal, highlight);
+    struct Case {
+        const char* what;
+        int currentCollection, currentLine;
+        std::vector<bool> highlighted;  // by grid line
+    };
+    const Case cases[] = {
+        {"nothing current", 0, 0, {false, false, false}},
+        {"the grid current", gridId_, 0, {true, true, true}},
+        {"its second line current", 0, gridLines_[1], {false, true, false}},
+        {"the grid and a line current", gridId_, gridLines_[2], {false, false, true}},
+        {"the lineset current", lineSetId_, 0, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resource_->calls.clear();
+        ASSERT_TRUE(Access::RenderLineset(*project_, gdc_, gridId_, layer_, c.currentCollection,
+                                          c.currentLine, true, nullptr, true));
+        // Each line is placed in the grid's own coordinates: a stroke along it, then its arrow head.
+        const auto strokes = Strokes();
+        ASSERT_EQ(strokes.size(), 2 * c.highlighted.size());
+        for (std::size_t i = 0; i < c.highlighted.size(); ++i) {
+            EXPECT_EQ(strokes[2 * i].first, c.highlighted[i] ? highlight : normal) << "line " << i;
+            EXPECT_EQ(strokes[2 * i].second, 1);
+            EXPECT_EQ(strokes[2 * i + 1].second, 3);
+        }
+    }
+}
+
+TEST_F(ProjectKml, GridLinesAreDrawnThroughTheGridsSystem) {
+    RegisterStyles();
+    PlaceGrid(SCoordinateRelationship(S2DPoint(0, 0), S2DPoint(5, 7), S2DPoint(10, 10), S2DPoint(15, 17), 0,
+                                      Orlo::ICoordinateRelationship::eSecondaryDestination));
+    ASSERT_TRUE(Access::RenderLineset(*project_, gdc_, gridId_, layer_, 0, 0, true, nullptr, true));
+    const auto drawn = resource_->Calls("DrawLine");
+    ASSERT_FALSE(drawn.empty());
+    const auto rows = Rows(gridLines_[0], "2PT");
+    ASSERT_EQ(rows.size(), 2u);
+    const std::vector<double> expected{rows[0].first + 5, rows[0].second + 7, 0,
+                                       rows[1].first + 5, rows[1].second + 7, 0};
+    ASSERT_EQ(drawn[0].values.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(drawn[0].values[k], expected[k], 1e-9) << k;
+
+    // A lineset has no grid lines: it is drawn through its GPS tracks only.
+    resource_->calls.clear();
+    EXPECT_FALSE(Access::RenderLineset(*project_, gdc_, lineSetId_, layer_, 0, 0, true, nullptr, true));
+    EXPECT_FALSE(Access::RenderLineset(*project_, gdc_, 9999, layer_, 0, 0, true, nullptr, true));
+    EXPECT_TRUE(resource_->calls.empty());
+}
+
+TEST_F(ProjectKml, GridLinesBecomePlacemarksAtTheLatLongOfTheirUtmPoints) {
+    TieToGps();
+    PlaceGrid(SCoordinateRelationship(S2DPoint(0, 0), S2DPoint(5, 7), S2DPoint(10, 10), S2DPoint(15, 17), 0,
+                                      Orlo::ICoordinateRelationship::eSecondaryDestination));
+    SetExportStyle(0x00336699, 3);
+
+    Orlo::CKmlDom dom;
+    messenger_->progress.clear();
+    ASSERT_TRUE(Access::RenderLineset(*project_, gdc_, gridId_, layer_, gridId_, 0, false, &dom, true));
+    // Nothing is drawn on the context for the export.
+    EXPECT_TRUE(resource_->Calls("DrawLine").empty());
+    EXPECT_EQ(messenger_->progress, (std::vector<std::pair<uint64_t, uint64_t>>{{1, 3}, {2, 3}, {3, 3}}));
+
+    const std::string kml = dom.Str();
+    EXPECT_NE(kml.find("<Style id=\"line_Lineset\">\n      <LineStyle>\n        <color>66336699</color>\n"
+                       "        <width>3</width>"),
+              std::string::npos)
+        << kml;
+    const auto placemarks = Placemarks(kml, "Grid1/lines");
+    ASSERT_EQ(placemarks.size(), gridLines_.size());
+    for (std::size_t i = 0; i < gridLines_.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(placemarks[i].name, project_->Collection(gridId_)->Line(gridLines_[i])->Name().string());
+        EXPECT_EQ(placemarks[i].styleUrl, "#line_Lineset");
+        const auto rows = Rows(gridLines_[i], "2PT");
+        ASSERT_EQ(placemarks[i].coordinates.size(), rows.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const auto expected =
+                Cs2csLatLong(origin_.first + rows[k].first + 5, origin_.second + rows[k].second + 7, 17);
+            EXPECT_NEAR(placemarks[i].coordinates[k].first, expected.first, kDegrees);
+            EXPECT_NEAR(placemarks[i].coordinates[k].second, expected.second, kDegrees);
+        }
+    }
+    EXPECT_EQ(Count(kml, "<description>"), 0u);
+}
+
+TEST_F(ProjectKml, AGridLineStoredAsUtmHasNoArrowButIsExportedAlike) {
+    TieToGps();
+    RegisterStyles();
+    project_->DB()->Exec("UPDATE position_set SET storage_units = 0 WHERE type = '2PT' AND gpr_line_id = " +
+                         std::to_string(gridLines_[1]));
+    project_->FlushCollectionCache();
+    project_->FillCollectionCache();
+
+    ASSERT_TRUE(Access::RenderLineset(*project_, gdc_, gridId_, layer_, 0, 0, true, nullptr, true));
+    std::vector<int> segments;
+    for (const auto& stroke : Strokes()) segments.push_back(stroke.second);
+    EXPECT_EQ(segments, (std::vector<int>{1, 3, 1, 1, 3}));
+
+    Orlo::CKmlDom dom;
+    ASSERT_TRUE(Access::RenderLineset(*project_, gdc_, gridId_, layer_, 0, 0, false, &dom, true));
+    const auto placemarks = Placemarks(dom.Str(), "Grid1/lines");
+    ASSERT_EQ(placemarks.size(), 3u);
+    EXPECT_EQ(placemarks[1].coordinates.size(), 2u);
+}
+
+TEST_F(ProjectKml, WithoutZoneNoGridLineIsExportedAndTheExportSaysSoOnce) {
+    project_->ResetUTMZone();
+    Orlo::CKmlDom dom;
+    const std::size_t before = messenger_->messages.size();
+    EXPECT_FALSE(Access::RenderLineset(*project_, gdc_, gridId_, layer_, 0, 0, false, &dom, true));
+    EXPECT_FALSE(Access::RenderLineset(*project_, gdc_, gridId_, layer_, 0, 0, false, &dom, false));
+    EXPECT_EQ(messenger_->messages.size(), before + 1);
+    const std::list<Orlo::Position<double>> points{Orlo::Position<double>(1, 2, 0, kM)};
+    Access::KmlRenderPoints(*project_, dom, gdc_, "FID", points, "Grid1/FID", "a", "");
+    EXPECT_EQ(messenger_->messages.size(), before + 1);
+    const std::string kml = dom.Str();
+    EXPECT_EQ(kml.find("<Placemark>"), std::string::npos) << kml;
+    EXPECT_EQ(kml.find("line_Lineset"), std::string::npos);
+}
+
+TEST_F(ProjectKml, GpsTracksOnScreenAndAsStoredInTheExport) {
+    TieToGps();
+    RegisterStyles();
+    const std::string normal = LineOf(17), highlight = LineOf(-17);
+    const int32_t tracked = setLines_[1];  // "LINE02", the one line with a GPS file
+    for (const auto& [currentCollection, currentLine, expected] :
+         {std::tuple{0, 0, normal}, std::tuple{lineSetId_, 0, highlight}, std::tuple{0, tracked, highlight},
+          std::tuple{lineSetId_, setLines_[0], normal}}) {
+        SCOPED_TRACE(std::to_string(currentCollection) + " " + std::to_string(currentLine));
+        resource_->calls.clear();
+        ASSERT_TRUE(Access::RenderPositions(*project_, gdc_, lineSetId_, layer_, currentCollection,
+                                            currentLine, true, nullptr, true));
+        const auto strokes = Strokes();
+        ASSERT_EQ(strokes.size(), 1u);
+        EXPECT_EQ(strokes[0].first, expected);
+        EXPECT_GT(strokes[0].second, 1);
+    }
+    // The fixture's grid has no GPS.
+    EXPECT_FALSE(Access::RenderPositions(*project_, gdc_, gridId_, layer_, 0, 0, true, nullptr, true));
+
+    SetExportStyle(0x00112233, 2);
+    Orlo::CKmlDom dom;
+    messenger_->progress.clear();
+    ASSERT_TRUE(
+        Access::RenderPositions(*project_, gdc_, lineSetId_, layer_, lineSetId_, 0, false, &dom, true));
+    // Progress counts only the lines with a track, against all the collection's lines.
+    EXPECT_EQ(messenger_->progress, (std::vector<std::pair<uint64_t, uint64_t>>{{1, 3}}));
+    // A later collection reuses the style: only the first layer's opacity reaches the document.
+    Orlo::DB::SLayer opaque = layer_;
+    opaque.opacity = 100;
+    ASSERT_TRUE(Access::RenderPositions(*project_, gdc_, lineSetId_, opaque, 0, 0, false, &dom, false));
+
+    const std::string kml = dom.Str();
+    EXPECT_EQ(Count(kml, "<Style id=\"line_Raw GPS\">"), 1u);
+    EXPECT_NE(kml.find("<color>66112233</color>"), std::string::npos) << kml;
+    const auto placemarks = Placemarks(kml, "set1/gps");
+    ASSERT_EQ(placemarks.size(), 2u);
+    const auto line = project_->Collection(lineSetId_)->Line(tracked);
+    const auto set = line->PositionSetByType("GPS");
+    std::vector<std::pair<double, double>> fixes;
+    for (auto it = set->gps_begin(); it != set->gps_end(); ++it)
+        fixes.emplace_back((*it)->X(kM), (*it)->Y(kM));
+    ASSERT_FALSE(fixes.empty());
+    for (const auto& placemark : placemarks) {
+        EXPECT_EQ(placemark.name, "LINE02");
+        EXPECT_EQ(placemark.styleUrl, "#line_Raw GPS");
+        ASSERT_EQ(placemark.coordinates.size(), fixes.size());
+        for (std::size_t k = 0; k < fixes.size(); ++k) {
+            EXPECT_NEAR(placemark.coordinates[k].first, fixes[k].first, 1e-12);
+            EXPECT_NEAR(placemark.coordinates[k].second, fixes[k].second, 1e-12);
+        }
+    }
+}
+
+/// The fixture with its lineset made a grid: a grid with a GPS track.
+class ProjectKmlTrackedGrid : public ProjectKml {
+protected:
+    void PrepareFixture(Orlo::Testing::FixtureProject& fixture) override {
+        fixture.Db().Exec("UPDATE collection SET type = 2 WHERE collection_id = " +
+                          std::to_string(fixture.lineSetId));
+    }
+};
+
+TEST_F(ProjectKmlTrackedGrid, AGridsTrackIsDrawnOnScreenButNotExported) {
+    TieToGps();
+    RegisterStyles();
+    ASSERT_TRUE(project_->Collection(lineSetId_)->IsGrid());
+    EXPECT_TRUE(Access::RenderPositions(*project_, gdc_, lineSetId_, layer_, 0, 0, true, nullptr, true));
+    EXPECT_EQ(Strokes().size(), 1u);
+    Orlo::CKmlDom dom;
+    EXPECT_FALSE(Access::RenderPositions(*project_, gdc_, lineSetId_, layer_, 0, 0, false, &dom, true));
+    const std::string kml = dom.Str();
+    EXPECT_EQ(kml.find("<Placemark>"), std::string::npos);
+    EXPECT_EQ(kml.find("Raw GPS"), std::string::npos);
+}
 
 TEST_F(ProjectKml, EveryVertexOfAnObservationIsAMarkAtItsLatLong) {
     TieToGps();
