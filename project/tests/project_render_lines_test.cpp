@@ -112,6 +112,14 @@ protected:
             &zone);
     }
 
+    /// What ogrinfo lists of the document, once xmllint accepted it.
+    std::string OgrInfo(const std::string& kml) const {
+        const fs::path file = Container("doc.kml");
+        Orlo::Testing::WriteFileBytes(file, kml);
+        EXPECT_EQ(RunCommand("xmllint --noout '" + file.string() + "' && echo ok"), "ok\n");
+        return RunCommand("ogrinfo -al '" + file.string() + "'");
+    }
+
     std::string Sql(const std::string& query) const {
         return RunCommand("sqlite3 '" + (project_->WorkDir() / "interp.sdb").string() + "' '" + query + "'");
     }
@@ -354,6 +362,9 @@ TEST_F(ProjectKml, GridLinesBecomePlacemarksAtTheLatLongOfTheirUtmPoints) {
         }
     }
     EXPECT_EQ(Count(kml, "<description>"), 0u);
+    const std::string listed = OgrInfo(kml);
+    EXPECT_NE(listed.find("Layer name: Grid1/lines\n"), std::string::npos) << listed;
+    EXPECT_EQ(Count(listed, "Style = @line_Lineset\n"), 3u);
 }
 
 TEST_F(ProjectKml, AGridLineStoredAsUtmHasNoArrowButIsExportedAlike) {
@@ -426,6 +437,10 @@ TEST_F(ProjectKml, GpsTracksOnScreenAndAsStoredInTheExport) {
     const std::string kml = dom.Str();
     EXPECT_EQ(Count(kml, "<Style id=\"line_Raw GPS\">"), 1u);
     EXPECT_NE(kml.find("<color>66112233</color>"), std::string::npos) << kml;
+    // A GIS reader finds the layer and resolves the style inside the document.
+    const std::string listed = OgrInfo(kml);
+    EXPECT_NE(listed.find("Layer name: set1/gps\n"), std::string::npos) << listed;
+    EXPECT_EQ(Count(listed, "Style = @line_Raw GPS\n"), 2u);
     const auto placemarks = Placemarks(kml, "set1/gps");
     ASSERT_EQ(placemarks.size(), 2u);
     const auto line = project_->Collection(lineSetId_)->Line(tracked);
