@@ -172,31 +172,4 @@ void Project::AttachmentQuery(std::vector<std::string>&) const {
     NotBuiltYet("AttachmentQuery");
 }
 
-// Rendering.
-
-bool Project::Draw(std::shared_ptr<Gdc::IGdc>, int, int, bool, bool, bool) {
-    NotBuiltYet("Draw");
-    return false;
-}
-
-bool Project::KmzExport(CKmlDom&, std::shared_ptr<Gdc::IGdc>) {
-    NotBuiltYet("KmzExport");
-    return false;
-}
-
-bool Project::Render(std::shared_ptr<Gdc::IGdc>, int, int, bool, CKmlDom*, bool, bool, bool) {
-    NotBuiltYet("Render");
-    return false;
-}
-
-bool Project::RenderInterps(std::shared_ptr<Gdc::IGdc>, int, const DB::SLayer&, CKmlDom*, bool, bool, bool,
-                            bool, bool) {
-    NotBuiltYet("RenderInterps");
-    return false;
-}
-
-void Project::RenderInterps(std::shared_ptr<Gdc::IGdc>, std::shared_ptr<DB::CDBGprLine>, double) {
-    NotBuiltYet("RenderInterps");
-}
-
 }  // namespace Orlo

@@ -3,7 +3,6 @@
 // viewer's settings of a grid.
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "database/records/collection.h"
 #include "project/tests/project_fixture.h"
 #include "project/tests/project_test_access.h"
+#include "project/tests/slice_handover.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/gdc_recorder/recording_gdc.h"
 
@@ -25,20 +25,6 @@ using Orlo::UNIT_TYPE;
 using Orlo::DB::CDBCollection;
 using Orlo::Testing::RunCommand;
 using Orlo::Testing::WriteFileBytes;
-
-/// The six values as the slice viewer writes them.
-std::string Bounds(double left, double top, double right, double bottom, int count, double step) {
-    char text[256];
-    std::snprintf(text, sizeof text, "%.3f\r\n%.3f\r\n%.3f\r\n%.3f\r\n%d\r\n%.3f", left, top, right, bottom,
-                  count, step);
-    return text;
-}
-
-/// A 1 x 1 PNG, the kind of data the slice viewer writes under its ".jpg" names.
-const std::string kPng(
-    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
-    "c\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae\x42\x60\x82",
-    69);
 
 /// The packed fixture opened as a project, with a second grid "Grid2" beside the fixture's "Grid1".
 class ProjectSlices : public OpenFixtureTest {

@@ -75,10 +75,7 @@ std::unique_ptr<CObservation> Observation(DB::CInterpDatabase& db, int32_t line,
     return o;
 }
 
-struct Placed {
-    int32_t line;
-    std::vector<std::pair<double, double>> points;
-};
+using Placed = FixtureObservation;
 
 /// Writes an interpretation of that kind with the observations (each `repeat` times, the copies shifted
 /// by a hundredth of a trace each); its row id.
@@ -113,6 +110,11 @@ int32_t Interpretation(DB::CInterpDatabase& db, const char* name, const char* ki
 }
 
 }  // namespace
+
+int32_t AddInterpretation(DB::CInterpDatabase& db, const char* name, const char* kind, uint32_t colour,
+                          bool report, const std::vector<FixtureObservation>& observations) {
+    return Interpretation(db, name, kind, colour, report, observations, 1);
+}
 
 FixtureProject::FixtureProject(const FixtureProjectOptions& options) {
     db_ = std::make_unique<DB::CInterpDatabase>(DatabasePath(), DefaultsPath(),

@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/core/interp_database.h"
@@ -92,6 +93,17 @@ private:
     std::unique_ptr<DB::CInterpDatabase> db_;
     std::unique_ptr<change_directory> here_;
 };
+
+/// One observation of an interpretation written by `AddInterpretation`: its line and its (trace, time in
+/// ns) vertices.
+struct FixtureObservation {
+    int32_t line;
+    std::vector<std::pair<double, double>> points;
+};
+/// Writes a user interpretation of the kind ("Point", "Polyline", "Box", ...) with the colour, report
+/// flag and observations, titled "<name> 1", "<name> 2", ... as the fixture's own are; its row id.
+int32_t AddInterpretation(DB::CInterpDatabase& db, const char* name, const char* kind, uint32_t colour,
+                          bool report, const std::vector<FixtureObservation>& observations);
 
 /// Packs the fixture as a current project container (database, manifest, collection folders; not the
 /// defaults database) at `qrb`, replacing a file there. The fixture's database is closed first, so that
