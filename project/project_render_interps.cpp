@@ -2,6 +2,7 @@
 // in two passes (the flags and fiducials, then the other picks), and one line's observations on its
 // cross-section in the line preview, at trace distance against depth.
 
+#include <cmath>
 #include <iterator>
 #include <list>
 #include <locale>
@@ -141,7 +142,11 @@ bool Project::RenderInterps(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, co
             }
         }
         if (!selected) continue;
-        const std::list<Position<double>> positions = collection->CachedObsPositionList(observation->Id());
+        std::list<Position<double>> positions = collection->CachedObsPositionList(observation->Id());
+        // A vertex the read-out cannot place (a track without GPS at its trace) has nowhere to be drawn.
+        positions.remove_if([](const Position<double>& p) {
+            return !std::isfinite(p.X(kMetres)) || !std::isfinite(p.Y(kMetres));
+        });
         if (positions.empty()) continue;
         drawn = true;
         if (screen) {

@@ -3,23 +3,36 @@
 // interpretations of a collection and of one line's cross-section.
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "database/records/collection.h"
+#include "database/records/coordinate_system.h"
 #include "database/records/gpr_line.h"
 #include "database/records/layer.h"
+#include "project/kml_dom.h"
+#include "project/tests/proj_tools.h"
 #include "project/tests/project_fixture.h"
 #include "project/tests/slice_handover.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/gdc_recorder/recording_gdc.h"
+#include "testing/scratch_dir.h"
+#include "transform/coordinate_relationship.h"
+#include "transform/transform_matrix_2d.h"
+#include "utils/core/geometry.h"
+#include "utils/core/position.h"
+#include "utils/files/orlo_zip.h"
 #include "utils/gpr/gprparam.h"
 
 namespace ProjectTest {
@@ -27,6 +40,7 @@ namespace {
 
 using Orlo::DB::CDBCollection;
 using Orlo::Testing::CRecordingResource;
+using Orlo::Testing::RunCommand;
 using Orlo::Testing::WriteFileBytes;
 namespace DB = Orlo::DB;
 using Tokens = std::vector<std::string>;
@@ -295,6 +309,184 @@ TEST_F(ProjectRender, TheCrossSectionPutsFlagsAtTheCallersHeightAndNeedsTwoCorne
     EXPECT_FALSE(withoutFlags.empty());
     Master(DB::LAYER_CONTENT_INTERPRETATIONS).hidden = true;
     EXPECT_TRUE(section(grid[1], 7.5).empty());
+}
+
+// --- the KMZ export ---
+
+/// The packed fixture with the project's GPS system and one more reported point interpretation,
+/// "Survey", of two observations of three vertices each, opened and tied to UTM zone 17T by a
+/// translation that puts the project's origin at `origin_` (easting, northing).
+class ProjectKmz : public ProjectTestBase {
+protected:
+    void SetUp() override {
+        ProjectTestBase::SetUp();
+        const fs::path qrb = Container("kmz.qrb");
+        {
+            Orlo::Testing::FixtureProject fixture({.gpsSystem = true});
+            gridId_ = fixture.gridId;
+            Orlo::Testing::AddInterpretation(fixture.Db(), "Survey", "Point", 0x3366CC, true,
+                                             {{fixture.gridLines[0], {{4, 5}, {6, 5}, {8, 5}}},
+                                              {fixture.gridLines[2], {{10, 5}, {12, 5}, {14, 5}}}});
+            Orlo::Testing::PackFixtureProject(fixture, qrb);
+        }
+        project_ = NewProject();
+        ASSERT_TRUE(project_->Open(qrb, "VADRO_Project", kVersion, kDefaults, nullptr));
+        origin_ = Cs2csUtm(-80, 42, 17);
+        const std::pair<int, char> zone{17, 'T'};
+        project_->SetGlobalCoordinateSystem(
+            Orlo::Transform::SCoordinateRelationship(
+                Orlo::S2DPoint(origin_.first, origin_.second), Orlo::S2DPoint(0, 0),
+                Orlo::S2DPoint(origin_.first + 10, origin_.second + 10), Orlo::S2DPoint(10, 10), 0,
+                Orlo::ICoordinateRelationship::eSecondaryDestination),
+            &zone);
+    }
+
+    /// The project's export as the project manager makes it.
+    std::string Export(bool* result = nullptr) {
+        Orlo::CKmlDom dom("kml/images/");
+        auto resource = std::make_shared<CRecordingResource>();
+        const bool written = project_->KmzExport(dom, resource->CreateGdc());
+        if (result) *result = written;
+        return dom.Str();
+    }
+
+    std::shared_ptr<Orlo::Project> project_;
+    int32_t gridId_ = 0;
+    std::pair<double, double> origin_;
+};
+
+/// The text's "Layer name:" lines of ogrinfo, and each feature's style.
+struct SOgrListing {
+    std::vector<std::string> layers;
+    std::map<std::string, std::set<std::string>> styles;  // by layer
+    std::map<std::string, int> features;                  // by layer
+};
+
+SOgrListing OgrListing(const std::string& text) {
+    SOgrListing out;
+    std::istringstream in(text);
+    std::string line, layer;
+    while (std::getline(in, line)) {
+        if (line.rfind("Layer name: ", 0) == 0) {
+            layer = line.substr(12);
+            out.layers.push_back(layer);
+        } else if (line.rfind("OGRFeature(", 0) == 0) {
+            ++out.features[layer];
+        } else if (const auto at = line.find("Style = "); at != std::string::npos) {
+            out.styles[layer].insert(line.substr(at + 8));
+        }
+    }
+    return out;
+}
+
+TEST_F(ProjectKmz, TheExportPacksIntoAnArchiveThatKmlReadersTakeWhole) {
+    bool written = false;
+    const std::string kml = Export(&written);
+    ASSERT_TRUE(written);
+    const Orlo::Testing::ScratchDir staging("orlo-kmz");
+    WriteFileBytes(staging / "doc.kml", kml);
+    const fs::path kmz = staging.path().parent_path() / (staging.path().filename().string() + ".kmz");
+    {
+        Orlo::Zip zip;
+        ASSERT_EQ(zip.ZipAll(kmz.c_str(), ".", nullptr, staging.path().c_str()), 0);
+    }
+    EXPECT_EQ(RunCommand("unzip -t '" + kmz.string() + "' | tail -1"),
+              "No errors detected in compressed data of " + kmz.string() + ".\n");
+    fs::remove(kmz);
+    EXPECT_EQ(RunCommand("xmllint --noout '" + (staging / "doc.kml").string() + "' 2>&1"), "");
+
+    const std::string listing = RunCommand("ogrinfo -ro -al '" + (staging / "doc.kml").string() + "' 2>&1");
+    ASSERT_EQ(listing.rfind("FAILED:", 0), std::string::npos) << listing;
+    SOgrListing ogr = OgrListing(listing);
+    // The grid's lines, the lineset's tracks, the grid's flags and each reported point interpretation;
+    // never polylines, boxes, notes or the points whose report flag is off.
+    const std::set<std::string> layers(ogr.layers.begin(), ogr.layers.end());
+    // (The document's own layer holds the logo alone. The lineset's picks lie on "LINE02", whose traces
+    // carry no GPS of their own, so the read-out gives them no place and they stay out.)
+    EXPECT_EQ(layers, (std::set<std::string>{"doc", "Grid1/Flags_Fiducials", "Grid1/Survey", "Grid1/_Test",
+                                             "Grid1/lines", "set1/gps"}))
+        << listing;
+    EXPECT_EQ(ogr.features.at("Grid1/Survey"), 6);
+    ASSERT_EQ(ogr.styles["Grid1/Flags_Fiducials"].size(), 1u) << listing;
+    ASSERT_EQ(ogr.styles["set1/gps"].size(), 1u) << listing;
+    EXPECT_NE(ogr.styles["Grid1/Flags_Fiducials"].begin()->find("mark_FID"), std::string::npos) << listing;
+    EXPECT_NE(ogr.styles["set1/gps"].begin()->find("line_Raw GPS"), std::string::npos) << listing;
+}
+
+TEST_F(ProjectKmz, MarksStandWherePROJPutsTheirUtmPoints) {
+    const std::string kml = Export();
+    // The grid's observations in drawing coordinates, then through the grid's system into the project
+    // and by the translation into UTM.
+    auto grid = project_->Collection(gridId_);
+    ASSERT_TRUE(grid);
+    Orlo::Transform::CTransformMatrix2D toProject;
+    toProject.SetTransform(Orlo::Transform::CCoordinateRelationship(
+        grid->CoordinateSystem()->GetTransformation(Orlo::UNIT_TYPE::METER)));
+    std::vector<std::pair<double, double>> expected;
+    for (auto it = grid->observation_begin(project_.get()); it != grid->observation_end(); ++it) {
+        const DB::CInterpretation interp(*project_->DB(), it->second->InterpID(), false);
+        if (!interp.Get().name || std::string(interp.Get().name.get()) != "Survey") continue;
+        for (const Orlo::Position<double>& p : grid->CachedObsPositionList(it->first)) {
+            const Orlo::S2DPoint at =
+                toProject * Orlo::S2DPoint(p.X(Orlo::UNIT_TYPE::METER), p.Y(Orlo::UNIT_TYPE::METER));
+            expected.push_back(Cs2csLatLong(origin_.first + at.x, origin_.second + at.y, 17));
+        }
+    }
+    ASSERT_EQ(expected.size(), 6u);
+
+    // The marks of the folder in document order: "<coordinates>longitude,latitude</coordinates>".
+    const std::size_t folder = kml.find("<name>Grid1/Survey</name>");
+    ASSERT_NE(folder, std::string::npos);
+    const std::string body = kml.substr(folder, kml.find("</Folder>", folder) - folder);
+    std::vector<std::pair<double, double>> marks;
+    for (std::size_t at = body.find("<coordinates>"); at != std::string::npos;
+         at = body.find("<coordinates>", at + 1)) {
+        const std::string tuple = body.substr(at + 13, body.find("</coordinates>", at) - at - 13);
+        marks.emplace_back(std::stod(tuple), std::stod(tuple.substr(tuple.find(',') + 1)));
+    }
+    ASSERT_EQ(marks.size(), expected.size());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(marks[i].first, expected[i].first, 1e-7);
+        EXPECT_NEAR(marks[i].second, expected[i].second, 1e-7);
+    }
+    // Each vertex a placemark of its own, named after the interpretation, described by its line and the
+    // trace of the observation's first vertex.
+    EXPECT_NE(body.find("<description>" + grid->line_cbegin()->second->Name().string() +
+                        ", Trace: 4</description>"),
+              std::string::npos)
+        << body;
+}
+
+TEST_F(ProjectKmz, PicksTheReadOutCannotPlaceAreNotDrawn) {
+    // The lineset's picks along its tracks have no place (see above): nothing is drawn at no place.
+    auto resource = std::make_shared<CRecordingResource>();
+    project_->Draw(resource->CreateGdc(), 0, 0, true, false, true);
+    for (const auto& call : resource->calls)
+        for (double v : call.values) EXPECT_FALSE(std::isnan(v)) << call;
+}
+
+TEST_F(ProjectKmz, OnlyTheSlicesMasterSwitchAndTheLayersOwnFlagsReachTheExport) {
+    const std::string whole = Export();
+    DB::CLayerList& layers = *project_->Layers();
+    for (DB::ELayerContentType type : {DB::LAYER_CONTENT_LINES, DB::LAYER_CONTENT_GPS,
+                                       DB::LAYER_CONTENT_INTERPRETATIONS, DB::LAYER_CONTENT_FLAGS_FIDUCIALS})
+        layers.GetLayer(0, type)->LayerStyle().hidden = true;
+    EXPECT_EQ(Export(), whole);
+    layers.GetLayer(gridId_, DB::LAYER_CONTENT_LINES)->LayerStyle().hidden = true;
+    const std::string withoutLines = Export();
+    EXPECT_EQ(withoutLines.find("<name>Grid1/lines</name>"), std::string::npos);
+    EXPECT_NE(withoutLines.find("<name>Grid1/Survey</name>"), std::string::npos);
+}
+
+TEST_F(OpenFixtureTest, AProjectWithoutZoneExportsNoPlacemarkAndSaysSoOnce) {
+    ASSERT_FALSE(project_->UTMZoneValid());
+    Orlo::CKmlDom dom("kml/images/");
+    auto resource = std::make_shared<CRecordingResource>();
+    messenger_->messages.clear();
+    EXPECT_FALSE(project_->KmzExport(dom, resource->CreateGdc()));
+    EXPECT_EQ(dom.Str().find("<Placemark>"), std::string::npos);
+    EXPECT_EQ(messenger_->messages.size(), 1u);
 }
 
 }  // namespace
