@@ -1,10 +1,10 @@
 // The project's KML export and map drawing of GPS tracks against what a practised user would reach for
 // on the same tracks, in the same run:
-//   - the export of a lineset of 100 lines of 2,000 GPS fixes each (the tracks as line placemarks,
-//     serialised, packed with zip -q) against ogr2ogr -f KML of the same tracks from a GeoJSON file the
-//     benchmark writes, packed with zip -q (goal 2);
+//   - KmzExport of a project whose lineset holds 100 lines of 2,000 GPS fixes each (besides the fixture's
+//     small grid and picks), the document's text written and packed with zip -q, against ogr2ogr -f KML of
+//     the same tracks from a GeoJSON file the benchmark writes, packed with zip -q (goal 2);
 //   - the same export of 50 lines against 100 (100 / 50, goal 2.2: the export grows linearly);
-//   - the tracks drawn onto the recording context through the project against the same points, already
+//   - Draw of the project onto the recording context against the same points, already
 //     in memory, through PlotPolyLineP directly (goal 2).
 
 #include <benchmark/benchmark.h>
@@ -27,14 +27,12 @@
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "database/records/layer.h"
 #include "database/records/line_settings.h"
 #include "database/records/position_set.h"
 #include "drawing/codl/codl_composite.h"
 #include "project/kml_dom.h"
 #include "project/project.h"
 #include "project/project_buffer.h"
-#include "project/tests/project_test_access.h"
 #include "testing/child_process.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/gdc_recorder/recording_gdc.h"
@@ -172,13 +170,9 @@ double ExportSeconds(TrackedProject& p, const fs::path& folder) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     auto resource = std::make_shared<Orlo::Testing::CRecordingResource>();
-    Orlo::DB::SLayer layer;
-    layer.opacity = 100;
     const auto start = std::chrono::steady_clock::now();
     Orlo::CKmlDom dom("kml/images/");
-    if (!Orlo::ProjectTestAccess::RenderPositions(*p.project, resource->CreateGdc(), p.lineSet, layer, 0, 0,
-                                                  false, &dom, true))
-        throw std::runtime_error("nothing exported");
+    if (!p.project->KmzExport(dom, resource->CreateGdc())) throw std::runtime_error("nothing exported");
     std::ofstream(folder / "doc.kml") << dom.Str();
     Run({"/usr/bin/zip", "-q", (folder / "ours.kmz").string(), (folder / "doc.kml").string()});
     return Seconds(start);
@@ -224,9 +218,7 @@ void BM_DrawTracks(benchmark::State& state) {
     std::shared_ptr<Orlo::Gdc::IGdc> gdc = resource->CreateGdc();
     Orlo::DB::SLineSettings style;
     style.line_weight = 1;
-    for (int id : {17, -17}) gdc->SetStyle(id, style);
-    Orlo::DB::SLayer layer;
-    layer.opacity = 100;
+    gdc->SetStyle(17, style);
 
     // The peer: the same UTM points, read once, through the composer directly.
     std::vector<std::list<std::shared_ptr<Orlo::IPosition>>> tracks;
@@ -259,13 +251,10 @@ void BM_DrawTracks(benchmark::State& state) {
 
         resource->calls.clear();
         start = std::chrono::steady_clock::now();
-        if (!Orlo::ProjectTestAccess::RenderPositions(*p.project, gdc, p.lineSet, layer, 0, 0, true, nullptr,
-                                                      false))
-            throw std::runtime_error("nothing drawn");
+        if (!p.project->Draw(gdc, 0, 0, false, true, false)) throw std::runtime_error("nothing drawn");
         const double seconds = Seconds(start);
-        if (resource->calls.size() != peerCalls)
-            throw std::runtime_error("the project drew " + std::to_string(resource->calls.size()) +
-                                     " calls, the composer " + std::to_string(peerCalls));
+        // The map holds the fixture's few grid lines and picks besides the tracks.
+        if (resource->calls.size() < peerCalls) throw std::runtime_error("the project drew fewer calls");
         ours += seconds;
         state.SetIterationTime(seconds);
     }
