@@ -221,10 +221,12 @@ private:
     /// Report-wide state: the target folder, the names taken so far and the observations read.
     struct SReportRun;
     using ReportList = std::list<std::shared_ptr<CObservation>>;
-    bool ReportByInterp(std::ostream& all, SReportRun& run, const SReportData& data,
+    /// The rows by interpretation, of the list in that order.
+    bool ReportByInterp(std::ostream& all, SReportRun& run, const ReportList& list, const SReportData& data,
                         const IPointReportable& points, ERptFormat format);
-    bool ReportByLine(std::ostream& all, SReportRun& run, const SReportData& data,
-                      const IPointReportable& points, ERptFormat format);
+    /// The rows by line: the legend of the list by interpretation, then the rows of the list by line.
+    bool ReportByLine(std::ostream& all, SReportRun& run, const ReportList& byInterp, const ReportList& list,
+                      const SReportData& data, const IPointReportable& points, ERptFormat format);
     /// Every observation of every interpretation (in row order), each with its interpretation read anew.
     void PopulateObservationVector(ReportList& out);
     void PrintLegendByInterps(std::ostream& out, ReportList::const_iterator first,

@@ -24,6 +24,7 @@
 #include "database/interp/report.h"
 #include "database/interp/shape_type.h"
 #include "database/interp/vertice.h"
+#include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
@@ -105,6 +106,17 @@ struct CInterpDatabase::SReportRun {
     std::map<std::string, int> nextSuffix;
     std::map<int32_t, std::string> locations;
 
+    std::map<int32_t, std::string> folders;
+
+    /// The folder of the observation's collection, looked up once per collection.
+    const std::string& Folder(const CObservation& observation) {
+        const int32_t collection = observation.CollectionID();
+        auto found = folders.find(collection);
+        if (found != folders.end()) return found->second;
+        std::string folder = CDBCollection(observation.DB(), collection).Folder().string();
+        return folders.emplace(collection, std::move(folder)).first->second;
+    }
+
     /// The line's location ("collection/line.HD"), empty for an observation without a line.
     const std::string& Location(const CObservation& observation) {
         const int32_t line = observation.Line() ? observation.Line()->Id() : 0;
@@ -163,14 +175,21 @@ bool CInterpDatabase::Report(const char* folder, const SReportData& data, const 
         messenger->SetLine(1, "Reporting by Interp...");
         messenger->SetProgress(1, 3);
     }
-    ReportByInterp(byInterps.Out(), run, data, points, format);
+    // The observations are read once and put in both orders before any row is written: writing turns
+    // boxes and polylines drawn right to left around, and the orders are those of the shapes as stored.
+    ReportList byInterp;
+    PopulateObservationVector(byInterp);
+    SortReportList(byInterp, run, true);
+    ReportList byLine = byInterp;
+    SortReportList(byLine, run, false);
+    ReportByInterp(byInterps.Out(), run, byInterp, data, points, format);
 
     ReportFile byLines(allByLines, kCannotWrite);
     if (messenger) {
         messenger->SetLine(1, "Reporting by line...");
         messenger->SetProgress(2, 3);
     }
-    const bool answer = ReportByLine(byLines.Out(), run, data, points, format);
+    const bool answer = ReportByLine(byLines.Out(), run, byInterp, byLine, data, points, format);
     if (messenger) messenger->SetProgress(3, 3);
     // The two files of all observations are replaced together, so that they never come from two runs.
     CFileGroupCommit group;
@@ -274,11 +293,9 @@ void CInterpDatabase::SortReportList(ReportList& list, SReportRun& run, bool byI
     });
 }
 
-bool CInterpDatabase::ReportByInterp(std::ostream& all, SReportRun& run, const SReportData& data,
-                                     const IPointReportable& points, ERptFormat format) {
-    ReportList list;
-    PopulateObservationVector(list);
-    SortReportList(list, run, true);
+bool CInterpDatabase::ReportByInterp(std::ostream& all, SReportRun& run, const ReportList& list,
+                                     const SReportData& data, const IPointReportable& points,
+                                     ERptFormat format) {
     if (list.empty()) return false;
 
     struct Section {
@@ -334,7 +351,7 @@ bool CInterpDatabase::ReportByInterp(std::ostream& all, SReportRun& run, const S
             interp.ReportHeaders(out, data, format);
         }
         std::ostringstream rows;
-        observation.Report(rows, data, points, format);
+        observation.Report(rows, data, points, format, run.Folder(observation));
         const std::string text = rows.str();
         if (!text.empty()) {
             section.file->Out() << text;
@@ -346,13 +363,10 @@ bool CInterpDatabase::ReportByInterp(std::ostream& all, SReportRun& run, const S
     return true;
 }
 
-bool CInterpDatabase::ReportByLine(std::ostream& all, SReportRun& run, const SReportData& data,
+bool CInterpDatabase::ReportByLine(std::ostream& all, SReportRun& run, const ReportList& byInterp,
+                                   const ReportList& list, const SReportData& data,
                                    const IPointReportable& points, ERptFormat format) {
-    ReportList list;
-    PopulateObservationVector(list);
-    SortReportList(list, run, true);
-    PrintLegendByInterps(all, list.cbegin(), list.cend(), format);
-    SortReportList(list, run, false);
+    PrintLegendByInterps(all, byInterp.cbegin(), byInterp.cend(), format);
 
     std::unique_ptr<ReportFile> lineFile;
     std::optional<std::string> currentLocation;
@@ -399,7 +413,7 @@ bool CInterpDatabase::ReportByLine(std::ostream& all, SReportRun& run, const SRe
             lastNameSeen = true;
         }
         std::ostringstream rows;
-        observation.Report(rows, data, points, format);
+        observation.Report(rows, data, points, format, run.Folder(observation));
         const std::string text = rows.str();
         lineFile->Out() << text;
         all << text;

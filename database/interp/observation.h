@@ -235,6 +235,10 @@ public:
     /// vertex lies right of their last are reversed in place first, and stay so.
     void Report(std::ostream& out, const SReportData& data, const IPointReportable& points,
                 ERptFormat format) const;
+    /// The same rows, with the folder of the line's collection given by the caller, who looks it up once
+    /// for the many observations of a collection.
+    void Report(std::ostream& out, const SReportData& data, const IPointReportable& points, ERptFormat format,
+                const std::string& folder) const;
     /// Position along the line of a trace (from 1); it moves away from the start by the step's size.
     static double CurrentPosition(const SReportLineData& line, double trace);
     /// The trace (from 1) at a position; the inverse of CurrentPosition.
@@ -274,6 +278,9 @@ private:
     /// Line and view data of this observation's line from the point source.
     void ReportLineData(const IPointReportable& points, std::string& folder, std::string& file,
                         SReportLineData& line, SReportViewData& view) const;
+    /// The same for the line in the collection folder `folder`.
+    void ReportLineDataIn(const IPointReportable& points, const std::string& folder, std::string& file,
+                          SReportLineData& line, SReportViewData& view) const;
     /// Turns a box or polyline whose first vertex lies right of its last around, in place.
     void ReverseRightToLeft() const;
     static double ReportOnBucket(std::ostream& out, SReportData data, const SReportLineData& line,

@@ -301,6 +301,11 @@ std::string CInterpretation::ReportToString(const SReportData& data, const IPoin
 void CObservation::ReportLineData(const IPointReportable& points, std::string& folder, std::string& file,
                                   SReportLineData& line, SReportViewData& view) const {
     folder = CDBCollection(DB(), CollectionID()).Folder().string();
+    ReportLineDataIn(points, folder, file, line, view);
+}
+
+void CObservation::ReportLineDataIn(const IPointReportable& points, const std::string& folder,
+                                    std::string& file, SReportLineData& line, SReportViewData& view) const {
     file = GprFilename().string();
     line = SReportLineData();
     view = SReportViewData();
@@ -317,10 +322,15 @@ void CObservation::ReverseRightToLeft() const {
 
 void CObservation::Report(std::ostream& out, const SReportData& data, const IPointReportable& points,
                           ERptFormat format) const {
-    std::string folder, file;
+    Report(out, data, points, format, CDBCollection(DB(), CollectionID()).Folder().string());
+}
+
+void CObservation::Report(std::ostream& out, const SReportData& data, const IPointReportable& points,
+                          ERptFormat format, const std::string& folder) const {
+    std::string file;
     SReportLineData line;
     SReportViewData view;
-    ReportLineData(points, folder, file, line, view);
+    ReportLineDataIn(points, folder, file, line, view);
 
     using K = CShapeType;
     const K::EShapeType kind = ShapeType();
