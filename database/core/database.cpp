@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -31,7 +33,17 @@ SQL_Stmt::~SQL_Stmt() {
     stmt_ = nullptr;
 }
 
+// Statements whose last handle went while reuse was on, reset and unbound, by their text. A statement
+// comes back here only from the deleter of the one handle that took it out.
+struct CDatabase::StatementPool {
+    std::map<std::string, std::vector<std::unique_ptr<SQL_Stmt>>, std::less<>> idle;
+    std::size_t count = 0;
+};
+
 namespace {
+
+/// Idle statements kept at most; past that a released statement is finalized, as without reuse.
+constexpr std::size_t kPooledStatements = 256;
 
 bool IsSuccess(int code) {
     return code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE;
@@ -163,6 +175,10 @@ void CDatabase::Close() {
 
 void CDatabase::FinalizeAll() {
     if (kind_ != DB_TYPE_SQLITE || !handle_.db) return;
+    if (pool_) {
+        pool_->idle.clear();
+        pool_->count = 0;
+    }
     if (registry_) {
         for (SQL_Stmt* s : registry_->statements) {
             sqlite3_finalize(s->stmt_);
@@ -224,6 +240,16 @@ int CDatabase::RunQueryFile(const std::filesystem::path& path) {
 
 StmtPtr CDatabase::Prepare(const char* sql) {
     RequireDriver("Orlo::DB::CDatabase::Prepare");
+    if (pool_ && sql) {
+        if (StmtPtr reused = Reuse(sql)) return reused;
+        auto stmt = std::make_unique<SQL_Stmt>();
+        status_ = sqlite3_prepare_v2(handle_.db, sql, -1, &stmt->stmt_, nullptr);
+        if (status_ != SQLITE_OK) Raise(status_, "Orlo::DB::CDatabase::Prepare");
+        if (!stmt->stmt_) return StmtPtr(std::move(stmt));
+        stmt->registry_ = registry_;
+        registry_->statements.insert(stmt.get());
+        return Lend(std::move(stmt), sql);
+    }
     auto stmt = std::make_shared<SQL_Stmt>();
     status_ = sqlite3_prepare_v2(handle_.db, sql, -1, &stmt->stmt_, nullptr);
     if (status_ != SQLITE_OK) Raise(status_, "Orlo::DB::CDatabase::Prepare");
@@ -234,15 +260,58 @@ StmtPtr CDatabase::Prepare(const char* sql) {
     return stmt;
 }
 
+StmtPtr CDatabase::Lend(std::unique_ptr<SQL_Stmt> stmt, std::string text) {
+    std::weak_ptr<StatementPool> pool = pool_;
+    return StmtPtr(stmt.release(), [pool = std::move(pool), text = std::move(text)](SQL_Stmt* released) {
+        std::unique_ptr<SQL_Stmt> owned(released);
+        const std::shared_ptr<StatementPool> kept = pool.lock();
+        // Reuse has ended, the connection finalized the statement, or the pool is full.
+        if (!kept || !owned->stmt_ || kept->count >= kPooledStatements) return;
+        // A statement left on a row would keep its read open: it waits as a new one would, reset and
+        // without bindings.
+        sqlite3_reset(owned->stmt_);
+        sqlite3_clear_bindings(owned->stmt_);
+        owned->done_ = false;
+        try {
+            kept->idle[text].push_back(std::move(owned));
+            ++kept->count;
+        } catch (const std::bad_alloc&) {
+            // Not kept: the statement is finalized as without reuse.
+        }
+    });
+}
+
+StmtPtr CDatabase::Reuse(const char* sql) {
+    const auto found = pool_->idle.find(std::string_view(sql));
+    if (found == pool_->idle.end()) return nullptr;
+    std::unique_ptr<SQL_Stmt> stmt = std::move(found->second.back());
+    found->second.pop_back();
+    --pool_->count;
+    if (found->second.empty()) pool_->idle.erase(found);
+    if (!stmt->used()) return nullptr;
+    status_ = SQLITE_OK;
+    return Lend(std::move(stmt), sql);
+}
+
+CStatementReuse::CStatementReuse(CDatabase& db) : db_(db) {
+    if (db_.reuse_++ == 0) db_.pool_ = std::make_shared<CDatabase::StatementPool>();
+}
+
+CStatementReuse::~CStatementReuse() {
+    if (--db_.reuse_ == 0) db_.pool_.reset();
+}
+
 StmtPtr CDatabase::Find(const char* table, int32_t id) {
     if (!table || !IsPlainIdentifier(table)) {
         status_ = DB_ERROR;
         throw CError(-1, std::string("Not a table of the schema: ") + (table ? table : ""), 5,
                      "Orlo::DB::CDatabase::Find");
     }
+    // The id is bound, so that one text serves every row of the table.
     const std::string sql = "SELECT * FROM " + QuoteIdentifier(table) + " WHERE " +
-                            QuoteIdentifier(std::string(table) + "_id") + " = " + std::to_string(id);
+                            QuoteIdentifier(std::string(table) + "_id") + " = ?1";
     auto stmt = Prepare(sql);
+    Bind(stmt, 1, id);
     Step(stmt);
     return stmt;
 }

@@ -162,6 +162,8 @@ private:
 bool CInterpDatabase::Report(const char* folder, const SReportData& data, const IPointReportable& points,
                              MessengerPtr messenger, ERptFormat format) {
     if (!folder || !*folder) return false;
+    // The report runs the same few queries for every observation and point.
+    const CStatementReuse reuse(*this);
     SReportRun run;
     run.folder = fs::path(folder);
     run.extension = format == TAB ? "tab" : "csv";
@@ -200,13 +202,16 @@ bool CInterpDatabase::Report(const char* folder, const SReportData& data, const 
 }
 
 void CInterpDatabase::PopulateObservationVector(ReportList& out) {
+    // Many observations lie on one line: its record is read once and copied for each.
+    CObservation::LineReads lines;
     auto interps = CInterpretation::FindByParentId(*this, 0);
     for (; Status() == DB_ROW; Step(interps)) {
         int32_t interpId = 0;
         GetColumn(interps, &interpId, "interpretation_id");
         auto interp = std::make_shared<CInterpretation>(*this, interpId, false);
         for (auto rows = CObservation::FindByInterpId(*this, interpId); Status() == DB_ROW; Step(rows)) {
-            auto observation = std::make_shared<CObservation>(*this, rows);
+            auto observation = std::make_shared<CObservation>(*this);
+            observation->Read(rows, &lines);
             observation->SetInterpretation(interp);
             out.push_back(std::move(observation));
         }

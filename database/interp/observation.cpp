@@ -228,6 +228,10 @@ int CObservation::Read(int32_t id) {
 }
 
 int CObservation::Read(StmtPtr stmt) {
+    return Read(std::move(stmt), nullptr);
+}
+
+int CObservation::Read(StmtPtr stmt, LineReads* lines) {
     CDatabase& db = DB();
     if (db.Status() != DB_ROW) return db.Status();
     int32_t id = 0;
@@ -251,8 +255,15 @@ int CObservation::Read(StmtPtr stmt) {
 
     // The line and the shape are read by statements of their own; the row's statement stays on its row.
     int32_t lineId = 0;
-    if (ReadOk(db.GetColumn(stmt, &lineId, "gpr_line_id")) && lineId != 0)
-        line_ = std::make_shared<CDBGprLine>(db, lineId);
+    if (ReadOk(db.GetColumn(stmt, &lineId, "gpr_line_id")) && lineId != 0) {
+        if (!lines) {
+            line_ = std::make_shared<CDBGprLine>(db, lineId);
+        } else {
+            std::shared_ptr<const CDBGprLine>& read = (*lines)[lineId];
+            if (!read) read = std::make_shared<const CDBGprLine>(db, lineId);
+            line_ = std::make_shared<CDBGprLine>(*read);
+        }
+    }
     int32_t shapeId = 0;
     if (ReadOk(db.GetColumn(stmt, &shapeId, "shape_id")) && shapeId != 0)
         shape_ = std::make_shared<CShape>(db, shapeId);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,6 +318,11 @@ private:
     /// The project's report files are written from the observations' rows, in its sort orders.
     friend class CInterpDatabase;
     int Read(StmtPtr stmt) override;
+    /// Line records read once and copied for every observation of the line.
+    using LineReads = std::map<int32_t, std::shared_ptr<const CDBGprLine>>;
+    /// Reads the row as Read does, taking the line's record from `lines` (a line read for the first
+    /// time is added).
+    int Read(StmtPtr stmt, LineReads* lines);
     static StmtPtr Find(CDatabase& db, int32_t id);
     void Copy(const CObservation& other);
     void Free();

@@ -326,3 +326,70 @@ TEST(Database, ReplacingAnUnremovableFileIsACError) {
         EXPECT_STREQ(e.Source(), "Orlo::DB::CDatabase::Open");
     }
 }
+
+TEST(Database, StatementReuseLendsOnlyStatementsNoOneHolds) {
+    const ScratchDir dir;
+    const fs::path file = dir / "reuse.sqlite";
+    CDatabase db(file, DB_OPEN_CREATE);
+    db.Exec(
+        "CREATE TABLE t (t_id INTEGER PRIMARY KEY, v INTEGER); INSERT INTO t VALUES (1, 10), (2, 20), (3, "
+        "30);");
+    const char* sql = "SELECT v FROM t WHERE t_id >= ?1 ORDER BY t_id";
+    const CStatementReuse reuse(db);
+    // The value of the statement's next row; -1 past the last.
+    auto next = [&](const StmtPtr& stmt) {
+        int32_t v = -1;
+        if (db.Step(stmt) == DB_ROW) db.GetColumn(stmt, &v, "v");
+        return v;
+    };
+
+    auto first = db.Prepare(sql);
+    db.Bind(first, 1, 2);
+    EXPECT_EQ(next(first), 20);
+    // The same text while the first is held: a statement of its own, stepping on its own.
+    auto second = db.Prepare(sql);
+    ASSERT_NE(second->get(), first->get());
+    db.Bind(second, 1, 1);
+    EXPECT_EQ(next(second), 10);
+    EXPECT_EQ(next(first), 30);
+    EXPECT_EQ(next(second), 20);
+
+    // Let go on a row, both wait reset: no read stays open, so another connection can write.
+    const sqlite3_stmt* kept[] = {first->get(), second->get()};
+    first.reset();
+    second.reset();
+    {
+        CDatabase other(file, DB_OPEN_WRITE);
+        EXPECT_NO_THROW(other.Exec("INSERT INTO t VALUES (4, 40);"));
+    }
+
+    // Handed out again as a fresh statement: its parameter unbound (NULL matches no row), then from the
+    // first row, seeing the other connection's row.
+    auto again = db.Prepare(sql);
+    EXPECT_TRUE(again->get() == kept[0] || again->get() == kept[1]);
+    EXPECT_EQ(next(again), -1);
+    db.Reset(again);
+    db.Bind(again, 1, 3);
+    EXPECT_EQ(next(again), 30);
+    EXPECT_EQ(next(again), 40);
+    EXPECT_EQ(next(again), -1);
+}
+
+TEST(Database, StatementReuseAcrossCloseFinalizesEachStatementOnce) {
+    StmtPtr lent;
+    CDatabase db(":memory:", DB_OPEN_READ);
+    {
+        const CStatementReuse reuse(db);
+        lent = db.Prepare("SELECT 1");
+        db.Prepare("SELECT 2");  // let go at once: kept idle
+        db.Close();
+        EXPECT_FALSE(lent->used());
+        db.ReOpen();
+        auto fresh = db.Prepare("SELECT 2");
+        ASSERT_EQ(db.Step(fresh), DB_ROW);
+        int32_t v = 0;
+        db.GetSingleColumn(fresh, &v);
+        EXPECT_EQ(v, 2);
+    }
+    lent.reset();  // finalized by the close, and not again (ASan would catch it)
+}
