@@ -73,6 +73,31 @@ struct SReportGps {
     Matrix metres, stored;
 };
 
+/// Entries by line (folder, file) that remember the one asked for last: a report asks line by line, so
+/// most asks are answered without building a key.
+template <typename Value>
+class SByLine {
+public:
+    /// The entry, made empty when absent, and whether it was made now.
+    std::pair<Value*, bool> Find(const char* folder, const char* file) {
+        if (last_ && last_->first.first == folder && last_->first.second == file)
+            return {&last_->second, false};
+        auto [it, added] = entries_.try_emplace(Key(folder, file));
+        last_ = &*it;
+        return {&it->second, added};
+    }
+    /// Forgets the entry just made by Find.
+    void Forget(const char* folder, const char* file) {
+        entries_.erase(Key(folder, file));
+        last_ = nullptr;
+    }
+
+private:
+    using Key = std::pair<std::string, std::string>;
+    std::map<Key, Value> entries_;
+    typename std::map<Key, Value>::value_type* last_ = nullptr;
+};
+
 /// What a running report has looked up: its lines, the GPS system, and the lines whose traces stand
 /// loaded in their place on the database connection.
 struct SReportCache {
@@ -87,8 +112,8 @@ struct SReportCache {
         DB::SReportViewData view;
     };
 
-    std::map<std::pair<std::string, std::string>, SReportLine> lines;
-    std::map<std::pair<std::string, std::string>, LineValues> lineValues;
+    SByLine<SReportLine> lines;
+    SByLine<LineValues> lineValues;
     std::optional<SReportGps> gps;
     std::deque<Loaded> loaded;
 
@@ -168,9 +193,9 @@ bool Project::ReportDataAtPoint(const char* folder, const char* file, DB::SRepor
     SReportLine* r = &single;
     SReportGps* gps = &singleGps;
     if (reportCache_) {
-        auto [it, added] = reportCache_->lines.try_emplace({folder, file});
-        if (added) it->second = LookUpLine(db, WorkDir(), folder, file);
-        r = &it->second;
+        auto [line, added] = reportCache_->lines.Find(folder, file);
+        if (added) *line = LookUpLine(db, WorkDir(), folder, file);
+        r = line;
         if (!reportCache_->gps) reportCache_->gps = ReadGps(db);
         gps = &*reportCache_->gps;
     } else {
@@ -179,12 +204,16 @@ bool Project::ReportDataAtPoint(const char* folder, const char* file, DB::SRepor
     }
     if (!r->found) return false;
 
-    change_directory here(r->folder);
     // A report reads many points of each line: the first of them loads the line's traces. A copy that a
-    // bridge-deck report has put in the line's place is the data to read, and stays.
+    // bridge-deck report has put in the line's place is the data to read, and stays. The line's files are
+    // named relative to its folder; traces held in memory are read without going there.
     const int32_t lineId = r->line->Id();
-    if (reportCache_ && lineId != 0 && !db.LineReportSource(lineId))
-        HoldTraces(db, *reportCache_, lineId, r->line->LoadReportSource());
+    const auto held = [&] { return reportCache_ && lineId != 0 && db.LineReportSource(lineId); };
+    std::optional<change_directory> here;
+    if (!held()) {
+        here.emplace(r->folder);
+        if (reportCache_ && lineId != 0) HoldTraces(db, *reportCache_, lineId, r->line->LoadReportSource());
+    }
     if (!r->line->DT1DataAtPoint(out, trace, sample)) return false;
 
     // Where the trace lies along the line, and in the collection's plane for a line along an axis.
@@ -244,16 +273,18 @@ void Project::ReportDataAtLine(const char* folder, const char* file, DB::SReport
     // A report asks once for every observation: within it each line's header and view settings are read
     // once. The values name the line by the caller's own strings, which are those of this call.
     if (reportCache_ && folder && file) {
-        auto it = reportCache_->lineValues.find({folder, file});
-        if (it == reportCache_->lineValues.end()) {
-            // Read before it is kept, so that a read that fails leaves nothing behind for the next ask.
-            SReportCache::LineValues values;
-            ReadLineData(folder, file, values.line, values.view);
-            it = reportCache_->lineValues.emplace(std::pair<std::string, std::string>(folder, file), values)
-                     .first;
+        auto [values, added] = reportCache_->lineValues.Find(folder, file);
+        if (added) {
+            // A read that fails leaves nothing behind for the next ask.
+            try {
+                ReadLineData(folder, file, values->line, values->view);
+            } catch (...) {
+                reportCache_->lineValues.Forget(folder, file);
+                throw;
+            }
         }
-        lineData = it->second.line;
-        viewData = it->second.view;
+        lineData = values->line;
+        viewData = values->view;
         lineData.collection = folder;
         lineData.line = file;
         return;
