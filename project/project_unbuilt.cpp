@@ -49,31 +49,6 @@ bool Project::UpgradeV1R2_V1R3() {
 
 // Imports.
 
-int Project::ImportLine(int, const fs::path&, std::pair<int, char>&, CopyBehaviour, bool, bool, bool) {
-    NotBuiltYetThrow("ImportLine");
-}
-
-bool Project::ImportLine(int, const fs::path&, CopyBehaviour, bool, bool, bool) {
-    NotBuiltYetThrow("ImportLine");
-}
-
-std::size_t Project::ImportLines(const fs::path&, const fs::path&, CopyBehaviour, bool, bool) {
-    NotBuiltYetThrow("ImportLines");
-}
-
-std::shared_ptr<DB::CDBCollection> Project::ImportFolder(const fs::path&, const fs::path&, CopyBehaviour,
-                                                         bool, bool, bool) {
-    NotBuiltYetThrow("ImportFolder");
-}
-
-std::shared_ptr<Project::CollectionList> Project::ImportCollection(const fs::path&, CopyBehaviour, bool) {
-    NotBuiltYetThrow("ImportCollection");
-}
-
-std::shared_ptr<DB::CFile> Project::AddItem(const std::string&) {
-    NotBuiltYetThrow("AddItem");
-}
-
 std::shared_ptr<Project::CollectionList> Project::ImportQRB(const fs::path&, const std::string&,
                                                             CopyBehaviour, bool) {
     NotBuiltYetThrow("ImportQRB");
@@ -124,10 +99,6 @@ bool Project::ExportCollection(const fs::path&, const fs::path&, bool, CopyBehav
 bool Project::CheckCacheCoherency(IMessenger*, bool) {
     NotBuiltYet("CheckCacheCoherency");
     return false;
-}
-
-void Project::SyncFlags(int, bool) {
-    NotBuiltYetThrow("SyncFlags");
 }
 
 // Grids.

@@ -1,0 +1,198 @@
+// Bringing survey data into the open project: one line into a collection, every line under a folder into
+// a new lineset, a folder, grid file or project container as new collections, and a loose file as an
+// attachment of the project. The container copies the files; the collection records make the rows; the
+// project keeps its units, zone, survey date, flags, caches and layers in step.
+
+#include <algorithm>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "container/qrb_collection.h"
+#include "database/core/file.h"
+#include "database/core/interp_database.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "project/project.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/path_lookup.h"
+#include "utils/files/stored_path.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo {
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& message) {
+    throw CError(-1600, message, 3, "project");
+}
+
+/// Every line header below the folder, at any depth, in name order. Taken whole before anything is copied:
+/// copies may land below the folder being walked.
+std::vector<fs::path> HeadersBelow(const fs::path& folder) {
+    std::vector<fs::path> headers;
+    try {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+            std::error_code ec;
+            if (entry.is_regular_file(ec) && !entry.is_symlink(ec) && QRB::is_hd(entry.path()))
+                headers.push_back(entry.path());
+        }
+    } catch (const fs::filesystem_error& e) {
+        throw CError(-1600, std::string("Cannot read the folder: ") + e.what(), 3, "project");
+    }
+    std::sort(headers.begin(), headers.end());
+    return headers;
+}
+
+}  // namespace
+
+// --- lines ---
+
+int Project::ImportLine(int collectionId, const fs::path& header, std::pair<int, char>& zone,
+                        CopyBehaviour behaviour, bool allLikeFiles, bool move, bool clearRestorePoint) {
+    if (!db_) Refuse("No project database to import the line into: " + header.string());
+    // Nothing is copied for a collection the project does not have: the line would land in no record.
+    const std::shared_ptr<DB::CDBCollection> collection = Collection(collectionId);
+    if (!collection)
+        Refuse("Destination collection does not exist: collection " + std::to_string(collectionId));
+    const fs::path folder = StoredToNative(collection->Folder().string());
+    const std::optional<fs::path> collectionDir = CheckedJoin(WorkDir(), folder.string());
+    if (!collectionDir) Refuse("Destination collection does not exist: " + folder.string());
+    change_directory inWork(WorkDir());
+    const std::shared_ptr<QRBCollection> target = QRB::Collection(folder);
+    if (!target) Refuse("Destination collection does not exist: " + folder.string());
+
+    if (messenger_) {
+        if (messenger_->UserCancelled()) return -1;
+        messenger_->SetLine(2, header.filename().string());
+        messenger_->IncrementProgress();
+    }
+
+    // The container names the copy and its files relative to the collection's folder.
+    std::list<fs::path> files;
+    const fs::path line = target->ImportLine(header, &files, behaviour, allLikeFiles, move);
+    if (line.empty()) Refuse("Line was not copied: " + header.string());
+    const std::optional<fs::path> copied = CheckedJoin(*collectionDir, line.string());
+    if (!copied) Refuse("Line was not copied into its collection: " + line.string());
+
+    if (clearRestorePoint) ClearRestorePoint(copied->string());
+
+    // Rows keep the stored form, so that the project reads the same wherever it was made.
+    const int id = collection->AddLine(NativeToStored(line), line.stem().string(), files, messenger_, &zone,
+                                       nullptr, nullptr, false, true, UNIT_TYPE::NONE);
+
+    if (ExistsIgnoringCase(fs::path(*copied).replace_extension(".int"))) SyncFlags(id, false);
+    if (zone.first > 0 && !UTMZoneValid()) UTMZone(zone.first, zone.second);
+    if (!unitsSet_) SetUnits(copied->string());
+    UpdateSurveyDate(collection, id);
+    return id;
+}
+
+bool Project::ImportLine(int collectionId, const fs::path& header, CopyBehaviour behaviour, bool allLikeFiles,
+                         bool move, bool clearRestorePoint) {
+    std::pair<int, char> zone(0, 0);
+    return ImportLine(collectionId, header, zone, behaviour, allLikeFiles, move, clearRestorePoint) != -1;
+}
+
+std::size_t Project::ImportLines(const fs::path& collectionName, const fs::path& folder, CopyBehaviour,
+                                 bool move, bool clearRestorePoint) {
+    if (!db_) Refuse("No project database to import the lines into: " + folder.string());
+    DB::CDBCollection record(*db_, 1, collectionName.string().c_str(), COLLECTION_LINESET);
+    const bool placed = record.Id() != 0 && record.HasSetRelationship();
+    record.Write();
+    const int id = record.Id();
+
+    std::size_t count = 0;
+    for (const fs::path& header : HeadersBelow(folder)) {
+        if (messenger_ && messenger_->UserCancelled()) break;
+        std::pair<int, char> zone(0, 0);
+        if (ImportLine(id, header, zone, CB_RENAME_NEW, true, move, clearRestorePoint) == -1) break;
+        ++count;
+    }
+
+    std::shared_ptr<DB::CDBCollection> collection = Collection(id);
+    if (!collection) return count;
+    std::pair<int, char> zone(0, 0);
+    collection->Zone(&zone);
+    CheckUTMZone(zone, CollectionsCount() == 1, nullptr);
+    if (count > 0 && !placed) SetCoordRelationshipUsingGps(collection);
+    return count;
+}
+
+// --- folders and collections ---
+
+std::shared_ptr<DB::CDBCollection> Project::ImportFolder(const fs::path& folder, const fs::path& name,
+                                                         CopyBehaviour behaviour, bool, bool move,
+                                                         bool clearRestorePoint) {
+    if (messenger_) messenger_->SetLine(1, "Creating collection: " + name.string());
+    const std::size_t lines = HeadersBelow(folder).size();
+    if (lines == 0) return {};
+    if (messenger_) {
+        messenger_->ResetTimer();
+        messenger_->SetProgress(0, lines);
+    }
+
+    change_directory inWork(WorkDir());
+    const std::shared_ptr<QRBCollection> made =
+        QRB::ImportFolder(folder, name, behaviour, move, clearRestorePoint);
+    if (!made) {
+        const int id = NewCollection(COLLECTION_LINESET, name.string(), behaviour);
+        return id != 0 ? Collection(id) : nullptr;
+    }
+    std::shared_ptr<const DB::CDBCollection> found = FindCollection(made->Folder());
+    if (!found) {
+        // Cancelled before the first line: the record was written but never reached the cache.
+        const DB::CDBCollection record(*db_, 1, made->Folder().string().c_str(), COLLECTION_LINESET);
+        if (record.Id() == 0) return {};
+        found = std::make_shared<const DB::CDBCollection>(record);
+    }
+    AddToCache(*found);
+    return Collection(found->Id());
+}
+
+std::shared_ptr<Project::CollectionList> Project::ImportCollection(const fs::path& source,
+                                                                   CopyBehaviour behaviour,
+                                                                   bool clearRestorePoint) {
+    std::shared_ptr<CollectionList> list;
+    std::error_code ec;
+    if (fs::is_directory(source, ec)) {
+        list = std::make_shared<CollectionList>();
+        const fs::path given = source.has_filename() ? source : source.parent_path();
+        fs::path name = given.filename();
+        if (behaviour == CB_RENAME_NEW)
+            name = cfile::next_item_name(WorkDir() / name, nullptr, cfile::NIS_AFTER_HIGHEST).stem();
+        if (auto collection = ImportFolder(source, name, behaviour, true, false, clearRestorePoint))
+            list->push_back(std::move(collection));
+    } else if (is_jql(source)) {
+        list = ImportJQL(source, behaviour);
+    } else if (is_qrb(source)) {
+        // The project's own container is opened without a pass phrase in practice.
+        list = ImportQRB(source, std::string(), behaviour, false);
+    } else {
+        return {};
+    }
+    if (!list) list = std::make_shared<CollectionList>();
+    AddLayersForCollections(list);
+    return list;
+}
+
+// --- attachments ---
+
+std::shared_ptr<DB::CFile> Project::AddItem(const std::string& source) {
+    if (!db_) Refuse("No project database to attach the file to: " + source);
+    const fs::path copy = cfile::copy_file(source, WorkDir(), nullptr, CB_RENAME_NEW, false, false);
+    if (copy.empty()) Refuse("The file was not attached: " + source);
+    cfile::chmod(copy, 128);
+    auto row = std::make_shared<DB::CFile>(*db_, copy.filename(), DB::FILE_OWNER_PROJECT, 1);
+    row->Write();
+    return row;
+}
+
+}  // namespace Orlo

@@ -1,0 +1,203 @@
+// Bringing lines, folders, grids and other projects into an open project, and the flags an interpretation
+// file writes into a line's trace headers.
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/core/interp_database.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "project/tests/project_fixture.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
+
+namespace {
+
+using namespace ProjectTest;
+using Orlo::CError;
+using Orlo::Testing::FilesBelow;
+using Orlo::Testing::RunCommand;
+using Orlo::Testing::SyntheticLineOptions;
+using Orlo::Testing::WriteFileBytes;
+using Orlo::Testing::WriteSyntheticLine;
+
+constexpr uint32_t kTraces = 100;
+constexpr uint32_t kSamples = 32;
+
+SyntheticLineOptions Small(const std::string& date = "2013-Jan-05") {
+    SyntheticLineOptions o;
+    o.traces = kTraces;
+    o.samples = kSamples;
+    o.layers = 0;
+    o.hyperbolas = 1;
+    o.dateLine = date;
+    return o;
+}
+
+/// The file names below a folder, the project's own changing files left out.
+std::set<std::string> Names(const fs::path& root) {
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : FilesBelow(root)) names.insert(name);
+    return names;
+}
+
+std::string Sql(const fs::path& db, const std::string& query) {
+    return RunCommand("sqlite3 '" + db.string() + "' \"" + query + "\"");
+}
+
+std::string FiducialJson(const std::vector<std::pair<double, std::string>>& marks) {
+    std::string items;
+    for (const auto& [trace, name] : marks)
+        items += std::string(items.empty() ? "" : ", ") +
+                 "{\"sample_number\": 0, \"trace_number\": " + std::to_string(trace) + ", \"name\": \"" +
+                 name + "\"}";
+    return "[{\"fill_color\": [1, 2, 3], \"interp_type\": 6, \"name\": \"Fiducial\", \"observations\": [" +
+           items + "]}]";
+}
+
+/// Cancels once the project has taken `lines` lines.
+class CancelAfter : public Orlo::Testing::RecordingMessenger {
+public:
+    explicit CancelAfter(int lines) : lines_(lines) {}
+    void IncrementProgress() override { ++taken_; }
+    bool UserCancelled() const override { return taken_ >= lines_; }
+
+private:
+    int lines_;
+    int taken_ = 0;
+};
+
+class ImportTest : public OpenFixtureTest {
+protected:
+    int SetId() { return project_->FindCollection("set1")->Id(); }
+    fs::path Db() const { return work_ / "interp.sdb"; }
+    Orlo::Testing::ScratchDir source_{"orlo-import-source"};
+};
+
+// A collection the project does not have, and a cancel, take nothing in: no file appears in the work
+// folder, and the refusal is the project's own.
+TEST_F(ImportTest, LineIntoMissingCollectionOrAfterCancelCopiesNothing) {
+    WriteSyntheticLine(source_ / "NEW", Small());
+    const auto before = Names(work_);
+    std::pair<int, char> zone(0, 0);
+    try {
+        project_->ImportLine(9999, source_ / "NEW.HD", zone, Orlo::CB_RENAME_NEW, true, false, true);
+        ADD_FAILURE() << "imported into a missing collection";
+    } catch (const CError& e) {
+        EXPECT_EQ(e.Code(), -1600);
+        EXPECT_EQ(e.Severity(), 3);
+    }
+    messenger_->cancel = true;
+    EXPECT_EQ(project_->ImportLine(SetId(), source_ / "NEW.HD", zone, Orlo::CB_RENAME_NEW, true, false, true),
+              -1);
+    EXPECT_FALSE(project_->ImportLine(SetId(), source_ / "NEW.HD", Orlo::CB_RENAME_NEW, true, false, true));
+    EXPECT_EQ(Names(work_), before);
+}
+
+// A line comes into a folder of its own, a second one of the same name into the next numbered folder;
+// its rows name the files relative to the collection, and the survey date moves on to the newest line.
+TEST_F(ImportTest, LineGetsItsOwnFolderRowsAndTheSurveyDate) {
+    WriteSyntheticLine(source_ / "NEW", Small("2024-Mar-02"));
+    ASSERT_TRUE(project_->ImportLine(SetId(), source_ / "NEW.HD", Orlo::CB_RENAME_NEW, true, false, true));
+    std::pair<int, char> zone(0, 0);
+    const int second =
+        project_->ImportLine(SetId(), source_ / "NEW.HD", zone, Orlo::CB_RENAME_NEW, true, false, true);
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(fs::exists(work_ / "set1" / "NEW" / "NEW.HD"));
+    EXPECT_TRUE(fs::exists(work_ / "set1" / "NEW (2)" / "NEW (2).DT1"));
+    EXPECT_EQ(Sql(Db(), "SELECT pathname FROM file WHERE owner_type = 1 AND owner_id = " +
+                            std::to_string(second) + " ORDER BY pathname;"),
+              "NEW (2)\\NEW (2).DT1\nNEW (2)\\NEW (2).HD\n");
+    EXPECT_EQ(RunCommand("jq -r .surveyDate '" + (work_ / "settings.json").string() + "'"), "2024-03-02\n");
+    EXPECT_TRUE(fs::exists(source_ / "NEW.HD"));  // copied, not moved
+
+    const auto row = project_->AddItem((source_ / "NEW.HD").string());
+    const auto again = project_->AddItem((source_ / "NEW.HD").string());
+    EXPECT_TRUE(fs::exists(work_ / "NEW.HD"));
+    EXPECT_TRUE(fs::exists(work_ / "NEW (2).HD"));
+    EXPECT_EQ(Sql(Db(), "SELECT pathname FROM file WHERE owner_type = 0 AND owner_id = 1 ORDER BY pathname;"),
+              "NEW (2).HD\nNEW.HD\n");
+}
+
+// The fiducials of an interpretation file reach the trace headers: the flag (a float 1.0 at byte 96) on
+// trace index floor(position + 0.5) - 1 and the title at byte 100, cut to 27 bytes and its zero; a
+// fiducial beyond the line's traces is passed over.
+TEST_F(ImportTest, FiducialsOfTheInterpretationFileBecomeTraceFlags) {
+    const std::string longTitle(40, 'T');
+    WriteSyntheticLine(source_ / "FIDS", Small());
+    WriteFileBytes(source_ / "FIDS.int", FiducialJson({{10.4, "near"}, {11.6, longTitle}}));
+    std::pair<int, char> zone(0, 0);
+    const int id =
+        project_->ImportLine(SetId(), source_ / "FIDS.HD", zone, Orlo::CB_RENAME_NEW, true, false, true);
+    ASSERT_GT(id, 0);
+    const fs::path dt1 = work_ / "set1" / "FIDS" / "FIDS.DT1";
+
+    const std::string reader =
+        "import struct,sys\n"
+        "d=open(sys.argv[1],'rb').read(); n=128+2*" +
+        std::to_string(kSamples) +
+        "\n"
+        "for i in range(len(d)//n):\n"
+        "  h=d[i*n:i*n+128]; f=struct.unpack_from('<f',h,96)[0]\n"
+        "  if f!=0: print(i, f, h[100:128].split(b'\\0')[0].decode(), h[127])\n";
+    WriteFileBytes(source_ / "flags.py", reader);
+    const std::string expected = "9 1.0 near 0\n11 1.0 " + longTitle.substr(0, 27) + " 0\n";
+    EXPECT_EQ(RunCommand("python3 '" + (source_ / "flags.py").string() + "' '" + dt1.string() + "'"),
+              expected);
+
+    // A fiducial far beyond the line's 100 traces writes nothing anywhere.
+    Orlo::DB::CDBGprLine line(*project_->DB(), id);
+    line.AddFID(10000, "far");
+    project_->SyncFlags(id, false);
+    EXPECT_EQ(RunCommand("python3 '" + (source_ / "flags.py").string() + "' '" + dt1.string() + "'"),
+              expected);
+}
+
+// A folder's lines, at any depth, become one lineset named after the folder (numbered when taken), each
+// line in a folder of its own; a cancel keeps what came in; a folder without headers makes nothing.
+TEST_F(ImportTest, FolderBecomesOneLineset) {
+    const fs::path survey = source_ / "Survey";
+    fs::create_directories(survey / "a" / "b");
+    fs::create_directories(survey / "c");
+    fs::create_directories(source_ / "empty" / "x");
+    WriteSyntheticLine(survey / "a" / "b" / "LINE", Small());
+    WriteSyntheticLine(survey / "c" / "LINE2", Small());
+    WriteSyntheticLine(survey / "LINE3", Small());
+
+    const auto made = project_->ImportCollection(survey, Orlo::CB_RENAME_NEW, true);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->size(), 1u);
+    EXPECT_EQ(made->front()->Name(), "Survey");
+    EXPECT_EQ(Sql(Db(),
+                  "SELECT f.pathname FROM gpr_line l JOIN file f ON l.gpr_file_id = f.file_id JOIN "
+                  "collection c USING (collection_id) JOIN file cf ON c.file_id = cf.file_id WHERE "
+                  "cf.pathname = 'Survey' ORDER BY f.pathname;"),
+              "LINE2\\LINE2.HD\nLINE3\\LINE3.HD\nLINE\\LINE.HD\n");
+
+    const size_t collections = project_->CollectionsCount();
+    EXPECT_TRUE(project_->ImportCollection(source_ / "empty", Orlo::CB_RENAME_NEW, true)->empty());
+    EXPECT_EQ(project_->ImportFolder(source_ / "empty", "empty", Orlo::CB_RENAME_NEW, true, false, true),
+              nullptr);
+    EXPECT_EQ(project_->CollectionsCount(), collections);
+    EXPECT_EQ(project_->ImportCollection(source_ / "FIDS.txt", Orlo::CB_RENAME_NEW, true), nullptr);
+
+    auto cancel = std::make_shared<CancelAfter>(2);
+    auto project = std::make_shared<Orlo::Project>(observer_, false, cancel);
+    project_.reset();
+    ASSERT_TRUE(project->Open(Container("fixture.qrb"), "VADRO_Project", kVersion, kDefaults, nullptr));
+    const auto partial = project->ImportCollection(survey, Orlo::CB_RENAME_NEW, true);
+    ASSERT_EQ(partial->size(), 1u);
+    EXPECT_EQ(partial->front()->Name(), "Survey");  // a fresh copy of the fixture: the name is free
+    EXPECT_EQ(project->LineCount("Survey"), 2u);
+    const auto numbered = project->ImportFolder(survey, "Survey", Orlo::CB_RENAME_NEW, true, false, true);
+    ASSERT_TRUE(numbered);
+    EXPECT_EQ(numbered->Name(), "Survey (2)");
+}
+
+}  // namespace
