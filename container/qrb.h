@@ -215,20 +215,7 @@ protected:
     /// Whether the file's ".ini" companion exists; `output` is left alone.
     static bool EnsureIni(const std::filesystem::path& file, std::filesystem::path* output);
 
-private:
-    bool FixName(std::filesystem::path& path, CopyBehaviour behaviour) const;
-    /// Every file the container copies goes through here: the copy is made writable afterwards.
-    static std::filesystem::path ORLOCopyFile(const std::filesystem::path& source,
-                                              const std::filesystem::path& target, CopyBehaviour behaviour,
-                                              bool move);
-    void MakeWorkDir();
-    /// Restores the current folder and removes the work folder; never throws.
-    void Close() noexcept;
-    void SetPassword(const std::string& pass);
-
-    // Import and export (private steps).
-
-    // Grid import (private steps).
+    // Grid import (steps the project runs itself, grid by grid).
 
     /// Copies the grid's folder into a new private folder of the base folder, loads the copy of the grid
     /// file into `jql`, moves every line's data files into a folder of the line's name and gives them the
@@ -243,6 +230,22 @@ private:
                                             const std::filesystem::path& destination,
                                             std::shared_ptr<ICollection> collection, std::size_t& count,
                                             CopyBehaviour behaviour);
+    /// Removes the working copy that GridFixNames made, with everything in it; never throws.
+    void RemoveGridCopy() noexcept;
+
+private:
+    bool FixName(std::filesystem::path& path, CopyBehaviour behaviour) const;
+    /// Every file the container copies goes through here: the copy is made writable afterwards.
+    static std::filesystem::path ORLOCopyFile(const std::filesystem::path& source,
+                                              const std::filesystem::path& target, CopyBehaviour behaviour,
+                                              bool move);
+    void MakeWorkDir();
+    /// Restores the current folder and removes the work folder; never throws.
+    void Close() noexcept;
+    void SetPassword(const std::string& pass);
+
+    // Import and export (private steps).
+
     /// The working copy of the grid being imported (empty outside ImportGrids), a locked work folder of
     /// its own: its files are the import's own, and go when it ends.
     CWorkFolder grid_copy_;

@@ -179,6 +179,10 @@ std::shared_ptr<std::list<std::shared_ptr<QRBCollection>>> QRB::ImportGrids(cons
     });
 }
 
+void QRB::RemoveGridCopy() noexcept {
+    RemoveOnExit remove(grid_copy_);
+}
+
 fs::path QRB::GridFixNames(const fs::path& jql_file, QrbJql120& jql) {
     return Guarded([&]() -> fs::path {
         fs::path source = jql_file.is_absolute() ? jql_file : start_dir_ / jql_file;

@@ -101,29 +101,6 @@ bool Project::CheckCacheCoherency(IMessenger*, bool) {
     return false;
 }
 
-// Grids.
-
-std::shared_ptr<Project::CollectionList> Project::ImportJQL(fs::path, CopyBehaviour) {
-    NotBuiltYetThrow("ImportJQL");
-}
-
-std::shared_ptr<DB::CDBCollection> Project::ImportGrid(const fs::path&, QrbJql120&,
-                                                       QrbJql::LinesetMap::const_iterator, const std::string&,
-                                                       int&, CopyBehaviour) {
-    NotBuiltYetThrow("ImportGrid");
-}
-
-fs::path Project::ImportGridLine(QrbJql120&, std::shared_ptr<ICollection>, QrbJql::LineMap::const_iterator,
-                                 JqlLinePos&, JqlLinePos&, const fs::path&, const fs::path&,
-                                 std::list<fs::path>&, Enum<UNIT_TYPE>, std::pair<int, char>*,
-                                 const std::string*) {
-    NotBuiltYetThrow("ImportGridLine");
-}
-
-int Project::ReadGrid(const char*) {
-    NotBuiltYetThrow("ReadGrid");
-}
-
 // Attachments.
 
 void Project::ImportAttachments() {

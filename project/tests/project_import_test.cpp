@@ -13,6 +13,7 @@
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "project/tests/project_fixture.h"
+#include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/orlo_error.h"
@@ -198,6 +199,49 @@ TEST_F(ImportTest, FolderBecomesOneLineset) {
     const auto numbered = project->ImportFolder(survey, "Survey", Orlo::CB_RENAME_NEW, true, false, true);
     ASSERT_TRUE(numbered);
     EXPECT_EQ(numbered->Name(), "Survey (2)");
+}
+
+// A grid project file comes in as one grid collection per grid: its lines registered through the
+// container's hand-over, its grid file recorded for the collection and left writable. A grid file that
+// already lies in the work folder is registered in place; one without grids registers nothing.
+TEST_F(ImportTest, GridFileBecomesGridCollections) {
+    Orlo::Testing::GridFileOptions grid;
+    grid.lines = 3;
+    grid.traces = static_cast<int>(kTraces);
+    grid.samples = static_cast<int>(kSamples);
+    fs::create_directories(source_ / "Site");
+    Orlo::Testing::WriteSyntheticGrid(source_ / "Site" / "Site.jql", grid);
+    for (int l = 1; l <= grid.lines; ++l)
+        WriteSyntheticLine(source_ / "Site" / Orlo::Testing::GridDataFileName(grid, l, 1), Small());
+
+    const auto made = project_->ImportCollection(source_ / "Site" / "Site.jql", Orlo::CB_RENAME_NEW, true);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->size(), 1u);
+    const auto site = made->front();
+    EXPECT_TRUE(site->IsGrid());
+    EXPECT_EQ(site->Name(), "Site");
+    EXPECT_EQ(project_->LineCount("Site"), 3u);
+    EXPECT_EQ(Sql(Db(), "SELECT pathname FROM file WHERE owner_type = 2 AND owner_id = " +
+                            std::to_string(site->Id()) + " AND pathname LIKE '%.jql';"),
+              "Site.jql\n");
+    EXPECT_EQ(RunCommand("test -w '" + (work_ / "Site" / "Site.jql").string() + "' && echo writable"),
+              "writable\n");
+
+    fs::create_directories(work_ / "Placed");
+    Orlo::Testing::WriteSyntheticGrid(work_ / "Placed" / "Placed.jql", grid);
+    for (int l = 1; l <= grid.lines; ++l)
+        WriteSyntheticLine(work_ / "Placed" / Orlo::Testing::GridDataFileName(grid, l, 1), Small());
+    const int placed = project_->ReadGrid("Placed\\Placed.jql");
+    ASSERT_GT(placed, 0);
+    EXPECT_EQ(
+        Sql(Db(), "SELECT COUNT(*) FROM gpr_line WHERE collection_id = " + std::to_string(placed) + ";"),
+        "3\n");
+
+    grid.lines = 0;
+    Orlo::Testing::WriteSyntheticGrid(work_ / "Empty.jql", grid);
+    const size_t collections = project_->CollectionsCount();
+    EXPECT_EQ(project_->ReadGrid("Empty.jql"), 0);
+    EXPECT_EQ(project_->CollectionsCount(), collections);
 }
 
 }  // namespace
