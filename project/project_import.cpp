@@ -21,8 +21,10 @@
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
+#include "utils/files/orlo_zip.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
+#include "utils/files/work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -193,6 +195,66 @@ std::shared_ptr<DB::CFile> Project::AddItem(const std::string& source) {
     auto row = std::make_shared<DB::CFile>(*db_, copy.filename(), DB::FILE_OWNER_PROJECT, 1);
     row->Write();
     return row;
+}
+
+// --- project containers ---
+
+std::shared_ptr<Project::CollectionList> Project::ImportQRB(const fs::path& qrb, const std::string& password,
+                                                            CopyBehaviour behaviour, bool fillCaches) {
+    if (!db_) Refuse("No project database to merge the project into: " + qrb.string());
+    std::error_code ec;
+    if (!fs::is_regular_file(qrb, ec)) Refuse("Project file does not exist: " + qrb.string());
+    // The other project is unpacked into a private folder of its own, which goes however the merge ends;
+    // the unpacking refuses entries that would land outside it.
+    CWorkFolder other = CWorkFolder::Make(_qrb_base_dir);
+    const struct RemoveOther {
+        CWorkFolder& folder;
+        ~RemoveOther() { folder.Remove(); }
+    } removeOther{other};
+    Zip zip;
+    if (zip.UnzipAll(qrb.c_str(), password.empty() ? nullptr : password.c_str(), messenger_,
+                     other.Path().c_str()) != 0)
+        throw CError(-1600, "Cannot unpack " + qrb.string() + ": " + zip.ErrorMessage(), 5, "project");
+
+    auto result = std::make_shared<CollectionList>();
+    change_directory inWork(WorkDir());
+    if (messenger_) messenger_->SetTitle("Merging project file: " + qrb.string());
+
+    std::vector<fs::directory_entry> entries;
+    try {
+        entries.assign(fs::directory_iterator(other.Path()), fs::directory_iterator{});
+    } catch (const fs::filesystem_error& e) {
+        throw CError(-1600, std::string("Cannot read the merged project: ") + e.what(), 5, "project");
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const fs::directory_entry& entry : entries) {
+        if (messenger_ && messenger_->UserCancelled()) break;
+        // Files at the top (database, settings, manifest, log, attachments) are the other project's own.
+        if (entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
+        fs::path gridFile;
+        std::vector<fs::directory_entry> inside(fs::directory_iterator(entry.path(), ec),
+                                                fs::directory_iterator{});
+        std::sort(inside.begin(), inside.end());
+        for (const fs::directory_entry& file : inside) {
+            std::error_code kind;
+            // Only the lower-case extension marks a grid project file here; any other spelling is a lineset.
+            if (!file.is_symlink(kind) && file.is_regular_file(kind) && file.path().extension() == ".jql") {
+                gridFile = file.path();
+                break;
+            }
+        }
+        const std::shared_ptr<CollectionList> taken = gridFile.empty()
+                                                          ? ImportCollection(entry.path(), behaviour, false)
+                                                          : ImportJQL(gridFile, CB_RENAME_NEW);
+        if (taken) result->insert(result->end(), taken->begin(), taken->end());
+    }
+
+    if (fillCaches)
+        for (const auto& collection : *result) {
+            collection->fill_line_cache();
+            collection->fill_observation_cache(this);
+        }
+    return result;
 }
 
 }  // namespace Orlo

@@ -47,13 +47,6 @@ bool Project::UpgradeV1R2_V1R3() {
     return false;
 }
 
-// Imports.
-
-std::shared_ptr<Project::CollectionList> Project::ImportQRB(const fs::path&, const std::string&,
-                                                            CopyBehaviour, bool) {
-    NotBuiltYetThrow("ImportQRB");
-}
-
 // Copying, deleting, renaming, exporting.
 
 int Project::NewCollection(CollectionType, const std::string&, CopyBehaviour) {

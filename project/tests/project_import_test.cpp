@@ -17,6 +17,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/orlo_zip.h"
 
 namespace {
 
@@ -242,6 +243,55 @@ TEST_F(ImportTest, GridFileBecomesGridCollections) {
     const size_t collections = project_->CollectionsCount();
     EXPECT_EQ(project_->ReadGrid("Empty.jql"), 0);
     EXPECT_EQ(project_->CollectionsCount(), collections);
+}
+
+// Another project merged in: each of its folders becomes a collection (a taken name numbered), a grid
+// through its grid project file, a ".JQL" in capitals as a lineset; a container whose entries climb out
+// writes nothing.
+TEST_F(ImportTest, MergedContainerBringsItsFoldersAsCollections) {
+    Orlo::Testing::ScratchDir staging{"orlo-merge"};
+    fs::create_directories(staging / "set1");
+    fs::create_directories(staging / "Other");
+    fs::create_directories(staging / "Caps");
+    fs::create_directories(staging / "GridX");
+    WriteSyntheticLine(staging / "set1" / "M1", Small());
+    WriteSyntheticLine(staging / "Other" / "M2", Small());
+    WriteSyntheticLine(staging / "Caps" / "M3", Small());
+    WriteFileBytes(staging / "Caps" / "Caps.JQL", "<ORLO_JQL/>");
+    Orlo::Testing::GridFileOptions grid;
+    grid.lines = 2;
+    grid.traces = static_cast<int>(kTraces);
+    grid.samples = static_cast<int>(kSamples);
+    Orlo::Testing::WriteSyntheticGrid(staging / "GridX" / "GridX.jql", grid);
+    for (int l = 1; l <= grid.lines; ++l)
+        WriteSyntheticLine(staging / "GridX" / Orlo::Testing::GridDataFileName(grid, l, 1), Small());
+    WriteFileBytes(staging / "notes.txt", "top-level file of the other project");
+    const fs::path qrb = Container("other.qrb");
+    Orlo::Zip zip;
+    ASSERT_EQ(zip.ZipAll(qrb.c_str(), ".", nullptr, staging.path().c_str()), 0u);
+
+    const auto made = project_->ImportCollection(qrb, Orlo::CB_RENAME_NEW, true);
+    ASSERT_TRUE(made);
+    std::vector<std::string> names;
+    for (const auto& c : *made) names.push_back(c->Name().string() + (c->IsGrid() ? ":grid" : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"Caps", "GridX:grid", "Other", "set1 (2)"}));
+    EXPECT_EQ(project_->LineCount("GridX"), 2u);
+    EXPECT_FALSE(fs::exists(work_ / "notes.txt"));
+    // The other project's unpacked folder is gone.
+    EXPECT_EQ(RunCommand("find '" + Orlo::QRB::BaseDir().string() + "' -path '*/Other/M2.HD' | wc -l"),
+              "0\n");
+
+    // An archive entry that climbs out of the folder it is unpacked into is refused before anything.
+    const fs::path evil = Container("evil.qrb");
+    ASSERT_EQ(RunCommand("python3 -c \"import zipfile; z=zipfile.ZipFile('" + evil.string() +
+                         "','w'); z.writestr('Good/G.txt','x'); z.writestr('../x','escaped'); z.close()\" && "
+                         "echo ok"),
+              "ok\n");
+    const auto before = Names(work_);
+    EXPECT_THROW(project_->ImportCollection(evil, Orlo::CB_RENAME_NEW, true), CError);
+    EXPECT_EQ(Names(work_), before);
+    EXPECT_EQ(RunCommand("test -e '" + (Orlo::QRB::BaseDir() / "x").string() + "' || echo absent"),
+              "absent\n");
 }
 
 }  // namespace
