@@ -1,6 +1,7 @@
 // The collection cache, the collections read from the folders of a project without a database, and the
 // map layers of the project and its collections.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
+#include "utils/files/work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -120,22 +122,106 @@ std::shared_ptr<std::pair<int, char>> Project::ReadLines(const DB::CDBCollection
 std::shared_ptr<Project::CollectionList> Project::ReadCollections() {
     auto result = std::make_shared<CollectionList>();
     const fs::path work = WorkDir();
-    std::vector<fs::path> folders;
+    change_directory inWork(work);
+
+    // What the work folder holds: folders that become collections, and loose files among which loose
+    // lines may be. Other folders stay where they are, untouched.
+    struct SOriginal {
+        fs::path name;
+        fs::path gridFile;  // empty for a lineset
+    };
+    std::vector<SOriginal> originals;
+    // The folders at the top that stay as they are; every other folder there after a failed import was
+    // made by it.
+    std::vector<fs::path> leftAlone;
+    std::vector<fs::path> looseFiles;
     bool looseLines = false;
     try {
-        for (const fs::directory_entry& entry : fs::directory_iterator(work))
-            if (entry.is_directory() && !entry.is_symlink()) folders.push_back(entry.path());
-        looseLines = is_lineset(work);
+        std::vector<fs::directory_entry> entries(fs::directory_iterator(work), fs::directory_iterator{});
+        std::sort(entries.begin(), entries.end());
+        for (const fs::directory_entry& entry : entries) {
+            if (entry.is_symlink()) continue;
+            const fs::path name = entry.path().filename();
+            if (entry.is_directory()) {
+                fs::path gridFile;
+                if (IsLegacyGrid(entry.path(), &gridFile))
+                    originals.push_back({name, gridFile.filename()});
+                else if (is_lineset(entry.path()))
+                    originals.push_back({name, {}});
+                else
+                    leftAlone.push_back(name);
+            } else if (entry.is_regular_file() && name != CWorkFolder::kLockFile &&
+                       name.string().rfind(_db_name, 0) != 0) {
+                looseFiles.push_back(name);
+                looseLines = looseLines || is_hd(name);
+            }
+        }
     } catch (const fs::filesystem_error& e) {
         throw CError(-1600, std::string("Cannot read the project's folders: ") + e.what(), 5, "project");
     }
-    if (folders.empty() && !looseLines) return result;
+    if (originals.empty() && !looseLines) return result;
 
-    // Importing the folders' lines and grids into collections comes with the imports; until then a
-    // project that arrives with folders and no database is refused, and nothing in it is touched.
-    NotBuiltYet("ReadCollections: ImportFolder and ImportZUR");
-    throw CError(-1600, "Reading the collections of a project without a database is not built yet", 5,
-                 "project");
+    // The folders are moved aside, not deleted: the imports make collection folders of the same names,
+    // and should any import fail, the folders come back whole and the open fails, so that no save can
+    // pack a container without them.
+    CWorkFolder temp = CWorkFolder::Make(_qrb_base_dir);
+    const fs::path aside = temp.Path() / "originals";
+    std::vector<fs::path> moved;
+    try {
+        fs::create_directory(aside);
+        for (const SOriginal& original : originals) {
+            fs::rename(work / original.name, aside / original.name);
+            moved.push_back(original.name);
+        }
+        const auto append = [&](const std::shared_ptr<DB::CDBCollection>& collection) {
+            if (collection) result->push_back(collection);
+        };
+        for (const SOriginal& original : originals) {
+            if (!original.gridFile.empty()) {
+                if (const auto grids =
+                        ImportJQL(aside / original.name / original.gridFile, CB_DONT_OVERWRITE)) {
+                    wasUpgraded_ = true;
+                    for (const auto& grid : *grids) append(grid);
+                }
+            } else {
+                append(ImportFolder(aside / original.name, original.name, CB_RENAME_NEW, false, false, true));
+            }
+        }
+        if (looseLines) {
+            const fs::path loose = temp.Path() / "loose";
+            fs::create_directory(loose);
+            for (const fs::path& file : looseFiles) fs::copy_file(work / file, loose / file);
+            const fs::path name = cfile::next_item_name("New Lineset", this, cfile::NIS_AFTER_HIGHEST);
+            append(ImportFolder(loose, name, CB_RENAME_NEW, true, true, true));
+        }
+    } catch (...) {
+        // What the imports made at the top of the work folder goes; the originals come back.
+        std::error_code ec;
+        std::vector<fs::path> made;
+        for (fs::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path name = it->path().filename();
+            std::error_code kind;
+            if (it->is_directory(kind) && !it->is_symlink(kind) &&
+                std::find(leftAlone.begin(), leftAlone.end(), name) == leftAlone.end())
+                made.push_back(it->path());
+        }
+        for (const fs::path& folder : made) cfile::Delete(folder);
+        bool restored = true;
+        for (const fs::path& name : moved) {
+            fs::rename(aside / name, work / name, ec);
+            restored = restored && !ec;
+        }
+        // A folder that could not come back stays in the private base, where recovery finds it.
+        if (restored) temp.Remove();
+        try {
+            throw;
+        } catch (const fs::filesystem_error& e) {
+            throw CError(-1600, std::string("Cannot read the project's collections: ") + e.what(), 5,
+                         "project");
+        }
+    }
+    temp.Remove();
+    return result;
 }
 
 // --- layers ---

@@ -87,13 +87,6 @@ bool Project::ExportCollection(const fs::path&, const fs::path&, bool, CopyBehav
     return false;
 }
 
-// Cache coherency and flags.
-
-bool Project::CheckCacheCoherency(IMessenger*, bool) {
-    NotBuiltYet("CheckCacheCoherency");
-    return false;
-}
-
 // Attachments.
 
 void Project::ImportAttachments() {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -73,6 +74,18 @@ public:
 private:
     int lines_;
     int taken_ = 0;
+};
+
+/// Fails the import of the collection of that name, as a full disk would.
+class FailCollection : public Orlo::Testing::RecordingMessenger {
+public:
+    explicit FailCollection(std::string name) : name_(std::move(name)) {}
+    void SetLine(unsigned line, const std::string& text) override {
+        if (line == 1 && text == "Creating collection: " + name_) throw CError(-1600, "disk full", 5, "test");
+    }
+
+private:
+    std::string name_;
 };
 
 class ImportTest : public OpenFixtureTest {
@@ -245,6 +258,58 @@ TEST_F(ImportTest, GridFileBecomesGridCollections) {
     EXPECT_EQ(project_->CollectionsCount(), collections);
 }
 
+// A container that arrives without a database: its lineset folders and its loose lines become collections
+// with their layers, and the survey date is the newest line's. When an import fails, the open fails and
+// every folder the container brought is back as it was.
+class NoDatabaseTest : public ProjectTestBase {
+protected:
+    fs::path Pack() {
+        Orlo::Testing::ScratchDir staging{"orlo-nodb"};
+        for (const char* folder : {"A", "B"}) fs::create_directories(staging / folder);
+        for (int i = 1; i <= 3; ++i) WriteSyntheticLine(staging / "A" / ("A" + std::to_string(i)), Small());
+        WriteSyntheticLine(staging / "B" / "B1", Small("2022-Jun-30"));
+        for (int i = 1; i <= 3; ++i)
+            WriteSyntheticLine(staging / ("L" + std::to_string(i)), Small("2021-Feb-01"));
+        originals_ = FilesBelow(staging.path());
+        const fs::path qrb = Container("nodb.qrb");
+        Orlo::Zip zip;
+        EXPECT_EQ(zip.ZipAll(qrb.c_str(), ".", nullptr, staging.path().c_str()), 0u);
+        return qrb;
+    }
+    std::map<std::string, std::string> originals_;
+};
+
+TEST_F(NoDatabaseTest, FoldersAndLooseLinesBecomeCollections) {
+    const fs::path qrb = Pack();
+    auto project = NewProject();
+    ASSERT_TRUE(project->Open(qrb, "VADRO_Project", kVersion, kDefaults, nullptr));
+    std::vector<std::string> names;
+    for (auto it = project->collection_begin(); it != project->collection_end(); ++it)
+        names.push_back(it->second->Name().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "New Lineset"}));
+    EXPECT_EQ(project->LineCount("A"), 3u);
+    EXPECT_EQ(project->LineCount("B"), 1u);
+    EXPECT_EQ(project->LineCount("New Lineset"), 3u);
+    const fs::path work = project->WorkDir();
+    EXPECT_EQ(Sql(work / "interp.sdb", "SELECT content_id, COUNT(*) FROM layer GROUP BY content_id;"),
+              "0|6\n1|5\n2|5\n3|5\n");
+    EXPECT_EQ(RunCommand("jq -r .surveyDate '" + (work / "settings.json").string() + "'"), "2022-06-30\n");
+    EXPECT_TRUE(fs::exists(work / "A" / "A1" / "A1.HD"));
+}
+
+TEST_F(NoDatabaseTest, FailedImportRestoresEveryFolderAndFailsTheOpen) {
+    const fs::path qrb = Pack();
+    auto project = std::make_shared<Orlo::Project>(observer_, false, std::make_shared<FailCollection>("B"));
+    EXPECT_THROW(project->Open(qrb, "VADRO_Project", kVersion, kDefaults, nullptr), CError);
+    const fs::path work = project->WorkDir();
+    EXPECT_EQ(RunCommand("cd '" + work.string() + "' && find . -mindepth 1 -type d | sort"), "./A\n./B\n");
+    for (const auto& [name, bytes] : originals_) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Orlo::Testing::ReadFileBytes(work / name), bytes);
+    }
+}
+
 // Another project merged in: each of its folders becomes a collection (a taken name numbered), a grid
 // through its grid project file, a ".JQL" in capitals as a lineset; a container whose entries climb out
 // writes nothing.
@@ -292,6 +357,54 @@ TEST_F(ImportTest, MergedContainerBringsItsFoldersAsCollections) {
     EXPECT_EQ(Names(work_), before);
     EXPECT_EQ(RunCommand("test -e '" + (Orlo::QRB::BaseDir() / "x").string() + "' || echo absent"),
               "absent\n");
+}
+
+// The coherency check compares database, caches and (on request) files, and changes nothing.
+TEST_F(ImportTest, CoherencyCheckNamesWhatDiffers) {
+    EXPECT_TRUE(project_->CheckCacheCoherency(messenger_.get(), true));
+    EXPECT_TRUE(messenger_->messages.empty());
+    project_->FillCollectionCache();
+
+    struct Case {
+        const char* what;
+        std::string sql;
+        std::string message;
+    };
+    const int line = project_->Collection(SetId())->line_cbegin()->first;
+    const std::string lineName = project_->Collection(SetId())->line_cbegin()->second->Name().string();
+    const Case cases[] = {
+        {"a deleted line row", "DELETE FROM gpr_line WHERE gpr_line_id = " + std::to_string(line) + ";",
+         "Line " + lineName + " is in the cache but not in the database."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project_->DB()->Exec(c.sql);
+        messenger_->messages.clear();
+        EXPECT_FALSE(project_->CheckCacheCoherency(nullptr, false));
+        EXPECT_FALSE(project_->CheckCacheCoherency(messenger_.get(), false));
+        EXPECT_EQ(messenger_->messages, std::vector<std::string>{c.message});
+    }
+
+    // A collection row that the cache lacks; missing files are reported but leave the result alone.
+    Orlo::DB::CDBCollection extra(*project_->DB(), 1, "Extra", Orlo::COLLECTION_LINESET);
+    extra.Write();
+    project_->FillCollectionCache();
+    fs::remove_all(work_ / "set1");
+    messenger_->messages.clear();
+    EXPECT_TRUE(project_->CheckCacheCoherency(messenger_.get(), true));
+    EXPECT_NE(std::find(messenger_->messages.begin(), messenger_->messages.end(),
+                        "Collection Extra is in the database but not in the filesystem."),
+              messenger_->messages.end());
+    EXPECT_NE(std::find(messenger_->messages.begin(), messenger_->messages.end(),
+                        "Collection set1 is in the database but not in the filesystem."),
+              messenger_->messages.end());
+    const int set = SetId();
+    project_->FlushCollectionCache();
+    project_->Collection(set);
+    messenger_->messages.clear();
+    EXPECT_FALSE(project_->CheckCacheCoherency(messenger_.get(), false));
+    EXPECT_EQ(messenger_->messages.size(),
+              2u);  // Grid1 and Extra, each named, the walk goes on
 }
 
 }  // namespace
