@@ -163,6 +163,8 @@ protected:
     std::string PopPath();
 
     void WorkDir(const std::filesystem::path& folder) { work_dir_ = folder; }
+    /// Notes that the work folder changed, so the next save has something to write.
+    void MarkChanged() { changed_ = true; }
 
     // Import and export (protected steps).
 

@@ -49,11 +49,6 @@ bool Project::UpgradeV1R2_V1R3() {
 
 // Copying, deleting, renaming, exporting.
 
-int Project::NewCollection(CollectionType, const std::string&, CopyBehaviour) {
-    NotBuiltYet("NewCollection");
-    return 0;
-}
-
 int Project::CopyLine(int, int, bool&, CopyBehaviour, bool) {
     NotBuiltYetThrow("CopyLine");
 }
