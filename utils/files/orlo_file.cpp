@@ -320,12 +320,18 @@ fs::path cfile::next_item_name(const fs::path& wanted, const IExists* checker, N
         long counter = 0;
         std::string head;
         long tail = 0;
-        if (SplitNumberedTail(base, head, tail)) base = head;
+        const bool numberedTail = SplitNumberedTail(base, head, tail);
+        if (numberedTail) base = head;
         auto numbered = [&](long n) { return fs::path(base + " (" + NumberText::Integer(n) + ")" + suffix); };
         const long kLast = 999;
 
         fs::path candidate;
-        if (strategy == NIS_AFTER_HIGHEST) {
+        if (strategy == NIS_AFTER_HIGHEST && numberedTail && tail >= 1) {
+            // The first free name from the wanted number on, so a free "survey (3).dt1" stays as it is
+            // (never the plain "survey.dt1"); from number 1 the plain name is tried first.
+            counter = tail == 1 ? 0 : tail;
+            candidate = tail == 1 ? fs::path(base + suffix) : numbered(tail);
+        } else if (strategy == NIS_AFTER_HIGHEST) {
             if (Exists(numbered(kLast), checker)) Fail(-1900, "No more unique files can be added.");
             long n = kLast - 1;
             while (n >= 2 && !Exists(numbered(n), checker)) --n;

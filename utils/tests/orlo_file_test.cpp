@@ -160,6 +160,13 @@ TEST(UniqueNameTest, NextItemNameTable) {
         {{"a.dt1", "a (1).dt1"}, "a.dt1", F, "a (2).dt1"},
         {{"notes"}, "notes", H, "notes (2)"},
         {{"d/survey (3).dt1"}, "d/survey (3).dt1", H, "d/survey (4).dt1"},
+        // A free numbered name is kept, whatever else exists; from (1) the plain name comes first.
+        {{}, "survey (3).dt1", H, "survey (3).dt1"},
+        {{"survey.dt1", "survey (7).dt1"}, "survey (3).dt1", H, "survey (3).dt1"},
+        {{"survey (3).dt1", "survey (4).dt1"}, "survey (3).dt1", H, "survey (5).dt1"},
+        {{}, "survey (1).dt1", H, "survey.dt1"},
+        {{"survey.dt1"}, "survey (1).dt1", H, "survey (1).dt1"},
+        {{"Grid1 (2)/Grid1 (2).jql"}, "Grid1 (2)/Grid1 (2).jql", H, "Grid1 (2)/Grid1 (3).jql"},
         {{"survey (3).dt1"}, "survey (3).dt1", F, "survey (4).dt1"},
     };
     for (const auto& c : cases) {
