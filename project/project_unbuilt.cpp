@@ -49,14 +49,6 @@ bool Project::UpgradeV1R2_V1R3() {
 
 // Copying, deleting, renaming, exporting.
 
-int Project::CopyLine(int, int, bool&, CopyBehaviour, bool) {
-    NotBuiltYetThrow("CopyLine");
-}
-
-int Project::CopyCollection(int, const std::string&, bool&, CopyBehaviour, bool) {
-    NotBuiltYetThrow("CopyCollection");
-}
-
 void Project::DeleteItem(const char*, const char*) {
     NotBuiltYetThrow("DeleteItem");
 }

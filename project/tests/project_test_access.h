@@ -2,6 +2,7 @@
 // The project's private steps that tests call directly: the project declares this class its friend.
 
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,11 @@ public:
     static void AutoOffsetOnGrids(Project& project, std::shared_ptr<Project::CollectionList> grids) {
         project.AutoOffsetOnGrids(std::move(grids));
     }
+    static std::map<int, Project::_SLICE_INFO>& SliceInfo(Project& project) { return project.sliceInfo_; }
+    static std::map<int, Project::SGridSettings>& GridSettings(Project& project) {
+        return project.gridSettings_;
+    }
+    static void ImportAttachments(Project& project) { project.ImportAttachments(); }
 };
 
 }  // namespace Orlo
