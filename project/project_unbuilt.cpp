@@ -49,22 +49,6 @@ bool Project::UpgradeV1R2_V1R3() {
 
 // Copying, deleting, renaming, exporting.
 
-void Project::DeleteItem(const char*, const char*) {
-    NotBuiltYetThrow("DeleteItem");
-}
-
-void Project::DeleteLine(const std::string&, const std::string&) {
-    NotBuiltYetThrow("DeleteLine");
-}
-
-void Project::DeleteCollection(const char*) {
-    NotBuiltYetThrow("DeleteCollection");
-}
-
-bool Project::RenameCollection(const char*, const char*) {
-    NotBuiltYetThrow("RenameCollection");
-}
-
 void Project::ExportProject(const std::string&, bool, CopyBehaviour) {
     NotBuiltYetThrow("ExportProject");
 }

@@ -182,15 +182,20 @@ std::shared_ptr<CFile> CDBCollection::AddImage(const char* image, const SCoordin
 // -------------------------------------------------------------------------------------------- deleting
 
 void CDBCollection::DeleteLine(int32_t id) {
-    lines_.erase(id);
     CDBGprLine line(DB(), id);
-    if (line.Id() == 0) return;  // no such row: nothing to delete
+    if (line.Id() == 0) {  // no such row: nothing to delete
+        lines_.erase(id);
+        return;
+    }
     // The line's files are found through this collection's folder: a line of another collection would
     // take the files of a namesake here with it.
     if (line.CollectionID() != id_)
         throw CError(-1600, "The line belongs to another collection: " + line.FileName().string(), 3,
                      "Orlo::DB::CDBCollection::DeleteLine");
-    line.Delete(CheckedFolder(*this));
+    // A refused folder leaves the line where it was, in the cache too.
+    const fs::path folder = CheckedFolder(*this);
+    lines_.erase(id);
+    line.Delete(folder);
 }
 
 void CDBCollection::DeleteLine(const std::string& name) {
