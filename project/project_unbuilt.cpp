@@ -47,34 +47,4 @@ bool Project::UpgradeV1R2_V1R3() {
     return false;
 }
 
-// Copying, deleting, renaming, exporting.
-
-void Project::ExportProject(const std::string&, bool, CopyBehaviour) {
-    NotBuiltYetThrow("ExportProject");
-}
-
-bool Project::ExportCollection(const fs::path&, const fs::path&, bool, CopyBehaviour) {
-    NotBuiltYet("ExportCollection");
-    return false;
-}
-
-// Attachments.
-
-void Project::ImportAttachments() {
-    NotBuiltYet("ImportAttachments");
-}
-
-bool Project::HasAttachment() const {
-    NotBuiltYet("HasAttachment");
-    return false;
-}
-
-std::shared_ptr<DB::SQL_Stmt> Project::AttachmentQuery() {
-    NotBuiltYetThrow("AttachmentQuery");
-}
-
-void Project::AttachmentQuery(std::vector<std::string>&) const {
-    NotBuiltYet("AttachmentQuery");
-}
-
 }  // namespace Orlo
