@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -103,6 +105,35 @@ bool SplitNumberedTail(const std::string& base, std::string& head, long& number)
     head = base.substr(0, open);
     number = static_cast<long>(NumberText::ToInteger(digits));
     return true;
+}
+
+/// The highest number n from 2 to `last` of the names base (n)suffix in base's folder, 0 when there is
+/// none, read from one listing of the folder: the names of a busy folder are found in one pass instead
+/// of one look-up for each of the 998 numbers. Nothing when the folder cannot be listed.
+std::optional<long> HighestListedNumber(const fs::path& base, const std::string& suffix, long last) {
+    const std::string stem = base.filename().string();
+    if (stem.empty()) return std::nullopt;
+    const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
+    const std::string prefix = stem + " (";
+    const std::string ending = ")" + suffix;
+    std::error_code ec;
+    long highest = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + ending.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - ending.size());
+        if (digits.size() > 3 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c));
+            }))
+            continue;
+        const long n = std::strtol(digits.c_str(), nullptr, 10);
+        // Only the exact spelling the numbering writes counts ("(07)" is another name).
+        if (n >= 2 && n <= last && NumberText::Integer(n) == digits) highest = std::max(highest, n);
+    }
+    if (ec) return std::nullopt;
+    return highest;
 }
 
 }  // namespace
@@ -332,9 +363,16 @@ fs::path cfile::next_item_name(const fs::path& wanted, const IExists* checker, N
             counter = tail == 1 ? 0 : tail;
             candidate = tail == 1 ? fs::path(base + suffix) : numbered(tail);
         } else if (strategy == NIS_AFTER_HIGHEST) {
-            if (Exists(numbered(kLast), checker)) Fail(-1900, "No more unique files can be added.");
+            // Without a checker the file system decides: its folder is listed once.
+            const std::optional<long> listed =
+                checker ? std::nullopt : HighestListedNumber(base, suffix, kLast);
+            if (listed ? *listed == kLast : Exists(numbered(kLast), checker))
+                Fail(-1900, "No more unique files can be added.");
             long n = kLast - 1;
-            while (n >= 2 && !Exists(numbered(n), checker)) --n;
+            if (listed)
+                n = *listed;
+            else
+                while (n >= 2 && !Exists(numbered(n), checker)) --n;
             if (n >= 2) {
                 counter = n;
                 candidate = numbered(n);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
@@ -187,6 +189,44 @@ TEST(UniqueNameTest, NextItemNameTable) {
     fs::path p("a.dt1");
     EXPECT_FALSE(cfile::FixName(p, &full, Orlo::CB_RENAME_NEW));
     EXPECT_EQ(p, "a.dt1");
+}
+
+TEST(UniqueNameTest, NextItemNameReadsTheFolderAsACheckerWouldAnswer) {
+    struct Case {
+        std::set<std::string> existing;
+        std::string wanted;
+        std::string expected;  // empty: no name is left
+    };
+    const std::vector<Case> cases = {
+        {{}, "a.dt1", "a.dt1"},
+        {{"a.dt1"}, "a.dt1", "a (2).dt1"},
+        // Other stems, other extensions and other spellings of a number are other names.
+        {{"a.dt1", "a (4).dt1", "a (07).dt1", "b (9).dt1", "a (8).txt", "a (12)x.dt1"}, "a.dt1", "a (5).dt1"},
+        {{"a (998).dt1"}, "a.dt1", "a (999).dt1"},
+        {{"a (999).dt1"}, "a.dt1", ""},
+        {{"notes", "notes (3)"}, "notes", "notes (4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted + " expecting " + c.expected);
+        ScratchDir dir;
+        std::set<std::string> kept;
+        for (const std::string& name : c.existing) {
+            WriteFileBytes(dir / name, "x");
+            kept.insert((dir / name).string());
+        }
+        const KeptNames checker(kept);
+        for (const Orlo::IExists* asked :
+             {static_cast<const Orlo::IExists*>(nullptr), static_cast<const Orlo::IExists*>(&checker)}) {
+            SCOPED_TRACE(asked ? "checker" : "file system");
+            if (c.expected.empty()) {
+                EXPECT_THROW(cfile::next_item_name(dir / c.wanted, asked, cfile::NIS_AFTER_HIGHEST),
+                             Orlo::CError);
+            } else {
+                EXPECT_EQ(cfile::next_item_name(dir / c.wanted, asked, cfile::NIS_AFTER_HIGHEST),
+                          dir / c.expected);
+            }
+        }
+    }
 }
 
 TEST(CopyTest, BehavioursOnExistingTargets) {
