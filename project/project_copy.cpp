@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "database/core/database.h"
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
 #include "database/core/record.h"
@@ -256,16 +257,25 @@ int Project::CopyCollection(int collectionId, const std::string&, bool& observat
             lines.emplace_back(line.Id(), line.FileName().empty() ? std::string() : line.Name().string());
         }
     }
-    std::uint64_t done = 0;
-    for (const auto& [lineId, name] : lines) {
-        if (messenger_) {
-            if (messenger_->UserCancelled()) break;
-            messenger_->SetLine(1, name);
-            messenger_->SetProgress(done, lines.size());
+    // The lines' rows are written as one batch, which spares the database a commit for every row; a
+    // copy that stops part way still keeps the lines copied before, as it would line by line.
+    DB::CSavePoint batch(*db_, "copy_collection");
+    try {
+        std::uint64_t done = 0;
+        for (const auto& [lineId, name] : lines) {
+            if (messenger_) {
+                if (messenger_->UserCancelled()) break;
+                messenger_->SetLine(1, name);
+                messenger_->SetProgress(done, lines.size());
+            }
+            CopyLine(lineId, copyId, observations, behaviour, keepRestorePoints);
+            ++done;
         }
-        CopyLine(lineId, copyId, observations, behaviour, keepRestorePoints);
-        ++done;
+    } catch (...) {
+        batch.Release();
+        throw;
     }
+    batch.Release();
 
     // The slice viewer's records of the source go with the copy, also after a cancel.
     if (const auto info = sliceInfo_.find(collectionId); info != sliceInfo_.end())
