@@ -400,6 +400,12 @@ private:
     void UpgradeV1DB(const std::string& appName, const std::string& version, const char* defaults);
     std::shared_ptr<CollectionList> UpgradeV1();
     bool UpgradeV1R2_V1R3();
+    /// Rewrites the grid file of the second release's grid `name` in `grids` (data files in line folders,
+    /// named after their lines; the lines of collection `id` follow); nothing when it has none.
+    void RewriteOldGridFile(const std::filesystem::path& grids, int id, const std::string& name);
+    /// Deletes a second-release collection record with its rows and its own old folder, never a folder
+    /// that another collection uses.
+    void DeleteOldCollection(int id);
 
     // Imports.
     std::shared_ptr<CollectionList> ImportQRB(const std::filesystem::path& qrb, const std::string& password,

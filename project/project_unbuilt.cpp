@@ -30,21 +30,4 @@ void Project::NotBuiltYetThrow(const char* step) const {
     throw NotBuilt(step);
 }
 
-// First-version conversions.
-
-void Project::UpgradeV1DB(const std::string&, const std::string&, const char*) {
-    // Saving an unconverted first-version project would mark it current without converting it.
-    NotBuiltYetThrow("UpgradeV1DB");
-}
-
-std::shared_ptr<Project::CollectionList> Project::UpgradeV1() {
-    NotBuiltYet("UpgradeV1");
-    return {};
-}
-
-bool Project::UpgradeV1R2_V1R3() {
-    NotBuiltYet("UpgradeV1R2_V1R3");
-    return false;
-}
-
 }  // namespace Orlo
