@@ -89,6 +89,25 @@ std::string FolderPart(const std::string& stored) {
     return folder;
 }
 
+/// The line's own file rows besides its header whose files lie inside the work folder: (row id, file).
+std::vector<std::pair<int32_t, fs::path>> OtherFilesOf(DB::CInterpDatabase& db, const DB::CDBGprLine& line,
+                                                       const fs::path& work) {
+    std::vector<std::pair<int32_t, fs::path>> files;
+    DB::StmtPtr stmt = db.Prepare(
+        "SELECT file_id, pathname FROM file WHERE owner_type = 1 AND owner_id = ?1 AND file_id != (SELECT "
+        "gpr_file_id FROM gpr_line WHERE gpr_line_id = ?1);");
+    db.Bind(stmt, 1, line.Id());
+    for (db.Step(stmt); db.Status() == DB::DB_ROW; db.Step(stmt)) {
+        int32_t id = 0;
+        const char* pathname = nullptr;
+        db.GetColumn(stmt, &id, "file_id");
+        db.GetColumn(stmt, &pathname, "pathname");
+        if (!pathname) continue;
+        if (const auto file = CheckedJoin(work, pathname)) files.emplace_back(id, *file);
+    }
+    return files;
+}
+
 /// Removes the folder, and then each parent on the way up to (not including) the work folder, while it
 /// is empty. A folder that holds or is a collection's folder, or still holds anything, stays; so does
 /// everything outside the work folder. The folder where the climb stopped when it was not emptied.
@@ -117,7 +136,7 @@ bool SamePathText(const fs::path& a, const fs::path& b) {
 
 /// After a grid file's rewrite moved its data files, the file rows of the collection's lines follow: a
 /// row naming a moved header, or a file beside it of the same stem (the companions travel with it), is
-/// given the new place and stem, in the separator it was stored with.
+/// given the new place and stem.
 void FollowMovedFiles(DB::CInterpDatabase& db, int collectionId, const fs::path& collectionFolder,
                       const RenameFiles& moves) {
     struct SMove {
@@ -159,8 +178,7 @@ void FollowMovedFiles(DB::CInterpDatabase& db, int collectionId, const fs::path&
                 continue;
             const fs::path moved = move.newFolder / (move.newStem + file.extension().string());
             DB::CFile row(db, id);
-            row.SetPathname(
-                fs::path(NativeToStored(moved.lexically_relative(base), StoredSeparator(stored, '/'))));
+            row.SetPathname(fs::path(NativeToStored(moved.lexically_relative(base), '/')));
             row.Write();
             break;
         }
@@ -255,15 +273,31 @@ std::shared_ptr<Project::CollectionList> Project::UpgradeV1() {
         if (!destination) Fail("The converted lineset's folder is not in the project folder");
 
         // Moved, not copied: the old folder is left with what belongs to no line, and a failure half way
-        // leaves each file in one of the two places.
+        // leaves each file in one of the two places. The rows of the line's other files that the move
+        // takes away go; the moved files are recorded anew below.
+        std::vector<int32_t> movedRows;
+        std::vector<std::pair<int32_t, fs::path>> others = OtherFilesOf(*db_, line, work);
+        std::erase_if(others, [](const auto& row) {
+            std::error_code ec;
+            return !fs::exists(fs::symlink_status(row.second, ec));
+        });
         std::list<fs::path> files;
         const fs::path copied =
             QRB::CopyLine(ResolveExistingPath(*header), *destination, &files, CB_RENAME_NEW, true, true);
         if (copied.empty()) Fail("The line " + stored + " could not be moved into its lineset");
+        for (const auto& [row, file] : others) {
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(file, ec))) movedRows.push_back(row);
+        }
+        for (const int32_t row : movedRows) {
+            DB::StmtPtr drop = db_->Prepare("DELETE FROM file WHERE file_id = ?1;");
+            db_->Bind(drop, 1, row);
+            db_->Step(drop);
+        }
         {
             change_directory inCollection(*destination);
             line.CollectionId(collectionId);
-            line.header_file_->SetPathname(NativeToStored(copied, StoredSeparator(stored, '/')));
+            line.header_file_->SetPathname(NativeToStored(copied, '/'));
             line.header_file_->SetOwner(DB::FILE_OWNER_GPR_LINE, line.Id());
             line.SetupPositions(nullptr, nullptr, 1.0, line.TraceCount(), Enum<UNIT_TYPE>(UNIT_TYPE::NONE));
             line.Write();

@@ -103,17 +103,18 @@ protected:
     }
 
     /// Lines L1 and L2 in a/b, L3 loose, L5 in data, all recorded without collection, and two records
-    /// naming files outside the work folder; L4 lies loose without a record, a/notes.txt is no line.
+    /// naming files outside the work folder; L4 lies loose without a record, data/notes.txt is no line.
     void Stage(const fs::path& folder, bool withoutCollectionColumn) {
         for (const char* stem : {"a/b/L1", "a/b/L2", "L3", "L4", "data/L5"}) Line(folder / stem);
-        Orlo::Testing::WriteFileBytes(folder / "a" / "notes.txt", "field notes\r\n");
+        Orlo::Testing::WriteFileBytes(folder / "data" / "notes.txt", "field notes\r\n");
         std::ostringstream log;
         Orlo::DB::CInterpDatabase db(folder / "interp.sdb", defaults_.path() / kDefaults,
                                      Orlo::DB::DB_OPEN_READ | Orlo::DB::DB_OPEN_CREATE, log);
         db.Exec(
             "INSERT INTO file (file_id, owner_type, owner_id, pathname, title) VALUES "
             "(1, 1, 1, 'a\\b\\L1.HD', 'L1'), (2, 1, 2, 'a\\b\\L2.HD', 'L2'), (3, 1, 3, 'L3.HD', 'L3'), "
-            "(4, 1, 4, '../../x/L.HD', 'L'), (5, 1, 5, '/etc/x.HD', 'x'), (6, 1, 6, 'data\\L5.HD', 'L5');");
+            "(4, 1, 4, '../../x/L.HD', 'L'), (5, 1, 5, '/etc/x.HD', 'x'), (6, 1, 6, 'data\\L5.HD', 'L5'), "
+            "(7, 1, 1, 'a\\b\\L1.DT1', 'L1');");
         if (withoutCollectionColumn) {
             db.Exec("DROP INDEX gpr_line_collection;");
             db.Exec("ALTER TABLE gpr_line DROP COLUMN collection_id;");
@@ -175,9 +176,9 @@ TEST_P(FirstVersion, DISABLED_LinesMoveIntoLinesetsAndOnlyTheirOwnFoldersGo) {
     // lines get a numbered lineset.
     const auto contents = Contents(*project);
     const std::map<std::string, std::set<std::string>> expected{
-        {"a_b", {"L1\\L1.HD", "L2\\L2.HD", "L4/L4.HD"}},
+        {"a_b", {"L1/L1.HD", "L2/L2.HD", "L4/L4.HD"}},
         {"VADRO_Interp", {"L3/L3.HD"}},
-        {"data (2)", {"L5\\L5.HD"}},
+        {"data (2)", {"L5/L5.HD"}},
     };
     EXPECT_EQ(contents, expected);
     for (const auto& [name, lines] : contents) {
@@ -190,9 +191,10 @@ TEST_P(FirstVersion, DISABLED_LinesMoveIntoLinesetsAndOnlyTheirOwnFoldersGo) {
         }
     }
 
-    EXPECT_FALSE(fs::exists(work / "a" / "b"));
-    EXPECT_FALSE(fs::exists(work / "data"));
-    EXPECT_EQ(ReadFileBytes(work / "a" / "notes.txt"), "field notes\r\n");
+    // An old folder goes once its lines have left it, unless something else is still in it.
+    EXPECT_FALSE(fs::exists(work / "a"));
+    EXPECT_EQ(ReadFileBytes(work / "data" / "notes.txt"), "field notes\r\n");
+    EXPECT_FALSE(fs::exists(work / "data" / "L5.HD"));
     EXPECT_TRUE(fs::is_regular_file(work / "interp.old"));
     for (const char* loose : {"L3.HD", "L3.DT1", "L4.HD", "L4.DT1"}) EXPECT_FALSE(fs::exists(work / loose));
 
@@ -207,6 +209,16 @@ TEST_P(FirstVersion, DISABLED_LinesMoveIntoLinesetsAndOnlyTheirOwnFoldersGo) {
                     "SELECT COUNT(*) AS n FROM gpr_line WHERE collection_id IS NULL OR collection_id = 0;"),
               2);
     EXPECT_EQ(Checksums(outside_), outsideBefore);
+    // The moved line's rows name its files where they are now.
+    auto rows = project->DB()->Prepare("SELECT pathname FROM file WHERE owner_type = 1 AND owner_id = 1;");
+    std::set<std::string> paths;
+    for (project->DB()->Step(rows); project->DB()->Status() == Orlo::DB::DB_ROW; project->DB()->Step(rows)) {
+        const char* path = nullptr;
+        project->DB()->GetColumn(rows, &path, "pathname");
+        paths.insert(path ? path : "");
+    }
+    rows.reset();
+    EXPECT_EQ(paths, (std::set<std::string>{"L1/L1.HD", "L1/L1.DT1"}));
 
     // Saved, the project is a current one.
     ASSERT_TRUE(project->Save());
