@@ -158,6 +158,29 @@ TEST_P(FirstVersion, DatabaseIsRebuiltAndTheOldOneKept) {
     project.reset();
 }
 
+TEST_P(FirstVersion, FailedRebuildPutsTheOldDatabaseBack) {
+    ScratchDir work("orlo-upgrade-use");
+    Stage(work.path(), GetParam().withoutCollectionColumn);
+    // A row the current table cannot take stops the copy of the tables.
+    {
+        Orlo::DB::CDatabase db(work / "interp.sdb", Orlo::DB::DB_OPEN_READ);
+        db.Exec("CREATE TABLE old_file AS SELECT * FROM file; DROP TABLE file;");
+        db.Exec(
+            "CREATE TABLE file (file_id TEXT, owner_type INTEGER, owner_id INTEGER, pathname TEXT, title "
+            "TEXT, description TEXT);");
+        db.Exec("INSERT INTO file SELECT * FROM old_file; DROP TABLE old_file;");
+        db.Exec("INSERT INTO file VALUES ('not a number', 1, 1, 'L9.HD', 'L9', '');");
+    }
+    const std::string dump = RunCommand("sqlite3 " + Quote(work / "interp.sdb") + " .dump");
+
+    auto project = NewProject();
+    EXPECT_THROW(project->Use(work.path(), "VADRO_Project", kVersion, kDefaults), Orlo::CError);
+    EXPECT_EQ(project->DB(), nullptr);
+    project.reset();
+    EXPECT_FALSE(fs::exists(work / "interp.old"));
+    EXPECT_EQ(RunCommand("sqlite3 " + Quote(work / "interp.sdb") + " .dump"), dump);
+}
+
 // Needs NewCollection and ImportLine, which are not built yet.
 TEST_P(FirstVersion, DISABLED_LinesMoveIntoLinesetsAndOnlyTheirOwnFoldersGo) {
     ScratchDir staging("orlo-upgrade-stage");
