@@ -2,6 +2,7 @@
 // no collection, with line files in folders and loose in the work folder (among them names that lead
 // out of the work folder), and the second release's "grids" and "linesets" folders.
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -262,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirstVersion,
 
 /// A second-release project: the grid G1 in "grids" with its grid file and two lines whose data files
 /// are not named after their grid lines, the lineset L1 in "linesets" with two lines lying directly in
-/// its folder (the older layout).
+/// its folder (the older layout), one of them with an observation of no interpretation.
 void StageSecondRelease(const fs::path& folder, const fs::path& defaults) {
     Orlo::Testing::GridFileOptions grid;
     grid.lines = 2;
@@ -315,6 +316,11 @@ void StageSecondRelease(const fs::path& folder, const fs::path& defaults) {
     add(fs::path("grids") / "G1", Orlo::COLLECTION_GRID,
         {Orlo::Testing::GridDataFileName(grid, 1, 1), Orlo::Testing::GridDataFileName(grid, 2, 1)});
     add(fs::path("linesets") / "L1", Orlo::COLLECTION_LINESET, {"P1", "P2"});
+    // An observation of no interpretation, which the copy leaves behind.
+    db.Exec(
+        "INSERT INTO observation (interpretation_id, title, gpr_line_id, trace_num, sample_num) SELECT 0, "
+        "'stray', gpr_line_id, 3, 5 FROM gpr_line, file WHERE gpr_line.gpr_file_id = file.file_id AND "
+        "file.pathname = 'P1.HD';");
     db.Close();
     Orlo::WriteProjectManifest(folder);
 }
@@ -354,6 +360,11 @@ TEST_F(SecondRelease, DISABLED_FoldersBecomeCurrentCollections) {
     const std::string text = ReadFileBytes(jql);
     EXPECT_NE(text.find("Line1"), std::string::npos);
     EXPECT_EQ(text.find("GRIDC1B1"), std::string::npos) << text;
+    EXPECT_EQ(std::count(messenger_->messages.begin(), messenger_->messages.end(),
+                         "Some observations could not be moved into the upgraded project.\nPlease check for "
+                         "missing observations in Trevan."),
+              1)
+        << ::testing::PrintToString(messenger_->messages);
     project.reset();
 }
 
