@@ -275,7 +275,6 @@ std::shared_ptr<Project::CollectionList> Project::UpgradeV1() {
         // Moved, not copied: the old folder is left with what belongs to no line, and a failure half way
         // leaves each file in one of the two places. The rows of the line's other files that the move
         // takes away go; the moved files are recorded anew below.
-        std::vector<int32_t> movedRows;
         std::vector<std::pair<int32_t, fs::path>> others = OtherFilesOf(*db_, line, work);
         std::erase_if(others, [](const auto& row) {
             std::error_code ec;
@@ -287,9 +286,7 @@ std::shared_ptr<Project::CollectionList> Project::UpgradeV1() {
         if (copied.empty()) Fail("The line " + stored + " could not be moved into its lineset");
         for (const auto& [row, file] : others) {
             std::error_code ec;
-            if (!fs::exists(fs::symlink_status(file, ec))) movedRows.push_back(row);
-        }
-        for (const int32_t row : movedRows) {
+            if (fs::exists(fs::symlink_status(file, ec))) continue;
             DB::StmtPtr drop = db_->Prepare("DELETE FROM file WHERE file_id = ?1;");
             db_->Bind(drop, 1, row);
             db_->Step(drop);
