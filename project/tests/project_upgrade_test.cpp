@@ -182,7 +182,7 @@ TEST_P(FirstVersion, FailedRebuildPutsTheOldDatabaseBack) {
     EXPECT_EQ(RunCommand("sqlite3 " + Quote(work / "interp.sdb") + " .dump"), dump);
 }
 
-// Needs NewCollection and ImportLine, which are not built yet.
+// Needs ImportLine, which is not built yet.
 TEST_P(FirstVersion, DISABLED_LinesMoveIntoLinesetsAndOnlyTheirOwnFoldersGo) {
     ScratchDir staging("orlo-upgrade-stage");
     Stage(staging.path(), GetParam().withoutCollectionColumn);
@@ -327,7 +327,7 @@ void StageSecondRelease(const fs::path& folder, const fs::path& defaults) {
 
 using SecondRelease = ProjectTestBase;
 
-// Needs NewCollection and CopyCollection, which are not built yet.
+// Needs CopyCollection, which is not built yet.
 TEST_F(SecondRelease, DISABLED_FoldersBecomeCurrentCollections) {
     ScratchDir staging("orlo-upgrade-stage"), defaults("orlo-upgrade-defaults");
     StageSecondRelease(staging.path(), defaults.path());
