@@ -182,8 +182,7 @@ TEST_P(FirstVersion, FailedRebuildPutsTheOldDatabaseBack) {
     EXPECT_EQ(RunCommand("sqlite3 " + Quote(work / "interp.sdb") + " .dump"), dump);
 }
 
-// Needs ImportLine, which is not built yet.
-TEST_P(FirstVersion, DISABLED_LinesMoveIntoLinesetsAndOnlyTheirOwnFoldersGo) {
+TEST_P(FirstVersion, LinesMoveIntoLinesetsAndOnlyTheirOwnFoldersGo) {
     ScratchDir staging("orlo-upgrade-stage");
     Stage(staging.path(), GetParam().withoutCollectionColumn);
     const fs::path qrb = Container("first.qrb");
