@@ -326,8 +326,7 @@ void StageSecondRelease(const fs::path& folder, const fs::path& defaults) {
 
 using SecondRelease = ProjectTestBase;
 
-// Needs CopyCollection, which is not built yet.
-TEST_F(SecondRelease, DISABLED_FoldersBecomeCurrentCollections) {
+TEST_F(SecondRelease, FoldersBecomeCurrentCollections) {
     ScratchDir staging("orlo-upgrade-stage"), defaults("orlo-upgrade-defaults");
     StageSecondRelease(staging.path(), defaults.path());
     const fs::path qrb = Container("second.qrb");
