@@ -96,10 +96,6 @@ void Project::LogLine(const std::string& text) const {
     *dbLog_ << text << std::endl;
 }
 
-void Project::NotBuiltYet(const char* step) const {
-    LogLine(std::string(step) + ": not built yet");
-}
-
 void Project::RedirectToLog(const char* name) {
     change_directory here(WorkDir());
     UndoRedirect();

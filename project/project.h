@@ -361,8 +361,6 @@ private:
     void UndoRedirect() noexcept;
     /// Writes a line to the project's log (dropped while no log is open).
     void LogLine(const std::string& text) const;
-    /// Logs that a step of the open is not built yet.
-    void NotBuiltYet(const char* step) const;
     void Line(const std::string& text) const;
     void Progress(uint64_t done, uint64_t total) const;
     void WriteGpsSystem();
@@ -458,8 +456,6 @@ private:
     /// The per-line values of the report read from the line's header and view settings.
     void ReadLineData(const char* collection, const char* line, DB::SReportLineData& lineData,
                       DB::SReportViewData& viewData) const;
-    /// Throws that the step is not built yet, after logging it.
-    [[noreturn]] void NotBuiltYetThrow(const char* step) const;
 
     std::shared_ptr<DB::CLayerList> layers_;
     std::map<int, SGridSettings> gridSettings_;

@@ -178,7 +178,7 @@ void FollowMovedFiles(DB::CInterpDatabase& db, int collectionId, const fs::path&
                 continue;
             const fs::path moved = move.newFolder / (move.newStem + file.extension().string());
             DB::CFile row(db, id);
-            row.SetPathname(fs::path(NativeToStored(moved.lexically_relative(base), '/')));
+            row.SetPathname(fs::path(NativeToStored(moved.lexically_relative(base))));
             row.Write();
             break;
         }
@@ -294,7 +294,7 @@ std::shared_ptr<Project::CollectionList> Project::UpgradeV1() {
         {
             change_directory inCollection(*destination);
             line.CollectionId(collectionId);
-            line.header_file_->SetPathname(NativeToStored(copied, '/'));
+            line.header_file_->SetPathname(NativeToStored(copied));
             line.header_file_->SetOwner(DB::FILE_OWNER_GPR_LINE, line.Id());
             line.SetupPositions(nullptr, nullptr, 1.0, line.TraceCount(), Enum<UNIT_TYPE>(UNIT_TYPE::NONE));
             line.Write();

@@ -241,7 +241,7 @@ TEST_P(FirstVersion, LinesMoveIntoLinesetsAndOnlyTheirOwnFoldersGo) {
         paths.insert(path ? path : "");
     }
     rows.reset();
-    EXPECT_EQ(paths, (std::set<std::string>{"L1/L1.HD", "L1/L1.DT1"}));
+    EXPECT_EQ(paths, (std::set<std::string>{"L1\\L1.HD", "L1\\L1.DT1"}));
 
     // Saved, the project is a current one.
     ASSERT_TRUE(project->Save());
