@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,8 +169,13 @@ SContainerUnwrapResult UnwrapProjectContainer(const std::filesystem::path& conta
         return R{outcome, err ? std::error_code(err, std::generic_category()) : std::error_code()};
     };
     try {
-        const CFd in(::open(container.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+        // Not blocking, so that a pipe at the container's name is refused instead of waited on.
+        const CFd in(::open(container.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (in.Get() < 0) return fail(EContainerUnwrap::CannotRead, errno);
+        struct stat st {};
+        if (::fstat(in.Get(), &st) != 0) return fail(EContainerUnwrap::CannotRead, errno);
+        if (!S_ISREG(st.st_mode))
+            return fail(EContainerUnwrap::CannotRead, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
 
         std::array<unsigned char, kHeader + kCipherExtra> header{};
         const ssize_t got = ReadFull(in.Get(), header.data(), kHeader);

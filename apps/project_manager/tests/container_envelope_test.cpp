@@ -215,11 +215,24 @@ TEST_F(ContainerEnvelope, AFailedSaveKeepsTheFile) {
     }
 }
 
-TEST_F(ContainerEnvelope, AMissingFileIsNotMade) {
-    const auto result = Orlo::UnwrapProjectContainer(container_, kPhrase);
+// Nothing is made in place of a missing file, and a pipe or a folder at the name is refused at once.
+TEST_F(ContainerEnvelope, RefusesWhatIsNoFile) {
+    auto result = Orlo::UnwrapProjectContainer(container_, kPhrase);
     EXPECT_EQ(result.outcome, EContainerUnwrap::CannotRead);
     EXPECT_EQ(result.error, std::errc::no_such_file_or_directory);
     EXPECT_TRUE(NamesIn(dir_.path()).empty());
+
+    ASSERT_EQ(::mkfifo(container_.c_str(), 0600), 0);
+    result = Orlo::UnwrapProjectContainer(container_, kPhrase);
+    EXPECT_EQ(result.outcome, EContainerUnwrap::CannotRead);
+    EXPECT_TRUE(fs::is_fifo(container_));
+    fs::remove(container_);
+
+    fs::create_directory(container_);
+    result = Orlo::UnwrapProjectContainer(container_, kPhrase);
+    EXPECT_EQ(result.outcome, EContainerUnwrap::CannotRead);
+    EXPECT_EQ(result.error, std::errc::is_a_directory);
+    EXPECT_EQ(NamesIn(dir_.path()), std::set<std::string>{"survey.qrb"});
 }
 
 // A file or link already at the name the temporary file once had is neither written through nor
