@@ -177,6 +177,8 @@ SContainerUnwrapResult UnwrapProjectContainer(const std::filesystem::path& conta
         if (!S_ISREG(st.st_mode))
             return fail(EContainerUnwrap::CannotRead, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
 
+        (void)::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
         std::array<unsigned char, kHeader + kCipherExtra> header{};
         const ssize_t got = ReadFull(in.Get(), header.data(), kHeader);
         if (got < 0) return fail(EContainerUnwrap::CannotRead, errno);
