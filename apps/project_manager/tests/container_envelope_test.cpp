@@ -53,15 +53,17 @@ std::string Noise(std::size_t size, std::uint32_t seed) {
 // The envelopes and archives of one test, made by the system's own tools in a scratch folder.
 class ContainerEnvelope : public ::testing::Test {
 protected:
-    // A real ZIP of a text file and `noise` bytes of noise, made by zip, stored (not compressed); with
-    // `size` it is grown to exactly that many bytes by its comment.
-    std::string Zip(std::size_t noise, std::size_t size = 0) {
+    // A real ZIP of a text file and `noise` bytes of noise, made by zip, stored (not compressed), with
+    // zip's further `options`; with `size` it is grown to exactly that many bytes by its comment.
+    std::string Zip(std::size_t noise, std::size_t size = 0, const std::string& options = "") {
         const fs::path src = dir_ / "src";
         fs::create_directories(src);
         WriteFileBytes(src / "notes.txt", "line 1\nline 2\n");
         WriteFileBytes(src / "traces.bin", Noise(noise, 7));
         fs::remove(dir_ / "made.zip");
-        EXPECT_EQ(RunCommand("cd " + Quoted(src) + " && zip -q -0 -X ../made.zip notes.txt traces.bin"), "");
+        EXPECT_EQ(RunCommand("cd " + Quoted(src) + " && zip -q -0 -X " + options +
+                             " ../made.zip notes.txt traces.bin"),
+                  "");
         std::string zip = ReadFileBytes(dir_ / "made.zip");
         if (size > 0) {
             EXPECT_GE(size, zip.size());
@@ -120,42 +122,38 @@ protected:
 TEST_F(ContainerEnvelope, UnwrapsToExactlyTheArchive) {
     struct Case {
         const char* what;
-        std::size_t noise;
-        std::size_t size;  // the archive's exact size, 0: as zip makes it
+        std::string zip;
         bool enciphered;
         char flag;
     };
     const Case cases[] = {
-        {"enciphered, small", 300, 0, true, 1},
-        {"any flag but 0 means enciphered", 300, 0, true, '\x80'},
-        {"plain", 300, 0, false, 0},
-        {"enciphered, several chunks and a part", 70000, 0, true, 1},
-        {"plain, several chunks and a part", 70000, 0, false, 0},
+        {"enciphered, small", Zip(300), true, 1},
+        {"any flag but 0 means enciphered", Zip(300), true, '\x80'},
+        {"plain", Zip(300), false, 0},
+        {"enciphered, several chunks and a part", Zip(70000), true, 1},
+        {"plain, several chunks and a part", Zip(70000), false, 0},
         // The cipher text (16 leading bytes, the archive, a whole block of padding) is two chunks exactly.
-        {"enciphered, cipher text a multiple of a chunk", 40000, 2 * 0x6000 - 32, true, 1},
-        {"plain, archive a multiple of a chunk", 40000, 2 * 0x6000, false, 0},
+        {"enciphered, cipher text a multiple of a chunk", Zip(40000, 2 * 0x6000 - 32), true, 1},
+        {"plain, archive a multiple of a chunk", Zip(40000, 2 * 0x6000), false, 0},
         // Padding of a single byte: the archive ends one byte short of a block.
-        {"enciphered, one byte of padding", 500, 2 * 0x6000 - 17, true, 1},
+        {"enciphered, one byte of padding", Zip(500, 2 * 0x6000 - 17), true, 1},
+        {"enciphered, an archive with 64-bit end records", Zip(300, 0, "-fz"), true, 1},
+        {"enciphered, an empty archive", std::string("PK\5\6", 4) + std::string(18, '\0'), true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string zip = Zip(c.noise, c.size);
-        WriteFileBytes(dir_ / "expected.zip", zip);
-        const std::string bytes = c.enciphered ? Enciphered(zip, kPhrase, c.flag) : Plain(zip);
-        if (c.size == 2 * 0x6000 - 32) {
-            ASSERT_EQ(bytes.size() - 32, 2u * 0x6000);
-        }
-        if (c.size == 2 * 0x6000 && !c.enciphered) {
-            ASSERT_EQ(bytes.size() - 24, 2u * 0x6000);
-        }
+        WriteFileBytes(dir_ / "expected.zip", c.zip);
+        const std::string bytes = c.enciphered ? Enciphered(c.zip, kPhrase, c.flag) : Plain(c.zip);
         auto names = NamesIn(dir_.path());
         names.insert(container_.filename().string());
         const auto result = Unwrap(bytes);
         EXPECT_EQ(result.outcome, EContainerUnwrap::Unwrapped) << Orlo::ContainerUnwrapText(result.outcome);
         EXPECT_EQ(RunCommand("cmp " + Quoted(container_) + " " + Quoted(dir_ / "expected.zip")), "");
-        EXPECT_EQ(RunCommand("unzip -tqq " + Quoted(container_)), "");
         EXPECT_EQ(NamesIn(dir_.path()), names);
     }
+    // The sizes the chunk cases meant.
+    EXPECT_EQ(Enciphered(cases[5].zip).size() - 32, 2u * 0x6000);
+    EXPECT_EQ(Plain(cases[6].zip).size() - 24, 2u * 0x6000);
 }
 
 TEST_F(ContainerEnvelope, KeepsTheFileWhenItCannotUnwrapIt) {
