@@ -129,6 +129,17 @@ std::optional<fs::path> RemoveEmptied(const fs::path& work, fs::path folder,
     return std::nullopt;
 }
 
+/// Removes the folder when below it there are only empty folders. A file, a link or anything unreadable
+/// keeps it, with the folders on the way to it. True when the folder is gone.
+bool RemoveEmptyTree(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)) || ec) return false;
+    bool empty = true;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (!RemoveEmptyTree(it->path())) empty = false;
+    return !ec && empty && fs::remove(folder, ec) && !ec;
+}
+
 /// Case-blind equality of two paths as text.
 bool SamePathText(const fs::path& a, const fs::path& b) {
     return CompareIgnoringAsciiCase(a.string(), b.string()) == 0;
@@ -356,8 +367,20 @@ bool Project::UpgradeV1R2_V1R3() {
         DeleteOldCollection(id);
         collections_.erase(id);
     }
-    for (const char* folder : {"linesets", "grids"})
-        if (const auto path = FindExistingPath(work / folder)) cfile::Delete(*path);
+    // What the copies took is gone with the old records; anything else in the old folders belongs to no
+    // line and is the user's, so a folder that still holds a file stays.
+    std::string kept;
+    for (const char* folder : {"linesets", "grids"}) {
+        const auto path = FindExistingPath(work / folder);
+        if (path && !RemoveEmptyTree(*path))
+            kept += (kept.empty() ? "\"" : " and \"") + path->filename().string() + "\"";
+    }
+    if (!kept.empty()) {
+        LogLine("UpgradeV1R2_V1R3: files of no line were kept in " + kept);
+        if (messenger_)
+            messenger_->InfoMessage(
+                "Some files of the old project layout belong to no line. They were kept in " + kept + ".");
+    }
 
     if (leftBehind && messenger_)
         messenger_->InfoMessage(

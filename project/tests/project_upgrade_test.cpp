@@ -366,5 +366,27 @@ TEST_F(SecondRelease, FoldersBecomeCurrentCollections) {
     project.reset();
 }
 
+TEST_F(SecondRelease, FilesOfNoLineInTheOldFoldersAreKept) {
+    ScratchDir staging("orlo-upgrade-stage"), defaults("orlo-upgrade-defaults");
+    StageSecondRelease(staging.path(), defaults.path());
+    fs::create_directories(staging.path() / "grids" / "notes");
+    Orlo::Testing::WriteFileBytes(staging.path() / "grids" / "notes" / "site plan.txt", "kept");
+    const fs::path qrb = Container("second.qrb");
+    Pack(staging.path(), qrb);
+
+    auto project = NewProject();
+    ASSERT_TRUE(project->Open(qrb, "VADRO_Project", kVersion, kDefaults, nullptr));
+    const fs::path work = project->WorkDir();
+    EXPECT_EQ(ReadFileBytes(work / "grids" / "notes" / "site plan.txt"), "kept");
+    EXPECT_FALSE(fs::exists(work / "grids" / "G1"));
+    EXPECT_FALSE(fs::exists(work / "linesets"));
+    EXPECT_EQ(
+        std::count(messenger_->messages.begin(), messenger_->messages.end(),
+                   "Some files of the old project layout belong to no line. They were kept in \"grids\"."),
+        1)
+        << ::testing::PrintToString(messenger_->messages);
+    project.reset();
+}
+
 }  // namespace
 }  // namespace ProjectTest
