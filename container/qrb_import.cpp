@@ -56,13 +56,20 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     return CStr::ToLower(a) == CStr::ToLower(b);
 }
 
-/// The entries of a folder, one level, in name order. Taken before anything is copied or moved, since
-/// copies may land in the folder being listed.
-std::vector<fs::path> Entries(const fs::path& folder) {
+/// The entries of a folder, one level, in name order, that `keep` accepts. Taken before anything is
+/// copied or moved, since copies may land in the folder being listed.
+template <typename Keep>
+std::vector<fs::path> EntriesWhere(const fs::path& folder, Keep&& keep) {
     std::vector<fs::path> entries;
-    for (const auto& e : fs::directory_iterator(folder)) entries.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(folder))
+        if (keep(e.path())) entries.push_back(e.path());
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+/// Every entry of a folder, one level, in name order.
+std::vector<fs::path> Entries(const fs::path& folder) {
+    return EntriesWhere(folder, [](const fs::path&) { return true; });
 }
 
 /// `name` below `base`, never outside it nor `base` itself; an empty or "." name is `base`.
@@ -137,10 +144,17 @@ fs::path QRB::CopyLine(const fs::path& line, const fs::path& destination, const 
     fs::path result;
     if (all_files) {
         const fs::path source_folder = line.has_parent_path() ? line.parent_path() : fs::path(".");
-        const std::vector<fs::path> entries = Guarded([&] { return Entries(source_folder); });
+        // Only the line's own files, or every file when the others travel too, are kept and asked for
+        // their status: a flat folder of many lines would otherwise cost a sort and one call per entry for
+        // every line.
+        const auto own = [&](const fs::path& entry) { return EqualNoCase(TrimmedStem(entry), match); };
+        const std::vector<fs::path> entries = Guarded([&] {
+            return EntriesWhere(source_folder,
+                                [&](const fs::path& entry) { return other_files || own(entry); });
+        });
         for (const fs::path& entry : entries) {
             const fs::file_status status = Guarded([&] { return fs::symlink_status(entry); });
-            if (EqualNoCase(TrimmedStem(entry), match)) {
+            if (own(entry)) {
                 if (fs::is_regular_file(status)) {
                     const fs::path target = folder / (stem + entry.extension().string());
                     const fs::path copy = ORLOCopyFile(entry, target, ForTarget(target, behaviour), false);

@@ -155,8 +155,11 @@ std::shared_ptr<DB::CDBCollection> Project::ImportFolder(const fs::path& folder,
         if (record.Id() == 0) return {};
         found = std::make_shared<const DB::CDBCollection>(record);
     }
-    AddToCache(*found);
-    return Collection(found->Id());
+    // The lines' registration has cached the collection with every line it added: filling its line
+    // cache again would reload each line's files for nothing.
+    if (const auto cached = collections_.find(found->Id()); cached != collections_.end())
+        return cached->second;
+    return AddToCache(*found);
 }
 
 std::shared_ptr<Project::CollectionList> Project::ImportCollection(const fs::path& source,
