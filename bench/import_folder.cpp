@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/project_bench.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
 #include "project/project.h"
@@ -44,28 +45,7 @@ double Since(std::chrono::steady_clock::time_point start) {
 }
 
 /// Runs a program with an argument vector; throws when it fails.
-void Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
-        waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("failed: " + args[0]);
-}
-
-class Observer : public Orlo::IProjectObserver {
-public:
-    std::string AppName() const override { return kApp; }
-    bool OnBufferMessageA(const char*) override { return true; }
-    bool OnBufferMessageB(const char*) override { return true; }
-    const Orlo::SAppInfo* ObserverId() const override { return &info_; }
-    void Wake() override {}
-
-private:
-    Orlo::SAppInfo info_;
-};
+using Observer = Orlo::Bench::ProjectObserver;
 
 // The global defaults and the common log go to a private settings folder, not the user's.
 struct Settings {
@@ -115,7 +95,7 @@ struct Lines {
         const fs::path target = dir / "copy";
         ::sync();
         const auto start = std::chrono::steady_clock::now();
-        Run({"cp", "-r", folder.string(), target.string()});
+        Orlo::Bench::RunPeer({"/usr/bin/cp", "-r", folder.string(), target.string()});
         const double seconds = Since(start);
         fs::remove_all(target);
         return seconds;

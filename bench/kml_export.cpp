@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/project_bench.h"
 #include "bench/verdict.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
@@ -51,28 +52,10 @@ constexpr const char* kVersion = "3.3.0.0000";
 constexpr const char* kDefaults = "GlobalDefaults.sqlite";
 const Orlo::Enum<Orlo::UNIT_TYPE> kM = Orlo::UNIT_TYPE::METER;
 
-class Observer : public Orlo::IProjectObserver {
-public:
-    std::string AppName() const override { return kApp; }
-    bool OnBufferMessageA(const char*) override { return true; }
-    bool OnBufferMessageB(const char*) override { return true; }
-    const Orlo::SAppInfo* ObserverId() const override { return &info_; }
-    void Wake() override {}
-
-private:
-    Orlo::SAppInfo info_;
-};
+using Observer = Orlo::Bench::ProjectObserver;
 
 // Runs a program (full path, argument vector, the current folder) with its output discarded; throws when
 // it fails.
-void Run(const std::vector<std::string>& argv) {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = Orlo::Testing::SpawnProgram(argv, -1, null, -1);
-    const int status = Orlo::Testing::WaitForExit(pid);
-    if (null >= 0) close(null);
-    if (status != 0) throw std::runtime_error("failed: " + argv[0]);
-}
-
 double Seconds(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -174,7 +157,8 @@ double ExportSeconds(TrackedProject& p, const fs::path& folder) {
     Orlo::CKmlDom dom("kml/images/");
     if (!p.project->KmzExport(dom, resource->CreateGdc())) throw std::runtime_error("nothing exported");
     std::ofstream(folder / "doc.kml") << dom.Str();
-    Run({"/usr/bin/zip", "-q", (folder / "ours.kmz").string(), (folder / "doc.kml").string()});
+    Orlo::Bench::RunPeer(
+        {"/usr/bin/zip", "-q", (folder / "ours.kmz").string(), (folder / "doc.kml").string()});
     return Seconds(start);
 }
 
@@ -186,8 +170,10 @@ void BM_KmlExport(benchmark::State& state) {
         fs::remove_all(peer);
         fs::create_directories(peer);
         auto start = std::chrono::steady_clock::now();
-        Run({"/usr/bin/ogr2ogr", "-f", "KML", (peer / "doc.kml").string(), p.geojson.string()});
-        Run({"/usr/bin/zip", "-q", (peer / "peer.kmz").string(), (peer / "doc.kml").string()});
+        Orlo::Bench::RunPeer(
+            {"/usr/bin/ogr2ogr", "-f", "KML", (peer / "doc.kml").string(), p.geojson.string()});
+        Orlo::Bench::RunPeer(
+            {"/usr/bin/zip", "-q", (peer / "peer.kmz").string(), (peer / "doc.kml").string()});
         peerSeconds += Seconds(start);
 
         const double seconds = ExportSeconds(p, ours);

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/project_bench.h"
 #include "bench/verdict.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
@@ -54,28 +55,10 @@ uint64_t ProjectMegabytes() {
     return mb > 0 ? static_cast<uint64_t>(mb) : 100;
 }
 
-class Observer : public Orlo::IProjectObserver {
-public:
-    std::string AppName() const override { return kApp; }
-    bool OnBufferMessageA(const char*) override { return true; }
-    bool OnBufferMessageB(const char*) override { return true; }
-    const Orlo::SAppInfo* ObserverId() const override { return &info_; }
-    void Wake() override {}
-
-private:
-    Orlo::SAppInfo info_;
-};
+using Observer = Orlo::Bench::ProjectObserver;
 
 // Runs a program (full path, argument vector, the current folder) with its output discarded; throws when
 // it fails.
-void Run(const std::vector<std::string>& argv) {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = Orlo::Testing::SpawnProgram(argv, -1, null, -1);
-    const int status = Orlo::Testing::WaitForExit(pid);
-    if (null >= 0) close(null);
-    if (status != 0) throw std::runtime_error("failed: " + argv[0]);
-}
-
 double Seconds(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -169,7 +152,7 @@ void BM_Open(benchmark::State& state) {
         fs::remove_all(peerFolder);
         fs::create_directories(peerFolder);
         auto start = std::chrono::steady_clock::now();
-        Run({"/usr/bin/unzip", "-q", p.qrb.string(), "-d", peerFolder.string()});
+        Orlo::Bench::RunPeer({"/usr/bin/unzip", "-q", p.qrb.string(), "-d", peerFolder.string()});
         peer += Seconds(start);
 
         auto project = std::make_shared<Orlo::Project>(observer, false, nullptr);
@@ -196,7 +179,7 @@ void BM_Save(benchmark::State& state) {
         fs::remove(peerArchive);
         auto start = std::chrono::steady_clock::now();
         // The open project's work folder is the current folder.
-        Run({"/usr/bin/zip", "-r", "-q", "-6", peerArchive.string(), "."});
+        Orlo::Bench::RunPeer({"/usr/bin/zip", "-r", "-q", "-6", peerArchive.string(), "."});
         peer += Seconds(start);
 
         start = std::chrono::steady_clock::now();
@@ -229,7 +212,7 @@ void BM_FindItem(benchmark::State& state) {
     double ours = 0, peer = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        Run({"/usr/bin/sqlite3", "-readonly", db.string(), ".read " + script.string()});
+        Orlo::Bench::RunPeer({"/usr/bin/sqlite3", "-readonly", db.string(), ".read " + script.string()});
         peer += Seconds(start);
 
         start = std::chrono::steady_clock::now();
@@ -283,7 +266,8 @@ struct ReportProject {
     double Peer() {
         const fs::path db = project->WorkDir() / Orlo::Project::DBName();
         const auto start = std::chrono::steady_clock::now();
-        Run({"/usr/bin/sqlite3", "-readonly", "-csv", "-header", db.string(), ".output " + peerFile.string(),
+        Orlo::Bench::RunPeer(
+            {"/usr/bin/sqlite3", "-readonly", "-csv", "-header", db.string(), ".output " + peerFile.string(),
              "SELECT i.name, c.name, f.pathname, o.title, o.trace_num, v.sequence, v.x, v.y, v.z "
              "FROM interpretation i JOIN observation o ON o.interpretation_id = i.interpretation_id "
              "JOIN vertice v ON v.shape_id = o.shape_id JOIN gpr_line l ON l.gpr_line_id = o.gpr_line_id "

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/project_bench.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
 #include "project/project.h"
@@ -38,31 +39,13 @@ constexpr std::uint32_t kSamples = 512;
 constexpr std::uint32_t kTraces = 2276;  // 2276 records of 128 + 2 x 512 bytes: 2.5 MB per trace file
 constexpr const char* kApp = "VADRO_Project";
 
-class Observer : public Orlo::IProjectObserver {
-public:
-    std::string AppName() const override { return kApp; }
-    bool OnBufferMessageA(const char*) override { return true; }
-    bool OnBufferMessageB(const char*) override { return true; }
-    const Orlo::SAppInfo* ObserverId() const override { return &info_; }
-    void Wake() override {}
-
-private:
-    Orlo::SAppInfo info_;
-};
+using Observer = Orlo::Bench::ProjectObserver;
 
 double Since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 /// Runs a program (full path, argument vector) with its output discarded; throws when it fails.
-void Run(const std::vector<std::string>& argv) {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = Orlo::Testing::SpawnProgram(argv, -1, null, -1);
-    const int status = Orlo::Testing::WaitForExit(pid);
-    if (null >= 0) close(null);
-    if (status != 0) throw std::runtime_error("failed: " + argv[0]);
-}
-
 /// A new project with the linesets "Lines100" and "Lines200". One synthetic line is computed; the other
 /// lines' files are copies of it, which keeps the set-up to the speed of the disk.
 struct CopyProject {
@@ -125,7 +108,7 @@ struct CopyProject {
         const fs::path target = project->WorkDir() / "peer copy";
         ::sync();
         const auto start = std::chrono::steady_clock::now();
-        Run({"/usr/bin/cp", "-r", source.string(), target.string()});
+        Orlo::Bench::RunPeer({"/usr/bin/cp", "-r", source.string(), target.string()});
         const double seconds = Since(start);
         fs::remove_all(target);
         return seconds;

@@ -206,16 +206,27 @@ void CKmlDom::Mark(const double& lat, const double& lon, const std::string& styl
     AddPlacemark(StyleId(kMarkPrefix, style), folder, name, description, true, coordinates);
 }
 
-void CKmlDom::GroundOverlay(const std::string& name, const std::string& icon, const std::string& description,
-                            const double& north, const double& south, const double& east, const double& west,
-                            const double& rotation) {
-    kmldom::KmlFactory& factory = *state_->factory;
+namespace {
+
+/// A ground overlay with its name, description and image, placed by the caller.
+kmldom::GroundOverlayPtr NewGroundOverlay(kmldom::KmlFactory& factory, const std::string& name,
+                                          const std::string& icon, const std::string& description) {
     kmldom::GroundOverlayPtr overlay = factory.CreateGroundOverlay();
     overlay->set_name(name);
     overlay->set_description(description);
     kmldom::IconPtr href = factory.CreateIcon();
     href->set_href(icon);
     overlay->set_icon(href);
+    return overlay;
+}
+
+}  // namespace
+
+void CKmlDom::GroundOverlay(const std::string& name, const std::string& icon, const std::string& description,
+                            const double& north, const double& south, const double& east, const double& west,
+                            const double& rotation) {
+    kmldom::KmlFactory& factory = *state_->factory;
+    kmldom::GroundOverlayPtr overlay = NewGroundOverlay(factory, name, icon, description);
     kmldom::LatLonBoxPtr box = factory.CreateLatLonBox();
     box->set_north(north);
     box->set_south(south);
@@ -230,12 +241,7 @@ void CKmlDom::GroundOverlay(const std::string& name, const std::string& icon, co
                             const std::vector<std::pair<double, double>>& corners) {
     if (corners.size() < 4) return;
     kmldom::KmlFactory& factory = *state_->factory;
-    kmldom::GroundOverlayPtr overlay = factory.CreateGroundOverlay();
-    overlay->set_name(name);
-    overlay->set_description(description);
-    kmldom::IconPtr href = factory.CreateIcon();
-    href->set_href(icon);
-    overlay->set_icon(href);
+    kmldom::GroundOverlayPtr overlay = NewGroundOverlay(factory, name, icon, description);
     kmldom::CoordinatesPtr coordinates = factory.CreateCoordinates();
     for (std::size_t i = 0; i < 4; ++i) coordinates->add_latlng(corners[i].first, corners[i].second);
     kmldom::GxLatLonQuadPtr quad = factory.CreateGxLatLonQuad();
