@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/container_envelope.h"
+#include "apps/project_manager/core/container_envelope.h"
 #include "bench/peak_memory.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"

@@ -1,4 +1,4 @@
-#include "apps/project_manager/container_envelope.h"
+#include "apps/project_manager/core/container_envelope.h"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>

@@ -1,0 +1,47 @@
+#include "apps/project_manager/app_strings.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace Orlo::ProjectManager {
+
+namespace {
+
+struct SText {
+    int id;
+    const char* text;
+};
+
+constexpr SText kTexts[] = {
+    {100, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
+    {104, "Unable to retrieve File Properties"},
+    {108, "You must save your work before restoring factory defaults."},
+    {109, "An unsaved project was found.\n\nAttempt to save and recover project?"},
+    {110,
+     "Restore factory settings and layouts?\n\nWARNING: This will delete your custom layout and toolbars.\n"
+     "VADRO_Project will need to close to restore factory settings."},
+    {112, "Delete unsaved project?"},
+    {113,
+     "VADRO_Project has encountered a problem and has to exit.\nWe apologize for any inconvenience.\n\n"
+     "If problem persist, please contact technical support."},
+    {116,
+     "Are you sure you want to close this window?\n\nThe window can be re-opened from the View | Toolbars "
+     "and "
+     "Docking Windows menu."},
+    {233, "This is a caption bar where a message can be presented to the user."},
+    {234, "Important"},
+    {235, "Here is an informational message for the user."},
+    {305, "Project Explorer"},
+    {306, "Edit"},
+    {352, "Would you like to open the recovered project?"},
+};
+
+}  // namespace
+
+const char* AppString(int id) {
+    const auto* found =
+        std::find_if(std::begin(kTexts), std::end(kTexts), [id](const SText& t) { return t.id == id; });
+    return found == std::end(kTexts) ? "" : found->text;
+}
+
+}  // namespace Orlo::ProjectManager

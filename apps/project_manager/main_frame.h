@@ -1,0 +1,104 @@
+#pragma once
+// The project manager's main window: menus, two toolbars, the status bar with its two read-outs, a
+// caption bar, the five docking panes and the child windows of the map, the line preview and the 3D
+// preview in an MDI area. It keeps the active project document for the panes and the report button's
+// last-used report.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <string>
+#include <vector>
+
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace Orlo::Ui {
+class CCommandRouter;
+}
+
+namespace Orlo::ProjectManager {
+
+class CVADRO_ProjectApp;
+class CVADRO_ProjectDoc;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    /// The panes, in the order the View menu lists them.
+    enum EPane { kProjectExplorer, kLayerView, kAcquisition, kProcessing, kAttachments, kPaneCount };
+
+    explicit CMainFrame(CVADRO_ProjectApp& app);
+    ~CMainFrame() override;
+
+    /// Builds menus, toolbars, status bar, caption bar and panes; false when that failed.
+    bool LoadFrame();
+
+    void SetCursorPositionText(const std::string& text);
+    void SetCursorGpsText(const std::string& text);
+    /// Pane 0 is the message pane; panes 1 and 2 the read-outs, sized to their text (empty: no width).
+    void SetStatusPaneText(int pane, const std::string& text);
+    const std::string& CursorPositionText() const { return cursorPositionText_; }
+    const std::string& CursorGpsText() const { return cursorGpsText_; }
+
+    /// The document the panes show; refills the project explorer.
+    void SetActiveProjectDoc(CVADRO_ProjectDoc* document);
+    CVADRO_ProjectDoc* ActiveProjectDoc() const { return activeProjectDoc_; }
+
+    void ShowToolbarText(bool show);
+    bool ToolbarTextShown() const { return showToolbarText_; }
+    void TileChildren();
+    bool TileHorizontally() const { return tileHorizontally_; }
+    /// The report the report button runs: `command` when it differs or `force`.
+    void SetReportButton(int command, bool force);
+    int ReportButtonCommand() const { return reportCommand_; }
+
+    QMdiArea* MdiArea() const { return mdiArea_; }
+    QDockWidget* Pane(EPane pane) const { return panes_[pane]; }
+    /// The refresh of the acquisition, processing and attachments panes (flag as the document passes it).
+    void RefreshPanes(bool flag);
+    /// Empties the acquisition, processing and attachments panes.
+    void ClearPanes();
+    /// The items checked in the project explorer (item ids: a line's id, a collection's negated id);
+    /// `wholeGridsOnly`: a grid checked with only some of its lines yields nothing. Empty until the
+    /// explorer holds a project.
+    std::vector<int> CheckedItems(bool wholeGridsOnly) const;
+
+signals:
+    /// Files were dropped on the window that the active document is to import.
+    void filesDropped(const QStringList& paths);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateStatusBar();
+    void CreatePanes();
+
+    CVADRO_ProjectApp& app_;
+    std::string cursorPositionText_;
+    std::string cursorGpsText_;
+    bool tileHorizontally_ = false;
+    QMdiArea* mdiArea_ = nullptr;
+    QToolBar* standardToolBar_ = nullptr;
+    QToolBar* viewToolBar_ = nullptr;
+    QToolButton* reportButton_ = nullptr;
+    QLabel* statusPanes_[3] = {};
+    QWidget* captionBar_ = nullptr;
+    QDockWidget* panes_[kPaneCount] = {};
+    CVADRO_ProjectDoc* activeProjectDoc_ = nullptr;
+    bool showToolbarText_ = true;
+    int reportCommand_ = 3410;
+};
+
+}  // namespace Orlo::ProjectManager
