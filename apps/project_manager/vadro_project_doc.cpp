@@ -1,75 +1,501 @@
 #include "apps/project_manager/vadro_project_doc.h"
 
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <algorithm>
+#include <system_error>
+
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/vadro_project_app.h"
+#include "database/core/interp_database.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "database/records/layer.h"
+#include "dialogs/modal_run.h"
 #include "dialogs/win_launch_manager.h"
+#include "dialogs/win_messenger.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 
+namespace fs = std::filesystem;
+
 namespace Orlo::ProjectManager {
 
-CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
-    : app_(app), launchManager_(std::make_unique<CWinLaunchManager>()) {}
+namespace {
 
-CVADRO_ProjectDoc::~CVADRO_ProjectDoc() = default;
+/// The global defaults new and opened projects take their templates from.
+constexpr const char* kGlobalDefaults = "project_defaults_v3.sqlite";
+constexpr const char* kNotSaved =
+    "The project was not saved.\nThe operation was cancelled by the user or an attachment is currently open.";
+constexpr const char* kProjectFilter = "Project files (*.qrb)";
+
+/// The messenger's progress window for the length of a step; Stop may end it early, before a box.
+class CProgress {
+public:
+    CProgress(std::shared_ptr<WinMessenger> messenger, const char* title) : messenger_(std::move(messenger)) {
+        if (messenger_) messenger_->Start(title, true, false);
+    }
+    ~CProgress() { Stop(); }
+    CProgress(const CProgress&) = delete;
+    CProgress& operator=(const CProgress&) = delete;
+
+    void SetLine(unsigned line, const std::string& text) {
+        if (messenger_) messenger_->SetLine(line, text);
+    }
+    void Stop() {
+        if (messenger_) messenger_->Stop();
+        messenger_.reset();
+    }
+
+private:
+    std::shared_ptr<WinMessenger> messenger_;
+};
+
+/// The wait cursor while a project is opened, whatever way the opening ends.
+class CWaitCursor {
+public:
+    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+/// A file the user may write in place: a regular file with its owner's write bit (root ignores the
+/// access check, so the bit is read too) in a folder that lets its entries be replaced.
+bool IsWritableFile(const QString& path) {
+    if (path.isEmpty()) return false;
+    const fs::path file = path.toStdString();
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (ec || !fs::is_regular_file(status)) return false;
+    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) return false;
+    return ::access(file.c_str(), W_OK) == 0;
+}
+
+/// Whether `path` lies inside `folder` (both resolved as far as they exist).
+bool IsInside(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    const fs::path f = fs::weakly_canonical(folder, ec);
+    if (ec || f.empty()) return false;
+    const auto mismatch = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
+    return mismatch.first == f.end();
+}
+
+}  // namespace
+
+CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
+    : app_(app),
+      launchManager_(std::make_unique<CWinLaunchManager>()),
+      defaultFolder_(cfile::document_save_dir()) {}
+
+CVADRO_ProjectDoc::~CVADRO_ProjectDoc() {
+    // Viewers are asked to quit first; the current folder goes back before the project (and with its
+    // last owner the work folder) goes.
+    launchManager_.reset();
+    workFolderGuard_.reset();
+    if (app_.MainFrame() && app_.MainFrame()->ActiveProjectDoc() == this)
+        app_.MainFrame()->SetActiveProjectDoc(nullptr);
+}
+
+// ------------------------------------------------------------------------------------------ life cycle
 
 bool CVADRO_ProjectDoc::OnNewDocument() {
-    return false;
-}
-bool CVADRO_ProjectDoc::OnOpenDocument(const QString&) {
-    return false;
-}
-bool CVADRO_ProjectDoc::OnSaveDocument(const QString&) {
-    return false;
-}
-bool CVADRO_ProjectDoc::OnCloseDocument() {
-    return false;
-}
-void CVADRO_ProjectDoc::DeleteContents() {}
-bool CVADRO_ProjectDoc::SaveModified() {
+    CProgress progress(app_.Messenger(), "Creating new document.");
+    DeleteContents();
+    SetPathName({});
+    SetModifiedFlag(false);
+    if (!CreateNewProject()) {
+        progress.Stop();
+        app_.AppMessageBoxRes(113, QMessageBox::Ok, QMessageBox::Critical);
+        app_.CloseMainWindow();
+        return false;
+    }
+    try {
+        workFolderGuard_ = std::make_shared<change_directory>(project_->WorkDir());
+    } catch (const CError& e) {
+        // Relative names of the project would resolve elsewhere: no project without its work folder.
+        if (auto messenger = app_.Messenger())
+            messenger->ErrorMessage(std::string(e.what()) + ", press Ok to exit");
+        DeleteContents();
+        progress.Stop();
+        app_.AppMessageBoxRes(113, QMessageBox::Ok, QMessageBox::Critical);
+        app_.CloseMainWindow();
+        return false;
+    }
+    progress.SetLine(2, "Cleaning up...");
+    if (app_.MainFrame()) app_.MainFrame()->SetActiveProjectDoc(this);
     return true;
 }
+
+bool CVADRO_ProjectDoc::CreateNewProject() {
+    try {
+        ProjectBuffer& buffer = app_.Buffer();
+        const fs::path name = Project::DetermineFilename("", buffer);
+        project_ = buffer.CreateProject(app_, name.string(), app_.Messenger(),
+                                        CVADRO_ProjectApp::kProgramVersion, false, kGlobalDefaults, nullptr);
+        SetPathName(QString::fromStdString(name.string()));
+        SetTitle(QString::fromStdString(name.filename().string()));
+        project_->Name(name.string());
+        savedToFile_ = false;
+        return true;
+    } catch (const CError& e) {
+        if (auto messenger = app_.Messenger())
+            messenger->ErrorMessage(std::string(e.what()) + ", press Ok to exit");
+        return false;
+    }
+}
+
+bool CVADRO_ProjectDoc::OnOpenDocument(const QString& path) {
+    DeleteContents();
+    try {
+        OpenProject(path);
+    } catch (const CError& e) {
+        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
+        return false;
+    }
+    if (!project_) return false;
+    SetModifiedFlag(false);
+    if (app_.MainFrame()) app_.MainFrame()->SetActiveProjectDoc(this);
+    return true;
+}
+
+bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
+    CWaitCursor wait;
+    CProgress progress(app_.Messenger(), "Opening project");
+    try {
+        // The buffer watches the project under this name and the save renames that watch, so it is
+        // given absolute, as the container reports its own path.
+        std::error_code ec;
+        fs::path file = fs::absolute(fs::path(path.toStdString()), ec);
+        if (ec) file = path.toStdString();
+        auto project =
+            app_.Buffer().OpenProject(app_, file.string(), app_.Messenger(),
+                                      CVADRO_ProjectApp::kProgramVersion, false, kGlobalDefaults, nullptr);
+        if (project) {
+            // The old guard gives the folder back first, so the new one returns to where the user was.
+            workFolderGuard_.reset();
+            try {
+                workFolderGuard_ = std::make_shared<change_directory>(project->WorkDir());
+            } catch (...) {
+                app_.Buffer().DeleteProject(app_, project);
+                throw;
+            }
+            project_ = std::move(project);
+            savedToFile_ = true;
+            SetPathName(QString::fromStdString(file.string()));
+            RefreshAllCollections();
+            UpdateAllViews(kHintContents);
+        }
+    } catch (const CError& e) {
+        if (auto messenger = app_.Messenger())
+            messenger->ErrorMessage(std::string(e.what()) + ", press Ok to continue.");
+    }
+    return project_ != nullptr;
+}
+
+bool CVADRO_ProjectDoc::OnSaveDocument(const QString& path) {
+    if (!launchManager_->SaveAll()) return false;
+    CProgress progress(app_.Messenger(), "Saving project...");
+    bool saved = false;
+    try {
+        RefreshCaches();
+        saved = SaveProjectAs(path);
+    } catch (const CError& e) {
+        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
+        saved = false;
+    }
+    if (saved) {
+        RefreshAllCollections();
+        SetModifiedFlag(false);
+        progress.Stop();
+    } else {
+        progress.Stop();
+        app_.AppMessageBox(kNotSaved, QMessageBox::Ok);
+    }
+    return saved;
+}
+
+bool CVADRO_ProjectDoc::SaveProjectAs(const QString& path) {
+    Project& project = ProjectPtr();
+    ProjectBuffer& buffer = app_.Buffer();
+    const std::string current = project.ProjectPath().string();
+    const std::string target = path.toStdString();
+    const bool renamed = target != current;
+    bool result = false;
+    auto save = [&project] {
+        try {
+            return project.Save();
+        } catch (const CError&) {
+            return false;
+        }
+    };
+    if (renamed) {
+        // The watch moves with the file, so the project stays known under its new name.
+        if (buffer.RenameObject(app_, target, current.c_str(), nullptr, nullptr) &&
+            project.ProjectName(target)) {
+            savedToFile_ = true;
+            result = save();
+        }
+    } else {
+        result = save();
+    }
+    if (!result) {
+        if (renamed) {
+            buffer.RenameObject(app_, current, target.c_str(), nullptr, nullptr);
+            project.ProjectName(current);
+        }
+        savedToFile_ = false;
+    }
+    return result;
+}
+
 bool CVADRO_ProjectDoc::DoFileSave() {
-    return false;
+    // Only a file this document was opened from or saved to is written in place: a new project's
+    // name may match somebody else's file.
+    if (savedToFile_ && IsWritableFile(PathName())) return DoSave(PathName());
+    return DoSaveAs();
 }
+
 bool CVADRO_ProjectDoc::DoSaveAs() {
-    return false;
+    if (!project_) return false;
+    const QString name = QString::fromStdString(project_->Name());
+    QString folder = QString::fromStdString(defaultFolder_.string());
+    if (savedToFile_) folder = QFileInfo(PathName()).absolutePath();
+    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
+    QString selected = name.isEmpty() ? QString() : name + ".qrb";
+    for (;;) {
+        QFileDialog dialog(app_.MainFrame(), QObject::tr("Save As"), folder, kProjectFilter);
+        // Qt's own overwrite question would run outside RunModal: the question is asked below.
+        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix("qrb");
+        if (!selected.isEmpty()) dialog.selectFile(selected);
+        if (RunModal(dialog) != kDialogOk) return false;
+        const QStringList files = dialog.selectedFiles();
+        if (files.isEmpty() || files.front().isEmpty()) return false;
+        const QString path = QFileInfo(files.front()).absoluteFilePath();
+        selected = path;
+        folder = QFileInfo(path).absolutePath();
+        if (IsInside(path.toStdString(), project_->WorkDir())) {
+            // The work folder goes when the project closes, and the container with it.
+            ShowMessageBox(app_.MainFrame(), QMessageBox::Warning, QObject::tr("Save As"),
+                           QObject::tr("%1\nis inside the project's work folder, which is deleted when the "
+                                       "project closes.\nPlease choose another folder.")
+                               .arg(path));
+            continue;
+        }
+        if (QFileInfo::exists(path)) {
+            const auto answer = ShowMessageBox(
+                app_.MainFrame(), QMessageBox::Warning, QObject::tr("Save As"),
+                QObject::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+                QMessageBox::Yes | QMessageBox::No);
+            if (answer != QMessageBox::Yes) continue;
+        }
+        return DoSave(path);
+    }
 }
-bool CVADRO_ProjectDoc::DoSave(const QString&) {
-    return false;
+
+bool CVADRO_ProjectDoc::DoSave(const QString& path) {
+    if (path.isEmpty()) return DoSaveAs();
+    if (!OnSaveDocument(path)) return false;
+    SetPathName(path);
+    return true;
 }
+
+bool CVADRO_ProjectDoc::SaveModified() {
+    if (!IsModified()) return true;
+    const QString name = Title().isEmpty() ? QStringLiteral("Untitled") : Title();
+    const auto answer = ShowMessageBox(app_.MainFrame(), QMessageBox::Warning, CVADRO_ProjectApp::kAppName,
+                                       QObject::tr("Save changes to %1?").arg(name),
+                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes) return DoFileSave();
+    return answer == QMessageBox::No;
+}
+
+bool CVADRO_ProjectDoc::OnCloseDocument() {
+    if (!launchManager_->CloseAll()) return false;
+    workFolderGuard_.reset();
+    if (app_.MainFrame() && app_.MainFrame()->ActiveProjectDoc() == this)
+        app_.MainFrame()->SetActiveProjectDoc(nullptr);
+    try {
+        DeleteContents();
+    } catch (const CError& e) {
+        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
+    }
+    RefreshTree(0);
+    RefreshPanes(true);
+    return true;
+}
+
+void CVADRO_ProjectDoc::DeleteContents() {
+    // What the selection holds belongs to this project: kept, it would keep the project (and its work
+    // folder) alive after the buffer let it go.
+    currentCollection_.reset();
+    currentLine_.reset();
+    currentIsGrid_ = false;
+    shownProject_.reset();
+    shownCollection_.reset();
+    shownLine_.reset();
+    if (SelectedLines) SelectedLines->clear();
+    if (project_) {
+        std::shared_ptr<Project> project = std::move(project_);
+        app_.Buffer().DeleteProject(app_, project);
+    }
+    if (app_.MainFrame()) app_.MainFrame()->ClearPanes();
+}
+
+// ------------------------------------------------------------------------------ what the others use
 
 Project& CVADRO_ProjectDoc::ProjectPtr() const {
     if (!project_) throw CError(-1600, "No project set in this document", 5, "VADRO_ProjectDoc");
     return *project_;
 }
 
-void CVADRO_ProjectDoc::RefreshTree(int) {}
-void CVADRO_ProjectDoc::RefreshAllCollections() {}
-void CVADRO_ProjectDoc::RefreshCaches() {}
-void CVADRO_ProjectDoc::RefreshPanes(bool) {}
-void CVADRO_ProjectDoc::NotifyAppLaunched() {}
+void CVADRO_ProjectDoc::RefreshTree(int collection) {
+    emit CMessageHub::Instance().refreshTree(collection);
+}
+
+void CVADRO_ProjectDoc::RefreshAllCollections() {
+    if (!project_) return;
+    for (auto it = project_->collection_begin(); it != project_->collection_end(); ++it)
+        RefreshTree(it->first);
+}
+
+void CVADRO_ProjectDoc::RefreshCaches() {
+    Project& project = ProjectPtr();
+    project.FillCollectionCache();
+    if (project.DB()) project.DB()->LoadGlobalData();
+}
+
+void CVADRO_ProjectDoc::RefreshPanes(bool flag) {
+    if (app_.MainFrame()) app_.MainFrame()->RefreshPanes(flag);
+}
+
+void CVADRO_ProjectDoc::NotifyAppLaunched() {
+    emit CMessageHub::Instance().appLaunched();
+}
+
 ILaunchManager& CVADRO_ProjectDoc::LaunchManager() const {
     return *launchManager_;
 }
 
-bool CVADRO_ProjectDoc::OnCommand(int) {
-    return false;
-}
-bool CVADRO_ProjectDoc::OnUpdateCommand(int, Ui::SCommandState&) {
-    return false;
+// ----------------------------------------------------------------------------------------- commands
+
+bool CVADRO_ProjectDoc::OnCommand(int id) {
+    try {
+        switch (id) {
+            case kFileSave:
+                if (project_) DoFileSave();
+                return true;
+            case kFileSaveAs:
+                if (project_) DoSaveAs();
+                return true;
+            case kRefresh:
+                if (project_) OnRefresh();
+                return true;
+            case kShowCompass:
+                showCompass_ = !showCompass_;
+                UpdateAllViews(kHintRedraw);
+                return true;
+            case kShowLines:
+                ToggleLayers(showLines_, {DB::LAYER_CONTENT_MAP, DB::LAYER_CONTENT_LINES});
+                return true;
+            case kShowFlags:
+                ToggleLayers(showFlags_, {DB::LAYER_CONTENT_FLAGS_FIDUCIALS});
+                return true;
+            case kShowInterpretations:
+                ToggleLayers(showInterpretations_, {DB::LAYER_CONTENT_INTERPRETATIONS});
+                return true;
+            case kShowRawGps:
+                ToggleLayers(showRawGps_, {DB::LAYER_CONTENT_GPS});
+                return true;
+            case kUnitsMetres:
+                if (project_) SetDisplayUnits(UNIT_TYPE::METER);
+                return true;
+            case kUnitsFeet:
+                if (project_) SetDisplayUnits(UNIT_TYPE::FOOT);
+                return true;
+            default:
+                return false;
+        }
+    } catch (const CError& e) {
+        // A command's failure is the user's to see; it must not unwind through the event loop.
+        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
+        return true;
+    }
 }
 
-bool CVADRO_ProjectDoc::CreateNewProject() {
-    return false;
+bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
+    const bool open = project_ != nullptr;
+    switch (id) {
+        case kFileSave:
+        case kFileSaveAs:
+        case kRefresh:
+            state.enabled = open;
+            return true;
+        case kShowCompass:
+            state.enabled = open && project_->GetNorthRotation_rad() != nullptr;
+            state.checked = showCompass_;
+            return true;
+        case kShowLines:
+            state.enabled = open;
+            state.checked = showLines_;
+            return true;
+        case kShowFlags:
+            state.enabled = open;
+            state.checked = showFlags_;
+            return true;
+        case kShowInterpretations:
+            state.enabled = open;
+            state.checked = showInterpretations_;
+            return true;
+        case kShowRawGps:
+            state.enabled = open;
+            state.checked = showRawGps_;
+            return true;
+        case kUnitsMetres:
+        case kUnitsFeet: {
+            const int unit = id == kUnitsMetres ? UNIT_TYPE::METER : UNIT_TYPE::FOOT;
+            state.enabled = open;
+            state.checked = open && static_cast<int32_t>(project_->DisplayUnits()) == unit;
+            return true;
+        }
+        default:
+            return UpdateItemCommand(id, state);
+    }
 }
-bool CVADRO_ProjectDoc::OpenProject(const QString&) {
-    return false;
+
+void CVADRO_ProjectDoc::ToggleLayers(bool& which, std::initializer_list<int> kinds) {
+    // Inverted first: the value written is the one the check mark then shows, so the first click hides.
+    which = !which;
+    if (project_ && project_->Layers()) {
+        for (const DB::LayerPtr& layer : *project_->Layers()) {
+            if (!layer || std::find(kinds.begin(), kinds.end(), layer->ContentType()) == kinds.end())
+                continue;
+            layer->LayerStyle().hidden = !which;
+            layer->Write();
+        }
+    }
+    UpdateAllViews(kHintRedraw);
 }
-bool CVADRO_ProjectDoc::SaveProjectAs(const QString&) {
-    return false;
+
+void CVADRO_ProjectDoc::OnRefresh() {
+    RefreshCaches();
+    const int collectionId = currentCollection_ ? currentCollection_->Id() : 0;
+    const int lineId = currentLine_ ? currentLine_->Id() : 0;
+    RefreshTree(collectionId);
+    SelectCollectionOrLine(collectionId, lineId);
+    UpdateAllViews(kHintRedraw);
 }
-void CVADRO_ProjectDoc::ToggleLayers(bool&, std::initializer_list<int>) {}
-void CVADRO_ProjectDoc::OnRefresh() {}
 
 }  // namespace Orlo::ProjectManager
