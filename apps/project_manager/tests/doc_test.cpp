@@ -167,12 +167,32 @@ TEST_F(DocTest, NewProjectLivesInItsWorkFolderUntilClosed) {
     std::vector<int> refreshed;
     QObject::connect(&CMessageHub::Instance(), &CMessageHub::refreshTree, &doc,
                      [&refreshed](int collection) { refreshed.push_back(collection); });
+    std::vector<int> hints;
+    QObject::connect(&doc, &Ui::CDocument::updated, &doc,
+                     [&hints](int hint, const QVariant&) { hints.push_back(hint); });
+    ASSERT_TRUE(doc.OnCommand(kRefresh));
+    EXPECT_EQ(refreshed, std::vector<int>{0});
+    EXPECT_EQ(hints, std::vector<int>{kHintRedraw});
+    refreshed.clear();
+
     ASSERT_TRUE(doc.OnCloseDocument());
     EXPECT_EQ(fs::current_path(), startDir_);
     EXPECT_EQ(doc.GetProject(), nullptr);
     EXPECT_FALSE(fs::exists(work)) << "the released project's work folder stays";
     EXPECT_EQ(refreshed, std::vector<int>{0});
     EXPECT_TRUE(app_->Buffer().Projects().empty());
+}
+
+TEST_F(DocTest, ANewProjectThatCannotBeMadeLeavesNothingBehind) {
+    // No work folder can be made under a temporary folder that is a file.
+    const fs::path notAFolder = scratch_->path() / "file";
+    Testing::WriteFileBytes(notAFolder, "x");
+    ::setenv("TMPDIR", notAFolder.c_str(), 1);
+    doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+    EXPECT_FALSE(doc_->OnNewDocument());
+    EXPECT_EQ(doc_->GetProject(), nullptr);
+    EXPECT_EQ(fs::current_path(), startDir_);
+    EXPECT_TRUE(app_->Buffer().Projects().empty() || !app_->Buffer().Projects().begin()->second);
 }
 
 TEST_F(DocTest, SaveOfANewProjectAsksForAFileThenTheWatchMovesToIt) {
