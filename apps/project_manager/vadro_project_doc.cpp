@@ -113,19 +113,23 @@ bool CVADRO_ProjectDoc::OnNewDocument() {
     DeleteContents();
     SetPathName({});
     SetModifiedFlag(false);
-    if (!CreateNewProject()) {
-        progress.Stop();
-        app_.AppMessageBoxRes(113, QMessageBox::Ok, QMessageBox::Critical);
-        app_.CloseMainWindow();
-        return false;
+    workFolderGuard_.reset();
+    std::shared_ptr<change_directory> guard = HoldCurrentFolder();
+    bool made = CreateNewProject();
+    if (made) {
+        try {
+            EnterWorkFolder();
+            workFolderGuard_ = std::move(guard);
+        } catch (const CError& e) {
+            // Relative names of the project would resolve elsewhere: no project without its work folder.
+            if (auto messenger = app_.Messenger())
+                messenger->ErrorMessage(std::string(e.what()) + ", press Ok to exit");
+            DeleteContents();
+            made = false;
+        }
     }
-    try {
-        workFolderGuard_ = std::make_shared<change_directory>(project_->WorkDir());
-    } catch (const CError& e) {
-        // Relative names of the project would resolve elsewhere: no project without its work folder.
-        if (auto messenger = app_.Messenger())
-            messenger->ErrorMessage(std::string(e.what()) + ", press Ok to exit");
-        DeleteContents();
+    if (!made) {
+        guard.reset();
         progress.Stop();
         app_.AppMessageBoxRes(113, QMessageBox::Ok, QMessageBox::Critical);
         app_.CloseMainWindow();
@@ -150,6 +154,7 @@ bool CVADRO_ProjectDoc::CreateNewProject() {
     } catch (const CError& e) {
         if (auto messenger = app_.Messenger())
             messenger->ErrorMessage(std::string(e.what()) + ", press Ok to exit");
+        DeleteContents();
         return false;
     }
 }
@@ -171,6 +176,9 @@ bool CVADRO_ProjectDoc::OnOpenDocument(const QString& path) {
 bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
     CWaitCursor wait;
     CProgress progress(app_.Messenger(), "Opening project");
+    // The old guard gives the folder back first, so the new one returns to where the user was.
+    workFolderGuard_.reset();
+    std::shared_ptr<change_directory> guard = HoldCurrentFolder();
     try {
         // The buffer watches the project under this name and the save renames that watch, so it is
         // given absolute, as the container reports its own path.
@@ -181,15 +189,14 @@ bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
             app_.Buffer().OpenProject(app_, file.string(), app_.Messenger(),
                                       CVADRO_ProjectApp::kProgramVersion, false, kGlobalDefaults, nullptr);
         if (project) {
-            // The old guard gives the folder back first, so the new one returns to where the user was.
-            workFolderGuard_.reset();
             try {
-                workFolderGuard_ = std::make_shared<change_directory>(project->WorkDir());
+                project_ = std::move(project);
+                EnterWorkFolder();
             } catch (...) {
-                app_.Buffer().DeleteProject(app_, project);
+                DeleteContents();
                 throw;
             }
-            project_ = std::move(project);
+            workFolderGuard_ = std::move(guard);
             savedToFile_ = true;
             SetPathName(QString::fromStdString(file.string()));
             RefreshAllCollections();
@@ -335,6 +342,22 @@ bool CVADRO_ProjectDoc::OnCloseDocument() {
     RefreshTree(0);
     RefreshPanes(true);
     return true;
+}
+
+std::shared_ptr<change_directory> CVADRO_ProjectDoc::HoldCurrentFolder() {
+    // Taken before the project is made or opened: the container moves into its work folder on its own,
+    // and the folder to return to is the one the user was in, whoever else still holds the project.
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    return ec ? nullptr : std::make_shared<change_directory>(here);
+}
+
+void CVADRO_ProjectDoc::EnterWorkFolder() {
+    std::error_code ec;
+    fs::current_path(ProjectPtr().WorkDir(), ec);
+    if (ec)
+        throw CError(-1600, "Could not enter the project's work folder: " + ec.message(), 5,
+                     "VADRO_ProjectDoc");
 }
 
 void CVADRO_ProjectDoc::DeleteContents() {

@@ -131,6 +131,10 @@ private:
     bool CreateNewProject();
     bool OpenProject(const QString& path);
     bool SaveProjectAs(const QString& path);
+    /// The work-folder guard's return point: the current folder before a project is made or opened.
+    static std::shared_ptr<change_directory> HoldCurrentFolder();
+    /// Makes the project's work folder current; CError when it cannot be entered.
+    void EnterWorkFolder();
     /// Display switch `which` for the layers of `kinds`, then the switch inverted (hint 0).
     void ToggleLayers(bool& which, std::initializer_list<int> kinds);
     void OnRefresh();

@@ -175,9 +175,13 @@ TEST_F(DocTest, NewProjectLivesInItsWorkFolderUntilClosed) {
     EXPECT_EQ(hints, std::vector<int>{kHintRedraw});
     refreshed.clear();
 
+    // A holder that outlives the document (a view, a pane) keeps the project, not the current folder.
+    std::shared_ptr<Project> held = doc.GetProject();
     ASSERT_TRUE(doc.OnCloseDocument());
     EXPECT_EQ(fs::current_path(), startDir_);
     EXPECT_EQ(doc.GetProject(), nullptr);
+    held.reset();
+    EXPECT_EQ(fs::current_path(), startDir_);
     EXPECT_FALSE(fs::exists(work)) << "the released project's work folder stays";
     EXPECT_EQ(refreshed, std::vector<int>{0});
     EXPECT_TRUE(app_->Buffer().Projects().empty());
