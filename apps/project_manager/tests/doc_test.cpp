@@ -244,6 +244,21 @@ TEST_F(DocTest, SaveAsToTheCurrentFileReplacesItInPlace) {
     ExpectSoundContainer(qrb, scratch_->path());
 }
 
+TEST_F(DocTest, SaveAsRefusesAFileInsideTheWorkFolder) {
+    // The work folder is deleted when the project closes, and a container saved there with it.
+    CVADRO_ProjectDoc& doc = NewDocument();
+    const fs::path inside = doc.ProjectPtr().WorkDir() / "inside.qrb";
+    PickFile(inside);
+    Press(QMessageBox::Ok);
+    Cancel();  // the dialog comes back for another choice
+    EXPECT_FALSE(doc.DoSaveAs());
+    ASSERT_EQ(seen_.size(), 3u);
+    EXPECT_NE(seen_[1].text.indexOf("work folder"), -1);
+    EXPECT_EQ(seen_[2].kind, "file");
+    EXPECT_FALSE(fs::exists(inside));
+    EXPECT_FALSE(doc.SavedToFile());
+}
+
 TEST_F(DocTest, ReopeningASavedProjectSetsItsTitleAndFolder) {
     const fs::path qrb = scratch_->path() / "t.qrb";
     {
