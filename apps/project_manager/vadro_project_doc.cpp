@@ -147,7 +147,6 @@ bool CVADRO_ProjectDoc::CreateNewProject() {
         project_ = buffer.CreateProject(app_, name.string(), app_.Messenger(),
                                         CVADRO_ProjectApp::kProgramVersion, false, kGlobalDefaults, nullptr);
         SetPathName(QString::fromStdString(name.string()));
-        SetTitle(QString::fromStdString(name.filename().string()));
         project_->Name(name.string());
         savedToFile_ = false;
         return true;
