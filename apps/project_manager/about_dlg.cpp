@@ -1,11 +1,68 @@
 #include "apps/project_manager/about_dlg.h"
 
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "apps/project_manager/version_info_p.h"
+
 namespace Orlo::ProjectManager {
 
-std::string VersionText(int, int, int, int, const std::string&) {
-    return {};
+std::string VersionText(int a, int b, int c, int d, const std::string& productName) {
+    std::string text;
+    if (a != 1) text += "Version " + std::to_string(a) + "\n";
+    text += "Release " + std::to_string(b);
+    // The third part numbers the stage of a release; below 100 it names none, but the blank stays.
+    if (c != 0) {
+        text += ' ';
+        if (c > 300)
+            text += "Release Candidate (Gamma) " + std::to_string(c - 300);
+        else if (c > 200)
+            text += "Beta " + std::to_string(c - 200);
+        else if (c > 100)
+            text += "Alpha " + std::to_string(c - 100);
+        else if (c == 100)
+            text += "Pre-Alpha Demo";
+    }
+    if (d != 0) text += " (build " + std::to_string(d) + ")";
+    if (!productName.empty()) text += "\n" + productName;
+    return text;
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {}
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(tr("About VADRO_Project"));
+    const auto& block = kVersionBlock;
+    const std::string name = block.productName;
+
+    // The group box is titled with the product name's first line; the version text names it whole.
+    auto* group = new QGroupBox(QString::fromStdString(name.substr(0, name.find('\r'))), this);
+    group->setObjectName("name");
+    auto* version = new QLabel(QString::fromStdString(VersionText(block.parts[0], block.parts[1],
+                                                                  block.parts[2], block.parts[3], name)),
+                               group);
+    version->setObjectName("version");
+    auto* legal = new QLabel(QString::fromUtf8(block.legalCopyright), group);
+    legal->setObjectName("legal");
+    auto* comments = new QLabel(QString::fromUtf8(block.comments), group);
+    comments->setObjectName("comments");
+    for (auto* label : {version, legal, comments}) {
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(version);
+    groupLayout->addWidget(legal);
+    groupLayout->addWidget(comments);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
 
 }  // namespace Orlo::ProjectManager
