@@ -20,6 +20,7 @@ class QMdiSubWindow;
 namespace Orlo {
 class WinMessenger;
 class CadResource;
+class ILaunchManager;
 namespace Gdc::WinDirect2D {
 class D2DResource;
 }
@@ -133,6 +134,8 @@ public:
     void OnRestoreFactoryDefaults();
     /// Opens a user's guide: 0 the project manager's, 1 the line viewer's, 2 the processing guide.
     void OpenUserGuide(int kind);
+    /// What opens the user's guides (by default the file's associated program); for tests.
+    void SetGuideLauncher(std::unique_ptr<ILaunchManager> launcher);
     void OnUseGettingStarted();
     void OnGpsFormat();
 
@@ -160,6 +163,8 @@ private:
     int chartLegendStatus_ = 3;
     std::string gpsFormat_;
     std::string gpsTokens_;
+    std::unique_ptr<ILaunchManager> guideLauncher_;
+    bool settingsRead_ = false;
 };
 
 }  // namespace Orlo::ProjectManager

@@ -1,15 +1,100 @@
 // VADRO_Project: the project manager.
+//
+//   VADRO_Project [project.qrb]
+//   VADRO_Project --screenshot <file.png> [project.qrb]
+//
+// The second form starts up as usual (opening the project, or a new one), waits until the main window is
+// shown and laid out, saves a picture of it to the PNG file and exits: 0 when every step succeeded. It
+// needs no display (QT_QPA_PLATFORM=offscreen) and no one to answer: any dialog that start-up would
+// show is dismissed as if closed, and named on the standard error.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPixmap>
+#include <cstdio>
 
+#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "dialogs/modal_run.h"
+
+namespace {
+
+using Orlo::ProjectManager::CVADRO_ProjectApp;
+
+// Lets pending show, layout and paint events run for a little while.
+void SettleEvents() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+int Screenshot(CVADRO_ProjectApp& app, const QStringList& arguments, const QString& target) {
+    // No one is there to answer: a message box gets its escape button, a dialog is closed.
+    Orlo::SetModalAnswer([](QDialog& dialog) {
+        std::fprintf(stderr, "VADRO_Project: dismissed \"%s\"\n", qPrintable(dialog.windowTitle()));
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog); box && box->escapeButton()) {
+            box->escapeButton()->click();
+            return;
+        }
+        dialog.reject();
+    });
+    if (!app.InitInstance(arguments)) {
+        std::fprintf(stderr, "VADRO_Project: start-up failed\n");
+        app.ExitInstance();
+        return 1;
+    }
+    auto* frame = app.MainFrame();
+    SettleEvents();
+    int result = 0;
+    if (!frame || !frame->isVisible()) {
+        std::fprintf(stderr, "VADRO_Project: the main window is not shown\n");
+        result = 1;
+    } else {
+        const QPixmap picture = frame->grab();
+        if (picture.isNull() || !picture.save(target, "PNG")) {
+            std::fprintf(stderr, "VADRO_Project: cannot save the picture to %s\n", qPrintable(target));
+            result = 1;
+        }
+    }
+    // Close the project as the user would. Nothing is saved: a save question (an upgraded project) is
+    // dismissed, and the document then goes, unsaved, with the application.
+    app.CloseActiveDocument();
+    app.ExitInstance();
+    return result;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    Orlo::ProjectManager::CVADRO_ProjectApp app;
+    QCoreApplication::setOrganizationName("Halvex Inc.");
+    QCoreApplication::setApplicationName(CVADRO_ProjectApp::kAppName);
+    CVADRO_ProjectApp app;
+
     auto arguments = QApplication::arguments();
     arguments.removeFirst();
-    if (!app.InitInstance(arguments)) return app.ExitInstance();
+    QString screenshot;
+    if (const auto at = arguments.indexOf("--screenshot"); at >= 0) {
+        if (at + 1 >= arguments.size()) {
+            std::fprintf(stderr, "usage: VADRO_Project [--screenshot <file.png>] [project.qrb]\n");
+            return 2;
+        }
+        screenshot = arguments[at + 1];
+        arguments.remove(at, 2);
+    }
+    if (!screenshot.isEmpty()) return Screenshot(app, arguments, screenshot);
+
+    if (!app.InitInstance(arguments)) {
+        app.ExitInstance();
+        return 1;
+    }
     QApplication::exec();
     return app.ExitInstance();
 }

@@ -1,0 +1,475 @@
+// The application object: start-up and exit with the user's settings, its commands and their rules,
+// the About box, the user's guides, Restore Factory Defaults and opening project files.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "apps/project_manager/about_dlg.h"
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "dialogs/modal_run.h"
+#include "testing/global_locale.h"
+#include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/i_launch_manager.h"
+#include "utils/files/save_seams.h"
+
+namespace Orlo::ProjectManager {
+namespace {
+
+using Testing::ReadFileBytes;
+using Testing::RunCommand;
+using Testing::ScratchDir;
+using Testing::WriteFileBytes;
+
+constexpr const char* kGpsRecord = R"(1,1,2,5,0,23,1,1,2,", ","Lat: ","Long: ","E: ","N: ","Z: ")";
+
+/// What a shown message box said.
+struct SBox {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "vadro_project_ui_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) application_ = std::make_unique<QApplication>(argc, argv);
+    }
+    // Gone before the process ends, so what it cached is freed and the leak check stays quiet.
+    static void TearDownTestSuite() { application_.reset(); }
+    static inline std::unique_ptr<QApplication> application_;
+
+    void SetUp() override {
+        // Never the real user's settings or work area.
+        for (const char* folder : {"home", "config", "tmp"})
+            std::filesystem::create_directories(scratch_ / folder);
+        setenv("HOME", (scratch_ / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
+        setenv("TMPDIR", (scratch_ / "tmp").c_str(), 1);
+        SetModalAnswer([this](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                boxes_.push_back({box->text(), box->icon(),
+                                  box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                       : QMessageBox::NoButton});
+                if (auto* button = box->button(boxAnswer_)) button->click();
+                return;
+            }
+            dialogs_.push_back(dialog.metaObject()->className());
+            if (dialogAnswer_) dialogAnswer_(dialog);
+        });
+    }
+
+    void TearDown() override { SetModalAnswer({}); }
+
+    std::filesystem::path SettingsFile() const {
+        return scratch_ / "config" / "Halvex Inc." / "VADRO_Project.ini";
+    }
+
+    /// Settings as a user's earlier run left them; no Getting Started dialog unless asked.
+    void WriteSettings(const std::string& settings) {
+        std::filesystem::create_directories(SettingsFile().parent_path());
+        WriteFileBytes(SettingsFile(), "[Settings]\n" + settings);
+    }
+
+    ScratchDir scratch_{"app-test"};
+    std::vector<SBox> boxes_;
+    std::vector<std::string> dialogs_;
+    QMessageBox::StandardButton boxAnswer_ = QMessageBox::Ok;
+    std::function<void(QDialog&)> dialogAnswer_;
+};
+
+TEST_F(AppTest, AFirstStartWritesFirstRunAndTheDefaultGpsRecord) {
+    {
+        CVADRO_ProjectApp app;
+        app.InitInstance({});  // whether a new project could be made is not the point here
+        EXPECT_EQ(app.GpsFormat(), kGpsRecord);
+        EXPECT_FALSE(app.GpsTokens().empty());
+        app.ExitInstance();
+    }
+    // Byte for byte, as another INI reader sees it.
+    const std::string script =
+        "import configparser,sys\n"
+        "c=configparser.ConfigParser()\n"
+        "c.read(sys.argv[1])\n"
+        "s=c['Settings']\n"
+        "sys.stdout.write(s['first_run']+'|'+s['gps_config']+'|'+s['_report_interval_m']+'|'+"
+        "s['_chart_legend_status'])\n";
+    WriteFileBytes(scratch_ / "read.py", script);
+    EXPECT_EQ(
+        RunCommand("python3 '" + (scratch_ / "read.py").string() + "' '" + SettingsFile().string() + "'"),
+        std::string("0|") + kGpsRecord + "|0|3");
+
+    // A second start finds it not the first and keeps a record the user chose.
+    CAppSettings(SettingsFile()).WriteString("gps_config", "0,1,2");
+    CVADRO_ProjectApp app;
+    app.InitInstance({});
+    EXPECT_EQ(app.GpsFormat(), "0,1,2");
+    app.ExitInstance();
+    EXPECT_EQ(CAppSettings(SettingsFile()).GetInt("first_run", 1), 0);
+    EXPECT_EQ(CAppSettings(SettingsFile()).GetString("gps_config"), "0,1,2");
+}
+
+TEST_F(AppTest, TheReportIntervalReadsAsAtofAndIsWrittenAsAStreamWritesIt) {
+    struct Case {
+        const char* stored;
+        double read;
+        const char* written;
+    } cases[] = {
+        {"2.5", 2.5, "2.5"},
+        {"abc", 0.0, "0"},
+        {" 3.25 m", 3.25, "3.25"},
+        {"-1e2", -100.0, "-100"},
+        {"0.1234567", 0.1234567, "0.123457"},
+        {"1e9", 1e9, "1e+09"},
+        {"+-1", 0.0, "0"},
+        {"inf", 0.0, "0"},
+    };
+    // A user's decimal-comma locale changes neither the reading nor the writing.
+    Testing::GlobalLocale locale("de_DE.UTF-8");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteSettings(std::string("do_not_show_gettingstarted_dlg=1\n_report_interval_m=") + c.stored + "\n");
+        CVADRO_ProjectApp app;
+        app.InitInstance({});
+        EXPECT_EQ(app.ReportInterval_m(), c.read);
+        app.ExitInstance();
+        EXPECT_EQ(CAppSettings(SettingsFile()).GetString("_report_interval_m"), c.written);
+    }
+}
+
+TEST_F(AppTest, AnExitAfterAFailedStartWritesBackWhatItRead) {
+    WriteSettings(
+        "first_run=0\ndo_not_show_gettingstarted_dlg=1\ngps_config=0,1,2\n_report_interval_m=2.5\n"
+        "_chart_legend_status=5\n");
+    const auto before = ReadFileBytes(SettingsFile());
+    CVADRO_ProjectApp app;
+    EXPECT_FALSE(app.InitInstance({(scratch_ / "no such project.qrb").c_str()}));
+    EXPECT_EQ(app.ActiveDocument(), nullptr);
+    app.ExitInstance();
+    const CAppSettings after(SettingsFile());
+    EXPECT_EQ(after.GetInt("do_not_show_gettingstarted_dlg", 0), 1);
+    EXPECT_EQ(after.GetString("gps_config"), "0,1,2");
+    EXPECT_EQ(after.GetString("_report_interval_m"), "2.5");
+    EXPECT_EQ(after.GetInt("_chart_legend_status", 0), 5);
+}
+
+TEST_F(AppTest, TheApplicationAnswersTheProjectBufferAsAnObserver) {
+    CVADRO_ProjectApp app;
+    IProjectObserver& observer = app;
+    EXPECT_EQ(observer.AppName(), "VADRO_Project");
+    EXPECT_EQ(observer.ObserverId()->id, int(::getpid()));
+    EXPECT_TRUE(observer.OnBufferMessageA("line"));
+    EXPECT_FALSE(observer.OnBufferMessageA(nullptr));
+    EXPECT_TRUE(observer.OnBufferMessageB("line"));
+    EXPECT_FALSE(observer.OnBufferMessageB(nullptr));
+    EXPECT_EQ(CVADRO_ProjectApp::Instance(), &app);
+}
+
+TEST_F(AppTest, TheApplicationsCommandsAndTheirRules) {
+    WriteSettings("do_not_show_gettingstarted_dlg=1\n");
+    CVADRO_ProjectApp app;
+    app.InitInstance({});
+    auto& commands = app.Commands();
+    for (int id : {kFileNew, kFileOpen, kAppAbout, kContactUs, kRestoreFactoryDefaults, kUserGuide,
+                   kTrevanGuide, kProcessingGuide, kUseGettingStarted, kGpsFormat, kAppExit}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(commands.Find(id), nullptr);
+        EXPECT_TRUE(commands.Find(id)->isEnabled());
+    }
+    EXPECT_EQ(commands.Find(kFileOpen)->shortcut(), QKeySequence(QKeySequence::Open));
+    // The project report is the document's: enabled exactly while one is open.
+    EXPECT_EQ(commands.State(kProjectReportCsv).enabled, app.ActiveDocument() != nullptr);
+
+    // The Getting Started switch shows its check mark while the dialog is in use, and exit keeps it.
+    EXPECT_FALSE(commands.State(kUseGettingStarted).checked);
+    commands.Find(kUseGettingStarted)->trigger();
+    EXPECT_TRUE(commands.Find(kUseGettingStarted)->isChecked());
+    EXPECT_FALSE(app.DoNotShowGettingStarted());
+    app.ExitInstance();
+    EXPECT_EQ(CAppSettings(SettingsFile()).GetInt("do_not_show_gettingstarted_dlg", 1), 0);
+}
+
+TEST(VersionTextTest, NamesTheVersionReleaseStageAndBuild) {
+    struct Case {
+        int a, b, c, d;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {4, 3, 0, 12, "P", "Version 4\nRelease 3 (build 12)\nP"},
+        {1, 3, 205, 0, "P", "Release 3 Beta 5\nP"},
+        {1, 3, 50, 0, "P", "Release 3 \nP"},  // a stage below 100 names nothing, but keeps its blank
+        {1, 2, 0, 0, "P", "Release 2\nP"},
+        {2, 3, 205, 17, "P", "Version 2\nRelease 3 Beta 5 (build 17)\nP"},
+        {1, 1, 100, 0, "P", "Release 1 Pre-Alpha Demo\nP"},
+        {1, 1, 101, 0, "P", "Release 1 Alpha 1\nP"},
+        {1, 1, 200, 0, "P", "Release 1 Alpha 100\nP"},
+        {1, 1, 201, 0, "P", "Release 1 Beta 1\nP"},
+        {1, 1, 300, 0, "P", "Release 1 Beta 100\nP"},
+        {3, 0, 350, 0, "P", "Version 3\nRelease 0 Release Candidate (Gamma) 50\nP"},
+        {0, 0, 0, 0, "P", "Version 0\nRelease 0\nP"},
+        {1, 4, 0, 3, "", "Release 4 (build 3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(VersionText(c.a, c.b, c.c, c.d, c.name), c.expected);
+    }
+}
+
+TEST_F(AppTest, TheAboutBoxShowsTheProgramsVersion) {
+    CVADRO_ProjectApp app;
+    app.InitInstance({});
+    EXPECT_EQ(app.InternalName(), "VADRO_Project");
+    EXPECT_FALSE(app.ProductVersion().empty());
+    QString title, version;
+    dialogAnswer_ = [&](QDialog& dialog) {
+        title = dialog.windowTitle();
+        if (auto* label = dialog.findChild<QLabel*>("version")) version = label->text();
+        dialog.accept();
+    };
+    dialogs_.clear();
+    ASSERT_TRUE(app.Commands().Execute(kAppAbout));
+    EXPECT_EQ(dialogs_, (std::vector<std::string>{"Orlo::ProjectManager::CAboutDlg"}));
+    EXPECT_EQ(title, "About VADRO_Project");
+    EXPECT_EQ(version.toStdString(), VersionText(3, 3, 0, 0, "VADRO_Project"));
+}
+
+/// Opens files by answering as it was told; remembers what it was asked to open.
+class FakeLauncher : public ILaunchManager {
+public:
+    enum EAnswer { kOpens, kNoProgram, kCannotStart };
+    FakeLauncher(EAnswer answer, std::vector<std::string>& opened) : answer_(answer), opened_(opened) {}
+    bool LaunchAssociatedApp(const std::string& file) override {
+        opened_.push_back(file);
+        if (answer_ == kCannotStart)
+            throw CError(-1602, "Failed to launch child process: xdg-open", 5, "test");
+        return answer_ == kOpens;
+    }
+    bool RegisterApp(IProjectObserver*, const std::string&) override { return false; }
+    bool CloseAll() override { return true; }
+    bool SaveAll() override { return true; }
+    bool SwitchToWindow(const std::string&) override { return false; }
+
+private:
+    EAnswer answer_;
+    std::vector<std::string>& opened_;
+};
+
+TEST_F(AppTest, UserGuidesOpenInTheAssociatedProgramOrSayWhatIsMissing) {
+    struct Case {
+        int command;
+        const char* file;
+        FakeLauncher::EAnswer answer;
+    } cases[] = {
+        {kUserGuide, "VADRO_Project Manual.pdf", FakeLauncher::kOpens},
+        {kTrevanGuide, "Trevan Manual.pdf", FakeLauncher::kNoProgram},
+        {kProcessingGuide, "Processing Manual.pdf", FakeLauncher::kCannotStart},
+    };
+    CVADRO_ProjectApp app;
+    app.InitInstance({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> opened;
+        app.SetGuideLauncher(std::make_unique<FakeLauncher>(c.answer, opened));
+        boxes_.clear();
+        ASSERT_TRUE(app.Commands().Execute(c.command));
+        EXPECT_EQ(opened, (std::vector<std::string>{app.AppDir() + "/MANUAL/" + c.file}));
+        if (c.answer == FakeLauncher::kOpens) {
+            EXPECT_TRUE(boxes_.empty());
+        } else {
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_TRUE(boxes_[0].text.startsWith(
+                "Unable to open help file, please make sure you have a pdf reader installed.\n"));
+            EXPECT_EQ(boxes_[0].icon, QMessageBox::Information);
+        }
+    }
+}
+
+TEST_F(AppTest, RestoreFactoryDefaultsAsksThenResetsAndCloses) {
+    WriteSettings("first_run=0\ndo_not_show_gettingstarted_dlg=1\n");
+    CVADRO_ProjectApp app;
+    app.InitInstance({});
+    ASSERT_NE(app.MainFrame(), nullptr);
+    ASSERT_TRUE(app.MainFrame()->isVisible());
+
+    // No (the default button) changes nothing.
+    boxAnswer_ = QMessageBox::No;
+    app.Commands().Execute(kRestoreFactoryDefaults);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.startsWith("Restore factory settings and layouts?"));
+    EXPECT_EQ(boxes_[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes_[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(CAppSettings(SettingsFile()).GetInt("first_run", 1), 0);
+    EXPECT_TRUE(app.DoNotShowGettingStarted());
+    EXPECT_TRUE(app.MainFrame()->isVisible());
+
+    boxAnswer_ = QMessageBox::Yes;
+    app.Commands().Execute(kRestoreFactoryDefaults);
+    const CAppSettings settings(SettingsFile());
+    EXPECT_EQ(settings.GetInt("first_run", 0), 1);
+    EXPECT_EQ(settings.GetInt("use_apply_change_tootip", 0), 1);
+    EXPECT_FALSE(app.DoNotShowGettingStarted());
+    EXPECT_FALSE(app.MainFrame()->isVisible());
+    app.ExitInstance();
+    EXPECT_EQ(CAppSettings(SettingsFile()).GetInt("do_not_show_gettingstarted_dlg", 1), 0);
+}
+
+TEST_F(AppTest, OpenLeavesAContainerItCannotUnwrapAsItWas) {
+    // An enciphered envelope cut short inside its header.
+    const auto container = scratch_ / "cut.qrb";
+    const std::string bytes("\x00\x00\x00\xF0\x08\x8A\x80\x41\x01\x00\x00\x00", 12);
+    WriteFileBytes(container, bytes);
+    WriteSettings("do_not_show_gettingstarted_dlg=1\n");
+    CVADRO_ProjectApp app;
+    app.InitInstance({});
+    auto* open = app.ActiveDocument();
+
+    bool nonNative = false;
+    dialogAnswer_ = [&](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        ASSERT_NE(files, nullptr);
+        nonNative = files->testOption(QFileDialog::DontUseNativeDialog);
+        files->selectFile(QString::fromStdString(container.string()));
+        static_cast<QDialog*>(files)->accept();
+    };
+    boxes_.clear();
+    ASSERT_TRUE(app.Commands().Execute(kFileOpen));
+    EXPECT_TRUE(nonNative);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.startsWith("Unable to open")) << boxes_[0].text.toStdString();
+    EXPECT_EQ(app.ActiveDocument(), open);
+    EXPECT_EQ(ReadFileBytes(container), bytes);
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path()))
+        EXPECT_EQ(entry.path().extension(), entry.is_directory() ? "" : ".qrb") << entry.path();
+    EXPECT_TRUE(CAppSettings(SettingsFile()).RecentFiles().empty());
+}
+
+/// A saved container is a whole ZIP whose project database passes SQLite's own check.
+void ExpectSoundContainer(const std::filesystem::path& qrb, const std::filesystem::path& scratch) {
+    const std::string test = RunCommand("unzip -t '" + qrb.string() + "'");
+    EXPECT_NE(test.find("No errors detected"), std::string::npos) << test;
+    const auto out = scratch / ("unpacked-" + qrb.stem().string());
+    RunCommand("unzip -q -o '" + qrb.string() + "' -d '" + out.string() + "'");
+    EXPECT_EQ(RunCommand("sqlite3 '" + (out / "interp.sdb").string() + "' 'PRAGMA integrity_check;'"),
+              "ok\n");
+}
+
+TEST_F(AppTest, NewSaveAsReopenAndAFailedSave) {
+    WriteSettings("do_not_show_gettingstarted_dlg=1\n");
+    CVADRO_ProjectApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_NE(app.ActiveDocument(), nullptr);
+    EXPECT_TRUE(app.Commands().State(kProjectReportCsv).enabled);
+
+    const auto qrb = scratch_ / "t.qrb";
+    dialogAnswer_ = [&](QDialog& dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            files->selectFile(QString::fromStdString(qrb.string()));
+            static_cast<QDialog*>(files)->accept();
+        }
+    };
+    ASSERT_TRUE(app.Commands().Execute(kFileSaveAs));
+    ExpectSoundContainer(qrb, scratch_.path());
+
+    // Reopened through the application: the title is the file's name, and the file heads the recent list.
+    auto* reopened = app.OpenDocumentFile(QString::fromStdString(qrb.string()));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(app.ActiveDocument(), reopened);
+    EXPECT_EQ(reopened->Title(), "t.qrb");
+    EXPECT_EQ(reopened->PathName().toStdString(), qrb.string());
+    EXPECT_FALSE(reopened->IsModified());
+    EXPECT_EQ(CAppSettings(SettingsFile()).RecentFiles(), std::vector<std::string>{qrb.string()});
+
+    // A save that fails keeps the old path, with the message that says so.
+    const auto other = scratch_ / "u.qrb";
+    dialogAnswer_ = [&](QDialog& dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            files->selectFile(QString::fromStdString(other.string()));
+            static_cast<QDialog*>(files)->accept();
+        }
+    };
+    boxes_.clear();
+    {
+        CScopedSaveFaults full(1000, ENOSPC);
+        app.Commands().Execute(kFileSaveAs);
+    }
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_EQ(reopened->PathName().toStdString(), qrb.string());
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(
+        boxes_.back().text,
+        "The project was not saved.\nThe operation was cancelled by the user or an attachment is currently "
+        "open.");
+    app.ExitInstance();
+}
+
+TEST_F(AppTest, CancelAtTheSaveQuestionKeepsTheModifiedProject) {
+    // New, Open and Restore Factory Defaults all ask first; Cancel leaves everything as it was.
+    WriteSettings("first_run=0\ndo_not_show_gettingstarted_dlg=1\n");
+    CVADRO_ProjectApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    auto* document = app.ActiveDocument();
+    ASSERT_NE(document, nullptr);
+    const auto qrb = scratch_ / "t.qrb";
+    ASSERT_TRUE(document->DoSave(QString::fromStdString(qrb.string())));
+    document->SetModifiedFlag(true);
+    const auto work = std::filesystem::current_path();
+
+    boxAnswer_ = QMessageBox::Cancel;
+    boxes_.clear();
+    app.Commands().Execute(kFileNew);
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(app.OpenDocumentFile(QString::fromStdString(qrb.string())), document);
+    EXPECT_EQ(boxes_.size(), 2u);
+    app.Commands().Execute(kRestoreFactoryDefaults);
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_TRUE(boxes_.back().text.startsWith("You must save your work before restoring factory defaults."));
+
+    EXPECT_EQ(app.ActiveDocument(), document);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(std::filesystem::current_path(), work);
+    EXPECT_EQ(CAppSettings(SettingsFile()).GetInt("first_run", 1), 0);
+    EXPECT_TRUE(app.MainFrame()->isVisible());
+}
+
+TEST_F(AppTest, OpeningUnwrapsAnEnvelopeAndClosesTheOpenProject) {
+    WriteSettings("do_not_show_gettingstarted_dlg=1\n");
+    CVADRO_ProjectApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    const auto qrb = scratch_ / "plain.qrb";
+    ASSERT_TRUE(app.ActiveDocument()->DoSave(QString::fromStdString(qrb.string())));
+    const auto archive = ReadFileBytes(qrb);
+
+    // The same archive in a plain envelope: a 24-byte header in front of it.
+    const auto wrapped = scratch_ / "wrapped.qrb";
+    std::string header("\x00\x00\x00\xF0\x08\x8A\x80\x41", 8);
+    header.resize(24, '\0');
+    WriteFileBytes(wrapped, header + archive);
+    auto* first = app.ActiveDocument();
+    auto* opened = app.OpenDocumentFile(QString::fromStdString(wrapped.string()));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(opened, first);
+    EXPECT_EQ(ReadFileBytes(wrapped), archive);
+    EXPECT_EQ(opened->Title(), "wrapped.qrb");
+    app.ExitInstance();
+}
+
+}  // namespace
+}  // namespace Orlo::ProjectManager
