@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -193,7 +194,10 @@ TEST_F(DocTest, ANewProjectThatCannotBeMadeLeavesNothingBehind) {
     Testing::WriteFileBytes(notAFolder, "x");
     ::setenv("TMPDIR", notAFolder.c_str(), 1);
     doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+    Press(QMessageBox::Ok);
     EXPECT_FALSE(doc_->OnNewDocument());
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].text.toStdString(), AppString(113));
     EXPECT_EQ(doc_->GetProject(), nullptr);
     EXPECT_EQ(fs::current_path(), startDir_);
     EXPECT_TRUE(app_->Buffer().Projects().empty() || !app_->Buffer().Projects().begin()->second);
@@ -305,8 +309,14 @@ TEST_F(DocTest, AFailedSaveAsKeepsTheOldFileAndPath) {
     const fs::path other = scratch_->path() / "u.qrb";
     {
         CScopedSaveFaults full(1000, ENOSPC);
+        Press(QMessageBox::Ok);
         EXPECT_FALSE(doc.DoSave(QString::fromStdString(other.string())));
     }
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(
+        seen_[0].text,
+        "The project was not saved.\nThe operation was cancelled by the user or an attachment is currently "
+        "open.");
     EXPECT_FALSE(fs::exists(other));
     EXPECT_EQ(ReadFileBytes(qrb), bytes);
     EXPECT_EQ(doc.ProjectPtr().ProjectPath(), qrb);
