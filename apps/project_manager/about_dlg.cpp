@@ -46,8 +46,12 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     legal->setObjectName("legal");
     auto* comments = new QLabel(QString::fromUtf8(block.comments), group);
     comments->setObjectName("comments");
+    // Long notices wrap, but only past a width that reads as a line (the fixed-size layout would
+    // otherwise squeeze them to their longest word).
+    const int width = fontMetrics().averageCharWidth() * 44;
     for (auto* label : {version, legal, comments}) {
         label->setWordWrap(true);
+        label->setMinimumWidth(width);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
