@@ -38,8 +38,10 @@ void SettleEvents() {
 int Screenshot(CVADRO_ProjectApp& app, const QStringList& arguments, const QString& target) {
     // No one is there to answer: a message box gets its escape button, a dialog is closed.
     Orlo::SetModalAnswer([](QDialog& dialog) {
-        std::fprintf(stderr, "VADRO_Project: dismissed \"%s\"\n", qPrintable(dialog.windowTitle()));
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog); box && box->escapeButton()) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        std::fprintf(stderr, "VADRO_Project: dismissed \"%s\"\n",
+                     qPrintable(box ? box->text() : dialog.windowTitle()));
+        if (box && box->escapeButton()) {
             box->escapeButton()->click();
             return;
         }
@@ -51,6 +53,8 @@ int Screenshot(CVADRO_ProjectApp& app, const QStringList& arguments, const QStri
         return 1;
     }
     auto* frame = app.MainFrame();
+    // A window with no size of its own yet (the first start) is shown at a size a desktop would give it.
+    if (frame) frame->resize(frame->size().expandedTo(QSize(1024, 720)));
     SettleEvents();
     int result = 0;
     if (!frame || !frame->isVisible()) {
