@@ -471,5 +471,25 @@ TEST_F(AppTest, OpeningUnwrapsAnEnvelopeAndClosesTheOpenProject) {
     app.ExitInstance();
 }
 
+TEST_F(AppTest, TheProgramSavesAPictureOfItsWindowWithoutADisplay) {
+    const std::string program = std::string(ORLO_BIN_DIR) + "/VADRO_Project";
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << "the program is not built";
+    const auto picture = scratch_ / "shot.png";
+    const std::string environment = "QT_QPA_PLATFORM=offscreen HOME='" + (scratch_ / "home").string() +
+                                    "' XDG_CONFIG_HOME='" + (scratch_ / "config").string() + "' TMPDIR='" +
+                                    (scratch_ / "tmp").string() + "' ";
+    // A new project (its Getting Started dialog dismissed), then a project file that cannot be opened.
+    EXPECT_EQ(RunCommand(environment + program + " --screenshot '" + picture.string() + "' 2>/dev/null"), "");
+    ASSERT_TRUE(std::filesystem::exists(picture));
+    EXPECT_EQ(ReadFileBytes(picture).substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
+    EXPECT_EQ(RunCommand(environment + program + " --screenshot '" + (scratch_ / "no.png").string() + "' '" +
+                         (scratch_ / "no such.qrb").string() + "' 2>/dev/null")
+                  .rfind("FAILED:", 0),
+              0u);
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "no.png"));
+    // Nothing of the new project is left in the work area.
+    EXPECT_TRUE(std::filesystem::is_empty(scratch_ / "tmp" / "orlo_qrb"));
+}
+
 }  // namespace
 }  // namespace Orlo::ProjectManager
