@@ -90,23 +90,6 @@ public:
     bool SwitchToWindow(const std::string&) override { return false; }
 };
 
-// The application's commands with the menu texts of the program's resources; the main frame puts the
-// same actions in its menus and toolbars.
-void RegisterCommands(Ui::CCommandRouter& router) {
-    router.Action(kFileNew, "&New\tCtrl+N", QKeySequence::New);
-    router.Action(kFileOpen, "&Open...\tCtrl+O", QKeySequence::Open);
-    router.Action(kAppAbout, "&About VADRO_Project...");
-    router.Action(kContactUs, "&Contact us...");
-    router.Action(kRestoreFactoryDefaults, "Restore Factory &Defaults");
-    router.Action(kUserGuide, "&VADRO_Project...");
-    router.Action(kTrevanGuide, "&Trevan and Interpretation Modules...");
-    router.Action(kProcessingGuide, "&Processing Module...");
-    router.Action(kUseGettingStarted, "Use &Getting Started dialog", {}, true);
-    router.Action(kGpsFormat, "GPS &Format");
-    router.Action(kAppExit, "E&xit", QKeySequence::Quit);
-    router.Action(kProjectReportCsv, "&Project Report (CSV)...");
-}
-
 }  // namespace
 
 CVADRO_ProjectApp::CVADRO_ProjectApp(std::filesystem::path settingsPath)
@@ -136,7 +119,7 @@ bool CVADRO_ProjectApp::InitInstance(const QStringList& arguments) {
     const bool firstRun = settings_->GetInt(kFirstRun, 1) == 1;
     ReadSettings();
 
-    RegisterCommands(*commands_);
+    // The main frame makes the actions with their menu texts; the application answers for its own.
     commands_->SetTargets({document_.get(), this});
     mainFrame_ = std::make_unique<CMainFrame>(*this);
     if (!mainFrame_->LoadFrame()) {
