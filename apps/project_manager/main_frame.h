@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/command_router.h"
+
 class QDockWidget;
 class QLabel;
 class QMdiArea;
@@ -25,7 +27,9 @@ namespace Orlo::ProjectManager {
 class CVADRO_ProjectApp;
 class CVADRO_ProjectDoc;
 
-class CMainFrame : public QMainWindow {
+/// The frame is a command target of its own (toolbar text, tiling, the report button): the router asks it
+/// after the document and before the application.
+class CMainFrame : public QMainWindow, public Ui::ICommandTarget {
     Q_OBJECT
 public:
     /// The panes, in the order the View menu lists them.
@@ -67,6 +71,10 @@ public:
     /// explorer holds a project.
     std::vector<int> CheckedItems(bool wholeGridsOnly) const;
 
+    // Ui::ICommandTarget: the frame's commands.
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+
 signals:
     /// Files were dropped on the window that the active document is to import.
     void filesDropped(const QStringList& paths);
@@ -84,6 +92,13 @@ private:
     void CreateToolBars();
     void CreateStatusBar();
     void CreatePanes();
+    void CreateCaptionBar();
+    /// Puts the frame among the router's targets (before the application) when it is not there.
+    void JoinCommandTargets();
+    /// The report button's rule: back to the GPR summary report when the chosen report cannot run.
+    void OnUpdateReportButton();
+    /// Closing a pane asks first (message 116).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     CVADRO_ProjectApp& app_;
     std::string cursorPositionText_;
@@ -93,6 +108,7 @@ private:
     QToolBar* standardToolBar_ = nullptr;
     QToolBar* viewToolBar_ = nullptr;
     QToolButton* reportButton_ = nullptr;
+    QMenu* reportMenu_ = nullptr;
     QLabel* statusPanes_[3] = {};
     QWidget* captionBar_ = nullptr;
     QDockWidget* panes_[kPaneCount] = {};

@@ -4,6 +4,7 @@
 // files dragged onto the window may be dropped.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPointer>
 #include <QStringList>
@@ -33,6 +34,8 @@ protected:
 private:
     CSplashWnd();
     QPixmap image_;
+    /// Since the splash was shown: it stays at least about a second in all.
+    QElapsedTimer shown_;
 };
 
 class CGettingStartedDlg : public QDialog {

@@ -20,4 +20,7 @@ struct GalleryEntry {
 /// Every registered entry, in the order the gallery renders them.
 const std::vector<GalleryEntry>& GalleryEntries();
 
+/// The project manager's entries (built where the program's library is).
+std::vector<GalleryEntry> ProjectManagerGalleryEntries();
+
 }  // namespace Orlo::Testing

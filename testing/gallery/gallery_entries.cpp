@@ -233,7 +233,16 @@ const std::vector<GalleryEntry>& GalleryEntries() {
         {"line_bars", [] { return Widget(std::make_unique<LineBarsSample>(false)); }},
         {"line_bars_vertical", [] { return Widget(std::make_unique<LineBarsSample>(true)); }},
     };
+#ifdef ORLO_GALLERY_PROJECT_MANAGER
+    static const std::vector<GalleryEntry> all = [] {
+        auto joined = entries;
+        for (auto& entry : ProjectManagerGalleryEntries()) joined.push_back(std::move(entry));
+        return joined;
+    }();
+    return all;
+#else
     return entries;
+#endif
 }
 
 }  // namespace Orlo::Testing

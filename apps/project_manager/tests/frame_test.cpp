@@ -1,0 +1,443 @@
+// The main frame and the start-up windows, driven through their widgets and the command router offscreen.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "apps/project_manager/app_strings.h"
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/startup_windows.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "dialogs/modal_run.h"
+#include "testing/scratch_dir.h"
+
+namespace Orlo::ProjectManager {
+namespace {
+
+void EnsureApplication() {
+    if (QApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "vadro_project_ui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+}
+
+/// Records the commands it is asked to run; it knows the ones it is given.
+class RecordingTarget : public Ui::ICommandTarget {
+public:
+    explicit RecordingTarget(std::set<int> known) : known_(std::move(known)) {}
+    bool OnCommand(int id) override {
+        if (!known_.count(id)) return false;
+        ran.push_back(id);
+        return true;
+    }
+    bool OnUpdateCommand(int id, Ui::SCommandState&) override { return known_.count(id) > 0; }
+    std::vector<int> ran;
+
+private:
+    std::set<int> known_;
+};
+
+// A frame of an application whose settings, home and work folders are a scratch folder's.
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+            const auto folder = scratch_ / name;
+            std::filesystem::create_directories(folder);
+            setenv(name, folder.c_str(), 1);
+        }
+        app_ = std::make_unique<CVADRO_ProjectApp>(SettingsPath());
+    }
+    void TearDown() override {
+        Orlo::SetModalAnswer({});
+        frame_.reset();
+        app_.reset();
+    }
+
+    std::filesystem::path SettingsPath() const { return scratch_ / "settings" / "VADRO_Project.ini"; }
+
+    CMainFrame& MakeFrame() {
+        frame_ = std::make_unique<CMainFrame>(*app_);
+        EXPECT_TRUE(frame_->LoadFrame());
+        frame_->resize(1000, 700);
+        return *frame_;
+    }
+
+    QLabel* StatusPane(const char* name) const { return frame_->statusBar()->findChild<QLabel*>(name); }
+
+    Testing::ScratchDir scratch_{"frame-test"};
+    std::unique_ptr<CVADRO_ProjectApp> app_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+// The two read-outs are as wide as their text in the frame's font, and an empty one takes no room; the
+// message pane takes pane 0's text.
+TEST_F(Frame, StatusPanesAreSizedToTheirText) {
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    QLabel* position = StatusPane("generalStatusPane");
+    QLabel* gps = StatusPane("gpsStatusPane");
+    ASSERT_TRUE(position && gps);
+    EXPECT_EQ(position->maximumWidth(), 0);
+    EXPECT_FALSE(position->isVisible());
+
+    const std::string text = "X: 125.40 m  Y: 17.25 m";
+    frame.SetCursorPositionText(text);
+    frame.SetCursorGpsText("Lat: 45.123456  Long: -75.654321");
+    EXPECT_EQ(frame.CursorPositionText(), text);
+    EXPECT_EQ(position->text().toStdString(), text);
+    const int needed = position->fontMetrics().horizontalAdvance(QString::fromStdString(text));
+    EXPECT_GE(position->width(), needed);
+    EXPECT_LE(position->width(), needed + 8);
+    EXPECT_TRUE(position->isVisible());
+    EXPECT_GT(gps->width(), position->width());
+
+    frame.SetCursorPositionText("");
+    EXPECT_EQ(position->maximumWidth(), 0);
+    EXPECT_FALSE(position->isVisible());
+    EXPECT_TRUE(gps->isVisible());
+
+    frame.SetStatusPaneText(0, "Ready");
+    EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
+}
+
+// "Toolbar Text" switches the labels under the toolbar buttons off and on, its menu item shows the
+// switch, and the frame keeps it in the setting "show_toolbar_text".
+TEST_F(Frame, ToolbarTextSwitch) {
+    CMainFrame& frame = MakeFrame();
+    auto* standard = frame.findChild<QToolBar*>("standardToolBar");
+    auto* view = frame.findChild<QToolBar*>("viewToolBar");
+    ASSERT_TRUE(standard && view);
+    EXPECT_TRUE(frame.ToolbarTextShown());  // the default
+    EXPECT_EQ(standard->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+
+    auto& router = app_->Commands();
+    ASSERT_TRUE(router.Execute(kToolbarText));
+    EXPECT_FALSE(frame.ToolbarTextShown());
+    for (const QToolBar* bar : {standard, view}) EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(frame.findChild<QToolButton*>("reportButton")->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_TRUE(router.Find(kToolbarText)->isEnabled());
+    EXPECT_FALSE(router.Find(kToolbarText)->isChecked());
+
+    ASSERT_TRUE(router.Execute(kToolbarText));
+    EXPECT_EQ(view->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_TRUE(router.Find(kToolbarText)->isChecked());
+}
+
+// Tile Horizontally stacks the children one above another across the whole width; Tile Vertically sets
+// them side by side over the whole height; the frame remembers the direction for the next tiling.
+TEST_F(Frame, TilesInTheChosenDirection) {
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    std::vector<QMdiSubWindow*> children;
+    for (int i = 0; i < 3; ++i) {
+        children.push_back(frame.MdiArea()->addSubWindow(new QLabel(QStringLiteral("child"))));
+        children.back()->show();
+    }
+    QApplication::processEvents();
+    const QRect area = frame.MdiArea()->viewport()->rect();
+    auto& router = app_->Commands();
+    router.UpdateAll();
+    ASSERT_TRUE(router.Find(kTileHorizontally)->isEnabled());
+
+    ASSERT_TRUE(router.Execute(kTileHorizontally));
+    EXPECT_TRUE(frame.TileHorizontally());
+    std::set<int> tops;
+    for (const QMdiSubWindow* child : children) {
+        EXPECT_EQ(child->x(), 0);
+        EXPECT_EQ(child->width(), area.width());
+        EXPECT_NEAR(child->height(), area.height() / 3, 1);
+        tops.insert(child->y());
+    }
+    EXPECT_EQ(tops.size(), 3u);
+
+    ASSERT_TRUE(router.Execute(kTileVertically));
+    EXPECT_FALSE(frame.TileHorizontally());
+    std::set<int> lefts;
+    for (const QMdiSubWindow* child : children) {
+        EXPECT_EQ(child->y(), 0);
+        EXPECT_EQ(child->height(), area.height());
+        lefts.insert(child->x());
+    }
+    EXPECT_EQ(lefts.size(), 3u);
+
+    // A child opened later is tiled with the others in the stored direction.
+    ASSERT_TRUE(router.Execute(kTileHorizontally));
+    children.push_back(frame.MdiArea()->addSubWindow(new QLabel(QStringLiteral("preview"))));
+    children.back()->show();
+    frame.TileChildren();
+    for (const QMdiSubWindow* child : children) EXPECT_EQ(child->width(), area.width());
+}
+
+// Closing a pane asks message 116 first: No keeps it, Yes closes it.
+TEST_F(Frame, ClosingAPaneAsksFirst) {
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    QDockWidget* pane = frame.Pane(CMainFrame::kAcquisition);
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->windowTitle(), QStringLiteral("Acquisition"));
+    QString asked;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    Orlo::SetModalAnswer([&](QDialog& dialog) {
+        auto& box = dynamic_cast<QMessageBox&>(dialog);
+        asked = box.text();
+        box.button(answer)->click();
+    });
+
+    EXPECT_FALSE(pane->close());
+    EXPECT_EQ(asked, QString::fromUtf8(AppString(116)));
+    EXPECT_TRUE(pane->isVisible());
+
+    answer = QMessageBox::Yes;
+    EXPECT_TRUE(pane->close());
+    EXPECT_FALSE(pane->isVisible());
+}
+
+// The five panes exist with their titles; the explorer shares the left side with the layer view, the
+// acquisition pane the right with processing and attachments.
+TEST_F(Frame, PanesAndTheirPlaces) {
+    CMainFrame& frame = MakeFrame();
+    const std::map<CMainFrame::EPane, std::pair<const char*, Qt::DockWidgetArea>> expected = {
+        {CMainFrame::kProjectExplorer, {"Project Explorer", Qt::LeftDockWidgetArea}},
+        {CMainFrame::kLayerView, {"Layer View", Qt::LeftDockWidgetArea}},
+        {CMainFrame::kAcquisition, {"Acquisition", Qt::RightDockWidgetArea}},
+        {CMainFrame::kProcessing, {"Processing", Qt::RightDockWidgetArea}},
+        {CMainFrame::kAttachments, {"Attachments", Qt::RightDockWidgetArea}}};
+    for (const auto& [pane, place] : expected) {
+        ASSERT_TRUE(frame.Pane(pane)) << place.first;
+        EXPECT_EQ(frame.Pane(pane)->windowTitle(), QString::fromLatin1(place.first));
+        EXPECT_EQ(frame.dockWidgetArea(frame.Pane(pane)), place.second) << place.first;
+    }
+    EXPECT_EQ(frame.tabifiedDockWidgets(frame.Pane(CMainFrame::kProjectExplorer)).size(), 1);
+    EXPECT_EQ(frame.tabifiedDockWidgets(frame.Pane(CMainFrame::kAcquisition)).size(), 2);
+}
+
+// Every command of the menus has its text, and no two commands answer the same key.
+TEST_F(Frame, MenusNameEveryCommandOnce) {
+    CMainFrame& frame = MakeFrame();
+    auto& router = app_->Commands();
+    std::map<QString, int> keys;
+    for (const int id : router.Commands()) {
+        const QAction* action = router.Find(id);
+        EXPECT_FALSE(action->text().isEmpty()) << id;
+        if (action->shortcut().isEmpty()) continue;
+        const auto [known, added] = keys.emplace(action->shortcut().toString(), id);
+        EXPECT_TRUE(added) << action->shortcut().toString().toStdString() << " on " << id << " and "
+                           << known->second;
+    }
+    // A sample of the document's and the application's commands, each in the menu the user looks in.
+    const std::map<int, QString> inMenu = {{kFileOpen, "&File"},         {kFileSaveAs, "&File"},
+                                           {kEditPaste, "&Edit"},        {kAddGrid, "&Edit"},
+                                           {kShowCompass, "&View"},      {kUnitsFeet, "&View"},
+                                           {kKmzExport, "&Tools"},       {kGprSummaryReport, "&Tools"},
+                                           {kTileVertically, "&Window"}, {kAppAbout, "&Help"}};
+    for (const auto& [id, title] : inMenu) {
+        bool found = false;
+        for (QAction* top : frame.menuBar()->actions()) {
+            if (top->text() != title) continue;
+            std::vector<QMenu*> menus = {top->menu()};
+            while (!menus.empty() && !found) {
+                QMenu* menu = menus.back();
+                menus.pop_back();
+                for (QAction* item : menu->actions()) {
+                    if (item == router.Find(id)) found = true;
+                    if (item->menu()) menus.push_back(item->menu());
+                }
+            }
+        }
+        EXPECT_TRUE(found) << id << " in " << title.toStdString();
+    }
+    // A command nobody handles yet stays disabled.
+    router.UpdateAll();
+    EXPECT_FALSE(router.Find(kKordel)->isEnabled());
+}
+
+// The report button runs the report last chosen from the Report menu, and runs it again when pressed.
+TEST_F(Frame, ReportButtonRunsTheLastReport) {
+    CMainFrame& frame = MakeFrame();
+    RecordingTarget reports({kGprSummaryReport, kKmzExport, kDxfExport});
+    auto& router = app_->Commands();
+    auto targets = router.Targets();
+    targets.insert(targets.begin(), &reports);
+    router.SetTargets(targets);
+    EXPECT_EQ(frame.ReportButtonCommand(), kGprSummaryReport);
+
+    ASSERT_TRUE(router.Execute(kDxfExport));
+    EXPECT_EQ(frame.ReportButtonCommand(), kDxfExport);
+    EXPECT_EQ(router.Find(kReportButton)->iconText(), router.Find(kDxfExport)->iconText());
+    ASSERT_TRUE(router.Execute(kReportButton));
+    EXPECT_EQ(reports.ran, (std::vector<int>{kDxfExport, kDxfExport}));
+
+    // Showing the frame puts the stored report back on the button.
+    frame.show();
+    EXPECT_EQ(frame.ReportButtonCommand(), kDxfExport);
+    router.SetTargets({&frame});
+}
+
+// KMZ chosen, then a project without GPS: the button's next update goes back to the GPR summary report.
+TEST_F(Frame, ReportButtonLeavesKmzWithoutGps) {
+    CMainFrame& frame = MakeFrame();
+    CVADRO_ProjectDoc document(*app_);  // holds no project, so no GPS
+    frame.SetReportButton(kKmzExport, false);
+    app_->Commands().UpdateAll();
+    EXPECT_EQ(frame.ReportButtonCommand(), kKmzExport);  // no active document: nothing to judge
+
+    frame.SetActiveProjectDoc(&document);
+    EXPECT_EQ(frame.ActiveProjectDoc(), &document);
+    app_->Commands().UpdateAll();
+    EXPECT_EQ(frame.ReportButtonCommand(), kGprSummaryReport);
+    frame.SetActiveProjectDoc(nullptr);
+}
+
+// What a drop would do, by the dropped files: the first file that qualifies decides.
+TEST_F(Frame, DropKindTable) {
+    const auto touch = [this](const std::string& name) {
+        std::filesystem::create_directories((scratch_ / name).parent_path());
+        std::ofstream(scratch_ / name) << "x";
+        return QString::fromStdString((scratch_ / name).string());
+    };
+    const QString header = touch("lines/LINE01.HD");
+    const QString traces = touch("lines/LINE01.dt1");
+    const QString grid = touch("grid/area.JQL");
+    const QString text = touch("notes.txt");
+    const QString lineset = QString::fromStdString((scratch_ / "lines").string());
+    std::filesystem::create_directories(scratch_ / "empty");
+    const QString empty = QString::fromStdString((scratch_ / "empty").string());
+    const struct {
+        QStringList paths;
+        int kind;
+    } cases[] = {
+        {{}, 0},
+        {{text}, 0},
+        {{header}, 1},
+        {{traces}, 1},
+        {{text, header}, 1},
+        {{grid}, 2},
+        {{lineset}, 2},
+        {{empty, text}, 0},
+        {{grid, header}, 2},
+        {{header, grid}, 1},
+        {{QString::fromStdString((scratch_ / "missing").string())}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DropKind(c.paths), c.kind) << c.paths.join(' ').toStdString();
+}
+
+// The frame takes a drag of line files with the copy action and hands the dropped files on; a drag of
+// other files is refused.
+TEST_F(Frame, DropsOfLineFilesReachTheDocument) {
+    CMainFrame& frame = MakeFrame();
+    std::filesystem::create_directories(scratch_ / "drop");
+    std::ofstream(scratch_ / "drop" / "L1.hd") << "x";
+    std::ofstream(scratch_ / "drop" / "notes.txt") << "x";
+    QSignalSpy dropped(&frame, &CMainFrame::filesDropped);
+    const auto drop = [&](const char* name) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString((scratch_ / "drop" / name).string()))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&frame, &enter);
+        if (!enter.isAccepted()) return false;
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&frame, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(drop("notes.txt"));
+    EXPECT_EQ(dropped.count(), 0);
+    EXPECT_TRUE(drop("L1.hd"));
+    ASSERT_EQ(dropped.count(), 1);
+    EXPECT_TRUE(dropped.at(0).at(0).toStringList().first().endsWith("L1.hd"));
+}
+
+// Closing the main window with no open project closes it.
+TEST_F(Frame, ClosesWithoutAProject) {
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    EXPECT_TRUE(frame.close());
+    EXPECT_FALSE(frame.isVisible());
+}
+
+// The splash is shown once, and closes by itself about a second after it was shown when the main
+// frame is ready sooner, without blocking the caller.
+TEST_F(Frame, SplashClosesAboutASecondAfterShowing) {
+    CSplashWnd::ShowSplashScreen();
+    CSplashWnd* splash = CSplashWnd::Current();
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_GT(splash->width(), 100);
+    CSplashWnd::ShowSplashScreen();
+    EXPECT_EQ(CSplashWnd::Current(), splash);
+
+    QElapsedTimer waited;
+    waited.start();
+    CSplashWnd::HideSplashScreen();
+    EXPECT_LT(waited.elapsed(), 200);
+    EXPECT_TRUE(CSplashWnd::Current());  // still up: not yet a second
+    EXPECT_TRUE(QTest::qWaitFor([] { return CSplashWnd::Current() == nullptr; }, 3000));
+}
+
+// Every button of Getting Started takes the check box and closes with Cancel; the choice then runs the
+// matching command through the router.
+TEST_F(Frame, GettingStartedButtonsRunTheirCommands) {
+    RecordingTarget document({kAddGrid, kAddLineset, kAddLines});
+    app_->Commands().SetTargets({&document});
+    const struct {
+        const char* button;
+        CGettingStartedDlg::EChoice choice;
+        int command;
+    } cases[] = {{"choice1014", CGettingStartedDlg::kAddGrid, kAddGrid},
+                 {"choice1015", CGettingStartedDlg::kAddLineset, kAddLineset},
+                 {"choice1016", CGettingStartedDlg::kAddLines, kAddLines}};
+    for (const auto& c : cases) {
+        CGettingStartedDlg dialog(*app_, false);
+        Orlo::SetModalAnswer([&](QDialog& shown) {
+            shown.findChild<QCheckBox*>("doNotShow")->setChecked(true);
+            shown.findChild<QCommandLinkButton*>(c.button)->click();
+        });
+        EXPECT_EQ(Orlo::RunModal(dialog), kDialogCancel);
+        EXPECT_TRUE(dialog.DoNotShow());
+        EXPECT_EQ(dialog.Choice(), c.choice);
+        document.ran.clear();
+        dialog.RunChoice();
+        EXPECT_EQ(document.ran, std::vector<int>{c.command});
+    }
+    // Close only takes the check box.
+    CGettingStartedDlg dialog(*app_, true);
+    Orlo::SetModalAnswer([](QDialog& shown) {
+        shown.findChild<QCheckBox*>("doNotShow")->setChecked(false);
+        shown.reject();
+    });
+    EXPECT_EQ(Orlo::RunModal(dialog), kDialogCancel);
+    EXPECT_FALSE(dialog.DoNotShow());
+    EXPECT_EQ(dialog.Choice(), CGettingStartedDlg::kNone);
+    app_->Commands().SetTargets({});
+}
+
+}  // namespace
+}  // namespace Orlo::ProjectManager
