@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
@@ -322,12 +323,23 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
-    // Docks and toolbars, floating or not, are shown and hidden with the frame by Qt itself.
     QMainWindow::showEvent(event);
+    for (const QPointer<QWidget>& window : std::exchange(hiddenWithFrame_, {}))
+        if (window) window->show();
     SetReportButton(reportCommand_, true);
 }
 
 void CMainFrame::hideEvent(QHideEvent* event) {
+    // Docked panes and toolbars go with the frame; floating ones are windows of their own, hidden here
+    // (while a viewer runs, say) and brought back when the frame shows again.
+    for (QWidget* window : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const bool floating = (qobject_cast<QDockWidget*>(window) || qobject_cast<QToolBar*>(window)) &&
+                              window->isWindow() && window->isVisible();
+        if (floating) {
+            hiddenWithFrame_.push_back(window);
+            window->hide();
+        }
+    }
     QMainWindow::hideEvent(event);
 }
 

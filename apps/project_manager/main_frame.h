@@ -112,6 +112,8 @@ private:
     QLabel* statusPanes_[3] = {};
     QWidget* captionBar_ = nullptr;
     QDockWidget* panes_[kPaneCount] = {};
+    /// The floating panes and toolbars the frame hid with itself, shown again with it.
+    QList<QPointer<QWidget>> hiddenWithFrame_;
     CVADRO_ProjectDoc* activeProjectDoc_ = nullptr;
     bool showToolbarText_ = true;
     int reportCommand_ = 3410;

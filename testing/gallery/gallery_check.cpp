@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -59,6 +61,16 @@ bool ButtonTextFits(const QAbstractButton* button, QString& problem) {
     return Fits(need, room.size(), problem);
 }
 
+// Panes tabbed in a main window share their place, and Qt parks the ones behind the tab bar's current
+// one where it likes: only the main window's own layout places them.
+bool Tabbed(const QWidget* a, const QWidget* b) {
+    const auto* window = qobject_cast<const QMainWindow*>(a->parentWidget());
+    auto* first = qobject_cast<QDockWidget*>(const_cast<QWidget*>(a));
+    auto* second = qobject_cast<QDockWidget*>(const_cast<QWidget*>(b));
+    return window && first && second &&
+           (!window->tabifiedDockWidgets(first).isEmpty() || !window->tabifiedDockWidgets(second).isEmpty());
+}
+
 bool LabelTextFits(const QLabel* label, QString& problem) {
     QString text = label->text();
     if (text.isEmpty()) return true;
@@ -96,7 +108,7 @@ void CheckLayout(const QWidget* top, const QWidget* parent, QStringList& faults)
     }
     for (int i = 0; i < shown.size(); ++i)
         for (int j = i + 1; j < shown.size(); ++j)
-            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+            if (shown[i]->geometry().intersects(shown[j]->geometry()) && !Tabbed(shown[i], shown[j]))
                 faults << Describe(shown[i]) + QStringLiteral(" overlaps ") + Describe(shown[j]);
 }
 

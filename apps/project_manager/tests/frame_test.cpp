@@ -37,13 +37,27 @@
 namespace Orlo::ProjectManager {
 namespace {
 
+std::unique_ptr<QApplication>& OwnedApplication() {
+    static std::unique_ptr<QApplication> application;
+    return application;
+}
+
+/// The process's QApplication, made by the first test that needs one (unless the program made it).
 void EnsureApplication() {
     if (QApplication::instance()) return;
     static int argc = 1;
     static char name[] = "vadro_project_ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    OwnedApplication() = std::make_unique<QApplication>(argc, argv);
 }
+
+/// Ends the application after the last test, while Qt's own globals still exist.
+class ApplicationEnd : public ::testing::Environment {
+public:
+    void TearDown() override { OwnedApplication().reset(); }
+};
+[[maybe_unused]] const auto* const kApplicationEnd =
+    ::testing::AddGlobalTestEnvironment(std::make_unique<ApplicationEnd>().release());
 
 /// Records the commands it is asked to run; it knows the ones it is given.
 class RecordingTarget : public Ui::ICommandTarget {
@@ -67,6 +81,7 @@ protected:
     void SetUp() override {
         EnsureApplication();
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+            if (const char* old = std::getenv(name)) saved_.emplace(name, old);
             const auto folder = scratch_ / name;
             std::filesystem::create_directories(folder);
             setenv(name, folder.c_str(), 1);
@@ -77,6 +92,12 @@ protected:
         Orlo::SetModalAnswer({});
         frame_.reset();
         app_.reset();
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+            if (const auto old = saved_.find(name); old != saved_.end())
+                setenv(name, old->second.c_str(), 1);
+            else
+                unsetenv(name);
+        }
     }
 
     std::filesystem::path SettingsPath() const { return scratch_ / "settings" / "VADRO_Project.ini"; }
@@ -90,6 +111,7 @@ protected:
 
     QLabel* StatusPane(const char* name) const { return frame_->statusBar()->findChild<QLabel*>(name); }
 
+    std::map<std::string, std::string> saved_;
     Testing::ScratchDir scratch_{"frame-test"};
     std::unique_ptr<CVADRO_ProjectApp> app_;
     std::unique_ptr<CMainFrame> frame_;
@@ -144,8 +166,14 @@ TEST_F(Frame, ToolbarTextSwitch) {
     EXPECT_TRUE(router.Find(kToolbarText)->isEnabled());
     EXPECT_FALSE(router.Find(kToolbarText)->isChecked());
 
+    // The next frame starts as this one ended.
+    frame_.reset();
+    EXPECT_EQ(app_->Settings().GetInt("show_toolbar_text", -1), 0);
+    CMainFrame& next = MakeFrame();
+    EXPECT_FALSE(next.ToolbarTextShown());
+    EXPECT_EQ(next.findChild<QToolBar*>("standardToolBar")->toolButtonStyle(), Qt::ToolButtonIconOnly);
     ASSERT_TRUE(router.Execute(kToolbarText));
-    EXPECT_EQ(view->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(next.findChild<QToolBar*>("viewToolBar")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     EXPECT_TRUE(router.Find(kToolbarText)->isChecked());
 }
 
@@ -375,6 +403,31 @@ TEST_F(Frame, DropsOfLineFilesReachTheDocument) {
     EXPECT_TRUE(dropped.at(0).at(0).toStringList().first().endsWith("L1.hd"));
 }
 
+// Hiding the frame (while a viewer runs) hides its floating panes and toolbars too; showing it brings them
+// back, but not a pane the user had closed.
+TEST_F(Frame, FloatingPanesHideAndShowWithTheFrame) {
+    CMainFrame& frame = MakeFrame();
+    frame.show();
+    QDockWidget* floating = frame.Pane(CMainFrame::kAttachments);
+    floating->setFloating(true);
+    floating->show();
+    auto* toolbar = frame.findChild<QToolBar*>("viewToolBar");
+    toolbar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);  // as a floated toolbar is
+    toolbar->show();
+    QDockWidget* closed = frame.Pane(CMainFrame::kLayerView);
+    closed->setFloating(true);
+    closed->hide();
+    ASSERT_TRUE(floating->isWindow() && floating->isVisible() && toolbar->isVisible());
+
+    frame.hide();
+    EXPECT_FALSE(floating->isVisible());
+    EXPECT_FALSE(toolbar->isVisible());
+    frame.show();
+    EXPECT_TRUE(floating->isVisible());
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_FALSE(closed->isVisible());
+}
+
 // Closing the main window with no open project closes it.
 TEST_F(Frame, ClosesWithoutAProject) {
     CMainFrame& frame = MakeFrame();
@@ -437,6 +490,43 @@ TEST_F(Frame, GettingStartedButtonsRunTheirCommands) {
     EXPECT_FALSE(dialog.DoNotShow());
     EXPECT_EQ(dialog.Choice(), CGettingStartedDlg::kNone);
     app_->Commands().SetTargets({});
+}
+
+// Getting Started lists the first five recent projects that are not empty, newest first, under the
+// "<Recent Projects>" prompt; choosing one closes the dialog with Cancel and names the project to open.
+TEST_F(Frame, GettingStartedListsRecentProjects) {
+    const struct {
+        std::vector<std::string> entries;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {{"/p/a.qrb", "", "/p/b.qrb"}, {"/p/a.qrb", "/p/b.qrb"}},
+        {{"/p/a.qrb", "", "/p/c.qrb", "/p/d.qrb", "/p/e.qrb", "/p/f.qrb", "/p/g.qrb"},
+         {"/p/a.qrb", "/p/c.qrb", "/p/d.qrb", "/p/e.qrb", "/p/f.qrb"}},
+    };
+    for (const auto& c : cases) {
+        app_.reset();
+        std::filesystem::create_directories(SettingsPath().parent_path());
+        std::ofstream file(SettingsPath());
+        file << "[Recent File List]\n";
+        for (size_t i = 0; i < c.entries.size(); ++i) file << "File" << i + 1 << "=" << c.entries[i] << "\n";
+        file.close();
+        app_ = std::make_unique<CVADRO_ProjectApp>(SettingsPath());
+
+        CGettingStartedDlg dialog(*app_, false);
+        auto* recent = dialog.findChild<QComboBox*>("recentProjects");
+        ASSERT_TRUE(recent);
+        std::vector<std::string> listed;
+        for (int i = 0; i < recent->count(); ++i)
+            listed.push_back(recent->itemData(i).toString().toStdString());
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(recent->currentIndex(), -1);
+        EXPECT_EQ(recent->placeholderText(), QStringLiteral("<Recent Projects>"));
+
+        Orlo::SetModalAnswer([recent](QDialog&) { emit recent->activated(1); });
+        EXPECT_EQ(Orlo::RunModal(dialog), kDialogCancel);
+        EXPECT_EQ(dialog.Choice(), CGettingStartedDlg::kRecent);
+        EXPECT_EQ(dialog.RecentPath().toStdString(), c.listed[1]);
+    }
 }
 
 }  // namespace
