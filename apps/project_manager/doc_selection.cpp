@@ -1,29 +1,370 @@
+// The document's current selection, the item operations it allows and the enable rules that follow, the
+// project explorer's context menu, the display units and the small services the panes use.
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <optional>
+#include <string_view>
+
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/message_hub.h"
+#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "dialogs/win_launch_manager.h"
+#include "dialogs/win_messenger.h"
+#include "project/project.h"
+#include "utils/core/measure.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/stored_path.h"
+#include "utils/gpr/gprparam.h"
 
 namespace Orlo::ProjectManager {
 
-void CVADRO_ProjectDoc::SelectItem(int, bool) {}
+namespace {
+
+/// The wait cursor for the life of the object.
+class CWaitCursor {
+public:
+    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+/// True when one of the two records is missing and the other is not, or both are there with other ids.
+template <class Record>
+bool Differs(const std::shared_ptr<Record>& a, const std::shared_ptr<Record>& b) {
+    if (!a != !b) return true;
+    return a && a->Id() != b->Id();
+}
+
+/// Extensions of files that run something when opened: programs, scripts and desktop entries.
+constexpr std::array<std::string_view, 32> kRunnableExtensions = {
+    ".desktop", ".sh",  ".bash", ".zsh", ".ksh", ".csh",      ".tcsh", ".fish", ".py",  ".pyw",    ".pl",
+    ".pm",      ".rb",  ".php",  ".lua", ".tcl", ".js",       ".mjs",  ".jar",  ".exe", ".com",    ".bat",
+    ".cmd",     ".ps1", ".vbs",  ".msi", ".run", ".appimage", ".bin",  ".deb",  ".rpm", ".command"};
+
+/// A program or a script: an execute bit, an extension of the list above, or a first line that names
+/// an interpreter ("#!") or the start of a program image.
+bool IsRunnable(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return true;
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (std::find(kRunnableExtensions.begin(), kRunnableExtensions.end(), extension) !=
+        kRunnableExtensions.end())
+        return true;
+    std::ifstream in(file, std::ios::binary);
+    char start[4] = {};
+    in.read(start, sizeof start);
+    const std::string_view head(start, static_cast<size_t>(in.gcount()));
+    return head.starts_with("#!") || head == std::string_view(
+                                                 "\x7f"
+                                                 "ELF",
+                                                 4);
+}
+
+struct SMenuItem {
+    int command;  ///< 0 for a separator
+    const char* text;
+};
+
+/// The project explorer's context menu in order, less its one popup (after "&Zoom To").
+constexpr SMenuItem kTreeMenuHead[] = {
+    {kOpenTrevan, "Tre&van...          [Enter]"},
+    {kKordel, "&Kordel..."},
+    {kPreview3D, "3D Preview"},
+    {0, nullptr},
+    {kRename, "Rena&me"},
+    {kEditFlags, "Edit Flags/Fiducials..."},
+    {0, nullptr},
+    {kAddGrid, "Add &Grid..."},
+    {kAddLineset, "Add L&ineset..."},
+    {kNewLineset, "&New Lineset"},
+    {kAddLines, "Add &Line(s) to Lineset..."},
+    {0, nullptr},
+    {kAttachFile, "Attach &File..."},
+    {0, nullptr},
+    {kZoomTo, "&Zoom To"},
+};
+constexpr SMenuItem kPositionRelationship[] = {
+    {kItemRelationshipWizard, "&Wizard..."},
+    {kItemRelationshipAuto, "&Auto (GPS Based)"},
+};
+constexpr SMenuItem kTreeMenuTail[] = {
+    {0, nullptr},
+    {kExportLine, "&Export Line..."},
+    {0, nullptr},
+    {kProcessTree, "P&rocess..."},
+    {kUndoProcessTree, "&Undo Process"},
+    {0, nullptr},
+    {kAtaPlotTree, "Average Trace &Amplitude (ATA) Plot..."},
+    {kAfsPlotTree, "Average Frequency &Spectrum (AFS) Plot.."},
+    {kTracePlotTree, "&Trace Plot..."},
+    {0, nullptr},
+    {kTreeCut, "Cu&t"},
+    {kTreeCopy, "&Copy"},
+    {kEditPaste, "&Paste\t[Ctrl+V]"},
+    {kTreeDelete, "&Delete"},
+};
+/// Where the grid's popup goes among the menu's entries (separators count): before "Edit Flags".
+constexpr int kEditGridPosition = 5;
+
+void AddItems(QMenu& menu, Ui::CCommandRouter& commands, const SMenuItem* begin, const SMenuItem* end) {
+    for (const SMenuItem* item = begin; item != end; ++item) {
+        if (item->command == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        // The bracketed key is a reminder in the text, not a shortcut of its own.
+        const QString text = QString::fromUtf8(item->text);
+        if (text.contains(QLatin1Char('[')))
+            menu.addAction(commands.Action(item->command, text.section(QLatin1Char('\t'), 0, 0).trimmed()));
+        else
+            menu.addAction(commands.Action(item->command, text));
+    }
+}
+
+}  // namespace
+
+void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
+    const CWaitCursor wait;
+    currentIsGrid_ = false;
+    try {
+        std::shared_ptr<DB::CDBCollection> collection;
+        std::shared_ptr<DB::CDBGprLine> line;
+        if (ProjectPtr().FindItem(collection, line, itemId) && collection) {
+            currentLine_ = line;
+            if (line && app_.linePreviewFrame) app_.linePreviewFrame->update();
+            currentCollection_ = collection;
+            currentIsGrid_ = collection->IsGrid();
+        } else {
+            // The map view that comes up here arrives with the views.
+            currentCollection_.reset();
+            currentLine_.reset();
+        }
+    } catch (const CError& error) {
+        if (const auto messenger = app_.Messenger())
+            messenger->ErrorMessage(error.what());
+        else
+            app_.AppMessageBox(QString::fromStdString(error.what()), QMessageBox::Ok, QMessageBox::Critical);
+    }
+    if (SelectionChanged()) {
+        if (refreshPanes) RefreshPanes(false);
+        UpdateAllViews(kHintRedraw);
+        RememberSelection();
+    }
+}
+
 void CVADRO_ProjectDoc::SelectCollectionOrLine(int collectionId, int lineId) {
     SelectItem(lineId != 0 ? lineId : -collectionId, false);
 }
+
 unsigned CVADRO_ProjectDoc::AllowedItemOperations() const {
-    return 0x7F;
+    // The project node: nothing to copy, cut or delete.
+    if (!currentCollection_) return kOpPaste | kOpRename | kOpAdd | kOpExport;
+    unsigned mask = 0x7F;
+    if (currentIsGrid_) {
+        mask &= ~unsigned{kOpPaste};  // nothing can be pasted into a grid
+        if (currentLine_) mask &= ~unsigned{kOpCut | kOpDelete | kOpRename};  // a grid keeps its lines
+    }
+    return mask;
 }
-void CVADRO_ProjectDoc::RememberSelection() {}
+
+void CVADRO_ProjectDoc::RememberSelection() {
+    shownProject_ = project_;
+    if (!currentCollection_)
+        shownCollection_.reset();
+    else if (Differs(currentCollection_, shownCollection_))
+        shownCollection_ = currentCollection_;
+    if (!currentLine_)
+        shownLine_.reset();
+    else if (Differs(currentLine_, shownLine_))
+        shownLine_ = currentLine_;
+}
+
 bool CVADRO_ProjectDoc::SelectionChanged() const {
-    return false;
+    return Differs(currentLine_, shownLine_) || Differs(currentCollection_, shownCollection_);
 }
-void CVADRO_ProjectDoc::ShowTreeContextMenu(const QPoint&) {}
-bool CVADRO_ProjectDoc::LoadCurrentLineParams(GprParam&) const {
-    return false;
+
+std::unique_ptr<QMenu> CVADRO_ProjectDoc::TreeContextMenu() const {
+    Ui::CCommandRouter& commands = app_.Commands();
+    auto menu = std::make_unique<QMenu>(QStringLiteral("Project popup"));
+    AddItems(*menu, commands, std::begin(kTreeMenuHead), std::end(kTreeMenuHead));
+    QMenu* relationship = menu->addMenu(QStringLiteral("P&osition Relationship"));
+    AddItems(*relationship, commands, std::begin(kPositionRelationship), std::end(kPositionRelationship));
+    AddItems(*menu, commands, std::begin(kTreeMenuTail), std::end(kTreeMenuTail));
+    // The line viewer is what the Enter key and a double click run.
+    menu->setDefaultAction(commands.Action(kOpenTrevan));
+
+    if (currentCollection_ && !currentLine_ && currentIsGrid_) {
+        QMenu* editGrid = menu->addMenu(QStringLiteral("Edit Grid"));
+        editGrid->addAction(commands.Action(kSwapXYLines, QStringLiteral("Swap X/Y Lines")));
+        QAction* popup = editGrid->menuAction();
+        menu->removeAction(popup);
+        menu->insertAction(menu->actions().at(kEditGridPosition), popup);
+    }
+    return menu;
 }
-void CVADRO_ProjectDoc::SetDrawPositionSet(const std::string&) {}
-bool CVADRO_ProjectDoc::OpenWorkFile(const std::string&) {
-    return false;
+
+void CVADRO_ProjectDoc::ShowTreeContextMenu(const QPoint& screenPoint) {
+    std::unique_ptr<QMenu> menu = TreeContextMenu();
+    app_.Commands().UpdateAll();
+    if (auto* frame = app_.MainFrame()) menu->setParent(frame, menu->windowFlags());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu.release()->popup(screenPoint);  // deletes itself when closed
 }
-void CVADRO_ProjectDoc::SetDisplayUnits(int) {}
-bool CVADRO_ProjectDoc::UpdateItemCommand(int, Ui::SCommandState&) const {
-    return false;
+
+bool CVADRO_ProjectDoc::LoadCurrentLineParams(GprParam& param) const {
+    if (!currentLine_ || !currentCollection_ || !project_) return false;
+    try {
+        // Names from the project's database: the header read must stay inside the work folder.
+        const auto header = CheckedJoin(project_->WorkDir(),
+                                        (currentCollection_->Folder() / currentLine_->FileName()).string());
+        return header && param.Load(header->string(), STORAGE_FILE) == 0;
+    } catch (const CError&) {
+        return false;
+    }
+}
+
+void CVADRO_ProjectDoc::SetDrawPositionSet(const std::string& name) {
+    try {
+        Project& project = ProjectPtr();
+        const auto draw = [&name](DB::CDBCollection& collection) {
+            collection.DrawPositionSet(name.c_str());
+            collection.Write();
+        };
+        if (currentCollection_) {
+            if (const auto collection = project.Collection(currentCollection_->Id())) draw(*collection);
+        } else {
+            for (auto it = project.collection_begin(); it != project.collection_end(); ++it)
+                draw(*it->second);
+        }
+    } catch (const CError& error) {
+        if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
+    }
+    UpdateAllViews(kHintRedraw);
+}
+
+bool CVADRO_ProjectDoc::OpenWorkFile(const std::string& relativePath) {
+    const QString name = QString::fromStdString(relativePath);
+    const auto refuse = [this](const QString& text) {
+        app_.AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
+        return false;
+    };
+    // Attachments come with projects from anywhere: only a file of this work folder (the current one),
+    // links resolved, is ever handed on, and never anything that would run.
+    std::error_code ec;
+    const std::filesystem::path workFolder = std::filesystem::current_path(ec);
+    const auto joined = ec ? std::nullopt : CheckedJoin(workFolder, relativePath);
+    if (!joined)
+        return refuse(QStringLiteral("\"%1\" is not a file of the project and is not opened.").arg(name));
+    const std::filesystem::path file = std::filesystem::canonical(*joined, ec);
+    if (ec || !std::filesystem::is_regular_file(file, ec))
+        return refuse(QStringLiteral("The file \"%1\" was not found in the project.").arg(name));
+    if (IsRunnable(file))
+        return refuse(QStringLiteral("\"%1\" is a program or a script. Files of a project are not run from "
+                                     "VADRO_Project.")
+                          .arg(name));
+    try {
+        if (LaunchManager().LaunchAssociatedApp(file.string())) return true;
+        return refuse(QStringLiteral("No program is set to open \"%1\".").arg(name));
+    } catch (const CError& error) {
+        return refuse(QStringLiteral("\"%1\" could not be opened:\n%2")
+                          .arg(name, QString::fromStdString(error.what())));
+    }
+}
+
+void CVADRO_ProjectDoc::SetDisplayUnits(int unit) {
+    if (unit != UNIT_TYPE::METER && unit != UNIT_TYPE::FOOT) return;
+    try {
+        Project& project = ProjectPtr();
+        if (project.DisplayUnits().Value() == unit) return;
+        project.DisplayUnits(Enum<UNIT_TYPE>(unit));
+    } catch (const CError& error) {
+        if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
+        return;
+    }
+    UpdateAllViews(kHintUnits, unit);
+    emit CMessageHub::Instance().unitsChanged();
+}
+
+bool CVADRO_ProjectDoc::UpdateItemCommand(int id, Ui::SCommandState& state) const {
+    const unsigned mask = AllowedItemOperations();
+    const auto anyChecked = [this](bool wholeGridsOnly) {
+        const CMainFrame* frame = app_.MainFrame();
+        return frame != nullptr && !frame->CheckedItems(wholeGridsOnly).empty();
+    };
+    // The Edit menu's cut and delete act on the checked items when there are any: a grid checked with
+    // only some of its lines is none of them, and blocks the selection too.
+    const auto checkedOrSelection = [&](unsigned bit) {
+        return anyChecked(true) || ((mask & bit) != 0 && !anyChecked(false));
+    };
+    switch (id) {
+        case kAddLines:
+        case kNewLineset:
+        case kAddGrid:
+        case kAddLineset:
+            state.enabled = (mask & kOpAdd) != 0;
+            return true;
+        case kRename:
+            state.enabled = (mask & kOpRename) != 0;
+            return true;
+        case kEditCopy:
+            state.enabled = (mask & kOpCopy) != 0 || anyChecked(false);
+            return true;
+        case kEditCut:
+            state.enabled = checkedOrSelection(kOpCut);
+            return true;
+        case kDelete:
+            state.enabled = checkedOrSelection(kOpDelete);
+            return true;
+        case kEditPaste: {
+            const QMimeData* data = QApplication::clipboard()->mimeData();
+            state.enabled = (mask & kOpPaste) != 0 && data != nullptr &&
+                            (data->hasFormat(QString::fromLatin1(CVADRO_ProjectApp::kClipboardCopyFormat)) ||
+                             data->hasFormat(QString::fromLatin1(CVADRO_ProjectApp::kClipboardCutFormat)));
+            return true;
+        }
+        case kTreeCut:
+            state.enabled = (mask & kOpCut) != 0;
+            return true;
+        case kTreeCopy:
+            state.enabled = (mask & kOpCopy) != 0;
+            return true;
+        case kTreeDelete:
+            state.enabled = (mask & kOpDelete) != 0;
+            return true;
+        case kAttachFile:
+            state.enabled = true;
+            return true;
+        case kExportView:
+        case kCopyView:
+        case kSaveView: {
+            const CMainFrame* frame = app_.MainFrame();
+            const QMdiSubWindow* child =
+                frame && frame->MdiArea() ? frame->MdiArea()->activeSubWindow() : nullptr;
+            state.enabled = child == nullptr || !child->isMinimized();
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 }  // namespace Orlo::ProjectManager

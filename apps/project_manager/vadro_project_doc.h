@@ -16,6 +16,8 @@
 #include "platform/ui/command_router.h"
 #include "platform/ui/document.h"
 
+class QMenu;
+
 namespace Orlo {
 class Project;
 class GprParam;
@@ -112,6 +114,8 @@ public:
     void RememberSelection();
     bool SelectionChanged() const;
     void ShowTreeContextMenu(const QPoint& screenPoint);
+    /// The project explorer's context menu for the selection, as ShowTreeContextMenu shows it.
+    std::unique_ptr<QMenu> TreeContextMenu() const;
     bool LoadCurrentLineParams(GprParam& param) const;
     void SetDrawPositionSet(const std::string& name);
     /// Opens a file of the work folder in its associated program: only a file inside the work folder,
