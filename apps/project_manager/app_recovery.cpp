@@ -1,13 +1,115 @@
+// Recovery of work folders that a program of the suite left behind when it ended abnormally: each is
+// offered to be saved as a project, deleted or kept.
+
+#include <QFileDialog>
+#include <algorithm>
+#include <system_error>
+
+#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
+#include "container/qrb.h"
+#include "dialogs/modal_run.h"
+#include "project/project.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_zip.h"
+#include "utils/files/work_folder.h"
 
 namespace Orlo::ProjectManager {
 
-bool CVADRO_ProjectApp::RecoverWorkFolders() {
-    return false;
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The manifest every project's work folder holds beside its database.
+constexpr const char* kManifest = "manifest";
+
+/// A folder that holds a project: its database and its manifest, each a file of its own (not a link).
+bool HoldsProject(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(folder / Project::DBName(), ec)) &&
+           fs::is_regular_file(fs::symlink_status(folder / kManifest, ec));
 }
 
-bool CVADRO_ProjectApp::IsAbandonedWorkFolder(const std::filesystem::path&) {
-    return false;
+/// The container file the user chooses for a recovered project; empty when the dialog was cancelled.
+QString AskRecoveredFile(QWidget* parent) {
+    QFileDialog dialog(parent, QString(), QString(), QStringLiteral("Project files (*.qrb);;All files (*)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("qrb"));
+    dialog.selectFile(QStringLiteral("Recovered"));
+    if (RunModal(dialog) != kDialogOk) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.front();
+}
+
+}  // namespace
+
+bool CVADRO_ProjectApp::RecoverWorkFolders() {
+    const fs::path base = QRB::BaseDir();
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(base, ec))) return false;
+
+    bool opened = false;
+    for (const SStaleWorkFolder& stale : ListStaleWorkFolders(base)) {
+        if (!HoldsProject(stale.folder)) continue;
+        // Holding the lock while the user decides keeps a second start from offering the same folder.
+        CWorkFolder folder = CWorkFolder::Adopt(stale.folder);
+        if (!folder) continue;
+
+        bool remove = false;
+        for (bool asking = true; asking;) {
+            const auto answer =
+                AppMessageBoxRes(109, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            if (answer == QMessageBox::Cancel) return false;  // every folder stays as it is
+            if (answer != QMessageBox::Yes) {
+                remove = AppMessageBoxRes(112, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning,
+                                          QMessageBox::No) == QMessageBox::Yes;
+                break;
+            }
+            const QString target = AskRecoveredFile(mainFrame_.get());
+            if (target.isEmpty()) continue;  // the same folder is offered again
+
+            // The folder goes only once its archive was written whole.
+            bool saved = false;
+            QString problem;
+            try {
+                Zip zip;
+                saved = zip.ZipAll(target.toStdString().c_str(), ".", {}, folder.Path().c_str()) == ZR_OK;
+                if (!saved) problem = QString::fromStdString(zip.ErrorMessage());
+            } catch (const CError& error) {
+                problem = QString::fromStdString(error.what());
+            }
+            if (!saved) {
+                AppMessageBox(
+                    QStringLiteral("A problem occured, unable to save:\n%1\n\n%2").arg(target, problem),
+                    QMessageBox::Ok, QMessageBox::Warning);
+                continue;
+            }
+            if (AppMessageBoxRes(352, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
+                OpenDocumentFile(target) != nullptr)
+                opened = true;
+            remove = true;
+            asking = false;
+        }
+        // Removing never follows a link out of the folder; a folder that cannot be removed whole stays
+        // (still locked by us till the end of this pass) and is offered again at the next start.
+        if (remove) folder.Remove();
+    }
+    return opened;
+}
+
+bool CVADRO_ProjectApp::IsAbandonedWorkFolder(const std::filesystem::path& folder) {
+    // A live program's folder is locked by it. (Renaming its database away and back would succeed on
+    // open files here, so that says nothing.)
+    if (!HoldsProject(folder)) return false;
+    std::error_code ec;
+    fs::path wanted = fs::absolute(folder, ec).lexically_normal();
+    if (!wanted.has_filename()) wanted = wanted.parent_path();  // a trailing separator
+    const auto stale = ListStaleWorkFolders(wanted.parent_path());
+    return std::any_of(stale.begin(), stale.end(), [&wanted](const SStaleWorkFolder& entry) {
+        return entry.folder.lexically_normal() == wanted;
+    });
 }
 
 }  // namespace Orlo::ProjectManager
