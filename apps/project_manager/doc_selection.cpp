@@ -305,7 +305,8 @@ void CVADRO_ProjectDoc::SetDisplayUnits(int unit) {
 }
 
 bool CVADRO_ProjectDoc::UpdateItemCommand(int id, Ui::SCommandState& state) const {
-    const unsigned mask = AllowedItemOperations();
+    // Without a project there is no item to act on (and nothing to add to).
+    const unsigned mask = project_ ? AllowedItemOperations() : 0;
     const auto anyChecked = [this](bool wholeGridsOnly) {
         const CMainFrame* frame = app_.MainFrame();
         return frame != nullptr && !frame->CheckedItems(wholeGridsOnly).empty();
@@ -351,7 +352,7 @@ bool CVADRO_ProjectDoc::UpdateItemCommand(int id, Ui::SCommandState& state) cons
             state.enabled = (mask & kOpDelete) != 0;
             return true;
         case kAttachFile:
-            state.enabled = true;
+            state.enabled = project_ != nullptr;
             return true;
         case kExportView:
         case kCopyView:
@@ -359,7 +360,7 @@ bool CVADRO_ProjectDoc::UpdateItemCommand(int id, Ui::SCommandState& state) cons
             const CMainFrame* frame = app_.MainFrame();
             const QMdiSubWindow* child =
                 frame && frame->MdiArea() ? frame->MdiArea()->activeSubWindow() : nullptr;
-            state.enabled = child == nullptr || !child->isMinimized();
+            state.enabled = project_ && (child == nullptr || !child->isMinimized());
             return true;
         }
         default:
