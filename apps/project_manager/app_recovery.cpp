@@ -12,6 +12,7 @@
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_zip.h"
+#include "utils/files/stored_path.h"
 #include "utils/files/work_folder.h"
 
 namespace Orlo::ProjectManager {
@@ -69,6 +70,15 @@ bool CVADRO_ProjectApp::RecoverWorkFolders() {
             }
             const QString target = AskRecoveredFile(mainFrame_.get());
             if (target.isEmpty()) continue;  // the same folder is offered again
+            if (IsInsideFolder(base, fs::path(target.toStdString()))) {
+                // Work folders are deleted: an archive among them would go with them.
+                AppMessageBox(
+                    QStringLiteral("The recovered project cannot be saved among the work folders:\n%1\n\n"
+                                   "Please choose another folder.")
+                        .arg(target),
+                    QMessageBox::Ok, QMessageBox::Warning);
+                continue;
+            }
 
             // The folder goes only once its archive was written whole.
             bool saved = false;

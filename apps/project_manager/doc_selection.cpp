@@ -252,6 +252,7 @@ void CVADRO_ProjectDoc::SetDrawPositionSet(const std::string& name) {
         if (currentCollection_) {
             if (const auto collection = project.Collection(currentCollection_->Id())) draw(*collection);
         } else {
+            if (project.collection_begin() == project.collection_end()) project.FillCollectionCache();
             for (auto it = project.collection_begin(); it != project.collection_end(); ++it)
                 draw(*it->second);
         }
