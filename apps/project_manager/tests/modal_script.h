@@ -1,0 +1,135 @@
+#pragma once
+// Test helpers of the project manager's tests: a private home for the program (HOME, XDG_CONFIG_HOME
+// and TMPDIR in a scratch folder, so settings and work folders land there), and a script of answers to
+// the message boxes and file dialogs the program runs, recording what it was asked.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/modal_run.h"
+#include "testing/scratch_dir.h"
+
+namespace Orlo::ProjectManager::Testing {
+
+/// The QApplication of a test suite: made by the suite's set-up when the process has none, and gone
+/// with its tear-down, so that what it cached is freed before the leak check runs.
+inline std::unique_ptr<QApplication>& SuiteApplication() {
+    static std::unique_ptr<QApplication> application;
+    return application;
+}
+inline void StartApplication() {
+    static int argc = 1;
+    static char name[] = "vadro_project_ui_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) SuiteApplication() = std::make_unique<QApplication>(argc, argv);
+}
+inline void StopApplication() {
+    SuiteApplication().reset();
+}
+
+/// HOME, XDG_CONFIG_HOME and TMPDIR below a scratch folder for the life of the object.
+class PrivateHome {
+public:
+    PrivateHome() : start_(std::filesystem::current_path()) {
+        for (const char* sub : {"home", "config", "tmp"}) std::filesystem::create_directories(dir_ / sub);
+        setenv("HOME", (dir_ / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    }
+    ~PrivateHome() {
+        std::filesystem::current_path(start_);
+        unsetenv("TMPDIR");
+    }
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+    const std::filesystem::path& path() const { return dir_.path(); }
+    std::filesystem::path operator/(const std::string& name) const { return dir_ / name; }
+
+private:
+    std::filesystem::path start_;
+    Orlo::Testing::ScratchDir dir_{"orlo-pm"};
+};
+
+/// One answer: a message box's button, or a file dialog accepted with a file (cancelled when empty).
+struct SAnswer {
+    QMessageBox::StandardButton button = QMessageBox::NoButton;
+    std::filesystem::path file;
+    bool isFile = false;
+};
+inline SAnswer Press(QMessageBox::StandardButton button) {
+    return {button, {}, false};
+}
+inline SAnswer SaveTo(const std::filesystem::path& file) {
+    return {QMessageBox::NoButton, file, true};
+}
+inline SAnswer CancelDialog() {
+    return {QMessageBox::NoButton, {}, true};
+}
+
+/// Answers the dialogs run while it lives, in order; a dialog past the end of the script, or of the
+/// other kind than its answer, is left open (so it is cancelled) and noted as unexpected.
+class ModalScript {
+public:
+    explicit ModalScript(std::deque<SAnswer> answers = {}) : answers_(std::move(answers)) {
+        previous_ = SetModalAnswer([this](QDialog& dialog) { Answer(dialog); });
+    }
+    ~ModalScript() { SetModalAnswer(previous_); }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+
+    /// The texts of the message boxes shown, "<file dialog>" for each file dialog.
+    std::vector<std::string> asked;
+    /// The default button of each message box shown.
+    std::vector<QMessageBox::StandardButton> defaults;
+    /// The default suffix and the file first offered by the last file dialog.
+    QString suffix, offered;
+    int unexpected = 0;
+    bool Finished() const { return answers_.empty(); }
+
+private:
+    void Answer(QDialog& dialog) {
+        SAnswer answer;
+        if (!answers_.empty()) answer = answers_.front();
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            asked.push_back(box->text().toStdString());
+            defaults.push_back(box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                    : QMessageBox::NoButton);
+            if (answers_.empty() || answer.isFile || box->button(answer.button) == nullptr) {
+                ++unexpected;
+                return;
+            }
+            answers_.pop_front();
+            box->button(answer.button)->click();
+        } else if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            asked.push_back("<file dialog>");
+            suffix = files->defaultSuffix();
+            offered = files->selectedFiles().value(0);
+            if (answers_.empty() || !answer.isFile) {
+                ++unexpected;
+                return;
+            }
+            answers_.pop_front();
+            if (answer.file.empty()) return dialog.reject();
+            files->selectFile(QString::fromStdString(answer.file.string()));
+            dialog.accept();  // QFileDialog's own accept, through the public base
+        } else {
+            ++unexpected;
+        }
+    }
+
+    std::deque<SAnswer> answers_;
+    ModalAnswer previous_;
+};
+
+}  // namespace Orlo::ProjectManager::Testing
