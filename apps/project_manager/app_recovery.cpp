@@ -11,6 +11,7 @@
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
 #include "utils/files/orlo_zip.h"
 #include "utils/files/stored_path.h"
 #include "utils/files/work_folder.h"
@@ -38,6 +39,7 @@ QString AskRecoveredFile(QWidget* parent) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("qrb"));
+    dialog.setDirectory(QString::fromStdString(cfile::document_save_dir().string()));
     dialog.selectFile(QStringLiteral("Recovered"));
     if (RunModal(dialog) != kDialogOk) return {};
     const QStringList files = dialog.selectedFiles();
