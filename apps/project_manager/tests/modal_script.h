@@ -90,7 +90,7 @@ public:
 
     /// The texts of the message boxes shown, "<file dialog>" for each file dialog.
     std::vector<std::string> asked;
-    /// The default button of each message box shown.
+    /// The default button of each dialog shown (none for a file dialog), in the order of `asked`.
     std::vector<QMessageBox::StandardButton> defaults;
     /// The default suffix and the file first offered by the last file dialog.
     QString suffix, offered;
@@ -103,8 +103,12 @@ private:
         if (!answers_.empty()) answer = answers_.front();
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             asked.push_back(box->text().toStdString());
-            defaults.push_back(box->defaultButton() ? box->standardButton(box->defaultButton())
-                                                    : QMessageBox::NoButton);
+            QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+            for (QAbstractButton* button : box->buttons()) {
+                auto* push = qobject_cast<QPushButton*>(button);
+                if (push && push->isDefault()) byDefault = box->standardButton(button);
+            }
+            defaults.push_back(byDefault);
             if (answers_.empty() || answer.isFile || box->button(answer.button) == nullptr) {
                 ++unexpected;
                 return;
@@ -113,6 +117,7 @@ private:
             box->button(answer.button)->click();
         } else if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
             asked.push_back("<file dialog>");
+            defaults.push_back(QMessageBox::NoButton);
             suffix = files->defaultSuffix();
             offered = files->selectedFiles().value(0);
             if (answers_.empty() || !answer.isFile) {

@@ -225,5 +225,85 @@ TEST_F(SelectionTest, CurrentLineHeaderLoadsOnlyWithALine) {
     EXPECT_TRUE(doc_->LoadCurrentLineParams(param));
 }
 
+/// Opening files of the work folder, with `xdg-mime` and `xdg-open` replaced by scripts that record
+/// what they were asked to open. Needs no project: the work folder is the current folder.
+class OpenWorkFileTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Testing::StartApplication(); }
+    static void TearDownTestSuite() { Testing::StopApplication(); }
+    void SetUp() override {
+        fs::create_directories(bin_);
+        const auto script = [this](const char* name, const std::string& body) {
+            WriteFileBytes(bin_ / name, "#!/bin/sh\n" + body);
+            fs::permissions(bin_ / name, fs::perms::owner_all);
+        };
+        script("xdg-mime",
+               "if [ \"$2\" = filetype ]; then echo application/pdf; else echo viewer.desktop; fi\n");
+        script("xdg-open", "echo \"$1\" >> '" + record_.string() + "'\n");
+        setenv("PATH", (bin_.string() + ":" + std::getenv("PATH")).c_str(), 1);
+
+        fs::create_directories(work_ / "docs");
+        WriteFileBytes(work_ / "docs" / "report.pdf", "%PDF-1.4\n");
+        WriteFileBytes(home_ / "outside.pdf", "%PDF-1.4\n");
+        fs::create_symlink(home_ / "outside.pdf", work_ / "link_out.pdf");
+        WriteFileBytes(work_ / "script.sh", "echo hello\n");
+        WriteFileBytes(work_ / "tool.pdf", "%PDF-1.4\n");
+        fs::permissions(work_ / "tool.pdf", fs::perms::owner_exec, fs::perm_options::add);
+        WriteFileBytes(work_ / "notes", "#!/usr/bin/python3\nprint(1)\n");
+        WriteFileBytes(work_ / "viewer.desktop", "[Desktop Entry]\nExec=true\n");
+        here_ = std::make_unique<change_directory>(work_);
+        app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "settings.ini");
+        doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+    }
+    void TearDown() override {
+        doc_.reset();
+        app_.reset();
+        here_.reset();
+    }
+
+    /// The lines the recording xdg-open wrote, once `count` arrived (it runs apart from this process).
+    std::vector<std::string> Recorded(size_t count) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 500 && lines.size() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            lines.clear();
+            std::string text = fs::exists(record_) ? ReadFileBytes(record_) : std::string();
+            for (size_t at; (at = text.find('\n')) != std::string::npos; text.erase(0, at + 1))
+                lines.push_back(text.substr(0, at));
+        }
+        return lines;
+    }
+
+    Testing::PrivateHome home_;
+    fs::path bin_ = home_ / "bin";
+    fs::path work_ = home_ / "work";
+    fs::path record_ = home_ / "opened.txt";
+    std::unique_ptr<change_directory> here_;
+    std::unique_ptr<CVADRO_ProjectApp> app_;
+    std::unique_ptr<CVADRO_ProjectDoc> doc_;
+};
+
+// Names that lead out of the work folder, missing files, programs and scripts are refused with a
+// message and start nothing; a document inside goes to the desktop's opener by its real path.
+TEST_F(OpenWorkFileTest, OnlyDocumentsInsideTheWorkFolderAreOpened) {
+    const std::string refused[] = {"../outside.pdf", (home_ / "outside.pdf").string(),
+                                   "link_out.pdf",   "missing.pdf",
+                                   "docs/../..",     "script.sh",
+                                   "tool.pdf",       "notes",
+                                   "viewer.desktop", ""};
+    for (const std::string& name : refused) {
+        ModalScript script({Testing::Press(QMessageBox::Ok)});
+        EXPECT_FALSE(doc_->OpenWorkFile(name)) << name;
+        EXPECT_EQ(script.asked.size(), 1u) << name;
+    }
+    ModalScript none;
+    EXPECT_TRUE(doc_->OpenWorkFile("docs/report.pdf"));
+    EXPECT_TRUE(doc_->OpenWorkFile("docs\\report.pdf"));  // as attachments are stored
+    EXPECT_TRUE(none.asked.empty());
+    const std::string report = fs::canonical(work_ / "docs" / "report.pdf").string();
+    EXPECT_EQ(Recorded(2), (std::vector<std::string>{report, report}));
+    EXPECT_EQ(ReadFileBytes(home_ / "outside.pdf"), "%PDF-1.4\n");
+}
+
 }  // namespace
 }  // namespace Orlo::ProjectManager
