@@ -316,9 +316,10 @@ bool CVADRO_ProjectApp::OnUpdateCommand(int id, Ui::SCommandState& state) {
         case kUseGettingStarted:
             state.checked = !doNotShowGettingStarted_;
             return true;
-        // The report itself is the document's; the application enables it exactly while one is open.
+        // The report itself is the document's; the application enables it exactly while one is open
+        // (and once the document has the report's work).
         case kProjectReportCsv:
-            state.enabled = ActiveDocument() != nullptr;
+            state.enabled = ActiveDocument() != nullptr && CVADRO_ProjectDoc::RunsCommand(id);
             return true;
         default:
             return false;

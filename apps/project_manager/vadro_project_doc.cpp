@@ -503,7 +503,27 @@ bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
             return true;
         }
         default:
-            return UpdateItemCommand(id, state);
+            if (!UpdateItemCommand(id, state)) return false;
+            state.enabled = state.enabled && RunsCommand(id);
+            return true;
+    }
+}
+
+bool CVADRO_ProjectDoc::RunsCommand(int id) {
+    switch (id) {
+        case kFileSave:
+        case kFileSaveAs:
+        case kRefresh:
+        case kShowCompass:
+        case kShowLines:
+        case kShowFlags:
+        case kShowInterpretations:
+        case kShowRawGps:
+        case kUnitsMetres:
+        case kUnitsFeet:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -130,6 +130,12 @@ public:
     // Ui::ICommandTarget: the document's commands and enable rules.
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    /// Whether the program has the work of a document command yet. A command whose work arrives with a
+    /// later part of the program (the explorer's item commands, the reports) stays disabled, whatever its
+    /// enable rule says, so that nothing enabled does nothing.
+    static bool RunsCommand(int id);
+    /// The enable rules of the selection's item commands; false for a command that is not one of them.
+    bool UpdateItemCommand(int id, Ui::SCommandState& state) const;
 
 private:
     bool CreateNewProject();
@@ -142,8 +148,6 @@ private:
     /// Display switch `which` for the layers of `kinds`, then the switch inverted (hint 0).
     void ToggleLayers(bool& which, std::initializer_list<int> kinds);
     void OnRefresh();
-    /// The enable rules of the selection's item commands; false for a command that is not one of them.
-    bool UpdateItemCommand(int id, Ui::SCommandState& state) const;
 
     CVADRO_ProjectApp& app_;
     std::shared_ptr<change_directory> workFolderGuard_;

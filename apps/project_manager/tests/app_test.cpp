@@ -199,8 +199,9 @@ TEST_F(AppTest, TheApplicationsCommandsAndTheirRules) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(commands.Find(id)->isEnabled());
     }
-    // The project report is the document's: enabled exactly while one is open.
-    EXPECT_EQ(commands.State(kProjectReportCsv).enabled, app.ActiveDocument() != nullptr);
+    // The project report is the document's: enabled exactly while one is open (once it has its work).
+    EXPECT_EQ(commands.State(kProjectReportCsv).enabled,
+              app.ActiveDocument() != nullptr && CVADRO_ProjectDoc::RunsCommand(kProjectReportCsv));
 
     // The Getting Started switch shows its check mark while the dialog is in use, and exit keeps it.
     EXPECT_FALSE(commands.State(kUseGettingStarted).checked);
@@ -380,7 +381,8 @@ TEST_F(AppTest, NewSaveAsReopenAndAFailedSave) {
     CVADRO_ProjectApp app;
     ASSERT_TRUE(app.InitInstance({}));
     ASSERT_NE(app.ActiveDocument(), nullptr);
-    EXPECT_TRUE(app.Commands().State(kProjectReportCsv).enabled);
+    EXPECT_EQ(app.Commands().State(kProjectReportCsv).enabled,
+              CVADRO_ProjectDoc::RunsCommand(kProjectReportCsv));
 
     const auto qrb = scratch_ / "t.qrb";
     dialogAnswer_ = [&](QDialog& dialog) {

@@ -122,16 +122,20 @@ TEST_F(SelectionTest, SelectedItemDecidesOperationsAndEnabledCommands) {
         QApplication::clipboard()->setMimeData(data.release());  // the clipboard owns it
         for (size_t i = 0; i < commands.size(); ++i) {
             Ui::SCommandState state;
-            ASSERT_TRUE(doc_->OnUpdateCommand(commands[i], state)) << commands[i];
+            ASSERT_TRUE(doc_->UpdateItemCommand(commands[i], state)) << commands[i];
             EXPECT_EQ(state.enabled, c.enabled[i]) << commands[i];
         }
         QApplication::clipboard()->clear();
         Ui::SCommandState paste;
-        ASSERT_TRUE(doc_->OnUpdateCommand(kEditPaste, paste));
+        ASSERT_TRUE(doc_->UpdateItemCommand(kEditPaste, paste));
         EXPECT_FALSE(paste.enabled);
         Ui::SCommandState attach;
-        ASSERT_TRUE(doc_->OnUpdateCommand(kAttachFile, attach));
+        ASSERT_TRUE(doc_->UpdateItemCommand(kAttachFile, attach));
         EXPECT_TRUE(attach.enabled);
+        // The menus show a command enabled only once the program has its work.
+        Ui::SCommandState routed;
+        ASSERT_TRUE(doc_->OnUpdateCommand(kAttachFile, routed));
+        EXPECT_EQ(routed.enabled, CVADRO_ProjectDoc::RunsCommand(kAttachFile));
     }
 }
 

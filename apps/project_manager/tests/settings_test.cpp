@@ -32,9 +32,12 @@ TEST_F(SettingsTest, ValuesComeBackByteForByteAfterAReload) {
         const char* key;
         std::string value;
     } cases[] = {
-        {"gps_config", kGpsRecord},  {"degrees", "1,0,\xB0,\"N \xB0\""},  // stored records hold the degree
-                                                                          // sign as the byte 0xB0
-        {"with_equals", "a=b;c #d"}, {"_report_interval_m", "2.5"},      {"empty", ""},
+        {"gps_config", kGpsRecord},
+        {"degrees", "1,0,\xB0,\"N \xB0\""},  // stored records hold the degree
+                                             // sign as the byte 0xB0
+        {"with_equals", "a=b;c #d"},
+        {"_report_interval_m", "2.5"},
+        {"empty", ""},
     };
     {
         CAppSettings settings(file_);
