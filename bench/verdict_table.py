@@ -2,7 +2,7 @@
 """Gathers the verdicts of the benchmarks' JSON outputs into one table.
 
 Every benchmark states a comparison in its label as "ours / peer = 0.00623 (goal 0.33, met)"
-(bench/verdict.h); several are joined by "; ". scripts/run writes each program's output with
+(bench/verdict.h); several are joined by "; ". scripts/bench writes each program's output with
 --benchmark_out=<folder>/<program>.json and then runs
 
     /usr/bin/python3 bench/verdict_table.py <folder>
