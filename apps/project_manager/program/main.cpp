@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPixmap>
 #include <cstdio>
@@ -90,7 +91,8 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "usage: VADRO_Project [--screenshot <file.png>] [project.qrb]\n");
             return 2;
         }
-        screenshot = arguments[at + 1];
+        // Absolute now: opening the project makes its work folder the current folder.
+        screenshot = QFileInfo(arguments[at + 1]).absoluteFilePath();
         arguments.remove(at, 2);
     }
     if (!screenshot.isEmpty()) return Screenshot(app, arguments, screenshot);

@@ -22,6 +22,7 @@
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
+#include "testing/fixture_project/fixture_project.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
@@ -495,6 +496,16 @@ TEST_F(AppTest, TheProgramSavesAPictureOfItsWindowWithoutADisplay) {
     EXPECT_FALSE(std::filesystem::exists(scratch_ / "no.png"));
     // Nothing of the new project is left in the work area.
     EXPECT_TRUE(std::filesystem::is_empty(scratch_ / "tmp" / "orlo_qrb"));
+
+    // Names relative to the folder the program starts in, though opening a project changes the folder.
+    {
+        Orlo::Testing::FixtureProject fixture;
+        Orlo::Testing::PackFixtureProject(fixture, scratch_ / "sample.qrb");
+    }
+    EXPECT_EQ(RunCommand("cd '" + scratch_.path().string() + "' && " + environment + program +
+                         " --screenshot sample.png sample.qrb 2>/dev/null"),
+              "");
+    EXPECT_EQ(ReadFileBytes(scratch_ / "sample.png").substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
 }
 
 }  // namespace
