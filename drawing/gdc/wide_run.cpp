@@ -1,6 +1,7 @@
 #include "drawing/gdc/wide_run_p.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -16,18 +17,13 @@ namespace Orlo::Gdc::WinDirect2D {
 namespace {
 
 constexpr double kMaxCells = 1 << 24;  // a 4K screen is 8.3 million pixels
-// The outline's edges are made a group of points at a time, so they take about a megabyte however long
-// the run is: a larger buffer goes back to the system after each run, and touching it afresh the next
-// time cost more than the extra groups do.
-constexpr std::size_t kGroupPoints = 4096;
-// Points whose edges one core makes at once: a short stretch of the run keeps to a few rows, so a band
-// passes over the blocks that do not reach it.
-constexpr std::size_t kBlockPoints = 64;
-// Rows one core sums and blends at once; no two cores write one cell or one pixel.
+// Points whose edges are made together, a block: a short stretch of the run keeps to a few rows, so a
+// band passes over the blocks that do not reach it and makes again the edges of the few that do. Small
+// blocks reach few bands, so few edges are made twice.
+constexpr std::size_t kBlockPoints = 8;
+// Rows one core sums and blends at once, in sums of its own that stay in its cache; no two cores write
+// one pixel.
 constexpr int kBandRows = 32;
-// The most edges a segment adds (its sides, and an end where the run ends), and a join (a clipped
-// miter's three and the inner halves of the two segments' ends).
-constexpr std::size_t kSegmentEdges = 4, kJoinEdges = 5;
 
 double Dot(const QPointF& a, const QPointF& b) {
     return a.x() * b.x() + a.y() * b.y();
@@ -66,49 +62,42 @@ struct SEdge {
     double sign;
 };
 
-/// The edges a few neighbouring points of the run add, and the rows they reach.
+/// The rows a block of the run reaches with its edges; none when top is not above bottom.
 struct SBlock {
-    std::size_t first = 0, count = 0;
     int top = 0;
     double bottom = 0;
 };
 
-/// Takes the edges of a block of the outline, in the order they come, into the slots kept for them.
+/// Takes the edges of the outline, in the order they come, and hands each that crosses a row of the area
+/// to `use`.
+template <class Use>
 class CEdgeSink {
 public:
-    CEdgeSink(const QRect& area, SEdge* edges, std::size_t first)
-        : left_(area.left()), top_(area.top()), end_(area.bottom() + 1), edges_(edges) {
-        block_.first = first;
-        block_.top = end_;
-        block_.bottom = top_;
-    }
+    CEdgeSink(const QRect& area, const Use& use)
+        : left_(area.left()), top_(area.top()), end_(area.bottom() + 1), use_(use) {}
 
     /// Adds one edge of the outline; the outline turns so that its inside is to the edge's right on the
     /// screen (y down), and it closes. An edge that crosses no row of the area adds nothing.
-    void Line(QPointF p, QPointF q) {
+    void Line(QPointF p, QPointF q) const {
         double sign = 1;
         if (p.y() > q.y()) {
             std::swap(p, q);
             sign = -1;
         }
         if (q.y() <= top_ || p.y() >= end_ || q.y() == p.y()) return;
-        SEdge& e = edges_[block_.first + block_.count++];
+        SEdge e;
         e.x = p.x() - left_;
         e.y = p.y();
         e.dxdy = (q.x() - p.x()) / (q.y() - p.y());
         e.top = std::max(p.y(), static_cast<double>(top_));
         e.bottom = std::min(q.y(), static_cast<double>(end_));
         e.sign = sign;
-        block_.top = std::min(block_.top, static_cast<int>(std::floor(e.top)));
-        block_.bottom = std::max(block_.bottom, e.bottom);
+        use_(e);
     }
-
-    const SBlock& Block() const { return block_; }
 
 private:
     int left_, top_, end_;
-    SEdge* edges_;
-    SBlock block_;
+    const Use& use_;
 };
 
 /// The coverage of a run over the device area it may touch, by signed area: every edge of the run's
@@ -119,54 +108,49 @@ private:
 /// inside a turn both count, as in the painter's fill, so the edges come out as the painter's. The
 /// work is in the outline's edges, not in the pixels they cover.
 ///
-/// The cores share the work in two ways that leave every cell's sum as one core makes it: the edges of
-/// a group of points are made block by block on all cores, into slots of their own; then the area's rows
-/// are split into bands, and each band takes, on one core, every edge of the group that reaches it, in
-/// the order of the run, so each cell gets its pieces in the same order whatever the number of cores.
+/// The cores share the work in a way that leaves every cell's sum as one core makes it: first the rows
+/// each block of points reaches are found on all cores; then the area's rows are split into bands, and
+/// each band, on one core, makes again the edges of every block that reaches it, in the order of the
+/// run, sums them into cells of its own and blends its rows. So each cell gets its pieces in the same
+/// order whatever the number of cores. Making an edge twice costs less than keeping it: the edges of a
+/// long run and the sums over the whole area took tens of megabytes, and fresh memory, touched afresh at
+/// every run, cost more than the rest of the work. And the cores meet a few times however long the run
+/// is, rather than twice for every few thousand points.
 class CCoverage {
 public:
     explicit CCoverage(const QRect& area)
         : area_(area),
           stride_(static_cast<std::size_t>(area.width()) + 2),
-          bands_((area.height() + kBandRows - 1) / kBandRows),
-          cells_(std::make_unique_for_overwrite<float[]>(stride_ * static_cast<std::size_t>(area.height()))) {
-        ForEachBand([this](int top, int end) { std::fill(Row(top), Row(end), 0.0f); });
-    }
+          bands_((area.height() + kBandRows - 1) / kBandRows) {}
 
-    /// Adds the edges that make(sink, i) gives for each i from begin to end, in that order. Each i adds
-    /// at most `most` edges.
+    /// Adds a pass of the outline: the edges that make(sink, i) gives for each i from begin to end, in
+    /// that order, drawn after the passes added before it. Here only the rows each block reaches are
+    /// found.
     template <class Make>
-    void Add(std::size_t begin, std::size_t end, std::size_t most, const Make& make) {
+    void Add(std::size_t begin, std::size_t end, const Make& make) {
         if (begin >= end) return;
-        const std::size_t group = std::min(end - begin, kGroupPoints);
-        const auto edges = std::make_unique_for_overwrite<SEdge[]>(group * most);
-        std::vector<SBlock> blocks((group + kBlockPoints - 1) / kBlockPoints);
-        for (std::size_t from = begin; from < end; from += group) {
-            const std::size_t to = std::min(end, from + group);
-            const std::size_t count = (to - from + kBlockPoints - 1) / kBlockPoints;
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const auto& range) {
-                for (std::size_t b = range.begin(); b != range.end(); ++b) {
-                    const std::size_t first = from + b * kBlockPoints;
-                    CEdgeSink sink(area_, edges.get(), b * kBlockPoints * most);
-                    for (std::size_t i = first; i < std::min(to, first + kBlockPoints); ++i) make(sink, i);
-                    blocks[b] = sink.Block();
-                }
-            });
-            ForEachBand([&](int top, int bottom) {
-                for (std::size_t b = 0; b < count; ++b) {
-                    const SBlock& block = blocks[b];
-                    if (block.count == 0 || block.top >= bottom || block.bottom <= top) continue;
-                    for (std::size_t e = 0; e < block.count; ++e) {
-                        const SEdge& edge = edges[block.first + e];
-                        if (edge.top < bottom && edge.bottom > top) Rows(edge, top, bottom);
-                    }
-                }
-            });
-        }
+        const std::size_t count = (end - begin + kBlockPoints - 1) / kBlockPoints;
+        auto pass = std::make_unique<CPass<Make>>(make, begin, end, count);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const auto& range) {
+            for (std::size_t b = range.begin(); b != range.end(); ++b) {
+                SBlock block;
+                block.top = area_.bottom() + 1;
+                block.bottom = area_.top();
+                const auto reach = [&block](const SEdge& e) {
+                    block.top = std::min(block.top, static_cast<int>(std::floor(e.top)));
+                    block.bottom = std::max(block.bottom, e.bottom);
+                };
+                const CEdgeSink<decltype(reach)> sink(area_, reach);
+                pass->Make(sink, b);
+                pass->blocks[b] = block;
+            }
+        });
+        passes_.push_back(std::move(pass));
     }
 
-    /// Blends the colour over the image at each pixel's coverage times the opacity.
-    void Blend(QImage& image, const QColor& color, double opacity) const {
+    /// Sums every pass's edges band by band and blends the colour over the image at each pixel's coverage
+    /// times the opacity.
+    void Draw(QImage& image, const QColor& color, double opacity) const {
         const auto alpha = static_cast<float>(std::clamp(opacity, 0.0, 1.0) * 255);
         const std::uint32_t channels[4] = {static_cast<std::uint32_t>(color.blue()),
                                            static_cast<std::uint32_t>(color.green()),
@@ -176,54 +160,98 @@ public:
         // once.
         uchar* const bits = image.bits();
         const auto perLine = static_cast<std::size_t>(image.bytesPerLine());
-        ForEachBand([&](int top, int end) {
-            for (int y = top; y < end; ++y) {
-                const float* cells = Row(y);
-                auto* const pixels =
-                    reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * perLine) +
-                    area_.left();
-                float sum = 0;
-                for (int x = 0; x < area_.width(); ++x) {
-                    if (sum == 0 && cells[x] == 0) continue;  // most of a row, away from the run
-                    sum += cells[x];
-                    const auto a = static_cast<std::uint32_t>(std::min(std::fabs(sum), 1.0f) * alpha + 0.5f);
-                    if (a == 0) continue;
-                    if (a == 255) {
-                        pixels[x] = solid;
-                        continue;
-                    }
-                    const std::uint32_t old = pixels[x];
-                    std::uint32_t out = 0;
-                    for (int c = 0; c < 4; ++c) {
-                        const std::uint32_t d = (old >> (8 * c)) & 0xff;
-                        out |= ((channels[c] * a + d * (255 - a) + 127) / 255) << (8 * c);
-                    }
-                    pixels[x] = out;
+        // Each core's sums for one band, kept for the bands it takes next and gone with the call.
+        tbb::enumerable_thread_specific<std::vector<float>> sums;
+        tbb::parallel_for(tbb::blocked_range<int>(0, bands_, 1), [&](const auto& range) {
+            std::vector<float>& cells = sums.local();
+            for (int band = range.begin(); band != range.end(); ++band) {
+                const int top = area_.top() + band * kBandRows;
+                const int end = std::min(top + kBandRows, area_.bottom() + 1);
+                cells.assign(stride_ * static_cast<std::size_t>(end - top), 0.0f);
+                for (const auto& pass : passes_) pass->Sum(*this, cells.data(), top, end);
+                for (int y = top; y < end; ++y) {
+                    const float* row = cells.data() + static_cast<std::size_t>(y - top) * stride_;
+                    auto* const pixels =
+                        reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * perLine) +
+                        area_.left();
+                    BlendRow(row, pixels, alpha, channels, solid);
                 }
             }
         });
     }
 
 private:
-    float* Row(int y) const { return cells_.get() + static_cast<std::size_t>(y - area_.top()) * stride_; }
+    /// The edges of one pass over the run (the sides, or the joins) and the rows each block reaches.
+    class IPass {
+    public:
+        virtual ~IPass() = default;
+        /// Adds to the band's cells (rows top to end) every edge of the pass that reaches it, in order.
+        virtual void Sum(const CCoverage& cover, float* cells, int top, int end) const = 0;
+        std::vector<SBlock> blocks;
+    };
 
-    /// Runs f(top, end) for every band of rows of the area, bands on as many cores as are free.
-    template <class F>
-    void ForEachBand(const F& f) const {
-        tbb::parallel_for(tbb::blocked_range<int>(0, bands_, 1), [&](const auto& range) {
-            for (int band = range.begin(); band != range.end(); ++band) {
-                const int top = area_.top() + band * kBandRows;
-                f(top, std::min(top + kBandRows, area_.bottom() + 1));
+    template <class Maker>
+    class CPass final : public IPass {
+    public:
+        CPass(const Maker& make, std::size_t begin, std::size_t end, std::size_t count)
+            : make_(make), begin_(begin), end_(end) {
+            blocks.resize(count);
+        }
+
+        template <class Sink>
+        void Make(const Sink& sink, std::size_t b) const {
+            const std::size_t first = begin_ + b * kBlockPoints;
+            const std::size_t last = std::min(end_, first + kBlockPoints);
+            for (std::size_t i = first; i < last; ++i) make_(sink, i);
+        }
+
+        void Sum(const CCoverage& cover, float* cells, int top, int end) const override {
+            const auto rows = [&](const SEdge& e) {
+                if (e.top < end && e.bottom > top) cover.Rows(e, cells, top, end);
+            };
+            const CEdgeSink<decltype(rows)> sink(cover.area_, rows);
+            for (std::size_t b = 0; b < blocks.size(); ++b) {
+                const SBlock& block = blocks[b];
+                if (block.top >= end || block.bottom <= top) continue;
+                Make(sink, b);
             }
-        });
+        }
+
+    private:
+        Maker make_;
+        std::size_t begin_, end_;
+    };
+
+    /// Blends one row of the area at the running sum of its cells.
+    void BlendRow(const float* cells, std::uint32_t* pixels, float alpha, const std::uint32_t (&channels)[4],
+                  std::uint32_t solid) const {
+        float sum = 0;
+        for (int x = 0; x < area_.width(); ++x) {
+            if (sum == 0 && cells[x] == 0) continue;  // most of a row, away from the run
+            sum += cells[x];
+            const auto a = static_cast<std::uint32_t>(std::min(std::fabs(sum), 1.0f) * alpha + 0.5f);
+            if (a == 0) continue;
+            if (a == 255) {
+                pixels[x] = solid;
+                continue;
+            }
+            const std::uint32_t old = pixels[x];
+            std::uint32_t out = 0;
+            for (int c = 0; c < 4; ++c) {
+                const std::uint32_t d = (old >> (8 * c)) & 0xff;
+                out |= ((channels[c] * a + d * (255 - a) + 127) / 255) << (8 * c);
+            }
+            pixels[x] = out;
+        }
     }
 
-    /// The rows from top to end that one edge crosses.
-    void Rows(const SEdge& e, int top, int end) const {
+    /// The rows from top to end that one edge crosses, into the band's cells that start at row top.
+    void Rows(const SEdge& e, float* cells, int top, int end) const {
         for (int y = std::max(static_cast<int>(std::floor(e.top)), top); y < e.bottom && y < end; ++y) {
             const double y0 = std::max(e.top, static_cast<double>(y)), y1 = std::min(e.bottom, y + 1.0);
             if (y1 <= y0) continue;
-            InRow(Row(y), e.x + (y0 - e.y) * e.dxdy, e.x + (y1 - e.y) * e.dxdy, e.sign * (y1 - y0));
+            InRow(cells + static_cast<std::size_t>(y - top) * stride_, e.x + (y0 - e.y) * e.dxdy,
+                  e.x + (y1 - e.y) * e.dxdy, e.sign * (y1 - y0));
         }
     }
 
@@ -265,11 +293,12 @@ private:
     QRect area_;
     std::size_t stride_;
     int bands_;
-    std::unique_ptr<float[]> cells_;
+    std::vector<std::unique_ptr<IPass>> passes_;
 };
 
 /// The sides of one segment, from p to q in the unit direction d, and its ends where the run ends.
-void AddSegment(CEdgeSink& cover, const QPointF& p, const QPointF& q, const QPointF& d, double half,
+template <class Sink>
+void AddSegment(const Sink& cover, const QPointF& p, const QPointF& q, const QPointF& d, double half,
                 bool first, bool last) {
     const QPointF n = Perp(d) * half;
     cover.Line(p - n, q - n);
@@ -280,7 +309,8 @@ void AddSegment(CEdgeSink& cover, const QPointF& p, const QPointF& q, const QPoi
 
 /// The outline at an inner point v from direction a into direction b: the outer join on the side s
 /// (+1 or -1 times the normals) and the inner halves of the two segments' ends.
-void AddJoin(CEdgeSink& cover, const QPointF& v, const QPointF& a, const QPointF& b, double s,
+template <class Sink>
+void AddJoin(const Sink& cover, const QPointF& v, const QPointF& a, const QPointF& b, double s,
              const SWidePen& pen) {
     const double half = pen.width / 2;
     const QPointF nA = Perp(a) * half, nB = Perp(b) * half;
@@ -360,10 +390,10 @@ bool StrokeWideRun(QImage& image, const QRectF& clip, std::vector<QPointF> point
             directions[i] = Unit(points[i + 1] - points[i]);
     });
     // Every side first, then every join, as one stroke's outline runs.
-    cover.Add(0, last, kSegmentEdges, [&](CEdgeSink& sink, std::size_t i) {
+    cover.Add(0, last, [&](const auto& sink, std::size_t i) {
         AddSegment(sink, points[i], points[i + 1], directions[i], half, i == 0, i + 1 == last);
     });
-    cover.Add(1, last, kJoinEdges, [&](CEdgeSink& sink, std::size_t i) {
+    cover.Add(1, last, [&](const auto& sink, std::size_t i) {
         const QPointF a = directions[i - 1], b = directions[i];
         const double cross = a.x() * b.y() - a.y() * b.x();
         if (std::fabs(cross) < 1e-12) {
@@ -376,7 +406,7 @@ bool StrokeWideRun(QImage& image, const QRectF& clip, std::vector<QPointF> point
         const double side = cross > 0 ? -1 : 1;
         AddJoin(sink, points[i], a, b, side, pen);
     });
-    cover.Blend(image, pen.color, pen.opacity);
+    cover.Draw(image, pen.color, pen.opacity);
     return true;
 }
 
