@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -219,6 +221,7 @@ CDBGps& CDBGps::operator=(const CDBGps& other) {
     zone_ = other.zone_;
     letter_ = other.letter_;
     format_ = other.format_;
+    utm_memo_ = other.utm_memo_;
     return *this;
 }
 
@@ -258,12 +261,23 @@ void CDBGps::Set(const SUTM& utm) {
     Set(utm.easting, utm.northing, utm.zone, utm.letter);
 }
 
-SUTM CDBGps::ToUtm(int ellipsoid, bool* ok) const {
-    SLatLong ll{Position<double>::X(kMetres), Position<double>::Y(kMetres)};
-    SUTM utm{};
-    const int result = GPS_LLtoUTM(&ll, &utm, ClampEllipsoid(ellipsoid));
-    if (ok) *ok = result == 1;
-    return utm;
+const SUTM& CDBGps::ToUtm(int ellipsoid, bool* ok) const {
+    const double longitude = Position<double>::X(kMetres), latitude = Position<double>::Y(kMetres);
+    const int used = ClampEllipsoid(ellipsoid);
+    const auto longitudeBits = std::bit_cast<uint64_t>(longitude);
+    const auto latitudeBits = std::bit_cast<uint64_t>(latitude);
+    if (utm_memo_.ellipsoid != used || utm_memo_.longitude != longitudeBits ||
+        utm_memo_.latitude != latitudeBits) {
+        SLatLong ll{longitude, latitude};
+        SUTM utm{};
+        utm_memo_.ok = GPS_LLtoUTM(&ll, &utm, used) == 1;
+        utm_memo_.utm = utm;
+        utm_memo_.longitude = longitudeBits;
+        utm_memo_.latitude = latitudeBits;
+        utm_memo_.ellipsoid = used;
+    }
+    if (ok) *ok = utm_memo_.ok;
+    return utm_memo_.utm;
 }
 
 bool CDBGps::Get(SLatLong& ll, int) const {
@@ -324,12 +338,13 @@ CDBUtm::CDBUtm(CDatabase& db, int32_t id) : CDBGps(db, id) {}
 
 CDBUtm::CDBUtm(CDatabase& db, StmtPtr stmt) : CDBGps(db, std::move(stmt)) {}
 
+// Drawing asks every point of a track for these: straight to the stored or the remembered conversion.
 double CDBUtm::X(Enum<UNIT_TYPE>) const {
-    return Easting(ELLIPSOID_WGS84);
+    return format_ == GPS_FORMAT_UTM ? Position<double>::X(kMetres) : ToUtm(ELLIPSOID_WGS84).easting;
 }
 
 double CDBUtm::Y(Enum<UNIT_TYPE>) const {
-    return Northing(ELLIPSOID_WGS84);
+    return format_ == GPS_FORMAT_UTM ? Position<double>::Y(kMetres) : ToUtm(ELLIPSOID_WGS84).northing;
 }
 
 // --- CDBTopo ---

@@ -137,9 +137,22 @@ protected:
     char letter_ = 0;
     EGPSFormat format_ = GPS_FORMAT_DD;
 
+    /// UTM of the stored longitude and latitude on the ellipsoid (23 for 0 or above 23); valid until the
+    /// next conversion of this row.
+    const SUTM& ToUtm(int ellipsoid, bool* ok = nullptr) const;
+
 private:
-    /// UTM of the stored longitude and latitude on the ellipsoid (23 for 0 or above 23).
-    SUTM ToUtm(int ellipsoid, bool* ok = nullptr) const;
+    /// The last conversion, with the longitude, latitude (their bits) and ellipsoid it was made from. A map
+    /// draws the same fixes again and again and asks each its easting and its northing apart; a fix whose
+    /// stored values changed no longer matches, so no write has to remember to clear it.
+    struct SUtmMemo {
+        uint64_t longitude = 0;
+        uint64_t latitude = 0;
+        int ellipsoid = -1;  // none yet
+        bool ok = false;
+        SUTM utm{};
+    };
+    mutable SUtmMemo utm_memo_;
 };
 
 /// A GPS row seen in UTM: X and Y are its WGS-84 easting and northing in metres, whatever unit is asked.

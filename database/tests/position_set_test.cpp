@@ -185,6 +185,58 @@ TEST(GpsRecord, UtmViewsZonesAndSetters) {
     EXPECT_EQ(view.Z(kM), 10.0);
 }
 
+// The UTM view keeps its last conversion, since a map asks every fix for its easting and northing on
+// every redraw. Whatever changes the stored values, or asks for another ellipsoid, must still get the
+// conversion of what is stored now.
+TEST(GpsRecord, TheUtmViewConvertsWhatIsStoredNowAfterEveryChange) {
+    TestProject project;
+    auto db = project.Open();
+    CDBGps fix(*db, 0);
+    fix.Set(60.0, 5.0, 10.0);
+    fix.Write();
+    CDBGps elsewhere(*db, 0);
+    elsewhere.Set(-33.5, 151.25, 4.0);
+    elsewhere.Write();
+
+    // A record never converted before, holding the view's stored values.
+    const auto fresh = [&](const CDBUtm& view) {
+        CDBGps record(*db, 0);
+        record.Set(view.Position<double>::Y(kM), view.Position<double>::X(kM), 0.0);
+        return record;
+    };
+    struct Case {
+        const char* what;
+        void (*change)(CDBUtm& view, const CDBUtm& other);
+    } cases[] = {
+        {"set by latitude and longitude", [](CDBUtm& v, const CDBUtm&) { v.Set(61.0, 6.5, 10.0); }},
+        {"longitude alone", [](CDBUtm& v, const CDBUtm&) { v.X(9.75, kM); }},
+        {"latitude alone", [](CDBUtm& v, const CDBUtm&) { v.Y(59.0, kM); }},
+        {"assigned another row", [](CDBUtm& v, const CDBUtm& other) { v = other; }},
+        {"its row rewritten and read again",
+         [](CDBUtm& v, const CDBUtm&) {
+             CDBGps row(v.DB(), v.Id());
+             row.Set(62.0, 7.0, 0.0);
+             row.Write();
+             v = CDBUtm(v.DB(), v.Id());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDBUtm view(*db, fix.Id());
+        const CDBUtm other(*db, elsewhere.Id());
+        ASSERT_DOUBLE_EQ(view.X(kM), fresh(view).Easting(23));  // converted once before the change
+        (void)other.Y(kM);
+        c.change(view, other);
+        EXPECT_DOUBLE_EQ(view.X(kM), fresh(view).Easting(23));
+        EXPECT_DOUBLE_EQ(view.Y(kM), fresh(view).Northing(23));
+        EXPECT_EQ(view.ZoneNumber(23), fresh(view).ZoneNumber(23));
+        // Another ellipsoid is another conversion, and the first one comes back unchanged.
+        EXPECT_DOUBLE_EQ(view.Northing(1), fresh(view).Northing(1));
+        EXPECT_NE(view.Northing(1), view.Northing(23));
+        EXPECT_DOUBLE_EQ(view.Y(kM), fresh(view).Northing(23));
+    }
+}
+
 TEST(TopoAndWaypointRecords, ParseTheirLines) {
     TestProject project;
     auto db = project.Open();
