@@ -125,9 +125,10 @@ int CLinePosition<T>::Write() const {
     }
     db.Bind(stmt, 2, set_id_);
     db.Bind(stmt, 3, this->Trace());
-    db.Bind(stmt, 4, this->X(kMetres));
-    db.Bind(stmt, 5, this->Y(kMetres));
-    db.Bind(stmt, 6, this->Z(kMetres));
+    // The stored values: a UTM view answers X and Y in metres, which are no longitude and latitude.
+    db.Bind(stmt, 4, Position<T>::X(kMetres));
+    db.Bind(stmt, 5, Position<T>::Y(kMetres));
+    db.Bind(stmt, 6, Position<T>::Z(kMetres));
     db.Bind(stmt, 7, static_cast<double>(yaw_));
     db.Bind(stmt, 8, static_cast<double>(pitch_));
     db.Bind(stmt, 9, static_cast<double>(roll_));

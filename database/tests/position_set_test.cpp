@@ -235,6 +235,15 @@ TEST(GpsRecord, TheUtmViewConvertsWhatIsStoredNowAfterEveryChange) {
         EXPECT_NE(view.Northing(1), view.Northing(23));
         EXPECT_DOUBLE_EQ(view.Y(kM), fresh(view).Northing(23));
     }
+
+    // Written back, a view stores its longitude and latitude, not the metres it answers.
+    CDBUtm view(*db, elsewhere.Id());
+    view.Z(7.0, kM);
+    view.Write();
+    const CDBGps row(*db, elsewhere.Id());
+    EXPECT_EQ(row.Position<double>::X(kM), 151.25);
+    EXPECT_EQ(row.Position<double>::Y(kM), -33.5);
+    EXPECT_EQ(row.Z(kM), 7.0);
 }
 
 TEST(TopoAndWaypointRecords, ParseTheirLines) {
