@@ -42,9 +42,12 @@ struct SMasterSwitches {
 };
 
 SMasterSwitches ReadMasterSwitches(const DB::CLayerList& layers) {
+    // One read of the project-level layers for all six kinds; the first of a kind counts.
+    const DB::CLayerList::List projectLayers = layers.GetLayers(0);
     const auto hidden = [&](ELayerContentType type) {
-        const DB::LayerPtr layer = layers.GetLayer(0, type);
-        return layer && layer->LayerStyle().hidden;
+        for (const DB::LayerPtr& layer : projectLayers)
+            if (layer && layer->ContentType() == type) return layer->LayerStyle().hidden;
+        return false;
     };
     SMasterSwitches s;
     s.slices = hidden(DB::LAYER_CONTENT_SLICES);

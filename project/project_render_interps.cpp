@@ -25,6 +25,7 @@
 #include "project/kml_lat_long_p.h"
 #include "project/project.h"
 #include "project/project_p.h"
+#include "project/project_render_p.h"
 #include "transform/coordinate_relationship.h"
 #include "utils/core/position.h"
 #include "utils/gpr/gprparam.h"
@@ -70,7 +71,7 @@ bool Project::RenderInterps(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, co
 
     // Observations are placed along the grid's two-point lines, or along a lineset's GPS tracks.
     const bool grid = collection->IsGrid();
-    if (!grid && !collection->HasGps()) return false;
+    if (!grid && !AnyCachedLineHasGps(*collection)) return false;
     const char* drawSet = grid ? "2PT" : "GPS";
     if (collection->DrawPositionSet() != drawSet) {
         collection->DrawPositionSet(drawSet);

@@ -21,6 +21,7 @@
 #include "project/kml_dom.h"
 #include "project/kml_lat_long_p.h"
 #include "project/project.h"
+#include "project/project_render_p.h"
 #include "transform/coordinate_relationship.h"
 #include "utils/core/position.h"
 
@@ -132,7 +133,7 @@ bool Project::RenderPositions(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, 
     if (!gdc || !collection) return false;
     // A grid's GPS is drawn on the map but not exported.
     if (!screen && (collection->IsGrid() || !dom)) return false;
-    if (collection->LineCount() == 0 || !collection->HasGps()) return false;
+    if (collection->LineCount() == 0 || !AnyCachedLineHasGps(*collection)) return false;
 
     if (projectCoordinates) {
         const auto gps = GetGlobalCoordinateSystem(1);

@@ -460,6 +460,46 @@ TEST_F(ProjectKml, GpsTracksOnScreenAndAsStoredInTheExport) {
     }
 }
 
+// The map draws a track from fixes it keeps between redraws, each with its conversion to UTM: a fix moved
+// after a redraw must be drawn where it is now, exactly as a fresh read of the rows draws it.
+TEST_F(ProjectKml, AFixMovedAfterARedrawIsDrawnAtItsNewPlace) {
+    TieToGps();
+    RegisterStyles();
+    const auto set = project_->Collection(lineSetId_)->Line(setLines_[1])->PositionSetByType("GPS");
+    ASSERT_TRUE(set);
+    const auto points = [&] {
+        std::vector<std::vector<double>> out;
+        for (const auto& call : resource_->calls)
+            if (call.op == "DrawLine") out.push_back(call.values);
+        resource_->calls.clear();
+        return out;
+    };
+    const auto drawn = [&] {
+        resource_->calls.clear();
+        EXPECT_TRUE(Access::RenderPositions(*project_, gdc_, lineSetId_, layer_, 0, 0, true, nullptr, true));
+        return points();
+    };
+    // The rows read afresh, through the context as the map left it.
+    const auto fresh = [&] {
+        resource_->calls.clear();
+        const Orlo::DB::CPositionSet rows(set->DB(), set->Id());
+        gdc_->Draw(*gdc_->GetLineStyle(17), rows.utm_begin(), rows.utm_end());
+        return points();
+    };
+
+    const auto before = drawn();
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before, fresh());
+    // The first fix moves some 50 m north through the record the map drew.
+    const auto fix = std::dynamic_pointer_cast<Orlo::DB::CDBGps>(*set->utm_begin());
+    ASSERT_TRUE(fix);
+    fix->Set(fix->Lattitude(23) + 5e-4, fix->Longtitude(23), fix->Z(kM));
+    fix->Write();
+    const auto after = drawn();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, fresh());
+}
+
 /// The fixture with its lineset made a grid: a grid with a GPS track.
 class ProjectKmlTrackedGrid : public ProjectKml {
 protected:
