@@ -224,8 +224,12 @@ void BM_DrawTracks(benchmark::State& state) {
             composite.PlotPolyLineP(Orlo::PositionIterator(track.cbegin()),
                                     Orlo::PositionIterator(track.cend()), false);
     };
-    // The record of calls grows to its size once, outside the timing of either side.
+    // The record of calls grows to its size once, outside the timing of either side: ours records the
+    // fixture's grid lines and picks besides the tracks, so it is the larger and is drawn once too (a map
+    // is redrawn many times; the peer's points were read and converted before its timing as well).
     drawPeer();
+    resource->calls.clear();
+    if (!p.project->Draw(gdc, 0, 0, false, true, false)) throw std::runtime_error("nothing drawn");
 
     double ours = 0, peer = 0;
     for (auto _ : state) {
