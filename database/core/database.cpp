@@ -390,12 +390,19 @@ int CDatabase::ColumnCount(const StmtPtr& stmt) {
 
 int CDatabase::FindColumn(const StmtPtr& stmt, const char* column, const char* table) {
     const int count = ColumnCount(stmt);
-    std::string sought;
-    if (table && *table)
-        sought = std::string(table) + "." + (column ? column : "");
-    else
-        sought = column ? column : "";
-    if (sought.size() > 511) sought.resize(511);
+    // Records read every column by name for every row: the name sought is put together without the heap.
+    constexpr std::size_t kLongest = 511;
+    char buffer[kLongest];
+    std::size_t used = 0;
+    const auto append = [&](const char* text) {
+        for (; text && *text && used < kLongest; ++text) buffer[used++] = *text;
+    };
+    if (table && *table) {
+        append(table);
+        append(".");
+    }
+    append(column);
+    const std::string_view sought(buffer, used);
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(Raw(stmt), i);
         if (name && EqualsIgnoringAsciiCase(name, sought)) return i;

@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "database/core/interp_database.h"
@@ -202,8 +203,10 @@ bool CInterpDatabase::Report(const char* folder, const SReportData& data, const 
 }
 
 void CInterpDatabase::PopulateObservationVector(ReportList& out) {
-    // Many observations lie on one line: its record is read once and copied for each.
+    // Many observations lie on one line: its record is read once and copied for each. The shapes are
+    // read in one pass beforehand rather than by a few queries for each observation.
     CObservation::LineReads lines;
+    CObservation::ShapeReads shapes = CObservation::ReadAllShapes(*this);
     auto interps = CInterpretation::FindByParentId(*this, 0);
     for (; Status() == DB_ROW; Step(interps)) {
         int32_t interpId = 0;
@@ -211,7 +214,7 @@ void CInterpDatabase::PopulateObservationVector(ReportList& out) {
         auto interp = std::make_shared<CInterpretation>(*this, interpId, false);
         for (auto rows = CObservation::FindByInterpId(*this, interpId); Status() == DB_ROW; Step(rows)) {
             auto observation = std::make_shared<CObservation>(*this);
-            observation->Read(rows, &lines);
+            observation->Read(rows, &lines, &shapes);
             observation->SetInterpretation(interp);
             out.push_back(std::move(observation));
         }
@@ -311,6 +314,8 @@ bool CInterpDatabase::ReportByInterp(std::ostream& all, SReportRun& run, const R
     const char* currentName = nullptr;
     CShapeType::EShapeType currentKind{};
     bool started = false;
+    // One stream gathers each observation's rows in turn, rather than a new stream for each.
+    std::ostringstream rows;
 
     auto finish = [&] {
         std::string text = section.file->Out().str();
@@ -355,9 +360,10 @@ bool CInterpDatabase::ReportByInterp(std::ostream& all, SReportRun& run, const R
             CVertice::BlankLine(out, kBlankColumns, format);
             interp.ReportHeaders(out, data, format);
         }
-        std::ostringstream rows;
+        rows.str(std::string());
+        rows.clear();
         observation.Report(rows, data, points, format, run.Folder(observation));
-        const std::string text = rows.str();
+        const std::string_view text = rows.view();
         if (!text.empty()) {
             section.file->Out() << text;
             ++section.rows;
@@ -378,6 +384,7 @@ bool CInterpDatabase::ReportByLine(std::ostream& all, SReportRun& run, const Rep
     const char* lastName = nullptr;
     bool lastNameSeen = false;
     bool blankPending = false;
+    std::ostringstream rows;
 
     for (auto it = list.cbegin(); it != list.cend(); ++it) {
         const CObservation& observation = **it;
@@ -417,9 +424,10 @@ bool CInterpDatabase::ReportByLine(std::ostream& all, SReportRun& run, const Rep
             lastName = interp.Get().name.get();
             lastNameSeen = true;
         }
-        std::ostringstream rows;
+        rows.str(std::string());
+        rows.clear();
         observation.Report(rows, data, points, format, run.Folder(observation));
-        const std::string text = rows.str();
+        const std::string_view text = rows.view();
         lineFile->Out() << text;
         all << text;
     }

@@ -232,6 +232,14 @@ int CObservation::Read(StmtPtr stmt) {
 }
 
 int CObservation::Read(StmtPtr stmt, LineReads* lines) {
+    return Read(std::move(stmt), lines, nullptr);
+}
+
+CObservation::ShapeReads CObservation::ReadAllShapes(CDatabase& db) {
+    return CShape::ReadAll(db);
+}
+
+int CObservation::Read(StmtPtr stmt, LineReads* lines, ShapeReads* shapes) {
     CDatabase& db = DB();
     if (db.Status() != DB_ROW) return db.Status();
     int32_t id = 0;
@@ -265,8 +273,16 @@ int CObservation::Read(StmtPtr stmt, LineReads* lines) {
         }
     }
     int32_t shapeId = 0;
-    if (ReadOk(db.GetColumn(stmt, &shapeId, "shape_id")) && shapeId != 0)
-        shape_ = std::make_shared<CShape>(db, shapeId);
+    if (ReadOk(db.GetColumn(stmt, &shapeId, "shape_id")) && shapeId != 0) {
+        const auto read = shapes ? shapes->find(shapeId) : ShapeReads::iterator{};
+        if (shapes && read != shapes->end()) {
+            // Each shape is one observation's own: a second observation of it reads its own copy.
+            shape_ = std::move(read->second);
+            shapes->erase(read);
+        } else {
+            shape_ = std::make_shared<CShape>(db, shapeId);
+        }
+    }
     return db.Status();
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "database/core/db_fwd.h"
@@ -323,6 +324,13 @@ private:
     /// Reads the row as Read does, taking the line's record from `lines` (a line read for the first
     /// time is added).
     int Read(StmtPtr stmt, LineReads* lines);
+    /// Shapes read ahead in bulk, by row id.
+    using ShapeReads = std::unordered_map<int32_t, std::shared_ptr<CShape>>;
+    /// Every shape with its vertices, for reading many observations.
+    static ShapeReads ReadAllShapes(CDatabase& db);
+    /// As Read with `lines`, taking the shape out of `shapes` when it is there (one not there is read
+    /// alone).
+    int Read(StmtPtr stmt, LineReads* lines, ShapeReads* shapes);
     static StmtPtr Find(CDatabase& db, int32_t id);
     void Copy(const CObservation& other);
     void Free();

@@ -1,5 +1,6 @@
 #include "database/interp/shape.h"
 
+#include <optional>
 #include <utility>
 
 #include "database/interp/savepoint_guard.h"
@@ -96,9 +97,11 @@ int CShape::Read(StmtPtr stmt) {
     id_ = id;
     auto rows = CVertice::FindByShape(db, id_);
     while (db.Step(rows) == DB_ROW) vertices_.push_back(std::make_shared<CVertice>(db, rows));
+    DropStoredTextBoxVertex();
+    return db.Status();
+}
 
-    // Text boxes once stored a third vertex; the box hangs at the middle of the first two, and only the
-    // third goes (a fourth or later stays, as files written that way expect).
+void CShape::DropStoredTextBoxVertex() {
     if (shape_type_ && shape_type_->Type() == CShapeType::TextBox && vertices_.size() > 2) {
         const CVertice& a = *vertices_[0];
         CVertice& b = *vertices_[1];
@@ -107,7 +110,43 @@ int CShape::Read(StmtPtr stmt) {
         b.Y(a.Y(kMetres) + (b.Y(kMetres) - a.Y(kMetres)) / 2, kMetres);
         vertices_.erase(vertices_.begin() + 2);
     }
-    return db.Status();
+}
+
+std::unordered_map<int32_t, std::shared_ptr<CShape>> CShape::ReadAll(CDatabase& db) {
+    // The few types are read once each, then copied into their shapes.
+    std::unordered_map<int32_t, std::unique_ptr<CShapeType>> types;
+    std::unordered_map<int32_t, std::shared_ptr<CShape>> shapes;
+    for (auto rows = db.Prepare("SELECT shape_id, shape_type_id FROM shape;"); db.Step(rows) == DB_ROW;) {
+        int32_t id = 0, typeId = 0;
+        db.GetColumn(rows, &id, "shape_id");
+        db.GetColumn(rows, &typeId, "shape_type_id");
+        auto shape = std::make_shared<CShape>(CKey<CShape>{}, db);
+        shape->Id(id);
+        if (typeId != 0) {
+            auto [type, added] = types.try_emplace(typeId);
+            if (added && CShapeType::Find(db, typeId) && db.Status() == DB_ROW)
+                type->second = std::make_unique<CShapeType>(db, typeId);
+            if (!type->second) continue;
+            shape->shape_type_ = std::make_unique<CShapeType>(*type->second);
+        }
+        shapes.emplace(id, std::move(shape));
+    }
+    // The vertices in the order of each shape's own read: by shape, then by sequence.
+    auto rows = db.Prepare("SELECT * FROM vertice WHERE shape_id IS NOT NULL ORDER BY shape_id, sequence;");
+    CShape* shape = nullptr;
+    std::optional<int32_t> current;
+    while (db.Step(rows) == DB_ROW) {
+        int32_t shapeId = 0;
+        db.GetColumn(rows, &shapeId, "shape_id");
+        if (shapeId != current) {
+            current = shapeId;
+            const auto found = shapes.find(shapeId);
+            shape = found == shapes.end() ? nullptr : found->second.get();
+        }
+        if (shape) shape->vertices_.push_back(std::make_shared<CVertice>(db, rows));
+    }
+    for (auto& [id, read] : shapes) read->DropStoredTextBoxVertex();
+    return shapes;
 }
 
 int CShape::Write() const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "database/core/db_fwd.h"
@@ -22,6 +23,8 @@ public:
 
     /// Reads row `id` with its vertices when it exists; otherwise an empty shape, without error.
     CShape(CDatabase& db, int32_t id);
+    /// An empty shape of no row, made only by the shape's own bulk read.
+    CShape(CKey<CShape>, CDatabase& db) : CRecord(db) {}
     /// The kind of that title with as many vertices at (0, 0, 0) as the kind has; a title without a row
     /// gives an empty kind (0) and no vertices.
     CShape(CDatabase& db, const char* shapeTitle);
@@ -74,6 +77,13 @@ private:
     static StmtPtr PrepareInsert(CDatabase& db);
     static StmtPtr PrepareVertexInsert(CDatabase& db);
     int Read(StmtPtr stmt) override;
+    /// Every shape row with its type and its vertices, as the row's own read gives it, by row id: a few
+    /// queries in all instead of three for each shape. A shape whose type row is missing is left out,
+    /// so that reading it alone raises the error.
+    static std::unordered_map<int32_t, std::shared_ptr<CShape>> ReadAll(CDatabase& db);
+    /// Text boxes once stored a third vertex; the box hangs at the middle of the first two, and only the
+    /// third goes (a fourth or later stays, as files written that way expect).
+    void DropStoredTextBoxVertex();
     void CopyFrom(const CShape& other);
 
     std::unique_ptr<CShapeType> shape_type_;

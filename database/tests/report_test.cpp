@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "database/interp/vertice.h"
 #include "database/records/collection.h"
 #include "database/tests/interp_fixture.h"
+#include "database/tests/project_fixture.h"
 #include "testing/global_locale.h"
 #include "testing/interp_fakes/point_reportable_fake.h"
 #include "testing/recording_messenger.h"
@@ -51,6 +53,10 @@ public:
             bucket.push_back(p);
         }
         return CObservation::BucketValue(line, bucket.cbegin(), bucket.cend());
+    }
+    /// The shapes a report reads ahead of its observations.
+    static std::unordered_map<int32_t, std::shared_ptr<CShape>> AllShapes(CDatabase& db) {
+        return CObservation::ReadAllShapes(db);
     }
 };
 
@@ -589,6 +595,58 @@ std::vector<std::string> Column(const std::string& rows, std::size_t i) {
         values.push_back(i < f.size() ? f[i] : "");
     }
     return values;
+}
+
+TEST(ReportReads, ShapesReadAheadEqualThoseReadOneByOne) {
+    Orlo::DB::Testing::TestProject project;
+    auto db = project.Open();
+    struct Case {
+        const char* title;
+        std::vector<Orlo::S3DPoint> points;
+    } cases[] = {
+        // Text boxes lose a stored third vertex as their own read drops it.
+        {"Annotation", {{2, 0, 10}, {6, 4, 30}, {9, 9, 9}}},
+        {"Annotation", {{2, 0, 10}, {6, 4, 30}, {9, 9, 9}, {1, 1, 1}}},
+        {"Polyline", {{1, 0, 10}, {2, 0, 12}, {3, 0, 15}, {4, 0, 14}}},
+        {"Point", {{5, 0, 7}}},
+        {"Polyline", {}},
+    };
+    std::vector<int32_t> ids;
+    for (const Case& c : cases) {
+        std::vector<Orlo::S3DPoint> copies = c.points;
+        std::vector<Orlo::S3DPoint*> pointers;
+        for (auto& q : copies) pointers.push_back(&q);
+        CShape shape(*db, c.title, pointers);
+        shape.Write();
+        ids.push_back(shape.Id());
+    }
+    // Rows stored out of their sequence come back in it; a shape of a type row that is gone is left to
+    // its own read, which refuses it.
+    db->Exec("UPDATE vertice SET sequence = 10 - sequence WHERE shape_id = " + std::to_string(ids[2]));
+    db->Exec("INSERT INTO shape (shape_type_id) VALUES (9999)");
+    const int32_t orphan = db->LastRowId();
+
+    auto all = ReportTestPeer::AllShapes(*db);
+    EXPECT_EQ(all.count(orphan), 0u);
+    EXPECT_THROW(CShape(*db, orphan), Orlo::CError);
+    for (const int32_t id : ids) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(all.count(id), 1u);
+        const CShape& ahead = *all.at(id);
+        const CShape alone(*db, id);
+        EXPECT_EQ(ahead.Id(), id);
+        EXPECT_EQ(ahead.ShapeId(), alone.ShapeId());
+        ASSERT_EQ(ahead.Vertices().size(), alone.Vertices().size());
+        for (size_t i = 0; i < alone.Vertices().size(); ++i) {
+            const CVertice& a = *ahead.Vertices()[i];
+            const CVertice& b = *alone.Vertices()[i];
+            EXPECT_EQ(a.Id(), b.Id());
+            EXPECT_EQ(a.X(kM), b.X(kM));
+            EXPECT_EQ(a.Y(kM), b.Y(kM));
+            EXPECT_EQ(a.Z(kM), b.Z(kM));
+        }
+    }
+    EXPECT_EQ(all.at(ids[2])->Vertices().front()->X(kM), 4.0);
 }
 
 TEST_F(ReportProject, ObservationRowsFollowTheKind) {
