@@ -126,7 +126,7 @@ int CDBCollection::AddLineFrom(const fs::path& header, const std::string& name, 
     if (!line->LoadInterpFile() && messenger)
         messenger->ErrorMessage(
             "Failed to import interpretation from file into database, may due to the incorrect file format.");
-    line->UpdateStatus();
+    line->UpdateStatusAfterSetUp();
     // An empty cache is filled first: holding the new line alone, it would stand for the whole
     // collection to its readers.
     if (lines_.empty())

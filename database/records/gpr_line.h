@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "database/core/db_fwd.h"
@@ -347,8 +348,16 @@ private:
     void StoreStartingPos(SGprParam& values, double metres) const;
     const CFile& RequireHeaderFile(const char* source) const;
     /// Imports the fiducials of the line's trace file (`file` with the extension ".dt1") and records a
-    /// failed load in the status; the number imported.
+    /// failed load in the status; the number imported. The load's result is kept for the status of a
+    /// line just made (see UpdateStatusAfterSetUp).
     int ExtractFIDs(const std::filesystem::path& file);
+    /// UpdateStatus for a line its collection has just made: the trace file read by the set-up's
+    /// fiducial import gives the trace file's part, rather than a second read of the whole file. A line
+    /// without such a read, or whose trace headers were written since, reads the file as UpdateStatus
+    /// does.
+    void UpdateStatusAfterSetUp() const;
+    /// UpdateStatus with the trace file's load result already known (nothing: the file is read).
+    void UpdateStatusWith(std::optional<int> traceLoad) const;
 
     // Adding files (private steps).
     friend class LineItemsTestPeer;
@@ -437,6 +446,8 @@ private:
     mutable std::shared_ptr<GprParam> header_;
     int32_t topo_file_id_ = 0;
     int fid_count_ = 0;
+    /// The result of the set-up's trace-file read, while nothing has written the trace file since.
+    std::optional<int> setupTraceLoad_;
     mutable int32_t status_ = 0;
     int32_t org_gpr_file_id_ = 0;
     CCondition condition_;

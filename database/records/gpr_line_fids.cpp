@@ -112,6 +112,7 @@ int CDBGprLine::AddFiducialsOf(const CDT1File& traces) {
 int CDBGprLine::ExtractFIDs(const fs::path& file) {
     CRawGprLine line;
     const int result = LoadTraces(line, TraceFileOf(file));
+    setupTraceLoad_ = result;
     if (!SetStatus(result, WHAT_DATA)) return 0;
     return AddFiducialsOf(line.GetDT1File());
 }

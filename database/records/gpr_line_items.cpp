@@ -173,7 +173,8 @@ bool CDBGprLine::ImportPositionSet(const fs::path& source, const fs::path& setNa
             row.Write();
         }
         // The trace headers are written last, so that a refused write leaves both the files and the old
-        // set as they were.
+        // set as they were. A trace file written here is read again for the line's status.
+        if (stuff) setupTraceLoad_.reset();
         if (stuff &&
             !MyDT1File::StuffTraceHeaders(HeaderPath().string(), PositionIterator(positions.cbegin()),
                                           PositionIterator(positions.cend()), kind, elevations))
@@ -347,6 +348,8 @@ int CDBGprLine::AddItem(const fs::path& item, const fs::path& folder, bool copy,
         const std::string lineFolder = LineFolder();
         const fs::path target = StoredToNative(lineFolder) / ResolveExistingPath(item).filename();
         RequireContained(target);
+        // A file copied over one of the line's own may be its trace file: that is read again.
+        if (!SameExistingFile(ResolveExistingPath(item), target)) setupTraceLoad_.reset();
         working = cfile::copy_file(item, target, nullptr, CB_OVERWRITE, false, false);
         if (working.empty()) throw CError(-1600, "Cannot copy " + item.string(), 3, kSource);
     }

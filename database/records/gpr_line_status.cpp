@@ -1,6 +1,7 @@
 // The line's status bits recomputed from its files and rows, and its attachment look-ups.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "database/core/file.h"
@@ -34,6 +35,14 @@ int DataLoadResult(int result) {
 }  // namespace
 
 void CDBGprLine::UpdateStatus() const {
+    UpdateStatusWith(std::nullopt);
+}
+
+void CDBGprLine::UpdateStatusAfterSetUp() const {
+    UpdateStatusWith(setupTraceLoad_);
+}
+
+void CDBGprLine::UpdateStatusWith(std::optional<int> traceLoad) const {
     CInterpDatabase& project = ProjectOf(DB(), "Orlo::DB::CDBGprLine::UpdateStatus");
     status_ = 0;
     const bool wasCached = header_ != nullptr;
@@ -48,10 +57,12 @@ void CDBGprLine::UpdateStatus() const {
             if (result == 0) *header_ = fresh;
             SetStatus(result, WHAT_HEADER);
         }
-        CRawGprLine data;
-        const int loaded =
-            path.empty() ? -1 : data.LoadData(fs::path(path).replace_extension(".dt1").string(), nullptr);
-        SetStatus(DataLoadResult(loaded), WHAT_DATA);
+        if (!traceLoad) {
+            CRawGprLine data;
+            traceLoad =
+                path.empty() ? -1 : data.LoadData(fs::path(path).replace_extension(".dt1").string(), nullptr);
+        }
+        SetStatus(DataLoadResult(*traceLoad), WHAT_DATA);
     }
     if (Processed()) status_ |= STATUS_PROCESSED;
     if (id_ != 0 && project.LineHasInterps(id_)) status_ |= STATUS_INTERPS;

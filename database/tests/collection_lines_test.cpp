@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -313,6 +314,38 @@ TEST(CollectionAddLine, InterpretationFileIsImportedNotAttached) {
     // The interpretation file is no attachment of the line.
     EXPECT_EQ(p.Rows("file", "owner_type = 1 AND owner_id = " + std::to_string(id)), 2);
     EXPECT_EQ(p.Rows("file", "pathname LIKE '%.int'"), 0);
+}
+
+TEST(CollectionAddLine, NewLinesStatusFollowsItsTraceFile) {
+    // The set-up's read of the trace file gives the new line's status: each state of the file must
+    // come out as a fresh read gives it.
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& dt1)> change;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"intact", [](const fs::path&) {}, 0},
+        {"missing", [](const fs::path& dt1) { fs::remove(dt1); }, CDBGprLine::STATUS_DT1_MISSING},
+        {"short", [](const fs::path& dt1) { fs::resize_file(dt1, fs::file_size(dt1) / 2); },
+         CDBGprLine::STATUS_DT1_UNREADABLE},
+    };
+    const int32_t dataBits = CDBGprLine::STATUS_DT1_MISSING | CDBGprLine::STATUS_DT1_UNREADABLE;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinesProject p;
+        p.WriteLine("A");
+        c.change(p.folder / "A.DT1");
+        std::list<fs::path> files{"A.HD", "A.DT1"};
+        const int32_t id = p.coll->AddLine("A.HD", "A", files, nullptr, nullptr, nullptr, nullptr, true,
+                                           false, Orlo::UNIT_TYPE::NONE);
+        const auto line = p.coll->Line(id);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->Status() & dataBits, c.status);
+        CDBGprLine again(*p.db, id);
+        again.UpdateStatus();
+        EXPECT_EQ(again.Status() & dataBits, c.status);
+    }
 }
 
 // --------------------------------------------------------------------------------- attachments, images
