@@ -613,13 +613,22 @@ bool CDBGprLine::HdPositionUpdate(const IPosition& start, const IPosition* end) 
         reversed = end->Y(kMetres) < start.Y(kMetres);
         startPos = start.Y(kMetres);
     }
-    StoreStartingPos(values, startPos);
     const double traces = values.NumTraces;
+    double step = values.StepSizeUsed(kMetres);
     if (traces > 1) {
-        double step = CalcDistance(start, *end) / (traces - 1);
+        step = CalcDistance(start, *end) / (traces - 1);
         if (reversed) step = -step;
-        StoreStepSize(values, step);
     }
+    // Positions are kept in single precision: a start and step that agree with the header's to that
+    // precision are the header's own (a copy's path made from its header), and its values stay as
+    // written rather than take on the digits of the rounding ("0.05" must not become
+    // "0.049999998593011616").
+    const double precision = std::ldexp(1.0, -23);
+    if (ApproximatelyEqual(startPos, values.StartPosition(kMetres), precision) &&
+        ApproximatelyEqual(step, values.StepSizeUsed(kMetres), precision))
+        return true;
+    StoreStartingPos(values, startPos);
+    if (traces > 1) StoreStepSize(values, step);
     return SaveHeader() == 0;
 }
 

@@ -128,6 +128,9 @@ TEST_F(ProjectCopy, ACopyIntoACollectionHoldingTheLineTakesTheNextNumberedName) 
         EXPECT_EQ(ReadFileBytes(folder / "photo.jpg"), "a photograph");
         if (c.keepRestorePoint) {
             EXPECT_EQ(ReadFileBytes(folder / (stem + ".DT1raw")), "raw traces");
+            // The two-point path came from this very header: its start, step and final position stay
+            // as written, not rewritten with the digits of their single-precision positions.
+            EXPECT_EQ(ReadFileBytes(folder / (stem + ".HD")), source.at("LINE01.HD"));
         }
         EXPECT_EQ(Comments(folder / (stem + ".HD")).size(), c.keepRestorePoint ? 2u : 1u);
 
