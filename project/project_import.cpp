@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "container/qrb_collection.h"
+#include "database/core/database.h"
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
@@ -111,13 +112,23 @@ std::size_t Project::ImportLines(const fs::path& collectionName, const fs::path&
     record.Write();
     const int id = record.Id();
 
+    // The lines' rows are written as one batch, which spares the database a commit for each of the
+    // many rows of every line; an import that stops part way keeps the lines imported before, as it
+    // would line by line.
     std::size_t count = 0;
-    for (const fs::path& header : HeadersBelow(folder)) {
-        if (messenger_ && messenger_->UserCancelled()) break;
-        std::pair<int, char> zone(0, 0);
-        if (ImportLine(id, header, zone, CB_RENAME_NEW, true, move, clearRestorePoint) == -1) break;
-        ++count;
+    DB::CSavePoint batch(*db_, "import_lines");
+    try {
+        for (const fs::path& header : HeadersBelow(folder)) {
+            if (messenger_ && messenger_->UserCancelled()) break;
+            std::pair<int, char> zone(0, 0);
+            if (ImportLine(id, header, zone, CB_RENAME_NEW, true, move, clearRestorePoint) == -1) break;
+            ++count;
+        }
+    } catch (...) {
+        batch.Release();
+        throw;
     }
+    batch.Release();
 
     std::shared_ptr<DB::CDBCollection> collection = Collection(id);
     if (!collection) return count;
