@@ -336,7 +336,7 @@ TEST(CollectionAddLine, NewLinesStatusFollowsItsTraceFile) {
         LinesProject p;
         p.WriteLine("A");
         c.change(p.folder / "A.DT1");
-        std::list<fs::path> files{"A.HD", "A.DT1"};
+        std::list<fs::path> files{"A.HD"};
         const int32_t id = p.coll->AddLine("A.HD", "A", files, nullptr, nullptr, nullptr, nullptr, true,
                                            false, Orlo::UNIT_TYPE::NONE);
         const auto line = p.coll->Line(id);
