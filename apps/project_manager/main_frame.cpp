@@ -201,10 +201,31 @@ void CMainFrame::JoinCommandTargets() {
 void CMainFrame::SetActiveProjectDoc(CVADRO_ProjectDoc* document) {
     if (mdiArea_) JoinCommandTargets();
     if (document != activeProjectDoc_) {
+        // The old document may be gone already: its connections are let go by handle, never through it.
+        QObject::disconnect(titleConnection_);
+        QObject::disconnect(modifiedConnection_);
         activeProjectDoc_ = document;
+        if (document) {
+            titleConnection_ =
+                connect(document, &Ui::CDocument::titleChanged, this, [this] { UpdateTitle(); });
+            modifiedConnection_ =
+                connect(document, &Ui::CDocument::modifiedChanged, this, [this] { UpdateTitle(); });
+        }
         RefreshPanes(false);
     }
+    UpdateTitle();
     // The project explorer refills here once it exists.
+}
+
+void CMainFrame::UpdateTitle() {
+    const auto program = QString::fromLatin1(CVADRO_ProjectApp::kAppName);
+    if (!activeProjectDoc_ || activeProjectDoc_->Title().isEmpty()) {
+        setWindowTitle(program);
+        setWindowModified(false);
+        return;
+    }
+    setWindowTitle(activeProjectDoc_->Title() + QStringLiteral("[*] - ") + program);
+    setWindowModified(activeProjectDoc_->IsModified());
 }
 
 void CMainFrame::ShowToolbarText(bool show) {

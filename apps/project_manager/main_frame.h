@@ -99,6 +99,9 @@ private:
     void OnUpdateReportButton();
     /// Closing a pane asks first (message 116).
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// The window's title: the active document's title, marked while it holds unsaved changes, then the
+    /// program's name.
+    void UpdateTitle();
 
     CVADRO_ProjectApp& app_;
     std::string cursorPositionText_;
@@ -115,6 +118,9 @@ private:
     /// The floating panes and toolbars the frame hid with itself, shown again with it.
     QList<QPointer<QWidget>> hiddenWithFrame_;
     CVADRO_ProjectDoc* activeProjectDoc_ = nullptr;
+    /// The active document's title and modified flag, followed by the window's title.
+    QMetaObject::Connection titleConnection_;
+    QMetaObject::Connection modifiedConnection_;
     bool showToolbarText_ = true;
     int reportCommand_ = 3410;
 };

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     qputenv("QT_SCALE_FACTOR", argv[2]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    // Absolute now: a window shown with a project open makes the project's work folder current.
+    const QDir out(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
     if (!out.mkpath(".")) {
         std::fprintf(stderr, "orlo_gallery: cannot make %s\n", argv[1]);
         return 1;

@@ -1,7 +1,10 @@
-// The project manager's windows in the gallery: the main window, the start-up windows and the About box,
-// each made by the program's own classes over an application whose settings live in a scratch folder.
+// The project manager's windows in the gallery: the main window with a sample project open, the start-up
+// windows and the About box, each made by the program's own classes over an application whose settings
+// live in a scratch folder.
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +13,8 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "testing/fixture_project/fixture_project.h"
 #include "testing/gallery/gallery.h"
 
 namespace Orlo::Testing {
@@ -32,11 +37,36 @@ CVADRO_ProjectApp& GalleryApp() {
     return app;
 }
 
-/// The main window at the size a surveyor's screen gives it.
+/// The sample project (the fixture project of the tests, packed as a container) opened by the gallery's
+/// application; none when it could not be made. It is closed when the gallery's QApplication ends, so its
+/// work folder goes with it.
+CVADRO_ProjectDoc* SampleDocument() {
+    static CVADRO_ProjectDoc* document = [] {
+        static QTemporaryDir folder;
+        const std::filesystem::path qrb =
+            folder.filePath(QStringLiteral("Bridge deck north.qrb")).toStdString();
+        try {
+            FixtureProjectOptions options;
+            options.gpsSystem = true;
+            FixtureProject fixture(options);
+            PackFixtureProject(fixture, qrb);
+        } catch (const std::exception&) {
+            return static_cast<CVADRO_ProjectDoc*>(nullptr);
+        }
+        auto* opened = GalleryApp().OpenDocumentFile(QString::fromStdString(qrb.string()));
+        if (opened) qAddPostRoutine([] { GalleryApp().CloseActiveDocument(); });
+        return opened;
+    }();
+    return document;
+}
+
+/// The main window at the size a surveyor's screen gives it, with the sample project open.
 class MainFrameSample : public CMainFrame {
 public:
     MainFrameSample() : CMainFrame(GalleryApp()) {
         LoadFrame();
+        SetActiveProjectDoc(SampleDocument());
+        GalleryApp().Commands().UpdateAll();
         SetStatusPaneText(0, "Ready");
         SetCursorPositionText("X: 125.40 m  Y: 17.25 m");
         SetCursorGpsText("Lat: 45.421530  Long: -75.697193");

@@ -19,6 +19,7 @@
 #include "apps/project_manager/about_dlg.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
@@ -48,15 +49,8 @@ struct SBox {
 
 class AppTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "vadro_project_ui_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) application_ = std::make_unique<QApplication>(argc, argv);
-    }
-    // Gone before the process ends, so what it cached is freed and the leak check stays quiet.
-    static void TearDownTestSuite() { application_.reset(); }
-    static inline std::unique_ptr<QApplication> application_;
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
 
     void SetUp() override {
         // Never the real user's settings or work area.
@@ -400,6 +394,10 @@ TEST_F(AppTest, NewSaveAsReopenAndAFailedSave) {
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(app.ActiveDocument(), reopened);
     EXPECT_EQ(reopened->Title(), "t.qrb");
+    EXPECT_EQ(app.MainFrame()->windowTitle(), "t.qrb[*] - VADRO_Project");
+    reopened->SetModifiedFlag();
+    EXPECT_TRUE(app.MainFrame()->isWindowModified());
+    reopened->SetModifiedFlag(false);
     EXPECT_EQ(reopened->PathName().toStdString(), qrb.string());
     EXPECT_FALSE(reopened->IsModified());
     EXPECT_EQ(CAppSettings(SettingsFile()).RecentFiles(), std::vector<std::string>{qrb.string()});

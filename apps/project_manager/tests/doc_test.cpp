@@ -19,6 +19,7 @@
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/message_hub.h"
+#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/interp_database.h"
@@ -45,14 +46,8 @@ struct SSeenDialog {
 
 class DocTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "doc_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) application_ = std::make_unique<QApplication>(argc, argv);
-    }
-    // Gone before the process ends, so the font caches it made are freed and the leak check stays quiet.
-    static void TearDownTestSuite() { application_.reset(); }
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
 
     void SetUp() override {
         scratch_ = std::make_unique<Testing::ScratchDir>("doc51");
@@ -137,7 +132,6 @@ protected:
         return layers;
     }
 
-    static inline std::unique_ptr<QApplication> application_;
     std::unique_ptr<Testing::ScratchDir> scratch_;
     fs::path home_;
     fs::path startDir_;

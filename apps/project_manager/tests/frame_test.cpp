@@ -29,6 +29,7 @@
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/startup_windows.h"
+#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
@@ -37,24 +38,10 @@
 namespace Orlo::ProjectManager {
 namespace {
 
-std::unique_ptr<QApplication>& OwnedApplication() {
-    static std::unique_ptr<QApplication> application;
-    return application;
-}
-
-/// The process's QApplication, made by the first test that needs one (unless the program made it).
-void EnsureApplication() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "vadro_project_ui_tests";
-    static char* argv[] = {name, nullptr};
-    OwnedApplication() = std::make_unique<QApplication>(argc, argv);
-}
-
 /// Ends the application after the last test, while Qt's own globals still exist.
 class ApplicationEnd : public ::testing::Environment {
 public:
-    void TearDown() override { OwnedApplication().reset(); }
+    void TearDown() override { UiTesting::StopApplication(); }
 };
 [[maybe_unused]] const auto* const kApplicationEnd =
     ::testing::AddGlobalTestEnvironment(std::make_unique<ApplicationEnd>().release());
@@ -79,7 +66,7 @@ private:
 class Frame : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureApplication();
+        UiTesting::StartApplication();  // ApplicationEnd ends it after the last test
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
             if (const char* old = std::getenv(name)) saved_.emplace(name, old);
             const auto folder = scratch_ / name;

@@ -19,7 +19,7 @@
 #include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
 
-namespace Orlo::ProjectManager::Testing {
+namespace Orlo::ProjectManager::UiTesting {
 
 /// The QApplication of a test suite: made by the suite's set-up when the process has none, and gone
 /// with its tear-down, so that what it cached is freed before the leak check runs.
@@ -137,4 +137,4 @@ private:
     ModalAnswer previous_;
 };
 
-}  // namespace Orlo::ProjectManager::Testing
+}  // namespace Orlo::ProjectManager::UiTesting

@@ -28,10 +28,10 @@ namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::RunCommand;
 using Orlo::Testing::WriteFileBytes;
-using Testing::CancelDialog;
-using Testing::ModalScript;
-using Testing::Press;
-using Testing::SaveTo;
+using UiTesting::CancelDialog;
+using UiTesting::ModalScript;
+using UiTesting::Press;
+using UiTesting::SaveTo;
 
 constexpr auto Yes = QMessageBox::Yes;
 constexpr auto No = QMessageBox::No;
@@ -39,8 +39,8 @@ constexpr auto Cancel = QMessageBox::Cancel;
 
 class RecoveryTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Testing::StartApplication(); }
-    static void TearDownTestSuite() { Testing::StopApplication(); }
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         fs::create_directories(home_ / "out");
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "settings.ini");
@@ -62,7 +62,7 @@ protected:
     /// The numbered message's text, as the boxes show it.
     static std::string Text(int id) { return AppString(id); }
 
-    Testing::PrivateHome home_;
+    UiTesting::PrivateHome home_;
     std::unique_ptr<CVADRO_ProjectApp> app_;
 };
 
@@ -138,7 +138,7 @@ TEST_F(RecoveryTest, OnlyAbandonedProjectFoldersAreOffered) {
 TEST_F(RecoveryTest, AnswersDecideWhichFoldersStay) {
     struct SCase {
         const char* name;
-        std::deque<Testing::SAnswer> answers;
+        std::deque<UiTesting::SAnswer> answers;
         std::vector<int> asked;  ///< message numbers; 0 for the file dialog
         bool firstStays, secondStays;
     };

@@ -35,13 +35,13 @@ namespace {
 namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::WriteFileBytes;
-using Testing::ModalScript;
+using UiTesting::ModalScript;
 
 /// A document with the fixture project open.
 class SelectionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Testing::StartApplication(); }
-    static void TearDownTestSuite() { Testing::StopApplication(); }
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
         {
@@ -64,7 +64,7 @@ protected:
 
     Project& project() { return doc_->ProjectPtr(); }
 
-    Testing::PrivateHome home_;
+    UiTesting::PrivateHome home_;
     int lineSet_ = 0, grid_ = 0, setLine_ = 0, gridLine_ = 0;
     std::unique_ptr<CVADRO_ProjectApp> app_;
     std::unique_ptr<CVADRO_ProjectDoc> doc_;
@@ -233,8 +233,8 @@ TEST_F(SelectionTest, CurrentLineHeaderLoadsOnlyWithALine) {
 /// what they were asked to open. Needs no project: the work folder is the current folder.
 class OpenWorkFileTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Testing::StartApplication(); }
-    static void TearDownTestSuite() { Testing::StopApplication(); }
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         fs::create_directories(bin_);
         const auto script = [this](const char* name, const std::string& body) {
@@ -278,7 +278,7 @@ protected:
         return lines;
     }
 
-    Testing::PrivateHome home_;
+    UiTesting::PrivateHome home_;
     fs::path bin_ = home_ / "bin";
     fs::path work_ = home_ / "work";
     fs::path record_ = home_ / "opened.txt";
@@ -296,7 +296,7 @@ TEST_F(OpenWorkFileTest, OnlyDocumentsInsideTheWorkFolderAreOpened) {
                                    "tool.pdf",       "notes",
                                    "viewer.desktop", ""};
     for (const std::string& name : refused) {
-        ModalScript script({Testing::Press(QMessageBox::Ok)});
+        ModalScript script({UiTesting::Press(QMessageBox::Ok)});
         EXPECT_FALSE(doc_->OpenWorkFile(name)) << name;
         EXPECT_EQ(script.asked.size(), 1u) << name;
     }
