@@ -26,6 +26,7 @@
 #include "database/records/gpr_line.h"
 #include "dialogs/win_launch_manager.h"
 #include "dialogs/win_messenger.h"
+#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "utils/core/measure.h"
 #include "utils/core/orlo_error.h"
@@ -35,15 +36,6 @@
 namespace Orlo::ProjectManager {
 
 namespace {
-
-/// The wait cursor for the life of the object.
-class CWaitCursor {
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 /// True when one of the two records is missing and the other is not, or both are there with other ids.
 template <class Record>
@@ -143,7 +135,7 @@ void AddItems(QMenu& menu, Ui::CCommandRouter& commands, const SMenuItem* begin,
 }  // namespace
 
 void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
-    const CWaitCursor wait;
+    const Ui::CWaitCursor wait;
     currentIsGrid_ = false;
     try {
         std::shared_ptr<DB::CDBCollection> collection;

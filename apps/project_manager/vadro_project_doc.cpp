@@ -20,6 +20,7 @@
 #include "dialogs/modal_run.h"
 #include "dialogs/win_launch_manager.h"
 #include "dialogs/win_messenger.h"
+#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
@@ -56,15 +57,6 @@ public:
 
 private:
     std::shared_ptr<WinMessenger> messenger_;
-};
-
-/// The wait cursor while a project is opened, whatever way the opening ends.
-class CWaitCursor {
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
 };
 
 /// A file the user may write in place: a regular file with its owner's write bit (root ignores the
@@ -173,7 +165,7 @@ bool CVADRO_ProjectDoc::OnOpenDocument(const QString& path) {
 }
 
 bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
-    CWaitCursor wait;
+    Ui::CWaitCursor wait;
     CProgress progress(app_.Messenger(), "Opening project");
     // The old guard gives the folder back first, so the new one returns to where the user was.
     workFolderGuard_.reset();
