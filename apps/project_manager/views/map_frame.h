@@ -1,0 +1,69 @@
+#pragma once
+// The map's child window in the main frame's MDI area: the map split window and the depth-slice toolbar
+// (the slider and its label) it shares with the slice preview. Moving the slider moves the project's
+// current slice; the frame keeps the slider and its title in step with the project.
+
+#include <QMdiSubWindow>
+#include <QWidgetAction>
+
+namespace Orlo {
+class Project;
+}
+
+class QToolBar;
+
+namespace Orlo::ProjectManager {
+
+class CVADRO_ProjectDoc;
+class CMapViewSpltWnd;
+class CMapView;
+class CSliderButton;
+
+/// The toolbar's label "Depth Slice Slider": never drawn disabled, highlighted or bordered, although
+/// its command has no handler.
+class CToolbarLabel : public QWidgetAction {
+    Q_OBJECT
+public:
+    CToolbarLabel(const QString& text, QObject* parent = nullptr);
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+};
+
+class CChildFrame : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    /// The map frame open now, or none.
+    static CChildFrame* Current();
+
+    CVADRO_ProjectDoc& GetDocument() const { return document_; }
+    CMapViewSpltWnd* SplitWindow() const { return split_; }
+    CMapView* MapView() const;
+    QToolBar* SliceToolBar() const { return toolBar_; }
+    CSliderButton* Slider() const { return slider_; }
+
+    /// Called at every paint of the map view: the slider's range and position follow the project's
+    /// slices, the toolbar hides without slices; then the title.
+    void UpdateSlider(Project& project);
+    /// The document's file name, with " [depth]" while the slice toolbar shows and a depth is set.
+    void OnUpdateFrameTitle();
+    /// The slider moved to `position` (1-based): the project's slice index follows, hint 10.
+    void OnSliceSlider(int position);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    CVADRO_ProjectDoc& document_;
+    CMapViewSpltWnd* split_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    CSliderButton* slider_ = nullptr;
+    CToolbarLabel* label_ = nullptr;
+};
+
+}  // namespace Orlo::ProjectManager

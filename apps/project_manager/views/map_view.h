@@ -1,0 +1,158 @@
+#pragma once
+// The plan map of the open project: every collection's lines, GPS tracks, interpretations, flags and the
+// depth slices of grids, drawn by the project on the screen back end. The view owns the mapping between
+// map coordinates and pixels: it keeps the map extent, fits it to the window's aspect, zooms, pans and
+// fits to the data, feeds its rulers and status pane, shows the cursor, GPS and distance read-outs, draws
+// the compass and optional scale lines, and prints a copy of its frame. Map coordinates are those of the
+// view's coordinate system (normally the project system, in metres); y grows upwards on the screen.
+
+#include <memory>
+#include <string>
+
+#include "apps/project_manager/views/project_view.h"
+#include "transform/coordinate_relationship.h"
+#include "utils/core/measure.h"
+#include "utils/core/sd_rect.h"
+
+class QPrinter;
+
+namespace Orlo::DB {
+class ICoordinateSystem;
+class CDBGprLine;
+}  // namespace Orlo::DB
+
+namespace Orlo::Gdc {
+class IGdc;
+class IGdcBitmap;
+}  // namespace Orlo::Gdc
+
+namespace Orlo::ProjectManager {
+
+class CScaleView;
+class CScaleTics;
+class CStatusView;
+
+class CMapView : public CVADRO_ProjectView {
+    Q_OBJECT
+public:
+    /// The coordinate system the map shows: its relationship from map to project coordinates, the
+    /// global record's id or the collection whose local system it is (never both), names and unit.
+    class CoordSystem {
+    public:
+        CoordSystem() = default;
+        CoordSystem(DB::ICoordinateSystem& system, Enum<UNIT_TYPE> unit);
+        virtual ~CoordSystem() = default;
+
+        Transform::SCoordinateRelationship relationship;
+        int globalId = 0;
+        int localId = 0;
+        std::string name;
+        std::string xAxisName;
+        std::string yAxisName;
+        Enum<UNIT_TYPE> unit;
+    };
+
+    explicit CMapView(CVADRO_ProjectDoc& document, QWidget* parent = nullptr);
+    ~CMapView() override;
+
+    /// Called by the split window once its panes exist.
+    void AttachRulers(CScaleView* verticalRuler, CScaleView* horizontalRuler, CStatusView* statusPane);
+    /// Selects and applies a coordinate system; false (the project system taken) when not found.
+    bool SetCoordSystem(int globalId, int localId);
+    void SetExtent(const SDRect& extent);
+    const SDRect& MapExtent() const { return mapExtent_; }
+    const SDRect& DataExtent() const { return dataExtent_; }
+    bool DataExtentValid() const { return dataExtentValid_; }
+    bool NothingToShow() const { return nothingToShow_; }
+    bool FitPending() const { return fitPending_; }
+    const CoordSystem& GetCoordSystem() const { return coordSystem_; }
+    double UnitFactor() const { return unitFactor_; }
+
+    // Geometry, public for the frame and the tests.
+    /// `extent` widened or heightened about its centre to the client's physical aspect ratio.
+    SDRect FitExtentToClient(const SDRect& extent) const;
+    static SDRect ScaleExtent(const SDRect& extent, double factor);
+    /// The rectangle keeps the window's aspect ratio and the drag direction.
+    DragRect AdjustToClientAspect(const DragRect& rect) const;
+    void ApplyRelationship(const Transform::SCoordinateRelationship& relationship);
+    void SetAxisTitles(const std::string& name, const std::string& xAxisName, const std::string& yAxisName,
+                       bool force);
+    bool FindCoordinateSystem(int globalId, int localId,
+                              std::shared_ptr<DB::ICoordinateSystem>& system) const;
+
+    // Zoom to the selection (hint 11) and its extents.
+    void ZoomToSelection();
+    bool TwoPointExtent(DB::CDBGprLine& line, SDRect& extent) const;
+    void CollectionToProjectExtent(SDRect& extent) const;
+    bool GpsExtent(DB::CDBGprLine& line, SDRect& extent) const;
+    bool ObservationExtent(DB::CDBGprLine& line, bool fiducials, SDRect& extent) const;
+
+    // CVADRO_ProjectView
+    void ZoomIn() override;
+    void ZoomOut() override;
+    void ZoomToFit() override;
+    void ZoomToRect(const DragRect& rect) override;
+    bool CanZoomIn() const override { return !nothingToShow_; }
+    bool CanZoomOut() const override { return !nothingToShow_; }
+    bool CanZoomToFit() const override { return !nothingToShow_; }
+    bool CanZoomWindow() const override { return !nothingToShow_; }
+    bool CanPan() const override { return !nothingToShow_; }
+    bool CanMeasure() const override { return !nothingToShow_; }
+    void PointToPosition(int x, int y, Position<double>& position) const override;
+    void OnCursorMove(int x, int y) override;
+    void ShowReadout(int x, int y) override;
+    void PanByDrag(const DragRect& rect) override;
+    void DrawZoomRect(const DragRect& rect) override;
+    QString GetExportName() const override;
+
+    void ShowCursorPosition(int x, int y);
+    void ShowGlobalPosition(int x, int y);
+    void ShowMeasurement();
+    /// Command 32870: scale lines on or off.
+    void ToggleScaleLines();
+    bool ScaleLinesShown() const { return showScaleLines_; }
+    /// A copy of the active map frame (rulers and status pane included) scaled onto the printer's page.
+    void Print(QPrinter& printer);
+
+    /// The document's update hints (its `updated` signal).
+    void OnUpdate(int hint, const QVariant& hintObject);
+    /// Activation returns the map to the project coordinate system.
+    void OnActivateView(bool activate);
+
+    /// Map coordinate of a pixel through the rulers' mapping (display units times the unit factor).
+    double X(double pixel) const;
+    double Y(double pixel) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    /// The whole paint: project drawing, rulers, compass, status; false when nothing was drawn.
+    void Draw(QPaintDevice& device);
+    void UpdateRulers(const SDRect& viewRect);
+    void DrawScaleLines(QPainter& painter);
+
+    QColor gridLineColour_{128, 128, 128};
+    bool showScaleLines_ = false;
+    bool fitPending_ = true;
+    SDRect mapExtent_{0, 10, 10, 0};
+    CScaleView* horizontalRuler_ = nullptr;
+    CScaleView* verticalRuler_ = nullptr;
+    CScaleTics* xTics_ = nullptr;
+    CScaleTics* yTics_ = nullptr;
+    double unitFactor_ = 1.0;
+    CStatusView* statusPane_ = nullptr;
+    CoordSystem coordSystem_;
+    std::shared_ptr<Gdc::IGdc> gdc_;
+    std::shared_ptr<Gdc::IGdc> overlayGdc_;
+    std::shared_ptr<Gdc::IGdcBitmap> compass_;
+    SDRect dataExtent_{0, 10, 10, 0};
+    bool dataExtentValid_ = false;
+    bool fitRedrawRequested_ = false;
+    bool nothingToShow_ = false;
+};
+
+/// Grows `r` to contain `s`; an `r` of zero width and height becomes `s`. y1 is the top (largest y).
+void UniteExtent(SDRect& r, const SDRect& s);
+
+}  // namespace Orlo::ProjectManager
