@@ -172,7 +172,19 @@ bool ProjectBuffer::RenameObject(IProjectObserver& observer, const std::string& 
     if (!UnregisterObserver(observer, first, second, third)) return false;
     if (third) return RegisterObserver(observer, first, second, newName.c_str());
     if (second) return RegisterObserver(observer, first, newName.c_str(), nullptr);
-    return RegisterObserver(observer, newName.c_str(), nullptr, nullptr);
+    if (!RegisterObserver(observer, newName.c_str(), nullptr, nullptr)) return false;
+    // A project saved under a new name is filed under it too: an entry left under the old name would
+    // keep the project, its work folder and the current folder it holds alive until the program ends.
+    if (Given(first)) {
+        const auto filed = projects_.find(Normalised(first));
+        const std::string renamed = Normalised(newName);
+        if (filed != projects_.end() && filed->first != renamed && projects_.count(renamed) == 0) {
+            std::shared_ptr<Project> project = std::move(filed->second);
+            projects_.erase(filed);
+            projects_.emplace(renamed, std::move(project));
+        }
+    }
+    return true;
 }
 
 const SAppInfo* ProjectBuffer::FindObserverByObject(const std::string& object) const {

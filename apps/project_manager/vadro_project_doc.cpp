@@ -363,17 +363,7 @@ void CVADRO_ProjectDoc::DeleteContents() {
     if (SelectedLines) SelectedLines->clear();
     if (project_) {
         std::shared_ptr<Project> project = std::move(project_);
-        ProjectBuffer& buffer = app_.Buffer();
-        // The buffer files a project under the path it was made or opened with, and a save under a new
-        // name moves only the watch: an entry left under the old path would keep the project, its work
-        // folder and the current folder it holds alive until the program ends.
-        std::string filedUnder;
-        for (const auto& [key, held] : buffer.Projects())
-            if (held == project) filedUnder = key;
-        buffer.DeleteProject(app_, project);
-        if (!filedUnder.empty() && buffer.Projects().count(filedUnder) != 0 &&
-            project->ProjectName(filedUnder))
-            buffer.DeleteProject(app_, project);
+        app_.Buffer().DeleteProject(app_, project);
     }
     if (app_.MainFrame()) app_.MainFrame()->ClearPanes();
 }

@@ -114,6 +114,21 @@ TEST_F(ProjectBufferTest, WatchesOfTwoObserversRenameAndObjectStrings) {
     buffer.DeleteProject(observer_, project);
 }
 
+TEST_F(ProjectBufferTest, ASavedAsProjectIsFiledUnderItsNewNameAndLetGoThere) {
+    TestBuffer buffer;
+    auto project = Create(buffer, observer_, Container("before.qrb"));
+    ASSERT_TRUE(project);
+    const std::string before = project->ProjectPath().string();
+    const std::string after = Container("after.qrb").string();
+    ASSERT_TRUE(buffer.RenameObject(observer_, after, before.c_str(), nullptr, nullptr));
+    ASSERT_TRUE(project->ProjectName(after));
+    EXPECT_EQ(buffer.Projects().count(before), 0u);
+    EXPECT_EQ(buffer.Projects().at(project->ProjectPath().string()), project);
+    // Closing lets the project go: nothing is left to hold it, its work folder or the current folder.
+    buffer.DeleteProject(observer_, project);
+    EXPECT_TRUE(buffer.Projects().empty());
+}
+
 /// Names taken, by text.
 class Taken : public Orlo::IExists {
 public:
