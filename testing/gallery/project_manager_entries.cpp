@@ -10,12 +10,19 @@
 #include <memory>
 
 #include "apps/project_manager/about_dlg.h"
+#include "apps/project_manager/dialogs/gps_latency_dlg.h"
+#include "apps/project_manager/dialogs/gps_offset_dlg.h"
+#include "apps/project_manager/dialogs/slice_dlg.h"
+#include "apps/project_manager/dialogs/transformation_wizard.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "processing/analysis/slicer.h"
+#include "project/gpr_line_data.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/gallery/gallery.h"
+#include "testing/synthetic_line.h"
 
 namespace Orlo::Testing {
 
@@ -74,6 +81,38 @@ public:
     QSize sizeHint() const override { return {1100, 720}; }
 };
 
+/// A slicer over one synthetic line, as the document makes it for a project in metres; it lives as long
+/// as the gallery.
+Slicer& SampleSlicer() {
+    static QTemporaryDir folder;
+    static Slicer slicer = [] {
+        Slicer made;
+        const std::filesystem::path stem = folder.filePath(QStringLiteral("LINE01")).toStdString();
+        WriteSyntheticLine(stem);
+        auto line = std::make_shared<GprLineData>(nullptr);
+        if (line->Load(stem.string()) == 0) made.Add(line, 1);
+        made.SetDistanceUnit(UNIT_TYPE::METER);
+        made.SetUnit(UNIT_TYPE::METER);
+        return made;
+    }();
+    return slicer;
+}
+
+/// The transformation wizard at one of its steps: `forward` pages on from the first, then, from the
+/// rotation method page, the heading page (`choice` 1) or the secondary point page (`choice` 2).
+std::unique_ptr<QWidget> WizardAt(bool project, int forward, int choice = 0) {
+    const Transform::SCoordinateRelationship relationship(
+        project ? S2DPoint(445454.949, 5030015.163) : S2DPoint(0, 0), S2DPoint(12.5, 30), S2DPoint(0, 10),
+        S2DPoint(0, 0), -0.2, ICoordinateRelationship::eSecondaryDestination);
+    auto wizard = std::make_unique<CTransformationWizard>(
+        project ? QStringLiteral("Project") : QStringLiteral("Grid A"), UNIT_TYPE::FOOT, relationship,
+        project ? std::make_shared<std::pair<int, char>>(18, 'T') : nullptr);
+    wizard->show();
+    for (int step = 0; step < forward; ++step) wizard->next();
+    if (choice != 0) wizard->RotationMethodPage()->Choose(choice == 2);
+    return wizard;
+}
+
 }  // namespace
 
 std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
@@ -89,6 +128,22 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
              CSplashWnd::ShowSplashScreen();
              return std::unique_ptr<QWidget>(CSplashWnd::Current());
          }},
+        {"gps_latency_dialog", [] { return std::unique_ptr<QWidget>(std::make_unique<CGPSLatencyDlg>()); }},
+        {"gps_offset_dialog",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<CGPSOffsetDlg>(UNIT_TYPE::FOOT)); }},
+        {"slice_dialog",
+         [] {
+             return std::unique_ptr<QWidget>(std::make_unique<CSliceDlg>(SampleSlicer(), UNIT_TYPE::METER));
+         }},
+        {"transformation_wizard_gps_units", [] { return WizardAt(true, 0); }},
+        {"transformation_wizard_project_primary", [] { return WizardAt(true, 1); }},
+        {"transformation_wizard_project_rotation", [] { return WizardAt(true, 2); }},
+        {"transformation_wizard_project_heading", [] { return WizardAt(true, 2, 1); }},
+        {"transformation_wizard_project_secondary", [] { return WizardAt(true, 2, 2); }},
+        {"transformation_wizard_grid_primary", [] { return WizardAt(false, 0); }},
+        {"transformation_wizard_grid_rotation", [] { return WizardAt(false, 1); }},
+        {"transformation_wizard_grid_heading", [] { return WizardAt(false, 1, 1); }},
+        {"transformation_wizard_grid_secondary", [] { return WizardAt(false, 1, 2); }},
     };
 }
 
