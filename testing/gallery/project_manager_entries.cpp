@@ -93,6 +93,7 @@ Slicer& SampleSlicer() {
         if (line->Load(stem.string()) == 0) made.Add(line, 1);
         made.SetDistanceUnit(UNIT_TYPE::METER);
         made.SetUnit(UNIT_TYPE::METER);
+        made.SetThickness(0.25);
         return made;
     }();
     return slicer;
