@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,7 @@ public:
     /// A file pick: the value is a path chosen in a file dialog with `filter`.
     void SetFilePick(const QString& filter);
     bool IsFilePick() const { return filePick_; }
+    const QString& FileFilter() const { return fileFilter_; }
 
     // Sub-items (groups, and values with parts).
     void AddSubItem(std::unique_ptr<PropertyGridProperty> item);
@@ -72,6 +74,8 @@ public:
 
 private:
     friend class PropertyGrid;
+    /// Shows the change in the grid that holds this property, if any.
+    void Refresh();
     QString name_;
     QVariant value_;
     QString description_;
@@ -118,15 +122,43 @@ public:
     /// Refreshes the rows of `property` (name, value text, enabled state) after a change.
     void UpdateProperty(PropertyGridProperty* property);
 
+    /// Asks for a file for a file-pick row: parent, current path, filter; an empty answer keeps the value.
+    using FilePicker = std::function<QString(QWidget*, const QString&, const QString&)>;
+    /// Replaces the file dialog of file-pick rows (an owner that runs its dialogs through its own seam).
+    void SetFilePicker(FilePicker picker);
+    const FilePicker& GetFilePicker() const { return filePicker_; }
+    /// Takes `value` as the user's edit of `property` (converted to the type of its value): marks it
+    /// modified and signals propertyChanged when it differs; false when the text does not convert.
+    bool CommitValue(PropertyGridProperty* property, const QVariant& value);
+    QTreeWidget* Tree() const { return tree_; }
+    QLabel* DescriptionArea() const { return description_; }
+    /// The property a row of the tree shows.
+    static PropertyGridProperty* PropertyOf(const QTreeWidgetItem* item);
+
 signals:
     /// The user changed a value (edited, picked an option or a file).
     void propertyChanged(Orlo::Ui::PropertyGridProperty* property);
     void currentPropertyChanged(Orlo::Ui::PropertyGridProperty* property);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    friend class PropertyGridProperty;
+    /// Makes the rows of `property` and its sub-items under `parent` (top level when null).
+    void AttachItems(PropertyGridProperty& property, QTreeWidgetItem* parent);
+    static void DetachItems(PropertyGridProperty& property);
+    void ShowDescription(const PropertyGridProperty* property);
+    void SplitColumns();
+
     std::vector<std::unique_ptr<PropertyGridProperty>> properties_;
     QTreeWidget* tree_ = nullptr;
     QLabel* description_ = nullptr;
+    FilePicker filePicker_;
+    bool markModified_ = false;
+    /// The name column takes half the width until the user moves the divider.
+    bool userSplit_ = false;
+    bool splitting_ = false;
 };
 
 }  // namespace Orlo::Ui
