@@ -14,6 +14,7 @@
 
 #include "platform/ui/property_grid.h"
 
+class QAction;
 class QToolBar;
 
 namespace Orlo::ProjectManager {
@@ -90,6 +91,13 @@ public:
     /// Whether the group `name` was recorded as expanded; `recorded` false when never recorded.
     bool GroupState(const QString& name, bool* recorded = nullptr) const;
     bool HasGroupStates() const { return !groupStates_.empty(); }
+    /// Whether the next ShowHeader will lay the pane out again (only the first after creation does).
+    bool HeaderResizePending() const { return headerResizePending_; }
+    /// The document the pane shows instead of the main frame's (a pane shown on its own); null: the
+    /// frame's again.
+    void UseDocument(CVADRO_ProjectDoc* document) { document_ = document; }
+    /// The document the pane fills from: the one given to UseDocument, else FrameDocument.
+    CVADRO_ProjectDoc* Document() const;
 
 protected:
     /// Adds a group to the grid expanded by its recorded state, or by `defaultExpanded` while no state
@@ -97,6 +105,11 @@ protected:
     void AddGroup(std::unique_ptr<Ui::PropertyGridProperty> group, bool hadStates, bool defaultExpanded);
     /// Subclasses that made a toolbar set this so the layout places it above the grid.
     void SetShowToolBar(bool show);
+    /// Makes the pane's toolbar with the expand-or-collapse-all button; the pane may add buttons.
+    QToolBar* MakeToolBar();
+    /// The start of every fill: records the group states and empties the grid. Answers whether any group
+    /// state had been recorded before (the groups then follow their records, else their defaults).
+    bool BeginFill();
     void changeEvent(QEvent* event) override;
 
     QToolBar* toolBar_ = nullptr;
@@ -110,6 +123,8 @@ private:
     bool headerResizePending_ = true;
     std::map<QString, bool> groupStates_;
     Ui::PropertyGrid* grid_ = nullptr;
+    QAction* expandAllAction_ = nullptr;
+    CVADRO_ProjectDoc* document_ = nullptr;
 };
 
 }  // namespace Orlo::ProjectManager
