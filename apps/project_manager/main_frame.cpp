@@ -25,6 +25,7 @@
 
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/panes/acquisition_wnd.h"
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -109,6 +110,12 @@ QIcon GlyphIcon(const QString& glyph, const QColor& colour) {
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+/// The pane a dock holds, when it is of that class (a dock still holding its placeholder holds none).
+template <class Pane>
+Pane* PaneWidget(QDockWidget* dock) {
+    return dock ? qobject_cast<Pane*>(dock->widget()) : nullptr;
 }
 
 }  // namespace
@@ -233,6 +240,8 @@ void CMainFrame::ShowToolbarText(bool show) {
     for (QToolBar* bar : {standardToolBar_, viewToolBar_})
         if (bar) bar->setToolButtonStyle(style);
     if (reportButton_) reportButton_->setToolButtonStyle(style);
+    for (QDockWidget* dock : panes_)
+        if (auto* pane = PaneWidget<CPropertiesWnd>(dock)) pane->EnableTextLabels(show);
     showToolbarText_ = show;
 }
 
@@ -274,12 +283,16 @@ void CMainFrame::SetReportButton(int command, bool force) {
     if (reportButton_) reportButton_->update();
 }
 
-void CMainFrame::RefreshPanes(bool) {
-    // The acquisition, processing and attachments panes refresh here once they exist.
+void CMainFrame::RefreshPanes(bool flag) {
+    // The processing and attachments panes refresh here once they exist.
+    if (auto* acquisition = PaneWidget<CAcquisitionPropertiesWnd>(panes_[kAcquisition]))
+        acquisition->Populate(flag ? 1 : 0);
 }
 
 void CMainFrame::ClearPanes() {
-    // The acquisition, processing and attachments panes are emptied here once they exist.
+    // The processing and attachments panes are emptied here once they exist.
+    if (auto* acquisition = PaneWidget<CAcquisitionPropertiesWnd>(panes_[kAcquisition]))
+        acquisition->Populate(1);
 }
 
 std::vector<int> CMainFrame::CheckedItems(bool) const {
@@ -686,10 +699,17 @@ void CMainFrame::CreatePanes() {
         auto* dock = new QDockWidget(tr(spec.title), this);
         dock->setObjectName(QString::fromLatin1(spec.name));
         // Placeholder contents until the pane's own widget arrives.
-        auto* contents = new QWidget(dock);
+        QWidget* contents = nullptr;
+        if (spec.pane == kAcquisition) {
+            auto* acquisition = new CAcquisitionPropertiesWnd(dock);
+            acquisition->Create();
+            contents = acquisition;
+        } else {
+            contents = new QWidget(dock);
+            contents->setAutoFillBackground(true);
+            contents->setBackgroundRole(QPalette::Base);
+        }
         contents->setMinimumSize(spec.width * 2 / 3, 120);
-        contents->setAutoFillBackground(true);
-        contents->setBackgroundRole(QPalette::Base);
         dock->setWidget(contents);
         dock->installEventFilter(this);
         addDockWidget(spec.side, dock);
