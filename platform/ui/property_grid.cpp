@@ -1,13 +1,13 @@
 #include "platform/ui/property_grid.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -347,6 +347,7 @@ PropertyGrid::PropertyGrid(QWidget* parent)
         ShowDescription(property);
         emit currentPropertyChanged(property);
     });
+    tree_->viewport()->installEventFilter(this);
     connect(tree_->header(), &QHeaderView::sectionResized, this, [this](int section) {
         if (section == kNameColumn && !splitting_) userSplit_ = true;
     });
@@ -506,9 +507,10 @@ void PropertyGrid::ShowDescription(const PropertyGridProperty* property) {
                               .arg(property->name_.toHtmlEscaped(), property->description_.toHtmlEscaped()));
 }
 
-void PropertyGrid::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    SplitColumns();
+bool PropertyGrid::eventFilter(QObject* watched, QEvent* event) {
+    // The tree's viewport gets its width after the grid's own resize: the split follows the viewport.
+    if (watched == tree_->viewport() && event->type() == QEvent::Resize) SplitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PropertyGrid::SplitColumns() {

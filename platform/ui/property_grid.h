@@ -141,7 +141,7 @@ signals:
     void currentPropertyChanged(Orlo::Ui::PropertyGridProperty* property);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class PropertyGridProperty;

@@ -15,6 +15,7 @@
 #include "apps/project_manager/dialogs/slice_dlg.h"
 #include "apps/project_manager/dialogs/transformation_wizard.h"
 #include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/panes/acquisition_wnd.h"
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -113,6 +114,19 @@ std::unique_ptr<QWidget> WizardAt(bool project, int forward, int choice = 0) {
     if (choice != 0) wizard->RotationMethodPage()->Choose(choice == 2);
     return wizard;
 }
+/// The acquisition pane at a docked pane's size, showing the sample project's first line of a line set.
+class AcquisitionSample : public CAcquisitionPropertiesWnd {
+public:
+    AcquisitionSample() {
+        if (CVADRO_ProjectDoc* document = SampleDocument()) {
+            UseDocument(document);
+            for (int line = 1; line < 100 && (!document->CurrentLine() || document->CurrentIsGrid()); ++line)
+                document->SelectItem(line, false);
+        }
+        Create();
+    }
+    QSize sizeHint() const override { return {300, 620}; }
+};
 
 }  // namespace
 
@@ -123,6 +137,7 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
         {"getting_started_dialog",
          [] { return std::unique_ptr<QWidget>(std::make_unique<CGettingStartedDlg>(GalleryApp(), false)); }},
         {"about_dialog", [] { return std::unique_ptr<QWidget>(std::make_unique<CAboutDlg>()); }},
+        {"acquisition_pane", [] { return std::unique_ptr<QWidget>(std::make_unique<AcquisitionSample>()); }},
         {"splash",
          [] {
              // The splash makes itself; the gallery takes it over for the picture.

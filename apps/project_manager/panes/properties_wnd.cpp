@@ -205,7 +205,10 @@ CVADRO_ProjectDoc* CPropertiesWnd::FrameDocument() {
 }
 
 CVADRO_ProjectDoc* CPropertiesWnd::Document() const {
-    return document_ ? document_ : FrameDocument();
+    if (document_) return document_;
+    // The frame the pane is docked in, when it is one; else the program's frame.
+    if (const auto* frame = qobject_cast<const CMainFrame*>(window())) return frame->ActiveProjectDoc();
+    return FrameDocument();
 }
 
 void CPropertiesWnd::EnableTextLabels(bool enable) {

@@ -96,7 +96,8 @@ public:
     /// The document the pane shows instead of the main frame's (a pane shown on its own); null: the
     /// frame's again.
     void UseDocument(CVADRO_ProjectDoc* document) { document_ = document; }
-    /// The document the pane fills from: the one given to UseDocument, else FrameDocument.
+    /// The document the pane fills from: the one given to UseDocument, else that of the main frame the
+    /// pane is docked in, else FrameDocument.
     CVADRO_ProjectDoc* Document() const;
 
 protected:

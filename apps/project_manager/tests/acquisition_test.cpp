@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QDockWidget>
 #include <QTreeWidget>
 #include <filesystem>
 #include <memory>
 
+#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -187,6 +190,32 @@ TEST_F(AcquisitionTest, GroupStatesSurviveAnotherLine) {
     pane_->UseDocument(nullptr);  // no main frame: no document
     pane_->Populate(0);
     EXPECT_EQ(pane_->Grid().GetPropertyCount(), 0);
+}
+
+// The main window docks the pane, fills it from its active document when the panes refresh, empties it
+// when they are cleared, and its expand-all button works once there is a document.
+TEST_F(AcquisitionTest, TheMainWindowDocksAndRefreshesThePane) {
+    CMainFrame frame(*app_);
+    ASSERT_TRUE(frame.LoadFrame());
+    auto* docked = qobject_cast<CAcquisitionPropertiesWnd*>(frame.Pane(CMainFrame::kAcquisition)->widget());
+    ASSERT_NE(docked, nullptr);
+    QAction* expandAll = docked->findChild<QAction*>(QStringLiteral("expandAll"));
+    ASSERT_NE(expandAll, nullptr);
+    EXPECT_FALSE(expandAll->isEnabled());
+
+    doc_->SelectItem(firstLine_, false);
+    frame.SetActiveProjectDoc(doc_.get());
+    EXPECT_EQ(docked->Grid().GetPropertyCount(), 4);
+    EXPECT_TRUE(expandAll->isEnabled());
+    expandAll->trigger();
+    EXPECT_FALSE(docked->Grid().GetProperty(0)->IsExpanded());
+
+    frame.ClearPanes();
+    EXPECT_EQ(docked->Grid().GetPropertyCount(), 0);
+    frame.RefreshPanes(false);
+    EXPECT_EQ(docked->Grid().GetPropertyCount(), 4);
+    frame.SetActiveProjectDoc(nullptr);
+    EXPECT_EQ(docked->Grid().GetPropertyCount(), 0);
 }
 
 }  // namespace
