@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace Orlo::Ui {
@@ -248,6 +249,42 @@ TEST_F(PropertyGridTest, EditorsFitTheProperty) {
     tree->setCurrentItem(Row(grid_.FindItemByData(1)), 1);
     EXPECT_EQ(grid_.FindItemByData(3)->Value(), QVariant(4.0));
     EXPECT_EQ(changed.count(), 2);
+}
+
+// A file pick's button asks the grid's picker (with the current path and the filter); its answer becomes
+// the value, an empty answer keeps the old one.
+TEST_F(PropertyGridTest, FilePickAsksThePicker) {
+    auto pick = std::make_unique<PropertyGridProperty>(QStringLiteral("f"),
+                                                       QVariant(QStringLiteral("/old.txt")), QString(), 1);
+    pick->SetFilePick(QStringLiteral("Text (*.txt)"));
+    grid_.AddProperty(std::move(pick));
+    grid_.AddProperty(
+        std::make_unique<PropertyGridProperty>(QStringLiteral("other"), QVariant(1), QString(), 2));
+    grid_.show();
+    QStringList asked;
+    QString answer;
+    grid_.SetFilePicker([&](QWidget*, const QString& current, const QString& filter) {
+        asked << current << filter;
+        return answer;
+    });
+    QTreeWidget* tree = grid_.Tree();
+    for (const char* given : {"", "/new.txt"}) {
+        SCOPED_TRACE(given);
+        answer = QString::fromLatin1(given);
+        const QString before = grid_.FindItemByData(1)->Value().toString();
+        QTreeWidgetItem* row = Row(grid_.FindItemByData(1));
+        tree->setCurrentItem(row, 1);
+        tree->editItem(row, 1);
+        QWidget* editor = tree->itemWidget(row, 1);
+        ASSERT_NE(editor, nullptr);
+        auto* browse = editor->findChild<QToolButton*>(QStringLiteral("browse"));
+        ASSERT_NE(browse, nullptr);
+        asked.clear();
+        browse->click();
+        EXPECT_EQ(asked, (QStringList{before, QStringLiteral("Text (*.txt)")}));
+        tree->setCurrentItem(Row(grid_.FindItemByData(2)), 1);
+        EXPECT_EQ(grid_.FindItemByData(1)->Value().toString(), *given ? answer : before);
+    }
 }
 
 }  // namespace
