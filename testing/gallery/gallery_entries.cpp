@@ -1,5 +1,8 @@
+#include <QFormLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
@@ -7,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "dialogs/color_button.h"
 #include "dialogs/contact_dlg.h"
 #include "dialogs/gps_config_dlg.h"
 #include "dialogs/help_err_dlg.h"
@@ -14,7 +18,9 @@
 #include "dialogs/legend_bar.h"
 #include "dialogs/line_offset_dlg.h"
 #include "dialogs/lwc_definition.h"
+#include "dialogs/num_spin_ctrl.h"
 #include "dialogs/pcd_bar.h"
+#include "dialogs/picker_buttons.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/slice_processing_dlg.h"
 #include "drawing/gdc/d2d_resource.h"
@@ -156,6 +162,64 @@ private:
     Orlo::CLegendBar::Entries entries_;
 };
 
+/// The three pickers with a choice each, a colour button and a numeric spin control with its edit box, as
+/// a settings dialog holds them.
+class PickersSample : public QWidget {
+public:
+    PickersSample() {
+        auto* style = new CPickerLineStyle(this);
+        style->SetRowCount(6);
+        style->SetStyle(1);
+        auto* width = new CPickerLineWidth(this);
+        width->SetWidth(5);
+        auto* marker = new CPickerMarkerStyle(this);
+        marker->SetRowCount(4);
+        marker->SetMarker(2);
+        auto* colour = new CColorButton(this);
+        colour->SetColor(QColor(0, 128, 0));
+        auto* size = new QLineEdit(this);
+        auto* spin = new CNumSpinCtrl(this);
+        spin->SetBuddy(size);
+        spin->SetRangeAndDelta(1, 20, 0.5);
+        spin->SetPos(6.5);
+        auto* sizeRow = new QHBoxLayout;
+        sizeRow->setSpacing(0);
+        sizeRow->addWidget(size);
+        sizeRow->addWidget(spin);
+        auto* form = new QFormLayout(this);
+        form->addRow(QStringLiteral("Line style:"), style);
+        form->addRow(QStringLiteral("Line width:"), width);
+        form->addRow(QStringLiteral("Marker:"), marker);
+        form->addRow(QStringLiteral("Colour:"), colour);
+        form->addRow(QStringLiteral("Marker size:"), sizeRow);
+    }
+};
+
+/// A picker's open grid, drawn by the grid itself (it is a window of its own, so it is painted here).
+template <class Picker>
+class PickerGridSample : public QWidget {
+public:
+    explicit PickerGridSample(int rows, int32_t choice) : picker_(new Picker(this)) {
+        picker_->hide();
+        picker_->resize(80, 24);
+        if (rows > 0) picker_->SetRowCount(rows);
+        picker_->SetValue(choice);
+        picker_->click();
+        if (picker_->Popup()) picker_->Popup()->hide();
+    }
+    QSize sizeHint() const override { return picker_->Popup() ? picker_->Popup()->size() : QSize(10, 10); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!picker_->Popup()) return;
+        QPainter painter(this);
+        picker_->Popup()->render(&painter);
+    }
+
+private:
+    Picker* picker_;
+};
+
 template <class T>
 std::unique_ptr<QWidget> Widget(std::unique_ptr<T> w) {
     return std::unique_ptr<QWidget>(std::move(w));
@@ -229,6 +293,15 @@ const std::vector<GalleryEntry>& GalleryEntries() {
              static std::string format = kDefaultGPSFormat, tokens;
              return Widget(
                  std::make_unique<CLWCDefinition>(nullptr, &def, true, &format, &tokens, nullptr, nullptr));
+         }},
+        {"picker_buttons", [] { return Widget(std::make_unique<PickersSample>()); }},
+        {"picker_line_style_grid",
+         [] { return Widget(std::make_unique<PickerGridSample<CPickerLineStyle>>(6, PickerChoice(0, 1))); }},
+        {"picker_line_width_grid",
+         [] { return Widget(std::make_unique<PickerGridSample<CPickerLineWidth>>(0, PickerChoice(0, 5))); }},
+        {"picker_marker_grid",
+         [] {
+             return Widget(std::make_unique<PickerGridSample<CPickerMarkerStyle>>(8, PickerChoice(0, 2)));
          }},
         {"line_bars", [] { return Widget(std::make_unique<LineBarsSample>(false)); }},
         {"line_bars_vertical", [] { return Widget(std::make_unique<LineBarsSample>(true)); }},

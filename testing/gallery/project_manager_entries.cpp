@@ -10,8 +10,11 @@
 #include <memory>
 
 #include "apps/project_manager/about_dlg.h"
+#include "apps/project_manager/dialogs/dxf_report_dlg.h"
 #include "apps/project_manager/dialogs/gps_latency_dlg.h"
 #include "apps/project_manager/dialogs/gps_offset_dlg.h"
+#include "apps/project_manager/dialogs/kmz_style_dlg.h"
+#include "apps/project_manager/dialogs/project_report_options_dlg.h"
 #include "apps/project_manager/dialogs/slice_dlg.h"
 #include "apps/project_manager/dialogs/transformation_wizard.h"
 #include "apps/project_manager/main_frame.h"
@@ -21,6 +24,7 @@
 #include "apps/project_manager/vadro_project_doc.h"
 #include "processing/analysis/slicer.h"
 #include "project/gpr_line_data.h"
+#include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/gallery/gallery.h"
 #include "testing/synthetic_line.h"
@@ -160,6 +164,28 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
         {"transformation_wizard_grid_rotation", [] { return WizardAt(false, 1); }},
         {"transformation_wizard_grid_heading", [] { return WizardAt(false, 1, 1); }},
         {"transformation_wizard_grid_secondary", [] { return WizardAt(false, 1, 2); }},
+        {"project_report_options_dialog",
+         [] {
+             auto dialog = std::make_unique<CProjectReportOptionsDlg>();
+             dialog->SetInterval(0.5);
+             dialog->SetLabel(QStringLiteral("m"));
+             return std::unique_ptr<QWidget>(std::move(dialog));
+         }},
+        {"dxf_report_dialog", [] { return std::unique_ptr<QWidget>(std::make_unique<CDXFReportDlg>()); }},
+        {"kmz_style_dialog",
+         [] {
+             // The sample project's path drawn red, 4 wide (its own style is left unset).
+             CVADRO_ProjectDoc* document = SampleDocument();
+             const auto project = document ? document->GetProject() : nullptr;
+             if (project) {
+                 DB::SLineSettings style;
+                 project->GetKmlGpsSetting(style);
+                 style.line_color = 0x0000C0;
+                 style.line_weight = 4;
+                 project->SetKmlGpsSetting(style);
+             }
+             return std::unique_ptr<QWidget>(std::make_unique<CKmzStyleDlg>(project));
+         }},
     };
 }
 
