@@ -26,6 +26,8 @@
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/panes/acquisition_wnd.h"
+#include "apps/project_manager/panes/attachment_wnd.h"
+#include "apps/project_manager/panes/process_wnd.h"
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -283,16 +285,26 @@ void CMainFrame::SetReportButton(int command, bool force) {
     if (reportButton_) reportButton_->update();
 }
 
+namespace {
+
+/// The acquisition, processing and attachments panes whose contents have been made.
+std::vector<CPropertiesWnd*> ItemPanes(const CMainFrame& frame) {
+    std::vector<CPropertiesWnd*> made;
+    for (CMainFrame::EPane pane :
+         {CMainFrame::kAcquisition, CMainFrame::kProcessing, CMainFrame::kAttachments}) {
+        if (auto* properties = PaneWidget<CPropertiesWnd>(frame.Pane(pane))) made.push_back(properties);
+    }
+    return made;
+}
+
+}  // namespace
+
 void CMainFrame::RefreshPanes(bool flag) {
-    // The processing and attachments panes refresh here once they exist.
-    if (auto* acquisition = PaneWidget<CAcquisitionPropertiesWnd>(panes_[kAcquisition]))
-        acquisition->Populate(flag ? 1 : 0);
+    for (CPropertiesWnd* pane : ItemPanes(*this)) pane->Populate(flag ? 1 : 0);
 }
 
 void CMainFrame::ClearPanes() {
-    // The processing and attachments panes are emptied here once they exist.
-    if (auto* acquisition = PaneWidget<CAcquisitionPropertiesWnd>(panes_[kAcquisition]))
-        acquisition->Populate(1);
+    for (CPropertiesWnd* pane : ItemPanes(*this)) pane->ClearProperties();
 }
 
 std::vector<int> CMainFrame::CheckedItems(bool) const {
@@ -698,13 +710,21 @@ void CMainFrame::CreatePanes() {
     for (const SPane& spec : panes) {
         auto* dock = new QDockWidget(tr(spec.title), this);
         dock->setObjectName(QString::fromLatin1(spec.name));
-        // Placeholder contents until the pane's own widget arrives.
         QWidget* contents = nullptr;
         if (spec.pane == kAcquisition) {
             auto* acquisition = new CAcquisitionPropertiesWnd(dock);
             acquisition->Create();
             contents = acquisition;
+        } else if (spec.pane == kProcessing) {
+            auto* processing = new CProcessPropertiesWnd(dock);
+            processing->Create();
+            contents = processing;
+        } else if (spec.pane == kAttachments) {
+            auto* attachments = new CAttachmentWnd(dock);
+            attachments->Create();
+            contents = attachments;
         } else {
+            // Placeholder contents until the pane's own widget arrives.
             contents = new QWidget(dock);
             contents->setAutoFillBackground(true);
             contents->setBackgroundRole(QPalette::Base);

@@ -1,0 +1,60 @@
+#pragma once
+// Test helper of the pane tests: the program started as a surveyor starts it, on the fixture project
+// (packed as a container after the test added what it needs), with its main frame and panes offscreen.
+
+#include <QDockWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/tests/modal_script.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "testing/fixture_project/fixture_project.h"
+
+namespace Orlo::ProjectManager::UiTesting {
+
+class ProjectFrame {
+public:
+    /// Builds the fixture, lets `prepare` add to it (its work folder is current then), packs it and
+    /// starts the program on it. Check `document` before use.
+    explicit ProjectFrame(const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {}) {
+        const std::filesystem::path qrb = home / "fixture.qrb";
+        {
+            Orlo::Testing::FixtureProject fixture;
+            lineSet = fixture.lineSetId;
+            grid = fixture.gridId;
+            setLines = fixture.setLines;
+            gridLines = fixture.gridLines;
+            if (prepare) prepare(fixture);
+            Orlo::Testing::PackFixtureProject(fixture, qrb);
+        }
+        app = std::make_unique<CVADRO_ProjectApp>(home / "settings.ini");
+        if (app->InitInstance({QString::fromStdString(qrb.string())})) document = app->ActiveDocument();
+    }
+    ~ProjectFrame() {
+        // What a test changed is not to be saved: closing asks nothing.
+        if (document) document->SetModifiedFlag(false);
+        if (app) app->CloseActiveDocument();
+        app.reset();
+    }
+    ProjectFrame(const ProjectFrame&) = delete;
+    ProjectFrame& operator=(const ProjectFrame&) = delete;
+
+    /// The pane's contents as the main frame docked them.
+    template <typename Pane>
+    Pane* DockedPane(CMainFrame::EPane pane) const {
+        CMainFrame* frame = app ? app->MainFrame() : nullptr;
+        return frame && frame->Pane(pane) ? qobject_cast<Pane*>(frame->Pane(pane)->widget()) : nullptr;
+    }
+
+    PrivateHome home;
+    int lineSet = 0, grid = 0;
+    std::vector<int32_t> setLines, gridLines;
+    std::unique_ptr<CVADRO_ProjectApp> app;
+    CVADRO_ProjectDoc* document = nullptr;
+};
+
+}  // namespace Orlo::ProjectManager::UiTesting
