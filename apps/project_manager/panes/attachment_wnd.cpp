@@ -71,6 +71,11 @@ CAttachmentWnd::CAttachmentWnd(QWidget* parent) : CPropertiesWnd(parent) {
     setObjectName(QStringLiteral("attachmentWnd"));
 }
 
+CAttachmentWnd::~CAttachmentWnd() {
+    // The grid outlives this part of the pane: what it reports while it goes is no longer ours.
+    disconnect(&Grid(), nullptr, this, nullptr);
+}
+
 bool CAttachmentWnd::Create() {
     if (!CreatePane()) return false;
     expandAll_ = MakePaneToolBar(*this, toolBar_);

@@ -27,6 +27,7 @@ class CAttachmentWnd : public CPropertiesWnd {
     Q_OBJECT
 public:
     explicit CAttachmentWnd(QWidget* parent = nullptr);
+    ~CAttachmentWnd() override;
 
     /// Makes the grid and the pane's toolbar and fills the pane; false when the grid could not be made.
     bool Create();
