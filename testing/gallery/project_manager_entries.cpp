@@ -3,6 +3,7 @@
 // live in a scratch folder.
 
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QTemporaryDir>
 #include <exception>
 #include <filesystem>
@@ -19,15 +20,18 @@
 #include "apps/project_manager/dialogs/transformation_wizard.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/acquisition_wnd.h"
+#include "apps/project_manager/panes/properties_wnd.h"
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "database/core/file.h"
 #include "processing/analysis/slicer.h"
 #include "project/gpr_line_data.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/gallery/gallery.h"
 #include "testing/synthetic_line.h"
+#include "utils/gpr/gprparam.h"
 
 namespace Orlo::Testing {
 
@@ -49,6 +53,12 @@ CVADRO_ProjectApp& GalleryApp() {
     return app;
 }
 
+/// The line of the sample project the pane pictures select: LINE02, which has a GPS file.
+int& SampleLineId() {
+    static int id = 0;
+    return id;
+}
+
 /// The sample project (the fixture project of the tests, packed as a container) opened by the gallery's
 /// application; none when it could not be made. It is closed when the gallery's QApplication ends, so its
 /// work folder goes with it.
@@ -61,6 +71,7 @@ CVADRO_ProjectDoc* SampleDocument() {
             FixtureProjectOptions options;
             options.gpsSystem = true;
             FixtureProject fixture(options);
+            SampleLineId() = fixture.setLines.at(1);
             PackFixtureProject(fixture, qrb);
         } catch (const std::exception&) {
             return static_cast<CVADRO_ProjectDoc*>(nullptr);
@@ -130,14 +141,58 @@ public:
         Create();
     }
     QSize sizeHint() const override { return {300, 620}; }
-};
+    /// The main window with the sample project's LINE02 selected and one of the item panes raised. The
+    /// line is given a processing history and two attachments the first time, so the panes have rows.
+    class PaneSample : public MainFrameSample {
+    public:
+        explicit PaneSample(EPane pane) {
+            if (CVADRO_ProjectDoc* document = SampleDocument()) {
+                static const bool prepared = [document] {
+                    try {
+                        const std::filesystem::path folder = document->ProjectPtr().WorkDir() / "set1";
+                        GprParam header;
+                        if (header.Load((folder / "LINE02.HD").string()) == 0) {
+                            header.AddComment("Processing         = Dewow (window=1.2 ns)");
+                            header.AddComment("Processing         = Restore point");
+                            header.AddComment(
+                                "Processing         = Background removal (traces=all, start=0 ns)");
+                            header.Save();
+                        }
+                        std::ofstream(folder / "field notes.txt") << "Joint at 12.5 m\n";
+                        std::ofstream(folder / "deck photo.jpg") << "";
+                        for (const char* name : {"field notes.txt", "deck photo.jpg"})
+                            DB::CFile(*document->ProjectPtr().DB(), name, DB::FILE_OWNER_GPR_LINE,
+                                      SampleLineId())
+                                .Write();
+                    } catch (const std::exception&) {
+                        return false;
+                    }
+                    return true;
+                }();
+                (void)prepared;
+                document->SelectItem(SampleLineId(), false);
+                // This window is not the application's main frame: the panes are told their document.
+                for (EPane item : {kAcquisition, kProcessing, kAttachments}) {
+                    if (auto* properties = qobject_cast<CPropertiesWnd*>(Pane(item)->widget()))
+                        properties->UseDocument(document);
+                }
+                RefreshPanes(false);
+            }
+            Pane(pane)->raise();
+        }
+    };
 
 }  // namespace
 
-std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
+std::vector<GalleryEntry>
+ProjectManagerGalleryEntries() {
     return {
         {"project_manager_main_window",
          [] { return std::unique_ptr<QWidget>(std::make_unique<MainFrameSample>()); }},
+        {"project_manager_processing_pane",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<PaneSample>(CMainFrame::kProcessing)); }},
+        {"project_manager_attachments_pane",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<PaneSample>(CMainFrame::kAttachments)); }},
         {"getting_started_dialog",
          [] { return std::unique_ptr<QWidget>(std::make_unique<CGettingStartedDlg>(GalleryApp(), false)); }},
         {"about_dialog", [] { return std::unique_ptr<QWidget>(std::make_unique<CAboutDlg>()); }},

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "apps/project_manager/commands.h"
-#include "apps/project_manager/panes/pane_toolbar.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "container/qrb.h"
@@ -78,7 +77,7 @@ CAttachmentWnd::~CAttachmentWnd() {
 
 bool CAttachmentWnd::Create() {
     if (!CreatePane()) return false;
-    expandAll_ = MakePaneToolBar(*this, toolBar_);
+    MakeToolBar();
     QStyle* style = QApplication::style();
     const auto add = [this, style](QStyle::StandardPixmap icon, const char* text, const char* tip) {
         QAction* action = toolBar_->addAction(style->standardIcon(icon), QString::fromLatin1(text));
@@ -104,7 +103,7 @@ bool CAttachmentWnd::Create() {
 }
 
 std::string CAttachmentWnd::WorkPath(const std::string& stored) const {
-    const CVADRO_ProjectDoc* document = FrameDocument();
+    const CVADRO_ProjectDoc* document = Document();
     const auto collection = document ? document->CurrentCollection() : nullptr;
     return collection ? StoredJoin(collection->Folder().string(), stored) : stored;
 }
@@ -129,16 +128,14 @@ std::unique_ptr<Ui::PropertyGridProperty> CAttachmentWnd::MakeRow(const DB::CFil
 }
 
 void CAttachmentWnd::Populate(int flag) {
-    CVADRO_ProjectDoc* document = FrameDocument();
+    CVADRO_ProjectDoc* document = Document();
     if (flag != 0 || document == nullptr) {
         HideHeader();
         Grid().update();
         UpdateToolBar();
         return;
     }
-    const bool hadStates = HasGroupStates();
-    SaveGroupStates();
-    Grid().RemoveAll();
+    const bool hadStates = BeginFill();
     const auto line = document->CurrentLine();
     const auto collection = document->CurrentCollection();
     HideHeader();
@@ -205,18 +202,17 @@ Ui::PropertyGridProperty* CAttachmentWnd::SelectedRow() const {
 }
 
 bool CAttachmentWnd::CanDeleteFile() const {
-    const Ui::PropertyGridProperty* row = FrameDocument() ? SelectedRow() : nullptr;
+    const Ui::PropertyGridProperty* row = Document() ? SelectedRow() : nullptr;
     return row != nullptr && row->Parent()->Name() != QLatin1String(kPositioningGroup);
 }
 
 bool CAttachmentWnd::CanOpenFile() const {
-    const Ui::PropertyGridProperty* row = FrameDocument() ? SelectedRow() : nullptr;
+    const Ui::PropertyGridProperty* row = Document() ? SelectedRow() : nullptr;
     return row != nullptr && !IsGridFile(row->Name().toStdString());
 }
 
 void CAttachmentWnd::UpdateToolBar() {
-    const bool document = FrameDocument() != nullptr;
-    if (expandAll_) expandAll_->setEnabled(document);
+    const bool document = Document() != nullptr;
     if (attach_) attach_->setEnabled(document && CVADRO_ProjectDoc::RunsCommand(kAttachFile));
     if (delete_) delete_->setEnabled(CanDeleteFile());
     if (open_) open_->setEnabled(CanOpenFile());
@@ -238,7 +234,7 @@ int CAttachmentWnd::OnPropertyChanged(Ui::PropertyGridProperty* property) {
         Grid().UpdateProperty(property);
         return 0;
     }
-    if (property->Parent() == nullptr || FrameDocument() == nullptr) return 0;
+    if (property->Parent() == nullptr || Document() == nullptr) return 0;
     const QString action = property->Value().toString();
     // The value is an action, not a state: it reads empty again whatever the action did.
     property->SetValue(QString());
@@ -252,7 +248,7 @@ int CAttachmentWnd::OnPropertyChanged(Ui::PropertyGridProperty* property) {
 }
 
 std::optional<DB::CFile> CAttachmentWnd::RowRecord(const Ui::PropertyGridProperty& row) const {
-    const CVADRO_ProjectDoc* document = FrameDocument();
+    const CVADRO_ProjectDoc* document = Document();
     if (document == nullptr || row.Data() == 0) return std::nullopt;
     try {
         DB::CInterpDatabase* db = document->ProjectPtr().DB();
@@ -271,14 +267,14 @@ std::optional<DB::CFile> CAttachmentWnd::RowRecord(const Ui::PropertyGridPropert
 }
 
 void CAttachmentWnd::OpenRow(const Ui::PropertyGridProperty& row) {
-    CVADRO_ProjectDoc* document = FrameDocument();
+    CVADRO_ProjectDoc* document = Document();
     const auto file = RowRecord(row);
     // The document opens only documents inside the work folder, never a program or a script.
     if (document && file) document->OpenWorkFile(WorkPath(StoredName(*file)));
 }
 
 void CAttachmentWnd::DeleteRow(const Ui::PropertyGridProperty& row) {
-    CVADRO_ProjectDoc* document = FrameDocument();
+    CVADRO_ProjectDoc* document = Document();
     auto* app = CVADRO_ProjectApp::Instance();
     const auto file = RowRecord(row);
     if (document == nullptr || app == nullptr || !file) {

@@ -69,7 +69,6 @@ private:
     /// The selected row (a sub-item that is not "Add a file"), or none.
     Ui::PropertyGridProperty* SelectedRow() const;
 
-    QAction* expandAll_ = nullptr;
     QAction* attach_ = nullptr;
     QAction* delete_ = nullptr;
     QAction* open_ = nullptr;

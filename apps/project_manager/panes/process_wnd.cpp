@@ -1,11 +1,9 @@
 #include "apps/project_manager/panes/process_wnd.h"
 
-#include <QToolBar>
 #include <filesystem>
 #include <memory>
 
 #include "apps/project_manager/message_hub.h"
-#include "apps/project_manager/panes/pane_toolbar.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "utils/core/chelper.h"
 #include "utils/gpr/gprparam.h"
@@ -26,8 +24,7 @@ CProcessPropertiesWnd::CProcessPropertiesWnd(QWidget* parent) : CPropertiesWnd(p
 
 bool CProcessPropertiesWnd::Create() {
     if (!CreatePane()) return false;
-    QAction* expandAll = MakePaneToolBar(*this, toolBar_);
-    expandAll->setEnabled(FrameDocument() != nullptr);
+    MakeToolBar();
     SetShowToolBar(true);
     return true;
 }
@@ -48,12 +45,8 @@ std::optional<CProcessPropertiesWnd::SProcessRow> CProcessPropertiesWnd::Process
 }
 
 void CProcessPropertiesWnd::Populate(int flag) {
-    CVADRO_ProjectDoc* document = FrameDocument();
-    const bool hadStates = HasGroupStates();
-    SaveGroupStates();
-    Grid().RemoveAll();
-    if (toolBar_ && !toolBar_->actions().isEmpty())
-        toolBar_->actions().front()->setEnabled(document != nullptr);
+    CVADRO_ProjectDoc* document = Document();
+    const bool hadStates = BeginFill();
 
     GprParam param;
     if (flag != 0 || document == nullptr || !document->LoadCurrentLineParams(param) ||
