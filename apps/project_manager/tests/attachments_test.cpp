@@ -148,6 +148,11 @@ TEST_F(AttachmentsTest, EachItemListsItsOwnFiles) {
         doc().SelectItem(c.id, true);
         EXPECT_EQ(Shown(), c.shown);
     }
+    // A line's positioning files stay folded until the user opens them; its attachments are open.
+    doc().SelectItem(line_, true);
+    ASSERT_EQ(pane_->Grid().GetPropertyCount(), 2);
+    EXPECT_FALSE(pane_->Grid().GetProperty(0)->IsExpanded());
+    EXPECT_TRUE(pane_->Grid().GetProperty(1)->IsExpanded());
     // A grid's file can be neither opened nor deleted.
     doc().SelectItem(-frame_->grid, true);
     Select("Grid1.jql");
