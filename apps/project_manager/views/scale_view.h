@@ -6,8 +6,10 @@
 // CDepthScaleTics runs two-way travel time along its pixels while its ticks and labels are depths.
 
 #include <QFont>
+#include <QSize>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,11 +48,14 @@ public:
 
     /// -1 nothing changed; 0 the range is not valid (stored, no ticks); 1 new ticks made.
     int SetRange(const ScaleRange& range);
-    /// Stores the range without ticks (made when the ruler next paints) and repaints the ruler at once.
+    /// Stores the range and repaints the ruler; the step and ticks follow from the ruler's font (none
+    /// without a ruler: ChooseStep makes them).
     void SetRangeNoTicks(const ScaleRange& range);
     /// Chooses step, minor step and precision for the range and the label sizes of `metrics`, makes
     /// the ticks and updates the strip size.
     void ChooseStep(const QFontMetrics& metrics, bool horizontal);
+    /// The same with the label sizes given by `measure` (the pixel size of a label's text).
+    void ChooseStep(const std::function<QSize(const std::string&)>& measure, bool horizontal);
     void ChooseMinorStep();
     void GenerateTicks();
     void ComputeMapping();
@@ -76,6 +81,10 @@ protected:
     double scale_ = 0;
     double offset_ = 0;
 };
+
+/// A tick's label: fixed-point with `precision` decimals; a value that is 0 to three decimals reads as 0
+/// (never "-0.0").
+std::string TickLabel(double value, int precision);
 
 /// A "nice" number of 1, 2, 5 or 10 times a power of ten, with the sign of x.
 double NiceNumber(double x);
