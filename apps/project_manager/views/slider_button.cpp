@@ -1,0 +1,198 @@
+#include "apps/project_manager/views/slider_button.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolBar>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+#include <map>
+
+namespace Orlo::ProjectManager {
+
+namespace {
+
+/// The slider buttons of each command, in the order they were made: what a toolbar framework's "all
+/// buttons of this command" gives, across every toolbar.
+std::map<int, std::vector<CSliderButton*>>& Registry() {
+    static std::map<int, std::vector<CSliderButton*>> buttons;
+    return buttons;
+}
+
+void FitToOrientation(QSlider& slider, Qt::Orientation orientation, int length, int thickness) {
+    slider.setOrientation(orientation);
+    // The first slice at the top on a vertical toolbar, as at the left on a horizontal one.
+    slider.setInvertedAppearance(orientation == Qt::Vertical);
+    if (orientation == Qt::Horizontal)
+        slider.setFixedSize(length, thickness);
+    else
+        slider.setFixedSize(thickness, length);
+}
+
+}  // namespace
+
+CCustomSliderCtrl::CCustomSliderCtrl(CSliderButton& button, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), button_(button) {
+    setTickPosition(QSlider::TicksBelow);
+    setTickInterval(1);
+    setSingleStep(1);
+    setPageStep(1);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CCustomSliderCtrl::mouseMoveEvent(QMouseEvent* event) {
+    const int before = value();
+    QSlider::mouseMoveEvent(event);
+    ShowTip();
+    if ((event->buttons() & Qt::LeftButton) && value() != before) button_.SetPos(value(), true);
+}
+
+void CCustomSliderCtrl::mouseReleaseEvent(QMouseEvent* event) {
+    QSlider::mouseReleaseEvent(event);
+    // A release always tells the owner, moved or not.
+    if (isVisible()) button_.SetPos(value(), true);
+}
+
+void CCustomSliderCtrl::wheelEvent(QWheelEvent* event) {
+    const int before = value();
+    QSlider::wheelEvent(event);
+    event->accept();
+    if (value() != before) button_.SetPos(value(), true);
+}
+
+void CCustomSliderCtrl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        // One slice up or down; the slider keeps its own range, so Page Up at the first slice stays there
+        // while the owner is still told.
+        const int position =
+            event->key() == Qt::Key_PageUp ? std::max(0, value() - 1) : std::min(maximum(), value() + 1);
+        setValue(position);
+        button_.SetPos(position, true);
+        event->accept();
+        return;
+    }
+    const int before = value();
+    QSlider::keyPressEvent(event);
+    if (value() != before) button_.SetPos(value(), true);
+}
+
+void CCustomSliderCtrl::leaveEvent(QEvent* event) {
+    QToolTip::hideText();
+    QSlider::leaveEvent(event);
+}
+
+void CCustomSliderCtrl::ShowTip() {
+    if (button_.TipText().isEmpty()) return;
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect thumb = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const int tipWidth = fontMetrics().horizontalAdvance(button_.TipText()) + 8;
+    // Beside the slider's left edge, level with the thumb, as a tracking tip.
+    QToolTip::showText(mapToGlobal(QPoint(-tipWidth - 5, thumb.top())), button_.TipText(), this);
+}
+
+CSliderButton::CSliderButton(int command, QObject* parent) : QWidgetAction(parent), command_(command) {
+    Registry()[command_].push_back(this);
+}
+
+CSliderButton::~CSliderButton() {
+    auto& peers = Registry()[command_];
+    std::erase(peers, this);
+    if (peers.empty()) Registry().erase(command_);
+}
+
+std::vector<CCustomSliderCtrl*> CSliderButton::Sliders() const {
+    std::vector<CCustomSliderCtrl*> sliders;
+    for (QWidget* widget : createdWidgets())
+        if (auto* slider = qobject_cast<CCustomSliderCtrl*>(widget)) sliders.push_back(slider);
+    return sliders;
+}
+
+std::vector<CSliderButton*> CSliderButton::Peers() const {
+    const auto found = Registry().find(command_);
+    return found == Registry().end() ? std::vector<CSliderButton*>{} : found->second;
+}
+
+void CSliderButton::ApplyTo(CCustomSliderCtrl& slider) const {
+    const QSignalBlocker quiet(slider);
+    slider.setRange(minimum_, maximum_);
+    slider.setValue(position_);
+    slider.setToolTip(tipText_);
+}
+
+void CSliderButton::SetRange(int maximum, int minimum) {
+    for (CSliderButton* button : Peers()) {
+        button->minimum_ = minimum;
+        button->maximum_ = maximum;
+        for (CCustomSliderCtrl* slider : button->Sliders()) {
+            const QSignalBlocker quiet(slider);
+            slider->setRange(minimum, maximum);
+        }
+    }
+}
+
+void CSliderButton::SetPos(int position, bool notify) {
+    for (CSliderButton* button : Peers()) {
+        button->position_ = position;
+        for (CCustomSliderCtrl* slider : button->Sliders()) {
+            const QSignalBlocker quiet(slider);
+            slider->setValue(position);
+        }
+    }
+    if (notify && !Sliders().empty()) emit notified(command_);
+}
+
+void CSliderButton::SetTipText(const QString& text) {
+    for (CSliderButton* button : Peers()) {
+        button->tipText_ = text;
+        for (CCustomSliderCtrl* slider : button->Sliders()) slider->setToolTip(text);
+    }
+}
+
+CCustomSliderCtrl* CSliderButton::FirstSlider(int command) {
+    const auto found = Registry().find(command);
+    if (found == Registry().end()) return nullptr;
+    for (CSliderButton* button : found->second) {
+        const auto sliders = button->Sliders();
+        if (!sliders.empty()) return sliders.front();
+    }
+    return nullptr;
+}
+
+int CSliderButton::GetPos(int command) {
+    const CCustomSliderCtrl* slider = FirstSlider(command);
+    return slider ? slider->value() : -1;
+}
+
+bool CSliderButton::ForwardToSlider(QEvent& event, int command) {
+    CCustomSliderCtrl* slider = FirstSlider(command);
+    if (!slider) return false;
+    QCoreApplication::sendEvent(slider, &event);
+    return true;
+}
+
+QWidget* CSliderButton::createWidget(QWidget* parent) {
+    auto* slider = new CCustomSliderCtrl(*this, parent);
+    ApplyTo(*slider);
+    if (auto* toolBar = qobject_cast<QToolBar*>(parent)) {
+        // Vertical on a vertical toolbar, as long along it as on a horizontal one.
+        FitToOrientation(*slider, toolBar->orientation(), width_, kThickness);
+        connect(toolBar, &QToolBar::orientationChanged, slider, [this, slider](Qt::Orientation orientation) {
+            FitToOrientation(*slider, orientation, width_, kThickness);
+        });
+    } else {
+        FitToOrientation(*slider, Qt::Horizontal, width_, kThickness);
+    }
+    return slider;
+}
+
+void CSliderButton::deleteWidget(QWidget* widget) {
+    QToolTip::hideText();
+    QWidgetAction::deleteWidget(widget);
+}
+
+}  // namespace Orlo::ProjectManager
