@@ -29,6 +29,8 @@ constexpr SText kTexts[] = {
      "Are you sure you want to close this window?\n\nThe window can be re-opened from the View | Toolbars "
      "and "
      "Docking Windows menu."},
+    {118, "Closing the window will close the current project. \nAre you sure you want to close %1?"},
+    {121, "Slice Slider"},
     {233, "This is a caption bar where a message can be presented to the user."},
     {234, "Important"},
     {235, "Here is an informational message for the user."},

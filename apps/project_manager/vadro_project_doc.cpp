@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <algorithm>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/views/map_frame.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
@@ -90,6 +92,7 @@ CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
       defaultFolder_(cfile::document_save_dir()) {}
 
 CVADRO_ProjectDoc::~CVADRO_ProjectDoc() {
+    CloseMapView();
     // Viewers are asked to quit first; the current folder goes back before the project (and with its
     // last owner the work folder) goes.
     launchManager_.reset();
@@ -129,6 +132,7 @@ bool CVADRO_ProjectDoc::OnNewDocument() {
     }
     progress.SetLine(2, "Cleaning up...");
     if (app_.MainFrame()) app_.MainFrame()->SetActiveProjectDoc(this);
+    ShowMapView();
     return true;
 }
 
@@ -161,6 +165,7 @@ bool CVADRO_ProjectDoc::OnOpenDocument(const QString& path) {
     if (!project_) return false;
     SetModifiedFlag(false);
     if (app_.MainFrame()) app_.MainFrame()->SetActiveProjectDoc(this);
+    ShowMapView();
     return true;
 }
 
@@ -322,6 +327,7 @@ bool CVADRO_ProjectDoc::SaveModified() {
 
 bool CVADRO_ProjectDoc::OnCloseDocument() {
     if (!launchManager_->CloseAll()) return false;
+    CloseMapView();
     workFolderGuard_.reset();
     if (app_.MainFrame() && app_.MainFrame()->ActiveProjectDoc() == this)
         app_.MainFrame()->SetActiveProjectDoc(nullptr);
@@ -349,6 +355,27 @@ void CVADRO_ProjectDoc::EnterWorkFolder() {
     if (ec)
         throw CError(-1600, "Could not enter the project's work folder: " + ec.message(), 5,
                      "VADRO_ProjectDoc");
+}
+
+CChildFrame* CVADRO_ProjectDoc::ShowMapView() {
+    if (CChildFrame* frame = CChildFrame::Current()) {
+        if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
+        frame->raise();
+        return frame;
+    }
+    CMainFrame* main = app_.MainFrame();
+    if (!project_ || !main || !main->MdiArea()) return nullptr;
+    auto* frame = new CChildFrame(*this);
+    main->MdiArea()->addSubWindow(frame);
+    frame->ActivateFrame();
+    return frame;
+}
+
+void CVADRO_ProjectDoc::CloseMapView() {
+    CChildFrame* frame = CChildFrame::Current();
+    // Taken down at once, not at the next turn of the event loop: it shows this document, which may go
+    // before then.
+    if (frame && &frame->GetDocument() == this) delete frame;
 }
 
 void CVADRO_ProjectDoc::DeleteContents() {
@@ -439,6 +466,9 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
             case kUnitsFeet:
                 if (project_) SetDisplayUnits(UNIT_TYPE::FOOT);
                 return true;
+            case kOpenMapView:
+                if (project_) OnOpenMapView();
+                return true;
             default:
                 return false;
         }
@@ -455,6 +485,7 @@ bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
         case kFileSave:
         case kFileSaveAs:
         case kRefresh:
+        case kOpenMapView:
             state.enabled = open;
             return true;
         case kShowCompass:
@@ -503,6 +534,7 @@ bool CVADRO_ProjectDoc::RunsCommand(int id) {
         case kShowRawGps:
         case kUnitsMetres:
         case kUnitsFeet:
+        case kOpenMapView:
             return true;
         default:
             return false;

@@ -33,6 +33,7 @@ class CDBGprLine;
 namespace Orlo::ProjectManager {
 
 class CVADRO_ProjectApp;
+class CChildFrame;
 
 /// The update hints (see the top of this file).
 enum EUpdateHint : int {
@@ -92,6 +93,11 @@ public:
     void RefreshAllCollections();
     void RefreshCaches();
     void RefreshPanes(bool flag);
+    /// The project's map window in the main window's MDI area: the open one brought to the top, else a
+    /// new one (one at most). None without a project or a main window.
+    CChildFrame* ShowMapView();
+    /// Command 3415 "Open MapView".
+    void OnOpenMapView() { ShowMapView(); }
     void NotifyAppLaunched();
     ILaunchManager& LaunchManager() const;
     const std::filesystem::path& DefaultFolder() const { return defaultFolder_; }
@@ -148,6 +154,8 @@ private:
     /// Display switch `which` for the layers of `kinds`, then the switch inverted (hint 0).
     void ToggleLayers(bool& which, std::initializer_list<int> kinds);
     void OnRefresh();
+    /// The map window goes with the project it shows.
+    void CloseMapView();
 
     CVADRO_ProjectApp& app_;
     std::shared_ptr<change_directory> workFolderGuard_;

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +26,15 @@
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/map_frame.h"
+#include "apps/project_manager/views/map_split_window.h"
+#include "apps/project_manager/views/scale_view.h"
 #include "database/core/file.h"
 #include "processing/analysis/slicer.h"
 #include "project/gpr_line_data.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
+#include "testing/fixture_project/fixture_slices.h"
 #include "testing/gallery/gallery.h"
 #include "testing/synthetic_line.h"
 #include "utils/gpr/gprparam.h"
@@ -181,6 +187,40 @@ public:
             Pane(pane)->raise();
         }
     };
+    /// The map window on the sample project, whose grid has eight depth slices (the third one current), so
+    /// that the slider's toolbar shows. The rulers get the ranges of a 12 x 8 m site along their length, as
+    /// the map gives them when it paints.
+    class MapFrameSample : public CChildFrame {
+    public:
+        explicit MapFrameSample(CVADRO_ProjectDoc& document) : CChildFrame(document) {
+            SplitWindow()->HorizontalRuler()->SetText(QStringLiteral("X (m)"));
+            SplitWindow()->VerticalRuler()->SetText(QStringLiteral("Y (m)"));
+            SplitWindow()->HorizontalRuler()->installEventFilter(this);
+            SplitWindow()->VerticalRuler()->installEventFilter(this);
+        }
+        QSize sizeHint() const override { return {900, 600}; }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            CScaleView* across = SplitWindow()->HorizontalRuler();
+            CScaleView* down = SplitWindow()->VerticalRuler();
+            if (event->type() == QEvent::Resize && watched == across)
+                across->Tics().SetRangeNoTicks({0, 12, 0, 0, 0, std::max(across->width() - 1, 0), 0});
+            if (event->type() == QEvent::Resize && watched == down)
+                down->Tics().SetRangeNoTicks({8, 0, 0, 0, 0, std::max(down->height() - 1, 0), 0});
+            return CChildFrame::eventFilter(watched, event);
+        }
+    };
+
+    std::unique_ptr<QWidget> MakeMapFrameSample() {
+        CVADRO_ProjectDoc* document = SampleDocument();
+        if (!document || !GiveGridSlices(document->ProjectPtr(), "Grid1", 8, 0.25))
+            return std::make_unique<QLabel>(QStringLiteral("The sample project could not be made."));
+        document->ProjectPtr().SetSliceIdx(2, false);
+        auto frame = std::make_unique<MapFrameSample>(*document);
+        frame->UpdateSlider(document->ProjectPtr());
+        return frame;
+    }
 
 }  // namespace
 
@@ -197,6 +237,7 @@ ProjectManagerGalleryEntries() {
          [] { return std::unique_ptr<QWidget>(std::make_unique<CGettingStartedDlg>(GalleryApp(), false)); }},
         {"about_dialog", [] { return std::unique_ptr<QWidget>(std::make_unique<CAboutDlg>()); }},
         {"acquisition_pane", [] { return std::unique_ptr<QWidget>(std::make_unique<AcquisitionSample>()); }},
+        {"project_manager_map_frame", [] { return MakeMapFrameSample(); }},
         {"splash",
          [] {
              // The splash makes itself; the gallery takes it over for the picture.

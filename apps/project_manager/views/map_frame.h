@@ -45,6 +45,8 @@ public:
     QToolBar* SliceToolBar() const { return toolBar_; }
     CSliderButton* Slider() const { return slider_; }
 
+    /// Shows the frame, makes it the active child and tiles the main window's children.
+    void ActivateFrame();
     /// Called at every paint of the map view: the slider's range and position follow the project's
     /// slices, the toolbar hides without slices; then the title.
     void UpdateSlider(Project& project);

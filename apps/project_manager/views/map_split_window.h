@@ -61,6 +61,7 @@ public:
 
 protected:
     QWidget* CreatePane(int row, int column, QWidget* parent) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CVADRO_ProjectDoc& document_;
