@@ -147,85 +147,84 @@ public:
         Create();
     }
     QSize sizeHint() const override { return {300, 620}; }
-    /// The main window with the sample project's LINE02 selected and one of the item panes raised. The
-    /// line is given a processing history and two attachments the first time, so the panes have rows.
-    class PaneSample : public MainFrameSample {
-    public:
-        explicit PaneSample(EPane pane) {
-            if (CVADRO_ProjectDoc* document = SampleDocument()) {
-                static const bool prepared = [document] {
-                    try {
-                        const std::filesystem::path folder = document->ProjectPtr().WorkDir() / "set1";
-                        GprParam header;
-                        if (header.Load((folder / "LINE02.HD").string()) == 0) {
-                            header.AddComment("Processing         = Dewow (window=1.2 ns)");
-                            header.AddComment("Processing         = Restore point");
-                            header.AddComment(
-                                "Processing         = Background removal (traces=all, start=0 ns)");
-                            header.Save();
-                        }
-                        std::ofstream(folder / "field notes.txt") << "Joint at 12.5 m\n";
-                        std::ofstream(folder / "deck photo.jpg") << "";
-                        for (const char* name : {"field notes.txt", "deck photo.jpg"})
-                            DB::CFile(*document->ProjectPtr().DB(), name, DB::FILE_OWNER_GPR_LINE,
-                                      SampleLineId())
-                                .Write();
-                    } catch (const std::exception&) {
-                        return false;
+};
+
+/// The main window with the sample project's LINE02 selected and one of the item panes raised. The
+/// line is given a processing history and two attachments the first time, so the panes have rows.
+class PaneSample : public MainFrameSample {
+public:
+    explicit PaneSample(EPane pane) {
+        if (CVADRO_ProjectDoc* document = SampleDocument()) {
+            static const bool prepared = [document] {
+                try {
+                    const std::filesystem::path folder = document->ProjectPtr().WorkDir() / "set1";
+                    GprParam header;
+                    if (header.Load((folder / "LINE02.HD").string()) == 0) {
+                        header.AddComment("Processing         = Dewow (window=1.2 ns)");
+                        header.AddComment("Processing         = Restore point");
+                        header.AddComment("Processing         = Background removal (traces=all, start=0 ns)");
+                        header.Save();
                     }
-                    return true;
-                }();
-                (void)prepared;
-                document->SelectItem(SampleLineId(), false);
-                // This window is not the application's main frame: the panes are told their document.
-                for (EPane item : {kAcquisition, kProcessing, kAttachments}) {
-                    if (auto* properties = qobject_cast<CPropertiesWnd*>(Pane(item)->widget()))
-                        properties->UseDocument(document);
+                    std::ofstream(folder / "field notes.txt") << "Joint at 12.5 m\n";
+                    std::ofstream(folder / "deck photo.jpg") << "";
+                    for (const char* name : {"field notes.txt", "deck photo.jpg"})
+                        DB::CFile(*document->ProjectPtr().DB(), name, DB::FILE_OWNER_GPR_LINE, SampleLineId())
+                            .Write();
+                } catch (const std::exception&) {
+                    return false;
                 }
-                RefreshPanes(false);
+                return true;
+            }();
+            (void)prepared;
+            document->SelectItem(SampleLineId(), false);
+            // This window is not the application's main frame: the panes are told their document.
+            for (EPane item : {kAcquisition, kProcessing, kAttachments}) {
+                if (auto* properties = qobject_cast<CPropertiesWnd*>(Pane(item)->widget()))
+                    properties->UseDocument(document);
             }
-            Pane(pane)->raise();
+            RefreshPanes(false);
         }
-    };
-    /// The map window on the sample project, whose grid has eight depth slices (the third one current), so
-    /// that the slider's toolbar shows. The rulers get the ranges of a 12 x 8 m site along their length, as
-    /// the map gives them when it paints.
-    class MapFrameSample : public CChildFrame {
-    public:
-        explicit MapFrameSample(CVADRO_ProjectDoc& document) : CChildFrame(document) {
-            SplitWindow()->HorizontalRuler()->SetText(QStringLiteral("X (m)"));
-            SplitWindow()->VerticalRuler()->SetText(QStringLiteral("Y (m)"));
-            SplitWindow()->HorizontalRuler()->installEventFilter(this);
-            SplitWindow()->VerticalRuler()->installEventFilter(this);
-        }
-        QSize sizeHint() const override { return {900, 600}; }
-
-    protected:
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            CScaleView* across = SplitWindow()->HorizontalRuler();
-            CScaleView* down = SplitWindow()->VerticalRuler();
-            if (event->type() == QEvent::Resize && watched == across)
-                across->Tics().SetRangeNoTicks({0, 12, 0, 0, 0, std::max(across->width() - 1, 0), 0});
-            if (event->type() == QEvent::Resize && watched == down)
-                down->Tics().SetRangeNoTicks({8, 0, 0, 0, 0, std::max(down->height() - 1, 0), 0});
-            return CChildFrame::eventFilter(watched, event);
-        }
-    };
-
-    std::unique_ptr<QWidget> MakeMapFrameSample() {
-        CVADRO_ProjectDoc* document = SampleDocument();
-        if (!document || !GiveGridSlices(document->ProjectPtr(), "Grid1", 8, 0.25))
-            return std::make_unique<QLabel>(QStringLiteral("The sample project could not be made."));
-        document->ProjectPtr().SetSliceIdx(2, false);
-        auto frame = std::make_unique<MapFrameSample>(*document);
-        frame->UpdateSlider(document->ProjectPtr());
-        return frame;
+        Pane(pane)->raise();
     }
+};
+/// The map window on the sample project, whose grid has eight depth slices (the third one current), so
+/// that the slider's toolbar shows. The rulers get the ranges of a 12 x 8 m site along their length, as
+/// the map gives them when it paints.
+class MapFrameSample : public CChildFrame {
+public:
+    explicit MapFrameSample(CVADRO_ProjectDoc& document) : CChildFrame(document) {
+        SplitWindow()->HorizontalRuler()->SetText(QStringLiteral("X (m)"));
+        SplitWindow()->VerticalRuler()->SetText(QStringLiteral("Y (m)"));
+        SplitWindow()->HorizontalRuler()->installEventFilter(this);
+        SplitWindow()->VerticalRuler()->installEventFilter(this);
+    }
+    QSize sizeHint() const override { return {900, 600}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        CScaleView* across = SplitWindow()->HorizontalRuler();
+        CScaleView* down = SplitWindow()->VerticalRuler();
+        if (event->type() == QEvent::Resize && watched == across)
+            across->Tics().SetRangeNoTicks({0, 12, 0, 0, 0, std::max(across->width() - 1, 0), 0});
+        if (event->type() == QEvent::Resize && watched == down)
+            down->Tics().SetRangeNoTicks({8, 0, 0, 0, 0, std::max(down->height() - 1, 0), 0});
+        return CChildFrame::eventFilter(watched, event);
+    }
+};
+
+std::unique_ptr<QWidget> MakeMapFrameSample() {
+    CVADRO_ProjectDoc* document = SampleDocument();
+    if (!document || !GiveGridSlices(document->ProjectPtr(), "Grid1", 8, 0.25))
+        return std::make_unique<QLabel>(QStringLiteral("The sample project could not be made."));
+    document->ProjectPtr().SetSliceIdx(2, false);
+    auto frame = std::make_unique<MapFrameSample>(*document);
+    frame->UpdateSlider(document->ProjectPtr());
+    return frame;
+}
 
 }  // namespace
 
-std::vector<GalleryEntry>
-ProjectManagerGalleryEntries() {
+std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
     return {
         {"project_manager_main_window",
          [] { return std::unique_ptr<QWidget>(std::make_unique<MainFrameSample>()); }},
