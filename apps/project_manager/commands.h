@@ -31,6 +31,15 @@ enum ECommand : int {
     kUnitsFeet = 32878,
     kProjectReportCsv = 32899,
 
+    // The active project view's zoom and tool commands.
+    kZoomFit = 32848,
+    kZoomWindow = 32849,
+    kZoomOut = 32850,
+    kZoomIn = 32851,
+    kMeasure = 32854,
+    kPan = 32841,
+    kScaleLines = 32870,
+
     // Selection and item commands (their handlers arrive with the panes and dialogs).
     kTrevan = 32822,
     kOpenTrevan = 3363,

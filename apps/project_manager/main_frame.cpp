@@ -75,10 +75,6 @@ enum : int {
     kGridRelationshipAuto = 3388,
     kGpsLatency = 3396,
     kGpsOffset = 3398,
-    kZoomFit = 32848,
-    kZoomWindow = 32849,
-    kZoomOut = 32850,
-    kZoomIn = 32851,
 };
 
 /// The reports whose last use the report button remembers.
@@ -500,9 +496,12 @@ void CMainFrame::CreateMenus() {
                 {kShowRawGps, "Show or hide raw GPS", {}, true}});
     fill(view->addMenu(tr("&Units")), {{kUnitsMetres, "&m", {}, true}, {kUnitsFeet, "&ft", {}, true}});
     fill(view->addMenu(tr("&Zoom")), {{kZoomFit, "&Fit to Window"},
-                                      {kZoomWindow, "&Zoom Window"},
+                                      {kZoomWindow, "&Zoom Window", {}, true},
                                       {kZoomOut, "&Out", QKeySequence::ZoomOut},
                                       {kZoomIn, "&In", QKeySequence::ZoomIn}});
+    fill(view, {{kPan, "P&an", {}, true},
+                {kMeasure, "Measure distance in the active window\nMeasure", {}, true},
+                {kScaleLines, "Show or hide scale lines\nScale Lines", {}, true}});
     fill(view, {{kZoomTo, "&Zoom To"},
                 {},
                 {kAtaPlot, "Average Trace &Amplitude (ATA) Plot..."},

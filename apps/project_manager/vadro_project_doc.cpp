@@ -15,6 +15,9 @@
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/views/map_frame.h"
+#include "apps/project_manager/views/map_view.h"
+#include "apps/project_manager/views/mouse_event_notifier.h"
+#include "apps/project_manager/views/project_view.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
@@ -89,7 +92,10 @@ bool IsInside(const fs::path& path, const fs::path& folder) {
 CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
     : app_(app),
       launchManager_(std::make_unique<CWinLaunchManager>()),
-      defaultFolder_(cfile::document_save_dir()) {}
+      defaultFolder_(cfile::document_save_dir()),
+      mouseDown_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONDOWN")),
+      mouseUp_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONUP")),
+      mouseMove_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM__MOUSE_MOVE")) {}
 
 CVADRO_ProjectDoc::~CVADRO_ProjectDoc() {
     CloseMapView();
@@ -469,6 +475,15 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
             case kOpenMapView:
                 if (project_) OnOpenMapView();
                 return true;
+            case kZoomIn:
+            case kZoomOut:
+            case kZoomFit:
+            case kZoomWindow:
+            case kMeasure:
+            case kPan:
+            case kScaleLines:
+                OnViewCommand(id);
+                return true;
             default:
                 return false;
         }
@@ -481,6 +496,7 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
 
 bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
     const bool open = project_ != nullptr;
+    if (UpdateViewCommand(id, state)) return true;
     switch (id) {
         case kFileSave:
         case kFileSaveAs:
@@ -535,10 +551,79 @@ bool CVADRO_ProjectDoc::RunsCommand(int id) {
         case kUnitsMetres:
         case kUnitsFeet:
         case kOpenMapView:
+        case kZoomIn:
+        case kZoomOut:
+        case kZoomFit:
+        case kZoomWindow:
+        case kMeasure:
+        case kPan:
+        case kScaleLines:
             return true;
         default:
             return false;
     }
+}
+
+void CVADRO_ProjectDoc::OnViewCommand(int id) {
+    // The zoom and tool commands act on whichever project view is active; with none they do nothing.
+    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
+    if (!view) return;
+    switch (id) {
+        case kZoomIn:
+            view->ZoomIn();
+            break;
+        case kZoomOut:
+            view->ZoomOut();
+            break;
+        case kZoomFit:
+            view->ZoomToFit();
+            break;
+        case kZoomWindow:
+            view->StartZoomWindow();
+            break;
+        case kMeasure:
+            view->OnMeasure();
+            break;
+        case kPan:
+            view->OnPan();
+            break;
+        case kScaleLines:
+            if (auto* map = qobject_cast<CMapView*>(view)) map->ToggleScaleLines();
+            break;
+        default:
+            break;
+    }
+}
+
+bool CVADRO_ProjectDoc::UpdateViewCommand(int id, Ui::SCommandState& state) const {
+    // Each command's enable rule on the active view, and the tool mode that checks it (-1: none).
+    struct SRule {
+        int id;
+        bool (CVADRO_ProjectView::*enabled)() const;
+        int toolMode;
+    };
+    static constexpr SRule kRules[] = {
+        {kZoomIn, &CVADRO_ProjectView::CanZoomIn, -1},
+        {kZoomOut, &CVADRO_ProjectView::CanZoomOut, -1},
+        {kZoomFit, &CVADRO_ProjectView::CanZoomToFit, -1},
+        {kZoomWindow, &CVADRO_ProjectView::CanZoomWindow, CVADRO_ProjectView::kZoomWindowTool},
+        {kMeasure, &CVADRO_ProjectView::CanMeasure, CVADRO_ProjectView::kMeasureTool},
+        {kPan, &CVADRO_ProjectView::CanPan, CVADRO_ProjectView::kPanTool},
+    };
+    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
+    if (id == kScaleLines) {
+        auto* map = qobject_cast<CMapView*>(view);
+        state.enabled = map && !map->NothingToShow();
+        state.checked = map && map->ScaleLinesShown();
+        return true;
+    }
+    for (const SRule& rule : kRules) {
+        if (rule.id != id) continue;
+        state.enabled = view && (view->*rule.enabled)();
+        state.checked = view && view->ToolMode() == rule.toolMode;
+        return true;
+    }
+    return false;
 }
 
 void CVADRO_ProjectDoc::ToggleLayers(bool& which, std::initializer_list<int> kinds) {

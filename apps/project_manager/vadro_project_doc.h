@@ -24,6 +24,7 @@ class GprParam;
 class change_directory;
 class CWinLaunchManager;
 class ILaunchManager;
+class CMouseEventNotifier;
 namespace DB {
 class CDBCollection;
 class CDBGprLine;
@@ -110,6 +111,11 @@ public:
     bool ShowInterpretations() const { return showInterpretations_; }
     bool ShowRawGps() const { return showRawGps_; }
 
+    /// The views announce their plain mouse events here: left button down, left button up, move.
+    CMouseEventNotifier& MouseDownNotifier() const { return *mouseDown_; }
+    CMouseEventNotifier& MouseUpNotifier() const { return *mouseUp_; }
+    CMouseEventNotifier& MouseMoveNotifier() const { return *mouseMove_; }
+
     // Selection and allowed item operations.
     void SelectItem(int itemId, bool refreshPanes);
     void SelectCollectionOrLine(int collectionId, int lineId);
@@ -142,6 +148,9 @@ public:
     static bool RunsCommand(int id);
     /// The enable rules of the selection's item commands; false for a command that is not one of them.
     bool UpdateItemCommand(int id, Ui::SCommandState& state) const;
+    /// The zoom and tool commands, run on the active project view; false for any other command.
+    void OnViewCommand(int id);
+    bool UpdateViewCommand(int id, Ui::SCommandState& state) const;
 
 private:
     bool CreateNewProject();
@@ -177,6 +186,10 @@ private:
     std::shared_ptr<Project> shownProject_;
     std::shared_ptr<DB::CDBCollection> shownCollection_;
     std::shared_ptr<DB::CDBGprLine> shownLine_;
+
+    std::unique_ptr<CMouseEventNotifier> mouseDown_;
+    std::unique_ptr<CMouseEventNotifier> mouseUp_;
+    std::unique_ptr<CMouseEventNotifier> mouseMove_;
 };
 
 }  // namespace Orlo::ProjectManager

@@ -28,6 +28,7 @@
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/map_frame.h"
 #include "apps/project_manager/views/map_split_window.h"
+#include "apps/project_manager/views/map_view.h"
 #include "apps/project_manager/views/scale_view.h"
 #include "database/core/file.h"
 #include "processing/analysis/slicer.h"
@@ -222,6 +223,13 @@ std::unique_ptr<QWidget> MakeMapFrameSample() {
     return frame;
 }
 
+/// The map view alone on the sample project, fitted to its data by its first paint.
+class MapViewSample : public CMapView {
+public:
+    explicit MapViewSample(CVADRO_ProjectDoc& document) : CMapView(document) {}
+    QSize sizeHint() const override { return {800, 600}; }
+};
+
 }  // namespace
 
 std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
@@ -234,6 +242,11 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
          [] { return std::unique_ptr<QWidget>(std::make_unique<PaneSample>(CMainFrame::kAttachments)); }},
         {"getting_started_dialog",
          [] { return std::unique_ptr<QWidget>(std::make_unique<CGettingStartedDlg>(GalleryApp(), false)); }},
+        {"map_view",
+         []() -> std::unique_ptr<QWidget> {
+             if (!SampleDocument()) return std::make_unique<QWidget>();
+             return std::make_unique<MapViewSample>(*SampleDocument());
+         }},
         {"about_dialog", [] { return std::unique_ptr<QWidget>(std::make_unique<CAboutDlg>()); }},
         {"acquisition_pane", [] { return std::unique_ptr<QWidget>(std::make_unique<AcquisitionSample>()); }},
         {"project_manager_map_frame", [] { return MakeMapFrameSample(); }},

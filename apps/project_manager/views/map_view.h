@@ -6,6 +6,8 @@
 // the compass and optional scale lines, and prints a copy of its frame. Map coordinates are those of the
 // view's coordinate system (normally the project system, in metres); y grows upwards on the screen.
 
+#include <QImage>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,10 @@
 #include "utils/core/sd_rect.h"
 
 class QPrinter;
+
+namespace Orlo {
+class Project;
+}
 
 namespace Orlo::DB {
 class ICoordinateSystem;
@@ -123,12 +129,25 @@ public:
     double X(double pixel) const;
     double Y(double pixel) const;
 
+    /// The texts of the read-outs at a client point and of the measuring line, as the status bar gets them.
+    std::string CursorPositionText(int x, int y) const;
+    std::string GlobalPositionText(int x, int y) const;
+    std::string MeasurementText() const;
+    /// The drawing is made again at the next paint.
+    void Invalidate();
+    /// Draws the map at once into the frame the paints show.
+    void RenderNow();
+    /// Test seam: run just before the project draws (a seam that throws stands for a failing drawing).
+    static void SetDrawSeam(std::function<void()> seam);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     /// The whole paint: project drawing, rulers, compass, status; false when nothing was drawn.
     void Draw(QPaintDevice& device);
+    /// The drawing made again into the frame image.
+    void RenderFrame();
     void UpdateRulers(const SDRect& viewRect);
     void DrawScaleLines(QPainter& painter);
 
@@ -150,9 +169,21 @@ private:
     bool dataExtentValid_ = false;
     bool fitRedrawRequested_ = false;
     bool nothingToShow_ = false;
+
+    /// The project system the view made, kept so that the data extent stored in it lasts.
+    std::shared_ptr<DB::ICoordinateSystem> projectSystem_;
+    std::shared_ptr<DB::ICoordinateSystem> system_;
+    QImage compassImage_;
+    /// The last drawing; paints show it with the tool overlay on top.
+    QImage frameImage_;
+    bool dirty_ = true;
+    bool drawFailureLogged_ = false;
 };
 
 /// Grows `r` to contain `s`; an `r` of zero width and height becomes `s`. y1 is the top (largest y).
 void UniteExtent(SDRect& r, const SDRect& s);
+/// Whether the project's map layer of that content type (2 lines, 4 slices, 5 GPS, ...) is hidden; a
+/// missing layer is shown.
+bool LayerHidden(Project& project, int contentType);
 
 }  // namespace Orlo::ProjectManager

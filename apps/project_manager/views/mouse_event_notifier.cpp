@@ -2,9 +2,17 @@
 
 namespace Orlo {
 
-// Stub bodies: filled by the view base's owner.
 CMouseEventNotifier::CMouseEventNotifier(const char* name, QObject* parent) : QObject(parent), name_(name) {}
+
 CMouseEventNotifier::~CMouseEventNotifier() = default;
-void CMouseEventNotifier::Notify(int, int, const Position<double>&, std::uintptr_t) {}
+
+void CMouseEventNotifier::Notify(int x, int y, const Position<double>& position, std::uintptr_t data) {
+    lastX_ = x;
+    lastY_ = y;
+    lastPosition_ = position;
+    lastData_ = data;
+    // Subscribers connect queued: they read the last event when the signal reaches them.
+    emit notified(this, data);
+}
 
 }  // namespace Orlo

@@ -4,9 +4,11 @@
 // document's notifiers, and the operations through which the document's zoom commands, the status-bar
 // read-outs and "Export View" reach whichever project view is active. It draws nothing of its own.
 
+#include <QCursor>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <memory>
 
 #include "utils/core/position.h"
@@ -29,6 +31,18 @@ struct DragRect {
     int y2 = 0;
     friend bool operator==(const DragRect&, const DragRect&) = default;
 };
+
+/// Where a bitmap showing one extent lands in a view showing another: the fractions of the bitmap's width
+/// and height to draw (left, top, right, bottom) and the client pixels they go to (left, top, right,
+/// bottom).
+struct ImageInExtent {
+    std::array<double, 4> source{};
+    std::array<double, 4> destination{};
+};
+/// The part of an image of extent `imageExtent` that a view of extent `viewExtent` over `client` shows;
+/// transposed: x runs from bottom to top and y from left to right.
+ImageInExtent PlaceImageInExtent(const SDRect& viewExtent, bool transposed, const SDRect& imageExtent,
+                                 const QRect& client);
 
 class CVADRO_ProjectView : public QWidget {
     Q_OBJECT
@@ -82,6 +96,8 @@ public:
     /// The tool commands: Measure (32854) and Pan (32841), each a toggle.
     void OnMeasure();
     void OnPan();
+    /// Tool mode none and the program's tool cursors made again (run by the constructor).
+    void LoadToolCursors();
 
     const DragRect& DragRectangle() const { return drag_; }
     const DragRect& MeasureLine() const { return measure_; }
@@ -97,6 +113,8 @@ protected:
     void SetOverlayLine(const DragRect& line);
     void SetOverlayRect(const QRect& rect);
     void ClearOverlay();
+    /// The pan tool's feedback: the client rectangle moved by the drag.
+    void DrawDragFrame(const DragRect& rect);
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -115,6 +133,10 @@ private:
     enum class EOverlay { kNone, kLine, kRect } overlay_ = EOverlay::kNone;
     DragRect overlayLine_;
     QRect overlayRect_;
+    /// The overlay changed since the last paint: that paint shows it instead of wiping it.
+    bool overlayRequested_ = false;
+    /// The cursors of the four tool modes.
+    std::array<QCursor, 4> cursors_;
 };
 
 }  // namespace Orlo::ProjectManager
