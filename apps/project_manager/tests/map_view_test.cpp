@@ -437,9 +437,23 @@ TEST_F(MapViewTest, ZoomToFramesWhatTheVisibleLayersShowOfTheSelection) {
 TEST_F(MapViewTest, TheExportNameAndPrintToPdf) {
     CMapView& bare = View(300, 200);
     EXPECT_EQ(bare.GetExportName(), QString()) << "without a project";
-    OpenFixture();
+    Project& project = OpenFixture();
     CMapView& view = View(300, 200);
     EXPECT_EQ(view.GetExportName(), "MapView") << "the fixture has no slices";
+    // Slices of the grid (its "PCD Slice" layer hidden, "Slices" shown): the first one's name carries its
+    // depth too.
+    const auto grid = project.Collection(gridId_);
+    const fs::path slices = project.WorkDir() / grid->Folder().generic_string() / Project::SLICE_FOLDER_NAME;
+    fs::create_directories(slices);
+    Testing::WriteFileBytes(slices / "bounds.txt", "0\n1.5\n3\n0\n4\n0.25");
+    Project::_SLICE_INFO info;
+    fs::path image;
+    ASSERT_TRUE(project.GetSliceInfo(grid, info, image, false));
+    int count = 0;
+    ASSERT_EQ(project.GetSliceIdx(count), 0);
+    ASSERT_EQ(count, 4);
+    ASSERT_FALSE(project.GetSliceDepthStr().empty());
+    EXPECT_EQ(view.GetExportName(), "MapView [" + QString::fromStdString(project.GetSliceDepthStr()) + "]");
     Painted(view);
     const fs::path pdf = home_ / "map.pdf";
     QPrinter printer(QPrinter::HighResolution);
