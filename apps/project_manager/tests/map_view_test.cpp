@@ -370,6 +370,24 @@ TEST_F(MapViewTest, PanAndZoomWindowMoveTheMapWithThePointer) {
     ExpectRect(view.MapExtent(), {25, 85, 75, 60}, "the dragged window");
 }
 
+// The tools' feedback is painted over the map: a measuring line while the button is held and after, gone
+// with the next button down.
+TEST_F(MapViewTest, TheMeasuringLineIsPaintedOverTheMapUntilTheNextButtonDown) {
+    CMapView& view = View(200, 100);
+    const QColor background = view.grab().toImage().pixelColor(35, 10);
+    view.OnMeasure();
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(60, 10), QPointF(60, 10), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&view, &drag);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(60, 10));
+    const QColor line = view.grab().toImage().pixelColor(35, 10);
+    EXPECT_TRUE(line == QColor(Qt::black) || line == QColor(Qt::white)) << line.name().toStdString();
+    EXPECT_NE(line, background);
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(150, 80));
+    EXPECT_EQ(view.grab().toImage().pixelColor(35, 10), background);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(150, 80));
+}
+
 TEST_F(MapViewTest, ZoomToFramesWhatTheVisibleLayersShowOfTheSelection) {
     Project& project = OpenFixture();
     CMapView& view = View();

@@ -297,8 +297,7 @@ void CMapView::PanByDrag(const DragRect& rect) {
 }
 
 void CMapView::DrawZoomRect(const DragRect& rect) {
-    const QRect r = Normalised(AdjustToClientAspect(rect));
-    SetOverlayRect(QRect(r.topLeft(), QSize(r.width() - 1, r.height() - 1)));
+    SetOverlayRect(Normalised(AdjustToClientAspect(rect)));
 }
 
 double CMapView::X(double pixel) const {
