@@ -444,6 +444,28 @@ TEST_F(MapViewTest, ZoomToFramesWhatTheVisibleLayersShowOfTheSelection) {
         HideAllLayers(false);
     }
 
+    // A grid with its slices shown: the frame reaches the slices' bounds.
+    HideAllLayers(false);
+    doc_->SelectCollectionOrLine(gridId_, 0);
+    ASSERT_FALSE(doc_->CurrentLine());
+    const auto grid = project.Collection(gridId_);
+    const fs::path slices = project.WorkDir() / grid->Folder().generic_string() / Project::SLICE_FOLDER_NAME;
+    fs::create_directories(slices);
+    Testing::WriteFileBytes(slices / "bounds.txt", "-20\n30\n60\n-10\n4\n0.25");
+    Project::_SLICE_INFO info;
+    fs::path image;
+    ASSERT_TRUE(project.GetSliceInfo(grid, info, image, false));
+    doc_->UpdateAllViews(kHintZoomTo);
+    const SDRect framed = view.MapExtent();
+    for (const auto& [gx, gy] : {std::pair{-20.0, 30.0}, {60.0, 30.0}, {-20.0, -10.0}, {60.0, -10.0}}) {
+        double x = gx, y = gy;
+        toProject.Transform(x, y);
+        EXPECT_LT(framed.x1, x);
+        EXPECT_GT(framed.x2, x);
+        EXPECT_GT(framed.y1, y);
+        EXPECT_LT(framed.y2, y);
+    }
+
     // Every layer hidden: nothing changes.
     HideAllLayers(true);
     view.SetExtent({1, 2, 3, 1});
