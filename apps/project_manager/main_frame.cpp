@@ -27,7 +27,9 @@
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/panes/acquisition_wnd.h"
 #include "apps/project_manager/panes/attachment_wnd.h"
+#include "apps/project_manager/panes/layer_tree_view.h"
 #include "apps/project_manager/panes/process_wnd.h"
+#include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -80,6 +82,11 @@ enum : int {
 /// The reports whose last use the report button remembers.
 constexpr int kReportCommands[] = {kDxfExport,        kKmzExport,      kProjectReportCsv,
                                    kBridgeDeckReport, kPavementReport, kGprSummaryReport};
+
+/// The project explorer in its dock, once the dock holds it.
+CProjectTreeView* ProjectTree(QDockWidget* dock) {
+    return dock ? qobject_cast<CProjectTreeView*>(dock->widget()) : nullptr;
+}
 
 bool IsReportCommand(int id) {
     return std::find(std::begin(kReportCommands), std::end(kReportCommands), id) != std::end(kReportCommands);
@@ -219,7 +226,10 @@ void CMainFrame::SetActiveProjectDoc(CVADRO_ProjectDoc* document) {
         RefreshPanes(false);
     }
     UpdateTitle();
-    // The project explorer refills here once it exists.
+    if (auto* explorer = ProjectTree(panes_[kProjectExplorer])) explorer->FillTree();
+    if (auto* layers =
+            panes_[kLayerView] ? qobject_cast<CLayerTreeView*>(panes_[kLayerView]->widget()) : nullptr)
+        layers->FillTree();
 }
 
 void CMainFrame::UpdateTitle() {
@@ -240,6 +250,7 @@ void CMainFrame::ShowToolbarText(bool show) {
     if (reportButton_) reportButton_->setToolButtonStyle(style);
     for (QDockWidget* dock : panes_)
         if (auto* pane = PaneWidget<CPropertiesWnd>(dock)) pane->EnableTextLabels(show);
+    if (auto* explorer = ProjectTree(panes_[kProjectExplorer])) explorer->EnableTextLabels(show);
     showToolbarText_ = show;
 }
 
@@ -303,8 +314,9 @@ void CMainFrame::ClearPanes() {
     for (CPropertiesWnd* pane : ItemPanes(*this)) pane->ClearProperties();
 }
 
-std::vector<int> CMainFrame::CheckedItems(bool) const {
-    return {};
+std::vector<int> CMainFrame::CheckedItems(bool wholeGridsOnly) const {
+    const auto* explorer = ProjectTree(panes_[kProjectExplorer]);
+    return explorer ? explorer->CheckedItems(wholeGridsOnly) : std::vector<int>();
 }
 
 bool CMainFrame::OnCommand(int id) {
@@ -710,7 +722,11 @@ void CMainFrame::CreatePanes() {
         auto* dock = new QDockWidget(tr(spec.title), this);
         dock->setObjectName(QString::fromLatin1(spec.name));
         QWidget* contents = nullptr;
-        if (spec.pane == kAcquisition) {
+        if (spec.pane == kProjectExplorer) {
+            contents = new CProjectTreeView(app_, dock);
+        } else if (spec.pane == kLayerView) {
+            contents = new CLayerTreeView(app_, dock);
+        } else if (spec.pane == kAcquisition) {
             auto* acquisition = new CAcquisitionPropertiesWnd(dock);
             acquisition->Create();
             contents = acquisition;
@@ -718,15 +734,10 @@ void CMainFrame::CreatePanes() {
             auto* processing = new CProcessPropertiesWnd(dock);
             processing->Create();
             contents = processing;
-        } else if (spec.pane == kAttachments) {
+        } else {
             auto* attachments = new CAttachmentWnd(dock);
             attachments->Create();
             contents = attachments;
-        } else {
-            // Placeholder contents until the pane's own widget arrives.
-            contents = new QWidget(dock);
-            contents->setAutoFillBackground(true);
-            contents->setBackgroundRole(QPalette::Base);
         }
         contents->setMinimumSize(spec.width * 2 / 3, 120);
         dock->setWidget(contents);

@@ -22,7 +22,10 @@
 #include "apps/project_manager/dialogs/transformation_wizard.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/acquisition_wnd.h"
+#include "apps/project_manager/panes/layer_tree_view.h"
+#include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/properties_wnd.h"
+#include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -230,6 +233,35 @@ public:
     QSize sizeHint() const override { return {800, 600}; }
 };
 
+/// The project explorer over the sample project, a line of the lineset current and the grid checked.
+class ProjectTreeSample : public CProjectTreeView {
+public:
+    ProjectTreeSample() : CProjectTreeView(GalleryApp()) {
+        SampleDocument();
+        FillTree();
+        CViewTree& tree = *Tree();
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        for (int i = 0; root && i < root->childCount(); ++i) {
+            QTreeWidgetItem* collection = root->child(i);
+            collection->setExpanded(true);
+            if (collection->text(0) == QStringLiteral("Grid1")) collection->setCheckState(0, Qt::Checked);
+            if (collection->text(0) == QStringLiteral("set1") && collection->childCount() > 1)
+                tree.setCurrentItem(collection->child(1));
+        }
+    }
+    QSize sizeHint() const override { return {280, 380}; }
+};
+
+/// The layer view over the sample project.
+class LayerTreeSample : public CLayerTreeView {
+public:
+    LayerTreeSample() : CLayerTreeView(GalleryApp()) {
+        SampleDocument();
+        FillTree();
+    }
+    QSize sizeHint() const override { return {260, 240}; }
+};
+
 }  // namespace
 
 std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
@@ -247,6 +279,8 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
              if (!SampleDocument()) return std::make_unique<QWidget>();
              return std::make_unique<MapViewSample>(*SampleDocument());
          }},
+        {"project_tree_pane", [] { return std::unique_ptr<QWidget>(std::make_unique<ProjectTreeSample>()); }},
+        {"layer_tree_pane", [] { return std::unique_ptr<QWidget>(std::make_unique<LayerTreeSample>()); }},
         {"about_dialog", [] { return std::unique_ptr<QWidget>(std::make_unique<CAboutDlg>()); }},
         {"acquisition_pane", [] { return std::unique_ptr<QWidget>(std::make_unique<AcquisitionSample>()); }},
         {"project_manager_map_frame", [] { return MakeMapFrameSample(); }},

@@ -1,0 +1,155 @@
+#pragma once
+// The project explorer: the open project as a tree of its collections (linesets and grids) and their GPR
+// lines, in natural name order. It picks the document's current item, checks lines for the commands that
+// act on several lines (and turns the checks into the viewers' argument lists), renames collections and
+// lines, and opens the line or slice viewer by double-click or Enter. It changes nothing in the project
+// itself: every change goes through the document, which asks the pane to refresh.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTreeWidgetItem;
+
+namespace Orlo {
+class Project;
+namespace DB {
+class CDBCollection;
+class CDBGprLine;
+}  // namespace DB
+}  // namespace Orlo
+
+namespace Orlo::ProjectManager {
+
+class CProjectToolBar;
+class CVADRO_ProjectApp;
+class CVADRO_ProjectDoc;
+class CViewTree;
+
+class CProjectTreeView : public QWidget {
+    Q_OBJECT
+public:
+    /// The images of the tree's items.
+    enum EImage : int {
+        kImageProject,
+        kImageLineSet,
+        kImageGrid,
+        kImageLine,
+        kImageLineUnreadable,
+        kImageLineMissing,
+        kImageProjectAttached,
+        kImageLineSetAttached,
+        kImageGridAttached,
+        kImageLineAttached,
+    };
+    /// The tip every line item shows.
+    static constexpr const char* kLineTip =
+        "Data associated with this line:\n t - topography\n i - interpretations\n g - gps\n p - line has "
+        "been "
+        "processed";
+    /// The mark after a collection's name in an argument list: the collection is taken whole.
+    static constexpr const char* kAllCheckedMark = "_all_checked ";
+
+    explicit CProjectTreeView(CVADRO_ProjectApp& app, QWidget* parent = nullptr);
+    ~CProjectTreeView() override;
+
+    /// The project document the pane shows: the main window's active one (the application's when there
+    /// is no main window); null when none.
+    CVADRO_ProjectDoc* ActiveDocument() const;
+    /// Rebuilds the whole tree.
+    void FillTree();
+    /// Text labels on the toolbar's buttons.
+    void EnableTextLabels(bool enable);
+    /// Recomputes the check boxes of the collections and of the root from the lines.
+    void UpdateParentChecks();
+
+    /// The argument list of the checked lines for a viewer or a command: "-project=NAME", then per
+    /// collection "-collection=NAME", "-coldir=FOLDER", the whole-collection mark "NAME_all_checked " when
+    /// every line of it is taken, and "-line=NAME", "-lf=FILE" per line, each option with its value one
+    /// item whatever the value holds. Empty when nothing is taken (see the flags).
+    std::vector<std::string> BuildCommandLine(bool useSelectionWhenNoneChecked, bool wholeGridsOnly,
+                                              bool skipInvalidLines, bool processedOnly) const;
+    /// The argument list of every grid with all its lines; empty when the project has no grid.
+    std::vector<std::string> BuildGridsCommandLine() const;
+    /// An argument list as one line of text, for logs only: never parsed, never run.
+    static std::string JoinForLog(const std::vector<std::string>& arguments);
+
+    /// The checked items: a collection's negated id when all its lines are checked, else its checked
+    /// lines' ids. With `wholeGridsOnly`, a grid checked with only some of its lines makes it empty.
+    std::vector<int> CheckedItems(bool wholeGridsOnly) const;
+
+    /// Whether the item under the screen point takes dropped files (mode 1: line files, a collection or
+    /// a line must be hit; mode 2: grid files or folders, any item); the item becomes current when it does.
+    bool DragOverItem(const QPoint& screenPoint, int mode);
+
+    /// Refresh of one collection (0: the whole tree) after the document changed it; `lineId` 0 also
+    /// re-sorts the collections. 0 when a refresh was already under way (nothing done), else 1.
+    int RefreshTree(int collectionId, int lineId);
+    /// The names of the project, a collection (`lineId` 0) or a line shown again. 0 while busy.
+    int UpdateNames(int collectionId, int lineId);
+    /// A check box was toggled: the state goes to the item's children and grandchildren, the parents
+    /// follow, and the item becomes current.
+    void CheckBox(QTreeWidgetItem* item);
+    /// Double-click or Enter: the line viewer for a current line, the slice viewer for a current grid,
+    /// each only when its command is enabled.
+    void OpenViewer();
+
+    /// Renaming: what the pane does with a label edit once it ended. The handler is the document's
+    /// rename (it validates the name and shows its own messages; true keeps the new name). Without one,
+    /// every rename is refused.
+    using RenameHandler = std::function<bool(const std::string& newName)>;
+    void SetRenameHandler(RenameHandler handler) { renameHandler_ = std::move(handler); }
+    /// The edit's start for `item`: the text to edit (a line's name without its flags) and whether it is
+    /// read-only (a line of a grid keeps its name); false when an edit is under way already.
+    bool BeginLabelEdit(QTreeWidgetItem* item, QString& text, bool& readOnly);
+    /// The edit's end with the typed text; true when the rename was done.
+    bool EndLabelEdit(const QString& text);
+    bool LabelEditing() const { return labelEditing_; }
+
+    /// A line's label: its four flag characters, blanks up to nine characters, then its name.
+    static std::string LineLabel(const DB::CDBGprLine& line);
+    /// The name in a line label (from the tenth character on).
+    static std::string NameFromLabel(const std::string& label);
+    /// A line's image, from its status and attachments.
+    static int LineImage(const DB::CDBGprLine& line);
+    /// A collection's image.
+    static int CollectionImage(const DB::CDBCollection& collection, bool withAttachments);
+
+    CViewTree* Tree() const { return tree_; }
+    CProjectToolBar* ToolBar() const { return toolBar_; }
+    /// Lines whose label and image the pane computed since it was made (what a refresh of one collection
+    /// touches).
+    long LinesRead() const { return linesRead_; }
+
+protected:
+    /// Enter on the tree opens the viewer of the current item.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTreeWidgetItem* AddCollection(QTreeWidgetItem* root, const DB::CDBCollection& collection, int image,
+                                   int position);
+    QTreeWidgetItem* AddLine(QTreeWidgetItem* parent, const DB::CDBGprLine& line, int position);
+    void SetLine(QTreeWidgetItem* item, const DB::CDBGprLine& line);
+    void SortRoot(QTreeWidgetItem* root);
+    void SortLines(QTreeWidgetItem* collection);
+    /// Removes the items of collections and lines the project no longer has.
+    void Prune(Project& project);
+    /// The collection's item found or made, with its lines brought up to date.
+    void RefreshCollection(CVADRO_ProjectDoc& document, int collectionId);
+    /// The document's current item becomes `item`: it is made current there, drawn bold and selected.
+    void MakeCurrent(QTreeWidgetItem* item);
+    void MoveBold(QTreeWidgetItem* item);
+    void OnCurrentItemChanged(QTreeWidgetItem* current);
+
+    CVADRO_ProjectApp& app_;
+    CViewTree* tree_ = nullptr;
+    CProjectToolBar* toolBar_ = nullptr;
+    bool busy_ = false;
+    bool labelEditing_ = false;
+    RenameHandler renameHandler_;
+    long linesRead_ = 0;
+};
+
+}  // namespace Orlo::ProjectManager

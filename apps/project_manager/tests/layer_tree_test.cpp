@@ -1,0 +1,120 @@
+// The layer view: the project's layers with their check boxes, and what unchecking and checking them
+// does to the layers the map view draws.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/project_manager/panes/layer_tree_view.h"
+#include "apps/project_manager/panes/view_tree.h"
+#include "apps/project_manager/tests/modal_script.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "database/core/interp_database.h"
+#include "database/records/layer.h"
+#include "project/project.h"
+#include "testing/fixture_project/fixture_project.h"
+
+namespace Orlo::ProjectManager {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LayerTreeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
+    void SetUp() override {
+        const fs::path qrb = home_ / "fixture.qrb";
+        {
+            Orlo::Testing::FixtureProject fixture;
+            Orlo::Testing::PackFixtureProject(fixture, qrb);
+        }
+        app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "settings.ini");
+        doc_ = app_->OpenDocumentFile(QString::fromStdString(qrb.string()));
+        ASSERT_NE(doc_, nullptr);
+        pane_ = std::make_unique<CLayerTreeView>(*app_);
+    }
+    void TearDown() override {
+        pane_.reset();
+        app_.reset();
+    }
+
+    CViewTree& tree() { return *pane_->Tree(); }
+    QTreeWidgetItem* root() { return tree().topLevelItem(0); }
+    DB::CLayerList& layers() { return *doc_->ProjectPtr().Layers(); }
+    /// Whether the layer's stored record says hidden.
+    bool StoredHidden(int id) { return DB::CLayer(*doc_->ProjectPtr().DB(), id).LayerStyle().hidden; }
+
+    UiTesting::PrivateHome home_;
+    std::unique_ptr<CVADRO_ProjectApp> app_;
+    CVADRO_ProjectDoc* doc_ = nullptr;
+    std::unique_ptr<CLayerTreeView> pane_;
+};
+
+TEST_F(LayerTreeTest, ListsTheProjectsLayersCheckedUnlessHidden) {
+    ASSERT_EQ(tree().topLevelItemCount(), 1);
+    EXPECT_EQ(root()->text(0).toStdString(), doc_->ProjectPtr().ProjectName().string());
+    EXPECT_TRUE(CViewTree::IsChecked(root()));
+    const auto list = layers().GetLayers(0);
+    ASSERT_EQ(root()->childCount(), static_cast<int>(list.size()));
+    std::vector<std::string> names;
+    int i = 0;
+    for (const DB::LayerPtr& layer : list) {
+        const QTreeWidgetItem* item = root()->child(i++);
+        names.push_back(item->text(0).toStdString());
+        EXPECT_EQ(CViewTree::ItemData(item), layer->Id());
+        EXPECT_EQ(CViewTree::IsChecked(item), !layer->LayerStyle().hidden) << names.back();
+        EXPECT_EQ(CViewTree::Image(item), CLayerTreeView::LayerImage(layer->ContentType())) << names.back();
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"Flags/Fiducials", "GPS", "Interpretations", "Lines",
+                                                "PCD Slice", "Slices"}));
+
+    // A click on a label selects nothing.
+    pane_->show();
+    QTest::mouseClick(tree().viewport(), Qt::LeftButton, {},
+                      tree().visualItemRect(root()->child(1)).center());
+    EXPECT_TRUE(tree().selectedItems().isEmpty());
+
+    // A refresh of a tree that has items keeps them as they are.
+    const int before = root()->childCount();
+    QTreeWidgetItem* first = root()->child(0);
+    EXPECT_EQ(pane_->RefreshTree(), 1);
+    EXPECT_EQ(root()->childCount(), before);
+    EXPECT_EQ(root()->child(0), first);
+}
+
+TEST_F(LayerTreeTest, UncheckingTheRootHidesEveryLayerAndOneLayerChecksItAgain) {
+    QSignalSpy redraws(doc_, &Ui::CDocument::updated);
+    root()->setCheckState(0, Qt::Unchecked);  // as the user's click does
+    for (int i = 0; i < root()->childCount(); ++i) {
+        const int id = CViewTree::ItemData(root()->child(i));
+        EXPECT_FALSE(CViewTree::IsChecked(root()->child(i)));
+        EXPECT_TRUE(layers()[id]->LayerStyle().hidden) << id;
+        EXPECT_TRUE(StoredHidden(id)) << id;
+    }
+    ASSERT_FALSE(redraws.isEmpty());
+    EXPECT_EQ(redraws.back().at(0).toInt(), kHintRedraw);
+
+    QTreeWidgetItem* one = root()->child(2);
+    const int id = CViewTree::ItemData(one);
+    one->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(CViewTree::IsChecked(root()));
+    EXPECT_FALSE(layers()[id]->LayerStyle().hidden);
+    EXPECT_FALSE(StoredHidden(id));
+    for (int i = 0; i < root()->childCount(); ++i) {
+        if (root()->child(i) != one) {
+            EXPECT_FALSE(CViewTree::IsChecked(root()->child(i)));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Orlo::ProjectManager
