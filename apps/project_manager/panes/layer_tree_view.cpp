@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/message_hub.h"
+#include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -41,8 +41,7 @@ CLayerTreeView::CLayerTreeView(CVADRO_ProjectApp& app, QWidget* parent) : QWidge
 CLayerTreeView::~CLayerTreeView() = default;
 
 CVADRO_ProjectDoc* CLayerTreeView::ActiveDocument() const {
-    if (const CMainFrame* frame = app_.MainFrame()) return frame->ActiveProjectDoc();
-    return app_.ActiveDocument();
+    return CProjectTreeView::ActiveDocument(app_);
 }
 
 int CLayerTreeView::LayerImage(int contentType) {

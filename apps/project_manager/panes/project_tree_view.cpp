@@ -1,5 +1,6 @@
 #include "apps/project_manager/panes/project_tree_view.h"
 
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -155,6 +156,8 @@ CProjectTreeView::CProjectTreeView(CVADRO_ProjectApp& app, QWidget* parent) : QW
 
     tree_ = new CViewTree(CViewTree::kProjectImages, this);
     tree_->setObjectName(QStringLiteral("projectTree"));
+    lineFont_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    lineFont_.setPointSizeF(tree_->font().pointSizeF());
     tree_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     tree_->setItemDelegate(new CLabelDelegate(*this, tree_));
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -198,9 +201,9 @@ bool CProjectTreeView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-CVADRO_ProjectDoc* CProjectTreeView::ActiveDocument() const {
-    if (const CMainFrame* frame = app_.MainFrame()) return frame->ActiveProjectDoc();
-    return app_.ActiveDocument();
+CVADRO_ProjectDoc* CProjectTreeView::ActiveDocument(const CVADRO_ProjectApp& app) {
+    if (const CMainFrame* frame = app.MainFrame()) return frame->ActiveProjectDoc();
+    return app.ActiveDocument();
 }
 
 // ------------------------------------------------------------------------------------- items and labels
@@ -258,6 +261,8 @@ QTreeWidgetItem* CProjectTreeView::AddLine(QTreeWidgetItem* parent, const DB::CD
     auto* item = new QTreeWidgetItem;
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
     CViewTree::SetItemData(item, line.Id());
+    // The flags are padded to one width: in a fixed-pitch font the names line up after them.
+    item->setFont(0, lineFont_);
     item->setToolTip(0, QString::fromLatin1(kLineTip));
     item->setCheckState(0, Qt::Unchecked);
     SetLine(item, line);

@@ -5,6 +5,7 @@
 // lines, and opens the line or slice viewer by double-click or Enter. It changes nothing in the project
 // itself: every change goes through the document, which asks the pane to refresh.
 
+#include <QFont>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -57,7 +58,9 @@ public:
 
     /// The project document the pane shows: the main window's active one (the application's when there
     /// is no main window); null when none.
-    CVADRO_ProjectDoc* ActiveDocument() const;
+    CVADRO_ProjectDoc* ActiveDocument() const { return ActiveDocument(app_); }
+    /// The document the program's panes show.
+    static CVADRO_ProjectDoc* ActiveDocument(const CVADRO_ProjectApp& app);
     /// Rebuilds the whole tree.
     void FillTree();
     /// Text labels on the toolbar's buttons.
@@ -150,6 +153,7 @@ private:
     bool labelEditing_ = false;
     RenameHandler renameHandler_;
     long linesRead_ = 0;
+    QFont lineFont_;
 };
 
 }  // namespace Orlo::ProjectManager
