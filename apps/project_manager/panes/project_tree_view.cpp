@@ -245,7 +245,7 @@ QTreeWidgetItem* CProjectTreeView::AddCollection(QTreeWidgetItem* root, const DB
     CViewTree::SetItemData(item, -collection.Id());
     tree_->SetImage(item, image);
     item->setCheckState(0, Qt::Unchecked);
-    root->insertChild(position < 0 ? root->childCount() : position, item);
+    if (root) root->insertChild(position < 0 ? root->childCount() : position, item);
     return item;
 }
 
@@ -294,13 +294,14 @@ void CProjectTreeView::FillTree() {
     const auto project = document ? document->GetProject() : nullptr;
     if (project) {
         try {
-            auto* root = new QTreeWidgetItem;
+            // Kept here until the tree takes it whole.
+            auto owner = std::make_unique<QTreeWidgetItem>();
+            QTreeWidgetItem* root = owner.get();
             root->setText(0, Text(project->ProjectName().string()));
             root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
             CViewTree::SetItemData(root, 0);
             tree_->SetImage(root, kImageProject);
             root->setCheckState(0, Qt::Unchecked);
-            tree_->addTopLevelItem(root);
             // The per-line look-ups (attachments) run the same few statements for every line.
             std::optional<DB::CStatementReuse> reuse;
             if (project->DB()) reuse.emplace(*project->DB());
@@ -316,6 +317,8 @@ void CProjectTreeView::FillTree() {
                 SortLines(item);
             }
             SortRoot(root);
+            // Built whole before the tree sees it: one insertion instead of one per line.
+            tree_->addTopLevelItem(owner.release());
             root->setExpanded(true);
             MoveBold(root);
             tree_->setCurrentItem(root);
@@ -408,15 +411,17 @@ void CProjectTreeView::RefreshCollection(CVADRO_ProjectDoc& document, int collec
     int position = 0;
     for (int i = 0; i < root->childCount(); ++i)
         if (CViewTree::ItemData(root->child(i)) < 0) position = i + 1;
-    item = AddCollection(root, *collection, CollectionImage(*collection, false), position);
+    // The new collection's lines go in before it joins the tree: one insertion instead of one per line.
+    item = AddCollection(nullptr, *collection, CollectionImage(*collection, false), -1);
     for (auto line = collection->line_cbegin(); line != collection->line_cend(); ++line)
         AddLine(item, *line->second, -1);
+    SortLines(item);
+    root->insertChild(position, item);
     document.SelectCollectionOrLine(collectionId, 0);
     MoveBold(item);
     tree_->setCurrentItem(item);
     tree_->scrollToItem(item);
     SortRoot(root);
-    SortLines(item);
 }
 
 int CProjectTreeView::UpdateNames(int collectionId, int lineId) {
