@@ -29,6 +29,7 @@ constexpr SText kTexts[] = {
      "Are you sure you want to close this window?\n\nThe window can be re-opened from the View | Toolbars "
      "and "
      "Docking Windows menu."},
+    {117, "Recipe name cannot contain any of the following characters:\n \\ / * ? < > : | \""},
     {118, "Closing the window will close the current project. \nAre you sure you want to close %1?"},
     {121, "Slice Slider"},
     {233, "This is a caption bar where a message can be presented to the user."},

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <exception>
@@ -17,7 +18,11 @@
 #include "apps/project_manager/dialogs/gps_latency_dlg.h"
 #include "apps/project_manager/dialogs/gps_offset_dlg.h"
 #include "apps/project_manager/dialogs/kmz_style_dlg.h"
+#include "apps/project_manager/dialogs/merge_dlg.h"
+#include "apps/project_manager/dialogs/name_recipe_dlg.h"
 #include "apps/project_manager/dialogs/project_report_options_dlg.h"
+#include "apps/project_manager/dialogs/recipe_list_box.h"
+#include "apps/project_manager/dialogs/recipe_mng.h"
 #include "apps/project_manager/dialogs/slice_dlg.h"
 #include "apps/project_manager/dialogs/transformation_wizard.h"
 #include "apps/project_manager/main_frame.h"
@@ -37,6 +42,7 @@
 #include "processing/analysis/slicer.h"
 #include "project/gpr_line_data.h"
 #include "project/project.h"
+#include "recipe/process_descriptor.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/fixture_project/fixture_slices.h"
 #include "testing/gallery/gallery.h"
@@ -262,6 +268,44 @@ public:
     QSize sizeHint() const override { return {260, 240}; }
 };
 
+/// A recipe folder with a few saved recipes (the listing reads names only), for the gallery's life.
+std::string SampleRecipeFolder() {
+    static QTemporaryDir folder;
+    static const std::string path = [] {
+        for (const char* name : {"Bridge deck dewow", "Deep", "Rebar AGC", "Utilities - migration"})
+            std::ofstream(std::filesystem::path(folder.path().toStdString()) / (std::string(name) + ".json"))
+                << "{}\n";
+        return folder.path().toStdString();
+    }();
+    return path;
+}
+
+/// The recipe list with a three-step recipe, the middle step selected.
+std::unique_ptr<QWidget> SampleRecipeList() {
+    auto list = std::make_unique<CRecipeListBox>();
+    for (const char* name : {"Dewow", "Background Average Subtraction", "AGC Gain"}) {
+        auto step = std::make_shared<Processing::ProcessDescriptor>();
+        step->Name(name);
+        step->Category("Filters");
+        list->AddProcess(step);
+    }
+    list->List()->setCurrentRow(1);
+    list->resize(list->sizeHint().expandedTo(QSize(260, 220)));
+    return list;
+}
+
+/// Four checked lines of two collections, in the order they were checked.
+class SampleMergeList : public IMergeLines {
+public:
+    void SelectedLineNames(QStringList& names) const override { names << lines_; }
+    void SwapEntries(int a, int b) override { lines_.swapItemsAt(a, b); }
+    void MergeLines(const QString&) override {}
+
+private:
+    QStringList lines_{"Bridge deck north\\LINE003", "Bridge deck north\\LINE004", "Approach\\LINE011",
+                       "Approach\\LINE012"};
+};
+
 }  // namespace
 
 std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
@@ -284,6 +328,19 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
         {"about_dialog", [] { return std::unique_ptr<QWidget>(std::make_unique<CAboutDlg>()); }},
         {"acquisition_pane", [] { return std::unique_ptr<QWidget>(std::make_unique<AcquisitionSample>()); }},
         {"project_manager_map_frame", [] { return MakeMapFrameSample(); }},
+        {"recipe_list_box", [] { return SampleRecipeList(); }},
+        {"recipe_manager",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<CRecipeMng>(SampleRecipeFolder())); }},
+        {"recipe_name_dialog",
+         [] {
+             return std::unique_ptr<QWidget>(
+                 std::make_unique<CNameRecipeDlg>(QStringLiteral("Rename Recipe"), QStringLiteral("Deep")));
+         }},
+        {"merge_dialog",
+         [] {
+             static SampleMergeList lines;
+             return std::unique_ptr<QWidget>(std::make_unique<CMergeDlg>(lines));
+         }},
         {"splash",
          [] {
              // The splash makes itself; the gallery takes it over for the picture.

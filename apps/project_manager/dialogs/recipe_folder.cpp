@@ -1,0 +1,73 @@
+#include "apps/project_manager/dialogs/recipe_folder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+
+#include "apps/project_manager/vadro_project_app.h"
+#include "dialogs/modal_run.h"
+#include "recipe/recipe.h"
+#include "utils/files/orlo_file.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::ProjectManager {
+
+namespace {
+std::atomic<std::uint64_t> recipeReads{0};
+}  // namespace
+
+fs::path RecipeFolder() {
+    const fs::path base = cfile::app_shared_data_dir();
+    return base.empty() ? fs::path() : base / "Halvex" / "Recipes";
+}
+
+fs::path RecipeFile(const fs::path& folder, const QString& name) {
+    return folder / fs::path((name + QStringLiteral(".json")).toStdString());
+}
+
+std::vector<QString> ListRecipes(const fs::path& folder) {
+    std::vector<QString> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        // Exactly ".json": every operation addresses "<name>.json", so "Deep.JSON" could not be loaded.
+        if (path.extension() != ".json") continue;
+        std::error_code kind;
+        if (!it->is_regular_file(kind)) continue;
+        names.push_back(QString::fromStdString(path.stem().string()));
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return names;
+}
+
+bool SameRecipeName(const QString& a, const QString& b) {
+    return a.toUpper() == b.toUpper();
+}
+
+std::shared_ptr<Processing::IRecipe> ReadRecipe(const fs::path& file) {
+    ++recipeReads;
+    return std::make_shared<Processing::Recipe>(file.string());
+}
+
+std::uint64_t RecipeReadCount() {
+    return recipeReads.load();
+}
+
+QMessageBox::StandardButton RecipeMessage(QWidget* parent, const QString& text,
+                                          QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
+                                          QMessageBox::StandardButton defaultButton) {
+    if (auto* app = CVADRO_ProjectApp::Instance())
+        return app->AppMessageBox(text, buttons, icon, {}, defaultButton);
+    return ShowMessageBox(parent, icon, QString::fromLatin1(CVADRO_ProjectApp::kAppName), text, buttons);
+}
+
+void ReportRecipeError(QWidget* parent, const QString& what) {
+    RecipeMessage(parent, what, QMessageBox::Ok, QMessageBox::Warning);
+}
+
+}  // namespace Orlo::ProjectManager
