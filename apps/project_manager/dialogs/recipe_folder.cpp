@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 #include <system_error>
 
 #include "apps/project_manager/vadro_project_app.h"
@@ -30,13 +31,20 @@ std::vector<QString> ListRecipes(const fs::path& folder) {
     std::vector<QString> names;
     std::error_code ec;
     fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    constexpr std::string_view kExtension = ".json";
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const fs::path& path = it->path();
-        // Exactly ".json": every operation addresses "<name>.json", so "Deep.JSON" could not be loaded.
-        if (path.extension() != ".json") continue;
+        // The name is looked at in place: a listing of thousands of entries makes no path objects.
+        const std::string& full = it->path().native();
+        const std::size_t slash = full.rfind('/');
+        const std::string_view name =
+            std::string_view(full).substr(slash == std::string::npos ? 0 : slash + 1);
+        // Exactly ".json", after a name: every operation addresses "<name>.json", so "Deep.JSON" could
+        // not be loaded.
+        if (name.size() <= kExtension.size() || name.substr(name.size() - kExtension.size()) != kExtension)
+            continue;
         std::error_code kind;
         if (!it->is_regular_file(kind)) continue;
-        names.push_back(QString::fromStdString(path.stem().string()));
+        names.push_back(QString::fromUtf8(name.data(), qsizetype(name.size() - kExtension.size())));
     }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int order = a.compare(b, Qt::CaseInsensitive);
