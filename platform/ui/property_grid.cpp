@@ -54,7 +54,7 @@ std::optional<QVariant> InRange(qlonglong number) {
 /// read in the "C" notation the grid prints them in, and in the user's locale.
 std::optional<QVariant> Convert(const QString& text, const QVariant& like) {
     const QString trimmed = text.trimmed();
-    const auto read = [&trimmed](auto parse) {
+    const auto read = [](auto parse) {
         bool ok = false;
         auto value = parse(QLocale::c(), ok);
         if (!ok) value = parse(QLocale(), ok);

@@ -178,7 +178,7 @@ void CMapView::ApplyRelationship(const Transform::SCoordinateRelationship& relat
     coordSystem_.relationship = relationship;
     const double hw = (mapExtent_.x2 - mapExtent_.x1) / 2;
     const double hh = (mapExtent_.y2 - mapExtent_.y1) / 2;
-    if (std::isfinite(cx) && std::isfinite(cy)) SetExtent(SDRect(cx - hw, cy - hh, cx + hw, cy + hh));
+    if (std::isfinite(cx) && std::isfinite(cy)) SetExtent(SDRect{cx - hw, cy - hh, cx + hw, cy + hh});
 }
 
 SDRect CMapView::FitExtentToClient(const SDRect& e) const {
@@ -223,7 +223,7 @@ SDRect CMapView::ScaleExtent(const SDRect& extent, double factor) {
     const double cy = (extent.y1 + extent.y2) / 2;
     const double hw = (extent.x2 - extent.x1) * factor / 2;
     const double hh = (extent.y2 - extent.y1) * factor / 2;
-    return SDRect(cx - hw, cy - hh, cx + hw, cy + hh);
+    return SDRect{cx - hw, cy - hh, cx + hw, cy + hh};
 }
 
 DragRect CMapView::AdjustToClientAspect(const DragRect& rect) const {
@@ -267,7 +267,7 @@ void CMapView::ZoomToFit() {
     if (!dataExtentValid_) return;
     const double mx = 0.05 * (dataExtent_.x2 - dataExtent_.x1);
     const double my = 0.05 * (dataExtent_.y2 - dataExtent_.y1);
-    SetExtent(SDRect(dataExtent_.x1 - mx, dataExtent_.y1 - my, dataExtent_.x2 + mx, dataExtent_.y2 + my));
+    SetExtent(SDRect{dataExtent_.x1 - mx, dataExtent_.y1 - my, dataExtent_.x2 + mx, dataExtent_.y2 + my});
     Invalidate();
     fitPending_ = false;
 }
@@ -284,7 +284,7 @@ void CMapView::ZoomToRect(const DragRect& rect) {
     const int left = std::min(adjusted.x1, adjusted.x2), right = std::max(adjusted.x1, adjusted.x2);
     const int top = std::min(adjusted.y1, adjusted.y2), bottom = std::max(adjusted.y1, adjusted.y2);
     if (left == right || top == bottom) return;
-    SetExtent(SDRect(X(left), Y(top), X(right), Y(bottom)));
+    SetExtent(SDRect{X(left), Y(top), X(right), Y(bottom)});
 }
 
 void CMapView::PanByDrag(const DragRect& rect) {
@@ -293,7 +293,7 @@ void CMapView::PanByDrag(const DragRect& rect) {
     const double dx = rect.x1 - rect.x2, dy = rect.y1 - rect.y2;
     const double left = std::min(dx, dx + width()), right = std::max(dx, dx + width());
     const double top = std::min(dy, dy + height()), bottom = std::max(dy, dy + height());
-    SetExtent(SDRect(X(left), Y(top), X(right), Y(bottom)));
+    SetExtent(SDRect{X(left), Y(top), X(right), Y(bottom)});
 }
 
 void CMapView::DrawZoomRect(const DragRect& rect) {
@@ -542,9 +542,9 @@ void CMapView::Draw(QPaintDevice& device) {
         // The coordinate system is read again before every drawing.
         SetCoordSystem(coordSystem_.globalId, coordSystem_.localId);
         viewRect = FitExtentToClient(mapExtent_);
-        gdc_->ViewToDeviceRelationship(viewRect,
-                                       SDRect(client.left(), client.top(), client.left() + client.width(),
-                                              client.top() + client.height()));
+        gdc_->ViewToDeviceRelationship(
+            viewRect, SDRect{double(client.left()), double(client.top()),
+                             double(client.left() + client.width()), double(client.top() + client.height())});
         gdc_->ViewToProjectRelationship(Transform::CCoordinateRelationship(coordSystem_.relationship));
         d2d.BindDC(&device, client);
         d2d.BeginDraw();
@@ -588,8 +588,8 @@ void CMapView::Draw(QPaintDevice& device) {
     bool fit = false;
     if (Gdc::IGdcDrawable::MinMaxIsValid()) {
         const auto& m = gdc_->GetMatrix(Gdc::IGdc::DeviceToView);
-        dataExtent_ = SDRect(m.X(Gdc::IGdcDrawable::MinX(), 0), m.Y(0, Gdc::IGdcDrawable::MinY()),
-                             m.X(Gdc::IGdcDrawable::MaxX(), 0), m.Y(0, Gdc::IGdcDrawable::MaxY()));
+        dataExtent_ = SDRect{m.X(Gdc::IGdcDrawable::MinX(), 0), m.Y(0, Gdc::IGdcDrawable::MinY()),
+                             m.X(Gdc::IGdcDrawable::MaxX(), 0), m.Y(0, Gdc::IGdcDrawable::MaxY())};
         dataExtentValid_ = true;
         // Kept with the coordinate system for the next fit; only a change is stored, and never written to
         // the project: a paint leaves the project as it found it.

@@ -30,7 +30,7 @@ const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
 /// Grows the rectangle (y1 the top) to hold the point; the first point sets it.
 void Widen(SDRect& r, bool& first, double x, double y) {
     if (first) {
-        r = SDRect(x, y, x, y);
+        r = SDRect{x, y, x, y};
         first = false;
         return;
     }
@@ -123,7 +123,7 @@ void CMapView::ZoomToSelection() {
         ZoomToFit();
         return;
     }
-    SDRect frame(0, 0, 0, 0);
+    SDRect frame{0, 0, 0, 0};
     // What a line adds beside its two-point positions: GPS, interpretations and fiducials, where shown.
     const auto addLine = [&](DB::CDBGprLine& line) {
         SDRect part;
@@ -141,7 +141,7 @@ void CMapView::ZoomToSelection() {
         addLine(*line);
     } else {
         if (!linesHidden) {
-            SDRect lines(0, 0, 0, 0);
+            SDRect lines{0, 0, 0, 0};
             bool any = false;
             for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it) {
                 SDRect part;
@@ -160,12 +160,12 @@ void CMapView::ZoomToSelection() {
         Project::_SLICE_INFO info;
         std::filesystem::path image;
         if (!slicesOff && project->GetSliceInfo(collection, info, image, false)) {
-            SDRect slices(info.left, info.top, info.right, info.bottom);
+            SDRect slices{info.left, info.top, info.right, info.bottom};
             CollectionToProjectExtent(slices);
             UniteExtent(frame, slices);
         }
     }
-    const SDRect zero(0, 0, 0, 0);
+    const SDRect zero{0, 0, 0, 0};
     if (std::memcmp(&frame, &zero, sizeof frame) == 0) return;
     const double mx = std::fabs(0.05 * (frame.x2 - frame.x1));
     const double my = std::fabs(0.05 * (frame.y2 - frame.y1));
