@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QTest>
+#include <QWidget>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -523,8 +524,15 @@ TEST(MapViewCommands, TheDocumentsZoomAndToolCommandsReachTheActiveView) {
         CVADRO_ProjectApp app(home / "commands.ini");
         ASSERT_TRUE(app.InitInstance({}));
         Ui::CCommandRouter& router = app.Commands();
+        // The project's own map window opened with it: a window that is no project view, made active,
+        // leaves the commands without a view.
+        QMdiSubWindow* other = app.MainFrame()->MdiArea()->addSubWindow(new QWidget);
+        other->show();
+        app.MainFrame()->MdiArea()->setActiveSubWindow(other);
+        ASSERT_EQ(CVADRO_ProjectView::ActiveProjectView(), nullptr);
         for (const int id : {kZoomIn, kZoomOut, kZoomFit, kZoomWindow, kMeasure, kPan, kScaleLines})
             EXPECT_FALSE(router.State(id).enabled) << id << " without a project view";
+        delete other;
         ASSERT_TRUE(app.ActiveDocument());
         auto* view = new CMapView(*app.ActiveDocument());
         QMdiSubWindow* child = app.MainFrame()->MdiArea()->addSubWindow(view);
