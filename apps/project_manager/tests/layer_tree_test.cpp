@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/map_view.h"
 #include "database/core/interp_database.h"
 #include "database/records/layer.h"
 #include "project/project.h"
@@ -114,6 +117,26 @@ TEST_F(LayerTreeTest, UncheckingTheRootHidesEveryLayerAndOneLayerChecksItAgain) 
             EXPECT_FALSE(CViewTree::IsChecked(root()->child(i)));
         }
     }
+}
+
+/// The colours of the image outside its top right 64 x 64 square (where the compass may sit).
+std::set<QRgb> MapColours(const QImage& image) {
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (x < image.width() - 64 || y >= 64) colours.insert(image.pixel(x, y));
+    return colours;
+}
+
+TEST_F(LayerTreeTest, UncheckingTheRootLeavesTheMapWithNothingDrawn) {
+    CMapView map(*doc_);
+    map.resize(400, 300);
+    map.grab();
+    EXPECT_GT(MapColours(map.grab().toImage()).size(), 1u) << "the fixture's lines are drawn";
+    root()->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(MapColours(map.grab().toImage()).size(), 1u) << "every layer hidden: the background alone";
+    root()->child(0)->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(CViewTree::IsChecked(root()));
 }
 
 }  // namespace

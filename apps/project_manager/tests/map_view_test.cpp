@@ -307,6 +307,28 @@ TEST_F(MapViewTest, TheFixtureIsDrawnFittedWithItsGpsTrackAndCompass) {
     EXPECT_EQ(changes(), before + 1);
 }
 
+TEST_F(MapViewTest, TheStatusPaneShowsWhereTheDataLieAsTheyArePannedOut) {
+    OpenFixture();
+    CMapView& view = View();
+    CScaleView vertical, horizontal;
+    CStatusView status;
+    view.AttachRulers(&vertical, &horizontal, &status);
+    Painted(view);
+    EXPECT_EQ(status.State(), CStatusView::kNoIcon) << "the fitted data lie inside the view";
+    const SDRect d = view.DataExtent();
+    const double w = d.x2 - d.x1;
+    const SDRect fitted = view.MapExtent();
+    // Half the data out of the view to the left, then all of it.
+    view.SetExtent({fitted.x1 + w / 2, fitted.y1, fitted.x2 + w / 2, fitted.y2});
+    view.grab();
+    EXPECT_EQ(status.State(), CStatusView::kSomeOutside);
+    view.SetExtent({fitted.x1 + 3 * w, fitted.y1, fitted.x2 + 3 * w, fitted.y2});
+    view.grab();
+    EXPECT_EQ(status.State(), CStatusView::kAllOutside);
+    EXPECT_TRUE(status.HoverText().startsWith(QStringLiteral("*NO DATA TO SHOW*")))
+        << status.HoverText().toStdString();
+}
+
 TEST_F(MapViewTest, AFailingDrawingPaintsGreyAndDisablesTheTools) {
     OpenFixture();
     CMapView& view = View(200, 100);
