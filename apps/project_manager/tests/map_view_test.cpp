@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -532,7 +533,11 @@ TEST_F(MapViewTest, TheExportNameAndPrintToPdf) {
     EXPECT_NE(bytes.find("/Count 1"), std::string::npos);
     if (Testing::RunCommand("command -v pdfinfo || echo none") != "none\n") {
         const std::string info = Testing::RunCommand("pdfinfo '" + pdf.string() + "' 2>&1");
-        EXPECT_NE(info.find("Pages:          1"), std::string::npos) << info;
+        const auto at = ("\n" + info).find("\nPages:");
+        ASSERT_NE(at, std::string::npos) << info;
+        std::istringstream pages(info.substr(at + 6));
+        int count = 0;
+        EXPECT_TRUE(pages >> count && count == 1) << info;
     }
 }
 
