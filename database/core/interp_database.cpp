@@ -492,11 +492,15 @@ int CInterpDatabase::GetLucIdx(const char* mapName) const {
 
 // --- attachment and position-file queries ---
 
+// 1 for a file of the user's own, 0 for the line data, header, position and grid files the program keeps.
+#define ORLO_USER_ATTACHMENT_FLAG                                                                      \
+    "CAST(CASE WHEN (LOWER(SUBSTR(pathname, -4)) IN ('.hd2', '.dt1', '.dt2', '.ini', '.gp2', '.top', " \
+    "'.jql') OR LOWER(SUBSTR(pathname, -3)) = '.hd' OR LOWER(SUBSTR(pathname, -6)) = '.hdraw' OR "     \
+    "LOWER(SUBSTR(pathname, -7)) = '.dt1raw' )THEN 0 ELSE 1 END AS bit)"
+
 const char* const CInterpDatabase::_user_attachment_query =
-    "SELECT *, CAST(CASE WHEN (LOWER(SUBSTR(pathname, -4)) IN ('.hd2', '.dt1', '.dt2', '.ini', '.gp2', "
-    "'.top', "
-    "'.jql') OR LOWER(SUBSTR(pathname, -3)) = '.hd' OR LOWER(SUBSTR(pathname, -6)) = '.hdraw' OR "
-    "LOWER(SUBSTR(pathname, -7)) = '.dt1raw' )THEN 0 ELSE 1 END AS bit) AS attachment FROM file WHERE "
+    "SELECT *, " ORLO_USER_ATTACHMENT_FLAG
+    " AS attachment FROM file WHERE "
     "owner_type = ?1 AND owner_id = ?2 AND attachment = 1;";
 const char* const CInterpDatabase::_all_attachment_query =
     "SELECT *, CAST(CASE WHEN (LOWER(SUBSTR(pathname, -4)) IN ('.hd2', '.dt1', '.dt2') OR "
@@ -523,6 +527,22 @@ StmtPtr CInterpDatabase::AllAttachmentQuery(int32_t ownerType, int32_t ownerId) 
 }
 StmtPtr CInterpDatabase::PositionFileQuery(int32_t ownerType, int32_t ownerId) {
     return RelatedFileQuery(_position_file_query, ownerType, ownerId);
+}
+
+std::unordered_map<int32_t, CInterpDatabase::SOwnerFiles> CInterpDatabase::OwnerFiles(int32_t ownerType) {
+    std::unordered_map<int32_t, SOwnerFiles> owners;
+    auto stmt = Prepare("SELECT owner_id, SUM(" ORLO_USER_ATTACHMENT_FLAG
+                        "), MAX(LOWER(SUBSTR(pathname, -4)) = '.gps') FROM file WHERE owner_type = ?1 "
+                        "GROUP BY owner_id;");
+    Bind(stmt, 1, ownerType);
+    for (Step(stmt); Status() == DB_ROW; Step(stmt)) {
+        int32_t owner = 0, attachments = 0, gps = 0;
+        GetColumn(stmt, &owner, 0);
+        GetColumn(stmt, &attachments, 1);
+        GetColumn(stmt, &gps, 2);
+        owners[owner] = {attachments, gps != 0};
+    }
+    return owners;
 }
 
 bool CInterpDatabase::HasAttachment(int32_t ownerType, int32_t ownerId) {

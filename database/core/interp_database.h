@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "database/core/database.h"
@@ -161,6 +162,14 @@ public:
     StmtPtr AttachmentQuery(int32_t ownerType, int32_t ownerId);
     StmtPtr AllAttachmentQuery(int32_t ownerType, int32_t ownerId);
     StmtPtr PositionFileQuery(int32_t ownerType, int32_t ownerId);
+    /// What the files of every owner of `ownerType` say in one pass: the user's attachments (the rows
+    /// AttachmentQuery lists) and whether a ".gps" file is among all its rows. Owners without files
+    /// are absent.
+    struct SOwnerFiles {
+        int attachments = 0;
+        bool gpsFile = false;
+    };
+    std::unordered_map<int32_t, SOwnerFiles> OwnerFiles(int32_t ownerType);
 
     static const char* const _user_attachment_query;
     static const char* const _all_attachment_query;

@@ -162,6 +162,15 @@ TEST(LineStatus, AttachmentsAreTheLinesOwnOtherFiles) {
     EXPECT_EQ(Paths(*p.db, a.PositionFileQuery()), "A\\A.GP2;");
     EXPECT_EQ(b.AttachmentCount(), 1);
     EXPECT_EQ(Paths(*p.db, b.PositionFileQuery()), "");
+
+    // Read for every line at once, the files say the same as the per-line look-ups.
+    p.AddLineFile(b.Id(), "B\track.GPS");
+    const auto owners = p.db->OwnerFiles(FILE_OWNER_GPR_LINE);
+    ASSERT_EQ(owners.count(a.Id()), 1u);
+    EXPECT_EQ(owners.at(a.Id()).attachments, a.AttachmentCount());
+    EXPECT_EQ(owners.at(a.Id()).gpsFile, a.HasAttachmentType("GPS"));
+    EXPECT_EQ(owners.at(b.Id()).attachments, b.AttachmentCount());
+    EXPECT_TRUE(owners.at(b.Id()).gpsFile);
 }
 
 TEST(LineStatus, LookUpsOnAnotherDatabaseRaise) {

@@ -218,15 +218,34 @@ std::string CProjectTreeView::NameFromLabel(const std::string& label) {
     return label.size() > kFlagWidth ? label.substr(kFlagWidth) : std::string();
 }
 
-int CProjectTreeView::LineImage(const DB::CDBGprLine& line) {
+CProjectTreeView::LineFilesScope::LineFilesScope(CProjectTreeView& pane, DB::CInterpDatabase* db)
+    : pane_(pane) {
+    if (!db || pane_.lineFiles_) return;
+    pane_.lineFiles_ = db->OwnerFiles(DB::FILE_OWNER_GPR_LINE);
+    owner_ = true;
+}
+
+CProjectTreeView::LineFilesScope::~LineFilesScope() {
+    if (owner_) pane_.lineFiles_.reset();
+}
+
+int CProjectTreeView::LineImage(const DB::CDBGprLine& line,
+                                const std::unordered_map<int32_t, DB::CInterpDatabase::SOwnerFiles>* files) {
     const int32_t status = line.Status();
     if ((status & (DB::CDBGprLine::STATUS_HD_UNREADABLE | DB::CDBGprLine::STATUS_DT1_UNREADABLE)) != 0)
         return kImageLineUnreadable;
     if ((status & (DB::CDBGprLine::STATUS_HD_MISSING | DB::CDBGprLine::STATUS_DT1_MISSING)) != 0)
         return kImageLineMissing;
     // A GPS file alone is part of the line's data, not an attachment of the user's.
-    const int attachments = line.AttachmentCount();
-    const bool none = attachments == 0 || (attachments == 1 && line.HasAttachmentType("GPS"));
+    bool none = false;
+    if (files) {
+        const auto found = files->find(line.Id());
+        none = found == files->end() || found->second.attachments == 0 ||
+               (found->second.attachments == 1 && found->second.gpsFile);
+    } else {
+        const int attachments = line.AttachmentCount();
+        none = attachments == 0 || (attachments == 1 && line.HasAttachmentType("GPS"));
+    }
     return none ? kImageLine : kImageLineAttached;
 }
 
@@ -253,7 +272,7 @@ void CProjectTreeView::SetLine(QTreeWidgetItem* item, const DB::CDBGprLine& line
     ++linesRead_;
     const QString label = Text(LineLabel(line));
     if (item->text(0) != label) item->setText(0, label);
-    tree_->SetImage(item, LineImage(line));
+    tree_->SetImage(item, LineImage(line, lineFiles_ ? &*lineFiles_ : nullptr));
 }
 
 QTreeWidgetItem* CProjectTreeView::AddLine(QTreeWidgetItem* parent, const DB::CDBGprLine& line,
@@ -305,6 +324,7 @@ void CProjectTreeView::FillTree() {
             // The per-line look-ups (attachments) run the same few statements for every line.
             std::optional<DB::CStatementReuse> reuse;
             if (project->DB()) reuse.emplace(*project->DB());
+            const LineFilesScope files(*this, project->DB());
             const bool attachments =
                 project->collection_begin() != project->collection_end() && project->HasAttachment();
             if (attachments) tree_->SetImage(root, kImageProjectAttached);
@@ -383,6 +403,7 @@ void CProjectTreeView::RefreshCollection(CVADRO_ProjectDoc& document, int collec
     QTreeWidgetItem* root = tree_->topLevelItem(0);
     std::optional<DB::CStatementReuse> reuse;
     if (project.DB()) reuse.emplace(*project.DB());
+    const LineFilesScope files(*this, project.DB());
     const CViewTree::CQuiet quiet(*tree_);
     // Found by id, not by the shown name: a renamed collection keeps its item.
     QTreeWidgetItem* item = tree_->FindChild(root, -collectionId);

@@ -7,10 +7,15 @@
 
 #include <QFont>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "database/core/interp_database.h"
 
 class QTreeWidgetItem;
 
@@ -115,8 +120,11 @@ public:
     static std::string LineLabel(const DB::CDBGprLine& line);
     /// The name in a line label (from the tenth character on).
     static std::string NameFromLabel(const std::string& label);
-    /// A line's image, from its status and attachments.
-    static int LineImage(const DB::CDBGprLine& line);
+    /// A line's image, from its status and attachments; `files`, when given, holds what the files of every
+    /// line say (read once for a whole fill instead of per line).
+    static int LineImage(
+        const DB::CDBGprLine& line,
+        const std::unordered_map<int32_t, DB::CInterpDatabase::SOwnerFiles>* files = nullptr);
     /// A collection's image.
     static int CollectionImage(const DB::CDBCollection& collection, bool withAttachments);
 
@@ -154,6 +162,20 @@ private:
     RenameHandler renameHandler_;
     long linesRead_ = 0;
     QFont lineFont_;
+    /// Reads what the lines' files say once, for the fill or refresh it spans (nested ones share it).
+    class LineFilesScope {
+    public:
+        LineFilesScope(CProjectTreeView& pane, DB::CInterpDatabase* db);
+        ~LineFilesScope();
+        LineFilesScope(const LineFilesScope&) = delete;
+        LineFilesScope& operator=(const LineFilesScope&) = delete;
+
+    private:
+        CProjectTreeView& pane_;
+        bool owner_ = false;
+    };
+    /// What the lines' files say, while a fill or a refresh runs.
+    std::optional<std::unordered_map<int32_t, DB::CInterpDatabase::SOwnerFiles>> lineFiles_;
 };
 
 }  // namespace Orlo::ProjectManager
