@@ -66,6 +66,8 @@ enum ECommand : int {
     kItemRelationshipWizard = 3381,
     kItemRelationshipAuto = 3382,
     kExportLine = 3309,
+    kProcess = 3293,
+    kUndoProcess = 3296,
     kProcessTree = 3364,
     kUndoProcessTree = 3365,
     kAtaPlotTree = 3312,

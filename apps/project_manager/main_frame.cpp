@@ -54,8 +54,6 @@ struct SItem {
 // Commands of the menus that have no name in commands.h: their handlers arrive with later work, so
 // only the menus name them.
 enum : int {
-    kProcess = 3293,
-    kUndoProcess = 3296,
     kExportLineData = 32813,
     kExportCsv = 3297,
     kExportText = 3298,

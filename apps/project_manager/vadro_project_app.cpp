@@ -17,6 +17,7 @@
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/core/container_envelope.h"
+#include "apps/project_manager/dialogs/processing_dlg.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -101,6 +102,7 @@ CVADRO_ProjectApp::CVADRO_ProjectApp(std::filesystem::path settingsPath)
     // The observer id the project buffer knows this program by: its process id.
     processId_.id = int(::getpid());
     theApp = this;
+    CVADRO_ProjectDoc::SetProcessingDialogFactory(&MakeProcessingDialog);
 }
 
 CVADRO_ProjectApp::~CVADRO_ProjectApp() {

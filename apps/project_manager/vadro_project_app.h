@@ -24,6 +24,10 @@ class ILaunchManager;
 namespace Gdc::WinDirect2D {
 class D2DResource;
 }
+namespace DB {
+class CDBCollection;
+class CDBGprLine;
+}  // namespace DB
 }  // namespace Orlo
 
 namespace Orlo::ProjectManager {
@@ -114,6 +118,17 @@ public:
     // The preview frames (none while not shown).
     QPointer<QMdiSubWindow> linePreviewFrame;
     QPointer<QMdiSubWindow> previewFrame3D;
+    /// The line preview of `line` for `document` (app_previews.cpp): the open one re-targeted and brought
+    /// to the top, else a new one (returned). Without a document, the 3D preview marks the line.
+    QMdiSubWindow* ShowLinePreview(CVADRO_ProjectDoc* document, std::shared_ptr<DB::CDBGprLine> line);
+    void CloseLinePreview();
+    /// The 3D preview of `grid`: a new one (returned), or the open one re-targeted when `replace` or
+    /// when it shows another grid.
+    QMdiSubWindow* ShowSlicePreview(CVADRO_ProjectDoc* document, bool replace,
+                                    std::shared_ptr<DB::CDBCollection> grid);
+    void CloseSlicePreview();
+    /// Asked by a preview frame before it closes: whether closing it may close the project.
+    bool ConfirmCloseProject();
 
     // IProjectObserver
     std::string AppName() const override { return kAppName; }

@@ -93,6 +93,7 @@ CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
     : app_(app),
       launchManager_(std::make_unique<CWinLaunchManager>()),
       defaultFolder_(cfile::document_save_dir()),
+      lastImportFolder_(cfile::document_save_dir()),
       mouseDown_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONDOWN")),
       mouseUp_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONUP")),
       mouseMove_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM__MOUSE_MOVE")) {}
@@ -485,7 +486,8 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
                 OnViewCommand(id);
                 return true;
             default:
-                return false;
+                return OnViewerCommand(id) || OnProcessingCommand(id) || OnAddCommand(id) ||
+                       OnItemCommand(id) || OnAttachCommand(id);
         }
     } catch (const CError& e) {
         // A command's failure is the user's to see; it must not unwind through the event loop.
@@ -532,6 +534,7 @@ bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
             return true;
         }
         default:
+            if (UpdateViewerCommand(id, state) || UpdateProcessingCommand(id, state)) return true;
             if (!UpdateItemCommand(id, state)) return false;
             state.enabled = state.enabled && RunsCommand(id);
             return true;
@@ -560,7 +563,8 @@ bool CVADRO_ProjectDoc::RunsCommand(int id) {
         case kScaleLines:
             return true;
         default:
-            return false;
+            return RunsViewerCommand(id) || RunsProcessingCommand(id) || RunsAddCommand(id) ||
+                   RunsItemCommand(id) || RunsAttachCommand(id);
     }
 }
 

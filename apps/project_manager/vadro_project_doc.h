@@ -9,6 +9,8 @@
 #include <QPoint>
 #include <QString>
 #include <filesystem>
+#include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +18,9 @@
 #include "platform/ui/command_router.h"
 #include "platform/ui/document.h"
 
+class QDialog;
 class QMenu;
+class QMimeData;
 
 namespace Orlo {
 class Project;
@@ -29,6 +33,9 @@ namespace DB {
 class CDBCollection;
 class CDBGprLine;
 }  // namespace DB
+namespace Processing {
+class IRecipe;
+}  // namespace Processing
 }  // namespace Orlo
 
 namespace Orlo::ProjectManager {
@@ -151,6 +158,105 @@ public:
     /// The zoom and tool commands, run on the active project view; false for any other command.
     void OnViewCommand(int id);
     bool UpdateViewCommand(int id, Ui::SCommandState& state) const;
+    /// Each source file's commands: the handler (false when `id` is not one of its commands), the
+    /// enable rule (false likewise), and whether its work is there yet (see RunsCommand).
+    bool OnViewerCommand(int id);
+    bool UpdateViewerCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsViewerCommand(int id);
+    bool OnProcessingCommand(int id);
+    bool UpdateProcessingCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsProcessingCommand(int id);
+    bool OnAddCommand(int id);
+    static bool RunsAddCommand(int id);
+    bool OnItemCommand(int id);
+    static bool RunsItemCommand(int id);
+    bool OnAttachCommand(int id);
+    static bool RunsAttachCommand(int id);
+
+    // ---------------------------------------------------------------- viewers and previews (doc_viewers.cpp)
+    /// What every viewer is started with, one argument per option: "-units=m" (or "-units=ft"),
+    /// "-project=<container>", "-workdir=<work folder>".
+    std::vector<std::string> ViewerCommonArguments() const;
+    /// The line viewer's arguments: for the current line (`currentLine`), else for the tree's items.
+    std::vector<std::string> TrevanArguments(bool currentLine) const;
+    /// The slice viewer's arguments for the current collection: the common ones, then the grid file's path.
+    std::vector<std::string> KordelArguments() const;
+    /// The project tree's line argument list (empty without a main window).
+    std::vector<std::string> LineArguments(bool refusePartlyCheckedGrids, bool skipCorruptedLines,
+                                           bool fallBackOnSelection, bool processedOnly) const;
+    /// Starts `program` (a file name in the program folder) with `arguments` and waits for its end with
+    /// the main window hidden; true when it was started and waited for.
+    bool LaunchViewer(const std::vector<std::string>& arguments, const std::string& program);
+    void OnTrevan();
+    void OnOpenTrevan();
+    void OnKordel();
+    void OnOpenLinePreview() { OpenLinePreview(); }
+    /// The line preview of the current line (the first line of the project when none is current).
+    void OpenLinePreview();
+
+    // --------------------------------------------------------- processing and its undo (doc_processing.cpp)
+    /// The argument list of the current line alone ("-collection", "-coldir", "-line", "-lf"); empty
+    /// without a current line.
+    std::vector<std::string> CurrentLineArguments() const;
+    void OnProcess();
+    void OnTreeProcess();
+    void OnUndoProcess();
+    void OnTreeUndoProcess();
+    /// Lists "<collection>/<line>" of every named line whose record is not valid into `text` (cleared
+    /// first); true when there is none.
+    bool FindCorruptedLines(std::string& text, const std::vector<std::string>& lineArguments);
+    /// Called once per collection (with an empty line) and once per line of a line argument list.
+    using LineCallback = std::function<bool(std::shared_ptr<DB::CDBCollection>,
+                                            std::shared_ptr<DB::CDBGprLine>, std::shared_ptr<void>)>;
+    /// Walks the list; `title` non-empty shows a cancellable progress. True when a call returned true.
+    bool ForEachLine(const std::vector<std::string>& lineArguments, const std::string& title,
+                     const LineCallback& callback, std::shared_ptr<void> extra);
+    /// Runs the recipe over every named line; true when every line went through without an error text.
+    bool RunProcessing(const std::vector<std::string>& lineArguments,
+                       std::shared_ptr<Processing::IRecipe> recipe);
+    /// Puts every named processed line back to its raw files.
+    void UndoProcessing(std::vector<std::string> lineArguments);
+    /// What opens the processing dialog (filled by the program's dialogs; tests put their own).
+    using ProcessingDialogFactory = std::function<std::unique_ptr<QDialog>(
+        CVADRO_ProjectDoc& document, bool feet, const std::string& workFolder,
+        const std::vector<std::string>& lineArguments)>;
+    /// Returns the previous factory.
+    static ProcessingDialogFactory SetProcessingDialogFactory(ProcessingDialogFactory factory);
+
+    // ------------------------------------------------- adding lines, linesets and grids (doc_add_lines.cpp)
+    void OnAddLines();
+    void OnNewLineset();
+    void OnAddGrid();
+    void OnAddLineset();
+    /// The file dialog and the import of the chosen lines into `collection`; the number of lines handled.
+    int AddLinesToCollection(std::shared_ptr<DB::CDBCollection> collection);
+    /// Imports a grid project file or a folder of lines; the collections made (none on failure).
+    std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> ImportCollectionFromPath(
+        const std::string& path);
+
+    // --------------------------------------------- delete, rename, clipboard, drag and drop (doc_items.cpp)
+    enum class ItemOperation { Cut = 0, Copy = 1, Delete = 2, RemoveObservations = 3 };
+    void ProcessCheckedItems(ItemOperation operation);
+    /// Deletes the selected line or collection after a question; true when deleted.
+    bool DeleteSelection();
+    void DeleteItemRecords(std::shared_ptr<DB::CDBCollection> collection,
+                           std::shared_ptr<DB::CDBGprLine> line);
+    /// The tree's label edit ended with `newName`; true when a rename was done.
+    bool RenameItem(const std::string& newName);
+    void CopySelectionToClipboard(bool cut);
+    bool PutItemOnClipboard(int collectionId, int lineId, bool cut);
+    /// Pastes what this project put on the clipboard into the current collection (`data`: a dropped
+    /// object, read like the clipboard's).
+    void PasteItems(const QMimeData* data);
+    bool PasteClipboardItem(int collectionId, int lineId, bool cut);
+    /// Copies (or moves, `cut`) a line into `target`; true when the copy got a new id.
+    bool CopyLineToCollection(int lineId, std::shared_ptr<DB::CDBCollection> target, bool cut);
+    void ClearOwnClipboard();
+
+    // --------------------------------------------------------------- attaching files (doc_attach.cpp)
+    void OnAttachFile();
+    /// Attaches the file to the selected item; true when attached.
+    bool AttachFiles(const std::string& path);
 
 private:
     bool CreateNewProject();
@@ -186,6 +292,9 @@ private:
     std::shared_ptr<Project> shownProject_;
     std::shared_ptr<DB::CDBCollection> shownCollection_;
     std::shared_ptr<DB::CDBGprLine> shownLine_;
+
+    /// The folder last chosen for "Add Lineset...".
+    std::filesystem::path lastImportFolder_;
 
     std::unique_ptr<CMouseEventNotifier> mouseDown_;
     std::unique_ptr<CMouseEventNotifier> mouseUp_;
