@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/panes/pane_toolbars.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
@@ -212,8 +213,7 @@ CVADRO_ProjectDoc* CPropertiesWnd::Document() const {
 }
 
 void CPropertiesWnd::EnableTextLabels(bool enable) {
-    if (toolBar_)
-        toolBar_->setToolButtonStyle(enable ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    if (toolBar_) toolBar_->EnableTextLabels(enable);
 }
 
 void CPropertiesWnd::ToggleExpandAll() {
@@ -253,13 +253,8 @@ void CPropertiesWnd::SetShowToolBar(bool show) {
 
 QToolBar* CPropertiesWnd::MakeToolBar() {
     if (toolBar_) return toolBar_;
-    toolBar_ = new QToolBar(this);
+    toolBar_ = new CPropertiesToolBar(this);
     toolBar_->setObjectName(QStringLiteral("paneToolBar"));
-    toolBar_->setMovable(false);
-    toolBar_->setFloatable(false);
-    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-    toolBar_->setIconSize(QSize(icon, icon));
     expandAllAction_ = toolBar_->addAction(style()->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton),
                                            tr("Expand/Collapse All"));
     expandAllAction_->setObjectName(QStringLiteral("expandAll"));

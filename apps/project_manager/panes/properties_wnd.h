@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "apps/project_manager/panes/pane_toolbars.h"
 #include "platform/ui/property_grid.h"
 
 class QAction;
@@ -113,7 +114,7 @@ protected:
     bool BeginFill();
     void changeEvent(QEvent* event) override;
 
-    QToolBar* toolBar_ = nullptr;
+    CPropertiesToolBar* toolBar_ = nullptr;
 
 private:
     void AdjustLayout();

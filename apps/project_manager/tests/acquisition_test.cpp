@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/tests/modal_script.h"
+#include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/gpr_line.h"
@@ -30,12 +30,9 @@ protected:
     static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
-        {
-            Orlo::Testing::FixtureProject fixture;
-            firstLine_ = fixture.setLines.at(0);
-            secondLine_ = fixture.setLines.at(1);
-            Orlo::Testing::PackFixtureProject(fixture, qrb);
-        }
+        const UiTesting::SFixtureIds ids = UiTesting::PackFixture(qrb);
+        firstLine_ = ids.setLines.at(0);
+        secondLine_ = ids.setLines.at(1);
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "settings.ini");
         doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
         ASSERT_TRUE(doc_->OnOpenDocument(QString::fromStdString(qrb.string())));

@@ -14,7 +14,7 @@
 
 #include "apps/project_manager/panes/layer_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/tests/modal_script.h"
+#include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/map_view.h"
@@ -34,10 +34,7 @@ protected:
     static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
-        {
-            Orlo::Testing::FixtureProject fixture;
-            Orlo::Testing::PackFixtureProject(fixture, qrb);
-        }
+        UiTesting::PackFixture(qrb);
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "settings.ini");
         doc_ = app_->OpenDocumentFile(QString::fromStdString(qrb.string()));
         ASSERT_NE(doc_, nullptr);

@@ -16,21 +16,34 @@
 
 namespace Orlo::ProjectManager::UiTesting {
 
+/// The ids of the fixture project's records that tests name.
+struct SFixtureIds {
+    int lineSet = 0, grid = 0;
+    std::vector<int32_t> setLines, gridLines;
+};
+
+/// Builds the fixture, lets `prepare` add to it (its work folder is current then) and packs it as the
+/// container `qrb`.
+inline SFixtureIds PackFixture(const std::filesystem::path& qrb,
+                               const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {}) {
+    Orlo::Testing::FixtureProject fixture;
+    SFixtureIds ids{fixture.lineSetId, fixture.gridId, fixture.setLines, fixture.gridLines};
+    if (prepare) prepare(fixture);
+    Orlo::Testing::PackFixtureProject(fixture, qrb);
+    return ids;
+}
+
 class ProjectFrame {
 public:
     /// Builds the fixture, lets `prepare` add to it (its work folder is current then), packs it and
     /// starts the program on it. Check `document` before use.
     explicit ProjectFrame(const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {}) {
         const std::filesystem::path qrb = home / "fixture.qrb";
-        {
-            Orlo::Testing::FixtureProject fixture;
-            lineSet = fixture.lineSetId;
-            grid = fixture.gridId;
-            setLines = fixture.setLines;
-            gridLines = fixture.gridLines;
-            if (prepare) prepare(fixture);
-            Orlo::Testing::PackFixtureProject(fixture, qrb);
-        }
+        SFixtureIds ids = PackFixture(qrb, prepare);
+        lineSet = ids.lineSet;
+        grid = ids.grid;
+        setLines = std::move(ids.setLines);
+        gridLines = std::move(ids.gridLines);
         app = std::make_unique<CVADRO_ProjectApp>(home / "settings.ini");
         if (app->InitInstance({QString::fromStdString(qrb.string())})) document = app->ActiveDocument();
     }

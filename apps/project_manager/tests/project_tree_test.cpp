@@ -15,7 +15,7 @@
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/tests/modal_script.h"
+#include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
@@ -38,14 +38,11 @@ protected:
     static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
-        {
-            Orlo::Testing::FixtureProject fixture;
-            lineSet_ = fixture.lineSetId;
-            grid_ = fixture.gridId;
-            setLines_ = fixture.setLines;
-            gridLines_ = fixture.gridLines;
-            Orlo::Testing::PackFixtureProject(fixture, qrb);
-        }
+        UiTesting::SFixtureIds ids = UiTesting::PackFixture(qrb);
+        lineSet_ = ids.lineSet;
+        grid_ = ids.grid;
+        setLines_ = std::move(ids.setLines);
+        gridLines_ = std::move(ids.gridLines);
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "settings.ini");
         doc_ = app_->OpenDocumentFile(QString::fromStdString(qrb.string()));
         ASSERT_NE(doc_, nullptr);
