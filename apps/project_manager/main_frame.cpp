@@ -41,6 +41,9 @@ namespace Orlo::ProjectManager {
 namespace {
 
 constexpr const char* kShowToolbarTextKey = "show_toolbar_text";
+/// The widths the two sides of panes start with.
+constexpr int kLeftPaneWidth = 260;
+constexpr int kRightPaneWidth = 280;
 
 /// One entry of a menu: a command with its menu text ("text\tshortcut" or "prompt\ntip"), or a
 /// separator (id 0).
@@ -153,6 +156,7 @@ bool CMainFrame::LoadFrame() {
     layout->addWidget(captionBar_);
     layout->addWidget(mdiArea_, 1);
     setCentralWidget(centre);
+    mdiArea_->viewport()->installEventFilter(this);
 
     auto& router = app_.Commands();
     JoinCommandTargets();
@@ -262,6 +266,7 @@ void CMainFrame::TileChildren() {
     // tiling sets them side by side, each as tall as the area.
     const QRect area = mdiArea_->viewport()->rect();
     const int count = static_cast<int>(children.size());
+    tiled_.clear();
     for (int i = 0; i < count; ++i) {
         QMdiSubWindow* child = children[i];
         if (child->isMaximized()) child->showNormal();
@@ -274,7 +279,21 @@ void CMainFrame::TileChildren() {
             const int right = area.width() * (i + 1) / count;
             child->setGeometry(left, 0, right - left, area.height());
         }
+        tiled_.emplace_back(child, child->geometry());
     }
+}
+
+bool CMainFrame::StillTiled() const {
+    if (tiled_.empty()) return false;
+    std::size_t visible = 0;
+    for (QMdiSubWindow* child : mdiArea_->subWindowList()) {
+        if (!child->isVisible() || child->isMinimized()) continue;
+        ++visible;
+        const auto at = std::find_if(tiled_.begin(), tiled_.end(),
+                                     [child](const auto& entry) { return entry.first == child; });
+        if (at == tiled_.end() || at->second != child->geometry()) return false;
+    }
+    return visible == tiled_.size();
 }
 
 void CMainFrame::SetReportButton(int command, bool force) {
@@ -379,6 +398,13 @@ void CMainFrame::showEvent(QShowEvent* event) {
     for (const QPointer<QWidget>& window : std::exchange(hiddenWithFrame_, {}))
         if (window) window->show();
     SetReportButton(reportCommand_, true);
+    if (!docksSized_) {
+        // The sides start at their panes' widths once the window has its own; what their contents would
+        // like (a toolbar with its texts) would leave the map little room.
+        docksSized_ = true;
+        resizeDocks({panes_[kProjectExplorer], panes_[kAcquisition]}, {kLeftPaneWidth, kRightPaneWidth},
+                    Qt::Horizontal);
+    }
 }
 
 void CMainFrame::hideEvent(QHideEvent* event) {
@@ -710,11 +736,11 @@ void CMainFrame::CreatePanes() {
     };
     // The explorer and the layer view share the left side, the three item panes the right.
     const SPane panes[] = {
-        {kProjectExplorer, "Project Explorer", "projectExplorer", Qt::LeftDockWidgetArea, 260},
-        {kLayerView, "Layer View", "layerView", Qt::LeftDockWidgetArea, 260},
-        {kAcquisition, "Acquisition", "acquisition", Qt::RightDockWidgetArea, 280},
-        {kProcessing, "Processing", "processing", Qt::RightDockWidgetArea, 280},
-        {kAttachments, "Attachments", "attachments", Qt::RightDockWidgetArea, 280}};
+        {kProjectExplorer, "Project Explorer", "projectExplorer", Qt::LeftDockWidgetArea, kLeftPaneWidth},
+        {kLayerView, "Layer View", "layerView", Qt::LeftDockWidgetArea, kLeftPaneWidth},
+        {kAcquisition, "Acquisition", "acquisition", Qt::RightDockWidgetArea, kRightPaneWidth},
+        {kProcessing, "Processing", "processing", Qt::RightDockWidgetArea, kRightPaneWidth},
+        {kAttachments, "Attachments", "attachments", Qt::RightDockWidgetArea, kRightPaneWidth}};
     QMenu* bars = menuBar()->findChild<QMenu*>(QStringLiteral("toolbarsMenu"));
     for (const SPane& spec : panes) {
         auto* dock = new QDockWidget(tr(spec.title), this);
@@ -771,6 +797,10 @@ void CMainFrame::CreateCaptionBar() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Tiled children follow the area as the window is laid out or resized (the first tiling happens
+    // before the window has its size), until the user moves or resizes one of them.
+    if (event->type() == QEvent::Resize && mdiArea_ && watched == mdiArea_->viewport() && StillTiled())
+        TileChildren();
     if (event->type() == QEvent::Close && qobject_cast<QDockWidget*>(watched)) {
         const auto answer = Orlo::ShowMessageBox(
             this, QMessageBox::Question, QString::fromLatin1(CVADRO_ProjectApp::kAppName),

@@ -6,7 +6,9 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/command_router.h"
@@ -14,6 +16,7 @@
 class QDockWidget;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 class QToolButton;
@@ -102,11 +105,15 @@ private:
     /// The window's title: the active document's title, marked while it holds unsaved changes, then the
     /// program's name.
     void UpdateTitle();
+    /// Whether every visible child is where the last tiling put it.
+    bool StillTiled() const;
 
     CVADRO_ProjectApp& app_;
     std::string cursorPositionText_;
     std::string cursorGpsText_;
     bool tileHorizontally_ = false;
+    /// The children as the last tiling placed them.
+    std::vector<std::pair<QPointer<QMdiSubWindow>, QRect>> tiled_;
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* standardToolBar_ = nullptr;
     QToolBar* viewToolBar_ = nullptr;
@@ -122,6 +129,7 @@ private:
     QMetaObject::Connection titleConnection_;
     QMetaObject::Connection modifiedConnection_;
     bool showToolbarText_ = true;
+    bool docksSized_ = false;
     int reportCommand_ = 3410;
 };
 

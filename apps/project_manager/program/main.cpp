@@ -57,6 +57,10 @@ int Screenshot(CVADRO_ProjectApp& app, const QStringList& arguments, const QStri
     // A window with no size of its own yet (the first start) is shown at a size a desktop would give it.
     if (frame) frame->resize(frame->size().expandedTo(QSize(1024, 720)));
     SettleEvents();
+    // Offscreen, nothing paints until the picture is taken; the map gives its rulers their ranges when
+    // it paints, after they painted. A first picture lets it do so, and the rulers lay themselves out.
+    if (frame) frame->grab();
+    SettleEvents();
     int result = 0;
     if (!frame || !frame->isVisible()) {
         std::fprintf(stderr, "VADRO_Project: the main window is not shown\n");

@@ -209,6 +209,32 @@ TEST_F(Frame, TilesInTheChosenDirection) {
     for (const QMdiSubWindow* child : children) EXPECT_EQ(child->width(), area.width());
 }
 
+// Tiled children follow the window as it grows (the map window is tiled before the main window has its
+// size); once the user moved one, they stay where they are.
+TEST_F(Frame, TiledChildrenFollowTheWindowUntilTheUserMovesOne) {
+    CMainFrame& frame = MakeFrame();
+    frame.resize(600, 400);
+    frame.show();
+    QMdiSubWindow* child = frame.MdiArea()->addSubWindow(new QLabel(QStringLiteral("map")));
+    child->show();
+    QApplication::processEvents();
+    frame.TileChildren();
+    const auto fills = [&frame, child] {
+        return child->geometry() == QRect(QPoint(0, 0), frame.MdiArea()->viewport()->size());
+    };
+    ASSERT_TRUE(fills());
+
+    frame.resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_TRUE(fills());
+
+    child->move(20, 30);
+    frame.resize(900, 650);
+    QApplication::processEvents();
+    EXPECT_EQ(child->pos(), QPoint(20, 30));
+    EXPECT_FALSE(fills());
+}
+
 // Closing a pane asks message 116 first: No keeps it, Yes closes it.
 TEST_F(Frame, ClosingAPaneAsksFirst) {
     CMainFrame& frame = MakeFrame();
