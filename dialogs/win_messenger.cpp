@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QStringList>
 
+#include "dialogs/modal_run.h"
 #include "dialogs/progress_window_p.h"
 #include "utils/core/orlo_error.h"
 
@@ -104,7 +105,7 @@ int WinMessenger::ShowBox(const std::string& text, std::uint32_t style) const {
     HideProgressDialog();
     QMessageBox box(IconOf(style), QGuiApplication::applicationDisplayName(), QString::fromStdString(text),
                     ButtonsOf(style), OwnerOf(parent_, ProgressWidget()));
-    box.exec();
+    RunModal(box);
     // A box closed by the program or the window manager, not by one of its buttons, is Cancel.
     QAbstractButton* clicked = box.clickedButton();
     const int result = clicked ? ResultOf(box.standardButton(clicked)) : DLG_CANCEL;
@@ -207,7 +208,7 @@ void DisplayCErrorMsg(CError error) {
     const QString text = QStringLiteral("%1 %2").arg(QString::fromStdString(error.what())).arg(error.Code());
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
-    box.exec();
+    RunModal(box);
 }
 
 bool GetFile(std::string& path, const char* filter, std::uint32_t flags, const std::string& title) {
