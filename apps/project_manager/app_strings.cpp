@@ -25,6 +25,10 @@ constexpr SText kTexts[] = {
     {113,
      "VADRO_Project has encountered a problem and has to exit.\nWe apologize for any inconvenience.\n\n"
      "If problem persist, please contact technical support."},
+    {114,
+     "Are you sure you want to delete the checked line(s) and attachment(s)?\n\nNote: If all lines in a "
+     "lineset are deleted, the lineset folder and any attachments will be deleted too."},
+    {115, "Are you sure you want to remove all observations from the checked line(s)?"},
     {116,
      "Are you sure you want to close this window?\n\nThe window can be re-opened from the View | Toolbars "
      "and "

@@ -747,7 +747,12 @@ void CMainFrame::CreatePanes() {
         dock->setObjectName(QString::fromLatin1(spec.name));
         QWidget* contents = nullptr;
         if (spec.pane == kProjectExplorer) {
-            contents = new CProjectTreeView(app_, dock);
+            auto* explorer = new CProjectTreeView(app_, dock);
+            // A label edit ends in the shown document's rename.
+            explorer->SetRenameHandler([this](const std::string& name) {
+                return activeProjectDoc_ != nullptr && activeProjectDoc_->RenameItem(name);
+            });
+            contents = explorer;
         } else if (spec.pane == kLayerView) {
             contents = new CLayerTreeView(app_, dock);
         } else if (spec.pane == kAcquisition) {

@@ -176,6 +176,21 @@ CProjectTreeView::CProjectTreeView(CVADRO_ProjectApp& app, QWidget* parent) : QW
         if (CVADRO_ProjectDoc* document = ActiveDocument())
             document->ShowTreeContextMenu(tree_->viewport()->mapToGlobal(point));
     });
+    // An item dragged onto another is copied there, as Copy and then Paste on the target would.
+    tree_->SetItemDragging(
+        [this](QTreeWidgetItem* item) {
+            CVADRO_ProjectDoc* document = ActiveDocument();
+            if (!document || !document->GetProject() || CViewTree::ItemData(item) == 0) return false;
+            MakeCurrent(item);
+            document->CopySelectionToClipboard(false);
+            return true;
+        },
+        [this](QTreeWidgetItem* target) {
+            CVADRO_ProjectDoc* document = ActiveDocument();
+            if (!document || !document->GetProject()) return;
+            MakeCurrent(target);
+            if ((document->AllowedItemOperations() & kOpPaste) != 0) document->PasteItems(nullptr);
+        });
     CMessageHub& hub = CMessageHub::Instance();
     connect(&hub, &CMessageHub::refreshTree, this, [this](int collection) { RefreshTree(collection, 0); });
     connect(&hub, &CMessageHub::updateNames, this, [this] {

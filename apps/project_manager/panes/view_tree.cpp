@@ -1,11 +1,16 @@
 #include "apps/project_manager/panes/view_tree.h"
 
+#include <QCoreApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFont>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "utils/core/chelper.h"
@@ -196,6 +201,66 @@ void CViewTree::SortChildren(QTreeWidgetItem* parent,
         setCurrentItem(current, 0,
                        selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
     }
+}
+
+void CViewTree::SetItemDragging(std::function<bool(QTreeWidgetItem*)> started,
+                                std::function<void(QTreeWidgetItem*)> dropped) {
+    dragStarted_ = std::move(started);
+    dropped_ = std::move(dropped);
+    dragTag_ = QByteArray::number(reinterpret_cast<quintptr>(this)) + '/' +
+               QByteArray::number(QCoreApplication::applicationPid());
+    const bool on = dragStarted_ && dropped_;
+    setDragEnabled(on);
+    setDragDropMode(on ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+    setDefaultDropAction(Qt::CopyAction);
+}
+
+QStringList CViewTree::mimeTypes() const {
+    return {QString::fromLatin1(kItemDragFormat)};
+}
+
+QMimeData* CViewTree::mimeData(const QList<QTreeWidgetItem*>& items) const {
+    if (!dragStarted_ || items.size() != 1 || !dragStarted_(items.front())) return nullptr;
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kItemDragFormat), dragTag_);
+    return data;
+}
+
+namespace {
+
+/// The item a drag event is over, when the drag is one of `tag`'s.
+QTreeWidgetItem* DropTarget(const CViewTree& tree, const QDropEvent& event, const QByteArray& tag) {
+    const QMimeData* data = event.mimeData();
+    if (tag.isEmpty() || !data || data->data(QString::fromLatin1(CViewTree::kItemDragFormat)) != tag)
+        return nullptr;
+    return tree.itemAt(event.position().toPoint());
+}
+
+}  // namespace
+
+void CViewTree::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void CViewTree::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropped_ && DropTarget(*this, *event, dragTag_)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CViewTree::dropEvent(QDropEvent* event) {
+    QTreeWidgetItem* target = dropped_ ? DropTarget(*this, *event, dragTag_) : nullptr;
+    if (!target) {
+        event->ignore();
+        return;
+    }
+    // Never a move: the items stay where they are, whatever the pane makes of the drop.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    dropped_(target);
 }
 
 QIcon CViewTree::Picture(EImageSet set, int index) {

@@ -3,6 +3,7 @@
 // QTreeWidget whose items carry an id and an image number, with check boxes that the panes propagate, and
 // the natural order of names.
 
+#include <QByteArray>
 #include <QIcon>
 #include <QTreeWidget>
 #include <functional>
@@ -58,6 +59,22 @@ public:
     /// The picture of image `index` of a set (an empty icon for a number the set does not have).
     static QIcon Picture(EImageSet set, int index);
 
+    /// Dragging an item onto another inside the tree: `started` hears of a drag of an item (false: the
+    /// item is not dragged), `dropped` of its release over `target`. Without them nothing is dragged.
+    /// Only drags that began in this tree are taken.
+    void SetItemDragging(std::function<bool(QTreeWidgetItem* item)> started,
+                         std::function<void(QTreeWidgetItem* target)> dropped);
+    /// The format of what a drag of the tree's items carries.
+    static constexpr const char* kItemDragFormat = "application/x-orlo-tree-item";
+
+protected:
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+    QStringList mimeTypes() const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 signals:
     /// The user toggled the check box of `item` (by mouse or the Space key); the state is already changed.
     void checkToggled(QTreeWidgetItem* item);
@@ -67,6 +84,10 @@ private:
     /// The set's pictures, drawn on first use.
     mutable std::vector<QIcon> pictures_;
     int quiet_ = 0;
+    std::function<bool(QTreeWidgetItem*)> dragStarted_;
+    std::function<void(QTreeWidgetItem*)> dropped_;
+    /// Tells this tree's drags from any other's.
+    QByteArray dragTag_;
 };
 
 }  // namespace Orlo::ProjectManager
