@@ -123,6 +123,15 @@ int SurvivingItem(const Project& project, const std::shared_ptr<DB::CDBCollectio
     return -collection->Id();
 }
 
+/// Every collection's items refreshed (gone ones dropped); the whole tree when the project has none.
+void RefreshWholeTree(CVADRO_ProjectDoc& document) {
+    const Project& project = document.ProjectPtr();
+    if (project.collection_begin() == project.collection_end())
+        document.RefreshTree(0);
+    else
+        document.RefreshAllCollections();
+}
+
 CProjectTreeView* Explorer(const CVADRO_ProjectApp& app) {
     const CMainFrame* frame = app.MainFrame();
     const QDockWidget* dock = frame ? frame->Pane(CMainFrame::kProjectExplorer) : nullptr;
@@ -198,16 +207,11 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
         return;
 
     const Ui::CWaitCursor wait;
+    if (clip) clipboardItemCount = 0;
     std::vector<SRecord> records;
     std::optional<CProgress> progress;
     if (erase) SetModifiedFlag();
     if (!clip) progress.emplace(app_.Messenger(), erase ? "Deleting..." : "Removing Observations...", false);
-    const auto refreshAll = [this, &project] {
-        if (project.collection_begin() == project.collection_end())
-            RefreshTree(0);
-        else
-            RefreshAllCollections();
-    };
 
     int collectionId = 0;
     bool collectionDeleted = false;
@@ -223,7 +227,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
                         collectionDeleted = true;
                         project.DeleteCollection(walker.Collection().c_str());
                         collectionId = 0;
-                        refreshAll();
+                        RefreshWholeTree(*this);
                     }
                     break;
                 case CLineArgumentWalker::kCollection: {
@@ -301,15 +305,10 @@ bool CVADRO_ProjectDoc::DeleteSelection() {
     }
     if (app_.linePreviewFrame) app_.linePreviewFrame->update();
     if (deleted) SelectItem(line ? -collection->Id() : 0, false);
-    if (line) {
+    if (line)
         RefreshTree(collection->Id());
-    } else {
-        Project& project = ProjectPtr();
-        if (project.collection_begin() == project.collection_end())
-            RefreshTree(0);
-        else
-            RefreshAllCollections();
-    }
+    else
+        RefreshWholeTree(*this);
     UpdateAllViews(kHintRedraw);
     RefreshPanes(false);
     return deleted;

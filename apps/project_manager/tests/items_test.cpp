@@ -293,6 +293,14 @@ TEST_F(ItemsTest, RenamingSanitisesRefusesAndLeavesGridLines) {
     EXPECT_TRUE(fs::exists(work_ / "s_2" / "a_b" / "a_b.DT1"));
     EXPECT_FALSE(fs::exists(work_ / "set2"));
 
+    // The Rename command opens the label editor on the selection.
+    Select(line03);
+    ASSERT_TRUE(Run(kRename));
+    EXPECT_TRUE(explorer_->LabelEditing());
+    EXPECT_TRUE(doc().LabelEditActive());
+    explorer_->EndLabelEdit({});
+    EXPECT_FALSE(doc().LabelEditActive());
+
     // The project itself: the container's name follows.
     Select(0);
     QString text;
