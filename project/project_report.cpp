@@ -302,7 +302,11 @@ void Project::ReadLineData(const char* folder, const char* file, DB::SReportLine
         here.emplace(*base);
         header.Load(ResolveExistingPath(StoredToNative(file)).string());
     }
-    const SGprParam& h = *header.GetGprParam();
+    // A line whose header cannot be read (missing, or its folder leads out of the project) still has its
+    // records to report and draw: its header values are the defaults of an empty header.
+    const std::shared_ptr<const SGprParam> loaded = std::as_const(header).GetGprParam();
+    static const SGprParam kUnread{};
+    const SGprParam& h = loaded ? *loaded : kUnread;
 
     lineData.step = header.StepSize(kMetres);
     lineData.sample_interval = h.SampleInterval_ns;

@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/core/interp_database.h"
@@ -179,6 +180,17 @@ TEST_F(ProjectReport, LineValuesComeFromTheHeaderAndTheLinesView) {
         EXPECT_STREQ(line.collection, "set1");
         EXPECT_STREQ(line.line, c.file);
         EXPECT_EQ(fs::current_path(), work_.parent_path() / work_.filename());
+    }
+
+    // A header that cannot be read, or a folder that leads out of the project, gives an empty header's
+    // values instead of taking the program down (the map draws through these).
+    for (const auto& [folder, file] : {std::pair{"set1", "GONE.HD"}, std::pair{"../x", "../../e.HD"}}) {
+        SCOPED_TRACE(std::string(folder) + " " + file);
+        Orlo::DB::SReportLineData line;
+        Orlo::DB::SReportViewData view;
+        project_->ReportDataAtLine(folder, file, line, view);
+        EXPECT_EQ(line.sample_interval, 0);
+        EXPECT_STREQ(line.line, file);
     }
 }
 
