@@ -36,6 +36,7 @@ constexpr SText kTexts[] = {
     {117, "Recipe name cannot contain any of the following characters:\n \\ / * ? < > : | \""},
     {118, "Closing the window will close the current project. \nAre you sure you want to close %1?"},
     {121, "Slice Slider"},
+    {126, "Unable to view grid with Kordel.\nA problem occured preparing grid data."},
     {233, "This is a caption bar where a message can be presented to the user."},
     {234, "Important"},
     {235, "Here is an informational message for the user."},

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "apps/project_manager/app_settings.h"
 #include "platform/ui/command_router.h"
@@ -88,6 +89,8 @@ public:
 
     /// The program folder (where the viewers, the manuals and the colour maps are found).
     std::string AppDir() const { return appDir_; }
+    /// Another program folder (tests start stand-ins for the viewers from a folder of their own).
+    void AppDir(std::string folder) { appDir_ = std::move(folder); }
     /// Reads the program's version texts; false (with message 104) when they cannot be had.
     bool ReadVersionInfo();
     const std::string& InternalName() const { return internalName_; }

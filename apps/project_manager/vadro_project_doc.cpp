@@ -173,6 +173,7 @@ bool CVADRO_ProjectDoc::OnOpenDocument(const QString& path) {
     SetModifiedFlag(false);
     if (app_.MainFrame()) app_.MainFrame()->SetActiveProjectDoc(this);
     ShowMapView();
+    OpenLinePreview();
     return true;
 }
 

@@ -506,6 +506,24 @@ void CProjectTreeView::MakeCurrent(QTreeWidgetItem* item) {
     busy_ = wasBusy;
 }
 
+bool CProjectTreeView::SelectItemByData(int data) {
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        if (QTreeWidgetItem* item = FindItemByData(data, tree_->topLevelItem(i))) {
+            MakeCurrent(item);
+            return true;
+        }
+    }
+    return false;
+}
+
+QTreeWidgetItem* CProjectTreeView::FindItemByData(int data, QTreeWidgetItem* start) {
+    if (!start) return nullptr;
+    if (CViewTree::ItemData(start) == data) return start;
+    for (int i = 0; i < start->childCount(); ++i)
+        if (QTreeWidgetItem* found = FindItemByData(data, start->child(i))) return found;
+    return nullptr;
+}
+
 void CProjectTreeView::CheckBox(QTreeWidgetItem* item) {
     if (!item) return;
     const bool checked = CViewTree::IsChecked(item);

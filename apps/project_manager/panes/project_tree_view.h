@@ -100,6 +100,13 @@ public:
     /// A check box was toggled: the state goes to the item's children and grandchildren, the parents
     /// follow, and the item becomes current.
     void CheckBox(QTreeWidgetItem* item);
+    /// Makes the item whose item data is `data` current, as a click would: the document selects it, it is
+    /// drawn bold and selected. The tree's top items are searched in order, each depth first. False when
+    /// no item has that data.
+    bool SelectItemByData(int data);
+    /// `start` when its item data is `data`, else the first such item below it, depth first; null when
+    /// none.
+    static QTreeWidgetItem* FindItemByData(int data, QTreeWidgetItem* start);
     /// Double-click or Enter: the line viewer for a current line, the slice viewer for a current grid,
     /// each only when its command is enabled.
     void OpenViewer();

@@ -27,7 +27,6 @@ CChildFrame* currentFrame = nullptr;
 
 constexpr int kLabelCommand = 3413;
 constexpr int kSliderTitleText = 121;
-constexpr int kCloseProjectText = 118;
 
 /// The label's text on its toolbar: across a horizontal toolbar, reading upwards on a vertical one,
 /// always in the normal text colour whatever the action's state.
@@ -183,15 +182,8 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
     }
     // The map is the project's own window: closing it closes the project, after asking when no other
     // project window stays open.
-    const bool lastWindow = !app->linePreviewFrame && !app->previewFrame3D;
-    if (lastWindow) {
-        const QString text = QString::fromLatin1(AppString(kCloseProjectText)).arg(document_.Title());
-        if (app->AppMessageBox(text, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
-            event->ignore();
-            return;
-        }
-    }
     event->ignore();
+    if (!app->ConfirmCloseProject()) return;
     // The document takes this frame down with the project; that must not happen inside its own event.
     QMetaObject::invokeMethod(
         app, [app] { app->CloseActiveDocument(); }, Qt::QueuedConnection);
