@@ -2,6 +2,8 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <functional>
 #include <utility>
 
 #include "apps/project_manager/app_strings.h"
@@ -29,16 +31,29 @@ SlicePreviewFactory& SliceFactory() {
     return factory;
 }
 
-void BringToTop(QMdiSubWindow& window) {
+/// The open frame, given something else to show by `give` when `retarget`, brought to the top.
+void Retarget(IPreviewFrame& frame, bool retarget, const std::function<void()>& give) {
+    QMdiSubWindow& window = *frame.SubWindow();
+    if (retarget) {
+        give();
+        frame.UpdateTitle();
+        window.update();
+    }
     if (QMdiArea* area = window.mdiArea()) area->setActiveSubWindow(&window);
     window.raise();
 }
 
-/// Puts a new frame's sub-window in the main window's area, shown, and tiles the area's windows.
-void AddToArea(CMainFrame& main, QMdiSubWindow& window) {
-    main.MdiArea()->addSubWindow(&window);
-    window.show();
+/// A new frame remembered in `remembered`, given what to show by `give`, and shown in the main window's
+/// area with the area's windows tiled.
+QMdiSubWindow* Place(CMainFrame& main, IPreviewFrame& frame, QPointer<QMdiSubWindow>& remembered,
+                     const std::function<void()>& give) {
+    QMdiSubWindow* window = frame.SubWindow();
+    remembered = window;
+    give();
+    main.MdiArea()->addSubWindow(window);
+    window->show();
     main.TileChildren();
+    return window;
 }
 
 /// The main window when it has an MDI area to take a new frame.
@@ -70,22 +85,14 @@ QMdiSubWindow* CVADRO_ProjectApp::ShowLinePreview(CVADRO_ProjectDoc* document,
     if (!line) return nullptr;
     if (ILinePreviewFrame* preview = LinePreviewOf(linePreviewFrame)) {
         // The same files shown again: nothing to reload.
-        if (line->GprFileLocation() != preview->LineLocation()) {
-            preview->SetLine(line);
-            preview->UpdateTitle();
-            linePreviewFrame->update();
-        }
-        BringToTop(*linePreviewFrame);
+        Retarget(*preview, line->GprFileLocation() != preview->LineLocation(),
+                 [&] { preview->SetLine(line); });
         return nullptr;
     }
     CMainFrame* main = FrameArea(*this);
-    ILinePreviewFrame* preview = main && LineFactory() ? LineFactory()(*document) : nullptr;
-    if (!preview) return nullptr;
-    QMdiSubWindow* window = preview->SubWindow();
-    linePreviewFrame = window;
-    preview->SetLine(line);
-    AddToArea(*main, *window);
-    return window;
+    ILinePreviewFrame* made = main && LineFactory() ? LineFactory()(*document) : nullptr;
+    if (!made) return nullptr;
+    return Place(*main, *made, linePreviewFrame, [&] { made->SetLine(line); });
 }
 
 void CVADRO_ProjectApp::CloseLinePreview() {
@@ -98,12 +105,8 @@ QMdiSubWindow* CVADRO_ProjectApp::ShowSlicePreview(CVADRO_ProjectDoc* document, 
     if (!document || !SliceFactory() || !grid) return nullptr;
     ISlicePreviewFrame* preview = SlicePreviewOf(previewFrame3D);
     if (preview && !preview->GridName().empty()) {
-        if (replace || grid->Name() != preview->GridName()) {
-            preview->SetCollection(grid);
-            preview->UpdateTitle();
-            previewFrame3D->update();
-        }
-        BringToTop(*previewFrame3D);
+        Retarget(*preview, replace || grid->Name() != preview->GridName(),
+                 [&] { preview->SetCollection(grid); });
         return nullptr;
     }
     CMainFrame* main = FrameArea(*this);
@@ -111,11 +114,7 @@ QMdiSubWindow* CVADRO_ProjectApp::ShowSlicePreview(CVADRO_ProjectDoc* document, 
     if (!made) return nullptr;
     // A frame that shows no grid gives way to the new one.
     CloseSlicePreview();
-    QMdiSubWindow* window = made->SubWindow();
-    previewFrame3D = window;
-    made->SetCollection(grid);
-    AddToArea(*main, *window);
-    return window;
+    return Place(*main, *made, previewFrame3D, [&] { made->SetCollection(grid); });
 }
 
 void CVADRO_ProjectApp::CloseSlicePreview() {
@@ -125,8 +124,8 @@ void CVADRO_ProjectApp::CloseSlicePreview() {
 
 bool CVADRO_ProjectApp::ConfirmCloseProject() {
     // Closing the project's last window closes the project: that is asked first.
-    const int open = (CChildFrame::Current() != nullptr ? 1 : 0) + (linePreviewFrame ? 1 : 0) +
-                     (previewFrame3D ? 1 : 0);
+    const int open =
+        (CChildFrame::Current() != nullptr ? 1 : 0) + (linePreviewFrame ? 1 : 0) + (previewFrame3D ? 1 : 0);
     if (open != 1) return true;
     const CVADRO_ProjectDoc* document = ActiveDocument();
     const QString text =

@@ -80,9 +80,11 @@ std::vector<std::string> CVADRO_ProjectDoc::TrevanArguments(bool currentLine) co
     std::vector<std::string> arguments = ViewerCommonArguments();
     if (currentLine && currentLine_ && currentCollection_) {
         // The line's header as the database names it, below the work folder.
-        const std::string stored = currentCollection_->Folder().string() + "/" + currentLine_->FileName().string();
+        const std::string stored =
+            currentCollection_->Folder().string() + "/" + currentLine_->FileName().string();
         if (!CheckedJoin(ProjectPtr().WorkDir(), stored))
-            throw CError(-1600, "The line " + stored + " does not lie in the project's work folder.", 5, kSource);
+            throw CError(-1600, "The line " + stored + " does not lie in the project's work folder.", 5,
+                         kSource);
         arguments.push_back(StoredToNative(stored).string());
         return arguments;
     }
@@ -97,13 +99,15 @@ std::vector<std::string> CVADRO_ProjectDoc::KordelArguments() const {
     const std::string stored = currentCollection_->Filename().string();
     const std::optional<fs::path> grid = CheckedJoin(ProjectPtr().WorkDir(), stored);
     if (!grid)
-        throw CError(-1600, "The grid file " + stored + " does not lie in the project's work folder.", 5, kSource);
+        throw CError(-1600, "The grid file " + stored + " does not lie in the project's work folder.", 5,
+                     kSource);
     arguments.push_back(grid->string());
     return arguments;
 }
 
-std::vector<std::string> CVADRO_ProjectDoc::LineArguments(bool refusePartlyCheckedGrids, bool skipCorruptedLines,
-                                                          bool fallBackOnSelection, bool processedOnly) const {
+std::vector<std::string> CVADRO_ProjectDoc::LineArguments(bool refusePartlyCheckedGrids,
+                                                          bool skipCorruptedLines, bool fallBackOnSelection,
+                                                          bool processedOnly) const {
     const CProjectTreeView* explorer = ProjectExplorer(app_);
     if (!explorer) return {};
     return explorer->BuildCommandLine(fallBackOnSelection, refusePartlyCheckedGrids, skipCorruptedLines,
@@ -169,20 +173,25 @@ void CVADRO_ProjectDoc::OpenLinePreview() {
             app_.CloseLinePreview();
             return;
         }
+        // Without a line preview window in the program there is nothing to show, and the selection the
+        // user sees stays as it is.
+        if (!HasLinePreviewFactory()) return;
         if (!currentLine_) {
             project.FillCollectionCache();
             for (auto it = project.collection_begin(); it != project.collection_end(); ++it) {
                 const std::shared_ptr<DB::CDBCollection>& collection = it->second;
                 if (!collection || collection->LineCount() <= 0 || !project.DB()) continue;
                 // The first line in the collection's own order (its header paths' natural order).
-                DB::record_iter<const DB::CDBGprLine> first(*project.DB(), collection->Id()), end(*project.DB(), 0);
+                DB::record_iter<const DB::CDBGprLine> first(*project.DB(), collection->Id()),
+                    end(*project.DB(), 0);
                 if (first == end) continue;
                 const std::shared_ptr<DB::CDBGprLine> line = collection->Line(first->Id());
                 if (!line) continue;
                 currentLine_ = line;
                 currentCollection_ = collection;
                 currentIsGrid_ = collection->IsGrid();
-                if (CProjectTreeView* explorer = ProjectExplorer(app_)) explorer->SelectItemByData(line->Id());
+                if (CProjectTreeView* explorer = ProjectExplorer(app_))
+                    explorer->SelectItemByData(line->Id());
                 RefreshPanes(false);
                 break;
             }

@@ -145,7 +145,9 @@ protected:
         const auto line = set ? set->Line(std::string(kAwkwardLine)) : nullptr;
         return line ? line->Id() : 0;
     }
-    CProjectTreeView& explorer() { return *frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer); }
+    CProjectTreeView& explorer() {
+        return *frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
+    }
 
     std::unique_ptr<UiTesting::ProjectFrame> frame_;
     fs::path work_;
@@ -162,7 +164,8 @@ TEST_F(ViewersTest, EveryArgumentArrivesAsOneItem) {
     InstallViewer("VQ_Kordel");
     doc().SetDisplayUnits(UNIT_TYPE::FOOT);
     doc().SetModifiedFlag(false);
-    const Args common = {"-units=ft", "-project=" + project().ProjectPath().string(), "-workdir=" + work_.string()};
+    const Args common = {"-units=ft", "-project=" + project().ProjectPath().string(),
+                         "-workdir=" + work_.string()};
     const int awkward = AwkwardLineId();
     ASSERT_NE(awkward, 0);
 
@@ -196,8 +199,8 @@ TEST_F(ViewersTest, EveryArgumentArrivesAsOneItem) {
     EXPECT_TRUE(script.asked.empty());
 }
 
-// A viewer that is not in the program folder (none is installed here): a message naming it, the window back, the project not
-// marked changed.
+// A viewer that is not in the program folder (none is installed here): a message naming it, the window back,
+// the project not marked changed.
 TEST_F(ViewersTest, AMissingViewerGivesAMessageAndTheWindowComesBack) {
     doc().SetModifiedFlag(false);
     doc().SelectItem(frame_->setLines.at(1), true);
@@ -214,11 +217,15 @@ TEST_F(ViewersTest, AMissingViewerGivesAMessageAndTheWindowComesBack) {
 TEST_F(ViewersTest, PathsLeavingTheWorkFolderStartNothing) {
     InstallViewer("VQ_Trevan");
     InstallViewer("VQ_Kordel");
+    // The map reads what it draws of the lines once, while their folders are still sound (a line whose
+    // header cannot be read at all stops the map's drawing, which is not what is tested here).
+    doc().UpdateAllViews(kHintRedraw);
     DB::CInterpDatabase& db = *project().DB();
     for (const int collection : {frame_->lineSet, frame_->grid})
-        db.Exec("UPDATE file SET pathname = '../x' WHERE file_id = (SELECT file_id FROM collection WHERE "
-                "collection_id = " +
-                std::to_string(collection) + ");");
+        db.Exec(
+            "UPDATE file SET pathname = '../x' WHERE file_id = (SELECT file_id FROM collection WHERE "
+            "collection_id = " +
+            std::to_string(collection) + ");");
     project().FlushCollectionCache();
 
     doc().SelectItem(-frame_->grid, true);
@@ -226,7 +233,8 @@ TEST_F(ViewersTest, PathsLeavingTheWorkFolderStartNothing) {
         ModalScript script({Press(QMessageBox::Ok)});
         ASSERT_TRUE(Run(kKordel));
         ASSERT_EQ(script.asked.size(), 1u);
-        EXPECT_EQ(script.asked.front(), "Unable to view grid with Kordel.\nA problem occured preparing grid data.");
+        EXPECT_EQ(script.asked.front(),
+                  "Unable to view grid with Kordel.\nA problem occured preparing grid data.");
     }
     EXPECT_THROW(doc().KordelArguments(), CError);
 
@@ -274,28 +282,28 @@ TEST_F(ViewersTest, EnableRulesFollowTheSelection) {
 class FakeLinePreview : public QMdiSubWindow, public ILinePreviewFrame {
 public:
     void SetLine(std::shared_ptr<DB::CDBGprLine> line) override {
-        line_ = std::move(line);
+        shown = std::move(line);
         ++loads;
     }
-    fs::path LineLocation() const override { return line_ ? line_->GprFileLocation() : fs::path(); }
+    fs::path LineLocation() const override { return shown ? shown->GprFileLocation() : fs::path(); }
     void UpdateTitle() override { ++titles; }
     QMdiSubWindow* SubWindow() override { return this; }
-    std::shared_ptr<DB::CDBGprLine> line_;
+    std::shared_ptr<DB::CDBGprLine> shown;
     int loads = 0, titles = 0;
 };
 
 class FakeSlicePreview : public QMdiSubWindow, public ISlicePreviewFrame {
 public:
-    void SetCollection(std::shared_ptr<DB::CDBCollection> grid) override {
-        name_ = grid ? grid->Name() : fs::path();
+    void SetCollection(std::shared_ptr<DB::CDBCollection> collection) override {
+        grid = collection ? collection->Name() : fs::path();
         ++loads;
     }
-    fs::path GridName() const override { return name_; }
+    fs::path GridName() const override { return grid; }
     void SelectLine(std::shared_ptr<DB::CDBGprLine> line) override { selected = line ? line->Id() : 0; }
     void ShowSlider() override { ++sliders; }
     void UpdateTitle() override { ++titles; }
     QMdiSubWindow* SubWindow() override { return this; }
-    fs::path name_;
+    fs::path grid;
     int loads = 0, titles = 0, sliders = 0, selected = 0;
 };
 
@@ -305,10 +313,10 @@ protected:
     void SetUp() override {
         ViewersTest::SetUp();
         previousLine_ = SetLinePreviewFactory([this](CVADRO_ProjectDoc&) {
-            ++linesMade;
+            ++linesMade_;
             return new FakeLinePreview;
         });
-        previousSlice_ = SetSlicePreviewFactory([this](CVADRO_ProjectDoc&) { return new FakeSlicePreview; });
+        previousSlice_ = SetSlicePreviewFactory([](CVADRO_ProjectDoc&) { return new FakeSlicePreview; });
     }
     void TearDown() override {
         SetLinePreviewFactory(previousLine_);
@@ -318,7 +326,7 @@ protected:
     FakeSlicePreview* slicePreview() { return dynamic_cast<FakeSlicePreview*>(app().previewFrame3D.data()); }
     QMdiArea& area() { return *app().MainFrame()->MdiArea(); }
 
-    int linesMade = 0;
+    int linesMade_ = 0;
     LinePreviewFactory previousLine_;
     SlicePreviewFactory previousSlice_;
 };
@@ -334,7 +342,7 @@ TEST_F(PreviewsTest, TheLinePreviewOpensOnceAndFollowsTheLine) {
     ASSERT_NE(preview, nullptr);
     ASSERT_NE(doc().CurrentLine(), nullptr);
     EXPECT_EQ(doc().CurrentCollection()->Id(), frame_->lineSet);
-    EXPECT_EQ(preview->line_, doc().CurrentLine());
+    EXPECT_EQ(preview->shown, doc().CurrentLine());
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(CViewTree::ItemData(explorer().Tree()->currentItem()), doc().CurrentLine()->Id());
     EXPECT_TRUE(explorer().Tree()->currentItem()->font(0).bold());
@@ -342,7 +350,7 @@ TEST_F(PreviewsTest, TheLinePreviewOpensOnceAndFollowsTheLine) {
     const auto set = project().Collection(frame_->lineSet);
     const auto other = set->Line(frame_->setLines.at(2));
     EXPECT_EQ(app().ShowLinePreview(&doc(), other), nullptr);
-    EXPECT_EQ(preview->line_, other);
+    EXPECT_EQ(preview->shown, other);
     EXPECT_EQ(preview->titles, 1);
 
     // The same header through another record of the line.
@@ -352,7 +360,7 @@ TEST_F(PreviewsTest, TheLinePreviewOpensOnceAndFollowsTheLine) {
     EXPECT_EQ(preview->loads, 2);
     EXPECT_EQ(preview->titles, 1);
     EXPECT_EQ(area().activeSubWindow(), preview);
-    EXPECT_EQ(linesMade, 1);
+    EXPECT_EQ(linesMade_, 1);
 
     EXPECT_FALSE(explorer().SelectItemByData(123456));
 }
@@ -418,7 +426,7 @@ TEST_F(PreviewsTest, ClosingTheLastFrameAsksAndAProjectWithoutLinesHasNoPreview)
     ASSERT_EQ(project().LineCount(), 0u);
     ASSERT_TRUE(Run(kOpenLinePreview));
     EXPECT_EQ(app().linePreviewFrame, nullptr);
-    EXPECT_EQ(linesMade, 2);
+    EXPECT_EQ(linesMade_, 2);
 }
 
 }  // namespace

@@ -21,23 +21,27 @@ namespace Orlo::ProjectManager {
 
 class CVADRO_ProjectDoc;
 
-/// The line preview.
-class ILinePreviewFrame {
+/// What both preview frames have.
+class IPreviewFrame {
 public:
-    virtual ~ILinePreviewFrame() = default;
-    /// Shows `line` from now on.
-    virtual void SetLine(std::shared_ptr<DB::CDBGprLine> line) = 0;
-    /// The header file location (CDBGprLine::GprFileLocation) of the line shown; empty when none.
-    virtual std::filesystem::path LineLocation() const = 0;
+    virtual ~IPreviewFrame() = default;
     virtual void UpdateTitle() = 0;
     /// The frame as a sub-window: the frame object itself.
     virtual QMdiSubWindow* SubWindow() = 0;
 };
 
-/// The 3D preview.
-class ISlicePreviewFrame {
+/// The line preview.
+class ILinePreviewFrame : public IPreviewFrame {
 public:
-    virtual ~ISlicePreviewFrame() = default;
+    /// Shows `line` from now on.
+    virtual void SetLine(std::shared_ptr<DB::CDBGprLine> line) = 0;
+    /// The header file location (CDBGprLine::GprFileLocation) of the line shown; empty when none.
+    virtual std::filesystem::path LineLocation() const = 0;
+};
+
+/// The 3D preview.
+class ISlicePreviewFrame : public IPreviewFrame {
+public:
     /// Shows the grid `grid` from now on.
     virtual void SetCollection(std::shared_ptr<DB::CDBCollection> grid) = 0;
     /// The name (CDBCollection::Name) of the grid shown; empty while it shows none.
@@ -46,9 +50,6 @@ public:
     virtual void SelectLine(std::shared_ptr<DB::CDBGprLine> line) = 0;
     /// Shows the frame's depth-slice slider (the slices may have changed).
     virtual void ShowSlider() = 0;
-    virtual void UpdateTitle() = 0;
-    /// The frame as a sub-window: the frame object itself.
-    virtual QMdiSubWindow* SubWindow() = 0;
 };
 
 /// Make a new frame for the document, not yet in the MDI area (the application adds it), or none.
