@@ -1,18 +1,216 @@
-// Processing lines by recipe, and undoing it.
+// Processing lines by recipe, and undoing it: the two pairs of commands, the walk over a line argument
+// list that several commands share, the run of a recipe over each named line and the way back to the raw
+// files.
+//
+// The collection folders and line file names of a list come from the project database, which may be a
+// received project's: each is joined below the work folder through the checked join before any file is
+// read or written, and a line whose names lead elsewhere is refused.
 
 #include <QDialog>
+#include <QMessageBox>
+#include <filesystem>
+#include <optional>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/line_arguments.h"
+#include "apps/project_manager/message_hub.h"
+#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "dialogs/modal_run.h"
+#include "dialogs/win_messenger.h"
+#include "platform/ui/wait_cursor.h"
+#include "processing/framework/corvel_process.h"
+#include "processing/framework/process_parameter_error_info.h"
+#include "project/gpr_line_data.h"
+#include "project/project.h"
+#include "recipe/i_recipe.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/stored_path.h"
+#include "utils/gpr/extent.h"
+#include "utils/gpr/gprparam.h"
+
+namespace fs = std::filesystem;
 
 namespace Orlo::ProjectManager {
 
 namespace {
 
+/// The catalogue's category of the processes that write files of their own wherever their parameters say.
+constexpr const char* kDataExport = "Data export";
+
 CVADRO_ProjectDoc::ProcessingDialogFactory& DialogFactory() {
     static CVADRO_ProjectDoc::ProcessingDialogFactory factory;
     return factory;
 }
+
+/// The messenger's cancellable progress window for the length of a walk; without a messenger every call
+/// does nothing and nothing is ever cancelled.
+class CWalkProgress {
+public:
+    CWalkProgress(std::shared_ptr<WinMessenger> messenger, const std::string& title)
+        : messenger_(std::move(messenger)) {
+        if (messenger_) messenger_->Start(title.c_str(), true, false);
+    }
+    ~CWalkProgress() { Stop(); }
+    CWalkProgress(const CWalkProgress&) = delete;
+    CWalkProgress& operator=(const CWalkProgress&) = delete;
+
+    void Step(const CLineArgumentWalker& walker) {
+        if (messenger_) messenger_->SetProgress(walker.Index() + 1, walker.Count());
+    }
+    void SetLine(unsigned line, const std::string& text) {
+        if (messenger_) messenger_->SetLine(line, text);
+    }
+    bool Cancelled() const { return messenger_ && messenger_->UserCancelled(); }
+    /// Ends the window and shows the error in the messenger's box.
+    void Fail(const CError& error) {
+        const auto messenger = messenger_;
+        Stop();
+        if (messenger) messenger->ErrorMessage(error.what());
+    }
+    void Stop() {
+        if (messenger_) messenger_->Stop();
+        messenger_.reset();
+    }
+
+private:
+    std::shared_ptr<WinMessenger> messenger_;
+};
+
+using CollectionPtr = std::shared_ptr<DB::CDBCollection>;
+using LinePtr = std::shared_ptr<DB::CDBGprLine>;
+
+/// Walks the list, with the progress following it: a new collection name looks its collection up, a new
+/// line file name the collection's line of the walked line name (none when the project has no such
+/// collection or line). `act(walker, collection, line)` sees every argument after that; when it returns
+/// false the walk ends. True when the walk reached the end of the list, false when it was ended or the
+/// user cancelled. Throws what the parser and the records throw.
+template <class Act>
+bool Walk(const Project& project, const std::vector<std::string>& arguments, CWalkProgress& progress,
+          Act&& act) {
+    CLineArgumentWalker walker(arguments);
+    CollectionPtr collection;
+    while (walker.Next()) {
+        progress.Step(walker);
+        LinePtr line;
+        if (walker.Change() == CLineArgumentWalker::kCollection) {
+            progress.SetLine(1, walker.Collection());
+            const auto found = project.FindCollection(fs::path(walker.Collection()));
+            collection = found ? project.Collection(found->Id()) : nullptr;
+        } else if (walker.Change() == CLineArgumentWalker::kLineFile) {
+            progress.SetLine(2, walker.Line());
+            if (collection) line = collection->Line(walker.Line());
+        }
+        if (!act(walker, collection, line)) return false;
+        if (progress.Cancelled()) return false;
+    }
+    return true;
+}
+
+/// "<collection>/<line>" of the line the walk is at.
+std::string Named(const CLineArgumentWalker& walker) {
+    return walker.Collection() + "/" + walker.Line();
+}
+
+/// The walked line's collection folder below the work folder, and its header file below that; none when
+/// either name leads out of its folder.
+struct SLinePaths {
+    fs::path folder, header;
+};
+std::optional<SLinePaths> CheckedLinePaths(const fs::path& work, const CLineArgumentWalker& walker) {
+    const auto folder = CheckedJoin(work, walker.Folder());
+    if (!folder) return std::nullopt;
+    const auto header = CheckedJoin(*folder, walker.LineFile());
+    if (!header) return std::nullopt;
+    return SLinePaths{*folder, *header};
+}
+
+/// Calls `visit(process)` on the processes of every chain of the recipe, from the chain's last process up
+/// to its first; a visit that returns true ends the walk up that chain.
+template <class Visit>
+void ForEachChainProcess(Processing::IRecipe& recipe, Visit&& visit) {
+    for (long long chain = recipe.FirstChainId(); chain != 0; chain = recipe.NextChainId(chain, false))
+        for (long long id = chain; id != 0; id = recipe.ProcessParentId(id, 0))
+            if (const auto process = recipe.GetProcess(id); process && visit(*process)) break;
+}
+
+/// The name of the first process of the recipe that exports data, empty when it holds none. The category
+/// the recipe stores is not trusted alone: the process made from the name is what would run.
+std::string ExportProcess(Processing::IRecipe& recipe) {
+    std::string found;
+    ForEachChainProcess(recipe, [&found](const Corvel4::IProcessDescriptor& process) {
+        if (!found.empty()) return true;
+        const auto made = Corvel4::ICorvelProcess::CreateCorvelProcess(process.Name());
+        if (process.Category() == kDataExport || (made && made->ProcessDef().category == kDataExport))
+            found = process.Name();
+        return !found.empty();
+    });
+    return found;
+}
+
+/// The processed pair's header, named after the line's header with "_p": LINE01.HD gives LINE01_p.HD.
+std::string ProcessedName(const std::string& header) {
+    return StoredReplaceExtension(header, "") + "_p" + StoredExtension(header);
+}
+
+/// Everything one line's processing needs besides the line.
+struct SRun {
+    std::shared_ptr<Project> project;
+    Processing::IRecipe& recipe;
+    std::shared_ptr<IMessenger> messenger;
+    fs::path work;
+    /// What went wrong, one text a line, collected over the run.
+    std::string errors;
+};
+
+/// Runs the recipe over the walked line, saves the result beside it and lets the line's record take it
+/// in. False when the run must stop here (a parameter problem of severity 3).
+bool ProcessOne(SRun& run, const CLineArgumentWalker& walker, DB::CDBGprLine& line) {
+    const auto paths = CheckedLinePaths(run.work, walker);
+    const std::string processed = ProcessedName(walker.LineFile());
+    const auto destination = paths ? CheckedJoin(paths->folder, processed) : std::nullopt;
+    if (!destination) {
+        run.errors += Named(walker) + ": its folder or file lies outside the project\r\n";
+        return true;
+    }
+    // A corrupted line was listed before the run started.
+    if (!line.ValidStatus()) return true;
+
+    // The source by its path relative to the work folder, so that it finds its own record.
+    const auto source = GprLineData::MakeGprLine(run.project, paths->header.lexically_relative(run.work));
+    auto result = GprLineData::MakeGprLine(run.project);
+    const CExtent extent(source->Extent());
+    Corvel4::ProcessParameterErrorInfo info;
+    if (!run.recipe.ValidateParameters(info)) {
+        run.errors += info.Description() + "\r\n";
+        if (info.Severity() == SEVERITY_ERROR) return false;
+    }
+    const int ran = run.recipe.Run(run.project, *source, result, extent, run.messenger, nullptr, 0);
+    if (ran == 0 || ran == -1) {
+        // The line keeps its files; the run must not look like a success.
+        run.errors += Named(walker) + "\r\n";
+        return true;
+    }
+    if (const auto from = source->LegacyGprParam(), to = result->LegacyGprParam(); from && to) {
+        for (auto it = from->ReverseKeyValuesBegin(); it != from->ReverseKeyValuesEnd(); ++it)
+            if (it->first.find("Processing") != std::string::npos)
+                to->AddComment(it->first + " = " + it->second);
+    }
+    Corvel4::ProcessParameterErrorInfo saved;
+    if (result->Save(destination->string(), &saved) != 0) {
+        run.errors += "Failed to save processed output: " + saved.Description() + "\r\n";
+        return true;
+    }
+    line.ProcessLine(fs::path(processed));
+    // The stored status follows the files, so that the database, too, knows the line as processed.
+    line.UpdateStatus();
+    line.Write();
+    return true;
+}
+
+constexpr const char* kCannotProcess = "The following line(s) cannot be processed:\n";
 
 }  // namespace
 
@@ -23,46 +221,315 @@ CVADRO_ProjectDoc::ProcessingDialogFactory CVADRO_ProjectDoc::SetProcessingDialo
 }
 
 std::vector<std::string> CVADRO_ProjectDoc::CurrentLineArguments() const {
-    return {};
+    if (!currentLine_ || !currentCollection_) return {};
+    return {"-collection=" + currentCollection_->Name().string(),
+            "-coldir=" + currentCollection_->Folder().string(), "-line=" + currentLine_->Name().string(),
+            "-lf=" + currentLine_->FileName().string()};
 }
 
-void CVADRO_ProjectDoc::OnProcess() {}
+// ----------------------------------------------------------------------------------------- commands
 
-void CVADRO_ProjectDoc::OnTreeProcess() {}
+void CVADRO_ProjectDoc::OnProcess() {
+    OnProcessingCommand(kProcess);
+}
 
-void CVADRO_ProjectDoc::OnUndoProcess() {}
+void CVADRO_ProjectDoc::OnTreeProcess() {
+    OnProcessingCommand(kProcessTree);
+}
 
-void CVADRO_ProjectDoc::OnTreeUndoProcess() {}
+void CVADRO_ProjectDoc::OnUndoProcess() {
+    std::vector<std::string> arguments = LineArguments(false, false, false, false);
+    QString question = "Are you sure you want to undo processing done to all checked lines?";
+    if (arguments.empty()) {
+        if (!currentLine_) return;
+        arguments = CurrentLineArguments();
+        question = QString("Are you sure you want to undo processing done to \"%1\"?")
+                       .arg(QString::fromStdString(currentLine_->Name().string()));
+    }
+    if (app_.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                           QMessageBox::No) != QMessageBox::Yes)
+        return;
+    UndoProcessing(arguments);
+    OnRefresh();
+}
 
-bool CVADRO_ProjectDoc::FindCorruptedLines(std::string& text,
-                                           const std::vector<std::string>& /*lineArguments*/) {
+void CVADRO_ProjectDoc::OnTreeUndoProcess() {
+    const bool current = currentLine_ != nullptr;
+    const QString question =
+        current ? QString("Are you sure you want to undo processing done to \"%1\"?")
+                      .arg(QString::fromStdString(currentLine_->Name().string()))
+                : QString("Are you sure you want to undo processing done to all checked lines?");
+    if (app_.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                           QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (current) {
+        UndoProcessing(CurrentLineArguments());
+        UpdateAllViews(kHintContents);
+    } else {
+        UndoProcessing(LineArguments(false, false, true, false));
+        OnRefresh();
+    }
+}
+
+// ------------------------------------------------------------------------------------ walking lines
+
+bool CVADRO_ProjectDoc::FindCorruptedLines(std::string& text, const std::vector<std::string>& lineArguments) {
     text.clear();
+    const Ui::CWaitCursor wait;
+    CWalkProgress none(nullptr, {});
+    Walk(ProjectPtr(), lineArguments, none,
+         [&text](const CLineArgumentWalker& walker, const CollectionPtr&, const LinePtr& line) {
+             if (line && !line->ValidStatus()) text += Named(walker) + "\n";
+             return true;
+         });
+    return text.empty();
+}
+
+bool CVADRO_ProjectDoc::ForEachLine(const std::vector<std::string>& lineArguments, const std::string& title,
+                                    const LineCallback& callback, std::shared_ptr<void> extra) {
+    const Ui::CWaitCursor wait;
+    bool result = false;
+    int remembered = 0;
+    CWalkProgress progress(title.empty() ? nullptr : app_.Messenger(), title);
+    try {
+        const bool ended = Walk(
+            ProjectPtr(), lineArguments, progress,
+            [&](const CLineArgumentWalker& walker, const CollectionPtr& collection, const LinePtr& line) {
+                if (!collection) return true;
+                if (walker.Change() == CLineArgumentWalker::kCollection) {
+                    remembered = collection->Id();
+                    if (callback(collection, nullptr, extra)) result = true;
+                } else if (line && callback(collection, line, extra)) {
+                    result = true;
+                }
+                return true;
+            });
+        if (!ended) result = false;
+    } catch (const CError& error) {
+        result = false;
+        progress.Fail(error);
+    }
+    if (remembered != 0) RefreshTree(remembered);
+    return result;
+}
+
+// ------------------------------------------------------------------------------------------ processing
+
+bool CVADRO_ProjectDoc::RunProcessing(const std::vector<std::string>& lineArguments,
+                                      std::shared_ptr<Processing::IRecipe> recipe) {
+    if (lineArguments.empty() || !recipe) return false;
+    // An export step writes files wherever its parameters say, and a received recipe may hide one.
+    if (const std::string exporter = ExportProcess(*recipe); !exporter.empty()) {
+        app_.AppMessageBox(QString("The current recipe includes an export process (%1), which cannot be run "
+                                   "while processing lines.\nExport lines with the Export commands instead.")
+                               .arg(QString::fromStdString(exporter)),
+                           QMessageBox::Ok, QMessageBox::Warning);
+        return false;
+    }
+
+    // Processes that may delete observations are confirmed once per chain, when a named line has any.
+    bool asked = false, observed = false;
+    bool refused = false;
+    ForEachChainProcess(*recipe, [&](const Corvel4::IProcessDescriptor& process) {
+        if (refused) return true;
+        const std::string shortname = process.Shortname(false, UNIT_TYPE::METER);
+        if (shortname.empty() || shortname.back() != '+') return false;
+        if (!asked) {
+            asked = true;
+            ForEachLine(
+                lineArguments, {},
+                [&observed](const CollectionPtr&, const LinePtr& line, const std::shared_ptr<void>&) {
+                    if (observed) return false;
+                    observed = line && line->ObservationCount() > 0;
+                    return true;
+                },
+                nullptr);
+        }
+        if (!observed) return true;
+        const QString text = QString(
+                                 "The current recipe includes a process (%1) which may delete observations "
+                                 "from the line. \nThis process cannot be undone, are you sure you want to "
+                                 "continue?")
+                                 .arg(QString::fromStdString(process.Name()));
+        refused = app_.AppMessageBox(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                                     QMessageBox::No) != QMessageBox::Yes;
+        return true;
+    });
+    if (refused) return false;
+
+    SetModifiedFlag();
+    const Ui::CWaitCursor wait;
+    SRun run{GetProject(), *recipe, app_.Messenger(), ProjectPtr().WorkDir(), {}};
+    // The tree item of each collection is refreshed once, when the walk leaves it.
+    int remembered = 0;
+    {
+        CWalkProgress progress(app_.Messenger(), "Processing...");
+        std::string current;  // the line being processed, named when an error ends the run on it
+        try {
+            Walk(
+                *run.project, lineArguments, progress,
+                [&](const CLineArgumentWalker& walker, const CollectionPtr& collection, const LinePtr& line) {
+                    if (walker.Change() == CLineArgumentWalker::kFolder && remembered != 0) {
+                        RefreshTree(remembered);
+                        remembered = 0;
+                    }
+                    if (walker.Change() != CLineArgumentWalker::kLineFile || !collection || !line)
+                        return true;
+                    remembered = collection->Id();
+                    current = Named(walker);
+                    const bool goOn = ProcessOne(run, walker, *line);
+                    current.clear();
+                    return goOn;
+                });
+        } catch (const CError& error) {
+            progress.Fail(error);
+            // The line the error stopped is not processed: the run must not report success.
+            if (!current.empty()) run.errors += current + "\r\n";
+        }
+    }
+    if (remembered != 0) RefreshTree(remembered);
+
+    emit CMessageHub::Instance().unitsChanged();
+    emit CMessageHub::Instance().update();
+    if (!recipe->noDataExplain.empty())
+        app_.AppMessageBox(QString::fromStdString(recipe->noDataExplain), QMessageBox::Ok,
+                           QMessageBox::Information);
+    if (!run.errors.empty()) {
+        app_.AppMessageBox(QString::fromStdString("Unable to process Line(s).\r\n" + run.errors),
+                           QMessageBox::Ok, QMessageBox::Information);
+        return false;
+    }
+    UpdateAllViews(kHintContents);
     return true;
 }
 
-bool CVADRO_ProjectDoc::ForEachLine(const std::vector<std::string>& /*lineArguments*/,
-                                    const std::string& /*title*/, const LineCallback& /*callback*/,
-                                    std::shared_ptr<void> /*extra*/) {
-    return false;
+void CVADRO_ProjectDoc::UndoProcessing(std::vector<std::string> lineArguments) {
+    if (lineArguments.empty()) return;
+    const Ui::CWaitCursor wait;
+    std::string refused;
+    {
+        CWalkProgress progress(app_.Messenger(), "Undo Processing...");
+        try {
+            Project& project = ProjectPtr();
+            const fs::path work = project.WorkDir();
+            Walk(
+                project, lineArguments, progress,
+                [&](const CLineArgumentWalker& walker, const CollectionPtr& collection, const LinePtr& line) {
+                    if (walker.Change() != CLineArgumentWalker::kLineFile || !collection || !line)
+                        return true;
+                    if (!CheckedLinePaths(work, walker)) {
+                        refused += Named(walker) + "\r\n";
+                        return true;
+                    }
+                    if (!line->Processed()) return true;
+                    line->UndoProcessing({});
+                    line->UpdateStatus();
+                    line->Write();
+                    SetModifiedFlag();
+                    RefreshTree(collection->Id());
+                    return true;
+                });
+        } catch (const CError& error) {
+            progress.Fail(error);
+        }
+    }
+    emit CMessageHub::Instance().unitsChanged();
+    emit CMessageHub::Instance().update();
+    UpdateAllViews(kHintContents);
+    if (!refused.empty())
+        app_.AppMessageBox(QString::fromStdString(
+                               "Unable to undo processing of Line(s) whose folder or file lies outside the "
+                               "project:\r\n" +
+                               refused),
+                           QMessageBox::Ok, QMessageBox::Warning);
 }
 
-bool CVADRO_ProjectDoc::RunProcessing(const std::vector<std::string>& /*lineArguments*/,
-                                      std::shared_ptr<Processing::IRecipe> /*recipe*/) {
-    return false;
+// ------------------------------------------------------------------------------------------- routing
+
+bool CVADRO_ProjectDoc::OnProcessingCommand(int id) {
+    if (!RunsProcessingCommand(id)) return false;
+    if (!project_) return true;
+    if (id == kUndoProcess) {
+        OnUndoProcess();
+        return true;
+    }
+    if (id == kUndoProcessTree) {
+        OnTreeUndoProcess();
+        return true;
+    }
+    // The two ways to the processing dialog differ only in which lines come first: the main menu's takes
+    // the checked lines (else the selection's), the tree's the current line.
+    try {
+        // The current line alone, unless it is corrupted.
+        const auto currentLine = [this]() -> std::vector<std::string> {
+            std::vector<std::string> arguments = CurrentLineArguments();
+            std::string corrupted;
+            if (!FindCorruptedLines(corrupted, arguments)) {
+                app_.AppMessageBox("This line cannot be processed.", QMessageBox::Ok, QMessageBox::Warning);
+                return {};
+            }
+            return arguments;
+        };
+        // The checked lines, else the selection's; corrupted ones left out once the user agreed.
+        const auto checkedLines = [this](std::vector<std::string> arguments) -> std::vector<std::string> {
+            std::string corrupted;
+            if (arguments.empty() || FindCorruptedLines(corrupted, arguments)) return arguments;
+            arguments = LineArguments(false, true, true, false);
+            const QString text = QString::fromStdString(kCannotProcess + corrupted);
+            if (arguments.empty()) {
+                app_.AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
+                return {};
+            }
+            if (app_.AppMessageBox(text + "Proceed?", QMessageBox::Yes | QMessageBox::No,
+                                   QMessageBox::Warning, {}, QMessageBox::No) != QMessageBox::Yes)
+                return {};
+            return arguments;
+        };
+        std::vector<std::string> arguments;
+        if (id == kProcessTree && currentLine_) {
+            arguments = currentLine();
+        } else if (arguments = LineArguments(false, false, true, false);
+                   !arguments.empty() || id == kProcessTree) {
+            arguments = checkedLines(std::move(arguments));
+        } else {
+            arguments = currentLine();
+        }
+        if (arguments.empty() || !DialogFactory()) return true;
+
+        const bool feet = static_cast<int32_t>(project_->DisplayUnits()) == UNIT_TYPE::FOOT;
+        const std::unique_ptr<QDialog> dialog =
+            DialogFactory()(*this, feet, project_->WorkDir().string(), arguments);
+        if (!dialog) return true;
+        RunModal(*dialog);
+        OnRefresh();
+    } catch (const CError& error) {
+        app_.AppMessageBox(QString::fromStdString(error.what()), QMessageBox::Ok);
+    }
+    return true;
 }
 
-void CVADRO_ProjectDoc::UndoProcessing(std::vector<std::string> /*lineArguments*/) {}
-
-bool CVADRO_ProjectDoc::OnProcessingCommand(int /*id*/) {
-    return false;
+bool CVADRO_ProjectDoc::UpdateProcessingCommand(int id, Ui::SCommandState& state) const {
+    if (!RunsProcessingCommand(id)) return false;
+    const bool processed = currentLine_ && currentLine_->Processed();
+    switch (id) {
+        case kProcess:
+            state.enabled = project_ && (currentLine_ || !LineArguments(false, false, false, false).empty());
+            break;
+        case kProcessTree:
+            state.enabled = project_ && currentLine_;
+            break;
+        case kUndoProcess:
+            state.enabled = project_ && (processed || !LineArguments(false, false, false, true).empty());
+            break;
+        default:
+            state.enabled = project_ && processed;
+            break;
+    }
+    return true;
 }
 
-bool CVADRO_ProjectDoc::UpdateProcessingCommand(int /*id*/, Ui::SCommandState& /*state*/) const {
-    return false;
-}
-
-bool CVADRO_ProjectDoc::RunsProcessingCommand(int /*id*/) {
-    return false;
+bool CVADRO_ProjectDoc::RunsProcessingCommand(int id) {
+    return id == kProcess || id == kProcessTree || id == kUndoProcess || id == kUndoProcessTree;
 }
 
 }  // namespace Orlo::ProjectManager

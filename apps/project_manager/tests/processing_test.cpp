@@ -1,0 +1,543 @@
+// Processing lines by recipe and undoing it: the commands through a stand-in processing dialog, the run
+// over a line argument list (stops, cancel, failures, refused recipes), the walk that other commands
+// share, and names from a received project's database that lead out of the work folder.
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QSignalSpy>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/message_hub.h"
+#include "apps/project_manager/tests/modal_script.h"
+#include "apps/project_manager/tests/project_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "database/core/interp_database.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "dialogs/win_messenger.h"
+#include "processing/framework/corvel_process.h"
+#include "project/project.h"
+#include "recipe/i_recipe.h"
+#include "testing/scratch_dir.h"
+#include "utils/gpr/i_gpr_line_data.h"
+
+namespace Orlo::ProjectManager {
+namespace {
+
+namespace fs = std::filesystem;
+using Orlo::Testing::ReadFileBytes;
+using UiTesting::ModalScript;
+using UiTesting::Press;
+using UiTesting::ProjectFrame;
+using Arguments = std::vector<std::string>;
+
+/// A step that copies its source and asks the test's hook about each line it runs on; a line the hook
+/// refuses finds no data, which fails the line. "Mode" "reject" has the parameters refused with
+/// severity 3.
+class HookStep : public Corvel4::ICorvelProcess {
+public:
+    static const std::string& Name() {
+        static const std::string name = "Processing Test Hook";
+        return name;
+    }
+    /// Called with the source's file name; false fails the line.
+    static std::function<bool(const std::string&)>& Hook() {
+        static std::function<bool(const std::string&)> hook;
+        return hook;
+    }
+    static bool Enroll() { return Register<HookStep>(); }
+    const Corvel4::SProcessDef& ProcessDef() const override { return def_; }
+
+protected:
+    const Corvel4::ParameterDefinition* ParamDefPtr() const override { return rows_; }
+    int SetParams(Corvel4::IProcessDescriptor& d, bool, Corvel4::ProcessParameterErrorInfo* info) override {
+        std::string mode;
+        d.GetParameterValue("Mode", mode);
+        if (mode != "reject") return 1;
+        if (info) {
+            info->Parameter("Mode");
+            info->Description("rejected");
+            info->Severity(SEVERITY_ERROR);
+        }
+        return -1;
+    }
+    void ApplyProcess(IGprLineData& dst, Corvel4::EResult& result, Corvel4::IStats*, void*,
+                      unsigned) override {
+        const auto in = Src()->data();
+        const auto out = dst.data();
+        for (long long t = dst.TraceIdxBegin(); t <= dst.TraceIdxLast(); ++t)
+            for (long long s = dst.SampleIdxBegin(); s <= dst.SampleIdxLast(); ++s)
+                (*out)[t][s] = (*in)[t][s];
+        if (Hook() && !Hook()(Src()->Filename())) result = Corvel4::RESULT_NO_OVERLAP;
+    }
+
+private:
+    Corvel4::SProcessDef def_{"Operations", Name(), "Hook", "A test step", ""};
+    Corvel4::ParameterDefinition rows_[2] = {{"Mode", "M", "", "text", "ok", "", "", "", "", "", "", "", ""},
+                                             {}};
+};
+const bool hookEnrolled = HookStep::Enroll();
+
+/// A recipe of one chain of the processes (name, and a "Mode" value for the test step).
+std::shared_ptr<Processing::IRecipe> Chain(const std::vector<std::pair<std::string, std::string>>& steps) {
+    EXPECT_TRUE(hookEnrolled);
+    auto catalogue = Corvel4::MakeRecipe();
+    Corvel4::ICorvelProcess::GetAllProcessDescriptions(*catalogue);
+    auto recipe = Corvel4::MakeRecipe();
+    long long parent = 0;
+    for (const auto& [name, mode] : steps) {
+        auto process = catalogue->GetProcess(name);
+        EXPECT_TRUE(process) << name;
+        if (!mode.empty()) process->SetParameterValue("Mode", mode);
+        parent = recipe->AddProcess(process, parent);
+    }
+    return recipe;
+}
+
+/// Stands in for the processing dialog: when run, it runs the recipe over its lines and closes as OK
+/// when that succeeded.
+class FakeProcessingDialog : public QDialog {
+public:
+    FakeProcessingDialog(CVADRO_ProjectDoc& document, Arguments lines,
+                         std::shared_ptr<Processing::IRecipe> recipe)
+        : document_(document), lines_(std::move(lines)), recipe_(std::move(recipe)) {}
+    void Run() {
+        if (document_.RunProcessing(lines_, recipe_)) accept();
+    }
+
+private:
+    CVADRO_ProjectDoc& document_;
+    Arguments lines_;
+    std::shared_ptr<Processing::IRecipe> recipe_;
+};
+
+/// Installs a factory of stand-in dialogs with the recipe, and a modal hook that runs them and hands
+/// every other dialog to the script made before it. Records what the factory was given.
+class FakeDialogs {
+public:
+    explicit FakeDialogs(std::shared_ptr<Processing::IRecipe> recipe) {
+        previousFactory_ = CVADRO_ProjectDoc::SetProcessingDialogFactory(
+            [this, recipe](CVADRO_ProjectDoc& document, bool feet, const std::string& work,
+                           const Arguments& lines) {
+                given.push_back(lines);
+                this->feet = feet;
+                workFolder = work;
+                return std::make_unique<FakeProcessingDialog>(document, lines, recipe);
+            });
+        previousAnswer_ = SetModalAnswer([this](QDialog& dialog) {
+            if (auto* fake = dynamic_cast<FakeProcessingDialog*>(&dialog)) {
+                fake->Run();
+                accepted.push_back(fake->result() == QDialog::Accepted);
+            } else if (previousAnswer_) {
+                previousAnswer_(dialog);
+            }
+        });
+    }
+    ~FakeDialogs() {
+        SetModalAnswer(previousAnswer_);
+        CVADRO_ProjectDoc::SetProcessingDialogFactory(previousFactory_);
+    }
+    FakeDialogs(const FakeDialogs&) = delete;
+    FakeDialogs& operator=(const FakeDialogs&) = delete;
+
+    std::vector<Arguments> given;
+    std::vector<bool> accepted;
+    bool feet = true;
+    std::string workFolder;
+
+private:
+    CVADRO_ProjectDoc::ProcessingDialogFactory previousFactory_;
+    ModalAnswer previousAnswer_;
+};
+
+class ProcessingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
+
+    /// The line's record as the project's cache holds it.
+    static std::shared_ptr<DB::CDBGprLine> Line(ProjectFrame& frame, int collection, int line) {
+        return frame.document->ProjectPtr().Collection(collection)->Line(line);
+    }
+    /// The line's header and trace file.
+    static std::pair<fs::path, fs::path> Files(ProjectFrame& frame, int collection, int line) {
+        const fs::path header =
+            frame.document->ProjectPtr().WorkDir() / Line(frame, collection, line)->GprFileLocation();
+        return {header, fs::path(header).replace_extension(".DT1")};
+    }
+    static std::string Bytes(const std::pair<fs::path, fs::path>& files) {
+        return ReadFileBytes(files.first) + "|" + ReadFileBytes(files.second);
+    }
+    /// A line argument list as the project tree writes it, for the lines (collection id, line ids).
+    static Arguments ListOf(ProjectFrame& frame,
+                            const std::vector<std::pair<int, std::vector<int32_t>>>& lines) {
+        Project& project = frame.document->ProjectPtr();
+        Arguments list = {"-project=" + project.ProjectName().string()};
+        for (const auto& [id, ids] : lines) {
+            const auto collection = project.Collection(id);
+            list.push_back("-collection=" + collection->Name().string());
+            list.push_back("-coldir=" + collection->Folder().string());
+            for (const int32_t line : ids) {
+                list.push_back("-line=" + collection->Line(line)->Name().string());
+                list.push_back("-lf=" + collection->Line(line)->FileName().string());
+            }
+        }
+        return list;
+    }
+    /// The line's status as the sqlite3 program reads it from the project database.
+    static int StoredStatus(CVADRO_ProjectDoc& document, int line) {
+        QProcess sqlite;
+        sqlite.start(
+            "sqlite3",
+            {"-readonly", QString::fromStdString((document.ProjectPtr().WorkDir() / "interp.sdb").string()),
+             QString("SELECT status FROM gpr_line WHERE gpr_line_id = %1;").arg(line)});
+        EXPECT_TRUE(sqlite.waitForFinished(-1));
+        bool number = false;
+        const int status = sqlite.readAllStandardOutput().trimmed().toInt(&number);
+        EXPECT_TRUE(number);
+        return status;
+    }
+    static bool Enabled(CVADRO_ProjectDoc& document, int command) {
+        Ui::SCommandState state;
+        EXPECT_TRUE(document.OnUpdateCommand(command, state));
+        return state.enabled;
+    }
+};
+
+// Acceptance: LINE02 of the fixture processed through the tree's command and the stand-in dialog keeps
+// its raw pair byte for byte, carries the recipe's comments in order and reads as processed; the
+// tree's undo puts the original bytes back. The enable rules follow the line's state.
+TEST_F(ProcessingTest, ProcessingALineKeepsItsRawPairAndUndoRestoresIt) {
+    ProjectFrame frame;
+    ASSERT_NE(nullptr, frame.document);
+    CVADRO_ProjectDoc& document = *frame.document;
+    const int line02 = frame.setLines.at(1);
+    document.SelectCollectionOrLine(frame.lineSet, line02);
+    const auto files = Files(frame, frame.lineSet, line02);
+    const std::string original = Bytes(files);
+    EXPECT_EQ(0, StoredStatus(document, line02) & DB::CDBGprLine::STATUS_PROCESSED);
+    EXPECT_TRUE(Enabled(document, kProcess));
+    EXPECT_TRUE(Enabled(document, kProcessTree));
+    EXPECT_FALSE(Enabled(document, kUndoProcess));
+    EXPECT_FALSE(Enabled(document, kUndoProcessTree));
+
+    {
+        ModalScript script;
+        FakeDialogs dialogs(Chain({{"Dewow", ""}, {"AGC", ""}, {"Envelope", ""}}));
+        QSignalSpy views(&document, &Ui::CDocument::updated);
+        EXPECT_TRUE(document.OnCommand(kProcessTree));
+        EXPECT_EQ(0, script.unexpected) << (script.asked.empty() ? "" : script.asked.front());
+        ASSERT_EQ(1u, dialogs.given.size());
+        EXPECT_EQ((Arguments{"-collection=set1", "-coldir=set1", "-line=LINE02", "-lf=LINE02.HD"}),
+                  dialogs.given.front());
+        EXPECT_EQ(document.ProjectPtr().WorkDir().string(), dialogs.workFolder);
+        EXPECT_FALSE(dialogs.feet);
+        EXPECT_EQ(std::vector<bool>{true}, dialogs.accepted);
+        bool contents = false;
+        for (const auto& signal : views) contents = contents || signal.at(0).toInt() == kHintContents;
+        EXPECT_TRUE(contents);
+    }
+    EXPECT_TRUE(document.IsModified());
+    // The raw backups are the original files, byte for byte.
+    EXPECT_EQ(original, Bytes({files.first.string() + "raw", files.second.string() + "raw"}));
+    EXPECT_NE(original, Bytes(files));
+    EXPECT_FALSE(fs::exists(files.first.parent_path() / "LINE02_p.HD"));
+    // The header carries the run's comments, the restore point first, then the steps in order.
+    std::vector<std::string> comments;
+    std::ifstream header(files.first);
+    for (std::string text; std::getline(header, text);)
+        if (text.rfind("Processing", 0) == 0) comments.push_back(text);
+    ASSERT_EQ(4u, comments.size());
+    for (const auto& [index, step] : std::vector<std::pair<int, std::string>>{
+             {0, "Restore point"}, {1, "Dewow"}, {2, "AGC"}, {3, "Envelope"}})
+        EXPECT_NE(std::string::npos, comments[index].find(step)) << comments[index];
+    // The database holds the line as processed.
+    EXPECT_EQ(DB::CDBGprLine::STATUS_PROCESSED,
+              StoredStatus(document, line02) & DB::CDBGprLine::STATUS_PROCESSED);
+    EXPECT_TRUE(Enabled(document, kUndoProcess));
+    EXPECT_TRUE(Enabled(document, kUndoProcessTree));
+
+    ModalScript script({Press(QMessageBox::Yes)});
+    EXPECT_TRUE(document.OnCommand(kUndoProcessTree));
+    ASSERT_EQ(1u, script.asked.size());
+    EXPECT_EQ("Are you sure you want to undo processing done to \"LINE02\"?", script.asked.front());
+    EXPECT_EQ(QMessageBox::No, script.defaults.front());
+    EXPECT_EQ(original, Bytes(files));
+    EXPECT_EQ(0, StoredStatus(document, line02) & DB::CDBGprLine::STATUS_PROCESSED);
+    EXPECT_FALSE(Enabled(document, kUndoProcessTree));
+}
+
+// A run over five lines of two collections: what each kind of stop, failure or refusal leaves processed,
+// what the user is told, and that each collection's tree item is refreshed once.
+TEST_F(ProcessingTest, RunOverFiveLinesStopsCancelsNamesFailuresAndRefusesRecipes) {
+    struct SCase {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> recipe;
+        std::function<bool(const std::string&)> hook;  ///< may fail a line, or cancel; nullptr runs all
+        std::deque<UiTesting::SAnswer> answers;
+        bool result;
+        std::vector<bool> processed;  ///< of the five lines
+        std::vector<std::string> asked;
+        bool modified;
+    };
+    QProgressDialog* (*progress)() = [] {
+        const auto messenger = CVADRO_ProjectApp::Instance()->Messenger();
+        return qobject_cast<QProgressDialog*>(messenger->ProgressWidget());
+    };
+    int runs = 0;
+    const SCase cases[] = {
+        {"all lines", {{"Dewow", ""}}, nullptr, {}, true, {true, true, true, true, true}, {}, true},
+        {"severity 3 on the first line",
+         {{HookStep::Name(), "reject"}},
+         nullptr,
+         {Press(QMessageBox::Ok)},
+         false,
+         {false, false, false, false, false},
+         {"Unable to process Line(s).\r\nrejected\r\n"},
+         true},
+        {"cancel after the second line",
+         {{HookStep::Name(), ""}},
+         [&](const std::string&) {
+             if (++runs == 2) progress()->cancel();
+             return true;
+         },
+         {},
+         true,
+         {true, true, false, false, false},
+         {},
+         true},
+        {"a failing line is named",
+         {{HookStep::Name(), ""}},
+         [](const std::string& file) { return file.find("LINE02") == std::string::npos; },
+         {Press(QMessageBox::Ok)},
+         false,
+         {true, false, true, true, true},
+         {"Unable to process Line(s).\r\nset1/LINE02\r\n"},
+         true},
+        {"an export step is refused",
+         {{"Dewow", ""}, {"Export CSV", ""}},
+         nullptr,
+         {Press(QMessageBox::Ok)},
+         false,
+         {false, false, false, false, false},
+         {"The current recipe includes an export process (Export CSV), which cannot be run while processing "
+          "lines.\nExport lines with the Export commands instead."},
+         false},
+        {"deleting observations declined",
+         {{"Delete Traces", ""}},
+         nullptr,
+         {Press(QMessageBox::No)},
+         false,
+         {false, false, false, false, false},
+         {"The current recipe includes a process (Delete Traces) which may delete observations from the "
+          "line. "
+          "\nThis process cannot be undone, are you sure you want to continue?"},
+         false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        runs = 0;
+        ProjectFrame frame;
+        ASSERT_NE(nullptr, frame.document);
+        CVADRO_ProjectDoc& document = *frame.document;
+        const std::vector<std::pair<int, int>> lines = {{frame.lineSet, frame.setLines[0]},
+                                                        {frame.lineSet, frame.setLines[1]},
+                                                        {frame.lineSet, frame.setLines[2]},
+                                                        {frame.grid, frame.gridLines[0]},
+                                                        {frame.grid, frame.gridLines[1]}};
+        std::vector<std::string> before;
+        for (const auto& [collection, line] : lines) before.push_back(Bytes(Files(frame, collection, line)));
+        const Arguments list =
+            ListOf(frame, {{frame.lineSet, {frame.setLines[0], frame.setLines[1], frame.setLines[2]}},
+                           {frame.grid, {frame.gridLines[0], frame.gridLines[1]}}});
+        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        HookStep::Hook() = c.hook;
+        ModalScript script(c.answers);
+        EXPECT_EQ(c.result, document.RunProcessing(list, Chain(c.recipe)));
+        HookStep::Hook() = nullptr;
+        EXPECT_EQ(c.asked, script.asked);
+        EXPECT_EQ(0, script.unexpected);
+        EXPECT_EQ(c.modified, document.IsModified());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(c.processed[i], before[i] != Bytes(Files(frame, lines[i].first, lines[i].second))) << i;
+        // Each collection the run reached is refreshed once, when the run leaves it.
+        std::vector<int> collections;
+        for (const auto& signal : refreshed) collections.push_back(signal.at(0).toInt());
+        if (c.modified) {
+            EXPECT_EQ((c.processed.back() ? std::vector<int>{frame.lineSet, frame.grid}
+                                          : std::vector<int>{frame.lineSet}),
+                      collections);
+        }
+    }
+}
+
+// The walk that other commands share: a call per collection and per line in the list's order, true
+// when a call said so, the last collection's tree item refreshed, and a cancel in the progress ends it
+// with false. Corrupted lines are listed by the check the commands make first.
+TEST_F(ProcessingTest, ForEachLineWalksCollectionsAndLinesAndCorruptedLinesAreListed) {
+    ProjectFrame frame([](Orlo::Testing::FixtureProject& fixture) {
+        // LINE03 has lost its trace file.
+        fs::remove(fixture.WorkFolder() / "set1" / "LINE03.DT1");
+        fixture.Db().Exec(
+            "UPDATE gpr_line SET status = " + std::to_string(DB::CDBGprLine::STATUS_DT1_MISSING) +
+            " WHERE gpr_line_id = " + std::to_string(fixture.setLines.at(2)) + ";");
+    });
+    ASSERT_NE(nullptr, frame.document);
+    CVADRO_ProjectDoc& document = *frame.document;
+    const Arguments list = ListOf(
+        frame, {{frame.lineSet, {frame.setLines[1], frame.setLines[2]}}, {frame.grid, {frame.gridLines[0]}}});
+    std::vector<std::string> calls;
+    auto record = [&calls](bool answer) {
+        return [&calls, answer](std::shared_ptr<DB::CDBCollection> collection,
+                                std::shared_ptr<DB::CDBGprLine> line, std::shared_ptr<void> extra) {
+            calls.push_back(collection->Name().string() + (line ? "/" + line->Name().string() : "") +
+                            (extra ? " +" : ""));
+            return answer;
+        };
+    };
+    {
+        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        EXPECT_FALSE(document.ForEachLine(list, {}, record(false), std::make_shared<int>(1)));
+        EXPECT_EQ((std::vector<std::string>{
+                      "set1 +", "set1/LINE02 +", "set1/LINE03 +", "Grid1 +",
+                      "Grid1/" + Line(frame, frame.grid, frame.gridLines[0])->Name().string() + " +"}),
+                  calls);
+        ASSERT_EQ(1, refreshed.size());
+        EXPECT_EQ(frame.grid, refreshed.front().at(0).toInt());
+    }
+    calls.clear();
+    EXPECT_TRUE(document.ForEachLine(list, {}, record(true), nullptr));
+    EXPECT_EQ(5u, calls.size());
+
+    // A cancel in the progress window ends the walk after the argument that saw it.
+    calls.clear();
+    const auto cancelling = [&calls](std::shared_ptr<DB::CDBCollection>, std::shared_ptr<DB::CDBGprLine> line,
+                                     std::shared_ptr<void>) {
+        calls.push_back(line ? line->Name().string() : "");
+        if (line)
+            qobject_cast<QProgressDialog*>(CVADRO_ProjectApp::Instance()->Messenger()->ProgressWidget())
+                ->cancel();
+        return true;
+    };
+    EXPECT_FALSE(document.ForEachLine(list, "Walking...", cancelling, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"", "LINE02"}), calls);
+
+    std::string corrupted;
+    EXPECT_FALSE(document.FindCorruptedLines(corrupted, list));
+    EXPECT_EQ("set1/LINE03\n", corrupted);
+    // The corrupted line as the current one: the tree's command says so and opens nothing.
+    document.SelectCollectionOrLine(frame.lineSet, frame.setLines[2]);
+    ModalScript script({Press(QMessageBox::Ok)});
+    FakeDialogs dialogs(Chain({{"Dewow", ""}}));
+    EXPECT_TRUE(document.OnCommand(kProcessTree));
+    EXPECT_EQ(std::vector<std::string>{"This line cannot be processed."}, script.asked);
+    EXPECT_TRUE(dialogs.given.empty());
+}
+
+/// Every file below `root` but those below `skip`, with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path& skip) {
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path() == skip) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file()) files[it->path().string()] = ReadFileBytes(it->path());
+    }
+    return files;
+}
+
+// Acceptance: a received project whose database names a collection folder "../x" and a line file
+// "../../e.HD", with line files waiting there: processing and undo refuse those lines, name them, and
+// change nothing outside the work folder.
+TEST_F(ProcessingTest, NamesFromAReceivedDatabaseNeverLeadOutOfTheWorkFolder) {
+    ProjectFrame frame;
+    ASSERT_NE(nullptr, frame.document);
+    CVADRO_ProjectDoc& document = *frame.document;
+    Project& project = document.ProjectPtr();
+    const fs::path work = project.WorkDir();
+    const fs::path outside = work.parent_path();
+    const int line02 = frame.setLines.at(1), gridLine = frame.gridLines.at(0);
+    // The map window would draw the bent lines, which is not what this test is about: it goes, as the
+    // document takes it down.
+    for (QMdiSubWindow* window : frame.app->MainFrame()->MdiArea()->subWindowList()) delete window;
+    // LINE02 is processed before its names are bent, so that its undo has something to do.
+    {
+        ModalScript script;
+        ASSERT_TRUE(
+            document.RunProcessing(ListOf(frame, {{frame.lineSet, {line02}}}), Chain({{"Dewow", ""}})));
+    }
+    // Line pairs where the bent names lead.
+    const auto gridFiles = Files(frame, frame.grid, gridLine);
+    fs::create_directories(outside / "x");
+    fs::copy_file(gridFiles.first, outside / "x" / gridFiles.first.filename());
+    fs::copy_file(gridFiles.second, outside / "x" / gridFiles.second.filename());
+    const auto lineFiles = Files(frame, frame.lineSet, line02);
+    fs::copy_file(lineFiles.first, outside / "e.HD");
+    fs::copy_file(lineFiles.second, outside / "e.DT1");
+    const auto line03Files = Files(frame, frame.lineSet, frame.setLines.at(2));
+    fs::copy_file(line03Files.first, outside / "LINE03.HD");
+    fs::copy_file(line03Files.second, outside / "LINE03.DT1");
+
+    DB::CInterpDatabase& db = *project.DB();
+    db.Exec(
+        "UPDATE file SET pathname = '../x' WHERE file_id = (SELECT file_id FROM collection WHERE "
+        "collection_id = " +
+        std::to_string(frame.grid) + ");");
+    db.Exec(
+        "UPDATE file SET pathname = '../../e.HD' WHERE file_id = (SELECT gpr_file_id FROM gpr_line WHERE "
+        "gpr_line_id = " +
+        std::to_string(line02) + ");");
+    project.FlushCollectionCache();
+    project.FillCollectionCache();
+    const Arguments bent = ListOf(frame, {{frame.lineSet, {line02}}, {frame.grid, {gridLine}}});
+    ASSERT_NE(bent.end(), std::find(bent.begin(), bent.end(), "-coldir=../x"));
+    ASSERT_NE(bent.end(), std::find(bent.begin(), bent.end(), "-lf=../../e.HD"));
+    const std::string gridLineName = Line(frame, frame.grid, gridLine)->Name().string();
+    const Arguments absolute = {"-collection=set1", "-coldir=" + outside.string(), "-line=LINE03",
+                                "-lf=LINE03.HD"};
+
+    const auto before = Snapshot(frame.home.path(), work);
+    {
+        ModalScript script({Press(QMessageBox::Ok), Press(QMessageBox::Ok)});
+        EXPECT_FALSE(document.RunProcessing(bent, Chain({{"Dewow", ""}})));
+        EXPECT_FALSE(document.RunProcessing(absolute, Chain({{"Dewow", ""}})));
+        ASSERT_EQ(2u, script.asked.size());
+        EXPECT_EQ(
+            "Unable to process Line(s).\r\nset1/LINE02: its folder or file lies outside the "
+            "project\r\nGrid1/" +
+                gridLineName + ": its folder or file lies outside the project\r\n",
+            script.asked[0]);
+        EXPECT_EQ(
+            "Unable to process Line(s).\r\nset1/LINE03: its folder or file lies outside the project\r\n",
+            script.asked[1]);
+    }
+    {
+        ModalScript script({Press(QMessageBox::Ok)});
+        document.UndoProcessing(bent);
+        ASSERT_EQ(1u, script.asked.size());
+        EXPECT_EQ(
+            "Unable to undo processing of Line(s) whose folder or file lies outside the "
+            "project:\r\nset1/LINE02\r\nGrid1/" +
+                gridLineName + "\r\n",
+            script.asked[0]);
+    }
+    EXPECT_EQ(before, Snapshot(frame.home.path(), work));
+}
+
+}  // namespace
+}  // namespace Orlo::ProjectManager
