@@ -290,9 +290,10 @@ TEST_F(ProcessingTest, RunOverFiveLinesStopsCancelsNamesFailuresAndRefusesRecipe
         std::function<bool(const std::string&)> hook;  ///< may fail a line, or cancel; nullptr runs all
         std::deque<UiTesting::SAnswer> answers;
         bool result;
-        std::vector<bool> processed;  ///< of the five lines
-        std::vector<std::string> asked;
+        std::vector<bool> processed;     ///< of the five lines
+        std::vector<std::string> asked;  ///< the start of each text shown
         bool modified;
+        const char* blocked = nullptr;  ///< a processed pair's name taken by folders in "set1"
     };
     QProgressDialog* (*progress)() = [] {
         const auto messenger = CVADRO_ProjectApp::Instance()->Messenger();
@@ -328,6 +329,15 @@ TEST_F(ProcessingTest, RunOverFiveLinesStopsCancelsNamesFailuresAndRefusesRecipe
          {true, false, true, true, true},
          {"Unable to process Line(s).\r\nset1/LINE02\r\n"},
          true},
+        {"a save failure keeps the texts before it",
+         {{HookStep::Name(), ""}},
+         [](const std::string& file) { return file.find("line 1") == std::string::npos; },
+         {Press(QMessageBox::Ok)},
+         false,
+         {false, false, true, true, true},
+         {"Unable to process Line(s).\r\nset1/line 1\r\nFailed to save processed output: "},
+         true,
+         "LINE02_p"},
         {"an export step is refused",
          {{"Dewow", ""}, {"Export CSV", ""}},
          nullptr,
@@ -364,12 +374,18 @@ TEST_F(ProcessingTest, RunOverFiveLinesStopsCancelsNamesFailuresAndRefusesRecipe
         const Arguments list =
             ListOf(frame, {{frame.lineSet, {frame.setLines[0], frame.setLines[1], frame.setLines[2]}},
                            {frame.grid, {frame.gridLines[0], frame.gridLines[1]}}});
+        if (c.blocked)
+            for (const char* extension : {".HD", ".hd", ".DT1", ".dt1"})
+                fs::create_directories(document.ProjectPtr().WorkDir() / "set1" /
+                                       (std::string(c.blocked) + extension));
         QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
         HookStep::Hook() = c.hook;
         ModalScript script(c.answers);
         EXPECT_EQ(c.result, document.RunProcessing(list, Chain(c.recipe)));
         HookStep::Hook() = nullptr;
-        EXPECT_EQ(c.asked, script.asked);
+        ASSERT_EQ(c.asked.size(), script.asked.size());
+        for (size_t i = 0; i < c.asked.size(); ++i)
+            EXPECT_EQ(0u, script.asked[i].rfind(c.asked[i], 0)) << script.asked[i];
         EXPECT_EQ(0, script.unexpected);
         EXPECT_EQ(c.modified, document.IsModified());
         for (size_t i = 0; i < lines.size(); ++i)
