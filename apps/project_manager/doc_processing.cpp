@@ -212,6 +212,19 @@ bool ProcessOne(SRun& run, const CLineArgumentWalker& walker, DB::CDBGprLine& li
 
 constexpr const char* kCannotProcess = "The following line(s) cannot be processed:\n";
 
+/// A warning with Yes and No, No the default; true for Yes.
+bool AskYes(CVADRO_ProjectApp& app, const QString& question) {
+    return app.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                             QMessageBox::No) == QMessageBox::Yes;
+}
+
+/// Asks whether to undo the processing of the line, or of all checked lines without one; true for Yes.
+bool ConfirmUndo(CVADRO_ProjectApp& app, const DB::CDBGprLine* line) {
+    return AskYes(app, line ? QString("Are you sure you want to undo processing done to \"%1\"?")
+                                  .arg(QString::fromStdString(line->Name().string()))
+                            : QString("Are you sure you want to undo processing done to all checked lines?"));
+}
+
 }  // namespace
 
 CVADRO_ProjectDoc::ProcessingDialogFactory CVADRO_ProjectDoc::SetProcessingDialogFactory(
@@ -239,30 +252,19 @@ void CVADRO_ProjectDoc::OnTreeProcess() {
 
 void CVADRO_ProjectDoc::OnUndoProcess() {
     std::vector<std::string> arguments = LineArguments(false, false, false, false);
-    QString question = "Are you sure you want to undo processing done to all checked lines?";
-    if (arguments.empty()) {
+    const bool checked = !arguments.empty();
+    if (!checked) {
         if (!currentLine_) return;
         arguments = CurrentLineArguments();
-        question = QString("Are you sure you want to undo processing done to \"%1\"?")
-                       .arg(QString::fromStdString(currentLine_->Name().string()));
     }
-    if (app_.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                           QMessageBox::No) != QMessageBox::Yes)
-        return;
+    if (!ConfirmUndo(app_, checked ? nullptr : currentLine_.get())) return;
     UndoProcessing(arguments);
     OnRefresh();
 }
 
 void CVADRO_ProjectDoc::OnTreeUndoProcess() {
-    const bool current = currentLine_ != nullptr;
-    const QString question =
-        current ? QString("Are you sure you want to undo processing done to \"%1\"?")
-                      .arg(QString::fromStdString(currentLine_->Name().string()))
-                : QString("Are you sure you want to undo processing done to all checked lines?");
-    if (app_.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                           QMessageBox::No) != QMessageBox::Yes)
-        return;
-    if (current) {
+    if (!ConfirmUndo(app_, currentLine_.get())) return;
+    if (currentLine_) {
         UndoProcessing(CurrentLineArguments());
         UpdateAllViews(kHintContents);
     } else {
@@ -351,8 +353,7 @@ bool CVADRO_ProjectDoc::RunProcessing(const std::vector<std::string>& lineArgume
                                  "from the line. \nThis process cannot be undone, are you sure you want to "
                                  "continue?")
                                  .arg(QString::fromStdString(process.Name()));
-        refused = app_.AppMessageBox(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                                     QMessageBox::No) != QMessageBox::Yes;
+        refused = !AskYes(app_, text);
         return true;
     });
     if (refused) return false;
@@ -480,10 +481,7 @@ bool CVADRO_ProjectDoc::OnProcessingCommand(int id) {
                 app_.AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
                 return {};
             }
-            if (app_.AppMessageBox(text + "Proceed?", QMessageBox::Yes | QMessageBox::No,
-                                   QMessageBox::Warning, {}, QMessageBox::No) != QMessageBox::Yes)
-                return {};
-            return arguments;
+            return AskYes(app_, text + "Proceed?") ? arguments : std::vector<std::string>{};
         };
         std::vector<std::string> arguments;
         if (id == kProcessTree && currentLine_) {
