@@ -17,6 +17,7 @@
 #include "dialogs/modal_run.h"
 #include "processing/framework/i_process_descriptor.h"
 #include "recipe/i_recipe.h"
+#include "utils/files/encoding.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +25,11 @@ namespace Orlo::ProjectManager {
 
 namespace {
 constexpr int kChainIdRole = Qt::UserRole;
+
+/// A process's text as shown: the catalogue's texts are Windows-1252, a recipe read back holds UTF-8.
+QString Shown(const std::string& text) {
+    return QString::fromStdString(StoredTextToUtf8(text));
+}
 
 QToolButton* MakeButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& text) {
     auto* button = new QToolButton(parent);
@@ -96,7 +102,7 @@ void CRecipeListBox::AddProcess(std::shared_ptr<Corvel4::IProcessDescriptor> des
     const long long after = count > 0 ? ItemChainId(count - 1) : 0;
     const long long id = recipe_->AddProcess(descriptor, after);
     if (id == 0) return;  // the listed chain is not the recipe's: nothing to show it under
-    AddItem(QString::fromStdString(descriptor->Name()), id);
+    AddItem(Shown(descriptor->Name()), id);
     list_->setCurrentRow(list_->count() - 1);
     emit processEnabled(true);
 }
@@ -107,7 +113,7 @@ void CRecipeListBox::OnSelectionChanged() {
     const int row = list_->row(selected.front());
     emit refreshParameters(row);
     if (const auto step = recipe_->GetProcess(ItemChainId(row)))
-        emit descriptionChanged(QString::fromStdString(step->Description()));
+        emit descriptionChanged(Shown(step->Description()));
 }
 
 bool CRecipeListBox::OnBeforeRemoveItem(int index) {
@@ -207,7 +213,7 @@ void CRecipeListBox::AddChain(long long chainId) {
         const std::string idText = step->Id();
         long long id = *it;
         std::from_chars(idText.data(), idText.data() + idText.size(), id);
-        AddItem(QString::fromStdString(step->Name()), id);
+        AddItem(Shown(step->Name()), id);
     }
 }
 
