@@ -503,8 +503,11 @@ void PropertyGrid::ShowDescription(const PropertyGridProperty* property) {
         description_->clear();
         return;
     }
-    description_->setText(QStringLiteral("<b>%1</b><br>%2")
-                              .arg(property->name_.toHtmlEscaped(), property->description_.toHtmlEscaped()));
+    // A description's own line breaks are kept.
+    description_->setText(
+        QStringLiteral("<b>%1</b><br>%2")
+            .arg(property->name_.toHtmlEscaped(),
+                 property->description_.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))));
 }
 
 bool PropertyGrid::eventFilter(QObject* watched, QEvent* event) {
