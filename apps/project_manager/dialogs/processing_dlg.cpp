@@ -220,6 +220,11 @@ CProcessingDialog::CProcessingDialog(CVADRO_ProjectDoc& document, bool feet,
     grid_->EnableHeaderCtrl(false);
     grid_->EnableDescriptionArea(true);
     grid_->MarkModifiedProperties(false);
+    // A parameter's description with its limits is taller than the area's usual three lines: the area
+    // takes the height its text needs at its width, the rows the rest.
+    QSizePolicy fitText(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    fitText.setHeightForWidth(true);
+    grid_->DescriptionArea()->setSizePolicy(fitText);
     description_->setObjectName(QStringLiteral("processDescription"));
     description_->setReadOnly(true);
     // Room for four lines of the description, in the user's font.
