@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "apps/project_manager/dialogs/kmz_style_dlg.h"
 #include "apps/project_manager/dialogs/merge_dlg.h"
 #include "apps/project_manager/dialogs/name_recipe_dlg.h"
+#include "apps/project_manager/dialogs/processing_dlg.h"
 #include "apps/project_manager/dialogs/project_report_options_dlg.h"
 #include "apps/project_manager/dialogs/recipe_list_box.h"
 #include "apps/project_manager/dialogs/recipe_mng.h"
@@ -294,6 +296,26 @@ std::unique_ptr<QWidget> SampleRecipeList() {
     return list;
 }
 
+/// The processing dialog on the sample project with a three-step recipe built from the catalogue, the
+/// gain step's parameters shown and the saved recipes of the sample folder listed.
+std::unique_ptr<QWidget> SampleProcessingDialog() {
+    CVADRO_ProjectDoc* document = SampleDocument();
+    if (!document) return std::make_unique<QLabel>(QStringLiteral("The sample project could not be made."));
+    auto dialog = std::make_unique<CProcessingDialog>(*document, false, std::vector<std::string>{});
+    dialog->RecipeList()->SetRecipeFolder(SampleRecipeFolder());
+    QTreeWidget& tree = *dialog->ProcessTree();
+    for (const char* name : {"Dewow", "Background Average Subtraction", "AGC"}) {
+        const QList<QTreeWidgetItem*> found =
+            tree.findItems(QString::fromLatin1(name), Qt::MatchExactly | Qt::MatchRecursive);
+        if (found.isEmpty()) continue;
+        tree.setCurrentItem(found.front());
+        dialog->OnAddProcess();
+    }
+    dialog->RecipeList()->List()->setCurrentRow(2);
+    dialog->RefreshParameters(2);
+    return dialog;
+}
+
 /// Four checked lines of two collections, in the order they were checked.
 class SampleMergeList : public IMergeLines {
 public:
@@ -336,6 +358,7 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
              return std::unique_ptr<QWidget>(
                  std::make_unique<CNameRecipeDlg>(QStringLiteral("Rename Recipe"), QStringLiteral("Deep")));
          }},
+        {"processing_dialog", [] { return SampleProcessingDialog(); }},
         {"merge_dialog",
          [] {
              static SampleMergeList lines;
