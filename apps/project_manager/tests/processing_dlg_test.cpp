@@ -18,7 +18,6 @@
 #include "apps/project_manager/dialogs/processing_dlg.h"
 #include "apps/project_manager/dialogs/recipe_folder.h"
 #include "apps/project_manager/dialogs/recipe_list_box.h"
-#include "apps/project_manager/dialogs/recipe_mng.h"
 #include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -455,11 +454,12 @@ TEST_F(ProcessingRunTest, AThreeStepRecipeProcessesAGeneratedLine) {
     Project& project = frame.document->ProjectPtr();
     const auto collection = project.Collection("set1");
     ASSERT_NE(collection, nullptr);
-    const fs::path folder = project.WorkDir() / collection->Folder();
-    const fs::path header = folder / "LINE02.HD";
+    const fs::path header = project.WorkDir() / collection->Folder() / "LINE02.HD";
     ASSERT_TRUE(fs::exists(header));
-    const std::vector<std::string> lines{"-coldir=" + folder.string(), "-collection=set1", "-line=LINE02",
-                                         "-lf=LINE02.HD"};
+    // The lines as the document names them for its own commands: LINE02, made current.
+    frame.document->SelectItem(frame.setLines.at(1), false);
+    const std::vector<std::string> lines = frame.document->CurrentLineArguments();
+    ASSERT_FALSE(lines.empty());
 
     std::unique_ptr<QDialog> made =
         MakeProcessingDialog(*frame.document, false, project.WorkDir().string(), lines);
