@@ -13,7 +13,9 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "apps/project_manager/dialogs/recipe_folder.h"
@@ -44,7 +46,7 @@ constexpr int kErrorSeverity = 6;
 const QString kMyRecipes = QStringLiteral("<My Recipes>");
 /// The mark of a list's default entry; never part of a stored value.
 constexpr std::string_view kDefaultMark = " (Default)";
-const QString kDefaultMarkText = QStringLiteral(" (Default)");
+const QString kDefaultMarkText = QString::fromLatin1(kDefaultMark.data(), qsizetype(kDefaultMark.size()));
 
 /// Catalogue texts are Windows-1252; recipes read back from JSON hold UTF-8.
 QString Text(const std::string& stored) {
@@ -62,7 +64,7 @@ struct SDisplayUnit {
 SDisplayUnit DisplayUnitOf(const std::string& units, bool feet) {
     constexpr int32_t kMetrePerNs = (UNIT_TYPE::METER << 16) | UNIT_TYPE::NANOSECOND;
     constexpr int32_t kFootPerNs = (UNIT_TYPE::FOOT << 16) | UNIT_TYPE::NANOSECOND;
-    // Only the exact symbols: a lenient reading finds a metre in any text holding an "m" ("samples").
+    // Only the exact symbols: a loose reading takes "mV" for metres and "% Freq" for feet.
     const int32_t unit = CMeasure::StringToUnit(units, true).Value();
     int32_t shown = unit;
     if (feet && unit == UNIT_TYPE::METER) shown = UNIT_TYPE::FOOT;
