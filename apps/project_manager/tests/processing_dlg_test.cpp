@@ -231,11 +231,13 @@ TEST_F(ProcessingDialogTest, AProcessIsDescribedAddedAndRemovedWithItsParameters
     tree.setCurrentItem(FindProcess(tree, "Step"));
     EXPECT_TRUE(dialog.AddButton()->isEnabled());
     EXPECT_EQ(dialog.DescriptionBox()->toPlainText(), QStringLiteral("Values 10,20,30,\u2026"));
+    dialog.DescriptionBox()->clear();  // the added step describes itself again
     dialog.AddButton()->click();
     emit tree.itemDoubleClicked(tree.currentItem(), 0);
     QCoreApplication::processEvents();
     ASSERT_EQ(dialog.RecipeList()->List()->count(), 2);
     EXPECT_TRUE(dialog.ProcessButton()->isEnabled());
+    EXPECT_EQ(dialog.DescriptionBox()->toPlainText(), QStringLiteral("Values 10,20,30,\u2026"));
     EXPECT_EQ(Rows(*dialog.ParameterGrid()),
               (std::vector<std::pair<std::string, std::string>>{{"Length (m)", "0.5"}, {"Count", "3"}}));
     EXPECT_EQ(dialog.ParameterGrid()->CurrentProperty(), dialog.ParameterGrid()->GetProperty(0));
