@@ -12,6 +12,8 @@
 #include "dialogs/progress_window_p.h"
 #include "utils/core/orlo_error.h"
 
+// Boxes and pickers run through RunModal, so a test answers them as it answers every other dialog.
+
 namespace Orlo {
 
 namespace {
@@ -220,7 +222,7 @@ bool GetFile(std::string& path, const char* filter, std::uint32_t flags, const s
     const QString filters = QtFilterOf(filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters.split(QStringLiteral(";;")));
     if (!title.empty()) dialog.setWindowTitle(QString::fromStdString(title));
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (RunModal(dialog) != kDialogOk) return false;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
     // Several files come back as their folder, which is what a caller of the one-path form can use.
@@ -234,7 +236,7 @@ bool GetFolder(const std::string& title, std::string& folder, const char* initia
     QFileDialog dialog(nullptr, QString::fromStdString(title), QString::fromUtf8(initial ? initial : ""));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (RunModal(dialog) != kDialogOk) return false;
     const QStringList picked = dialog.selectedFiles();
     if (picked.isEmpty()) return false;
     folder = QDir::toNativeSeparators(picked.front()).toStdString();
