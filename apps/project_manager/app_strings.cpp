@@ -35,8 +35,15 @@ constexpr SText kTexts[] = {
      "Docking Windows menu."},
     {117, "Recipe name cannot contain any of the following characters:\n \\ / * ? < > : | \""},
     {118, "Closing the window will close the current project. \nAre you sure you want to close %1?"},
+    {119,
+     "Are you sure you want to replace the old position file '%1' with the new one '%2'? The old position "
+     "file '%1' will be renamed to '%1.BAK' and treated as a regular attachment."},
+    {120, "Replace current elevation data with the data in file '%1'?"},
     {121, "Slice Slider"},
     {126, "Unable to view grid with Kordel.\nA problem occured preparing grid data."},
+    {127,
+     "The %1 file being attached has been automatically renamed from '%2' to '%3' to match the name of the "
+     "line."},
     {233, "This is a caption bar where a message can be presented to the user."},
     {234, "Important"},
     {235, "Here is an informational message for the user."},

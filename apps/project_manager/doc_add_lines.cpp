@@ -1,33 +1,213 @@
 // Adding lines, linesets and grids to the project.
 
+#include <QFileDialog>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialogs/lineset_dialog.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "dialogs/modal_run.h"
+#include "dialogs/win_messenger.h"
+#include "platform/ui/wait_cursor.h"
+#include "project/project.h"
+#include "utils/core/data_kinds.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
 
 namespace Orlo::ProjectManager {
 
-void CVADRO_ProjectDoc::OnAddLines() {}
+namespace {
 
-void CVADRO_ProjectDoc::OnNewLineset() {}
+constexpr const char* kNewLinesetName = "New Lineset";
 
-void CVADRO_ProjectDoc::OnAddGrid() {}
+/// The line headers the user picks, in the dialog's order; none when cancelled.
+QStringList ChooseLineHeaders(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    // Field data come as ".HD": both spellings are offered.
+    dialog.setNameFilter(QStringLiteral("GPR Lines (*.hd *.HD)"));
+    if (RunModal(dialog) != kDialogOk) return {};
+    return dialog.selectedFiles();
+}
 
-void CVADRO_ProjectDoc::OnAddLineset() {}
+}  // namespace
 
-int CVADRO_ProjectDoc::AddLinesToCollection(std::shared_ptr<DB::CDBCollection> /*collection*/) {
-    return 0;
+void CVADRO_ProjectDoc::OnAddLines() {
+    Project& project = ProjectPtr();
+    // A grid takes no lines, and the project node is no lineset: the lines go to a lineset made for them.
+    std::string created;
+    if (!currentCollection_ || currentIsGrid_) {
+        const int id = project.NewCollection(COLLECTION_LINESET, kNewLinesetName, CB_RENAME_NEW);
+        const std::shared_ptr<DB::CDBCollection> collection = id != 0 ? project.Collection(id) : nullptr;
+        if (!collection) return;
+        currentCollection_ = collection;
+        currentLine_.reset();
+        currentIsGrid_ = false;
+        created = collection->Name().string();
+    }
+
+    if (AddLinesToCollection(currentCollection_) != 0) {
+        const int collectionId = currentCollection_->Id();
+        RefreshTree(collectionId);
+        SelectCollectionOrLine(collectionId, currentLine_ ? currentLine_->Id() : 0);
+        RefreshPanes(false);
+        UpdateAllViews(kHintContents);
+        SetModifiedFlag(true);
+        return;
+    }
+    if (created.empty()) return;
+    // The lineset made for the lines received none: it goes again.
+    const std::shared_ptr<WinMessenger> messenger = app_.Messenger();
+    if (messenger) messenger->Start("Undoing add data", true, false);
+    try {
+        project.DeleteCollection(created.c_str());
+    } catch (const CError&) {
+        if (messenger) messenger->Stop();
+        throw;
+    }
+    if (messenger) messenger->Stop();
+    currentCollection_.reset();
+}
+
+void CVADRO_ProjectDoc::OnNewLineset() {
+    const int id = ProjectPtr().NewCollection(COLLECTION_LINESET, kNewLinesetName, CB_RENAME_NEW);
+    if (id == 0) return;
+    RefreshPanes(false);
+    SetModifiedFlag(true);
+    RefreshTree(id);
+}
+
+void CVADRO_ProjectDoc::OnAddGrid() {
+    std::string path;
+    // Grid files of the field keep upper-case names as often as not.
+    if (!GetFile(path, "Grid (*.jql)|*.jql;*.JQL||", 6, std::string())) return;
+    const auto collections = ImportCollectionFromPath(path);
+    if (!collections) return;
+    for (const auto& collection : *collections) RefreshTree(collection->Id());
+    UpdateAllViews(kHintContents);
+}
+
+void CVADRO_ProjectDoc::OnAddLineset() {
+    QString folder;
+    if (!BrowseForLinesetFolder(QString::fromStdString(lastImportFolder_.string()),
+                                QStringLiteral("Select folder to import Lines from"), folder, app_.MainFrame()))
+        return;
+    lastImportFolder_ = folder.toStdString();
+    const auto collections = ImportCollectionFromPath(folder.toStdString());
+    if (!collections) return;  // the error has been shown
+    if (collections->empty()) {
+        app_.AppMessageBox(QStringLiteral("The selected folder does not contain any GPR lines."), QMessageBox::Ok);
+        return;
+    }
+    for (const auto& collection : *collections) RefreshTree(collection->Id());
+    UpdateAllViews(kHintContents);
+}
+
+int CVADRO_ProjectDoc::AddLinesToCollection(std::shared_ptr<DB::CDBCollection> collection) {
+    if (!collection) return 0;
+    Project& project = ProjectPtr();
+    const bool projectHadNoLines = project.LineCount() == 0;
+    const QStringList headers = ChooseLineHeaders(app_.MainFrame());
+    if (headers.isEmpty()) return 0;
+
+    const std::shared_ptr<WinMessenger> messenger = app_.Messenger();
+    int count = 0;
+    {
+        const Ui::CWaitCursor wait;
+        try {
+            if (messenger) {
+                messenger->Start("VADRO_Project - Importing lines.", true, false);
+                messenger->SetProgress(0, static_cast<std::uint64_t>(headers.size()));
+            }
+            const bool placed = collection->HasSetRelationship();
+            // The first line found in another zone than the project's: the one zone check after the loop.
+            std::optional<std::pair<int, char>> otherZone;
+            for (const QString& header : headers) {
+                const std::string path = header.toStdString();
+                if (messenger) messenger->SetLine(1, path);
+                std::pair<int, char> zone(0, 0);
+                if (project.ImportLine(collection->Id(), path, zone, CB_RENAME_NEW, true, false, true) == -1)
+                    break;  // cancelled before the line was copied
+                // A line without GPS has no zone to compare.
+                if (!otherZone && zone.first > 0) {
+                    const auto projectZone = project.UTMZone();
+                    if (!projectZone || *projectZone != zone) otherZone = zone;
+                }
+                SetModifiedFlag(true);
+                ++count;
+                if (messenger && messenger->UserCancelled()) break;
+            }
+            if (otherZone) project.CheckUTMZone(*otherZone, projectHadNoLines, nullptr);
+            if (!placed) project.SetCoordRelationshipUsingGps(collection);
+            if (messenger) messenger->Stop();
+        } catch (const CError& error) {
+            if (messenger) messenger->Stop();
+            DisplayCErrorMsg(error);
+        }
+    }
+    if (projectHadNoLines && count > 0) OpenLinePreview();
+    return count;
 }
 
 std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> CVADRO_ProjectDoc::ImportCollectionFromPath(
-    const std::string& /*path*/) {
-    return nullptr;
+    const std::string& path) {
+    Project& project = ProjectPtr();
+    const bool projectHadNoLines = project.LineCount() == 0;
+    std::shared_ptr<Project::CollectionList> collections;
+    {
+        const Ui::CWaitCursor wait;
+        const std::shared_ptr<WinMessenger> messenger = app_.Messenger();
+        try {
+            if (messenger) messenger->Start("VADRO_Project - Adding lines.", true, false);
+            collections = project.ImportCollection(path, CB_RENAME_NEW, true);
+        } catch (const CError& error) {
+            if (messenger) messenger->Stop();  // the box is not to sit behind the progress window
+            DisplayCErrorMsg(error);
+            collections.reset();
+        }
+        if (messenger) {
+            messenger->SetLine(2, "Cleaning up...");
+            messenger->Stop();
+        }
+    }
+    if (collections && !collections->empty()) {
+        SetModifiedFlag(true);
+        if (projectHadNoLines) OpenLinePreview();
+    }
+    return collections;
 }
 
-bool CVADRO_ProjectDoc::OnAddCommand(int /*id*/) {
-    return false;
+bool CVADRO_ProjectDoc::OnAddCommand(int id) {
+    void (CVADRO_ProjectDoc::*handler)() = nullptr;
+    switch (id) {
+        case kAddLines:
+            handler = &CVADRO_ProjectDoc::OnAddLines;
+            break;
+        case kNewLineset:
+            handler = &CVADRO_ProjectDoc::OnNewLineset;
+            break;
+        case kAddGrid:
+            handler = &CVADRO_ProjectDoc::OnAddGrid;
+            break;
+        case kAddLineset:
+            handler = &CVADRO_ProjectDoc::OnAddLineset;
+            break;
+        default:
+            return false;
+    }
+    if (project_) (this->*handler)();
+    return true;
 }
 
-bool CVADRO_ProjectDoc::RunsAddCommand(int /*id*/) {
-    return false;
+bool CVADRO_ProjectDoc::RunsAddCommand(int id) {
+    return id == kAddLines || id == kNewLineset || id == kAddGrid || id == kAddLineset;
 }
 
 }  // namespace Orlo::ProjectManager

@@ -229,9 +229,14 @@ void CAttachmentWnd::OnOpenFile() {
 int CAttachmentWnd::OnPropertyChanged(Ui::PropertyGridProperty* property) {
     if (property == nullptr) return 0;
     if (property->IsFilePick()) {
-        // The document's attach operation is not offered yet (the row is disabled): nothing was attached.
+        // The picked file goes to the document's attach operation; the row keeps no value of its own.
+        const QString picked = property->Value().toString();
         property->SetValue(QString());
         Grid().UpdateProperty(property);
+        CVADRO_ProjectDoc* document = Document();
+        // Attaching fills this pane again: the row is not touched after it.
+        if (document && !picked.isEmpty() && CVADRO_ProjectDoc::RunsCommand(kAttachFile))
+            document->AttachFiles(picked.toStdString());
         return 0;
     }
     if (property->Parent() == nullptr || Document() == nullptr) return 0;

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -61,20 +62,28 @@ private:
     Orlo::Testing::ScratchDir dir_{"orlo-pm"};
 };
 
-/// One answer: a message box's button, or a file dialog accepted with a file (cancelled when empty).
+/// One answer: a message box's button, or a file dialog accepted with a file (cancelled when empty) and,
+/// for a dialog that takes several, more files of the same folder.
 struct SAnswer {
     QMessageBox::StandardButton button = QMessageBox::NoButton;
     std::filesystem::path file;
     bool isFile = false;
+    std::vector<std::filesystem::path> moreFiles;
 };
 inline SAnswer Press(QMessageBox::StandardButton button) {
-    return {button, {}, false};
+    return {button, {}, false, {}};
 }
 inline SAnswer SaveTo(const std::filesystem::path& file) {
-    return {QMessageBox::NoButton, file, true};
+    return {QMessageBox::NoButton, file, true, {}};
 }
 inline SAnswer CancelDialog() {
-    return {QMessageBox::NoButton, {}, true};
+    return {QMessageBox::NoButton, {}, true, {}};
+}
+/// Several files of one folder, in this order, for a dialog that takes several (at least one file).
+inline SAnswer OpenFiles(std::vector<std::filesystem::path> files) {
+    SAnswer answer{QMessageBox::NoButton, files.at(0), true, {}};
+    answer.moreFiles.assign(files.begin() + 1, files.end());
+    return answer;
 }
 
 /// Answers the dialogs run while it lives, in order; a dialog past the end of the script, or of the
@@ -92,8 +101,9 @@ public:
     std::vector<std::string> asked;
     /// The default button of each dialog shown (none for a file dialog), in the order of `asked`.
     std::vector<QMessageBox::StandardButton> defaults;
-    /// The default suffix and the file first offered by the last file dialog.
+    /// The default suffix and the file first offered by the last file dialog, and its name filters.
     QString suffix, offered;
+    QStringList filters;
     int unexpected = 0;
     bool Finished() const { return answers_.empty(); }
 
@@ -120,13 +130,23 @@ private:
             defaults.push_back(QMessageBox::NoButton);
             suffix = files->defaultSuffix();
             offered = files->selectedFiles().value(0);
+            filters = files->nameFilters();
             if (answers_.empty() || !answer.isFile) {
                 ++unexpected;
                 return;
             }
             answers_.pop_front();
             if (answer.file.empty()) return dialog.reject();
-            files->selectFile(QString::fromStdString(answer.file.string()));
+            if (answer.moreFiles.empty()) {
+                files->selectFile(QString::fromStdString(answer.file.string()));
+            } else {
+                // The dialog's own form for several files: their names quoted, in its folder.
+                files->setDirectory(QString::fromStdString(answer.file.parent_path().string()));
+                QStringList names{QStringLiteral("\"%1\"").arg(QString::fromStdString(answer.file.filename().string()))};
+                for (const std::filesystem::path& more : answer.moreFiles)
+                    names << QStringLiteral("\"%1\"").arg(QString::fromStdString(more.filename().string()));
+                files->selectFile(names.join(QLatin1Char(' ')));
+            }
             dialog.accept();  // QFileDialog's own accept, through the public base
         } else {
             ++unexpected;

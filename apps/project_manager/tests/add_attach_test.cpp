@@ -1,0 +1,516 @@
+// Adding lines, linesets and grids, and attaching files to the project's items: what each command makes
+// and where, what a cancel or a folder without lines leaves (nothing), the questions and messages of
+// attaching, and names in a received project's database that lead out of the work folder.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/project_manager/app_strings.h"
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/message_hub.h"
+#include "apps/project_manager/panes/attachment_wnd.h"
+#include "apps/project_manager/tests/project_frame.h"
+#include "database/core/interp_database.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "project/project.h"
+#include "testing/grid_file.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_gps.h"
+#include "testing/synthetic_line.h"
+#include "utils/files/stored_path.h"
+
+namespace Orlo::ProjectManager {
+namespace {
+
+namespace fs = std::filesystem;
+using Orlo::Testing::ReadFileBytes;
+using Orlo::Testing::RunCommand;
+using Orlo::Testing::WriteFileBytes;
+using UiTesting::CancelDialog;
+using UiTesting::ModalScript;
+using UiTesting::OpenFiles;
+using UiTesting::Press;
+using UiTesting::SaveTo;
+
+constexpr const char* kRefused = "Cannot attach hd, dt1, jql or ini files.";
+constexpr const char* kNoLines = "The selected folder does not contain any GPR lines.";
+
+/// A small synthetic line: `stem` with the two extensions; the header's path.
+fs::path WriteLine(const fs::path& stem, const std::string& hd = ".HD", const std::string& dt1 = ".DT1",
+                   uint32_t traces = 20) {
+    Orlo::Testing::SyntheticLineOptions options;
+    options.traces = traces;
+    options.samples = 64;
+    options.hdExtension = hd;
+    options.dt1Extension = dt1;
+    return Orlo::Testing::WriteSyntheticLine(stem, options).hd;
+}
+
+/// Every file and folder below `root` with its bytes (folders with none), less those whose path starts
+/// with one of `skip` (and what lies below them).
+std::map<std::string, std::string> Snapshot(const fs::path& root, const std::vector<fs::path>& skip) {
+    std::map<std::string, std::string> found;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string path = it->path().string();
+        if (std::any_of(skip.begin(), skip.end(),
+                        [&path](const fs::path& s) { return path.starts_with(s.string()); })) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        found[it->path().string()] = it->is_regular_file() ? ReadFileBytes(it->path()) : std::string("<dir>");
+    }
+    return found;
+}
+
+/// The names directly in a folder.
+std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// The program on the fixture project (as `Prepare` leaves it), and a folder beside the work folder with
+/// the files a user picks.
+class AddAttachTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
+    void SetUp() override {
+        // Whatever the program asks while it opens the project is answered no and shows up below.
+        ModalScript opening;
+        frame_ = std::make_unique<UiTesting::ProjectFrame>(
+            [this](Orlo::Testing::FixtureProject& fixture) { Prepare(fixture); });
+        EXPECT_EQ(opening.asked, std::vector<std::string>());
+        ASSERT_NE(frame_->document, nullptr);
+        work_ = doc().ProjectPtr().WorkDir();
+        picked_ = frame_->home / "picked";
+        fs::create_directories(picked_);
+    }
+    void TearDown() override { frame_.reset(); }
+    virtual void Prepare(Orlo::Testing::FixtureProject&) {}
+
+    CVADRO_ProjectDoc& doc() { return *frame_->document; }
+    Project& project() { return doc().ProjectPtr(); }
+    bool Run(int command) { return frame_->app->Commands().Execute(command); }
+    bool Enabled(int command) {
+        Ui::SCommandState state;
+        return doc().OnUpdateCommand(command, state) && state.enabled;
+    }
+    /// The query's answer from the project's database, without the last line end.
+    std::string Sql(const std::string& query) {
+        std::string answer = RunCommand("sqlite3 '" + (work_ / "interp.sdb").string() + "' \"" + query + "\"");
+        if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+        return answer;
+    }
+    /// The titles of a collection's lines in the order they were added.
+    std::string LineTitles(int collection) {
+        return Sql("SELECT group_concat(title, '|') FROM (SELECT title FROM gpr_line JOIN file ON "
+                   "gpr_file_id = file_id WHERE collection_id = " +
+                   std::to_string(collection) + " ORDER BY gpr_line_id)");
+    }
+    std::string FileRows() { return Sql("SELECT count(*) FROM file"); }
+    /// A ".gps" track for the fixture's lineset lines (their traces, one fix every five).
+    fs::path WriteTrack(const std::string& name) {
+        Orlo::Testing::SyntheticGpsOptions options;
+        options.fixes = 8;
+        const fs::path file = picked_ / name;
+        Orlo::Testing::WriteSyntheticFile(file, Orlo::Testing::SyntheticGpsV1Text(options));
+        return file;
+    }
+
+    std::unique_ptr<UiTesting::ProjectFrame> frame_;
+    fs::path work_;
+    fs::path picked_;
+};
+
+// "Add Line(s) to Lineset..." puts the lines, in the dialog's order, into the selected lineset; with a
+// grid (or a grid's line) or the project selected it makes "New Lineset" for them, and removes it again
+// when the file dialog is cancelled.
+TEST_F(AddAttachTest, AddLinesGoToTheSelectedLinesetElseToANewOneThatACancelRemoves) {
+    const fs::path first = WriteLine(picked_ / "FIELD01");
+    const fs::path second = WriteLine(picked_ / "field02", ".hd", ".dt1");  // either spelling
+    struct SCase {
+        const char* selected;
+        int item;
+        bool cancel;
+        const char* into;    ///< the collection that receives the lines
+        const char* titles;  ///< its lines afterwards
+    };
+    const SCase cases[] = {
+        {"the lineset", -frame_->lineSet, false, "set1", "line 1|LINE02|LINE03|FIELD01|field02"},
+        {"the grid", -frame_->grid, false, "New Lineset", "FIELD01|field02"},
+        {"a grid's line, cancelled", frame_->gridLines.at(0), true, nullptr, nullptr},
+        {"the project, cancelled", 0, true, nullptr, nullptr},
+        {"the lineset, cancelled", -frame_->lineSet, true, nullptr, nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.selected);
+        doc().SelectItem(c.item, true);
+        const auto selected = doc().CurrentCollection();
+        const bool linesetSelected = selected && !selected->IsGrid();
+        EXPECT_TRUE(Enabled(kAddLines));
+        doc().SetModifiedFlag(false);
+        const size_t collections = project().CollectionsCount();
+        const std::vector<std::string> folders = Entries(work_);
+        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        ModalScript script({c.cancel ? CancelDialog() : OpenFiles({first, second})});
+        ASSERT_TRUE(Run(kAddLines));
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(script.asked, std::vector<std::string>{"<file dialog>"});
+        EXPECT_EQ(script.filters, QStringList{QStringLiteral("GPR Lines (*.hd *.HD)")});
+        if (c.cancel) {
+            EXPECT_EQ(project().CollectionsCount(), collections);
+            EXPECT_EQ(Entries(work_), folders);
+            EXPECT_EQ(refreshed.count(), 0);
+            EXPECT_FALSE(doc().IsModified());
+            // A lineset made for the lines goes with its selection; a chosen lineset stays selected.
+            EXPECT_EQ(doc().CurrentCollection(), linesetSelected ? selected : nullptr);
+            continue;
+        }
+        const auto into = doc().CurrentCollection();
+        ASSERT_NE(into, nullptr);
+        EXPECT_EQ(into->Name(), fs::path(c.into));
+        EXPECT_FALSE(doc().CurrentIsGrid());
+        EXPECT_EQ(doc().CurrentLine(), nullptr);
+        EXPECT_EQ(LineTitles(into->Id()), c.titles);
+        // The copies are the lines' files, inside the collection's folder.
+        const std::string header = Sql("SELECT pathname FROM gpr_line JOIN file ON gpr_file_id = file_id WHERE "
+                                       "title = 'FIELD01' AND collection_id = " +
+                                       std::to_string(into->Id()));
+        const auto copy = CheckedJoin(work_ / into->Folder(), header);
+        ASSERT_TRUE(copy.has_value()) << header;
+        EXPECT_EQ(ReadFileBytes(*copy), ReadFileBytes(first));
+        ASSERT_GE(refreshed.count(), 1);
+        EXPECT_EQ(refreshed.front().at(0).toInt(), into->Id());
+        EXPECT_TRUE(doc().IsModified());
+    }
+}
+
+// "New Lineset" makes an empty lineset, the next free name when the name is taken; the tree hears of
+// each.
+TEST_F(AddAttachTest, NewLinesetTakesTheNextFreeName) {
+    std::vector<std::string> made;
+    for (int i = 0; i < 2; ++i) {
+        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        ASSERT_TRUE(Run(kNewLineset));
+        ASSERT_EQ(refreshed.count(), 1);
+        const auto collection = project().Collection(refreshed.front().at(0).toInt());
+        ASSERT_NE(collection, nullptr);
+        EXPECT_FALSE(collection->IsGrid());
+        EXPECT_EQ(collection->LineCount(), 0);
+        EXPECT_TRUE(fs::is_directory(work_ / collection->Folder()));
+        made.push_back(collection->Name().string());
+    }
+    EXPECT_EQ(made.at(0), "New Lineset");
+    EXPECT_NE(made.at(1), made.at(0));
+    EXPECT_EQ(made.at(1).rfind("New Lineset", 0), 0u);
+    EXPECT_TRUE(doc().IsModified());
+}
+
+// The first lines added to a project without any go to a new lineset made for them.
+TEST(AddLinesToAnEmptyProjectTest, FirstLinesMakeTheirLineset) {
+    UiTesting::StartApplication();
+    UiTesting::PrivateHome home;
+    {
+        CVADRO_ProjectApp app(home / "settings.ini");
+        {
+            ModalScript start;  // the getting-started window is closed unused
+            ASSERT_TRUE(app.InitInstance({}));
+        }
+        CVADRO_ProjectDoc* document = app.ActiveDocument();
+        ASSERT_NE(document, nullptr);
+        Project& project = document->ProjectPtr();
+        ASSERT_EQ(project.LineCount(), 0u);
+        fs::create_directories(home / "picked");
+        const fs::path a = WriteLine(home / "picked" / "A1");
+        const fs::path b = WriteLine(home / "picked" / "A2");
+        ModalScript script({OpenFiles({a, b})});
+        ASSERT_TRUE(app.Commands().Execute(kAddLines));
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(script.unexpected, 0);
+        EXPECT_EQ(project.LineCount(), 2u);
+        const auto lineset = document->CurrentCollection();
+        ASSERT_NE(lineset, nullptr);
+        EXPECT_EQ(lineset->Name(), fs::path("New Lineset"));
+        EXPECT_EQ(lineset->LineCount(), 2);
+        const auto copied = Snapshot(project.WorkDir() / "New Lineset", {});
+        EXPECT_TRUE(std::any_of(copied.begin(), copied.end(), [&b](const auto& file) {
+            return fs::path(file.first).filename() == "A2.HD" && file.second == ReadFileBytes(b);
+        }));
+        document->SetModifiedFlag(false);
+        app.CloseActiveDocument();
+    }
+    UiTesting::StopApplication();
+}
+
+// "Add Lineset..." imports a folder of lines as a lineset named after it; a folder without lines is
+// refused with its message and changes nothing, whichever way it arrives.
+TEST_F(AddAttachTest, AddLinesetImportsAFolderAndAFolderWithoutLinesChangesNothing) {
+    const fs::path survey = picked_ / "survey A";
+    fs::create_directories(survey);
+    WriteLine(survey / "S01");
+    WriteLine(survey / "S02");
+    const fs::path empty = picked_ / "empty";
+    fs::create_directories(empty);
+    WriteFileBytes(empty / "notes.txt", "no lines here\n");
+
+    {
+        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        ModalScript script({SaveTo(survey)});
+        ASSERT_TRUE(Run(kAddLineset));
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(script.unexpected, 0);
+        ASSERT_EQ(refreshed.count(), 1);
+        const auto lineset = project().Collection(refreshed.front().at(0).toInt());
+        ASSERT_NE(lineset, nullptr);
+        EXPECT_EQ(lineset->Name(), fs::path("survey A"));
+        EXPECT_EQ(LineTitles(lineset->Id()), "S01|S02");
+        EXPECT_TRUE(doc().IsModified());
+    }
+
+    doc().SetModifiedFlag(false);
+    const size_t collections = project().CollectionsCount();
+    const auto before = Snapshot(work_, {work_ / "interp.sdb"});  // the database and its side files
+    {
+        ModalScript script({SaveTo(empty), Press(QMessageBox::Ok), CancelDialog()});
+        ASSERT_TRUE(Run(kAddLineset));
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(script.asked, (std::vector<std::string>{"<file dialog>", kNoLines, "<file dialog>"}));
+    }
+    const auto imported = doc().ImportCollectionFromPath(empty.string());
+    ASSERT_NE(imported, nullptr);
+    EXPECT_TRUE(imported->empty());
+    EXPECT_EQ(project().CollectionsCount(), collections);
+    EXPECT_EQ(Snapshot(work_, {work_ / "interp.sdb"}), before);
+    EXPECT_FALSE(doc().IsModified());
+}
+
+// "Add Grid..." imports the grid file the user picks, with its lines; a cancel does nothing.
+TEST_F(AddAttachTest, AddGridImportsThePickedGridFile) {
+    Orlo::Testing::GridFileOptions grid;
+    grid.lines = 2;
+    grid.traces = 20;
+    grid.samples = 64;
+    const fs::path jql = picked_ / "site" / "site.jql";
+    fs::create_directories(jql.parent_path());
+    Orlo::Testing::WriteSyntheticGrid(jql, grid);
+    for (int l = 1; l <= grid.lines; ++l) WriteLine(jql.parent_path() / Orlo::Testing::GridDataFileName(grid, l, 1));
+
+    const size_t collections = project().CollectionsCount();
+    {
+        ModalScript script({CancelDialog()});
+        ASSERT_TRUE(Run(kAddGrid));
+        EXPECT_EQ(script.filters, QStringList{QStringLiteral("Grid (*.jql *.JQL)")});
+        EXPECT_EQ(project().CollectionsCount(), collections);
+    }
+    QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+    ModalScript script({SaveTo(jql)});
+    ASSERT_TRUE(Run(kAddGrid));
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.unexpected, 0);
+    ASSERT_EQ(refreshed.count(), 1);
+    const auto imported = project().Collection(refreshed.front().at(0).toInt());
+    ASSERT_NE(imported, nullptr);
+    EXPECT_TRUE(imported->IsGrid());
+    EXPECT_EQ(imported->LineCount(), grid.lines);
+    EXPECT_EQ(project().CollectionsCount(), collections + 1);
+    EXPECT_TRUE(doc().IsModified());
+}
+
+// Attaching "track.GPS" to a line stores it as the line's own ".GP2" and says so (message 127); the
+// file picked stays as it was.
+TEST_F(AddAttachTest, AttachingAGpsFileToALineStoresItUnderTheLinesName) {
+    const fs::path track = WriteTrack("track.GPS");
+    const std::string bytes = ReadFileBytes(track);
+    doc().SelectItem(frame_->setLines.at(0), true);  // "line 1": no position files yet
+    EXPECT_TRUE(Enabled(kAttachFile));
+    doc().SetModifiedFlag(false);
+    ModalScript script({SaveTo(track), Press(QMessageBox::Ok)});
+    ASSERT_TRUE(Run(kAttachFile));
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.asked,
+              (std::vector<std::string>{"<file dialog>",
+                                        "The GP2 file being attached has been automatically renamed from "
+                                        "'track.GPS' to 'line 1.GP2' to match the name of the line."}));
+    EXPECT_TRUE(fs::is_regular_file(work_ / "set1" / "line 1.GP2"));
+    EXPECT_EQ(Sql("SELECT count(*) FROM file WHERE pathname LIKE '%line 1.GP2' AND owner_id = " +
+                  std::to_string(frame_->setLines.at(0))),
+              "1");
+    ASSERT_NE(doc().CurrentLine(), nullptr);
+    EXPECT_EQ(doc().CurrentLine()->Id(), frame_->setLines.at(0));
+    EXPECT_TRUE(doc().CurrentLine()->HasGps());
+    EXPECT_EQ(ReadFileBytes(track), bytes);
+    EXPECT_TRUE(doc().IsModified());
+}
+
+// Line headers, trace files, grid files and settings files are refused whatever is selected, in any
+// case of their extension.
+TEST_F(AddAttachTest, LineGridAndSettingsFilesAreRefusedInEverySelectionState) {
+    std::vector<fs::path> files;
+    for (const char* name : {"a.hd", "b.HD", "c.DT1", "d.jql", "e.ini", "f.INI"}) {
+        files.push_back(picked_ / name);
+        WriteFileBytes(files.back(), "content\n");
+    }
+    const int items[] = {0, -frame_->lineSet, frame_->setLines.at(0), -frame_->grid, frame_->gridLines.at(0)};
+    const std::string rows = FileRows();
+    for (const int item : items) {
+        doc().SelectItem(item, true);
+        for (const fs::path& file : files) {
+            SCOPED_TRACE(file.filename().string() + " on item " + std::to_string(item));
+            ModalScript script({Press(QMessageBox::Ok)});
+            EXPECT_FALSE(doc().AttachFiles(file.string()));
+            EXPECT_EQ(script.asked, std::vector<std::string>{kRefused});
+        }
+    }
+    EXPECT_EQ(FileRows(), rows);
+    EXPECT_FALSE(doc().IsModified());
+}
+
+// A line's existing position file is replaced only when the user agrees: No attaches nothing.
+TEST_F(AddAttachTest, ReplacingAPositionFileAnsweredNoAttachesNothing) {
+    const fs::path track = WriteTrack("track.GPS");
+    const fs::path topo = picked_ / "levels.top";
+    WriteFileBytes(topo, "0 100.0\r\n");
+    const fs::path gp2 = work_ / "set1" / "LINE02.GP2";
+    const std::string kept = ReadFileBytes(gp2);
+    const auto text = [](int id, const QString& a, const QString& b = {}) {
+        QString t = QString::fromUtf8(AppString(id));
+        return (b.isEmpty() ? t.arg(a) : t.arg(a, b)).toStdString();
+    };
+    struct SCase {
+        fs::path file;
+        std::string question;
+    };
+    const SCase cases[] = {
+        {track, text(119, "LINE02.GP2", QString::fromStdString(track.string()))},
+        {topo, text(120, QString::fromStdString(topo.string()))},
+    };
+    ASSERT_EQ(cases[0].question, "Are you sure you want to replace the old position file 'LINE02.GP2' with the "
+                                 "new one '" + track.string() +
+                                     "'? The old position file 'LINE02.GP2' will be renamed to 'LINE02.GP2.BAK' "
+                                     "and treated as a regular attachment.");
+    doc().SelectItem(frame_->setLines.at(1), true);  // LINE02, with its GPS file
+    const std::string rows = FileRows();
+    const std::vector<std::string> files = Entries(work_ / "set1");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        ModalScript script({Press(QMessageBox::No)});
+        EXPECT_FALSE(doc().AttachFiles(c.file.string()));
+        EXPECT_EQ(script.asked, std::vector<std::string>{c.question});
+    }
+    EXPECT_EQ(ReadFileBytes(gp2), kept);
+    EXPECT_EQ(Entries(work_ / "set1"), files);
+    EXPECT_EQ(FileRows(), rows);
+    EXPECT_FALSE(doc().IsModified());
+}
+
+// The attachments pane's "Add a file" row attaches through the document: a document attached to the
+// project node is listed there.
+TEST_F(AddAttachTest, ADocumentAttachedToTheProjectIsListedInTheAttachmentsPane) {
+    auto* pane = frame_->DockedPane<CAttachmentWnd>(CMainFrame::kAttachments);
+    ASSERT_NE(pane, nullptr);
+    const fs::path report = picked_ / "site report.pdf";
+    WriteFileBytes(report, "%PDF-1.4 site report\n");
+    doc().SelectItem(0, true);
+    pane->Populate(0);
+    EXPECT_TRUE(pane->AttachAction()->isEnabled());
+    Ui::PropertyGridProperty* add = nullptr;
+    const auto rows = [pane, &add] {
+        std::vector<std::string> shown;
+        for (int g = 0; g < pane->Grid().GetPropertyCount(); ++g) {
+            Ui::PropertyGridProperty& group = *pane->Grid().GetProperty(g);
+            for (int r = 0; r < group.SubItemsCount(); ++r) {
+                Ui::PropertyGridProperty* row = group.SubItem(r);
+                if (row->IsFilePick()) add = row;
+                shown.push_back((group.Name() + "/" + row->Name()).toStdString());
+            }
+        }
+        return shown;
+    };
+    EXPECT_EQ(rows(), std::vector<std::string>{"Attachments/Add a file"});
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->IsEnabled());
+
+    ModalScript script;
+    pane->Grid().CommitValue(add, QString::fromStdString(report.string()));  // the file the user picked
+    EXPECT_EQ(script.asked, std::vector<std::string>());
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Attachments/site report.pdf", "Attachments/Add a file"}));
+    EXPECT_EQ(ReadFileBytes(work_ / "site report.pdf"), ReadFileBytes(report));
+    EXPECT_EQ(Sql("SELECT count(*) FROM file WHERE pathname = 'site report.pdf' AND owner_id = 1"), "1");
+    EXPECT_TRUE(doc().IsModified());
+}
+
+/// A received project whose database names the lineset's folder "../x" and a grid line's header
+/// "../../e.HD": both lead out of the work folder, where a file of each name waits.
+class CraftedProjectTest : public AddAttachTest {
+protected:
+    void Prepare(Orlo::Testing::FixtureProject& fixture) override {
+        DB::CInterpDatabase& db = fixture.Db();
+        db.Exec("UPDATE file SET pathname = '../x' WHERE file_id = (SELECT file_id FROM collection WHERE "
+                "collection_id = " +
+                std::to_string(fixture.lineSetId) + ");");
+        db.Exec("UPDATE file SET pathname = '../../e.HD' WHERE file_id = (SELECT gpr_file_id FROM gpr_line "
+                "WHERE gpr_line_id = " +
+                std::to_string(fixture.gridLines.at(0)) + ");");
+        // Without observations on these lines: the map window's drawing of an observation on a line whose
+        // header cannot be read is a fault of its own, not what is tested here.
+        db.Exec("DELETE FROM observation WHERE gpr_line_id = " + std::to_string(fixture.gridLines.at(0)) +
+                " OR gpr_line_id IN (SELECT gpr_line_id FROM gpr_line WHERE collection_id = " +
+                std::to_string(fixture.lineSetId) + ");");
+    }
+};
+
+// Attaching anything to the lineset, to one of its lines or to the grid line changes nothing outside the
+// work folder; the user is told.
+TEST_F(CraftedProjectTest, AttachingChangesNothingOutsideTheWorkFolder) {
+    const fs::path outside = work_.parent_path();
+    fs::create_directories(outside / "x");
+    WriteFileBytes(outside / "x" / "line 1.HD", "not the project's\n");
+    WriteFileBytes(outside / "e.HD", "not the project's\n");
+    const fs::path track = WriteTrack("track.GPS");
+    const fs::path notes = picked_ / "notes.txt";
+    WriteFileBytes(notes, "field notes\n");
+    // Everything of the test's private home (the temporary folder that holds the work folder among it)
+    // but the work folder and the program's own log and defaults.
+    const fs::path home = frame_->home.path();
+    const std::vector<fs::path> skip{work_, frame_->home / "config"};
+    const auto before = Snapshot(home, skip);
+    const std::string rows = FileRows();
+    struct SCase {
+        const char* item;
+        int id;
+        fs::path file;
+    };
+    const SCase cases[] = {
+        {"the lineset", -frame_->lineSet, notes},      {"its line", frame_->setLines.at(0), track},
+        {"its line", frame_->setLines.at(0), notes},   {"the grid's line", frame_->gridLines.at(0), track},
+        {"the grid's line", frame_->gridLines.at(0), notes},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + ", " + c.file.filename().string());
+        doc().SelectItem(c.id, true);
+        ModalScript script({Press(QMessageBox::Ok)});
+        EXPECT_FALSE(doc().AttachFiles(c.file.string()));
+        EXPECT_TRUE(script.Finished());
+        ASSERT_EQ(script.asked.size(), 1u);
+        EXPECT_NE(script.asked.front().find("is not a folder of the project"), std::string::npos)
+            << script.asked.front();
+        EXPECT_EQ(Snapshot(home, skip), before);
+    }
+    EXPECT_EQ(FileRows(), rows);
+    EXPECT_FALSE(doc().IsModified());
+}
+
+}  // namespace
+}  // namespace Orlo::ProjectManager
