@@ -97,13 +97,15 @@ void CVADRO_ProjectDoc::OnAddGrid() {
 void CVADRO_ProjectDoc::OnAddLineset() {
     QString folder;
     if (!BrowseForLinesetFolder(QString::fromStdString(lastImportFolder_.string()),
-                                QStringLiteral("Select folder to import Lines from"), folder, app_.MainFrame()))
+                                QStringLiteral("Select folder to import Lines from"), folder,
+                                app_.MainFrame()))
         return;
     lastImportFolder_ = folder.toStdString();
     const auto collections = ImportCollectionFromPath(folder.toStdString());
     if (!collections) return;  // the error has been shown
     if (collections->empty()) {
-        app_.AppMessageBox(QStringLiteral("The selected folder does not contain any GPR lines."), QMessageBox::Ok);
+        app_.AppMessageBox(QStringLiteral("The selected folder does not contain any GPR lines."),
+                           QMessageBox::Ok);
         return;
     }
     for (const auto& collection : *collections) RefreshTree(collection->Id());

@@ -106,7 +106,8 @@ public:
 
         QMessageBox::StandardButton answer = QMessageBox::Yes;
         bool asked = true;
-        if ((IsGpsKind(kind) && ExistsIgnoringCase(*gp2)) || (kind == kTopography && ExistsIgnoringCase(*top)))
+        if ((IsGpsKind(kind) && ExistsIgnoringCase(*gp2)) ||
+            (kind == kTopography && ExistsIgnoringCase(*top)))
             answer = Ask(QString::fromUtf8(AppString(119))
                              .arg(lineName + QString::fromStdString(PositionExtension(kind)), chosen));
         else if (kind == kTopography && ExistsIgnoringCase(*gp2))
@@ -123,7 +124,8 @@ public:
         result.attached = line.AddItem(source_, collectionFolder, true, messenger, true, 0, 0, 0, 0, 0) >= 1;
         if (!result.attached) {
             app_.AppMessageBox(
-                QStringLiteral("%1 cannot be read by VADRO_Project, please check the file format and try again.")
+                QStringLiteral(
+                    "%1 cannot be read by VADRO_Project, please check the file format and try again.")
                     .arg(QString::fromStdString(source_.filename().string()).toUpper()),
                 QMessageBox::Ok, QMessageBox::Critical);
             return result;

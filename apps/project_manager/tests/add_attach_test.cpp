@@ -109,15 +109,17 @@ protected:
     }
     /// The query's answer from the project's database, without the last line end.
     std::string Sql(const std::string& query) {
-        std::string answer = RunCommand("sqlite3 '" + (work_ / "interp.sdb").string() + "' \"" + query + "\"");
+        std::string answer =
+            RunCommand("sqlite3 '" + (work_ / "interp.sdb").string() + "' \"" + query + "\"");
         if (!answer.empty() && answer.back() == '\n') answer.pop_back();
         return answer;
     }
     /// The titles of a collection's lines in the order they were added.
     std::string LineTitles(int collection) {
-        return Sql("SELECT group_concat(title, '|') FROM (SELECT title FROM gpr_line JOIN file ON "
-                   "gpr_file_id = file_id WHERE collection_id = " +
-                   std::to_string(collection) + " ORDER BY gpr_line_id)");
+        return Sql(
+            "SELECT group_concat(title, '|') FROM (SELECT title FROM gpr_line JOIN file ON "
+            "gpr_file_id = file_id WHERE collection_id = " +
+            std::to_string(collection) + " ORDER BY gpr_line_id)");
     }
     std::string FileRows() { return Sql("SELECT count(*) FROM file"); }
     /// A ".gps" track for the fixture's lineset lines (their traces, one fix every five).
@@ -185,9 +187,10 @@ TEST_F(AddAttachTest, AddLinesGoToTheSelectedLinesetElseToANewOneThatACancelRemo
         EXPECT_EQ(doc().CurrentLine(), nullptr);
         EXPECT_EQ(LineTitles(into->Id()), c.titles);
         // The copies are the lines' files, inside the collection's folder.
-        const std::string header = Sql("SELECT pathname FROM gpr_line JOIN file ON gpr_file_id = file_id WHERE "
-                                       "title = 'FIELD01' AND collection_id = " +
-                                       std::to_string(into->Id()));
+        const std::string header =
+            Sql("SELECT pathname FROM gpr_line JOIN file ON gpr_file_id = file_id WHERE "
+                "title = 'FIELD01' AND collection_id = " +
+                std::to_string(into->Id()));
         const auto copy = CheckedJoin(work_ / into->Folder(), header);
         ASSERT_TRUE(copy.has_value()) << header;
         EXPECT_EQ(ReadFileBytes(*copy), ReadFileBytes(first));
@@ -305,7 +308,8 @@ TEST_F(AddAttachTest, AddGridImportsThePickedGridFile) {
     const fs::path jql = picked_ / "site" / "site.jql";
     fs::create_directories(jql.parent_path());
     Orlo::Testing::WriteSyntheticGrid(jql, grid);
-    for (int l = 1; l <= grid.lines; ++l) WriteLine(jql.parent_path() / Orlo::Testing::GridDataFileName(grid, l, 1));
+    for (int l = 1; l <= grid.lines; ++l)
+        WriteLine(jql.parent_path() / Orlo::Testing::GridDataFileName(grid, l, 1));
 
     const size_t collections = project().CollectionsCount();
     {
@@ -396,10 +400,12 @@ TEST_F(AddAttachTest, ReplacingAPositionFileAnsweredNoAttachesNothing) {
         {track, text(119, "LINE02.GP2", QString::fromStdString(track.string()))},
         {topo, text(120, QString::fromStdString(topo.string()))},
     };
-    ASSERT_EQ(cases[0].question, "Are you sure you want to replace the old position file 'LINE02.GP2' with the "
-                                 "new one '" + track.string() +
-                                     "'? The old position file 'LINE02.GP2' will be renamed to 'LINE02.GP2.BAK' "
-                                     "and treated as a regular attachment.");
+    ASSERT_EQ(cases[0].question,
+              "Are you sure you want to replace the old position file 'LINE02.GP2' with the "
+              "new one '" +
+                  track.string() +
+                  "'? The old position file 'LINE02.GP2' will be renamed to 'LINE02.GP2.BAK' "
+                  "and treated as a regular attachment.");
     doc().SelectItem(frame_->setLines.at(1), true);  // LINE02, with its GPS file
     const std::string rows = FileRows();
     const std::vector<std::string> files = Entries(work_ / "set1");
@@ -457,12 +463,14 @@ class CraftedProjectTest : public AddAttachTest {
 protected:
     void Prepare(Orlo::Testing::FixtureProject& fixture) override {
         DB::CInterpDatabase& db = fixture.Db();
-        db.Exec("UPDATE file SET pathname = '../x' WHERE file_id = (SELECT file_id FROM collection WHERE "
-                "collection_id = " +
-                std::to_string(fixture.lineSetId) + ");");
-        db.Exec("UPDATE file SET pathname = '../../e.HD' WHERE file_id = (SELECT gpr_file_id FROM gpr_line "
-                "WHERE gpr_line_id = " +
-                std::to_string(fixture.gridLines.at(0)) + ");");
+        db.Exec(
+            "UPDATE file SET pathname = '../x' WHERE file_id = (SELECT file_id FROM collection WHERE "
+            "collection_id = " +
+            std::to_string(fixture.lineSetId) + ");");
+        db.Exec(
+            "UPDATE file SET pathname = '../../e.HD' WHERE file_id = (SELECT gpr_file_id FROM gpr_line "
+            "WHERE gpr_line_id = " +
+            std::to_string(fixture.gridLines.at(0)) + ");");
         // Without observations on these lines: the map window's drawing of an observation on a line whose
         // header cannot be read is a fault of its own, not what is tested here.
         db.Exec("DELETE FROM observation WHERE gpr_line_id = " + std::to_string(fixture.gridLines.at(0)) +
@@ -493,8 +501,10 @@ TEST_F(CraftedProjectTest, AttachingChangesNothingOutsideTheWorkFolder) {
         fs::path file;
     };
     const SCase cases[] = {
-        {"the lineset", -frame_->lineSet, notes},      {"its line", frame_->setLines.at(0), track},
-        {"its line", frame_->setLines.at(0), notes},   {"the grid's line", frame_->gridLines.at(0), track},
+        {"the lineset", -frame_->lineSet, notes},
+        {"its line", frame_->setLines.at(0), track},
+        {"its line", frame_->setLines.at(0), notes},
+        {"the grid's line", frame_->gridLines.at(0), track},
         {"the grid's line", frame_->gridLines.at(0), notes},
     };
     for (const SCase& c : cases) {

@@ -142,7 +142,8 @@ private:
             } else {
                 // The dialog's own form for several files: their names quoted, in its folder.
                 files->setDirectory(QString::fromStdString(answer.file.parent_path().string()));
-                QStringList names{QStringLiteral("\"%1\"").arg(QString::fromStdString(answer.file.filename().string()))};
+                QStringList names{
+                    QStringLiteral("\"%1\"").arg(QString::fromStdString(answer.file.filename().string()))};
                 for (const std::filesystem::path& more : answer.moreFiles)
                     names << QStringLiteral("\"%1\"").arg(QString::fromStdString(more.filename().string()));
                 files->selectFile(names.join(QLatin1Char(' ')));
