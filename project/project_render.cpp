@@ -3,8 +3,14 @@
 // view, a DXF file) or into a KML document (the KMZ export). The project-level layers (content id 0)
 // are master switches for their kind; on screen the current collection is drawn last, on top.
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
@@ -14,6 +20,7 @@
 #include "drawing/gdc/gdc.h"
 #include "project/kml_lat_long_p.h"
 #include "project/project.h"
+#include "project/project_render_p.h"
 #include "transform/coordinate_relationship.h"
 #include "utils/core/geometry.h"
 
@@ -22,6 +29,19 @@ namespace Orlo {
 namespace {
 
 using DB::ELayerContentType;
+
+/// The version of the database's contents: it moves with every row this connection changes, committed
+/// or not, and with every transaction another connection commits (the data version, which SQLite reads
+/// afresh from the file), so equal versions mean unchanged contents.
+std::optional<std::pair<int64_t, int64_t>> ContentsVersion(DB::CInterpDatabase& db) {
+    const DB::StmtPtr stmt =
+        db.Prepare("SELECT total_changes() AS own, data_version AS others FROM pragma_data_version;");
+    if (db.Step(stmt) != DB::DB_ROW) return std::nullopt;
+    int64_t own = 0, others = 0;
+    db.GetColumn(stmt, &own, "own");
+    db.GetColumn(stmt, &others, "others");
+    return std::make_pair(own, others);
+}
 
 /// The relationship every renderer starts from: data coordinates are project coordinates.
 Transform::CCoordinateRelationship IdentityRelationship() {
@@ -41,12 +61,12 @@ struct SMasterSwitches {
     bool flags = false;
 };
 
-SMasterSwitches ReadMasterSwitches(const DB::CLayerList& layers) {
-    // One read of the project-level layers for all six kinds; the first of a kind counts.
-    const DB::CLayerList::List projectLayers = layers.GetLayers(0);
+/// The switches as the project-level layers of the list stand now; the first of a kind counts.
+SMasterSwitches ReadMasterSwitches(const DB::CLayerList& layers, const std::vector<int32_t>& projectLayers) {
     const auto hidden = [&](ELayerContentType type) {
-        for (const DB::LayerPtr& layer : projectLayers)
-            if (layer && layer->ContentType() == type) return layer->LayerStyle().hidden;
+        for (const int32_t id : projectLayers)
+            if (const DB::LayerPtr layer = layers[id]; layer && layer->ContentType() == type)
+                return layer->LayerStyle().hidden;
         return false;
     };
     SMasterSwitches s;
@@ -98,6 +118,38 @@ float Fraction(const DB::SLayer& style) {
 
 }  // namespace
 
+std::optional<DB::SCoordinateSystem> GpsTransformation(Project& project) {
+    const auto gps = project.GetGlobalCoordinateSystem(1);
+    if (!gps || !gps->TransformDefined()) return std::nullopt;
+    return gps->GetTransformation(Enum<UNIT_TYPE>(UNIT_TYPE::METER));
+}
+
+std::shared_ptr<SDrawCache> DrawCache(Project& project) {
+    DB::CInterpDatabase* db = project.DB();
+    const std::optional<std::pair<int64_t, int64_t>> version = db ? ContentsVersion(*db) : std::nullopt;
+    const std::weak_ptr<Project> owner = project.weak_from_this();
+    if (owner.expired() || !version) {
+        auto fresh = std::make_shared<SDrawCache>();
+        fresh->db = db;
+        return fresh;
+    }
+    // One cache per open project, dropped with it: a project that has gone never matches a new one,
+    // wherever that lies in memory.
+    static std::mutex mutex;
+    static std::map<std::weak_ptr<Project>, std::shared_ptr<SDrawCache>,
+                    std::owner_less<std::weak_ptr<Project>>>
+        caches;
+    const std::lock_guard lock(mutex);
+    std::erase_if(caches, [](const auto& entry) { return entry.first.expired(); });
+    std::shared_ptr<SDrawCache>& cache = caches[owner];
+    if (!cache || cache->db != db || cache->version != version) {
+        cache = std::make_shared<SDrawCache>();
+        cache->db = db;
+        cache->version = version;
+    }
+    return cache;
+}
+
 bool Project::Draw(std::shared_ptr<Gdc::IGdc> gdc, int collection, int line, bool polylines,
                    bool projectCoordinates, bool allInterpretations) {
     return Render(std::move(gdc), collection, line, true, nullptr, polylines, projectCoordinates,
@@ -118,10 +170,20 @@ bool Project::Render(std::shared_ptr<Gdc::IGdc> gdc, int collection, int line, b
     if (!db_ || !gdc || (!screen && !dom)) return false;
     MakeLayerList();
     if (!layers_ || layers_->empty()) return false;
-    const SMasterSwitches off = ReadMasterSwitches(*layers_);
+    const std::shared_ptr<SDrawCache> cache = DrawCache(*this);
+    // Which layers are the project's is read once for each version of the database; whether one is
+    // hidden is asked of the layer each time, as the layer view sets it before it writes it.
+    const std::vector<int32_t>& projectLayers = Kept(cache->projectLayers, [&] {
+        std::vector<int32_t> ids;
+        for (const DB::LayerPtr& layer : layers_->GetLayers(0))
+            if (layer) ids.push_back(layer->Id());
+        return ids;
+    });
+    const SMasterSwitches off = ReadMasterSwitches(*layers_, projectLayers);
 
-    const DB::SLineSettings lines = DB::CLineSettings(*db_, _GPR_LINE_SETTINGS_ID, DB::FROM_PROJECT).Get();
-    const DB::SLineSettings tracks = DB::CLineSettings(*db_, _GPS_DRAW_SETTINGS_ID, DB::FROM_PROJECT).Get();
+    const auto style = [&](int id) { return DB::CLineSettings(*db_, id, DB::FROM_PROJECT).Get(); };
+    const DB::SLineSettings lines = Kept(cache->lineStyle, [&] { return style(_GPR_LINE_SETTINGS_ID); });
+    const DB::SLineSettings tracks = Kept(cache->trackStyle, [&] { return style(_GPS_DRAW_SETTINGS_ID); });
     gdc->ScaleData(1.0, 1.0);
     gdc->SetStyle(_GPR_LINE_SETTINGS_ID, lines);
     gdc->SetStyle(_GPS_DRAW_SETTINGS_ID, tracks);

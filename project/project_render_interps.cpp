@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
@@ -51,13 +52,50 @@ PathIterator End(const std::list<Position<double>>& positions) {
 }
 
 /// The description of an observation's placemarks: its line and the trace of its first vertex.
-std::string Description(const std::string& line, const DB::CObservation& observation) {
+std::string Description(const std::string& line, double firstTrace) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << line << ", Trace: ";
-    const auto first = observation.VerticesBegin();
-    text << (first != observation.VerticesEnd() && *first ? (*first)->X(kMetres) : 0.0);
+    text << line << ", Trace: " << firstTrace;
     return text.str();
+}
+
+/// The observations of the collection that belong to an interpretation, in the collection's order,
+/// each with the places its vertices have along the collection's drawing set.
+std::vector<SObservationPath> ReadObservations(DB::CDBCollection& collection,
+                                               const DB::IPointReportable& points) {
+    std::vector<SObservationPath> out;
+    for (auto it = collection.observation_begin(&points), end = collection.observation_end(); it != end;
+         ++it) {
+        const std::shared_ptr<DB::CObservation>& observation = it->second;
+        // An observation of no interpretation belongs to none of the layers: it is not drawn under the
+        // style and name of the interpretation before it.
+        if (!observation || observation->InterpID() <= 0) continue;
+        SObservationPath& path = out.emplace_back();
+        path.interpId = observation->InterpID();
+        path.lineId = observation->LineId();
+        path.title = Text(observation->Get().title);
+        const auto first = observation->VerticesBegin();
+        path.firstTrace = first != observation->VerticesEnd() && *first ? (*first)->X(kMetres) : 0.0;
+        path.positions = collection.CachedObsPositionList(observation->Id());
+        // A vertex the read-out cannot place (a track without GPS at its trace) has nowhere to be drawn.
+        path.positions.remove_if([](const Position<double>& p) {
+            return !std::isfinite(p.X(kMetres)) || !std::isfinite(p.Y(kMetres));
+        });
+    }
+    return out;
+}
+
+SInterpStyle ReadInterpStyle(DB::CInterpDatabase& db, int32_t id) {
+    const DB::CInterpretation interp(db, id, false);
+    SInterpStyle style;
+    // A row that is gone has neither style nor kind.
+    style.found = interp.Id() != 0;
+    if (!style.found) return style;
+    style.shape = interp.ShapeType();
+    style.name = Text(interp.Get().name);
+    style.settings = interp.LineSettings();
+    style.reportable = interp.IsReportable();
+    return style;
 }
 
 }  // namespace
@@ -68,15 +106,18 @@ bool Project::RenderInterps(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, co
     if (!db_ || !gdc || (!screen && !dom)) return false;
     const std::shared_ptr<DB::CDBCollection> collection = Collection(collectionId);
     if (!collection) return false;
+    const std::shared_ptr<SDrawCache> cache = DrawCache(*this);
+    SCollectionPaths& paths = cache->collections[collectionId];
 
     // Observations are placed along the grid's two-point lines, or along a lineset's GPS tracks.
     const bool grid = collection->IsGrid();
-    if (!grid && !AnyCachedLineHasGps(*collection)) return false;
+    if (!grid && !Kept(paths.anyGps, [&] { return AnyCachedLineHasGps(*collection); })) return false;
     const char* drawSet = grid ? "2PT" : "GPS";
     if (collection->DrawPositionSet() != drawSet) {
         collection->DrawPositionSet(drawSet);
         // The cached positions were computed along the other set.
         collection->FlushObservationCache();
+        paths.observations.reset();
     }
 
     const Enum<UNIT_TYPE> metres = kMetres;
@@ -89,9 +130,10 @@ bool Project::RenderInterps(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, co
         if (!GetDataToGPSRelationship(collection, toGps)) return false;
         gdc->DataToProjectRelationship(toGps);
     } else if (projectCoordinates) {
-        const std::shared_ptr<DB::CDBGlobalCoordinateSystem> gps = GetGlobalCoordinateSystem(1);
-        if (!gps || !gps->TransformDefined()) return false;
-        gdc->DataToProjectRelationship(Transform::CCoordinateRelationship(gps->GetTransformation(metres)));
+        const std::optional<DB::SCoordinateSystem>& gps =
+            Kept(cache->gps, [&] { return GpsTransformation(*this); });
+        if (!gps) return false;
+        gdc->DataToProjectRelationship(Transform::CCoordinateRelationship(*gps));
     }
 
     // The export's conversion to latitude and longitude, set up once for the collection.
@@ -110,49 +152,41 @@ bool Project::RenderInterps(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, co
     bool drawn = false;
     int32_t lastId = 0;
     bool selected = false;
-    std::shared_ptr<DB::CInterpretation> interp;
-    CShapeType::EShapeType shape = static_cast<CShapeType::EShapeType>(0);
-    for (auto it = collection->observation_begin(this), end = collection->observation_end(); it != end;
-         ++it) {
-        const std::shared_ptr<DB::CObservation>& observation = it->second;
-        if (!observation) continue;
-        const int32_t id = observation->InterpID();
-        // An observation of no interpretation belongs to none of the layers: it is not drawn under the
-        // style and name of the interpretation before it.
-        if (id <= 0) continue;
+    const SInterpStyle* interp = nullptr;
+    const auto& observations = Kept(paths.observations, [&] { return ReadObservations(*collection, *this); });
+    for (const SObservationPath& observation : observations) {
+        const int32_t id = observation.interpId;
         if (id != lastId) {
             lastId = id;
-            interp = std::make_shared<DB::CInterpretation>(*db_, id, false);
-            shape = interp->ShapeType();
+            auto [style, added] = cache->interps.try_emplace(id);
+            if (added) style->second = ReadInterpStyle(*db_, id);
+            interp = &style->second;
             selected = false;
-            // A row that is gone has neither style nor kind.
-            if (interp->Id() == 0) continue;
-            const char* name = Text(interp->Get().name);
+            if (!interp->found) continue;
+            const char* name = interp->name.c_str();
             gdc->SetActiveLayer(name);
             if (flags)
-                selected = shape == CShapeType::Fiducial;
+                selected = interp->shape == CShapeType::Fiducial;
             else
-                selected = (allInterpretations || interp->IsReportable()) &&
-                           (shape == CShapeType::Point || (shape == CShapeType::Polyline && polylines));
+                selected = (allInterpretations || interp->reportable) &&
+                           (interp->shape == CShapeType::Point ||
+                            (interp->shape == CShapeType::Polyline && polylines));
             if (selected && screen) {
-                composite.SetDrawStyle(interp->LineSettings(), id);
+                composite.SetDrawStyle(interp->settings, id);
                 composite.SetOpacity(layer.opacity, id);
                 composite.ChooseDrawStyleByID(id);
             } else if (selected) {
-                dom->AddObsStyle(name, interp->LineSettings());
+                dom->AddObsStyle(name, interp->settings);
             }
         }
         if (!selected) continue;
-        std::list<Position<double>> positions = collection->CachedObsPositionList(observation->Id());
-        // A vertex the read-out cannot place (a track without GPS at its trace) has nowhere to be drawn.
-        positions.remove_if([](const Position<double>& p) {
-            return !std::isfinite(p.X(kMetres)) || !std::isfinite(p.Y(kMetres));
-        });
+        const std::list<Position<double>>& positions = observation.positions;
         if (positions.empty()) continue;
         drawn = true;
+        const CShapeType::EShapeType shape = interp->shape;
         if (screen) {
             if (flags)
-                composite.DrawFIDObservation(Text(observation->Get().title), positions.front(), false);
+                composite.DrawFIDObservation(observation.title.c_str(), positions.front(), false);
             else if (shape == CShapeType::Point)
                 composite.DrawPointObservations(Begin(positions), End(positions));
             else if (shape == CShapeType::Polyline)
@@ -160,15 +194,14 @@ bool Project::RenderInterps(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, co
             continue;
         }
         if (messenger_) messenger_->SetProgress(++count, total);
-        const std::string interpName = Text(interp->Get().name);
-        const std::shared_ptr<DB::CDBGprLine> line = collection->Line(observation->LineId());
+        const std::string& interpName = interp->name;
+        const std::shared_ptr<DB::CDBGprLine> line = collection->Line(observation.lineId);
         const std::string description =
-            Description(line ? line->Name().string() : std::string(), *observation);
+            Description(line ? line->Name().string() : std::string(), observation.firstTrace);
         // Flags of every kind share one folder and the export's own flag mark.
         if (shape == CShapeType::Fiducial)
             KmlRenderPoints(*dom, *latLong, "FID", positions.cbegin(), positions.cend(),
-                            collection->Name().string() + "/Flags_Fiducials", Text(observation->Get().title),
-                            description);
+                            collection->Name().string() + "/Flags_Fiducials", observation.title, description);
         else
             KmlRenderPoints(*dom, *latLong, interpName, positions.cbegin(), positions.cend(),
                             collection->Name().string() + "/" + interpName, interpName, description);

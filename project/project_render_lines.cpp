@@ -5,8 +5,10 @@
 // collection.
 
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "database/core/interp_database.h"
 #include "database/core/record.h"
@@ -63,6 +65,34 @@ int LineStyle(int style, int collection, int line, int currentCollection, int cu
     return current ? -style : style;
 }
 
+/// The GPS tracks (`twoPoint` false) or the two-point sets of the collection's lines, in the collection's
+/// order. Two-point sets keep every line, those without a set unplaced, as each line takes its style.
+std::vector<SLinePath> ReadPaths(const DB::CDBCollection& collection, bool twoPoint) {
+    std::vector<SLinePath> out;
+    for (auto it = collection.line_cbegin(); it != collection.line_cend(); ++it) {
+        const DB::CDBGprLine& line = *it->second;
+        const std::shared_ptr<DB::CPositionSet> set = line.PositionSetByType(twoPoint ? "2PT" : "GPS");
+        const bool placed = set && !set->Name().empty();
+        if (!placed && !twoPoint) continue;
+        SLinePath& path = out.emplace_back();
+        path.lineId = line.Id();
+        path.placed = placed;
+        if (!placed) continue;
+        // A line placed in the grid's own coordinates shows its direction; one stored as UTM does not.
+        path.local = twoPoint && set->StorageUnits().Value() != 0;
+        const PositionIterator end = path.local ? set->path_end() : set->utm_end();
+        for (PositionIterator p = path.local ? set->path_begin() : set->utm_begin(); p != end; ++p)
+            path.points.emplace_back((*p)->X(kMetres), (*p)->Y(kMetres), (*p)->Z(kMetres), kMetres);
+    }
+    return out;
+}
+
+/// Screen: a line's path in the style `composite` has chosen.
+void DrawPath(CODL::CODLComposite& composite, const SLinePath& path) {
+    composite.PlotPolyLine(PathIterator(path.points.cbegin()), PathIterator(path.points.cend()), path.local,
+                           false, false, false);
+}
+
 }  // namespace
 
 bool Project::RenderLineset(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, const DB::SLayer& layer,
@@ -70,7 +100,11 @@ bool Project::RenderLineset(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, co
                             bool projectCoordinates) {
     const std::shared_ptr<DB::CDBCollection> collection = Collection(collectionId);
     // Linesets are drawn through their GPS tracks only.
-    if (!gdc || !collection || !collection->IsGrid() || collection->LineCount() == 0) return false;
+    if (!gdc || !collection || !collection->IsGrid()) return false;
+    const std::shared_ptr<SDrawCache> cache = DrawCache(*this);
+    SCollectionPaths& paths = cache->collections[collectionId];
+    const int lineCount = Kept(paths.lineCount, [&] { return collection->LineCount(); });
+    if (lineCount == 0) return false;
     if (!screen && !dom) return false;
 
     if (projectCoordinates) {
@@ -85,42 +119,34 @@ bool Project::RenderLineset(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, co
     }
 
     CODL::CODLComposite composite(gdc);
-    std::optional<CKmlLatLong> latLong;
-    const int lineCount = collection->LineCount();
-    if (!screen) {
-        // Without latitude and longitude no placemark can be written: made-up
-        // places are worse than none.
-        latLong.emplace(*this, *gdc);
-        if (!latLong->Usable(*dom)) return false;
-        Line("Exporting lines");
-        AddKmlLineStyle(*this, *dom, "Lineset", layer);
-    }
-    const std::string folder = collection->Name().string() + "/lines";
-
     bool drawn = false;
+    if (screen) {
+        for (const SLinePath& path : Kept(paths.twoPoint, [&] { return ReadPaths(*collection, true); })) {
+            composite.ChooseDrawStyleByID(
+                LineStyle(_GPR_LINE_SETTINGS_ID, collectionId, path.lineId, currentCollection, currentLine));
+            if (!path.placed) continue;
+            DrawPath(composite, path);
+            drawn = true;
+        }
+        return drawn;
+    }
+
+    // Without latitude and longitude no placemark can be written: made-up places are worse than none.
+    CKmlLatLong latLong(*this, *gdc);
+    if (!latLong.Usable(*dom)) return false;
+    Line("Exporting lines");
+    AddKmlLineStyle(*this, *dom, "Lineset", layer);
+    const std::string folder = collection->Name().string() + "/lines";
     int exported = 0;
     for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it) {
         const DB::CDBGprLine& line = *it->second;
-        if (screen)
-            composite.ChooseDrawStyleByID(
-                LineStyle(_GPR_LINE_SETTINGS_ID, collectionId, line.Id(), currentCollection, currentLine));
         const std::shared_ptr<DB::CPositionSet> set = line.PositionSetByType("2PT");
         if (!set || set->Name().empty()) continue;
-        const bool local = set->StorageUnits().Value() != 0;
-        if (screen) {
-            // A line placed in the grid's own coordinates shows its direction; one
-            // stored as UTM does not.
-            if (local)
-                composite.PlotPolyLineP(set->path_begin(), set->path_end(), true);
-            else
-                composite.PlotPolyLineP(set->utm_begin(), set->utm_end(), false);
-        } else {
-            Progress(static_cast<uint64_t>(++exported), static_cast<uint64_t>(lineCount));
-            if (local)
-                KmlLine<DB::CLinePosition<double>>(*dom, *latLong, *set, folder, line.Name().string());
-            else
-                KmlLine<DB::CDBUtm>(*dom, *latLong, *set, folder, line.Name().string());
-        }
+        Progress(static_cast<uint64_t>(++exported), static_cast<uint64_t>(lineCount));
+        if (set->StorageUnits().Value() != 0)
+            KmlLine<DB::CLinePosition<double>>(*dom, latLong, *set, folder, line.Name().string());
+        else
+            KmlLine<DB::CDBUtm>(*dom, latLong, *set, folder, line.Name().string());
         drawn = true;
     }
     return drawn;
@@ -133,22 +159,33 @@ bool Project::RenderPositions(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, 
     if (!gdc || !collection) return false;
     // A grid's GPS is drawn on the map but not exported.
     if (!screen && (collection->IsGrid() || !dom)) return false;
-    if (collection->LineCount() == 0 || !AnyCachedLineHasGps(*collection)) return false;
+    const std::shared_ptr<SDrawCache> cache = DrawCache(*this);
+    SCollectionPaths& paths = cache->collections[collectionId];
+    const int lineCount = Kept(paths.lineCount, [&] { return collection->LineCount(); });
+    if (lineCount == 0 || !Kept(paths.anyGps, [&] { return AnyCachedLineHasGps(*collection); })) return false;
 
     if (projectCoordinates) {
-        const auto gps = GetGlobalCoordinateSystem(1);
-        if (!gps || !gps->TransformDefined()) return false;
-        gdc->DataToProjectRelationship(Transform::CCoordinateRelationship(gps->GetTransformation(kMetres)));
+        const std::optional<DB::SCoordinateSystem>& gps =
+            Kept(cache->gps, [&] { return GpsTransformation(*this); });
+        if (!gps) return false;
+        gdc->DataToProjectRelationship(Transform::CCoordinateRelationship(*gps));
     }
 
     CODL::CODLComposite composite(gdc);
-    const int lineCount = collection->LineCount();
-    if (!screen) {
-        Line("Exporting gps data");
-        AddKmlLineStyle(*this, *dom, "Raw GPS", layer);
+    if (screen) {
+        const std::vector<SLinePath>& tracks =
+            Kept(paths.tracks, [&] { return ReadPaths(*collection, false); });
+        for (const SLinePath& track : tracks) {
+            composite.ChooseDrawStyleByID(
+                LineStyle(_GPS_DRAW_SETTINGS_ID, collectionId, track.lineId, currentCollection, currentLine));
+            DrawPath(composite, track);
+        }
+        return !tracks.empty();
     }
-    const std::string folder = collection->Name().string() + "/gps";
 
+    Line("Exporting gps data");
+    AddKmlLineStyle(*this, *dom, "Raw GPS", layer);
+    const std::string folder = collection->Name().string() + "/gps";
     bool drawn = false;
     int exported = 0;
     for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it) {
@@ -157,17 +194,10 @@ bool Project::RenderPositions(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, 
         const std::shared_ptr<DB::CPositionSet> set = line.PositionSetByType("GPS");
         if (!set || set->Name().empty()) continue;
         drawn = true;
-        if (screen) {
-            composite.ChooseDrawStyleByID(
-                LineStyle(_GPS_DRAW_SETTINGS_ID, collectionId, line.Id(), currentCollection, currentLine));
-            PositionIterator begin = set->utm_begin();
-            composite.PlotPolyLineP(begin, set->utm_end(), false);
-        } else {
-            Progress(static_cast<uint64_t>(++exported), static_cast<uint64_t>(lineCount));
-            // The fixes are stored as longitude and latitude: they go in as they are.
-            PositionIterator begin = set->gps_begin();
-            dom->Line(begin, set->gps_end(), "Raw GPS", folder, line.Name().string(), "");
-        }
+        Progress(static_cast<uint64_t>(++exported), static_cast<uint64_t>(lineCount));
+        // The fixes are stored as longitude and latitude: they go in as they are.
+        PositionIterator begin = set->gps_begin();
+        dom->Line(begin, set->gps_end(), "Raw GPS", folder, line.Name().string(), "");
     }
     return drawn;
 }

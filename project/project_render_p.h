@@ -1,10 +1,30 @@
 #pragma once
-// What the project's renderers share about the collections they draw.
+// What the project's renderers share about the collections they draw, and what they keep of the
+// database from one drawing to the next.
 
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/interp/shape_type.h"
 #include "database/records/collection.h"
+#include "database/records/coordinate_system.h"
 #include "database/records/gpr_line.h"
+#include "database/records/line_settings.h"
+#include "utils/core/position.h"
 
 namespace Orlo {
+
+class Project;
+
+namespace DB {
+class CInterpDatabase;
+}
 
 /// Whether a line of the collection, as the collection holds it, has a GPS track: the lines and tracks a
 /// map draws, without reading every line's row and sets again on each redraw.
@@ -12,6 +32,77 @@ inline bool AnyCachedLineHasGps(const DB::CDBCollection& collection) {
     for (auto it = collection.line_cbegin(); it != collection.line_cend(); ++it)
         if (it->second && it->second->HasGps()) return true;
     return false;
+}
+
+/// One line's positions as the screen draws them: its GPS track or its two-point set, each point as
+/// the set gives it in metres (a track's fixes already in UTM).
+struct SLinePath {
+    int32_t lineId = 0;
+    /// False for a line without such a set: it takes its style, nothing is drawn.
+    bool placed = true;
+    /// A two-point set placed in the grid's own coordinates: drawn with its direction.
+    bool local = false;
+    std::vector<Position<double>> points;
+};
+
+/// An observation as a drawing takes it: its interpretation, line and title and the places of its
+/// vertices that the read-out could place.
+struct SObservationPath {
+    int32_t interpId = 0;
+    int32_t lineId = 0;
+    std::string title;
+    /// The trace of its first vertex, which the export describes it by.
+    double firstTrace = 0.0;
+    std::list<Position<double>> positions;
+};
+
+/// What an interpretation's row gives its observations' drawing; `found` false for a row that is gone.
+struct SInterpStyle {
+    bool found = false;
+    DB::CShapeType::EShapeType shape = static_cast<DB::CShapeType::EShapeType>(0);
+    std::string name;
+    DB::SLineSettings settings;
+    bool reportable = false;
+};
+
+/// What the screen draws of one collection.
+struct SCollectionPaths {
+    std::optional<int32_t> lineCount;
+    std::optional<bool> anyGps;
+    std::optional<std::vector<SLinePath>> tracks;
+    std::optional<std::vector<SLinePath>> twoPoint;
+    std::optional<std::vector<SObservationPath>> observations;
+};
+
+/// What drawings of a project read of its database, valid for one version of its contents: a redraw of
+/// an unchanged project reads nothing again, and any change, this program's or another's, makes the next
+/// drawing read afresh.
+struct SDrawCache {
+    const DB::CInterpDatabase* db = nullptr;
+    std::optional<std::pair<int64_t, int64_t>> version;
+    /// The ids of the project-level layers, in row order (whether each is hidden is its own state).
+    std::optional<std::vector<int32_t>> projectLayers;
+    std::optional<DB::SLineSettings> lineStyle;
+    std::optional<DB::SLineSettings> trackStyle;
+    /// The GPS system's transformation in metres, or nothing when it is missing or undefined.
+    std::optional<std::optional<DB::SCoordinateSystem>> gps;
+    std::map<int, SCollectionPaths> collections;
+    std::map<int32_t, SInterpStyle> interps;
+};
+
+/// The project's drawing cache for its database as it is now: the one kept since the last change, or
+/// an empty one. Each drawing holds the one it got until it ends. A project that no shared pointer owns
+/// gets a new one every time.
+std::shared_ptr<SDrawCache> DrawCache(Project& project);
+
+/// The transformation of the project's GPS system in metres; nothing when it is missing or undefined.
+std::optional<DB::SCoordinateSystem> GpsTransformation(Project& project);
+
+/// The value in `slot`, read by `read` the first time.
+template <class T, class Read>
+const T& Kept(std::optional<T>& slot, Read&& read) {
+    if (!slot) slot.emplace(read());
+    return *slot;
 }
 
 }  // namespace Orlo

@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -306,6 +307,43 @@ TEST_F(MapViewTest, TheFixtureIsDrawnFittedWithItsGpsTrackAndCompass) {
     // The counter itself sees a write.
     project.Layers()->GetLayer(0, DB::LAYER_CONTENT_GPS)->Write();
     EXPECT_EQ(changes(), before + 1);
+}
+
+// Paints of an unchanged project draw what the first of them read of its database; a style changed in
+// the database between two paints is drawn by the second.
+TEST_F(MapViewTest, AStyleChangedBetweenTwoPaintsIsDrawnByTheSecond) {
+    Project& project = OpenFixture();
+    CMapView& view = View();
+    const QImage before = Painted(view);
+    const QPoint fix = ToPixel(view, 0, 0).toPoint();
+    // Whether the colour leads in a pixel next to the fix: the track is anti-aliased, so its pixels are
+    // the colour blended with what lies under it.
+    const auto hasColour = [&fix](const QImage& image, Qt::GlobalColor colour) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QColor got = image.pixelColor(fix + QPoint(dx, dy));
+                const int lead = colour == Qt::green ? got.green() - std::max(got.red(), got.blue())
+                                                     : got.blue() - std::max(got.red(), got.green());
+                if (lead > 60) return true;
+            }
+        return false;
+    };
+    // Green, unless the track is green already, then blue (stored as 0x00BBGGRR).
+    const Qt::GlobalColor colour = hasColour(before, Qt::green) ? Qt::blue : Qt::green;
+    ASSERT_FALSE(hasColour(before, colour));
+    DB::CInterpDatabase& db = *project.DB();
+    const int id = Project::_GPS_DRAW_SETTINGS_ID;
+    DB::SLineSettings changed = DB::CLineSettings(db, id, DB::FROM_PROJECT).Get();
+    changed.line_color = colour == Qt::green ? 0x00FF00u : 0xFF0000u;
+
+    // Nothing changed: the same picture.
+    view.Invalidate();
+    EXPECT_EQ(view.grab().toImage(), before);
+    // The fixture's project may draw tracks in the default style, without a row of its own.
+    DB::CLineSettings(db, id, changed, DB::FROM_PROJECT);
+    DB::CLineSettings(db, id, DB::FROM_PROJECT).SetLineSettings(changed, DB::FROM_PROJECT);
+    view.Invalidate();
+    EXPECT_TRUE(hasColour(view.grab().toImage(), colour)) << "the track keeps its old colour";
 }
 
 TEST_F(MapViewTest, TheStatusPaneShowsWhereTheDataLieAsTheyArePannedOut) {
