@@ -170,6 +170,9 @@ bool Project::Render(std::shared_ptr<Gdc::IGdc> gdc, int collection, int line, b
     if (!db_ || !gdc || (!screen && !dom)) return false;
     MakeLayerList();
     if (!layers_ || layers_->empty()) return false;
+    // The renderers each ask whether the database changed, and the slices read their grids: the same
+    // few queries, prepared once for the walk.
+    const DB::CStatementReuse reuse(*db_);
     const std::shared_ptr<SDrawCache> cache = DrawCache(*this);
     // Which layers are the project's is read once for each version of the database; whether one is
     // hidden is asked of the layer each time, as the layer view sets it before it writes it.
