@@ -86,7 +86,8 @@ protected:
     }
 
 private:
-    Corvel4::SProcessDef def_{"Operations", Name(), "Hook", "A test step", ""};
+    // Hidden: the processing dialog's tests, in the same program, list every process a user may pick.
+    Corvel4::SProcessDef def_{"Operations", Name(), "Hook", "A test step", "true"};
     Corvel4::ParameterDefinition rows_[2] = {{"Mode", "M", "", "text", "ok", "", "", "", "", "", "", "", ""},
                                              {}};
 };
