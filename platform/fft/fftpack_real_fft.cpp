@@ -6,19 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/fft/planner_p.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo::Fft {
-
-namespace {
-
-// The single-precision planner is a separate library from the double one, and not re-entrant either.
-std::mutex& PlannerMutex() {
-    static std::mutex m;
-    return m;
-}
-
-}  // namespace
 
 struct CFftpackRealFft::Plans {
     fftwf_plan forward = nullptr;

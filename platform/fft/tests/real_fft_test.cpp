@@ -70,7 +70,10 @@ TEST(RealFft, OddOrTooShortLengthsAreRefused) {
 
 // A line's traces cut into blocks of the batch: every row, the last block's short one included, must have
 // the bytes of the one-row plan, forward and back, so results never depend on where the blocks fall.
-TEST(RealFft, BatchesGiveEveryRowTheBytesOfTheSingleRowPlan) {
+// Forward also runs from the rows into another array, which must leave the rows as they were.
+template <class T>
+void CheckBatchesAgainstTheSingleRowPlan() {
+    using Buffer = Orlo::Fft::CAlignedBufferOf<T>;
     struct Case {
         std::size_t n, count, traces;
     } cases[] = {
@@ -82,14 +85,15 @@ TEST(RealFft, BatchesGiveEveryRowTheBytesOfTheSingleRowPlan) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "n " << c.n << ", batch " << c.count << ", traces " << c.traces);
-        std::vector<double> x(c.n * c.traces);
-        for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.731 * double(i)) * double(i % 13) - 3.1;
-        const CRealFftPlan plan(c.n);
-        const CRealFftBatch batch(c.n, c.count);
+        std::vector<T> x(c.n * c.traces);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = T(std::sin(0.731 * double(i)) * double(i % 13) - 3.1);
+        const Orlo::Fft::CRealFftPlanOf<T> plan(c.n);
+        const Orlo::Fft::CRealFftBatchOf<T> batch(c.n, c.count);
         ASSERT_EQ(batch.WorkSize(), c.count * plan.WorkSize());
-        CAlignedBuffer blocks(x.size()), rows(x.size()), work(batch.WorkSize());
-        std::vector<double> shifted(x.size() + 1);  // rows one double off FFTW's alignment
-        for (std::size_t i = 0; i < x.size(); ++i) blocks[i] = rows[i] = shifted[i + 1] = x[i];
+        Buffer blocks(x.size()), rows(x.size()), source(x.size()), copied(x.size()), work(batch.WorkSize());
+        std::vector<T> shifted(x.size() + 1);  // rows one value off FFTW's alignment
+        for (std::size_t i = 0; i < x.size(); ++i) blocks[i] = rows[i] = source[i] = shifted[i + 1] = x[i];
         for (const bool forward : {true, false}) {
             SCOPED_TRACE(forward ? "forward" : "inverse");
             for (std::size_t t = 0; t < c.traces; t += c.count) {
@@ -97,6 +101,7 @@ TEST(RealFft, BatchesGiveEveryRowTheBytesOfTheSingleRowPlan) {
                 if (forward) {
                     batch.Forward(blocks.data() + t * c.n, m, work.data());
                     batch.Forward(shifted.data() + 1 + t * c.n, m, work.data());
+                    batch.Forward(source.data() + t * c.n, copied.data() + t * c.n, m, work.data());
                 } else {
                     batch.Inverse(blocks.data() + t * c.n, m, work.data());
                     batch.Inverse(shifted.data() + 1 + t * c.n, m, work.data());
@@ -109,16 +114,51 @@ TEST(RealFft, BatchesGiveEveryRowTheBytesOfTheSingleRowPlan) {
                     plan.Inverse(rows.data() + t * c.n, work.data());
             }
             for (std::size_t i = 0; i < x.size(); ++i) {
-                ASSERT_EQ(std::memcmp(&blocks[i], &rows[i], sizeof(double)), 0) << "row " << i / c.n;
-                ASSERT_EQ(std::memcmp(&shifted[i + 1], &rows[i], sizeof(double)), 0) << "row " << i / c.n;
+                ASSERT_EQ(std::memcmp(&blocks[i], &rows[i], sizeof(T)), 0) << "row " << i / c.n;
+                ASSERT_EQ(std::memcmp(&shifted[i + 1], &rows[i], sizeof(T)), 0) << "row " << i / c.n;
+                if (forward) {
+                    ASSERT_EQ(std::memcmp(&copied[i], &rows[i], sizeof(T)), 0) << "row " << i / c.n;
+                    ASSERT_EQ(source[i], x[i]) << "row " << i / c.n;
+                }
             }
         }
+    }
+}
+
+TEST(RealFft, BatchesGiveEveryRowTheBytesOfTheSingleRowPlan) {
+    CheckBatchesAgainstTheSingleRowPlan<double>();
+}
+
+TEST(RealFft, FloatBatchesGiveEveryRowTheBytesOfTheSingleRowPlan) {
+    CheckBatchesAgainstTheSingleRowPlan<float>();
+}
+
+// Single precision: the same packing and scaling as double, within float rounding of the spectrum's
+// largest value.
+TEST(RealFft, FloatForwardMatchesTheDefinitionAndInverseGivesHalfLengthTimesTheInput) {
+    for (std::size_t n : {2u, 6u, 8u, 64u, 1000u, 2048u}) {
+        SCOPED_TRACE(n);
+        std::vector<double> x(n);
+        for (std::size_t j = 0; j < n; ++j) x[j] = std::sin(0.37 * double(j)) + 0.01 * double(j % 7) - 0.2;
+        for (double& v : x) v = double(float(v));
+        const auto expected = PackedDft(x);
+        const Orlo::Fft::CRealFloatFftPlan plan(n);
+        Orlo::Fft::CAlignedFloatBuffer data(n), work(plan.WorkSize());
+        for (std::size_t j = 0; j < n; ++j) data[j] = float(x[j]);
+        plan.Forward(data.data(), work.data());
+        double largest = 0;
+        for (double v : expected) largest = std::max(largest, std::fabs(v));
+        for (std::size_t j = 0; j < n; ++j) EXPECT_NEAR(data[j], expected[j], 1e-6 * largest) << j;
+        plan.Inverse(data.data(), work.data());
+        for (std::size_t j = 0; j < n; ++j) EXPECT_NEAR(data[j], x[j] * double(n) / 2, 1e-6 * double(n)) << j;
     }
 }
 
 TEST(RealFft, BatchesOfNoRowsAreRefused) {
     EXPECT_THROW(CRealFftBatch batch(8, 0), Orlo::CError);
     EXPECT_THROW(CRealFftBatch batch(7, 4), Orlo::CError);
+    EXPECT_THROW(Orlo::Fft::CRealFloatFftBatch batch(8, 0), Orlo::CError);
+    EXPECT_THROW(Orlo::Fft::CRealFloatFftPlan plan(7), Orlo::CError);
 }
 
 }  // namespace
