@@ -5,8 +5,9 @@
 //   SEC2 finding its own parameters        against  the same search in numpy, then x * float32 curve (no
 //                                                   goal of its own: the ratio is shown)
 //   line statistics                        against  numpy's mean, min, max and std over the traces
-//   the real FFT of every trace            against  scipy.fft.rfft(x, workers=-1) in float32: goal at most
-//                                                   0.5x; in float64 (x converted first), shown beside it
+//   the real FFT of every trace in float   against  scipy.fft.rfft(x, workers=-1) in float32: goal at most
+//                                                   0.5x; ours in double against scipy in float64 (x
+//                                                   converted first), shown beside it
 //   "Horizontal", rectangular, 101 taps    against  scipy.ndimage.uniform_filter1d(x, 101, axis=0,
 //                                                   mode='reflect') in float32
 //   "Vertical", rectangular, 21 taps       against  the same along axis 1
@@ -34,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <boost/property_tree/ptree.hpp>
@@ -132,26 +134,53 @@ void BM_LineStats(benchmark::State& state) {
     Report(state, ours, oneCore, Best{}, peer, "numpy mean, min, max, std", kGoal);
 }
 
-/// The packed spectrum of every trace into one array of traces x samples doubles: blocks of traces
-/// converted straight into their rows of the output and transformed there by one plan for the line.
-void AllSpectra(const Orlo::GprLineData& line, double* out) {
+/// The packed spectrum of every trace into one array of traces x samples values of T, by one batched plan
+/// for the line over blocks of traces on all cores. In float a block goes straight from the line's
+/// samples, where its rows lie one after another, into its rows of the output; in double each block is
+/// first converted into its rows of the output and transformed there.
+template <class T>
+void AllSpectra(const Orlo::GprLineData& line, T* out) {
     const long long n = line.SampleCount(), traces = line.TraceCount();
-    const Orlo::Fft::CRealFftBatch batch{std::size_t(n), std::size_t(kSpectraBlock)};
+    const Orlo::Fft::CRealFftBatchOf<T> batch{std::size_t(n), std::size_t(kSpectraBlock)};
     const auto data = line.data();
     const long long first = line.TraceIdxBegin(), s0 = line.SampleIdxBegin();
+    const bool adjacent = traces < 2 || &(*data)[first + 1][s0] - &(*data)[first][s0] == n;
     const long long blocks = (traces + kSpectraBlock - 1) / kSpectraBlock;
     tbb::parallel_for(tbb::blocked_range<long long>(0, blocks), [&](const tbb::blocked_range<long long>& r) {
-        Orlo::Fft::CAlignedBuffer work{batch.WorkSize()};
+        Orlo::Fft::CAlignedBufferOf<T> work{batch.WorkSize()};
         for (long long b = r.begin(); b != r.end(); ++b) {
             const long long t0 = b * kSpectraBlock, rows = std::min<long long>(kSpectraBlock, traces - t0);
+            if constexpr (std::is_same_v<T, float>) {
+                if (adjacent) {
+                    batch.Forward(&(*data)[first + t0][s0], out + t0 * n, std::size_t(rows), work.data());
+                    continue;
+                }
+            }
             for (long long t = t0; t < t0 + rows; ++t) {
                 const float* row = &(*data)[first + t][s0];
-                double* o = out + t * n;
-                for (long long k = 0; k < n; ++k) o[k] = row[k];
+                T* o = out + t * n;
+                for (long long k = 0; k < n; ++k) o[k] = T(row[k]);
             }
             batch.Forward(out + t0 * n, std::size_t(rows), work.data());
         }
     });
+}
+
+/// The best time of AllSpectra in T into a fresh output each time, as scipy makes one, from the allocator
+/// of the line's samples; with `oneCore`, also on one core.
+template <class T>
+void TimeSpectra(const Orlo::GprLineData& line, Best& ours, Best* oneCore) {
+    const std::size_t size = std::size_t(line.TraceCount()) * std::size_t(line.SampleCount());
+    const auto run = [&] {
+        auto* out = static_cast<T*>(Orlo::AllocateSampleMemory(size * sizeof(T)));
+        AllSpectra(line, out);
+        benchmark::DoNotOptimize(out[size - 1]);
+        Orlo::FreeSampleMemory(out, size * sizeof(T));
+    };
+    ours += Seconds(run);
+    if (!oneCore) return;
+    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    *oneCore += Seconds(run);
 }
 
 void BM_RealFft(benchmark::State& state) {
@@ -161,26 +190,18 @@ void BM_RealFft(benchmark::State& state) {
     const double twice = Numpy("corvel4_rfft_scipy", samples, "{\"dtype\": \"float64\"}");
     const std::string check =
         PeerCheck("corvel4_rfft", "{}", "corvel4_rfft_scipy", "{\"dtype\": \"float32\"}", samples);
-    Best ours, oneCore;
-    const std::size_t size = std::size_t(kTraces) * samples;
+    Best ours, oneCore, inDouble;
     for (auto _ : state) {
-        // A fresh output each time, as numpy makes one; from the allocator of the line's samples.
-        const auto run = [&] {
-            auto* out = static_cast<double*>(Orlo::AllocateSampleMemory(size * sizeof(double)));
-            AllSpectra(*data.line, out);
-            benchmark::DoNotOptimize(out[size - 1]);
-            Orlo::FreeSampleMemory(out, size * sizeof(double));
-        };
-        ours += Seconds(run);
-        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-        oneCore += Seconds(run);
+        TimeSpectra<float>(*data.line, ours, &oneCore);
+        TimeSpectra<double>(*data.line, inDouble, nullptr);
     }
     ReportRun(state, ours, oneCore, single, "scipy.fft float32 workers=-1", kSpectraGoal,
               BenchVerdict::Label()
-                  .Shown("ours / scipy.fft float64 workers=-1", ours.seconds / twice)
+                  .Shown("ours in double / scipy.fft float64 workers=-1", inDouble.seconds / twice)
                   .Add(check)
                   .Text());
     state.counters["peer_f64_ms"] = 1e3 * twice;
+    state.counters["double_ms"] = 1e3 * inDouble.seconds;
 }
 
 /// One whole Run of a window filter; the best time over `rounds` on all cores and on one.

@@ -4,9 +4,11 @@
 //   Envelope, default width (17 taps)  against  correlate1d with the odd-lag kernel, mode 'mirror', and
 //                                                sqrt((x^2 + q^2) / 2)
 //   Time Median, width 15, mean 1      against  scipy.ndimage.median_filter(x, size=(1, 15), mode='nearest')
-//   Amplitude Spectra                  against  numpy.fft.rfft of each trace in the middle of N zeros,
-//                                                |F| x 2/N
-// Goal for each: ours at most 0.33x numpy. Time Median of width 99 is timed against our own width 15
+//   Amplitude Spectra                  against  scipy.fft.rfft(x, workers=-1) of each trace in the middle
+//                                                of N zeros, |F| x 2/N, all in float32: goal at most 0.5x;
+//                                                checked once on 200 traces against the numpy.fft.rfft
+//                                                peer in float64 it replaced
+// Goal for each other: ours at most 0.33x numpy. Time Median of width 99 is timed against our own width 15
 // in the same run: at most 10x. Each also times the same Run on one core, which writes the same bytes
 // (the tests check that); a miss is flagged in the label.
 #include <benchmark/benchmark.h>
@@ -36,6 +38,7 @@ using namespace Orlo::Corvel4;
 using namespace CorvelBench;
 
 constexpr double kGoal = 0.33;
+constexpr double kSpectraGoal = 0.5;
 constexpr double kWideMedianGoal = 10.0;
 
 /// The best time of a whole Run on all cores and on one.
@@ -53,7 +56,8 @@ void TimeRuns(ICorvelProcess& process, Best& ours, Best& oneCore) {
 
 void BM_AgainstNumpy(benchmark::State& state, const std::string& name,
                      std::vector<std::pair<std::string, std::string>> values, const std::string& step,
-                     std::string params, int repeat, const std::string& peerName) {
+                     std::string params, int repeat, const std::string& peerName, double goal = kGoal,
+                     const std::string& oldStep = {}) {
     const auto samples = uint32_t(state.range(0));
     auto& data = Data(samples);
     const auto process = Configured(state, name, values, *data.line);
@@ -61,9 +65,11 @@ void BM_AgainstNumpy(benchmark::State& state, const std::string& name,
     const auto at = params.find("$N");
     if (at != std::string::npos) params.replace(at, 2, std::to_string(NextFftLength(samples)));
     const double numpy = Numpy(step, samples, params, repeat);
+    const std::string check =
+        oldStep.empty() ? std::string() : PeerCheck(oldStep, params, step, params, samples);
     Best ours, oneCore;
     for (auto _ : state) TimeRuns(*process, ours, oneCore);
-    ReportRun(state, ours, oneCore, numpy, peerName, kGoal);
+    ReportRun(state, ours, oneCore, numpy, peerName, goal, check);
 }
 
 void BM_Envelope(benchmark::State& state) {
@@ -75,8 +81,8 @@ void BM_TimeMedian15(benchmark::State& state) {
                     "{\"size\": [1, 15], \"mode\": \"nearest\"}", 3, "scipy median_filter");
 }
 void BM_AmplitudeSpectra(benchmark::State& state) {
-    BM_AgainstNumpy(state, "Amplitude Spectra", {}, "attributes_spectrum", "{\"N\": $N}", 5,
-                    "numpy.fft.rfft |F|");
+    BM_AgainstNumpy(state, "Amplitude Spectra", {}, "attributes_spectrum_scipy", "{\"N\": $N}", 5,
+                    "scipy.fft float32 workers=-1 |F|", kSpectraGoal, "attributes_spectrum");
 }
 
 /// Width 99 against our own width 15: the cost per sample grows far less than the width.

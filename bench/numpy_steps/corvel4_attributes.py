@@ -51,9 +51,25 @@ def _spectrum(samples, params):
     return np.abs(np.fft.rfft(buffer, axis=1)) * (2.0 / size)
 
 
+def _spectrum_scipy(samples, params):
+    """The same spectrum as a scipy user takes it of float32 samples: the rows placed in the middle of "N"
+    float32 zeros, scipy.fft.rfft on all cores, |F| x 2/N, all in float32."""
+    import scipy.fft
+
+    n = samples.shape[1]
+    size = params.get("N", n)
+    buffer = np.zeros((samples.shape[0], size), dtype=np.float32)
+    start = (size - n) // 2
+    buffer[:, start:start + n] = samples
+    magnitude = np.abs(scipy.fft.rfft(buffer, axis=1, workers=-1))
+    magnitude *= np.float32(2.0 / size)
+    return magnitude
+
+
 STEPS = {
     "attributes_median": _median,
     "attributes_quadrature": _quadrature,
     "attributes_envelope": _envelope,
     "attributes_spectrum": _spectrum,
+    "attributes_spectrum_scipy": _spectrum_scipy,
 }
