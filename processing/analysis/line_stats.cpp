@@ -8,6 +8,7 @@
 #include <locale>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -23,6 +24,60 @@ const std::array<std::pair<const char*, const char*>, 7> LineStats::_data_names 
     {"Avg - SD", "mV"},
     {"Avg + SD", "mV"},
 }};
+
+namespace {
+
+/// Columns of one chunk: a cache line of floats of each trace.
+constexpr long long kChunk = 16;
+/// Traces ahead of the one being added whose chunk is fetched early: a chunk is one cache line in a
+/// row thousands of bytes long, which the processor's own prefetching does not foresee.
+constexpr long long kAhead = 8;
+
+/// The running average, lowest, highest and sum of squared deviations of every column.
+struct Sums {
+    double* average;
+    double* lowest;
+    double* highest;
+    double* spread;
+};
+
+/// Adds the traces one by one to `width` columns from `column` (rows `stride` floats apart), the
+/// average and spread updated on the fly, into the sums from column c on. The running values live in
+/// local arrays so the compiler keeps them apart from the samples and runs the columns side by side;
+/// `width` is a constant for whole chunks.
+template <class Width>
+void Walk(Width width, const float* column, std::ptrdiff_t stride, long long traces, const Sums& sums,
+          long long c) {
+    const long long w = width;
+    double avg[kChunk], lo[kChunk], hi[kChunk], sp[kChunk];
+    for (long long i = 0; i < w; ++i) {
+        avg[i] = lo[i] = hi[i] = column[i];
+        sp[i] = 0.0;
+    }
+    const float* row = column;
+    for (long long k = 2; k <= traces; ++k) {
+        row += stride;
+        if (k + kAhead <= traces) __builtin_prefetch(row + kAhead * stride);
+        // One division per trace, not one per sample: the loop is bound by it otherwise.
+        const double inverse = 1.0 / double(k);
+        for (long long i = 0; i < w; ++i) {
+            const double v = row[i];
+            const double d = v - avg[i];
+            avg[i] += d * inverse;
+            lo[i] = std::min(lo[i], v);
+            hi[i] = std::max(hi[i], v);
+            sp[i] += (v - avg[i]) * d;
+        }
+    }
+    for (long long i = 0; i < w; ++i) {
+        sums.average[c + i] = avg[i];
+        sums.lowest[c + i] = lo[i];
+        sums.highest[c + i] = hi[i];
+        sums.spread[c + i] = sp[i];
+    }
+}
+
+}  // namespace
 
 void ILineStats::Envelope(double factor) {
     factor_ = std::fabs(factor);
@@ -66,32 +121,21 @@ void LineStats::Stats(const IGprLineData& line) {
         highest(std::size_t(columns), 0.0), spread(std::size_t(columns), 0.0);
     if (traces > 0) {
         const auto data = line.data();
+        const float* first = &(*data)[t0][s0];
+        const std::ptrdiff_t stride = traces > 1 ? &(*data)[t0 + 1][s0] - first : 0;
+        const Sums sums{average.data(), lowest.data(), highest.data(), spread.data()};
         // Each chunk of columns walks every trace in order, so the sums are those of one core. A chunk is
         // one cache line of each trace: a line of a few hundred samples still gives every core a share.
-        tbb::parallel_for(tbb::blocked_range<long long>(0, columns, 16),
-                          [&](const tbb::blocked_range<long long>& r) {
-                              const long long c0 = r.begin(), c1 = r.end();
-                              double* avg = average.data();
-                              double* lo = lowest.data();
-                              double* hi = highest.data();
-                              double* sp = spread.data();
-                              const float* first = &(*data)[t0][s0];
-                              for (long long c = c0; c < c1; ++c) avg[c] = lo[c] = hi[c] = first[c];
-                              for (long long k = 2; k <= traces; ++k) {
-                                  const float* row = &(*data)[t0 + k - 1][s0];
-                                  // One division per trace, not one per sample: the loop is bound by it
-                                  // otherwise.
-                                  const double inverse = 1.0 / double(k);
-                                  for (long long c = c0; c < c1; ++c) {
-                                      const double v = row[c];
-                                      const double d = v - avg[c];
-                                      avg[c] += d * inverse;
-                                      lo[c] = std::min(lo[c], v);
-                                      hi[c] = std::max(hi[c], v);
-                                      sp[c] += (v - avg[c]) * d;
-                                  }
-                              }
-                          });
+        tbb::parallel_for(
+            tbb::blocked_range<long long>(0, (columns + kChunk - 1) / kChunk),
+            [&](const tbb::blocked_range<long long>& r) {
+                for (long long c = r.begin() * kChunk; c < std::min(columns, r.end() * kChunk); c += kChunk) {
+                    if (columns - c >= kChunk)
+                        Walk(std::integral_constant<long long, kChunk>(), first + c, stride, traces, sums, c);
+                    else
+                        Walk(columns - c, first + c, stride, traces, sums, c);
+                }
+            });
     }
     for (long long c = 0; c < columns; ++c) {
         const std::size_t i = std::size_t(c);
