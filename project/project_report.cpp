@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "database/core/interp_database.h"
@@ -19,6 +21,7 @@
 #include "project/project.h"
 #include "transform/coordinate_relationship.h"
 #include "transform/transform_matrix_2d.h"
+#include "utils/core/chelper.h"
 #include "utils/core/measure.h"
 #include "utils/files/ini_file.h"
 #include "utils/files/orlo_file.h"
@@ -116,6 +119,26 @@ struct SReportCache {
     SByLine<LineValues> lineValues;
     std::optional<SReportGps> gps;
     std::deque<Loaded> loaded;
+    /// Each folder's entry names in lower case, listed once.
+    std::map<fs::path, std::set<std::string>> listings;
+
+    /// False only when no entry of `folder` can be the file `name` (one plain name) ignoring case: a
+    /// case-blind lookup of a file that is absent lists the whole folder, and most lines have no view
+    /// settings, so a report lists each folder once instead of once for every lookup.
+    bool MayExist(const fs::path& folder, const fs::path& name) {
+        if (name.has_parent_path() || !name.has_filename()) return true;
+        auto [it, added] = listings.try_emplace(folder);
+        if (added) {
+            std::error_code ec;
+            for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec))
+                it->second.insert(CStr::ToLower(entry->path().filename().string()));
+            if (ec) {
+                listings.erase(it);
+                return true;
+            }
+        }
+        return it->second.count(CStr::ToLower(name.string())) != 0;
+    }
 
     /// Puts back what a loaded line replaced, unless something else has taken its place since.
     static void Unload(DB::CDatabase& db, const Loaded& loaded) {
@@ -326,11 +349,19 @@ void Project::ReadLineData(const char* folder, const char* file, DB::SReportLine
     viewData.time_zero = h.TimeZeroPt;
     viewData.antenna_separation = Metres(h.AntennaSeparation);
     viewData.header_distance = Metres(h.TopoDatum);
-    viewData.velocity = file ? GetVelocity(file) : 0.1;
+    // Within a report a folder is listed once for the lines' view settings, which most lines lack.
+    const auto mayHaveSettings = [&](const fs::path& settings) {
+        return !reportCache_ || !base || reportCache_->MayExist(*base, settings);
+    };
+    // GetVelocity's value for a line without view settings.
+    constexpr double kNoSettingsVelocity = 0.1;
+    viewData.velocity = file && mayHaveSettings(fs::path(file).replace_extension(".ini"))
+                            ? GetVelocity(file)
+                            : kNoSettingsVelocity;
 
     // Depths follow the topography when the traces were shifted for it, or when the line's view asks.
     bool topography = h.TopoShifted;
-    if (!topography && base) {
+    if (!topography && base && mayHaveSettings(StoredToNative(file).replace_extension(".ini"))) {
         CIniFile settings;
         std::string apply;
         if (settings.Load(StoredToNative(file).string()) && settings.Value(apply, "Processing", "Apply_Topo"))

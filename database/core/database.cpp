@@ -142,6 +142,7 @@ void CDatabase::Open(const std::filesystem::path& path, DbOpenFlags flags, db_ty
     handle_.db = db;
     closed_ = false;
     registry_ = std::make_shared<SQL_Stmt::Registry>();
+    pool_ = std::make_shared<StatementPool>();
     sqlite3_create_function_v2(db, "DBAlphaNumSort", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                &CDatabase::DBAlphaNumSort, nullptr, nullptr, nullptr);
 }
@@ -170,6 +171,7 @@ void CDatabase::Close() {
     status_ = sqlite3_close_v2(handle_.db);
     handle_.db = nullptr;
     registry_.reset();
+    pool_.reset();
     closed_ = true;
 }
 
@@ -265,7 +267,7 @@ StmtPtr CDatabase::Lend(std::unique_ptr<SQL_Stmt> stmt, std::string text) {
     return StmtPtr(stmt.release(), [pool = std::move(pool), text = std::move(text)](SQL_Stmt* released) {
         std::unique_ptr<SQL_Stmt> owned(released);
         const std::shared_ptr<StatementPool> kept = pool.lock();
-        // Reuse has ended, the connection finalized the statement, or the pool is full.
+        // The connection was closed (finalizing the statement), or the pool is full.
         if (!kept || !owned->stmt_ || kept->count >= kPooledStatements) return;
         // A statement left on a row would keep its read open: it waits as a new one would, reset and
         // without bindings.
@@ -288,17 +290,10 @@ StmtPtr CDatabase::Reuse(const char* sql) {
     found->second.pop_back();
     --pool_->count;
     if (found->second.empty()) pool_->idle.erase(found);
-    if (!stmt->used()) return nullptr;
+    // A statement this connection has marked as outdated by a change of its schema is prepared afresh.
+    if (!stmt->used() || sqlite3_expired(stmt->stmt_)) return nullptr;
     status_ = SQLITE_OK;
     return Lend(std::move(stmt), sql);
-}
-
-CStatementReuse::CStatementReuse(CDatabase& db) : db_(db) {
-    if (db_.reuse_++ == 0) db_.pool_ = std::make_shared<CDatabase::StatementPool>();
-}
-
-CStatementReuse::~CStatementReuse() {
-    if (--db_.reuse_ == 0) db_.pool_.reset();
 }
 
 StmtPtr CDatabase::Find(const char* table, int32_t id) {

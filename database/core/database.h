@@ -127,9 +127,10 @@ public:
     int32_t Exec(const std::string& sql) { return Exec(sql.c_str()); }
     /// Runs a whole SQL script file with one Exec.
     int RunQueryFile(const std::filesystem::path& path);
-    /// Prepares the first statement of the text. While statement reuse is on (`CStatementReuse`), a
-    /// statement of the same text whose handles have all gone is handed out again, reset and with its
-    /// parameters cleared, as a fresh one would be; a statement still held is never handed out twice.
+    /// Prepares the first statement of the text. A statement of the same text whose handles have all
+    /// gone is handed out again, reset and with its parameters cleared, as a fresh one would be (records
+    /// run the same few queries for every row, and preparing is the larger part of a short query's
+    /// cost); a statement still held is never handed out twice.
     StmtPtr Prepare(const char* sql);
     StmtPtr Prepare(const std::string& sql) { return Prepare(sql.c_str()); }
     /// The row of `table` whose `<table>_id` is id; stepped once (test Status() for DB_ROW). The table
@@ -226,8 +227,8 @@ private:
     template <typename BindCall>
     int32_t BindWith(const StmtPtr& stmt, BindCall bind);
     sqlite3_stmt* Raw(const StmtPtr& stmt) const;
-    /// A handle that gives the statement back to the pool under `text` when it goes (while reuse is
-    /// on); otherwise the statement is finalized.
+    /// A handle that gives the statement back to the pool under `text` when it goes (while the
+    /// connection is open and the pool has room); otherwise the statement is finalized.
     StmtPtr Lend(std::unique_ptr<SQL_Stmt> stmt, std::string text);
     /// An idle statement of that text from the pool, or null.
     StmtPtr Reuse(const char* sql);
@@ -241,25 +242,19 @@ private:
     std::shared_ptr<SQL_Stmt::Registry> registry_;
     std::optional<CError> deferred_;
     std::map<int32_t, std::shared_ptr<const SLineReportSource>> report_sources_;
-    friend class CStatementReuse;
     struct StatementPool;
-    /// Idle statements kept for reuse, by text; null while reuse is off.
+    /// Idle statements kept for reuse, by text; null while the connection is closed.
     std::shared_ptr<StatementPool> pool_;
-    int reuse_ = 0;
 };
 
-/// Statement reuse on the connection for the life of the object, for work that runs the same queries
-/// many times (a report reads a few rows for every observation): preparing is the larger part of a
-/// short query's cost. Scopes nest; when the last ends, the kept statements are finalized.
+/// Marks work that runs the same queries many times. Every connection reuses its statements (see
+/// `CDatabase::Prepare`), so the scope changes nothing any more; it stays for the callers that mark
+/// such work.
 class CStatementReuse {
 public:
-    explicit CStatementReuse(CDatabase& db);
+    explicit CStatementReuse(CDatabase&) {}
     CStatementReuse(const CStatementReuse&) = delete;
     CStatementReuse& operator=(const CStatementReuse&) = delete;
-    ~CStatementReuse();
-
-private:
-    CDatabase& db_;
 };
 
 /// A savepoint on the connection for the life of the object: `Release` keeps the work, leaving without it

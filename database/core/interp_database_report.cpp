@@ -4,8 +4,10 @@
 // Report files are named after interpretation names and stored line locations, which are outside text:
 // every file is placed through the checked join below the chosen folder, and a name that cannot be used
 // there (empty, absolute, leading out) or that the report already used gets a unique one. Each file is
-// gathered in memory and put in place in one step, so a failed report never leaves a half-written file
-// where a good one was; the two files of all observations go in together.
+// gathered in memory and written to a temporary beside its target; the files are then put in place by
+// group commits, so a failed report never leaves a half-written file where a good one was, and their
+// flushes to disk overlap instead of each waiting in turn. The two files of all observations go in
+// together, with the report's last files.
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
@@ -71,26 +74,39 @@ bool EndsItsOwnRows(CShapeType::EShapeType kind) {
     return kind == CShapeType::Polyline || kind == CShapeType::Box;
 }
 
-/// One report file: its text gathered in memory, then put in place of the old file in one step,
-/// keeping the old file's permission bits.
+/// Report files put in place by one group commit at most: each holds a descriptor or two until then.
+constexpr std::size_t kGroupFiles = 128;
+
+/// One report file: its text gathered in memory, then written to a temporary beside the old file, which
+/// a group commit puts in its place keeping the old file's permission bits.
 class ReportFile {
 public:
     ReportFile(const fs::path& target, const char* failure) : file_(target), failure_(failure) {
         if (!file_.Open()) throw CError(-1, failure_, 2, kSource);
     }
     std::ostringstream& Out() { return text_; }
-    void Commit() {
-        Write();
-        if (!file_.Commit()) throw CError(-1, failure_, 2, kSource);
+    /// Writes the gathered text to the temporary file and lets go of it.
+    void Write() {
+        Write(text_.view());
+        Release();
     }
-    /// Writes the text to the temporary file, for a commit of several files together.
-    CAtomicFile& Write() {
-        const std::string text = text_.str();
-        if (!file_.Write(text.data(), text.size())) throw CError(-1, failure_, 2, kSource);
-        return file_;
+    /// Writes the gathered text with the bytes from `from` to `to` replaced by `insert`, and lets go of it.
+    void Write(std::size_t from, std::size_t to, std::string_view insert) {
+        const std::string_view text = text_.view();
+        Write(text.substr(0, from));
+        Write(insert);
+        Write(text.substr(to));
+        Release();
     }
+    CAtomicFile& File() { return file_; }
+    const char* Failure() const { return failure_; }
 
 private:
+    void Write(std::string_view bytes) {
+        if (!file_.Write(bytes.data(), bytes.size())) throw CError(-1, failure_, 2, kSource);
+    }
+    void Release() { text_.str(std::string()); }
+
     CAtomicFile file_;
     const char* failure_;
     std::ostringstream text_;
@@ -108,6 +124,26 @@ struct CInterpDatabase::SReportRun {
     std::map<int32_t, std::string> locations;
 
     std::map<int32_t, std::string> folders;
+    /// Files written completely, waiting for their group commit.
+    std::vector<std::unique_ptr<ReportFile>> written;
+
+    /// Takes a file whose text is written; once enough wait, they are put in place together.
+    void Finished(std::unique_ptr<ReportFile> file) {
+        written.push_back(std::move(file));
+        if (written.size() >= kGroupFiles) CommitWritten();
+    }
+
+    /// Puts every written file in place as one group: after a kill at any moment each folder's files are
+    /// all old or all new, and a failure leaves them all old. CError -1 with the failing file's text.
+    void CommitWritten() {
+        CFileGroupCommit group;
+        for (const auto& file : written) group.Add(file->File());
+        if (!group.Commit()) {
+            const std::size_t failed = group.FailedMember();
+            throw CError(-1, failed < written.size() ? written[failed]->Failure() : kCannotWrite, 2, kSource);
+        }
+        written.clear();
+    }
 
     /// The folder of the observation's collection, looked up once per collection.
     const std::string& Folder(const CObservation& observation) {
@@ -163,8 +199,6 @@ private:
 bool CInterpDatabase::Report(const char* folder, const SReportData& data, const IPointReportable& points,
                              MessengerPtr messenger, ERptFormat format) {
     if (!folder || !*folder) return false;
-    // The report runs the same few queries for every observation and point.
-    const CStatementReuse reuse(*this);
     SReportRun run;
     run.folder = fs::path(folder);
     run.extension = format == TAB ? "tab" : "csv";
@@ -173,7 +207,7 @@ bool CInterpDatabase::Report(const char* folder, const SReportData& data, const 
     // that moves aside.
     const fs::path allByInterps = run.Place("all_by_interps", "all_by_interps", kCannotWrite);
     const fs::path allByLines = run.Place("all_by_lines", "all_by_lines", kCannotWrite);
-    ReportFile byInterps(allByInterps, kCannotWrite);
+    auto byInterps = std::make_unique<ReportFile>(allByInterps, kCannotWrite);
     if (messenger) {
         messenger->SetLine(1, "Reporting by Interp...");
         messenger->SetProgress(1, 3);
@@ -185,20 +219,22 @@ bool CInterpDatabase::Report(const char* folder, const SReportData& data, const 
     SortReportList(byInterp, run, true);
     ReportList byLine = byInterp;
     SortReportList(byLine, run, false);
-    ReportByInterp(byInterps.Out(), run, byInterp, data, points, format);
+    ReportByInterp(byInterps->Out(), run, byInterp, data, points, format);
 
-    ReportFile byLines(allByLines, kCannotWrite);
+    auto byLines = std::make_unique<ReportFile>(allByLines, kCannotWrite);
     if (messenger) {
         messenger->SetLine(1, "Reporting by line...");
         messenger->SetProgress(2, 3);
     }
-    const bool answer = ReportByLine(byLines.Out(), run, byInterp, byLine, data, points, format);
+    const bool answer = ReportByLine(byLines->Out(), run, byInterp, byLine, data, points, format);
     if (messenger) messenger->SetProgress(3, 3);
-    // The two files of all observations are replaced together, so that they never come from two runs.
-    CFileGroupCommit group;
-    group.Add(byInterps.Write());
-    group.Add(byLines.Write());
-    if (!group.Commit()) throw CError(-1, kCannotWrite, 2, kSource);
+    // The two files of all observations are replaced together, with the last files of the report, so
+    // that they never come from two runs.
+    byInterps->Write();
+    run.written.push_back(std::move(byInterps));
+    byLines->Write();
+    run.written.push_back(std::move(byLines));
+    run.CommitWritten();
     return answer;
 }
 
@@ -318,12 +354,9 @@ bool CInterpDatabase::ReportByInterp(std::ostream& all, SReportRun& run, const R
     std::ostringstream rows;
 
     auto finish = [&] {
-        std::string text = section.file->Out().str();
-        text.replace(static_cast<size_t>(section.before), static_cast<size_t>(section.after - section.before),
-                     WrapInt(section.rows, format));
-        section.file->Out().str(text);
-        section.file->Commit();
-        section.file.reset();
+        section.file->Write(static_cast<size_t>(section.before), static_cast<size_t>(section.after),
+                            WrapInt(section.rows, format));
+        run.Finished(std::move(section.file));
     };
 
     for (auto it = list.cbegin(); it != list.cend(); ++it) {
@@ -395,8 +428,8 @@ bool CInterpDatabase::ReportByLine(std::ostream& all, SReportRun& run, const Rep
             if (!currentLocation) {
                 interp.ReportHeaders(all, data, format);
             } else {
-                lineFile->Commit();
-                lineFile.reset();
+                lineFile->Write();
+                run.Finished(std::move(lineFile));
                 CVertice::BlankLine(all, kBlankColumns, format);
                 blankPending = false;
             }
@@ -431,7 +464,10 @@ bool CInterpDatabase::ReportByLine(std::ostream& all, SReportRun& run, const Rep
         lineFile->Out() << text;
         all << text;
     }
-    if (lineFile) lineFile->Commit();
+    if (lineFile) {
+        lineFile->Write();
+        run.Finished(std::move(lineFile));
+    }
     return true;
 }
 

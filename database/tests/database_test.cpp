@@ -393,3 +393,25 @@ TEST(Database, StatementReuseAcrossCloseFinalizesEachStatementOnce) {
     }
     lent.reset();  // finalized by the close, and not again (ASan would catch it)
 }
+
+// Every connection reuses its statements, with no scope asked for; a reused statement sees the columns
+// its table has now, and one whose table is gone fails, as a new statement would.
+TEST(Database, ReusedStatementsFollowTheConnectionsSchemaChanges) {
+    CDatabase db(":memory:", DB_OPEN_READ);
+    db.Exec("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1);");
+    const char* sql = "SELECT * FROM t";
+    const sqlite3_stmt* first = db.Prepare(sql)->get();
+    EXPECT_EQ(db.Prepare(sql)->get(), first);
+
+    db.Exec("ALTER TABLE t ADD COLUMN b INTEGER DEFAULT 7;");
+    auto widened = db.Prepare(sql);
+    ASSERT_EQ(db.Step(widened), DB_ROW);
+    EXPECT_EQ(db.ColumnCount(widened), 2);
+    int32_t b = 0;
+    db.GetColumn(widened, &b, "b");
+    EXPECT_EQ(b, 7);
+    widened.reset();
+
+    db.Exec("DROP TABLE t;");
+    EXPECT_THROW(db.Step(db.Prepare(sql)), CError);
+}

@@ -397,6 +397,11 @@ bool CFileGroupCommit::Commit() {
         const fs::path target = m.file ? m.file->Target() : SaveTargetOf(m.target);
         if (const int err = FinishGroupCommit(target, true)) return Fail(err, npos);
     }
+    // Every written member's write-back starts before the first flush waits: the flushes then overlap
+    // instead of each waiting for the disk in turn.
+    for (const SMember& m : members_)
+        if (m.file && m.file->Descriptor() >= 0)
+            (void)::sync_file_range(m.file->Descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
     bool ready = true;
     for (std::size_t i = 0; ready && i < members_.size(); ++i) ready = Prepare(members_[i], i);
     if (!ready || !WriteRecords()) {
