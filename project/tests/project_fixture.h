@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "project/project.h"
@@ -33,39 +34,62 @@ public:
     Orlo::SAppInfo info;
 };
 
+/// Sets an environment variable for the life of the object and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const fs::path& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+/// Every project test has settings and a temporary folder of its own: the global defaults and the log
+/// go to the one, the containers' work folders (and their common base) to the other, so nothing is left
+/// in the user's folders or the system's temporary folder.
 class ProjectTestBase : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        if (old) oldConfig_ = old;
-        hadConfig_ = old != nullptr;
-        setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+        config_env_.emplace("XDG_CONFIG_HOME", config_.path());
+        tmp_env_.emplace("TMPDIR", tmp_.path());
         start_ = fs::current_path();
     }
     void TearDown() override {
         fs::current_path(start_);
-        if (hadConfig_)
-            setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
+        tmp_env_.reset();
+        config_env_.reset();
     }
 
     fs::path GlobalFolder() const { return config_.path() / "Halvex"; }
     fs::path Container(const std::string& name) const { return files_.path() / name; }
+    /// The test's temporary folder (TMPDIR while the test runs).
+    const fs::path& Tmp() const { return tmp_.path(); }
     std::shared_ptr<Orlo::Project> NewProject() {
         return std::make_shared<Orlo::Project>(observer_, false, messenger_);
     }
 
     Orlo::Testing::ScratchDir config_{"orlo-project-config"};
     Orlo::Testing::ScratchDir files_{"orlo-project-files"};
+    Orlo::Testing::ScratchDir tmp_{"orlo-project-tmp"};
     Observer observer_;
     std::shared_ptr<Orlo::Testing::RecordingMessenger> messenger_ =
         std::make_shared<Orlo::Testing::RecordingMessenger>();
 
 private:
     fs::path start_;
-    std::string oldConfig_;
-    bool hadConfig_ = false;
+    std::optional<ScopedEnv> config_env_;
+    std::optional<ScopedEnv> tmp_env_;
 };
 
 /// The packed fixture project, opened: `project_` with its work folder `work_`.

@@ -89,18 +89,8 @@ class FirstVersion : public ProjectTestBase, public ::testing::WithParamInterfac
 protected:
     void SetUp() override {
         ProjectTestBase::SetUp();
-        if (const char* old = std::getenv("TMPDIR")) oldTmp_ = old;
-        hadTmp_ = std::getenv("TMPDIR") != nullptr;
-        setenv("TMPDIR", tmp_.path().c_str(), 1);
-        outside_ = tmp_.path() / "x";
+        outside_ = Tmp() / "x";
         Line(outside_ / "L");
-    }
-    void TearDown() override {
-        if (hadTmp_)
-            setenv("TMPDIR", oldTmp_.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-        ProjectTestBase::TearDown();
     }
 
     /// Lines L1 and L2 in a/b, L3 loose, L5 in data, all recorded without collection, and two records
@@ -130,13 +120,8 @@ protected:
         db.Close();
     }
 
-    ScratchDir tmp_{"orlo-upgrade-tmp"};
     ScratchDir defaults_{"orlo-upgrade-defaults"};
     fs::path outside_;
-
-private:
-    std::string oldTmp_;
-    bool hadTmp_ = false;
 };
 
 TEST_P(FirstVersion, DatabaseIsRebuiltAndTheOldOneKept) {
