@@ -398,6 +398,8 @@ void CMainFrame::showEvent(QShowEvent* event) {
     for (const QPointer<QWidget>& window : std::exchange(hiddenWithFrame_, {}))
         if (window) window->show();
     SetReportButton(reportCommand_, true);
+    // A child window opened while the frame was hidden has not been tiled yet.
+    if (tiled_.empty()) TileChildren();
     if (!docksSized_) {
         // The sides start at their panes' widths once the window has its own; what their contents would
         // like (a toolbar with its texts) would leave the map little room.

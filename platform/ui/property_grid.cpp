@@ -392,6 +392,11 @@ int PropertyGrid::AddProperty(std::unique_ptr<PropertyGridProperty> property, bo
     PropertyGridProperty& added = *property;
     properties_.push_back(std::move(property));
     AttachItems(added, nullptr);
+    // The split follows the names once the caller has added them all.
+    if (!splitPending_) {
+        splitPending_ = true;
+        QMetaObject::invokeMethod(this, &PropertyGrid::SplitColumns, Qt::QueuedConnection);
+    }
     return GetPropertyCount() - 1;
 }
 
@@ -517,9 +522,16 @@ bool PropertyGrid::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PropertyGrid::SplitColumns() {
+    splitPending_ = false;
     if (userSplit_) return;
+    // Half each, unless the names need more and the values still fit beside them.
+    const int width = tree_->viewport()->width();
+    int name = width / 2;
+    const QAbstractItemView& view = *tree_;  // the content widths are public there
+    const int names = view.sizeHintForColumn(kNameColumn);
+    if (names > name) name = std::max(name, std::min(names, width - view.sizeHintForColumn(kValueColumn)));
     splitting_ = true;
-    tree_->setColumnWidth(kNameColumn, std::max(tree_->viewport()->width() / 2, 1));
+    tree_->setColumnWidth(kNameColumn, std::max(name, 1));
     splitting_ = false;
 }
 

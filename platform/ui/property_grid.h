@@ -159,6 +159,7 @@ private:
     /// The name column takes half the width until the user moves the divider.
     bool userSplit_ = false;
     bool splitting_ = false;
+    bool splitPending_ = false;
 };
 
 }  // namespace Orlo::Ui

@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
         widget->resize(widget->sizeHint().expandedTo(widget->minimumSizeHint()));
         widget->show();
         QApplication::processEvents();
+        // Offscreen nothing paints before the picture is taken: a window that hands others what they draw
+        // as it paints (the map gives its rulers their ranges) paints once first, as on a screen.
+        widget->grab();
+        QApplication::processEvents();
         const QString picture = QString::fromStdString(entry.name) + "@" + argv[2] + "x";
         const QString file = out.filePath(picture + ".png");
         if (!widget->grab().save(file)) {

@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <algorithm>
@@ -106,7 +107,14 @@ class MainFrameSample : public CMainFrame {
 public:
     MainFrameSample() : CMainFrame(GalleryApp()) {
         LoadFrame();
-        SetActiveProjectDoc(SampleDocument());
+        CVADRO_ProjectDoc* document = SampleDocument();
+        SetActiveProjectDoc(document);
+        // The map window, as the program opens it with the project.
+        if (document) {
+            auto* map = new CChildFrame(*document);
+            MdiArea()->addSubWindow(map);
+            map->show();
+        }
         GalleryApp().Commands().UpdateAll();
         SetStatusPaneText(0, "Ready");
         SetCursorPositionText("X: 125.40 m  Y: 17.25 m");
@@ -188,7 +196,10 @@ public:
                 return true;
             }();
             (void)prepared;
-            document->SelectItem(SampleLineId(), false);
+            // The line is chosen in the explorer, as the user chooses it.
+            if (auto* explorer = qobject_cast<CProjectTreeView*>(Pane(kProjectExplorer)->widget());
+                !explorer || !explorer->SelectItemByData(SampleLineId()))
+                document->SelectItem(SampleLineId(), false);
             // This window is not the application's main frame: the panes are told their document.
             for (EPane item : {kAcquisition, kProcessing, kAttachments}) {
                 if (auto* properties = qobject_cast<CPropertiesWnd*>(Pane(item)->widget()))
@@ -199,29 +210,13 @@ public:
         Pane(pane)->raise();
     }
 };
+
 /// The map window on the sample project, whose grid has eight depth slices (the third one current), so
-/// that the slider's toolbar shows. The rulers get the ranges of a 12 x 8 m site along their length, as
-/// the map gives them when it paints.
+/// that the slider's toolbar shows.
 class MapFrameSample : public CChildFrame {
 public:
-    explicit MapFrameSample(CVADRO_ProjectDoc& document) : CChildFrame(document) {
-        SplitWindow()->HorizontalRuler()->SetText(QStringLiteral("X (m)"));
-        SplitWindow()->VerticalRuler()->SetText(QStringLiteral("Y (m)"));
-        SplitWindow()->HorizontalRuler()->installEventFilter(this);
-        SplitWindow()->VerticalRuler()->installEventFilter(this);
-    }
+    explicit MapFrameSample(CVADRO_ProjectDoc& document) : CChildFrame(document) {}
     QSize sizeHint() const override { return {900, 600}; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        CScaleView* across = SplitWindow()->HorizontalRuler();
-        CScaleView* down = SplitWindow()->VerticalRuler();
-        if (event->type() == QEvent::Resize && watched == across)
-            across->Tics().SetRangeNoTicks({0, 12, 0, 0, 0, std::max(across->width() - 1, 0), 0});
-        if (event->type() == QEvent::Resize && watched == down)
-            down->Tics().SetRangeNoTicks({8, 0, 0, 0, 0, std::max(down->height() - 1, 0), 0});
-        return CChildFrame::eventFilter(watched, event);
-    }
 };
 
 std::unique_ptr<QWidget> MakeMapFrameSample() {

@@ -257,10 +257,14 @@ CProcessingDialog::CProcessingDialog(CVADRO_ProjectDoc& document, bool feet,
     layout->addWidget(description_, 2, 0, 1, 4);
     layout->addWidget(buttons, 3, 0, 1, 4);
     layout->setRowStretch(1, 1);
-    for (int column : {0, 2, 3}) layout->setColumnStretch(column, 1);
+    // The parameters show a name ("Window Width (pulse widths)") and a value side by side: their column
+    // is the widest.
+    for (int column : {0, 2}) layout->setColumnStretch(column, 2);
+    layout->setColumnStretch(3, 3);
     const QFontMetrics metrics = fontMetrics();
-    for (QWidget* pane : std::initializer_list<QWidget*>{tree_, list_, grid_})
+    for (QWidget* pane : std::initializer_list<QWidget*>{tree_, list_})
         pane->setMinimumSize(metrics.averageCharWidth() * 32, metrics.lineSpacing() * 18);
+    grid_->setMinimumSize(metrics.averageCharWidth() * 52, metrics.lineSpacing() * 18);
 
     connect(tree_, &QTreeWidget::itemSelectionChanged, this, &CProcessingDialog::OnSelChangedProcessTree);
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {

@@ -2,6 +2,7 @@
 // checks, the depth ruler's conversions, and what a ruler paints.
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <QImage>
 #include <cmath>
@@ -211,6 +212,27 @@ TEST_F(ScaleViewPaint, TicksHangFromThePlacementsEdge) {
     grey.resize(100, 30);
     grey.SetValid(false);
     EXPECT_EQ(Render(grey).pixelColor(50, 15), QColor(127, 127, 127));
+}
+
+// A label the ruler's end would cut is left out: the first tick of a range starting at the edge has none,
+// the next one has.
+TEST_F(ScaleViewPaint, LabelsTheEndsWouldCutAreLeftOut) {
+    CScaleView ruler;
+    ruler.SetPlacement(CScaleView::kBelow);
+    ruler.resize(500, 50);
+    ruler.Tics().SetRangeNoTicks({0, 10, 0, 0, 0, 499, 0});
+    const QImage image = Render(ruler);
+    const auto& ticks = ruler.Tics().MajorTicks();
+    ASSERT_GE(ticks.size(), 3u);
+    ASSERT_EQ(ticks.front(), 0);
+    const auto inked = [&image](int from, int to) {
+        for (int x = std::max(from, 0); x < std::min(to, image.width()); ++x)
+            for (int y = 20; y < 40; ++y)
+                if (image.pixelColor(x, y) == QColor(Qt::black)) return true;
+        return false;
+    };
+    EXPECT_FALSE(inked(0, 4));
+    EXPECT_TRUE(inked(ticks[1] - 4, ticks[1] + 4));
 }
 
 // The cursor mark is one inverted line across the ruler, moved with the pointer and hidden outside.

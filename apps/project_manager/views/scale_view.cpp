@@ -383,6 +383,10 @@ void CScaleView::paintEvent(QPaintEvent*) {
                 box = QRect(at.x() - w, at.y() - metrics.ascent(), w, h);
                 break;
         }
+        // Nor is one the ruler's end would cut ("-1.60" read as ".60").
+        const bool cut = horizontal ? box.left() < left || box.right() >= right
+                                    : box.top() < top || box.bottom() >= bottom;
+        if (cut) continue;
         painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
         last = at;
     }
