@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace Orlo::Testing {
@@ -18,6 +19,20 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+/// Sets an environment variable for the life of the object and puts back what was there (or unsets it),
+/// so that a test's folders never leak into the next test of the same process.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::filesystem::path& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
 };
 
 /// Whole content of a file as bytes; throws std::runtime_error when it cannot be read.

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -32,27 +31,6 @@ public:
     const Orlo::SAppInfo* ObserverId() const override { return &info; }
     void Wake() override {}
     Orlo::SAppInfo info;
-};
-
-/// Sets an environment variable for the life of the object and puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const fs::path& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 /// Every project test has settings and a temporary folder of its own: the global defaults and the log
@@ -88,8 +66,8 @@ protected:
 
 private:
     fs::path start_;
-    std::optional<ScopedEnv> config_env_;
-    std::optional<ScopedEnv> tmp_env_;
+    std::optional<Orlo::Testing::ScopedEnv> config_env_;
+    std::optional<Orlo::Testing::ScopedEnv> tmp_env_;
 };
 
 /// The packed fixture project, opened: `project_` with its work folder `work_`.

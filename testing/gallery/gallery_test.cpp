@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,14 +21,19 @@ class Gallery : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<Orlo::Testing::ScratchDir>("orlo-gallery");
+        // The windows open the sample project, whose containers make their work folders under the
+        // temporary folder: the gallery's own, so nothing stays behind in the system's.
+        const std::filesystem::path tmp = dir_->path() / "tmp";
+        std::filesystem::create_directories(tmp);
+        const Orlo::Testing::ScopedEnv privateTmp("TMPDIR", tmp);
         for (const char* scale : {"1", "2"})
             output_[scale[0] - '1'] = Orlo::Testing::RunCommand(
-                std::string(ORLO_GALLERY) + " '" + dir_->path().string() + "' " + scale + " 2>&1");
+                std::string(ORLO_GALLERY) + " '" + (dir_->path() / "out").string() + "' " + scale + " 2>&1");
     }
     static void TearDownTestSuite() { dir_.reset(); }
 
     static std::string File(const std::string& name, const char* scale) {
-        return (dir_->path() / (name + "@" + scale + "x.png")).string();
+        return (dir_->path() / "out" / (name + "@" + scale + "x.png")).string();
     }
 
     static std::unique_ptr<Orlo::Testing::ScratchDir> dir_;

@@ -56,9 +56,6 @@ protected:
         // Never the real user's settings or work area.
         for (const char* folder : {"home", "config", "tmp"})
             std::filesystem::create_directories(scratch_ / folder);
-        setenv("HOME", (scratch_ / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
-        setenv("TMPDIR", (scratch_ / "tmp").c_str(), 1);
         SetModalAnswer([this](QDialog& dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 boxes_.push_back({box->text(), box->icon(),
@@ -85,6 +82,9 @@ protected:
     }
 
     ScratchDir scratch_{"app-test"};
+    Orlo::Testing::ScopedEnv home_{"HOME", scratch_ / "home"};
+    Orlo::Testing::ScopedEnv config_{"XDG_CONFIG_HOME", scratch_ / "config"};
+    Orlo::Testing::ScopedEnv tmp_{"TMPDIR", scratch_ / "tmp"};
     std::vector<SBox> boxes_;
     std::vector<std::string> dialogs_;
     QMessageBox::StandardButton boxAnswer_ = QMessageBox::Ok;

@@ -54,9 +54,9 @@ protected:
         home_ = scratch_->path() / "home";
         for (const fs::path& folder : {home_ / "Documents", home_ / ".config", scratch_->path() / "tmp"})
             fs::create_directories(folder);
-        ::setenv("HOME", home_.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-        ::setenv("TMPDIR", (scratch_->path() / "tmp").c_str(), 1);
+        env_.emplace_back("HOME", home_);
+        env_.emplace_back("XDG_CONFIG_HOME", home_ / ".config");
+        env_.emplace_back("TMPDIR", scratch_->path() / "tmp");
         startDir_ = fs::current_path();
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / ".config" / "doc_test.ini");
         SetModalAnswer([this](QDialog& dialog) { Answer(dialog); });
@@ -68,6 +68,7 @@ protected:
         doc_.reset();
         app_.reset();
         fs::current_path(startDir_);
+        env_.clear();
         scratch_.reset();
     }
 
@@ -133,6 +134,7 @@ protected:
     }
 
     std::unique_ptr<Testing::ScratchDir> scratch_;
+    std::deque<Testing::ScopedEnv> env_;
     fs::path home_;
     fs::path startDir_;
     std::unique_ptr<CVADRO_ProjectApp> app_;

@@ -19,7 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
-#include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -68,10 +68,9 @@ protected:
     void SetUp() override {
         UiTesting::StartApplication();  // ApplicationEnd ends it after the last test
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
-            if (const char* old = std::getenv(name)) saved_.emplace(name, old);
             const auto folder = scratch_ / name;
             std::filesystem::create_directories(folder);
-            setenv(name, folder.c_str(), 1);
+            env_.emplace_back(name, folder);
         }
         app_ = std::make_unique<CVADRO_ProjectApp>(SettingsPath());
     }
@@ -79,12 +78,7 @@ protected:
         Orlo::SetModalAnswer({});
         frame_.reset();
         app_.reset();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
-            if (const auto old = saved_.find(name); old != saved_.end())
-                setenv(name, old->second.c_str(), 1);
-            else
-                unsetenv(name);
-        }
+        env_.clear();
     }
 
     std::filesystem::path SettingsPath() const { return scratch_ / "settings" / "VADRO_Project.ini"; }
@@ -98,7 +92,7 @@ protected:
 
     QLabel* StatusPane(const char* name) const { return frame_->statusBar()->findChild<QLabel*>(name); }
 
-    std::map<std::string, std::string> saved_;
+    std::deque<Orlo::Testing::ScopedEnv> env_;
     Testing::ScratchDir scratch_{"frame-test"};
     std::unique_ptr<CVADRO_ProjectApp> app_;
     std::unique_ptr<CMainFrame> frame_;

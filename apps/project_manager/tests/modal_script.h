@@ -43,14 +43,8 @@ class PrivateHome {
 public:
     PrivateHome() : start_(std::filesystem::current_path()) {
         for (const char* sub : {"home", "config", "tmp"}) std::filesystem::create_directories(dir_ / sub);
-        setenv("HOME", (dir_ / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-        setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
     }
-    ~PrivateHome() {
-        std::filesystem::current_path(start_);
-        unsetenv("TMPDIR");
-    }
+    ~PrivateHome() { std::filesystem::current_path(start_); }
     PrivateHome(const PrivateHome&) = delete;
     PrivateHome& operator=(const PrivateHome&) = delete;
 
@@ -60,6 +54,9 @@ public:
 private:
     std::filesystem::path start_;
     Orlo::Testing::ScratchDir dir_{"orlo-pm"};
+    Orlo::Testing::ScopedEnv home_{"HOME", dir_ / "home"};
+    Orlo::Testing::ScopedEnv config_{"XDG_CONFIG_HOME", dir_ / "config"};
+    Orlo::Testing::ScopedEnv tmp_{"TMPDIR", dir_ / "tmp"};
 };
 
 /// One answer: a message box's button, or a file dialog accepted with a file (cancelled when empty) and,
