@@ -35,6 +35,7 @@ class CLog;
 class IProjectObserver;
 class ProjectLogBuf;
 struct SReportCache;
+struct SDrawCache;
 template <typename T>
 class Position;
 
@@ -480,6 +481,11 @@ private:
     std::unique_ptr<std::ostream> dbLog_;
     /// What a running report has looked up of its lines; empty outside a report.
     mutable std::shared_ptr<SReportCache> reportCache_;
+    /// What the last drawing read of the database, while the database is unchanged.
+    std::shared_ptr<SDrawCache> drawCache_;
+    /// The drawing cache for the database as it is now: the one kept since the last change, or a new
+    /// one. Each drawing holds the one it got until it ends.
+    std::shared_ptr<SDrawCache> DrawCache();
 };
 
 }  // namespace Orlo

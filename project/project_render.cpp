@@ -4,9 +4,7 @@
 // are master switches for their kind; on screen the current collection is drawn last, on top.
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -124,30 +122,15 @@ std::optional<DB::SCoordinateSystem> GpsTransformation(Project& project) {
     return gps->GetTransformation(Enum<UNIT_TYPE>(UNIT_TYPE::METER));
 }
 
-std::shared_ptr<SDrawCache> DrawCache(Project& project) {
-    DB::CInterpDatabase* db = project.DB();
+std::shared_ptr<SDrawCache> Project::DrawCache() {
+    DB::CInterpDatabase* db = DB();
     const std::optional<std::pair<int64_t, int64_t>> version = db ? ContentsVersion(*db) : std::nullopt;
-    const std::weak_ptr<Project> owner = project.weak_from_this();
-    if (owner.expired() || !version) {
-        auto fresh = std::make_shared<SDrawCache>();
-        fresh->db = db;
-        return fresh;
+    if (!drawCache_ || drawCache_->db != db || !version || drawCache_->version != version) {
+        drawCache_ = std::make_shared<SDrawCache>();
+        drawCache_->db = db;
+        drawCache_->version = version;
     }
-    // One cache per open project, dropped with it: a project that has gone never matches a new one,
-    // wherever that lies in memory.
-    static std::mutex mutex;
-    static std::map<std::weak_ptr<Project>, std::shared_ptr<SDrawCache>,
-                    std::owner_less<std::weak_ptr<Project>>>
-        caches;
-    const std::lock_guard lock(mutex);
-    std::erase_if(caches, [](const auto& entry) { return entry.first.expired(); });
-    std::shared_ptr<SDrawCache>& cache = caches[owner];
-    if (!cache || cache->db != db || cache->version != version) {
-        cache = std::make_shared<SDrawCache>();
-        cache->db = db;
-        cache->version = version;
-    }
-    return cache;
+    return drawCache_;
 }
 
 bool Project::Draw(std::shared_ptr<Gdc::IGdc> gdc, int collection, int line, bool polylines,
@@ -170,10 +153,7 @@ bool Project::Render(std::shared_ptr<Gdc::IGdc> gdc, int collection, int line, b
     if (!db_ || !gdc || (!screen && !dom)) return false;
     MakeLayerList();
     if (!layers_ || layers_->empty()) return false;
-    // The renderers each ask whether the database changed, and the slices read their grids: the same
-    // few queries, prepared once for the walk.
-    const DB::CStatementReuse reuse(*db_);
-    const std::shared_ptr<SDrawCache> cache = DrawCache(*this);
+    const std::shared_ptr<SDrawCache> cache = DrawCache();
     // Which layers are the project's is read once for each version of the database; whether one is
     // hidden is asked of the layer each time, as the layer view sets it before it writes it.
     const std::vector<int32_t>& projectLayers = Kept(cache->projectLayers, [&] {

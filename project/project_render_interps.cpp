@@ -106,7 +106,7 @@ bool Project::RenderInterps(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, co
     if (!db_ || !gdc || (!screen && !dom)) return false;
     const std::shared_ptr<DB::CDBCollection> collection = Collection(collectionId);
     if (!collection) return false;
-    const std::shared_ptr<SDrawCache> cache = DrawCache(*this);
+    const std::shared_ptr<SDrawCache> cache = DrawCache();
     SCollectionPaths& paths = cache->collections[collectionId];
 
     // Observations are placed along the grid's two-point lines, or along a lineset's GPS tracks.

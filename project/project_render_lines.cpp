@@ -101,7 +101,7 @@ bool Project::RenderLineset(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, co
     const std::shared_ptr<DB::CDBCollection> collection = Collection(collectionId);
     // Linesets are drawn through their GPS tracks only.
     if (!gdc || !collection || !collection->IsGrid()) return false;
-    const std::shared_ptr<SDrawCache> cache = DrawCache(*this);
+    const std::shared_ptr<SDrawCache> cache = DrawCache();
     SCollectionPaths& paths = cache->collections[collectionId];
     const int lineCount = Kept(paths.lineCount, [&] { return collection->LineCount(); });
     if (lineCount == 0) return false;
@@ -159,7 +159,7 @@ bool Project::RenderPositions(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, 
     if (!gdc || !collection) return false;
     // A grid's GPS is drawn on the map but not exported.
     if (!screen && (collection->IsGrid() || !dom)) return false;
-    const std::shared_ptr<SDrawCache> cache = DrawCache(*this);
+    const std::shared_ptr<SDrawCache> cache = DrawCache();
     SCollectionPaths& paths = cache->collections[collectionId];
     const int lineCount = Kept(paths.lineCount, [&] { return collection->LineCount(); });
     if (lineCount == 0 || !Kept(paths.anyGps, [&] { return AnyCachedLineHasGps(*collection); })) return false;

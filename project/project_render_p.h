@@ -90,11 +90,6 @@ struct SDrawCache {
     std::map<int32_t, SInterpStyle> interps;
 };
 
-/// The project's drawing cache for its database as it is now: the one kept since the last change, or
-/// an empty one. Each drawing holds the one it got until it ends. A project that no shared pointer owns
-/// gets a new one every time.
-std::shared_ptr<SDrawCache> DrawCache(Project& project);
-
 /// The transformation of the project's GPS system in metres; nothing when it is missing or undefined.
 std::optional<DB::SCoordinateSystem> GpsTransformation(Project& project);
 

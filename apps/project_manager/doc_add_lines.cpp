@@ -7,6 +7,7 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/dialogs/lineset_dialog.h"
+#include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -64,15 +65,10 @@ void CVADRO_ProjectDoc::OnAddLines() {
     }
     if (created.empty()) return;
     // The lineset made for the lines received none: it goes again.
-    const std::shared_ptr<WinMessenger> messenger = app_.Messenger();
-    if (messenger) messenger->Start("Undoing add data", true, false);
-    try {
+    {
+        const CProgress progress(app_.Messenger(), "Undoing add data");
         project.DeleteCollection(created.c_str());
-    } catch (const CError&) {
-        if (messenger) messenger->Stop();
-        throw;
     }
-    if (messenger) messenger->Stop();
     currentCollection_.reset();
 }
 
@@ -119,21 +115,18 @@ int CVADRO_ProjectDoc::AddLinesToCollection(std::shared_ptr<DB::CDBCollection> c
     const QStringList headers = ChooseLineHeaders(app_.MainFrame());
     if (headers.isEmpty()) return 0;
 
-    const std::shared_ptr<WinMessenger> messenger = app_.Messenger();
     int count = 0;
     {
         const Ui::CWaitCursor wait;
+        CProgress progress(app_.Messenger(), "VADRO_Project - Importing lines.");
         try {
-            if (messenger) {
-                messenger->Start("VADRO_Project - Importing lines.", true, false);
-                messenger->SetProgress(0, static_cast<std::uint64_t>(headers.size()));
-            }
+            progress.SetProgress(0, static_cast<std::uint64_t>(headers.size()));
             const bool placed = collection->HasSetRelationship();
             // The first line found in another zone than the project's: the one zone check after the loop.
             std::optional<std::pair<int, char>> otherZone;
             for (const QString& header : headers) {
                 const std::string path = header.toStdString();
-                if (messenger) messenger->SetLine(1, path);
+                progress.SetLine(1, path);
                 std::pair<int, char> zone(0, 0);
                 if (project.ImportLine(collection->Id(), path, zone, CB_RENAME_NEW, true, false, true) == -1)
                     break;  // cancelled before the line was copied
@@ -144,13 +137,13 @@ int CVADRO_ProjectDoc::AddLinesToCollection(std::shared_ptr<DB::CDBCollection> c
                 }
                 SetModifiedFlag(true);
                 ++count;
-                if (messenger && messenger->UserCancelled()) break;
+                if (progress.Cancelled()) break;
             }
             if (otherZone) project.CheckUTMZone(*otherZone, projectHadNoLines, nullptr);
             if (!placed) project.SetCoordRelationshipUsingGps(collection);
-            if (messenger) messenger->Stop();
+            progress.Stop();
         } catch (const CError& error) {
-            if (messenger) messenger->Stop();
+            progress.Stop();
             DisplayCErrorMsg(error);
         }
     }
@@ -165,18 +158,14 @@ std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> CVADRO_ProjectDoc
     std::shared_ptr<Project::CollectionList> collections;
     {
         const Ui::CWaitCursor wait;
-        const std::shared_ptr<WinMessenger> messenger = app_.Messenger();
+        CProgress progress(app_.Messenger(), "VADRO_Project - Adding lines.");
         try {
-            if (messenger) messenger->Start("VADRO_Project - Adding lines.", true, false);
             collections = project.ImportCollection(path, CB_RENAME_NEW, true);
+            progress.SetLine(2, "Cleaning up...");
         } catch (const CError& error) {
-            if (messenger) messenger->Stop();  // the box is not to sit behind the progress window
+            progress.Stop();  // the box is not to sit behind the progress window
             DisplayCErrorMsg(error);
             collections.reset();
-        }
-        if (messenger) {
-            messenger->SetLine(2, "Cleaning up...");
-            messenger->Stop();
         }
     }
     if (collections && !collections->empty()) {

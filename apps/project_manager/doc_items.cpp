@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDockWidget>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <cstdint>
@@ -23,8 +22,8 @@
 #include <vector>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/line_arguments.h"
-#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -132,39 +131,6 @@ void RefreshWholeTree(CVADRO_ProjectDoc& document) {
         document.RefreshAllCollections();
 }
 
-CProjectTreeView* Explorer(const CVADRO_ProjectApp& app) {
-    const CMainFrame* frame = app.MainFrame();
-    const QDockWidget* dock = frame ? frame->Pane(CMainFrame::kProjectExplorer) : nullptr;
-    return dock ? qobject_cast<CProjectTreeView*>(dock->widget()) : nullptr;
-}
-
-/// The messenger's progress window while the object lives.
-class CProgress {
-public:
-    CProgress(std::shared_ptr<WinMessenger> messenger, const char* title, bool busy)
-        : messenger_(std::move(messenger)) {
-        if (messenger_) messenger_->Start(title, true, busy);
-    }
-    ~CProgress() { Stop(); }
-    CProgress(const CProgress&) = delete;
-    CProgress& operator=(const CProgress&) = delete;
-
-    void Stop() {
-        if (messenger_) messenger_->Stop();
-        messenger_.reset();
-    }
-    void Line(unsigned line, const std::string& text) const {
-        if (messenger_) messenger_->SetLine(line, text);
-    }
-    void Progress(uint64_t done, uint64_t total) const {
-        if (messenger_) messenger_->SetProgress(done, total);
-    }
-    bool Cancelled() const { return messenger_ && messenger_->UserCancelled(); }
-
-private:
-    std::shared_ptr<WinMessenger> messenger_;
-};
-
 }  // namespace
 
 // ------------------------------------------------------------------------------------------ deleting
@@ -172,9 +138,7 @@ private:
 void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
     Project& project = ProjectPtr();
     // The Edit menu's commands take a grid's lines one by one too: no whole-grid rule here.
-    CProjectTreeView* explorer = Explorer(app_);
-    const std::vector<std::string> arguments =
-        explorer ? explorer->BuildCommandLine(false, false, false, false) : std::vector<std::string>();
+    const std::vector<std::string> arguments = LineArguments(false, false, false, false);
     const bool remove = operation == ItemOperation::RemoveObservations;
     const bool erase = operation == ItemOperation::Delete;
     const bool clip = !remove && !erase;
@@ -218,7 +182,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
     CLineArgumentWalker walker(arguments);
     try {
         while (walker.Next()) {
-            if (progress) progress->Progress(walker.Index(), walker.Count() - 1);
+            if (progress) progress->SetProgress(walker.Index(), walker.Count() - 1);
             switch (walker.Change()) {
                 case CLineArgumentWalker::kPlain:
                     // The whole-collection mark: a delete takes the collection with everything in it.
@@ -233,7 +197,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
                 case CLineArgumentWalker::kCollection: {
                     collectionDeleted = false;
                     if (collectionId != 0 && operation != ItemOperation::Copy) RefreshTree(collectionId);
-                    if (progress) progress->Line(1, walker.Collection());
+                    if (progress) progress->SetLine(1, walker.Collection());
                     const auto found = project.FindCollection(walker.Collection());
                     collectionId =
                         found && project.Exists(walker.Collection().c_str(), nullptr) ? found->Id() : 0;
@@ -246,7 +210,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
                         const auto collection = project.Collection(collectionId);
                         const auto line = collection ? collection->Line(walker.Line()) : nullptr;
                         if (!line) break;
-                        if (progress) progress->Line(2, walker.Line());
+                        if (progress) progress->SetLine(2, walker.Line());
                         if (erase) {
                             project.DeleteLine(walker.Collection(), walker.Line());
                         } else if (remove) {
@@ -267,7 +231,10 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
         if (collectionId != 0 && operation != ItemOperation::Copy && project.Exists(collectionId, 0))
             RefreshTree(collectionId);
     } catch (const CError& error) {
-        if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
+        if (progress)
+            progress->Fail(error);
+        else if (const auto messenger = app_.Messenger())
+            messenger->ErrorMessage(error.what());
     }
     if (progress) progress->Stop();
 
@@ -427,7 +394,7 @@ void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
                 if (previous > 0 && previous != record.collection) {
                     collectionPasted = false;
                     if (const auto collection = project.Collection(record.collection))
-                        progress.Line(1, collection->Name().string());
+                        progress.SetLine(1, collection->Name().string());
                 }
                 previous = record.collection;
                 if (record.collection == 0 && record.line == 0) break;
@@ -436,10 +403,10 @@ void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
                 } else if (collectionPasted) {
                     continue;  // the whole collection went already
                 } else if (project.Exists(record.collection, record.line)) {
-                    progress.Progress(count++, records->size());
+                    progress.SetProgress(count++, records->size());
                     if (const auto collection = project.Collection(record.collection))
                         if (const auto line = collection->Line(record.line))
-                            progress.Line(2, line->Name().string());
+                            progress.SetLine(2, line->Name().string());
                 }
                 if (PasteClipboardItem(record.collection, record.line, cut))
                     pasted = true;
@@ -455,8 +422,7 @@ void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
             }
         } catch (const CError& error) {
             failed = true;
-            progress.Stop();
-            if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
+            progress.Fail(error);
         }
     }
 
@@ -469,7 +435,7 @@ void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
     if (cut && !failed && fromClipboard) {
         ClearOwnClipboard();
         clipboardItemCount = 0;
-        if (CProjectTreeView* explorer = Explorer(app_)) explorer->UpdateParentChecks();
+        if (CProjectTreeView* explorer = ProjectExplorer()) explorer->UpdateParentChecks();
     }
     if (pasted) SetModifiedFlag();
     if (missed)
@@ -548,7 +514,7 @@ bool CVADRO_ProjectDoc::OnItemCommand(int id) {
             // The Delete key belongs to the label editor while a name is typed.
             if (labelEditActive_) break;
             ProcessCheckedItems(ItemOperation::Delete);
-            if (CProjectTreeView* explorer = Explorer(app_)) explorer->UpdateParentChecks();
+            if (CProjectTreeView* explorer = ProjectExplorer()) explorer->UpdateParentChecks();
             break;
         case kTreeCut:
         case kTreeCopy:
@@ -564,7 +530,7 @@ bool CVADRO_ProjectDoc::OnItemCommand(int id) {
             labelEditActive_ = true;
             emit CMessageHub::Instance().editLabel();
             // No edit began (no explorer, no current item): nothing will end it.
-            const CProjectTreeView* explorer = Explorer(app_);
+            const CProjectTreeView* explorer = ProjectExplorer();
             if (!explorer || !explorer->LabelEditing()) labelEditActive_ = false;
             break;
         }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/line_arguments.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -45,40 +46,6 @@ CVADRO_ProjectDoc::ProcessingDialogFactory& DialogFactory() {
     return factory;
 }
 
-/// The messenger's cancellable progress window for the length of a walk; without a messenger every call
-/// does nothing and nothing is ever cancelled.
-class CWalkProgress {
-public:
-    CWalkProgress(std::shared_ptr<WinMessenger> messenger, const std::string& title)
-        : messenger_(std::move(messenger)) {
-        if (messenger_) messenger_->Start(title.c_str(), true, false);
-    }
-    ~CWalkProgress() { Stop(); }
-    CWalkProgress(const CWalkProgress&) = delete;
-    CWalkProgress& operator=(const CWalkProgress&) = delete;
-
-    void Step(const CLineArgumentWalker& walker) {
-        if (messenger_) messenger_->SetProgress(walker.Index() + 1, walker.Count());
-    }
-    void SetLine(unsigned line, const std::string& text) {
-        if (messenger_) messenger_->SetLine(line, text);
-    }
-    bool Cancelled() const { return messenger_ && messenger_->UserCancelled(); }
-    /// Ends the window and shows the error in the messenger's box.
-    void Fail(const CError& error) {
-        const auto messenger = messenger_;
-        Stop();
-        if (messenger) messenger->ErrorMessage(error.what());
-    }
-    void Stop() {
-        if (messenger_) messenger_->Stop();
-        messenger_.reset();
-    }
-
-private:
-    std::shared_ptr<WinMessenger> messenger_;
-};
-
 using CollectionPtr = std::shared_ptr<DB::CDBCollection>;
 using LinePtr = std::shared_ptr<DB::CDBGprLine>;
 
@@ -88,12 +55,11 @@ using LinePtr = std::shared_ptr<DB::CDBGprLine>;
 /// false the walk ends. True when the walk reached the end of the list, false when it was ended or the
 /// user cancelled. Throws what the parser and the records throw.
 template <class Act>
-bool Walk(const Project& project, const std::vector<std::string>& arguments, CWalkProgress& progress,
-          Act&& act) {
+bool Walk(const Project& project, const std::vector<std::string>& arguments, CProgress& progress, Act&& act) {
     CLineArgumentWalker walker(arguments);
     CollectionPtr collection;
     while (walker.Next()) {
-        progress.Step(walker);
+        progress.SetProgress(walker.Index() + 1, walker.Count());
         LinePtr line;
         if (walker.Change() == CLineArgumentWalker::kCollection) {
             progress.SetLine(1, walker.Collection());
@@ -278,7 +244,7 @@ void CVADRO_ProjectDoc::OnTreeUndoProcess() {
 bool CVADRO_ProjectDoc::FindCorruptedLines(std::string& text, const std::vector<std::string>& lineArguments) {
     text.clear();
     const Ui::CWaitCursor wait;
-    CWalkProgress none(nullptr, {});
+    CProgress none(nullptr, "");
     Walk(ProjectPtr(), lineArguments, none,
          [&text](const CLineArgumentWalker& walker, const CollectionPtr&, const LinePtr& line) {
              if (line && !line->ValidStatus()) text += Named(walker) + "\n";
@@ -292,7 +258,7 @@ bool CVADRO_ProjectDoc::ForEachLine(const std::vector<std::string>& lineArgument
     const Ui::CWaitCursor wait;
     bool result = false;
     int remembered = 0;
-    CWalkProgress progress(title.empty() ? nullptr : app_.Messenger(), title);
+    CProgress progress(title.empty() ? nullptr : app_.Messenger(), title.c_str());
     try {
         const bool ended = Walk(
             ProjectPtr(), lineArguments, progress,
@@ -364,7 +330,7 @@ bool CVADRO_ProjectDoc::RunProcessing(const std::vector<std::string>& lineArgume
     // The tree item of each collection is refreshed once, when the walk leaves it.
     int remembered = 0;
     {
-        CWalkProgress progress(app_.Messenger(), "Processing...");
+        CProgress progress(app_.Messenger(), "Processing...");
         std::string current;  // the line being processed, named when an error ends the run on it
         try {
             Walk(
@@ -409,7 +375,7 @@ void CVADRO_ProjectDoc::UndoProcessing(std::vector<std::string> lineArguments) {
     const Ui::CWaitCursor wait;
     std::string refused;
     {
-        CWalkProgress progress(app_.Messenger(), "Undo Processing...");
+        CProgress progress(app_.Messenger(), "Undo Processing...");
         try {
             Project& project = ProjectPtr();
             const fs::path work = project.WorkDir();

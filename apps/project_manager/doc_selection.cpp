@@ -163,6 +163,10 @@ void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
     }
 }
 
+CProjectTreeView* CVADRO_ProjectDoc::ProjectExplorer() const {
+    return app_.MainFrame() ? app_.MainFrame()->ProjectExplorer() : nullptr;
+}
+
 void CVADRO_ProjectDoc::SelectCollectionOrLine(int collectionId, int lineId) {
     SelectItem(lineId != 0 ? lineId : -collectionId, false);
 }

@@ -4,7 +4,6 @@
 // split), and the project manager waits for its end with its window hidden: the viewer works on the same
 // work folder and database.
 
-#include <QDockWidget>
 #include <QMessageBox>
 #include <QToolBar>
 #include <filesystem>
@@ -39,12 +38,6 @@ constexpr const char* kSource = "doc_viewers";
 constexpr int kGridNotPreparedText = 126;
 /// The status bits of a line the line preview cannot show.
 constexpr int32_t kUnshownStatus = 0xF;
-
-CProjectTreeView* ProjectExplorer(const CVADRO_ProjectApp& app) {
-    const CMainFrame* main = app.MainFrame();
-    const QDockWidget* dock = main ? main->Pane(CMainFrame::kProjectExplorer) : nullptr;
-    return dock ? qobject_cast<CProjectTreeView*>(dock->widget()) : nullptr;
-}
 
 /// Shows the main window again when it goes, whatever ended the wait.
 class CHiddenWhileRunning {
@@ -108,7 +101,7 @@ std::vector<std::string> CVADRO_ProjectDoc::KordelArguments() const {
 std::vector<std::string> CVADRO_ProjectDoc::LineArguments(bool refusePartlyCheckedGrids,
                                                           bool skipCorruptedLines, bool fallBackOnSelection,
                                                           bool processedOnly) const {
-    const CProjectTreeView* explorer = ProjectExplorer(app_);
+    const CProjectTreeView* explorer = ProjectExplorer();
     if (!explorer) return {};
     return explorer->BuildCommandLine(fallBackOnSelection, refusePartlyCheckedGrids, skipCorruptedLines,
                                       processedOnly);
@@ -190,8 +183,7 @@ void CVADRO_ProjectDoc::OpenLinePreview() {
                 currentLine_ = line;
                 currentCollection_ = collection;
                 currentIsGrid_ = collection->IsGrid();
-                if (CProjectTreeView* explorer = ProjectExplorer(app_))
-                    explorer->SelectItemByData(line->Id());
+                if (CProjectTreeView* explorer = ProjectExplorer()) explorer->SelectItemByData(line->Id());
                 RefreshPanes(false);
                 break;
             }

@@ -84,11 +84,6 @@ enum : int {
 constexpr int kReportCommands[] = {kDxfExport,        kKmzExport,      kProjectReportCsv,
                                    kBridgeDeckReport, kPavementReport, kGprSummaryReport};
 
-/// The project explorer in its dock, once the dock holds it.
-CProjectTreeView* ProjectTree(QDockWidget* dock) {
-    return dock ? qobject_cast<CProjectTreeView*>(dock->widget()) : nullptr;
-}
-
 bool IsReportCommand(int id) {
     return std::find(std::begin(kReportCommands), std::end(kReportCommands), id) != std::end(kReportCommands);
 }
@@ -228,7 +223,7 @@ void CMainFrame::SetActiveProjectDoc(CVADRO_ProjectDoc* document) {
         RefreshPanes(false);
     }
     UpdateTitle();
-    if (auto* explorer = ProjectTree(panes_[kProjectExplorer])) explorer->FillTree();
+    if (auto* explorer = ProjectExplorer()) explorer->FillTree();
     if (auto* layers =
             panes_[kLayerView] ? qobject_cast<CLayerTreeView*>(panes_[kLayerView]->widget()) : nullptr)
         layers->FillTree();
@@ -252,7 +247,7 @@ void CMainFrame::ShowToolbarText(bool show) {
     if (reportButton_) reportButton_->setToolButtonStyle(style);
     for (QDockWidget* dock : panes_)
         if (auto* pane = PaneWidget<CPropertiesWnd>(dock)) pane->EnableTextLabels(show);
-    if (auto* explorer = ProjectTree(panes_[kProjectExplorer])) explorer->EnableTextLabels(show);
+    if (auto* explorer = ProjectExplorer()) explorer->EnableTextLabels(show);
     showToolbarText_ = show;
 }
 
@@ -331,8 +326,13 @@ void CMainFrame::ClearPanes() {
     for (CPropertiesWnd* pane : ItemPanes(*this)) pane->ClearProperties();
 }
 
+CProjectTreeView* CMainFrame::ProjectExplorer() const {
+    QDockWidget* dock = panes_[kProjectExplorer];
+    return dock ? qobject_cast<CProjectTreeView*>(dock->widget()) : nullptr;
+}
+
 std::vector<int> CMainFrame::CheckedItems(bool wholeGridsOnly) const {
-    const auto* explorer = ProjectTree(panes_[kProjectExplorer]);
+    const auto* explorer = ProjectExplorer();
     return explorer ? explorer->CheckedItems(wholeGridsOnly) : std::vector<int>();
 }
 

@@ -27,6 +27,7 @@ class CCommandRouter;
 
 namespace Orlo::ProjectManager {
 
+class CProjectTreeView;
 class CVADRO_ProjectApp;
 class CVADRO_ProjectDoc;
 
@@ -65,6 +66,8 @@ public:
 
     QMdiArea* MdiArea() const { return mdiArea_; }
     QDockWidget* Pane(EPane pane) const { return panes_[pane]; }
+    /// The project explorer pane's contents.
+    CProjectTreeView* ProjectExplorer() const;
     /// The refresh of the acquisition, processing and attachments panes (flag as the document passes it).
     void RefreshPanes(bool flag);
     /// Empties the acquisition, processing and attachments panes.

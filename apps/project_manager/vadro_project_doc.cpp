@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -41,28 +42,6 @@ constexpr const char* kGlobalDefaults = "project_defaults_v3.sqlite";
 constexpr const char* kNotSaved =
     "The project was not saved.\nThe operation was cancelled by the user or an attachment is currently open.";
 constexpr const char* kProjectFilter = "Project files (*.qrb)";
-
-/// The messenger's progress window for the length of a step; Stop may end it early, before a box.
-class CProgress {
-public:
-    CProgress(std::shared_ptr<WinMessenger> messenger, const char* title) : messenger_(std::move(messenger)) {
-        if (messenger_) messenger_->Start(title, true, false);
-    }
-    ~CProgress() { Stop(); }
-    CProgress(const CProgress&) = delete;
-    CProgress& operator=(const CProgress&) = delete;
-
-    void SetLine(unsigned line, const std::string& text) {
-        if (messenger_) messenger_->SetLine(line, text);
-    }
-    void Stop() {
-        if (messenger_) messenger_->Stop();
-        messenger_.reset();
-    }
-
-private:
-    std::shared_ptr<WinMessenger> messenger_;
-};
 
 /// A file the user may write in place: a regular file with its owner's write bit (root ignores the
 /// access check, so the bit is read too) in a folder that lets its entries be replaced.

@@ -42,6 +42,7 @@ namespace Orlo::ProjectManager {
 
 class CVADRO_ProjectApp;
 class CChildFrame;
+class CProjectTreeView;
 
 /// The update hints (see the top of this file).
 enum EUpdateHint : int {
@@ -259,6 +260,8 @@ public:
     bool AttachFiles(const std::string& path);
 
 private:
+    /// The main window's project explorer; none without a main window.
+    CProjectTreeView* ProjectExplorer() const;
     bool CreateNewProject();
     bool OpenProject(const QString& path);
     bool SaveProjectAs(const QString& path);

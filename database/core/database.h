@@ -247,16 +247,6 @@ private:
     std::shared_ptr<StatementPool> pool_;
 };
 
-/// Marks work that runs the same queries many times. Every connection reuses its statements (see
-/// `CDatabase::Prepare`), so the scope changes nothing any more; it stays for the callers that mark
-/// such work.
-class CStatementReuse {
-public:
-    explicit CStatementReuse(CDatabase&) {}
-    CStatementReuse(const CStatementReuse&) = delete;
-    CStatementReuse& operator=(const CStatementReuse&) = delete;
-};
-
 /// A savepoint on the connection for the life of the object: `Release` keeps the work, leaving without it
 /// (an exception) rolls everything back. Savepoints nest, inside or outside a transaction.
 class CSavePoint {

@@ -335,7 +335,6 @@ TEST(Database, StatementReuseLendsOnlyStatementsNoOneHolds) {
         "CREATE TABLE t (t_id INTEGER PRIMARY KEY, v INTEGER); INSERT INTO t VALUES (1, 10), (2, 20), (3, "
         "30);");
     const char* sql = "SELECT v FROM t WHERE t_id >= ?1 ORDER BY t_id";
-    const CStatementReuse reuse(db);
     // The value of the statement's next row; -1 past the last.
     auto next = [&](const StmtPtr& stmt) {
         int32_t v = -1;
@@ -379,7 +378,6 @@ TEST(Database, StatementReuseAcrossCloseFinalizesEachStatementOnce) {
     StmtPtr lent;
     CDatabase db(":memory:", DB_OPEN_READ);
     {
-        const CStatementReuse reuse(db);
         lent = db.Prepare("SELECT 1");
         db.Prepare("SELECT 2");  // let go at once: kept idle
         db.Close();

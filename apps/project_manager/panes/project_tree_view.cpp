@@ -336,9 +336,6 @@ void CProjectTreeView::FillTree() {
             CViewTree::SetItemData(root, 0);
             tree_->SetImage(root, kImageProject);
             root->setCheckState(0, Qt::Unchecked);
-            // The per-line look-ups (attachments) run the same few statements for every line.
-            std::optional<DB::CStatementReuse> reuse;
-            if (project->DB()) reuse.emplace(*project->DB());
             const LineFilesScope files(*this, project->DB());
             const bool attachments =
                 project->collection_begin() != project->collection_end() && project->HasAttachment();
@@ -416,8 +413,6 @@ void CProjectTreeView::RefreshCollection(CVADRO_ProjectDoc& document, int collec
     const auto collection = project.Collection(collectionId);
     if (!collection) return;
     QTreeWidgetItem* root = tree_->topLevelItem(0);
-    std::optional<DB::CStatementReuse> reuse;
-    if (project.DB()) reuse.emplace(*project.DB());
     const LineFilesScope files(*this, project.DB());
     const CViewTree::CQuiet quiet(*tree_);
     // Found by id, not by the shown name: a renamed collection keeps its item.
