@@ -467,7 +467,7 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
                 return true;
             default:
                 return OnViewerCommand(id) || OnProcessingCommand(id) || OnAddCommand(id) ||
-                       OnItemCommand(id) || OnAttachCommand(id);
+                       OnItemCommand(id) || OnAttachCommand(id) || OnFiducialCommand(id);
         }
     } catch (const CError& e) {
         // A command's failure is the user's to see; it must not unwind through the event loop.
@@ -514,7 +514,9 @@ bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
             return true;
         }
         default:
-            if (UpdateViewerCommand(id, state) || UpdateProcessingCommand(id, state)) return true;
+            if (UpdateViewerCommand(id, state) || UpdateProcessingCommand(id, state) ||
+                UpdateFiducialCommand(id, state))
+                return true;
             if (!UpdateItemCommand(id, state)) return false;
             state.enabled = state.enabled && RunsCommand(id);
             return true;
@@ -544,12 +546,13 @@ bool CVADRO_ProjectDoc::RunsCommand(int id) {
             return true;
         default:
             return RunsViewerCommand(id) || RunsProcessingCommand(id) || RunsAddCommand(id) ||
-                   RunsItemCommand(id) || RunsAttachCommand(id);
+                   RunsItemCommand(id) || RunsAttachCommand(id) || RunsFiducialCommand(id);
     }
 }
 
 void CVADRO_ProjectDoc::OnViewCommand(int id) {
     // The zoom and tool commands act on whichever project view is active; with none they do nothing.
+    if (ForwardZoomToLinePreview(id)) return;
     CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
     if (!view) return;
     switch (id) {

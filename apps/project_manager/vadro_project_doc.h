@@ -259,6 +259,17 @@ public:
     /// Attaches the file to the selected item; true when attached.
     bool AttachFiles(const std::string& path);
 
+    // ------------------------------------------------- flags, fiducials and zoom (doc_fiducials.cpp)
+    /// "Edit Flags/Fiducials...": the fiducial editor on the current line, then every view redrawn.
+    bool OnFiducialCommand(int id);
+    /// Enabled while the current line carries fiducials.
+    bool UpdateFiducialCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsFiducialCommand(int id);
+    /// Whether the current line carries the project's fiducial interpretation.
+    bool CurrentLineHasFiducials() const;
+    /// A zoom command handed to the line preview when it is the active window and takes it.
+    bool ForwardZoomToLinePreview(int id) const;
+
 private:
     /// The main window's project explorer; none without a main window.
     CProjectTreeView* ProjectExplorer() const;

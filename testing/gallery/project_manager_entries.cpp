@@ -37,11 +37,14 @@
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/edit_fids.h"
 #include "apps/project_manager/views/map_frame.h"
 #include "apps/project_manager/views/map_split_window.h"
 #include "apps/project_manager/views/map_view.h"
 #include "apps/project_manager/views/scale_view.h"
 #include "database/core/file.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
 #include "processing/analysis/slicer.h"
 #include "project/gpr_line_data.h"
 #include "project/project.h"
@@ -323,6 +326,22 @@ private:
                        "Approach\\LINE012"};
 };
 
+/// The fiducial editor on the sample project's "line 1", which carries two fiducials; the document's
+/// selection is put back afterwards.
+std::unique_ptr<QWidget> SampleFiducialEditor() {
+    CVADRO_ProjectDoc* document = SampleDocument();
+    const auto project = document ? document->GetProject() : nullptr;
+    const auto set = project ? project->Collection(std::string("set1")) : nullptr;
+    const auto line = set ? set->Line(std::string("line 1")) : nullptr;
+    if (!line) return std::make_unique<QWidget>();
+    const auto collection = document->CurrentCollection();
+    const auto current = document->CurrentLine();
+    document->SelectItem(line->Id(), false);
+    auto editor = std::make_unique<CEditFids>(*document);
+    document->SelectCollectionOrLine(collection ? collection->Id() : 0, current ? current->Id() : 0);
+    return editor;
+}
+
 }  // namespace
 
 std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
@@ -388,6 +407,7 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
              dialog->SetLabel(QStringLiteral("m"));
              return std::unique_ptr<QWidget>(std::move(dialog));
          }},
+        {"fiducial_editor", [] { return SampleFiducialEditor(); }},
         {"dxf_report_dialog", [] { return std::unique_ptr<QWidget>(std::make_unique<CDXFReportDlg>()); }},
         {"kmz_style_dialog",
          [] {

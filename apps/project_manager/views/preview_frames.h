@@ -37,6 +37,9 @@ public:
     virtual void SetLine(std::shared_ptr<DB::CDBGprLine> line) = 0;
     /// The header file location (CDBGprLine::GprFileLocation) of the line shown; empty when none.
     virtual std::filesystem::path LineLocation() const = 0;
+    /// Runs a zoom command (kZoomIn, kZoomOut, kZoomFit, kZoomWindow) on the frame's active pane; false
+    /// when the frame leaves it to the active project view.
+    virtual bool ForwardZoom(int /*commandId*/) { return false; }
 };
 
 /// The 3D preview.

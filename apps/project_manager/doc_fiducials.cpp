@@ -1,0 +1,55 @@
+// The document's "Edit Flags/Fiducials..." command, and the zoom commands handed to the line preview.
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/edit_fids.h"
+#include "apps/project_manager/views/preview_frames.h"
+#include "database/core/interp_database.h"
+#include "database/records/gpr_line.h"
+#include "dialogs/modal_run.h"
+#include "project/project.h"
+
+namespace Orlo::ProjectManager {
+
+bool CVADRO_ProjectDoc::OnFiducialCommand(int id) {
+    if (id != kEditFlags) return false;
+    if (!CurrentLineHasFiducials()) return true;
+    {
+        CEditFids dialog(*this, app_.MainFrame());
+        RunModal(dialog);
+    }
+    // Whatever the dialog did, the views show the line's flags as they are now.
+    UpdateAllViews(kHintRedraw);
+    return true;
+}
+
+bool CVADRO_ProjectDoc::UpdateFiducialCommand(int id, Ui::SCommandState& state) const {
+    if (id != kEditFlags) return false;
+    state.enabled = CurrentLineHasFiducials();
+    return true;
+}
+
+bool CVADRO_ProjectDoc::RunsFiducialCommand(int id) {
+    return id == kEditFlags;
+}
+
+bool CVADRO_ProjectDoc::CurrentLineHasFiducials() const {
+    return project_ && project_->DB() && currentLine_ && currentLine_->HasInterp(project_->DB()->GetFIDId());
+}
+
+bool CVADRO_ProjectDoc::ForwardZoomToLinePreview(int id) const {
+    if (id != kZoomIn && id != kZoomOut && id != kZoomFit && id != kZoomWindow) return false;
+    QMdiArea* area = app_.MainFrame() ? app_.MainFrame()->MdiArea() : nullptr;
+    if (!area) return false;
+    // The current window, also while the program itself is not the active application.
+    QMdiSubWindow* child = area->activeSubWindow() ? area->activeSubWindow() : area->currentSubWindow();
+    ILinePreviewFrame* preview = LinePreviewOf(child);
+    return preview && preview->ForwardZoom(id);
+}
+
+}  // namespace Orlo::ProjectManager
