@@ -226,7 +226,8 @@ void CEditFids::FillRows() {
         list_->setItem(row, kNumberColumn, number);
         ShowRow(row);
     }
-    if (count > 0) list_->selectRow(0);
+    // Rows were selected in turn as the even ones went in, so the last even row is the one left selected.
+    if (count > 0) list_->selectRow((count - 1) / 2 * 2);
 }
 
 void CEditFids::ShowRow(int row) {
@@ -263,7 +264,8 @@ bool CEditFids::EditCell(int row, int column, const QString& text) {
     } else {
         bool number = false;
         const double position = text.toDouble(&number);
-        if (!number || position < lowest_ || position > highest_) {
+        // A line without a step has every trace at one position: no position names another trace.
+        if (!number || position < lowest_ || position > highest_ || step_m_ == 0) {
             Refuse(true, QStringLiteral("The new position is not valid for current line!"));
             return false;
         }
