@@ -211,8 +211,9 @@ TEST_F(FidsTest, OkMovesTheMarkerRetitlesAndKeepsTheFirstStateInTheBackup) {
         EXPECT_EQ(list.item(0, 1)->text(), QStringLiteral("0.20"));
         EXPECT_EQ(list.item(1, 2)->text(), QStringLiteral("pipe crossing"));
         EXPECT_FALSE(editor.ResetButton()->isEnabled());
-        EXPECT_TRUE(editor.EditCell(0, CEditFids::kPositionColumn, QStringLiteral("0.45")));
         EXPECT_TRUE(editor.EditCell(1, CEditFids::kCommentColumn, QString::fromStdString(longTitle)));
+        // OK straight after typing in the cell: the edit still counts.
+        editor.EditorClosed(0, CEditFids::kPositionColumn, QStringLiteral("0.45"));
         // The list keeps 28 characters; the header field keeps what of them fits in 28 bytes.
         EXPECT_EQ(list.item(1, 2)->text().size(), 28);
         editor.accept();

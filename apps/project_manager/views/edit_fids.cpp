@@ -74,11 +74,10 @@ void SetComment(TraceHeaderView& view, long long row, const std::string& title) 
 }
 
 /// The in-place edit of the list: the position column takes digits, one decimal point and a leading
-/// minus. The dialog judges the text once the editor has closed, so that its messages never open while
-/// the editor is losing the focus.
+/// minus; the dialog judges the text.
 class CFidDelegate : public QStyledItemDelegate {
 public:
-    CFidDelegate(CEditFids& dialog) : QStyledItemDelegate(&dialog), dialog_(dialog) {}
+    explicit CFidDelegate(CEditFids& dialog) : QStyledItemDelegate(&dialog), dialog_(dialog) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
@@ -90,14 +89,8 @@ public:
         return edit;
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
-        const auto* edit = qobject_cast<QLineEdit*>(editor);
-        if (!edit) return;
-        CEditFids* dialog = &dialog_;
-        const int row = index.row(), column = index.column();
-        const QString text = edit->text();
-        QMetaObject::invokeMethod(
-            dialog, [dialog, row, column, text] { dialog->EditCell(row, column, text); },
-            Qt::QueuedConnection);
+        if (const auto* edit = qobject_cast<QLineEdit*>(editor))
+            dialog_.EditorClosed(index.row(), index.column(), edit->text());
     }
 
 private:
@@ -277,6 +270,21 @@ bool CEditFids::EditCell(int row, int column, const QString& text) {
     return true;
 }
 
+void CEditFids::EditorClosed(int row, int column, const QString& text) {
+    pending_ = SPendingEdit{row, column, text};
+    QMetaObject::invokeMethod(
+        this, [this] { ApplyPendingEdit(); }, Qt::QueuedConnection);
+}
+
+bool CEditFids::ApplyPendingEdit() {
+    if (!pending_) return true;
+    const SPendingEdit edit = *pending_;
+    pending_.reset();
+    const QTableWidgetItem* cell = list_->item(edit.row, edit.column);
+    if (cell && cell->text() == edit.text) return true;
+    return EditCell(edit.row, edit.column, edit.text);
+}
+
 void CEditFids::Reset() {
     std::error_code ec;
     if (!backupPath_ || !fs::exists(*backupPath_, ec)) {
@@ -346,6 +354,7 @@ std::string CEditFids::WriteObservations(const std::vector<double>& traces) {
 }
 
 void CEditFids::accept() {
+    if (!ApplyPendingEdit()) return;
     if (fiducials_.empty() || std::none_of(changed_.begin(), changed_.end(), [](char c) { return c != 0; })) {
         QDialog::accept();
         return;

@@ -69,6 +69,9 @@ public:
     /// or a position off the line is refused with a message; a comment keeps its first 28 characters.
     /// True when the row took it.
     bool EditCell(int row, int column, const QString& text);
+    /// The in-place edit closed with `text`: judged (EditCell) once the editor is gone, or by OK when that
+    /// comes first, so that neither a message opens while the editor loses the focus nor OK loses the edit.
+    void EditorClosed(int row, int column, const QString& text);
     /// Fills the list from the backup file: every restored row counts as changed.
     void Reset();
     /// Writes the changes (see the file's comment) and closes; stays open after a message when the line
@@ -96,6 +99,8 @@ private:
     void ShowRow(int row);
     /// A message box: "Error" (`error`) or "Warning".
     void Refuse(bool error, const QString& text);
+    /// Judges the edit EditorClosed left, if any; false when it was refused.
+    bool ApplyPendingEdit();
     /// Writes the backup of the stored state; false when it could not be written.
     bool WriteBackup() const;
     /// Moves and retitles the changed observations in one savepoint; the failure's text, empty when done.
@@ -115,6 +120,11 @@ private:
     bool noBackup_ = true;
     bool resetDone_ = false;
     LinePairFault saveFault_;
+    struct SPendingEdit {
+        int row = 0, column = 0;
+        QString text;
+    };
+    std::optional<SPendingEdit> pending_;
     QTableWidget* list_;
     QPushButton* reset_ = nullptr;
 };
