@@ -70,14 +70,6 @@ enum : int {
     kAtaReportCsv = 3345,
     kAfsReportCsv = 3348,
     kSliceExport = 3350,
-    kProjectRelationshipWizard = 3377,
-    kProjectRelationshipAuto = 3378,
-    kProjectRelationshipUndefine = 3390,
-    kResetToNorth = 3418,
-    kGridRelationshipWizard = 3387,
-    kGridRelationshipAuto = 3388,
-    kGpsLatency = 3396,
-    kGpsOffset = 3398,
 };
 
 /// The reports whose last use the report button remembers.

@@ -467,7 +467,8 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
                 return true;
             default:
                 return OnViewerCommand(id) || OnProcessingCommand(id) || OnAddCommand(id) ||
-                       OnItemCommand(id) || OnAttachCommand(id) || OnFiducialCommand(id);
+                       OnItemCommand(id) || OnAttachCommand(id) || OnFiducialCommand(id) ||
+                       OnPositionCommand(id);
         }
     } catch (const CError& e) {
         // A command's failure is the user's to see; it must not unwind through the event loop.
@@ -515,7 +516,7 @@ bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
         }
         default:
             if (UpdateViewerCommand(id, state) || UpdateProcessingCommand(id, state) ||
-                UpdateFiducialCommand(id, state))
+                UpdateFiducialCommand(id, state) || UpdatePositionCommand(id, state))
                 return true;
             if (!UpdateItemCommand(id, state)) return false;
             state.enabled = state.enabled && RunsCommand(id);
@@ -546,7 +547,8 @@ bool CVADRO_ProjectDoc::RunsCommand(int id) {
             return true;
         default:
             return RunsViewerCommand(id) || RunsProcessingCommand(id) || RunsAddCommand(id) ||
-                   RunsItemCommand(id) || RunsAttachCommand(id) || RunsFiducialCommand(id);
+                   RunsItemCommand(id) || RunsAttachCommand(id) || RunsFiducialCommand(id) ||
+                   RunsPositionCommand(id);
     }
 }
 

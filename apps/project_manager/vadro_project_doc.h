@@ -33,6 +33,10 @@ namespace DB {
 class CDBCollection;
 class CDBGprLine;
 }  // namespace DB
+namespace Transform {
+class CCoordinateRelationship;
+class CTransformMatrix2D;
+}  // namespace Transform
 namespace Processing {
 class IRecipe;
 }  // namespace Processing
@@ -269,6 +273,41 @@ public:
     bool CurrentLineHasFiducials() const;
     /// A zoom command handed to the line preview when it is the active window and takes it.
     bool ForwardZoomToLinePreview(int id) const;
+
+    // ------------------------- position relationships and GPS corrections (doc_positions.cpp)
+    bool OnPositionCommand(int id);
+    bool UpdatePositionCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsPositionCommand(int id);
+    /// The project-to-global wizard; on Finish its relationship and zone are stored.
+    void OnProjectPositionWizard();
+    /// The grid-to-project wizard of the current collection.
+    void OnGridPositionWizard();
+    /// The grid wizard for a current grid, else the project wizard when no line is current.
+    void OnItemPositionWizard();
+    /// Fits the project to global from the named lines' GPS positions (the checked lines, else every
+    /// grid's lines).
+    void OnProjectPositionAuto();
+    /// Fits the current grid through the global system, or (nothing current) the project from its grids
+    /// and places its GPS linesets.
+    void OnItemPositionAuto();
+    /// After a Yes: the identity relationship, not defined, and no zone.
+    void OnUndefineProjectRelationship();
+    void OnResetToNorth();
+    /// The fit of the named lines' GPS positions to their local ones; `zone` gets the zone of the first
+    /// line with GPS positions (untouched when none has). False when the walk found nothing or there are
+    /// fewer than two pairs.
+    bool AutoFitProjectToGps(Transform::CCoordinateRelationship& relationship, std::pair<int, char>& zone,
+                             const std::vector<std::string>& lineArguments);
+    /// The relationship of the pairs collected by `CDBGprLine::LocalToGPSRelationship` (global to
+    /// project, as the global system holds it); false with fewer than two pairs.
+    static bool FitRelationship(Transform::CTransformMatrix2D& pairs,
+                                Transform::CCoordinateRelationship& relationship);
+    /// Every grid of the project tree with all its lines.
+    std::vector<std::string> CheckedGridLinesCommandLine() const;
+    /// The question asked when processed lines are among those to correct; true to go on.
+    bool ConfirmGpsCorrectionOfProcessedLines();
+    void OnGpsLatency();
+    void OnGpsOffset();
 
 private:
     /// The main window's project explorer; none without a main window.

@@ -25,8 +25,9 @@ struct SFixtureIds {
 /// Builds the fixture, lets `prepare` add to it (its work folder is current then) and packs it as the
 /// container `qrb`.
 inline SFixtureIds PackFixture(const std::filesystem::path& qrb,
-                               const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {}) {
-    Orlo::Testing::FixtureProject fixture;
+                               const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {},
+                               const Orlo::Testing::FixtureProjectOptions& options = {}) {
+    Orlo::Testing::FixtureProject fixture(options);
     SFixtureIds ids{fixture.lineSetId, fixture.gridId, fixture.setLines, fixture.gridLines};
     if (prepare) prepare(fixture);
     Orlo::Testing::PackFixtureProject(fixture, qrb);
@@ -37,9 +38,10 @@ class ProjectFrame {
 public:
     /// Builds the fixture, lets `prepare` add to it (its work folder is current then), packs it and
     /// starts the program on it. Check `document` before use.
-    explicit ProjectFrame(const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {}) {
+    explicit ProjectFrame(const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {},
+                          const Orlo::Testing::FixtureProjectOptions& options = {}) {
         const std::filesystem::path qrb = home / "fixture.qrb";
-        SFixtureIds ids = PackFixture(qrb, prepare);
+        SFixtureIds ids = PackFixture(qrb, prepare, options);
         lineSet = ids.lineSet;
         grid = ids.grid;
         setLines = std::move(ids.setLines);

@@ -1,0 +1,410 @@
+// Where the project and its grids lie: the relationship wizards, the fits from GPS data, undefining the
+// project's relationship, resetting it to north, and the GPS latency and antenna offset of lines.
+
+#include <QMessageBox>
+#include <QString>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/doc_progress_p.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/panes/project_tree_view.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "database/core/database.h"
+#include "database/records/collection.h"
+#include "database/records/coordinate_system.h"
+#include "database/records/gpr_line.h"
+#include "database/records/position_set.h"
+#include "dialogs/modal_run.h"
+#include "dialogs/win_messenger.h"
+#include "project/project.h"
+#include "transform/coordinate_relationship.h"
+#include "transform/transform_matrix_2d.h"
+#include "utils/core/measure.h"
+#include "utils/gps/cgps.h"
+#include "utils/gps/gps.h"
+
+#include "apps/project_manager/dialogs/gps_latency_dlg.h"
+#include "apps/project_manager/dialogs/gps_offset_dlg.h"
+#include "apps/project_manager/dialogs/transformation_wizard.h"
+
+namespace Orlo::ProjectManager {
+
+namespace {
+
+using Transform::CCoordinateRelationship;
+using Transform::CTransformMatrix2D;
+using Rel = ICoordinateRelationship;
+using Zone = std::pair<int, char>;
+
+constexpr Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
+
+/// The relationship that places nothing: (0, 0) and (10, 10) onto themselves.
+CCoordinateRelationship Identity() {
+    return CCoordinateRelationship(S2DPoint(0, 0), S2DPoint(0, 0), S2DPoint(10, 10), S2DPoint(10, 10), 0,
+                                   Rel::eSecondaryDestination);
+}
+
+/// The zone of the line's first GPS position; false, `zone` untouched, without one.
+bool LineZone(const DB::CDBGprLine& line, Zone& zone) {
+    const auto gps = line.PositionSetByType("GPS");
+    if (!gps) return false;
+    DB::record_iter<const DB::CLinePosition<double>> first(line.DB(), gps->Id()), last(line.DB(), 0);
+    if (first == last) return false;
+    const CGps fix(*first, GPS_FORMAT_DD);
+    zone = {fix.ZoneNumber(kWgs84Ellipsoid), fix.ZoneLetter(kWgs84Ellipsoid)};
+    return true;
+}
+
+/// The project holds a zone worth keeping.
+bool ZoneValid(const Zone& zone) {
+    return zone.first >= 1 && zone.first <= 60;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------ commands
+
+bool CVADRO_ProjectDoc::RunsPositionCommand(int id) {
+    switch (id) {
+        case kProjectRelationshipWizard:
+        case kProjectRelationshipAuto:
+        case kProjectRelationshipUndefine:
+        case kResetToNorth:
+        case kGridRelationshipWizard:
+        case kGridRelationshipAuto:
+        case kItemRelationshipWizard:
+        case kItemRelationshipAuto:
+        case kGpsLatency:
+        case kGpsOffset:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CVADRO_ProjectDoc::OnPositionCommand(int id) {
+    if (!RunsPositionCommand(id)) return false;
+    if (!project_) return true;
+    switch (id) {
+        case kProjectRelationshipWizard:
+            OnProjectPositionWizard();
+            break;
+        case kProjectRelationshipAuto:
+            OnProjectPositionAuto();
+            break;
+        case kProjectRelationshipUndefine:
+            OnUndefineProjectRelationship();
+            break;
+        case kResetToNorth:
+            OnResetToNorth();
+            break;
+        case kGridRelationshipWizard:
+        case kItemRelationshipWizard:
+            OnItemPositionWizard();
+            break;
+        case kGridRelationshipAuto:
+        case kItemRelationshipAuto:
+            OnItemPositionAuto();
+            break;
+        case kGpsLatency:
+            OnGpsLatency();
+            break;
+        default:
+            OnGpsOffset();
+            break;
+    }
+    return true;
+}
+
+bool CVADRO_ProjectDoc::UpdatePositionCommand(int id, Ui::SCommandState& state) const {
+    if (!RunsPositionCommand(id)) return false;
+    if (!project_) {
+        state.enabled = false;
+        return true;
+    }
+    const auto globalDefined = [this] {
+        const auto global = project_->GetGlobalCoordinateSystem(1);
+        return global && global->TransformDefined();
+    };
+    const bool grid = currentCollection_ && currentIsGrid_;
+    const bool gridWithGps = grid && currentCollection_->HasGps() && globalDefined();
+    switch (id) {
+        case kProjectRelationshipWizard:
+        case kResetToNorth:
+            state.enabled = true;
+            break;
+        case kProjectRelationshipUndefine:
+            state.enabled = globalDefined();
+            break;
+        case kGridRelationshipWizard:
+            state.enabled = grid;
+            break;
+        case kGridRelationshipAuto:
+            state.enabled = gridWithGps;
+            break;
+        case kItemRelationshipWizard:
+        case kItemRelationshipAuto: {
+            const bool forGrid = id == kItemRelationshipWizard ? grid : gridWithGps;
+            if (currentCollection_)
+                state.enabled = !currentLine_ && forGrid;
+            else
+                state.enabled = !currentLine_;
+            break;
+        }
+        default:  // the automatic project fit and the GPS corrections
+            state.enabled = !LineArguments(false, false, true, false).empty() && project_->HasGps();
+            break;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------------------------------ wizards
+
+void CVADRO_ProjectDoc::OnGridPositionWizard() {
+    if (!currentCollection_ || !currentCollection_->CoordinateSystem()) return;
+    const Enum<UNIT_TYPE> units = project_->DisplayUnits();
+    const DB::SCoordinateSystem current = currentCollection_->CoordinateSystem()->GetTransformation(units);
+    CTransformationWizard wizard(QString::fromStdString(currentCollection_->Name().string()), units, current,
+                                 nullptr, app_.MainFrame());
+    if (RunModal(wizard) != QDialog::Accepted) return;
+    currentCollection_->SetRelationshipToProject(wizard.Relationship().Get(), units);
+    currentCollection_->Write();
+    RefreshCaches();
+    UpdateAllViews(kHintContents);
+    SetModifiedFlag();
+}
+
+void CVADRO_ProjectDoc::OnProjectPositionWizard() {
+    const auto global = project_->GetGlobalCoordinateSystem(1);
+    if (!global) return;
+    const Enum<UNIT_TYPE> units = project_->DisplayUnits();
+    // A zone, even one not yet chosen, makes it the project-to-global wizard.
+    std::shared_ptr<Zone> zone = project_->UTMZone();
+    if (!zone) zone = std::make_shared<Zone>(0, ' ');
+    CTransformationWizard wizard(QStringLiteral("Project to Global Transformation"), units,
+                                 global->GetTransformation(kMetres), zone, app_.MainFrame());
+    if (RunModal(wizard) != QDialog::Accepted) return;
+    const Zone chosen{wizard.Zone(), wizard.Hemisphere()};
+    project_->SetGlobalCoordinateSystem(wizard.Relationship().Get(), ZoneValid(chosen) ? &chosen : nullptr);
+    UpdateAllViews(kHintContents);
+    SetModifiedFlag();
+}
+
+void CVADRO_ProjectDoc::OnItemPositionWizard() {
+    if (currentCollection_ && currentIsGrid_)
+        OnGridPositionWizard();
+    else if (!currentLine_)
+        OnProjectPositionWizard();
+}
+
+// -------------------------------------------------------------------------------------- automatic fits
+
+bool CVADRO_ProjectDoc::FitRelationship(CTransformMatrix2D& pairs, CCoordinateRelationship& relationship) {
+    if (pairs.DataSetSize() < 2) return false;
+    S2DPoint global, local;
+    double angle = 0;
+    pairs.Get2DRelationship(global, local, angle);
+    return relationship.Set(global, local, S2DPoint(0, 0), S2DPoint(0, 0), angle, Rel::eSecondarySource);
+}
+
+std::vector<std::string> CVADRO_ProjectDoc::CheckedGridLinesCommandLine() const {
+    const CProjectTreeView* explorer = ProjectExplorer();
+    return explorer ? explorer->BuildGridsCommandLine() : std::vector<std::string>{};
+}
+
+bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationship, Zone& zone,
+                                            const std::vector<std::string>& lineArguments) {
+    auto pairs = std::make_shared<CTransformMatrix2D>();
+    const bool added = ForEachLine(
+        lineArguments, "",
+        [](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
+           const std::shared_ptr<void>& extra) {
+            return !line || line->LocalToGPSRelationship(*std::static_pointer_cast<CTransformMatrix2D>(extra),
+                                                         true);
+        },
+        pairs);
+    auto found = std::make_shared<Zone>(0, '\0');
+    const bool zoned = ForEachLine(
+        lineArguments, "",
+        [](const std::shared_ptr<DB::CDBCollection>& collection, const std::shared_ptr<DB::CDBGprLine>& line,
+           const std::shared_ptr<void>& extra) {
+            Zone& held = *std::static_pointer_cast<Zone>(extra);
+            if (line) return LineZone(*line, held);
+            for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it)
+                if (LineZone(*it->second, held)) return true;
+            return false;
+        },
+        found);
+    if (zoned) zone = *found;
+    if (!added || pairs->DataSetSize() < 2) return false;
+    CProgress progress(app_.Messenger(), "Autofitting GPS...");
+    return FitRelationship(*pairs, relationship);
+}
+
+void CVADRO_ProjectDoc::OnProjectPositionAuto() {
+    std::vector<std::string> lines = LineArguments(false, false, false, false);
+    if (lines.empty()) lines = CheckedGridLinesCommandLine();
+    CCoordinateRelationship relationship = Identity();
+    Zone zone{0, '\0'};
+    if (!AutoFitProjectToGps(relationship, zone, lines)) return;
+    // A zone the project already has is kept; without one, the lines' zone is taken, never a made-up one.
+    const bool takeZone = !project_->UTMZoneValid() && ZoneValid(zone);
+    project_->SetGlobalCoordinateSystem(relationship.Get(), takeZone ? &zone : nullptr);
+    UpdateAllViews(kHintContents);
+    // The stored relationship changed: without the flag the fit would be lost when the project closes.
+    SetModifiedFlag();
+}
+
+void CVADRO_ProjectDoc::OnItemPositionAuto() {
+    CProgress progress(app_.Messenger(), "Autofitting to project");
+    bool fitted = true;
+    if (const std::shared_ptr<DB::CDBCollection> collection = currentCollection_) {
+        const auto global = project_->GetGlobalCoordinateSystem(1);
+        const auto result = collection->SetRelationshipUsingGpsAutoFit(global, app_.Messenger());
+        if (progress.Cancelled() || result != DB::CDBCollection::RELATIONSHIP_FROM_GLOBAL) {
+            fitted = false;
+        } else {
+            collection->Write();
+            RefreshCaches();
+        }
+    } else if (!currentLine_) {
+        CTransformMatrix2D pairs;
+        Zone held{0, '\0'};
+        bool holding = false;
+        project_->FillCollectionCache();
+        for (auto it = project_->collection_begin(); it != project_->collection_end(); ++it) {
+            std::shared_ptr<DB::CDBCollection> each = it->second;
+            if (each->IsGrid()) {
+                for (auto line = each->line_cbegin(); line != each->line_cend(); ++line) {
+                    line->second->LocalToGPSRelationship(pairs, true);
+                    Zone zone;
+                    if (!holding && LineZone(*line->second, zone)) {
+                        held = zone;
+                        holding = true;
+                    }
+                }
+            } else if (each->HasGps() && !each->HasSetRelationship()) {
+                // The collection's own zone; when it has none the project's stays unset rather than
+                // taking an arbitrary one.
+                Zone zone;
+                if (each->Zone(&zone)) {
+                    if (!holding) {
+                        held = zone;
+                        holding = true;
+                    }
+                    if (!project_->UTMZoneValid()) project_->UTMZone(zone.first, zone.second);
+                }
+                project_->SetCoordRelationshipUsingGps(each);
+            }
+        }
+        CCoordinateRelationship relationship = Identity();
+        if (FitRelationship(pairs, relationship)) {
+            const bool takeZone = holding && !project_->UTMZoneValid() && ZoneValid(held);
+            project_->SetGlobalCoordinateSystem(relationship.Get(), takeZone ? &held : nullptr);
+        }
+    }
+    progress.Stop();
+    if (!fitted) return;
+    SetModifiedFlag();
+    UpdateAllViews(kHintContents);
+}
+
+void CVADRO_ProjectDoc::OnUndefineProjectRelationship() {
+    if (app_.AppMessageBox(QStringLiteral("Are you sure you want to undo your Project->Global Relationship?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) != QMessageBox::Yes)
+        return;
+    const auto global = project_->GetGlobalCoordinateSystem(1);
+    if (!global) return;
+    global->SetTransformation(Identity().Get(), kMetres);
+    global->TransformDefined(false);
+    project_->ResetUTMZone();
+    global->Write();
+    SetModifiedFlag();
+    UpdateAllViews(kHintContents);
+}
+
+void CVADRO_ProjectDoc::OnResetToNorth() {
+    CProgress progress(app_.Messenger(), "Resetting project to north");
+    project_->Reset2North();
+    // Every grid's relationship was rewritten: the change must be saved with the project.
+    SetModifiedFlag();
+    UpdateAllViews(kHintGeometry);
+}
+
+// ------------------------------------------------------------------------------------ GPS corrections
+
+bool CVADRO_ProjectDoc::ConfirmGpsCorrectionOfProcessedLines() {
+    if (LineArguments(false, false, true, true).empty()) return true;
+    return app_.AppMessageBox(
+               QStringLiteral("Applying GPS corrections to processed lines may produce unexpected results. It "
+                              "is highly recommended that the GPS corrections be applied before processing "
+                              "the GPR data. Are you sure you want to continue?"),
+               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+namespace {
+
+/// What a correction changes of a line's four values; the others are read from the line.
+struct SGpsCorrection {
+    std::optional<double> latency;
+    std::optional<std::array<double, 3>> offset;  ///< X, Y, Z in metres
+};
+
+bool ApplyCorrection(const std::shared_ptr<DB::CDBGprLine>& line, const SGpsCorrection& correction) {
+    if (!line) return true;  // a collection entry
+    if (!line->HasGps()) return false;  // nothing corrected: alone it neither refreshes nor marks
+    const std::array<double, 3> offset =
+        correction.offset.value_or(std::array<double, 3>{line->GPSOffsetX(), line->GPSOffsetY(),
+                                                         line->GPSOffsetZ()});
+    return line->UpdateGPSOffsetLatency(correction.latency.value_or(line->GPSLatency()), offset[0], offset[1],
+                                        offset[2], line->GPSFilterWidthM());
+}
+
+/// Corrects the lines the tree names; when any entry went through, the document is refreshed and marked
+/// modified.
+void ApplyToNamedLines(CVADRO_ProjectDoc& document, const std::shared_ptr<SGpsCorrection>& correction) {
+    const bool any = document.ForEachLine(
+        document.LineArguments(false, false, true, false), "",
+        [](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
+           const std::shared_ptr<void>& extra) {
+            return ApplyCorrection(line, *std::static_pointer_cast<SGpsCorrection>(extra));
+        },
+        correction);
+    if (!any) return;
+    document.OnCommand(kRefresh);
+    document.RefreshPanes(false);
+    document.SetModifiedFlag();
+}
+
+}  // namespace
+
+void CVADRO_ProjectDoc::OnGpsLatency() {
+    if (!ConfirmGpsCorrectionOfProcessedLines()) return;
+    CGPSLatencyDlg dialog(app_.MainFrame());
+    if (RunModal(dialog) != QDialog::Accepted) return;
+    auto correction = std::make_shared<SGpsCorrection>();
+    correction->latency = dialog.Latency();
+    ApplyToNamedLines(*this, correction);
+}
+
+void CVADRO_ProjectDoc::OnGpsOffset() {
+    if (!ConfirmGpsCorrectionOfProcessedLines()) return;
+    const Enum<UNIT_TYPE> units = project_->DisplayUnits();
+    CGPSOffsetDlg dialog(units, app_.MainFrame());
+    if (RunModal(dialog) != QDialog::Accepted) return;
+    // The dialog's height is up positive; the line keeps it down positive.
+    auto correction = std::make_shared<SGpsCorrection>();
+    correction->offset = std::array<double, 3>{Convert(dialog.Lateral(), units, kMetres, -1),
+                                               Convert(dialog.SurveyLine(), units, kMetres, -1),
+                                               Convert(-dialog.Height(), units, kMetres, -1)};
+    ApplyToNamedLines(*this, correction);
+}
+
+}  // namespace Orlo::ProjectManager

@@ -1,0 +1,261 @@
+// Where the project lies: the fit of GPS positions to local ones, the automatic project fit, undefining
+// and resetting the relationship, and the GPS latency and antenna offset corrections of lines.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidgetItem>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialogs/gps_latency_dlg.h"
+#include "apps/project_manager/dialogs/gps_offset_dlg.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/panes/project_tree_view.h"
+#include "apps/project_manager/panes/view_tree.h"
+#include "apps/project_manager/tests/modal_script.h"
+#include "apps/project_manager/tests/project_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "database/records/collection.h"
+#include "database/records/coordinate_system.h"
+#include "database/records/gpr_line.h"
+#include "dialogs/modal_run.h"
+#include "project/project.h"
+#include "transform/coordinate_relationship.h"
+#include "transform/transform_matrix_2d.h"
+#include "utils/core/position.h"
+
+namespace Orlo::ProjectManager {
+namespace {
+
+using Transform::CCoordinateRelationship;
+using Transform::CTransformMatrix2D;
+using Positions = std::vector<std::shared_ptr<IPosition>>;
+
+constexpr double kPi = std::numbers::pi;
+
+/// Survey-like local positions and their UTM images: rotated by `degrees` about the origin and moved.
+std::pair<Positions, Positions> Survey(double degrees, S2DPoint shift) {
+    Positions local, utm;
+    const double r = degrees * kPi / 180;
+    for (int i = 0; i < 30; ++i) {
+        const S2DPoint p{0.7 * i + 3, 0.25 * (i % 7) - 1.5 * (i % 3) + 8};
+        local.push_back(std::make_shared<Position<double>>(p.x, p.y, 0, UNIT_TYPE::METER));
+        utm.push_back(std::make_shared<Position<double>>(std::cos(r) * p.x - std::sin(r) * p.y + shift.x,
+                                                         std::sin(r) * p.x + std::cos(r) * p.y + shift.y, 0,
+                                                         UNIT_TYPE::METER));
+    }
+    return {local, utm};
+}
+
+// The fit recovers a rotation and a shift: the relationship (global to project, as the global system holds
+// it) carries every GPS position onto its local one.
+TEST(PositionFit, RecoversRotationAndOffset) {
+    const auto [local, utm] = Survey(30, {512345.678, 4567890.123});
+    CTransformMatrix2D pairs;
+    pairs.AddToDataSet1(utm.begin(), utm.end());  // as the lines add them: GPS first
+    pairs.AddToDataSet2(local.begin(), local.end());
+    CCoordinateRelationship relationship(S2DPoint(0, 0), S2DPoint(0, 0), S2DPoint(10, 10), S2DPoint(10, 10),
+                                         0, ICoordinateRelationship::eSecondaryDestination);
+    ASSERT_TRUE(CVADRO_ProjectDoc::FitRelationship(pairs, relationship));
+    const double turn = std::remainder(relationship.Get().destination_orientation_angle, 2 * kPi);
+    EXPECT_NEAR(std::fabs(turn), kPi / 6, 1e-6);
+    CTransformMatrix2D toLocal;
+    ASSERT_TRUE(toLocal.SetTransform(relationship));
+    for (size_t i = 0; i < local.size(); ++i) {
+        const S2DPoint mapped = toLocal * S2DPoint(*utm[i]);
+        EXPECT_NEAR(mapped.x, local[i]->X(UNIT_TYPE::METER), 1e-3) << i;
+        EXPECT_NEAR(mapped.y, local[i]->Y(UNIT_TYPE::METER), 1e-3) << i;
+    }
+    // One pair fits nothing.
+    CTransformMatrix2D one;
+    one.AddToDataSet1(utm.begin(), utm.begin() + 1);
+    one.AddToDataSet2(local.begin(), local.begin() + 1);
+    EXPECT_FALSE(CVADRO_ProjectDoc::FitRelationship(one, relationship));
+}
+
+/// The program on the fixture project ("LINE02" of "set1" has GPS positions).
+class PositionsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
+
+    void SetUp() override { Start(); }
+
+    /// The program started afresh on the fixture.
+    void Start() {
+        frame_.reset();
+        frame_ = std::make_unique<UiTesting::ProjectFrame>(nullptr, Orlo::Testing::FixtureProjectOptions{.gpsSystem = true});
+        ASSERT_NE(frame_->document, nullptr);
+        explorer_ = frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
+        ASSERT_NE(explorer_, nullptr);
+        ASSERT_NE(Global(), nullptr);
+        doc().SetModifiedFlag(false);
+    }
+
+    CVADRO_ProjectDoc& doc() { return *frame_->document; }
+    Project& project() { return doc().ProjectPtr(); }
+    std::shared_ptr<DB::CDBGlobalCoordinateSystem> Global() { return project().GetGlobalCoordinateSystem(1); }
+    int Line02() const { return frame_->setLines.at(1); }
+    QTreeWidgetItem* Item(int data) {
+        QTreeWidgetItem* root = explorer_->Tree()->topLevelItem(0);
+        for (int i = 0; root && i < root->childCount(); ++i)
+            if (auto* found = explorer_->Tree()->FindChild(root->child(i), data)) return found;
+        return nullptr;
+    }
+    void Select(int data) {
+        ASSERT_NE(Item(data), nullptr);
+        explorer_->Tree()->setCurrentItem(Item(data));
+    }
+    /// Runs a command as its menu entry does: only while it is enabled.
+    bool Run(int command) {
+        auto& commands = frame_->app->Commands();
+        const std::unique_ptr<QMenu> menu = doc().TreeContextMenu();
+        commands.UpdateAll();
+        QAction* action = commands.Find(command);
+        if (!action || !action->isEnabled()) return false;
+        action->trigger();
+        return true;
+    }
+    /// The line's record as the database holds it now.
+    std::shared_ptr<DB::CDBGprLine> Record(int lineId) {
+        std::shared_ptr<DB::CDBCollection> collection;
+        std::shared_ptr<DB::CDBGprLine> line;
+        project().FlushCollectionCache();
+        project().FillCollectionCache();
+        project().FindItem(collection, line, lineId);
+        return line;
+    }
+
+    std::unique_ptr<UiTesting::ProjectFrame> frame_;
+    CProjectTreeView* explorer_ = nullptr;
+};
+
+// The automatic fit from the checked GPS line defines the project's relationship, takes the line's zone
+// and marks the project modified, so the fit is saved with it.
+TEST_F(PositionsTest, AutomaticFitDefinesTheRelationshipAndMarksTheProject) {
+    // The import placed the project already: start from an undefined relationship with no zone.
+    Global()->TransformDefined(false);
+    Global()->Write();
+    project().ResetUTMZone();
+    ASSERT_FALSE(project().UTMZoneValid());
+    Item(Line02())->setCheckState(0, Qt::Checked);
+    Select(Line02());
+    ASSERT_TRUE(Run(kProjectRelationshipAuto));
+    EXPECT_TRUE(Global()->TransformDefined());
+    EXPECT_TRUE(project().UTMZoneValid());
+    EXPECT_TRUE(doc().IsModified());
+}
+
+// Undefine answered No changes nothing; Yes puts back the identity, undefined, with no zone.
+TEST_F(PositionsTest, UndefineAsksFirst) {
+    project().SetGlobalCoordinateSystem(
+        CCoordinateRelationship(S2DPoint(0, 0), S2DPoint(500000, 4000000), S2DPoint(10, 10), S2DPoint(0, 0),
+                                0.3, ICoordinateRelationship::eSecondaryDestination)
+            .Get(),
+        std::make_unique<std::pair<int, char>>(17, 'T').get());
+    doc().SetModifiedFlag(false);
+    {
+        UiTesting::ModalScript script({UiTesting::Press(QMessageBox::No)});
+        ASSERT_TRUE(Run(kProjectRelationshipUndefine));
+        EXPECT_EQ(script.asked.size(), 1U);
+    }
+    EXPECT_TRUE(Global()->TransformDefined());
+    EXPECT_TRUE(project().UTMZoneValid());
+    EXPECT_FALSE(doc().IsModified());
+
+    UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Yes)});
+    ASSERT_TRUE(Run(kProjectRelationshipUndefine));
+    EXPECT_FALSE(Global()->TransformDefined());
+    EXPECT_FALSE(project().UTMZoneValid());
+    EXPECT_TRUE(doc().IsModified());
+    EXPECT_FALSE(Run(kProjectRelationshipUndefine));  // nothing left to undefine
+}
+
+// Reset to North rewrites the stored relationships: the project must be saved afterwards.
+TEST_F(PositionsTest, ResetToNorthMarksTheProject) {
+    ASSERT_TRUE(Run(kResetToNorth));
+    EXPECT_TRUE(doc().IsModified());
+}
+
+/// Answers the latency or offset dialog with `fields` (the dialog's fields in order) and OK.
+class CorrectionAnswer {
+public:
+    explicit CorrectionAnswer(std::vector<QString> fields) : fields_(std::move(fields)) {
+        previous_ = SetModalAnswer([this](QDialog& dialog) {
+            ++shown;
+            std::vector<QLineEdit*> edits;
+            if (auto* latency = dynamic_cast<CGPSLatencyDlg*>(&dialog)) edits = {latency->LatencyField()};
+            if (auto* offset = dynamic_cast<CGPSOffsetDlg*>(&dialog))
+                edits = {offset->Field(CGPSOffsetDlg::kLateral), offset->Field(CGPSOffsetDlg::kSurveyLine),
+                         offset->Field(CGPSOffsetDlg::kHeight)};
+            if (edits.size() != fields_.size()) return dialog.reject();
+            for (size_t i = 0; i < edits.size(); ++i) edits[i]->setText(fields_[i]);
+            dialog.accept();
+        });
+    }
+    ~CorrectionAnswer() { SetModalAnswer(previous_); }
+    CorrectionAnswer(const CorrectionAnswer&) = delete;
+    CorrectionAnswer& operator=(const CorrectionAnswer&) = delete;
+
+    int shown = 0;
+
+private:
+    std::vector<QString> fields_;
+    ModalAnswer previous_;
+};
+
+// The corrections reach the current GPS line's record in metres, the dialog's height negated; the values
+// not asked for stay as they were; no question is asked for an unprocessed line.
+TEST_F(PositionsTest, CorrectionsReachTheLineInMetres) {
+    struct SCase {
+        int command;
+        int unit;
+        std::vector<QString> fields;
+        double latency, x, y, z;
+    };
+    const SCase cases[] = {
+        {kGpsOffset, UNIT_TYPE::METER, {"0.2", "-1", "0.5"}, 0, 0.2, -1, -0.5},
+        {kGpsOffset, UNIT_TYPE::FOOT, {"1", "0", "0.5"}, 0, 0.3048, 0, -0.1524},
+        {kGpsLatency, UNIT_TYPE::METER, {"0.25"}, 0.25, 0, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        Start();
+        doc().SetDisplayUnits(c.unit);
+        Select(Line02());
+        doc().SetModifiedFlag(false);
+        CorrectionAnswer answer(c.fields);
+        ASSERT_TRUE(Run(c.command)) << c.command;
+        EXPECT_EQ(answer.shown, 1);
+        const auto line = Record(Line02());
+        ASSERT_NE(line, nullptr);
+        EXPECT_NEAR(line->GPSLatency(), c.latency, 1e-9) << c.command << " " << c.unit;
+        EXPECT_NEAR(line->GPSOffsetX(), c.x, 1e-9) << c.command << " " << c.unit;
+        EXPECT_NEAR(line->GPSOffsetY(), c.y, 1e-9) << c.command << " " << c.unit;
+        EXPECT_NEAR(line->GPSOffsetZ(), c.z, 1e-9) << c.command << " " << c.unit;
+        EXPECT_TRUE(doc().IsModified());
+    }
+}
+
+// A line without GPS keeps its record.
+TEST_F(PositionsTest, LineWithoutGpsIsLeftAlone) {
+    Select(frame_->setLines.at(0));
+    CorrectionAnswer answer({"0", "0", "2"});
+    ASSERT_TRUE(Run(kGpsOffset));  // the project has GPS
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_DOUBLE_EQ(Record(frame_->setLines.at(0))->GPSOffsetZ(), 0);
+}
+
+}  // namespace
+}  // namespace Orlo::ProjectManager
