@@ -129,9 +129,12 @@ bool CVADRO_ProjectDoc::UpdatePositionCommand(int id, Ui::SCommandState& state) 
         state.enabled = false;
         return true;
     }
+    // Walked rather than looked up: the enable rules run all the time, and a project without the
+    // global system would log its absence at every turn.
     const auto globalDefined = [this] {
-        const auto global = project_->GetGlobalCoordinateSystem(1);
-        return global && global->TransformDefined();
+        for (auto it = project_->GCSBegin(), end = project_->GCSEnd(); it != end; ++it)
+            if (it->Id() == 1) return it->TransformDefined();
+        return false;
     };
     const bool grid = currentCollection_ && currentIsGrid_;
     const bool gridWithGps = grid && currentCollection_->HasGps() && globalDefined();
@@ -226,8 +229,8 @@ bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationshi
         lineArguments, "",
         [](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
            const std::shared_ptr<void>& extra) {
-            return !line || line->LocalToGPSRelationship(*std::static_pointer_cast<CTransformMatrix2D>(extra),
-                                                         true);
+            return !line ||
+                   line->LocalToGPSRelationship(*std::static_pointer_cast<CTransformMatrix2D>(extra), true);
         },
         pairs);
     auto found = std::make_shared<Zone>(0, '\0');
@@ -343,9 +346,10 @@ void CVADRO_ProjectDoc::OnResetToNorth() {
 bool CVADRO_ProjectDoc::ConfirmGpsCorrectionOfProcessedLines() {
     if (LineArguments(false, false, true, true).empty()) return true;
     return app_.AppMessageBox(
-               QStringLiteral("Applying GPS corrections to processed lines may produce unexpected results. It "
-                              "is highly recommended that the GPS corrections be applied before processing "
-                              "the GPR data. Are you sure you want to continue?"),
+               QStringLiteral(
+                   "Applying GPS corrections to processed lines may produce unexpected results. It "
+                   "is highly recommended that the GPS corrections be applied before processing "
+                   "the GPR data. Are you sure you want to continue?"),
                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -358,11 +362,10 @@ struct SGpsCorrection {
 };
 
 bool ApplyCorrection(const std::shared_ptr<DB::CDBGprLine>& line, const SGpsCorrection& correction) {
-    if (!line) return true;  // a collection entry
+    if (!line) return true;             // a collection entry
     if (!line->HasGps()) return false;  // nothing corrected: alone it neither refreshes nor marks
-    const std::array<double, 3> offset =
-        correction.offset.value_or(std::array<double, 3>{line->GPSOffsetX(), line->GPSOffsetY(),
-                                                         line->GPSOffsetZ()});
+    const std::array<double, 3> offset = correction.offset.value_or(
+        std::array<double, 3>{line->GPSOffsetX(), line->GPSOffsetY(), line->GPSOffsetZ()});
     return line->UpdateGPSOffsetLatency(correction.latency.value_or(line->GPSLatency()), offset[0], offset[1],
                                         offset[2], line->GPSFilterWidthM());
 }

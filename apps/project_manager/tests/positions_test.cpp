@@ -96,7 +96,8 @@ protected:
     /// The program started afresh on the fixture.
     void Start() {
         frame_.reset();
-        frame_ = std::make_unique<UiTesting::ProjectFrame>(nullptr, Orlo::Testing::FixtureProjectOptions{.gpsSystem = true});
+        frame_ = std::make_unique<UiTesting::ProjectFrame>(
+            nullptr, Orlo::Testing::FixtureProjectOptions{.gpsSystem = true});
         ASSERT_NE(frame_->document, nullptr);
         explorer_ = frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
         ASSERT_NE(explorer_, nullptr);
