@@ -89,6 +89,14 @@ enum ECommand : int {
     kDxfExport = 3359,
     kGprSummaryReport = 3410,
     kBridgeDeckReport = 3391,
+    kExportLineData = 32813,
+    kExportCsv = 3297,
+    kExportText = 3298,
+    kExportTraceHeaders = 3403,
+    kExportSegy = 3404,
+    kSliceExport = 3350,
+    kMergeLines = 3402,
+    kRemoveObservations = 3310,
     kPavementReport = 3394,
 
     // The main frame's.

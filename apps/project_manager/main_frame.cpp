@@ -57,19 +57,11 @@ struct SItem {
 // Commands of the menus that have no name in commands.h: their handlers arrive with later work, so
 // only the menus name them.
 enum : int {
-    kExportLineData = 32813,
-    kExportCsv = 3297,
-    kExportText = 3298,
-    kExportTraceHeaders = 3403,
-    kExportSegy = 3404,
-    kRemoveObservations = 3310,
-    kMergeLines = 3402,
     kAtaPlot = 3328,
     kAfsPlot = 3335,
     kTracePlot = 3349,
     kAtaReportCsv = 3345,
     kAfsReportCsv = 3348,
-    kSliceExport = 3350,
 };
 
 /// The reports whose last use the report button remembers.

@@ -177,6 +177,9 @@ public:
     static bool RunsItemCommand(int id);
     bool OnAttachCommand(int id);
     static bool RunsAttachCommand(int id);
+    bool OnExportCommand(int id);
+    bool UpdateExportCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsExportCommand(int id);
 
     // ---------------------------------------------------------------- viewers and previews (doc_viewers.cpp)
     /// What every viewer is started with, one argument per option: "-units=m" (or "-units=ft"),
@@ -308,6 +311,13 @@ public:
     bool ConfirmGpsCorrectionOfProcessedLines();
     void OnGpsLatency();
     void OnGpsOffset();
+    // --------------------------------------------------------------- line and slice exports
+    // (doc_exports.cpp)
+    /// The export kinds: line data copies the files, the others run their export process.
+    enum EExportKind : unsigned { kLineData = 0, kCsv = 1, kText = 3, kSegy = 4, kTraceHeaders = 5 };
+    /// Exports the checked lines (else the selection), or with `currentLineOnly` the current line alone,
+    /// into a folder the user picks; each collection's files go to one folder below it.
+    int ExportLines(unsigned kind, bool currentLineOnly);
 
 private:
     /// The main window's project explorer; none without a main window.
