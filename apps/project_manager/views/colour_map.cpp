@@ -48,27 +48,30 @@ int CColourMap::LoadColourMap(const std::string& path) {
     name_ = slash == std::string::npos ? path : path.substr(slash + 1);
     std::ifstream in(path);
     if (!in)
-        return Fail(-201, Format("An error occurred opening colour map file: \n%s\nError = %u\nOperation aborted.",
-                                 path, errno));
+        return Fail(-201,
+                    Format("An error occurred opening colour map file: \n%s\nError = %u\nOperation aborted.",
+                           path, errno));
     std::string description;
     ReadLine(in, description);
     std::vector<std::string> lines;
     for (std::string line; ReadLine(in, line);) lines.push_back(line);
     if (in.bad())
-        return Fail(-202, Format("An error occurred reading colour map file:\n%s\nError = %u\nOperation aborted.",
-                                 path, errno) +
-                              kFormatHint);
+        return Fail(-202,
+                    Format("An error occurred reading colour map file:\n%s\nError = %u\nOperation aborted.",
+                           path, errno) +
+                        kFormatHint);
     if (lines.empty())
         return Fail(-203, Format("An error occurred reading colour map file:\n%s\nError = No RGB triplets "
                                  "found.\nOperation aborted.",
                                  path) +
                               kFormatHint);
     if (AllocateColourMap(static_cast<int>(lines.size())) != 0)
-        return Fail(-9999,
-                    Format("A memory allocation error occured while loading colour map file:\n%s\nOperation "
-                           "aborted.",
-                           path) +
-                        "\nIt is recommended you save your work under a new filename and restart application.");
+        return Fail(
+            -9999,
+            Format("A memory allocation error occured while loading colour map file:\n%s\nOperation "
+                   "aborted.",
+                   path) +
+                "\nIt is recommended you save your work under a new filename and restart application.");
     description_ = description;
     for (std::size_t i = 0; i < lines.size(); ++i) table_[i] = ParseColourLine(lines[i]);
     CalcParam();
@@ -85,7 +88,8 @@ SColour CColourMap::GetColour(float value) const {
     const float f = p - static_cast<float>(i);
     const SColour& a = table_[i];
     const SColour& b = table_[i + 1];
-    return {a.red + f * (b.red - a.red), a.green + f * (b.green - a.green), a.blue + f * (b.blue - a.blue), 1.0f};
+    return {a.red + f * (b.red - a.red), a.green + f * (b.green - a.green), a.blue + f * (b.blue - a.blue),
+            1.0f};
 }
 
 void CColourMap::Flush() {

@@ -187,7 +187,8 @@ void CTrevan::SetLine(std::shared_ptr<DB::CDBGprLine> line) {
         const std::shared_ptr<Project> project = GetDocument().GetProject();
         // The stored location comes from the project's database: it must stay inside the work folder.
         if (project)
-            if (std::optional<fs::path> joined = CheckedJoin(project->WorkDir(), line_->GprFileLocation().string()))
+            if (std::optional<fs::path> joined =
+                    CheckedJoin(project->WorkDir(), line_->GprFileLocation().string()))
                 path = *joined;
     }
     if (path != linePath_) {
@@ -201,7 +202,8 @@ void CTrevan::SetLine(std::shared_ptr<DB::CDBGprLine> line) {
     }
     pcdLegend_.clear();
     if (!pcdValues_.empty())
-        pcdLegend_ = CPCDBar::GetLegendStr(static_cast<int>(*std::max_element(pcdValues_.begin(), pcdValues_.end())));
+        pcdLegend_ =
+            CPCDBar::GetLegendStr(static_cast<int>(*std::max_element(pcdValues_.begin(), pcdValues_.end())));
     RefreshImage();
     Invalidate();
 }
@@ -220,7 +222,8 @@ void CTrevan::OnUpdate(int hint, const QVariant& hintObject) {
 
 void CTrevan::ConvertUnits(Enum<UNIT_TYPE> unit) {
     if (unit == displayUnit_) return;
-    for (double* x : {&full_.x0, &full_.x1, &dataRect_.x0, &dataRect_.x1, &window_.x0, &window_.x1, &traceStep_})
+    for (double* x :
+         {&full_.x0, &full_.x1, &dataRect_.x0, &dataRect_.x1, &window_.x0, &window_.x1, &traceStep_})
         *x = Convert(*x, displayUnit_, unit);
     displayUnit_ = unit;
     Invalidate();
@@ -338,7 +341,8 @@ void CTrevan::BuildDisplayRecipe() {
         if (step > 0 && filterWidth_ / step + 1 >= traces)
             add("Background Average Subtraction", {});
         else
-            add("Background Subtraction", {{"Filter Width", QString::asprintf("%.3f", filterWidth_).toStdString()}});
+            add("Background Subtraction",
+                {{"Filter Width", QString::asprintf("%.3f", filterWidth_).toStdString()}});
     }
     const std::string& p1 = gainParameters_[0];
     const std::string& p2 = gainParameters_[1];
@@ -363,7 +367,8 @@ void CTrevan::BuildDisplayRecipe() {
     }
 }
 
-bool CTrevan::RunDisplayRecipe(std::shared_ptr<IGprLineData>& output, const fs::path& path, std::string& why) {
+bool CTrevan::RunDisplayRecipe(std::shared_ptr<IGprLineData>& output, const fs::path& path,
+                               std::string& why) {
     const std::shared_ptr<Project> project = GetDocument().GetProject();
     const std::shared_ptr<IGprLineData> source = GprLineData::MakeGprLine(project, path);
     const CExtent extent(*source);
@@ -410,7 +415,8 @@ bool CTrevan::RefreshImage() {
     std::error_code error;
     if (linePath_.empty() || !fs::exists(linePath_, error)) return false;
     if (colourMap_.Name() != colourMapName_) {
-        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("COLMAP"));
+        const QString folder =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("COLMAP"));
         colourMap_.LoadColourMap((fs::path(folder.toStdString()) / colourMapName_).string());
     }
     CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
@@ -503,7 +509,8 @@ void CTrevan::MakeImage(const IGprLineData& output) {
             pixel[j] = qRgb(static_cast<int>(c.red * 255) & 0xff, static_cast<int>(c.green * 255) & 0xff,
                             static_cast<int>(c.blue * 255) & 0xff);
         }
-        if (messenger) messenger->SetProgress(static_cast<std::uint64_t>(i), static_cast<std::uint64_t>(rows));
+        if (messenger)
+            messenger->SetProgress(static_cast<std::uint64_t>(i), static_cast<std::uint64_t>(rows));
     }
     section_ = std::move(image);
 }
@@ -516,11 +523,15 @@ void CTrevan::FillLegendRows(Project& project, const DB::CDBGprLine& line, Enum<
     legendRows_.emplace_back(QStringLiteral("Name"), QString::fromStdString(name.generic_string()));
     const bool feet = unit == kFootUnit;
     const Enum<UNIT_TYPE> speed{static_cast<UNIT_TYPE::type>(feet ? 0x50008 : 0x10008)};
-    legendRows_.emplace_back(QStringLiteral("Velocity"),
-                             QString::asprintf("%.3f %s", Convert(velocity_, kMetreUnit, feet ? kFootUnit : kMetreUnit),
-                                               CMeasure::UnitToString(speed).c_str()));
-    legendRows_.emplace_back(QStringLiteral("Filter"), filterWidth_ > 0 ? QStringLiteral("On") : QStringLiteral("Off"));
-    const auto p = [this](int i) { return QString::fromStdString(gainParameters_[static_cast<std::size_t>(i)]); };
+    legendRows_.emplace_back(
+        QStringLiteral("Velocity"),
+        QString::asprintf("%.3f %s", Convert(velocity_, kMetreUnit, feet ? kFootUnit : kMetreUnit),
+                          CMeasure::UnitToString(speed).c_str()));
+    legendRows_.emplace_back(QStringLiteral("Filter"),
+                             filterWidth_ > 0 ? QStringLiteral("On") : QStringLiteral("Off"));
+    const auto p = [this](int i) {
+        return QString::fromStdString(gainParameters_[static_cast<std::size_t>(i)]);
+    };
     QString gain;
     if (gainType_ == kSec2)
         gain = p(2) == QLatin1String("-1") ? QStringLiteral("SEC2(Auto)")
@@ -539,7 +550,8 @@ void CTrevan::Invalidate() {
 
 void CTrevan::Compose() {
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+    const QSize pixels(static_cast<int>(std::ceil(width() * ratio)),
+                       static_cast<int>(std::ceil(height() * ratio)));
     if (frame_.size() != pixels) frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     frame_.setDevicePixelRatio(ratio);
     frame_.fill(Qt::white);
@@ -562,7 +574,8 @@ void CTrevan::Compose() {
         SAreaRect area{drawRect_.left(), drawRect_.top(), drawRect_.right() + 1, drawRect_.bottom() + 1};
         std::unique_ptr<CGraphicArea> chain = std::make_unique<CTrevanArea>(&area);
         const std::shared_ptr<GprParam> header = line_->GetGprParam();
-        chain->SetRange(window_.x0, window_.x1, full_.x0, full_.x1, header ? header->StepSize(displayUnit_) : traceStep_);
+        chain->SetRange(window_.x0, window_.x1, full_.x0, full_.x1,
+                        header ? header->StepSize(displayUnit_) : traceStep_);
         CLegendBar* legendBar = nullptr;
         if (showLegend_) {
             FillLegendRows(*project, *line_, displayUnit_);
@@ -602,11 +615,12 @@ void CTrevan::Compose() {
             const std::shared_ptr<Gdc::IGdc> gdc = d2d.CreateGdc();
             d2d.BindDC(&frame_, drawRect_);
             d2d.BeginDraw();
-            gdc->ViewToDeviceRelationship(window_.Rect(),
-                                          SDRect{0, 0, double(drawRect_.width()), double(drawRect_.height())});
+            gdc->ViewToDeviceRelationship(
+                window_.Rect(), SDRect{0, 0, double(drawRect_.width()), double(drawRect_.height())});
             project->RenderInterps(gdc, line_, window_.y1);
         } catch (const std::exception& e) {
-            DebugOutput(std::string("Orlo::ProjectManager::CTrevan: interpretations not drawn: ") + e.what() + '\n');
+            DebugOutput(std::string("Orlo::ProjectManager::CTrevan: interpretations not drawn: ") + e.what() +
+                        '\n');
         }
         d2d.EndDraw();
         d2d.BindDC(nullptr, QRect());
@@ -620,7 +634,8 @@ void CTrevan::paintEvent(QPaintEvent*) {
     // Only a picture of another size is composed here (the window was shown or moved to another
     // screen); the section itself is never made while painting.
     if (frame_.isNull() || frame_.devicePixelRatio() != ratio ||
-        frame_.size() != QSize(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio))))
+        frame_.size() != QSize(static_cast<int>(std::ceil(width() * ratio)),
+                               static_cast<int>(std::ceil(height() * ratio))))
         Compose();
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), frame_);
@@ -630,8 +645,10 @@ void CTrevan::paintEvent(QPaintEvent*) {
 void CTrevan::resizeEvent(QResizeEvent* event) {
     CVADRO_ProjectView::resizeEvent(event);
     const int thickness = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    horizontalBar_->setGeometry(0, height() - thickness, width() - (verticalBar_->isVisible() ? thickness : 0), thickness);
-    verticalBar_->setGeometry(width() - thickness, 0, thickness, height() - (horizontalBar_->isVisible() ? thickness : 0));
+    horizontalBar_->setGeometry(0, height() - thickness,
+                                width() - (verticalBar_->isVisible() ? thickness : 0), thickness);
+    verticalBar_->setGeometry(width() - thickness, 0, thickness,
+                              height() - (horizontalBar_->isVisible() ? thickness : 0));
     Compose();
 }
 
@@ -708,10 +725,15 @@ void CTrevan::ZoomToRect(const DragRect& rect) {
     const int left = std::clamp(std::min(rect.x1, rect.x2), client.left(), client.left() + client.width());
     const int right = std::clamp(std::max(rect.x1, rect.x2), client.left(), client.left() + client.width());
     const int top = std::min(rect.y1, rect.y2), bottom = std::max(rect.y1, rect.y2);
-    const auto x = [&](int p) { return window_.x0 + (p - client.left()) * (window_.x1 - window_.x0) / client.width(); };
-    const auto y = [&](int p) { return window_.y0 + (p - client.top()) * (window_.y1 - window_.y0) / client.height(); };
+    const auto x = [&](int p) {
+        return window_.x0 + (p - client.left()) * (window_.x1 - window_.x0) / client.width();
+    };
+    const auto y = [&](int p) {
+        return window_.y0 + (p - client.top()) * (window_.y1 - window_.y0) / client.height();
+    };
     const double x0 = x(left), x1 = x(right), y0 = y(top), y1 = y(bottom);
-    if (std::fabs(traceStep_) >= std::fabs(x1 - x0) || std::fabs(sampleInterval_) >= std::fabs(y1 - y0)) return;
+    if (std::fabs(traceStep_) >= std::fabs(x1 - x0) || std::fabs(sampleInterval_) >= std::fabs(y1 - y0))
+        return;
     window_ = {x0, y0, x1, y1};
     UpdateHorzScrollBar();
     UpdateVertScrollBar();
@@ -864,7 +886,8 @@ void CTrevan::ShowReadout(int x, int y) {
     const QPointF at = split->PaneToWorld(*this, x, y);
     const std::string unit = CMeasure::UnitToString(displayUnit_);
     const std::string position =
-        QString::asprintf("Pos(%s): %.3f, Depth(%s): %.3f", unit.c_str(), at.x(), unit.c_str(), at.y()).toStdString();
+        QString::asprintf("Pos(%s): %.3f, Depth(%s): %.3f", unit.c_str(), at.x(), unit.c_str(), at.y())
+            .toStdString();
     std::string distance;
     if (ToolMode() == kMeasureTool) {
         const DragRect& m = MeasureLine();

@@ -26,7 +26,8 @@ CTrevanFrame* currentFrame = nullptr;
 
 /// The line preview is what the application opens for "Open Line Preview".
 const bool registered = [] {
-    SetLinePreviewFactory([](CVADRO_ProjectDoc& document) -> ILinePreviewFrame* { return new CTrevanFrame(document); });
+    SetLinePreviewFactory(
+        [](CVADRO_ProjectDoc& document) -> ILinePreviewFrame* { return new CTrevanFrame(document); });
     return true;
 }();
 
@@ -120,8 +121,9 @@ bool CTrevanSplitWnd::UpdateDepthScale(CTrevan& view) {
     auto& depthTics = static_cast<CDepthScaleTics&>(depthRuler_->Tics());
     changed |= depthTics.SetDepthParameters(unit, rulerVelocity_, separation, window.y0, window.y1);
     const Enum<UNIT_TYPE> metres{UNIT_TYPE::METER};
-    const double depthTop =
-        std::max(0.0, Convert(GPRDeSaTi::FlightTime2Depth(window.y0 + airTime, rulerVelocity_, separation), metres, unit));
+    const double depthTop = std::max(
+        0.0,
+        Convert(GPRDeSaTi::FlightTime2Depth(window.y0 + airTime, rulerVelocity_, separation), metres, unit));
     const double depthBottom =
         Convert(GPRDeSaTi::FlightTime2Depth(window.y1 + airTime, rulerVelocity_, separation), metres, unit);
     const QRect& drawing = view.DrawingRect();

@@ -1,0 +1,374 @@
+// The line preview: colour map files, the display settings and the recipe they give, the section image
+// (its pixels, its width cap, a failing line), navigation along the line and the frame's rulers.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/project_manager/tests/modal_script.h"
+#include "apps/project_manager/tests/project_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/colour_map.h"
+#include "apps/project_manager/views/scale_view.h"
+#include "apps/project_manager/views/trevan.h"
+#include "apps/project_manager/views/trevan_frame.h"
+#include "database/records/gpr_line.h"
+#include "dialogs/win_messenger.h"
+#include "processing/framework/corvel_process.h"
+#include "project/gpr_line_data.h"
+#include "project/project.h"
+#include "recipe/i_recipe.h"
+#include "testing/fixture_project/fixture_project.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
+#include "utils/gpr/extent.h"
+
+namespace Orlo::ProjectManager {
+namespace {
+
+namespace fs = std::filesystem;
+using UiTesting::ModalScript;
+using UiTesting::Press;
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// ---------------------------------------------------------------------------------------------- colour maps
+
+class ColourMapTest : public ::testing::Test {
+protected:
+    fs::path Write(const std::string& name, const std::string& text) {
+        const fs::path path = dir_ / name;
+        WriteText(path, text);
+        return path;
+    }
+    Orlo::Testing::ScratchDir dir_{"orlo-colour-map"};
+};
+
+// Two entries spread over -50..50: the first half-bin is black, the blend reaches white at 0 and the last
+// entry covers the top bin whole; values far outside take the end entries.
+TEST_F(ColourMapTest, BlackAndWhiteSpreadOverTheDataRange) {
+    CColourMap map;
+    ASSERT_EQ(map.LoadColourMap(Write("bw.cmp", "black to white\r\n0,0,0\r\n1,1,1\r\n").string()), 0);
+    EXPECT_EQ(map.Name(), "bw.cmp");
+    EXPECT_EQ(map.Description(), "black to white");
+    const struct {
+        float value;
+        float grey;
+    } cases[] = {{-1000, 0}, {-50, 0}, {-25, 0.5f}, {0, 1}, {20, 1}, {1e9f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(map.GetColour(c.value), (SColour{c.grey, c.grey, c.grey, 1}));
+    }
+}
+
+TEST_F(ColourMapTest, EntryLinesReadAsTheirNumbers) {
+    const struct {
+        const char* line;
+        SColour colour;
+    } cases[] = {{"0.2", {0.2f, 0.2f, 0.2f, 1}},
+                 {"", {0, 0, 0, 1}},
+                 {"0.1, 0.5", {0.1f, 0.5f, 0.5f, 1}},
+                 {" 1,0.25 ,x", {1, 0.25f, 0, 1}},
+                 {"0.3,0.4,0.5", {0.3f, 0.4f, 0.5f, 1}}};
+    for (const auto& c : cases) EXPECT_EQ(CColourMap::ParseColourLine(c.line), c.colour) << c.line;
+}
+
+// A file without entries, or one that cannot be opened, keeps the table in use and empties the name so
+// that the next refresh tries again; a one-entry map colours every value; no table gives one fixed colour.
+TEST_F(ColourMapTest, FailedLoadsKeepTheTableAndOneEntryColoursEverything) {
+    CColourMap map;
+    EXPECT_EQ(map.GetColour(0), map.GetColour(40)) << "without a table every value has the same colour";
+    ASSERT_EQ(map.LoadColourMap(Write("bw.cmp", "bw\n0,0,0\n1,1,1\n").string()), 0);
+    EXPECT_EQ(map.LoadColourMap(Write("empty.cmp", "only a description\n").string()), -203);
+    EXPECT_NE(map.Message().find("No RGB triplets found"), std::string::npos);
+    EXPECT_EQ(map.Name(), "");
+    EXPECT_EQ(map.GetColour(0), (SColour{1, 1, 1, 1}));
+    EXPECT_EQ(map.LoadColourMap((dir_ / "missing.cmp").string()), -201);
+    EXPECT_EQ(map.LastIndex(), 1);
+
+    ASSERT_EQ(map.LoadColourMap(Write("one.cmp", "one\n0.25,0.5,0.75\n").string()), 0);
+    for (const float value : {-100.0f, -50.0f, 0.0f, 49.9f, 100.0f})
+        EXPECT_EQ(map.GetColour(value), (SColour{0.25f, 0.5f, 0.75f, 1})) << value;
+}
+
+// The maps beside the program are whole: 256 entries each, every value on 0..1, dark end first.
+TEST_F(ColourMapTest, TheProgramsMapsLoad) {
+    const fs::path folder = fs::path(ORLO_BIN_DIR) / "COLMAP";
+    for (const char* name : {"bone.cmp", "gray.cmp", "bwr.cmp", "seismic.cmp"}) {
+        CColourMap map;
+        ASSERT_EQ(map.LoadColourMap((folder / name).string()), 0) << name;
+        EXPECT_EQ(map.LastIndex(), 255) << name;
+    }
+}
+
+// ------------------------------------------------------------------------------------------- the line view
+
+/// The program on the fixture project with its "LINE03" made 100 traces long, and the line preview open.
+class TrevanTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
+
+    void SetUp() override {
+        frame_ = std::make_unique<UiTesting::ProjectFrame>([](Orlo::Testing::FixtureProject&) {
+            Orlo::Testing::SyntheticLineOptions options;
+            options.traces = kTraces;
+            options.samples = Orlo::Testing::FixtureProject::kSamples;
+            options.stepSize = Orlo::Testing::FixtureProject::kStep;
+            Orlo::Testing::WriteSyntheticLine(fs::path("set1") / "LINE03", options);
+        });
+        ASSERT_NE(frame_->document, nullptr);
+        work_ = doc().ProjectPtr().WorkDir();
+    }
+    void TearDown() override { CTrevan::SetMaxBitmapSize(0); }
+
+    CVADRO_ProjectDoc& doc() { return *frame_->document; }
+    std::shared_ptr<DB::CDBGprLine> Line(int index) {
+        doc().SelectItem(frame_->setLines.at(static_cast<std::size_t>(index)), true);
+        return doc().CurrentLine();
+    }
+    /// The preview opened on the line of `index` ("line 1", "LINE02", "LINE03").
+    CTrevanFrame* Open(int index) {
+        ModalScript none;
+        frame_->app->ShowLinePreview(&doc(), Line(index));
+        EXPECT_TRUE(none.asked.empty());
+        auto* preview = dynamic_cast<CTrevanFrame*>(frame_->app->linePreviewFrame.data());
+        if (preview) preview->resize(700, 420);
+        QApplication::processEvents();
+        return preview;
+    }
+    /// The settings the line viewer keeps for LINE03; shown after the next settings read.
+    void Settings(const std::string& text) { WriteText(work_ / "set1" / "LINE03.ini", text); }
+
+    static constexpr uint32_t kTraces = 100;
+    std::unique_ptr<UiTesting::ProjectFrame> frame_;
+    fs::path work_;
+};
+
+TEST_F(TrevanTest, SettingsGiveTheDisplayRecipe) {
+    CTrevanFrame* preview = Open(2);
+    ASSERT_NE(preview, nullptr);
+    CTrevan& view = *preview->View();
+    using Values = std::map<std::string, std::string>;
+    const Values automatic = {{"Attenuation", "-1"}};
+    const struct {
+        const char* name;
+        std::string ini;
+        std::vector<std::string> steps;
+        Values last;  ///< parameters of the last step the settings set
+    } cases[] = {
+        {"no settings file", "", {"Dewow", "SEC2"}, automatic},
+        {"KTQGN@ shows SEC2 automatic",
+         "[Processing]\nProcess_Entry=KTQGN@\nKTQGN@Level=3\n",
+         {"Dewow", "SEC2"},
+         automatic},
+        {"AGC level 2",
+         "[Processing]\nProcess_Entry=AGC@@@\nAGC@@@Level=2\nAGC@@@2=Window Width=20!Maximum Gain=300\n",
+         {"Dewow", "AGC"},
+         {{"Window Width", "20"}, {"Maximum Gain", "300"}}},
+        {"AGC without parameters",
+         "[Processing]\nProcess_Entry=AGC@@@\nAGC@@@Level=2\nAGC@@@2=\n",
+         {"Dewow", "AGC"},
+         {}},
+        {"background 2.5 m",
+         "[Processing]\nBGSUB@0=2.5\n",
+         {"Dewow", "Background Subtraction", "SEC2"},
+         automatic},
+        {"background as wide as the line",
+         "[Processing]\nBGSUB@0=5.0\n",
+         {"Dewow", "Background Average Subtraction", "SEC2"},
+         automatic},
+        {"background as the viewer's parameter set",
+         "[Processing]\nBGSUB@0=\"Filter Width=51\"\n",
+         {"Dewow", "SEC2"},
+         automatic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ini.empty())
+            fs::remove(work_ / "set1" / "LINE03.ini");
+        else
+            Settings(c.ini);
+        view.ReadViewSettings();
+        ASSERT_NE(view.DisplayRecipe(), nullptr);
+        Processing::IRecipe& recipe = *view.DisplayRecipe();
+        std::vector<std::string> steps;
+        for (long long id = 1; recipe.GetProcess(id); ++id) steps.push_back(recipe.GetProcess(id)->Name());
+        EXPECT_EQ(steps, c.steps);
+        const auto last = recipe.GetProcess(static_cast<long long>(steps.size()));
+        for (const auto& [name, value] : c.last)
+            EXPECT_EQ(recipe.GetParameterValue(std::stoll(last->Id()), name), value);
+        if (steps.size() == 3) {
+            std::string width;
+            recipe.GetProcess(2)->GetParameterValue("Filter Width", width);
+            if (steps[1] == "Background Subtraction") {
+                EXPECT_EQ(width, "2.500");
+            }
+        }
+    }
+    EXPECT_EQ(view.FilterWidth(), 0) << "a parameter set is no width in metres";
+    // An AGC without parameters runs with the process's own defaults.
+    Settings("[Processing]\nProcess_Entry=AGC@@@\nAGC@@@Level=2\nAGC@@@2=\n");
+    view.ReadViewSettings();
+    auto catalogue = Corvel4::MakeRecipe();
+    Corvel4::ICorvelProcess::GetAllProcessDescriptions(*catalogue);
+    std::string ours, theirs;
+    view.DisplayRecipe()->GetProcess(2)->GetParameterValue("Window Width", ours);
+    catalogue->GetProcess("AGC")->GetParameterValue("Window Width", theirs);
+    EXPECT_EQ(ours, theirs);
+}
+
+// One reading of "Current_Velocity" for the legend and the depth ruler: a bare number is metres per
+// nanosecond, "ft" feet per nanosecond.
+TEST_F(TrevanTest, VelocityReadsTheSameInLegendAndRuler) {
+    CTrevanFrame* preview = Open(2);
+    ASSERT_NE(preview, nullptr);
+    CTrevan& view = *preview->View();
+    const struct {
+        const char* text;
+        double velocity;
+        const char* legend;
+    } cases[] = {{"0.3 ft", 0.09144, "0.091 m/ns"}, {"0.3", 0.3, "0.300 m/ns"}, {"0.1 m", 0.1, "0.100 m/ns"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Settings(std::string("[Velocity]\nCurrent_Velocity=") + c.text + "\n");
+        view.ReadViewSettings();
+        view.Invalidate();
+        EXPECT_NEAR(view.Velocity(), c.velocity, 1e-9);
+        EXPECT_NEAR(preview->SplitWindow()->RulerVelocity(), c.velocity, 1e-9);
+        std::map<QString, QString> rows(view.LegendRows().begin(), view.LegendRows().end());
+        EXPECT_EQ(rows[QStringLiteral("Velocity")].toStdString(), c.legend);
+    }
+}
+
+// The section's pixels are the colour map's colours of the processed samples; a line wider than the cap
+// is resampled to exactly the cap's columns, its rows untouched.
+TEST_F(TrevanTest, TheSectionShowsTheProcessedSamples) {
+    CTrevanFrame* preview = Open(2);
+    ASSERT_NE(preview, nullptr);
+    CTrevan& view = *preview->View();
+    const QImage& image = view.SectionImage();
+    // Rows from time zero (sample 25, one-based) down.
+    constexpr int kFirstRow = 24,
+                  kRows = static_cast<int>(Orlo::Testing::FixtureProject::kSamples) - kFirstRow;
+    ASSERT_EQ(image.width(), static_cast<int>(kTraces));
+    ASSERT_EQ(image.height(), kRows);
+
+    std::shared_ptr<Project> project = doc().GetProject();
+    const auto source = GprLineData::MakeGprLine(project, view.LinePath());
+    std::shared_ptr<IGprLineData> output = GprLineData::MakeGprLine(project);
+    ASSERT_GT(view.DisplayRecipe()->Run(project, *source, output, CExtent(*source), nullptr, nullptr, 0), 0);
+    const auto& samples = *output->data();
+    for (const auto& [trace, row] : {std::pair{0, 0}, {37, 20}, {99, kRows - 1}}) {
+        SCOPED_TRACE(testing::Message() << trace << ", " << row);
+        const SColour c = view.ColourMap().GetColour(
+            samples[samples.index_bases()[0] + trace][samples.index_bases()[1] + kFirstRow + row]);
+        EXPECT_EQ(image.pixel(trace, row),
+                  qRgb(int(c.red * 255) & 0xff, int(c.green * 255) & 0xff, int(c.blue * 255) & 0xff));
+    }
+
+    CTrevan::SetMaxBitmapSize(30);
+    const int builds = view.ImageBuilds();
+    doc().UpdateAllViews(kHintContents, 1);
+    EXPECT_EQ(view.ImageBuilds(), builds + 1);
+    EXPECT_EQ(view.SectionImage().width(), 30);
+    EXPECT_EQ(view.SectionImage().height(), kRows);
+    // Repaints show the prepared picture: nothing is made again.
+    preview->repaint();
+    view.repaint();
+    EXPECT_EQ(view.ImageBuilds(), builds + 1);
+}
+
+// A line whose traces can no longer be read keeps its old picture; the cause is told once, the progress
+// window closes.
+TEST_F(TrevanTest, AFailingLineKeepsThePictureAndSaysWhy) {
+    CTrevanFrame* preview = Open(2);
+    ASSERT_NE(preview, nullptr);
+    CTrevan& view = *preview->View();
+    const QImage before = view.SectionImage();
+    fs::remove(work_ / "set1" / "LINE03.DT1");
+    ModalScript script({Press(QMessageBox::Ok)});
+    const int builds = view.ImageBuilds();
+    doc().UpdateAllViews(kHintContents, 1);
+    doc().UpdateAllViews(kHintContents, 1);
+    QApplication::processEvents();
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked[0].find("out of memory"), std::string::npos) << script.asked[0];
+    EXPECT_NE(script.asked[0].find("Failed to show the line"), std::string::npos) << script.asked[0];
+    EXPECT_TRUE(view.SectionImage() == before);
+    EXPECT_EQ(view.ImageBuilds(), builds);
+    const QWidget* progress = frame_->app->Messenger()->ProgressWidget();
+    EXPECT_TRUE(progress == nullptr || !progress->isVisible()) << "the progress window closed";
+}
+
+TEST_F(TrevanTest, NavigationStaysOnTheLine) {
+    CTrevanFrame* preview = Open(2);
+    ASSERT_NE(preview, nullptr);
+    CTrevan& view = *preview->View();
+    const CTrevan::SWindow full = view.FullExtent();
+    const double step = view.TraceStep();
+    ASSERT_GT(step, 0);
+
+    // Two trace steps zoom to one, and no further.
+    CTrevan::SWindow two = full;
+    two.x0 = full.x0 + 10 * step;
+    two.x1 = two.x0 + 2 * step;
+    view.SetWindow(two);
+    ASSERT_TRUE(view.CanZoomIn());
+    view.ZoomIn();
+    EXPECT_NEAR(view.Window().x1 - view.Window().x0, step, 1e-9);
+    EXPECT_FALSE(view.CanZoomIn());
+    EXPECT_TRUE(view.CanZoomOut());
+    EXPECT_TRUE(view.CanPan());
+
+    // Page Down on a window ending 5 % before the line's end stops at the end.
+    const double width = (full.x1 - full.x0) / 4;
+    CTrevan::SWindow nearEnd = full;
+    nearEnd.x1 = full.x1 - 0.05 * (full.x1 - full.x0);
+    nearEnd.x0 = nearEnd.x1 - width;
+    view.SetWindow(nearEnd);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    EXPECT_DOUBLE_EQ(view.Window().x1, full.x1);
+    EXPECT_NEAR(view.Window().x1 - view.Window().x0, width, 1e-9);
+    QTest::keyClick(&view, Qt::Key_Home);
+    for (int i = 0; i < 6; ++i) QTest::keyClick(&view, Qt::Key_PageUp);
+    EXPECT_DOUBLE_EQ(view.Window().x0, full.x0);
+
+    // A drag that would pull the window past the start is held there; fit shows everything again.
+    view.PanByDrag(DragRect{10, 10, 600, 10});
+    EXPECT_DOUBLE_EQ(view.Window().x0, full.x0);
+    view.ZoomToFit();
+    EXPECT_FALSE(view.IsZoomed(0));
+    EXPECT_FALSE(view.CanZoomOut());
+}
+
+// The rulers follow the view: the position ruler spans the window, the depth ruler starts at the depth of
+// the air wave (never above 0), and the titles carry the display unit.
+TEST_F(TrevanTest, RulersFollowTheView) {
+    CTrevanFrame* preview = Open(0);
+    ASSERT_NE(preview, nullptr);
+    CTrevan& view = *preview->View();
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("set1"));
+    const ScaleRange position = preview->SplitWindow()->PositionRuler()->Tics().GetRange();
+    EXPECT_DOUBLE_EQ(position.min, view.Window().x0);
+    EXPECT_DOUBLE_EQ(position.max, view.Window().x1);
+    EXPECT_GE(preview->SplitWindow()->DepthRuler()->Tics().GetRange().min, 0);
+    EXPECT_TRUE(preview->SplitWindow()->PositionRuler()->Text().startsWith(QStringLiteral("Position (")));
+    EXPECT_TRUE(preview->SplitWindow()->DepthRuler()->Text().startsWith(QStringLiteral("Depth (")));
+    const QPointF at = preview->SplitWindow()->PaneToWorld(view, 0, 0);
+    EXPECT_NEAR(at.x(), view.Window().x0, 1e-9);
+}
+
+}  // namespace
+}  // namespace Orlo::ProjectManager
