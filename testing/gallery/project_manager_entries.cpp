@@ -42,6 +42,7 @@
 #include "apps/project_manager/views/map_split_window.h"
 #include "apps/project_manager/views/map_view.h"
 #include "apps/project_manager/views/scale_view.h"
+#include "apps/project_manager/views/trevan_frame.h"
 #include "database/core/file.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
@@ -81,6 +82,12 @@ int& SampleLineId() {
     return id;
 }
 
+/// The sample project's "line 1" (a blank in its name, two fiducials).
+int& FirstLineId() {
+    static int id = 0;
+    return id;
+}
+
 /// The sample project (the fixture project of the tests, packed as a container) opened by the gallery's
 /// application; none when it could not be made. It is closed when the gallery's QApplication ends, so its
 /// work folder goes with it.
@@ -94,6 +101,7 @@ CVADRO_ProjectDoc* SampleDocument() {
             options.gpsSystem = true;
             FixtureProject fixture(options);
             SampleLineId() = fixture.setLines.at(1);
+            FirstLineId() = fixture.setLines.at(0);
             PackFixtureProject(fixture, qrb);
         } catch (const std::exception&) {
             return static_cast<CVADRO_ProjectDoc*>(nullptr);
@@ -232,6 +240,23 @@ std::unique_ptr<QWidget> MakeMapFrameSample() {
     return frame;
 }
 
+/// The line preview on the sample project's "line 1".
+class LinePreviewSample : public CTrevanFrame {
+public:
+    explicit LinePreviewSample(CVADRO_ProjectDoc& document) : CTrevanFrame(document) {}
+    QSize sizeHint() const override { return {820, 520}; }
+};
+
+std::unique_ptr<QWidget> MakeLinePreviewSample() {
+    CVADRO_ProjectDoc* document = SampleDocument();
+    if (!document) return std::make_unique<QLabel>(QStringLiteral("The sample project could not be made."));
+    document->SelectItem(FirstLineId(), false);
+    auto frame = std::make_unique<LinePreviewSample>(*document);
+    frame->resize(frame->sizeHint());
+    frame->SetLine(document->CurrentLine());
+    return frame;
+}
+
 /// The map view alone on the sample project, fitted to its data by its first paint.
 class MapViewSample : public CMapView {
 public:
@@ -364,6 +389,7 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
         {"about_dialog", [] { return std::unique_ptr<QWidget>(std::make_unique<CAboutDlg>()); }},
         {"acquisition_pane", [] { return std::unique_ptr<QWidget>(std::make_unique<AcquisitionSample>()); }},
         {"project_manager_map_frame", [] { return MakeMapFrameSample(); }},
+        {"line_preview_frame", [] { return MakeLinePreviewSample(); }},
         {"recipe_list_box", [] { return SampleRecipeList(); }},
         {"recipe_manager",
          [] { return std::unique_ptr<QWidget>(std::make_unique<CRecipeMng>(SampleRecipeFolder())); }},
