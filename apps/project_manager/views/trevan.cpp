@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QPainter>
@@ -176,6 +177,13 @@ CTrevan::CTrevan(CVADRO_ProjectDoc& document, QWidget* parent) : CVADRO_ProjectV
                 [this, bar](int value) { OnScrollValue(bar->orientation(), value); });
     }
     connect(&document, &Ui::CDocument::updated, this, &CTrevan::OnUpdate);
+    watcher_ = new QFileSystemWatcher(this);
+    const auto settingsChanged = [this] {
+        WatchSettings();
+        if (RefreshImage()) Invalidate();
+    };
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, settingsChanged);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, settingsChanged);
 }
 
 CTrevan::~CTrevan() = default;
@@ -195,6 +203,9 @@ void CTrevan::SetLine(std::shared_ptr<DB::CDBGprLine> line) {
         lineChanged_ = true;
         linePath_ = path;
     }
+    if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+    WatchSettings();
     pcdValues_.clear();
     if (!linePath_.empty()) {
         fs::path stem = linePath_;
@@ -206,6 +217,19 @@ void CTrevan::SetLine(std::shared_ptr<DB::CDBGprLine> line) {
             CPCDBar::GetLegendStr(static_cast<int>(*std::max_element(pcdValues_.begin(), pcdValues_.end())));
     RefreshImage();
     Invalidate();
+}
+
+void CTrevan::WatchSettings() {
+    if (linePath_.empty()) return;
+    fs::path ini = linePath_;
+    ini.replace_extension(".ini");
+    std::error_code error;
+    for (const fs::path& path : {linePath_.parent_path(), ini}) {
+        const QString name = QString::fromStdString(path.string());
+        if (fs::exists(path, error) && !watcher_->files().contains(name) &&
+            !watcher_->directories().contains(name))
+            watcher_->addPath(name);
+    }
 }
 
 void CTrevan::OnUpdate(int hint, const QVariant& hintObject) {
@@ -427,6 +451,7 @@ bool CTrevan::RefreshImage() {
         messenger->SetLine(1, "Processing...");
     }
     QString failure;
+    bool built = false;
     try {
         std::shared_ptr<IGprLineData> output = GprLineData::MakeGprLine(project);
         std::string why;
@@ -438,6 +463,7 @@ bool CTrevan::RefreshImage() {
         if (messenger) messenger->SetLine(1, "Generating the image...");
         MakeImage(*output);
         ++imageBuilds_;
+        built = true;
     } catch (const std::bad_alloc&) {
         regenerate_ = false;
         failure = QStringLiteral("Failed to process the line because of an \"out of memory\" error.");
@@ -453,7 +479,7 @@ bool CTrevan::RefreshImage() {
         lastFailure_.clear();
     else
         ReportFailure(failure);
-    return failure.isEmpty() || imageBuilds_ > 0;
+    return built;
 }
 
 void CTrevan::ReportFailure(const QString& text) {

@@ -20,6 +20,7 @@
 #include "utils/core/measure.h"
 #include "utils/core/sd_rect.h"
 
+class QFileSystemWatcher;
 class QScrollBar;
 
 namespace Orlo {
@@ -152,6 +153,8 @@ private:
     void Compose();
     /// The section image from the processed line; throws std::bad_alloc when the pixels cannot be had.
     void MakeImage(const IGprLineData& output);
+    /// Watches the line's folder and its settings file when they exist.
+    void WatchSettings();
     /// Reports a failed refresh once for a run of the same failure.
     void ReportFailure(const QString& text);
     /// Shows the scroll bar's value as the window's start.
@@ -194,6 +197,8 @@ private:
     QImage frame_;
     int imageBuilds_ = 0;
     QString lastFailure_;
+    /// Watches the line's folder and settings file: the line viewer may change the settings any time.
+    QFileSystemWatcher* watcher_ = nullptr;
     QScrollBar* horizontalBar_ = nullptr;
     QScrollBar* verticalBar_ = nullptr;
     bool syncingBars_ = false;
