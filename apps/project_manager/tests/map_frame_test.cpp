@@ -25,6 +25,7 @@
 #include "apps/project_manager/views/map_frame.h"
 #include "apps/project_manager/views/map_split_window.h"
 #include "apps/project_manager/views/map_view.h"
+#include "apps/project_manager/views/preview_frames.h"
 #include "apps/project_manager/views/scale_view.h"
 #include "apps/project_manager/views/slider_button.h"
 #include "project/project.h"
@@ -117,6 +118,8 @@ protected:
             Testing::PackFixtureProject(fixture, qrb_);
         }
         std::ofstream(settings_) << "[Settings]\ndo_not_show_gettingstarted_dlg=1\n";
+        // The map window alone: no line preview opens with the project.
+        linePreview_ = SetLinePreviewFactory({});
         app_ = std::make_unique<CVADRO_ProjectApp>(settings_);
     }
     void TearDown() override {
@@ -125,7 +128,9 @@ protected:
             app_->CloseActiveDocument();
         }
         app_.reset();
+        SetLinePreviewFactory(linePreview_);
     }
+    LinePreviewFactory linePreview_;
 
     /// The fixture project opened without a main window: the tests make their own map frame.
     CVADRO_ProjectDoc& Open() {

@@ -26,6 +26,7 @@
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/map_split_window.h"
 #include "apps/project_manager/views/map_view.h"
+#include "apps/project_manager/views/preview_frames.h"
 #include "apps/project_manager/views/scale_view.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
@@ -54,6 +55,8 @@ protected:
     static void TearDownTestSuite() { UiTesting::StopApplication(); }
 
     void SetUp() override {
+        // Without a line preview, opening the project makes no line current (the map draws none marked).
+        linePreview_ = SetLinePreviewFactory({});
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "map_test.ini");
         doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
     }
@@ -62,7 +65,9 @@ protected:
         view_.reset();
         doc_.reset();
         app_.reset();
+        SetLinePreviewFactory(linePreview_);
     }
+    LinePreviewFactory linePreview_;
 
     /// A view of `w` x `h` pixels on the document, without a project unless one was opened.
     CMapView& View(int w = 800, int h = 600) {

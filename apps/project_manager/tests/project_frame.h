@@ -12,6 +12,7 @@
 #include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/preview_frames.h"
 #include "testing/fixture_project/fixture_project.h"
 
 namespace Orlo::ProjectManager::UiTesting {
@@ -47,7 +48,10 @@ public:
         setLines = std::move(ids.setLines);
         gridLines = std::move(ids.gridLines);
         app = std::make_unique<CVADRO_ProjectApp>(home / "settings.ini");
+        // The project opens with its map window only; a test opens the line preview when it needs one.
+        const LinePreviewFactory linePreview = SetLinePreviewFactory({});
         if (app->InitInstance({QString::fromStdString(qrb.string())})) document = app->ActiveDocument();
+        SetLinePreviewFactory(linePreview);
     }
     ~ProjectFrame() {
         // What a test changed is not to be saved: closing asks nothing.
