@@ -44,12 +44,17 @@ constexpr SText kTexts[] = {
     {127,
      "The %1 file being attached has been automatically renamed from '%2' to '%3' to match the name of the "
      "line."},
+    {175, "Halvex"},
     {233, "This is a caption bar where a message can be presented to the user."},
     {234, "Important"},
     {235, "Here is an informational message for the user."},
     {305, "Project Explorer"},
     {306, "Edit"},
     {352, "Would you like to open the recovered project?"},
+    {433,
+     "This report is created using a %1 VADRO_Project software template. \nAll content, interpretations, "
+     "conclusions and recommendations are created by the user and \n%1 is not responsible for the "
+     "reliability or veracity of the contents report."},
 };
 
 }  // namespace

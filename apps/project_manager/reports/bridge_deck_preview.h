@@ -1,0 +1,110 @@
+#pragma once
+// The bridge-deck condition report: the preview window showing the report page, filled with the report
+// data once the page has loaded, and the page's actions (save as PDF, close).
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace Orlo::ProjectManager {
+
+class CReportView;
+
+/// One point of a report: position in the display length unit and amplitude in the amplitude unit.
+struct SReportPoint {
+    double x = 0;
+    double y = 0;
+    double a = 0;
+};
+
+/// The report data the document computes for the preview.
+struct BridgeDeckReportData {
+    std::vector<SReportPoint> measurementPoints;
+    std::vector<SReportPoint> gridPoints;
+    double depthMin = 0, depthMax = 0, depthAvg = 0;
+    double spacingMin = 0, spacingMax = 0, spacingAvg = 0;
+    int gridColumns = 0;
+    int gridRows = 0;
+    QString amplitudeUnit = QStringLiteral("mV");
+    QString lengthUnit = QStringLiteral("m");
+    double interpolationLimit = 0;  // metres
+    QString zone;                   // empty without GPS
+    double centreEasting = 0, centreNorthing = 0;
+    std::array<std::pair<double, double>, 4> overlayCorners{};
+    bool hasNorthRotation = false;
+    double compassRotation = 0;  // radians
+};
+
+/// A report over a deck `columns` x `rows` grid nodes of one length unit apart, with amplitudes rising
+/// steadily from 0 in the first node to 40 in the last, a few measurement points, and GPS: what the
+/// preview shows until the document computes real report data.
+BridgeDeckReportData SampleBridgeDeckReport(int columns, int rows);
+
+/// The amplitude `SampleBridgeDeckReport` gives the node at column `c`, row `r` (row 0 the southern).
+double SampleAmplitude(int columns, int rows, int c, int r);
+
+/// The values of the report form that outlive one preview for the rest of the program run.
+struct SRememberedForm {
+    QStringList values;  // the text areas, in the order of kRememberedAreas
+    QString labelGprSys, labelSysConfig;
+    int gprSys = 0, sysConfig = 0;
+};
+SRememberedForm& RememberedForm();
+
+/// The preview window of the bridge-deck report.
+class CBridgeDeckPreview : public QDialog {
+    Q_OBJECT
+public:
+    /// `colorMapRoot` is the folder holding "COLMAP" (the program folder).
+    CBridgeDeckPreview(BridgeDeckReportData data, QString velocityLabel, int processType, QWidget* parent,
+                       bool automaticLimit, QString colorMapRoot);
+    ~CBridgeDeckPreview() override;
+
+    CReportView& View() { return *view_; }
+    /// The colour maps offered, in the select's order.
+    const QStringList& ColorMapNames() const { return colorMapNames_; }
+    /// The colour list the map was last drawn with ("#rrggbb" texts).
+    const QStringList& Colors() const { return colors_; }
+    /// The colour of `value` on the current colour map over the measured amplitude range, as the page's
+    /// automatic range colours it.
+    QColor ColorOf(double value) const;
+
+    /// Saves the form, then the page as PDF (as the page's Save button does).
+    void OnButtonPdf(std::function<void(bool)> done = {});
+
+signals:
+    /// The page has drawn the amplitude map it was last sent.
+    void drawn();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnDocumentComplete(bool ok);
+    void FillColorMapSelect();
+    void OnColorMapChange(int index);
+    bool LoadColorMap();
+    void SendMapToPage(bool withData);
+    void FillStatisticsTable();
+    void FillGpsLocation();
+    void SaveFormFields(std::function<void()> then);
+    void RestoreFormFields();
+
+    BridgeDeckReportData data_;
+    QString velocityLabel_;
+    int processType_;
+    bool automaticLimit_;
+    QString colorMapRoot_;
+    QStringList colorMapNames_, colorMapFiles_;
+    QString selectedColorMap_;
+    QStringList colors_;
+    double amplitudeMin_ = 0, amplitudeMax_ = 0;
+    bool formSaved_ = false;
+    CReportView* view_;
+};
+
+}  // namespace Orlo::ProjectManager

@@ -1,0 +1,124 @@
+// The report page host: requests outside the program's schemes refused, the PDF of a filled page, the
+// missing PDF program, and a failed conversion that leaves the chosen file alone.
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "apps/project_manager/reports/tests/report_fixture.h"
+
+namespace Orlo::ProjectManager::ReportTesting {
+namespace {
+
+using UiTesting::ModalScript;
+using UiTesting::Press;
+using UiTesting::SaveTo;
+
+/// The standard output of a tool, run on `file`.
+QString ToolOutput(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(tool), arguments);
+    EXPECT_TRUE(process.waitForFinished(kWaitMs)) << tool.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << tool.toStdString() << ": "
+                                     << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+/// Saves the shown preview as PDF and waits for the save to end; true when a PDF was written.
+bool SavePdf(CBridgeDeckPreview& preview) {
+    bool finished = false, written = false;
+    preview.OnButtonPdf([&](bool ok) {
+        finished = true;
+        written = ok;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, kWaitMs));
+    return written;
+}
+
+using ReportHostTest = PreviewTest;
+
+TEST_F(ReportHostTest, PageReachesNothingOutsideTheProgramsSchemes) {
+    CBridgeDeckPreview& preview = Open(SampleBridgeDeckReport(30, 15));
+    EXPECT_TRUE(preview.View().BlockedRequests().isEmpty())
+        << preview.View().BlockedRequests().join(' ').toStdString();
+    // A script or picture from the web, or a local file, is refused and noted.
+    Eval(
+        QStringLiteral("var s=document.createElement('script');s.src='http://example.invalid/x.js';"
+                       "document.head.appendChild(s);var i=new Image();i.src='file:///etc/hostname';"
+                       "document.body.appendChild(i);1;"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.View().BlockedRequests().size() >= 1; }, kWaitMs));
+    QTest::qWait(300);
+    for (const QString& url : preview.View().BlockedRequests())
+        EXPECT_TRUE(url.startsWith("http:") || url.startsWith("file:")) << url.toStdString();
+    EXPECT_TRUE(preview.View().BlockedRequests().contains(QStringLiteral("http://example.invalid/x.js")));
+}
+
+TEST_F(ReportHostTest, PdfHoldsTheFilledPageWithoutItsControls) {
+    ASSERT_FALSE(FindPdfProgram().isEmpty()) << "wkhtmltopdf is not installed (scripts/setup)";
+    CBridgeDeckPreview& preview = Open(SampleBridgeDeckReport(40, 20));
+    const QString typed = QStringLiteral("Brücke Ø 12 ñ");
+    preview.View().SetElementProperty(QStringLiteral("bridgeName"), typed, EElementProperty::Value);
+    preview.View().SetElementProperty(QStringLiteral("locDesc"), QStringLiteral("O'Brien <b>\"x\"</b>"),
+                                      EElementProperty::Value);
+    const auto pdf = home_ / "out" / "deck.pdf";
+    std::filesystem::create_directories(pdf.parent_path());
+    ModalScript script({SaveTo(pdf)});
+    ASSERT_TRUE(SavePdf(preview));
+    EXPECT_EQ(script.offered.section('/', -1), typed + ".pdf");
+    EXPECT_EQ(opened_, std::vector<QString>{QString::fromStdString(pdf.string())});
+    // Only the PDF is left in its folder: the partial file was renamed over it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pdf.parent_path()), {}), 1);
+
+    const QString file = QString::fromStdString(pdf.string());
+    EXPECT_TRUE(ToolOutput("pdfinfo", {file}).contains("Pages:"));
+    const QString text = ToolOutput("pdftotext", {"-enc", "UTF-8", file, "-"});
+    EXPECT_TRUE(text.contains("Bridge Deck Condition Report"));
+    EXPECT_TRUE(text.contains(typed));
+    EXPECT_TRUE(text.contains("O'Brien <b>\"x\"</b>"));
+    EXPECT_TRUE(text.contains("is not responsible for the reliability"));
+    EXPECT_TRUE(text.contains("Halvex"));
+    for (const char* control : {"Export Image", "Export to Google Earth", "Color Palette", "Exit"})
+        EXPECT_FALSE(text.contains(control)) << control;
+    // The page is back as it was: its buttons show again.
+    EXPECT_TRUE(Eval("$('#buttonDiv').is(':visible')").toBool());
+
+    // The first page as a picture, kept beside the test program for a person to look at.
+    const QString review = QStringLiteral(ORLO_BIN_DIR "/report_review/bridge_deck");
+    std::filesystem::create_directories(std::filesystem::path(review.toStdString()).parent_path());
+    ToolOutput("pdftoppm", {"-png", "-f", "1", "-l", "1", "-singlefile", file, review});
+    EXPECT_TRUE(QFileInfo::exists(review + ".png"));
+}
+
+TEST_F(ReportHostTest, WithoutThePdfProgramItSaysSoWritesNothingAndOffersPrinting) {
+    CBridgeDeckPreview& preview = Open(SampleBridgeDeckReport(20, 10));
+    std::filesystem::create_directories(home_ / "emptybin");
+    Orlo::Testing::ScopedEnv path("PATH", home_ / "emptybin");
+    ModalScript script({Press(QMessageBox::Ok)});
+    EXPECT_FALSE(SavePdf(preview));
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_NE(script.asked[0].find("wkhtmltopdf"), std::string::npos);
+    // The print dialog follows; the script leaves it, so it is cancelled.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return script.unexpected == 1; }, kWaitMs));
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_FALSE(std::filesystem::exists(home_ / "Report.pdf"));
+    EXPECT_TRUE(Eval("$('#buttonDiv').is(':visible')").toBool());
+}
+
+TEST_F(ReportHostTest, FailedConversionLeavesTheChosenFileAsItWas) {
+    const auto html = home_ / "page.html";
+    std::ofstream(html) << "<html><body>x</body></html>";
+    const auto pdf = home_ / "old.pdf";
+    std::ofstream(pdf) << "old";
+    const QString error =
+        ConvertHtmlToPdf(QStandardPaths::findExecutable("false"), QString::fromStdString(html.string()),
+                         QString::fromStdString(pdf.string()));
+    EXPECT_FALSE(error.isEmpty());
+    std::ifstream in(pdf);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    int partials = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.path()))
+        partials += entry.path().filename().string().starts_with("old.pdf.");
+    EXPECT_EQ(partials, 0);
+}
+
+}  // namespace
+}  // namespace Orlo::ProjectManager::ReportTesting
