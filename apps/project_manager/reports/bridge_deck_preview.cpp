@@ -120,6 +120,8 @@ CBridgeDeckPreview::CBridgeDeckPreview(BridgeDeckReportData data, QString veloci
     connect(&view_->Bridge(), &CReportBridge::clicked, this, [this](const QString& id) {
         if (id == QLatin1String("ButtonOK")) SaveFormFields([this] { accept(); });
         if (id == QLatin1String("ButtonPdf")) OnButtonPdf();
+        if (id == QLatin1String("ButtonImg")) ExportMapImage({});
+        if (id == QLatin1String("ButtonGE")) OnButtonGE();
     });
     connect(&view_->Bridge(), &CReportBridge::selected, this, [this](const QString& id, int index) {
         if (id == QLatin1String("colorMapSelect")) OnColorMapChange(index);

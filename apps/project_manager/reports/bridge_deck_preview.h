@@ -3,6 +3,7 @@
 // data once the page has loaded, and the page's actions (save as PDF, close).
 
 #include <QDialog>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -47,6 +48,15 @@ BridgeDeckReportData SampleBridgeDeckReport(int columns, int rows);
 /// The amplitude `SampleBridgeDeckReport` gives the node at column `c`, row `r` (row 0 the southern).
 double SampleAmplitude(int columns, int rows, int c, int r);
 
+/// Makes every pure white pixel of a 32-bit image with alpha transparent; other images stay as they are.
+void MakeWhiteTransparent(QImage& image);
+
+/// The corners of the legend overlay beside the map with corners `map` (lower left, lower right, upper
+/// right, upper left): below the map for a horizontal legend, right of it for a vertical one, between one
+/// and three tenths of the map's size away.
+std::array<std::pair<double, double>, 4> LegendOverlayCorners(
+    const std::array<std::pair<double, double>, 4>& map, bool horizontalLegend);
+
 /// The values of the report form that outlive one preview for the rest of the program run.
 struct SRememberedForm {
     QStringList values;  // the text areas, in the order of kRememberedAreas
@@ -75,6 +85,11 @@ public:
 
     /// Saves the form, then the page as PDF (as the page's Save button does).
     void OnButtonPdf(std::function<void(bool)> done = {});
+    /// Writes the raw amplitude image to `path` (asked for when empty), by its extension; with a path
+    /// given also the legend beside it ("_l" before ".png"). `done` gets true when the image was written.
+    void ExportMapImage(const QString& path, std::function<void(bool)> done = {});
+    /// Writes the map and its legend as ground overlays into a KMZ archive the user chooses, then opens it.
+    void OnButtonGE(std::function<void(bool)> done = {});
 
 signals:
     /// The page has drawn the amplitude map it was last sent.
@@ -104,6 +119,7 @@ private:
     QStringList colors_;
     double amplitudeMin_ = 0, amplitudeMax_ = 0;
     bool formSaved_ = false;
+    bool legendHorizontal_ = false;
     CReportView* view_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
@@ -154,6 +156,23 @@ void CReportView::CallPageFunction(const QString& name, const QVariantList& argu
                                   "f.apply(window,a):undefined;})(%1,%2);")
                        .arg(quotedName, args),
                    std::move(done));
+}
+
+QString AskSavePath(QWidget* parent, const QString& filter, const QString& suffix, const QString& proposed) {
+    QFileDialog dialog(parent, QString(), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(proposed);
+    if (RunModal(dialog) != kDialogOk || dialog.selectedFiles().isEmpty()) return {};
+    const QString path = dialog.selectedFiles().first();
+    if (QFileInfo::exists(path) &&
+        ShowMessageBox(
+            parent, QMessageBox::Warning, QStringLiteral("VADRO_Project"),
+            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return {};
+    return path;
 }
 
 QString HtmlEscaped(const QString& text) {

@@ -41,6 +41,8 @@ public:
     Q_INVOKABLE void Drawn() { emit drawn(); }
     /// A button of the page was clicked.
     Q_INVOKABLE void Clicked(const QString& id) { emit clicked(id); }
+    /// The page's pictures for an export, as PNG data addresses (the legend empty when not asked for).
+    Q_INVOKABLE void ImagesReady(const QString& raw, const QString& legend) { emit imagesReady(raw, legend); }
     /// A select of the page changed to `index`.
     Q_INVOKABLE void Selected(const QString& id, int index) { emit selected(id, index); }
 
@@ -49,6 +51,7 @@ signals:
     void drawn();
     void clicked(const QString& id);
     void selected(const QString& id, int index);
+    void imagesReady(const QString& raw, const QString& legend);
 };
 
 /// The web view of a report page, with its own private profile: every request outside qrc:, the data
@@ -92,6 +95,11 @@ private:
     std::unique_ptr<QPrinter> printer_;
     CReportBridge* bridge_;
 };
+
+/// A file to write, chosen in a save dialog run through the program's dialog seam, proposing `proposed`
+/// with `suffix` added to a name typed without one. An existing file is replaced only when the user says
+/// so. Empty when cancelled.
+QString AskSavePath(QWidget* parent, const QString& filter, const QString& suffix, const QString& proposed);
 
 /// Text safe to put between tags or in a quoted attribute of page markup.
 QString HtmlEscaped(const QString& text);

@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -54,19 +53,9 @@ QString StandAlonePage(const QString& bodyHtml) {
 /// The chosen PDF path, or empty when the user cancelled. An existing file is replaced only when the
 /// user agrees and it can be opened for writing.
 QString AskPdfPath(QWidget* parent, const QString& defaultName) {
-    QFileDialog dialog(parent, QString(), QString(), QStringLiteral("PDF file (*.pdf)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.selectFile(defaultName + QStringLiteral(".pdf"));
-    if (RunModal(dialog) != kDialogOk || dialog.selectedFiles().isEmpty()) return {};
-    const QString path = dialog.selectedFiles().first();
-    if (!QFileInfo::exists(path)) return path;
-    if (ShowMessageBox(
-            parent, QMessageBox::Warning, QStringLiteral("VADRO_Project"),
-            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return {};
+    const QString path = AskSavePath(parent, QStringLiteral("PDF file (*.pdf)"), QStringLiteral("pdf"),
+                                     defaultName + QStringLiteral(".pdf"));
+    if (path.isEmpty() || !QFileInfo::exists(path)) return path;
     for (;;) {
         QFile probe(path);
         if (probe.open(QIODevice::ReadWrite)) return path;

@@ -315,3 +315,33 @@ function add_compass(img_url, rotate_rad) {
     };
     image.src = img_url;
 }
+
+// The pictures of an export: the raw image (one pixel per grid node) and, when asked, the legend drawn on
+// white at the size show_raw_image gives; both go to the program as PNG data addresses.
+function export_images(withLegend) {
+    var size = show_raw_image(true);
+    var raw = document.getElementById("rawImg").src;
+    show_raw_image(false);
+    if (!withLegend) { call_native(function (n) { n.ImagesReady(raw, ""); }); return; }
+    var width = Math.floor(size / 65536), height = size % 65536;
+    var svg = document.getElementById("legendSvg").cloneNode(true);
+    svg.setAttribute("xmlns", "http://www.w3.org/2000/svg");
+    var style = document.createElementNS("http://www.w3.org/2000/svg", "style");
+    style.textContent = ".axis path, .axis line { fill: none; stroke: black; shape-rendering: crispEdges; }" +
+        " .axis text { font-family: sans-serif; font-size: 11px; }";
+    svg.insertBefore(style, svg.firstChild);
+    var xml = new XMLSerializer().serializeToString(svg);
+    var image = new Image();
+    image.onload = function () {
+        var canvas = document.createElement("canvas");
+        canvas.width = width;
+        canvas.height = height;
+        var context = canvas.getContext("2d");
+        context.fillStyle = "#ffffff";
+        context.fillRect(0, 0, width, height);
+        context.drawImage(image, 0, 0);
+        var legend = canvas.toDataURL("image/png");
+        call_native(function (n) { n.ImagesReady(raw, legend); });
+    };
+    image.src = "data:image/svg+xml;base64," + btoa(unescape(encodeURIComponent(xml)));
+}

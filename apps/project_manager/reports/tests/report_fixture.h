@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -17,15 +19,6 @@
 #include "apps/project_manager/tests/modal_script.h"
 
 namespace Orlo::ProjectManager::ReportTesting {
-
-/// The web engine runs as root only without its sandbox, and the data scheme is registered before the
-/// application is made: both at program start.
-inline const bool kWebEngineReady = [] {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    RegisterReportSchemes();
-    return true;
-}();
 
 constexpr int kWaitMs = 30000;
 
@@ -41,6 +34,16 @@ inline QVariant Evaluate(CReportView& view, const QString& script) {
     return result;
 }
 
+/// The standard output of a tool run with `arguments`; a failure of the tool fails the test.
+inline QString ToolOutput(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(tool), arguments);
+    EXPECT_TRUE(process.waitForFinished(kWaitMs)) << tool.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << tool.toStdString() << ": "
+                                     << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
 /// Writes a colour map file: a header line, then one "r, g, b" line per colour.
 inline void WriteColorMap(const std::filesystem::path& file,
                           const std::vector<std::array<double, 3>>& colors) {
@@ -54,7 +57,6 @@ inline void WriteColorMap(const std::filesystem::path& file,
 class PreviewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    // The web engine cannot start twice in one process: the application stays until the program ends.
 
     void SetUp() override {
         WriteColorMap(home_ / "app/COLMAP/bd/a'b<c>.cmp", {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}});

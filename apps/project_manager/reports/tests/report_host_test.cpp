@@ -1,9 +1,6 @@
 // The report page host: requests outside the program's schemes refused, the PDF of a filled page, the
 // missing PDF program, and a failed conversion that leaves the chosen file alone.
 
-#include <QProcess>
-#include <QStandardPaths>
-
 #include "apps/project_manager/reports/tests/report_fixture.h"
 
 namespace Orlo::ProjectManager::ReportTesting {
@@ -12,16 +9,6 @@ namespace {
 using UiTesting::ModalScript;
 using UiTesting::Press;
 using UiTesting::SaveTo;
-
-/// The standard output of a tool, run on `file`.
-QString ToolOutput(const QString& tool, const QStringList& arguments) {
-    QProcess process;
-    process.start(QStandardPaths::findExecutable(tool), arguments);
-    EXPECT_TRUE(process.waitForFinished(kWaitMs)) << tool.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << tool.toStdString() << ": "
-                                     << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 /// Saves the shown preview as PDF and waits for the save to end; true when a PDF was written.
 bool SavePdf(CBridgeDeckPreview& preview) {
