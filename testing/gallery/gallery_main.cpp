@@ -13,6 +13,10 @@
 
 #include "testing/gallery/gallery.h"
 #include "testing/gallery/gallery_check.h"
+#ifdef ORLO_GALLERY_REPORTS
+#include "apps/project_manager/reports/report_host.h"
+#include "apps/project_manager/reports/sanitizer_options.h"
+#endif
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::string(argv[2]) != "1" && std::string(argv[2]) != "2")) {
@@ -23,6 +27,12 @@ int main(int argc, char** argv) {
     // follow it.
     qputenv("QT_SCALE_FACTOR", argv[2]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef ORLO_GALLERY_REPORTS
+    // The report pages' web engine runs as root only without its sandbox, and wants its scheme first.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    Orlo::ProjectManager::RegisterReportSchemes();
+#endif
     QApplication app(argc, argv);
     // Absolute now: a window shown with a project open makes the project's work folder current.
     const QDir out(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());

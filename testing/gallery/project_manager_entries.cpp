@@ -3,11 +3,14 @@
 // live in a scratch folder.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <exception>
@@ -34,6 +37,10 @@
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/properties_wnd.h"
 #include "apps/project_manager/panes/view_tree.h"
+#ifdef ORLO_GALLERY_REPORTS
+#include "apps/project_manager/reports/bridge_deck_preview.h"
+#include "apps/project_manager/reports/report_host.h"
+#endif
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -369,8 +376,43 @@ std::unique_ptr<QWidget> SampleFiducialEditor() {
 
 }  // namespace
 
+#ifdef ORLO_GALLERY_REPORTS
+/// The bridge-deck report preview on the sample report, with two colour maps, once its map is drawn.
+std::unique_ptr<QWidget> BridgeDeckPreviewSample() {
+    static QTemporaryDir programFolder;
+    const QDir root(programFolder.path());
+    root.mkpath(QStringLiteral("COLMAP/bd"));
+    for (const auto& [file, lines] :
+         {std::pair{"COLMAP/bd/deck.cmp", "deck\n0,0,0.5\n0,0.8,1\n1,1,0\n1,0,0\n"},
+          std::pair{"COLMAP/grey.cmp", "grey\n0,0,0\n1,1,1\n"}}) {
+        std::ofstream(root.filePath(QString::fromLatin1(file)).toStdString()) << lines;
+    }
+    BridgeDeckReportData data = SampleBridgeDeckReport(60, 25);
+    data.hasNorthRotation = true;
+    data.compassRotation = 0.3;
+    auto preview = std::make_unique<CBridgeDeckPreview>(
+        std::move(data), QStringLiteral("Average (0.100 m/ns)"), 0, nullptr, true, programFolder.path());
+    QEventLoop wait;
+    QObject::connect(preview.get(), &CBridgeDeckPreview::drawn, &wait, &QEventLoop::quit);
+    QTimer::singleShot(30000, &wait, &QEventLoop::quit);
+    preview->resize(preview->sizeHint());
+    preview->show();
+    wait.exec();
+    // The page shows the map: scroll down to it and give the view a moment to paint it.
+    preview->View().ExecPageScript(
+        QStringLiteral("window.scrollTo(0, document.getElementById('dispArea').getBoundingClientRect().top + "
+                       "window.scrollY - 60);"));
+    QTimer::singleShot(1500, &wait, &QEventLoop::quit);
+    wait.exec();
+    return preview;
+}
+#endif
+
 std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
     return {
+#ifdef ORLO_GALLERY_REPORTS
+        {"bridge_deck_report_preview", BridgeDeckPreviewSample},
+#endif
         {"project_manager_main_window",
          [] { return std::unique_ptr<QWidget>(std::make_unique<MainFrameSample>()); }},
         {"project_manager_processing_pane",

@@ -114,7 +114,6 @@ CBridgeDeckPreview::CBridgeDeckPreview(BridgeDeckReportData data, QString veloci
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
-    resize(1100, 560);
     connect(view_, &CReportView::pageLoaded, this, &CBridgeDeckPreview::OnDocumentComplete);
     connect(&view_->Bridge(), &CReportBridge::drawn, this, &CBridgeDeckPreview::drawn);
     connect(&view_->Bridge(), &CReportBridge::clicked, this, [this](const QString& id) {

@@ -91,6 +91,8 @@ public:
     /// Writes the map and its legend as ground overlays into a KMZ archive the user chooses, then opens it.
     void OnButtonGE(std::function<void(bool)> done = {});
 
+    QSize sizeHint() const override { return {1100, 560}; }
+
 signals:
     /// The page has drawn the amplitude map it was last sent.
     void drawn();
