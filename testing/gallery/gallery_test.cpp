@@ -113,6 +113,10 @@ TEST_F(Gallery, EveryPictureIsAWellFormedPng) {
 // The check test needs an application for its widgets; this main replaces GoogleTest's own.
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The report pages' web engine, linked in, makes a runtime folder as the application starts: a
+    // scratch one, so nothing stays in the temporary folder.
+    const Orlo::Testing::ScratchDir runtime("orlo-runtime");
+    const Orlo::Testing::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
