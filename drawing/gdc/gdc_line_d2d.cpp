@@ -18,7 +18,8 @@ GdcLineD2D::~GdcLineD2D() = default;
 
 void GdcLineD2D::BeginDraw() {
     IGdcLine::BeginDraw();
-    path_.clear();
+    points_.clear();
+    finite_ = true;
     open_ = true;
     count_ = 0;
     fill_ = false;
@@ -26,12 +27,16 @@ void GdcLineD2D::BeginDraw() {
 
 void GdcLineD2D::DrawLine(double x1, double y1, double z1, double x2, double y2, double z2) {
     if (open_) {
+        const auto add = [this](double x, double y) {
+            const QPointF& p = points_.emplace_back(static_cast<float>(x), static_cast<float>(y));
+            finite_ = finite_ && std::isfinite(p.x()) && std::isfinite(p.y());
+        };
         if (count_ == 0) {
-            path_.moveTo(static_cast<float>(x1), static_cast<float>(y1));
+            add(x1, y1);
             count_ = 1;
             if (std::isnan(z1)) fill_ = true;
         }
-        path_.lineTo(static_cast<float>(x2), static_cast<float>(y2));
+        add(x2, y2);
         ++count_;
     }
     IGdcLine::DrawLine(x1, y1, z1, x2, y2, z2);
@@ -90,6 +95,16 @@ bool InPieces(const QPainter& p, const QPen& pen, int count) {
     return pen.widthF() * scale > 1.0;
 }
 
+/// Whether the raster painter strokes this pen with its one-pixel stroker, which walks a polyline's points
+/// as it walks a path's.
+bool Hairline(const QPainter& p, const QPen& pen) {
+    if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster) return false;
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale) return false;
+    if (pen.isCosmetic()) return pen.widthF() <= 1.0;
+    return pen.widthF() * std::sqrt(std::fabs(t.m11() * t.m22())) <= 1.0;
+}
+
 }  // namespace
 
 void GdcLineD2D::EndDraw() {
@@ -97,25 +112,54 @@ void GdcLineD2D::EndDraw() {
     open_ = false;
     if (count_ > 1) {
         if (QPainter* p = screen_.Painter("GdcLineD2D::EndDraw")) {
-            if (fill_) {
-                p->setOpacity(1.0);
-                p->fillPath(path_, QBrush(Qt::white));
-            }
             QPen pen = screen_.Stroke(strokeStyle_);
             pen.setColor(QColor::fromRgbF(red_, green_, blue_, 1.0f));
             pen.setWidthF(weight_);
-            const bool pieces =
-                InPieces(*p, pen, count_) && (StrokeOnImage(*p, pen) || StrokeInPieces(*p, pen));
-            // The painter is left at the run's opacity either way.
-            p->setOpacity(opacity_);
-            if (!pieces) p->strokePath(path_, pen);
+            if (fill_ || !StrokeHairline(*p, pen)) {
+                const QPainterPath path = Path();
+                if (fill_) {
+                    p->setOpacity(1.0);
+                    p->fillPath(path, QBrush(Qt::white));
+                }
+                const bool pieces = InPieces(*p, pen, count_) &&
+                                    (StrokeOnImage(*p, pen, path) || StrokeInPieces(*p, pen, path));
+                // The painter is left at the run's opacity either way.
+                p->setOpacity(opacity_);
+                if (!pieces) p->strokePath(path, pen);
+            }
         }
     }
-    path_.clear();
+    points_.clear();
     count_ = 0;
 }
 
-bool GdcLineD2D::StrokeOnImage(QPainter& p, const QPen& pen) const {
+QPainterPath GdcLineD2D::Path() const {
+    QPainterPath path;
+    path.moveTo(points_.front());
+    for (std::size_t i = 1; i < points_.size(); ++i) path.lineTo(points_[i]);
+    return path;
+}
+
+bool GdcLineD2D::StrokeHairline(QPainter& p, const QPen& pen) {
+    // A path of many points costs the painter more to build and hand over than the stroke itself.
+    if (!finite_ || !Hairline(p, pen)) return false;
+    // The path drops a point the same as the one before it (as QPointF compares them); the polyline must
+    // too, or a segment of no length would take the square end the run's first segment gets.
+    auto kept = points_.begin() + 1;
+    for (auto it = kept; it != points_.end(); ++it)
+        if (!(*it == *(kept - 1))) *kept++ = *it;
+    points_.erase(kept, points_.end());
+    if (points_.size() < 2) return true;  // a path of one point strokes nothing
+    p.setOpacity(opacity_);
+    // The painter's pen goes back as it was, as a path stroke leaves it.
+    const QPen old = p.pen();
+    p.setPen(pen);
+    p.drawPolyline(points_.data(), static_cast<int>(points_.size()));
+    p.setPen(old);
+    return true;
+}
+
+bool GdcLineD2D::StrokeOnImage(QPainter& p, const QPen& pen, const QPainterPath& path) const {
     // Only where our pixels are the painter's: an image it paints directly, source over, anti-aliased,
     // at a scale the same both ways, inside one clip rectangle.
     if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster) return false;
@@ -140,18 +184,18 @@ bool GdcLineD2D::StrokeOnImage(QPainter& p, const QPen& pen) const {
     wide.miterLimit = pen.miterLimit();
     wide.color = pen.color();
     wide.opacity = opacity_;
-    std::vector<QPointF> pts(static_cast<std::size_t>(path_.elementCount()));
+    std::vector<QPointF> pts(static_cast<std::size_t>(path.elementCount()));
     for (std::size_t i = 0; i < pts.size(); ++i) {
-        const auto e = path_.elementAt(static_cast<int>(i));
+        const auto e = path.elementAt(static_cast<int>(i));
         pts[i] = t.map(QPointF(e.x, e.y));
     }
     return StrokeWideRun(image, clip, std::move(pts), wide);
 }
 
-bool GdcLineD2D::StrokeInPieces(QPainter& p, const QPen& pen) const {
-    std::vector<QPointF> pts(static_cast<std::size_t>(path_.elementCount()));
+bool GdcLineD2D::StrokeInPieces(QPainter& p, const QPen& pen, const QPainterPath& path) const {
+    std::vector<QPointF> pts(static_cast<std::size_t>(path.elementCount()));
     for (std::size_t i = 0; i < pts.size(); ++i) {
-        const auto e = path_.elementAt(static_cast<int>(i));
+        const auto e = path.elementAt(static_cast<int>(i));
         pts[i] = QPointF(e.x, e.y);
     }
     if (pen.capStyle() == Qt::SquareCap && !SquareEnds(pts, pen.widthF() / 2)) return false;
@@ -166,7 +210,7 @@ bool GdcLineD2D::StrokeInPieces(QPainter& p, const QPen& pen) const {
     // See-through: the pieces go opaque onto a layer over the run's device extent, which is then blended
     // once, as one stroke would be.
     const double margin = pen.widthF() * (pen.miterLimit() + 1);
-    const QRectF extent = path_.boundingRect().adjusted(-margin, -margin, margin, margin);
+    const QRectF extent = path.boundingRect().adjusted(-margin, -margin, margin, margin);
     // In the device's own pixels: on a screen at 200% the layer has twice the pixels of its extent, or
     // the run would come out blurred.
     const qreal ratio = p.device()->devicePixelRatio();

@@ -1,9 +1,11 @@
 #pragma once
-// The screen back end's line: the segments of one run become one path, stroked once when the run ends.
+// The screen back end's line: the segments of one run become one polyline, stroked once when the run ends.
 
 #include <QColor>
 #include <QPainterPath>
 #include <QPen>
+#include <QPointF>
+#include <vector>
 
 #include "drawing/gdc/gdc_drawable.h"
 
@@ -20,9 +22,9 @@ public:
     GdcLineD2D(const GdcLineD2D&) = delete;
     GdcLineD2D& operator=(const GdcLineD2D&) = delete;
 
-    /// Opens a new path.
+    /// Opens a new run.
     void BeginDraw() override;
-    /// Strokes the run's path once (filled white first for a NaN-first run); a single point draws nothing.
+    /// Strokes the run once (filled white first for a NaN-first run); a single point draws nothing.
     void EndDraw() override;
     void Opacity(const float opacity) override;
     using IGdcLine::Opacity;
@@ -30,25 +32,32 @@ public:
     void StrokeStyle(EStrokeStyle style) override;
     using IGdcLine::DrawLine;
     using IGdcLine::StrokeStyle;
-    /// Adds the segment's end to the open path (its start too, for the first); outside a run it only
+    /// Adds the segment's end to the open run (its start too, for the first); outside a run it only
     /// records the stroke.
     void DrawLine(double x1, double y1, double z1, double x2, double y2, double z2) override;
     /// Rescales (dx, dy) to `points` points in device units with the resource's resolution.
     bool SetVectorMagnitude(double& dx, double& dy, int points) override;
 
-    /// Points added to the open path of the current run.
+    /// Points added to the current run.
     int PointCount() const { return count_; }
 
 private:
-    /// Strokes the open path of a long wide run with our own coverage (wide_run_p.h) straight onto the
-    /// image the painter paints; false (nothing drawn) where the painter must do it.
-    bool StrokeOnImage(QPainter& p, const QPen& pen) const;
-    /// Strokes the open path of a long wide run piece by piece (see the source), blended once; false
-    /// (nothing drawn) for a run without a direction.
-    bool StrokeInPieces(QPainter& p, const QPen& pen) const;
+    /// The run as the painter's path: a move to its first point and a line to each next one.
+    QPainterPath Path() const;
+    /// Strokes a one-pixel pen through the run's points as a polyline, leaving the pixels the path's
+    /// stroke would; false (nothing drawn) where the two could differ.
+    bool StrokeHairline(QPainter& p, const QPen& pen);
+    /// Strokes `path`, a long wide run, with our own coverage (wide_run_p.h) straight onto the image the
+    /// painter paints; false (nothing drawn) where the painter must do it.
+    bool StrokeOnImage(QPainter& p, const QPen& pen, const QPainterPath& path) const;
+    /// Strokes `path`, a long wide run, piece by piece (see the source), blended once; false (nothing
+    /// drawn) for a run without a direction.
+    bool StrokeInPieces(QPainter& p, const QPen& pen, const QPainterPath& path) const;
 
     D2DResource& screen_;
-    QPainterPath path_;
+    /// The open run's points, in single precision as the painter's path keeps them.
+    std::vector<QPointF> points_;
+    bool finite_ = true;
     bool open_ = false;
     int count_ = 0;
     bool fill_ = false;

@@ -110,6 +110,78 @@ TEST_F(ScreenLine, StrokeStylesDashTheLine) {
     EXPECT_GT(off, 20);
 }
 
+// A one-pixel run is handed to the painter as a polyline, not as a path: the image must be the path's
+// stroke byte for byte. Repeated points are the trap (a path drops them, and a segment of no length at the
+// start would take the run's square end), as are a run ending where it starts (no ends at all), a
+// see-through run, a hairline (weight 0), a dashed pen, and a screen at 200%.
+TEST_F(ScreenLine, HairlineRunIsThePathStrokeByteForByte) {
+    struct Case {
+        const char* name;
+        std::vector<QPointF> points;
+        float weight = 1;
+        float opacity = 1;
+        Orlo::Gdc::EStrokeStyle style = Orlo::Gdc::StrokeSolid;
+        double ratio = 1;
+    };
+    const std::vector<QPointF> zigzag{
+        {10.375, 20.625}, {60.25, 90.125}, {110.75, 25.375}, {160.125, 95.5}, {230.375, 40.25}};
+    const std::vector<QPointF> repeats{{10.375, 20.625}, {10.375, 20.625}, {60.25, 90.125},
+                                       {60.25, 90.125},  {60.25, 90.125},  {110.75, 25.375},
+                                       {230.375, 40.25}, {230.375, 40.25}};
+    const Case cases[] = {
+        {"zigzag", zigzag},
+        {"repeated points", repeats},
+        {"closed", {{30.5, 30.5}, {200.25, 40.75}, {120.875, 140.25}, {30.5, 30.5}}},
+        {"one point repeated", {{50, 50}, {50, 50}, {50, 50}}},
+        {"see-through", repeats, 1, 0.4f},
+        {"hairline", repeats, 0},
+        {"dashed", zigzag, 1, 1, Orlo::Gdc::StrokeDashDot},
+        {"at 200%", repeats, 0.5f, 1, Orlo::Gdc::StrokeSolid, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto blank = [&] {
+            QImage image(QSize(240, 160) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.ratio);
+            image.setDotsPerMeterX(3780);
+            image.setDotsPerMeterY(3780);
+            image.fill(Qt::white);
+            return image;
+        };
+        QImage ours = blank();
+        {
+            Orlo::Gdc::WinDirect2D::D2DResource resource;
+            resource.BindDC(&ours, QRect(0, 0, 240, 160));
+            resource.BeginDraw();
+            auto gdc = resource.CreateGdc();
+            auto line = resource.CreateLine();
+            line->Color(0.1f, 0.2f, 0.6f, 1);
+            line->Weight(c.weight);
+            line->Opacity(c.opacity);
+            line->StrokeStyle(c.style);
+            line->BeginDraw();
+            for (const QPointF& p : c.points) gdc->Draw(*line, p.x(), p.y(), 0);
+            line->EndDraw();
+            resource.EndDraw();
+        }
+        QImage path = blank();
+        {
+            QPainter painter(&path);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                                   QPainter::TextAntialiasing);
+            painter.setClipRect(QRect(0, 0, 240, 160));
+            painter.setOpacity(c.opacity);
+            QPen pen = Orlo::Gdc::WinDirect2D::D2DResource().Stroke(c.style);
+            pen.setColor(QColor::fromRgbF(0.1f, 0.2f, 0.6f, 1));
+            pen.setWidthF(c.weight);
+            QPainterPath run(c.points.front());
+            for (const QPointF& p : c.points) run.lineTo(p);
+            painter.strokePath(run, pen);
+        }
+        EXPECT_TRUE(ours == path);
+    }
+}
+
 // A long wide run is drawn by our own coverage on an image, and stroked in pieces on other devices (a
 // pixmap): either way the image must be the one the painter makes of the whole run as one stroke, within
 // a few grey levels on an image and within anti-aliasing in pieces. The zigzag turns sharply at every
