@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QSettings>
+#include <QString>
 #include <memory>
 
 #include "apps/project_manager/reports/report_host.h"
@@ -15,12 +17,17 @@ namespace {
 
 /// The web engine cannot start twice in one process, so one application serves every suite; it ends
 /// after the last test, while Qt's own globals (which the engine's drawing context needs) still exist.
-/// The program's runtime folder is a scratch folder of its own, so the engine leaves nothing behind.
+/// The program's runtime folder is a scratch folder of its own, so the engine leaves nothing behind; so
+/// is the user settings folder, where Qt writes its dialogs' state as the application ends, after every
+/// test's own folders have gone.
 class ApplicationEnd : public ::testing::Environment {
 public:
     void SetUp() override {
         runtime_ = std::make_unique<Orlo::Testing::ScratchDir>("orlo-runtime");
         runtimeEnv_ = std::make_unique<Orlo::Testing::ScopedEnv>("XDG_RUNTIME_DIR", runtime_->path());
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope,
+                               QString::fromStdString(runtime_->path().string()));
     }
     void TearDown() override {
         UiTesting::StopApplication();
