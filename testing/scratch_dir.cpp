@@ -10,8 +10,9 @@
 
 namespace Orlo::Testing {
 
-ScratchDir::ScratchDir(const std::string& tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (tag + "-XXXXXX")).string();
+ScratchDir::ScratchDir(const std::string& tag, const std::filesystem::path& parent) {
+    const std::filesystem::path base = parent.empty() ? std::filesystem::temp_directory_path() : parent;
+    std::string pattern = (base / (tag + "-XXXXXX")).string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) throw std::runtime_error("cannot make scratch folder " + pattern);

@@ -9,7 +9,8 @@ namespace Orlo::Testing {
 /// A fresh, empty folder under the temporary folder, removed with everything in it when the object goes.
 class ScratchDir {
 public:
-    explicit ScratchDir(const std::string& tag = "orlo-test");
+    /// Below `parent` when given, else below the temporary folder.
+    explicit ScratchDir(const std::string& tag = "orlo-test", const std::filesystem::path& parent = {});
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;

@@ -38,6 +38,13 @@ inline void StopApplication() {
     SuiteApplication().reset();
 }
 
+/// The folder of this test program's private homes, removed as the program ends: Qt may write the user
+/// settings folder it has cached as the application ends, after a test's own home has gone.
+inline const std::filesystem::path& ProgramHomes() {
+    static const Orlo::Testing::ScratchDir homes{"orlo-pm-homes"};
+    return homes.path();
+}
+
 /// HOME, XDG_CONFIG_HOME and TMPDIR below a scratch folder for the life of the object.
 class PrivateHome {
 public:
@@ -53,7 +60,7 @@ public:
 
 private:
     std::filesystem::path start_;
-    Orlo::Testing::ScratchDir dir_{"orlo-pm"};
+    Orlo::Testing::ScratchDir dir_{"orlo-pm", ProgramHomes()};
     Orlo::Testing::ScopedEnv home_{"HOME", dir_ / "home"};
     Orlo::Testing::ScopedEnv config_{"XDG_CONFIG_HOME", dir_ / "config"};
     Orlo::Testing::ScopedEnv tmp_{"TMPDIR", dir_ / "tmp"};
