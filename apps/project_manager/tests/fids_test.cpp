@@ -320,8 +320,9 @@ TEST_F(FidsTest, ABackupWithExtraLinesOrTracesOffTheLineRestoresWhatFits) {
     }
 }
 
-// The save is made to fail at each of its steps: the line's files stay byte for byte, the database keeps
-// the fiducials where they were, no backup is left, and the dialog stays open after saying so.
+// The save is made to fail at each of its steps, and the backup before it: the line's files stay byte for
+// byte, the database keeps the fiducials where they were, no backup is left, and the dialog stays open
+// after saying so.
 TEST_F(FidsTest, AFailedSaveChangesNeitherTheLineNorTheDatabase) {
     const std::string dt1 = ReadFileBytes(Dt1());
     const std::string hd = ReadFileBytes(work_ / "set1" / "line 1.HD");
@@ -343,6 +344,18 @@ TEST_F(FidsTest, AFailedSaveChangesNeitherTheLineNorTheDatabase) {
         EXPECT_EQ(Observations(), stored);
         EXPECT_FALSE(fs::exists(Backup()));
     }
+    // A backup that cannot be written (its name leads into a folder that is not there) stops the save
+    // before the line changes: otherwise Reset could never bring the first state back.
+    fs::create_symlink(frame_->home / "missing" / "line.fid", Backup());
+    const auto asked = Edit([&](CEditFids& editor) {
+        editor.EditCell(0, CEditFids::kPositionColumn, QStringLiteral("0.45"));
+        editor.accept();
+        EXPECT_NE(editor.result(), QDialog::Accepted);
+    });
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_NE(asked[0].find("backup could not be written"), std::string::npos) << asked[0];
+    EXPECT_EQ(ReadFileBytes(Dt1()), dt1);
+    EXPECT_EQ(Observations(), stored);
 }
 
 /// A line preview that takes the zoom commands it is handed (or leaves them, `takes` clear).

@@ -33,6 +33,7 @@
 #include "project/project.h"
 #include "utils/core/measure.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/atomic_file.h"
 #include "utils/files/stored_path.h"
 
 namespace Orlo::ProjectManager {
@@ -316,11 +317,11 @@ void CEditFids::Reset() {
 }
 
 bool CEditFids::WriteBackup() const {
-    std::ofstream out(*backupPath_, std::ios::binary | std::ios::trunc);
+    std::string text;
     for (const auto& fiducial : fiducials_)
-        out << FidBackupLine(fiducial->Get().trace_num, TitleOf(*fiducial)) << "\r\n";
-    out.close();
-    return static_cast<bool>(out);
+        text += FidBackupLine(fiducial->Get().trace_num, TitleOf(*fiducial)) + "\r\n";
+    CAtomicFile out(*backupPath_);
+    return out.Open() && out.Write(text.data(), text.size()) && out.Commit();
 }
 
 std::string CEditFids::WriteObservations(const std::vector<double>& traces) {
@@ -392,7 +393,11 @@ void CEditFids::accept() {
 
     // The first state is kept before the line changes; a save that fails takes this backup away again.
     const bool newBackup = noBackup_;
-    if (newBackup) WriteBackup();
+    // Without the backup, Reset could never bring the first state back: the line is not touched.
+    if (newBackup && !WriteBackup()) {
+        Refuse(true, QStringLiteral("The fiducial backup could not be written; the line was not changed."));
+        return;
+    }
     std::error_code ec;
     Corvel4::ProcessParameterErrorInfo saveError;
     if (data->Save(linePath_->string(), &saveError, saveFault_) != 0) {
