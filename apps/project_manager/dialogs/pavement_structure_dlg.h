@@ -1,0 +1,167 @@
+#pragma once
+// The options of the pavement structure report: which interpreted layer boundaries to report, each
+// layer's velocity, the report step and the chart size; then either one CSV table of layer thicknesses
+// per line or the report preview.
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTableWidget;
+
+namespace Orlo::ProjectManager {
+
+/// One point of a boundary: position along the line and layer thickness, both in the display unit.
+struct SPavementPoint {
+    double position = 0;
+    double thickness = 0;
+};
+
+/// A boundary present in a line, its points in ascending position.
+struct SPavementBoundary {
+    std::string name;
+    std::vector<SPavementPoint> points;
+};
+
+/// A GPS record at a position (metres) of a line, for the CSV export.
+struct SPavementGps {
+    double position = 0;
+    double latitude = 0, longitude = 0, easting = 0, northing = 0;
+};
+
+/// The results of one line, in the order of the lines.
+struct SPavementLine {
+    std::string name;
+    std::vector<SPavementBoundary> boundaries;
+    /// CSV mode: per selected boundary (in boundary order) its GPS records in ascending position.
+    std::vector<std::vector<SPavementGps>> gps;
+};
+
+/// What the dialog asks of the document: its display unit, its boundaries and their velocities, and the
+/// geometry of the pavement structure over the selected lines.
+class IPavementStructureSource {
+public:
+    virtual ~IPavementStructureSource() = default;
+    /// The display length unit: 1 metres, anything else feet.
+    virtual int DisplayUnit() const = 0;
+    /// The names of the interpreted layer boundaries of the project.
+    virtual std::vector<std::string> BoundaryNames() const = 0;
+    /// The average velocity (display unit per nanosecond) of the selected lines carrying the boundary, or
+    /// none.
+    virtual std::optional<double> BoundaryVelocity(const std::string& name) const = 0;
+    /// The largest trace step among the selected lines, in the display unit.
+    virtual double LargestLineStep() const = 0;
+    /// The project's name, the road name proposed by the report.
+    virtual std::string ProjectName() const = 0;
+    /// The project's UTM zone number and letter, none when it has no valid zone.
+    virtual std::optional<std::pair<int, char>> UtmZone() const = 0;
+    /// Turns the named boundaries into per-line thicknesses every `stepMetres`. On success the names (and,
+    /// in report mode, the velocities) are in boundary order from the top, `lines` is filled, and in report
+    /// mode `colours` holds one 0xRRGGBB per name. On failure `names` holds the error texts.
+    virtual bool DeterminePavementStructure(std::vector<double>& velocities, std::vector<std::string>& names,
+                                            double stepMetres, bool reportMode, std::vector<SPavementLine>& lines,
+                                            std::vector<std::uint32_t>& colours) = 0;
+};
+
+/// Everything the report preview is built from.
+struct SPavementReportInput {
+    std::vector<SPavementLine> lines;
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> colours;  // 0xRRGGBB per name
+    double step = 1;                     // display unit
+    double width = 500;                  // display unit
+    std::vector<double> velocities;      // metres per nanosecond, per name
+    double depth = 0;                    // thickness unit; 0 automatic
+    std::string projectName;
+    std::string unitName;  // "m" or "ft"
+};
+
+/// Shows the report preview modally (the reports register it; while none is, Generate Report does nothing).
+using PavementPreviewRunner = std::function<void(SPavementReportInput input, QWidget* parent)>;
+/// Installs the runner; returns the previous one.
+PavementPreviewRunner SetPavementPreviewRunner(PavementPreviewRunner runner);
+
+/// How the folder of the written CSV files is shown to the user; tests put in their own.
+using CsvFolderOpener = std::function<void(const QString& folder)>;
+/// Installs the opener (empty: the desktop's default); returns the previous one.
+CsvFolderOpener SetCsvFolderOpener(CsvFolderOpener opener);
+
+/// The report settings kept for the program's run, shared by every dialog.
+struct SPavementReportSettings {
+    double step = 1.0;
+    int stepUnit = 1;  // metres
+    double width = 500.0;
+    int widthUnit = 1;
+};
+SPavementReportSettings& PavementReportSettings();
+
+/// "Pavement Structure Report".
+class CPavementStructureReportDlg : public QDialog {
+public:
+    explicit CPavementStructureReportDlg(IPavementStructureSource& source, QWidget* parent = nullptr);
+    ~CPavementStructureReportDlg() override;
+
+    QTableWidget* Layers() const { return layers_; }
+    QLineEdit* StepEdit() const { return step_; }
+    QLineEdit* WidthEdit() const { return width_; }
+    QLineEdit* DepthEdit() const { return depth_; }
+    QRadioButton* ManualDepth() const { return manual_; }
+    QCheckBox* CheckAll() const { return checkAll_; }
+    QLineEdit* VelocityEdit() const { return velocityEdit_; }
+
+    /// Puts the in-place velocity edit over the velocity cell of `row`, filled with its text.
+    void StartVelocityEdit(int row);
+    /// The in-place edit loses the focus: an accepted velocity goes into its cell and the edit hides; a
+    /// refused one is answered with a message and the edit shows the default velocity.
+    bool FinishVelocityEdit();
+    /// The width edit loses the focus: a width below 1 is refused and reset.
+    void CheckWidth();
+
+    /// Button "Generate Report".
+    void OnGenerateReport();
+    /// Button "Export CSV".
+    void OnExportCsv();
+
+    /// One line's CSV table, as written to its file.
+    static std::string CsvTable(const SPavementLine& line, const std::vector<std::string>& names,
+                                double step, const std::string& unitName, bool metric,
+                                const std::optional<std::pair<int, char>>& zone);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct SSelection {
+        std::vector<std::string> names;
+        std::vector<double> velocities;
+        std::vector<SPavementLine> lines;
+        std::vector<std::uint32_t> colours;
+        double step = 0;  // display unit
+    };
+    std::optional<SSelection> SelectBoundaries(bool reportMode);
+    QString DefaultVelocity() const;
+    bool Metric() const { return source_.DisplayUnit() == 1; }
+
+    IPavementStructureSource& source_;
+    QString unitName_, velocityUnit_;
+    QTableWidget* layers_;
+    QLineEdit* velocityEdit_;
+    QCheckBox* checkAll_;
+    QLineEdit* step_;
+    QLineEdit* width_;
+    QRadioButton* auto_;
+    QRadioButton* manual_;
+    QLineEdit* depth_;
+    int editRow_ = -1;
+};
+
+}  // namespace Orlo::ProjectManager
