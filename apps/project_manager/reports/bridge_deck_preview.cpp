@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "apps/project_manager/reports/report_form.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_pdf.h"
 #include "dialogs/modal_run.h"
@@ -29,8 +30,11 @@ constexpr const char* kMapDocument = "bridge_deck_map";
 constexpr double kMetresPerFoot = 0.3048;
 
 /// The form's text areas whose values outlive the preview.
-const char* const kRememberedAreas[] = {"bridgeName",   "laneNum", "surfMat", "surfCond", "expanJoints",
-                                        "dividedCentr", "addInfo", "locDesc", "gpsSys"};
+QStringList RememberedAreas() {
+    return {QStringLiteral("bridgeName"),   QStringLiteral("laneNum"), QStringLiteral("surfMat"),
+            QStringLiteral("surfCond"),     QStringLiteral("expanJoints"), QStringLiteral("dividedCentr"),
+            QStringLiteral("addInfo"),      QStringLiteral("locDesc"), QStringLiteral("gpsSys")};
+}
 
 QString Fixed3(double value) {
     return QString::number(value, 'f', 3);
@@ -307,49 +311,11 @@ void CBridgeDeckPreview::FillGpsLocation() {
 }
 
 void CBridgeDeckPreview::SaveFormFields(std::function<void()> then) {
-    QJsonArray areas;
-    for (const char* id : kRememberedAreas) areas.append(QString::fromLatin1(id));
-    const QString script =
-        QStringLiteral(
-            "(function(ids){function v(id){var e=document.getElementById(id);return e?e.value:null;}"
-            "function t(id){var e=document.getElementById(id);return e?e.textContent:null;}"
-            "function s(id){var e=document.getElementById(id);return e?e.selectedIndex:null;}"
-            "return {values:ids.map(v),labelGPRSys:t('labelGPRSys'),labelSysConfig:t('labelSysConfig'),"
-            "GPRSys:s('GPRSys'),SysConfig:s('SysConfig')};})(%1);")
-            .arg(QString::fromUtf8(QJsonDocument(areas).toJson(QJsonDocument::Compact)));
-    view_->ExecPageScript(script, [then = std::move(then)](const QVariant& result) {
-        const QVariantMap fields = result.toMap();
-        if (!fields.isEmpty()) {
-            SRememberedForm& form = RememberedForm();
-            form.values = fields.value(QStringLiteral("values")).toStringList();
-            form.labelGprSys = fields.value(QStringLiteral("labelGPRSys")).toString();
-            form.labelSysConfig = fields.value(QStringLiteral("labelSysConfig")).toString();
-            form.gprSys = fields.value(QStringLiteral("GPRSys")).toInt();
-            form.sysConfig = fields.value(QStringLiteral("SysConfig")).toInt();
-        }
-        then();
-    });
+    SaveReportForm(*view_, RememberedAreas(), RememberedForm(), std::move(then));
 }
 
 void CBridgeDeckPreview::RestoreFormFields() {
-    const SRememberedForm& form = RememberedForm();
-    for (qsizetype i = 0; i < form.values.size() && i < qsizetype(std::size(kRememberedAreas)); ++i)
-        if (!form.values[i].isEmpty())
-            view_->SetElementProperty(QString::fromLatin1(kRememberedAreas[i]), form.values[i],
-                                      EElementProperty::Value);
-    if (form.gprSys != 0)
-        view_->SetElementProperty(QStringLiteral("GPRSys"), QString::number(form.gprSys),
-                                  EElementProperty::SelectedIndex);
-    if (!form.labelGprSys.isEmpty())
-        view_->SetElementProperty(QStringLiteral("labelGPRSys"), form.labelGprSys,
-                                  EElementProperty::InnerText);
-    if (form.sysConfig != 0)
-        view_->SetElementProperty(QStringLiteral("SysConfig"), QString::number(form.sysConfig),
-                                  EElementProperty::SelectedIndex);
-    if (!form.labelSysConfig.isEmpty())
-        view_->SetElementProperty(QStringLiteral("labelSysConfig"), form.labelSysConfig,
-                                  EElementProperty::InnerText);
-    view_->ExecPageScript(QStringLiteral("$('.divGeneral').find('textarea').keyup();"));
+    RestoreReportForm(*view_, RememberedAreas(), RememberedForm());
 }
 
 void CBridgeDeckPreview::OnButtonPdf(std::function<void(bool)> done) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "apps/project_manager/reports/report_form.h"
+
 namespace Orlo::ProjectManager {
 
 class CReportView;
@@ -57,12 +59,7 @@ void MakeWhiteTransparent(QImage& image);
 std::array<std::pair<double, double>, 4> LegendOverlayCorners(
     const std::array<std::pair<double, double>, 4>& map, bool horizontalLegend);
 
-/// The values of the report form that outlive one preview for the rest of the program run.
-struct SRememberedForm {
-    QStringList values;  // the text areas, in the order of kRememberedAreas
-    QString labelGprSys, labelSysConfig;
-    int gprSys = 0, sysConfig = 0;
-};
+/// The bridge-deck form's values that outlive one preview for the rest of the program run.
 SRememberedForm& RememberedForm();
 
 /// The preview window of the bridge-deck report.

@@ -37,13 +37,18 @@ QString ResourceText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-/// The page as a document of its own: its style sheet, its body as it now stands, and the disclaimer in
-/// small print at its end (the converter Debian ships cannot draw page footers).
-QString StandAlonePage(const QString& bodyHtml) {
+/// The page as a document of its own: its style sheets, its body as it now stands, and the disclaimer in
+/// small print at its end (the converter Debian ships cannot draw page footers). The pavement page adds
+/// the charts' style sheet, the summary page its own.
+QString StandAlonePage(const QString& bodyHtml, const QString& bodyId) {
     const QString disclaimer =
         QString::fromUtf8(AppString(kDisclaimer)).arg(QString::fromUtf8(AppString(kCompanyName)));
-    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"/><style>") +
-           ResourceText(QStringLiteral(":/report/report.css")) +
+    QString styles = ResourceText(QStringLiteral(":/report/report.css"));
+    if (bodyId.contains(QLatin1String("Pave")))
+        styles += ResourceText(QStringLiteral(":/report/nv.d3.min.css"));
+    else if (bodyId.contains(QLatin1String("Concrete")))
+        styles += ResourceText(QStringLiteral(":/report/concrete.css"));
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"/><style>") + styles +
            QStringLiteral("</style></head><body style='margin-left:50px;'>") + bodyHtml +
            QStringLiteral("<div style='clear:both;font-size:6pt;text-align:center;padding-top:20px;'>") +
            HtmlEscaped(disclaimer).replace(QLatin1Char('\n'), QLatin1String("<br/>")) +
@@ -156,9 +161,13 @@ void SaveReportPdf(CReportView& view, const QString& defaultName, std::function<
         view.ExecPageScript(QStringLiteral("window.print();"));
         return finish(false);
     }
-    view.ExecPageScript(QStringLiteral("document.body.innerHTML;"),
-                        [parent, program, defaultName, finish](const QVariant& body) {
-                            finish(WritePdf(parent, program, StandAlonePage(body.toString()), defaultName));
+    view.ExecPageScript(QStringLiteral("if (window.nv && nv.tooltip && nv.tooltip.cleanup) nv.tooltip.cleanup();"
+                                       "[document.body.id, document.body.innerHTML];"),
+                        [parent, program, defaultName, finish](const QVariant& page) {
+                            const QVariantList parts = page.toList();
+                            finish(WritePdf(parent, program,
+                                            StandAlonePage(parts.value(1).toString(), parts.value(0).toString()),
+                                            defaultName));
                         });
 }
 
