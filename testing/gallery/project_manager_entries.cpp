@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QEventLoop>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -25,6 +26,7 @@
 #include "apps/project_manager/dialogs/kmz_style_dlg.h"
 #include "apps/project_manager/dialogs/merge_dlg.h"
 #include "apps/project_manager/dialogs/name_recipe_dlg.h"
+#include "apps/project_manager/dialogs/pavement_structure_dlg.h"
 #include "apps/project_manager/dialogs/processing_dlg.h"
 #include "apps/project_manager/dialogs/project_report_options_dlg.h"
 #include "apps/project_manager/dialogs/recipe_list_box.h"
@@ -39,9 +41,12 @@
 #include "apps/project_manager/panes/view_tree.h"
 #ifdef ORLO_GALLERY_REPORTS
 #include "apps/project_manager/reports/bridge_deck_preview.h"
+#include "apps/project_manager/reports/concrete_insp_rpt.h"
+#include "apps/project_manager/reports/pave_struct_preview.h"
 #include "apps/project_manager/reports/report_host.h"
 #endif
 #include "apps/project_manager/startup_windows.h"
+#include "apps/project_manager/tests/pavement_fixture.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/edit_fids.h"
@@ -406,7 +411,72 @@ std::unique_ptr<QWidget> BridgeDeckPreviewSample() {
     wait.exec();
     return preview;
 }
+
+/// Waits until `window` says its page has drawn (at most 30 s), then scrolls the page to the element
+/// `id` (none: the top) and gives the view a moment to paint.
+template <class Window>
+void WaitForPage(Window& window, const char* id) {
+    QEventLoop wait;
+    QObject::connect(&window, &Window::drawn, &wait, &QEventLoop::quit);
+    QTimer::singleShot(30000, &wait, &QEventLoop::quit);
+    window.resize(window.sizeHint());
+    window.show();
+    wait.exec();
+    if (id)
+        window.View().ExecPageScript(
+            QStringLiteral("window.scrollTo(0, document.getElementById('%1').getBoundingClientRect().top + "
+                           "window.scrollY - 60);")
+                .arg(QLatin1String(id)));
+    QTimer::singleShot(1500, &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
+/// The pavement structure report preview over two lines, the first cut into three charts.
+std::unique_ptr<QWidget> PavementPreviewSample() {
+    SPavementReportInput input;
+    input.lines = {UiTesting::PavementLine("Northbound lane", 0, 1250, 5, {"Asphalt", "Base"}),
+                   UiTesting::PavementLine("Shoulder", 0, 300, 5, {"Asphalt"})};
+    input.names = {"Asphalt", "Base"};
+    input.colours = {0xcc3300, 0x3366ff};
+    input.velocities = {0.12, 0.1};
+    input.step = 5;
+    input.width = 500;
+    input.projectName = "Highway 7";
+    input.unitName = "m";
+    auto preview = std::make_unique<CPaveStructPreview>(std::move(input));
+    WaitForPage(*preview, "sumTable");
+    return preview;
+}
+
+/// The GPR summary report with two of the project's pictures, generated.
+std::unique_ptr<QWidget> SummaryReportSample() {
+    static QTemporaryDir work;
+    const QColor colours[] = {QColor(0x40, 0x70, 0xb0), QColor(0xc0, 0x80, 0x30)};
+    const QStringList names{QStringLiteral("deck_scan.png"), QStringLiteral("slab_photo.png")};
+    for (int i = 0; i < 2; ++i) {
+        QImage image(400, 240, QImage::Format_RGB32);
+        image.fill(colours[i]);
+        image.save(QDir(work.path()).filePath(names[i]));
+    }
+    auto report = std::make_unique<CConcreteInspRpt>(work.path(), names, QStringLiteral("Deck 12"),
+                                                     QStringLiteral("2026-11-03"));
+    WaitForPage(*report, nullptr);
+    report->View().ExecPageScript(QStringLiteral("select_all(true);generateRpt();"));
+    QEventLoop wait;
+    QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+    wait.exec();
+    return report;
+}
 #endif
+
+/// The pavement report dialog on fixed boundaries, in feet.
+std::unique_ptr<QWidget> PavementDialogSample() {
+    static UiTesting::FakePavementSource source;
+    source.displayUnit = UNIT_TYPE::FOOT;
+    source.boundaries = {"Asphalt surface", "Granular base", "Subgrade"};
+    source.velocities = {0.12, std::nullopt, 0.08};
+    return std::make_unique<CPavementStructureReportDlg>(source);
+}
 
 std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
     return {
@@ -491,6 +561,11 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
              }
              return std::unique_ptr<QWidget>(std::make_unique<CKmzStyleDlg>(project));
          }},
+        {"pavement_report_dialog", PavementDialogSample},
+#ifdef ORLO_GALLERY_REPORTS
+        {"pavement_report_preview", PavementPreviewSample},
+        {"gpr_summary_report", SummaryReportSample},
+#endif
     };
 }
 
