@@ -1,6 +1,5 @@
 #include "apps/project_manager/dialogs/pavement_structure_dlg.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -210,7 +209,8 @@ CPavementStructureReportDlg::CPavementStructureReportDlg(IPavementStructureSourc
     chartForm->addRow(QStringLiteral("Width:"), widthRow);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* generate = buttons->addButton(QStringLiteral("Generate Report"), QDialogButtonBox::ActionRole);
+    QPushButton* generate =
+        buttons->addButton(QStringLiteral("Generate Report"), QDialogButtonBox::ActionRole);
     QPushButton* csv = buttons->addButton(QStringLiteral("Export CSV"), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Cancel);
     generate->setObjectName(QStringLiteral("generateReport"));
@@ -301,12 +301,13 @@ std::optional<CPavementStructureReportDlg::SSelection> CPavementStructureReportD
     const double lineStep = source_.LargestLineStep();
     const double larger = std::max(kept.step, lineStep);
     if (!ApproximatelyEqual(kept.step, larger, kTolerance)) {
-        if (ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Warning"),
-                           QStringLiteral("The report step %1 is too small for the selected lines.\nLine step "
-                                          "size %2 will be used instead for the report. Do you want to "
-                                          "continue?")
-                               .arg(Fixed(kept.step, 3), Fixed(lineStep, 3)),
-                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        if (ShowMessageBox(
+                this, QMessageBox::Warning, QStringLiteral("Warning"),
+                QStringLiteral("The report step %1 is too small for the selected lines.\nLine step "
+                               "size %2 will be used instead for the report. Do you want to "
+                               "continue?")
+                    .arg(Fixed(kept.step, 3), Fixed(lineStep, 3)),
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return std::nullopt;
         kept.step = lineStep;
         step_->setText(Fixed(kept.step, 3));
@@ -331,7 +332,8 @@ std::optional<CPavementStructureReportDlg::SSelection> CPavementStructureReportD
         QString text = QStringLiteral("You chose boundary(ies):\n");
         for (const std::string& name : chosen) text += QString::fromStdString(name) + QLatin1Char('\n');
         text += QStringLiteral("\nERROR:\n");
-        for (const std::string& error : selection.names) text += QString::fromStdString(error) + QLatin1Char('\n');
+        for (const std::string& error : selection.names)
+            text += QString::fromStdString(error) + QLatin1Char('\n');
         ShowMessageBox(this, QMessageBox::Critical, QString(QLatin1Char(' ')), text);
         return std::nullopt;
     }
@@ -467,7 +469,8 @@ void CPavementStructureReportDlg::OnExportCsv() {
             out.close();
         }
         if (!file || !out) {
-            Message(this, QStringLiteral("Could not write report file. Please close it if it's already opened."));
+            Message(this,
+                    QStringLiteral("Could not write report file. Please close it if it's already opened."));
             return;
         }
     }

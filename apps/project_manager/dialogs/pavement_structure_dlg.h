@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-class QButtonGroup;
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTableWidget;
@@ -68,7 +66,8 @@ public:
     /// in report mode, the velocities) are in boundary order from the top, `lines` is filled, and in report
     /// mode `colours` holds one 0xRRGGBB per name. On failure `names` holds the error texts.
     virtual bool DeterminePavementStructure(std::vector<double>& velocities, std::vector<std::string>& names,
-                                            double stepMetres, bool reportMode, std::vector<SPavementLine>& lines,
+                                            double stepMetres, bool reportMode,
+                                            std::vector<SPavementLine>& lines,
                                             std::vector<std::uint32_t>& colours) = 0;
 };
 
@@ -132,8 +131,8 @@ public:
     void OnExportCsv();
 
     /// One line's CSV table, as written to its file.
-    static std::string CsvTable(const SPavementLine& line, const std::vector<std::string>& names,
-                                double step, const std::string& unitName, bool metric,
+    static std::string CsvTable(const SPavementLine& line, const std::vector<std::string>& names, double step,
+                                const std::string& unitName, bool metric,
                                 const std::optional<std::pair<int, char>>& zone);
 
 protected:

@@ -31,9 +31,9 @@ constexpr double kMetresPerFoot = 0.3048;
 
 /// The form's text areas whose values outlive the preview.
 QStringList RememberedAreas() {
-    return {QStringLiteral("bridgeName"),   QStringLiteral("laneNum"), QStringLiteral("surfMat"),
-            QStringLiteral("surfCond"),     QStringLiteral("expanJoints"), QStringLiteral("dividedCentr"),
-            QStringLiteral("addInfo"),      QStringLiteral("locDesc"), QStringLiteral("gpsSys")};
+    return {QStringLiteral("bridgeName"), QStringLiteral("laneNum"),     QStringLiteral("surfMat"),
+            QStringLiteral("surfCond"),   QStringLiteral("expanJoints"), QStringLiteral("dividedCentr"),
+            QStringLiteral("addInfo"),    QStringLiteral("locDesc"),     QStringLiteral("gpsSys")};
 }
 
 QString Fixed3(double value) {

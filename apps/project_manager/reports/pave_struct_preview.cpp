@@ -71,8 +71,9 @@ QByteArray BuildDocument(const SPavementReportInput& in, bool metric) {
             for (const SPavementBoundary& b : line.boundaries)
                 if (b.name == in.names[i]) all.Add(b);
         const double velocity = i < in.velocities.size() ? in.velocities[i] : 0;
-        QJsonArray row{QString::fromStdString(in.names[i]),
-                       QString::number(metric ? velocity : Convert(velocity, kMetresPerNs, kFeetPerNs), 'f', 3)};
+        QJsonArray row{
+            QString::fromStdString(in.names[i]),
+            QString::number(metric ? velocity : Convert(velocity, kMetresPerNs, kFeetPerNs), 'f', 3)};
         for (const auto& c : all.Cells(decimals)) row.append(c);
         summary.append(row);
     }

@@ -34,7 +34,8 @@ void SaveReportForm(CReportView& view, const QStringList& areas, SRememberedForm
 
 void RestoreReportForm(CReportView& view, const QStringList& areas, const SRememberedForm& form) {
     for (qsizetype i = 0; i < form.values.size() && i < areas.size(); ++i)
-        if (!form.values[i].isEmpty()) view.SetElementProperty(areas[i], form.values[i], EElementProperty::Value);
+        if (!form.values[i].isEmpty())
+            view.SetElementProperty(areas[i], form.values[i], EElementProperty::Value);
     if (form.gprSys != 0)
         view.SetElementProperty(QStringLiteral("GPRSys"), QString::number(form.gprSys),
                                 EElementProperty::SelectedIndex);

@@ -161,14 +161,15 @@ void SaveReportPdf(CReportView& view, const QString& defaultName, std::function<
         view.ExecPageScript(QStringLiteral("window.print();"));
         return finish(false);
     }
-    view.ExecPageScript(QStringLiteral("if (window.nv && nv.tooltip && nv.tooltip.cleanup) nv.tooltip.cleanup();"
-                                       "[document.body.id, document.body.innerHTML];"),
-                        [parent, program, defaultName, finish](const QVariant& page) {
-                            const QVariantList parts = page.toList();
-                            finish(WritePdf(parent, program,
-                                            StandAlonePage(parts.value(1).toString(), parts.value(0).toString()),
-                                            defaultName));
-                        });
+    view.ExecPageScript(
+        QStringLiteral("if (window.nv && nv.tooltip && nv.tooltip.cleanup) nv.tooltip.cleanup();"
+                       "[document.body.id, document.body.innerHTML];"),
+        [parent, program, defaultName, finish](const QVariant& page) {
+            const QVariantList parts = page.toList();
+            finish(WritePdf(parent, program,
+                            StandAlonePage(parts.value(1).toString(), parts.value(0).toString()),
+                            defaultName));
+        });
 }
 
 }  // namespace Orlo::ProjectManager

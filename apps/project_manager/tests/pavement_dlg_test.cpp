@@ -35,9 +35,8 @@ protected:
     void SetUp() override {
         PavementReportSettings() = {};
         previousOpener_ = SetCsvFolderOpener([this](const QString& folder) { opened_.push_back(folder); });
-        previousRunner_ = SetPavementPreviewRunner([this](SPavementReportInput input, QWidget*) {
-            previews_.push_back(std::move(input));
-        });
+        previousRunner_ = SetPavementPreviewRunner(
+            [this](SPavementReportInput input, QWidget*) { previews_.push_back(std::move(input)); });
         source_.lines = {UiTesting::PavementLine("LINE1", 0, 2, 0.5, {"Asphalt", "Base"})};
     }
     void TearDown() override {
@@ -198,9 +197,10 @@ TEST_F(PavementDialog, RefusalsLeaveTheDialogOpen) {
     source_.errors = {"Base lies above Asphalt in LINE1"};
     ModalScript script({Press(QMessageBox::Ok)});
     dialog.OnGenerateReport();
-    EXPECT_EQ(script.asked, std::vector<std::string>{
-                                "You chose boundary(ies):\nAsphalt\nBase\n\nERROR:\nBase lies above Asphalt in "
-                                "LINE1\n"});
+    EXPECT_EQ(script.asked,
+              std::vector<std::string>{
+                  "You chose boundary(ies):\nAsphalt\nBase\n\nERROR:\nBase lies above Asphalt in "
+                  "LINE1\n"});
     EXPECT_TRUE(previews_.empty());
 }
 
@@ -226,12 +226,13 @@ TEST_F(PavementDialog, CsvTablesHaveQuotedHeadersTrailingCommasAndNoZoneColumns)
               "\"Position(m)\",\"Asphalt(m)\",\"Base(m)\",\"Latitude\",\"Longitude\",\"UTM Easting\",\"UTM "
               "Northing\",");
     EXPECT_NE(text.back(), '\n');
-    EXPECT_EQ(CsvRows(out / "LINE1.csv"),
-              (std::vector<std::string>{"Position(m)|Asphalt(m)|Base(m)|Latitude|Longitude|UTM Easting|UTM "
-                                        "Northing|",
-                                        "0.000|0.050|0.100|N/A|N/A|N/A|N/A|", "0.500|0.060| |N/A|N/A|N/A|N/A|",
-                                        "1.000|0.070|0.120|N/A|N/A|N/A|N/A|", "1.500|0.080|0.130|N/A|N/A|N/A|N/A|",
-                                        "2.000|0.090|0.140|N/A|N/A|N/A|N/A|"}));
+    EXPECT_EQ(
+        CsvRows(out / "LINE1.csv"),
+        (std::vector<std::string>{"Position(m)|Asphalt(m)|Base(m)|Latitude|Longitude|UTM Easting|UTM "
+                                  "Northing|",
+                                  "0.000|0.050|0.100|N/A|N/A|N/A|N/A|", "0.500|0.060| |N/A|N/A|N/A|N/A|",
+                                  "1.000|0.070|0.120|N/A|N/A|N/A|N/A|", "1.500|0.080|0.130|N/A|N/A|N/A|N/A|",
+                                  "2.000|0.090|0.140|N/A|N/A|N/A|N/A|"}));
     EXPECT_TRUE(fs::exists(out / ".._up.csv"));
     EXPECT_FALSE(fs::exists(home_.path() / "up.csv"));
 }

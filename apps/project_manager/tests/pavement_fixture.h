@@ -59,8 +59,8 @@ public:
     double LargestLineStep() const override { return lineStep; }
     std::string ProjectName() const override { return projectName; }
     std::optional<std::pair<int, char>> UtmZone() const override { return zone; }
-    bool DeterminePavementStructure(std::vector<double>& v, std::vector<std::string>& names, double stepMetres,
-                                    bool reportMode, std::vector<SPavementLine>& results,
+    bool DeterminePavementStructure(std::vector<double>& v, std::vector<std::string>& names,
+                                    double stepMetres, bool reportMode, std::vector<SPavementLine>& results,
                                     std::vector<std::uint32_t>& c) override {
         ++calls;
         askedNames = names;

@@ -95,10 +95,9 @@ TEST_F(PavementPreviewTest, SummaryCountsEveryLineAndGivesNaForAnAbsentBoundary)
     // In feet: thicknesses in inches with two decimals, velocities in feet per nanosecond.
     SPavementReportInput feet = Input({deep});
     feet.unitName = "ft";
-    const QJsonObject imperial =
-        QJsonDocument::fromJson(CPaveStructPreview(feet).ReportDocument()).object();
-    EXPECT_EQ(imperial["summary"].toArray()[0].toArray(), (QJsonArray{"Asphalt", "0.394", "150.00", "168.00",
-                                                                      "159.00"}));
+    const QJsonObject imperial = QJsonDocument::fromJson(CPaveStructPreview(feet).ReportDocument()).object();
+    EXPECT_EQ(imperial["summary"].toArray()[0].toArray(),
+              (QJsonArray{"Asphalt", "0.394", "150.00", "168.00", "159.00"}));
     EXPECT_EQ(imperial["thicknessUnit"].toString(), "inches");
 }
 
@@ -131,8 +130,9 @@ TEST_F(PavementPreviewTest, PdfNumbersTheChartsOfEachLineAndShowsNamesLiterally)
     EXPECT_EQ(script.offered.section('/', -1), "Road 7.pdf");
     const QString file = QString::fromStdString(pdf.string());
     const QString text = ToolOutput("pdftotext", {"-enc", "UTF-8", file, "-"});
-    for (const char* expected : {"Profile 1 of 3", "Profile 2 of 3", "Profile 3 of 3", "short - Profile 1 of 1",
-                                 "GPR Pavement Structure Report", "Signal Velocity (m/ns)"})
+    for (const char* expected :
+         {"Profile 1 of 3", "Profile 2 of 3", "Profile 3 of 3", "short - Profile 1 of 1",
+          "GPR Pavement Structure Report", "Signal Velocity (m/ns)"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     EXPECT_TRUE(text.contains(QString::fromStdString(odd))) << text.toStdString();
     EXPECT_FALSE(text.contains("Exit"));

@@ -50,9 +50,10 @@ protected:
     }
     QVariant Eval(const QString& script) { return Evaluate(report_->View(), script); }
     QStringList FigureTitles() {
-        return Eval("$('#divImgContainer .figure').map(function(){return this.id + ':' + "
-                    "this.getElementsByTagName('textarea')[0].value + ':' + "
-                    "this.getElementsByTagName('b')[0].textContent;}).get()")
+        return Eval(
+                   "$('#divImgContainer .figure').map(function(){return this.id + ':' + "
+                   "this.getElementsByTagName('textarea')[0].value + ':' + "
+                   "this.getElementsByTagName('b')[0].textContent;}).get()")
             .toStringList();
     }
 
@@ -80,12 +81,15 @@ TEST_F(SummaryReportTest, OffersTheWorkFoldersImagesWithTheirNamesAsText) {
 TEST_F(SummaryReportTest, TitlesAndCommentsStayWithTheirImagesAcrossReordering) {
     Open();
     Eval("$('#chkboxSelAll').click();generateRpt();1;");
-    EXPECT_EQ(FigureTitles(), (QStringList{"0:a.png:Figure 1", "1:pics/b.jpg:Figure 2", "2:x'<b>y.png:Figure 3"}));
-    Eval("var f=document.getElementById('0').getElementsByTagName('textarea');f[0].value='Red deck';"
-         "f[1].value='cracks';reselect_image();1;");
+    EXPECT_EQ(FigureTitles(),
+              (QStringList{"0:a.png:Figure 1", "1:pics/b.jpg:Figure 2", "2:x'<b>y.png:Figure 3"}));
+    Eval(
+        "var f=document.getElementById('0').getElementsByTagName('textarea');f[0].value='Red deck';"
+        "f[1].value='cracks';reselect_image();1;");
     // Dragging the last image to the top reorders the selected list.
-    Eval("var l=document.getElementById('ulImgSelected');l.insertBefore(document.getElementById('li_2'),"
-         "l.firstChild);generateRpt();1;");
+    Eval(
+        "var l=document.getElementById('ulImgSelected');l.insertBefore(document.getElementById('li_2'),"
+        "l.firstChild);generateRpt();1;");
     EXPECT_EQ(FigureTitles(),
               (QStringList{"2:x'<b>y.png:Figure 1", "0:Red deck:Figure 2", "1:pics/b.jpg:Figure 3"}));
     EXPECT_EQ(Eval("document.getElementById('0').getElementsByTagName('textarea')[1].value").toString(),
@@ -110,7 +114,9 @@ TEST_F(SummaryReportTest, OneUserLogoIsKeptAndThePdfHoldsTheImages) {
     for (const auto& entry : fs::directory_iterator(logos)) kept.push_back(entry.path().filename().string());
     EXPECT_EQ(kept, std::vector<std::string>{"userlogo.png"});
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Eval("document.getElementById('userLogo').src").toString().startsWith("data:image/png"); },
+        [&] {
+            return Eval("document.getElementById('userLogo').src").toString().startsWith("data:image/png");
+        },
         kWaitMs));
 
     Eval("$('#chkboxSelAll').click();generateRpt();document.getElementById('prjName').value='';1;");
