@@ -81,27 +81,27 @@ function receive_report(name) {
     });
 }
 
-// The points of every series between two positions, as the chart of one piece of the line shows them.
-function chart_piece(dataset, from, to, previous) {
+// The points of every series between two positions, as the chart of one section of the line shows them.
+function chart_section(dataset, from, to, previous) {
     return dataset.map(function (series, s) {
         var values = series.values;
         var first = values.length ? values[0][0] : 0;
         var step = values.length > 1 ? values[1][0] - values[0][0] : 1;
         var lo = from <= first ? 0 : Math.ceil((from - first) / step);
         var hi = Math.min(Math.floor((to - first) / step), values.length - 1);
-        var piece = values.slice(lo, hi + 1);
+        var section = values.slice(lo, hi + 1);
         if (previous && previous[s].values.length) {
             var last = previous[s].values[previous[s].values.length - 1];
-            if (!piece.length || piece[0][0] > last[0]) piece.unshift(last);
+            if (!section.length || section[0][0] > last[0]) section.unshift(last);
         }
         var next = values[hi + 1];
-        if (next && piece.length) {
-            var end = piece[piece.length - 1];
+        if (next && section.length) {
+            var end = section[section.length - 1];
             if (end[0] < to && next[0] > to) {
-                piece.push([to, end[1] + (next[1] - end[1]) * (to - end[0]) / (next[0] - end[0])]);
+                section.push([to, end[1] + (next[1] - end[1]) * (to - end[0]) / (next[0] - end[0])]);
             }
         }
-        return {key: series.key, values: piece};
+        return {key: series.key, values: section};
     });
 }
 
@@ -122,11 +122,11 @@ function createLayerMap(line_name, dataset, color_map, last_pos, index, count, s
         var charts = last_pos - start > CHART_WIDTH ? Math.ceil((last_pos - start) / CHART_WIDTH) : 1;
         var previous = null;
         for (var c = 0; c < charts; ++c) {
-            var piece = charts === 1 ? dataset
-                : chart_piece(dataset, start + c * CHART_WIDTH, start + (c + 1) * CHART_WIDTH, previous);
+            var section = charts === 1 ? dataset
+                : chart_section(dataset, start + c * CHART_WIDTH, start + (c + 1) * CHART_WIDTH, previous);
             if (c > 0 && c % 2 === 0) $("#divLayer").append('<p style="page-break-after:always;"/>');
-            createLayerMap(line_name, piece, color_map, last_pos, c, charts, start, depth);
-            previous = piece;
+            createLayerMap(line_name, section, color_map, last_pos, c, charts, start, depth);
+            previous = section;
         }
         return;
     }
