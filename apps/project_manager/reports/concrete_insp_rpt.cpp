@@ -112,10 +112,18 @@ void CConcreteInspRpt::PickLogo() {
     const QString folder = UserLogoFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) return;
     const QString picked = dialog.selectedFiles().front();
-    RemoveLogoFiles();
     const QString copy =
         QDir(folder).filePath(QString::fromLatin1(kLogoName) + QLatin1Char('.') + QFileInfo(picked).suffix());
-    if (!QFile::copy(picked, copy)) return;  // a failed copy leaves no logo
+    // The copy is made before the old logo goes: a failed copy keeps it, and so does picking the logo
+    // file itself. The staged name is not one of the "userlogo.*" files.
+    const QString staged = QDir(folder).filePath(QStringLiteral(".userlogo.new"));
+    QFile::remove(staged);
+    if (!QFile::copy(picked, staged)) return;
+    RemoveLogoFiles();
+    if (!QFile::rename(staged, copy)) {
+        QFile::remove(staged);
+        return;
+    }
     view_->CallPageFunction(QStringLiteral("updateLogo"), {ImageDataUrl(copy)});
 }
 

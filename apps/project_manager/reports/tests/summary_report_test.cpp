@@ -110,9 +110,16 @@ TEST_F(SummaryReportTest, OneUserLogoIsKeptAndThePdfHoldsTheImages) {
         report_->PickLogo();
         EXPECT_TRUE(script.Finished());
     }
+    // Picking the kept logo itself keeps it.
+    {
+        ModalScript script({SaveTo(logos / "userlogo.png")});
+        report_->PickLogo();
+        EXPECT_TRUE(script.Finished());
+    }
     std::vector<std::string> kept;
     for (const auto& entry : fs::directory_iterator(logos)) kept.push_back(entry.path().filename().string());
     EXPECT_EQ(kept, std::vector<std::string>{"userlogo.png"});
+    EXPECT_GT(fs::file_size(logos / "userlogo.png"), 0U);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return Eval("document.getElementById('userLogo').src").toString().startsWith("data:image/png");
