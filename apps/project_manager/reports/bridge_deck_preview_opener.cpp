@@ -1,0 +1,24 @@
+// The options dialog shows each report it computes in the preview, whose colour maps lie in the program
+// folder.
+
+#include <QCoreApplication>
+
+#include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
+#include "apps/project_manager/reports/bridge_deck_preview.h"
+#include "dialogs/modal_run.h"
+
+namespace Orlo::ProjectManager {
+namespace {
+
+const bool registered = [] {
+    SetBridgeDeckPreviewOpener([](BridgeDeckReportData data, const QString& velocityLabel, int processType,
+                                  QWidget* parent, bool automaticLimit) {
+        CBridgeDeckPreview preview(std::move(data), velocityLabel, processType, parent, automaticLimit,
+                                   QCoreApplication::applicationDirPath());
+        RunModal(preview);
+    });
+    return true;
+}();
+
+}  // namespace
+}  // namespace Orlo::ProjectManager
