@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -18,8 +19,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "apps/project_manager/about_dlg.h"
+#include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
 #include "apps/project_manager/dialogs/dxf_report_dlg.h"
 #include "apps/project_manager/dialogs/gps_latency_dlg.h"
 #include "apps/project_manager/dialogs/gps_offset_dlg.h"
@@ -379,6 +382,33 @@ std::unique_ptr<QWidget> SampleFiducialEditor() {
     return editor;
 }
 
+/// The bridge-deck report's options over a project in metres with two point interpretations, the
+/// velocity and the limit both typed.
+std::unique_ptr<QWidget> BridgeDeckOptionsSample() {
+    class SampleDocument : public IBridgeDeckReportDocument {
+    public:
+        QStringList CollectObservationNames() override {
+            return {QStringLiteral("Top mat rebar"), QStringLiteral("Bottom mat rebar")};
+        }
+        double SelectedLinesVelocityText(QString& label) override {
+            label = QStringLiteral("0.098 - 0.112 m/ns");
+            return 0.105;
+        }
+        void WriteInterpretationReport(const QString&, int, double) override {}
+        bool GenerateBridgeDeckData(double&, const QString&, BridgeDeckReportData&, double&, int&, int,
+                                    double) override {
+            return false;
+        }
+        int DisplayUnits() override { return UNIT_TYPE::METER; }
+        std::optional<double> NorthRotation() override { return std::nullopt; }
+    };
+    static SampleDocument document;
+    auto dialog = std::make_unique<CBridgeDeckReportDlg>(document);
+    dialog->ManualVelocityButton()->click();
+    dialog->ManualLimitButton()->click();
+    return dialog;
+}
+
 }  // namespace
 
 #ifdef ORLO_GALLERY_REPORTS
@@ -566,6 +596,7 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
         {"pavement_report_preview", PavementPreviewSample},
         {"gpr_summary_report", SummaryReportSample},
 #endif
+        {"bridge_deck_options", BridgeDeckOptionsSample},
     };
 }
 
