@@ -163,6 +163,8 @@ void BM_ReportPage(benchmark::State& state) {
         return;
     }
 
+    // The written PDF is not handed to the desktop.
+    const ReportFileOpener opener = SetReportFileOpener([](const QString&) {});
     double seconds = 0;
     std::unique_ptr<CBridgeDeckPreview> preview = OpenPreview(500, 400, seconds);
     const fs::path page = Bench().home / "page.html";
@@ -178,6 +180,7 @@ void BM_ReportPage(benchmark::State& state) {
         peer = std::min(peer, direct);
     }
     preview.reset();
+    SetReportFileOpener(opener);
     if (seconds < 0) {
         state.SkipWithError("the PDF was not written");
         return;
