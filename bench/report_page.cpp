@@ -192,7 +192,7 @@ void BM_ReportPage(benchmark::State& state) {
     state.counters["pdf_ours_ms"] = 1e3 * ours;
     state.counters["pdf_wkhtmltopdf_ms"] = 1e3 * peer;
     state.SetLabel(BenchVerdict::Label()
-                       .Shown("200,000 / 50,000 points past the page's fixed cost (4 is linear)", growth)
+                       .Shown("time past the page's fixed cost, 200,000 / 50,000 points (linear: 4)", growth)
                        .Verdict("SaveReportPdf / wkhtmltopdf", ours / peer, kPdfGoal)
                        .Text());
 }
