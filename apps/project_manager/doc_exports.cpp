@@ -366,9 +366,7 @@ bool CVADRO_ProjectDoc::UpdateExportCommand(int id, Ui::SCommandState& state) co
     } else if (command->currentLineOnly) {
         state.enabled = currentLine_ != nullptr;
     } else if (command->kind == kLineData) {
-        state.enabled =
-            !LineArguments(false, false, false, false).empty() ||
-            ((AllowedItemOperations() & kOpExport) != 0 && !LineArguments(false, false, true, false).empty());
+        state.enabled = HasLinesForExport();
     } else {
         state.enabled = !LineArguments(false, false, true, false).empty();
     }

@@ -23,6 +23,7 @@ class QMenu;
 class QMimeData;
 
 namespace Orlo {
+class CadResource;
 class Project;
 class GprParam;
 class change_directory;
@@ -318,6 +319,25 @@ public:
     /// Exports the checked lines (else the selection), or with `currentLineOnly` the current line alone,
     /// into a folder the user picks; each collection's files go to one folder below it.
     int ExportLines(unsigned kind, bool currentLineOnly);
+
+    // ------------------------------------------------------------------ the CAD (DXF) export (doc_dxf.cpp)
+    bool OnDxfCommand(int id);
+    bool UpdateDxfCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsDxfCommand(int id);
+    /// "&CAD (DXF)...": the project's drawing as a DXF file, in project coordinates or (with a defined
+    /// global relationship, as the user chooses) in UTM or latitude and longitude with a projection file
+    /// beside it. A failed export is told, with its reason, and opens no folder.
+    void OnCadDxf();
+    /// The enable rule of the DXF and line-data exports: the project tree names lines to export.
+    bool HasLinesForExport() const;
+    /// A layer per interpretation name of the project database, with the first such interpretation's
+    /// line settings.
+    void AddInterpretationLayers(CadResource& cad) const;
+    /// The WKT line of the coordinate-system table for the project's UTM zone, or for WGS 84 latitude and
+    /// longitude; false when the zone is not valid or the table is missing or has no such line.
+    bool BuildPrjText(std::string& text, bool latLong) const;
+    /// The coordinate-system table "EPSG2WKT-2.txt" of the program folder.
+    std::filesystem::path EpsgWktTableName() const;
 
 private:
     /// The main window's project explorer; none without a main window.

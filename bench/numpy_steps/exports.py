@@ -1,6 +1,8 @@
 """The line exports' peers: numpy.savetxt writing the A/D counts as a CSV table (one row per sample,
-one column per trace, CR LF line ends) and segyio writing the same 16-bit traces with their trace headers
-(big-endian, the byte order segyio writes correctly).
+one column per trace, CR LF line ends), Python's csv.writer writing the export's whole table (trace
+numbers, positions, then a row per sample with its point, time and counts) once for each of
+params["lines"] lines, and segyio writing the same 16-bit traces with their trace headers (big-endian,
+the byte order segyio writes correctly).
 
 Both write into a temporary file that is removed afterwards; the result is the table of counts.
 """
@@ -23,6 +25,30 @@ def _savetxt(samples, params):
         np.savetxt(path, counts.T, fmt="%d", delimiter=",", newline="\r\n")
     finally:
         os.remove(path)
+    return counts
+
+
+def _csv_writer(samples, params):
+    import csv
+
+    traces, n = samples.shape
+    positions = [i * 0.05 for i in range(traces)]
+    counts = None
+    for _ in range(int(params.get("lines", 1))):
+        # Each line's samples are turned into counts, as the export does once a line.
+        counts = _counts(samples)
+        fd, path = tempfile.mkstemp(suffix=".csv")
+        os.close(fd)
+        try:
+            with open(path, "w", newline="") as f:
+                writer = csv.writer(f)
+                writer.writerow(["", "TRACE"] + list(range(1, traces + 1)))
+                writer.writerow(["", "Position (m)"] + positions)
+                writer.writerow(["Point", "Time (ns)"])
+                for j, row in enumerate(counts.T.tolist()):
+                    writer.writerow([j + 1, (j - 24) * 0.4] + row)
+        finally:
+            os.remove(path)
     return counts
 
 
@@ -55,5 +81,6 @@ def _segyio(samples, params):
 
 STEPS = {
     "exports_csv_savetxt": _savetxt,
+    "exports_csv_writer": _csv_writer,
     "exports_segy_segyio": _segyio,
 }

@@ -1,0 +1,201 @@
+// The CAD export: the project's drawing (lines, GPS paths, interpretations and the other map layers) as a
+// DXF file through the DXF drawing back end, in project coordinates or, when the project is placed on
+// the globe, in UTM or in latitude and longitude with a projection file beside it.
+//
+// The drawing file appears only when the back end completed it; a failure is told with the back end's
+// reason and the folder is not opened, so no half-written export passes for a finished one. Points the
+// back end could not convert to latitude and longitude are written in UTM metres; the user is told how
+// many.
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialogs/dxf_report_dlg.h"
+#include "apps/project_manager/doc_progress_p.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "database/core/interp_database.h"
+#include "database/core/record.h"
+#include "database/interp/interpretation.h"
+#include "database/records/coordinate_system.h"
+#include "dialogs/modal_run.h"
+#include "drawing/cad/cad_gdc.h"
+#include "platform/ui/wait_cursor.h"
+#include "project/project.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/atomic_file.h"
+#include "utils/files/i_launch_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::ProjectManager {
+
+namespace {
+
+constexpr const char* kTableName = "EPSG2WKT-2.txt";
+/// The longest line of the table that is compared; a longer one never matches.
+constexpr std::size_t kLongestTableLine = 1023;
+
+/// The save dialog for the drawing, starting with `proposed` in `folder`; empty when cancelled, or when
+/// the user would not replace an existing file.
+QString AskDxfPath(QWidget* parent, const QString& folder, const QString& proposed) {
+    QFileDialog dialog(parent, QString(), folder, QStringLiteral("DXF (*.dxf)"));
+    // Qt's own overwrite question would run outside RunModal: it is asked below.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("dxf"));
+    dialog.selectFile(proposed);
+    if (RunModal(dialog) != kDialogOk) return {};
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty()) return {};
+    const QString path = QFileInfo(files.front()).absoluteFilePath();
+    if (QFileInfo::exists(path) &&
+        ShowMessageBox(
+            parent, QMessageBox::Warning, QStringLiteral("Save As"),
+            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return {};
+    return path;
+}
+
+}  // namespace
+
+fs::path CVADRO_ProjectDoc::EpsgWktTableName() const {
+    return fs::path(app_.AppDir()) / kTableName;
+}
+
+bool CVADRO_ProjectDoc::HasLinesForExport() const {
+    // The selection always allows exporting, so the selected item counts when no line is checked.
+    return !LineArguments(false, false, false, false).empty() ||
+           ((AllowedItemOperations() & kOpExport) != 0 && !LineArguments(false, false, true, false).empty());
+}
+
+void CVADRO_ProjectDoc::AddInterpretationLayers(CadResource& cad) const {
+    DB::CInterpDatabase& db = *ProjectPtr().DB();
+    // Every interpretation of the database, whatever list or line it belongs to; the resource keeps the
+    // first of several of one name.
+    for (DB::record_iter<const DB::CInterpretation, DB::CInterpDatabase> it(db, 1), end(db, 0); it != end;
+         ++it) {
+        const char* name = it->Get().name.get();
+        cad.AddLayer(name ? name : "", it->LineSettings(), false);
+    }
+}
+
+bool CVADRO_ProjectDoc::BuildPrjText(std::string& text, bool latLong) const {
+    Project& project = ProjectPtr();
+    if (!project.UTMZoneValid()) return false;
+    std::ifstream table(EpsgWktTableName());
+    if (!table) return false;
+    std::string key = "GEOGCS[\"WGS 84\"";
+    if (!latLong) {
+        const auto zone = project.UTMZone();
+        key = "PROJCS[\"WGS 84 / UTM zone " + std::to_string(zone->first) +
+              (zone->second >= 'N' ? "N" : "S") + "\",";
+    }
+    // Pairs of lines: a name, then the definition on one line.
+    for (std::string name, definition; std::getline(table, name) && std::getline(table, definition);) {
+        if (definition.size() <= kLongestTableLine && definition.compare(0, key.size(), key) == 0) {
+            text = definition;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CVADRO_ProjectDoc::OnCadDxf() {
+    Project& project = ProjectPtr();
+    int system = CDXFReportDlg::kProjectCoordinates;
+    const auto global = project.GetGlobalCoordinateSystem(1);
+    if (global && global->TransformDefined()) {
+        const std::optional<int> chosen = CDXFReportDlg::Ask(system, app_.MainFrame());
+        if (!chosen) return;
+        system = *chosen;
+    }
+    const bool latLong = system == CDXFReportDlg::kLatLong;
+
+    const QString proposed =
+        QString::fromStdString(fs::path(project.Name()).filename().replace_extension(".dxf").string());
+    const QString chosenPath =
+        AskDxfPath(app_.MainFrame(), QString::fromStdString(defaultFolder_.string()), proposed);
+    if (chosenPath.isEmpty()) return;
+    const fs::path path = chosenPath.toStdString();
+
+    CadResource& cad = *app_.Cad();
+    std::string failure;
+    int unconverted = 0;
+    {
+        const Ui::CWaitCursor wait;
+        CProgress progress(app_.Messenger(), "Exporting to CAD");
+        try {
+            cad.Open(path);
+            const auto zone = project.UTMZone();
+            cad.SetUTMZone(zone ? std::pair<int, char>(*zone) : std::pair<int, char>(-1, ' '), latLong);
+            cad.SetDimensionUnits(system == CDXFReportDlg::kProjectCoordinates
+                                      ? project.DisplayUnits()
+                                      : Enum<UNIT_TYPE>(UNIT_TYPE::METER));
+            AddInterpretationLayers(cad);
+            if (cad.WriteHeader() == 0) {
+                const std::shared_ptr<Gdc::IGdc> gdc = cad.CreateGdc();
+                cad.BeginDraw();
+                project.Draw(gdc, 0, 0, true, system == CDXFReportDlg::kProjectCoordinates, false);
+                cad.EndDraw();
+            }
+            if (!cad.Close()) failure = cad.Writer().LastError();
+            unconverted = cad.Writer().UtmConversionFailures();
+        } catch (const CError& error) {
+            // Opening anew drops the unfinished drawing: nothing is put in place.
+            cad.Open({});
+            failure = error.what();
+        }
+        if (failure.empty() && system != CDXFReportDlg::kProjectCoordinates) {
+            std::string wkt;
+            const fs::path prj = fs::path(path).replace_extension(".prj");
+            std::error_code ec;
+            if (BuildPrjText(wkt, latLong) && !WriteFileAtomically(prj, wkt, &ec))
+                failure = "The projection file " + prj.string() + " could not be written: " + ec.message();
+        }
+    }
+
+    if (!failure.empty()) {
+        app_.AppMessageBox(QString::fromStdString("The DXF export failed.\n" + failure), QMessageBox::Ok,
+                           QMessageBox::Warning);
+        return;
+    }
+    if (unconverted > 0)
+        app_.AppMessageBox(
+            QStringLiteral("%1 point(s) could not be converted to latitude and longitude; they "
+                           "were written in UTM metres.")
+                .arg(unconverted),
+            QMessageBox::Ok, QMessageBox::Warning);
+    LaunchManager().LaunchAssociatedApp(path.parent_path().string());
+}
+
+// ------------------------------------------------------------------------------------------ commands
+
+bool CVADRO_ProjectDoc::OnDxfCommand(int id) {
+    if (id != kDxfExport) return false;
+    if (project_) OnCadDxf();
+    return true;
+}
+
+bool CVADRO_ProjectDoc::UpdateDxfCommand(int id, Ui::SCommandState& state) const {
+    if (id != kDxfExport) return false;
+    state.enabled = project_ && HasLinesForExport();
+    return true;
+}
+
+bool CVADRO_ProjectDoc::RunsDxfCommand(int id) {
+    return id == kDxfExport;
+}
+
+}  // namespace Orlo::ProjectManager
