@@ -138,8 +138,13 @@ void CVADRO_ProjectDoc::OnCadDxf() {
         CProgress progress(app_.Messenger(), "Exporting to CAD");
         try {
             cad.Open(path);
-            const auto zone = project.UTMZone();
-            cad.SetUTMZone(zone ? std::pair<int, char>(*zone) : std::pair<int, char>(-1, ' '), latLong);
+            const auto held = project.UTMZone();
+            std::pair<int, char> zone = held ? std::pair<int, char>(*held) : std::pair<int, char>(-1, ' ');
+            // The back end takes zone -1 as "no zone" and then leaves latitude and longitude in UTM metres
+            // without a word; any other number outside 1 to 60 has it count every point it could not
+            // convert, which the user is told below.
+            if (latLong && !project.UTMZoneValid()) zone.first = 0;
+            cad.SetUTMZone(zone, latLong);
             cad.SetDimensionUnits(system == CDXFReportDlg::kProjectCoordinates
                                       ? project.DisplayUnits()
                                       : Enum<UNIT_TYPE>(UNIT_TYPE::METER));

@@ -288,6 +288,27 @@ TEST_F(DxfTest, FailedOrCancelledExportWritesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 1);
 }
 
+// Without a zone no point converts to latitude and longitude: the drawing is still written (in UTM
+// metres), the user is told how many points that concerns, and there is no projection file to write.
+TEST_F(DxfTest, UnconvertedPointsAreTold) {
+    Start(true);
+    doc().ProjectPtr().ResetUTMZone();
+    const fs::path dxf = out_ / "nozone.dxf";
+    {
+        DxfAnswers answers({SaveTo(dxf), Press(QMessageBox::Ok)}, CDXFReportDlg::kLatLong);
+        Run();
+        EXPECT_TRUE(answers.script.Finished());
+        ASSERT_EQ(answers.script.asked.size(), 2U);
+        EXPECT_NE(answers.script.asked[1].find("could not be converted to latitude and longitude"),
+                  std::string::npos)
+            << answers.script.asked[1];
+    }
+    const SDrawing drawing = ReadDrawing(dxf, frame_->home.path());
+    EXPECT_EQ(drawing.audit, "audit 0 0") << drawing.text;
+    ASSERT_GT(drawing.points, 0) << drawing.text;
+    EXPECT_FALSE(fs::exists(out_ / "nozone.prj"));
+}
+
 // The table is read as pairs of lines and only the second of each is compared, from its first
 // character; the zone number has no leading zero and bands before 'N' are southern. A line longer than
 // the reader takes never matches. An invalid zone or a missing table give nothing.
