@@ -10,11 +10,14 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/bridge_deck_data.h"
 #include "platform/ui/command_router.h"
 #include "platform/ui/document.h"
 
@@ -33,6 +36,8 @@ class CMouseEventNotifier;
 namespace DB {
 class CDBCollection;
 class CDBGprLine;
+class CInterpretation;
+struct SReportDataAtPoint;
 }  // namespace DB
 namespace Transform {
 class CCoordinateRelationship;
@@ -319,6 +324,52 @@ public:
     /// Exports the checked lines (else the selection), or with `currentLineOnly` the current line alone,
     /// into a folder the user picks; each collection's files go to one folder below it.
     int ExportLines(unsigned kind, bool currentLineOnly);
+    // ---------------------------------- interpretation report points (doc_report_points.cpp)
+    using ReportPointList = std::list<std::shared_ptr<DB::SReportDataAtPoint>>;
+    /// The user interpretation named exactly `name` (letter case counts); none for a null name.
+    std::shared_ptr<DB::CInterpretation> FindInterpretation(const char* name) const;
+    /// Runs the report recipe over every selected line that carries the interpretation and appends one
+    /// point per observation; the statistics are in metres. Amplitude type 1 turns the amplitudes into
+    /// relative attenuation in dB. False when no point was gathered, the user cancelled or an error
+    /// stopped the run (after its message; the processed copy of that line is removed).
+    bool CollectBridgeDeckPoints(double* minDepth, double* maxDepth, ReportPointList& points, double* avgDepth,
+                                 double* minSpacing, double* maxSpacing, double* avgSpacing, int amplitudeType,
+                                 const std::shared_ptr<DB::CInterpretation>& interpretation, double velocity);
+    /// Sorts the points by amplitude, largest first, and replaces each amplitude by its attenuation in dB
+    /// against the reference amplitude of the largest tenth.
+    static void ConvertToRelativeAttenuation(ReportPointList& points);
+    /// The "Export CSV" of the bridge-deck report: the points of the interpretation into
+    /// "<name>.csv" in a folder the user picks, then opened. False when nothing was written.
+    bool WriteInterpretationReport(const char* name, int amplitudeType, double velocity);
+    /// The header row of that file.
+    void WriteInterpretationCsv(std::ostream& out, int amplitudeType) const;
+    /// The rows of that file, one per point.
+    void WriteInterpretationRows(std::ostream& out, const ReportPointList& points) const;
+    /// "Local (min - max unit)" of the selected lines' velocities into `text`; their average velocity in
+    /// the display length unit per nanosecond (0, the text unchanged, without selected lines).
+    double SelectedLinesVelocityText(QString& text) const;
+    // ------------------------------------------------------ bridge-deck data (doc_bridge_deck.cpp)
+    /// Fills the report record for the named interpretation: points, variogram fit, kriged grid,
+    /// statistics and geographic frame. `length` and `scale` start the variogram's range and sill
+    /// (used as they are when the variogram has no lag). False when the data do not make a report.
+    bool GenerateBridgeDeckData(double* scale, const char* name, SBridgeDeckData* data, double* length,
+                                int* lags, int amplitudeType, double velocity);
+    /// The record from points already gathered (statistics in metres): data points, variogram, grid and
+    /// statistics in `unit` (an Enum<UNIT_TYPE> value); no geographic frame.
+    static bool BridgeDeckFromPoints(const ReportPointList& points, SBridgeDeckData& data, double length,
+                                     double scale, int lags, int unit, const ProgressCallback& progress);
+    /// The experimental variogram of the points (lags up to a third of the box diagonal) and its
+    /// exponential fit: `scale` the sill, `length` the range, `nugget`. False below two points or on cancel.
+    static bool ProduceVariogram(std::map<double, double>& variogram, int* lags, const ReportPointList& points,
+                                 double* scale, double* length, double* nugget, const ProgressCallback& progress);
+    /// Ordinary kriging of the points onto the nodes `step` apart inside their convex hull and within
+    /// `limit` of a point (metres); nodes go to `grid` with x and y times `toDisplay`. False for a zero
+    /// step or limit, on cancel, on a failed solve or with no node.
+    static bool KrigeGrid(const ReportPointList& points, int* rows, std::vector<SValuePoint>& grid, double* step,
+                          double* limit, int* columns, double length, double scale, double nugget, double toDisplay,
+                          const ProgressCallback& progress);
+    /// The zone, centre and corner latitudes and longitudes of the points' box, when the zone is valid.
+    void AddGeographicFrame(const ReportPointList& points, SBridgeDeckData& data) const;
 
     // ------------------------------------------------------------------ the CAD (DXF) export (doc_dxf.cpp)
     bool OnDxfCommand(int id);

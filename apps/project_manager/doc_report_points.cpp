@@ -1,0 +1,331 @@
+// The observation points of one interpretation for the bridge-deck report: each selected line carrying the
+// interpretation is processed by a fixed recipe into a "_p" copy beside it, which the line's record reads
+// the points from (and then deletes). Also the CSV file of those points and the velocity text of the
+// report dialog.
+//
+// Collection folders and line file names come from the project database, which may be a received
+// project's: they are joined below the work folder through the checked join, and a line whose names lead
+// elsewhere gives no points. The CSV file is named after an interpretation of that database: the name is
+// sanitised and joined below the chosen folder the same way.
+
+#include <QDir>
+#include <QMessageBox>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+
+#include "apps/project_manager/doc_progress_p.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "database/core/database.h"
+#include "database/core/interp_database.h"
+#include "database/interp/interpretation.h"
+#include "database/interp/report.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "dialogs/folder_dialog.h"
+#include "dialogs/win_messenger.h"
+#include "platform/ui/wait_cursor.h"
+#include "processing/framework/corvel_process.h"
+#include "project/gpr_line_data.h"
+#include "project/project.h"
+#include "recipe/i_recipe.h"
+#include "utils/core/measure.h"
+#include "utils/core/numeric.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/i_launch_manager.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/stored_path.h"
+#include "utils/gpr/extent.h"
+#include "utils/gpr/gprparam.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::ProjectManager {
+
+namespace {
+
+/// The report recipe's chain, each process the child of the one before.
+constexpr const char* kChain[] = {"Dewow", "Background Average Subtraction", "Migration", "Envelope"};
+constexpr int kMigration = 2;
+
+/// The velocity as the migration's parameter text: every digit a double holds.
+std::string VelocityText(double velocity) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", 17, velocity);
+    return text;
+}
+
+/// "<stem>_p<extension>" of a line's file name.
+std::string ProcessedName(const fs::path& lineFile) {
+    return (lineFile.parent_path() / (lineFile.stem().string() + "_p" + lineFile.extension().string())).string();
+}
+
+/// The line's collection folder below the work folder, when it stays there.
+std::optional<fs::path> LineFolder(const Project& project, const fs::path& work, const DB::CDBGprLine& line) {
+    const auto collection = project.Collection(line.CollectionID());
+    return collection ? CheckedJoin(work, collection->Folder().string()) : std::nullopt;
+}
+
+/// The line's header below the work folder, when its collection's folder and its file name stay there.
+std::optional<fs::path> LineHeader(const Project& project, const fs::path& work, const DB::CDBGprLine& line) {
+    const auto folder = LineFolder(project, work, line);
+    return folder ? CheckedJoin(*folder, line.FileName().string()) : std::nullopt;
+}
+
+/// The processed header and its trace file, when they are there.
+void RemoveProcessedCopy(const std::optional<fs::path>& header) {
+    if (!header) return;
+    std::error_code ec;
+    fs::remove(*header, ec);
+    fs::remove(fs::path(*header).replace_extension(".dt1"), ec);
+    fs::remove(fs::path(*header).replace_extension(".DT1"), ec);
+}
+
+}  // namespace
+
+std::shared_ptr<DB::CInterpretation> CVADRO_ProjectDoc::FindInterpretation(const char* name) const {
+    if (!name) return nullptr;
+    DB::CInterpDatabase& db = *ProjectPtr().DB();
+    const auto stmt = DB::CInterpretation::FindByParentId(db, 0);
+    for (bool row = db.Status() == DB::DB_ROW; row; row = db.Step(stmt) == DB::DB_ROW) {
+        auto record = std::make_shared<DB::CInterpretation>(db, stmt);
+        const char* recordName = record->Get().name.get();
+        if (record->UserEdit() && recordName && std::string_view(recordName) == name) return record;
+    }
+    return nullptr;
+}
+
+bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDepth, ReportPointList& points,
+                                                double* avgDepth, double* minSpacing, double* maxSpacing,
+                                                double* avgSpacing, int amplitudeType,
+                                                const std::shared_ptr<DB::CInterpretation>& interpretation,
+                                                double velocity) {
+    Project& project = ProjectPtr();
+    const Ui::CWaitCursor wait;
+    CProgress progress(app_.Messenger(), "Reporting...");
+
+    const auto catalogue = Corvel4::MakeRecipe();
+    Corvel4::ICorvelProcess::GetAllProcessDescriptions(*catalogue);
+    const auto recipe = Corvel4::MakeRecipe();
+    const bool perLine = ApproximatelyEqual(velocity, 0.0);
+    long long parent = 0, migrationId = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto descriptor = catalogue->GetProcess(kChain[i]);
+        if (!descriptor) {
+            progress.Fail(CError(-1600, std::string("No process ") + kChain[i], 5, "VADRO_ProjectDoc"));
+            return false;
+        }
+        if (i == kMigration && !perLine) descriptor->SetParameterValue("Velocity", VelocityText(velocity));
+        parent = recipe->AddProcess(descriptor, parent);
+        if (i == kMigration) migrationId = parent;
+    }
+
+    *minDepth = *minSpacing = std::numeric_limits<double>::max();
+    *maxDepth = *maxSpacing = std::numeric_limits<double>::min();
+    double sumDepth = 0, sumSpacing = 0;
+    int count = 0, linesWithInterpretation = 0;
+    bool result = true;
+    const fs::path work = fs::current_path();
+    const auto& lines = SelectedLines ? *SelectedLines : std::vector<std::shared_ptr<DB::CDBGprLine>>();
+    std::optional<fs::path> processedHeader;
+    try {
+        std::size_t position = 0;
+        for (const auto& line : lines) {
+            ++position;
+            if (!interpretation || !line || !line->HasInterp(interpretation->Id())) continue;
+            ++linesWithInterpretation;
+            progress.SetProgress(position, lines.size());
+            const fs::path lineFile = line->FileName();
+            const auto header = LineHeader(project, work, *line);
+            const std::string processed = ProcessedName(lineFile);
+            const auto folder = LineFolder(project, work, *line);
+            processedHeader = folder && header ? CheckedJoin(*folder, processed) : std::nullopt;
+            if (header && processedHeader) {
+                const fs::path relative = header->lexically_relative(work);
+                const auto source = GprLineData::MakeGprLine(project.shared_from_this(), relative);
+                auto destination = GprLineData::MakeGprLine(project.shared_from_this());
+                const CExtent extent(source->Extent());
+                progress.SetLine(2, lineFile.string());
+                if (perLine)
+                    recipe->SetParameterValue(migrationId, "Velocity",
+                                              VelocityText(project.GetVelocity(relative.string())));
+                const int ran =
+                    recipe->Run(project.shared_from_this(), *source, destination, extent, app_.Messenger(), nullptr, 0);
+                if (ran != 0 && ran != -1) {
+                    if (const auto from = source->LegacyGprParam(), to = destination->LegacyGprParam(); from && to)
+                        for (auto it = from->ReverseKeyValuesBegin(); it != from->ReverseKeyValuesEnd(); ++it)
+                            if (it->first.find("Processing") != std::string::npos)
+                                to->AddComment(it->first + " = " + it->second);
+                    if (destination->Save(processedHeader->string(), nullptr) == 0) {
+                        double maxAmplitude = std::numeric_limits<double>::min();
+                        count += line->GetBridgeDeckData(points, interpretation, processed, project, *minDepth,
+                                                         *maxDepth, sumDepth, *minSpacing, *maxSpacing, sumSpacing,
+                                                         maxAmplitude, velocity);
+                    }
+                }
+            }
+            // The copy is gone once read; one left by a failed step is not kept either.
+            RemoveProcessedCopy(processedHeader);
+            processedHeader.reset();
+            if (progress.Cancelled()) {
+                result = false;
+                break;
+            }
+        }
+    } catch (const CError& error) {
+        // The points gathered so far are not a report of the selection.
+        RemoveProcessedCopy(processedHeader);
+        progress.Fail(error);
+        return false;
+    }
+
+    if (amplitudeType == 1 && !points.empty()) ConvertToRelativeAttenuation(points);
+    if (count == 0) {
+        result = false;
+    } else {
+        *avgDepth = sumDepth / count;
+        const int gaps = count - linesWithInterpretation;
+        *avgSpacing = gaps == 0 ? sumSpacing : sumSpacing / gaps;
+    }
+    return result;
+}
+
+void CVADRO_ProjectDoc::ConvertToRelativeAttenuation(ReportPointList& points) {
+    if (points.empty()) return;
+    points.sort([](const auto& a, const auto& b) { return a->amplitude > b->amplitude; });
+    std::vector<double> sorted;
+    for (const auto& p : points) sorted.push_back(p->amplitude);
+    const std::size_t n = sorted.size();
+    const std::size_t k = n < 10 ? 1 : n / 10;
+    const std::size_t m = k / 2;
+    // The reference as the report standard's table gives it: for an even count the mean of the two
+    // amplitudes at m and m + 1 (the largest itself not among them).
+    const double reference = k % 2 == 0 ? (sorted[m] + sorted[m + 1]) / 2.0 : sorted[m];
+    for (const auto& p : points) p->amplitude = -20.0 * std::log10(p->amplitude / reference);
+}
+
+bool CVADRO_ProjectDoc::WriteInterpretationReport(const char* name, int amplitudeType, double velocity) {
+    const auto interpretation = FindInterpretation(name);
+    std::string fileName = name ? name : "";
+    // The name comes from the project database: it must stay one file name in the chosen folder.
+    if (!cfile::SanitizeName(fileName, false) || fileName.empty()) fileName = "Interpretation";
+    fileName += ".csv";
+
+    std::string folder;
+    if (!CFolderDialog::GetFolder(QStringLiteral("Select target folder for the report"), folder, 0, nullptr,
+                                  app_.MainFrame()))
+        return false;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        app_.AppMessageBox(QStringLiteral("That folder does not exist, please select another folder"),
+                           QMessageBox::Ok, QMessageBox::Warning);
+        return false;
+    }
+    const QString wanted = QString::fromStdString(fileName);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        if (QString::fromStdString(entry.path().filename().string()).compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        if (app_.AppMessageBox(QStringLiteral("Report file exist in the target folder - report here anyway?"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                               QMessageBox::No) != QMessageBox::Yes)
+            return false;
+        break;
+    }
+
+    ReportPointList points;
+    double minDepth = 0, maxDepth = 0, avgDepth = 0, minSpacing = 0, maxSpacing = 0, avgSpacing = 0;
+    if (!CollectBridgeDeckPoints(&minDepth, &maxDepth, points, &avgDepth, &minSpacing, &maxSpacing, &avgSpacing,
+                                 amplitudeType, interpretation, velocity))
+        return false;
+
+    const auto path = CheckedJoin(fs::path(folder), fileName);
+    std::ofstream out;
+    if (path) out.open(*path, std::ios::out | std::ios::trunc);
+    const auto cannotWrite = [&] {
+        app_.AppMessageBox(QStringLiteral("Could not write interpretation report file: ") +
+                               QString::fromStdString(path ? path->string() : folder + "/" + fileName),
+                           QMessageBox::Ok, QMessageBox::Warning);
+        return false;
+    };
+    if (!out) return cannotWrite();
+    WriteInterpretationCsv(out, amplitudeType);
+    WriteInterpretationRows(out, points);
+    out.close();
+    if (!out) return cannotWrite();
+    LaunchManager().LaunchAssociatedApp(path->string());
+    return true;
+}
+
+void CVADRO_ProjectDoc::WriteInterpretationCsv(std::ostream& out, int amplitudeType) const {
+    Project& project = ProjectPtr();
+    const std::string unit = CMeasure::UnitToString(project.DisplayUnits());
+    const auto cell = [&out](const std::string& text) { out << DB::WrapString(text.c_str(), DB::CSV) << ','; };
+    cell("X(" + unit + ")");
+    cell("Y(" + unit + ")");
+    cell(amplitudeType == 0 ? "Amplitude(mV)" : "Relative Attenuation(dB)");
+    cell("GPS Latitude");
+    cell("GPS Longitude");
+    std::string zone;
+    if (project.UTMZoneValid()) {
+        const auto pair = project.UTMZone();
+        char text[32];
+        std::snprintf(text, sizeof text, " (%d%c)", pair->first, pair->second);
+        zone = text;
+    }
+    cell("UTM Easting" + zone);
+    cell("UTM Northing" + zone);
+}
+
+void CVADRO_ProjectDoc::WriteInterpretationRows(std::ostream& out, const ReportPointList& points) const {
+    Project& project = ProjectPtr();
+    const Enum<UNIT_TYPE> unit = project.DisplayUnits();
+    const Enum<UNIT_TYPE> metres{UNIT_TYPE::METER};
+    const auto real = [&out](double value, int decimals) { out << DB::WrapReal(value, DB::CSV, decimals) << ','; };
+    for (const auto& p : points) {
+        out << '\n';
+        real(Convert(p->x, metres, unit), 3);
+        real(Convert(p->y, metres, unit), 3);
+        real(p->amplitude, 3);
+        if (project.UTMZoneValid()) {
+            real(p->latitude, 7);
+            real(p->longitude, 7);
+            real(p->easting, 3);
+            real(p->northing, 3);
+        } else {
+            for (int i = 0; i < 4; ++i) out << DB::WrapString("N/A", DB::CSV) << ',';
+        }
+    }
+}
+
+double CVADRO_ProjectDoc::SelectedLinesVelocityText(QString& text) const {
+    if (!SelectedLines || SelectedLines->empty()) return 0;
+    const Project& project = ProjectPtr();
+    double minimum = 0.31, maximum = 0, sum = 0;
+    int count = 0;
+    const fs::path work = fs::current_path();
+    for (const auto& line : *SelectedLines) {
+        if (!line) continue;
+        const auto header = LineHeader(project, work, *line);
+        if (!header) continue;
+        const double velocity = project.GetVelocity(header->lexically_relative(work).string());
+        minimum = std::min(minimum, velocity);
+        maximum = std::max(maximum, velocity);
+        sum += velocity;
+        ++count;
+    }
+    if (count == 0) return 0;
+    const Enum<UNIT_TYPE> unit = ProjectPtr().DisplayUnits();
+    const Enum<UNIT_TYPE> metres{UNIT_TYPE::METER};
+    const char* speed = unit == metres ? "m/ns" : "ft/ns";
+    text = QString::asprintf("Local (%.3f - %.3f %s)", Convert(minimum, metres, unit), Convert(maximum, metres, unit),
+                             speed);
+    return Convert(sum, metres, unit) / count;
+}
+
+}  // namespace Orlo::ProjectManager
