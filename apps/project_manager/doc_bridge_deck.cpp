@@ -200,9 +200,12 @@ void SolveLu(std::vector<double>& a, std::vector<double>& rhs, std::size_t n) {
             for (std::size_t j = k + 1; j < n; ++j) target[j] -= factor * row[j];
         }
     }
-    for (std::size_t k = 0; k < n; ++k) {
-        std::swap(rhs[k], rhs[pivot[k]]);
-        for (std::size_t i = k + 1; i < n; ++i) rhs[i] -= a[i * n + k] * rhs[k];
+    // The rows were swapped whole, multipliers included: the right-hand side takes every swap first.
+    for (std::size_t k = 0; k < n; ++k) std::swap(rhs[k], rhs[pivot[k]]);
+    for (std::size_t i = 1; i < n; ++i) {
+        double sum = rhs[i];
+        for (std::size_t j = 0; j < i; ++j) sum -= a[i * n + j] * rhs[j];
+        rhs[i] = sum;
     }
     for (std::size_t k = n; k-- > 0;) {
         double sum = rhs[k];
