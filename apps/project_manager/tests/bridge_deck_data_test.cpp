@@ -8,11 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QProcess>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -255,6 +257,150 @@ TEST(BridgeDeckAttenuation, ReferenceAmplitudeFollowsTheStandardsTable) {
             EXPECT_STREQ("-0.000", DB::WrapReal(points.front()->amplitude, DB::CSV, 3));
         }
     }
+}
+
+// ------------------------------------------------------------------ the points on the fixture project
+
+/// Every file below `folder`, relative to it.
+std::set<std::string> Listing(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(entry.path().lexically_relative(folder).string());
+    return names;
+}
+
+/// The program on the fixture project with every line of it selected for the report, and `xdg-open`
+/// replaced by a script that does nothing.
+class BridgeDeckPointsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
+
+    void Start(const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {}) {
+        frame_ = std::make_unique<UiTesting::ProjectFrame>(prepare);
+        ASSERT_NE(nullptr, frame_->document);
+        doc_ = frame_->document;
+        Orlo::Testing::WriteFileBytes(bin_ / "xdg-open", "#!/bin/sh\nexit 0\n");
+        fs::permissions(bin_ / "xdg-open", fs::perms::owner_all);
+        DB::CInterpDatabase& db = *doc_->ProjectPtr().DB();
+        doc_->SelectedLines = std::make_shared<std::vector<std::shared_ptr<DB::CDBGprLine>>>();
+        for (const int32_t id : frame_->setLines) doc_->SelectedLines->push_back(std::make_shared<DB::CDBGprLine>(db, id));
+        for (const int32_t id : frame_->gridLines)
+            doc_->SelectedLines->push_back(std::make_shared<DB::CDBGprLine>(db, id));
+        work_ = fs::current_path();
+    }
+    void TearDown() override { frame_.reset(); }
+
+    struct SCollected {
+        bool result = false;
+        CVADRO_ProjectDoc::ReportPointList points;
+        double minDepth = 0, maxDepth = 0, avgDepth = 0, minSpacing = 0, maxSpacing = 0, avgSpacing = 0;
+    };
+    SCollected Collect(int type, double velocity) {
+        SCollected c;
+        c.result = doc_->CollectBridgeDeckPoints(&c.minDepth, &c.maxDepth, c.points, &c.avgDepth, &c.minSpacing,
+                                                 &c.maxSpacing, &c.avgSpacing, type,
+                                                 doc_->FindInterpretation("_Test"), velocity);
+        return c;
+    }
+
+    std::unique_ptr<UiTesting::ProjectFrame> frame_;
+    CVADRO_ProjectDoc* doc_ = nullptr;
+    fs::path work_;
+    Orlo::Testing::ScratchDir binDir_{"bridge-deck-bin"};
+    fs::path bin_ = binDir_.path();
+    Orlo::Testing::ScratchDir out_{"bridge-deck-csv"};
+};
+
+// Only a user interpretation of exactly that name is found.
+TEST_F(BridgeDeckPointsTest, FindInterpretationMatchesUserInterpretationsByExactName) {
+    Start();
+    const auto found = doc_->FindInterpretation("_Test");
+    ASSERT_NE(nullptr, found);
+    EXPECT_STREQ("_Test", found->Get().name.get());
+    EXPECT_EQ(nullptr, doc_->FindInterpretation("_TEST"));
+    EXPECT_EQ(nullptr, doc_->FindInterpretation("_Tes"));
+    EXPECT_EQ(nullptr, doc_->FindInterpretation(nullptr));
+    // The project's own interpretations (fiducials, anchors) are not the user's.
+    DB::CInterpDatabase& db = *doc_->ProjectPtr().DB();
+    const auto stmt = DB::CInterpretation::FindByParentId(db, 0);
+    int system = 0;
+    for (bool row = db.Status() == DB::DB_ROW; row; row = db.Step(stmt) == DB::DB_ROW) {
+        const DB::CInterpretation record(db, stmt);
+        if (record.UserEdit() || !record.Get().name) continue;
+        ++system;
+        const auto same = doc_->FindInterpretation(record.Get().name.get());
+        EXPECT_TRUE(!same || same->UserEdit()) << record.Get().name.get();
+    }
+    EXPECT_GT(system, 0);
+}
+
+// The report recipe runs over each line with the interpretation; its points come back with their
+// statistics and no processed copy stays behind.
+TEST_F(BridgeDeckPointsTest, PointsOfTheSelectedLinesLeaveNoProcessedCopy) {
+    Start();
+    const std::set<std::string> before = Listing(work_);
+    for (const double velocity : {0.0, 0.1}) {
+        SCOPED_TRACE(velocity);
+        const SCollected c = Collect(0, velocity);
+        ASSERT_TRUE(c.result);
+        EXPECT_GE(c.points.size(), 4u);
+        EXPECT_LE(c.minDepth, c.avgDepth);
+        EXPECT_LE(c.avgDepth, c.maxDepth);
+        EXPECT_GT(c.minDepth, 0);
+        EXPECT_EQ(before, Listing(work_));
+    }
+    // Amplitude type 1: the largest amplitude first, at 0 dB (fewer than ten points).
+    const SCollected db = Collect(1, 0.1);
+    ASSERT_TRUE(db.result);
+    EXPECT_EQ(0.0, db.points.front()->amplitude);
+    for (const auto& p : db.points) EXPECT_GE(p->amplitude, 0.0);
+}
+
+// The CSV file: named after the interpretation, the header and one row per point, "N/A" four times
+// without a zone, as the golden file holds it; Python's csv reads it.
+TEST_F(BridgeDeckPointsTest, CsvReportEqualsTheGoldenFile) {
+    Start();
+    const Orlo::Testing::ScopedEnv path("PATH", bin_.string() + ":" + std::getenv("PATH"));
+    {
+        UiTesting::ModalScript script({UiTesting::SaveTo(out_.path())});
+        EXPECT_TRUE(doc_->WriteInterpretationReport("_Test", 0, 0.1));
+        EXPECT_EQ(0, script.unexpected);
+    }
+    const fs::path csv = out_ / "_Test.csv";
+    ASSERT_TRUE(fs::exists(csv));
+    const std::string text = Orlo::Testing::ReadFileBytes(csv);
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(fs::path(ORLO_TEST_DATA) / "bridge_deck_points.csv"), text);
+    EXPECT_NE(std::string::npos, text.find(R"("N/A","N/A","N/A","N/A",)"));
+    EXPECT_EQ("ok\n", Orlo::Testing::RunCommand("/usr/bin/python3 -c 'import csv,sys\nrows=list(csv.reader(open("
+                                                "sys.argv[1], newline=str())))\nprint(\"ok\" if len(rows) > 4 and "
+                                                "all(len(r) == 8 for r in rows) else rows)' '" +
+                                                csv.string() + "'"));
+
+    // The same name in capitals is the same report: asked, and No leaves it alone.
+    fs::rename(csv, out_ / "_TEST.CSV");
+    {
+        UiTesting::ModalScript script({UiTesting::SaveTo(out_.path()), UiTesting::Press(QMessageBox::No)});
+        EXPECT_FALSE(doc_->WriteInterpretationReport("_Test", 0, 0.1));
+        EXPECT_EQ(0, script.unexpected);
+        ASSERT_EQ(2u, script.asked.size());
+        EXPECT_EQ("Report file exist in the target folder - report here anyway?", script.asked[1]);
+    }
+    EXPECT_EQ((std::set<std::string>{"_TEST.CSV"}), Listing(out_.path()));
+}
+
+// A line whose data cannot be read stops the collection with its error: no result, no CSV file and no
+// processed copy left.
+TEST_F(BridgeDeckPointsTest, ErrorMidWayGivesNoReportAndLeavesNoProcessedCopy) {
+    Start([](Orlo::Testing::FixtureProject& fixture) { fs::remove(fixture.WorkFolder() / "set1" / "LINE02.DT1"); });
+    const std::set<std::string> before = Listing(work_);
+    const Orlo::Testing::ScopedEnv path("PATH", bin_.string() + ":" + std::getenv("PATH"));
+    UiTesting::ModalScript script({UiTesting::SaveTo(out_.path()), UiTesting::Press(QMessageBox::Ok)});
+    EXPECT_FALSE(doc_->WriteInterpretationReport("_Test", 0, 0.1));
+    EXPECT_EQ(0, script.unexpected);
+    EXPECT_EQ(2u, script.asked.size());
+    EXPECT_TRUE(Listing(out_.path()).empty());
+    EXPECT_EQ(before, Listing(work_));
 }
 
 }  // namespace
