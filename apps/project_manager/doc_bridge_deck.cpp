@@ -176,28 +176,49 @@ private:
 };
 
 /// Solves the n x n row-major system in place by LU with partial pivoting; `rhs` becomes the solution.
-/// Throws std::runtime_error for a singular system.
+/// Throws std::runtime_error for a singular system. The factorisation goes by panels of columns, so
+/// that the bulk of the work (the update of the rows below a panel) reuses the panel's rows from cache.
 void SolveLu(std::vector<double>& a, std::vector<double>& rhs, std::size_t n) {
+    constexpr std::size_t kPanel = 64;
     std::vector<std::size_t> pivot(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        std::size_t best = k;
-        double largest = std::fabs(a[k * n + k]);
-        for (std::size_t i = k + 1; i < n; ++i)
-            if (std::fabs(a[i * n + k]) > largest) {
-                largest = std::fabs(a[i * n + k]);
-                best = i;
+    for (std::size_t first = 0; first < n; first += kPanel) {
+        const std::size_t last = std::min(n, first + kPanel);
+        // The panel's columns, with the row swaps over whole rows.
+        for (std::size_t k = first; k < last; ++k) {
+            std::size_t best = k;
+            double largest = std::fabs(a[k * n + k]);
+            for (std::size_t i = k + 1; i < n; ++i)
+                if (std::fabs(a[i * n + k]) > largest) {
+                    largest = std::fabs(a[i * n + k]);
+                    best = i;
+                }
+            if (!(largest > 0)) throw std::runtime_error("The kriging system is singular");
+            pivot[k] = best;
+            if (best != k) std::swap_ranges(a.begin() + k * n, a.begin() + (k + 1) * n, a.begin() + best * n);
+            const double* row = &a[k * n];
+            for (std::size_t i = k + 1; i < n; ++i) {
+                double* target = &a[i * n];
+                const double factor = target[k] / row[k];
+                target[k] = factor;
+                for (std::size_t j = k + 1; j < last; ++j) target[j] -= factor * row[j];
             }
-        if (!(largest > 0)) throw std::runtime_error("The kriging system is singular");
-        pivot[k] = best;
-        if (best != k) std::swap_ranges(a.begin() + k * n, a.begin() + (k + 1) * n, a.begin() + best * n);
-        const double* row = &a[k * n];
-        const double diagonal = row[k];
-        for (std::size_t i = k + 1; i < n; ++i) {
+        }
+        // The panel's rows right of it, then every row below takes the panel's update.
+        for (std::size_t k = first; k < last; ++k)
+            for (std::size_t i = k + 1; i < last; ++i) {
+                const double factor = a[i * n + k];
+                const double* row = &a[k * n];
+                double* target = &a[i * n];
+                for (std::size_t j = last; j < n; ++j) target[j] -= factor * row[j];
+            }
+        for (std::size_t i = last; i < n; ++i) {
             double* target = &a[i * n];
-            const double factor = target[k] / diagonal;
-            target[k] = factor;
-            if (factor == 0) continue;
-            for (std::size_t j = k + 1; j < n; ++j) target[j] -= factor * row[j];
+            for (std::size_t k = first; k < last; ++k) {
+                const double factor = target[k];
+                if (factor == 0) continue;
+                const double* row = &a[k * n];
+                for (std::size_t j = last; j < n; ++j) target[j] -= factor * row[j];
+            }
         }
     }
     // The rows were swapped whole, multipliers included: the right-hand side takes every swap first.

@@ -49,18 +49,19 @@ PointList MakePoints(const std::vector<std::array<double, 3>>& values) {
     return points;
 }
 
-/// A deck of 10 x 6 observations about a metre apart, a little off a regular grid, over a field of three
+/// A deck of 15 x 6 observations (more than one panel of the factorisation) about a metre apart, a little off a regular grid, over a field of three
 /// bumps a metre or two wide.
 PointList DeckPoints() {
     std::vector<std::array<double, 3>> values;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 15; ++i)
         for (int j = 0; j < 6; ++j) {
             const double x = i + 0.3 * std::sin(i * 7.0 + j * 3.0);
             const double y = j + 0.3 * std::cos(i * 5.0 + j * 11.0);
             const auto bump = [x, y](double cx, double cy, double width) {
                 return std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / width);
             };
-            values.push_back({x, y, 10 + 3 * bump(2.5, 1.5, 1.5) - 2 * bump(6.5, 4, 2.0) + 1.5 * bump(8, 1, 1.0)});
+            values.push_back({x, y, 10 + 3 * bump(2.5, 1.5, 1.5) - 2 * bump(6.5, 4, 2.0) + 1.5 * bump(8, 1, 1.0) +
+                              2 * bump(12, 3, 1.5)});
         }
     return MakePoints(values);
 }
