@@ -77,11 +77,13 @@ double IsLeft(const SHullPoint& a, const SHullPoint& b, double cx, double cy) {
 std::vector<SHullPoint> ConvexHull(const SPointArrays& points) {
     std::vector<SHullPoint> sorted(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) sorted[i] = {points.x[i], points.y[i]};
-    std::sort(sorted.begin(), sorted.end(),
-              [](const SHullPoint& a, const SHullPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    sorted.erase(std::unique(sorted.begin(), sorted.end(),
-                             [](const SHullPoint& a, const SHullPoint& b) { return a.x == b.x && a.y == b.y; }),
-                 sorted.end());
+    std::sort(sorted.begin(), sorted.end(), [](const SHullPoint& a, const SHullPoint& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    sorted.erase(
+        std::unique(sorted.begin(), sorted.end(),
+                    [](const SHullPoint& a, const SHullPoint& b) { return a.x == b.x && a.y == b.y; }),
+        sorted.end());
     if (sorted.size() < 3) return sorted;
     std::vector<SHullPoint> hull(2 * sorted.size());
     std::size_t k = 0;
@@ -132,7 +134,8 @@ public:
     bool AnyWithin(double x, double y) const {
         const long cx = Index(x, points_.box.minX, cols_), cy = Index(y, points_.box.minY, rows_);
         for (long j = std::max(cy - 1, 0L); j <= std::min<long>(cy + 1, static_cast<long>(rows_) - 1); ++j)
-            for (long i = std::max(cx - 1, 0L); i <= std::min<long>(cx + 1, static_cast<long>(cols_) - 1); ++i) {
+            for (long i = std::max(cx - 1, 0L); i <= std::min<long>(cx + 1, static_cast<long>(cols_) - 1);
+                 ++i) {
                 const std::size_t cell = static_cast<std::size_t>(j) * cols_ + static_cast<std::size_t>(i);
                 for (std::size_t k = start_[cell]; k < start_[cell + 1]; ++k) {
                     const std::size_t p = order_[k];
@@ -255,7 +258,8 @@ public:
     double Estimate(double x, double y) const {
         const std::size_t n = points_.size();
         double sum = 0;
-        for (std::size_t i = 0; i < n; ++i) sum += weights_[i] * Gamma(Distance(x, y, points_.x[i], points_.y[i]));
+        for (std::size_t i = 0; i < n; ++i)
+            sum += weights_[i] * Gamma(Distance(x, y, points_.x[i], points_.y[i]));
         return sum + weights_[n];
     }
 
@@ -277,7 +281,8 @@ bool Cancelled(const ProgressCallback& progress, const char* step, std::uint64_t
 }  // namespace
 
 bool CVADRO_ProjectDoc::GenerateBridgeDeckData(double* scale, const char* name, SBridgeDeckData* data,
-                                               double* length, int* lags, int amplitudeType, double velocity) {
+                                               double* length, int* lags, int amplitudeType,
+                                               double velocity) {
     if (!data || !scale || !length || !lags) return false;
     Project& project = ProjectPtr();
     const auto interpretation = FindInterpretation(name);
@@ -287,7 +292,8 @@ bool CVADRO_ProjectDoc::GenerateBridgeDeckData(double* scale, const char* name, 
     if (amplitudeType == 1) data->amplitudeUnit = "dB";
     ReportPointList points;
     if (!CollectBridgeDeckPoints(&data->depthMin, &data->depthMax, points, &data->depthAvg, &data->spacingMin,
-                                 &data->spacingMax, &data->spacingAvg, amplitudeType, interpretation, velocity))
+                                 &data->spacingMax, &data->spacingAvg, amplitudeType, interpretation,
+                                 velocity))
         return false;
     AddGeographicFrame(points, *data);
 
@@ -308,8 +314,9 @@ bool CVADRO_ProjectDoc::GenerateBridgeDeckData(double* scale, const char* name, 
     return BridgeDeckFromPoints(points, *data, *length, *scale, *lags, unit.Value(), progress);
 }
 
-bool CVADRO_ProjectDoc::BridgeDeckFromPoints(const ReportPointList& points, SBridgeDeckData& data, double length,
-                                             double scale, int lags, int unit, const ProgressCallback& progress) {
+bool CVADRO_ProjectDoc::BridgeDeckFromPoints(const ReportPointList& points, SBridgeDeckData& data,
+                                             double length, double scale, int lags, int unit,
+                                             const ProgressCallback& progress) {
     const Enum<UNIT_TYPE> display(unit);
     const auto toDisplay = [display](double metres) { return Convert(metres, kMetres, display); };
     for (const auto& p : points) data.dataPoints.push_back({toDisplay(p->x), toDisplay(p->y), p->amplitude});
@@ -322,8 +329,8 @@ bool CVADRO_ProjectDoc::BridgeDeckFromPoints(const ReportPointList& points, SBri
 
     if (data.interpolationLimit == 0) data.interpolationLimit = data.spacingAvg * 4.0;
     double step = data.spacingAvg * 0.25;
-    if (!KrigeGrid(points, &data.gridRows, data.gridPoints, &step, &data.interpolationLimit, &data.gridColumns,
-                   length, scale, nugget, toDisplay(1.0), progress))
+    if (!KrigeGrid(points, &data.gridRows, data.gridPoints, &step, &data.interpolationLimit,
+                   &data.gridColumns, length, scale, nugget, toDisplay(1.0), progress))
         return false;
     for (double* value : {&data.depthMin, &data.depthMax, &data.depthAvg, &data.spacingMin, &data.spacingMax,
                           &data.spacingAvg})
@@ -349,7 +356,8 @@ bool CVADRO_ProjectDoc::ProduceVariogram(std::map<double, double>& variogram, in
         for (std::size_t j = i + 1; j < n; ++j) distances.push_back(Distance(p.x[i], p.y[i], p.x[j], p.y[j]));
 
     for (double h = 0; h <= largest; h += lagStep) {
-        if (Cancelled(progress, kVariogramStep, static_cast<std::uint64_t>(h), static_cast<std::uint64_t>(largest)))
+        if (Cancelled(progress, kVariogramStep, static_cast<std::uint64_t>(h),
+                      static_cast<std::uint64_t>(largest)))
             return false;
         double sum = 0;
         std::size_t count = 0;
@@ -380,8 +388,8 @@ bool CVADRO_ProjectDoc::KrigeGrid(const ReportPointList& points, int* rows, std:
         const CKriging kriging(p, length, scale, nugget);
         const CNearIndex near(p, *limit);
         const double d = *step;
-        const auto total = static_cast<std::uint64_t>(std::trunc(std::fabs(p.box.maxX - p.box.minX) / d *
-                                                                 std::fabs(p.box.maxY - p.box.minY) / d));
+        const auto total = static_cast<std::uint64_t>(
+            std::trunc(std::fabs(p.box.maxX - p.box.minX) / d * std::fabs(p.box.maxY - p.box.minY) / d));
         *columns = 0;
         *rows = 0;
         std::uint64_t node = 0;

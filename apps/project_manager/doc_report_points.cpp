@@ -63,7 +63,8 @@ std::string VelocityText(double velocity) {
 
 /// "<stem>_p<extension>" of a line's file name.
 std::string ProcessedName(const fs::path& lineFile) {
-    return (lineFile.parent_path() / (lineFile.stem().string() + "_p" + lineFile.extension().string())).string();
+    return (lineFile.parent_path() / (lineFile.stem().string() + "_p" + lineFile.extension().string()))
+        .string();
 }
 
 /// The line's collection folder below the work folder, when it stays there.
@@ -155,18 +156,19 @@ bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDep
                 if (perLine)
                     recipe->SetParameterValue(migrationId, "Velocity",
                                               VelocityText(project.GetVelocity(relative.string())));
-                const int ran =
-                    recipe->Run(project.shared_from_this(), *source, destination, extent, app_.Messenger(), nullptr, 0);
+                const int ran = recipe->Run(project.shared_from_this(), *source, destination, extent,
+                                            app_.Messenger(), nullptr, 0);
                 if (ran != 0 && ran != -1) {
-                    if (const auto from = source->LegacyGprParam(), to = destination->LegacyGprParam(); from && to)
+                    if (const auto from = source->LegacyGprParam(), to = destination->LegacyGprParam();
+                        from && to)
                         for (auto it = from->ReverseKeyValuesBegin(); it != from->ReverseKeyValuesEnd(); ++it)
                             if (it->first.find("Processing") != std::string::npos)
                                 to->AddComment(it->first + " = " + it->second);
                     if (destination->Save(processedHeader->string(), nullptr) == 0) {
                         double maxAmplitude = std::numeric_limits<double>::min();
-                        count += line->GetBridgeDeckData(points, interpretation, processed, project, *minDepth,
-                                                         *maxDepth, sumDepth, *minSpacing, *maxSpacing, sumSpacing,
-                                                         maxAmplitude, velocity);
+                        count += line->GetBridgeDeckData(points, interpretation, processed, project,
+                                                         *minDepth, *maxDepth, sumDepth, *minSpacing,
+                                                         *maxSpacing, sumSpacing, maxAmplitude, velocity);
                     }
                 }
             }
@@ -229,7 +231,8 @@ bool CVADRO_ProjectDoc::WriteInterpretationReport(const char* name, int amplitud
     }
     const QString wanted = QString::fromStdString(fileName);
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        if (QString::fromStdString(entry.path().filename().string()).compare(wanted, Qt::CaseInsensitive) != 0)
+        if (QString::fromStdString(entry.path().filename().string()).compare(wanted, Qt::CaseInsensitive) !=
+            0)
             continue;
         if (app_.AppMessageBox(QStringLiteral("Report file exist in the target folder - report here anyway?"),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
@@ -240,8 +243,8 @@ bool CVADRO_ProjectDoc::WriteInterpretationReport(const char* name, int amplitud
 
     ReportPointList points;
     double minDepth = 0, maxDepth = 0, avgDepth = 0, minSpacing = 0, maxSpacing = 0, avgSpacing = 0;
-    if (!CollectBridgeDeckPoints(&minDepth, &maxDepth, points, &avgDepth, &minSpacing, &maxSpacing, &avgSpacing,
-                                 amplitudeType, interpretation, velocity))
+    if (!CollectBridgeDeckPoints(&minDepth, &maxDepth, points, &avgDepth, &minSpacing, &maxSpacing,
+                                 &avgSpacing, amplitudeType, interpretation, velocity))
         return false;
 
     const auto path = CheckedJoin(fs::path(folder), fileName);
@@ -265,7 +268,9 @@ bool CVADRO_ProjectDoc::WriteInterpretationReport(const char* name, int amplitud
 void CVADRO_ProjectDoc::WriteInterpretationCsv(std::ostream& out, int amplitudeType) const {
     Project& project = ProjectPtr();
     const std::string unit = CMeasure::UnitToString(project.DisplayUnits());
-    const auto cell = [&out](const std::string& text) { out << DB::WrapString(text.c_str(), DB::CSV) << ','; };
+    const auto cell = [&out](const std::string& text) {
+        out << DB::WrapString(text.c_str(), DB::CSV) << ',';
+    };
     cell("X(" + unit + ")");
     cell("Y(" + unit + ")");
     cell(amplitudeType == 0 ? "Amplitude(mV)" : "Relative Attenuation(dB)");
@@ -286,7 +291,9 @@ void CVADRO_ProjectDoc::WriteInterpretationRows(std::ostream& out, const ReportP
     Project& project = ProjectPtr();
     const Enum<UNIT_TYPE> unit = project.DisplayUnits();
     const Enum<UNIT_TYPE> metres{UNIT_TYPE::METER};
-    const auto real = [&out](double value, int decimals) { out << DB::WrapReal(value, DB::CSV, decimals) << ','; };
+    const auto real = [&out](double value, int decimals) {
+        out << DB::WrapReal(value, DB::CSV, decimals) << ',';
+    };
     for (const auto& p : points) {
         out << '\n';
         real(Convert(p->x, metres, unit), 3);
@@ -323,8 +330,8 @@ double CVADRO_ProjectDoc::SelectedLinesVelocityText(QString& text) const {
     const Enum<UNIT_TYPE> unit = ProjectPtr().DisplayUnits();
     const Enum<UNIT_TYPE> metres{UNIT_TYPE::METER};
     const char* speed = unit == metres ? "m/ns" : "ft/ns";
-    text = QString::asprintf("Local (%.3f - %.3f %s)", Convert(minimum, metres, unit), Convert(maximum, metres, unit),
-                             speed);
+    text = QString::asprintf("Local (%.3f - %.3f %s)", Convert(minimum, metres, unit),
+                             Convert(maximum, metres, unit), speed);
     return Convert(sum, metres, unit) / count;
 }
 

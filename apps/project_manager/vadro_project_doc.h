@@ -332,8 +332,9 @@ public:
     /// point per observation; the statistics are in metres. Amplitude type 1 turns the amplitudes into
     /// relative attenuation in dB. False when no point was gathered, the user cancelled or an error
     /// stopped the run (after its message; the processed copy of that line is removed).
-    bool CollectBridgeDeckPoints(double* minDepth, double* maxDepth, ReportPointList& points, double* avgDepth,
-                                 double* minSpacing, double* maxSpacing, double* avgSpacing, int amplitudeType,
+    bool CollectBridgeDeckPoints(double* minDepth, double* maxDepth, ReportPointList& points,
+                                 double* avgDepth, double* minSpacing, double* maxSpacing, double* avgSpacing,
+                                 int amplitudeType,
                                  const std::shared_ptr<DB::CInterpretation>& interpretation, double velocity);
     /// Sorts the points by amplitude, largest first, and replaces each amplitude by its attenuation in dB
     /// against the reference amplitude of the largest tenth.
@@ -360,14 +361,15 @@ public:
                                      double scale, int lags, int unit, const ProgressCallback& progress);
     /// The experimental variogram of the points (lags up to a third of the box diagonal) and its
     /// exponential fit: `scale` the sill, `length` the range, `nugget`. False below two points or on cancel.
-    static bool ProduceVariogram(std::map<double, double>& variogram, int* lags, const ReportPointList& points,
-                                 double* scale, double* length, double* nugget, const ProgressCallback& progress);
+    static bool ProduceVariogram(std::map<double, double>& variogram, int* lags,
+                                 const ReportPointList& points, double* scale, double* length, double* nugget,
+                                 const ProgressCallback& progress);
     /// Ordinary kriging of the points onto the nodes `step` apart inside their convex hull and within
     /// `limit` of a point (metres); nodes go to `grid` with x and y times `toDisplay`. False for a zero
     /// step or limit, on cancel, on a failed solve or with no node.
-    static bool KrigeGrid(const ReportPointList& points, int* rows, std::vector<SValuePoint>& grid, double* step,
-                          double* limit, int* columns, double length, double scale, double nugget, double toDisplay,
-                          const ProgressCallback& progress);
+    static bool KrigeGrid(const ReportPointList& points, int* rows, std::vector<SValuePoint>& grid,
+                          double* step, double* limit, int* columns, double length, double scale,
+                          double nugget, double toDisplay, const ProgressCallback& progress);
     /// The zone, centre and corner latitudes and longitudes of the points' box, when the zone is valid.
     void AddGeographicFrame(const ReportPointList& points, SBridgeDeckData& data) const;
 

@@ -49,8 +49,8 @@ PointList MakePoints(const std::vector<std::array<double, 3>>& values) {
     return points;
 }
 
-/// A deck of 15 x 6 observations (more than one panel of the factorisation) about a metre apart, a little off a regular grid, over a field of three
-/// bumps a metre or two wide.
+/// A deck of 15 x 6 observations (more than one panel of the factorisation) about a metre apart, a little off
+/// a regular grid, over a field of three bumps a metre or two wide.
 PointList DeckPoints() {
     std::vector<std::array<double, 3>> values;
     for (int i = 0; i < 15; ++i)
@@ -60,8 +60,9 @@ PointList DeckPoints() {
             const auto bump = [x, y](double cx, double cy, double width) {
                 return std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / width);
             };
-            values.push_back({x, y, 10 + 3 * bump(2.5, 1.5, 1.5) - 2 * bump(6.5, 4, 2.0) + 1.5 * bump(8, 1, 1.0) +
-                              2 * bump(12, 3, 1.5)});
+            values.push_back({x, y,
+                              10 + 3 * bump(2.5, 1.5, 1.5) - 2 * bump(6.5, 4, 2.0) + 1.5 * bump(8, 1, 1.0) +
+                                  2 * bump(12, 3, 1.5)});
         }
     return MakePoints(values);
 }
@@ -70,12 +71,13 @@ PointList DeckPoints() {
 PointList HalfMetrePoints() {
     std::vector<std::array<double, 3>> values;
     for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) values.push_back({i * 0.5, j * 0.5, 20 + std::sin(i * 0.9) + std::cos(j * 1.3)});
+        for (int j = 0; j < 5; ++j)
+            values.push_back({i * 0.5, j * 0.5, 20 + std::sin(i * 0.9) + std::cos(j * 1.3)});
     return MakePoints(values);
 }
 
-QJsonObject RunReference(const PointList& points, int lags, double step, double limit, double length, double scale,
-                         double nugget) {
+QJsonObject RunReference(const PointList& points, int lags, double step, double limit, double length,
+                         double scale, double nugget) {
     const Orlo::Testing::ScratchDir dir("bridge-deck-ref");
     const fs::path file = dir / "points.csv";
     {
@@ -88,7 +90,8 @@ QJsonObject RunReference(const PointList& points, int lags, double step, double 
     }
     QStringList arguments{QStringLiteral(ORLO_TEST_DATA "/bridge_deck_reference.py"),
                           QString::fromStdString(file.string()), QString::number(lags)};
-    for (const double value : {step, limit, length, scale, nugget}) arguments << QString::number(value, 'g', 17);
+    for (const double value : {step, limit, length, scale, nugget})
+        arguments << QString::number(value, 'g', 17);
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), arguments);
     EXPECT_TRUE(python.waitForFinished(120000));
@@ -106,8 +109,8 @@ TEST(BridgeDeckKriging, VariogramFitAndGridEqualTheNumpyReference) {
     double step = 0.25, limit = 1.2;
     int rows = 0, columns = 0;
     std::vector<SValuePoint> grid;
-    ASSERT_TRUE(CVADRO_ProjectDoc::KrigeGrid(points, &rows, grid, &step, &limit, &columns, length, scale, nugget, 1.0,
-                                             {}));
+    ASSERT_TRUE(CVADRO_ProjectDoc::KrigeGrid(points, &rows, grid, &step, &limit, &columns, length, scale,
+                                             nugget, 1.0, {}));
     const QJsonObject reference = RunReference(points, lags, step, limit, length, scale, nugget);
 
     const QJsonArray lagsRef = reference["variogram"].toArray();
@@ -153,8 +156,8 @@ TEST(BridgeDeckKriging, FittedRangeIsTheKrigingsLength) {
     double step = 0.25, limit = 1.2;
     int rows = 0, columns = 0;
     std::vector<SValuePoint> grid;
-    ASSERT_TRUE(CVADRO_ProjectDoc::KrigeGrid(points, &rows, grid, &step, &limit, &columns, length, scale, nugget, 1.0,
-                                             {}));
+    ASSERT_TRUE(CVADRO_ProjectDoc::KrigeGrid(points, &rows, grid, &step, &limit, &columns, length, scale,
+                                             nugget, 1.0, {}));
     ASSERT_EQ(grid.size(), data.gridPoints.size());
     for (std::size_t n = 0; n < grid.size(); ++n) EXPECT_DOUBLE_EQ(grid[n].value, data.gridPoints[n].value);
 }
@@ -191,7 +194,8 @@ TEST(BridgeDeckKriging, NodesFartherThanTheLimitFromEveryPointAreLeftOut) {
     double step = 0.5, limit = 1.0;
     int rows = 0, columns = 0;
     std::vector<SValuePoint> grid;
-    ASSERT_TRUE(CVADRO_ProjectDoc::KrigeGrid(points, &rows, grid, &step, &limit, &columns, 2.0, 1.0, 0.0, 1.0, {}));
+    ASSERT_TRUE(
+        CVADRO_ProjectDoc::KrigeGrid(points, &rows, grid, &step, &limit, &columns, 2.0, 1.0, 0.0, 1.0, {}));
     EXPECT_EQ(7, columns);
     EXPECT_EQ(7, rows);
     for (const SValuePoint& node : grid) {
@@ -228,7 +232,8 @@ TEST(BridgeDeckKriging, NoReportFromOnePointCollinearPointsOrACancel) {
         };
         SBridgeDeckData data;
         data.spacingAvg = c.spacing;
-        EXPECT_FALSE(CVADRO_ProjectDoc::BridgeDeckFromPoints(c.points, data, 1, 1, 10, UNIT_TYPE::METER, progress));
+        EXPECT_FALSE(
+            CVADRO_ProjectDoc::BridgeDeckFromPoints(c.points, data, 1, 1, 10, UNIT_TYPE::METER, progress));
         if (c.cancelIn) {
             EXPECT_EQ(5, reports);
         }
@@ -285,7 +290,8 @@ protected:
         fs::permissions(bin_ / "xdg-open", fs::perms::owner_all);
         DB::CInterpDatabase& db = *doc_->ProjectPtr().DB();
         doc_->SelectedLines = std::make_shared<std::vector<std::shared_ptr<DB::CDBGprLine>>>();
-        for (const int32_t id : frame_->setLines) doc_->SelectedLines->push_back(std::make_shared<DB::CDBGprLine>(db, id));
+        for (const int32_t id : frame_->setLines)
+            doc_->SelectedLines->push_back(std::make_shared<DB::CDBGprLine>(db, id));
         for (const int32_t id : frame_->gridLines)
             doc_->SelectedLines->push_back(std::make_shared<DB::CDBGprLine>(db, id));
         work_ = fs::current_path();
@@ -299,8 +305,8 @@ protected:
     };
     SCollected Collect(int type, double velocity) {
         SCollected c;
-        c.result = doc_->CollectBridgeDeckPoints(&c.minDepth, &c.maxDepth, c.points, &c.avgDepth, &c.minSpacing,
-                                                 &c.maxSpacing, &c.avgSpacing, type,
+        c.result = doc_->CollectBridgeDeckPoints(&c.minDepth, &c.maxDepth, c.points, &c.avgDepth,
+                                                 &c.minSpacing, &c.maxSpacing, &c.avgSpacing, type,
                                                  doc_->FindInterpretation("_Test"), velocity);
         return c;
     }
@@ -373,10 +379,11 @@ TEST_F(BridgeDeckPointsTest, CsvReportEqualsTheGoldenFile) {
     const std::string text = Orlo::Testing::ReadFileBytes(csv);
     EXPECT_EQ(Orlo::Testing::ReadFileBytes(fs::path(ORLO_TEST_DATA) / "bridge_deck_points.csv"), text);
     EXPECT_NE(std::string::npos, text.find(R"("N/A","N/A","N/A","N/A",)"));
-    EXPECT_EQ("ok\n", Orlo::Testing::RunCommand("/usr/bin/python3 -c 'import csv,sys\nrows=list(csv.reader(open("
-                                                "sys.argv[1], newline=str())))\nprint(\"ok\" if len(rows) > 4 and "
-                                                "all(len(r) == 8 for r in rows) else rows)' '" +
-                                                csv.string() + "'"));
+    EXPECT_EQ("ok\n",
+              Orlo::Testing::RunCommand("/usr/bin/python3 -c 'import csv,sys\nrows=list(csv.reader(open("
+                                        "sys.argv[1], newline=str())))\nprint(\"ok\" if len(rows) > 4 and "
+                                        "all(len(r) == 8 for r in rows) else rows)' '" +
+                                        csv.string() + "'"));
 
     // The same name in capitals is the same report: asked, and No leaves it alone.
     fs::rename(csv, out_ / "_TEST.CSV");
@@ -393,7 +400,9 @@ TEST_F(BridgeDeckPointsTest, CsvReportEqualsTheGoldenFile) {
 // A line whose data cannot be read stops the collection with its error: no result, no CSV file and no
 // processed copy left.
 TEST_F(BridgeDeckPointsTest, ErrorMidWayGivesNoReportAndLeavesNoProcessedCopy) {
-    Start([](Orlo::Testing::FixtureProject& fixture) { fs::remove(fixture.WorkFolder() / "set1" / "LINE02.DT1"); });
+    Start([](Orlo::Testing::FixtureProject& fixture) {
+        fs::remove(fixture.WorkFolder() / "set1" / "LINE02.DT1");
+    });
     const std::set<std::string> before = Listing(work_);
     const Orlo::Testing::ScopedEnv path("PATH", bin_.string() + ":" + std::getenv("PATH"));
     UiTesting::ModalScript script({UiTesting::SaveTo(out_.path()), UiTesting::Press(QMessageBox::Ok)});
