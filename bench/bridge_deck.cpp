@@ -5,6 +5,9 @@
 // arrays) on the same points in the same run. Goal: ours at most 2x the peer.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <sstream>

@@ -329,9 +329,11 @@ double CVADRO_ProjectDoc::SelectedLinesVelocityText(QString& text) const {
     if (count == 0) return 0;
     const Enum<UNIT_TYPE> unit = ProjectPtr().DisplayUnits();
     const Enum<UNIT_TYPE> metres{UNIT_TYPE::METER};
-    const char* speed = unit == metres ? "m/ns" : "ft/ns";
+    // The speed unit: the display length unit (metres or feet) per nanosecond.
+    const int length = unit == metres ? UNIT_TYPE::METER : UNIT_TYPE::FOOT;
+    const std::string speed = CMeasure::UnitToString(Enum<UNIT_TYPE>(length << 16 | UNIT_TYPE::NANOSECOND));
     text = QString::asprintf("Local (%.3f - %.3f %s)", Convert(minimum, metres, unit),
-                             Convert(maximum, metres, unit), speed);
+                             Convert(maximum, metres, unit), speed.c_str());
     return Convert(sum, metres, unit) / count;
 }
 

@@ -413,5 +413,25 @@ TEST_F(BridgeDeckPointsTest, ErrorMidWayGivesNoReportAndLeavesNoProcessedCopy) {
     EXPECT_EQ(before, Listing(work_));
 }
 
+// The velocity group's text: the range of the selected lines' velocities and their average, in the
+// display unit per nanosecond.
+TEST_F(BridgeDeckPointsTest, VelocityTextShowsTheRangeOfTheSelectedLines) {
+    Start([](Orlo::Testing::FixtureProject& fixture) {
+        Orlo::Testing::WriteFileBytes(fixture.WorkFolder() / "set1" / "line 1.ini",
+                                      "[Velocity]\r\nCurrent_Velocity=0.12 m/ns\r\n");
+    });
+    doc_->SelectedLines->resize(2);  // "line 1" at 0.12 m/ns, "LINE02" at the default 0.1
+    QString text = QStringLiteral("unchanged");
+    EXPECT_NEAR(0.11, doc_->SelectedLinesVelocityText(text), 1e-12);
+    EXPECT_EQ("Local (0.100 - 0.120 m/ns)", text.toStdString());
+    doc_->ProjectPtr().DisplayUnits(Enum<UNIT_TYPE>(UNIT_TYPE::FOOT));
+    EXPECT_NEAR(0.11 / 0.3048, doc_->SelectedLinesVelocityText(text), 1e-12);
+    EXPECT_EQ("Local (0.328 - 0.394 ft/ns)", text.toStdString());
+    doc_->SelectedLines->clear();
+    text = QStringLiteral("unchanged");
+    EXPECT_EQ(0.0, doc_->SelectedLinesVelocityText(text));
+    EXPECT_EQ("unchanged", text.toStdString());
+}
+
 }  // namespace
 }  // namespace Orlo::ProjectManager
