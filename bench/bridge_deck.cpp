@@ -68,7 +68,7 @@ void BM_BridgeDeckKriging(benchmark::State& state) {
     double best = 1e300;
     std::size_t nodes = 0;
     for (auto _ : state) {
-        std::vector<Orlo::ProjectManager::SValuePoint> grid;
+        std::vector<Orlo::ProjectManager::SReportPoint> grid;
         double gridStep = kStep, limit = kLimit;
         int rows = 0, columns = 0;
         const auto start = std::chrono::steady_clock::now();

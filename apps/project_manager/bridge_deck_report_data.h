@@ -1,9 +1,11 @@
 #pragma once
 // The bridge-deck report's data: what the options dialog asks the document to compute and hands to the
-// report preview.
+// report preview; and how the document's long steps of that computation report progress.
 
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -33,5 +35,9 @@ struct BridgeDeckReportData {
     bool hasNorthRotation = false;
     double compassRotation = 0;  // radians
 };
+
+/// Progress of a long step titled `step` ("Producing Variogram...", "Generating..."): `done` of `total`;
+/// answers false when the user cancelled.
+using ProgressCallback = std::function<bool(const char* step, std::uint64_t done, std::uint64_t total)>;
 
 }  // namespace Orlo::ProjectManager

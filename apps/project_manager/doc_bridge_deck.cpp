@@ -280,16 +280,16 @@ bool Cancelled(const ProgressCallback& progress, const char* step, std::uint64_t
 
 }  // namespace
 
-bool CVADRO_ProjectDoc::GenerateBridgeDeckData(double* scale, const char* name, SBridgeDeckData* data,
+bool CVADRO_ProjectDoc::GenerateBridgeDeckData(double* scale, const char* name, BridgeDeckReportData* data,
                                                double* length, int* lags, int amplitudeType,
                                                double velocity) {
     if (!data || !scale || !length || !lags) return false;
     Project& project = ProjectPtr();
     const auto interpretation = FindInterpretation(name);
     const Enum<UNIT_TYPE> unit = project.DisplayUnits();
-    data->distanceUnit = CMeasure::UnitToString(unit);
-    if (amplitudeType == 0) data->amplitudeUnit = "mV";
-    if (amplitudeType == 1) data->amplitudeUnit = "dB";
+    data->lengthUnit = QString::fromStdString(CMeasure::UnitToString(unit));
+    if (amplitudeType == 0) data->amplitudeUnit = QStringLiteral("mV");
+    if (amplitudeType == 1) data->amplitudeUnit = QStringLiteral("dB");
     ReportPointList points;
     if (!CollectBridgeDeckPoints(&data->depthMin, &data->depthMax, points, &data->depthAvg, &data->spacingMin,
                                  &data->spacingMax, &data->spacingAvg, amplitudeType, interpretation,
@@ -314,12 +314,13 @@ bool CVADRO_ProjectDoc::GenerateBridgeDeckData(double* scale, const char* name, 
     return BridgeDeckFromPoints(points, *data, *length, *scale, *lags, unit.Value(), progress);
 }
 
-bool CVADRO_ProjectDoc::BridgeDeckFromPoints(const ReportPointList& points, SBridgeDeckData& data,
+bool CVADRO_ProjectDoc::BridgeDeckFromPoints(const ReportPointList& points, BridgeDeckReportData& data,
                                              double length, double scale, int lags, int unit,
                                              const ProgressCallback& progress) {
     const Enum<UNIT_TYPE> display(unit);
     const auto toDisplay = [display](double metres) { return Convert(metres, kMetres, display); };
-    for (const auto& p : points) data.dataPoints.push_back({toDisplay(p->x), toDisplay(p->y), p->amplitude});
+    for (const auto& p : points)
+        data.measurementPoints.push_back({toDisplay(p->x), toDisplay(p->y), p->amplitude});
 
     // The dialog's starting values stand when the variogram has no lag to fit.
     std::map<double, double> variogram;
@@ -377,7 +378,7 @@ bool CVADRO_ProjectDoc::ProduceVariogram(std::map<double, double>& variogram, in
     return true;
 }
 
-bool CVADRO_ProjectDoc::KrigeGrid(const ReportPointList& points, int* rows, std::vector<SValuePoint>& grid,
+bool CVADRO_ProjectDoc::KrigeGrid(const ReportPointList& points, int* rows, std::vector<SReportPoint>& grid,
                                   double* step, double* limit, int* columns, double length, double scale,
                                   double nugget, double toDisplay, const ProgressCallback& progress) {
     if (!step || !limit || *step == 0 || *limit == 0) return false;
@@ -414,7 +415,7 @@ bool CVADRO_ProjectDoc::KrigeGrid(const ReportPointList& points, int* rows, std:
     return result && !grid.empty();
 }
 
-void CVADRO_ProjectDoc::AddGeographicFrame(const ReportPointList& points, SBridgeDeckData& data) const {
+void CVADRO_ProjectDoc::AddGeographicFrame(const ReportPointList& points, BridgeDeckReportData& data) const {
     Project& project = ProjectPtr();
     if (!project.UTMZoneValid() || points.empty()) return;
     const SBox box = SPointArrays(points).box;
@@ -424,12 +425,13 @@ void CVADRO_ProjectDoc::AddGeographicFrame(const ReportPointList& points, SBridg
         toGlobal.SetTransform(Transform::CCoordinateRelationship(global->GetTransformation(kMetres)));
     const double corners[4][2] = {
         {box.minX, box.minY}, {box.maxX, box.minY}, {box.maxX, box.maxY}, {box.minX, box.maxY}};
-    for (const auto& corner : corners) {
+    for (std::size_t k = 0; k < 4; ++k) {
+        const auto& corner = corners[k];
         double easting = corner[0], northing = corner[1];
         toGlobal.ReverseTransform(easting, northing);
         SLatLong position{};
         CGps(northing, easting, zone->first, zone->second).Get(position, kWgs84);
-        data.corners.emplace_back(position.latitude, position.longitude);
+        data.overlayCorners[k] = {position.latitude, position.longitude};
     }
     double centreX = box.minX + (box.maxX - box.minX) * 0.5, centreY = box.minY + (box.maxY - box.minY) * 0.5;
     toGlobal.ReverseTransform(centreX, centreY);
@@ -437,7 +439,7 @@ void CVADRO_ProjectDoc::AddGeographicFrame(const ReportPointList& points, SBridg
     data.centreNorthing = centreY;
     char text[32];
     std::snprintf(text, sizeof text, "%d%c", zone->first, zone->second);
-    data.utmZone = text;
+    data.zone = QString::fromLatin1(text);
 }
 
 }  // namespace Orlo::ProjectManager

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/bridge_deck_data.h"
+#include "apps/project_manager/bridge_deck_report_data.h"
 #include "platform/ui/command_router.h"
 #include "platform/ui/document.h"
 
@@ -353,11 +353,11 @@ public:
     /// Fills the report record for the named interpretation: points, variogram fit, kriged grid,
     /// statistics and geographic frame. `length` and `scale` start the variogram's range and sill
     /// (used as they are when the variogram has no lag). False when the data do not make a report.
-    bool GenerateBridgeDeckData(double* scale, const char* name, SBridgeDeckData* data, double* length,
+    bool GenerateBridgeDeckData(double* scale, const char* name, BridgeDeckReportData* data, double* length,
                                 int* lags, int amplitudeType, double velocity);
     /// The record from points already gathered (statistics in metres): data points, variogram, grid and
     /// statistics in `unit` (an Enum<UNIT_TYPE> value); no geographic frame.
-    static bool BridgeDeckFromPoints(const ReportPointList& points, SBridgeDeckData& data, double length,
+    static bool BridgeDeckFromPoints(const ReportPointList& points, BridgeDeckReportData& data, double length,
                                      double scale, int lags, int unit, const ProgressCallback& progress);
     /// The experimental variogram of the points (lags up to a third of the box diagonal) and its
     /// exponential fit: `scale` the sill, `length` the range, `nugget`. False below two points or on cancel.
@@ -367,11 +367,11 @@ public:
     /// Ordinary kriging of the points onto the nodes `step` apart inside their convex hull and within
     /// `limit` of a point (metres); nodes go to `grid` with x and y times `toDisplay`. False for a zero
     /// step or limit, on cancel, on a failed solve or with no node.
-    static bool KrigeGrid(const ReportPointList& points, int* rows, std::vector<SValuePoint>& grid,
+    static bool KrigeGrid(const ReportPointList& points, int* rows, std::vector<SReportPoint>& grid,
                           double* step, double* limit, int* columns, double length, double scale,
                           double nugget, double toDisplay, const ProgressCallback& progress);
     /// The zone, centre and corner latitudes and longitudes of the points' box, when the zone is valid.
-    void AddGeographicFrame(const ReportPointList& points, SBridgeDeckData& data) const;
+    void AddGeographicFrame(const ReportPointList& points, BridgeDeckReportData& data) const;
 
     // ------------------------------------------------------------------ the CAD (DXF) export (doc_dxf.cpp)
     bool OnDxfCommand(int id);

@@ -108,7 +108,7 @@ TEST(BridgeDeckKriging, VariogramFitAndGridEqualTheNumpyReference) {
 
     double step = 0.25, limit = 1.2;
     int rows = 0, columns = 0;
-    std::vector<SValuePoint> grid;
+    std::vector<SReportPoint> grid;
     ASSERT_TRUE(CVADRO_ProjectDoc::KrigeGrid(points, &rows, grid, &step, &limit, &columns, length, scale,
                                              nugget, 1.0, {}));
     const QJsonObject reference = RunReference(points, lags, step, limit, length, scale, nugget);
@@ -137,7 +137,7 @@ TEST(BridgeDeckKriging, VariogramFitAndGridEqualTheNumpyReference) {
         const QJsonArray node = nodes[static_cast<int>(n)].toArray();
         EXPECT_NEAR(grid[n].x, node[0].toDouble(), 1e-12);
         EXPECT_NEAR(grid[n].y, node[1].toDouble(), 1e-12);
-        EXPECT_NEAR(grid[n].value, node[2].toDouble(), 1e-9) << "node " << n;
+        EXPECT_NEAR(grid[n].a, node[2].toDouble(), 1e-9) << "node " << n;
     }
 }
 
@@ -145,7 +145,7 @@ TEST(BridgeDeckKriging, VariogramFitAndGridEqualTheNumpyReference) {
 // its value, which a model with sill and range swapped does not give when they differ much.
 TEST(BridgeDeckKriging, FittedRangeIsTheKrigingsLength) {
     const PointList points = DeckPoints();
-    SBridgeDeckData data;
+    BridgeDeckReportData data;
     data.spacingAvg = 1.0;
     data.interpolationLimit = 1.2;
     ASSERT_TRUE(CVADRO_ProjectDoc::BridgeDeckFromPoints(points, data, 1, 1, 12, UNIT_TYPE::METER, {}));
@@ -155,11 +155,11 @@ TEST(BridgeDeckKriging, FittedRangeIsTheKrigingsLength) {
     ASSERT_TRUE(CVADRO_ProjectDoc::ProduceVariogram(variogram, &lags, points, &scale, &length, &nugget, {}));
     double step = 0.25, limit = 1.2;
     int rows = 0, columns = 0;
-    std::vector<SValuePoint> grid;
+    std::vector<SReportPoint> grid;
     ASSERT_TRUE(CVADRO_ProjectDoc::KrigeGrid(points, &rows, grid, &step, &limit, &columns, length, scale,
                                              nugget, 1.0, {}));
     ASSERT_EQ(grid.size(), data.gridPoints.size());
-    for (std::size_t n = 0; n < grid.size(); ++n) EXPECT_DOUBLE_EQ(grid[n].value, data.gridPoints[n].value);
+    for (std::size_t n = 0; n < grid.size(); ++n) EXPECT_DOUBLE_EQ(grid[n].a, data.gridPoints[n].a);
 }
 
 // Limit 0 with an average spacing of 0.5 m: the limit becomes 2 m and the nodes lie 0.125 m apart, from one
@@ -169,14 +169,14 @@ TEST(BridgeDeckKriging, AutomaticLimitAndStepFollowTheAverageSpacing) {
     for (const int unit : {static_cast<int>(UNIT_TYPE::METER), static_cast<int>(UNIT_TYPE::FOOT)}) {
         SCOPED_TRACE(unit);
         const double toDisplay = unit == UNIT_TYPE::METER ? 1.0 : 1.0 / 0.3048;
-        SBridgeDeckData data;
+        BridgeDeckReportData data;
         data.spacingAvg = 0.5;
         data.depthMax = 0.2;
         ASSERT_TRUE(CVADRO_ProjectDoc::BridgeDeckFromPoints(HalfMetrePoints(), data, 1, 1, 8, unit, {}));
         EXPECT_EQ(2.0, data.interpolationLimit);
         EXPECT_NEAR(0.5 * toDisplay, data.spacingAvg, 1e-12);
         EXPECT_NEAR(0.2 * toDisplay, data.depthMax, 1e-12);
-        EXPECT_NEAR(2.0 * toDisplay, data.dataPoints.back().x, 1e-12);
+        EXPECT_NEAR(2.0 * toDisplay, data.measurementPoints.back().x, 1e-12);
         // 0.125 to 1.875 m: 15 nodes each way, all inside the square and within 2 m of a point.
         EXPECT_EQ(15, data.gridColumns);
         EXPECT_EQ(15, data.gridRows);
@@ -193,12 +193,12 @@ TEST(BridgeDeckKriging, NodesFartherThanTheLimitFromEveryPointAreLeftOut) {
     const PointList points = MakePoints({{0, 0, 1}, {4, 0, 2}, {4, 4, 3}, {0, 4, 4}, {0.2, 0.1, 1.5}});
     double step = 0.5, limit = 1.0;
     int rows = 0, columns = 0;
-    std::vector<SValuePoint> grid;
+    std::vector<SReportPoint> grid;
     ASSERT_TRUE(
         CVADRO_ProjectDoc::KrigeGrid(points, &rows, grid, &step, &limit, &columns, 2.0, 1.0, 0.0, 1.0, {}));
     EXPECT_EQ(7, columns);
     EXPECT_EQ(7, rows);
-    for (const SValuePoint& node : grid) {
+    for (const SReportPoint& node : grid) {
         const double nearest = std::min({std::hypot(node.x, node.y), std::hypot(node.x - 4, node.y),
                                          std::hypot(node.x - 4, node.y - 4), std::hypot(node.x, node.y - 4),
                                          std::hypot(node.x - 0.2, node.y - 0.1)});
@@ -230,7 +230,7 @@ TEST(BridgeDeckKriging, NoReportFromOnePointCollinearPointsOrACancel) {
         const ProgressCallback progress = [&](const char* step, std::uint64_t, std::uint64_t) {
             return !(c.cancelIn && std::string(step) == c.cancelIn && ++reports >= 5);
         };
-        SBridgeDeckData data;
+        BridgeDeckReportData data;
         data.spacingAvg = c.spacing;
         EXPECT_FALSE(
             CVADRO_ProjectDoc::BridgeDeckFromPoints(c.points, data, 1, 1, 10, UNIT_TYPE::METER, progress));
