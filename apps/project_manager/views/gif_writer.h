@@ -1,0 +1,21 @@
+#pragma once
+// GIF images, which Qt's image writers do not offer: an image reduced to at most 256 colours (its own
+// colours when it has no more, else a median-cut palette) and encoded by giflib. Chart exports and the
+// document's view-image export write through it.
+
+#include <QImage>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace Orlo {
+
+/// The image as the bytes of a GIF file (one frame, GIF89a); empty for a null image or when the
+/// encoder fails.
+std::string EncodeGif(const QImage& image);
+
+/// Writes the image as a GIF file, replacing `file` atomically. False, with the old file untouched and
+/// `error` set where given, when encoding or the save fails.
+bool WriteGif(const QImage& image, const std::filesystem::path& file, std::error_code* error = nullptr);
+
+}  // namespace Orlo
