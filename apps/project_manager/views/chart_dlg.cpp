@@ -32,6 +32,7 @@
 #include <limits>
 
 #include "apps/project_manager/views/gif_writer.h"
+#include "apps/project_manager/views/line_plots.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/num_spin_ctrl.h"
 #include "processing/analysis/line_stats.h"
@@ -376,7 +377,7 @@ void CChartDlg::PlotTrace(int trace) {
             }
         }
         // A line too short for this trace keeps an empty series, so the others keep their colours.
-        AddSeries(x.empty() ? nullptr : x.data(), y.empty() ? nullptr : y.data(), int(x.size()), line->Name(true),
+        AddSeries(x.empty() ? nullptr : x.data(), y.empty() ? nullptr : y.data(), int(x.size()), LineDisplayName(*line),
                   0x33, 0, 2);
     }
 }

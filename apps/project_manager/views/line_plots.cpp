@@ -1,6 +1,8 @@
 #include "apps/project_manager/views/line_plots.h"
 
 #include <algorithm>
+#include <locale>
+#include <sstream>
 #include <set>
 #include <utility>
 
@@ -45,7 +47,42 @@ std::shared_ptr<IMessenger> ApplicationMessenger() {
     return app ? app->Messenger() : nullptr;
 }
 
+/// A CSV field, quoted when it holds the delimiter, a quote or a line end.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+/// The report of one line: its name, the two column titles and one row a sample, values in the stream's
+/// default format (six significant digits).
+std::string CsvText(const std::string& name, const Corvel4::LineStats& stats, const char* firstHeading) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << "Line," << CsvField(name) << '\n';
+    std::string label, units;
+    const double* x = stats.Data(Corvel4::ILineStats::TIME, &label, &units, nullptr, nullptr);
+    out << (firstHeading ? std::string(firstHeading) : label + " (" + units + ")") << ',';
+    const double* y = stats.Data(Corvel4::ILineStats::AVERAGE, &label, &units, nullptr, nullptr);
+    out << label << " (" << units << ")\n";
+    for (unsigned i = 0; x && y && i < stats.Size(); ++i) out << x[i] << ',' << y[i] << '\n';
+    return out.str();
+}
+
 }  // namespace
+
+std::string LineDisplayName(const IGprLineData& line) {
+    std::string name = line.Name(true);
+    if (!name.empty()) return name;
+    const std::vector<std::string> parts = StoredPathParts(line.Filename());
+    if (parts.empty()) return {};
+    name = fs::path(parts.back()).stem().string();
+    return parts.size() > 1 ? parts[parts.size() - 2] + "/" + name : name;
+}
 
 CLineStatsGraph::CLineStatsGraph(const SLineStatsKind& kind)
     : CLineStatsGraph(kind, ApplicationProject(), ApplicationMessenger()) {}
@@ -138,7 +175,7 @@ bool CLineStatsGraph::Plot(IXYPlot& plot) {
             const double* y = stats->Data(Corvel4::ILineStats::AVERAGE, nullptr, nullptr, nullptr, nullptr);
             if (first) plot.SetAxis(0x22, 0.001, kind_.amplitudeTop, "Amplitude", "mV", true);
             first = false;
-            const std::string name = (*line)->Name(true);
+            const std::string name = LineDisplayName(**line);
             if (messenger) {
                 messenger->SetProgress(std::uint64_t(id), std::uint64_t(Count()));
                 messenger->SetLine(1, name);
@@ -154,7 +191,7 @@ bool CLineStatsGraph::Plot(IXYPlot& plot) {
 std::optional<fs::path> CLineStatsGraph::CsvPath(const fs::path& folder, const IGprLineData& line) const {
     // The whole name keeps its dots, so "A.B" and "A.C" give two files; each part of it (the collection,
     // the line) must be a plain file name.
-    std::vector<std::string> parts = StoredPathParts(line.Name(true) + kind_.suffix + ".csv");
+    std::vector<std::string> parts = StoredPathParts(LineDisplayName(line) + kind_.suffix + ".csv");
     if (parts.empty()) return std::nullopt;
     std::string relative;
     for (std::string& part : parts) {
@@ -175,7 +212,7 @@ bool CLineStatsGraph::WriteCsv(const std::string& folder, bool overwrite) {
         if (!line || !*line) break;
         const std::optional<fs::path> path = CsvPath(fs::path(folder), **line);
         if (!path) {
-            failures_.push_back((*line)->Name(true) + ": the name cannot be a file in the report folder");
+            failures_.push_back(LineDisplayName(**line) + ": the name cannot be a file in the report folder");
             continue;
         }
         if (!overwrite && fs::exists(*path, error)) {
@@ -202,7 +239,7 @@ bool CLineStatsGraph::WriteCsv(const std::string& folder, bool overwrite) {
         // A line whose processing failed still gets its (empty) file, as readers of the folder expect one
         // a line; the failure is reported.
         const std::string text =
-            stats ? stats->Str(',', kind_.firstHeading, Corvel4::ILineStats::ELineStatsData(2)) : std::string();
+            stats ? CsvText(LineDisplayName(*line.second), *stats, kind_.firstHeading) : std::string();
         if (!stats) failures_.push_back(path.string() + ": " + why);
         if (!WriteFileAtomically(path, ToTextModeBytes(text), &error))
             failures_.push_back(path.string() + ": " + error.message());

@@ -26,6 +26,11 @@ namespace Corvel4 {
 class LineStats;
 }
 
+/// The name a line is shown and reported by: "collection/line". The line's own Name(true) when it has
+/// one; for a line loaded as "collection/LINE.HD" (how the document loads them) that is empty, and the
+/// collection folder and the file's stem serve.
+std::string LineDisplayName(const IGprLineData& line);
+
 /// A numbered set of lines (ids 1, 2, 3, ...; a gap ends every walk) that plots or reports them.
 class ILineDataGraph : public CrudManager<std::shared_ptr<IGprLineData>, int> {
 public:
