@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QRadioButton>
@@ -52,7 +53,9 @@
 #include "apps/project_manager/tests/pavement_fixture.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/chart_dlg.h"
 #include "apps/project_manager/views/edit_fids.h"
+#include "apps/project_manager/views/line_plots.h"
 #include "apps/project_manager/views/map_frame.h"
 #include "apps/project_manager/views/map_split_window.h"
 #include "apps/project_manager/views/map_view.h"
@@ -409,6 +412,46 @@ std::unique_ptr<QWidget> BridgeDeckOptionsSample() {
     return dialog;
 }
 
+/// Three synthetic lines of a collection, named as the document names them.
+std::vector<std::shared_ptr<IGprLineData>> ChartSampleLines() {
+    static QTemporaryDir folder;
+    std::vector<std::shared_ptr<IGprLineData>> lines;
+    for (uint32_t i = 1; i <= 3; ++i) {
+        SyntheticLineOptions options;
+        options.traces = 300 + 100 * i;
+        options.samples = 256;
+        options.seed = i;
+        options.frequency_MHz = 250.0 * i;
+        const std::string name = "LINE0" + std::to_string(i);
+        const std::filesystem::path stem = std::filesystem::path(folder.path().toStdString()) / name;
+        if (!std::filesystem::exists(stem.string() + ".HD")) WriteSyntheticLine(stem, options);
+        std::shared_ptr<IGprLineData> line = GprLineData::MakeGprLine(nullptr, stem.string() + ".HD");
+        line->Filename("Bridge deck north/" + name + ".HD");
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+/// The chart dialog showing one of the two statistics plots of the sample lines.
+template <class View>
+std::unique_ptr<QWidget> SampleStatsPlot(const char* title) {
+    View view(nullptr, nullptr);
+    int id = 0;
+    for (const auto& line : ChartSampleLines()) view.Add(line, ++id);
+    auto dialog = std::make_unique<CChartDlg>(title, UNIT_TYPE::METER);
+    view.Plot(*dialog);
+    return dialog;
+}
+
+/// The trace plot of the sample lines at trace 450 (past the end of the shortest).
+std::unique_ptr<QWidget> SampleTracePlot() {
+    auto dialog = std::make_unique<CChartDlg>("Trace Plot", UNIT_TYPE::METER);
+    for (const auto& line : ChartSampleLines()) dialog->AddLineData(line);
+    dialog->Prepare();
+    dialog->TraceEdit()->setText(QStringLiteral("450"));
+    return dialog;
+}
+
 }  // namespace
 
 #ifdef ORLO_GALLERY_REPORTS
@@ -597,6 +640,9 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
         {"gpr_summary_report", SummaryReportSample},
 #endif
         {"bridge_deck_options", BridgeDeckOptionsSample},
+        {"chart_trace_plot", [] { return SampleTracePlot(); }},
+        {"chart_ata_plot", [] { return SampleStatsPlot<CAtaPlotView>("Average Trace Amplitude Plot"); }},
+        {"chart_afs_plot", [] { return SampleStatsPlot<CAasPlotView>("Average Frequency Spectrum Plot"); }},
     };
 }
 

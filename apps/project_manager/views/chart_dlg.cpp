@@ -168,7 +168,15 @@ CChartDlg::CChartDlg(const std::string& title, Enum<UNIT_TYPE> displayUnit, QWid
     connect(defaultLimits_, &QPushButton::clicked, this, &CChartDlg::DefaultViewLimits);
     connect(traceEdit_, &QLineEdit::textChanged, this, &CChartDlg::OnTraceTextChanged);
     setWindowTitle(QString::fromStdString(title_));
-    resize(760, 560);
+    // The plot needs room for its axis labels and the legend of a few lines, in the user's font.
+    const int em = fontMetrics().height();
+    view_->setMinimumSize(20 * em, 200);
+    traceEdit_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0,000,0000")));
+}
+
+QSize CChartDlg::sizeHint() const {
+    const int em = fontMetrics().height();
+    return QDialog::sizeHint().expandedTo(QSize(48 * em, 34 * em));
 }
 
 CChartDlg::~CChartDlg() = default;
@@ -236,6 +244,17 @@ bool CChartDlg::SetAxis(int code, double minimum, double maximum, const std::str
     }
     axis->setTitleText(AxisTitle(label, units));
     axis->setRange(minimum, maximum);
+    if (auto* value = qobject_cast<QValueAxis*>(axis)) {
+        // Ticks at round values (1, 2 or 5 times a power of ten) rather than at fifths of the range.
+        const double span = std::fabs(maximum - minimum);
+        if (span > 0 && std::isfinite(span)) {
+            const double raw = span / 5, power = std::pow(10.0, std::floor(std::log10(raw)));
+            const double step = raw / power < 2 ? power : raw / power < 5 ? 2 * power : 5 * power;
+            value->setTickAnchor(0);
+            value->setTickInterval(step);
+            value->setTickType(QValueAxis::TicksDynamic);
+        }
+    }
     return true;
 }
 

@@ -85,6 +85,7 @@ public:
     int CurrentTrace() const { return currentTrace_; }
     int SeriesCount() const { return seriesCount_; }
     bool TraceControlsVisible() const;
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
