@@ -43,8 +43,8 @@ std::shared_ptr<IGprLineData> LoadLine(const fs::path& stem, const Testing::Synt
 /// Width and height of an image file as ImageMagick reads it; empty when it cannot.
 QString Identify(const fs::path& file) {
     QProcess identify;
-    identify.start(QStringLiteral("identify"),
-                   {QStringLiteral("-format"), QStringLiteral("%w %h"), QString::fromStdString(file.string())});
+    identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"),
+                                                QString::fromStdString(file.string())});
     if (!identify.waitForFinished(30000) || identify.exitCode() != 0) return {};
     return QString::fromUtf8(identify.readAllStandardOutput()).trimmed();
 }
@@ -101,8 +101,8 @@ TEST_F(ChartTest, TypedTraceNumbersSelectTracesWithinTheLines) {
         const char* shown;
         int trace;
     };
-    for (const Case& c : {Case{"1,500", "1,500", 1500}, Case{"0", "1", 1}, Case{"99999", "2000", 2000},
-                          Case{"7", "7", 7}}) {
+    for (const Case& c :
+         {Case{"1,500", "1,500", 1500}, Case{"0", "1", 1}, Case{"99999", "2000", 2000}, Case{"7", "7", 7}}) {
         SCOPED_TRACE(c.typed);
         dialog.TraceEdit()->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(dialog.TraceEdit()->text(), QString::fromUtf8(c.shown));
@@ -248,7 +248,8 @@ TEST_F(ChartTest, GifKeepsFewColoursAndQuantisesMany) {
     for (int yy = 0; yy < 64; ++yy)
         for (int xx = 0; xx < 256; ++xx) {
             const QColor o = many.pixelColor(xx, yy), q = quantised.pixelColor(xx, yy);
-            error += std::abs(o.red() - q.red()) + std::abs(o.green() - q.green()) + std::abs(o.blue() - q.blue());
+            error +=
+                std::abs(o.red() - q.red()) + std::abs(o.green() - q.green()) + std::abs(o.blue() - q.blue());
         }
     EXPECT_LT(error / (256.0 * 64 * 3), 12.0);
 

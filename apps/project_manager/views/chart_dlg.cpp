@@ -102,11 +102,7 @@ Qt::PenStyle PenStyleOf(int style) {
 }  // namespace
 
 CChartDlg::CChartDlg(const std::string& title, Enum<UNIT_TYPE> displayUnit, QWidget* parent)
-    : QDialog(parent),
-      timeMin_(DBL_MAX),
-      timeMax_(-DBL_MAX),
-      title_(title),
-      displayUnit_(displayUnit) {
+    : QDialog(parent), timeMin_(DBL_MAX), timeMax_(-DBL_MAX), title_(title), displayUnit_(displayUnit) {
     setSizeGripEnabled(true);
     chart_ = new QChart;
     chart_->legend()->setAlignment(Qt::AlignBottom);
@@ -187,8 +183,8 @@ void CChartDlg::BuildMenu() {
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->addAction(QStringLiteral("&Print..."), this, &CChartDlg::Print);
     file->addAction(QStringLiteral("&Export Image..."), this, &CChartDlg::ExportImage);
-    QAction* copy = file->addAction(QStringLiteral("Copy &Image to Clipboard"), this,
-                                    &CChartDlg::CopyImageToClipboard);
+    QAction* copy =
+        file->addAction(QStringLiteral("Copy &Image to Clipboard"), this, &CChartDlg::CopyImageToClipboard);
     copy->setShortcut(QKeySequence::Copy);
     file->addSeparator();
     file->addAction(QStringLiteral("&Close"), this, &QDialog::reject);
@@ -396,8 +392,8 @@ void CChartDlg::PlotTrace(int trace) {
             }
         }
         // A line too short for this trace keeps an empty series, so the others keep their colours.
-        AddSeries(x.empty() ? nullptr : x.data(), y.empty() ? nullptr : y.data(), int(x.size()), LineDisplayName(*line),
-                  0x33, 0, 2);
+        AddSeries(x.empty() ? nullptr : x.data(), y.empty() ? nullptr : y.data(), int(x.size()),
+                  LineDisplayName(*line), 0x33, 0, 2);
     }
 }
 
@@ -408,10 +404,10 @@ QImage CChartDlg::ChartImage() const {
 bool CChartDlg::SaveImage(const QString& path, QString* why) const {
     const QString suffix = QFileInfo(path).suffix().toLower();
     const char* format = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? "JPG"
-                         : suffix == QLatin1String("bmp")                                   ? "BMP"
-                         : suffix == QLatin1String("png")                                   ? "PNG"
-                         : suffix == QLatin1String("gif")                                   ? "GIF"
-                                                                                            : nullptr;
+                         : suffix == QLatin1String("bmp")                                  ? "BMP"
+                         : suffix == QLatin1String("png")                                  ? "PNG"
+                         : suffix == QLatin1String("gif")                                  ? "GIF"
+                                                                                           : nullptr;
     if (!format) {
         if (why) *why = QStringLiteral("Images are saved as .png, .jpg, .bmp or .gif files.");
         return false;
@@ -427,11 +423,13 @@ bool CChartDlg::SaveImage(const QString& path, QString* why) const {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         saved = image.save(&buffer, format) &&
-                WriteFileAtomically(target, std::string_view(bytes.constData(), std::size_t(bytes.size())), &error);
+                WriteFileAtomically(target, std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                    &error);
     }
     if (!saved && why)
         *why = QStringLiteral("The image could not be saved to %1: %2")
-                   .arg(path, error ? QString::fromStdString(error.message()) : QStringLiteral("encoding failed"));
+                   .arg(path,
+                        error ? QString::fromStdString(error.message()) : QStringLiteral("encoding failed"));
     return saved;
 }
 

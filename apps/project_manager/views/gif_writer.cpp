@@ -34,8 +34,8 @@ bool ExactPalette(const QImage& rgb, SIndexed& out) {
             if (it == index.constEnd()) {
                 if (index.size() == 256) return false;
                 it = index.insert(c, int(index.size()));
-                out.palette.push_back(GifColorType{GifByteType(qRed(c)), GifByteType(qGreen(c)),
-                                                   GifByteType(qBlue(c))});
+                out.palette.push_back(
+                    GifColorType{GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))});
             }
             out.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = GifByteType(*it);
         }
@@ -67,7 +67,8 @@ bool QuantisedPalette(const QImage& rgb, SIndexed& out) {
 }
 
 int AppendBytes(GifFileType* gif, const GifByteType* data, int length) {
-    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), std::size_t(length));
+    static_cast<std::string*>(gif->UserData)
+        ->append(reinterpret_cast<const char*>(data), std::size_t(length));
     return length;
 }
 
@@ -96,8 +97,8 @@ std::string EncodeGif(const QImage& image) {
     bool ok = EGifPutScreenDesc(gif, rgb.width(), rgb.height(), bits, 0, map.get()) == GIF_OK &&
               EGifPutImageDesc(gif, 0, 0, rgb.width(), rgb.height(), false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < rgb.height(); ++y)
-        ok = EGifPutLine(gif, indexed.pixels.data() + std::size_t(y) * std::size_t(rgb.width()), rgb.width()) ==
-             GIF_OK;
+        ok = EGifPutLine(gif, indexed.pixels.data() + std::size_t(y) * std::size_t(rgb.width()),
+                         rgb.width()) == GIF_OK;
     if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
     return ok ? bytes : std::string();
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <locale>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "apps/project_manager/vadro_project_app.h"
@@ -98,7 +98,8 @@ void CLineStatsGraph::BuildRecipes() {
     Corvel4::ICorvelProcess::GetAllProcessDescriptions(*catalogue);
     const std::shared_ptr<Corvel4::IProcessDescriptor> dewow = catalogue->GetProcess("Dewow");
     const std::shared_ptr<Corvel4::IProcessDescriptor> stats = catalogue->GetProcess(kind_.process);
-    if (!dewow || !stats) throw CError(-1, std::string("The processing catalogue has no \"") + kind_.process + "\" process.", 5,
+    if (!dewow || !stats)
+        throw CError(-1, std::string("The processing catalogue has no \"") + kind_.process + "\" process.", 5,
                      "line_plots");
     dewowed_ = Corvel4::MakeRecipe();
     dewowed_->AddProcess(stats, 0);
@@ -122,9 +123,8 @@ bool CLineStatsGraph::Delete(const int& id) {
     return CrudManager::Delete(id);
 }
 
-std::shared_ptr<const Corvel4::LineStats> CLineStatsGraph::StatsOf(int id, const IGprLineData& line,
-                                                                   const std::shared_ptr<IMessenger>& messenger,
-                                                                   std::string* why) {
+std::shared_ptr<const Corvel4::LineStats> CLineStatsGraph::StatsOf(
+    int id, const IGprLineData& line, const std::shared_ptr<IMessenger>& messenger, std::string* why) {
     if (const auto it = stats_.find(id); it != stats_.end()) return it->second;
     Processing::IRecipe& recipe = line.IsDewowed() ? *dewowed_ : *raw_;
     try {
@@ -235,7 +235,8 @@ bool CLineStatsGraph::WriteCsv(const std::string& folder, bool overwrite) {
             if (!fs::exists(parent, error)) fs::create_directory(parent, error);
         }
         std::string why;
-        const std::shared_ptr<const Corvel4::LineStats> stats = StatsOf(line.first, *line.second, nullptr, &why);
+        const std::shared_ptr<const Corvel4::LineStats> stats =
+            StatsOf(line.first, *line.second, nullptr, &why);
         // A line whose processing failed still gets its (empty) file, as readers of the folder expect one
         // a line; the failure is reported.
         const std::string text =

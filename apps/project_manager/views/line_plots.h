@@ -44,13 +44,13 @@ public:
 
 /// What tells the two plots apart.
 struct SLineStatsKind {
-    const char* process;        ///< the statistics process of the catalogue
-    const char* progress;       ///< the progress title of a plot
-    const char* axisLabel;      ///< horizontal axis; null: the statistics' own
+    const char* process;    ///< the statistics process of the catalogue
+    const char* progress;   ///< the progress title of a plot
+    const char* axisLabel;  ///< horizontal axis; null: the statistics' own
     const char* axisUnits;
-    double amplitudeTop;        ///< top of the logarithmic amplitude axis, mV
-    const char* suffix;         ///< appended to the line's name in the CSV file name
-    const char* firstHeading;   ///< first CSV column title; null: the statistics' own
+    double amplitudeTop;       ///< top of the logarithmic amplitude axis, mV
+    const char* suffix;        ///< appended to the line's name in the CSV file name
+    const char* firstHeading;  ///< first CSV column title; null: the statistics' own
 };
 
 /// The shared body of the two plots. Statistics are kept per line id until that line is replaced or

@@ -25,7 +25,8 @@ public:
     /// 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 none; the width defaults to 2 and the colour
     /// (0xRRGGBB) to the chart's next one.
     virtual bool AddSeries(const double* x, const double* y, int count, const std::string& name, int axes,
-                           std::optional<int> penStyle = std::nullopt, std::optional<int> width = std::nullopt,
+                           std::optional<int> penStyle = std::nullopt,
+                           std::optional<int> width = std::nullopt,
                            std::optional<std::uint32_t> colour = std::nullopt) = 0;
 };
 
