@@ -16,10 +16,14 @@
 
 #include "apps/project_manager/views/line_plots.h"
 #include "apps/project_manager/views/xy_plot.h"
+#include "processing/analysis/line_stats.h"
+#include "processing/framework/corvel_process.h"
 #include "project/gpr_line_data.h"
+#include "recipe/i_recipe.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "utils/gpr/extent.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo {
@@ -231,6 +235,37 @@ TEST_F(LinePlotsTest, AxesOfTheTwoPlots) {
     EXPECT_DOUBLE_EQ(fa.minimum, 0.001);
     EXPECT_DOUBLE_EQ(fa.maximum, 10.0);
     EXPECT_EQ(f.series.size(), 2u);
+}
+
+// A line already dewowed is rectified as it is; a raw line is dewowed first.
+TEST_F(LinePlotsTest, OnlyRawLinesAreDewowed) {
+    const std::shared_ptr<IGprLineData> raw = Line("RAW");
+    const std::shared_ptr<IGprLineData> dewowed = Line("DONE");
+    dewowed->IsDewowed(true);
+    CAtaPlotView ata(nullptr, messenger_);
+    ASSERT_EQ(ata.Add(raw, 1), 1);
+    ASSERT_EQ(ata.Add(dewowed, 2), 2);
+    RecordingPlot plot;
+    ASSERT_TRUE(ata.Plot(plot));
+    ASSERT_EQ(plot.firstValues.size(), 2u);
+
+    // What "Rectify" alone gives, and what "Dewow" then "Rectify" gives, at the sample the plot noted.
+    const auto expected = [&](bool dewowFirst) {
+        const std::shared_ptr<Processing::IRecipe> catalogue = Corvel4::MakeRecipe();
+        Corvel4::ICorvelProcess::GetAllProcessDescriptions(*catalogue);
+        const std::shared_ptr<Processing::IRecipe> recipe = Corvel4::MakeRecipe();
+        long long parent = 0;
+        if (dewowFirst) parent = recipe->AddProcess(catalogue->GetProcess("Dewow"), 0);
+        recipe->AddProcess(catalogue->GetProcess("Rectify"), parent);
+        std::shared_ptr<IGprLineData> out = GprLineData::MakeGprLine(nullptr);
+        EXPECT_GE(recipe->Run(nullptr, *raw, out, CExtent(raw->Extent()), nullptr, nullptr, 0), 1);
+        const Corvel4::LineStats stats(out.get());
+        return stats.Data(Corvel4::ILineStats::AVERAGE, nullptr, nullptr, nullptr, nullptr)[stats.Size() / 2];
+    };
+    const double rectified = expected(false), dewowedFirst = expected(true);
+    ASSERT_NE(rectified, dewowedFirst);
+    EXPECT_DOUBLE_EQ(plot.firstValues[0], dewowedFirst);
+    EXPECT_DOUBLE_EQ(plot.firstValues[1], rectified);
 }
 
 // A cancel while the second of five lines is shown leaves a plot of two series.
