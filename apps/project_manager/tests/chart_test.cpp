@@ -114,7 +114,7 @@ TEST_F(ChartTest, TypedTraceNumbersSelectTracesWithinTheLines) {
     ASSERT_EQ(series.size(), 2);
     EXPECT_EQ(static_cast<QLineSeries*>(series[0])->count(), 64);
     EXPECT_EQ(static_cast<QLineSeries*>(series[1])->count(), 0);  // SHORT has 1200 traces
-    EXPECT_EQ(series[1]->name().toStdString(), dialog.Chart()->series()[1]->name().toStdString());
+    EXPECT_FALSE(series[1]->name().isEmpty());                    // still in the legend
 }
 
 // Lines with different trace steps have no common position: "n/a", whatever the trace.
