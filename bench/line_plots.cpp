@@ -115,6 +115,8 @@ void BM_AfsReport(benchmark::State& state) {
     const double peer = Orlo::Testing::RunNumpyStep(step, raw, false).seconds;
 
     const std::filesystem::path folder = Orlo::Testing::BenchScratchFile("afs_report");
+    std::filesystem::create_directories(
+        folder);  // the report folder exists, as the document's picker ensures
     Best ours;
     for (auto _ : state) {
         bool written = false;
