@@ -15,6 +15,10 @@ struct SText {
 constexpr SText kTexts[] = {
     {100, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
     {102, "To delete a .dt1 or an hd file you should delete the whole line"},
+    {103,
+     "Swapping the X and Y lines of the grid will delete the slice images from MapView and 3D Preview "
+     "windows. The slices will need to be regenerated using the Kordel module. Are you sure you want to "
+     "continue?"},
     {104, "Unable to retrieve File Properties"},
     {108, "You must save your work before restoring factory defaults."},
     {109, "An unsaved project was found.\n\nAttempt to save and recover project?"},

@@ -165,11 +165,15 @@ int CVADRO_ProjectApp::ExitInstance() {
     return 0;
 }
 
+std::string CVADRO_ProjectApp::ContainerPassPhrase() {
+    return settings_->GetString(kContainerPassPhrase);
+}
+
 CVADRO_ProjectDoc* CVADRO_ProjectApp::OpenDocumentFile(const QString& path) {
     if (path.isEmpty()) return nullptr;
     const QString file = QFileInfo(path).absoluteFilePath();
-    const auto unwrapped = UnwrapProjectContainer(std::filesystem::path(file.toStdString()),
-                                                  settings_->GetString(kContainerPassPhrase));
+    const auto unwrapped =
+        UnwrapProjectContainer(std::filesystem::path(file.toStdString()), ContainerPassPhrase());
     if (unwrapped.Failed()) {
         // A container that could not be unwrapped is no archive either: say why here, and keep the open
         // project open rather than closing it for a file that cannot be opened.

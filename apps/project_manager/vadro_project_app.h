@@ -106,6 +106,8 @@ public:
     ProjectBuffer& Buffer() { return buffer_; }
     std::shared_ptr<WinMessenger> Messenger() const { return messenger_; }
     CAppSettings& Settings() { return *settings_; }
+    /// The pass phrase of enciphered project containers (a setting; empty when none is set).
+    std::string ContainerPassPhrase();
     CMainFrame* MainFrame() const { return mainFrame_.get(); }
     Ui::CCommandRouter& Commands() { return *commands_; }
     const std::string& GpsFormat() const { return gpsFormat_; }

@@ -468,7 +468,8 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
             default:
                 return OnViewerCommand(id) || OnProcessingCommand(id) || OnAddCommand(id) ||
                        OnItemCommand(id) || OnAttachCommand(id) || OnFiducialCommand(id) ||
-                       OnPositionCommand(id) || OnExportCommand(id) || OnDxfCommand(id);
+                       OnPositionCommand(id) || OnExportCommand(id) || OnDxfCommand(id) ||
+                       OnImportCommand(id) || OnKmzCommand(id);
         }
     } catch (const CError& e) {
         // A command's failure is the user's to see; it must not unwind through the event loop.
@@ -517,7 +518,8 @@ bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
         default:
             if (UpdateViewerCommand(id, state) || UpdateProcessingCommand(id, state) ||
                 UpdateFiducialCommand(id, state) || UpdatePositionCommand(id, state) ||
-                UpdateExportCommand(id, state) || UpdateDxfCommand(id, state))
+                UpdateExportCommand(id, state) || UpdateDxfCommand(id, state) ||
+                UpdateImportCommand(id, state) || UpdateKmzCommand(id, state))
                 return true;
             if (!UpdateItemCommand(id, state)) return false;
             state.enabled = state.enabled && RunsCommand(id);
@@ -549,7 +551,8 @@ bool CVADRO_ProjectDoc::RunsCommand(int id) {
         default:
             return RunsViewerCommand(id) || RunsProcessingCommand(id) || RunsAddCommand(id) ||
                    RunsItemCommand(id) || RunsAttachCommand(id) || RunsFiducialCommand(id) ||
-                   RunsPositionCommand(id) || RunsExportCommand(id) || RunsDxfCommand(id);
+                   RunsPositionCommand(id) || RunsExportCommand(id) || RunsDxfCommand(id) ||
+                   RunsImportCommand(id) || RunsKmzCommand(id);
     }
 }
 

@@ -392,6 +392,35 @@ public:
     /// The coordinate-system table "EPSG2WKT-2.txt" of the program folder.
     std::filesystem::path EpsgWktTableName() const;
 
+    // ------------- importing projects, removing observations, grid item commands (doc_import.cpp)
+    bool OnImportCommand(int id);
+    bool UpdateImportCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsImportCommand(int id);
+    /// "Import QRB...": the file dialog, then ImportProjects on the chosen files.
+    void OnImportProject();
+    /// Merges the project containers into this project, one by one until the progress is cancelled. A
+    /// file that cannot be imported is named in one message at the end and the others still go in.
+    /// The number of files handled (imported or failed).
+    int ImportProjects(const std::vector<std::filesystem::path>& containers);
+    void OnRemoveObservations();
+    /// After a Yes: the current grid's slices deleted and its X and Y lines swapped.
+    void OnSwapGridLines();
+    /// Asks for the drill marker's diameter (millimetres, or inches with feet as display unit).
+    void OnEditDrillSize();
+    void OnZoomTo();
+    void OnPreview3D();
+
+    // ------------------------------------------------------------------- the KMZ export (doc_kmz.cpp)
+    bool OnKmzCommand(int id);
+    bool UpdateKmzCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsKmzCommand(int id);
+    /// The GPS path's style dialog, then ExportKmz whatever it answered.
+    void OnGoogleEarthKmz();
+    /// Writes the project as a KMZ file the user names and opens it in its associated program. True
+    /// when the project exported something and the archive was written; false when cancelled, when
+    /// nothing was exported, or (after a message, nothing written or opened) when a step failed.
+    bool ExportKmz();
+
 private:
     /// The main window's project explorer; none without a main window.
     CProjectTreeView* ProjectExplorer() const;

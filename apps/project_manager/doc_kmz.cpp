@@ -1,0 +1,197 @@
+// The project written as a KMZ file (a ZIP archive of "doc.kml" and the images it names) for a KMZ
+// viewer, and opened in the program associated with ".kmz" files.
+//
+// The archive is put together in a private temporary folder made for the one export: the KML text, and
+// the program folder's "kml" tree of icons and logo. Only that folder is packed, so nothing left in the
+// work folder by an earlier export can reach the archive or stop this one. A step that fails is told, and
+// then nothing is written or opened.
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialogs/kmz_style_dlg.h"
+#include "apps/project_manager/doc_progress_p.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "dialogs/modal_run.h"
+#include "drawing/gdc/d2d_resource.h"
+#include "platform/ui/wait_cursor.h"
+#include "project/kml_dom.h"
+#include "project/project.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/i_launch_manager.h"
+#include "utils/files/orlo_zip.h"
+#include "utils/files/text_mode.h"
+
+namespace Orlo::ProjectManager {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The program folder's tree of images, copied under the same name into every archive.
+constexpr const char* kKmlTree = "kml";
+/// What the KML names its icons by: entries of the same archive.
+constexpr const char* kImagePrefix = "kml/images/";
+constexpr const char* kNoViewer =
+    "Kmz file created, but you do not appear to have an application that supports .kmz files.\n"
+    "You can install Google Earth from https://www.google.com/earth/versions/";
+
+/// The archive the user names (".kmz" added to a name without extension); none when cancelled. A file
+/// that exists is replaced only after a Yes.
+std::optional<fs::path> ChooseKmzFile(QWidget* parent, const fs::path& offered) {
+    QString selected = QString::fromStdString(offered.string());
+    for (;;) {
+        QFileDialog dialog(parent, QObject::tr("Google Earth (KMZ)"), QFileInfo(selected).absolutePath(),
+                           QStringLiteral("Google Earth (*.kmz)"));
+        // Qt's own overwrite question would run outside RunModal: it is asked below.
+        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QStringLiteral("kmz"));
+        dialog.selectFile(selected);
+        if (RunModal(dialog) != kDialogOk || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        selected = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
+        if (!QFileInfo::exists(selected) ||
+            ShowMessageBox(parent, QMessageBox::Warning, QObject::tr("Google Earth (KMZ)"),
+                           QObject::tr("%1 already exists.\nDo you want to replace it?")
+                               .arg(QFileInfo(selected).fileName()),
+                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            return fs::path(selected.toStdString());
+    }
+}
+
+/// Copies the program folder's "kml" tree, sub-folders included, into `staging`; only folders and
+/// regular files are taken. What went wrong, or nothing.
+std::optional<std::string> CopyKmlTree(const fs::path& programFolder, const fs::path& staging) {
+    const fs::path source = programFolder / kKmlTree;
+    std::error_code ec;
+    if (!fs::is_directory(source, ec))
+        return "The images of the KMZ file were not found in " + source.string() + ".";
+    fs::create_directory(staging / kKmlTree, ec);
+    for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path destination = staging / kKmlTree / it->path().lexically_relative(source);
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) break;
+        if (fs::is_directory(status))
+            fs::create_directories(destination, ec);
+        else if (fs::is_regular_file(status))
+            fs::copy_file(it->path(), destination, ec);
+        if (ec) return "Cannot copy " + it->path().string() + ": " + ec.message();
+    }
+    if (ec) return "Cannot read " + source.string() + ": " + ec.message();
+    return std::nullopt;
+}
+
+/// Writes the KML text as "doc.kml" into `staging` (text mode); what went wrong, or nothing.
+std::optional<std::string> WriteKml(const fs::path& staging, const std::string& kml) {
+    const fs::path file = staging / "doc.kml";
+    TextModeOfstream out(file);
+    out << kml;
+    if (!out.close()) return "Cannot write " + file.string() + ".";
+    return std::nullopt;
+}
+
+/// Packs the whole of `staging` into `archive`; what went wrong, or nothing. The archive is replaced
+/// only when the packing succeeded.
+std::optional<std::string> Pack(const fs::path& staging, const fs::path& archive) {
+    try {
+        Zip zip;
+        if (zip.ZipAll(archive.c_str(), ".", nullptr, staging.c_str()) != ZR_OK)
+            return "Cannot write " + archive.string() + ": " + zip.ErrorMessage();
+    } catch (const CError& error) {
+        return "Cannot write " + archive.string() + ": " + error.what();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void CVADRO_ProjectDoc::OnGoogleEarthKmz() {
+    // The dialog stores a new style when confirmed; the export runs either way, with the stored one.
+    CKmzStyleDlg style(project_);
+    RunModal(style);
+    ExportKmz();
+}
+
+bool CVADRO_ProjectDoc::ExportKmz() {
+    Project& project = ProjectPtr();
+    fs::path offered = project.ProjectPath();
+    offered.replace_extension(".kmz");
+    const std::optional<fs::path> archive = ChooseKmzFile(app_.MainFrame(), offered);
+    if (!archive) return false;
+
+    std::optional<std::string> failure;
+    bool exported = false;
+    {
+        const Ui::CWaitCursor wait;
+        CProgress progress(app_.Messenger(), "Exporting to Google Earth");
+        CKmlDom dom(kImagePrefix);
+        if (const auto d2d = app_.Direct2D()) exported = project.KmzExport(dom, d2d->CreateGdc());
+        const std::string kml = dom.Str();
+
+        progress.SetLine(1, "Preparing temporary kml folder");
+        progress.SetProgress(1, 4);
+        const QTemporaryDir temporary;
+        const fs::path staging = temporary.path().toStdString();
+        if (!temporary.isValid())
+            failure = "Cannot make a temporary folder: " + temporary.errorString().toStdString();
+        if (!failure) failure = CopyKmlTree(app_.AppDir(), staging);
+        if (!failure) {
+            progress.SetLine(1, "Writing kml data");
+            progress.SetProgress(2, 4);
+            failure = WriteKml(staging, kml);
+        }
+        if (!failure) {
+            progress.SetLine(1, "Compressing to kmz");
+            progress.SetProgress(3, 4);
+            failure = Pack(staging, *archive);
+        }
+    }
+    if (failure) {
+        app_.AppMessageBox(
+            QStringLiteral("The KMZ file was not written.\n%1").arg(QString::fromStdString(*failure)),
+            QMessageBox::Ok, QMessageBox::Warning);
+        return false;
+    }
+    // A project that exported nothing still gets its (empty) file, which is not opened.
+    if (!exported) return false;
+    if (ILaunchManager::AssociatedApp(archive->string()).empty()) {
+        app_.AppMessageBox(QString::fromLatin1(kNoViewer), QMessageBox::Ok, QMessageBox::Information);
+        return true;
+    }
+    try {
+        LaunchManager().LaunchAssociatedApp(archive->string());
+    } catch (const CError& error) {
+        // The file is written; only its viewer could not be started.
+        if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------------------------------ commands
+
+bool CVADRO_ProjectDoc::OnKmzCommand(int id) {
+    if (!RunsKmzCommand(id)) return false;
+    if (project_) OnGoogleEarthKmz();
+    return true;
+}
+
+bool CVADRO_ProjectDoc::UpdateKmzCommand(int id, Ui::SCommandState& state) const {
+    if (!RunsKmzCommand(id)) return false;
+    state.enabled = project_ && project_->HasGps();
+    return true;
+}
+
+bool CVADRO_ProjectDoc::RunsKmzCommand(int id) {
+    return id == kKmzExport;
+}
+
+}  // namespace Orlo::ProjectManager
