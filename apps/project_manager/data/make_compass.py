@@ -79,15 +79,18 @@ def colour_at(x, y):
     return colour
 
 
-def render():
+def render(colour=None, width=SIZE, height=SIZE):
+    """RGBA rows of the image, each with its PNG filter byte; `colour` gives a pixel's colour (None for
+    transparent) at a point, the compass's own by default."""
+    colour = colour or colour_at
     rows = []
-    for py in range(SIZE):
+    for py in range(height):
         row = bytearray([0])
-        for px in range(SIZE):
+        for px in range(width):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(SAMPLES):
                 for sx in range(SAMPLES):
-                    c = colour_at(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES)
+                    c = colour(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES)
                     if c:
                         alpha = c[3] / 255.0
                         for k in range(3):

@@ -2,16 +2,16 @@
 """Draws the images a KMZ export carries in its "kml/images" folder: the marker of each interpretation
 style, the flag and tag icons and the logo shown in the corner of the viewer. Markers, flag and tag are
 white with a dark edge, so the colour a style gives an icon tints them; the logo keeps its own colours.
-Standard library only (the shape tests and PNG chunks of make_compass.py); every pixel is sampled 4 x 4
-times. Run it from this folder to make the files again in kml/images."""
+Standard library only (the shape tests, sampling and PNG chunks of make_compass.py). Run it from this
+folder to make the files again in kml/images."""
 
 import math
 import os
+import struct
 import zlib
 
-from make_compass import chunk, near_segment, point_in_polygon
+from make_compass import chunk, near_segment, point_in_polygon, render
 
-SAMPLES = 4
 WHITE = (255, 255, 255, 255)
 EDGE = (24, 24, 24, 255)
 POLE = (70, 70, 70, 255)
@@ -126,32 +126,7 @@ def logo(x, y):
     return LOGO_GROUND
 
 
-def render(colour_at, width, height):
-    rows = []
-    for py in range(height):
-        row = bytearray([0])
-        for px in range(width):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    c = colour_at(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES)
-                    if c:
-                        alpha = c[3] / 255.0
-                        for k in range(3):
-                            acc[k] += c[k] * alpha
-                        acc[3] += alpha
-            alpha = acc[3] / (SAMPLES * SAMPLES)
-            if alpha > 0:
-                row += bytes(int(round(acc[k] / acc[3])) for k in range(3)) + bytes([int(round(alpha * 255))])
-            else:
-                row += bytes(4)
-        rows.append(bytes(row))
-    return b"".join(rows)
-
-
 def write_png(path, colour_at, width=32, height=32):
-    import struct
-
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
     png += chunk(b"IDAT", zlib.compress(render(colour_at, width, height), 9)) + chunk(b"IEND", b"")

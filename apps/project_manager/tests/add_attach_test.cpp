@@ -40,6 +40,7 @@ using UiTesting::ModalScript;
 using UiTesting::OpenFiles;
 using UiTesting::Press;
 using UiTesting::SaveTo;
+using UiTesting::Snapshot;
 
 constexpr const char* kRefused = "Cannot attach hd, dt1, jql or ini files.";
 constexpr const char* kNoLines = "The selected folder does not contain any GPR lines.";
@@ -53,22 +54,6 @@ fs::path WriteLine(const fs::path& stem, const std::string& hd = ".HD", const st
     options.hdExtension = hd;
     options.dt1Extension = dt1;
     return Orlo::Testing::WriteSyntheticLine(stem, options).hd;
-}
-
-/// Every file and folder below `root` with its bytes (folders with none), less those whose path starts
-/// with one of `skip` (and what lies below them).
-std::map<std::string, std::string> Snapshot(const fs::path& root, const std::vector<fs::path>& skip) {
-    std::map<std::string, std::string> found;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string path = it->path().string();
-        if (std::any_of(skip.begin(), skip.end(),
-                        [&path](const fs::path& s) { return path.starts_with(s.string()); })) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        found[it->path().string()] = it->is_regular_file() ? ReadFileBytes(it->path()) : std::string("<dir>");
-    }
-    return found;
 }
 
 /// The names directly in a folder.

@@ -8,9 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
-#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,19 +34,6 @@ using Orlo::Testing::RunCommand;
 using UiTesting::ModalScript;
 using UiTesting::OpenFiles;
 using UiTesting::Press;
-
-/// Every file below `root` but those below the folders `skip`, with its bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& root, const std::vector<fs::path>& skip) {
-    std::map<std::string, std::string> files;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        if (std::find(skip.begin(), skip.end(), it->path()) != skip.end()) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_regular_file()) files[it->path().string()] = ReadFileBytes(it->path());
-    }
-    return files;
-}
 
 /// Cancels every progress window as it is made (its title is set as it is made).
 class CancelProgress : public QObject {
@@ -115,7 +100,7 @@ TEST_F(ImportTest, AContainerWithAnEscapingEntryIsReportedAndTheOthersImported) 
 
     // The program's own settings and log (in the configuration folder) may change; nothing else may.
     const std::vector<fs::path> skip{work_, frame_->home / "config"};
-    const auto before = Snapshot(frame_->home.path(), skip);
+    const auto before = UiTesting::Snapshot(frame_->home.path(), skip);
     ModalScript script({OpenFiles({first, bad, last}), Press(QMessageBox::Ok)});
     EXPECT_TRUE(doc().OnCommand(kImportQrb));
     ASSERT_EQ(script.asked.size(), 2u);
@@ -125,7 +110,7 @@ TEST_F(ImportTest, AContainerWithAnEscapingEntryIsReportedAndTheOthersImported) 
     EXPECT_EQ(script.asked[1].find(last.string()), std::string::npos);
     EXPECT_EQ(script.unexpected, 0);
 
-    EXPECT_EQ(Snapshot(frame_->home.path(), skip), before);
+    EXPECT_EQ(UiTesting::Snapshot(frame_->home.path(), skip), before);
     EXPECT_EQ(RunCommand("find '" + frame_->home.path().string() + "' -name outside.txt"), "");
     EXPECT_EQ(Collections(), "6\n");
     project().FlushCollectionCache();

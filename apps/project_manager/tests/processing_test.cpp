@@ -465,19 +465,6 @@ TEST_F(ProcessingTest, ForEachLineWalksCollectionsAndLinesAndCorruptedLinesAreLi
     EXPECT_TRUE(dialogs.given.empty());
 }
 
-/// Every file below `root` but those below `skip`, with its bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path& skip) {
-    std::map<std::string, std::string> files;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        if (it->path() == skip) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_regular_file()) files[it->path().string()] = ReadFileBytes(it->path());
-    }
-    return files;
-}
-
 // Acceptance: a received project whose database names a collection folder "../x" and a line file
 // "../../e.HD", with line files waiting there: processing and undo refuse those lines, name them, and
 // change nothing outside the work folder.
@@ -528,7 +515,7 @@ TEST_F(ProcessingTest, NamesFromAReceivedDatabaseNeverLeadOutOfTheWorkFolder) {
     const Arguments absolute = {"-collection=set1", "-coldir=" + outside.string(), "-line=LINE03",
                                 "-lf=LINE03.HD"};
 
-    const auto before = Snapshot(frame.home.path(), work);
+    const auto before = UiTesting::Snapshot(frame.home.path(), {work});
     {
         ModalScript script({Press(QMessageBox::Ok), Press(QMessageBox::Ok)});
         EXPECT_FALSE(document.RunProcessing(bent, Chain({{"Dewow", ""}})));
@@ -553,7 +540,7 @@ TEST_F(ProcessingTest, NamesFromAReceivedDatabaseNeverLeadOutOfTheWorkFolder) {
                 gridLineName + "\r\n",
             script.asked[0]);
     }
-    EXPECT_EQ(before, Snapshot(frame.home.path(), work));
+    EXPECT_EQ(before, UiTesting::Snapshot(frame.home.path(), {work}));
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // (packed as a container after the test added what it needs), with its main frame and panes offscreen.
 
 #include <QDockWidget>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "apps/project_manager/main_frame.h"
@@ -14,6 +17,7 @@
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/preview_frames.h"
 #include "testing/fixture_project/fixture_project.h"
+#include "testing/scratch_dir.h"
 
 namespace Orlo::ProjectManager::UiTesting {
 
@@ -33,6 +37,24 @@ inline SFixtureIds PackFixture(const std::filesystem::path& qrb,
     if (prepare) prepare(fixture);
     Orlo::Testing::PackFixtureProject(fixture, qrb);
     return ids;
+}
+
+/// Every file and folder below `root` with its bytes (folders with none), less those whose path starts
+/// with one of `skip` (and what lies below them): what a test compares to see that nothing there changed.
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& root,
+                                                   const std::vector<std::filesystem::path>& skip) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> found;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string path = it->path().string();
+        if (std::any_of(skip.begin(), skip.end(),
+                        [&path](const fs::path& s) { return path.starts_with(s.string()); })) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        found[path] = it->is_regular_file() ? Orlo::Testing::ReadFileBytes(it->path()) : std::string("<dir>");
+    }
+    return found;
 }
 
 class ProjectFrame {
