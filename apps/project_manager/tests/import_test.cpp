@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/panes/project_tree_view.h"
+#include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -113,6 +116,10 @@ TEST_F(ImportTest, AContainerWithAnEscapingEntryIsReportedAndTheOthersImported) 
     EXPECT_EQ(UiTesting::Snapshot(frame_->home.path(), skip), before);
     EXPECT_EQ(RunCommand("find '" + frame_->home.path().string() + "' -name outside.txt"), "");
     EXPECT_EQ(Collections(), "6\n");
+    const auto* explorer = frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_NE(explorer->Tree()->topLevelItem(0), nullptr);
+    EXPECT_EQ(explorer->Tree()->topLevelItem(0)->childCount(), 6);
     project().FlushCollectionCache();
     project().FillCollectionCache();
     int grids = 0;
