@@ -169,21 +169,20 @@ TEST_F(ImportTest, RemovingObservationsEmptiesTheCurrentLineOnly) {
     EXPECT_EQ(Sql(kept), keptBefore);
 }
 
-// Swap X/Y asks first: No changes nothing; Yes swaps the X and Y of the grid lines' positions and marks
-// the project changed. The command is enabled for a grid alone.
+// Swap X/Y asks first: No changes nothing; Yes swaps the X and Y of the grid lines' positions, marks the
+// project changed and shows the grid again in the 3D preview. The command is enabled for a grid alone.
+// The 3D preview command shows the current grid, opening the window when there is none.
 TEST_F(ImportTest, SwapXYExchangesTheGridLinesCoordinatesAfterAYes) {
-    const std::string grid =
-        "SELECT group_concat(x || ' ' || y, ';') FROM (SELECT x, y FROM line_position "
-        "JOIN position_set USING (position_set_id) JOIN gpr_line USING (gpr_line_id) "
-        "WHERE collection_id = " +
-        std::to_string(frame_->grid) + " ORDER BY line_position_id)";
-    const std::string swapped =
-        "SELECT group_concat(y || ' ' || x, ';') FROM (SELECT x, y FROM line_position "
-        "JOIN position_set USING (position_set_id) JOIN gpr_line USING (gpr_line_id) "
-        "WHERE collection_id = " +
-        std::to_string(frame_->grid) + " ORDER BY line_position_id)";
-    const std::string before = Sql(grid);
-    ASSERT_NE(before, Sql(swapped));
+    const SlicePreviewFactory previous =
+        SetSlicePreviewFactory([](CVADRO_ProjectDoc&) { return new UiTesting::FakeSlicePreview; });
+    const auto positions = [this](const char* xy) {
+        return Sql("SELECT group_concat(" + std::string(xy) +
+                   ", ';') FROM (SELECT x, y FROM line_position JOIN position_set USING (position_set_id) "
+                   "JOIN gpr_line USING (gpr_line_id) WHERE collection_id = " +
+                   std::to_string(frame_->grid) + " ORDER BY line_position_id)");
+    };
+    const std::string before = positions("x || ' ' || y");
+    ASSERT_NE(before, positions("y || ' ' || x"));
 
     doc().SelectCollectionOrLine(frame_->lineSet, 0);
     EXPECT_FALSE(State(kSwapXYLines).enabled);
@@ -191,19 +190,27 @@ TEST_F(ImportTest, SwapXYExchangesTheGridLinesCoordinatesAfterAYes) {
     EXPECT_FALSE(State(kSwapXYLines).enabled);
     doc().SelectCollectionOrLine(frame_->grid, 0);
     EXPECT_TRUE(State(kSwapXYLines).enabled);
+    doc().OnCommand(kPreview3D);
+    doc().OnCommand(kPreview3D);
+    auto* preview = dynamic_cast<UiTesting::FakeSlicePreview*>(frame_->app->previewFrame3D.data());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->grid, "Grid1");
+    EXPECT_EQ(preview->loads, 1);
     doc().SetModifiedFlag(false);
     {
         ModalScript script({Press(QMessageBox::No)});
         doc().OnCommand(kSwapXYLines);
         ASSERT_EQ(script.asked.size(), 1u);
         EXPECT_EQ(script.asked[0].rfind("Swapping the X and Y lines of the grid", 0), 0u);
-        EXPECT_EQ(Sql(grid), before);
+        EXPECT_EQ(positions("x || ' ' || y"), before);
         EXPECT_FALSE(doc().IsModified());
     }
     ModalScript script({Press(QMessageBox::Yes)});
     doc().OnCommand(kSwapXYLines);
-    EXPECT_EQ(Sql(swapped), before);
+    EXPECT_EQ(positions("y || ' ' || x"), before);
     EXPECT_TRUE(doc().IsModified());
+    EXPECT_EQ(preview->loads, 2);
+    SetSlicePreviewFactory(previous);
 }
 
 // The drill size is asked as a diameter in inches (feet) or millimetres (metres) and kept as a radius

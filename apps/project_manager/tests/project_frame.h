@@ -3,6 +3,7 @@
 // (packed as a container after the test added what it needs), with its main frame and panes offscreen.
 
 #include <QDockWidget>
+#include <QMdiSubWindow>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,8 @@
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/preview_frames.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
 
@@ -56,6 +59,22 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
     }
     return found;
 }
+
+/// A stand-in for the 3D preview window: it notes what it was asked.
+class FakeSlicePreview : public QMdiSubWindow, public ISlicePreviewFrame {
+public:
+    void SetCollection(std::shared_ptr<DB::CDBCollection> collection) override {
+        grid = collection ? collection->Name() : std::filesystem::path();
+        ++loads;
+    }
+    std::filesystem::path GridName() const override { return grid; }
+    void SelectLine(std::shared_ptr<DB::CDBGprLine> line) override { selected = line ? line->Id() : 0; }
+    void ShowSlider() override { ++sliders; }
+    void UpdateTitle() override { ++titles; }
+    QMdiSubWindow* SubWindow() override { return this; }
+    std::filesystem::path grid;
+    int loads = 0, titles = 0, sliders = 0, selected = 0;
+};
 
 class ProjectFrame {
 public:

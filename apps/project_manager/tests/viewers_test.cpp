@@ -292,20 +292,7 @@ public:
     int loads = 0, titles = 0;
 };
 
-class FakeSlicePreview : public QMdiSubWindow, public ISlicePreviewFrame {
-public:
-    void SetCollection(std::shared_ptr<DB::CDBCollection> collection) override {
-        grid = collection ? collection->Name() : fs::path();
-        ++loads;
-    }
-    fs::path GridName() const override { return grid; }
-    void SelectLine(std::shared_ptr<DB::CDBGprLine> line) override { selected = line ? line->Id() : 0; }
-    void ShowSlider() override { ++sliders; }
-    void UpdateTitle() override { ++titles; }
-    QMdiSubWindow* SubWindow() override { return this; }
-    fs::path grid;
-    int loads = 0, titles = 0, sliders = 0, selected = 0;
-};
+using UiTesting::FakeSlicePreview;
 
 /// The program with the stand-in preview windows registered (they are made on demand).
 class PreviewsTest : public ViewersTest {
