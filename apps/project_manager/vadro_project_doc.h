@@ -8,6 +8,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -420,6 +421,30 @@ public:
     /// when the project exported something and the archive was written; false when cancelled, when
     /// nothing was exported, or (after a message, nothing written or opened) when a step failed.
     bool ExportKmz();
+
+    // ----------------------------------------------------------------------- merging lines (doc_merge.cpp)
+    bool OnMergeCommand(int id);
+    bool UpdateMergeCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsMergeCommand(int id);
+    /// Refills SelectedLines from the checked lines (with `fallBackToSelection`, from the selection when
+    /// none is checked), in the tree's order.
+    void CollectSelectedLines(bool fallBackToSelection);
+    /// "Merge Lines": at least two checked lines of the same acquisition settings, then the merge dialog.
+    void OnMergeLines();
+    /// Appends "<collection>/<line>" for each line of SelectedLines, in order.
+    void SelectedLineNames(QStringList& names) const;
+    /// Joins the lines of SelectedLines, in order, end to end into the new line `name` (a plain file name;
+    /// anything else is refused) and imports it. Nothing is written when the user cancels or memory runs
+    /// out; the partly written pair is removed.
+    void MergeLines(const QString& name);
+    /// A test seam: asked with -1 before the merge's record buffer is allocated (true fails that
+    /// allocation as the system would) and with each line's index once its traces are written (true
+    /// stops there as a cancel would). Returns the previous one.
+    using MergeHook = std::function<bool(int line)>;
+    static MergeHook SetMergeHook(MergeHook hook);
+    /// How many record buffers merges have allocated in this process: one a merge, whatever the number
+    /// and size of the lines.
+    static long long MergeBufferAllocations();
 
 private:
     /// The main window's project explorer; none without a main window.

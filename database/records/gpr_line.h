@@ -271,7 +271,10 @@ public:
     uint64_t GetFids(std::list<JqlLineFid>& fids);
     /// Copies the source line's interpreted observations onto this line (new rows); fiducials are not
     /// copied, nor observations without interpretation, which set `orphans`. The number copied.
-    int CopyObservations(const CDBGprLine& source, bool& orphans);
+    /// `traces` and `samples` place the copies that many traces further along and samples further down
+    /// this line, for a line whose time zero moved down with its samples: their times after time zero
+    /// stay as they were.
+    int CopyObservations(const CDBGprLine& source, bool& orphans, double traces = 0, double samples = 0);
     /// Deletes the line's observations (all, or all but the fiducials) with their shapes and tells the
     /// watchers; true when one was deleted.
     bool DeleteObservations(bool all);

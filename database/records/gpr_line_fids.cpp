@@ -188,7 +188,7 @@ uint64_t CDBGprLine::GetFids(std::list<JqlLineFid>& fids) {
     return appended;
 }
 
-int CDBGprLine::CopyObservations(const CDBGprLine& source, bool& orphans) {
+int CDBGprLine::CopyObservations(const CDBGprLine& source, bool& orphans, double traces, double samples) {
     CDatabase& db = DB();
     CInterpDatabase& project = ProjectOf(db);
     // A copy is written through the source's connection: across two projects it would land in the wrong
@@ -212,6 +212,10 @@ int CDBGprLine::CopyObservations(const CDBGprLine& source, bool& orphans) {
         duplicate.SwapFile(self);
         const CShapeType::EShapeType kind = duplicate.ShapeType();
         if (original->InterpID() < 0 || kind == 0 || kind == CShapeType::Fiducial) continue;
+        if (traces != 0 || samples != 0) {
+            duplicate.MoveByTraceAndSample(traces, 0);
+            duplicate.SetSample(duplicate.Get().sample_num + samples);
+        }
         duplicate.Write();
         ++copied;
     }
