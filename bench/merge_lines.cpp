@@ -1,0 +1,142 @@
+// Merging lines in the project manager: the document's MergeLines over a lineset of 10 generated lines of
+// 20,000 traces x 512 samples (250 MHz, 0.4 ns, each its own noise), everything the command does
+// included: reading each line's records, aligning and renumbering them, writing the merged pair and
+// putting it in place, importing it into the lineset and carrying the observations over. The peer is
+// `cat` joining the ten .DT1 files into one, run in the same program.
+//   MergeLines / cat of the ten trace files   goal: at most 1.5
+//   record buffers allocated per merge        goal: 1 (the merged line is never held whole)
+// Best of the runs; between runs the merged line's files are removed (not timed).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "bench/verdict.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "dialogs/modal_run.h"
+#include "project/project.h"
+#include "testing/bench_line.h"
+#include "testing/fixture_project/fixture_project.h"
+#include "testing/scratch_dir.h"
+
+namespace fs = std::filesystem;
+using namespace Orlo::ProjectManager;
+
+namespace {
+
+double Seconds(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+constexpr double kGoal = 1.5;
+constexpr double kAllocationGoal = 1;
+constexpr int kLines = 10;
+constexpr uint32_t kTraces = 20000, kSamples = 512;
+
+void BM_MergeLines(benchmark::State& state) {
+    Orlo::Testing::ScratchDir home("orlo-bench-merge");
+    const fs::path qrb = home / "bench.qrb";
+    {
+        Orlo::Testing::FixtureProject fixture;
+        Orlo::Testing::PackFixtureProject(fixture, qrb);
+    }
+    const fs::path generated = home / "lines";
+    fs::create_directories(generated);
+    std::string traceFiles;
+    for (int i = 1; i <= kLines; ++i) {
+        auto options = Orlo::Testing::BenchLineOptions(kTraces, kSamples);
+        options.seed = static_cast<uint32_t>(i);
+        const fs::path stem = generated / ("BENCH" + std::to_string(100 + i).substr(1));
+        Orlo::Testing::WriteSyntheticLine(stem, options);
+        traceFiles += " '" + stem.string() + ".DT1'";
+    }
+
+    const Orlo::ModalAnswer previous = Orlo::SetModalAnswer([](QDialog& dialog) { dialog.reject(); });
+    CVADRO_ProjectApp app(home / "settings.ini");
+    CVADRO_ProjectDoc* document =
+        app.InitInstance({QString::fromStdString(qrb.string())}) ? app.ActiveDocument() : nullptr;
+    if (!document) {
+        Orlo::SetModalAnswer(previous);
+        state.SkipWithError("the project does not open");
+        return;
+    }
+    Orlo::Project& project = document->ProjectPtr();
+    const auto imported = project.ImportCollection(generated, Orlo::CB_RENAME_NEW, false);
+    if (!imported || imported->size() != 1) {
+        Orlo::SetModalAnswer(previous);
+        state.SkipWithError("the lines were not imported");
+        return;
+    }
+    const auto collection = imported->front();
+    document->SelectedLines = std::make_shared<std::vector<std::shared_ptr<Orlo::DB::CDBGprLine>>>();
+    for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it)
+        document->SelectedLines->push_back(it->second);
+    const fs::path work = project.WorkDir();
+    const fs::path folder = work / collection->Folder();
+
+    const long long allocationsBefore = CVADRO_ProjectDoc::MergeBufferAllocations();
+    double ours = 1e300, peer = 1e300;
+    int runs = 0;
+    bool merged = true;
+    const fs::path joined = home / "joined.DT1";
+    for (auto _ : state) {
+        ours = std::min(ours, Seconds([&] { document->MergeLines(QStringLiteral("MERGED")); }));
+        ++runs;
+        merged = merged && fs::exists(work / "MERGED.DT1");
+        // Not timed: the merged pair and its imported copies go, so every run writes the same.
+        for (const fs::path& dir : {work, folder})
+            for (const auto& entry : fs::directory_iterator(dir))
+                if (entry.path().filename().string().rfind("MERGED", 0) == 0) fs::remove(entry.path());
+        peer =
+            std::min(peer, Seconds([&] {
+                         if (std::system(("cat" + traceFiles + " > '" + joined.string() + "'").c_str()) != 0)
+                             merged = false;
+                     }));
+        fs::remove(joined);
+    }
+    const double allocations =
+        runs ? double(CVADRO_ProjectDoc::MergeBufferAllocations() - allocationsBefore) / runs : 0;
+    document->SetModifiedFlag(false);
+    app.CloseActiveDocument();
+    Orlo::SetModalAnswer(previous);
+    if (!merged) {
+        state.SkipWithError("a merge or its peer failed");
+        return;
+    }
+
+    state.counters["ours_ms"] = 1e3 * ours;
+    state.counters["cat_ms"] = 1e3 * peer;
+    state.counters["buffers_per_merge"] = allocations;
+    state.SetLabel(BenchVerdict::Label()
+                       .Verdict("MergeLines / cat of the ten trace files", ours / peer, kGoal)
+                       .Verdict("record buffers allocated per merge", allocations, kAllocationGoal)
+                       .Text());
+}
+
+}  // namespace
+
+BENCHMARK(BM_MergeLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
