@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <vector>
 
 #include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
@@ -52,10 +54,18 @@ std::uint64_t WholeProgress(double value) {
 }
 
 /// The last set of that exact type, or null.
-IPositionSet* SetOfType(const IGprLineData& line, const std::string& type) {
-    IPositionSet* found = nullptr;
-    for (auto it = line.PositionSetBegin(); it != line.PositionSetEnd(); ++it)
-        if (it->Type() == type) found = &*it;
+/// The positions of the line's last set of one type. They are copied while the walk is on the set: the
+/// walk's sets live only as long as it stays on them, their positions as long as someone holds them.
+struct SSetPositions {
+    std::vector<std::shared_ptr<IPosition>> path, utm;
+};
+SSetPositions SetOfType(const IGprLineData& line, const std::string& type) {
+    SSetPositions found;
+    for (auto it = line.PositionSetBegin(); it != line.PositionSetEnd(); ++it) {
+        if (it->Type() != type) continue;
+        found.path.assign(it->path_begin(), it->path_end());
+        found.utm.assign(it->utm_begin(), it->utm_end());
+    }
     return found;
 }
 
@@ -287,16 +297,19 @@ int Slicer::ExportSlices(const std::string& folderText) {
             std::vector<double> means;
             if (SliceMean(line, windowTop, windowTop + windowLength, means) == 0) continue;
 
-            IPositionSet* gpsSet = SetOfType(line, "GPS");
-            IPositionSet* pathSet = SetOfType(line, "2PT");
-            IPositionSet* topoSet = SetOfType(line, "TOPO");
+            const SSetPositions gpsSet = SetOfType(line, "GPS");
+            const SSetPositions pathSet = SetOfType(line, "2PT");
+            const SSetPositions topoSet = SetOfType(line, "TOPO");
             std::optional<Interpolator> path, gps, topo;
-            if (pathSet) path.emplace(pathSet->path_begin(), pathSet->path_end());
-            if (gpsSet) gps.emplace(gpsSet->utm_begin(), gpsSet->utm_end());
-            if (topoSet) topo.emplace(topoSet->path_begin(), topoSet->path_end());
-            const bool gpsPositions = gpsSet && gpsSet->utm_begin() != gpsSet->utm_end();
-            const bool pathPositions = pathSet && pathSet->path_begin() != pathSet->path_end();
-            const bool topoPositions = topoSet && topoSet->path_begin() != topoSet->path_end();
+            const bool gpsPositions = !gpsSet.utm.empty();
+            const bool pathPositions = !pathSet.path.empty();
+            const bool topoPositions = !topoSet.path.empty();
+            if (pathPositions)
+                path.emplace(PositionIterator(pathSet.path.cbegin()), PositionIterator(pathSet.path.cend()));
+            if (gpsPositions)
+                gps.emplace(PositionIterator(gpsSet.utm.cbegin()), PositionIterator(gpsSet.utm.cend()));
+            if (topoPositions)
+                topo.emplace(PositionIterator(topoSet.path.cbegin()), PositionIterator(topoSet.path.cend()));
 
             const std::any na = std::string("N/A");
             for (long long i = line.TraceIdxBegin(); i <= line.TraceIdxLast(); ++i) {
