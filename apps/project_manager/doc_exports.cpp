@@ -17,15 +17,18 @@
 #include <set>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialogs/slice_dlg.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "dialogs/folder_dialog.h"
+#include "dialogs/modal_run.h"
 #include "dialogs/win_messenger.h"
 #include "gridfile/qrb_jql120.h"
 #include "platform/ui/wait_cursor.h"
+#include "processing/analysis/slicer.h"
 #include "processing/framework/corvel_process.h"
 #include "processing/framework/parameter_error_info.h"
 #include "project/gpr_line_data.h"
@@ -349,9 +352,70 @@ int CVADRO_ProjectDoc::ExportLines(unsigned kind, bool currentLineOnly) {
     return 0;
 }
 
+// ------------------------------------------------------------------------------------- slice export
+
+void CVADRO_ProjectDoc::AddSelectedLines(ICrudManager<std::shared_ptr<IGprLineData>, int>& lines) {
+    std::vector<std::string> arguments = LineArguments(false, false, false, false);
+    if (arguments.empty()) arguments = LineArguments(false, false, true, false);
+    if (arguments.empty()) return;
+    Project& project = ProjectPtr();
+    const fs::path work = project.WorkDir();
+    int key = 0;
+    ForEachLine(
+        arguments, {},
+        [&](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
+            const std::shared_ptr<void>&) {
+            if (!line || !line->ValidStatus()) return true;
+            // The line's place comes from the project database: it is read only from inside the work folder.
+            const auto header = CheckedJoin(work, line->GprFileLocation().string());
+            if (!header) return true;
+            lines.Add(GprLineData::MakeGprLine(project.shared_from_this(), header->lexically_relative(work)),
+                      ++key);
+            return true;
+        },
+        nullptr);
+}
+
+void CVADRO_ProjectDoc::OnExportSlices() {
+    Project& project = ProjectPtr();
+    Slicer slicer(app_.Messenger());
+    AddSelectedLines(slicer);
+    const Enum<UNIT_TYPE> unit = project.DisplayUnits();
+    slicer.SetDistanceUnit(unit);
+    slicer.SetUnit(unit);
+    {
+        CSliceDlg dialog(slicer, unit, app_.MainFrame());
+        if (RunModal(dialog) != kDialogOk) return;
+    }
+
+    std::string folder;
+    const std::string documents = cfile::document_save_dir().string();
+    if (!CFolderDialog::GetFolder(QStringLiteral("Select folder to export to"), folder, 0, documents.c_str(),
+                                  app_.MainFrame()))
+        return;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (extension != ".csv") continue;
+        if (app_.AppMessageBox("Slice files exist in the target folder - export here anyway?",
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                               QMessageBox::No) != QMessageBox::Yes)
+            return;
+        break;
+    }
+    // The slicer reports its own failures through the messenger; a failed export opens no folder.
+    if (slicer.ExportSlices(folder) != Slicer::EXPORT_FAILED) LaunchManager().LaunchAssociatedApp(folder);
+}
+
 // ------------------------------------------------------------------------------------------ commands
 
 bool CVADRO_ProjectDoc::OnExportCommand(int id) {
+    if (id == kSliceExport) {
+        if (project_) OnExportSlices();
+        return true;
+    }
     const SExportCommand* command = CommandOf(id);
     if (!command) return false;
     if (project_) ExportLines(command->kind, command->currentLineOnly);
@@ -360,12 +424,12 @@ bool CVADRO_ProjectDoc::OnExportCommand(int id) {
 
 bool CVADRO_ProjectDoc::UpdateExportCommand(int id, Ui::SCommandState& state) const {
     const SExportCommand* command = CommandOf(id);
-    if (!command) return false;
+    if (!command && id != kSliceExport) return false;
     if (!project_) {
         state.enabled = false;
-    } else if (command->currentLineOnly) {
+    } else if (command && command->currentLineOnly) {
         state.enabled = currentLine_ != nullptr;
-    } else if (command->kind == kLineData) {
+    } else if (command && command->kind == kLineData) {
         state.enabled = HasLinesForExport();
     } else {
         state.enabled = !LineArguments(false, false, true, false).empty();
@@ -374,7 +438,7 @@ bool CVADRO_ProjectDoc::UpdateExportCommand(int id, Ui::SCommandState& state) co
 }
 
 bool CVADRO_ProjectDoc::RunsExportCommand(int id) {
-    return CommandOf(id) != nullptr;
+    return CommandOf(id) != nullptr || id == kSliceExport;
 }
 
 }  // namespace Orlo::ProjectManager

@@ -29,6 +29,9 @@ class QMimeData;
 namespace Orlo {
 class CadResource;
 class Project;
+class IGprLineData;
+template <class Item, class Key>
+class ICrudManager;
 class GprParam;
 class change_directory;
 class CWinLaunchManager;
@@ -325,6 +328,12 @@ public:
     /// Exports the checked lines (else the selection), or with `currentLineOnly` the current line alone,
     /// into a folder the user picks; each collection's files go to one folder below it.
     int ExportLines(unsigned kind, bool currentLineOnly);
+    /// "Slices...": the selected lines cut into horizontal slices and written as CSV tables into a folder
+    /// the user picks (asked once before a folder that holds CSV files is used).
+    void OnExportSlices();
+    /// Adds the checked lines (else the current selection) to `lines` under the keys 1, 2, 3...; a line
+    /// whose record is not valid is left out.
+    void AddSelectedLines(ICrudManager<std::shared_ptr<IGprLineData>, int>& lines);
     // ---------------------------------- interpretation report points (doc_report_points.cpp)
     using ReportPointList = std::list<std::shared_ptr<DB::SReportDataAtPoint>>;
     /// The user interpretation named exactly `name` (letter case counts); none for a null name.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialogs/slice_dlg.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
@@ -23,6 +24,7 @@
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
+#include "dialogs/modal_run.h"
 #include "project/gpr_line_data.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
@@ -196,6 +198,72 @@ TEST_F(ExportsTest, DecliningTheOverwriteKeepsExistingTablesAndWritesTheRest) {
     EXPECT_EQ("kept", Orlo::Testing::ReadFileBytes(out_ / "set1" / "LINE02.csv"));
     EXPECT_TRUE(fs::exists(out_ / "set1" / "LINE03.csv"));
     EXPECT_TRUE(fs::exists(out_ / "set1" / "line 1.csv"));
+}
+
+// The slice export of two checked lines: the slice dialog taken as it opens, then the folder; Python's csv
+// reads every slice table, a row for each trace of both lines. A folder that already holds CSV files
+// (whatever the case of their extension) is used only after one question, however many it holds; No
+// leaves it as it was. Other files ask nothing.
+TEST_F(ExportsTest, SliceExportWritesCsvTablesAndAsksOnceBeforeAFolderWithTables) {
+    struct SCase {
+        const char* name;
+        std::vector<const char*> present;
+        std::deque<UiTesting::SAnswer> answers;
+        bool exported;
+    };
+    const SCase cases[] = {
+        {"empty folder", {}, {}, true},
+        {"a picture", {"picture.png"}, {}, true},
+        {"two tables, Yes", {"SLICE1.CSV", "other.csv"}, {Press(QMessageBox::Yes)}, true},
+        {"two tables, No", {"SLICE1.CSV", "other.csv"}, {Press(QMessageBox::No)}, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame_.reset();
+        Start();
+        Check(frame_->setLines[1]);
+        Check(frame_->setLines[2]);
+        for (const char* name : c.present) Orlo::Testing::WriteFileBytes(out_ / name, "x\n");
+        const std::set<std::string> before = Listing(out_);
+
+        std::deque<UiTesting::SAnswer> answers = c.answers;
+        answers.push_front(SaveTo(out_));
+        ModalScript script(answers);
+        const ModalAnswer scripted = SetModalAnswer({});
+        SetModalAnswer([&scripted](QDialog& dialog) {
+            if (dynamic_cast<CSliceDlg*>(&dialog)) return dialog.accept();
+            scripted(dialog);
+        });
+        auto& commands = frame_->app->Commands();
+        commands.UpdateAll();
+        QAction* action = commands.Find(kSliceExport);
+        ASSERT_TRUE(action && action->isEnabled());
+        action->trigger();
+        SetModalAnswer(scripted);
+
+        EXPECT_EQ(0, script.unexpected);
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(1 + c.answers.size(), script.asked.size());
+        const std::set<std::string> after = Listing(out_);
+        if (!c.exported) {
+            EXPECT_EQ(before, after);
+            continue;
+        }
+        std::string tables;
+        for (const std::string& name : after)
+            if (before.count(name) == 0) tables += " '" + (out_ / name).string() + "'";
+        ASSERT_FALSE(tables.empty());
+        // Per table: rows for both lines' traces and one column count throughout.
+        const std::string read = RunCommand(
+            "/usr/bin/python3 -c 'import csv,sys\n"
+            "for p in sys.argv[1:]:\n"
+            " r=list(csv.reader(open(p,newline=\"\")))\n"
+            " print(len(r)>" +
+            std::to_string(2 * Orlo::Testing::FixtureProject::kSetTraces) +
+            " and len(r[0])>2 and len(set(map(len,r)))==1)'" + tables);
+        EXPECT_NE(std::string::npos, read.find("True")) << read;
+        EXPECT_EQ(std::string::npos, read.find("False")) << read;
+    }
 }
 
 }  // namespace
