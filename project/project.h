@@ -349,6 +349,8 @@ public:
     void DeleteSlices(std::shared_ptr<DB::CDBCollection> grid);
     /// Whether the settings were read.
     bool LoadGridSettings(std::shared_ptr<DB::CDBCollection> grid);
+    /// The slice-viewer settings read for the grid, or none.
+    const SGridSettings* GetGridSettings(int gridId) const;
 
 private:
     friend class ProjectBuffer;

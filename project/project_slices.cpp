@@ -226,4 +226,9 @@ bool Project::LoadGridSettings(std::shared_ptr<DB::CDBCollection> grid) {
     return true;
 }
 
+const Project::SGridSettings* Project::GetGridSettings(int gridId) const {
+    const auto found = gridSettings_.find(gridId);
+    return found == gridSettings_.end() ? nullptr : &found->second;
+}
+
 }  // namespace Orlo

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -429,6 +430,30 @@ void CTrevan::SetExtents(const IGprLineData& data, const GprParam& header, Enum<
     traceStep_ = header.StepSize(unit);
     sampleInterval_ = dt;
     regenerate_ = false;
+    if (requestedX0_ != requestedX1_) {
+        window_.x0 = full_.x0 = requestedX0_;
+        window_.x1 = full_.x1 = requestedX1_;
+    }
+}
+
+void CTrevan::SetShowLegend(bool show) {
+    showLegend_ = show;
+    Invalidate();
+}
+
+void CTrevan::SetRequestedRange(double x0, double x1) {
+    requestedX0_ = x0;
+    requestedX1_ = x1;
+    if (x0 == x1) return;
+    window_.x0 = full_.x0 = x0;
+    window_.x1 = full_.x1 = x1;
+    UpdateHorzScrollBar();
+    Invalidate();
+}
+
+void CTrevan::SetTransposed(bool transposed) {
+    transposed_ = transposed;
+    Invalidate();
 }
 
 bool CTrevan::RefreshImage() {
@@ -576,8 +601,21 @@ void CTrevan::Invalidate() {
 
 void CTrevan::Compose() {
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels(static_cast<int>(std::ceil(width() * ratio)),
-                       static_cast<int>(std::ceil(height() * ratio)));
+    // A transposed pane composes the section upright and turns the picture at the end.
+    ComposeUpright(transposed_ ? size().transposed() : size(), ratio);
+    if (transposed_) {
+        frame_ = frame_.transformed(QTransform().rotate(-90));
+        frame_.setDevicePixelRatio(ratio);
+    }
+    if (CTrevanSplitWnd* split = SplitOf(*this))
+        split->UpdateDepthScale(*this);
+    else if (hooks_.composed)
+        hooks_.composed(*this);
+}
+
+void CTrevan::ComposeUpright(QSize client, qreal ratio) {
+    const QSize pixels(static_cast<int>(std::ceil(client.width() * ratio)),
+                       static_cast<int>(std::ceil(client.height() * ratio)));
     if (frame_.size() != pixels) frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     frame_.setDevicePixelRatio(ratio);
     frame_.fill(Qt::white);
@@ -587,7 +625,7 @@ void CTrevan::Compose() {
         frame_.fill(palette().color(QPalette::Window));
         return;
     }
-    drawRect_ = rect();
+    drawRect_ = QRect(QPoint(0, 0), client);
     if (horizontalBar_->isVisible()) drawRect_.setBottom(horizontalBar_->geometry().top() - 1);
     if (verticalBar_->isVisible()) drawRect_.setRight(verticalBar_->geometry().left() - 1);
     if (!line_) {
@@ -651,7 +689,6 @@ void CTrevan::Compose() {
         d2d.EndDraw();
         d2d.BindDC(nullptr, QRect());
     }
-    if (CTrevanSplitWnd* split = SplitOf(*this)) split->UpdateDepthScale(*this);
 }
 
 void CTrevan::paintEvent(QPaintEvent*) {
@@ -903,13 +940,19 @@ void CTrevan::OnScrollValue(Qt::Orientation orientation, int value) {
 }
 
 void CTrevan::OnCursorMove(int x, int y) {
-    if (CTrevanSplitWnd* split = SplitOf(*this)) split->ShowCursorMarks(*this, x, y);
+    if (CTrevanSplitWnd* split = SplitOf(*this))
+        split->ShowCursorMarks(*this, x, y);
+    else if (hooks_.cursorMoved)
+        hooks_.cursorMoved(*this, x, y);
 }
 
 void CTrevan::ShowReadout(int x, int y) {
     CTrevanSplitWnd* split = SplitOf(*this);
-    if (!split) return;
-    const QPointF at = split->PaneToWorld(*this, x, y);
+    if (!split && !hooks_.toWorld) return;
+    const auto toWorld = [&](int px, int py) {
+        return split ? split->PaneToWorld(*this, px, py) : hooks_.toWorld(*this, px, py);
+    };
+    const QPointF at = toWorld(x, y);
     const std::string unit = CMeasure::UnitToString(displayUnit_);
     const std::string position =
         QString::asprintf("Pos(%s): %.3f, Depth(%s): %.3f", unit.c_str(), at.x(), unit.c_str(), at.y())
@@ -917,7 +960,7 @@ void CTrevan::ShowReadout(int x, int y) {
     std::string distance;
     if (ToolMode() == kMeasureTool) {
         const DragRect& m = MeasureLine();
-        const QPointF a = split->PaneToWorld(*this, m.x1, m.y1), b = split->PaneToWorld(*this, m.x2, m.y2);
+        const QPointF a = toWorld(m.x1, m.y1), b = toWorld(m.x2, m.y2);
         const double dp = std::fabs(b.x() - a.x()), dd = std::fabs(b.y() - a.y());
         distance = QString::asprintf("Distance(%s): %.3f (Position: %.3f, Depth: %.3f)", unit.c_str(),
                                      std::sqrt(dp * dp + dd * dd), dp, dd)

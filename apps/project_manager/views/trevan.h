@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -115,6 +116,26 @@ public:
     void UpdateVertScrollBar();
     void SetZoomEnabled(bool enabled) { zoomEnabled_ = enabled; }
 
+    // A pane of another window (the 3D preview's line panes): no colour legend, a requested range along
+    // the line, the section turned on its side, and the owner's rulers reached through hooks.
+    void SetShowLegend(bool show);
+    /// While x0 and x1 differ the pane shows exactly that range along the line (display unit).
+    void SetRequestedRange(double x0, double x1);
+    /// Transposed: position runs from the bottom of the pane to its top, time from left to right.
+    void SetTransposed(bool transposed);
+    bool Transposed() const { return transposed_; }
+    /// The line's PCD read-out ("PCD: 12"); empty without PCD values.
+    const QString& PcdLegend() const { return pcdLegend_; }
+    struct SHooks {
+        /// After every composition: the owner brings its depth ruler up to the pane.
+        std::function<void(CTrevan&)> composed;
+        /// The pointer moved to a client point.
+        std::function<void(CTrevan&, int, int)> cursorMoved;
+        /// Position and depth at a client point.
+        std::function<QPointF(CTrevan&, int, int)> toWorld;
+    };
+    void SetHooks(SHooks hooks) { hooks_ = std::move(hooks); }
+
     // What the view holds, for its frame and the tests.
     const SWindow& Window() const { return window_; }
     void SetWindow(const SWindow& window);
@@ -151,6 +172,8 @@ protected:
 private:
     /// Composes the picture the paints show.
     void Compose();
+    /// The picture of a client of `client` size, section upright.
+    void ComposeUpright(QSize client, qreal ratio);
     /// The section image from the processed line; throws std::bad_alloc when the pixels cannot be had.
     void MakeImage(const IGprLineData& output);
     /// Watches the line's folder and its settings file when they exist.
@@ -202,6 +225,10 @@ private:
     QScrollBar* horizontalBar_ = nullptr;
     QScrollBar* verticalBar_ = nullptr;
     bool syncingBars_ = false;
+    bool transposed_ = false;
+    double requestedX0_ = 0;
+    double requestedX1_ = 0;
+    SHooks hooks_;
 };
 
 }  // namespace Orlo::ProjectManager

@@ -1,0 +1,100 @@
+#include "apps/project_manager/views/grid_legend_view.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <memory>
+
+#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/kordel.h"
+#include "database/records/layer.h"
+#include "project/project.h"
+
+namespace Orlo::ProjectManager {
+
+namespace {
+
+constexpr int kMargin = 2;
+
+
+}  // namespace
+
+CGridLegendView::CGridLegendView(CVADRO_ProjectDoc& document, QWidget* parent)
+    : QWidget(parent), document_(document) {
+    setObjectName(QStringLiteral("gridLegend"));
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    setPalette(colours);
+    for (const char* label : {"Depth", "X Line", "Y Line", "Drill Location", "Drill Diameter", "PCD Max",
+                              "Slice Velocity"})
+        rows_.push_back(SRow{QString::fromLatin1(label), {}, true, QColor(128, 128, 128)});
+    rows_[kPcdMax].valueColour = QColor(255, 0, 0);
+}
+
+CGridLegendView::~CGridLegendView() = default;
+
+void CGridLegendView::SetEntryValue(int row, const QString& value) {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+    rows_[row].value = value;
+    rows_[row].visible = true;
+    update();
+}
+
+void CGridLegendView::SetDrillShown(bool shown) {
+    drillShown_ = shown;
+    updateGeometry();
+    update();
+}
+
+std::vector<std::pair<QString, QString>> CGridLegendView::ShownRows() const {
+    std::vector<std::pair<QString, QString>> shown;
+    const std::shared_ptr<Project> project = document_.GetProject();
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+        const SRow& row = rows_[i];
+        QString value = row.value;
+        bool visible = row.visible;
+        if (i == kDepth) value = project ? QString::fromStdString(project->GetSliceDepthStr()) : QString();
+        if (i == kPcdMax) visible = project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE) && !row.value.isEmpty();
+        if ((i == kDrillLocation || i == kDrillDiameter) && !drillShown_) visible = false;
+        if (visible) shown.emplace_back(row.label, value);
+    }
+    return shown;
+}
+
+QSize CGridLegendView::sizeHint() const {
+    const QFontMetrics metrics(font());
+    int width = 0, height = kMargin;
+    for (const auto& [label, value] : ShownRows()) {
+        width = std::max(width, metrics.horizontalAdvance(label + QStringLiteral(": ")) + kMargin +
+                                    metrics.horizontalAdvance(value));
+        height += metrics.height() + kMargin;
+    }
+    return {width + 2 * kMargin, height};
+}
+
+QSize CGridLegendView::minimumSizeHint() const {
+    return {0, 0};
+}
+
+void CGridLegendView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const QRect client = rect();
+    int y = client.top() + kMargin;
+    const std::vector<std::pair<QString, QString>> shown = ShownRows();
+    for (const auto& [label, value] : shown) {
+        const QString text = label + QStringLiteral(": ");
+        const int width = metrics.horizontalAdvance(text);
+        const int x = client.left() + kMargin;
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(QPoint(x, y), client.bottomRight()), Qt::AlignLeft | Qt::AlignTop, text);
+        const auto row = std::find_if(rows_.begin(), rows_.end(), [&](const SRow& r) { return r.label == label; });
+        painter.setPen(row != rows_.end() ? row->valueColour : QColor(128, 128, 128));
+        painter.drawText(QRect(QPoint(x + width + kMargin, y), client.bottomRight()), Qt::AlignLeft | Qt::AlignTop,
+                         value);
+        y += metrics.height() + kMargin;
+    }
+}
+
+}  // namespace Orlo::ProjectManager

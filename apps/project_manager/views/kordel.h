@@ -1,0 +1,112 @@
+#pragma once
+// The plan view of the 3D preview: the grid's current depth slice (or its PCD slice while the "PCD
+// Slice" layer shows), as the slice viewer left it in the grid's "temp" folder, stretched over the
+// slice's bounds, with the red cross where the two selected grid lines meet, a dotted cross following
+// the mouse, the yellow drill locator the user can drag, and the measuring line. It never zooms or pans.
+// The slice image is decoded when the slice changes, never while painting.
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <filesystem>
+#include <memory>
+
+#include "apps/project_manager/views/project_view.h"
+#include "utils/core/measure.h"
+
+class QVariant;
+
+namespace Orlo {
+class Project;
+}
+
+namespace Orlo::DB {
+class CDBCollection;
+}
+
+namespace Orlo::ProjectManager {
+
+class CKordelSplitWnd;
+class CKordelFrame;
+
+/// The display unit of a project: feet when it says so, metres otherwise.
+Enum<UNIT_TYPE> ProjectDisplayUnit(Project& project);
+/// A project layer of that content type is shown (a project without that layer: shown, as on the map).
+bool ProjectLayerShown(Project& project, int contentType);
+
+class CKordel : public CVADRO_ProjectView {
+    Q_OBJECT
+public:
+    /// The plan's extent in metres: x0 at the left edge, x1 at the right, y0 at the top, y1 at the bottom.
+    struct SExtent {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+
+    explicit CKordel(CVADRO_ProjectDoc& document, QWidget* parent = nullptr);
+    ~CKordel() override;
+
+    /// (Re)reads the grid's slice paths and extent, and decodes the image to show.
+    void LoadSlice(std::shared_ptr<DB::CDBCollection> grid);
+    /// The document's updates: 3 display unit, 10 slice changed, 12 drill locator; every hint repaints.
+    void OnUpdate(int hint, const QVariant& hintObject);
+    /// Stores x (which 0), y (which 1) or both (which < 0), converted from `from` to `to`, as the
+    /// selected point.
+    void ConvertSelection(Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to, double x, double y, int which);
+    /// The drill locator's default place: a grid without a stored drill position (or a negative radius)
+    /// gets one at the centre of the plan with the project's default radius.
+    void PlaceDrill();
+
+    void OnCursorMove(int x, int y) override;
+    void ShowReadout(int x, int y) override;
+    QString GetExportName() const override;
+    bool CanPan() const override { return false; }
+
+    const SExtent& Extent() const { return extent_; }
+    const SExtent& FullExtent() const { return full_; }
+    /// Where the selected lines meet, display unit.
+    QPointF SelectedPoint() const { return selected_; }
+    /// The image shown and how many images were decoded so far.
+    const QImage& SliceImage() const { return image_; }
+    int Decodes() const { return decodes_; }
+    const std::filesystem::path& SlicePath() const { return slicePath_; }
+    const std::filesystem::path& PcdPath() const { return pcdPath_; }
+    /// Client pixel of a point of the plan in metres.
+    QPoint ToPixel(double x, double y) const;
+    /// The drill marker as last placed: centre and radius, pixels.
+    QPoint DrillCentre() const { return drillCentre_; }
+    int DrillRadius() const { return drillRadius_; }
+    bool DraggingDrill() const { return drillDrag_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CKordelSplitWnd* Split() const;
+    CKordelFrame* Frame() const;
+    /// Decodes the image the plan shows now when it is another file than the one decoded, or `force`.
+    void RefreshImage(bool force);
+    /// The drill marker's pixels from the project's drill position, and the legend's read-outs.
+    void UpdateDrillMarker();
+    /// The ruler records to the plan's extent and size.
+    void UpdateRulers();
+
+    std::filesystem::path slicePath_;
+    std::filesystem::path pcdPath_;
+    std::filesystem::path decodedPath_;
+    QImage image_;
+    int decodes_ = 0;
+    SExtent extent_;
+    SExtent full_;
+    QPointF selected_;
+    QPoint cursor_{-100, -100};
+    QPoint drillCentre_{-100, -100};
+    int drillRadius_ = 0;
+    bool drillDrag_ = false;
+};
+
+}  // namespace Orlo::ProjectManager
