@@ -1,0 +1,413 @@
+// The 3D preview: the slice image over its bounds, the panes' layout, line selection by click, keys and
+// the project tree, the legend's read-outs in both units, the drill locator, and the depth slider it
+// shares with the map window.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTest>
+#include <QToolBar>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "apps/project_manager/tests/modal_script.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/grid_legend_view.h"
+#include "apps/project_manager/views/kordel.h"
+#include "apps/project_manager/views/kordel_frame.h"
+#include "apps/project_manager/views/map_frame.h"
+#include "apps/project_manager/views/preview_frames.h"
+#include "apps/project_manager/views/scale_view.h"
+#include "apps/project_manager/views/slider_button.h"
+#include "apps/project_manager/views/trevan.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "database/records/layer.h"
+#include "project/project.h"
+#include "testing/fixture_project/fixture_project.h"
+#include "testing/scratch_dir.h"
+#include "utils/core/position.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::ProjectManager {
+namespace {
+
+const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
+
+/// The colour of cell (column, row) of a 2 x 2 slice, distinct for every slice (the PCD slice: -1).
+QColor CellColour(int slice, int column, int row) {
+    return QColor::fromHsv((slice * 97 + column * 40 + row * 150 + 400) % 360, 255, 220);
+}
+
+/// Writes `count` JPEG slices (and the PCD slice) of 2 x 2 cells into the grid's hand-over folder, with
+/// `bounds` as its "bounds.txt".
+void WriteSlices(Project& project, const DB::CDBCollection& grid, int count, const std::string& bounds,
+                 int size = 200) {
+    const fs::path folder = project.WorkDir() / grid.Folder() / Project::SLICE_FOLDER_NAME;
+    fs::create_directories(folder);
+    Testing::WriteFileBytes(folder / "bounds.txt", bounds);
+    for (int slice = -1; slice < count; ++slice) {
+        QImage image(size, size, QImage::Format_RGB32);
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 2; ++column)
+                for (int y = row * size / 2; y < (row + 1) * size / 2; ++y)
+                    for (int x = column * size / 2; x < (column + 1) * size / 2; ++x)
+                        image.setPixelColor(x, y, CellColour(slice, column, row));
+        const std::string name = slice < 0 ? "slice_pcd.jpg" : "slice_" + std::to_string(slice) + ".jpg";
+        ASSERT_TRUE(image.save(QString::fromStdString((folder / name).string()), "JPG", 95));
+    }
+}
+
+/// The grid as recorded by a system the slice viewer slices.
+void MakeSliceCapable(Project& project, const std::shared_ptr<DB::CDBCollection>& grid) {
+    const fs::path jql = project.WorkDir() / grid->Folder() / (grid->Name().string() + ".jql");
+    std::string text;
+    {
+        std::ifstream in(jql, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (size_t at = text.find("name=\"grid_file\""); at != std::string::npos;
+         at = text.find("name=\"grid_file\"", at + 1))
+        text.replace(at, 16, "name=\"Zendor200\"");
+    Testing::WriteFileBytes(jql, text);
+    ASSERT_TRUE(project.LoadGridSettings(grid));
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance = 24) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+class KordelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
+
+    void SetUp() override {
+        {
+            Testing::FixtureProject fixture;
+            gridLines_ = fixture.gridLines;
+            Testing::PackFixtureProject(fixture, qrb_);
+        }
+        std::ofstream(settings_) << "[Settings]\ndo_not_show_gettingstarted_dlg=1\n";
+        linePreview_ = SetLinePreviewFactory({});
+        app_ = std::make_unique<CVADRO_ProjectApp>(settings_);
+        document_ = app_->OpenDocumentFile(QString::fromStdString(qrb_.string()));
+        ASSERT_NE(document_, nullptr);
+        project_ = &document_->ProjectPtr();
+        project_->FillCollectionCache();
+        grid_ = project_->Collection("Grid1");
+        ASSERT_TRUE(grid_);
+    }
+    void TearDown() override {
+        frame_.reset();
+        if (CVADRO_ProjectDoc* document = app_->ActiveDocument()) {
+            document->SetModifiedFlag(false);
+            app_->CloseActiveDocument();
+        }
+        app_.reset();
+        SetLinePreviewFactory(linePreview_);
+    }
+
+    /// Grid1 with `count` slices over (0, 2)-(4, 0) metres.
+    void GiveSlices(int count) {
+        MakeSliceCapable(*project_, grid_);
+        WriteSlices(*project_, *grid_, count, "0\n2\n4\n0\n" + std::to_string(count) + "\n0.5");
+    }
+    /// The frame on `grid`, shown.
+    CKordelFrame& Frame(std::shared_ptr<DB::CDBCollection> grid, QSize size = {900, 700}) {
+        frame_ = std::make_unique<CKordelFrame>(*document_);
+        frame_->resize(size);
+        frame_->show();
+        frame_->SetCollection(std::move(grid));
+        QApplication::processEvents();
+        return *frame_;
+    }
+    /// The frame's picture at the plan point (x, y) metres.
+    QColor ColourAt(CKordelFrame& frame, double x, double y) {
+        CKordel& plan = *frame.SplitWindow()->PlanView();
+        const QImage picture = frame.grab().toImage();
+        const QPoint at = plan.mapTo(&frame, plan.ToPixel(x, y));
+        return picture.pixelColor(at * picture.devicePixelRatio());
+    }
+    Position<double> Drill() {
+        Position<double> drill;
+        project_->GetDrillPos(grid_->Id(), drill);
+        return drill;
+    }
+    std::shared_ptr<DB::CDBGprLine> GridLine(int index) {
+        for (auto it = grid_->line_cbegin(), end = grid_->line_cend(); it != end; ++it)
+            if (it->second->Id() == gridLines_.at(index)) return it->second;
+        return nullptr;
+    }
+
+    UiTesting::PrivateHome home_;
+    fs::path qrb_ = home_ / "fixture.qrb";
+    fs::path settings_ = home_ / "settings.ini";
+    LinePreviewFactory linePreview_;
+    std::unique_ptr<CVADRO_ProjectApp> app_;
+    CVADRO_ProjectDoc* document_ = nullptr;
+    Project* project_ = nullptr;
+    std::shared_ptr<DB::CDBCollection> grid_;
+    std::vector<int32_t> gridLines_;
+    std::unique_ptr<CKordelFrame> frame_;
+};
+
+// The slice over its bounds: a cell's colour where its grid coordinates fall; the slider brings the next
+// slice with one decode; the PCD layer switches image and export name; slice 0's name has its depth.
+TEST_F(KordelTest, TheSliceLiesOverItsBounds) {
+    GiveSlices(3);
+    CKordelFrame& frame = Frame(grid_);
+    ASSERT_TRUE(frame.ShowsPanes());
+    CKordel& plan = *frame.SplitWindow()->PlanView();
+    EXPECT_DOUBLE_EQ(plan.Extent().x1, 4.0);
+    EXPECT_DOUBLE_EQ(plan.Extent().y0, 2.0);
+    // (1, 1.5) is the top-left cell, (3, 0.5) the bottom-right one.
+    EXPECT_TRUE(Near(ColourAt(frame, 1.0, 1.5), CellColour(0, 0, 0)));
+    EXPECT_TRUE(Near(ColourAt(frame, 3.0, 0.5), CellColour(0, 1, 1)));
+    EXPECT_EQ(plan.GetExportName(), "Grid1 [" + QString::fromStdString(project_->GetSliceDepthStr()) + "]");
+    EXPECT_EQ(frame.windowTitle(), "Grid1 [" + QString::fromStdString(project_->GetSliceDepthStr()) + "]");
+
+    const int decodes = plan.Decodes();
+    frame.OnSliceSlider(2);
+    EXPECT_EQ(plan.Decodes(), decodes + 1);
+    EXPECT_TRUE(Near(ColourAt(frame, 3.0, 1.5), CellColour(1, 1, 0)));
+    frame.repaint();
+    EXPECT_EQ(plan.Decodes(), decodes + 1) << "a paint decodes nothing";
+
+    const DB::LayerPtr pcd = project_->Layers()->GetLayer(0, DB::LAYER_CONTENT_PCD_SLICE);
+    ASSERT_TRUE(pcd);
+    pcd->LayerStyle().hidden = false;
+    pcd->Write();
+    document_->UpdateAllViews(kHintRedraw);
+    EXPECT_TRUE(Near(ColourAt(frame, 1.0, 0.5), CellColour(-1, 0, 1)));
+    EXPECT_EQ(plan.GetExportName(), "Grid1 [PCD]");
+}
+
+// Without slices: a message in place of the panes, which says why; a "bounds.txt" that is no record
+// leaves the plan on the lines' bounds.
+TEST_F(KordelTest, WithoutSlicesTheMessageShows) {
+    CKordelFrame& frame = Frame(grid_);
+    EXPECT_FALSE(frame.ShowsPanes());
+    EXPECT_EQ(frame.MessageText(), "Grid1 is not supported");
+    EXPECT_EQ(frame.windowTitle(), "Grid1");
+
+    MakeSliceCapable(*project_, grid_);
+    const fs::path folder = project_->WorkDir() / grid_->Folder() / Project::SLICE_FOLDER_NAME;
+    fs::create_directories(folder);
+    Testing::WriteFileBytes(folder / "bounds.txt", "abc");
+    frame.SetCollection(grid_);
+    EXPECT_FALSE(frame.ShowsPanes());
+    EXPECT_EQ(frame.MessageText(), "Depth slices have not\nbeen generated for Grid1");
+    SRectMeasure lines;
+    ASSERT_TRUE(grid_->BoundRect(lines, kMetres, "Straight"));
+    const CKordel::SExtent& extent = frame.SplitWindow()->PlanView()->Extent();
+    EXPECT_DOUBLE_EQ(extent.x0, lines.left);
+    EXPECT_DOUBLE_EQ(extent.x1, lines.right);
+    EXPECT_DOUBLE_EQ(extent.y0, lines.top);
+    EXPECT_DOUBLE_EQ(extent.y1, lines.bottom);
+}
+
+// The layout of the four rows and columns for the plan's proportions.
+TEST(KordelLayoutTest, PlanPaneFollowsTheSlice) {
+    // A square slice: a square plan of half the smaller size.
+    for (const auto& [c, d] : {std::pair{400, 600}, {600, 400}, {301, 301}}) {
+        SCOPED_TRACE(std::to_string(c) + " x " + std::to_string(d));
+        const std::optional<SKordelLayout> square = KordelLayout(c, d, 1.0004);
+        ASSERT_TRUE(square);
+        EXPECT_EQ(square->rows[1], std::min(c, d) / 2);
+        EXPECT_EQ(square->columns[1], std::min(c, d) / 2);
+        EXPECT_EQ(square->rows[0], CKordelSplitWnd::kRulerRow);
+        EXPECT_EQ(square->columns[0], CKordelSplitWnd::kRulerColumn);
+    }
+    // Too small a window keeps the layout it has.
+    EXPECT_FALSE(KordelLayout(100, 600, 1.0));
+    EXPECT_FALSE(KordelLayout(600, 100, 2.0));
+    // No size is ever negative, for any proportions; rows 3 and column 3 keep a pixel.
+    for (const double r : {0.001, 0.2, 0.5, 1.0, 1.7, 4.0, 1000.0})
+        for (const int c : {101, 150, 400, 1500})
+            for (const int d : {101, 170, 640, 2000}) {
+                const std::optional<SKordelLayout> layout = KordelLayout(c, d, r);
+                ASSERT_TRUE(layout);
+                for (int i = 0; i < 4; ++i) {
+                    EXPECT_GE(layout->rows[i], 0) << r << " " << c << " " << d;
+                    EXPECT_GE(layout->columns[i], 0) << r << " " << c << " " << d;
+                }
+                EXPECT_GE(layout->rows[3], 1);
+                EXPECT_GE(layout->columns[3], 1);
+            }
+    // A wide slice in a wide window: the plan is wider than tall, by the slice's ratio.
+    const std::optional<SKordelLayout> wide = KordelLayout(500, 900, 2.0);
+    ASSERT_TRUE(wide);
+    EXPECT_NEAR(static_cast<double>(wide->columns[1]) / wide->rows[1], 2.0, 0.02);
+}
+
+// A zero-size extent leaves the rulers as they were and the ratio at 1.
+TEST_F(KordelTest, ZeroExtentLeavesTheRulers) {
+    GiveSlices(2);
+    CKordelFrame& frame = Frame(grid_);
+    CKordelSplitWnd& split = *frame.SplitWindow();
+    const ScaleRange before = split.XRuler()->Tics().GetRange();
+    split.UpdateRulers(kMetres, 1, 2, 1, 0);
+    EXPECT_EQ(split.AspectRatio(), 1.0);
+    EXPECT_EQ(split.XRuler()->Tics().GetRange().max, before.max);
+    EXPECT_EQ(split.XRuler()->Tics().GetRange().pixelEnd, before.pixelEnd);
+    split.UpdateRulers(kMetres, 0, 2, 4, 0);
+    EXPECT_DOUBLE_EQ(split.AspectRatio(), 2.0);
+}
+
+// Clicks, arrow keys and the project tree select lines; the legend names them; feet relabel the rulers
+// and the read-outs.
+TEST_F(KordelTest, LinesFollowClicksKeysAndTheTree) {
+    GiveSlices(2);
+    CKordelFrame& frame = Frame(grid_);
+    CKordelSplitWnd& split = *frame.SplitWindow();
+    CKordel& plan = *split.PlanView();
+    ASSERT_TRUE(split.XLinePane()->Line());
+    EXPECT_EQ(split.XLinePane()->Line()->Id(), gridLines_[0]) << "nearest to (0, 0)";
+    EXPECT_FALSE(split.YLinePane()->Line()) << "Grid1 has no line along Y";
+
+    // A click near the middle line selects it.
+    QTest::mouseClick(&plan, Qt::LeftButton, {}, plan.ToPixel(2.0, 0.6));
+    ASSERT_TRUE(split.XLinePane()->Line());
+    EXPECT_EQ(split.XLinePane()->Line()->Id(), gridLines_[1]);
+    EXPECT_NEAR(plan.SelectedPoint().y(), 0.5, 1e-6);
+    const auto rows = split.Legend()->ShownRows();
+    EXPECT_EQ(rows.at(CGridLegendView::kXLine).second,
+              QString::fromStdString(split.XLinePane()->Line()->Name().string()));
+
+    // Up to the last line and no further (the database would wrap round); down likewise.
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    const int builds = split.XLinePane()->ImageBuilds();
+    for (const auto& [key, expected] : {std::pair{Qt::Key_Up, 2}, {Qt::Key_Up, 2}, {Qt::Key_Down, 1},
+                                        {Qt::Key_Down, 0}, {Qt::Key_Down, 0}}) {
+        QTest::keyClick(&plan, key);
+        EXPECT_EQ(split.XLinePane()->Line()->Id(), gridLines_[expected]);
+        EXPECT_NEAR(plan.SelectedPoint().y(), 0.5 * expected, 1e-6);
+    }
+    EXPECT_LE(split.XLinePane()->ImageBuilds(), builds + 4) << "a line shown again is not processed again";
+
+    // A line from the tree changes only the point's Y.
+    const double x = plan.SelectedPoint().x();
+    frame.SelectLine(GridLine(2));
+    EXPECT_EQ(split.XLinePane()->Line()->Id(), gridLines_[2]);
+    EXPECT_NEAR(plan.SelectedPoint().y(), 1.0, 1e-6);
+    EXPECT_EQ(plan.SelectedPoint().x(), x);
+
+    // Feet: rulers, velocity and drill read-outs.
+    frame.OnDrillLocator();
+    EXPECT_TRUE(split.XRuler()->Text().endsWith("(m)"));
+    document_->SetDisplayUnits(UNIT_TYPE::FOOT);
+    EXPECT_EQ(split.XRuler()->Text(), "X Position (ft)");
+    EXPECT_EQ(split.YRuler()->Text(), "Y Position (ft)");
+    const std::vector<CGridLegendView::SRow>& legend = split.Legend()->Rows();
+    EXPECT_TRUE(legend[CGridLegendView::kSliceVelocity].value.endsWith(" ft/ns"));
+    EXPECT_TRUE(legend[CGridLegendView::kDrillLocation].value.endsWith(" inch"));
+    EXPECT_TRUE(legend[CGridLegendView::kDrillDiameter].value.endsWith(" inch"));
+    EXPECT_NEAR(plan.SelectedPoint().y(), 1.0 / 0.3048, 1e-6);
+    document_->SetDisplayUnits(UNIT_TYPE::METER);
+    EXPECT_EQ(legend[CGridLegendView::kSliceVelocity].value, "0.100 m/ns");
+    EXPECT_TRUE(legend[CGridLegendView::kDrillDiameter].value.endsWith(" mm"));
+    EXPECT_EQ(legend[CGridLegendView::kDrillDiameter].value, "150.0 mm");
+}
+
+// The drill locator: centred with the default radius on a grid without one, dragged with its radius
+// kept, and a stored position at negative coordinates left where it is.
+TEST_F(KordelTest, TheDrillLocatorStaysWhereItIsPut) {
+    GiveSlices(2);
+    CKordelFrame& frame = Frame(grid_);
+    CKordel& plan = *frame.SplitWindow()->PlanView();
+    EXPECT_LT(Drill().Z(kMetres), 0) << "no drill position yet";
+    EXPECT_EQ(frame.SplitWindow()->Legend()->ShownRows().size(), 4u) << "depth, lines, velocity";
+    frame.OnDrillLocator();
+    EXPECT_EQ(frame.SplitWindow()->Legend()->ShownRows().size(), 6u);
+    EXPECT_DOUBLE_EQ(Drill().X(kMetres), 2.0);
+    EXPECT_DOUBLE_EQ(Drill().Y(kMetres), 1.0);
+    EXPECT_DOUBLE_EQ(Drill().Z(kMetres), Project::_default_drill_size);
+
+    const QPoint from = plan.DrillCentre();
+    const QPoint to = plan.ToPixel(3.0, 0.5);
+    QTest::mousePress(&plan, Qt::LeftButton, {}, from);
+    EXPECT_TRUE(plan.DraggingDrill());
+    QTest::mouseMove(&plan, to);
+    QTest::mouseRelease(&plan, Qt::LeftButton, {}, to);
+    EXPECT_FALSE(plan.DraggingDrill());
+    EXPECT_NEAR(Drill().X(kMetres), 3.0, 0.05);
+    EXPECT_NEAR(Drill().Y(kMetres), 0.5, 0.05);
+    EXPECT_DOUBLE_EQ(Drill().Z(kMetres), Project::_default_drill_size);
+
+    Position<double> negative(-1.5, -0.25, 0.05, kMetres);
+    project_->SetDrillPos(grid_->Id(), negative);
+    frame.OnDrillLocator();
+    frame.OnDrillLocator();
+    frame.repaint();
+    EXPECT_DOUBLE_EQ(Drill().X(kMetres), -1.5);
+    EXPECT_DOUBLE_EQ(Drill().Y(kMetres), -0.25);
+    EXPECT_DOUBLE_EQ(Drill().Z(kMetres), 0.05);
+}
+
+// The frame's slider moves the project's slice and the map's slider with it; Page Up at the first slice
+// and Page Down at the last change nothing.
+TEST_F(KordelTest, TheSliderMovesTheSliceAndTheMapsSlider) {
+    GiveSlices(4);
+    CChildFrame map(*document_);
+    map.show();
+    CKordelFrame& frame = Frame(grid_);
+    CCustomSliderCtrl* mine = frame.SliceToolBar()->findChild<CCustomSliderCtrl*>();
+    CCustomSliderCtrl* maps = map.SliceToolBar()->findChild<CCustomSliderCtrl*>();
+    ASSERT_TRUE(mine && maps);
+    int count = 0;
+    QTest::keyClick(mine, Qt::Key_PageUp);
+    EXPECT_EQ(project_->GetSliceIdx(count), 0);
+    QTest::keyClick(mine, Qt::Key_PageDown);
+    EXPECT_EQ(project_->GetSliceIdx(count), 1);
+    EXPECT_EQ(maps->value(), 2);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(mine, Qt::Key_PageDown);
+    EXPECT_EQ(project_->GetSliceIdx(count), 3);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(maps->value(), 4);
+    EXPECT_EQ(mine->value(), 4);
+}
+
+// Grid1 turned round (its lines along Y): the Y-line pane shows them, turned on its side, and the left
+// and right keys step through them.
+TEST_F(KordelTest, LinesAlongYFillTheTurnedPane) {
+    MakeSliceCapable(*project_, grid_);
+    grid_->SwapXY();
+    project_->FlushCollectionCache();
+    project_->FillCollectionCache();
+    grid_ = project_->Collection("Grid1");
+    WriteSlices(*project_, *grid_, 2, "0\n3\n2\n0\n2\n0.5");
+    CKordelFrame& frame = Frame(grid_);
+    ASSERT_TRUE(frame.ShowsPanes());
+    CKordelSplitWnd& split = *frame.SplitWindow();
+    CKordel& plan = *split.PlanView();
+    ASSERT_TRUE(split.YLinePane()->Line());
+    EXPECT_FALSE(split.XLinePane()->Line());
+    EXPECT_TRUE(split.YLinePane()->Transposed());
+    QTest::mouseClick(&plan, Qt::LeftButton, {}, plan.ToPixel(0.6, 1.5));
+    EXPECT_NEAR(plan.SelectedPoint().x(), 0.5, 1e-6);
+    EXPECT_EQ(split.YLinePane()->Line()->Id(), gridLines_[1]);
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    for (const auto& [key, expected] : {std::pair{Qt::Key_Right, 2}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
+                                        {Qt::Key_Left, 0}, {Qt::Key_Left, 0}}) {
+        QTest::keyClick(&plan, key);
+        EXPECT_EQ(split.YLinePane()->Line()->Id(), gridLines_[expected]);
+        EXPECT_NEAR(plan.SelectedPoint().x(), 0.5 * expected, 1e-6);
+    }
+    // The turned pane's picture is as tall as the pane.
+    EXPECT_EQ(split.YLinePane()->Frame().size() / split.YLinePane()->Frame().devicePixelRatio(),
+              split.YLinePane()->size());
+}
+
+}  // namespace
+}  // namespace Orlo::ProjectManager
