@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <locale>
 #include <string>
 
@@ -29,6 +30,26 @@ inline bool GiveGridSlices(Project& project, const std::string& grid, int count,
     Project::_SLICE_INFO info;
     std::filesystem::path image;
     return project.GetSliceInfo(collection, info, image, false) && info.count == count;
+}
+
+/// Makes the grid named `grid` one recorded by a system whose grids the slice viewer slices, and has the
+/// project read its settings again. False when the grid or its grid file is not there.
+inline bool MakeGridSliceCapable(Project& project, const std::string& grid) {
+    project.FillCollectionCache();
+    const std::shared_ptr<DB::CDBCollection> collection = project.Collection(grid);
+    if (!collection) return false;
+    const std::filesystem::path jql = project.WorkDir() / collection->Filename();
+    std::string text;
+    {
+        std::ifstream in(jql, std::ios::binary);
+        if (!in) return false;
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string from = "name=\"grid_file\"", to = "name=\"Zendor200\"";
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    std::ofstream(jql, std::ios::binary | std::ios::trunc) << text;
+    return project.LoadGridSettings(collection);
 }
 
 }  // namespace Orlo::Testing

@@ -55,6 +55,7 @@
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/chart_dlg.h"
 #include "apps/project_manager/views/edit_fids.h"
+#include "apps/project_manager/views/kordel_frame.h"
 #include "apps/project_manager/views/line_plots.h"
 #include "apps/project_manager/views/map_frame.h"
 #include "apps/project_manager/views/map_split_window.h"
@@ -70,6 +71,7 @@
 #include "recipe/process_descriptor.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/fixture_project/fixture_slices.h"
+#include "testing/fixture_project/slice_images.h"
 #include "testing/gallery/gallery.h"
 #include "testing/synthetic_line.h"
 #include "utils/gpr/gprparam.h"
@@ -255,6 +257,29 @@ std::unique_ptr<QWidget> MakeMapFrameSample() {
     document->ProjectPtr().SetSliceIdx(2, false);
     auto frame = std::make_unique<MapFrameSample>(*document);
     frame->UpdateSlider(document->ProjectPtr());
+    return frame;
+}
+
+/// The 3D preview on the sample project's grid, sliced (eight slices, the third one current), with the
+/// drill locator on so that every legend row shows.
+class SlicePreviewSample : public CKordelFrame {
+public:
+    explicit SlicePreviewSample(CVADRO_ProjectDoc& document) : CKordelFrame(document) {}
+    QSize sizeHint() const override { return {900, 640}; }
+};
+
+std::unique_ptr<QWidget> MakeSlicePreviewSample() {
+    CVADRO_ProjectDoc* document = SampleDocument();
+    Project* project = document ? document->GetProject().get() : nullptr;
+    if (!project || !GiveGridSlices(*project, "Grid1", 8, 0.25) || !MakeGridSliceCapable(*project, "Grid1") ||
+        !WriteSliceImages(
+            project->WorkDir() / project->Collection("Grid1")->Folder() / Project::SLICE_FOLDER_NAME, 8, 240))
+        return std::make_unique<QLabel>(QStringLiteral("The sample project could not be made."));
+    project->SetSliceIdx(2, false);
+    auto frame = std::make_unique<SlicePreviewSample>(*document);
+    frame->resize(frame->sizeHint());
+    frame->SetCollection(project->Collection("Grid1"));
+    frame->OnDrillLocator();
     return frame;
 }
 
@@ -575,6 +600,7 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
         {"acquisition_pane", [] { return std::unique_ptr<QWidget>(std::make_unique<AcquisitionSample>()); }},
         {"project_manager_map_frame", [] { return MakeMapFrameSample(); }},
         {"line_preview_frame", [] { return MakeLinePreviewSample(); }},
+        {"slice_preview_frame", [] { return MakeSlicePreviewSample(); }},
         {"recipe_list_box", [] { return SampleRecipeList(); }},
         {"recipe_manager",
          [] { return std::unique_ptr<QWidget>(std::make_unique<CRecipeMng>(SampleRecipeFolder())); }},

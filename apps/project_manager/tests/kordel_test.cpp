@@ -31,6 +31,8 @@
 #include "database/records/layer.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
+#include "testing/fixture_project/fixture_slices.h"
+#include "testing/fixture_project/slice_images.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/position.h"
 
@@ -41,43 +43,14 @@ namespace {
 
 const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
 
-/// The colour of cell (column, row) of a 2 x 2 slice, distinct for every slice (the PCD slice: -1).
-QColor CellColour(int slice, int column, int row) {
-    return QColor::fromHsv((slice * 97 + column * 40 + row * 150 + 400) % 360, 255, 220);
-}
+using Testing::SliceCellColour;
 
-/// Writes `count` JPEG slices (and the PCD slice) of 2 x 2 cells into the grid's hand-over folder, with
-/// `bounds` as its "bounds.txt".
-void WriteSlices(Project& project, const DB::CDBCollection& grid, int count, const std::string& bounds,
-                 int size = 200) {
+/// Slices of `grid` as the slice viewer leaves them: `bounds` as its "bounds.txt" and `count` images.
+void WriteSlices(Project& project, const DB::CDBCollection& grid, int count, const std::string& bounds) {
     const fs::path folder = project.WorkDir() / grid.Folder() / Project::SLICE_FOLDER_NAME;
     fs::create_directories(folder);
     Testing::WriteFileBytes(folder / "bounds.txt", bounds);
-    for (int slice = -1; slice < count; ++slice) {
-        QImage image(size, size, QImage::Format_RGB32);
-        for (int row = 0; row < 2; ++row)
-            for (int column = 0; column < 2; ++column)
-                for (int y = row * size / 2; y < (row + 1) * size / 2; ++y)
-                    for (int x = column * size / 2; x < (column + 1) * size / 2; ++x)
-                        image.setPixelColor(x, y, CellColour(slice, column, row));
-        const std::string name = slice < 0 ? "slice_pcd.jpg" : "slice_" + std::to_string(slice) + ".jpg";
-        ASSERT_TRUE(image.save(QString::fromStdString((folder / name).string()), "JPG", 95));
-    }
-}
-
-/// The grid as recorded by a system the slice viewer slices.
-void MakeSliceCapable(Project& project, const std::shared_ptr<DB::CDBCollection>& grid) {
-    const fs::path jql = project.WorkDir() / grid->Folder() / (grid->Name().string() + ".jql");
-    std::string text;
-    {
-        std::ifstream in(jql, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    for (size_t at = text.find("name=\"grid_file\""); at != std::string::npos;
-         at = text.find("name=\"grid_file\"", at + 1))
-        text.replace(at, 16, "name=\"Zendor200\"");
-    Testing::WriteFileBytes(jql, text);
-    ASSERT_TRUE(project.LoadGridSettings(grid));
+    ASSERT_TRUE(Testing::WriteSliceImages(folder, count, 200));
 }
 
 bool Near(const QColor& a, const QColor& b, int tolerance = 24) {
@@ -118,7 +91,7 @@ protected:
 
     /// Grid1 with `count` slices over (0, 2)-(4, 0) metres.
     void GiveSlices(int count) {
-        MakeSliceCapable(*project_, grid_);
+        ASSERT_TRUE(Testing::MakeGridSliceCapable(*project_, "Grid1"));
         WriteSlices(*project_, *grid_, count, "0\n2\n4\n0\n" + std::to_string(count) + "\n0.5");
     }
     /// The frame on `grid`, shown.
@@ -170,15 +143,15 @@ TEST_F(KordelTest, TheSliceLiesOverItsBounds) {
     EXPECT_DOUBLE_EQ(plan.Extent().x1, 4.0);
     EXPECT_DOUBLE_EQ(plan.Extent().y0, 2.0);
     // (1, 1.5) is the top-left cell, (3, 0.5) the bottom-right one.
-    EXPECT_TRUE(Near(ColourAt(frame, 1.0, 1.5), CellColour(0, 0, 0)));
-    EXPECT_TRUE(Near(ColourAt(frame, 3.0, 0.5), CellColour(0, 1, 1)));
+    EXPECT_TRUE(Near(ColourAt(frame, 1.0, 1.5), SliceCellColour(0, 0, 0)));
+    EXPECT_TRUE(Near(ColourAt(frame, 3.0, 0.5), SliceCellColour(0, 1, 1)));
     EXPECT_EQ(plan.GetExportName(), "Grid1 [" + QString::fromStdString(project_->GetSliceDepthStr()) + "]");
     EXPECT_EQ(frame.windowTitle(), "Grid1 [" + QString::fromStdString(project_->GetSliceDepthStr()) + "]");
 
     const int decodes = plan.Decodes();
     frame.OnSliceSlider(2);
     EXPECT_EQ(plan.Decodes(), decodes + 1);
-    EXPECT_TRUE(Near(ColourAt(frame, 3.0, 1.5), CellColour(1, 1, 0)));
+    EXPECT_TRUE(Near(ColourAt(frame, 3.0, 1.5), SliceCellColour(1, 1, 0)));
     frame.repaint();
     EXPECT_EQ(plan.Decodes(), decodes + 1) << "a paint decodes nothing";
 
@@ -187,7 +160,7 @@ TEST_F(KordelTest, TheSliceLiesOverItsBounds) {
     pcd->LayerStyle().hidden = false;
     pcd->Write();
     document_->UpdateAllViews(kHintRedraw);
-    EXPECT_TRUE(Near(ColourAt(frame, 1.0, 0.5), CellColour(-1, 0, 1)));
+    EXPECT_TRUE(Near(ColourAt(frame, 1.0, 0.5), SliceCellColour(-1, 0, 1)));
     EXPECT_EQ(plan.GetExportName(), "Grid1 [PCD]");
 }
 
@@ -199,7 +172,7 @@ TEST_F(KordelTest, WithoutSlicesTheMessageShows) {
     EXPECT_EQ(frame.MessageText(), "Grid1 is not supported");
     EXPECT_EQ(frame.windowTitle(), "Grid1");
 
-    MakeSliceCapable(*project_, grid_);
+    ASSERT_TRUE(Testing::MakeGridSliceCapable(*project_, "Grid1"));
     const fs::path folder = project_->WorkDir() / grid_->Folder() / Project::SLICE_FOLDER_NAME;
     fs::create_directories(folder);
     Testing::WriteFileBytes(folder / "bounds.txt", "abc");
@@ -287,8 +260,11 @@ TEST_F(KordelTest, LinesFollowClicksKeysAndTheTree) {
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
     const int builds = split.XLinePane()->ImageBuilds();
-    for (const auto& [key, expected] : {std::pair{Qt::Key_Up, 2}, {Qt::Key_Up, 2}, {Qt::Key_Down, 1},
-                                        {Qt::Key_Down, 0}, {Qt::Key_Down, 0}}) {
+    for (const auto& [key, expected] : {std::pair{Qt::Key_Up, 2},
+                                        {Qt::Key_Up, 2},
+                                        {Qt::Key_Down, 1},
+                                        {Qt::Key_Down, 0},
+                                        {Qt::Key_Down, 0}}) {
         QTest::keyClick(&plan, key);
         EXPECT_EQ(split.XLinePane()->Line()->Id(), gridLines_[expected]);
         EXPECT_NEAR(plan.SelectedPoint().y(), 0.5 * expected, 1e-6);
@@ -380,7 +356,7 @@ TEST_F(KordelTest, TheSliderMovesTheSliceAndTheMapsSlider) {
 // Grid1 turned round (its lines along Y): the Y-line pane shows them, turned on its side, and the left
 // and right keys step through them.
 TEST_F(KordelTest, LinesAlongYFillTheTurnedPane) {
-    MakeSliceCapable(*project_, grid_);
+    ASSERT_TRUE(Testing::MakeGridSliceCapable(*project_, "Grid1"));
     grid_->SwapXY();
     project_->FlushCollectionCache();
     project_->FillCollectionCache();
@@ -398,8 +374,11 @@ TEST_F(KordelTest, LinesAlongYFillTheTurnedPane) {
     EXPECT_EQ(split.YLinePane()->Line()->Id(), gridLines_[1]);
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
-    for (const auto& [key, expected] : {std::pair{Qt::Key_Right, 2}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
-                                        {Qt::Key_Left, 0}, {Qt::Key_Left, 0}}) {
+    for (const auto& [key, expected] : {std::pair{Qt::Key_Right, 2},
+                                        {Qt::Key_Right, 2},
+                                        {Qt::Key_Left, 1},
+                                        {Qt::Key_Left, 0},
+                                        {Qt::Key_Left, 0}}) {
         QTest::keyClick(&plan, key);
         EXPECT_EQ(split.YLinePane()->Line()->Id(), gridLines_[expected]);
         EXPECT_NEAR(plan.SelectedPoint().x(), 0.5 * expected, 1e-6);

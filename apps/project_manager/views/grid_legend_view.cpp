@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kMargin = 2;
 
-
 }  // namespace
 
 CGridLegendView::CGridLegendView(CVADRO_ProjectDoc& document, QWidget* parent)
@@ -26,8 +25,8 @@ CGridLegendView::CGridLegendView(CVADRO_ProjectDoc& document, QWidget* parent)
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Qt::white);
     setPalette(colours);
-    for (const char* label : {"Depth", "X Line", "Y Line", "Drill Location", "Drill Diameter", "PCD Max",
-                              "Slice Velocity"})
+    for (const char* label :
+         {"Depth", "X Line", "Y Line", "Drill Location", "Drill Diameter", "PCD Max", "Slice Velocity"})
         rows_.push_back(SRow{QString::fromLatin1(label), {}, true, QColor(128, 128, 128)});
     rows_[kPcdMax].valueColour = QColor(255, 0, 0);
 }
@@ -55,7 +54,9 @@ std::vector<std::pair<QString, QString>> CGridLegendView::ShownRows() const {
         QString value = row.value;
         bool visible = row.visible;
         if (i == kDepth) value = project ? QString::fromStdString(project->GetSliceDepthStr()) : QString();
-        if (i == kPcdMax) visible = project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE) && !row.value.isEmpty();
+        if (i == kPcdMax)
+            visible =
+                project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE) && !row.value.isEmpty();
         if ((i == kDrillLocation || i == kDrillDiameter) && !drillShown_) visible = false;
         if (visible) shown.emplace_back(row.label, value);
     }
@@ -89,10 +90,11 @@ void CGridLegendView::paintEvent(QPaintEvent*) {
         const int x = client.left() + kMargin;
         painter.setPen(Qt::black);
         painter.drawText(QRect(QPoint(x, y), client.bottomRight()), Qt::AlignLeft | Qt::AlignTop, text);
-        const auto row = std::find_if(rows_.begin(), rows_.end(), [&](const SRow& r) { return r.label == label; });
+        const auto row =
+            std::find_if(rows_.begin(), rows_.end(), [&](const SRow& r) { return r.label == label; });
         painter.setPen(row != rows_.end() ? row->valueColour : QColor(128, 128, 128));
-        painter.drawText(QRect(QPoint(x + width + kMargin, y), client.bottomRight()), Qt::AlignLeft | Qt::AlignTop,
-                         value);
+        painter.drawText(QRect(QPoint(x + width + kMargin, y), client.bottomRight()),
+                         Qt::AlignLeft | Qt::AlignTop, value);
         y += metrics.height() + kMargin;
     }
 }

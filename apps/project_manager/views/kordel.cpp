@@ -29,8 +29,8 @@ const Enum<UNIT_TYPE> kFeet{UNIT_TYPE::FOOT};
 /// The pixel of a value on a ruler's range record; -1000 (off the window) for an empty range.
 int RulerPixel(const ScaleRange& range, double value) {
     if (range.max == range.min) return -1000;
-    return static_cast<int>(
-        std::floor((range.pixelEnd - range.pixelStart) * (value - range.min) / (range.max - range.min) + 0.5));
+    return static_cast<int>(std::floor(
+        (range.pixelEnd - range.pixelStart) * (value - range.min) / (range.max - range.min) + 0.5));
 }
 
 }  // namespace
@@ -78,7 +78,8 @@ void CKordel::LoadSlice(std::shared_ptr<DB::CDBCollection> grid) {
     if (info.count < 1) {
         // No slices, or a "bounds.txt" that could not be read: the lines' own bounds.
         SRectMeasure rect;
-        if (grid->BoundRect(rect, kMetres, "Straight")) extent_ = {rect.left, rect.top, rect.right, rect.bottom};
+        if (grid->BoundRect(rect, kMetres, "Straight"))
+            extent_ = {rect.left, rect.top, rect.right, rect.bottom};
     } else {
         extent_ = {info.left, info.top, info.right, info.bottom};
     }
@@ -302,7 +303,8 @@ void CKordel::ShowReadout(int x, int y) {
     const QPointF at = split->SliceToWorld(x, y);
     const std::string unit = CMeasure::UnitToString(ProjectDisplayUnit(*project));
     main->SetCursorPositionText(
-        QString::asprintf("X(%s): %.3f, Y(%s): %.3f", unit.c_str(), at.x(), unit.c_str(), at.y()).toStdString());
+        QString::asprintf("X(%s): %.3f, Y(%s): %.3f", unit.c_str(), at.x(), unit.c_str(), at.y())
+            .toStdString());
     main->SetCursorGpsText(std::string());
     std::string distance;
     if (ToolMode() == kMeasureTool) {

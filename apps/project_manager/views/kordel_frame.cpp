@@ -241,8 +241,8 @@ bool CKordelSplitWnd::Relayout() {
     ratio_ = across > 0 && down > 0 ? across / down : 1.0;
     const QRect inside = contentsRect();
     const std::optional<SKordelLayout> layout =
-        KordelLayout(inside.height() - 3 * handleWidth() - kRulerRow, inside.width() - 3 * handleWidth() - kRulerColumn,
-                     ratio_);
+        KordelLayout(inside.height() - 3 * handleWidth() - kRulerRow,
+                     inside.width() - 3 * handleWidth() - kRulerColumn, ratio_);
     if (!layout) return false;
     bool changed = false;
     const QList<int> rows(layout->rows.begin(), layout->rows.end());
@@ -281,7 +281,8 @@ void CKordelSplitWnd::UpdateRulers(Enum<UNIT_TYPE> unit, double x0, double y0, d
     x1 = Convert(x1, kMetres, unit);
     y0 = Convert(y0, kMetres, unit);
     y1 = Convert(y1, kMetres, unit);
-    const QString text = QStringLiteral("Position (") + QString::fromStdString(CMeasure::UnitToString(unit)) + ')';
+    const QString text =
+        QStringLiteral("Position (") + QString::fromStdString(CMeasure::UnitToString(unit)) + ')';
     xRuler_->SetText(QStringLiteral("X ") + text);
     yRuler_->SetText(QStringLiteral("Y ") + text);
     xRuler_->update();
@@ -446,7 +447,8 @@ void CKordelSplitWnd::MoveToNeighbour(int key) {
     // The database wraps round past the outermost line; the arrow keys stop there instead.
     const auto [first, second] = FirstTwoPositions(*line);
     const double here = pane == xLine_ ? first.y : first.x;
-    const bool forward = direction == DB::CDBCollection::LINE_RIGHT || direction == DB::CDBCollection::LINE_UP;
+    const bool forward =
+        direction == DB::CDBCollection::LINE_RIGHT || direction == DB::CDBCollection::LINE_UP;
     if (forward ? position <= here : position >= here) return;
     Show(*pane, neighbour);
     plan_->ConvertSelection(kMetres, Unit(), position, position, pane == xLine_ ? 1 : 0);
@@ -465,7 +467,8 @@ void CKordelSplitWnd::Refresh() {
 }
 
 void CKordelSplitWnd::SetPcdMax(int value) {
-    if (legend_) legend_->SetEntryValue(CGridLegendView::kPcdMax, value > 0 ? QString::number(value) : QString());
+    if (legend_)
+        legend_->SetEntryValue(CGridLegendView::kPcdMax, value > 0 ? QString::number(value) : QString());
 }
 
 void CKordelSplitWnd::UpdateLineNames() {
@@ -490,9 +493,9 @@ void CKordelSplitWnd::UpdateDrillReadout() {
     const bool feet = Unit().Value() == UNIT_TYPE::FOOT;
     const double factor = feet ? 39.3701 : 1000;
     const char* unit = feet ? "inch" : "mm";
-    legend_->SetEntryValue(CGridLegendView::kDrillLocation,
-                           QString::asprintf("(%.1f, %.1f) %s", drill.X(kMetres) * factor,
-                                             drill.Y(kMetres) * factor, unit));
+    legend_->SetEntryValue(
+        CGridLegendView::kDrillLocation,
+        QString::asprintf("(%.1f, %.1f) %s", drill.X(kMetres) * factor, drill.Y(kMetres) * factor, unit));
     legend_->SetEntryValue(CGridLegendView::kDrillDiameter,
                            QString::asprintf("%.1f %s", 2 * drill.Z(kMetres) * factor, unit));
 }
@@ -550,8 +553,8 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* inner = new QMainWindow(this);
     inner->setWindowFlags(Qt::Widget);
-    toolBar_ = new QToolBar(QString::fromLatin1(AppString(kSliderTitleText)) + QStringLiteral(" - 3D Preview"),
-                            inner);
+    toolBar_ = new QToolBar(
+        QString::fromLatin1(AppString(kSliderTitleText)) + QStringLiteral(" - 3D Preview"), inner);
     toolBar_->setObjectName(QStringLiteral("sliceSliderBar"));
     slider_ = new CSliderButton(CSliderButton::kSliceSlider, this);
     slider_->SetRange(10, 1);
@@ -583,7 +586,8 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
             split_->UpdateVelocity();
             split_->UpdateDrillReadout();
         }
-        if (Project* project = document_.GetProject().get(); project && hint == kHintSlices) UpdateSlider(*project);
+        if (Project* project = document_.GetProject().get(); project && hint == kHintSlices)
+            UpdateSlider(*project);
     });
     resize(800, 600);
 }
@@ -671,12 +675,14 @@ void CKordelFrame::LoadPcdMaxima() {
     if (project && grid_) {
         for (auto it = grid_->line_cbegin(), end = grid_->line_cend(); it != end; ++it) {
             // The line's location comes from the project's database: it must stay inside the work folder.
-            std::optional<fs::path> base = CheckedJoin(project->WorkDir(), it->second->GprFileLocation().string());
+            std::optional<fs::path> base =
+                CheckedJoin(project->WorkDir(), it->second->GprFileLocation().string());
             if (!base) continue;
             std::vector<double> values;
             CPCDBar::LoadData(base->replace_extension().string(), values);
             if (!values.empty())
-                maximum = std::max(maximum, static_cast<int>(*std::max_element(values.begin(), values.end())));
+                maximum =
+                    std::max(maximum, static_cast<int>(*std::max_element(values.begin(), values.end())));
         }
     }
     split_->SetPcdMax(maximum);
