@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/kordel.h"
@@ -46,20 +47,29 @@ void CGridLegendView::SetDrillShown(bool shown) {
     update();
 }
 
-std::vector<std::pair<QString, QString>> CGridLegendView::ShownRows() const {
-    std::vector<std::pair<QString, QString>> shown;
+std::vector<int> CGridLegendView::ShownRowIndices() const {
+    std::vector<int> shown;
     const std::shared_ptr<Project> project = document_.GetProject();
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-        const SRow& row = rows_[i];
-        QString value = row.value;
-        bool visible = row.visible;
-        if (i == kDepth) value = project ? QString::fromStdString(project->GetSliceDepthStr()) : QString();
+        bool visible = rows_[i].visible;
         if (i == kPcdMax)
-            visible =
-                project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE) && !row.value.isEmpty();
+            visible = project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE) &&
+                      !rows_[i].value.isEmpty();
         if ((i == kDrillLocation || i == kDrillDiameter) && !drillShown_) visible = false;
-        if (visible) shown.emplace_back(row.label, value);
+        if (visible) shown.push_back(i);
     }
+    return shown;
+}
+
+QString CGridLegendView::ShownValue(int row) const {
+    if (row != kDepth) return rows_.at(row).value;
+    const std::shared_ptr<Project> project = document_.GetProject();
+    return project ? QString::fromStdString(project->GetSliceDepthStr()) : QString();
+}
+
+std::vector<std::pair<QString, QString>> CGridLegendView::ShownRows() const {
+    std::vector<std::pair<QString, QString>> shown;
+    for (const int row : ShownRowIndices()) shown.emplace_back(rows_[row].label, ShownValue(row));
     return shown;
 }
 
@@ -83,18 +93,15 @@ void CGridLegendView::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics(font());
     const QRect client = rect();
     int y = client.top() + kMargin;
-    const std::vector<std::pair<QString, QString>> shown = ShownRows();
-    for (const auto& [label, value] : shown) {
-        const QString text = label + QStringLiteral(": ");
+    for (const int row : ShownRowIndices()) {
+        const QString text = rows_[row].label + QStringLiteral(": ");
         const int width = metrics.horizontalAdvance(text);
         const int x = client.left() + kMargin;
         painter.setPen(Qt::black);
         painter.drawText(QRect(QPoint(x, y), client.bottomRight()), Qt::AlignLeft | Qt::AlignTop, text);
-        const auto row =
-            std::find_if(rows_.begin(), rows_.end(), [&](const SRow& r) { return r.label == label; });
-        painter.setPen(row != rows_.end() ? row->valueColour : QColor(128, 128, 128));
+        painter.setPen(rows_[row].valueColour);
         painter.drawText(QRect(QPoint(x + width + kMargin, y), client.bottomRight()),
-                         Qt::AlignLeft | Qt::AlignTop, value);
+                         Qt::AlignLeft | Qt::AlignTop, ShownValue(row));
         y += metrics.height() + kMargin;
     }
 }

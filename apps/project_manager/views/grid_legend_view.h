@@ -43,6 +43,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// The rows shown now, in order.
+    std::vector<int> ShownRowIndices() const;
+    /// The value a row shows (the depth read from the project).
+    QString ShownValue(int row) const;
+
     CVADRO_ProjectDoc& document_;
     std::vector<SRow> rows_;
     bool drillShown_ = false;
