@@ -60,7 +60,8 @@ std::shared_ptr<Orlo::DB::CDBCollection> MakeGrid(Orlo::Project& project) {
     line.samples = 128;
     for (int l = 1; l <= kLines; ++l)
         Orlo::Testing::WriteSyntheticLine(folder / Orlo::Testing::GridDataFileName(options, l, 1), line);
-    if (project.ReadGrid("Big\\Big.jql") <= 0 || !Orlo::Testing::MakeGridSliceCapable(project, "Big")) return {};
+    if (project.ReadGrid("Big\\Big.jql") <= 0 || !Orlo::Testing::MakeGridSliceCapable(project, "Big"))
+        return {};
     const std::shared_ptr<Orlo::DB::CDBCollection> grid = project.Collection("Big");
     const fs::path slices = project.WorkDir() / grid->Folder() / Orlo::Project::SLICE_FOLDER_NAME;
     if (!Orlo::Testing::WriteSliceImages(slices, kSlices, kSliceSize)) return {};

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/grid_legend_view.h"
@@ -42,7 +41,6 @@ namespace {
 
 CKordelFrame* currentFrame = nullptr;
 
-constexpr int kSliderTitleText = 121;
 const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
 
 /// The 3D preview is what the application opens for "Open 3D Preview".
@@ -553,20 +551,12 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* inner = new QMainWindow(this);
     inner->setWindowFlags(Qt::Widget);
-    toolBar_ = new QToolBar(
-        QString::fromLatin1(AppString(kSliderTitleText)) + QStringLiteral(" - 3D Preview"), inner);
-    toolBar_->setObjectName(QStringLiteral("sliceSliderBar"));
-    slider_ = new CSliderButton(CSliderButton::kSliceSlider, this);
-    slider_->SetRange(10, 1);
-    label_ = new CToolbarLabel(QStringLiteral("Depth Slice Slider"), this);
-    toolBar_->addAction(label_);
-    toolBar_->addAction(slider_);
+    toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("3D Preview"), this, slider_, label_);
     toolBar_->addSeparator();
     measure_ = toolBar_->addAction(QStringLiteral("Measure"), this, &CKordelFrame::OnMeasure);
     measure_->setCheckable(true);
     drill_ = toolBar_->addAction(QStringLiteral("Drill Locator"), this, &CKordelFrame::OnDrillLocator);
     drill_->setCheckable(true);
-    inner->addToolBar(Qt::RightToolBarArea, toolBar_);
     connect(slider_, &CSliderButton::notified, this, [this] { OnSliceSlider(CSliderButton::GetPos()); });
 
     stack_ = new QStackedWidget(inner);
@@ -647,15 +637,7 @@ void CKordelFrame::ShowSlider() {
 }
 
 void CKordelFrame::UpdateSlider(Project& project) {
-    const std::string depth = project.GetSliceDepthStr();
-    int count = 0;
-    const int index = project.GetSliceIdx(count);
-    if (count > 0) slider_->SetRange(count, 1);
-    if (index >= 0)
-        slider_->SetPos(index + 1, false);
-    else
-        toolBar_->hide();
-    slider_->SetTipText(QString::fromStdString(depth));
+    FollowProjectSlices(project, *slider_, *toolBar_);
     UpdateTitle();
 }
 

@@ -91,15 +91,7 @@ CChildFrame::CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     // The frame's toolbar docks inside the child window, beside the map.
     auto* inner = new QMainWindow(this);
     inner->setWindowFlags(Qt::Widget);
-    toolBar_ =
-        new QToolBar(QString::fromLatin1(AppString(kSliderTitleText)) + QStringLiteral(" - MapView"), inner);
-    toolBar_->setObjectName(QStringLiteral("sliceSliderBar"));
-    slider_ = new CSliderButton(CSliderButton::kSliceSlider, this);
-    slider_->SetRange(10, 1);
-    label_ = new CToolbarLabel(QStringLiteral("Depth Slice Slider"), this);
-    toolBar_->addAction(label_);
-    toolBar_->addAction(slider_);
-    inner->addToolBar(Qt::RightToolBarArea, toolBar_);
+    toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("MapView"), this, slider_, label_);
     connect(slider_, &CSliderButton::notified, this, [this] { OnSliceSlider(CSliderButton::GetPos()); });
 
     split_ = new CMapViewSpltWnd(document_, inner);
@@ -132,16 +124,34 @@ void CChildFrame::ActivateFrame() {
         if (CMainFrame* main = app->MainFrame()) main->TileChildren();
 }
 
-void CChildFrame::UpdateSlider(Project& project) {
+QToolBar* MakeSliceToolBar(QMainWindow& inner, const QString& frameName, QObject* owner,
+                           CSliderButton*& slider, CToolbarLabel*& label) {
+    auto* toolBar = new QToolBar(
+        QString::fromLatin1(AppString(kSliderTitleText)) + QStringLiteral(" - ") + frameName, &inner);
+    toolBar->setObjectName(QStringLiteral("sliceSliderBar"));
+    slider = new CSliderButton(CSliderButton::kSliceSlider, owner);
+    slider->SetRange(10, 1);
+    label = new CToolbarLabel(QStringLiteral("Depth Slice Slider"), owner);
+    toolBar->addAction(label);
+    toolBar->addAction(slider);
+    inner.addToolBar(Qt::RightToolBarArea, toolBar);
+    return toolBar;
+}
+
+void FollowProjectSlices(Project& project, CSliderButton& slider, QToolBar& toolBar) {
     const std::string depth = project.GetSliceDepthStr();
     int count = 0;
     const int index = project.GetSliceIdx(count);
-    if (count > 0) slider_->SetRange(count, 1);
+    if (count > 0) slider.SetRange(count, 1);
     if (index >= 0)
-        slider_->SetPos(index + 1, false);
+        slider.SetPos(index + 1, false);
     else
-        toolBar_->hide();  // shown again only by a new frame
-    slider_->SetTipText(QString::fromStdString(depth));
+        toolBar.hide();
+    slider.SetTipText(QString::fromStdString(depth));
+}
+
+void CChildFrame::UpdateSlider(Project& project) {
+    FollowProjectSlices(project, *slider_, *toolBar_);
     OnUpdateFrameTitle();
 }
 

@@ -10,6 +10,7 @@ namespace Orlo {
 class Project;
 }
 
+class QMainWindow;
 class QToolBar;
 
 namespace Orlo::ProjectManager {
@@ -29,6 +30,14 @@ public:
 protected:
     QWidget* createWidget(QWidget* parent) override;
 };
+
+/// The depth-slice toolbar a frame docks in its inner main window: the label and the slider (range 1 to
+/// 10 until the project says), titled after `frameName`.
+QToolBar* MakeSliceToolBar(QMainWindow& inner, const QString& frameName, QObject* owner,
+                           CSliderButton*& slider, CToolbarLabel*& label);
+/// The slider's range, position and tip follow the project's slices; the toolbar hides without a current
+/// slice (shown again only by a new frame).
+void FollowProjectSlices(Project& project, CSliderButton& slider, QToolBar& toolBar);
 
 class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
