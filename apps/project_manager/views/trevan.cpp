@@ -234,6 +234,8 @@ void CTrevan::WatchSettings() {
 }
 
 void CTrevan::OnUpdate(int hint, const QVariant& hintObject) {
+    // Another depth slice changes nothing of the section: its picture stays as it is.
+    if (hint == kHintSlices) return;
     if (hint == kHintContents && !hintObject.isNull() && line_) {
         line_ = std::make_shared<DB::CDBGprLine>(*line_);
         full_.y0 = full_.y1 = 0;
