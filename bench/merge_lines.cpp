@@ -97,10 +97,11 @@ void BM_MergeLines(benchmark::State& state) {
         ours = std::min(ours, Seconds([&] { document->MergeLines(QStringLiteral("MERGED")); }));
         ++runs;
         merged = merged && fs::exists(work / "MERGED.DT1");
-        // Not timed: the merged pair and its imported copies go, so every run writes the same.
+        // Not timed: the merged pair and its imported copies (files, or the folder the import made) go, so
+        // every run writes the same.
         for (const fs::path& dir : {work, folder})
             for (const auto& entry : fs::directory_iterator(dir))
-                if (entry.path().filename().string().rfind("MERGED", 0) == 0) fs::remove(entry.path());
+                if (entry.path().filename().string().rfind("MERGED", 0) == 0) fs::remove_all(entry.path());
         peer =
             std::min(peer, Seconds([&] {
                          if (std::system(("cat" + traceFiles + " > '" + joined.string() + "'").c_str()) != 0)
