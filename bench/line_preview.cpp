@@ -21,6 +21,7 @@
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/trevan.h"
 #include "apps/project_manager/views/trevan_frame.h"
+#include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "dialogs/modal_run.h"
 #include "project/gpr_line_data.h"
@@ -142,11 +143,5 @@ void BM_LinePreview(benchmark::State& state) {
 BENCHMARK(BM_LinePreview)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -22,6 +22,7 @@
 
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
@@ -133,11 +134,5 @@ void BM_MergeLines(benchmark::State& state) {
 BENCHMARK(BM_MergeLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

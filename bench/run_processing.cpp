@@ -25,6 +25,7 @@
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
@@ -162,11 +163,5 @@ void BM_RunProcessing(benchmark::State& state) {
 BENCHMARK(BM_RunProcessing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -17,6 +17,7 @@
 #include "apps/project_manager/views/kordel.h"
 #include "apps/project_manager/views/kordel_frame.h"
 #include "apps/project_manager/views/trevan.h"
+#include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
 #include "dialogs/modal_run.h"
@@ -136,11 +137,5 @@ void BM_SlicePreviewSteps(benchmark::State& state) {
 BENCHMARK(BM_SlicePreviewSteps)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }
