@@ -56,6 +56,7 @@ namespace Orlo::ProjectManager {
 
 class CVADRO_ProjectApp;
 class CChildFrame;
+class IPavementStructureSource;
 class CProjectTreeView;
 
 /// The update hints (see the top of this file).
@@ -454,6 +455,14 @@ public:
     /// How many record buffers merges have allocated in this process: one a merge, whatever the number
     /// and size of the lines.
     static long long MergeBufferAllocations();
+
+    // ------------------------------------- observation names of the report dialogs (doc_pavement.cpp)
+    /// Appends to `names` the user-editable, reportable interpretations whose shape is the point shape
+    /// (`wantPoints`) or the line shape (`wantLines`), each once, in database order; the number appended.
+    int CollectObservationNames(std::vector<std::string>& names, bool wantPoints, bool wantLines) const;
+    /// What the pavement-structure dialog asks of this project: boundaries, velocities, the largest step
+    /// and the structure of the selected lines.
+    std::unique_ptr<IPavementStructureSource> MakePavementSource();
 
 private:
     /// The main window's project explorer; none without a main window.
