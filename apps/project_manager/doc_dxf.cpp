@@ -7,7 +7,6 @@
 // back end could not convert to latitude and longitude are written in UTM metres; the user is told how
 // many.
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <filesystem>
@@ -28,6 +27,7 @@
 #include "database/interp/interpretation.h"
 #include "database/records/coordinate_system.h"
 #include "dialogs/modal_run.h"
+#include "dialogs/save_file_dialog.h"
 #include "drawing/cad/cad_gdc.h"
 #include "platform/ui/wait_cursor.h"
 #include "project/project.h"
@@ -48,24 +48,8 @@ constexpr std::size_t kLongestTableLine = 1023;
 /// The save dialog for the drawing, starting with `proposed` in `folder`; empty when cancelled, or when
 /// the user would not replace an existing file.
 QString AskDxfPath(QWidget* parent, const QString& folder, const QString& proposed) {
-    QFileDialog dialog(parent, QString(), folder, QStringLiteral("DXF (*.dxf)"));
-    // Qt's own overwrite question would run outside RunModal: it is asked below.
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("dxf"));
-    dialog.selectFile(proposed);
-    if (RunModal(dialog) != kDialogOk) return {};
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.front().isEmpty()) return {};
-    const QString path = QFileInfo(files.front()).absoluteFilePath();
-    if (QFileInfo::exists(path) &&
-        ShowMessageBox(
-            parent, QMessageBox::Warning, QStringLiteral("Save As"),
-            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return {};
-    return path;
+    return AskSaveFileName(parent, QString(), folder, QStringLiteral("DXF (*.dxf)"), QStringLiteral("dxf"),
+                           proposed, QStringLiteral("Save As"));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 // work folder by an earlier export can reach the archive or stop this one. A step that fails is told, and
 // then nothing is written or opened.
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
+#include "dialogs/save_file_dialog.h"
 #include "drawing/gdc/d2d_resource.h"
 #include "platform/ui/wait_cursor.h"
 #include "project/kml_dom.h"
@@ -47,25 +47,13 @@ constexpr const char* kNoViewer =
 /// The archive the user names (".kmz" added to a name without extension); none when cancelled. A file
 /// that exists is replaced only after a Yes.
 std::optional<fs::path> ChooseKmzFile(QWidget* parent, const fs::path& offered) {
-    QString selected = QString::fromStdString(offered.string());
-    for (;;) {
-        QFileDialog dialog(parent, QObject::tr("Google Earth (KMZ)"), QFileInfo(selected).absolutePath(),
-                           QStringLiteral("Google Earth (*.kmz)"));
-        // Qt's own overwrite question would run outside RunModal: it is asked below.
-        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(QStringLiteral("kmz"));
-        dialog.selectFile(selected);
-        if (RunModal(dialog) != kDialogOk || dialog.selectedFiles().isEmpty()) return std::nullopt;
-        selected = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
-        if (!QFileInfo::exists(selected) ||
-            ShowMessageBox(parent, QMessageBox::Warning, QObject::tr("Google Earth (KMZ)"),
-                           QObject::tr("%1 already exists.\nDo you want to replace it?")
-                               .arg(QFileInfo(selected).fileName()),
-                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-            return fs::path(selected.toStdString());
-    }
+    const QString selected = QString::fromStdString(offered.string());
+    const QString title = QObject::tr("Google Earth (KMZ)");
+    const QString path = AskSaveFileName(parent, title, QFileInfo(selected).absolutePath(),
+                                         QStringLiteral("Google Earth (*.kmz)"), QStringLiteral("kmz"),
+                                         selected, title, EReplaceRefused::kAskAgain);
+    if (path.isEmpty()) return std::nullopt;
+    return fs::path(path.toStdString());
 }
 
 /// Copies the program folder's "kml" tree, sub-folders included, into `staging`; only folders and

@@ -24,6 +24,7 @@
 #include "database/records/gpr_line.h"
 #include "database/records/layer.h"
 #include "dialogs/modal_run.h"
+#include "dialogs/save_file_dialog.h"
 #include "dialogs/win_launch_manager.h"
 #include "dialogs/win_messenger.h"
 #include "platform/ui/wait_cursor.h"
@@ -284,13 +285,7 @@ bool CVADRO_ProjectDoc::DoSaveAs() {
                                .arg(path));
             continue;
         }
-        if (QFileInfo::exists(path)) {
-            const auto answer = ShowMessageBox(
-                app_.MainFrame(), QMessageBox::Warning, QObject::tr("Save As"),
-                QObject::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
-                QMessageBox::Yes | QMessageBox::No);
-            if (answer != QMessageBox::Yes) continue;
-        }
+        if (!ConfirmReplace(app_.MainFrame(), QObject::tr("Save As"), path)) continue;
         return DoSave(path);
     }
 }

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +18,7 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include "dialogs/modal_run.h"
+#include "dialogs/save_file_dialog.h"
 
 namespace Orlo::ProjectManager {
 
@@ -159,20 +159,8 @@ void CReportView::CallPageFunction(const QString& name, const QVariantList& argu
 }
 
 QString AskSavePath(QWidget* parent, const QString& filter, const QString& suffix, const QString& proposed) {
-    QFileDialog dialog(parent, QString(), QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(suffix);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.selectFile(proposed);
-    if (RunModal(dialog) != kDialogOk || dialog.selectedFiles().isEmpty()) return {};
-    const QString path = dialog.selectedFiles().first();
-    if (QFileInfo::exists(path) &&
-        ShowMessageBox(
-            parent, QMessageBox::Warning, QStringLiteral("VADRO_Project"),
-            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return {};
-    return path;
+    return AskSaveFileName(parent, QString(), QString(), filter, suffix, proposed,
+                           QStringLiteral("VADRO_Project"));
 }
 
 QString HtmlEscaped(const QString& text) {
