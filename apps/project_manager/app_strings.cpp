@@ -48,6 +48,7 @@ constexpr SText kTexts[] = {
     {127,
      "The %1 file being attached has been automatically renamed from '%2' to '%3' to match the name of the "
      "line."},
+    {132, "There is no boundary in the selected line"},
     {175, "Halvex"},
     {233, "This is a caption bar where a message can be presented to the user."},
     {234, "Important"},

@@ -548,8 +548,8 @@ void CMainFrame::CreateMenus() {
                                          {kSliceExport, "&Slices..."}});
     reportMenu_ = tools->addMenu(tr("&Report"));
     fill(reportMenu_, {{kGprSummaryReport, "&GPR Summary Report (PDF)..."},
-                       {kBridgeDeckReport, "&Bridge Deck Report (PDF)..."},
-                       {kPavementReport, "Pa&vement Report (PDF)..."},
+                       {kBridgeDeckReport, "&Bridge Deck Condition Report (PDF)..."},
+                       {kPavementReport, "Pa&vement Structure Report (PDF)..."},
                        {},
                        {kProjectReportCsv, "&Project Report (CSV)..."},
                        {kAtaReportCsv, "&ATA Report (CSV)..."},

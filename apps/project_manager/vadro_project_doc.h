@@ -464,6 +464,18 @@ public:
     /// and the structure of the selected lines.
     std::unique_ptr<IPavementStructureSource> MakePavementSource();
 
+    // ------------------------------------------------ the report commands (doc_reports.cpp)
+    bool OnReportCommand(int id);
+    bool UpdateReportCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsReportCommand(int id);
+    /// "Bridge Deck Condition Report": the selected lines (else the selection) must share one nominal
+    /// frequency, each have GPS or lie in a grid, and one of them carry a reportable point observation;
+    /// then the report dialog, else the message saying which check failed.
+    void OnBridgeDeckReport();
+    /// "Pavement Structure Report": the report dialog once a selected line (else the selection) carries a
+    /// reportable line observation, else the message that there is no boundary.
+    void OnPavementReport();
+
 private:
     /// The main window's project explorer; none without a main window.
     CProjectTreeView* ProjectExplorer() const;
