@@ -18,6 +18,8 @@
 #include <cstdio>
 
 #include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/reports/report_host.h"
+#include "apps/project_manager/reports/report_openers.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
@@ -82,6 +84,9 @@ int Screenshot(CVADRO_ProjectApp& app, const QStringList& arguments, const QStri
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The report pages' scheme is known to the web engine before the application exists.
+    Orlo::ProjectManager::RegisterReportSchemes();
+    Orlo::ProjectManager::RegisterReportOpeners();
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName("Halvex Inc.");
     QCoreApplication::setApplicationName(CVADRO_ProjectApp::kAppName);

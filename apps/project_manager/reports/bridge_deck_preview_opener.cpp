@@ -5,20 +5,18 @@
 
 #include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
 #include "apps/project_manager/reports/bridge_deck_preview.h"
+#include "apps/project_manager/reports/report_openers.h"
 #include "dialogs/modal_run.h"
 
 namespace Orlo::ProjectManager {
-namespace {
 
-const bool registered = [] {
+void RegisterBridgeDeckPreviewOpener() {
     SetBridgeDeckPreviewOpener([](BridgeDeckReportData data, const QString& velocityLabel, int processType,
                                   QWidget* parent, bool automaticLimit) {
         CBridgeDeckPreview preview(std::move(data), velocityLabel, processType, parent, automaticLimit,
                                    QCoreApplication::applicationDirPath());
         RunModal(preview);
     });
-    return true;
-}();
+}
 
-}  // namespace
 }  // namespace Orlo::ProjectManager

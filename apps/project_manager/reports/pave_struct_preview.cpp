@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "apps/project_manager/reports/report_host.h"
+#include "apps/project_manager/reports/report_openers.h"
 #include "apps/project_manager/reports/report_pdf.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/chelper.h"
@@ -218,15 +219,11 @@ void CPaveStructPreview::closeEvent(QCloseEvent* event) {
     });
 }
 
-namespace {
-/// The options dialog shows this preview once the reports are loaded.
-[[maybe_unused]] const bool kRegistered = [] {
+void RegisterPavementPreviewRunner() {
     SetPavementPreviewRunner([](SPavementReportInput input, QWidget* parent) {
         CPaveStructPreview preview(std::move(input), parent);
         RunModal(preview);
     });
-    return true;
-}();
-}  // namespace
+}
 
 }  // namespace Orlo::ProjectManager
