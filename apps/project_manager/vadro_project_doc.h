@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -57,6 +58,7 @@ namespace Orlo::ProjectManager {
 class CVADRO_ProjectApp;
 class CChildFrame;
 class IPavementStructureSource;
+struct SPavementLine;
 class CProjectTreeView;
 
 /// The update hints (see the top of this file).
@@ -463,6 +465,42 @@ public:
     /// What the pavement-structure dialog asks of this project: boundaries, velocities, the largest step
     /// and the structure of the selected lines.
     std::unique_ptr<IPavementStructureSource> MakePavementSource();
+    /// A boundary of one line at the line's latest start: its depth (metres) and its index in the names.
+    struct BoundaryOrderEntry {
+        double depth = 0;
+        int boundary = 0;
+    };
+    using BoundaryOrder = std::vector<BoundaryOrderEntry>;
+    /// One line's layers: "<line> - <collection>" and, per layer from the top, its boundary's name and the
+    /// (position, thickness) points, both in the display unit.
+    using LineLayerProfile = SPavementLine;
+    /// One line's report points, one list per chosen boundary in the order of the names.
+    using LineLists = std::shared_ptr<std::vector<ReportPointList>>;
+    /// The average velocity (display unit per nanosecond) of the selected lines carrying the named
+    /// interpretation; 0 when none does.
+    double AverageBoundaryVelocity(const char* name) const;
+    /// Raises `value` (display unit) to the largest trace step of the selected lines.
+    void MaxSelectedLineMeasure(double& value) const;
+    /// The depth of the point at `position` (to a millimetre), moving `cursor` past it; -1, the cursor
+    /// left before the first point beyond, when there is none.
+    static double ValueAtPosition(double position, ReportPointList::const_iterator& cursor,
+                                  ReportPointList::const_iterator end);
+    /// Fills `lists` (one per name) with the line's points of each boundary every `step` metres and puts
+    /// the boundaries with points in depth order at the latest start of any of them. User `velocities`
+    /// (metres per nanosecond, one per name; may be null) must not change that order against the line's
+    /// own velocity. False with the message in `error`.
+    bool DetermineLineBoundaryOrder(DB::CDBGprLine& line, std::vector<ReportPointList>& lists,
+                                    const std::vector<double>* velocities,
+                                    const std::vector<std::string>& names, double step, BoundaryOrder& order,
+                                    std::string& error) const;
+    /// The layers of the selected lines between the named boundaries every `step` metres. On success (1)
+    /// `names` (and `velocities`) are in depth order, `colours` (0xRRGGBB) follow them, one profile per line
+    /// with points is in `lineProfiles`, and `lineLists` (when given) holds every line's lists in the names'
+    /// first order, their GPS records also put into the profiles. On failure (0) `names` holds the message.
+    int DeterminePavementStructure(std::vector<double>* velocities, std::vector<std::uint32_t>* colours,
+                                   std::vector<LineLayerProfile>& lineProfiles,
+                                   std::vector<std::string>& names, bool reportMode,
+                                   std::vector<LineLists>* lineLists, double step);
 
     // ------------------------------------------------ the report commands (doc_reports.cpp)
     bool OnReportCommand(int id);
