@@ -10,7 +10,6 @@
 #include <QColor>
 #include <algorithm>
 #include <cfloat>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
