@@ -311,7 +311,8 @@ public:
 
     /// The new grid collections of the grid project file.
     std::shared_ptr<CollectionList> ImportJQL(std::filesystem::path jql, CopyBehaviour behaviour);
-    /// The id of the last grid registered from a grid file in the work folder; 0 when it holds none.
+    /// The id of the last grid registered from a grid file in the work folder, whose slice-viewer
+    /// settings are kept for each grid it registers; 0 when it holds none.
     int ReadGrid(const char* jql);
     /// False, leaving the file as it was, when the grid file could not be updated and saved.
     bool UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection> grid);
@@ -450,6 +451,8 @@ private:
                          std::list<Position<double>>::const_iterator end, const std::string& folder,
                          const std::string& name, const std::string& description);
     bool RenderSlice(std::shared_ptr<Gdc::IGdc> gdc, int gridId, bool pcd);
+    /// Keeps the slice-viewer settings of the grid file `file` as the grid's; false when unreadable.
+    bool KeepGridSettings(int gridId, const std::filesystem::path& file);
     bool RenderLineset(std::shared_ptr<Gdc::IGdc> gdc, int collectionId, const DB::SLayer& layer,
                        int currentCollection, int currentLine, bool screen, CKmlDom* dom,
                        bool projectCoordinates);

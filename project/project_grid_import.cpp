@@ -192,8 +192,9 @@ int Project::ReadGrid(const char* jql) {
     if (!jql || !*jql || !db_) return 0;
     const fs::path given = StoredToNative(jql);
     const fs::path file = given.is_absolute() ? given : WorkDir() / given;
+    const fs::path resolved = ResolveExistingPath(file);
     QrbJql120 document;
-    document.Load(ResolveExistingPath(file));
+    document.Load(resolved);
     const fs::path gridFolder = document.JqlFilePathName().parent_path();
 
     int result = 0;
@@ -229,6 +230,8 @@ int Project::ReadGrid(const char* jql) {
                            nullptr, true, false, UNIT_TYPE::NONE);
         }
         AddLayers(record);
+        // The grid's lines are shown with the slice viewer's settings of the file just read.
+        KeepGridSettings(record.Id(), resolved);
     }
     return result;
 }

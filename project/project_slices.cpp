@@ -219,10 +219,13 @@ bool Project::RenderSlice(std::shared_ptr<Gdc::IGdc> gdc, int gridId, bool pcd) 
 bool Project::LoadGridSettings(std::shared_ptr<DB::CDBCollection> grid) {
     if (!grid) return false;
     const std::optional<fs::path> file = CheckedJoin(WorkDir(), grid->Filename().generic_string());
-    if (!file) return false;
+    return file && KeepGridSettings(grid->Id(), ResolveExistingPath(*file));
+}
+
+bool Project::KeepGridSettings(int gridId, const fs::path& file) {
     QrbJql120 document;
-    if (!document.LoadSettings(ResolveExistingPath(*file))) return false;
-    gridSettings_[grid->Id()] = document.slice_settings;
+    if (!document.LoadSettings(file)) return false;
+    gridSettings_[gridId] = document.slice_settings;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // file writes into a line's trace headers.
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -256,6 +257,38 @@ TEST_F(ImportTest, GridFileBecomesGridCollections) {
     const size_t collections = project_->CollectionsCount();
     EXPECT_EQ(project_->ReadGrid("Empty.jql"), 0);
     EXPECT_EQ(project_->CollectionsCount(), collections);
+}
+
+// A grid file registered in place brings the slice viewer's settings it holds: they are the grid's from
+// then on, without the project being opened again.
+TEST_F(ImportTest, GridFileReadInPlaceKeepsItsSliceSettings) {
+    Orlo::Testing::GridFileOptions grid;
+    grid.traces = static_cast<int>(kTraces);
+    grid.samples = static_cast<int>(kSamples);
+    const fs::path jql = work_ / "Placed" / "Survey.jql";
+    fs::create_directories(jql.parent_path());
+    std::string text = Orlo::Testing::SyntheticGridText(grid);
+    text.insert(text.rfind("</ORLO_JQL>"),
+                "<VADRO_Mapper_Settings><Cross-Section><Depth_Limit units=\"m\">1.25</Depth_Limit>"
+                "<Colour_Map>seismic.cmp</Colour_Map><Gain>Y</Gain><User_Gain>U</User_Gain>"
+                "<Media_Attenuation>1.5</Media_Attenuation><Start_Gain>2</Start_Gain>"
+                "<Maximum_Gain>30</Maximum_Gain></Cross-Section><Processing>"
+                "<GPRVelocity units=\"m/ns\">0.12</GPRVelocity><BackgroundSubtraction>N</BackgroundSubtraction>"
+                "</Processing></VADRO_Mapper_Settings>");
+    Orlo::Testing::WriteFileBytes(jql, text);
+    for (int l = 1; l <= grid.lines; ++l)
+        WriteSyntheticLine(jql.parent_path() / Orlo::Testing::GridDataFileName(grid, l, 1), Small());
+
+    const int placed = project_->ReadGrid("Placed\\Survey.jql");
+    ASSERT_GT(placed, 0);
+    const Orlo::Project::SGridSettings* settings = project_->GetGridSettings(placed);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_DOUBLE_EQ(settings->depth_limit_m, 1.25);
+    EXPECT_EQ(settings->colour_map, "seismic.cmp");
+    EXPECT_EQ(settings->gain_mode, 13);
+    EXPECT_EQ(settings->gain_values, (std::array<double, 3>{1.5, 2, 30}));
+    EXPECT_DOUBLE_EQ(settings->velocity_m_per_ns, 0.12);
+    EXPECT_FALSE(settings->background_subtraction);
 }
 
 // A container that arrives without a database: its lineset folders and its loose lines become collections
