@@ -268,13 +268,14 @@ TEST_F(ImportTest, GridFileReadInPlaceKeepsItsSliceSettings) {
     const fs::path jql = work_ / "Placed" / "Survey.jql";
     fs::create_directories(jql.parent_path());
     std::string text = Orlo::Testing::SyntheticGridText(grid);
-    text.insert(text.rfind("</ORLO_JQL>"),
-                "<VADRO_Mapper_Settings><Cross-Section><Depth_Limit units=\"m\">1.25</Depth_Limit>"
-                "<Colour_Map>seismic.cmp</Colour_Map><Gain>Y</Gain><User_Gain>U</User_Gain>"
-                "<Media_Attenuation>1.5</Media_Attenuation><Start_Gain>2</Start_Gain>"
-                "<Maximum_Gain>30</Maximum_Gain></Cross-Section><Processing>"
-                "<GPRVelocity units=\"m/ns\">0.12</GPRVelocity><BackgroundSubtraction>N</BackgroundSubtraction>"
-                "</Processing></VADRO_Mapper_Settings>");
+    text.insert(
+        text.rfind("</ORLO_JQL>"),
+        "<VADRO_Mapper_Settings><Cross-Section><Depth_Limit units=\"m\">1.25</Depth_Limit>"
+        "<Colour_Map>seismic.cmp</Colour_Map><Gain>Y</Gain><User_Gain>U</User_Gain>"
+        "<Media_Attenuation>1.5</Media_Attenuation><Start_Gain>2</Start_Gain>"
+        "<Maximum_Gain>30</Maximum_Gain></Cross-Section><Processing>"
+        "<GPRVelocity units=\"m/ns\">0.12</GPRVelocity><BackgroundSubtraction>N</BackgroundSubtraction>"
+        "</Processing></VADRO_Mapper_Settings>");
     Orlo::Testing::WriteFileBytes(jql, text);
     for (int l = 1; l <= grid.lines; ++l)
         WriteSyntheticLine(jql.parent_path() / Orlo::Testing::GridDataFileName(grid, l, 1), Small());

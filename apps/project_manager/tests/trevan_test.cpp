@@ -13,14 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/colour_map.h"
+#include "apps/project_manager/views/kordel_frame.h"
 #include "apps/project_manager/views/scale_view.h"
 #include "apps/project_manager/views/trevan.h"
 #include "apps/project_manager/views/trevan_frame.h"
+#include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "dialogs/win_messenger.h"
 #include "processing/framework/corvel_process.h"
@@ -351,6 +354,114 @@ TEST_F(TrevanTest, NavigationStaysOnTheLine) {
     view.ZoomToFit();
     EXPECT_FALSE(view.IsZoomed(0));
     EXPECT_FALSE(view.CanZoomOut());
+}
+
+// A line shown in grid mode (the 3D preview's panes) takes the grid's slice settings the project keeps, not
+// its own settings file: colours, gain, background, velocity and depth limit. The settings are read again
+// at every update; a change rebuilds the section once, and a switch back to the automatic gain reaches
+// the recipe however often it happens.
+TEST_F(TrevanTest, GridLinesShowTheGridsSliceSettings) {
+    Project& project = doc().ProjectPtr();
+    project.FillCollectionCache();
+    const std::shared_ptr<DB::CDBCollection> grid = project.Collection("Grid1");
+    ASSERT_TRUE(grid);
+    const fs::path jql = work_ / grid->Filename();
+    const std::string plain = Testing::ReadFileBytes(jql);
+    const auto keep = [&](const std::string& crossSection, const std::string& background) {
+        std::string text = plain;
+        text.insert(text.rfind("</ORLO_JQL>"),
+                    "<VADRO_Mapper_Settings><Cross-Section>" + crossSection +
+                        "</Cross-Section><Processing><GPRVelocity units=\"m/ns\">0.12</GPRVelocity>"
+                        "<BackgroundSubtraction>" +
+                        background + "</BackgroundSubtraction></Processing></VADRO_Mapper_Settings>");
+        Testing::WriteFileBytes(jql, text);
+        ASSERT_TRUE(project.LoadGridSettings(grid));
+    };
+    const std::string userGain =
+        "<Colour_Map>seismic.cmp</Colour_Map><Gain>Y</Gain><User_Gain>U</User_Gain>"
+        "<Media_Attenuation>1.5</Media_Attenuation><Start_Gain>2</Start_Gain><Maximum_Gain>30</Maximum_Gain>";
+    const std::string automatic = "<Colour_Map>gray.cmp</Colour_Map><Gain>N</Gain>";
+    keep(userGain, "N");
+
+    doc().SelectItem(frame_->gridLines.at(0), true);
+    const std::shared_ptr<DB::CDBGprLine> line = doc().CurrentLine();
+    ASSERT_TRUE(line);
+    CTrevan own(doc());
+    own.resize(400, 300);
+    own.SetLine(line);
+    // The line's own settings say otherwise.
+    WriteText(fs::path(own.LinePath()).replace_extension(".ini"),
+              "[General]\nColour_Map=bwr.cmp\n[Processing]\nProcess_Entry=AGC@@@\nAGC@@@Level=2\n"
+              "AGC@@@2=Window Width=20!Maximum Gain=300\n");
+    own.RefreshImage();
+    ASSERT_EQ(own.ColourMapName(), "bwr.cmp");
+
+    CTrevan view(doc());
+    view.resize(400, 300);
+    view.SetGridMode(true);
+    view.SetLine(line);
+    const auto steps = [&] {
+        std::vector<std::string> names;
+        for (long long id = 1; view.DisplayRecipe()->GetProcess(id); ++id)
+            names.push_back(view.DisplayRecipe()->GetProcess(id)->Name());
+        return names;
+    };
+    ASSERT_NE(view.DisplayRecipe(), nullptr);
+    EXPECT_EQ(view.ColourMap().Name(), "seismic.cmp") << "the image was made with the grid's colours";
+    EXPECT_EQ(steps(), (std::vector<std::string>{"Dewow", "SEC2"}));
+    EXPECT_EQ(view.DisplayRecipe()->GetParameterValue(2, "Attenuation"), "1.5");
+    EXPECT_EQ(view.DisplayRecipe()->GetParameterValue(2, "Start Gain"), "2");
+    EXPECT_EQ(view.DisplayRecipe()->GetParameterValue(2, "Maximum Gain"), "30");
+    EXPECT_DOUBLE_EQ(view.Velocity(), 0.12);
+    EXPECT_EQ(view.FilterWidth(), 0);
+    EXPECT_FALSE(view.SectionImage() == own.SectionImage());
+    EXPECT_FALSE(view.ReadGridSettings(project)) << "nothing changed since the last read";
+    const int wholeRows = view.SectionImage().height();
+
+    // The slice viewer leaves other settings: the next update shows them, once.
+    keep(automatic + "<Depth_Limit units=\"m\">0.5</Depth_Limit>", "Y");
+    int builds = view.ImageBuilds();
+    doc().UpdateAllViews(kHintSlices);
+    EXPECT_EQ(view.ImageBuilds(), builds + 1);
+    EXPECT_EQ(view.ColourMap().Name(), "gray.cmp");
+    EXPECT_EQ(steps(), (std::vector<std::string>{"Dewow", "Background Average Subtraction", "SEC2"}));
+    EXPECT_EQ(view.DisplayRecipe()->GetParameterValue(3, "Attenuation"), "-1");
+    EXPECT_LT(view.SectionImage().height(), wholeRows) << "the depth limit cuts the section";
+    EXPECT_GT(view.SectionImage().height(), 0);
+    doc().UpdateAllViews(kHintSlices);
+    EXPECT_EQ(view.ImageBuilds(), builds + 1);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        keep(userGain, "N");
+        EXPECT_TRUE(view.ReadGridSettings(project));
+        EXPECT_EQ(view.DisplayRecipe()->GetParameterValue(2, "Maximum Gain"), "30");
+        keep(automatic, "N");
+        EXPECT_TRUE(view.ReadGridSettings(project));
+        EXPECT_EQ(view.DisplayRecipe()->GetParameterValue(2, "Attenuation"), "-1");
+    }
+}
+
+// The 3D preview's two line panes show their lines in grid mode.
+TEST_F(TrevanTest, TheSlicePreviewsLinePanesAreInGridMode) {
+    CKordelFrame preview(doc());
+    ASSERT_NE(preview.SplitWindow()->XLinePane(), nullptr);
+    EXPECT_TRUE(preview.SplitWindow()->XLinePane()->GridMode());
+    EXPECT_TRUE(preview.SplitWindow()->YLinePane()->GridMode());
+}
+
+// The frame and the main window are titled with the folder of the line shown.
+TEST_F(TrevanTest, TitleIsTheLinesFolder) {
+    CTrevanFrame* preview = Open(0);
+    ASSERT_NE(preview, nullptr);
+    CMainFrame* main = frame_->app->MainFrame();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("set1"));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("set1"));
+    doc().SelectItem(frame_->gridLines.at(1), true);
+    preview->SetLine(doc().CurrentLine());
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Grid1"));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Grid1"));
 }
 
 // The rulers follow the view: the position ruler spans the window, the depth ruler starts at the depth of

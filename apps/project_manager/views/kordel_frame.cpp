@@ -176,6 +176,7 @@ bool CKordelSplitWnd::CreatePanes() {
     hooks.toWorld = [this](CTrevan& pane, int x, int y) { return PaneToWorld(&pane, x, y); };
     for (CTrevan* pane : {xLine_, yLine_}) {
         pane->SetShowLegend(false);
+        pane->SetGridMode(true);
         pane->SetHooks(hooks);
     }
     yLine_->SetTransposed(true);

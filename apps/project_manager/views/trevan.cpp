@@ -14,8 +14,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <locale>
 #include <new>
 #include <optional>
+#include <sstream>
 
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -37,6 +39,7 @@
 #include "utils/files/ini_file.h"
 #include "utils/files/orlo_log.h"
 #include "utils/files/stored_path.h"
+#include "utils/gpr/gpr_desati.h"
 #include "utils/gpr/gprparam.h"
 
 namespace fs = std::filesystem;
@@ -234,8 +237,6 @@ void CTrevan::WatchSettings() {
 }
 
 void CTrevan::OnUpdate(int hint, const QVariant& hintObject) {
-    // Another depth slice changes nothing of the section: its picture stays as it is.
-    if (hint == kHintSlices) return;
     if (hint == kHintContents && !hintObject.isNull() && line_) {
         line_ = std::make_shared<DB::CDBGprLine>(*line_);
         full_.y0 = full_.y1 = 0;
@@ -243,8 +244,21 @@ void CTrevan::OnUpdate(int hint, const QVariant& hintObject) {
         RefreshImage();
     } else if (hint == kHintUnits) {
         ConvertUnits(hintObject.toInt() == 1 ? kMetreUnit : kFootUnit);
+    } else {
+        // In grid mode the settings are the project's, which a run of the slice viewer loads again before
+        // it tells the views; reading them touches no file. Otherwise another depth slice changes nothing
+        // of the section: its picture stays as it is.
+        const bool rebuilt = gridMode_ && RefreshImage();
+        if (hint == kHintSlices && !rebuilt) return;
     }
     Invalidate();
+}
+
+void CTrevan::SetGridMode(bool on) {
+    if (on == gridMode_) return;
+    gridMode_ = on;
+    // Everything comes from the other source now: read it whole at the next refresh.
+    lineChanged_ = true;
 }
 
 void CTrevan::ConvertUnits(Enum<UNIT_TYPE> unit) {
@@ -313,6 +327,76 @@ bool CTrevan::ReadViewSettings() {
     }
     if (changes & (kLineChange | kGainChange | kBackgroundChange)) BuildDisplayRecipe();
     return changes != 0;
+}
+
+bool CTrevan::ReadGridSettings(Project& project) {
+    static const Project::SGridSettings kDefaults{};
+    const Project::SGridSettings* kept = line_ ? project.GetGridSettings(line_->CollectionID()) : nullptr;
+    const Project::SGridSettings& grid = kept ? *kept : kDefaults;
+    bool changed = false;
+    bool rebuild = false;
+    const bool newLine = lineChanged_;
+    if (lineChanged_) {
+        changed = rebuild = true;
+        lineChanged_ = false;
+    }
+    const double velocity = grid.velocity_m_per_ns == 0 ? kDefaultVelocity : grid.velocity_m_per_ns;
+    if (!DEquals(velocity, velocity_, 3)) {
+        velocity_ = velocity;
+        changed = true;
+    }
+    const std::shared_ptr<GprParam> header = line_ ? line_->GetGprParam() : nullptr;
+    const std::shared_ptr<const SGprParam> s = header ? header->GetGprParam() : nullptr;
+    if (grid.depth_limit_m > 0 && s) {
+        const double separation = s->AntennaSeparation.Convert(UNIT_TYPE::METER, -1).Value();
+        const double dt = s->SampleInterval_ns, tz = s->TimeZeroPt;
+        const double sample = GPRDeSaTi::Depth2SampleIdx(grid.depth_limit_m, velocity_, separation, dt, tz);
+        const double limit = (sample - tz + 1) * dt;
+        if (!DEquals(limit, full_.y1, 3)) {
+            full_.y1 = limit;
+            changed = true;
+        }
+    } else if (newLine) {
+        // No depth limit: another line of the grid is shown over its own time range, not the last one's.
+        full_.y0 = full_.y1 = 0;
+    }
+    const std::string colours = grid.colour_map.empty() ? "bone.cmp" : grid.colour_map;
+    if (colours != colourMapName_) {
+        colourMapName_ = colours;
+        changed = true;
+    }
+    if (grid.gain_mode == 0) {
+        // The automatic gain. A switch back from the grid's own values must reach the recipe as well.
+        if (gainLevel_ != 0 || gainParameters_[2] != "-1") {
+            gainLevel_ = 0;
+            changed = rebuild = true;
+        }
+        gainParameters_[2] = "-1";
+    } else if (grid.gain_mode > 0) {
+        bool same = gainType_ == kSec2;
+        for (std::size_t i = 0; i < 3 && same; ++i)
+            same = DEquals(std::atof(gainParameters_[i].c_str()), grid.gain_values[i], 3);
+        if (!same) {
+            gainType_ = kSec2;
+            for (std::size_t i = 0; i < 3; ++i) {
+                std::ostringstream text;
+                text.imbue(std::locale::classic());
+                text << grid.gain_values[i];
+                gainParameters_[i] = text.str();
+            }
+            changed = rebuild = true;
+        }
+    }
+    const double length = header && s ? header->StepSize(kMetreUnit) * s->NumTraces : 0;
+    if (length > 0) {
+        const bool on = grid.background_subtraction;
+        if (on != (filterWidth_ > 0) || (on && filterWidth_ < length)) {
+            filterWidth_ = on ? length : 0;
+            changed = rebuild = true;
+        }
+    }
+    if (rebuild) BuildDisplayRecipe();
+    return changed;
 }
 
 int CTrevan::ReadGainLevel(const CIniFile& ini, int changes) {
@@ -461,7 +545,7 @@ void CTrevan::SetTransposed(bool transposed) {
 bool CTrevan::RefreshImage() {
     const std::shared_ptr<Project> project = GetDocument().GetProject();
     if (!project || !line_) return false;
-    const bool changed = ReadViewSettings();
+    const bool changed = gridMode_ ? ReadGridSettings(*project) : ReadViewSettings();
     if (!changed && !regenerate_) return false;
     std::error_code error;
     if (linePath_.empty() || !fs::exists(linePath_, error)) return false;

@@ -82,6 +82,12 @@ public:
     bool RefreshImage();
     /// Reads the line's settings file; true when anything that shows changed.
     bool ReadViewSettings();
+    /// Reads the slice viewer's settings that `project` keeps for the line's grid (the defaults when it
+    /// keeps none); true when anything that shows changed.
+    bool ReadGridSettings(Project& project);
+    /// In grid mode the display settings are the grid's, not the line's own settings file.
+    void SetGridMode(bool on);
+    bool GridMode() const { return gridMode_; }
     void BuildDisplayRecipe();
     /// Runs the display recipe over the line at `path` into `output`; false, with the reason in `why`
     /// and the unprocessed line in `output`, when the recipe failed or gave nothing.
@@ -226,6 +232,7 @@ private:
     QScrollBar* verticalBar_ = nullptr;
     bool syncingBars_ = false;
     bool transposed_ = false;
+    bool gridMode_ = false;
     double requestedX0_ = 0;
     double requestedX1_ = 0;
     SHooks hooks_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/map_split_window.h"
@@ -196,7 +197,14 @@ fs::path CTrevanFrame::LineLocation() const {
 void CTrevanFrame::UpdateTitle() {
     const fs::path location = LineLocation();
     if (location.empty()) return;
-    setWindowTitle(QString::fromStdString(location.parent_path().generic_string()));
+    // The line's folder names the window, and the main window while the line is shown.
+    const QString folder = QString::fromStdString(location.parent_path().generic_string());
+    setWindowTitle(folder);
+    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
+    if (CMainFrame* main = app ? app->MainFrame() : nullptr) {
+        main->setWindowTitle(folder);
+        main->update();
+    }
 }
 
 void CTrevanFrame::closeEvent(QCloseEvent* event) {
