@@ -109,6 +109,14 @@ enum ECommand : int {
     kReportButton = 3416,
     kDrillLocator = 3420,
     kEditDrillSize = 3421,
+
+    // Plots and their CSV reports: the View menu's and the reports' over the checked lines (else the
+    // selection); the tree's over the current line (kAtaPlotTree, kAfsPlotTree, kTracePlotTree).
+    kAtaPlot = 3328,
+    kAfsPlot = 3335,
+    kTracePlot = 3349,
+    kAtaReportCsv = 3345,
+    kAfsReportCsv = 3348,
 };
 
 }  // namespace Orlo::ProjectManager

@@ -358,19 +358,13 @@ void CVADRO_ProjectDoc::AddSelectedLines(ICrudManager<std::shared_ptr<IGprLineDa
     std::vector<std::string> arguments = LineArguments(false, false, false, false);
     if (arguments.empty()) arguments = LineArguments(false, false, true, false);
     if (arguments.empty()) return;
-    Project& project = ProjectPtr();
-    const fs::path work = project.WorkDir();
     int key = 0;
     ForEachLine(
         arguments, {},
         [&](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
             const std::shared_ptr<void>&) {
-            if (!line || !line->ValidStatus()) return true;
-            // The line's place comes from the project database: it is read only from inside the work folder.
-            const auto header = CheckedJoin(work, line->GprFileLocation().string());
-            if (!header) return true;
-            lines.Add(GprLineData::MakeGprLine(project.shared_from_this(), header->lexically_relative(work)),
-                      ++key);
+            if (!line) return true;
+            if (auto data = LoadLineData(*line)) lines.Add(data, ++key);
             return true;
         },
         nullptr);

@@ -54,16 +54,6 @@ struct SItem {
     bool checkable = false;
 };
 
-// Commands of the menus that have no name in commands.h: their handlers arrive with later work, so
-// only the menus name them.
-enum : int {
-    kAtaPlot = 3328,
-    kAfsPlot = 3335,
-    kTracePlot = 3349,
-    kAtaReportCsv = 3345,
-    kAfsReportCsv = 3348,
-};
-
 /// The reports whose last use the report button remembers.
 constexpr int kReportCommands[] = {kDxfExport,        kKmzExport,      kProjectReportCsv,
                                    kBridgeDeckReport, kPavementReport, kGprSummaryReport};
@@ -526,9 +516,9 @@ void CMainFrame::CreateMenus() {
                 {kScaleLines, "Show or hide scale lines\nScale Lines", {}, true}});
     fill(view, {{kZoomTo, "&Zoom To"},
                 {},
-                {kAtaPlot, "Average Trace &Amplitude (ATA) Plot..."},
-                {kAfsPlot, "Average Frequency &Spectrum (AFS) Plot..."},
-                {kTracePlot, "&Trace Plot..."},
+                {kAtaPlot, "Average Trace &Amplitude Plot (ATA)..."},
+                {kAfsPlot, "Average Frequency &Spectrum Plot (AFS)..."},
+                {kTracePlot, "Trace &Plot..."},
                 {},
                 {kGpsFormat, "GPS &Format"},
                 {kUseGettingStarted, "Use &Getting Started dialog", {}, true}});
@@ -545,15 +535,16 @@ void CMainFrame::CreateMenus() {
                                          {kExportText, "&Text..."},
                                          {kExportTraceHeaders, "Trace Headers..."},
                                          {kExportSegy, "SEG-Y..."},
-                                         {kSliceExport, "&Slices..."}});
+                                         {kSliceExport, "&Slices..."},
+                                         {},
+                                         {kAtaReportCsv, "Average &Trace Amplitude (ATA)..."},
+                                         {kAfsReportCsv, "Average &Frequency Spectrum (AFS)..."}});
     reportMenu_ = tools->addMenu(tr("&Report"));
     fill(reportMenu_, {{kGprSummaryReport, "&GPR Summary Report (PDF)..."},
                        {kBridgeDeckReport, "&Bridge Deck Condition Report (PDF)..."},
                        {kPavementReport, "Pa&vement Structure Report (PDF)..."},
                        {},
                        {kProjectReportCsv, "&Project Report (CSV)..."},
-                       {kAtaReportCsv, "&ATA Report (CSV)..."},
-                       {kAfsReportCsv, "A&FS Report (CSV)..."},
                        {},
                        {kKmzExport, "Google &Earth (KMZ)..."},
                        {kDxfExport, "&CAD (DXF)..."}});

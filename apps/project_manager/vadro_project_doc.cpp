@@ -464,7 +464,8 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
                 return OnViewerCommand(id) || OnProcessingCommand(id) || OnAddCommand(id) ||
                        OnItemCommand(id) || OnAttachCommand(id) || OnFiducialCommand(id) ||
                        OnPositionCommand(id) || OnExportCommand(id) || OnDxfCommand(id) ||
-                       OnImportCommand(id) || OnKmzCommand(id) || OnMergeCommand(id) || OnReportCommand(id);
+                       OnImportCommand(id) || OnKmzCommand(id) || OnMergeCommand(id) || OnReportCommand(id) ||
+                       OnPlotCommand(id);
         }
     } catch (const CError& e) {
         // A command's failure is the user's to see; it must not unwind through the event loop.
@@ -515,7 +516,8 @@ bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
                 UpdateFiducialCommand(id, state) || UpdatePositionCommand(id, state) ||
                 UpdateExportCommand(id, state) || UpdateDxfCommand(id, state) ||
                 UpdateImportCommand(id, state) || UpdateKmzCommand(id, state) ||
-                UpdateMergeCommand(id, state) || UpdateReportCommand(id, state))
+                UpdateMergeCommand(id, state) || UpdateReportCommand(id, state) ||
+                UpdatePlotCommand(id, state))
                 return true;
             if (!UpdateItemCommand(id, state)) return false;
             state.enabled = state.enabled && RunsCommand(id);
@@ -549,7 +551,7 @@ bool CVADRO_ProjectDoc::RunsCommand(int id) {
                    RunsItemCommand(id) || RunsAttachCommand(id) || RunsFiducialCommand(id) ||
                    RunsPositionCommand(id) || RunsExportCommand(id) || RunsDxfCommand(id) ||
                    RunsImportCommand(id) || RunsKmzCommand(id) || RunsMergeCommand(id) ||
-                   RunsReportCommand(id);
+                   RunsReportCommand(id) || RunsPlotCommand(id);
     }
 }
 

@@ -514,6 +514,35 @@ public:
     /// reportable line observation, else the message that there is no boundary.
     void OnPavementReport();
 
+    // ------------------------------------ amplitude, spectrum and trace plots and their reports
+    // (doc_plots.cpp)
+    bool OnPlotCommand(int id);
+    bool UpdatePlotCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsPlotCommand(int id);
+    /// The average trace amplitude plot (`spectrum` false) or the average frequency spectrum plot of the
+    /// checked lines (else the selection) or, with `currentLineOnly`, of the current line alone. The
+    /// chart dialog opens only when the plot drew a line.
+    void OnStatsPlot(bool spectrum, bool currentLineOnly);
+    /// "Trace Plot...": the checked lines (else the selection) in one trace plot, shown unless the walk
+    /// named nothing, was cancelled or stopped on an error.
+    void OnTracePlot();
+    /// The tree's "Trace Plot...": the current line alone, titled after its file.
+    void OnCurrentLineTracePlot();
+    /// The ATA (`spectrum` false) or AFS CSV report of the selected lines into a folder the user picks;
+    /// report files already there are replaced only after a Yes. The folder is opened when every file
+    /// was written.
+    void OnStatsReport(bool spectrum);
+    /// The folder picker titled `title`, again after a message while the chosen folder does not exist;
+    /// true with `folder` set when one was chosen, false when cancelled.
+    bool ChooseReportFolder(const std::string& title, std::filesystem::path& folder);
+    /// The trace plot's walk: a call that names a valid line adds its data to the chart dialog `extra`.
+    /// True for every call.
+    bool AddLineToTracePlot(std::shared_ptr<DB::CDBCollection> collection,
+                            std::shared_ptr<DB::CDBGprLine> line, std::shared_ptr<void> extra);
+    /// The line's data, read from its header file inside the work folder; none for a line whose record
+    /// is not valid or whose file would lie outside the work folder. CError when the file cannot be read.
+    std::shared_ptr<IGprLineData> LoadLineData(const DB::CDBGprLine& line) const;
+
 private:
     /// The main window's project explorer; none without a main window.
     CProjectTreeView* ProjectExplorer() const;

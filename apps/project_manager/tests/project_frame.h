@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/panes/project_tree_view.h"
+#include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -102,6 +104,17 @@ public:
     }
     ProjectFrame(const ProjectFrame&) = delete;
     ProjectFrame& operator=(const ProjectFrame&) = delete;
+
+    /// The project explorer's item of a collection (its id negated) or a line; the project's item for 0.
+    QTreeWidgetItem* TreeItem(int data) const {
+        auto* explorer = DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
+        QTreeWidgetItem* root = explorer ? explorer->Tree()->topLevelItem(0) : nullptr;
+        if (data == 0 || !root) return root;
+        if (data < 0) return explorer->Tree()->FindChild(root, data);
+        for (int i = 0; i < root->childCount(); ++i)
+            if (auto* found = explorer->Tree()->FindChild(root->child(i), data)) return found;
+        return nullptr;
+    }
 
     /// The pane's contents as the main frame docked them.
     template <typename Pane>
