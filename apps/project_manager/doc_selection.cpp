@@ -351,15 +351,6 @@ bool CVADRO_ProjectDoc::UpdateItemCommand(int id, Ui::SCommandState& state) cons
         case kAttachFile:
             state.enabled = project_ != nullptr;
             return true;
-        case kExportView:
-        case kCopyView:
-        case kSaveView: {
-            const CMainFrame* frame = app_.MainFrame();
-            const QMdiSubWindow* child =
-                frame && frame->MdiArea() ? frame->MdiArea()->activeSubWindow() : nullptr;
-            state.enabled = project_ && (child == nullptr || !child->isMinimized());
-            return true;
-        }
         default:
             return false;
     }

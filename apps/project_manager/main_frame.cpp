@@ -583,9 +583,9 @@ void CMainFrame::CreateMenus() {
                                       {kSwapXYLines, "Swap X/Y Lines"},
                                       {kEditDrillSize, "Edit Size..."},
                                       {kDrillLocator, "Drill Locator", {}, true},
-                                      {kExportView, "Export View\nExport View"},
-                                      {kCopyView, "Copy View\nCopy View"},
-                                      {kSaveView, "Save View\nSave View"},
+                                      {kExportView, "Export the active View to an image file\nExport View"},
+                                      {kCopyView, "Copy active View to Clipboard\nCopy View"},
+                                      {kSaveView, "Saves current window view to Project file\nSave View"},
                                       {kToolbarText, "&Toolbar Text", {}, true},
                                       {kReportButton, "Report"}})
         action(item);

@@ -465,7 +465,7 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
                        OnItemCommand(id) || OnAttachCommand(id) || OnFiducialCommand(id) ||
                        OnPositionCommand(id) || OnExportCommand(id) || OnDxfCommand(id) ||
                        OnImportCommand(id) || OnKmzCommand(id) || OnMergeCommand(id) || OnReportCommand(id) ||
-                       OnPlotCommand(id);
+                       OnPlotCommand(id) || OnViewImageCommand(id) || OnProjectReportCommand(id);
         }
     } catch (const CError& e) {
         // A command's failure is the user's to see; it must not unwind through the event loop.
@@ -517,7 +517,8 @@ bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
                 UpdateExportCommand(id, state) || UpdateDxfCommand(id, state) ||
                 UpdateImportCommand(id, state) || UpdateKmzCommand(id, state) ||
                 UpdateMergeCommand(id, state) || UpdateReportCommand(id, state) ||
-                UpdatePlotCommand(id, state))
+                UpdatePlotCommand(id, state) || UpdateViewImageCommand(id, state) ||
+                UpdateProjectReportCommand(id, state))
                 return true;
             if (!UpdateItemCommand(id, state)) return false;
             state.enabled = state.enabled && RunsCommand(id);
@@ -551,7 +552,8 @@ bool CVADRO_ProjectDoc::RunsCommand(int id) {
                    RunsItemCommand(id) || RunsAttachCommand(id) || RunsFiducialCommand(id) ||
                    RunsPositionCommand(id) || RunsExportCommand(id) || RunsDxfCommand(id) ||
                    RunsImportCommand(id) || RunsKmzCommand(id) || RunsMergeCommand(id) ||
-                   RunsReportCommand(id) || RunsPlotCommand(id);
+                   RunsReportCommand(id) || RunsPlotCommand(id) || RunsViewImageCommand(id) ||
+                   RunsProjectReportCommand(id);
     }
 }
 

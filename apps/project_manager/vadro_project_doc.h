@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/project_manager/bridge_deck_report_data.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/document.h"
 
 class QDialog;
+class QWidget;
 class QMenu;
 class QMimeData;
 
@@ -542,6 +544,38 @@ public:
     /// The line's data, read from its header file inside the work folder; none for a line whose record
     /// is not valid or whose file would lie outside the work folder. CError when the file cannot be read.
     std::shared_ptr<IGprLineData> LoadLineData(const DB::CDBGprLine& line) const;
+
+    // --------------------------------------- images of the active view (doc_view_images.cpp)
+    bool OnViewImageCommand(int id);
+    bool UpdateViewImageCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsViewImageCommand(int id);
+    /// Captures the window as it draws itself, with a white frame 4 pixels wide along its edges: saved
+    /// into `file` in the format its extension names (".jpg", ".bmp", ".gif", ".png", ".tif", in any
+    /// case), or put on the clipboard when `file` is empty. False, leaving no file, for an empty window,
+    /// another extension or a failed save.
+    static bool SaveWindowImage(QWidget& window, const std::filesystem::path& file);
+    /// "Export View": the window holding the active view saved as an image file the user names.
+    void OnExportView();
+    /// "Copy View": that window's image on the clipboard.
+    void OnCopyView();
+    /// "Save View": that window's image attached to the project as a PNG file under a name the user
+    /// types (made a plain file name); a name taken already is changed, and the user told.
+    void OnSaveViewToProject();
+    /// The enable rule of the view commands and the summary report: the main frame's active child window
+    /// exists and is not minimized.
+    bool ActiveChildShown() const;
+
+    // ------------------------------------ the project CSV report and the summary (doc_project_report.cpp)
+    bool OnProjectReportCommand(int id);
+    bool UpdateProjectReportCommand(int id, Ui::SCommandState& state) const;
+    static bool RunsProjectReportCommand(int id);
+    /// "Project Report (CSV)": asks the folder and the point interval along polylines, then writes the
+    /// project's report files there and opens the folder.
+    void WriteProjectReport();
+    /// "GPR Summary Report (PDF)": the summary page over the project's image attachments.
+    void OnGprSummaryReport();
+    /// The UTM zone of the first line, in collection order, whose GPS gives one; none without.
+    std::shared_ptr<std::pair<int, char>> FindUtmZoneFromGps() const;
 
 private:
     /// The main window's project explorer; none without a main window.

@@ -2,7 +2,6 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,7 +36,6 @@
 #include "dialogs/num_spin_ctrl.h"
 #include "processing/analysis/line_stats.h"
 #include "utils/core/numeric.h"
-#include "utils/files/atomic_file.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -413,19 +411,8 @@ bool CChartDlg::SaveImage(const QString& path, QString* why) const {
         return false;
     }
     const QImage image = ChartImage().convertToFormat(QImage::Format_RGB32);
-    const std::filesystem::path target(path.toStdString());
     std::error_code error;
-    bool saved = false;
-    if (std::string_view(format) == "GIF") {
-        saved = WriteGif(image, target, &error);
-    } else {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        saved = image.save(&buffer, format) &&
-                WriteFileAtomically(target, std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                                    &error);
-    }
+    const bool saved = WriteImage(image, std::filesystem::path(path.toStdString()), format, &error);
     if (!saved && why)
         *why = QStringLiteral("The image could not be saved to %1: %2")
                    .arg(path,

@@ -2,10 +2,13 @@
 
 #include <gif_lib.h>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QHash>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "utils/files/atomic_file.h"
@@ -110,6 +113,19 @@ bool WriteGif(const QImage& image, const std::filesystem::path& file, std::error
         return false;
     }
     return WriteFileAtomically(file, bytes, error);
+}
+
+bool WriteImage(const QImage& image, const std::filesystem::path& file, const char* format,
+                std::error_code* error) {
+    if (std::string_view(format) == "GIF") return WriteGif(image, file, error);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format)) {
+        if (error) *error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    return WriteFileAtomically(file, std::string_view(bytes.constData(), std::size_t(bytes.size())), error);
 }
 
 }  // namespace Orlo

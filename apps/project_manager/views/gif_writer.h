@@ -18,4 +18,10 @@ std::string EncodeGif(const QImage& image);
 /// `error` set where given, when encoding or the save fails.
 bool WriteGif(const QImage& image, const std::filesystem::path& file, std::error_code* error = nullptr);
 
+/// Writes the image in `format` ("GIF" through WriteGif, else a Qt image format name such as "PNG",
+/// "JPG", "BMP" or "TIFF"), replacing `file` atomically. False, with the old file untouched and `error`
+/// set where given, when encoding or the save fails.
+bool WriteImage(const QImage& image, const std::filesystem::path& file, const char* format,
+                std::error_code* error = nullptr);
+
 }  // namespace Orlo
