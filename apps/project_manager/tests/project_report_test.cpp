@@ -1,0 +1,197 @@
+// The project CSV report's questions (no observation, report files in the folder, the interval kept in
+// metres while shown in the display unit) and its files read back by Python's csv module; the GPR
+// summary report's warning without image attachments and what its window is given with one.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialogs/project_report_options_dlg.h"
+#include "apps/project_manager/summary_report_opener.h"
+#include "apps/project_manager/tests/modal_script.h"
+#include "apps/project_manager/tests/project_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "database/core/interp_database.h"
+#include "dialogs/modal_run.h"
+#include "project/project.h"
+#include "testing/scratch_dir.h"
+#include "utils/core/measure.h"
+
+namespace Orlo::ProjectManager {
+namespace {
+
+namespace fs = std::filesystem;
+using UiTesting::ModalScript;
+using UiTesting::Press;
+using UiTesting::ProjectFrame;
+using UiTesting::SaveTo;
+
+class ProjectReportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
+
+    /// Runs the report command: the folder dialog and boxes answered by `answers`, the options dialog
+    /// with `interval` typed (cancelled when none). What the options dialog showed, when it was shown.
+    struct SRun {
+        std::vector<std::string> asked;
+        int unexpected = 0;
+        std::optional<QString> shownInterval, shownLabel;
+    };
+    SRun Report(ProjectFrame& frame, std::deque<UiTesting::SAnswer> answers,
+                std::optional<QString> interval) {
+        SRun run;
+        {
+            ModalScript script(std::move(answers));
+            const ModalAnswer scripted = SetModalAnswer({});
+            SetModalAnswer([&](QDialog& dialog) {
+                if (auto* options = dynamic_cast<CProjectReportOptionsDlg*>(&dialog)) {
+                    run.shownInterval = options->IntervalField()->text();
+                    run.shownLabel = options->LabelField()->text();
+                    if (!interval) return dialog.reject();
+                    options->IntervalField()->setText(*interval);
+                    return options->accept();
+                }
+                scripted(dialog);
+            });
+            EXPECT_TRUE(frame.document->OnCommand(kProjectReportCsv));
+            SetModalAnswer(scripted);
+            EXPECT_TRUE(script.Finished());
+            run.asked = script.asked;
+            run.unexpected = script.unexpected;
+        }
+        return run;
+    }
+};
+
+// A project without observations stops at the message, before the folder dialog.
+TEST_F(ProjectReportTest, NoObservationStopsAtTheMessage) {
+    ProjectFrame frame(
+        [](Testing::FixtureProject& fixture) { fixture.Db().Exec("DELETE FROM observation"); });
+    ASSERT_TRUE(frame.document);
+    const SRun run = Report(frame, {Press(QMessageBox::Ok)}, std::nullopt);
+    EXPECT_EQ(run.asked, std::vector<std::string>{"No observation found in current project."});
+    EXPECT_EQ(run.unexpected, 0);
+    EXPECT_FALSE(run.shownInterval);
+}
+
+// A folder holding report files is asked about once, however many there are; No leaves it as it was. A
+// missing folder is told and ends the command.
+TEST_F(ProjectReportTest, AFolderWithReportFilesIsAskedOnce) {
+    ProjectFrame frame;
+    ASSERT_TRUE(frame.document);
+    const fs::path out = frame.home / "out";
+    fs::create_directories(out);
+    for (const char* name : {"a.csv", "b.CSV", "c.csv", "notes.txt"})
+        Testing::WriteFileBytes(out / name, "x\n");
+    const auto before = Testing::FilesBelow(out);
+
+    const SRun no = Report(frame, {SaveTo(out), Press(QMessageBox::No)}, QStringLiteral("1"));
+    EXPECT_EQ(no.asked,
+              (std::vector<std::string>{"<file dialog>",
+                                        "Report files exist in the target folder - report here anyway?"}));
+    EXPECT_EQ(no.unexpected, 0);
+    EXPECT_FALSE(no.shownInterval);
+    EXPECT_EQ(Testing::FilesBelow(out), before);
+
+    const SRun yes = Report(frame, {SaveTo(out), Press(QMessageBox::Yes)}, std::nullopt);
+    EXPECT_EQ(yes.asked.size(), 2u);
+    EXPECT_TRUE(yes.shownInterval) << "Yes goes on to the options";
+    EXPECT_EQ(Testing::FilesBelow(out), before) << "cancelled options write nothing";
+}
+
+// Feet as display unit: the interval typed in feet is kept in metres, shown again in feet, and the
+// report's files are CSV that Python's csv module reads.
+TEST_F(ProjectReportTest, TheIntervalIsKeptInMetresAndTheFilesAreCsv) {
+    ProjectFrame frame;
+    ASSERT_TRUE(frame.document);
+    frame.document->SetDisplayUnits(UNIT_TYPE::FOOT);
+    frame.app->ReportInterval_m(0.0);
+    const fs::path out = frame.home / "report";
+    fs::create_directories(out);
+
+    const SRun run = Report(frame, {SaveTo(out)}, QStringLiteral("2.5"));
+    EXPECT_EQ(run.unexpected, 0);
+    ASSERT_TRUE(run.shownInterval);
+    EXPECT_EQ(run.shownInterval->toDouble(), 0.0);
+    EXPECT_EQ(run.shownLabel->toStdString(), "Polyline Output Interval (ft):");
+    EXPECT_NEAR(frame.app->ReportInterval_m(), 2.5 * 0.3048, 1e-12);
+
+    const std::string script =
+        "import csv, glob, sys\n"
+        "files = sorted(glob.glob(sys.argv[1] + '/*.csv'))\n"
+        "rows = 0\n"
+        "for name in files:\n"
+        "    with open(name, newline='') as f:\n"
+        "        table = list(csv.reader(f, strict=True))\n"
+        "    assert table and table[0], name\n"
+        "    rows += len(table)\n"
+        "print(len(files) > 0 and rows > len(files))\n";
+    Testing::WriteFileBytes(frame.home / "read.py", script);
+    EXPECT_EQ(
+        Testing::RunCommand("python3 '" + (frame.home / "read.py").string() + "' '" + out.string() + "'"),
+        "True\n");
+
+    // Reopened, the dialog shows the interval in feet again.
+    const fs::path again = frame.home / "again";
+    fs::create_directories(again);
+    const SRun second = Report(frame, {SaveTo(again)}, std::nullopt);
+    ASSERT_TRUE(second.shownInterval);
+    EXPECT_NEAR(second.shownInterval->toDouble(), 2.5, 1e-9);
+    EXPECT_NEAR(frame.app->ReportInterval_m(), 2.5 * 0.3048, 1e-12);
+}
+
+// Without an image attachment the summary report warns and opens nothing; with one, its window gets the
+// work folder, the attachment, the project's name and its survey date.
+TEST_F(ProjectReportTest, SummaryReportNeedsAnImageAttachment) {
+    ProjectFrame frame;
+    ASSERT_TRUE(frame.document);
+    int opened = 0;
+    QString folder, name, date;
+    QStringList images;
+    const SummaryReportOpener previous = SetSummaryReportOpener(
+        [&](const QString& f, const QStringList& i, const QString& n, const QString& d, QWidget*) {
+            ++opened;
+            folder = f;
+            images = i;
+            name = n;
+            date = d;
+        });
+    {
+        ModalScript script({Press(QMessageBox::Ok)});
+        EXPECT_TRUE(frame.document->OnCommand(kGprSummaryReport));
+        EXPECT_EQ(script.asked, std::vector<std::string>{"There is no image file attached to the project!"});
+        EXPECT_EQ(opened, 0);
+    }
+
+    Project& project = frame.document->ProjectPtr();
+    const fs::path picture = frame.home / "deck.png";
+    QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(picture.string()));
+    ASSERT_TRUE(project.AddItem(picture.string()));
+    {
+        ModalScript script;
+        EXPECT_TRUE(frame.document->OnCommand(kGprSummaryReport));
+        EXPECT_TRUE(script.asked.empty());
+    }
+    SetSummaryReportOpener(previous);
+    ASSERT_EQ(opened, 1);
+    EXPECT_EQ(fs::path(folder.toStdString()), project.WorkDir());
+    EXPECT_EQ(images, QStringList{QStringLiteral("deck.png")});
+    EXPECT_EQ(name.toStdString(), "fixture");
+    EXPECT_EQ(date.toStdString(), project.GetSurveyDate());
+}
+
+}  // namespace
+}  // namespace Orlo::ProjectManager
