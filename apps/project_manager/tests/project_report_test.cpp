@@ -193,5 +193,18 @@ TEST_F(ProjectReportTest, SummaryReportNeedsAnImageAttachment) {
     EXPECT_EQ(date.toStdString(), project.GetSurveyDate());
 }
 
+// The zone comes from the first line whose GPS gives one (LINE02's); a document without a project has none.
+TEST_F(ProjectReportTest, TheUtmZoneComesFromTheLinesGps) {
+    ProjectFrame frame;
+    ASSERT_TRUE(frame.document);
+    const auto zone = frame.document->FindUtmZoneFromGps();
+    ASSERT_TRUE(zone);
+    EXPECT_GE(zone->first, 1);
+    EXPECT_LE(zone->first, 60);
+    EXPECT_TRUE(zone->second >= 'C' && zone->second <= 'X') << zone->second;
+    CVADRO_ProjectDoc empty(*frame.app);
+    EXPECT_FALSE(empty.FindUtmZoneFromGps());
+}
+
 }  // namespace
 }  // namespace Orlo::ProjectManager

@@ -1,0 +1,20 @@
+#include "apps/project_manager/reports/concrete_insp_rpt_opener.h"
+
+#include <QString>
+#include <QStringList>
+
+#include "apps/project_manager/reports/concrete_insp_rpt.h"
+#include "apps/project_manager/summary_report_opener.h"
+#include "dialogs/modal_run.h"
+
+namespace Orlo::ProjectManager {
+
+void RegisterSummaryReportOpener() {
+    SetSummaryReportOpener([](const QString& imagesFolder, const QStringList& imageNames,
+                              const QString& projectName, const QString& surveyDate, QWidget* parent) {
+        CConcreteInspRpt report(imagesFolder, imageNames, projectName, surveyDate, parent);
+        RunModal(report);
+    });
+}
+
+}  // namespace Orlo::ProjectManager
