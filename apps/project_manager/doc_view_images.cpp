@@ -67,8 +67,7 @@ QWidget* ActiveViewWindow() {
 fs::path AskImagePath(QWidget* parent, const QString& proposed) {
     QFileDialog dialog(parent, QStringLiteral("Export View"));
     // Qt's own overwrite question would run outside RunModal: it is asked below.
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
-                      QFileDialog::ReadOnly);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({QStringLiteral("JPG file (*.jpg)"), QStringLiteral("BMP file (*.bmp)"),
