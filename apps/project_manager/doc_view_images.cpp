@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
@@ -32,6 +31,7 @@
 #include "database/core/file.h"
 #include "dialogs/input_dlg.h"
 #include "dialogs/modal_run.h"
+#include "dialogs/save_file_dialog.h"
 #include "project/project.h"
 #include "utils/files/orlo_file.h"
 
@@ -65,25 +65,13 @@ QWidget* ActiveViewWindow() {
 /// The image file the user names for "Export View", starting with `proposed`; empty when cancelled or
 /// when the user would not replace an existing file.
 fs::path AskImagePath(QWidget* parent, const QString& proposed) {
-    QFileDialog dialog(parent, QStringLiteral("Export View"));
-    // Qt's own overwrite question would run outside RunModal: it is asked below.
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QStringLiteral("JPG file (*.jpg)"), QStringLiteral("BMP file (*.bmp)"),
-                           QStringLiteral("GIF file (*.gif)"), QStringLiteral("PNG file (*.png)"),
-                           QStringLiteral("TIFF file (*.tif)")});
-    dialog.setDefaultSuffix(QStringLiteral("jpg"));
-    dialog.selectFile(proposed);
-    if (RunModal(dialog) != kDialogOk || dialog.selectedFiles().isEmpty()) return {};
-    const QString path = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath();
-    if (QFileInfo::exists(path) &&
-        ShowMessageBox(
-            parent, QMessageBox::Warning, QStringLiteral("Export View"),
-            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return {};
-    return fs::path(path.toStdString());
+    const QString title = QStringLiteral("Export View");
+    const QString path = AskSaveFileName(
+        parent, title, QString(),
+        QStringLiteral(
+            "JPG file (*.jpg);;BMP file (*.bmp);;GIF file (*.gif);;PNG file (*.png);;TIFF file (*.tif)"),
+        QStringLiteral("jpg"), proposed, title);
+    return path.isEmpty() ? fs::path() : fs::path(path.toStdString());
 }
 
 }  // namespace

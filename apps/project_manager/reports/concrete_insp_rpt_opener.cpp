@@ -1,4 +1,4 @@
-#include "apps/project_manager/reports/concrete_insp_rpt_opener.h"
+#include "apps/project_manager/reports/report_openers.h"
 
 #include <QString>
 #include <QStringList>

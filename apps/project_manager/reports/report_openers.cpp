@@ -8,6 +8,7 @@ namespace Orlo::ProjectManager {
 void RegisterReportOpeners() {
     RegisterBridgeDeckPreviewOpener();
     RegisterPavementPreviewRunner();
+    RegisterSummaryReportOpener();
 }
 
 }  // namespace Orlo::ProjectManager
