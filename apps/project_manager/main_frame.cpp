@@ -33,6 +33,7 @@
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/kordel_frame.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 
@@ -93,6 +94,14 @@ Pane* PaneWidget(QDockWidget* dock) {
     return dock ? qobject_cast<Pane*>(dock->widget()) : nullptr;
 }
 
+/// The 3D preview that is the current window of the area, or none.
+CKordelFrame* ActiveSlicePreview(const QMdiArea* area) {
+    if (!area) return nullptr;
+    // The current window, also while the program itself is not the active application.
+    QMdiSubWindow* child = area->activeSubWindow() ? area->activeSubWindow() : area->currentSubWindow();
+    return qobject_cast<CKordelFrame*>(child);
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(CVADRO_ProjectApp& app) : app_(app) {
@@ -132,6 +141,8 @@ bool CMainFrame::LoadFrame() {
     connect(&router, &Ui::CCommandRouter::executed, this, [this](int id) {
         if (IsReportCommand(id)) SetReportButton(id, false);
     });
+    // Commands that act on the current window (the drill locator) follow it.
+    connect(mdiArea_, &QMdiArea::subWindowActivated, &router, &Ui::CCommandRouter::UpdateAll);
 
     CreateMenus();
     CreateToolBars();
@@ -323,6 +334,10 @@ bool CMainFrame::OnCommand(int id) {
         case kReportButton:
             app_.Commands().Execute(reportCommand_);
             return true;
+        case kDrillLocator:
+            // The 3D preview's own toggle, from the main window's menu and toolbar.
+            if (CKordelFrame* slices = ActiveSlicePreview(mdiArea_)) slices->OnDrillLocator();
+            return true;
         default:
             return false;
     }
@@ -340,6 +355,12 @@ bool CMainFrame::OnUpdateCommand(int id, Ui::SCommandState& state) {
         case kReportButton:
             OnUpdateReportButton();
             state.enabled = app_.Commands().State(reportCommand_).enabled;
+            return true;
+        case kDrillLocator:
+            if (const CKordelFrame* slices = ActiveSlicePreview(mdiArea_))
+                slices->OnUpdateDrillLocator(state);
+            else
+                state.enabled = false;
             return true;
         default:
             return false;

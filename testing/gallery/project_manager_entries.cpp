@@ -260,8 +260,9 @@ std::unique_ptr<QWidget> MakeMapFrameSample() {
     return frame;
 }
 
-/// The 3D preview on the sample project's grid, sliced (eight slices, the third one current), with the
-/// drill locator on so that every legend row shows.
+/// The 3D preview on a grid of the sample project with five lines each way over a 2 m square, sliced over
+/// that square (eight slices, the third one current), the middle lines selected, with the drill locator
+/// on so that every legend row shows.
 class SlicePreviewSample : public CKordelFrame {
 public:
     explicit SlicePreviewSample(CVADRO_ProjectDoc& document) : CKordelFrame(document) {}
@@ -271,14 +272,15 @@ public:
 std::unique_ptr<QWidget> MakeSlicePreviewSample() {
     CVADRO_ProjectDoc* document = SampleDocument();
     Project* project = document ? document->GetProject().get() : nullptr;
-    if (!project || !GiveGridSlices(*project, "Grid1", 8, 0.25) || !MakeGridSliceCapable(*project, "Grid1") ||
-        !WriteSliceImages(
-            project->WorkDir() / project->Collection("Grid1")->Folder() / Project::SLICE_FOLDER_NAME, 8, 240))
-        return std::make_unique<QLabel>(QStringLiteral("The sample project could not be made."));
+    const std::shared_ptr<DB::CDBCollection> grid =
+        project ? CrossedSlicedGrid(*project, "Crossed") : std::shared_ptr<DB::CDBCollection>();
+    if (!grid) return std::make_unique<QLabel>(QStringLiteral("The sample project could not be made."));
     project->SetSliceIdx(2, false);
     auto frame = std::make_unique<SlicePreviewSample>(*document);
     frame->resize(frame->sizeHint());
-    frame->SetCollection(project->Collection("Grid1"));
+    frame->SetCollection(grid);
+    // The middle lines, so that the red cross stands clear of the plan's edges.
+    frame->SplitWindow()->SelectLinesNear(1.2, 1.2);
     frame->OnDrillLocator();
     return frame;
 }

@@ -7,15 +7,21 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolBar>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/tests/modal_script.h"
+#include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/grid_legend_view.h"
@@ -51,6 +57,12 @@ void WriteSlices(Project& project, const DB::CDBCollection& grid, int count, con
     fs::create_directories(folder);
     Testing::WriteFileBytes(folder / "bounds.txt", bounds);
     ASSERT_TRUE(Testing::WriteSliceImages(folder, count, 200));
+}
+
+Position<double> Drill(Project& project, const DB::CDBCollection& grid) {
+    Position<double> drill;
+    project.GetDrillPos(grid.Id(), drill);
+    return drill;
 }
 
 bool Near(const QColor& a, const QColor& b, int tolerance = 24) {
@@ -386,6 +398,132 @@ TEST_F(KordelTest, LinesAlongYFillTheTurnedPane) {
     // The turned pane's picture is as tall as the pane.
     EXPECT_EQ(split.YLinePane()->Frame().size() / split.YLinePane()->Frame().devicePixelRatio(),
               split.YLinePane()->size());
+}
+
+// The plan scales the slice to its size once per slice: repaints only show it.
+TEST_F(KordelTest, APaintDoesNotScaleTheSliceAgain) {
+    GiveSlices(2);
+    CKordelFrame& frame = Frame(grid_);
+    CKordel& plan = *frame.SplitWindow()->PlanView();
+    plan.repaint();
+    const int scales = plan.Scales();
+    plan.repaint();
+    plan.repaint();
+    EXPECT_EQ(plan.Scales(), scales);
+    frame.OnSliceSlider(2);
+    plan.repaint();
+    plan.repaint();
+    EXPECT_EQ(plan.Scales(), scales + 1);
+    EXPECT_TRUE(Near(ColourAt(frame, 3.0, 1.5), SliceCellColour(1, 1, 0)));
+    frame.resize(frame.size() + QSize(60, 40));
+    QApplication::processEvents();
+    EXPECT_TRUE(Near(ColourAt(frame, 3.0, 1.5), SliceCellColour(1, 1, 0))) << "scaled again to the new size";
+    EXPECT_GT(plan.Scales(), scales + 1);
+}
+
+/// The program with its main window on the fixture project, for what goes through the main window.
+class KordelProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void TearDownTestSuite() { UiTesting::StopApplication(); }
+
+    void SetUp() override { ASSERT_TRUE(program_.document); }
+    QMdiArea& Area() { return *program_.app->MainFrame()->MdiArea(); }
+    /// A 3D preview of `grid` as a window of the main window, made current.
+    CKordelFrame& OpenFrame(std::shared_ptr<DB::CDBCollection> grid, QSize size) {
+        auto* frame = new CKordelFrame(*program_.document);
+        Area().addSubWindow(frame);
+        frame->resize(size);
+        frame->show();
+        frame->SetCollection(std::move(grid));
+        Area().setActiveSubWindow(frame);
+        QApplication::processEvents();
+        return *frame;
+    }
+    /// The read-out of the main window's status bar after the pointer moved to `at` in `pane`:
+    /// position and depth.
+    QPointF ReadoutAt(QWidget& pane, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), pane.mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&pane, &move);
+        const std::string text = program_.app->MainFrame()->CursorPositionText();
+        double position = 0, depth = 0;
+        EXPECT_EQ(std::sscanf(text.c_str(), "Pos(m): %lf, Depth(m): %lf", &position, &depth), 2) << text;
+        return {position, depth};
+    }
+
+    UiTesting::ProjectFrame program_;
+};
+
+// "Drill Locator" of the main window's menu and toolbar works the current 3D preview's toggle, shows
+// its state, and is off while the current window is another one.
+TEST_F(KordelProgramTest, TheMainWindowsDrillLocatorReachesThePreview) {
+    Project& project = program_.document->ProjectPtr();
+    const std::shared_ptr<DB::CDBCollection> grid = Testing::CrossedSlicedGrid(project, "Crossed");
+    ASSERT_TRUE(grid);
+    Ui::CCommandRouter& router = program_.app->Commands();
+    QAction* drill = router.Find(kDrillLocator);
+    ASSERT_TRUE(drill);
+    QMdiSubWindow* map = Area().currentSubWindow();
+    ASSERT_TRUE(map) << "the map window opens with the project";
+    router.UpdateAll();
+    EXPECT_FALSE(drill->isEnabled()) << "no 3D preview";
+
+    CKordelFrame& frame = OpenFrame(grid, {900, 700});
+    EXPECT_TRUE(drill->isEnabled());
+    EXPECT_FALSE(drill->isChecked());
+    drill->trigger();
+    EXPECT_TRUE(frame.DrillLocatorOn());
+    EXPECT_TRUE(drill->isChecked());
+    EXPECT_EQ(frame.SplitWindow()->Legend()->ShownRows().size(), 6u) << "the drill rows show";
+    EXPECT_GE(Drill(project, *grid).Z(kMetres), 0) << "the locator was placed";
+    // The preview's own button and the main window's show the same state.
+    frame.DrillAction()->trigger();
+    EXPECT_FALSE(frame.DrillLocatorOn());
+    EXPECT_FALSE(drill->isChecked());
+
+    Area().setActiveSubWindow(map);
+    QApplication::processEvents();
+    EXPECT_FALSE(drill->isEnabled()) << "the map window is current";
+    drill->trigger();
+    EXPECT_FALSE(frame.DrillLocatorOn());
+}
+
+// The Y-line pane shows its line turned on its side; the pointer over it reads the position and depth
+// that the X-line pane, upright, reads over the same sample of an identical line.
+TEST_F(KordelProgramTest, TheTurnedPaneReadsTurnedAxes) {
+    Project& project = program_.document->ProjectPtr();
+    const std::shared_ptr<DB::CDBCollection> grid = Testing::CrossedSlicedGrid(project, "Crossed");
+    ASSERT_TRUE(grid);
+    CKordelFrame& frame = OpenFrame(grid, {900, 700});
+    ASSERT_TRUE(frame.ShowsPanes());
+    CKordelSplitWnd& split = *frame.SplitWindow();
+    CTrevan& upright = *split.XLinePane();
+    CTrevan& turned = *split.YLinePane();
+    ASSERT_TRUE(upright.Line());
+    ASSERT_TRUE(turned.Line());
+    // A square grid: the two panes are each other turned.
+    // A square grid: the two panes are each other turned, to the pixel the splitter allows.
+    ASSERT_EQ(turned.height(), upright.width());
+    ASSERT_LE(std::abs(turned.width() - upright.height()), 1);
+    const QImage a = upright.Frame(), b = turned.Frame();
+    const int length = upright.width();
+    const double pixel = 2.0 / length;
+    const double depthPixel = ReadoutAt(upright, {0, upright.height() - 1}).y() / (upright.height() - 1);
+    for (const double across : {0.1, 0.5, 0.85})
+        for (const double down : {0.15, 0.5, 0.9}) {
+            const QPoint u(static_cast<int>(across * upright.width()),
+                           static_cast<int>(down * upright.height()));
+            const QPoint t(static_cast<int>(down * turned.width()), length - 1 - u.x());
+            SCOPED_TRACE(std::to_string(u.x()) + ", " + std::to_string(u.y()));
+            ASSERT_TRUE(
+                Near(a.pixelColor(u * a.devicePixelRatio()), b.pixelColor(t * b.devicePixelRatio()), 8))
+                << "the same sample";
+            const QPointF expected = ReadoutAt(upright, u);
+            const QPointF read = ReadoutAt(turned, t);
+            EXPECT_NEAR(read.x(), expected.x(), pixel + 1e-3) << "position";
+            EXPECT_NEAR(read.y(), expected.y(), depthPixel + 1e-3) << "depth";
+        }
 }
 
 }  // namespace

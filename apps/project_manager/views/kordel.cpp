@@ -101,6 +101,7 @@ void CKordel::RefreshImage(bool force) {
     if (!force && wanted == decodedPath_) return;
     decodedPath_ = wanted;
     image_ = QImage();
+    scaled_ = QImage();
     std::error_code error;
     if (wanted.empty() || !fs::is_regular_file(wanted, error)) return;
     // The slices come with the project: the reader's allocation limit stays, so a forged header asking
@@ -198,9 +199,24 @@ void CKordel::paintEvent(QPaintEvent*) {
         const QRectF source(placed.source[0] * image_.width(), placed.source[1] * image_.height(),
                             (placed.source[2] - placed.source[0]) * image_.width(),
                             (placed.source[3] - placed.source[1]) * image_.height());
-        const QRectF target(QPointF(placed.destination[0], placed.destination[1]),
-                            QPointF(placed.destination[2], placed.destination[3]));
-        painter.drawImage(target, image_, source);
+        const QRect target = QRectF(QPointF(placed.destination[0], placed.destination[1]),
+                                    QPointF(placed.destination[2], placed.destination[3]))
+                                 .toRect();
+        const qreal ratio = devicePixelRatioF();
+        if (scaledKey_ != image_.cacheKey() || scaledTarget_ != target || scaledSource_ != source ||
+            scaledRatio_ != ratio) {
+            const QSize pixels = (QSizeF(target.size()) * ratio).toSize();
+            const QRect part = source.toAlignedRect();
+            scaled_ = (part == image_.rect() ? image_ : image_.copy(part))
+                          .scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            scaled_.setDevicePixelRatio(ratio);
+            scaledKey_ = image_.cacheKey();
+            scaledTarget_ = target;
+            scaledSource_ = source;
+            scaledRatio_ = ratio;
+            ++scales_;
+        }
+        painter.drawImage(target.topLeft(), scaled_);
     }
     const int left = client.left(), top = client.top(), right = client.right(), bottom = client.bottom();
     if (split) {

@@ -7,6 +7,8 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
+#include <QRectF>
 #include <QString>
 #include <filesystem>
 #include <memory>
@@ -68,6 +70,8 @@ public:
     /// The image shown and how many images were decoded so far.
     const QImage& SliceImage() const { return image_; }
     int Decodes() const { return decodes_; }
+    /// How many times the image was scaled to the plan.
+    int Scales() const { return scales_; }
     const std::filesystem::path& SlicePath() const { return slicePath_; }
     const std::filesystem::path& PcdPath() const { return pcdPath_; }
     /// Client pixel of a point of the plan in metres.
@@ -100,6 +104,14 @@ private:
     std::filesystem::path decodedPath_;
     QImage image_;
     int decodes_ = 0;
+    /// The image as the plan shows it: scaled once to the part of the plan it covers, and again only
+    /// when the image, that part or the screen's pixel ratio changes.
+    QImage scaled_;
+    qint64 scaledKey_ = 0;
+    QRect scaledTarget_;
+    QRectF scaledSource_;
+    qreal scaledRatio_ = 0;
+    int scales_ = 0;
     SExtent extent_;
     SExtent full_;
     QPointF selected_;

@@ -689,6 +689,13 @@ void CKordelFrame::OnDrillLocator() {
     drill_->setChecked(drillOn_);
     if (CGridLegendView* legend = split_->Legend()) legend->SetDrillShown(drillOn_);
     document_.UpdateAllViews(kHintDrill);
+    // The main window's button shows the same state.
+    if (CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance()) app->Commands().UpdateAll();
+}
+
+void CKordelFrame::OnUpdateDrillLocator(Ui::SCommandState& state) const {
+    state.enabled = true;
+    state.checked = drillOn_;
 }
 
 bool CKordelFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -16,6 +16,7 @@
 
 #include "apps/project_manager/small_windows.h"
 #include "apps/project_manager/views/preview_frames.h"
+#include "platform/ui/command_router.h"
 #include "utils/core/measure.h"
 
 class QAction;
@@ -164,6 +165,8 @@ public:
     void OnSliceSlider(int position);
     void OnMeasure();
     void OnDrillLocator();
+    /// The drill locator's command state: enabled, checked while the locator shows.
+    void OnUpdateDrillLocator(Ui::SCommandState& state) const;
     /// Panes or message, after the grid's slices may have changed.
     void UpdateState();
 
