@@ -261,7 +261,7 @@ std::unique_ptr<QWidget> MakeMapFrameSample() {
 }
 
 /// The 3D preview on a grid of the sample project with five lines each way over a 2 m square, sliced over
-/// that square (eight slices, the third one current), the middle lines selected, with the drill locator
+/// that square (eight slices, the third one current), two of its lines selected, with the drill locator
 /// on so that every legend row shows.
 class SlicePreviewSample : public CKordelFrame {
 public:
@@ -279,8 +279,8 @@ std::unique_ptr<QWidget> MakeSlicePreviewSample() {
     auto frame = std::make_unique<SlicePreviewSample>(*document);
     frame->resize(frame->sizeHint());
     frame->SetCollection(grid);
-    // The middle lines, so that the red cross stands clear of the plan's edges.
-    frame->SplitWindow()->SelectLinesNear(1.2, 1.2);
+    // Lines off the middle, so that the red cross stands clear of the edges, the cells and the drill.
+    frame->SplitWindow()->SelectLinesNear(1.5, 1.5);
     frame->OnDrillLocator();
     return frame;
 }

@@ -100,14 +100,17 @@ void CKordel::RefreshImage(bool force) {
         project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE) ? pcdPath_ : slicePath_;
     if (!force && wanted == decodedPath_) return;
     decodedPath_ = wanted;
-    image_ = QImage();
-    scaled_ = QImage();
     std::error_code error;
-    if (wanted.empty() || !fs::is_regular_file(wanted, error)) return;
+    if (wanted.empty() || !fs::is_regular_file(wanted, error)) {
+        image_ = QImage();
+        scaled_ = QImage();
+        return;
+    }
     // The slices come with the project: the reader's allocation limit stays, so a forged header asking
-    // for a huge image is refused rather than allocated.
+    // for a huge image is refused rather than allocated. The next slice goes into the pixels of the one
+    // before when it has their size, so a step of the slider allocates nothing.
     QImageReader reader(QString::fromStdString(wanted.string()));
-    image_ = reader.read();
+    if (!reader.read(&image_)) image_ = QImage();
     ++decodes_;
 }
 
@@ -203,20 +206,27 @@ void CKordel::paintEvent(QPaintEvent*) {
                                     QPointF(placed.destination[2], placed.destination[3]))
                                  .toRect();
         const qreal ratio = devicePixelRatioF();
-        if (scaledKey_ != image_.cacheKey() || scaledTarget_ != target || scaledSource_ != source ||
+        if (scaledDecode_ != decodes_ || scaledTarget_ != target || scaledSource_ != source ||
             scaledRatio_ != ratio) {
             const QSize pixels = (QSizeF(target.size()) * ratio).toSize();
-            const QRect part = source.toAlignedRect();
-            scaled_ = (part == image_.rect() ? image_ : image_.copy(part))
-                          .scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-            scaled_.setDevicePixelRatio(ratio);
-            scaledKey_ = image_.cacheKey();
+            const QImage::Format format =
+                image_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+            if (scaled_.size() != pixels || scaled_.format() != format) scaled_ = QImage(pixels, format);
+            if (!scaled_.isNull()) {
+                scaled_.setDevicePixelRatio(1);
+                QPainter scaler(&scaled_);
+                scaler.setCompositionMode(QPainter::CompositionMode_Source);
+                scaler.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), image_, source);
+                scaler.end();
+                scaled_.setDevicePixelRatio(ratio);
+            }
+            scaledDecode_ = decodes_;
             scaledTarget_ = target;
             scaledSource_ = source;
             scaledRatio_ = ratio;
             ++scales_;
         }
-        painter.drawImage(target.topLeft(), scaled_);
+        if (!scaled_.isNull()) painter.drawImage(target.topLeft(), scaled_);
     }
     const int left = client.left(), top = client.top(), right = client.right(), bottom = client.bottom();
     if (split) {

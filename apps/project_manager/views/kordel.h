@@ -105,9 +105,9 @@ private:
     QImage image_;
     int decodes_ = 0;
     /// The image as the plan shows it: scaled once to the part of the plan it covers, and again only
-    /// when the image, that part or the screen's pixel ratio changes.
+    /// when another image was decoded or that part or the screen's pixel ratio changed.
     QImage scaled_;
-    qint64 scaledKey_ = 0;
+    int scaledDecode_ = -1;
     QRect scaledTarget_;
     QRectF scaledSource_;
     qreal scaledRatio_ = 0;
