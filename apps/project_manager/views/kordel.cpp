@@ -215,7 +215,9 @@ void CKordel::paintEvent(QPaintEvent*) {
             if (!scaled_.isNull()) {
                 scaled_.setDevicePixelRatio(1);
                 QPainter scaler(&scaled_);
-                scaler.setCompositionMode(QPainter::CompositionMode_Source);
+                // An opaque slice covers the picture whole: drawn over it, it takes the raster engine's
+                // fast scaling; one with alpha replaces what the picture held.
+                if (image_.hasAlphaChannel()) scaler.setCompositionMode(QPainter::CompositionMode_Source);
                 scaler.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), image_, source);
                 scaler.end();
                 scaled_.setDevicePixelRatio(ratio);
