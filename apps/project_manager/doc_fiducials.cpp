@@ -44,10 +44,7 @@ bool CVADRO_ProjectDoc::CurrentLineHasFiducials() const {
 
 bool CVADRO_ProjectDoc::ForwardZoomToLinePreview(int id) const {
     if (id != kZoomIn && id != kZoomOut && id != kZoomFit && id != kZoomWindow) return false;
-    QMdiArea* area = app_.MainFrame() ? app_.MainFrame()->MdiArea() : nullptr;
-    if (!area) return false;
-    // The current window, also while the program itself is not the active application.
-    QMdiSubWindow* child = area->activeSubWindow() ? area->activeSubWindow() : area->currentSubWindow();
+    QMdiSubWindow* child = app_.MainFrame() ? app_.MainFrame()->CurrentChild() : nullptr;
     ILinePreviewFrame* preview = LinePreviewOf(child);
     return preview && preview->ForwardZoom(id);
 }

@@ -103,11 +103,7 @@ bool CVADRO_ProjectDoc::UpdateViewImageCommand(int id, Ui::SCommandState& state)
 }
 
 bool CVADRO_ProjectDoc::ActiveChildShown() const {
-    const CMainFrame* frame = app_.MainFrame();
-    const QMdiArea* area = frame ? frame->MdiArea() : nullptr;
-    if (!area) return false;
-    // The current window also while the program itself is not the active application.
-    const QMdiSubWindow* child = area->activeSubWindow() ? area->activeSubWindow() : area->currentSubWindow();
+    const QMdiSubWindow* child = app_.MainFrame() ? app_.MainFrame()->CurrentChild() : nullptr;
     return child != nullptr && !child->isMinimized();
 }
 

@@ -94,14 +94,6 @@ Pane* PaneWidget(QDockWidget* dock) {
     return dock ? qobject_cast<Pane*>(dock->widget()) : nullptr;
 }
 
-/// The 3D preview that is the current window of the area, or none.
-CKordelFrame* ActiveSlicePreview(const QMdiArea* area) {
-    if (!area) return nullptr;
-    // The current window, also while the program itself is not the active application.
-    QMdiSubWindow* child = area->activeSubWindow() ? area->activeSubWindow() : area->currentSubWindow();
-    return qobject_cast<CKordelFrame*>(child);
-}
-
 }  // namespace
 
 CMainFrame::CMainFrame(CVADRO_ProjectApp& app) : app_(app) {
@@ -321,6 +313,11 @@ std::vector<int> CMainFrame::CheckedItems(bool wholeGridsOnly) const {
     return explorer ? explorer->CheckedItems(wholeGridsOnly) : std::vector<int>();
 }
 
+QMdiSubWindow* CMainFrame::CurrentChild() const {
+    if (!mdiArea_) return nullptr;
+    return mdiArea_->activeSubWindow() ? mdiArea_->activeSubWindow() : mdiArea_->currentSubWindow();
+}
+
 bool CMainFrame::OnCommand(int id) {
     switch (id) {
         case kToolbarText:
@@ -336,7 +333,7 @@ bool CMainFrame::OnCommand(int id) {
             return true;
         case kDrillLocator:
             // The 3D preview's own toggle, from the main window's menu and toolbar.
-            if (CKordelFrame* slices = ActiveSlicePreview(mdiArea_)) slices->OnDrillLocator();
+            if (CKordelFrame* slices = qobject_cast<CKordelFrame*>(CurrentChild())) slices->OnDrillLocator();
             return true;
         default:
             return false;
@@ -357,7 +354,7 @@ bool CMainFrame::OnUpdateCommand(int id, Ui::SCommandState& state) {
             state.enabled = app_.Commands().State(reportCommand_).enabled;
             return true;
         case kDrillLocator:
-            if (const CKordelFrame* slices = ActiveSlicePreview(mdiArea_))
+            if (const CKordelFrame* slices = qobject_cast<CKordelFrame*>(CurrentChild()))
                 slices->OnUpdateDrillLocator(state);
             else
                 state.enabled = false;

@@ -65,6 +65,9 @@ public:
     int ReportButtonCommand() const { return reportCommand_; }
 
     QMdiArea* MdiArea() const { return mdiArea_; }
+    /// The MDI area's current window, also while the program itself is not the active application; none
+    /// without one.
+    QMdiSubWindow* CurrentChild() const;
     QDockWidget* Pane(EPane pane) const { return panes_[pane]; }
     /// The project explorer pane's contents.
     CProjectTreeView* ProjectExplorer() const;

@@ -82,10 +82,8 @@ void CVADRO_ProjectView::LoadToolCursors() {
 
 CVADRO_ProjectView* CVADRO_ProjectView::ActiveProjectView() {
     CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
-    if (!app || !app->MainFrame() || !app->MainFrame()->MdiArea()) return nullptr;
-    QMdiArea& area = *app->MainFrame()->MdiArea();
-    // The current window, also while the program itself is not the active application.
-    QMdiSubWindow* child = area.activeSubWindow() ? area.activeSubWindow() : area.currentSubWindow();
+    if (!app || !app->MainFrame()) return nullptr;
+    QMdiSubWindow* child = app->MainFrame()->CurrentChild();
     if (!child || !child->widget()) return nullptr;
     if (auto* view = qobject_cast<CVADRO_ProjectView*>(child->widget())) return view;
     // A frame with panes: its project view is its active view.
