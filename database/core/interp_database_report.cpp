@@ -10,6 +10,7 @@
 // together, with the report's last files.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -314,27 +316,79 @@ void CInterpDatabase::PrintLegendByLine(std::ostream& out, SReportRun& run, cons
         });
 }
 
+namespace {
+
+/// The rank of each distinct item in the order `less`, equivalent items sharing one.
+template <typename T, typename Less>
+std::unordered_map<T, int> Ranks(std::vector<T> items, Less less) {
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    std::sort(items.begin(), items.end(), less);
+    std::unordered_map<T, int> ranks;
+    int rank = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0 && less(items[i - 1], items[i])) ++rank;
+        ranks.emplace(items[i], rank);
+    }
+    return ranks;
+}
+
+/// -1, 0 or 1 for two positions; not-a-number after every number.
+int PositionOrder(double a, double b) {
+    const bool na = std::isnan(a), nb = std::isnan(b);
+    if (na || nb) return na == nb ? 0 : (na ? 1 : -1);
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
 void CInterpDatabase::SortReportList(ReportList& list, SReportRun& run, bool byInterp) {
-    // The orders of CObservation::CompareByInterp and CompareByLine, with each line's location looked up
-    // once instead of at every comparison.
-    auto interpOrder = [](const CObservation& l, const CObservation& r) {
-        const auto a = l.GetInterp(), b = r.GetInterp();
-        if (!a || !b) return 0;
-        if (CInterpretation::Compare(*a, *b)) return -1;
-        if (CInterpretation::Compare(*b, *a)) return 1;
-        return 0;
+    // The orders of CObservation::CompareByInterp and CompareByLine (stable, as a list sorts). Each
+    // observation's interpretation and line location become ranks and its least position is worked out
+    // once, before sorting, rather than at every comparison; the list's nodes are then moved into order.
+    struct Key {
+        int first = 0, second = 0;
+        double x = 0, z = 0;
+        ReportList::iterator node;
     };
-    auto locationOrder = [&](const CObservation& l, const CObservation& r) {
-        const int c = sq_stricmp(run.Location(l).c_str(), run.Location(r).c_str());
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    };
-    list.sort([&](const std::shared_ptr<CObservation>& l, const std::shared_ptr<CObservation>& r) {
-        const int first = byInterp ? interpOrder(*l, *r) : locationOrder(*l, *r);
-        if (first) return first < 0;
-        const int second = byInterp ? locationOrder(*l, *r) : interpOrder(*l, *r);
-        if (second) return second < 0;
-        return CObservation::Compare(l, r);
+    std::vector<const CInterpretation*> interps;
+    std::vector<const std::string*> locations;
+    interps.reserve(list.size());
+    locations.reserve(list.size());
+    for (const auto& observation : list) {
+        interps.push_back(observation->GetInterp().get());
+        locations.push_back(&run.Location(*observation));
+    }
+    // Every reported observation has its interpretation; one without any would sort first.
+    const auto interpRanks = Ranks(interps, [](const CInterpretation* a, const CInterpretation* b) {
+        if (!a || !b) return !a && b;
+        return CInterpretation::Compare(*a, *b);
     });
+    const auto locationRanks = Ranks(locations, [](const std::string* a, const std::string* b) {
+        return sq_stricmp(a->c_str(), b->c_str()) < 0;
+    });
+
+    std::vector<Key> keys;
+    keys.reserve(list.size());
+    std::size_t i = 0;
+    for (auto it = list.begin(); it != list.end(); ++it, ++i) {
+        Key key;
+        const int interp = interpRanks.at(interps[i]), location = locationRanks.at(locations[i]);
+        key.first = byInterp ? interp : location;
+        key.second = byInterp ? location : interp;
+        (*it)->LeastPosition(key.x, key.z);
+        key.node = it;
+        keys.push_back(key);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& l, const Key& r) {
+        if (l.first != r.first) return l.first < r.first;
+        if (l.second != r.second) return l.second < r.second;
+        if (const int c = PositionOrder(l.x, r.x)) return c < 0;
+        return PositionOrder(l.z, r.z) < 0;
+    });
+    ReportList sorted;
+    for (const Key& key : keys) sorted.splice(sorted.end(), list, key.node);
+    list.swap(sorted);
 }
 
 bool CInterpDatabase::ReportByInterp(std::ostream& all, SReportRun& run, const ReportList& list,
