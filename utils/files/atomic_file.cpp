@@ -37,11 +37,29 @@ int PutInPlace(const char* from, const char* to, bool replace) {
 // The owner comes first: changing it may clear set-id bits that the mode then puts back.
 void TakeOwnerAndMode(int fd, const struct stat& old) {
     struct stat now {};
-    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+    const bool known = ::fstat(fd, &now) == 0;
+    const bool owned = known && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
+    if (known && !owned) {
         // An ordinary user cannot give a file away, but may keep its group when a member of it.
         if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
-    (void)::fchmod(fd, old.st_mode & 07777);
+    // A change of mode, even to the same bits, dirties the file's inode anew, and each flush of a group
+    // would then wait for a journal commit of its own: bits already right are left alone.
+    if (!owned || (now.st_mode & 07777) != (old.st_mode & 07777)) (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+void TakeSaveMode(int fd, const fs::path& target) {
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) {
+        TakeOwnerAndMode(fd, old);
+        return;
+    }
+    // mkstemp makes 0600; a new file gets the usual mode under the umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    old.st_mode = 0666 & ~mask;
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || (now.st_mode & 07777) != old.st_mode) (void)::fchmod(fd, old.st_mode);
 }
 
 // The name prefix of the temporary files of saves of `target`; a full name adds six random characters.
@@ -216,13 +234,8 @@ bool CAtomicFile::Flush() {
         if (!replace_) return Fail(EEXIST);
         // Whatever came in the way since Open (a folder, a read-only file) is not ours to replace.
         if (const int refused = CheckSaveTarget(target_)) return Fail(refused);
-        TakeOwnerAndMode(fd_, old);
-    } else {
-        // mkstemp makes 0600; a new file gets the usual mode under the umask.
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        (void)::fchmod(fd_, 0666 & ~mask);
     }
+    TakeSaveMode(fd_, target_);
     // The descriptor also flushes what a writer wrote by path into the same file.
     if (::fsync(fd_) != 0) return Fail(errno);
     return true;

@@ -22,6 +22,11 @@ int CreateLockedTemporary(const std::filesystem::path& target, std::filesystem::
 /// Gives the file open at `fd` the mode and, where the process may, the owner and group of `old`.
 void TakeOwnerAndMode(int fd, const struct stat& old);
 
+/// Gives the file open at `fd` what a save of `target` gives its new file: the old file's mode and
+/// owner (TakeOwnerAndMode), or for a new file the usual mode under the umask. Bits already right are
+/// left alone, so the inode is not touched again.
+void TakeSaveMode(int fd, const std::filesystem::path& target);
+
 /// The save-fault seam of this thread (save_seams.h): true, with `err` set, when this rename must fail.
 bool SaveMustFail(int& err);
 

@@ -371,8 +371,12 @@ bool CFileGroupCommit::WriteRecords() {
             text += '\n';
         }
         text += EndLine(text);
-        if (!WriteAll(r.fd, text) || ::fsync(r.fd) != 0) return Fail(errno, npos);
+        if (!WriteAll(r.fd, text)) return Fail(errno, npos);
     }
+    // All records are written before the first is flushed, and all linked before the first folder is:
+    // one journal commit then carries them all.
+    for (const SRecord& r : records_)
+        if (::fsync(r.fd) != 0) return Fail(errno, npos);
     // In place only when complete and flushed: a link under each target's record name.
     for (SRecord& r : records_) {
         for (const std::size_t i : r.members) {
@@ -384,8 +388,8 @@ bool CFileGroupCommit::WriteRecords() {
         }
         ::unlink(r.temporary.c_str());
         r.temporary.clear();
-        SyncFolderOf(r.folder / ".");
     }
+    for (const SRecord& r : records_) SyncFolderOf(r.folder / ".");
     return true;
 }
 
@@ -397,8 +401,11 @@ bool CFileGroupCommit::Commit() {
         const fs::path target = m.file ? m.file->Target() : SaveTargetOf(m.target);
         if (const int err = FinishGroupCommit(target, true)) return Fail(err, npos);
     }
-    // Every written member's write-back starts before the first flush waits: the flushes then overlap
-    // instead of each waiting for the disk in turn.
+    // Every written member gets its mode and starts its write-back before the first flush waits: the
+    // flushes then overlap instead of each waiting for the disk in turn, and the first one's journal
+    // commit carries every member's inode, so the others find nothing left to commit.
+    for (const SMember& m : members_)
+        if (m.file && m.file->Descriptor() >= 0) TakeSaveMode(m.file->Descriptor(), m.file->Target());
     for (const SMember& m : members_)
         if (m.file && m.file->Descriptor() >= 0)
             (void)::sync_file_range(m.file->Descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -468,7 +475,10 @@ void CFileGroupCommit::Release() {
         if (!keep) {
             for (const fs::path& name : r.names) ::unlink(name.c_str());
             if (!r.temporary.empty()) ::unlink(r.temporary.c_str());
-            SyncFolderOf(r.folder / ".");
+            // After a rollback the record must be gone for good before the temporaries it names go, or
+            // a crash would roll the group forward after all. Once the whole group stands, a record a
+            // crash brings back finds nothing left to rename and only clears the old files away.
+            if (!all) SyncFolderOf(r.folder / ".");
         }
         if (r.fd >= 0) ::close(r.fd);
     }
