@@ -6,6 +6,8 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +25,7 @@
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "utils/files/save_seams.h"
 #include "utils/gpr/extent.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
@@ -318,6 +321,54 @@ TEST_F(LinePlotsTest, FailedWritesAndEscapingNamesAreReported) {
     EXPECT_EQ(now.erase("out/set1/L1_ATA.csv"), 1u);
     EXPECT_EQ(now, outside);
     EXPECT_FALSE(fs::exists(dir_.path().parent_path() / "x"));
+}
+
+// A line's file holds exactly its statistics: the name, the titles, then every time and average in the
+// "%g" form (six significant digits, exponents where that form takes them), CR LF row ends.
+TEST_F(LinePlotsTest, FileHoldsEveryValueInSixSignificantDigits) {
+    const std::shared_ptr<IGprLineData> line = Line("L1");
+    line->IsDewowed(true);
+    CAtaPlotView ata(nullptr, messenger_);
+    ASSERT_EQ(ata.Add(line, 1), 1);
+    ASSERT_TRUE(ata.WriteCsv(Out().string(), false));
+
+    const std::shared_ptr<Processing::IRecipe> catalogue = Corvel4::MakeRecipe();
+    Corvel4::ICorvelProcess::GetAllProcessDescriptions(*catalogue);
+    const std::shared_ptr<Processing::IRecipe> recipe = Corvel4::MakeRecipe();
+    recipe->AddProcess(catalogue->GetProcess("Rectify"), 0);
+    std::shared_ptr<IGprLineData> out = GprLineData::MakeGprLine(nullptr);
+    ASSERT_GE(recipe->Run(nullptr, *line, out, CExtent(line->Extent()), nullptr, nullptr, 0), 1);
+    const Corvel4::LineStats stats(out.get());
+    const double* x = stats.Data(Corvel4::ILineStats::TIME, nullptr, nullptr, nullptr, nullptr);
+    const double* y = stats.Data(Corvel4::ILineStats::AVERAGE, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(x && y);
+    std::string expected = "Line,set1/L1\r\nTime (ns),Average Amplitude (mV)\r\n";
+    for (unsigned i = 0; i < stats.Size(); ++i) {
+        char row[64];
+        std::snprintf(row, sizeof row, "%g,%g\r\n", x[i], y[i]);
+        expected += row;
+    }
+    EXPECT_EQ(ReadBytes(Out() / "set1" / "L1_ATA.csv"), expected);
+}
+
+// The files of one report go in place together: when putting one of them in place fails, every file of
+// the report keeps its old bytes, and each is reported.
+TEST_F(LinePlotsTest, FailedPlacementLeavesTheWholeOldReport) {
+    CAtaPlotView ata(nullptr, messenger_);
+    Fill(ata, {{1, "L1"}, {2, "L2"}, {3, "L3"}});
+    ASSERT_TRUE(ata.WriteCsv(Out().string(), false));
+    const auto before = Snapshot(Out());
+    ASSERT_TRUE(ata.Update(Line("L3", 99), 3));
+
+    {
+        CScopedSaveFaults fault(1, ENOSPC);
+        EXPECT_FALSE(ata.WriteCsv(Out().string(), true));
+    }
+    EXPECT_EQ(ata.Failures().size(), 3u);
+    EXPECT_EQ(Snapshot(Out()), before);
+
+    ASSERT_TRUE(ata.WriteCsv(Out().string(), true));
+    EXPECT_NE(Snapshot(Out()).at("set1/L3_ATA.csv"), before.at("set1/L3_ATA.csv"));
 }
 
 }  // namespace

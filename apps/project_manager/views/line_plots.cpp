@@ -1,10 +1,11 @@
 #include "apps/project_manager/views/line_plots.h"
 
 #include <algorithm>
-#include <locale>
+#include <charconv>
+#include <memory>
 #include <set>
-#include <sstream>
 #include <utility>
+#include <vector>
 
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -16,6 +17,7 @@
 #include "recipe/i_recipe.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
+#include "utils/files/group_commit.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/stored_path.h"
 #include "utils/files/text_mode.h"
@@ -42,6 +44,9 @@ std::shared_ptr<Project> ApplicationProject() {
     return document ? document->GetProject() : nullptr;
 }
 
+/// Report files put in place by one group commit at most: each holds a descriptor until then.
+constexpr std::size_t kGroupFiles = 128;
+
 std::shared_ptr<IMessenger> ApplicationMessenger() {
     const CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
     return app ? app->Messenger() : nullptr;
@@ -58,19 +63,35 @@ std::string CsvField(const std::string& text) {
     return quoted + '"';
 }
 
-/// The report of one line: its name, the two column titles and one row a sample, values in the stream's
-/// default format (six significant digits).
-std::string CsvText(const std::string& name, const Corvel4::LineStats& stats, const char* firstHeading) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << "Line," << CsvField(name) << '\n';
+/// Appends `value` as the default stream format writes it ("%g": six significant digits).
+void AppendNumber(std::string& out, double value) {
+    char digits[32];
+    const std::to_chars_result end =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+    out.append(digits, end.ptr);
+}
+
+/// The report of one line in its text-mode bytes (CR LF row ends): its name, the two column titles and
+/// one row a sample, values with six significant digits. One buffer holds the whole file.
+std::string CsvBytes(const std::string& name, const Corvel4::LineStats& stats, const char* firstHeading) {
     std::string label, units;
     const double* x = stats.Data(Corvel4::ILineStats::TIME, &label, &units, nullptr, nullptr);
-    out << (firstHeading ? std::string(firstHeading) : label + " (" + units + ")") << ',';
+    std::string head = "Line," + CsvField(name) + '\n';
+    head += firstHeading ? std::string(firstHeading) : label + " (" + units + ")";
     const double* y = stats.Data(Corvel4::ILineStats::AVERAGE, &label, &units, nullptr, nullptr);
-    out << label << " (" << units << ")\n";
-    for (unsigned i = 0; x && y && i < stats.Size(); ++i) out << x[i] << ',' << y[i] << '\n';
-    return out.str();
+    head += ',' + label + " (" + units + ")\n";
+    // The name and titles may hold line ends of their own; the rows hold none.
+    std::string out = ToTextModeBytes(head);
+    if (!x || !y) return out;
+    constexpr std::size_t kRowBytes = 32;
+    out.reserve(out.size() + stats.Size() * kRowBytes);
+    for (unsigned i = 0; i < stats.Size(); ++i) {
+        AppendNumber(out, x[i]);
+        out += ',';
+        AppendNumber(out, y[i]);
+        out += "\r\n";
+    }
+    return out;
 }
 
 }  // namespace
@@ -227,6 +248,17 @@ bool CLineStatsGraph::WriteCsv(const std::string& folder, bool overwrite) {
         }
         targets.emplace_back(*path, std::make_pair(id, *line));
     }
+    // The files of one report go in place together, so that a kill leaves the old report or the new one,
+    // and their flushes to disk overlap; a file that cannot be written stays out and is reported alone.
+    std::vector<std::unique_ptr<CAtomicFile>> written;
+    const auto commit = [&] {
+        CFileGroupCommit group;
+        for (const auto& file : written) group.Add(*file);
+        if (!group.Commit())
+            for (const auto& file : written)
+                failures_.push_back(file->Target().string() + ": " + group.Error().message());
+        written.clear();
+    };
     fs::path lastFolder;
     for (const auto& [path, line] : targets) {
         const fs::path parent = path.parent_path();
@@ -239,12 +271,18 @@ bool CLineStatsGraph::WriteCsv(const std::string& folder, bool overwrite) {
             StatsOf(line.first, *line.second, nullptr, &why);
         // A line whose processing failed still gets its (empty) file, as readers of the folder expect one
         // a line; the failure is reported.
-        const std::string text =
-            stats ? CsvText(LineDisplayName(*line.second), *stats, kind_.firstHeading) : std::string();
+        const std::string bytes =
+            stats ? CsvBytes(LineDisplayName(*line.second), *stats, kind_.firstHeading) : std::string();
         if (!stats) failures_.push_back(path.string() + ": " + why);
-        if (!WriteFileAtomically(path, ToTextModeBytes(text), &error))
-            failures_.push_back(path.string() + ": " + error.message());
+        auto file = std::make_unique<CAtomicFile>(path);
+        if (!file->Open() || !file->Write(bytes.data(), bytes.size())) {
+            failures_.push_back(path.string() + ": " + file->Error().message());
+            continue;
+        }
+        written.push_back(std::move(file));
+        if (written.size() >= kGroupFiles) commit();
     }
+    if (!written.empty()) commit();
     if (!failures_.empty() && messenger_) {
         std::string text = "Some report files could not be written:";
         for (const std::string& failure : failures_) text += "\n" + failure;
