@@ -6,7 +6,10 @@
 // drawing belongs to the chart.
 // Then the CSV report of the same lines: it processes nothing again (the label says how many lines the
 // report ran through the recipe: 0), and writing its ten files, each put in place atomically, costs at
-// most 0.5x Python's csv.writer writing the same rows (step line_plots_csv_writer).
+// most 0.5x Python's csv.writer writing the same rows (step line_plots_csv_writer). Beside it, with no
+// goal of its own, the ratio to the same writer making its files durable as ours are
+// (line_plots_csv_writer_fsync: each file flushed to disk, then the folder), which the plain writer
+// leaves to the system.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -113,6 +116,9 @@ void BM_AfsReport(benchmark::State& state) {
     step.params = "{\"lines\": " + std::to_string(kLines) + "}";
     step.repeat = 5;
     const double peer = Orlo::Testing::RunNumpyStep(step, raw, false).seconds;
+    // The same rows made durable as ours are (each file flushed to disk, the folder once), for comparison.
+    step.step = "line_plots_csv_writer_fsync";
+    const double durablePeer = Orlo::Testing::RunNumpyStep(step, raw, false).seconds;
 
     const std::filesystem::path folder = Orlo::Testing::BenchScratchFile("afs_report");
     std::filesystem::create_directories(
@@ -129,9 +135,11 @@ void BM_AfsReport(benchmark::State& state) {
     std::filesystem::remove_all(folder);
     state.counters["ours_ms"] = 1e3 * ours.seconds;
     state.counters["peer_ms"] = 1e3 * peer;
+    state.counters["peer_fsync_ms"] = 1e3 * durablePeer;
     BenchVerdict::Label label;
     label.Add("lines processed again by the report: " + std::to_string(view.Runs() - runsAfterPlot));
     label.Verdict("ours / csv.writer", ours.seconds / peer, kCsvGoal);
+    label.Shown("ours / csv.writer with os.fsync", ours.seconds / durablePeer);
     state.SetLabel(label.Text());
 }
 

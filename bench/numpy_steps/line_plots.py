@@ -2,6 +2,9 @@
 the line's name, the two column titles, then one row a sample with the frequency and the average
 amplitude in the "%g" form (six significant digits), CR LF row ends.
 
+The second step does the same and then makes the files durable as the report does: each file flushed
+to disk (os.fsync) before it is closed, and the folder flushed once at the end.
+
 The input holds the rows of every line one after the other, two float64 columns; params "lines" says
 how many lines share them. The files go to a temporary folder that is removed afterwards.
 """
@@ -10,7 +13,7 @@ import os
 import tempfile
 
 
-def _csv_writer(samples, params):
+def _write(samples, params, sync):
     lines = int(params.get("lines", 1))
     rows = samples.shape[0] // lines
     with tempfile.TemporaryDirectory() as folder:
@@ -22,9 +25,27 @@ def _csv_writer(samples, params):
                 writer.writerow(["Frequency (MHz)", "Average Amplitude (mV)"])
                 part = samples[k * rows:(k + 1) * rows]
                 writer.writerows(("%g" % x, "%g" % y) for x, y in part.tolist())
+                if sync:
+                    f.flush()
+                    os.fsync(f.fileno())
+        if sync:
+            fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+            try:
+                os.fsync(fd)
+            finally:
+                os.close(fd)
     return samples
+
+
+def _csv_writer(samples, params):
+    return _write(samples, params, False)
+
+
+def _csv_writer_fsync(samples, params):
+    return _write(samples, params, True)
 
 
 STEPS = {
     "line_plots_csv_writer": _csv_writer,
+    "line_plots_csv_writer_fsync": _csv_writer_fsync,
 }
