@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
@@ -21,10 +22,9 @@
 
 class CDT1File;
 
-class CDT1File;
-
 namespace Orlo {
 class GprParam;
+struct SFiducialData;
 class IMessenger;
 class Project;
 struct SGprParam;
@@ -440,6 +440,8 @@ private:
     std::filesystem::path TraceFileOf(const std::filesystem::path& file) const;
     /// Adds the fiducials of a loaded trace file, in file order, under one savepoint; their number.
     int AddFiducialsOf(const CDT1File& traces);
+    /// Adds fiducials read from a trace file, in file order, under one savepoint; their number.
+    int AddFiducials(const std::vector<Orlo::SFiducialData>& marks);
 
     int32_t gps_file_id_ = 0;
     int32_t collection_id_ = 0;

@@ -1,8 +1,11 @@
 // The fiducials, anchors and other observations of a GPR line: the fiducials of its `.DT1`, single
 // fiducials and anchors, the grid's list of fiducials, copies onto another line, deletion and counts.
 
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -16,6 +19,8 @@
 #include "utils/files/orlo_file.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
+#include "utils/gpr/dt1_file.h"
+#include "utils/gpr/line_pair.h"
 #include "utils/gpr/raw_gpr_line.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +65,63 @@ int LoadTraces(CRawGprLine& line, const fs::path& traces) {
     return traces.empty() ? -1 : line.LoadData(traces.string(), nullptr);
 }
 
+/// Records pass the fiducial scan through a buffer of about this size.
+constexpr std::size_t kScanBytes = std::size_t(1) << 20;
+
+/// Gathers a trace file's fiducials while its records pass through a buffer of fixed size: a long line is
+/// never held whole just to find its few marks.
+class CFiducialScan : public ITraceRecordSink {
+public:
+    explicit CFiducialScan(int64_t samples) : record_(sizeof(SDT1TraceHeader) + 2 * std::size_t(samples)) {}
+
+    char* Place(int64_t, int64_t& count) override {
+        count = std::min<int64_t>(count, int64_t(std::max<std::size_t>(1, kScanBytes / record_)));
+        try {
+            buffer_.resize(std::size_t(count) * record_);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return buffer_.data();
+    }
+    void Filled(int64_t first, int64_t count) override {
+        for (int64_t k = 0; k < count; ++k) {
+            SFiducialData mark;
+            bool skipped = false;
+            if (TraceHeaderFiducial(buffer_.data() + std::size_t(k) * record_, int32_t(first + k), mark,
+                                    skipped))
+                marks.push_back(mark);
+        }
+    }
+
+    std::vector<SFiducialData> marks;
+
+private:
+    std::size_t record_;
+    std::vector<char> buffer_;
+};
+
+/// The fiducials of the line pair of `traces`, read as a whole load of the pair would read them, with the
+/// same result (empty path: nothing to load).
+int ScanFiducials(const fs::path& traces, std::vector<SFiducialData>& marks) {
+    if (traces.empty()) return -1;
+    CLinePair pair(traces.string());
+    int result = pair.LoadHeader();
+    fs::path folder = traces.parent_path();
+    if (folder.empty()) folder = ".";
+    const auto found = FindExistingPath(folder);
+    std::error_code ec;
+    if (!found || !fs::is_directory(*found, ec)) result = -4;
+    const auto record = pair.Header().GetGprParam();
+    CFiducialScan scan(record ? int64_t(record->PtsPerTrace) : 0);
+    const int loaded = pair.LoadTraces(scan);
+    if (loaded == -2)
+        result = -1;
+    else if (loaded != 0)
+        result = -3;
+    if (result == 0) marks = std::move(scan.marks);
+    return result;
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------------------------- single marks
@@ -95,26 +157,28 @@ fs::path CDBGprLine::TraceFileOf(const fs::path& file) const {
 }
 
 int CDBGprLine::AddFiducialsOf(const CDT1File& traces) {
-    const int32_t count = traces.GetFiducialCount();
-    if (count <= 0) return 0;
+    std::vector<SFiducialData> marks;
+    for (int32_t i = 0; i < traces.GetFiducialCount(); ++i) marks.push_back(traces.GetFiducial(i));
+    return AddFiducials(marks);
+}
+
+int CDBGprLine::AddFiducials(const std::vector<SFiducialData>& marks) {
+    if (marks.empty()) return 0;
     CInterpDatabase& project = ProjectOf(DB());
     const int32_t fid = StandardItemId(project, false);
     // All of a file's fiducials or none, and one commit for them all.
     CSavePoint add(project, "add_fiducials");
-    for (int32_t i = 0; i < count; ++i) {
-        const SFiducialData mark = traces.GetFiducial(i);
-        AddMark(project, fid, mark.trace + 1.0, mark.name);
-    }
+    for (const SFiducialData& mark : marks) AddMark(project, fid, mark.trace + 1.0, mark.name);
     add.Release();
-    return count;
+    return int(marks.size());
 }
 
 int CDBGprLine::ExtractFIDs(const fs::path& file) {
-    CRawGprLine line;
-    const int result = LoadTraces(line, TraceFileOf(file));
+    std::vector<SFiducialData> marks;
+    const int result = ScanFiducials(TraceFileOf(file), marks);
     setupTraceLoad_ = result;
     if (!SetStatus(result, WHAT_DATA)) return 0;
-    return AddFiducialsOf(line.GetDT1File());
+    return AddFiducials(marks);
 }
 
 int CDBGprLine::ReloadFIDs() {

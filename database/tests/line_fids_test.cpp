@@ -135,6 +135,17 @@ TEST_F(LoadedProject, NewLineTakesTheDt1MarkersAsFiducialsAtTracesFromOne) {
     EXPECT_TRUE(line->ValidStatus());
 }
 
+// A trace file of several megabytes is read in parts: marks on the first and last trace and on both sides
+// of a part's end all come in, once each; a mark titled "SKIPPED" is no fiducial.
+TEST_F(LoadedProject, ALongTraceFileGivesEveryMarkAcrossItsParts) {
+    auto options = Options({{0, "first"}, {500, "SKIPPED"}, {909, "a"}, {910, "b"}, {2999, "last"}}, 3000);
+    options.samples = 512;  // 1152-byte records: 910 fill a megabyte
+    auto line = Line("L1", options);
+    EXPECT_EQ(line->FIDCount(), 4);
+    EXPECT_EQ(Fiducials(line->Id()), "1|first|\n910|a|\n911|b|\n3000|last|\n");
+    EXPECT_TRUE(line->ValidStatus());
+}
+
 TEST_F(FidProject, ALineMadeBeforeTheStandardItemsWereReadStillFilesItsFiducialsUnderThem) {
     auto line = Line("L1", Options({{4, "a"}}));
     ASSERT_NE(db->GetFIDId(), 0);

@@ -239,31 +239,36 @@ int32_t CDT1File::GetSkipTraceIndex(int index) const {
     return skipped_[size_t(index)];
 }
 
+bool Orlo::TraceHeaderFiducial(const char* h, int32_t trace, SFiducialData& fiducial, bool& skipped) {
+    uint32_t flags;
+    float mark;
+    std::memcpy(&flags, h + 88, sizeof flags);
+    std::memcpy(&mark, h + 96, sizeof mark);
+    char text[29] = {};
+    std::memcpy(text, h + 100, 28);
+    const size_t len = std::strlen(text);
+    skipped = (flags & 4u) != 0;
+    // Truncation toward zero: only values in [1, 2) mark a comment.
+    const bool marked = mark >= 1.0f && mark < 2.0f;
+    const bool skipText = (len == 4 && Orlo::EqualsIgnoringAsciiCase(text, "SKIP") && skipped) ||
+                          (len == 7 && Orlo::EqualsIgnoringAsciiCase(text, "SKIPPED"));
+    if (!marked || skipText) return false;
+    fiducial = SFiducialData();
+    std::memcpy(fiducial.name, text, len);
+    fiducial.trace = trace;
+    return true;
+}
+
 void CDT1File::ImportFiducials() {
     fiducials_.clear();
     skipped_.clear();
     const Clvr3DDataAxis& traces = buffer_.view.axes[1];
     for (int32_t t = traces.first; t <= traces.last; ++t) {
         if (!CdpSetPos(&buffer_, -kHeaderWords, t, 0)) continue;
-        const char* h = static_cast<const char*>(buffer_.cursor);
-        uint32_t flags;
-        float mark;
-        std::memcpy(&flags, h + 88, sizeof flags);
-        std::memcpy(&mark, h + 96, sizeof mark);
-        char text[29] = {};
-        std::memcpy(text, h + 100, 28);
-        const size_t len = std::strlen(text);
-        const bool skippedFlag = (flags & 4u) != 0;
-        // Truncation toward zero: only values in [1, 2) mark a comment.
-        const bool marked = mark >= 1.0f && mark < 2.0f;
-        const bool skipText = (len == 4 && Orlo::EqualsIgnoringAsciiCase(text, "SKIP") && skippedFlag) ||
-                              (len == 7 && Orlo::EqualsIgnoringAsciiCase(text, "SKIPPED"));
-        if (marked && !skipText) {
-            Orlo::SFiducialData f;
-            std::memcpy(f.name, text, len);
-            f.trace = t;
+        Orlo::SFiducialData f;
+        bool skipped = false;
+        if (Orlo::TraceHeaderFiducial(static_cast<const char*>(buffer_.cursor), t, f, skipped))
             fiducials_.push_back(f);
-        }
-        if (skippedFlag) skipped_.push_back(t);
+        if (skipped) skipped_.push_back(t);
     }
 }

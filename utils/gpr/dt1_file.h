@@ -50,6 +50,12 @@ struct __attribute__((packed)) SDT1TraceHeader {
 };
 static_assert(sizeof(SDT1TraceHeader) == 128, "the trace header is 128 bytes on disk");
 
+namespace Orlo {
+/// Reads one trace header's marks: true when it carries a fiducial, whose comment and `trace` go to
+/// `fiducial`; `skipped` tells whether the trace is flagged as skipped.
+bool TraceHeaderFiducial(const char* header, int32_t trace, SFiducialData& fiducial, bool& skipped);
+}  // namespace Orlo
+
 /// The trace-file interface shared by the line data objects and the legacy chain.
 class IDT1File {
 public:
