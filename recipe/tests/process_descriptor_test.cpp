@@ -176,8 +176,12 @@ TEST_F(DescriptorRun, RecordsTheRunInTheDestinationHeader) {
         if (c.boxes) {
             const std::string& box = messenger->messages[0];
             EXPECT_EQ(box.rfind("Unable to complete processing of line:\n\"", 0), 0u) << box;
-            EXPECT_NE(box.find("\\recipe-test-"), std::string::npos)
-                << "collection, a backslash, the line: " << box;
+            // The line's second folder, a backslash and the rest of its path, however deep the
+            // temporary folder lies.
+            std::string collection;
+            const std::string line = src->DecomposeLine(nullptr, &collection);
+            EXPECT_FALSE(collection.empty());
+            EXPECT_NE(box.find("\"" + collection + "\\" + line + "\"\n\n"), std::string::npos) << box;
             EXPECT_NE(box.find("LINE01\"\n\n"), std::string::npos) << box;
         }
         // A second run on the same header adds no second restore point.
