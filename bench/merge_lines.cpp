@@ -2,7 +2,9 @@
 // 20,000 traces x 512 samples (250 MHz, 0.4 ns, each its own noise), everything the command does
 // included: reading each line's records, aligning and renumbering them, writing the merged pair and
 // putting it in place, importing it into the lineset and carrying the observations over. The peer is
-// `cat` joining the ten .DT1 files into one, run in the same program.
+// `cat` joining the ten .DT1 files into one, run in the same program. The merge's save flushes the merged
+// trace file to disk, which `cat` never waits for: the same `cat` followed by `sync` of the joined file is
+// shown beside it, with no goal of its own.
 //   MergeLines / cat of the ten trace files   goal: at most 1.5
 //   record buffers allocated per merge        goal: 1 (the merged line is never held whole)
 // Best of the runs; between runs the merged line's files are removed (not timed).
@@ -90,7 +92,7 @@ void BM_MergeLines(benchmark::State& state) {
     const fs::path folder = work / collection->Folder();
 
     const long long allocationsBefore = CVADRO_ProjectDoc::MergeBufferAllocations();
-    double ours = 1e300, peer = 1e300;
+    double ours = 1e300, peer = 1e300, durablePeer = 1e300;
     int runs = 0;
     bool merged = true;
     const fs::path joined = home / "joined.DT1";
@@ -109,6 +111,13 @@ void BM_MergeLines(benchmark::State& state) {
                              merged = false;
                      }));
         fs::remove(joined);
+        durablePeer = std::min(durablePeer, Seconds([&] {
+                                   if (std::system(("cat" + traceFiles + " > '" + joined.string() +
+                                                    "' && sync '" + joined.string() + "'")
+                                                       .c_str()) != 0)
+                                       merged = false;
+                               }));
+        fs::remove(joined);
     }
     const double allocations =
         runs ? double(CVADRO_ProjectDoc::MergeBufferAllocations() - allocationsBefore) / runs : 0;
@@ -122,9 +131,11 @@ void BM_MergeLines(benchmark::State& state) {
 
     state.counters["ours_ms"] = 1e3 * ours;
     state.counters["cat_ms"] = 1e3 * peer;
+    state.counters["cat_sync_ms"] = 1e3 * durablePeer;
     state.counters["buffers_per_merge"] = allocations;
     state.SetLabel(BenchVerdict::Label()
                        .Verdict("MergeLines / cat of the ten trace files", ours / peer, kGoal)
+                       .Shown("MergeLines / cat and sync of the joined file", ours / durablePeer)
                        .Verdict("record buffers allocated per merge", allocations, kAllocationGoal)
                        .Text());
 }
