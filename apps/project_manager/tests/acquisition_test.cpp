@@ -24,10 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AcquisitionTest : public ::testing::Test {
+class AcquisitionTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
         const UiTesting::SFixtureIds ids = UiTesting::PackFixture(qrb);

@@ -67,22 +67,18 @@ std::vector<std::string> Entries(const fs::path& folder) {
 
 /// The program on the fixture project (as `Prepare` leaves it), and a folder beside the work folder with
 /// the files a user picks.
-class AddAttachTest : public ::testing::Test {
+class AddAttachTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         // Whatever the program asks while it opens the project is answered no and shows up below.
         ModalScript opening;
-        frame_ = std::make_unique<UiTesting::ProjectFrame>(
-            [this](Orlo::Testing::FixtureProject& fixture) { Prepare(fixture); });
+        OpenFrame([this](Orlo::Testing::FixtureProject& fixture) { Prepare(fixture); });
         EXPECT_EQ(opening.asked, std::vector<std::string>());
-        ASSERT_NE(frame_->document, nullptr);
+        if (HasFatalFailure()) return;  // no document opened
         work_ = doc().ProjectPtr().WorkDir();
         picked_ = frame_->home / "picked";
         fs::create_directories(picked_);
     }
-    void TearDown() override { frame_.reset(); }
     virtual void Prepare(Orlo::Testing::FixtureProject&) {}
 
     CVADRO_ProjectDoc& doc() { return *frame_->document; }
@@ -116,7 +112,6 @@ protected:
         return file;
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     fs::path work_;
     fs::path picked_;
 };

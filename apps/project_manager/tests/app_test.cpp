@@ -47,11 +47,8 @@ struct SBox {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
-class AppTest : public ::testing::Test {
+class AppTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void SetUp() override {
         // Never the real user's settings or work area.
         for (const char* folder : {"home", "config", "tmp"})

@@ -33,13 +33,10 @@ using UiTesting::Press;
 
 /// The program on the fixture project with files attached to LINE02 and to the project, and `xdg-open`
 /// replaced by a script that records what it was asked to open.
-class AttachmentsTest : public ::testing::Test {
+class AttachmentsTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
-        frame_ = std::make_unique<UiTesting::ProjectFrame>();
-        ASSERT_NE(frame_->document, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
         pane_ = frame_->DockedPane<CAttachmentWnd>(CMainFrame::kAttachments);
         ASSERT_NE(pane_, nullptr);
         work_ = doc().ProjectPtr().WorkDir();
@@ -64,7 +61,7 @@ protected:
         setenv("PATH", (bin.string() + ":" + path_).c_str(), 1);
     }
     void TearDown() override {
-        frame_.reset();
+        ProjectFrameTest::TearDown();
         setenv("PATH", path_.c_str(), 1);
     }
 
@@ -119,7 +116,6 @@ protected:
     }
 
     std::string path_ = std::getenv("PATH");
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     CAttachmentWnd* pane_ = nullptr;
     fs::path work_;
     fs::path record_;

@@ -277,14 +277,10 @@ std::set<std::string> Listing(const fs::path& folder) {
 
 /// The program on the fixture project with every line of it selected for the report, and `xdg-open`
 /// replaced by a script that does nothing.
-class BridgeDeckPointsTest : public ::testing::Test {
+class BridgeDeckPointsTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void Start(const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {}) {
-        frame_ = std::make_unique<UiTesting::ProjectFrame>(prepare);
-        ASSERT_NE(nullptr, frame_->document);
+        ASSERT_NO_FATAL_FAILURE(OpenFrame(prepare));
         doc_ = frame_->document;
         Orlo::Testing::WriteFileBytes(bin_ / "xdg-open", "#!/bin/sh\nexit 0\n");
         fs::permissions(bin_ / "xdg-open", fs::perms::owner_all);
@@ -296,8 +292,6 @@ protected:
             doc_->SelectedLines->push_back(std::make_shared<DB::CDBGprLine>(db, id));
         work_ = fs::current_path();
     }
-    void TearDown() override { frame_.reset(); }
-
     struct SCollected {
         bool result = false;
         CVADRO_ProjectDoc::ReportPointList points;
@@ -311,7 +305,6 @@ protected:
         return c;
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     CVADRO_ProjectDoc* doc_ = nullptr;
     fs::path work_;
     Orlo::Testing::ScratchDir binDir_{"bridge-deck-bin"};

@@ -75,10 +75,8 @@ struct SShown {
     QWidget* parent;
 };
 
-class BridgeDeckReportDlgTest : public ::testing::Test {
+class BridgeDeckReportDlgTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         previous_ = SetBridgeDeckPreviewOpener([this](BridgeDeckReportData data, const QString& label,
                                                       int type, QWidget* parent, bool automatic) {

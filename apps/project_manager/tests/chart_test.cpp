@@ -49,11 +49,8 @@ QString Identify(const fs::path& file) {
     return QString::fromUtf8(identify.readAllStandardOutput()).trimmed();
 }
 
-class ChartTest : public ::testing::Test {
+class ChartTest : public ProjectManager::UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { ProjectManager::UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { ProjectManager::UiTesting::StopApplication(); }
-
     std::shared_ptr<IGprLineData> Line(const std::string& name, uint32_t traces, double step = 0.05) {
         Testing::SyntheticLineOptions options;
         options.traces = traces;

@@ -44,11 +44,8 @@ struct SSeenDialog {
     QString suffix;
 };
 
-class DocTest : public ::testing::Test {
+class DocTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void SetUp() override {
         scratch_ = std::make_unique<Testing::ScratchDir>("doc51");
         home_ = scratch_->path() / "home";

@@ -145,21 +145,16 @@ private:
 /// The interpretation names of the fixture as layer names ('/' is no layer name character).
 const char* const kInterpretationLayers[] = {"_Test", "a_b", "Voids", "Notes", "Hidden pipes"};
 
-class DxfTest : public ::testing::Test {
+class DxfTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     /// The program on the fixture project, with a second "Voids" interpretation; `placed` puts the
     /// project on the globe in zone 17T.
     void Start(bool placed) {
-        frame_.reset();
-        frame_ = std::make_unique<UiTesting::ProjectFrame>(
+        ASSERT_NO_FATAL_FAILURE(OpenFrame(
             [](Orlo::Testing::FixtureProject& fixture) {
                 Orlo::Testing::AddInterpretation(fixture.Db(), "Voids", "Box", 0x00FF00, true, {});
             },
-            Orlo::Testing::FixtureProjectOptions{.gpsSystem = placed});
-        ASSERT_NE(frame_->document, nullptr);
+            Orlo::Testing::FixtureProjectOptions{.gpsSystem = placed}));
         if (placed) {
             const std::pair<int, char> zone{17, 'T'};
             doc().ProjectPtr().SetGlobalCoordinateSystem(
@@ -188,7 +183,6 @@ protected:
         return {};
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     fs::path out_;
 };
 

@@ -34,10 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExportOptions : public ::testing::Test {
+class ExportOptions : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override { QLocale::setDefault(QLocale::c()); }
 };
 

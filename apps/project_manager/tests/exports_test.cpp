@@ -55,14 +55,10 @@ struct SAsked {
     bool finished = false;
 };
 
-class ExportsTest : public ::testing::Test {
+class ExportsTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void Start(const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {}) {
-        frame_ = std::make_unique<UiTesting::ProjectFrame>(prepare);
-        ASSERT_NE(frame_->document, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenFrame(prepare));
         explorer_ = frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
         ASSERT_NE(explorer_, nullptr);
         out_ = frame_->home / "exported";
@@ -101,7 +97,6 @@ protected:
                 extent.SampleIdxLast() - extent.SampleIdxBegin() + 1};
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     CProjectTreeView* explorer_ = nullptr;
     fs::path out_;
 };

@@ -76,14 +76,11 @@ private:
     ModalAnswer previous_;
 };
 
-class FidsTest : public ::testing::Test {
+class FidsTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         UiTesting::ModalScript opening;
-        frame_ = std::make_unique<UiTesting::ProjectFrame>();
-        ASSERT_NE(frame_->document, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
         work_ = doc().ProjectPtr().WorkDir();
         doc().SelectItem(frame_->setLines.at(0), false);
         WriteFileBytes(frame_->home / "markers.py",
@@ -98,7 +95,6 @@ protected:
                        "        text = head[4:].split(b'\\0')[0].decode('utf-8')\n"
                        "        print('%d:%g:%s' % (t + 1, flag, text))\n");
     }
-    void TearDown() override { frame_.reset(); }
 
     CVADRO_ProjectDoc& doc() { return *frame_->document; }
     fs::path Dt1() const { return work_ / "set1" / "line 1.DT1"; }
@@ -134,7 +130,6 @@ protected:
         return doc().OnUpdateCommand(id, state) && state.enabled;
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     fs::path work_;
 };
 

@@ -16,11 +16,7 @@ namespace {
 using UiTesting::ModalScript;
 using UiTesting::Press;
 
-class GpsDialogs : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-};
+class GpsDialogs : public UiTesting::ApplicationTest {};
 
 // Presses OK with `script` answering any message; true when the dialog closed accepted.
 bool PressOk(QDialog& dialog) {

@@ -54,16 +54,12 @@ public:
 };
 
 /// The program on the fixture project, and containers of the fixture to import.
-class ImportTest : public ::testing::Test {
+class ImportTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
-        frame_ = std::make_unique<UiTesting::ProjectFrame>();
-        ASSERT_NE(frame_->document, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
         work_ = project().WorkDir();
     }
-    void TearDown() override { frame_.reset(); }
 
     CVADRO_ProjectDoc& doc() { return *frame_->document; }
     Project& project() { return doc().ProjectPtr(); }
@@ -84,7 +80,6 @@ protected:
         return state;
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     fs::path work_;
 };
 

@@ -65,16 +65,13 @@ std::string Samples(const std::string& traces) {
 }
 
 /// The program on the fixture project, with its explorer.
-class ItemsTest : public ::testing::Test {
+class ItemsTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override { QApplication::clipboard()->clear(); }
 
     /// Starts the program; `prepare` may change the fixture first.
     void Start(const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {}) {
-        frame_ = std::make_unique<UiTesting::ProjectFrame>(prepare);
-        ASSERT_NE(frame_->document, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenFrame(prepare));
         explorer_ = frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
         ASSERT_NE(explorer_, nullptr);
         work_ = doc().ProjectPtr().WorkDir();
@@ -120,7 +117,6 @@ protected:
         return id;
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     CProjectTreeView* explorer_ = nullptr;
     fs::path work_;
 };
@@ -423,11 +419,7 @@ TEST_F(ItemsTest, NamesLeadingOutOfTheWorkFolderChangeNothingOutside) {
 // Only what this open project put on the clipboard is pasted: another project's records (the same ids
 // name other lines there) and a payload cut short are left alone; records whose line went meanwhile are
 // reported.
-class ItemsClipboardTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-};
+class ItemsClipboardTest : public UiTesting::ApplicationTest {};
 
 TEST_F(ItemsClipboardTest, OnlyThisProjectsWholePayloadIsPasted) {
     UiTesting::PrivateHome home;

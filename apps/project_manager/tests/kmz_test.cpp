@@ -55,14 +55,10 @@ std::vector<std::string> Lines(const std::string& text) {
 
 /// The fixture project with its GPS system, tied to UTM zone 17T at LINE02's first fix; `xdg-mime` and
 /// `xdg-open` replaced by scripts that record what they were asked to open.
-class KmzTest : public ::testing::Test {
+class KmzTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
-        frame_ = std::make_unique<UiTesting::ProjectFrame>(
-            nullptr, Orlo::Testing::FixtureProjectOptions{.gpsSystem = true});
-        ASSERT_NE(frame_->document, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenFrame(nullptr, Orlo::Testing::FixtureProjectOptions{.gpsSystem = true}));
         work_ = project().WorkDir();
         const auto set =
             project().Collection(frame_->lineSet)->Line(frame_->setLines.at(1))->PositionSetByType("GPS");
@@ -84,7 +80,6 @@ protected:
         fs::permissions(bin / "xdg-open", fs::perms::owner_all);
         path_.emplace("PATH", bin.string() + ":" + std::getenv("PATH"));
     }
-    void TearDown() override { frame_.reset(); }
 
     CVADRO_ProjectDoc& doc() { return *frame_->document; }
     Project& project() { return doc().ProjectPtr(); }
@@ -127,7 +122,6 @@ protected:
         return lines;
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     fs::path work_;
     fs::path opened_;
     std::optional<Orlo::Testing::ScopedEnv> path_;

@@ -70,11 +70,8 @@ bool Near(const QColor& a, const QColor& b, int tolerance = 24) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-class KordelTest : public ::testing::Test {
+class KordelTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void SetUp() override {
         {
             Testing::FixtureProject fixture;
@@ -422,11 +419,8 @@ TEST_F(KordelTest, APaintDoesNotScaleTheSliceAgain) {
 }
 
 /// The program with its main window on the fixture project, for what goes through the main window.
-class KordelProgramTest : public ::testing::Test {
+class KordelProgramTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void SetUp() override { ASSERT_TRUE(program_.document); }
     QMdiArea& Area() { return *program_.app->MainFrame()->MdiArea(); }
     /// A 3D preview of `grid` as a window of the main window, made current.

@@ -28,10 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LayerTreeTest : public ::testing::Test {
+class LayerTreeTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
         UiTesting::PackFixture(qrb);

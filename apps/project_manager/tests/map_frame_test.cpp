@@ -35,11 +35,7 @@
 namespace Orlo::ProjectManager {
 namespace {
 
-class SliderButtonTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-};
+class SliderButtonTest : public UiTesting::ApplicationTest {};
 
 // Each toolbar carrying the slider makes its own; range, position and tip set through either button
 // reach both, a vertical toolbar stands its slider upright, and a slider the user moves tells its own
@@ -107,11 +103,8 @@ TEST_F(SliderButtonTest, CopiesOnEveryToolbarStayInStep) {
     EXPECT_FALSE(CSliderButton::ForwardToSlider(page));
 }
 
-class MapFrameTest : public ::testing::Test {
+class MapFrameTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void SetUp() override {
         {
             Testing::FixtureProject fixture;

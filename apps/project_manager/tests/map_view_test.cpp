@@ -49,11 +49,8 @@ namespace {
 
 const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
 
-class MapViewTest : public ::testing::Test {
+class MapViewTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void SetUp() override {
         // Without a line preview, opening the project makes no line current (the map draws none marked).
         linePreview_ = SetLinePreviewFactory({});

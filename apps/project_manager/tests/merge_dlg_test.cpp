@@ -38,11 +38,7 @@ std::vector<std::string> Rows(const QListWidget& list) {
     return rows;
 }
 
-class MergeDlgTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-};
+class MergeDlgTest : public UiTesting::ApplicationTest {};
 
 TEST_F(MergeDlgTest, UpAndDownMoveTheLineInTheListAndTheDocumentAlike) {
     const struct {

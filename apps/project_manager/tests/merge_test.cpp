@@ -67,19 +67,14 @@ void SetHeader(FixtureProject& fixture, const char* line, double timeZero, doubl
     ASSERT_EQ(0, header.Save(path));
 }
 
-class MergeTest : public ::testing::Test {
+class MergeTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     /// The fixture with LINE02 at time zero 10 and LINE03 at 14 (LINE03 at 300 MHz with `otherFrequency`).
     void Start(bool otherFrequency = false) {
-        frame_.reset();  // the home it made current goes first
-        frame_ = std::make_unique<UiTesting::ProjectFrame>([otherFrequency](FixtureProject& fixture) {
+        ASSERT_NO_FATAL_FAILURE(OpenFrame([otherFrequency](FixtureProject& fixture) {
             SetHeader(fixture, "LINE02", 10);
             SetHeader(fixture, "LINE03", 14, otherFrequency ? 300 : 0);
-        });
-        ASSERT_NE(frame_->document, nullptr);
+        }));
         explorer_ = frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
         ASSERT_NE(explorer_, nullptr);
         work_ = doc().ProjectPtr().WorkDir();
@@ -126,7 +121,6 @@ protected:
         return RunCommand("sqlite3 '" + (work_ / "interp.sdb").string() + "' \"" + query + "\"");
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     CProjectTreeView* explorer_ = nullptr;
     fs::path work_;
 };

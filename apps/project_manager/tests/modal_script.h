@@ -38,6 +38,14 @@ inline void StopApplication() {
     SuiteApplication().reset();
 }
 
+/// The base of a suite of window tests: the suite's QApplication is made before its first test and goes
+/// after its last.
+class ApplicationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { StartApplication(); }
+    static void TearDownTestSuite() { StopApplication(); }
+};
+
 /// The folder of this test program's private homes, removed as the program ends: Qt may write the user
 /// settings folder it has cached as the application ends, after a test's own home has gone.
 inline const std::filesystem::path& ProgramHomes() {

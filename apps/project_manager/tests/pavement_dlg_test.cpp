@@ -28,10 +28,8 @@ using UiTesting::ModalScript;
 using UiTesting::Press;
 using UiTesting::SaveTo;
 
-class PavementDialog : public ::testing::Test {
+class PavementDialog : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         PavementReportSettings() = {};
         previousOpener_ = SetCsvFolderOpener([this](const QString& folder) { opened_.push_back(folder); });

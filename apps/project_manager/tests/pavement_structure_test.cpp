@@ -53,15 +53,12 @@ struct SResult {
     std::vector<CVADRO_ProjectDoc::LineLists> lists;
 };
 
-class PavementStructureTest : public ::testing::Test {
+class PavementStructureTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     /// The fixture with the boundaries; `selected` lines of "set1" make the selection.
     void Start(const std::vector<SBoundary>& boundaries, const std::vector<int>& selected,
                const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {}) {
-        frame_ = std::make_unique<UiTesting::ProjectFrame>([&](Orlo::Testing::FixtureProject& fixture) {
+        ASSERT_NO_FATAL_FAILURE(OpenFrame([&](Orlo::Testing::FixtureProject& fixture) {
             for (const SBoundary& b : boundaries) {
                 std::vector<Orlo::Testing::FixtureObservation> placed;
                 for (const auto& [line, vertices] : b.lines)
@@ -69,8 +66,7 @@ protected:
                 Orlo::Testing::AddInterpretation(fixture.Db(), b.name, "Polyline", b.colour, true, placed);
             }
             if (prepare) prepare(fixture);
-        });
-        ASSERT_NE(nullptr, frame_->document);
+        }));
         doc_ = frame_->document;
         DB::CInterpDatabase& db = *doc_->ProjectPtr().DB();
         doc_->SelectedLines = std::make_shared<std::vector<std::shared_ptr<DB::CDBGprLine>>>();
@@ -78,7 +74,6 @@ protected:
             doc_->SelectedLines->push_back(
                 std::make_shared<DB::CDBGprLine>(db, frame_->setLines[static_cast<std::size_t>(line)]));
     }
-    void TearDown() override { frame_.reset(); }
 
     SResult Determine(std::vector<std::string> names, bool reportMode, std::vector<double> velocities = {},
                       double step = 0.05) {
@@ -91,7 +86,6 @@ protected:
         return r;
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     CVADRO_ProjectDoc* doc_ = nullptr;
 };
 

@@ -84,14 +84,10 @@ std::pair<std::string, ino_t> Identity(const fs::path& file) {
     return {Orlo::Testing::RunCommand("sha256sum < '" + file.string() + "'"), inode};
 }
 
-class PlotCommandsTest : public ::testing::Test {
+class PlotCommandsTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void SetUp() override {
-        frame_ = std::make_unique<UiTesting::ProjectFrame>();
-        ASSERT_NE(frame_->document, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
         ASSERT_EQ(frame_->setLines.size(), 3u);
     }
 
@@ -134,7 +130,6 @@ protected:
         return fs::exists(OpenLog()) ? Orlo::Testing::ReadFileBytes(OpenLog()) : std::string();
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     std::unique_ptr<Orlo::Testing::ScopedEnv> path_;
 };
 

@@ -86,19 +86,13 @@ TEST(PositionFit, RecoversRotationAndOffset) {
 }
 
 /// The program on the fixture project ("LINE02" of "set1" has GPS positions).
-class PositionsTest : public ::testing::Test {
+class PositionsTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void SetUp() override { Start(); }
 
     /// The program started afresh on the fixture.
     void Start() {
-        frame_.reset();
-        frame_ = std::make_unique<UiTesting::ProjectFrame>(
-            nullptr, Orlo::Testing::FixtureProjectOptions{.gpsSystem = true});
-        ASSERT_NE(frame_->document, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenFrame(nullptr, Orlo::Testing::FixtureProjectOptions{.gpsSystem = true}));
         explorer_ = frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
         ASSERT_NE(explorer_, nullptr);
         ASSERT_NE(Global(), nullptr);
@@ -139,7 +133,6 @@ protected:
         return line;
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     CProjectTreeView* explorer_ = nullptr;
 };
 

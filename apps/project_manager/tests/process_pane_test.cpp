@@ -53,12 +53,10 @@ TEST(ProcessPane, CommentLinesGiveNameAndParameters) {
 }
 
 /// The program on the fixture project, LINE02's header carrying a processing history.
-class ProcessPaneTest : public ::testing::Test {
+class ProcessPaneTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
-        frame_ = std::make_unique<UiTesting::ProjectFrame>([](Orlo::Testing::FixtureProject& fixture) {
+        ASSERT_NO_FATAL_FAILURE(OpenFrame([](Orlo::Testing::FixtureProject& fixture) {
             GprParam header;
             const std::string path = (fixture.WorkFolder() / "set1" / "LINE02.HD").string();
             ASSERT_EQ(header.Load(path), 0);
@@ -69,13 +67,11 @@ protected:
                 "Processing         = Not applied: Gain (type=AGC)  - some problem prevented processing.");
             header.AddComment("Processing         = Background removal (traces=all)");
             ASSERT_EQ(header.Save(path), 0);
-        });
-        ASSERT_NE(frame_->document, nullptr);
+        }));
         pane_ = frame_->DockedPane<CProcessPropertiesWnd>(CMainFrame::kProcessing);
         ASSERT_NE(pane_, nullptr);
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     CProcessPropertiesWnd* pane_ = nullptr;
 };
 

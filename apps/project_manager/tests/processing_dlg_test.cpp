@@ -152,10 +152,8 @@ void PressOk(QDialog& dialog) {
     box->button(QMessageBox::Ok)->click();
 }
 
-class ProcessingDialogTest : public ::testing::Test {
+class ProcessingDialogTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         SetModalAnswer([](QDialog& dialog) {
             const auto* box = qobject_cast<QMessageBox*>(&dialog);
@@ -444,11 +442,7 @@ TEST_F(ProcessingDialogTest, ProcessLinesKeepsTheDialogOpenWhenNothingRan) {
 }
 
 /// The program on the fixture project, as a surveyor runs it.
-class ProcessingRunTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-};
+class ProcessingRunTest : public UiTesting::ApplicationTest {};
 
 TEST_F(ProcessingRunTest, AThreeStepRecipeProcessesAGeneratedLine) {
     UiTesting::ProjectFrame frame;

@@ -165,11 +165,8 @@ private:
     ModalAnswer previousAnswer_;
 };
 
-class ProcessingTest : public ::testing::Test {
+class ProcessingTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     /// The line's record as the project's cache holds it.
     static std::shared_ptr<DB::CDBGprLine> Line(ProjectFrame& frame, int collection, int line) {
         return frame.document->ProjectPtr().Collection(collection)->Line(line);

@@ -130,4 +130,22 @@ public:
     CVADRO_ProjectDoc* document = nullptr;
 };
 
+/// The base of a suite run on the program: a test (or its SetUp) starts it on the fixture project with
+/// `OpenFrame`, and it is closed after each test.
+class ProjectFrameTest : public ApplicationTest {
+protected:
+    void TearDown() override { frame_.reset(); }
+
+    /// Starts the program afresh as ProjectFrame does; a fatal failure when no document opened. The
+    /// program started before, and the home it made current, go first.
+    void OpenFrame(const std::function<void(Orlo::Testing::FixtureProject&)>& prepare = {},
+                   const Orlo::Testing::FixtureProjectOptions& options = {}) {
+        frame_.reset();
+        frame_ = std::make_unique<ProjectFrame>(prepare, options);
+        ASSERT_NE(frame_->document, nullptr);
+    }
+
+    std::unique_ptr<ProjectFrame> frame_;
+};
+
 }  // namespace Orlo::ProjectManager::UiTesting

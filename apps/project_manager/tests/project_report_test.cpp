@@ -38,11 +38,8 @@ using UiTesting::Press;
 using UiTesting::ProjectFrame;
 using UiTesting::SaveTo;
 
-class ProjectReportTest : public ::testing::Test {
+class ProjectReportTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     /// Runs the report command: the folder dialog and boxes answered by `answers`, the options dialog
     /// with `interval` typed (cancelled when none). What the options dialog showed, when it was shown.
     struct SRun {

@@ -32,10 +32,8 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 /// The fixture project open in the application, and the explorer over it.
-class ProjectTreeTest : public ::testing::Test {
+class ProjectTreeTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
         UiTesting::SFixtureIds ids = UiTesting::PackFixture(qrb);

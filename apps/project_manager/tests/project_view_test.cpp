@@ -33,11 +33,8 @@ public:
     std::vector<DragRect> pans;
 };
 
-class ProjectViewTest : public ::testing::Test {
+class ProjectViewTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void SetUp() override {
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "view_test.ini");
         doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);

@@ -66,10 +66,8 @@ public:
     bool withExtra = false;
 };
 
-class PropertiesWndTest : public ::testing::Test {
+class PropertiesWndTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override { ASSERT_TRUE(pane_.CreatePane()); }
 
     bool Expanded(const char* group) const {

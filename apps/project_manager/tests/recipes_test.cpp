@@ -119,11 +119,8 @@ std::vector<std::string> Names(const std::vector<QString>& names) {
     return out;
 }
 
-class RecipesTest : public ::testing::Test {
+class RecipesTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     // A dialog no script expects fails the test and is cancelled, rather than waiting for a user.
     void SetUp() override {
         SetModalAnswer([](QDialog& dialog) {

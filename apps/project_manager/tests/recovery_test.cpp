@@ -37,10 +37,8 @@ constexpr auto Yes = QMessageBox::Yes;
 constexpr auto No = QMessageBox::No;
 constexpr auto Cancel = QMessageBox::Cancel;
 
-class RecoveryTest : public ::testing::Test {
+class RecoveryTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         fs::create_directories(home_ / "out");
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "settings.ini");

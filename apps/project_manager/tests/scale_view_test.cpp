@@ -173,11 +173,8 @@ TEST(DepthScaleTics, TicksFollowTheDepthParameters) {
     EXPECT_EQ(tics.MajorTicks()[2], 100);
 }
 
-class ScaleViewPaint : public ::testing::Test {
+class ScaleViewPaint : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     static QImage Render(CScaleView& ruler) {
         QImage image(ruler.size(), QImage::Format_RGB32);
         image.fill(Qt::green);

@@ -38,10 +38,8 @@ using Orlo::Testing::WriteFileBytes;
 using UiTesting::ModalScript;
 
 /// A document with the fixture project open.
-class SelectionTest : public ::testing::Test {
+class SelectionTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
         {
@@ -231,10 +229,8 @@ TEST_F(SelectionTest, CurrentLineHeaderLoadsOnlyWithALine) {
 
 /// Opening files of the work folder, with `xdg-mime` and `xdg-open` replaced by scripts that record
 /// what they were asked to open. Needs no project: the work folder is the current folder.
-class OpenWorkFileTest : public ::testing::Test {
+class OpenWorkFileTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
         fs::create_directories(bin_);
         const auto script = [this](const char* name, const std::string& body) {

@@ -20,11 +20,8 @@ namespace {
 using UiTesting::ModalScript;
 using UiTesting::Press;
 
-class SliceDlgTest : public ::testing::Test {
+class SliceDlgTest : public UiTesting::ApplicationTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     /// A slicer over one synthetic 250 MHz line with a 100 ns window, as the document makes it: distance
     /// unit and unit the display unit, velocity 0.1 m/ns in that unit.
     std::unique_ptr<Slicer> MakeSlicer(Enum<UNIT_TYPE> unit) {

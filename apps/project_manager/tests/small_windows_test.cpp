@@ -25,11 +25,7 @@ protected:
     }
 };
 
-class SmallWindows : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-};
+class SmallWindows : public UiTesting::ApplicationTest {};
 
 TEST_F(SmallWindows, AThinSplitterMakesOnlyWholeGridsOfTwoToSixteen) {
     const struct {

@@ -118,20 +118,16 @@ TEST_F(ColourMapTest, TheProgramsMapsLoad) {
 // ------------------------------------------------------------------------------------------- the line view
 
 /// The program on the fixture project with its "LINE03" made 100 traces long, and the line preview open.
-class TrevanTest : public ::testing::Test {
+class TrevanTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void SetUp() override {
-        frame_ = std::make_unique<UiTesting::ProjectFrame>([](Orlo::Testing::FixtureProject&) {
+        ASSERT_NO_FATAL_FAILURE(OpenFrame([](Orlo::Testing::FixtureProject&) {
             Orlo::Testing::SyntheticLineOptions options;
             options.traces = kTraces;
             options.samples = Orlo::Testing::FixtureProject::kSamples;
             options.stepSize = Orlo::Testing::FixtureProject::kStep;
             Orlo::Testing::WriteSyntheticLine(fs::path("set1") / "LINE03", options);
-        });
-        ASSERT_NE(frame_->document, nullptr);
+        }));
         work_ = doc().ProjectPtr().WorkDir();
     }
     void TearDown() override { CTrevan::SetMaxBitmapSize(0); }
@@ -155,7 +151,6 @@ protected:
     void Settings(const std::string& text) { WriteText(work_ / "set1" / "LINE03.ini", text); }
 
     static constexpr uint32_t kTraces = 100;
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     fs::path work_;
 };
 

@@ -53,17 +53,14 @@ bool Near(const QColor& a, const QColor& b, int tolerance) {
            std::abs(a.blue() - b.blue()) < tolerance;
 }
 
-class ViewImagesTest : public ::testing::Test {
+class ViewImagesTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-
     void SetUp() override {
-        ASSERT_TRUE(frame_.document);
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
         // LINE02's first GPS fix tied to the project origin, so the map shows the track at a known place.
-        Project& project = frame_.document->ProjectPtr();
+        Project& project = frame_->document->ProjectPtr();
         const auto set =
-            project.Collection(frame_.lineSet)->Line(frame_.setLines[1])->PositionSetByType("GPS");
+            project.Collection(frame_->lineSet)->Line(frame_->setLines[1])->PositionSetByType("GPS");
         ASSERT_TRUE(set);
         auto first = set->utm_begin();
         const Enum<UNIT_TYPE> metres{UNIT_TYPE::METER};
@@ -73,11 +70,11 @@ protected:
                                                      S2DPoint(10, 10), 0,
                                                      ICoordinateRelationship::eSecondaryDestination);
         project.SetGlobalCoordinateSystem(tie, &zone);
-        frame_.document->UpdateAllViews(kHintContents);
+        frame_->document->UpdateAllViews(kHintContents);
 
-        child_ = frame_.document->ShowMapView();
+        child_ = frame_->document->ShowMapView();
         ASSERT_TRUE(child_);
-        frame_.app->MainFrame()->resize(1200, 900);
+        frame_->app->MainFrame()->resize(1200, 900);
         child_->showMaximized();
         view_ = qobject_cast<CMapView*>(CVADRO_ProjectView::ActiveProjectView());
         ASSERT_TRUE(view_);
@@ -96,7 +93,7 @@ protected:
     }
 
     QColor GpsColour() const {
-        Project& project = frame_.document->ProjectPtr();
+        Project& project = frame_->document->ProjectPtr();
         const uint32_t c = DB::CLineSettings(*project.DB(), Project::_GPS_DRAW_SETTINGS_ID, DB::FROM_PROJECT)
                                .Get()
                                .line_color;
@@ -104,7 +101,7 @@ protected:
     }
 
     bool Enabled(int id) {
-        auto& commands = frame_.app->Commands();
+        auto& commands = frame_->app->Commands();
         commands.UpdateAll();
         QAction* action = commands.Find(id);
         return action && action->isEnabled();
@@ -113,11 +110,10 @@ protected:
     /// Every file below the private temporary folder.
     std::set<std::string> TemporaryFiles() const {
         std::set<std::string> files;
-        for (const auto& [path, bytes] : Testing::FilesBelow(frame_.home / "tmp")) files.insert(path);
+        for (const auto& [path, bytes] : Testing::FilesBelow(frame_->home / "tmp")) files.insert(path);
         return files;
     }
 
-    ProjectFrame frame_;
     QMdiSubWindow* child_ = nullptr;
     CMapView* view_ = nullptr;
     QWidget* window_ = nullptr;
@@ -127,7 +123,7 @@ protected:
 // along the edges, the GPS track's colour at LINE02's first fix.
 TEST_F(ViewImagesTest, ExportViewWritesEachFormatFramedInWhite) {
     ASSERT_TRUE(Enabled(kExportView));
-    const fs::path out = frame_.home / "images";
+    const fs::path out = frame_->home / "images";
     fs::create_directories(out);
     const QSize size = window_->size();
     const QPoint origin = OriginInWindow();
@@ -147,7 +143,7 @@ TEST_F(ViewImagesTest, ExportViewWritesEachFormatFramedInWhite) {
         SCOPED_TRACE(c.name);
         const fs::path file = out / c.name;
         ModalScript script({SaveTo(file)});
-        ASSERT_TRUE(frame_.document->OnCommand(kExportView));
+        ASSERT_TRUE(frame_->document->OnCommand(kExportView));
         EXPECT_EQ(script.unexpected, 0);
         EXPECT_EQ(script.suffix.toStdString(), "jpg");
         EXPECT_TRUE(script.offered.endsWith(QStringLiteral(".jpg"))) << script.offered.toStdString();
@@ -178,7 +174,7 @@ TEST_F(ViewImagesTest, ExportViewWritesEachFormatFramedInWhite) {
 
     // Another extension saves nothing, and says nothing.
     ModalScript script({SaveTo(out / "v.jpeg")});
-    ASSERT_TRUE(frame_.document->OnCommand(kExportView));
+    ASSERT_TRUE(frame_->document->OnCommand(kExportView));
     EXPECT_EQ(script.asked.size(), 1u);
     EXPECT_FALSE(fs::exists(out / "v.jpeg"));
 }
@@ -188,7 +184,7 @@ TEST_F(ViewImagesTest, ExportViewWritesEachFormatFramedInWhite) {
 TEST_F(ViewImagesTest, CopyViewAndTheMinimizedWindow) {
     QApplication::clipboard()->clear();
     ASSERT_TRUE(Enabled(kCopyView));
-    ASSERT_TRUE(frame_.document->OnCommand(kCopyView));
+    ASSERT_TRUE(frame_->document->OnCommand(kCopyView));
     const QImage copied = QApplication::clipboard()->image();
     ASSERT_EQ(copied.size(), window_->size());
     EXPECT_EQ(copied.pixelColor(0, 0), QColor(Qt::white));
@@ -204,7 +200,7 @@ TEST_F(ViewImagesTest, CopyViewAndTheMinimizedWindow) {
 // "Save View" named "../x": the picture is attached under a plain name inside the work folder, nothing is
 // left in the temporary folder, and a second save under the same name is told of its new name.
 TEST_F(ViewImagesTest, SaveViewAttachesASanitisedNameAndTellsARename) {
-    Project& project = frame_.document->ProjectPtr();
+    Project& project = frame_->document->ProjectPtr();
     const fs::path work = project.WorkDir();
     const std::set<std::string> before = TemporaryFiles();
     const auto save = [&](const char* typed, std::deque<UiTesting::SAnswer> boxes) {
@@ -219,7 +215,7 @@ TEST_F(ViewImagesTest, SaveViewAttachesASanitisedNameAndTellsARename) {
             }
             scripted(dialog);
         });
-        EXPECT_TRUE(frame_.document->OnCommand(kSaveView));
+        EXPECT_TRUE(frame_->document->OnCommand(kSaveView));
         SetModalAnswer(scripted);
         EXPECT_EQ(offered, view_->GetExportName());
         EXPECT_EQ(script.unexpected, 0);
@@ -227,12 +223,12 @@ TEST_F(ViewImagesTest, SaveViewAttachesASanitisedNameAndTellsARename) {
         return script.asked;
     };
 
-    frame_.document->SetModifiedFlag(false);
+    frame_->document->SetModifiedFlag(false);
     EXPECT_TRUE(save("../x", {}).empty());
     const fs::path attached = work / ".._x.png";
     ASSERT_TRUE(fs::exists(attached));
     EXPECT_FALSE(fs::exists(work.parent_path() / "x.png"));
-    EXPECT_TRUE(frame_.document->IsModified());
+    EXPECT_TRUE(frame_->document->IsModified());
     EXPECT_EQ(QImage(QString::fromStdString(attached.string())).size(), window_->size());
 
     const std::vector<std::string> asked = save("../x", {Press(QMessageBox::Ok)});
@@ -254,7 +250,7 @@ TEST_F(ViewImagesTest, SaveViewAttachesASanitisedNameAndTellsARename) {
     for (const std::string& f : before) after.erase(f);
     EXPECT_EQ(after.size(), 2u);
     for (const std::string& f : after)
-        EXPECT_TRUE(f.ends_with(".png") && (frame_.home / "tmp" / f).parent_path() == work) << f;
+        EXPECT_TRUE(f.ends_with(".png") && (frame_->home / "tmp" / f).parent_path() == work) << f;
 
     // An empty answer attaches nothing.
     const std::size_t count = attachments.size();

@@ -88,16 +88,13 @@ void MakeGridPreparable(Orlo::Testing::FixtureProject& fixture) {
 
 /// The program on the fixture project, its viewers replaced by scripts that start the stand-in viewer,
 /// which records its arguments and ends at once.
-class ViewersTest : public ::testing::Test {
+class ViewersTest : public UiTesting::ProjectFrameTest {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
     void SetUp() override {
-        frame_ = std::make_unique<UiTesting::ProjectFrame>([](Orlo::Testing::FixtureProject& fixture) {
+        ASSERT_NO_FATAL_FAILURE(OpenFrame([](Orlo::Testing::FixtureProject& fixture) {
             AddAwkwardLine(fixture);
             MakeGridPreparable(fixture);
-        });
-        ASSERT_NE(frame_->document, nullptr);
+        }));
         work_ = project().WorkDir();
         programs_ = frame_->home / "programs";
         record_ = frame_->home / "argv.jsonl";
@@ -149,7 +146,6 @@ protected:
         return *frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
     }
 
-    std::unique_ptr<UiTesting::ProjectFrame> frame_;
     fs::path work_;
     fs::path programs_;
     fs::path record_;

@@ -25,11 +25,7 @@ using Transform::SCoordinateRelationship;
 
 constexpr double kDegToRad = M_PI / 180.0;
 
-class WizardTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
-    static void TearDownTestSuite() { UiTesting::StopApplication(); }
-};
+class WizardTest : public UiTesting::ApplicationTest {};
 
 // A relationship whose angle is given and whose secondary destination follows from it.
 SCoordinateRelationship WithAngle(double degrees, S2DPoint primarySource = {10, 20},
