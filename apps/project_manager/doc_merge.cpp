@@ -281,7 +281,7 @@ void CVADRO_ProjectDoc::MergeLines(const QString& name) {
             line.folder = ((collection ? collection->Name() : fs::path()) / record->FileName())
                               .parent_path()
                               .generic_string();
-            const auto header = CheckedJoin(work, record->GprFileLocation().string());
+            const auto header = LineHeaderPath(*record);
             const auto params = record->GetGprParam();
             const auto values = params ? params->GetGprParam() : nullptr;
             if (!header || !values)

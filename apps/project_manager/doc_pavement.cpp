@@ -34,7 +34,6 @@
 #include "utils/core/measure.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/stored_path.h"
 
 namespace Orlo::ProjectManager {
 
@@ -212,12 +211,12 @@ double CVADRO_ProjectDoc::AverageBoundaryVelocity(const char* name) const {
     const auto interpretation = FindInterpretation(name);
     if (!interpretation) return 0;
     const Project& project = ProjectPtr();
-    const fs::path work = fs::current_path();
+    const fs::path work = project.WorkDir();
     double sum = 0;
     int count = 0;
     for (const auto& line : Lines(SelectedLines)) {
         if (!line || !line->HasInterp(interpretation->Id())) continue;
-        const auto header = CheckedJoin(work, line->GprFileLocation().string());
+        const auto header = LineHeaderPath(*line);
         if (!header) continue;
         sum += project.GetVelocity(header->lexically_relative(work).string());
         ++count;

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "apps/project_manager/commands.h"
@@ -58,12 +59,18 @@ std::unique_ptr<CLineStatsGraph> MakeStatsView(bool spectrum, std::shared_ptr<Pr
 
 std::shared_ptr<IGprLineData> CVADRO_ProjectDoc::LoadLineData(const DB::CDBGprLine& line) const {
     if (!line.ValidStatus()) return nullptr;
-    Project& project = ProjectPtr();
-    const fs::path work = project.WorkDir();
-    // The line's place comes from the project database: it is read only from inside the work folder.
-    const auto header = CheckedJoin(work, line.GprFileLocation().string());
+    const auto header = LineHeaderPath(line);
     if (!header) return nullptr;
-    return GprLineData::MakeGprLine(project.shared_from_this(), header->lexically_relative(work));
+    Project& project = ProjectPtr();
+    return GprLineData::MakeGprLine(project.shared_from_this(),
+                                    header->lexically_relative(project.WorkDir()));
+}
+
+std::optional<fs::path> CVADRO_ProjectDoc::LineHeaderPath(const DB::CDBGprLine& line) const {
+    // The line's place comes from the project database: it is taken only from inside the work folder, and
+    // only when the line names a file (an empty name would give its collection's folder).
+    if (!IsStoredNameContained(line.FileName().string())) return std::nullopt;
+    return CheckedJoin(ProjectPtr().WorkDir(), line.GprFileLocation().string());
 }
 
 void CVADRO_ProjectDoc::OnStatsPlot(bool spectrum, bool currentLineOnly) {

@@ -37,7 +37,6 @@
 #include "utils/core/measure.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/i_launch_manager.h"
-#include "utils/files/stored_path.h"
 
 namespace Orlo::ProjectManager {
 
@@ -174,11 +173,8 @@ std::shared_ptr<std::pair<int, char>> CVADRO_ProjectDoc::FindUtmZoneFromGps() co
     for (auto it = project_->collection_begin(); it != project_->collection_end(); ++it) {
         const std::shared_ptr<DB::CDBCollection>& collection = it->second;
         if (!collection->HasGps()) continue;
-        // Folder and file names come from the project database: they must lead below the work folder.
-        const std::optional<fs::path> folder = CheckedJoin(work, collection->Folder().string());
-        if (!folder) continue;
         for (auto line = collection->line_cbegin(); line != collection->line_cend(); ++line) {
-            const std::optional<fs::path> header = CheckedJoin(*folder, line->second->FileName().string());
+            const std::optional<fs::path> header = LineHeaderPath(*line->second);
             if (!header) continue;
             int zone = 0;
             char letter = 0;

@@ -16,6 +16,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -544,6 +545,9 @@ public:
     /// The line's data, read from its header file inside the work folder; none for a line whose record
     /// is not valid or whose file would lie outside the work folder. CError when the file cannot be read.
     std::shared_ptr<IGprLineData> LoadLineData(const DB::CDBGprLine& line) const;
+    /// The line's header file below the work folder; none when the record names no file or its collection
+    /// folder or file name would lead out of the work folder.
+    std::optional<std::filesystem::path> LineHeaderPath(const DB::CDBGprLine& line) const;
 
     // --------------------------------------- images of the active view (doc_view_images.cpp)
     bool OnViewImageCommand(int id);

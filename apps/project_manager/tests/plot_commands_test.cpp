@@ -10,6 +10,7 @@
 #include <QChart>
 #include <QMessageBox>
 #include <QTreeWidgetItem>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -28,7 +29,10 @@
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/chart_dlg.h"
+#include "database/core/interp_database.h"
+#include "database/records/gpr_line.h"
 #include "dialogs/modal_run.h"
+#include "project/project.h"
 #include "testing/scratch_dir.h"
 
 namespace Orlo::ProjectManager {
@@ -275,6 +279,25 @@ TEST_F(PlotCommandsTest, FailedReportIsToldNotAskedAbout) {
     EXPECT_EQ(script.unexpected, 0);
     EXPECT_EQ(Orlo::Testing::ReadFileBytes(out / "set1"), "in the way");
     EXPECT_EQ(Opened(), "");
+}
+
+// The plots read a line from the header its record names, only below the work folder: a stored name
+// that leads out of it, is absolute, or names no file (which would give the collection's folder) gives
+// no header.
+TEST_F(PlotCommandsTest, ALineHeaderIsFoundOnlyBelowTheWorkFolder) {
+    CVADRO_ProjectDoc& doc = *frame_->document;
+    DB::CInterpDatabase& db = *doc.ProjectPtr().DB();
+    const int32_t id = frame_->setLines[1];
+    const auto header = doc.LineHeaderPath(DB::CDBGprLine(db, id));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(*header, (doc.ProjectPtr().WorkDir() / "set1" / "LINE02.HD").lexically_normal());
+    for (const std::string stored : {"", ".", "../../e.HD", "/etc/e.HD"}) {
+        SCOPED_TRACE(stored);
+        db.Exec("UPDATE file SET pathname = '" + stored +
+                "' WHERE file_id = (SELECT gpr_file_id FROM gpr_line WHERE gpr_line_id = " +
+                std::to_string(id) + ");");
+        EXPECT_FALSE(doc.LineHeaderPath(DB::CDBGprLine(db, id)));
+    }
 }
 
 }  // namespace
