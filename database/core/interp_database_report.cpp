@@ -10,7 +10,6 @@
 // together, with the report's last files.
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -333,13 +332,6 @@ std::unordered_map<T, int> Ranks(std::vector<T> items, Less less) {
     return ranks;
 }
 
-/// -1, 0 or 1 for two positions; not-a-number after every number.
-int PositionOrder(double a, double b) {
-    const bool na = std::isnan(a), nb = std::isnan(b);
-    if (na || nb) return na == nb ? 0 : (na ? 1 : -1);
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
 }  // namespace
 
 void CInterpDatabase::SortReportList(ReportList& list, SReportRun& run, bool byInterp) {
@@ -383,8 +375,8 @@ void CInterpDatabase::SortReportList(ReportList& list, SReportRun& run, bool byI
     std::stable_sort(keys.begin(), keys.end(), [](const Key& l, const Key& r) {
         if (l.first != r.first) return l.first < r.first;
         if (l.second != r.second) return l.second < r.second;
-        if (const int c = PositionOrder(l.x, r.x)) return c < 0;
-        return PositionOrder(l.z, r.z) < 0;
+        if (const int c = CObservation::PositionOrder(l.x, r.x)) return c < 0;
+        return CObservation::PositionOrder(l.z, r.z) < 0;
     });
     ReportList sorted;
     for (const Key& key : keys) sorted.splice(sorted.end(), list, key.node);

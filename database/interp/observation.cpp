@@ -498,6 +498,12 @@ void CObservation::LeastPosition(double& x, double& z) const {
     }
 }
 
+int CObservation::PositionOrder(double a, double b) {
+    const bool na = std::isnan(a), nb = std::isnan(b);
+    if (na || nb) return na == nb ? 0 : (na ? 1 : -1);
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
 void CObservation::NormaliseDirection() {
     if (ShapeType() != CShapeType::Polyline || !shape_) return;
     auto& v = shape_->Vertices();
@@ -505,13 +511,6 @@ void CObservation::NormaliseDirection() {
 }
 
 namespace {
-
-/// A total order of doubles for sorting: NaN after every number.
-int Order(double a, double b) {
-    const bool na = std::isnan(a), nb = std::isnan(b);
-    if (na || nb) return na == nb ? 0 : (na ? 1 : -1);
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
 
 /// -1, 0 or 1 for the interpretations' order; 0 when either is missing.
 int InterpOrder(const CObservation& l, const CObservation& r) {
@@ -535,9 +534,8 @@ bool CObservation::Compare(std::shared_ptr<CObservation> left, std::shared_ptr<C
     double lx = 0, lz = 0, rx = 0, rz = 0;
     left->LeastPosition(lx, lz);
     right->LeastPosition(rx, rz);
-    const int byX = Order(lx, rx);
-    if (byX != 0) return byX < 0;
-    return Order(lz, rz) < 0;
+    if (const int byX = PositionOrder(lx, rx)) return byX < 0;
+    return PositionOrder(lz, rz) < 0;
 }
 
 bool CObservation::CompareByLine(std::shared_ptr<CObservation> left, std::shared_ptr<CObservation> right) {

@@ -167,6 +167,9 @@ public:
     bool operator==(const IteratableRecord& other) const override;
     /// The reference corner in trace (x) and time (z); the largest double for kinds without one.
     void LeastPosition(double& x, double& z) const;
+    /// -1, 0 or 1 for two coordinates of reference corners: a total order for sorting, not-a-number
+    /// after every number.
+    static int PositionOrder(double a, double b);
     /// Turns a polyline drawn right to left (or bottom to top when vertical) around, as sorting and the
     /// reports expect; other kinds are left alone.
     void NormaliseDirection();
