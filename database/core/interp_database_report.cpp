@@ -75,6 +75,9 @@ bool EndsItsOwnRows(CShapeType::EShapeType kind) {
     return kind == CShapeType::Polyline || kind == CShapeType::Box;
 }
 
+/// About the length of one report row, to make room for the files of all observations.
+constexpr std::size_t kRowBytes = 256;
+
 /// Report files put in place by one group commit at most: each holds a descriptor or two until then.
 constexpr std::size_t kGroupFiles = 128;
 
@@ -86,6 +89,12 @@ public:
         if (!file_.Open()) throw CError(-1, failure_, 2, kSource);
     }
     std::ostringstream& Out() { return text_; }
+    /// Makes room for about `bytes` of text at once, so that a large file is not copied as it grows.
+    void Reserve(std::size_t bytes) {
+        std::string room;
+        room.reserve(bytes);
+        text_ = std::ostringstream(std::move(room));
+    }
     /// Writes the gathered text to the temporary file and lets go of it.
     void Write() {
         Write(text_.view());
@@ -127,6 +136,30 @@ struct CInterpDatabase::SReportRun {
     std::map<int32_t, std::string> folders;
     /// Files written completely, waiting for their group commit.
     std::vector<std::unique_ptr<ReportFile>> written;
+
+    /// Where each observation's rows lie in the text of all observations by interpretation: the file by
+    /// line repeats them instead of reading every point of the project a second time.
+    struct Rows {
+        const CObservation* observation;
+        std::size_t at, size;
+    };
+    std::vector<Rows> reported;
+    std::string_view reportedText;
+
+    /// Makes the rows written so far, in `text`, those that RowsOf finds.
+    void KeepRows(std::string_view text) {
+        reportedText = text;
+        std::sort(reported.begin(), reported.end(),
+                  [](const Rows& a, const Rows& b) { return a.observation < b.observation; });
+    }
+    /// The rows the observation wrote into the text of all observations by interpretation, when it did.
+    std::optional<std::string_view> RowsOf(const CObservation& observation) const {
+        const auto found = std::lower_bound(
+            reported.begin(), reported.end(), &observation,
+            [](const Rows& rows, const CObservation* wanted) { return rows.observation < wanted; });
+        if (found == reported.end() || found->observation != &observation) return std::nullopt;
+        return reportedText.substr(found->at, found->size);
+    }
 
     /// Takes a file whose text is written; once enough wait, they are put in place together.
     void Finished(std::unique_ptr<ReportFile> file) {
@@ -220,9 +253,13 @@ bool CInterpDatabase::Report(const char* folder, const SReportData& data, const 
     SortReportList(byInterp, run, true);
     ReportList byLine = byInterp;
     SortReportList(byLine, run, false);
+    byInterps->Reserve(byInterp.size() * kRowBytes);
     ReportByInterp(byInterps->Out(), run, byInterp, data, points, format);
+    run.KeepRows(byInterps->Out().view());
 
     auto byLines = std::make_unique<ReportFile>(allByLines, kCannotWrite);
+    // The same rows again, in another order.
+    byLines->Reserve(byInterps->Out().view().size() + kRowBytes);
     if (messenger) {
         messenger->SetLine(1, "Reporting by line...");
         messenger->SetProgress(2, 3);
@@ -240,8 +277,9 @@ bool CInterpDatabase::Report(const char* folder, const SReportData& data, const 
 }
 
 void CInterpDatabase::PopulateObservationVector(ReportList& out) {
-    // Many observations lie on one line: its record is read once and copied for each. The shapes are
-    // read in one pass beforehand rather than by a few queries for each observation.
+    // Many observations lie on one line: its record is read once and shared by them, as the report
+    // changes no line. The shapes are read in one pass beforehand rather than by a few queries for each
+    // observation.
     CObservation::LineReads lines;
     CObservation::ShapeReads shapes = CObservation::ReadAllShapes(*this);
     auto interps = CInterpretation::FindByParentId(*this, 0);
@@ -447,6 +485,7 @@ bool CInterpDatabase::ReportByInterp(std::ostream& all, SReportRun& run, const R
             section.file->Out() << text;
             ++section.rows;
         }
+        run.reported.push_back({&observation, static_cast<std::size_t>(all.tellp()), text.size()});
         all << text;
     }
     if (started) finish();
@@ -503,12 +542,17 @@ bool CInterpDatabase::ReportByLine(std::ostream& all, SReportRun& run, const Rep
             lastName = interp.Get().name.get();
             lastNameSeen = true;
         }
-        rows.str(std::string());
-        rows.clear();
-        observation.Report(rows, data, points, format, run.Folder(observation));
-        const std::string_view text = rows.view();
-        lineFile->Out() << text;
-        all << text;
+        // Every observation that writes rows wrote them by interpretation already; one that did not is
+        // reported here.
+        std::optional<std::string_view> text = run.RowsOf(observation);
+        if (!text) {
+            rows.str(std::string());
+            rows.clear();
+            observation.Report(rows, data, points, format, run.Folder(observation));
+            text = rows.view();
+        }
+        lineFile->Out() << *text;
+        all << *text;
     }
     if (lineFile) {
         lineFile->Write();

@@ -267,9 +267,9 @@ int CObservation::Read(StmtPtr stmt, LineReads* lines, ShapeReads* shapes) {
         if (!lines) {
             line_ = std::make_shared<CDBGprLine>(db, lineId);
         } else {
-            std::shared_ptr<const CDBGprLine>& read = (*lines)[lineId];
-            if (!read) read = std::make_shared<const CDBGprLine>(db, lineId);
-            line_ = std::make_shared<CDBGprLine>(*read);
+            std::shared_ptr<CDBGprLine>& read = (*lines)[lineId];
+            if (!read) read = std::make_shared<CDBGprLine>(db, lineId);
+            line_ = read;
         }
     }
     int32_t shapeId = 0;

@@ -322,9 +322,10 @@ private:
     /// The project's report files are written from the observations' rows, in its sort orders.
     friend class CInterpDatabase;
     int Read(StmtPtr stmt) override;
-    /// Line records read once and copied for every observation of the line.
-    using LineReads = std::map<int32_t, std::shared_ptr<const CDBGprLine>>;
-    /// Reads the row as Read does, taking the line's record from `lines` (a line read for the first
+    /// Line records read once and shared by every observation of the line read with them: for readers
+    /// (the report) whose observations change no line.
+    using LineReads = std::map<int32_t, std::shared_ptr<CDBGprLine>>;
+    /// Reads the row as Read does, sharing the line's record from `lines` (a line read for the first
     /// time is added).
     int Read(StmtPtr stmt, LineReads* lines);
     /// Shapes read ahead in bulk, by row id.

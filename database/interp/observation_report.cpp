@@ -65,22 +65,54 @@ std::string LineKey(const std::string& path) {
     return key;
 }
 
-/// Streams formatted fields with the format's separator, the last one with the line end.
+/// Gathers formatted fields with the format's separator, the last one with the line end, and writes the
+/// row to the stream in one piece rather than field by field.
 class RowWriter {
 public:
     RowWriter(std::ostream& out, ERptFormat format) : out_(out), format_(format) {}
 
-    void Text(const char* text) { out_ << WrapString(text, format_) << ReportSeparator(format_); }
+    void Text(const char* text) { Field(WrapString(text, format_)); }
     void Text(const std::string& text) { Text(text.c_str()); }
-    void Real(double value, int decimals) {
-        out_ << WrapReal(value, format_, decimals) << ReportSeparator(format_);
+    void Real(double value, int decimals) { Field(WrapReal(value, format_, decimals)); }
+    void LastText(const char* text) {
+        row_ += WrapString(text, format_);
+        row_ += '\n';
+        Flush();
     }
-    void LastText(const char* text) { out_ << WrapString(text, format_) << '\n'; }
+    /// Writes the fields gathered so far.
+    void Flush() {
+        out_.write(row_.data(), static_cast<std::streamsize>(row_.size()));
+        row_.clear();
+    }
 
 private:
+    void Field(const char* text) {
+        row_ += text;
+        row_ += ReportSeparator(format_);
+    }
+
     std::ostream& out_;
     ERptFormat format_;
+    std::string row_;
 };
+
+/// The line column of a row: the collection's folder joined with the line's file name without its
+/// extension. Rows come observation by observation and mostly line by line, so the text of the line
+/// asked for last is kept.
+const std::string& LineColumn(const char* collection, const char* line) {
+    thread_local std::string lastCollection, lastLine, text;
+    thread_local bool made = false;
+    const char* c = collection ? collection : "";
+    const char* l = line ? line : "";
+    if (!made || lastCollection != c || lastLine != l) {
+        std::filesystem::path file(l);
+        text = (std::filesystem::path(c) / file.replace_extension()).string();
+        lastCollection = c;
+        lastLine = l;
+        made = true;
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -207,9 +239,7 @@ void CVertice::Report(const SVertice& vertex, std::ostream& out, const SReportDa
     RowWriter row(out, format);
     row.Text(Shown(tool));
     row.Text(Shown(interpretation));
-    std::filesystem::path linePath(line.line ? line.line : "");
-    row.Text((std::filesystem::path(line.collection ? line.collection : "") / linePath.replace_extension())
-                 .string());
+    row.Text(LineColumn(line.collection, line.line));
     if (mode == 0 || (mode == 1 && !velocityLine))
         row.Real(converted(point.position), 3);
     else
@@ -265,6 +295,7 @@ void CInterpretation::PrintLegend(std::ostream& out, int count, ERptFormat forma
     RowWriter row(out, format);
     row.Text(Shown(values_.name.get()));
     row.Text(values_.description.get());
+    row.Flush();
     if (before) *before = static_cast<std::streamoff>(out.tellp());
     out << WrapInt(count, format);
     if (after) *after = static_cast<std::streamoff>(out.tellp());

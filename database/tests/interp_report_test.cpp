@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -425,4 +426,37 @@ TEST(InterpReport, LineLegendsTellLinesOfTheSameNameApart) {
     EXPECT_EQ(PythonCheck(out, {"Coll/LINE01/LINE01_interps.csv", "Other/LINE01/LINE01_interps.csv"}),
               "Coll/LINE01/LINE01_interps.csv: P=2 / P=2 / 17 [17]\n"
               "Other/LINE01/LINE01_interps.csv: P=1 / P=1 / 17 [17]\n");
+}
+
+// The files by line repeat the rows written by interpretation: each point is asked of the point source
+// once, and every file by line, taken together, holds exactly the rows of the files by interpretation.
+TEST(InterpReport, FilesByLineHoldTheRowsByInterpretationAskedOnce) {
+    ReportedFixture f;
+    ASSERT_TRUE(f.Report());
+    // The data rows of a file: a quoted tool name and every field after it (the header rows excluded).
+    const auto rows = [](const fs::path& file, std::multiset<std::string>& into) {
+        std::string line;
+        for (const char c : ReadFileBytes(file)) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            if (line.starts_with('"') && !line.starts_with("\"Tool\"") &&
+                std::count(line.begin(), line.end(), ',') >= 16)
+                into.insert(line);
+            line.clear();
+        }
+    };
+    std::multiset<std::string> byInterps, byLines, lineFiles, interpFiles;
+    rows(f.out / "all_by_interps.csv", byInterps);
+    rows(f.out / "all_by_lines.csv", byLines);
+    for (const auto& name : FilesBelow(f.out)) {
+        if (name.starts_with("all_by_")) continue;
+        rows(f.out / name, name.ends_with("_interps.csv") ? lineFiles : interpFiles);
+    }
+    ASSERT_FALSE(byInterps.empty());
+    EXPECT_EQ(byLines, byInterps);
+    EXPECT_EQ(lineFiles, byLines);
+    EXPECT_EQ(interpFiles, byInterps);
+    EXPECT_EQ(f.points.points_asked.size(), byInterps.size());
 }
