@@ -2,6 +2,10 @@
 // 1,000 x 1,000 JPEG: one step (the project's slice moved, the hint to every view, the plan's new image
 // and its repaint) against QImageReader decoding the same JPEG alone, in the same run. Goal: at most
 // 1.5x. Each step decodes exactly one image and processes no line (the counters).
+// Where the plan pane shows no more than a half (a quarter, an eighth) of the slice's pixels, the plan has
+// the reader shrink the image by that much while decoding, in the JPEG transform; otherwise it decodes
+// the whole image as the peer does. Here the pane is a little wider than half the slice, so each step
+// decodes it whole: the counters decoded_width and plan_width show the two sizes.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -116,6 +120,8 @@ void BM_SlicePreviewSteps(benchmark::State& state) {
         decodes += plan.Decodes() - decodedBefore;
         lineBuilds += split.XLinePane()->ImageBuilds() + split.YLinePane()->ImageBuilds() - builtBefore;
     }
+    const int decodedWidth = plan.SliceImage().width();
+    const int planWidth = plan.width();
     frame.reset();
     document->SetModifiedFlag(false);
     app.CloseActiveDocument();
@@ -125,6 +131,8 @@ void BM_SlicePreviewSteps(benchmark::State& state) {
     state.counters["decode_ms"] = 1e3 * peer / steps;
     state.counters["decodes_per_step"] = static_cast<double>(decodes) / steps;
     state.counters["lines_processed_per_step"] = static_cast<double>(lineBuilds) / steps;
+    state.counters["decoded_width"] = decodedWidth;
+    state.counters["plan_width"] = planWidth;
     state.SetLabel(BenchVerdict::Label()
                        .Verdict("slider step / QImageReader::read", ours / peer, kGoal)
                        .Verdict("decodes per step", static_cast<double>(decodes) / steps, 1)

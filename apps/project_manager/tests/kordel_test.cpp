@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMouseEvent>
@@ -51,12 +52,14 @@ const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
 
 using Testing::SliceCellColour;
 
-/// Slices of `grid` as the slice viewer leaves them: `bounds` as its "bounds.txt" and `count` images.
-void WriteSlices(Project& project, const DB::CDBCollection& grid, int count, const std::string& bounds) {
+/// Slices of `grid` as the slice viewer leaves them: `bounds` as its "bounds.txt" and `count` images
+/// `size` pixels square.
+void WriteSlices(Project& project, const DB::CDBCollection& grid, int count, const std::string& bounds,
+                 int size = 200) {
     const fs::path folder = project.WorkDir() / grid.Folder() / Project::SLICE_FOLDER_NAME;
     fs::create_directories(folder);
     Testing::WriteFileBytes(folder / "bounds.txt", bounds);
-    ASSERT_TRUE(Testing::WriteSliceImages(folder, count, 200));
+    ASSERT_TRUE(Testing::WriteSliceImages(folder, count, size));
 }
 
 Position<double> Drill(Project& project, const DB::CDBCollection& grid) {
@@ -98,10 +101,10 @@ protected:
         SetLinePreviewFactory(linePreview_);
     }
 
-    /// Grid1 with `count` slices over (0, 2)-(4, 0) metres.
-    void GiveSlices(int count) {
+    /// Grid1 with `count` slices of `size` pixels square over (0, 2)-(4, 0) metres.
+    void GiveSlices(int count, int size = 200) {
         ASSERT_TRUE(Testing::MakeGridSliceCapable(*project_, "Grid1"));
-        WriteSlices(*project_, *grid_, count, "0\n2\n4\n0\n" + std::to_string(count) + "\n0.5");
+        WriteSlices(*project_, *grid_, count, "0\n2\n4\n0\n" + std::to_string(count) + "\n0.5", size);
     }
     /// The frame on `grid`, shown.
     CKordelFrame& Frame(std::shared_ptr<DB::CDBCollection> grid, QSize size = {900, 700}) {
@@ -416,6 +419,64 @@ TEST_F(KordelTest, APaintDoesNotScaleTheSliceAgain) {
     QApplication::processEvents();
     EXPECT_TRUE(Near(ColourAt(frame, 3.0, 1.5), SliceCellColour(1, 1, 0))) << "scaled again to the new size";
     EXPECT_GT(plan.Scales(), scales + 1);
+}
+
+// A plan smaller than half the slice has it decoded shrunk by the reader, to no fewer pixels than it
+// shows, once per slice; a larger plan has it decoded again at its new size. The cells stay where they
+// lie.
+TEST_F(KordelTest, TheSliceIsDecodedAtThePlansSize) {
+    constexpr int kSize = 1600;
+    GiveSlices(2, kSize);
+    CKordelFrame& frame = Frame(grid_);
+    CKordel& plan = *frame.SplitWindow()->PlanView();
+    const auto fitsThePlan = [&plan] {
+        const QSize pixels = (QSizeF(plan.size()) * plan.devicePixelRatioF()).toSize();
+        const QSize decoded = plan.SliceImage().size();
+        return decoded.width() >= pixels.width() && decoded.height() >= pixels.height();
+    };
+    ASSERT_FALSE(plan.SliceImage().isNull());
+    EXPECT_TRUE(fitsThePlan()) << plan.SliceImage().width() << " for " << plan.width();
+    EXPECT_LT(plan.SliceImage().width(), kSize) << "shrunk while decoding";
+    EXPECT_TRUE(Near(ColourAt(frame, 1.0, 1.5), SliceCellColour(0, 0, 0)));
+    EXPECT_TRUE(Near(ColourAt(frame, 3.0, 0.5), SliceCellColour(0, 1, 1)));
+
+    const int decodes = plan.Decodes();
+    frame.OnSliceSlider(2);
+    frame.repaint();
+    EXPECT_EQ(plan.Decodes(), decodes + 1);
+    EXPECT_TRUE(fitsThePlan());
+    EXPECT_TRUE(Near(ColourAt(frame, 3.0, 1.5), SliceCellColour(1, 1, 0)));
+
+    const int width = plan.SliceImage().width();
+    frame.resize(frame.size() * 2);
+    QApplication::processEvents();
+    EXPECT_TRUE(fitsThePlan()) << plan.SliceImage().width() << " for " << plan.width();
+    EXPECT_GT(plan.SliceImage().width(), width);
+    EXPECT_TRUE(Near(ColourAt(frame, 1.0, 0.5), SliceCellColour(1, 0, 1)));
+}
+
+// A slice whose header claims more pixels than the reader's allocation limit allows is refused as a full
+// decode would refuse it, though the plan would have it decoded at an eighth of that: the plan stays
+// white.
+TEST_F(KordelTest, ASliceBeyondTheAllocationLimitIsRefused) {
+    GiveSlices(2);
+    const fs::path file = project_->WorkDir() / grid_->Folder() / Project::SLICE_FOLDER_NAME / "slice_0.jpg";
+    std::string bytes = Testing::ReadFileBytes(file);
+    // The frame header: marker, length, precision, then height and width, two bytes each.
+    const size_t header = bytes.find("\xFF\xC0");
+    ASSERT_NE(header, std::string::npos);
+    for (const size_t at : {header + 5, header + 7}) {
+        bytes[at] = static_cast<char>(20000 >> 8);
+        bytes[at + 1] = static_cast<char>(20000 & 0xFF);
+    }
+    Testing::WriteFileBytes(file, bytes);
+    ASSERT_EQ(QImageReader(QString::fromStdString(file.string())).size(), QSize(20000, 20000));
+
+    CKordelFrame& frame = Frame(grid_);
+    CKordel& plan = *frame.SplitWindow()->PlanView();
+    EXPECT_GE(plan.Decodes(), 1);
+    EXPECT_TRUE(plan.SliceImage().isNull());
+    EXPECT_TRUE(Near(ColourAt(frame, 1.0, 1.5), Qt::white, 0));
 }
 
 /// The program with its main window on the fixture project, for what goes through the main window.

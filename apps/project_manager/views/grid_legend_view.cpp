@@ -1,6 +1,7 @@
 #include "apps/project_manager/views/grid_legend_view.h"
 
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <memory>
@@ -30,15 +31,37 @@ CGridLegendView::CGridLegendView(CVADRO_ProjectDoc& document, QWidget* parent)
          {"Depth", "X Line", "Y Line", "Drill Location", "Drill Diameter", "PCD Max", "Slice Velocity"})
         rows_.push_back(SRow{QString::fromLatin1(label), {}, true, QColor(128, 128, 128)});
     rows_[kPcdMax].valueColour = QColor(255, 0, 0);
+    // The depth row reads the project's slice: another slice repaints that row alone. Any other change
+    // of the document (the PCD layer shown or hidden) may change which rows show.
+    connect(&document, &Ui::CDocument::updated, this, [this](int hint) {
+        if (hint == kHintSlices)
+            update(RowRect(kDepth));
+        else
+            update();
+    });
 }
 
 CGridLegendView::~CGridLegendView() = default;
 
 void CGridLegendView::SetEntryValue(int row, const QString& value) {
     if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+    // The read-outs are set again after every change of the plan: a row that reads the same already is
+    // not repainted.
+    if (rows_[row].visible && rows_[row].value == value) return;
     rows_[row].value = value;
     rows_[row].visible = true;
     update();
+}
+
+int CGridLegendView::LineHeight() const {
+    return QFontMetrics(font()).height() + kMargin;
+}
+
+QRect CGridLegendView::RowRect(int row) const {
+    const std::vector<int> shown = ShownRowIndices();
+    const auto at = std::find(shown.begin(), shown.end(), row);
+    if (at == shown.end()) return {};
+    return {0, kMargin + static_cast<int>(at - shown.begin()) * LineHeight(), width(), LineHeight()};
 }
 
 void CGridLegendView::SetDrillShown(bool shown) {
@@ -88,12 +111,16 @@ QSize CGridLegendView::minimumSizeHint() const {
     return {0, 0};
 }
 
-void CGridLegendView::paintEvent(QPaintEvent*) {
+void CGridLegendView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QFontMetrics metrics(font());
     const QRect client = rect();
-    int y = client.top() + kMargin;
+    const int line = LineHeight();
+    int y = client.top() + kMargin - line;
     for (const int row : ShownRowIndices()) {
+        y += line;
+        // Rows outside the part repainted stay as they are.
+        if (!QRect(client.left(), y, client.width(), line).intersects(event->rect())) continue;
         const QString text = rows_[row].label + QStringLiteral(": ");
         const int width = metrics.horizontalAdvance(text);
         const int x = client.left() + kMargin;
@@ -102,7 +129,6 @@ void CGridLegendView::paintEvent(QPaintEvent*) {
         painter.setPen(rows_[row].valueColour);
         painter.drawText(QRect(QPoint(x + width + kMargin, y), client.bottomRight()),
                          Qt::AlignLeft | Qt::AlignTop, ShownValue(row));
-        y += metrics.height() + kMargin;
     }
 }
 

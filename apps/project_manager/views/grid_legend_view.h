@@ -4,6 +4,7 @@
 // label and its value. The split window and the frame fill the values; the view draws them.
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <utility>
@@ -45,6 +46,10 @@ protected:
 private:
     /// The rows shown now, in order.
     std::vector<int> ShownRowIndices() const;
+    /// The height of a row, its margin included.
+    int LineHeight() const;
+    /// Where a row is drawn; empty while it is not shown.
+    QRect RowRect(int row) const;
     /// The value a row shows (the depth read from the project).
     QString ShownValue(int row) const;
 

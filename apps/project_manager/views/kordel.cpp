@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QVariant>
 #include <cmath>
 #include <system_error>
@@ -94,22 +95,76 @@ void CKordel::LoadSlice(std::shared_ptr<DB::CDBCollection> grid) {
     update();
 }
 
+CKordel::SPlacement CKordel::Placement() const {
+    const QRect client = rect();
+    const SDRect view{extent_.x0, extent_.y0, extent_.x1, extent_.y1};
+    const SDRect image{full_.x0, full_.y0, full_.x1, full_.y1};
+    const ImageInExtent placed = PlaceImageInExtent(view, false, image, client);
+    return {QRectF(QPointF(placed.source[0], placed.source[1]), QPointF(placed.source[2], placed.source[3])),
+            QRectF(QPointF(placed.destination[0], placed.destination[1]),
+                   QPointF(placed.destination[2], placed.destination[3]))
+                .toRect()};
+}
+
+QSize CKordel::DecodeSize(QSize full) const {
+    const SPlacement placed = Placement();
+    if (full.isEmpty() || !(placed.source.width() > 0) || !(placed.source.height() > 0)) return {};
+    // The image's pixels across and down that the plan's pixels need.
+    const qreal ratio = devicePixelRatioF();
+    const double across = placed.target.width() * ratio / placed.source.width();
+    const double down = placed.target.height() * ratio / placed.source.height();
+    // The JPEG reader shrinks by halves in the transform itself, far cheaper than decoding whole and
+    // scaling. Only halves that divide both sides exactly: then the reader's own choice of scale is this
+    // one and its output has the size asked for, with no scaling pass after it.
+    for (int divisor = 8; divisor > 1; divisor /= 2) {
+        if (full.width() % divisor != 0 || full.height() % divisor != 0) continue;
+        const QSize size(full.width() / divisor, full.height() / divisor);
+        if (size.width() >= across && size.height() >= down) return size;
+    }
+    return {};
+}
+
+namespace {
+
+/// An image of `size` and `format` fits the reader's allocation limit, as a full decode would check it.
+bool WithinAllocationLimit(QSize size, QImage::Format format) {
+    const int limit = QImageReader::allocationLimit();
+    if (limit <= 0) return true;
+    const qint64 depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 line = (size.width() * (depth > 0 ? depth : 32) + 31) / 32 * 4;
+    return line * size.height() <= qint64(limit) * 1024 * 1024;
+}
+
+}  // namespace
+
 void CKordel::RefreshImage(bool force) {
     const std::shared_ptr<Project> project = GetDocument().GetProject();
     const fs::path wanted =
         project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE) ? pcdPath_ : slicePath_;
-    if (!force && wanted == decodedPath_) return;
+    if (!force && wanted == decodedPath_ && (image_.isNull() || DecodeSize(fileSize_) == decodedSize_))
+        return;
     decodedPath_ = wanted;
+    fileSize_ = decodedSize_ = QSize();
     std::error_code error;
     if (wanted.empty() || !fs::is_regular_file(wanted, error)) {
         image_ = QImage();
         scaled_ = QImage();
         return;
     }
-    // The slices come with the project: the reader's allocation limit stays, so a forged header asking
-    // for a huge image is refused rather than allocated. The next slice goes into the pixels of the one
-    // before when it has their size, so a step of the slider allocates nothing.
+    // The picture may share the pixels of the image: let go of them, so that the next slice goes into
+    // the pixels of the one before when it has their size and a step of the slider allocates nothing.
+    if (scaled_.constBits() == image_.constBits()) scaled_ = QImage();
     QImageReader reader(QString::fromStdString(wanted.string()));
+    // The slices come with the project: a forged header asking for a huge image is refused as the
+    // reader's allocation limit refuses it in a full decode, though the image is decoded smaller.
+    fileSize_ = reader.size();
+    if (fileSize_.isValid() && !WithinAllocationLimit(fileSize_, reader.imageFormat())) {
+        image_ = QImage();
+        ++decodes_;
+        return;
+    }
+    decodedSize_ = DecodeSize(fileSize_);
+    if (decodedSize_.isValid()) reader.setScaledSize(decodedSize_);
     if (!reader.read(&image_)) image_ = QImage();
     ++decodes_;
 }
@@ -186,50 +241,63 @@ void CKordel::UpdateDrillMarker() {
     if (CKordelSplitWnd* split = Split()) split->UpdateDrillReadout();
 }
 
+QRect CKordel::ScaleToPlan() {
+    const SPlacement placed = Placement();
+    const QRectF source(placed.source.left() * image_.width(), placed.source.top() * image_.height(),
+                        placed.source.width() * image_.width(), placed.source.height() * image_.height());
+    const QRect& target = placed.target;
+    const qreal ratio = devicePixelRatioF();
+    if (scaledDecode_ == decodes_ && scaledTarget_ == target && scaledSource_ == source &&
+        scaledRatio_ == ratio)
+        return target;
+    const QSize pixels = (QSizeF(target.size()) * ratio).toSize();
+    if (pixels == image_.size() && source == QRectF(image_.rect())) {
+        // Decoded at the plan's size: the image is the picture, shared, not copied.
+        scaled_ = QImage();
+        image_.setDevicePixelRatio(ratio);
+        scaled_ = image_;
+    } else {
+        const QImage::Format format =
+            image_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        if (scaled_.size() != pixels || scaled_.format() != format ||
+            scaled_.constBits() == image_.constBits())
+            scaled_ = QImage(pixels, format);
+        if (!scaled_.isNull()) {
+            scaled_.setDevicePixelRatio(1);
+            QPainter scaler(&scaled_);
+            // An opaque slice covers the picture whole: drawn over it, it takes the raster engine's fast
+            // scaling; one with alpha replaces what the picture held.
+            if (image_.hasAlphaChannel()) scaler.setCompositionMode(QPainter::CompositionMode_Source);
+            scaler.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), image_, source);
+            scaler.end();
+            scaled_.setDevicePixelRatio(ratio);
+        }
+    }
+    scaledDecode_ = decodes_;
+    scaledTarget_ = target;
+    scaledSource_ = source;
+    scaledRatio_ = ratio;
+    ++scales_;
+    return target;
+}
+
 void CKordel::paintEvent(QPaintEvent*) {
     BeginPaint();
     QPainter painter(this);
     const QRect client = rect();
-    painter.fillRect(client, Qt::white);
     const std::shared_ptr<Project> project = GetDocument().GetProject();
     CKordelSplitWnd* split = Split();
     CKordelFrame* frame = Frame();
+    // A move to a screen of another pixel ratio changes the pixels the plan needs without a resize; the
+    // image is up to date otherwise and nothing is decoded here.
+    if (project) RefreshImage(false);
+    const QRect target = project && !image_.isNull() ? ScaleToPlan() : QRect();
+    const bool shown = !target.isEmpty() && !scaled_.isNull();
+    // White only where an opaque slice does not cover the plan.
+    const QRect covered = shown && !scaled_.hasAlphaChannel() ? target : QRect();
+    for (const QRect& part : QRegion(client).subtracted(covered)) painter.fillRect(part, Qt::white);
+    if (shown) painter.drawImage(target.topLeft(), scaled_);
     if (!project) return;
-    if (!image_.isNull()) {
-        const SDRect view{extent_.x0, extent_.y0, extent_.x1, extent_.y1};
-        const SDRect image{full_.x0, full_.y0, full_.x1, full_.y1};
-        const ImageInExtent placed = PlaceImageInExtent(view, false, image, client);
-        const QRectF source(placed.source[0] * image_.width(), placed.source[1] * image_.height(),
-                            (placed.source[2] - placed.source[0]) * image_.width(),
-                            (placed.source[3] - placed.source[1]) * image_.height());
-        const QRect target = QRectF(QPointF(placed.destination[0], placed.destination[1]),
-                                    QPointF(placed.destination[2], placed.destination[3]))
-                                 .toRect();
-        const qreal ratio = devicePixelRatioF();
-        if (scaledDecode_ != decodes_ || scaledTarget_ != target || scaledSource_ != source ||
-            scaledRatio_ != ratio) {
-            const QSize pixels = (QSizeF(target.size()) * ratio).toSize();
-            const QImage::Format format =
-                image_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-            if (scaled_.size() != pixels || scaled_.format() != format) scaled_ = QImage(pixels, format);
-            if (!scaled_.isNull()) {
-                scaled_.setDevicePixelRatio(1);
-                QPainter scaler(&scaled_);
-                // An opaque slice covers the picture whole: drawn over it, it takes the raster engine's
-                // fast scaling; one with alpha replaces what the picture held.
-                if (image_.hasAlphaChannel()) scaler.setCompositionMode(QPainter::CompositionMode_Source);
-                scaler.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), image_, source);
-                scaler.end();
-                scaled_.setDevicePixelRatio(ratio);
-            }
-            scaledDecode_ = decodes_;
-            scaledTarget_ = target;
-            scaledSource_ = source;
-            scaledRatio_ = ratio;
-            ++scales_;
-        }
-        if (!scaled_.isNull()) painter.drawImage(target.topLeft(), scaled_);
-    }
     const int left = client.left(), top = client.top(), right = client.right(), bottom = client.bottom();
     if (split) {
         const int px = RulerPixel(split->XRuler()->Tics().GetRange(), selected_.x());
@@ -262,6 +330,7 @@ void CKordel::paintEvent(QPaintEvent*) {
 
 void CKordel::resizeEvent(QResizeEvent* event) {
     CVADRO_ProjectView::resizeEvent(event);
+    RefreshImage(false);
     UpdateRulers();
     UpdateDrillMarker();
 }

@@ -3,12 +3,14 @@
 // Slice" layer shows), as the slice viewer left it in the grid's "temp" folder, stretched over the
 // slice's bounds, with the red cross where the two selected grid lines meet, a dotted cross following
 // the mouse, the yellow drill locator the user can drag, and the measuring line. It never zooms or pans.
-// The slice image is decoded when the slice changes, never while painting.
+// The slice image is decoded when the slice changes, or when the plan's size in pixels asks for a
+// different resolution: the JPEG reader shrinks it while decoding to no less than the plan shows.
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <filesystem>
 #include <memory>
@@ -67,7 +69,8 @@ public:
     const SExtent& FullExtent() const { return full_; }
     /// Where the selected lines meet, display unit.
     QPointF SelectedPoint() const { return selected_; }
-    /// The image shown and how many images were decoded so far.
+    /// The image as decoded (shrunk by the reader to no less than the plan's pixels where it could be)
+    /// and how many images were decoded so far.
     const QImage& SliceImage() const { return image_; }
     int Decodes() const { return decodes_; }
     /// How many times the image was scaled to the plan.
@@ -90,18 +93,35 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// Where the slice lands: the part of the image shown (fractions of its width and height) and the
+    /// client pixels it covers.
+    struct SPlacement {
+        QRectF source;
+        QRect target;
+    };
+    SPlacement Placement() const;
+    /// The size the reader is asked to decode an image of `full` pixels at for the plan as it is now;
+    /// invalid for the full size.
+    QSize DecodeSize(QSize full) const;
     CKordelSplitWnd* Split() const;
     CKordelFrame* Frame() const;
-    /// Decodes the image the plan shows now when it is another file than the one decoded, or `force`.
+    /// Decodes the image the plan shows now when it is another file than the one decoded, when the plan
+    /// needs it at another size, or `force`.
     void RefreshImage(bool force);
     /// The drill marker's pixels from the project's drill position, and the legend's read-outs.
     void UpdateDrillMarker();
+    /// The picture of the slice as the plan shows it, scaled or shared from the image when the part shown,
+    /// the plan's pixels or the image changed; returns the client pixels it covers.
+    QRect ScaleToPlan();
     /// The ruler records to the plan's extent and size.
     void UpdateRulers();
 
     std::filesystem::path slicePath_;
     std::filesystem::path pcdPath_;
     std::filesystem::path decodedPath_;
+    /// The full size of that file, from its header, and the size it was decoded at (invalid: full).
+    QSize fileSize_;
+    QSize decodedSize_;
     QImage image_;
     int decodes_ = 0;
     /// The image as the plan shows it: scaled once to the part of the plan it covers, and again only
