@@ -2,10 +2,15 @@
 // else builds on, folder and file imports, line and collection exports, collection objects for folders of
 // the work folder, and the conversion of version 1 containers.
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -70,6 +75,36 @@ std::vector<fs::path> EntriesWhere(const fs::path& folder, Keep&& keep) {
 /// Every entry of a folder, one level, in name order.
 std::vector<fs::path> Entries(const fs::path& folder) {
     return EntriesWhere(folder, [](const fs::path&) { return true; });
+}
+
+/// True when `text` holds `part` somewhere, letters compared without case.
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+    if (part.size() > text.size()) return false;
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
+        if (EqualsIgnoringAsciiCase(text.substr(at, part.size()), part)) return true;
+    return false;
+}
+
+/// The entries of a folder, one level, in name order, whose stem without surrounding blanks is `match`
+/// in any letter case. A folder of many lines is listed for each of them: names are sifted as the
+/// listing gives them, and only a name that holds `match` at all becomes a path and is looked at closely.
+std::vector<fs::path> OwnEntries(const fs::path& folder, const std::string& match) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir)
+        throw fs::filesystem_error("cannot list the folder", folder,
+                                   std::error_code(errno, std::system_category()));
+    std::vector<fs::path> entries;
+    for (errno = 0; const dirent* entry = ::readdir(dir.get()); errno = 0) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == ".." || !ContainsNoCase(name, match)) continue;
+        fs::path path = folder / name;
+        if (EqualNoCase(TrimmedStem(path), match)) entries.push_back(std::move(path));
+    }
+    if (errno != 0)
+        throw fs::filesystem_error("cannot list the folder", folder,
+                                   std::error_code(errno, std::system_category()));
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 /// `name` below `base`, never outside it nor `base` itself; an empty or "." name is `base`.
@@ -148,10 +183,8 @@ fs::path QRB::CopyLine(const fs::path& line, const fs::path& destination, const 
         // their status: a flat folder of many lines would otherwise cost a sort and one call per entry for
         // every line.
         const auto own = [&](const fs::path& entry) { return EqualNoCase(TrimmedStem(entry), match); };
-        const std::vector<fs::path> entries = Guarded([&] {
-            return EntriesWhere(source_folder,
-                                [&](const fs::path& entry) { return other_files || own(entry); });
-        });
+        const std::vector<fs::path> entries =
+            Guarded([&] { return other_files ? Entries(source_folder) : OwnEntries(source_folder, match); });
         for (const fs::path& entry : entries) {
             const fs::file_status status = Guarded([&] { return fs::symlink_status(entry); });
             if (own(entry)) {
