@@ -359,8 +359,9 @@ private:
     /// without such a read, or whose trace headers were written since, reads the file as UpdateStatus
     /// does.
     void UpdateStatusAfterSetUp() const;
-    /// UpdateStatus with the trace file's load result already known (nothing: the file is read).
-    void UpdateStatusWith(std::optional<int> traceLoad) const;
+    /// UpdateStatus with the trace file's load result already known (nothing: the file is read); a cached
+    /// header is read again unless `headerRead` says it was read by the set-up just now.
+    void UpdateStatusWith(std::optional<int> traceLoad, bool headerRead = false) const;
 
     // Adding files (private steps).
     friend class LineItemsTestPeer;

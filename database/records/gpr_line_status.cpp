@@ -39,13 +39,15 @@ void CDBGprLine::UpdateStatus() const {
 }
 
 void CDBGprLine::UpdateStatusAfterSetUp() const {
-    UpdateStatusWith(setupTraceLoad_);
+    // The set-up read the header just before the trace file: while nothing has written the line's files
+    // since, the header it holds is the file's.
+    UpdateStatusWith(setupTraceLoad_, setupTraceLoad_.has_value());
 }
 
-void CDBGprLine::UpdateStatusWith(std::optional<int> traceLoad) const {
+void CDBGprLine::UpdateStatusWith(std::optional<int> traceLoad, bool headerRead) const {
     CInterpDatabase& project = ProjectOf(DB(), "Orlo::DB::CDBGprLine::UpdateStatus");
     status_ = 0;
-    const bool wasCached = header_ != nullptr;
+    const bool wasCached = header_ != nullptr && !headerRead;
     GetGprParam();
     if (header_) {
         const fs::path path = HeaderPath();
