@@ -73,12 +73,6 @@ std::optional<fs::path> LineFolder(const Project& project, const fs::path& work,
     return collection ? CheckedJoin(work, collection->Folder().string()) : std::nullopt;
 }
 
-/// The line's header below the work folder, when its collection's folder and its file name stay there.
-std::optional<fs::path> LineHeader(const Project& project, const fs::path& work, const DB::CDBGprLine& line) {
-    const auto folder = LineFolder(project, work, line);
-    return folder ? CheckedJoin(*folder, line.FileName().string()) : std::nullopt;
-}
-
 /// The processed header and its trace file, when they are there.
 void RemoveProcessedCopy(const std::optional<fs::path>& header) {
     if (!header) return;
@@ -132,7 +126,7 @@ bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDep
     double sumDepth = 0, sumSpacing = 0;
     int count = 0, linesWithInterpretation = 0;
     bool result = true;
-    const fs::path work = fs::current_path();
+    const fs::path work = project.WorkDir();
     const auto& lines = SelectedLines ? *SelectedLines : std::vector<std::shared_ptr<DB::CDBGprLine>>();
     std::optional<fs::path> processedHeader;
     try {
@@ -143,7 +137,7 @@ bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDep
             ++linesWithInterpretation;
             progress.SetProgress(position, lines.size());
             const fs::path lineFile = line->FileName();
-            const auto header = LineHeader(project, work, *line);
+            const auto header = LineHeaderPath(*line);
             const std::string processed = ProcessedName(lineFile);
             const auto folder = LineFolder(project, work, *line);
             processedHeader = folder && header ? CheckedJoin(*folder, processed) : std::nullopt;
@@ -315,10 +309,10 @@ double CVADRO_ProjectDoc::SelectedLinesVelocityText(QString& text) const {
     const Project& project = ProjectPtr();
     double minimum = 0.31, maximum = 0, sum = 0;
     int count = 0;
-    const fs::path work = fs::current_path();
+    const fs::path work = project.WorkDir();
     for (const auto& line : *SelectedLines) {
         if (!line) continue;
-        const auto header = LineHeader(project, work, *line);
+        const auto header = LineHeaderPath(*line);
         if (!header) continue;
         const double velocity = project.GetVelocity(header->lexically_relative(work).string());
         minimum = std::min(minimum, velocity);
