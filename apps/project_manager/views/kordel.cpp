@@ -137,12 +137,15 @@ bool WithinAllocationLimit(QSize size, QImage::Format format) {
 
 }  // namespace
 
+bool CKordel::WantsOtherSize() const {
+    return !image_.isNull() && DecodeSize(fileSize_) != decodedSize_;
+}
+
 void CKordel::RefreshImage(bool force) {
     const std::shared_ptr<Project> project = GetDocument().GetProject();
     const fs::path wanted =
         project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE) ? pcdPath_ : slicePath_;
-    if (!force && wanted == decodedPath_ && (image_.isNull() || DecodeSize(fileSize_) == decodedSize_))
-        return;
+    if (!force && wanted == decodedPath_ && !WantsOtherSize()) return;
     decodedPath_ = wanted;
     fileSize_ = decodedSize_ = QSize();
     std::error_code error;
@@ -289,8 +292,9 @@ void CKordel::paintEvent(QPaintEvent*) {
     CKordelSplitWnd* split = Split();
     CKordelFrame* frame = Frame();
     // A move to a screen of another pixel ratio changes the pixels the plan needs without a resize; the
-    // image is up to date otherwise and nothing is decoded here.
-    if (project) RefreshImage(false);
+    // image is up to date otherwise, and a paint (one for every move of the cursor cross) asks nothing
+    // of the project.
+    if (project && WantsOtherSize()) RefreshImage(true);
     const QRect target = project && !image_.isNull() ? ScaleToPlan() : QRect();
     const bool shown = !target.isEmpty() && !scaled_.isNull();
     // White only where an opaque slice does not cover the plan.
@@ -330,7 +334,7 @@ void CKordel::paintEvent(QPaintEvent*) {
 
 void CKordel::resizeEvent(QResizeEvent* event) {
     CVADRO_ProjectView::resizeEvent(event);
-    RefreshImage(false);
+    if (WantsOtherSize()) RefreshImage(true);
     UpdateRulers();
     UpdateDrillMarker();
 }

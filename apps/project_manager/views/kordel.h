@@ -108,6 +108,8 @@ private:
     /// Decodes the image the plan shows now when it is another file than the one decoded, when the plan
     /// needs it at another size, or `force`.
     void RefreshImage(bool force);
+    /// The plan's pixels now ask for the decoded image at another size.
+    bool WantsOtherSize() const;
     /// The drill marker's pixels from the project's drill position, and the legend's read-outs.
     void UpdateDrillMarker();
     /// The picture of the slice as the plan shows it, scaled or shared from the image when the part shown,
