@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,11 +59,11 @@ protected:
                        "viewer.desktop; fi\n");
         WriteFileBytes(bin / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + record_.string() + "'\n");
         for (const char* name : {"xdg-mime", "xdg-open"}) fs::permissions(bin / name, fs::perms::owner_all);
-        setenv("PATH", (bin.string() + ":" + path_).c_str(), 1);
+        path_.emplace("PATH", bin.string() + ":" + std::getenv("PATH"));
     }
     void TearDown() override {
         ProjectFrameTest::TearDown();
-        setenv("PATH", path_.c_str(), 1);
+        path_.reset();
     }
 
     CVADRO_ProjectDoc& doc() { return *frame_->document; }
@@ -115,7 +116,7 @@ protected:
         return lines;
     }
 
-    std::string path_ = std::getenv("PATH");
+    std::optional<Orlo::Testing::ScopedEnv> path_;
     CAttachmentWnd* pane_ = nullptr;
     fs::path work_;
     fs::path record_;
