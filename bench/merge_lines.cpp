@@ -11,8 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QDialog>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -22,16 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "bench/program_bench.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/modal_run.h"
 #include "project/project.h"
-#include "testing/bench_line.h"
-#include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -52,39 +47,16 @@ constexpr uint32_t kTraces = 20000, kSamples = 512;
 
 void BM_MergeLines(benchmark::State& state) {
     Orlo::Testing::ScratchDir home("orlo-bench-merge");
-    const fs::path qrb = home / "bench.qrb";
-    {
-        Orlo::Testing::FixtureProject fixture;
-        Orlo::Testing::PackFixtureProject(fixture, qrb);
+    Orlo::Bench::ProgramOnLines program(home.path(), kLines, kTraces, kSamples);
+    if (program.Error()) {
+        state.SkipWithError(program.Error());
+        return;
     }
-    const fs::path generated = home / "lines";
-    fs::create_directories(generated);
     std::string traceFiles;
-    for (int i = 1; i <= kLines; ++i) {
-        auto options = Orlo::Testing::BenchLineOptions(kTraces, kSamples);
-        options.seed = static_cast<uint32_t>(i);
-        const fs::path stem = generated / ("BENCH" + std::to_string(100 + i).substr(1));
-        Orlo::Testing::WriteSyntheticLine(stem, options);
-        traceFiles += " '" + stem.string() + ".DT1'";
-    }
-
-    const Orlo::ModalAnswer previous = Orlo::SetModalAnswer([](QDialog& dialog) { dialog.reject(); });
-    CVADRO_ProjectApp app(home / "settings.ini");
-    CVADRO_ProjectDoc* document =
-        app.InitInstance({QString::fromStdString(qrb.string())}) ? app.ActiveDocument() : nullptr;
-    if (!document) {
-        Orlo::SetModalAnswer(previous);
-        state.SkipWithError("the project does not open");
-        return;
-    }
+    for (const fs::path& stem : program.stems) traceFiles += " '" + stem.string() + ".DT1'";
+    CVADRO_ProjectDoc* document = program.document;
     Orlo::Project& project = document->ProjectPtr();
-    const auto imported = project.ImportCollection(generated, Orlo::CB_RENAME_NEW, false);
-    if (!imported || imported->size() != 1) {
-        Orlo::SetModalAnswer(previous);
-        state.SkipWithError("the lines were not imported");
-        return;
-    }
-    const auto collection = imported->front();
+    const auto& collection = program.collection;
     document->SelectedLines = std::make_shared<std::vector<std::shared_ptr<Orlo::DB::CDBGprLine>>>();
     for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it)
         document->SelectedLines->push_back(it->second);
@@ -121,9 +93,6 @@ void BM_MergeLines(benchmark::State& state) {
     }
     const double allocations =
         runs ? double(CVADRO_ProjectDoc::MergeBufferAllocations() - allocationsBefore) / runs : 0;
-    document->SetModifiedFlag(false);
-    app.CloseActiveDocument();
-    Orlo::SetModalAnswer(previous);
     if (!merged) {
         state.SkipWithError("a merge or its peer failed");
         return;

@@ -11,8 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QDialog>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -23,19 +21,16 @@
 #include <vector>
 
 #include "apps/project_manager/message_hub.h"
-#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "bench/program_bench.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/modal_run.h"
 #include "processing/framework/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "project/project.h"
 #include "recipe/i_recipe.h"
-#include "testing/bench_line.h"
-#include "testing/fixture_project/fixture_project.h"
 #include "testing/numpy_compare.h"
 #include "testing/scratch_dir.h"
 
@@ -81,41 +76,15 @@ double NumpyChain(const fs::path& stem) {
 
 void BM_RunProcessing(benchmark::State& state) {
     Orlo::Testing::ScratchDir home("orlo-bench-processing");
-    const fs::path qrb = home / "bench.qrb";
-    {
-        Orlo::Testing::FixtureProject fixture;
-        Orlo::Testing::PackFixtureProject(fixture, qrb);
-    }
-    // The generated lines, outside the project until the lineset is imported.
-    const fs::path generated = home / "lines";
-    fs::create_directories(generated);
-    std::vector<fs::path> stems;
-    for (int i = 1; i <= kLines; ++i) {
-        auto options = Orlo::Testing::BenchLineOptions(kTraces, kSamples);
-        options.seed = static_cast<uint32_t>(i);
-        stems.push_back(generated / ("BENCH" + std::to_string(100 + i).substr(1)));
-        Orlo::Testing::WriteSyntheticLine(stems.back(), options);
-    }
-
-    // Any box a run shows is closed at once: a failed run is reported by its result.
-    const Orlo::ModalAnswer previous = Orlo::SetModalAnswer([](QDialog& dialog) { dialog.reject(); });
     // The program as a surveyor starts it on the project, main window, explorer and progress window with it.
-    CVADRO_ProjectApp app(home / "settings.ini");
-    CVADRO_ProjectDoc* document =
-        app.InitInstance({QString::fromStdString(qrb.string())}) ? app.ActiveDocument() : nullptr;
-    if (!document) {
-        Orlo::SetModalAnswer(previous);
-        state.SkipWithError("the project does not open");
+    Orlo::Bench::ProgramOnLines program(home.path(), kLines, kTraces, kSamples);
+    if (program.Error()) {
+        state.SkipWithError(program.Error());
         return;
     }
+    CVADRO_ProjectDoc* document = program.document;
     Orlo::Project& project = document->ProjectPtr();
-    const auto imported = project.ImportCollection(generated, Orlo::CB_RENAME_NEW, false);
-    if (!imported || imported->size() != 1) {
-        Orlo::SetModalAnswer(previous);
-        state.SkipWithError("the lines were not imported");
-        return;
-    }
-    const auto collection = imported->front();
+    const auto& collection = program.collection;
     // The list as the project tree writes it for the whole lineset.
     std::vector<std::string> list = {"-project=" + project.ProjectName().string(),
                                      "-collection=" + collection->Name().string(),
@@ -140,10 +109,7 @@ void BM_RunProcessing(benchmark::State& state) {
     }
     QObject::disconnect(connection);
     double peer = 0;
-    for (const fs::path& stem : stems) peer += NumpyChain(stem);
-    document->SetModifiedFlag(false);
-    app.CloseActiveDocument();
-    Orlo::SetModalAnswer(previous);
+    for (const fs::path& stem : program.stems) peer += NumpyChain(stem);
     if (!ok) {
         state.SkipWithError("a run reported a line it could not process");
         return;
