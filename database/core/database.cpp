@@ -26,6 +26,16 @@ struct SQL_Stmt::Registry {
     std::set<SQL_Stmt*> statements;
 };
 
+// The names looked up on one statement, as spelled, each with the index it found (-1: none). Records ask
+// for the same few names in the same order on every row, so a search starts after the name found last.
+// SQLite prepares a statement anew when the schema changes, and the columns of "SELECT *" may change with
+// it: the names are then matched again.
+struct SQL_Stmt::Columns {
+    int prepared = -1;
+    std::vector<std::pair<std::string, int>> found;
+    std::size_t next = 0;
+};
+
 SQL_Stmt::~SQL_Stmt() {
     if (!stmt_) return;
     if (auto registry = registry_.lock()) registry->statements.erase(this);
@@ -398,11 +408,33 @@ int CDatabase::FindColumn(const StmtPtr& stmt, const char* column, const char* t
     }
     append(column);
     const std::string_view sought(buffer, used);
-    for (int i = 0; i < count; ++i) {
-        const char* name = sqlite3_column_name(Raw(stmt), i);
-        if (name && EqualsIgnoringAsciiCase(name, sought)) return i;
+    sqlite3_stmt* raw = Raw(stmt);
+    if (!raw) return -1;
+
+    if (!stmt->columns_) stmt->columns_ = std::make_unique<SQL_Stmt::Columns>();
+    SQL_Stmt::Columns& columns = *stmt->columns_;
+    const int prepared = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (prepared != columns.prepared) {
+        columns.found.clear();
+        columns.next = 0;
+        columns.prepared = prepared;
     }
-    return -1;
+    const std::size_t known = columns.found.size();
+    for (std::size_t n = 0; n < known; ++n) {
+        const std::size_t at = (columns.next + n) % known;
+        if (columns.found[at].first == sought) {
+            columns.next = at + 1;
+            return columns.found[at].second;
+        }
+    }
+    int index = -1;
+    for (int i = 0; i < count && index < 0; ++i) {
+        const char* name = sqlite3_column_name(raw, i);
+        if (name && EqualsIgnoringAsciiCase(name, sought)) index = i;
+    }
+    columns.found.emplace_back(std::string(sought), index);
+    columns.next = known + 1;
+    return index;
 }
 
 int CDatabase::ColumnType(const StmtPtr& stmt, int index) {

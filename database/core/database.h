@@ -78,9 +78,12 @@ public:
 private:
     friend class CDatabase;
     struct Registry;
+    struct Columns;
     sqlite3_stmt* stmt_ = nullptr;
     bool done_ = false;  // stepped to its end: further steps answer DB_DONE instead of starting again
     std::weak_ptr<Registry> registry_;
+    /// The columns found by name so far, made on the first look-up.
+    std::unique_ptr<Columns> columns_;
 };
 
 using StmtPtr = std::shared_ptr<SQL_Stmt>;
@@ -212,7 +215,8 @@ protected:
     int32_t GetColumn(const StmtPtr& stmt, int64_t* value, int index);
     int32_t GetColumn(const StmtPtr& stmt, int32_t* value, int index);
     int32_t GetColumn(const StmtPtr& stmt, const char** value, int index);
-    /// Index of the first column matching the name, -1 when none.
+    /// Index of the first column matching the name, -1 when none. Each name is matched once per
+    /// statement (again after SQLite prepares it anew for a changed schema).
     int FindColumn(const StmtPtr& stmt, const char* column, const char* table);
 
     sqlite3* Handle() const { return handle_.db; }

@@ -146,6 +146,35 @@ TEST(Database, ColumnByTableQualifiedName) {
     EXPECT_EQ(v, 6);
 }
 
+// A statement matches each name once; after a schema change SQLite prepares it anew and the names are
+// matched again against the columns it has then, case still ignored.
+TEST(Database, ColumnsFoundByNameFollowTheStatementsColumns) {
+    CDatabase db(":memory:", DB_OPEN_READ);
+    db.Exec("CREATE TABLE t (a INTEGER, b INTEGER); INSERT INTO t VALUES (1, 2);");
+    auto stmt = db.Prepare("SELECT * FROM t");
+    const auto read = [&](const char* name) {
+        int32_t v = 0;
+        db.GetColumn(stmt, &v, name);
+        return v;
+    };
+    ASSERT_EQ(db.Step(stmt), DB_ROW);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(read("b"), 2);
+        EXPECT_EQ(read("A"), 1);
+        EXPECT_EQ(read("a"), 1);
+        EXPECT_EQ(read("B"), 2);
+        EXPECT_THROW(read("c"), CError);
+    }
+    db.Reset(stmt);
+
+    db.Exec(
+        "DROP TABLE t; CREATE TABLE t (c INTEGER, b INTEGER, a INTEGER); INSERT INTO t VALUES (3, 4, 5);");
+    ASSERT_EQ(db.Step(stmt), DB_ROW);
+    EXPECT_EQ(read("a"), 5);
+    EXPECT_EQ(read("B"), 4);
+    EXPECT_EQ(read("c"), 3);
+}
+
 TEST(Database, StatementsOutlivingCloseAreFinalizedOnce) {
     StmtPtr kept;
     {
