@@ -1,7 +1,9 @@
 #include "database/interp/shape.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "database/interp/savepoint_guard.h"
 #include "utils/core/orlo_error.h"
@@ -12,6 +14,27 @@ namespace {
 
 const Enum<UNIT_TYPE> kMetres = UNIT_TYPE::METER;
 const char* const kInsertShape = "INSERT INTO shape (shape_type_id) VALUES (?1);";
+
+/// Makes records in blocks rather than one by one, for a bulk read: each block lasts as long as any
+/// record made in it.
+template <typename T>
+class BlockMaker {
+public:
+    template <typename... Args>
+    std::shared_ptr<T> Make(Args&&... args) {
+        // A block is never filled beyond its room, so its records never move.
+        if (!block_ || block_->size() == block_->capacity()) {
+            block_ = std::make_shared<std::vector<T>>();
+            block_->reserve(kBlock);
+        }
+        T& made = block_->emplace_back(std::forward<Args>(args)...);
+        return std::shared_ptr<T>(block_, &made);
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1024;
+    std::shared_ptr<std::vector<T>> block_;
+};
 
 }  // namespace
 
@@ -25,13 +48,13 @@ CShape::CShape(CDatabase& db, int32_t id) : CRecord(db) {
 }
 
 CShape::CShape(CDatabase& db, const char* shapeTitle)
-    : CRecord(db), shape_type_(std::make_unique<CShapeType>(db, shapeTitle)) {
+    : CRecord(db), shape_type_(std::make_shared<const CShapeType>(db, shapeTitle)) {
     for (int32_t i = 0; i < shape_type_->Get().nvertices; ++i)
         vertices_.push_back(std::make_shared<CVertice>(db, S3DPoint{0, 0, 0}));
 }
 
 CShape::CShape(CDatabase& db, const char* shapeTitle, const std::vector<S3DPoint*>& points)
-    : CRecord(db), shape_type_(std::make_unique<CShapeType>(db, shapeTitle)) {
+    : CRecord(db), shape_type_(std::make_shared<const CShapeType>(db, shapeTitle)) {
     *this = points;
 }
 
@@ -53,7 +76,7 @@ CShape& CShape::operator=(const CShape& other) {
 }
 
 void CShape::CopyFrom(const CShape& other) {
-    if (other.shape_type_) shape_type_ = std::make_unique<CShapeType>(*other.shape_type_);
+    shape_type_ = other.shape_type_;
     vertices_.reserve(other.vertices_.size());
     for (const auto& v : other.vertices_) vertices_.push_back(std::make_shared<CVertice>(*v));
 }
@@ -91,7 +114,7 @@ int CShape::Read(StmtPtr stmt) {
     CDatabase& db = DB();
     int32_t typeId = 0;
     db.GetColumn(stmt, &typeId, "shape_type_id");
-    if (typeId != 0) shape_type_ = std::make_unique<CShapeType>(db, typeId);
+    if (typeId != 0) shape_type_ = std::make_shared<const CShapeType>(db, typeId);
     int32_t id = 0;
     db.GetColumn(stmt, &id, "shape_id");
     id_ = id;
@@ -113,25 +136,27 @@ void CShape::DropStoredTextBoxVertex() {
 }
 
 std::unordered_map<int32_t, std::shared_ptr<CShape>> CShape::ReadAll(CDatabase& db) {
-    // The few types are read once each, then copied into their shapes.
-    std::unordered_map<int32_t, std::unique_ptr<CShapeType>> types;
+    // The few types are read once each and shared by their shapes, as no shape changes its type.
+    std::unordered_map<int32_t, std::shared_ptr<const CShapeType>> types;
     std::unordered_map<int32_t, std::shared_ptr<CShape>> shapes;
+    BlockMaker<CShape> makeShape;
     for (auto rows = db.Prepare("SELECT shape_id, shape_type_id FROM shape;"); db.Step(rows) == DB_ROW;) {
         int32_t id = 0, typeId = 0;
         db.GetColumn(rows, &id, "shape_id");
         db.GetColumn(rows, &typeId, "shape_type_id");
-        auto shape = std::make_shared<CShape>(CKey<CShape>{}, db);
+        auto shape = makeShape.Make(CKey<CShape>{}, db);
         shape->Id(id);
         if (typeId != 0) {
             auto [type, added] = types.try_emplace(typeId);
             if (added && CShapeType::Find(db, typeId) && db.Status() == DB_ROW)
-                type->second = std::make_unique<CShapeType>(db, typeId);
+                type->second = std::make_shared<const CShapeType>(db, typeId);
             if (!type->second) continue;
-            shape->shape_type_ = std::make_unique<CShapeType>(*type->second);
+            shape->shape_type_ = type->second;
         }
         shapes.emplace(id, std::move(shape));
     }
     // The vertices in the order of each shape's own read: by shape, then by sequence.
+    BlockMaker<CVertice> makeVertex;
     auto rows = db.Prepare("SELECT * FROM vertice WHERE shape_id IS NOT NULL ORDER BY shape_id, sequence;");
     CShape* shape = nullptr;
     std::optional<int32_t> current;
@@ -143,7 +168,7 @@ std::unordered_map<int32_t, std::shared_ptr<CShape>> CShape::ReadAll(CDatabase& 
             const auto found = shapes.find(shapeId);
             shape = found == shapes.end() ? nullptr : found->second.get();
         }
-        if (shape) shape->vertices_.push_back(std::make_shared<CVertice>(db, rows));
+        if (shape) shape->vertices_.push_back(makeVertex.Make(db, rows));
     }
     for (auto& [id, read] : shapes) read->DropStoredTextBoxVertex();
     return shapes;

@@ -86,7 +86,8 @@ private:
     void DropStoredTextBoxVertex();
     void CopyFrom(const CShape& other);
 
-    std::unique_ptr<CShapeType> shape_type_;
+    /// Shared by copies and by the shapes of one bulk read: a shape never changes its kind.
+    std::shared_ptr<const CShapeType> shape_type_;
     VertexList vertices_;
 };
 

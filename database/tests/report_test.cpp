@@ -600,6 +600,9 @@ std::vector<std::string> Column(const std::string& rows, std::size_t i) {
 TEST(ReportReads, ShapesReadAheadEqualThoseReadOneByOne) {
     Orlo::DB::Testing::TestProject project;
     auto db = project.Open();
+    // More vertices than the read makes at once, over two shapes.
+    std::vector<Orlo::S3DPoint> many;
+    for (int i = 0; i < 1500; ++i) many.push_back({double(i), 0, double(i % 7)});
     struct Case {
         const char* title;
         std::vector<Orlo::S3DPoint> points;
@@ -610,6 +613,8 @@ TEST(ReportReads, ShapesReadAheadEqualThoseReadOneByOne) {
         {"Polyline", {{1, 0, 10}, {2, 0, 12}, {3, 0, 15}, {4, 0, 14}}},
         {"Point", {{5, 0, 7}}},
         {"Polyline", {}},
+        {"Polyline", many},
+        {"Polyline", {many.begin(), many.begin() + 700}},
     };
     std::vector<int32_t> ids;
     for (const Case& c : cases) {
@@ -647,6 +652,13 @@ TEST(ReportReads, ShapesReadAheadEqualThoseReadOneByOne) {
         }
     }
     EXPECT_EQ(all.at(ids[2])->Vertices().front()->X(kM), 4.0);
+
+    // A shape kept after the others went still has its vertices and its kind.
+    const std::shared_ptr<CShape> kept = all.at(ids[5]);
+    all.clear();
+    ASSERT_EQ(kept->Vertices().size(), 1500u);
+    EXPECT_EQ(kept->Vertices()[1499]->X(kM), 1499.0);
+    EXPECT_EQ(kept->ShapeId(), CShape(*db, ids[5]).ShapeId());
 }
 
 TEST_F(ReportProject, ObservationRowsFollowTheKind) {
