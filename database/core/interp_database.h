@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <list>
 #include <map>
 #include <memory>
@@ -231,11 +232,13 @@ private:
     struct SReportRun;
     using ReportList = std::list<std::shared_ptr<CObservation>>;
     /// The rows by interpretation, of the list in that order.
-    bool ReportByInterp(std::ostream& all, SReportRun& run, const ReportList& list, const SReportData& data,
-                        const IPointReportable& points, ERptFormat format);
-    /// The rows by line: the legend of the list by interpretation, then the rows of the list by line.
-    bool ReportByLine(std::ostream& all, SReportRun& run, const ReportList& byInterp, const ReportList& list,
-                      const SReportData& data, const IPointReportable& points, ERptFormat format);
+    bool ReportByInterp(std::ostringstream& all, SReportRun& run, const ReportList& list,
+                        const SReportData& data, const IPointReportable& points, ERptFormat format);
+    /// The rows by line: the legend of the list by interpretation, then the rows of the list by line, as
+    /// the run's pieces of `all` and of the rows by interpretation.
+    bool ReportByLine(std::ostringstream& all, SReportRun& run, const ReportList& byInterp,
+                      const ReportList& list, const SReportData& data, const IPointReportable& points,
+                      ERptFormat format);
     /// Every observation of every interpretation (in row order), each with its interpretation read anew.
     void PopulateObservationVector(ReportList& out);
     void PrintLegendByInterps(std::ostream& out, ReportList::const_iterator first,

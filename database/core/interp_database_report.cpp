@@ -82,7 +82,9 @@ constexpr std::size_t kRowBytes = 256;
 constexpr std::size_t kGroupFiles = 128;
 
 /// One report file: its text gathered in memory, then written to a temporary beside the old file, which
-/// a group commit puts in its place keeping the old file's permission bits.
+/// a group commit puts in its place keeping the old file's permission bits. The rows of a file by
+/// interpretation or by line are those of a file of all observations, written there once: this file
+/// gathers only what comes before them and takes them from there when it is written.
 class ReportFile {
 public:
     ReportFile(const fs::path& target, const char* failure) : file_(target), failure_(failure) {
@@ -95,25 +97,29 @@ public:
         room.reserve(bytes);
         text_ = std::ostringstream(std::move(room));
     }
-    /// Writes the gathered text to the temporary file and lets go of it.
-    void Write() {
-        Write(text_.view());
+    /// Writes the gathered text and then each of the `rows` in turn to the temporary file, and lets go of
+    /// the text.
+    void Write(const std::vector<std::string_view>& rows = {}) {
+        Put(text_.view());
+        for (const std::string_view piece : rows) Put(piece);
         Release();
     }
-    /// Writes the gathered text with the bytes from `from` to `to` replaced by `insert`, and lets go of it.
-    void Write(std::size_t from, std::size_t to, std::string_view insert) {
+    /// As Write, with the bytes of the gathered text from `from` to `to` replaced by `insert`.
+    void Write(std::size_t from, std::size_t to, std::string_view insert, std::string_view rows) {
         const std::string_view text = text_.view();
-        Write(text.substr(0, from));
-        Write(insert);
-        Write(text.substr(to));
+        Put(text.substr(0, from));
+        Put(insert);
+        Put(text.substr(to));
+        Put(rows);
         Release();
     }
     CAtomicFile& File() { return file_; }
     const char* Failure() const { return failure_; }
 
 private:
-    void Write(std::string_view bytes) {
-        if (!file_.Write(bytes.data(), bytes.size())) throw CError(-1, failure_, 2, kSource);
+    void Put(std::string_view bytes) {
+        if (!bytes.empty() && !file_.Write(bytes.data(), bytes.size()))
+            throw CError(-1, failure_, 2, kSource);
     }
     void Release() { text_.str(std::string()); }
 
@@ -152,6 +158,45 @@ struct CInterpDatabase::SReportRun {
         std::sort(reported.begin(), reported.end(),
                   [](const Rows& a, const Rows& b) { return a.observation < b.observation; });
     }
+    /// The text of all observations by line, in pieces rather than copied: each piece is a run of the
+    /// text by interpretation (rows written there already; the rows of one interpretation on one line
+    /// follow each other there too, so a piece holds them all) or of the text written by line (legends,
+    /// headers, empty rows).
+    struct Piece {
+        bool byLine;
+        std::size_t at, size;
+    };
+    std::vector<Piece> byLinePieces;
+    /// Pieces before this one are closed: a file of one line starts with the next piece.
+    std::size_t closedPieces = 0;
+
+    /// Adds the bytes from `at` to `at + size` of the text by line (`byLine`) or by interpretation as the
+    /// next piece, joining it to the last piece when it follows on from it.
+    void AddPiece(bool byLine, std::size_t at, std::size_t size) {
+        if (size == 0) return;
+        if (byLinePieces.size() > closedPieces) {
+            Piece& last = byLinePieces.back();
+            if (last.byLine == byLine && last.at + last.size == at) {
+                last.size += size;
+                return;
+            }
+        }
+        byLinePieces.push_back({byLine, at, size});
+    }
+    /// Closes the pieces so far; the index of the next one.
+    std::size_t ClosePieces() { return closedPieces = byLinePieces.size(); }
+    /// The text of the pieces from `first` to `last`, of `byLineText` or of the text by interpretation.
+    std::vector<std::string_view> Pieces(std::size_t first, std::size_t last,
+                                         std::string_view byLineText) const {
+        std::vector<std::string_view> views;
+        views.reserve(last - first);
+        for (std::size_t i = first; i < last; ++i) {
+            const Piece& piece = byLinePieces[i];
+            views.push_back((piece.byLine ? byLineText : reportedText).substr(piece.at, piece.size));
+        }
+        return views;
+    }
+
     /// The rows the observation wrote into the text of all observations by interpretation, when it did.
     std::optional<std::string_view> RowsOf(const CObservation& observation) const {
         const auto found = std::lower_bound(
@@ -203,11 +248,13 @@ struct CInterpDatabase::SReportRun {
     /// folder exists (failures are left to the opening of the file). CError -1 with `failure` when no
     /// such name can lie inside the folder.
     fs::path Place(const std::string& wanted, const std::string& fallback, const char* failure) {
-        const std::string base = Join(wanted, 1) ? wanted : fallback;
+        // The name as wanted is joined once: the first try below takes it when it is the name used.
+        std::optional<fs::path> wantedFile = Join(wanted, 1);
+        const std::string base = wantedFile ? wanted : fallback;
         // Suffixes go on from the last one given to this name, so many equal names cost no search.
         int& next = nextSuffix[CStr::ToLower(base)];
         for (int n = std::max(next, 1); n <= kMaxSuffix; ++n) {
-            const auto file = Join(base, n);
+            const auto file = n == 1 && wantedFile ? std::move(wantedFile) : Join(base, n);
             if (!file) break;
             next = n + 1;
             if (!taken.insert(CStr::ToLower(NativeToStored(*file, '/'))).second) continue;
@@ -258,19 +305,20 @@ bool CInterpDatabase::Report(const char* folder, const SReportData& data, const 
     run.KeepRows(byInterps->Out().view());
 
     auto byLines = std::make_unique<ReportFile>(allByLines, kCannotWrite);
-    // The same rows again, in another order.
-    byLines->Reserve(byInterps->Out().view().size() + kRowBytes);
+    // The same rows again, in another order: this text holds only what is not taken from the rows by
+    // interpretation.
+    std::ostringstream byLineText;
     if (messenger) {
         messenger->SetLine(1, "Reporting by line...");
         messenger->SetProgress(2, 3);
     }
-    const bool answer = ReportByLine(byLines->Out(), run, byInterp, byLine, data, points, format);
+    const bool answer = ReportByLine(byLineText, run, byInterp, byLine, data, points, format);
     if (messenger) messenger->SetProgress(3, 3);
     // The two files of all observations are replaced together, with the last files of the report, so
     // that they never come from two runs.
     byInterps->Write();
     run.written.push_back(std::move(byInterps));
-    byLines->Write();
+    byLines->Write(run.Pieces(0, run.byLinePieces.size(), byLineText.view()));
     run.written.push_back(std::move(byLines));
     run.CommitWritten();
     return answer;
@@ -421,25 +469,25 @@ void CInterpDatabase::SortReportList(ReportList& list, SReportRun& run, bool byI
     list.swap(sorted);
 }
 
-bool CInterpDatabase::ReportByInterp(std::ostream& all, SReportRun& run, const ReportList& list,
+bool CInterpDatabase::ReportByInterp(std::ostringstream& all, SReportRun& run, const ReportList& list,
                                      const SReportData& data, const IPointReportable& points,
                                      ERptFormat format) {
     if (list.empty()) return false;
 
+    // A section's rows follow each other in the text of all observations, from `start` on.
     struct Section {
         std::unique_ptr<ReportFile> file;
         std::streamoff before = 0, after = 0;
         int rows = 0;
+        std::size_t start = 0;
     } section;
     const char* currentName = nullptr;
     CShapeType::EShapeType currentKind{};
     bool started = false;
-    // One stream gathers each observation's rows in turn, rather than a new stream for each.
-    std::ostringstream rows;
 
     auto finish = [&] {
         section.file->Write(static_cast<size_t>(section.before), static_cast<size_t>(section.after),
-                            WrapInt(section.rows, format));
+                            WrapInt(section.rows, format), all.view().substr(section.start));
         run.Finished(std::move(section.file));
     };
 
@@ -476,33 +524,43 @@ bool CInterpDatabase::ReportByInterp(std::ostream& all, SReportRun& run, const R
             interp.PrintLegend(out, 0, format, &section.before, &section.after);
             CVertice::BlankLine(out, kBlankColumns, format);
             interp.ReportHeaders(out, data, format);
+            section.start = static_cast<std::size_t>(all.tellp());
         }
-        rows.str(std::string());
-        rows.clear();
-        observation.Report(rows, data, points, format, run.Folder(observation));
-        const std::string_view text = rows.view();
-        if (!text.empty()) {
-            section.file->Out() << text;
-            ++section.rows;
-        }
-        run.reported.push_back({&observation, static_cast<std::size_t>(all.tellp()), text.size()});
-        all << text;
+        const auto at = static_cast<std::size_t>(all.tellp());
+        observation.Report(all, data, points, format, run.Folder(observation));
+        const std::size_t size = static_cast<std::size_t>(all.tellp()) - at;
+        if (size > 0) ++section.rows;
+        run.reported.push_back({&observation, at, size});
     }
     if (started) finish();
     return true;
 }
 
-bool CInterpDatabase::ReportByLine(std::ostream& all, SReportRun& run, const ReportList& byInterp,
+bool CInterpDatabase::ReportByLine(std::ostringstream& all, SReportRun& run, const ReportList& byInterp,
                                    const ReportList& list, const SReportData& data,
                                    const IPointReportable& points, ERptFormat format) {
-    PrintLegendByInterps(all, byInterp.cbegin(), byInterp.cend(), format);
-
+    // `all` holds what the file by line does not take from the rows by interpretation; `taken` is
+    // where its text not yet made a piece begins.
+    std::size_t taken = 0;
+    const auto takeWritten = [&] {
+        const auto end = static_cast<std::size_t>(all.tellp());
+        run.AddPiece(true, taken, end - taken);
+        taken = end;
+    };
+    // The pieces of the current line, from `lineFirst` on, into its own file.
     std::unique_ptr<ReportFile> lineFile;
+    std::size_t lineFirst = 0;
+    const auto finishLine = [&] {
+        takeWritten();
+        lineFile->Write(run.Pieces(lineFirst, run.byLinePieces.size(), all.view()));
+        run.Finished(std::move(lineFile));
+    };
+
+    PrintLegendByInterps(all, byInterp.cbegin(), byInterp.cend(), format);
     std::optional<std::string> currentLocation;
     const char* lastName = nullptr;
     bool lastNameSeen = false;
     bool blankPending = false;
-    std::ostringstream rows;
 
     for (auto it = list.cbegin(); it != list.cend(); ++it) {
         const CObservation& observation = **it;
@@ -513,8 +571,7 @@ bool CInterpDatabase::ReportByLine(std::ostream& all, SReportRun& run, const Rep
             if (!currentLocation) {
                 interp.ReportHeaders(all, data, format);
             } else {
-                lineFile->Write();
-                run.Finished(std::move(lineFile));
+                finishLine();
                 CVertice::BlankLine(all, kBlankColumns, format);
                 blankPending = false;
             }
@@ -532,32 +589,27 @@ bool CInterpDatabase::ReportByLine(std::ostream& all, SReportRun& run, const Rep
                                                     kCannotWrite);
             PrintLegendByLine(lineFile->Out(), run, location.c_str(), it, list.cend(), format);
             interp.ReportHeaders(lineFile->Out(), data, format);
+            takeWritten();
+            lineFirst = run.ClosePieces();
         }
         if (!lastNameSeen || !SameName(lastName, interp.Get().name.get())) {
-            if (blankPending) {
-                CVertice::BlankLine(all, kBlankColumns, format);
-                CVertice::BlankLine(lineFile->Out(), kBlankColumns, format);
-            }
+            if (blankPending) CVertice::BlankLine(all, kBlankColumns, format);
             blankPending = !EndsItsOwnRows(interp.ShapeType());
             lastName = interp.Get().name.get();
             lastNameSeen = true;
         }
         // Every observation that writes rows wrote them by interpretation already; one that did not is
         // reported here.
-        std::optional<std::string_view> text = run.RowsOf(observation);
-        if (!text) {
-            rows.str(std::string());
-            rows.clear();
-            observation.Report(rows, data, points, format, run.Folder(observation));
-            text = rows.view();
+        if (const std::optional<std::string_view> text = run.RowsOf(observation)) {
+            takeWritten();
+            run.AddPiece(false, static_cast<std::size_t>(text->data() - run.reportedText.data()),
+                         text->size());
+        } else {
+            observation.Report(all, data, points, format, run.Folder(observation));
         }
-        lineFile->Out() << *text;
-        all << *text;
     }
-    if (lineFile) {
-        lineFile->Write();
-        run.Finished(std::move(lineFile));
-    }
+    if (lineFile) finishLine();
+    takeWritten();
     return true;
 }
 
