@@ -22,6 +22,7 @@
 #include "database/records/collection.h"
 #include "database/records/file_moves_p.h"
 #include "database/records/gpr_line.h"
+#include "utils/core/chelper.h"
 #include "utils/core/i_messenger.h"
 #include "utils/core/measure.h"
 #include "utils/core/numeric.h"
@@ -87,6 +88,24 @@ fs::path ExistingInside(const fs::path& base, const fs::path& path) {
 bool SameFile(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     return fs::equivalent(a, b, ec) && !ec;
+}
+
+/// The trace file beside the header the line read from its stored file `stored`: the header's file with
+/// the extension ".dt1" or ".DT1", when a file of exactly that name exists. Empty otherwise (also for a
+/// header of another name put in the line's place), for the case-blind look-ups of the line's folder;
+/// the usual pair costs one look at the file instead of those listings, which a report would otherwise
+/// make twice for every line of a folder of many lines.
+fs::path TraceFileBesideHeader(const fs::path& stored, const GprParam& header) {
+    const fs::path read(header.FilePathName());
+    if (stored.empty() || !IsStoredNameContained(stored.generic_string()) ||
+        !EqualsIgnoringAsciiCase(read.filename().string(), stored.filename().string()))
+        return {};
+    for (const char* extension : {".dt1", ".DT1"}) {
+        fs::path traces = fs::path(read).replace_extension(extension);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(traces, ec))) return traces;
+    }
+    return {};
 }
 
 /// A trace file's load result as the line's status takes it, as the line's own loads give it: a file
@@ -167,7 +186,8 @@ bool CDBGprLine::DT1DataAtPoint(SReportDataAtPoint& out, double trace, double sa
     const auto header = GetGprParam();
     if (!header) return false;
     const SGprParam& h = *header->GetGprParam();
-    const fs::path file = TraceFileOf(FileName());
+    fs::path file = TraceFileBesideHeader(FileName(), *header);
+    if (file.empty()) file = TraceFileOf(FileName());
     CDT1File traces;
     const int result =
         file.empty() ? -1 : TraceLoadResult(traces.Load(file.c_str(), h.NumTraces, h.PtsPerTrace));
@@ -181,7 +201,8 @@ std::shared_ptr<const SLineReportSource> CDBGprLine::LoadReportSource() const {
     const SGprParam& h = *header->GetGprParam();
     auto source = std::make_shared<SLineReportSource>();
     source->header = header;
-    const fs::path file = TraceFileOf(FileName());
+    fs::path file = TraceFileBesideHeader(FileName(), *header);
+    if (file.empty()) file = TraceFileOf(FileName());
     source->result =
         file.empty() ? -1 : TraceLoadResult(source->traces.Load(file.c_str(), h.NumTraces, h.PtsPerTrace));
     return source;

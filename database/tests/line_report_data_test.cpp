@@ -365,6 +365,20 @@ TEST_F(DeckLine, DataAtPointFollowsTheHeader) {
     }
 }
 
+// The trace file beside the header is read however its name and extension are spelled.
+TEST_F(DeckLine, DataAtPointReadsTheTracesWhateverTheirCase) {
+    fs::path traces = folder / "DECK.DT1";
+    for (const char* name : {"DECK.dt1", "DECK.Dt1", "deck.DT1", "DECK.DT1"}) {
+        SCOPED_TRACE(name);
+        fs::rename(traces, folder / name);
+        traces = folder / name;
+        CDBGprLine line(*p.db, lineId);
+        SReportDataAtPoint r;
+        ASSERT_TRUE(LineReportTestPeer::DataAtPoint(line, r, 9.6, 3.4));
+        EXPECT_DOUBLE_EQ(r.amplitude, Orlo::ad_to_mv(Orlo::Testing::SyntheticSample(own, 10, 3)));
+    }
+}
+
 TEST_F(DeckLine, DataAtPointWithoutTracesFailsAndSaysSoInTheStatus) {
     fs::remove(folder / "DECK.DT1");
     CDBGprLine line(*p.db, lineId);
