@@ -66,10 +66,15 @@ std::string LineKey(const std::string& path) {
 }
 
 /// Gathers formatted fields with the format's separator, the last one with the line end, and writes the
-/// row to the stream in one piece rather than field by field.
+/// row to the stream in one piece rather than field by field. The rows of a thread are gathered in one
+/// buffer in turn (writers never overlap), so that a row costs no allocation.
 class RowWriter {
 public:
-    RowWriter(std::ostream& out, ERptFormat format) : out_(out), format_(format) {}
+    RowWriter(std::ostream& out, ERptFormat format) : out_(out), format_(format), row_(Buffer()) {
+        row_.clear();
+    }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
 
     void Text(const char* text) { Field(WrapString(text, format_)); }
     void Text(const std::string& text) { Text(text.c_str()); }
@@ -90,10 +95,14 @@ private:
         row_ += text;
         row_ += ReportSeparator(format_);
     }
+    static std::string& Buffer() {
+        thread_local std::string buffer;
+        return buffer;
+    }
 
     std::ostream& out_;
     ERptFormat format_;
-    std::string row_;
+    std::string& row_;
 };
 
 /// The line column of a row: the collection's folder joined with the line's file name without its
