@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -74,6 +75,26 @@ bool TakesPart(const CObservation& observation) {
 bool EndsItsOwnRows(CShapeType::EShapeType kind) {
     return kind == CShapeType::Polyline || kind == CShapeType::Box;
 }
+
+/// Hands out the memory of a report's observations from large blocks that go all at once: each
+/// observation's shared block holds a copy of the allocator, so the blocks last as long as any
+/// observation made in them.
+template <typename T>
+struct ArenaAllocator {
+    using value_type = T;
+    std::shared_ptr<std::pmr::monotonic_buffer_resource> arena;
+
+    explicit ArenaAllocator(std::shared_ptr<std::pmr::monotonic_buffer_resource> from)
+        : arena(std::move(from)) {}
+    template <typename U>
+    explicit ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(arena->allocate(n * sizeof(T), alignof(T))); }
+    void deallocate(T*, std::size_t) noexcept {}
+    template <typename U>
+    bool operator==(const ArenaAllocator<U>& other) const {
+        return arena == other.arena;
+    }
+};
 
 /// About the length of one report row, to make room for the files of all observations.
 constexpr std::size_t kRowBytes = 256;
@@ -330,13 +351,14 @@ void CInterpDatabase::PopulateObservationVector(ReportList& out) {
     // observation.
     CObservation::LineReads lines;
     CObservation::ShapeReads shapes = CObservation::ReadAllShapes(*this);
+    const ArenaAllocator<CObservation> arena(std::make_shared<std::pmr::monotonic_buffer_resource>());
     auto interps = CInterpretation::FindByParentId(*this, 0);
     for (; Status() == DB_ROW; Step(interps)) {
         int32_t interpId = 0;
         GetColumn(interps, &interpId, "interpretation_id");
         auto interp = std::make_shared<CInterpretation>(*this, interpId, false);
         for (auto rows = CObservation::FindByInterpId(*this, interpId); Status() == DB_ROW; Step(rows)) {
-            auto observation = std::make_shared<CObservation>(*this);
+            auto observation = std::allocate_shared<CObservation>(arena, *this);
             observation->Read(rows, &lines, &shapes);
             observation->SetInterpretation(interp);
             out.push_back(std::move(observation));
