@@ -32,12 +32,15 @@ CGridLegendView::CGridLegendView(CVADRO_ProjectDoc& document, QWidget* parent)
         rows_.push_back(SRow{QString::fromLatin1(label), {}, true, QColor(128, 128, 128)});
     rows_[kPcdMax].valueColour = QColor(255, 0, 0);
     // The depth row reads the project's slice: another slice repaints that row alone. Any other change
-    // of the document (the PCD layer shown or hidden) may change which rows show.
+    // of the document (the PCD layer shown or hidden) may change which rows show: the layer is asked
+    // again.
     connect(&document, &Ui::CDocument::updated, this, [this](int hint) {
-        if (hint == kHintSlices)
+        if (hint == kHintSlices) {
             update(RowRect(kDepth));
-        else
+        } else {
+            pcdShown_.reset();
             update();
+        }
     });
 }
 
@@ -70,14 +73,19 @@ void CGridLegendView::SetDrillShown(bool shown) {
     update();
 }
 
+bool CGridLegendView::PcdShown() const {
+    if (!pcdShown_) {
+        const std::shared_ptr<Project> project = document_.GetProject();
+        pcdShown_ = project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE);
+    }
+    return *pcdShown_;
+}
+
 std::vector<int> CGridLegendView::ShownRowIndices() const {
     std::vector<int> shown;
-    const std::shared_ptr<Project> project = document_.GetProject();
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
         bool visible = rows_[i].visible;
-        if (i == kPcdMax)
-            visible = project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE) &&
-                      !rows_[i].value.isEmpty();
+        if (i == kPcdMax) visible = !rows_[i].value.isEmpty() && PcdShown();
         if ((i == kDrillLocation || i == kDrillDiameter) && !drillShown_) visible = false;
         if (visible) shown.push_back(i);
     }

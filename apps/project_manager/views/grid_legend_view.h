@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// The "PCD Slice" layer shows: asked of the project once after each change of the document other
+    /// than another slice, which switches no layer.
+    bool PcdShown() const;
     /// The rows shown now, in order.
     std::vector<int> ShownRowIndices() const;
     /// The height of a row, its margin included.
@@ -56,6 +60,7 @@ private:
     CVADRO_ProjectDoc& document_;
     std::vector<SRow> rows_;
     bool drillShown_ = false;
+    mutable std::optional<bool> pcdShown_;
 };
 
 }  // namespace Orlo::ProjectManager

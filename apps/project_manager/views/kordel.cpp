@@ -88,6 +88,7 @@ void CKordel::LoadSlice(std::shared_ptr<DB::CDBCollection> grid) {
     path.clear();
     project->GetSliceInfo(grid, info, path, true);
     pcdPath_ = path;
+    pcdShown_ = ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE);
     RefreshImage(true);
     UpdateRulers();
     PlaceDrill();
@@ -142,9 +143,7 @@ bool CKordel::WantsOtherSize() const {
 }
 
 void CKordel::RefreshImage(bool force) {
-    const std::shared_ptr<Project> project = GetDocument().GetProject();
-    const fs::path wanted =
-        project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE) ? pcdPath_ : slicePath_;
+    const fs::path& wanted = pcdShown_ ? pcdPath_ : slicePath_;
     if (!force && wanted == decodedPath_ && !WantsOtherSize()) return;
     decodedPath_ = wanted;
     fileSize_ = decodedSize_ = QSize();
@@ -181,6 +180,8 @@ void CKordel::UpdateRulers() {
 void CKordel::OnUpdate(int hint, const QVariant& hintObject) {
     const std::shared_ptr<Project> project = GetDocument().GetProject();
     CKordelFrame* frame = Frame();
+    // The "PCD Slice" layer may have been switched: asked once for each change of the document.
+    pcdShown_ = project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE);
     if (hint == kHintUnits) {
         const Enum<UNIT_TYPE> unit = hintObject.toInt() == 1 ? kMetres : kFeet;
         if (CKordelSplitWnd* split = Split())
@@ -196,7 +197,6 @@ void CKordel::OnUpdate(int hint, const QVariant& hintObject) {
         EraseMeasureLine();
         PlaceDrill();
     }
-    // The "PCD Slice" layer may have been switched.
     RefreshImage(false);
     UpdateDrillMarker();
     update();

@@ -121,6 +121,9 @@ private:
     std::filesystem::path slicePath_;
     std::filesystem::path pcdPath_;
     std::filesystem::path decodedPath_;
+    /// The "PCD Slice" layer shows, as the project said at the last change of the document: the plan
+    /// shows the PCD slice then.
+    bool pcdShown_ = false;
     /// The full size of that file, from its header, and the size it was decoded at (invalid: full).
     QSize fileSize_;
     QSize decodedSize_;

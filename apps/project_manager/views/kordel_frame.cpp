@@ -572,13 +572,15 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
         for (int column = 0; column < split_->ColumnCount(); ++column)
             if (QWidget* pane = split_->Pane(row, column)) pane->installEventFilter(this);
     connect(&document_, &Ui::CDocument::updated, this, [this](int hint) {
-        if (hint == kHintSlices || hint == kHintContents) UpdateState();
+        // One look at the grid's slices serves both the panes and the title.
+        std::optional<bool> slices;
+        if (hint == kHintSlices || hint == kHintContents) slices = UpdateState();
         if (hint == kHintUnits && split_) {
             split_->UpdateVelocity();
             split_->UpdateDrillReadout();
         }
         if (Project* project = document_.GetProject().get(); project && hint == kHintSlices)
-            UpdateSlider(*project);
+            UpdateSlider(*project, slices);
     });
     resize(800, 600);
 }
@@ -609,19 +611,24 @@ QString CKordelFrame::MessageText() const {
     return QStringLiteral("Depth slices have not\nbeen generated for %1").arg(name);
 }
 
-void CKordelFrame::UpdateState() {
+bool CKordelFrame::HasSlices() const {
     const std::shared_ptr<Project> project = document_.GetProject();
-    const bool slices = project && grid_ && project->GetGridState(grid_) == Project::GRID_HAS_SLICES;
+    return project && grid_ && project->GetGridState(grid_) == Project::GRID_HAS_SLICES;
+}
+
+bool CKordelFrame::UpdateState() {
+    const bool slices = HasSlices();
     stack_->setCurrentWidget(slices ? static_cast<QWidget*>(split_) : message_);
     message_->update();
+    return slices;
 }
 
 void CKordelFrame::SetCollection(std::shared_ptr<DB::CDBCollection> grid) {
     grid_ = std::move(grid);
     LoadPcdMaxima();
     split_->Refresh();
-    UpdateState();
-    if (Project* project = document_.GetProject().get()) UpdateSlider(*project);
+    const bool slices = UpdateState();
+    if (Project* project = document_.GetProject().get()) UpdateSlider(*project, slices);
 }
 
 fs::path CKordelFrame::GridName() const {
@@ -637,17 +644,20 @@ void CKordelFrame::ShowSlider() {
     UpdateState();
 }
 
-void CKordelFrame::UpdateSlider(Project& project) {
+void CKordelFrame::UpdateSlider(Project& project, std::optional<bool> slices) {
     FollowProjectSlices(project, *slider_, *toolBar_);
-    UpdateTitle();
+    UpdateTitle(slices);
 }
 
 void CKordelFrame::UpdateTitle() {
+    UpdateTitle(std::nullopt);
+}
+
+void CKordelFrame::UpdateTitle(std::optional<bool> slices) {
     QString title = grid_ ? QString::fromStdString(grid_->Name().string()) : QString();
     const std::shared_ptr<Project> project = document_.GetProject();
     const std::string depth = project ? project->GetSliceDepthStr() : std::string();
-    if (!toolBar_->isHidden() && !depth.empty() && project &&
-        project->GetGridState(grid_) == Project::GRID_HAS_SLICES)
+    if (!toolBar_->isHidden() && !depth.empty() && project && (slices ? *slices : HasSlices()))
         title += QStringLiteral(" [") + QString::fromStdString(depth) + QLatin1Char(']');
     setWindowTitle(title);
 }

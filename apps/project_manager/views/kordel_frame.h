@@ -157,8 +157,8 @@ public:
     QMdiSubWindow* SubWindow() override { return this; }
 
     /// The slider's range, position and tip follow the project's slices; the toolbar hides without a
-    /// current slice; then the title.
-    void UpdateSlider(Project& project);
+    /// current slice; then the title. `slices`: whether the grid has slices, when just looked up.
+    void UpdateSlider(Project& project, std::optional<bool> slices = std::nullopt);
     /// Legend row "PCD Max": the largest PCD value of the grid's lines.
     void LoadPcdMaxima();
     /// The slider moved to `position` (1-based): the project's slice follows, hint 10.
@@ -167,14 +167,19 @@ public:
     void OnDrillLocator();
     /// The drill locator's command state: enabled, checked while the locator shows.
     void OnUpdateDrillLocator(Ui::SCommandState& state) const;
-    /// Panes or message, after the grid's slices may have changed.
-    void UpdateState();
+    /// Panes or message, after the grid's slices may have changed; true for the panes.
+    bool UpdateState();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// The grid has slices the plan can show.
+    bool HasSlices() const;
+    /// The title, `slices` telling whether the grid has slices when that was just looked up.
+    void UpdateTitle(std::optional<bool> slices);
+
     CVADRO_ProjectDoc& document_;
     QToolBar* toolBar_ = nullptr;
     CSliderButton* slider_ = nullptr;
