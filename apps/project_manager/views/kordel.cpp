@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QRegion>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <vector>
 
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -136,6 +138,32 @@ bool WithinAllocationLimit(QSize size, QImage::Format format) {
     return line * size.height() <= qint64(limit) * 1024 * 1024;
 }
 
+/// Scales the part `source` (pixels) of an opaque 32-bit image over the whole of `target` (of that
+/// format), taking for each pixel the image's pixel under its centre, as the raster engine does for a
+/// painter without smooth scaling; a fraction of its cost, which matters once for every slice. False for
+/// other images, left to a painter.
+bool ScaleOpaque(const QImage& image, const QRectF& source, QImage& target) {
+    if (image.format() != QImage::Format_RGB32 || target.format() != QImage::Format_RGB32 ||
+        target.isNull() || !QRectF(image.rect()).contains(source) || source.isEmpty())
+        return false;
+    const int width = target.width(), height = target.height();
+    // The image's column under each of the picture's columns, the same for every row.
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    const double across = source.width() / width, down = source.height() / height;
+    const auto pixel = [](double at, int size) {
+        return std::clamp(static_cast<int>(std::floor(at)), 0, size - 1);
+    };
+    for (int x = 0; x < width; ++x)
+        columns[static_cast<std::size_t>(x)] = pixel(source.left() + (x + 0.5) * across, image.width());
+    for (int y = 0; y < height; ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(
+            image.constScanLine(pixel(source.top() + (y + 0.5) * down, image.height())));
+        auto* to = reinterpret_cast<quint32*>(target.scanLine(y));
+        for (int x = 0; x < width; ++x) to[x] = from[columns[static_cast<std::size_t>(x)]];
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CKordel::WantsOtherSize() const {
@@ -180,8 +208,8 @@ void CKordel::UpdateRulers() {
 void CKordel::OnUpdate(int hint, const QVariant& hintObject) {
     const std::shared_ptr<Project> project = GetDocument().GetProject();
     CKordelFrame* frame = Frame();
-    // The "PCD Slice" layer may have been switched: asked once for each change of the document.
-    pcdShown_ = project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE);
+    // The "PCD Slice" layer may have been switched by any change of the document but another slice.
+    if (hint != kHintSlices) pcdShown_ = project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE);
     if (hint == kHintUnits) {
         const Enum<UNIT_TYPE> unit = hintObject.toInt() == 1 ? kMetres : kFeet;
         if (CKordelSplitWnd* split = Split())
@@ -198,7 +226,8 @@ void CKordel::OnUpdate(int hint, const QVariant& hintObject) {
         PlaceDrill();
     }
     RefreshImage(false);
-    UpdateDrillMarker();
+    // Another slice leaves the drill marker where it is.
+    if (hint != kHintSlices) UpdateDrillMarker();
     update();
 }
 
@@ -265,7 +294,7 @@ QRect CKordel::ScaleToPlan() {
         if (scaled_.size() != pixels || scaled_.format() != format ||
             scaled_.constBits() == image_.constBits())
             scaled_ = QImage(pixels, format);
-        if (!scaled_.isNull()) {
+        if (!scaled_.isNull() && !ScaleOpaque(image_, source, scaled_)) {
             scaled_.setDevicePixelRatio(1);
             QPainter scaler(&scaled_);
             // An opaque slice covers the picture whole: drawn over it, it takes the raster engine's fast
@@ -273,8 +302,8 @@ QRect CKordel::ScaleToPlan() {
             if (image_.hasAlphaChannel()) scaler.setCompositionMode(QPainter::CompositionMode_Source);
             scaler.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), image_, source);
             scaler.end();
-            scaled_.setDevicePixelRatio(ratio);
         }
+        scaled_.setDevicePixelRatio(ratio);
     }
     scaledDecode_ = decodes_;
     scaledTarget_ = target;
