@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolBar>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -146,7 +147,8 @@ protected:
 };
 
 // The slice over its bounds: a cell's colour where its grid coordinates fall; the slider brings the next
-// slice with one decode; the PCD layer switches image and export name; slice 0's name has its depth.
+// slice with one decode and its depth to the title; the PCD layer switches image, export name and the
+// legend's PCD row, though the slider asked before; slice 0's name has its depth.
 TEST_F(KordelTest, TheSliceLiesOverItsBounds) {
     GiveSlices(3);
     CKordelFrame& frame = Frame(grid_);
@@ -160,12 +162,23 @@ TEST_F(KordelTest, TheSliceLiesOverItsBounds) {
     EXPECT_EQ(plan.GetExportName(), "Grid1 [" + QString::fromStdString(project_->GetSliceDepthStr()) + "]");
     EXPECT_EQ(frame.windowTitle(), "Grid1 [" + QString::fromStdString(project_->GetSliceDepthStr()) + "]");
 
+    CGridLegendView& legend = *frame.SplitWindow()->Legend();
+    frame.SplitWindow()->SetPcdMax(7);
+    const auto pcdRows = [&legend] {
+        const std::vector<std::pair<QString, QString>> rows = legend.ShownRows();
+        return std::count(rows.begin(), rows.end(),
+                          std::pair(QStringLiteral("PCD Max"), QStringLiteral("7")));
+    };
+    EXPECT_EQ(pcdRows(), 0) << "layer hidden";
+
     const int decodes = plan.Decodes();
     frame.OnSliceSlider(2);
     EXPECT_EQ(plan.Decodes(), decodes + 1);
     EXPECT_TRUE(Near(ColourAt(frame, 3.0, 1.5), SliceCellColour(1, 1, 0)));
     frame.repaint();
     EXPECT_EQ(plan.Decodes(), decodes + 1) << "a paint decodes nothing";
+    EXPECT_EQ(frame.windowTitle(), "Grid1 [" + QString::fromStdString(project_->GetSliceDepthStr()) + "]");
+    EXPECT_EQ(legend.ShownRows().front().second, QString::fromStdString(project_->GetSliceDepthStr()));
 
     const DB::LayerPtr pcd = project_->Layers()->GetLayer(0, DB::LAYER_CONTENT_PCD_SLICE);
     ASSERT_TRUE(pcd);
@@ -174,6 +187,7 @@ TEST_F(KordelTest, TheSliceLiesOverItsBounds) {
     document_->UpdateAllViews(kHintRedraw);
     EXPECT_TRUE(Near(ColourAt(frame, 1.0, 0.5), SliceCellColour(-1, 0, 1)));
     EXPECT_EQ(plan.GetExportName(), "Grid1 [PCD]");
+    EXPECT_EQ(pcdRows(), 1);
 }
 
 // Without slices: a message in place of the panes, which says why; a "bounds.txt" that is no record

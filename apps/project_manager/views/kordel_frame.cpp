@@ -572,9 +572,13 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
         for (int column = 0; column < split_->ColumnCount(); ++column)
             if (QWidget* pane = split_->Pane(row, column)) pane->installEventFilter(this);
     connect(&document_, &Ui::CDocument::updated, this, [this](int hint) {
-        // One look at the grid's slices serves both the panes and the title.
+        // One look at the grid's slices serves both the panes and the title; a step of this frame's own
+        // slider moves to another slice of the same set, which changes neither.
         std::optional<bool> slices;
-        if (hint == kHintSlices || hint == kHintContents) slices = UpdateState();
+        if (stepping_ && hint == kHintSlices)
+            slices = ShowsPanes();
+        else if (hint == kHintSlices || hint == kHintContents)
+            slices = UpdateState();
         if (hint == kHintUnits && split_) {
             split_->UpdateVelocity();
             split_->UpdateDrillReadout();
@@ -685,7 +689,9 @@ void CKordelFrame::OnSliceSlider(int position) {
     const std::shared_ptr<Project> project = document_.GetProject();
     if (!project) return;
     project->SetSliceIdx(position - 1, false);
+    stepping_ = true;
     document_.UpdateAllViews(kHintSlices);
+    stepping_ = false;
 }
 
 void CKordelFrame::OnMeasure() {

@@ -192,6 +192,8 @@ private:
     std::shared_ptr<DB::CDBCollection> grid_;
     bool measureOn_ = false;
     bool drillOn_ = false;
+    /// The document tells the views of a step of this frame's slider.
+    bool stepping_ = false;
 };
 
 }  // namespace Orlo::ProjectManager
