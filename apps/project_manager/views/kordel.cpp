@@ -155,9 +155,18 @@ bool ScaleOpaque(const QImage& image, const QRectF& source, QImage& target) {
     };
     for (int x = 0; x < width; ++x)
         columns[static_cast<std::size_t>(x)] = pixel(source.left() + (x + 0.5) * across, image.width());
+    const auto row = [&](int y) {
+        return image.constScanLine(pixel(source.top() + (y + 0.5) * down, image.height()));
+    };
+    const qsizetype used = static_cast<qsizetype>(std::ceil(source.right())) * 4;
     for (int y = 0; y < height; ++y) {
-        const auto* from = reinterpret_cast<const quint32*>(
-            image.constScanLine(pixel(source.top() + (y + 0.5) * down, image.height())));
+        // The image's rows are a page apart and seldom in the cache: the next one is fetched while this
+        // one is copied.
+        if (y + 1 < height) {
+            const uchar* next = row(y + 1);
+            for (qsizetype at = 0; at < used; at += 64) __builtin_prefetch(next + at);
+        }
+        const auto* from = reinterpret_cast<const quint32*>(row(y));
         auto* to = reinterpret_cast<quint32*>(target.scanLine(y));
         for (int x = 0; x < width; ++x) to[x] = from[columns[static_cast<std::size_t>(x)]];
     }
