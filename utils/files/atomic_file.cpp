@@ -48,18 +48,17 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
     if (!owned || (now.st_mode & 07777) != (old.st_mode & 07777)) (void)::fchmod(fd, old.st_mode & 07777);
 }
 
-void TakeSaveMode(int fd, const fs::path& target) {
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
-        TakeOwnerAndMode(fd, old);
+void TakeSaveMode(int fd, const struct stat* old) {
+    if (old) {
+        TakeOwnerAndMode(fd, *old);
         return;
     }
     // mkstemp makes 0600; a new file gets the usual mode under the umask.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    old.st_mode = 0666 & ~mask;
+    const mode_t mode = 0666 & ~mask;
     struct stat now {};
-    if (::fstat(fd, &now) != 0 || (now.st_mode & 07777) != old.st_mode) (void)::fchmod(fd, old.st_mode);
+    if (::fstat(fd, &now) != 0 || (now.st_mode & 07777) != mode) (void)::fchmod(fd, mode);
 }
 
 // The name prefix of the temporary files of saves of `target`; a full name adds six random characters.
@@ -103,14 +102,11 @@ fs::path SaveTargetOf(const fs::path& path) {
     return current;
 }
 
-int CheckSaveTarget(const fs::path& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return EISDIR;
-        if (!S_ISREG(st.st_mode)) return EINVAL;
-        if ((st.st_mode & S_IWUSR) == 0) return EACCES;
-    } else if (errno != ENOENT) {
-        return errno;
+int CheckSaveTarget(const fs::path& target, const struct stat* st) {
+    if (st) {
+        if (S_ISDIR(st->st_mode)) return EISDIR;
+        if (!S_ISREG(st->st_mode)) return EINVAL;
+        if ((st->st_mode & S_IWUSR) == 0) return EACCES;
     }
     struct stat folder {};
     if (::stat(FolderOf(target).c_str(), &folder) != 0) return errno;
@@ -119,18 +115,21 @@ int CheckSaveTarget(const fs::path& target) {
     return 0;
 }
 
+int CheckSaveTarget(const fs::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) return CheckSaveTarget(target, &st);
+    return errno == ENOENT ? CheckSaveTarget(target, nullptr) : errno;
+}
+
 std::size_t RemoveStaleTemporaries(const fs::path& target) {
     // A group commit that names the file is finished (or rolled back) first; while one is running, its
     // temporaries and the old files it keeps aside are its own.
     if (FinishGroupCommit(target) == EBUSY) return 0;
     const std::string prefix = TemporaryPrefix(target);
-    const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return 0;
-    DIR* listing = ::fdopendir(dir);
-    if (!listing) {
-        ::close(dir);
-        return 0;
-    }
+    // opendir opens with O_CLOEXEC already; fdopendir would ask for the flags and set them again.
+    DIR* listing = ::opendir(FolderOf(target).c_str());
+    if (!listing) return 0;
+    const int dir = ::dirfd(listing);
     std::vector<std::string> candidates;
     std::vector<std::string> companions;
     const std::string kCompanion = ".old";
@@ -227,15 +226,21 @@ bool CAtomicFile::Write(const void* data, std::size_t size) {
     return true;
 }
 
-bool CAtomicFile::Flush() {
+bool CAtomicFile::Ready() {
     if (fd_ < 0) return Fail(error_ ? error_.value() : EBADF);
     struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0) {
+    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    if (exists) {
         if (!replace_) return Fail(EEXIST);
         // Whatever came in the way since Open (a folder, a read-only file) is not ours to replace.
-        if (const int refused = CheckSaveTarget(target_)) return Fail(refused);
+        if (const int refused = CheckSaveTarget(target_, &old)) return Fail(refused);
     }
-    TakeSaveMode(fd_, target_);
+    TakeSaveMode(fd_, exists ? &old : nullptr);
+    return true;
+}
+
+bool CAtomicFile::Flush() {
+    if (!Ready()) return false;
     // The descriptor also flushes what a writer wrote by path into the same file.
     if (::fsync(fd_) != 0) return Fail(errno);
     return true;
@@ -262,6 +267,11 @@ bool CAtomicFile::Commit() {
     ::close(fd);  // after the rename, so that the temporary was locked for as long as it had its name
     SyncFolderOf(target_);
     return true;
+}
+
+void CAtomicFile::Release() {
+    temp_.clear();
+    Abort();
 }
 
 void CAtomicFile::Abort() {

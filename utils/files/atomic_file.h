@@ -52,7 +52,15 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
+    // The group commit renames the temporary itself once the group's record is in place.
+    friend class CFileGroupCommit;
+
     bool Fail(int err);
+    /// The checks and the mode of `Flush`, without the flush to disk.
+    bool Ready();
+    /// Gives up the temporary's name without removing it (it was renamed, or a commit record names it)
+    /// and closes the descriptor.
+    void Release();
 
     std::filesystem::path target_;
     std::filesystem::path temp_;

@@ -22,10 +22,13 @@ int CreateLockedTemporary(const std::filesystem::path& target, std::filesystem::
 /// Gives the file open at `fd` the mode and, where the process may, the owner and group of `old`.
 void TakeOwnerAndMode(int fd, const struct stat& old);
 
-/// Gives the file open at `fd` what a save of `target` gives its new file: the old file's mode and
-/// owner (TakeOwnerAndMode), or for a new file the usual mode under the umask. Bits already right are
-/// left alone, so the inode is not touched again.
-void TakeSaveMode(int fd, const std::filesystem::path& target);
+/// Gives the file open at `fd` what a save gives its new file: the mode and owner of the file it replaces
+/// (`old`, TakeOwnerAndMode), or with none the usual mode under the umask. Bits already right are left
+/// alone, so the inode is not touched again.
+void TakeSaveMode(int fd, const struct stat* old);
+
+/// CheckSaveTarget for a target whose stat(2) is known: `st`, or null when it does not exist.
+int CheckSaveTarget(const std::filesystem::path& target, const struct stat* st);
 
 /// The save-fault seam of this thread (save_seams.h): true, with `err` set, when this rename must fail.
 bool SaveMustFail(int& err);

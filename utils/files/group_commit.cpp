@@ -251,8 +251,9 @@ int LinkAsTemporary(const fs::path& source, const fs::path& target, fs::path& na
             errno = EINVAL;
             return -1;
         }
-        // A written temporary is locked by its atomic file already, which protects this name as well.
-        // Another save may have taken the name for stale before the lock; then it is made again.
+        // A source that is a live save's temporary is locked by its writer already, which protects this
+        // name as well. Another save may have taken the name for stale before the lock; then it is made
+        // again.
         const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno == EWOULDBLOCK;
         if (locked && Names(candidate, fd)) {
             name = candidate;
@@ -315,20 +316,21 @@ bool CFileGroupCommit::Fail(int err, std::size_t member) {
 
 bool CFileGroupCommit::Prepare(SMember& m, std::size_t index) {
     // Every member enters under a name of the group's own, so that the record names only files of the
-    // group: the written temporary or the moved source keeps its name beside it.
-    fs::path from = m.source;
+    // group: a written member under its temporary (locked by its atomic file), a moved source under a
+    // second name beside the target.
     if (m.file) {
-        m.target = m.file->Target();
-        from = m.file->TempPath();
-        if (from.empty() || !m.file->Flush())
-            return Fail(m.file->Error() ? m.file->Error().value() : EBADF, index);
+        // The name is moved, not the descriptor: it must still be the file written.
+        // Another file put at its name is neither moved in nor ours to remove.
+        if (!Names(m.temporary, m.file->Descriptor())) {
+            m.file->temp_.clear();
+            m.file->Fail(ESTALE);
+            return Fail(ESTALE, index);
+        }
     } else {
         m.target = SaveTargetOf(m.target);
         if (const int refused = CheckSaveTarget(m.target)) return Fail(refused, index);
-    }
-    m.lock = LinkAsTemporary(from, m.target, m.temporary);
-    if (m.lock < 0) return Fail(errno, index);
-    if (!m.file) {
+        m.lock = LinkAsTemporary(m.source, m.target, m.temporary);
+        if (m.lock < 0) return Fail(errno, index);
         struct stat old {};
         if (::stat(m.target.c_str(), &old) == 0) TakeOwnerAndMode(m.lock, old);
         if (::fsync(m.lock) != 0) return Fail(errno, index);
@@ -401,15 +403,23 @@ bool CFileGroupCommit::Commit() {
         const fs::path target = m.file ? m.file->Target() : SaveTargetOf(m.target);
         if (const int err = FinishGroupCommit(target, true)) return Fail(err, npos);
     }
-    // Every written member gets its mode and starts its write-back before the first flush waits: the
-    // flushes then overlap instead of each waiting for the disk in turn, and the first one's journal
-    // commit carries every member's inode, so the others find nothing left to commit.
-    for (const SMember& m : members_)
-        if (m.file && m.file->Descriptor() >= 0) TakeSaveMode(m.file->Descriptor(), m.file->Target());
-    for (const SMember& m : members_)
-        if (m.file && m.file->Descriptor() >= 0)
-            (void)::sync_file_range(m.file->Descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    // Every written member is checked and gets its mode, then starts its write-back before the first flush
+    // waits: the flushes then overlap instead of each waiting for the disk in turn, and the first one's
+    // journal commit carries every member's inode, so the others find nothing left to commit.
     bool ready = true;
+    for (std::size_t i = 0; ready && i < members_.size(); ++i) {
+        SMember& m = members_[i];
+        if (!m.file) continue;
+        m.target = m.file->Target();
+        m.temporary = m.file->TempPath();
+        if (m.temporary.empty() || !m.file->Ready())
+            ready = Fail(m.file->Error() ? m.file->Error().value() : EBADF, i);
+    }
+    if (ready)
+        for (const SMember& m : members_)
+            if (m.file) (void)::sync_file_range(m.file->Descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    for (std::size_t i = 0; ready && i < members_.size(); ++i)
+        if (members_[i].file && ::fsync(members_[i].file->Descriptor()) != 0) ready = Fail(errno, i);
     for (std::size_t i = 0; ready && i < members_.size(); ++i) ready = Prepare(members_[i], i);
     if (!ready || !WriteRecords()) {
         Release();
@@ -440,7 +450,8 @@ bool CFileGroupCommit::Commit() {
             ::unlink(m.source.c_str());
             SyncFolderOf(m.source);
         }
-        if (m.file) m.file->Abort();
+        // The written temporary's name is the target's now.
+        if (m.file) m.file->Release();
     }
     Release();
     return true;
@@ -484,9 +495,15 @@ void CFileGroupCommit::Release() {
     }
     records_.clear();
     for (SMember& m : members_) {
-        if (!keep) {
+        if (keep) {
+            // The record names the written temporaries: they stay for the next reader, not with their files
+            // (which may be gone before this commit is).
+            if (m.file) m.file->Release();
+            m.file = nullptr;
+        } else {
             if (!m.aside.empty()) ::unlink(m.aside.c_str());
-            if (!m.renamed && !m.temporary.empty()) ::unlink(m.temporary.c_str());
+            // A written temporary stays with its atomic file, which removes it.
+            if (!m.renamed && !m.file && !m.temporary.empty()) ::unlink(m.temporary.c_str());
         }
         m.aside.clear();
         m.temporary.clear();

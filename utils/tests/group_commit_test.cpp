@@ -223,4 +223,44 @@ TEST(GroupCommit, AFailedRenamePutsTheOldGroupBack) {
     }
 }
 
+// The written temporaries go in under their own names: one that another file took after it was written is
+// never moved in, nor removed (it is not the group's), and the old group stands. After a commit the atomic
+// files hold nothing, and only the targets are left.
+TEST(GroupCommit, AWrittenTemporaryGoesInOnlyWhileItIsTheFileWritten) {
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "as written");
+        Group g;
+        std::vector<std::unique_ptr<Orlo::CAtomicFile>> files;
+        Orlo::CFileGroupCommit group;
+        for (std::size_t i = 0; i < g.names.size(); ++i) {
+            files.push_back(std::make_unique<Orlo::CAtomicFile>(g.dir / g.names[i]));
+            ASSERT_TRUE(files.back()->Open() && files.back()->Write(g.after[i].data(), g.after[i].size()));
+            group.Add(*files.back());
+        }
+        const fs::path taken = files[1]->TempPath();
+        if (replaced) {
+            WriteFileBytes(g.dir / "planted", "not ours");
+            fs::rename(g.dir / "planted", taken);
+        }
+        EXPECT_EQ(group.Commit(), !replaced);
+        std::set<std::string> left{"A.HD", "A.DT1", "A.new"};
+        if (replaced) {
+            EXPECT_EQ(group.FailedMember(), 1u);
+            EXPECT_EQ(group.Error(), std::error_code(ESTALE, std::generic_category()));
+            files.clear();
+            EXPECT_EQ(g.Version(g.dir.path()), "old");
+            EXPECT_EQ(ReadFileBytes(taken), "not ours");
+            left = {"A.HD", "A.DT1", taken.filename().string()};
+        } else {
+            EXPECT_EQ(g.Version(g.dir.path()), "new");
+            for (const auto& file : files) {
+                EXPECT_TRUE(file->TempPath().empty());
+                EXPECT_EQ(file->Descriptor(), -1);
+            }
+        }
+        files.clear();
+        EXPECT_EQ(Names(g.dir.path()), left);
+    }
+}
+
 }  // namespace
