@@ -375,11 +375,9 @@ bool CFileGroupCommit::WriteRecords() {
         text += EndLine(text);
         if (!WriteAll(r.fd, text)) return Fail(errno, npos);
     }
-    // All records are written before the first is flushed, and all linked before the first folder is:
-    // one journal commit then carries them all.
-    for (const SRecord& r : records_)
-        if (::fsync(r.fd) != 0) return Fail(errno, npos);
-    // In place only when complete and flushed: a link under each target's record name.
+    // In place once completely written: a link under each target's record name. A kill leaves the whole
+    // record under every name; a crash before the flushes below may keep a name whose bytes never reached
+    // the disk, which the length and checksum then refuse (rolled back: no rename is made before them).
     for (SRecord& r : records_) {
         for (const std::size_t i : r.members) {
             const fs::path name = GroupCommitRecordOf(members_[i].target);
@@ -391,6 +389,10 @@ bool CFileGroupCommit::WriteRecords() {
         ::unlink(r.temporary.c_str());
         r.temporary.clear();
     }
+    // Every record is written and linked before the first is flushed: one journal commit then carries the
+    // records and their names, and the folders' flushes find little left to do.
+    for (const SRecord& r : records_)
+        if (::fsync(r.fd) != 0) return Fail(errno, npos);
     for (const SRecord& r : records_) SyncFolderOf(r.folder / ".");
     return true;
 }

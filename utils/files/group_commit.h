@@ -4,17 +4,18 @@
 //
 // Each new file is written completely to a temporary beside its target and flushed; the old file is kept
 // aside under a second name (the temporary's name with ".old"); then a commit record is written to a
-// temporary of the first target, flushed, and linked in under ".TARGET.commit" beside every target in
-// that folder. Only then are the temporaries renamed over their targets, one by one; the old files kept
-// aside and the record go last. The process holds a lock (flock) on the record while it runs.
+// temporary of the first target, linked in under ".TARGET.commit" beside every target in that folder,
+// and flushed with the folder. Only then are the temporaries renamed over their targets, one by one; the old
+// files kept aside and the record go last. The process holds a lock (flock) on the record while it runs.
 //
 // Whoever next saves, loads or opens one of the files (every CAtomicFile save, RemoveStaleTemporaries,
 // FinishInterruptedSaves) finds the record beside it, and when no live process holds it:
 // - a complete record is rolled forward: each temporary still there is renamed over its target;
 // - an incomplete one is rolled back: the temporaries and old files kept aside it names are removed and
 //   every target keeps its old file (no rename is made before the record is complete).
-// A record is put in place by a link from a flushed temporary, so a kill never leaves a partial record
-// under its own name; the length and checksum guard against one that a crash or a copy cut short.
+// A record is put in place by a link from a completely written temporary, so a kill never leaves a
+// partial record under its own name; the length and checksum guard against one that a crash (before the
+// record and its folder are flushed, which comes before the first rename) or a copy cut short.
 //
 // The record, in bytes; a field is its length in decimal digits, ':', then its bytes,
 // so names may hold any byte; every name is a plain file name in the record's folder:
