@@ -1,7 +1,11 @@
 #include "utils/files/stored_path.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
+#include <utility>
 
 namespace Orlo {
 namespace {
@@ -98,11 +102,13 @@ bool IsStoredNameContained(std::string_view stored) {
 
 namespace {
 
-// The path with links resolved as far as it exists; the rest is only made lexically normal.
-std::filesystem::path Resolved(const std::filesystem::path& path) {
+// The path with links resolved as far as it exists; the rest is only made lexically normal. `exact` tells
+// whether the links could be resolved.
+std::filesystem::path Resolved(const std::filesystem::path& path, bool* exact = nullptr) {
     std::error_code ec;
     std::filesystem::path resolved =
         std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    if (exact) *exact = !ec;
     return ec ? std::filesystem::absolute(path).lexically_normal() : resolved;
 }
 
@@ -124,10 +130,43 @@ bool IsInsideFolder(const std::filesystem::path& base, const std::filesystem::pa
 }
 
 std::optional<std::filesystem::path> CheckedJoin(const std::filesystem::path& base, std::string_view stored) {
+    return ResolvedFolder(base).Join(stored);
+}
+
+ResolvedFolder::ResolvedFolder(std::filesystem::path base) : base_(std::move(base)) {
+    resolved_ = Resolved(base_, &exact_);
+    // A ".." after a link climbs from the link's target, which the lexical join does not follow.
+    for (const std::filesystem::path& part : base_)
+        if (part == "..") exact_ = false;
+}
+
+std::optional<std::filesystem::path> ResolvedFolder::Join(std::string_view stored) const {
     if (!IsStoredNameContained(stored)) return std::nullopt;
-    std::filesystem::path joined = (base / StoredToNative(stored)).lexically_normal();
+    const std::filesystem::path relative = StoredToNative(stored).lexically_normal();
+    std::filesystem::path joined = (base_ / relative).lexically_normal();
     if (!joined.has_filename()) joined = joined.parent_path();  // a trailing separator
-    if (!IsInsideFolder(base, joined)) return std::nullopt;
+    // A contained name adds plain parts to the folder. While none of them is a link, resolving the join
+    // gives the resolved folder with those parts: below it. The first part that does not exist ends the
+    // walk (the rest cannot exist either); a link or any other answer takes the full resolution.
+    if (exact_) {
+        std::filesystem::path walked = resolved_;
+        bool plain = true;
+        for (const std::filesystem::path& part : relative) {
+            if (part.empty() || part == ".") continue;
+            walked /= part;
+            struct stat info {};
+            if (::lstat(walked.c_str(), &info) != 0) {
+                plain = errno == ENOENT;
+                break;
+            }
+            if (S_ISLNK(info.st_mode)) {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) return joined;
+    }
+    if (!IsInsideFolder(base_, joined)) return std::nullopt;
     return joined;
 }
 

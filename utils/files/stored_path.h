@@ -62,4 +62,20 @@ bool IsInsideFolder(const std::filesystem::path& base, const std::filesystem::pa
 /// moving or writing through the result therefore never reaches outside `base`, nor `base` itself.
 std::optional<std::filesystem::path> CheckedJoin(const std::filesystem::path& base, std::string_view stored);
 
+/// A folder whose links are resolved once, for many joins below it: `Join` means what `CheckedJoin` on
+/// the folder means, but looks only at the joined parts (one status each) unless one of them is a link.
+/// A folder replaced by a link after the resolution is not noticed: keep it only for one task.
+class ResolvedFolder {
+public:
+    explicit ResolvedFolder(std::filesystem::path base);
+    const std::filesystem::path& Path() const { return base_; }
+    /// `CheckedJoin(Path(), stored)`.
+    std::optional<std::filesystem::path> Join(std::string_view stored) const;
+
+private:
+    std::filesystem::path base_;
+    std::filesystem::path resolved_;
+    bool exact_ = false;  // false when the folder could be resolved only lexically
+};
+
 }  // namespace Orlo

@@ -61,6 +61,7 @@ TEST(StoredPath, CheckedJoinKeepsResultsBelowTheBase) {
     std::filesystem::create_directories(base / "set1");
     std::filesystem::create_directories(dir.path() / "outside");
     std::filesystem::create_directory_symlink(dir.path() / "outside", base / "link");
+    std::filesystem::create_directory_symlink(base / "set1", base / "inner");
 
     struct Case {
         const char* stored;
@@ -83,17 +84,25 @@ TEST(StoredPath, CheckedJoinKeepsResultsBelowTheBase) {
         {"C:\\data\\a.hd", nullptr},
         {"link", nullptr},
         {"link/a.hd", nullptr},
+        {"inner/a.hd", "inner/a.hd"},
+        {"set1/missing/a.hd", "set1/missing/a.hd"},
     };
+    // A folder resolved once answers every join as the single join does, links met below it included.
+    const Orlo::ResolvedFolder resolved(base);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        const auto joined = Orlo::CheckedJoin(base, c.stored);
-        if (!c.expected) {
-            EXPECT_FALSE(joined);
-            continue;
+        for (const auto& joined : {Orlo::CheckedJoin(base, c.stored), resolved.Join(c.stored)}) {
+            if (!c.expected) {
+                EXPECT_FALSE(joined);
+                continue;
+            }
+            ASSERT_TRUE(joined);
+            EXPECT_EQ(*joined, base / c.expected);
         }
-        ASSERT_TRUE(joined);
-        EXPECT_EQ(*joined, base / c.expected);
     }
+    // A base that climbs out of a link: its ".." leaves the link's target, which the lexical join ignores.
+    const auto climbing = base / "link" / ".." / "work";
+    EXPECT_EQ(Orlo::ResolvedFolder(climbing).Join("set1"), Orlo::CheckedJoin(climbing, "set1"));
     EXPECT_FALSE(Orlo::IsInsideFolder(base, base));
     EXPECT_FALSE(Orlo::IsInsideFolder(base, base / "set1" / ".."));
     EXPECT_TRUE(Orlo::IsInsideFolder(base / "", base / "set1"));
