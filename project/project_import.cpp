@@ -66,7 +66,7 @@ int Project::ImportLine(int collectionId, const fs::path& header, std::pair<int,
     if (!collection)
         Refuse("Destination collection does not exist: collection " + std::to_string(collectionId));
     const fs::path folder = StoredToNative(collection->Folder().string());
-    const std::optional<fs::path> collectionDir = CheckedJoin(WorkDir(), folder.string());
+    const std::optional<ResolvedFolder> collectionDir = ResolvedFolder(WorkDir()).Below(folder.string());
     if (!collectionDir) Refuse("Destination collection does not exist: " + folder.string());
     change_directory inWork(WorkDir());
     const std::shared_ptr<QRBCollection> target = QRB::Collection(folder);
@@ -82,7 +82,7 @@ int Project::ImportLine(int collectionId, const fs::path& header, std::pair<int,
     std::list<fs::path> files;
     const fs::path line = target->ImportLine(header, &files, behaviour, allLikeFiles, move);
     if (line.empty()) Refuse("Line was not copied: " + header.string());
-    const std::optional<fs::path> copied = CheckedJoin(*collectionDir, line.string());
+    const std::optional<fs::path> copied = collectionDir->Join(line.string());
     if (!copied) Refuse("Line was not copied into its collection: " + line.string());
 
     if (clearRestorePoint) ClearRestorePoint(copied->string());

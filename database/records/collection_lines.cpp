@@ -32,10 +32,9 @@ constexpr const char* kSource = "collection";
 /// it may only lead to a folder inside the work folder: files are copied, imported and written there.
 fs::path CheckedFolder(const CDBCollection& collection) {
     const std::string stored = collection.Folder().string();
-    std::error_code ec;
-    const fs::path work = fs::current_path(ec);
+    const std::optional<ResolvedFolder> work = ResolvedFolder::Current();
     std::optional<fs::path> folder;
-    if (!ec) folder = CheckedJoin(work, stored);
+    if (work) folder = work->Join(stored);
     if (!folder)
         throw CError(-1600, "Collection folder is not a folder of the work folder: " + stored, 3, kSource);
     return *folder;

@@ -317,16 +317,26 @@ fs::path InterpFileOf(const CDBGprLine& line) {
 
     // The collection's folder lies in the work folder. A line import makes the collection's folder
     // current; at any other time the work folder is.
-    std::error_code ec;
-    const fs::path current = fs::current_path(ec);
-    if (ec) return fs::path();
-    fs::path work = current;
+    const std::optional<ResolvedFolder> current = ResolvedFolder::Current();
+    if (!current) return fs::path();
+    fs::path work = current->Path();
     for (size_t parts = StoredPathParts(folder).size(); parts > 0 && work.has_relative_path(); --parts)
         work = work.parent_path();
-    std::optional<fs::path> base = CheckedJoin(work, folder);
-    if (!base || !fs::equivalent(*base, current, ec) || ec) base = CheckedJoin(current, folder);
-    if (!base) return fs::path();
-    std::optional<fs::path> file = CheckedJoin(*base, name.generic_string());
+    // The current folder is named with its links resolved: when the collection's folder joined to the
+    // work folder names it plainly, it is that folder, inside the work folder.
+    std::optional<ResolvedFolder> base;
+    if (IsStoredNameContained(folder) &&
+        (work / StoredToNative(folder)).lexically_normal() == current->Path()) {
+        base = current;
+    } else {
+        std::error_code ec;
+        std::optional<fs::path> joined = CheckedJoin(work, folder);
+        if (!joined || !fs::equivalent(*joined, current->Path(), ec) || ec)
+            joined = CheckedJoin(current->Path(), folder);
+        if (!joined) return fs::path();
+        base.emplace(*joined);
+    }
+    std::optional<fs::path> file = base->Join(name.generic_string());
     return file ? *file : fs::path();
 }
 

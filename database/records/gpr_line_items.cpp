@@ -62,7 +62,9 @@ std::string StoredForm(const fs::path& path, char separator) {
 
 /// Refuses a path below the current folder that a stored or typed name could lead elsewhere.
 void RequireContained(const fs::path& path) {
-    if (path.is_absolute() || !CheckedJoin(CurrentFolder(), path.generic_string()))
+    const std::optional<ResolvedFolder> current = ResolvedFolder::Current();
+    if (!current) throw CError(-1600, "Cannot read the current folder", 3, kSource);
+    if (path.is_absolute() || !current->Join(path.generic_string()))
         throw CError(-1600, "Not a path inside the collection folder: " + path.string(), 3, kSource);
 }
 

@@ -140,34 +140,61 @@ ResolvedFolder::ResolvedFolder(std::filesystem::path base) : base_(std::move(bas
         if (part == "..") exact_ = false;
 }
 
+std::optional<ResolvedFolder> ResolvedFolder::Current() {
+    std::error_code ec;
+    ResolvedFolder current;
+    current.base_ = std::filesystem::current_path(ec);
+    if (ec) return std::nullopt;
+    current.resolved_ = current.base_;
+    current.exact_ = true;
+    return current;
+}
+
+bool ResolvedFolder::PlainBelow(const std::filesystem::path& relative) const {
+    // A contained name adds plain parts to the folder. While none of them is a link, resolving the join
+    // gives the resolved folder with those parts. The first part that does not exist ends the walk (the
+    // rest cannot exist either); a link or any other answer needs the full resolution.
+    if (!exact_) return false;
+    std::filesystem::path walked = resolved_;
+    for (const std::filesystem::path& part : relative) {
+        if (part.empty() || part == ".") continue;
+        walked /= part;
+        struct stat info {};
+        if (::lstat(walked.c_str(), &info) != 0) return errno == ENOENT;
+        if (S_ISLNK(info.st_mode)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The path with a trailing separator dropped.
+std::filesystem::path WithoutTrailingSeparator(std::filesystem::path path) {
+    if (!path.has_filename()) path = path.parent_path();
+    return path;
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> ResolvedFolder::Join(std::string_view stored) const {
+    std::optional<ResolvedFolder> below = Below(stored);
+    if (!below) return std::nullopt;
+    return std::move(below->base_);
+}
+
+std::optional<ResolvedFolder> ResolvedFolder::Below(std::string_view stored) const {
     if (!IsStoredNameContained(stored)) return std::nullopt;
     const std::filesystem::path relative = StoredToNative(stored).lexically_normal();
-    std::filesystem::path joined = (base_ / relative).lexically_normal();
-    if (!joined.has_filename()) joined = joined.parent_path();  // a trailing separator
-    // A contained name adds plain parts to the folder. While none of them is a link, resolving the join
-    // gives the resolved folder with those parts: below it. The first part that does not exist ends the
-    // walk (the rest cannot exist either); a link or any other answer takes the full resolution.
-    if (exact_) {
-        std::filesystem::path walked = resolved_;
-        bool plain = true;
-        for (const std::filesystem::path& part : relative) {
-            if (part.empty() || part == ".") continue;
-            walked /= part;
-            struct stat info {};
-            if (::lstat(walked.c_str(), &info) != 0) {
-                plain = errno == ENOENT;
-                break;
-            }
-            if (S_ISLNK(info.st_mode)) {
-                plain = false;
-                break;
-            }
-        }
-        if (plain) return joined;
+    const std::filesystem::path joined = WithoutTrailingSeparator((base_ / relative).lexically_normal());
+    if (PlainBelow(relative)) {
+        ResolvedFolder below;
+        below.base_ = joined;
+        below.resolved_ = WithoutTrailingSeparator((resolved_ / relative).lexically_normal());
+        below.exact_ = true;
+        return below;
     }
     if (!IsInsideFolder(base_, joined)) return std::nullopt;
-    return joined;
+    return ResolvedFolder(joined);
 }
 
 }  // namespace Orlo

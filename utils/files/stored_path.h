@@ -68,11 +68,20 @@ std::optional<std::filesystem::path> CheckedJoin(const std::filesystem::path& ba
 class ResolvedFolder {
 public:
     explicit ResolvedFolder(std::filesystem::path base);
+    /// The current folder, which the system names with its links resolved already; nothing when it has
+    /// no name (removed).
+    static std::optional<ResolvedFolder> Current();
     const std::filesystem::path& Path() const { return base_; }
     /// `CheckedJoin(Path(), stored)`.
     std::optional<std::filesystem::path> Join(std::string_view stored) const;
+    /// The folder `Join(stored)` gives, resolved as a folder of its own would be; nothing where it refuses.
+    std::optional<ResolvedFolder> Below(std::string_view stored) const;
 
 private:
+    ResolvedFolder() = default;
+    /// True when resolving `base_ / relative` gives the resolved folder with the parts of `relative`.
+    bool PlainBelow(const std::filesystem::path& relative) const;
+
     std::filesystem::path base_;
     std::filesystem::path resolved_;
     bool exact_ = false;  // false when the folder could be resolved only lexically

@@ -103,6 +103,15 @@ TEST(StoredPath, CheckedJoinKeepsResultsBelowTheBase) {
     // A base that climbs out of a link: its ".." leaves the link's target, which the lexical join ignores.
     const auto climbing = base / "link" / ".." / "work";
     EXPECT_EQ(Orlo::ResolvedFolder(climbing).Join("set1"), Orlo::CheckedJoin(climbing, "set1"));
+    // A folder below keeps the resolution: joins below it stay checked against links.
+    const auto set1 = resolved.Below("set1\\");
+    ASSERT_TRUE(set1);
+    EXPECT_EQ(set1->Path(), base / "set1");
+    EXPECT_EQ(set1->Join("a.hd"), base / "set1" / "a.hd");
+    EXPECT_FALSE(resolved.Below("link"));
+    std::filesystem::create_directory_symlink(dir.path() / "outside", base / "set1" / "away");
+    EXPECT_FALSE(set1->Join("away/a.hd"));
+    EXPECT_FALSE(resolved.Below(".."));
     EXPECT_FALSE(Orlo::IsInsideFolder(base, base));
     EXPECT_FALSE(Orlo::IsInsideFolder(base, base / "set1" / ".."));
     EXPECT_TRUE(Orlo::IsInsideFolder(base / "", base / "set1"));
