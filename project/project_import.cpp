@@ -69,8 +69,10 @@ int Project::ImportLine(int collectionId, const fs::path& header, std::pair<int,
     const std::optional<ResolvedFolder> collectionDir = ResolvedFolder(WorkDir()).Below(folder.string());
     if (!collectionDir) Refuse("Destination collection does not exist: " + folder.string());
     change_directory inWork(WorkDir());
-    const std::shared_ptr<QRBCollection> target = QRB::Collection(folder);
-    if (!target) Refuse("Destination collection does not exist: " + folder.string());
+    // Lines and grids take a line the same way: the folder need not be listed to tell which it is.
+    std::error_code ec;
+    if (!fs::exists(collectionDir->Path(), ec))
+        Refuse("Destination collection does not exist: " + folder.string());
 
     if (messenger_) {
         if (messenger_->UserCancelled()) return -1;
@@ -80,7 +82,9 @@ int Project::ImportLine(int collectionId, const fs::path& header, std::pair<int,
 
     // The container names the copy and its files relative to the collection's folder.
     std::list<fs::path> files;
-    const fs::path line = target->ImportLine(header, &files, behaviour, allLikeFiles, move);
+    const fs::path source = fs::absolute(header, ec);
+    if (ec) Refuse("Line was not copied: " + header.string());
+    const fs::path line = QRB::CopyLine(source, folder, &files, behaviour, allLikeFiles, move);
     if (line.empty()) Refuse("Line was not copied: " + header.string());
     const std::optional<fs::path> copied = collectionDir->Join(line.string());
     if (!copied) Refuse("Line was not copied into its collection: " + line.string());

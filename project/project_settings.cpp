@@ -1,7 +1,10 @@
 // The manifest, "settings.json" and the restore-point comment of line headers.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "database/records/collection.h"
@@ -19,6 +22,19 @@ namespace fs = std::filesystem;
 
 namespace Orlo {
 namespace {
+
+/// The comment that marks a header saved as a restore point.
+constexpr std::string_view kRestorePointMark = "= Restore point";
+
+/// False only when the file's bytes do not hold `text`. A header's comments are its lines as written (a
+/// CR LF read as LF), so a header without the bytes has no comment holding them; a file that cannot be
+/// read here is left to the header's own reading.
+bool MayContain(const std::string& file, std::string_view text) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return true;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return in.bad() || bytes.find(text) != std::string::npos;
+}
 
 constexpr const char* kManifest = "manifest";
 
@@ -93,10 +109,12 @@ std::string Project::GetSurveyDate() const {
 }
 
 void Project::ClearRestorePoint(const std::string& header) {
+    // Every copied line passes here, and few carry the mark: a header whose bytes lack it is not parsed.
+    if (!MayContain(header, kRestorePointMark)) return;
     GprParam param;
     if (param.Load(header) != 0) return;
     std::string last;
-    if (param.FindComments("= Restore point", &last) == 0) return;
+    if (param.FindComments(std::string(kRestorePointMark), &last) == 0) return;
     if (param.DeleteComment(last) != 0 && param.Save(header) != 0)
         throw CError(-1600, "Cannot save the header " + header, 5, "project");
 }
