@@ -48,18 +48,18 @@ bool IsRegularFile(const fs::path& path) {
 
 /// The existing regular file `stored` names below `base`, its case ignored where needed; nothing for a
 /// name that is missing, is no plain file, or leads out of `base` (also through a link).
-std::optional<fs::path> ExistingFileBelow(const fs::path& base, const std::string& stored) {
-    const std::optional<fs::path> joined = CheckedJoin(base, stored);
+std::optional<fs::path> ExistingFileBelow(const ResolvedFolder& base, const std::string& stored) {
+    const std::optional<fs::path> joined = base.Join(stored);
     if (!joined) return std::nullopt;
     std::optional<fs::path> found = FindExistingPath(*joined);
-    if (!found || !IsRegularFile(*found) || !IsInsideFolder(base, *found)) return std::nullopt;
+    if (!found || !IsRegularFile(*found) || !base.Holds(*found)) return std::nullopt;
     return found;
 }
 
 /// A line file recorded as `stored` (relative to the collection folder): looked for as folder/P, then
 /// folder/stem/P and folder/stem/(stem and extension of P), so a line kept directly in the collection
 /// folder by older projects is found as well as one in a line folder of its own.
-std::optional<fs::path> FindLineFile(const fs::path& folder, const std::string& stored) {
+std::optional<fs::path> FindLineFile(const ResolvedFolder& folder, const std::string& stored) {
     if (!IsStoredNameContained(stored)) return std::nullopt;
     if (auto found = ExistingFileBelow(folder, stored)) return found;
     const std::string stem = StoredStem(stored);
@@ -70,22 +70,22 @@ std::optional<fs::path> FindLineFile(const fs::path& folder, const std::string& 
 
 /// The collection's folder inside the work folder; CError for a stored folder that is empty, absolute
 /// or leads out of it.
-fs::path CollectionFolder(const fs::path& work, const DB::CDBCollection& collection) {
+ResolvedFolder CollectionFolder(const ResolvedFolder& work, const DB::CDBCollection& collection) {
     const std::string stored = collection.Folder().string();
-    std::optional<fs::path> folder = CheckedJoin(work, stored);
+    std::optional<ResolvedFolder> folder = work.Below(stored);
     if (!folder)
         throw CError(-1600, "Collection folder is not a folder of the work folder: " + stored, 3, kSource);
-    return *folder;
+    return std::move(*folder);
 }
 
 /// A processed line keeps its unprocessed pair as extension + "raw" (LINE01.DT1raw, LINE01.HDraw): any
 /// case is found beside the source header, and the copy beside the new header keeps the case it was
 /// found in.
-void CopyRawBackups(const fs::path& fromFolder, const fs::path& header, const fs::path& copy) {
+void CopyRawBackups(const ResolvedFolder& fromFolder, const fs::path& header, const fs::path& copy) {
     for (const char* extension : {".DT1raw", ".HDraw"}) {
         const std::optional<fs::path> backup =
             FindExistingPath(header.parent_path() / (header.stem().string() + extension));
-        if (!backup || !IsRegularFile(*backup) || !IsInsideFolder(fromFolder, *backup)) continue;
+        if (!backup || !IsRegularFile(*backup) || !fromFolder.Holds(*backup)) continue;
         fs::path target = copy;
         target.replace_extension(backup->extension());
         cfile::copy_file(*backup, target, nullptr, CB_RENAME_NEW, false, false);
@@ -105,8 +105,10 @@ int Project::CopyLine(int lineId, int collectionId, bool& observations, CopyBeha
     if (!from)
         throw CError(-1600, "Collection not found: " + std::to_string(source.CollectionID()), 3, kSource);
     if (!to) throw CError(-1600, "Collection not found: " + std::to_string(collectionId), 3, kSource);
-    const fs::path fromFolder = CollectionFolder(WorkDir(), *from);
-    const fs::path toFolder = CollectionFolder(WorkDir(), *to);
+    // The work folder is resolved once for the line; the folders below it are checked part by part.
+    const ResolvedFolder work(WorkDir());
+    const ResolvedFolder fromFolder = CollectionFolder(work, *from);
+    const ResolvedFolder toFolder = CollectionFolder(work, *to);
 
     // The new line folder, named after the line's stem or numbered when that name is taken.
     // A header recorded outside its collection's folder is refused before anything is made.
@@ -114,7 +116,7 @@ int Project::CopyLine(int lineId, int collectionId, bool& observations, CopyBeha
     if (!IsStoredNameContained(header))
         throw CError(-1600, "The line's header is not a file of its collection: " + header, 3, kSource);
     const std::string lineStem = StoredStem(header);
-    std::optional<fs::path> lineFolder = CheckedJoin(toFolder, lineStem);
+    std::optional<fs::path> lineFolder = toFolder.Join(lineStem);
     if (lineStem.empty() || !lineFolder || StoredPathParts(lineStem).size() != 1)
         throw CError(-1600, "The line's header does not name a line folder: " + header, 3, kSource);
     std::error_code ec;
@@ -123,6 +125,9 @@ int Project::CopyLine(int lineId, int collectionId, bool& observations, CopyBeha
     if (!fs::create_directory(*lineFolder, ec) || ec)
         throw CError(-1600, "Cannot create the line folder " + lineFolder->string(), 3, kSource);
     const std::string newStem = lineFolder->filename().string();
+    const std::optional<ResolvedFolder> lineFolderBelow = toFolder.Below(newStem);
+    if (!lineFolderBelow)
+        throw CError(-1600, "Cannot create the line folder " + lineFolder->string(), 3, kSource);
 
     // The rows are read before anything is recorded: the copy's rows go into the same table.
     std::vector<DB::CFile> rows;
@@ -140,11 +145,11 @@ int Project::CopyLine(int lineId, int collectionId, bool& observations, CopyBeha
         // their names.
         const std::string name = StoredFileName(stored);
         const std::string target = StoredStem(stored) == lineStem ? newStem + StoredExtension(name) : name;
-        const std::optional<fs::path> destination = CheckedJoin(*lineFolder, target);
+        const std::optional<fs::path> destination = lineFolderBelow->Join(target);
         if (!destination) continue;
         const fs::path copy = cfile::copy_file(*file, *destination, nullptr, CB_RENAME_NEW, false, false);
         if (copy.empty()) continue;
-        const fs::path relative = cfile::RemovePrefixFromPath(copy, toFolder);
+        const fs::path relative = cfile::RemovePrefixFromPath(copy, toFolder.Path());
         if (row.IsType("hd")) {
             newHeader = relative;
             headerCopied = true;
@@ -192,7 +197,8 @@ int Project::CopyCollection(int collectionId, const std::string&, bool& observat
     change_directory here(WorkDir());
     const std::shared_ptr<DB::CDBCollection> source = Collection(collectionId);
     if (!source) throw CError(-1600, "Collection not found: " + std::to_string(collectionId), 3, kSource);
-    const fs::path sourceFolder = CollectionFolder(WorkDir(), *source);
+    const ResolvedFolder work(WorkDir());
+    const ResolvedFolder sourceFolder = CollectionFolder(work, *source);
     const bool grid = source->IsGrid();
 
     // The copy is named after the source, numbered: the name the caller passes is not used.
@@ -201,7 +207,7 @@ int Project::CopyCollection(int collectionId, const std::string&, bool& observat
     if (copyId == 0)
         throw CError(-1600, "Cannot make a collection named " + source->Name().string(), 3, kSource);
     const std::shared_ptr<DB::CDBCollection> copy = Collection(copyId);
-    const fs::path copyFolder = CollectionFolder(WorkDir(), *copy);
+    const fs::path copyFolder = CollectionFolder(work, *copy).Path();
 
     // The collection's own files (its grid file among them); its folder row names the folder itself.
     std::vector<std::string> attachments;
@@ -212,12 +218,12 @@ int Project::CopyCollection(int collectionId, const std::string&, bool& observat
     }
     for (const std::string& stored : attachments) {
         std::error_code ec;
-        const std::optional<fs::path> named = CheckedJoin(WorkDir(), stored);
+        const std::optional<fs::path> named = work.Join(stored);
         if (named && fs::is_directory(*named, ec)) continue;
         // A file that is missing stops the copy with the copy's own error; one that lies outside the
         // source folder is never copied.
         std::optional<fs::path> file = ExistingFileBelow(sourceFolder, stored);
-        if (!file) file = CheckedJoin(sourceFolder, stored);
+        if (!file) file = sourceFolder.Join(stored);
         if (!file) {
             LogLine("CopyCollection: the file " + stored + " of " + source->Name().string() +
                     " is not a file of its folder; not copied");
@@ -228,10 +234,9 @@ int Project::CopyCollection(int collectionId, const std::string&, bool& observat
 
     // The slice viewer's images and bounds, not its sub-folders.
     if (grid) {
-        const std::optional<fs::path> slices = FindExistingPath(sourceFolder / SLICE_FOLDER_NAME);
+        const std::optional<fs::path> slices = FindExistingPath(sourceFolder.Path() / SLICE_FOLDER_NAME);
         std::error_code ec;
-        if (slices && fs::is_directory(fs::symlink_status(*slices, ec)) &&
-            IsInsideFolder(sourceFolder, *slices)) {
+        if (slices && fs::is_directory(fs::symlink_status(*slices, ec)) && sourceFolder.Holds(*slices)) {
             const fs::path target = copyFolder / SLICE_FOLDER_NAME;
             fs::create_directory(target, ec);
             if (ec) throw CError(-1600, "Cannot create the folder " + target.string(), 3, kSource);

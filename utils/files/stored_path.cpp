@@ -182,6 +182,14 @@ std::optional<std::filesystem::path> ResolvedFolder::Join(std::string_view store
     return std::move(below->base_);
 }
 
+bool ResolvedFolder::Holds(const std::filesystem::path& path) const {
+    // A path named below the folder needs only its own parts looked at; any other form is resolved whole.
+    const std::filesystem::path relative = path.lexically_relative(base_);
+    if (!relative.empty() && IsStoredNameContained(relative.generic_string()) && PlainBelow(relative))
+        return true;
+    return IsInsideFolder(base_, path);
+}
+
 std::optional<ResolvedFolder> ResolvedFolder::Below(std::string_view stored) const {
     if (!IsStoredNameContained(stored)) return std::nullopt;
     const std::filesystem::path relative = StoredToNative(stored).lexically_normal();

@@ -76,6 +76,8 @@ public:
     std::optional<std::filesystem::path> Join(std::string_view stored) const;
     /// The folder `Join(stored)` gives, resolved as a folder of its own would be; nothing where it refuses.
     std::optional<ResolvedFolder> Below(std::string_view stored) const;
+    /// `IsInsideFolder(Path(), path)`.
+    bool Holds(const std::filesystem::path& path) const;
 
 private:
     ResolvedFolder() = default;

@@ -112,6 +112,15 @@ TEST(StoredPath, CheckedJoinKeepsResultsBelowTheBase) {
     std::filesystem::create_directory_symlink(dir.path() / "outside", base / "set1" / "away");
     EXPECT_FALSE(set1->Join("away/a.hd"));
     EXPECT_FALSE(resolved.Below(".."));
+    // Holds answers as IsInsideFolder does, for paths named below the folder and otherwise.
+    for (const auto& path :
+         {base / "set1" / "a.hd", base / "inner" / "a.hd", base / "link" / "a.hd", base,
+          base / "set1" / ".." / "set1", dir.path() / "work" / "set1", dir.path() / "outside"}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(resolved.Holds(path), Orlo::IsInsideFolder(base, path));
+    }
+    EXPECT_TRUE(resolved.Holds(base / "set1" / "a.hd"));
+    EXPECT_FALSE(resolved.Holds(base / "link" / "a.hd"));
     EXPECT_FALSE(Orlo::IsInsideFolder(base, base));
     EXPECT_FALSE(Orlo::IsInsideFolder(base, base / "set1" / ".."));
     EXPECT_TRUE(Orlo::IsInsideFolder(base / "", base / "set1"));
