@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "container/qrb_collection.h"
 #include "utils/core/data_kinds.h"
@@ -170,18 +171,21 @@ protected:
 
     /// Copies one line (a header and its companions of the same stem) into destination / sub_folder and
     /// returns the copied header (relative to the destination when `all_files`), or an empty path when it
-    /// was not copied. With `move` the sources of copies that were made are deleted.
+    /// was not copied. With `move` the sources of copies that were made are deleted. `names`, when given,
+    /// are the names in the line's folder as a caller importing many of its lines listed them once.
     static std::filesystem::path CopyLine(const std::filesystem::path& line,
                                           const std::filesystem::path& destination,
                                           const std::filesystem::path& sub_folder,
                                           std::list<std::filesystem::path>* files, CopyBehaviour behaviour,
                                           bool all_files, bool move, bool other_files,
-                                          bool others_in_sub_folder);
+                                          bool others_in_sub_folder,
+                                          const std::vector<std::string>* names = nullptr);
     /// CopyLine into a folder of the line's own name (its stem without surrounding blanks).
     static std::filesystem::path CopyLine(const std::filesystem::path& line,
                                           const std::filesystem::path& destination,
                                           std::list<std::filesystem::path>* files, CopyBehaviour behaviour,
-                                          bool all_files, bool move);
+                                          bool all_files, bool move,
+                                          const std::vector<std::string>* names = nullptr);
     /// Copies a file into destination (and second, when given) inside the work folder.
     std::filesystem::path ImportFile(const std::filesystem::path& destination,
                                      const std::filesystem::path& source, const std::filesystem::path* second,

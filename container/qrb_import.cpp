@@ -85,24 +85,37 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
     return false;
 }
 
+/// Adds folder / name to `entries` when the name's stem without surrounding blanks is `match` in any letter
+/// case. Names are sifted as they come: only a name that holds `match` at all becomes a path.
+void KeepOwn(const fs::path& folder, std::string_view name, const std::string& match,
+             std::vector<fs::path>& entries) {
+    if (name == "." || name == ".." || !ContainsNoCase(name, match)) return;
+    fs::path path = folder / name;
+    if (EqualNoCase(TrimmedStem(path), match)) entries.push_back(std::move(path));
+}
+
 /// The entries of a folder, one level, in name order, whose stem without surrounding blanks is `match`
-/// in any letter case. A folder of many lines is listed for each of them: names are sifted as the
-/// listing gives them, and only a name that holds `match` at all becomes a path and is looked at closely.
+/// in any letter case, from the folder's listing.
 std::vector<fs::path> OwnEntries(const fs::path& folder, const std::string& match) {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
     if (!dir)
         throw fs::filesystem_error("cannot list the folder", folder,
                                    std::error_code(errno, std::system_category()));
     std::vector<fs::path> entries;
-    for (errno = 0; const dirent* entry = ::readdir(dir.get()); errno = 0) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == ".." || !ContainsNoCase(name, match)) continue;
-        fs::path path = folder / name;
-        if (EqualNoCase(TrimmedStem(path), match)) entries.push_back(std::move(path));
-    }
+    for (errno = 0; const dirent* entry = ::readdir(dir.get()); errno = 0)
+        KeepOwn(folder, entry->d_name, match, entries);
     if (errno != 0)
         throw fs::filesystem_error("cannot list the folder", folder,
                                    std::error_code(errno, std::system_category()));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+/// The same from names a caller listed before: a folder of many lines is then listed once, not per line.
+std::vector<fs::path> OwnEntries(const fs::path& folder, const std::vector<std::string>& names,
+                                 const std::string& match) {
+    std::vector<fs::path> entries;
+    for (const std::string& name : names) KeepOwn(folder, name, match, entries);
     std::sort(entries.begin(), entries.end());
     return entries;
 }
@@ -140,7 +153,7 @@ CopyBehaviour ForTarget(const fs::path& target, CopyBehaviour behaviour) {
 
 fs::path QRB::CopyLine(const fs::path& line, const fs::path& destination, const fs::path& sub_folder,
                        std::list<fs::path>* files, CopyBehaviour behaviour, bool all_files, bool move,
-                       bool other_files, bool others_in_sub_folder) {
+                       bool other_files, bool others_in_sub_folder, const std::vector<std::string>* names) {
     if (!PathExists(destination)) Fail("Destination collection does not exist: " + destination.string());
     if (!PathExists(line)) Fail("Line does not exist: " + line.string());
 
@@ -183,8 +196,10 @@ fs::path QRB::CopyLine(const fs::path& line, const fs::path& destination, const 
         // their status: a flat folder of many lines would otherwise cost a sort and one call per entry for
         // every line.
         const auto own = [&](const fs::path& entry) { return EqualNoCase(TrimmedStem(entry), match); };
-        const std::vector<fs::path> entries =
-            Guarded([&] { return other_files ? Entries(source_folder) : OwnEntries(source_folder, match); });
+        const std::vector<fs::path> entries = Guarded([&] {
+            if (other_files) return Entries(source_folder);
+            return names ? OwnEntries(source_folder, *names, match) : OwnEntries(source_folder, match);
+        });
         for (const fs::path& entry : entries) {
             const fs::file_status status = Guarded([&] { return fs::symlink_status(entry); });
             if (own(entry)) {
@@ -229,8 +244,10 @@ fs::path QRB::CopyLine(const fs::path& line, const fs::path& destination, const 
 }
 
 fs::path QRB::CopyLine(const fs::path& line, const fs::path& destination, std::list<fs::path>* files,
-                       CopyBehaviour behaviour, bool all_files, bool move) {
-    return CopyLine(line, destination, TrimmedStem(line), files, behaviour, all_files, move, false, true);
+                       CopyBehaviour behaviour, bool all_files, bool move,
+                       const std::vector<std::string>* names) {
+    return CopyLine(line, destination, TrimmedStem(line), files, behaviour, all_files, move, false, true,
+                    names);
 }
 
 // Exports.

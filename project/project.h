@@ -204,9 +204,11 @@ public:
 
     // Importing lines, folders and containers.
 
-    /// The new line's id; -1 when the user cancelled before anything was copied.
+    /// The new line's id; -1 when the user cancelled before anything was copied. `names`, when given, are
+    /// the names in the header's folder, listed once by a caller importing many of its lines.
     int ImportLine(int collectionId, const std::filesystem::path& header, std::pair<int, char>& zone,
-                   CopyBehaviour behaviour, bool allLikeFiles, bool move, bool clearRestorePoint);
+                   CopyBehaviour behaviour, bool allLikeFiles, bool move, bool clearRestorePoint,
+                   const std::vector<std::string>* names = nullptr);
     /// False only when the user cancelled.
     bool ImportLine(int collectionId, const std::filesystem::path& header, CopyBehaviour behaviour,
                     bool allLikeFiles, bool move, bool clearRestorePoint);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,11 +39,14 @@ namespace {
 }
 
 /// Every line header below the folder, at any depth, in name order. Taken whole before anything is copied:
-/// copies may land below the folder being walked.
-std::vector<fs::path> HeadersBelow(const fs::path& folder) {
+/// copies may land below the folder being walked. `names`, when given, receives the names in each folder
+/// the walk passed, so that the lines' files are sifted from this one listing.
+std::vector<fs::path> HeadersBelow(const fs::path& folder,
+                                   std::map<fs::path, std::vector<std::string>>* names = nullptr) {
     std::vector<fs::path> headers;
     try {
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+            if (names) (*names)[entry.path().parent_path()].push_back(entry.path().filename().string());
             std::error_code ec;
             if (entry.is_regular_file(ec) && !entry.is_symlink(ec) && QRB::is_hd(entry.path()))
                 headers.push_back(entry.path());
@@ -59,7 +63,8 @@ std::vector<fs::path> HeadersBelow(const fs::path& folder) {
 // --- lines ---
 
 int Project::ImportLine(int collectionId, const fs::path& header, std::pair<int, char>& zone,
-                        CopyBehaviour behaviour, bool allLikeFiles, bool move, bool clearRestorePoint) {
+                        CopyBehaviour behaviour, bool allLikeFiles, bool move, bool clearRestorePoint,
+                        const std::vector<std::string>* names) {
     if (!db_) Refuse("No project database to import the line into: " + header.string());
     // Nothing is copied for a collection the project does not have: the line would land in no record.
     const std::shared_ptr<DB::CDBCollection> collection = Collection(collectionId);
@@ -84,7 +89,7 @@ int Project::ImportLine(int collectionId, const fs::path& header, std::pair<int,
     std::list<fs::path> files;
     const fs::path source = fs::absolute(header, ec);
     if (ec) Refuse("Line was not copied: " + header.string());
-    const fs::path line = QRB::CopyLine(source, folder, &files, behaviour, allLikeFiles, move);
+    const fs::path line = QRB::CopyLine(source, folder, &files, behaviour, allLikeFiles, move, names);
     if (line.empty()) Refuse("Line was not copied: " + header.string());
     const std::optional<fs::path> copied = collectionDir->Join(line.string());
     if (!copied) Refuse("Line was not copied into its collection: " + line.string());
@@ -122,10 +127,13 @@ std::size_t Project::ImportLines(const fs::path& collectionName, const fs::path&
     std::size_t count = 0;
     DB::CSavePoint batch(*db_, "import_lines");
     try {
-        for (const fs::path& header : HeadersBelow(folder)) {
+        std::map<fs::path, std::vector<std::string>> names;
+        for (const fs::path& header : HeadersBelow(folder, &names)) {
             if (messenger_ && messenger_->UserCancelled()) break;
             std::pair<int, char> zone(0, 0);
-            if (ImportLine(id, header, zone, CB_RENAME_NEW, true, move, clearRestorePoint) == -1) break;
+            if (ImportLine(id, header, zone, CB_RENAME_NEW, true, move, clearRestorePoint,
+                           &names[header.parent_path()]) == -1)
+                break;
             ++count;
         }
     } catch (...) {
