@@ -66,13 +66,15 @@ std::string LineKey(const std::string& path) {
 }
 
 /// Gathers formatted fields with the format's separator, the last one with the line end, and writes the
-/// row to the stream in one piece rather than field by field. The rows of a thread are gathered in one
-/// buffer in turn (writers never overlap), so that a row costs no allocation.
+/// row to the stream in one piece rather than field by field. A writer borrows its thread's buffer and
+/// gives it back, so that a row costs no allocation; one made while another is alive starts its own.
 class RowWriter {
 public:
-    RowWriter(std::ostream& out, ERptFormat format) : out_(out), format_(format), row_(Buffer()) {
+    RowWriter(std::ostream& out, ERptFormat format) : out_(out), format_(format) {
+        row_.swap(Buffer());
         row_.clear();
     }
+    ~RowWriter() { Buffer().swap(row_); }
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
 
@@ -102,7 +104,7 @@ private:
 
     std::ostream& out_;
     ERptFormat format_;
-    std::string& row_;
+    std::string row_;
 };
 
 /// The line column of a row: the collection's folder joined with the line's file name without its
