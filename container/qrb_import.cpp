@@ -176,9 +176,11 @@ fs::path QRB::CopyLine(const fs::path& line, const fs::path& destination, const 
 
     // Names from the line's file name or the caller never lead out of the destination.
     fs::path folder = JoinInside(destination, sub_folder, "Not a folder inside the destination: ");
+    bool made = false;
     Guarded([&] {
         if (!fs::exists(folder)) {
             fs::create_directories(folder);
+            made = folder != destination;
         } else if (behaviour == CB_RENAME_NEW && folder != destination) {
             // A line folder of that name is taken: the copy gets the next free folder name and its files
             // are named after it. Lines copied flat into the destination keep their names and collide
@@ -186,61 +188,78 @@ fs::path QRB::CopyLine(const fs::path& line, const fs::path& destination, const 
             folder = cfile::next_item_name(folder, nullptr, cfile::NIS_AFTER_HIGHEST);
             stem = folder.filename().string();
             fs::create_directories(folder);
+            made = true;
         }
     });
-
-    fs::path result;
-    if (all_files) {
-        const fs::path source_folder = line.has_parent_path() ? line.parent_path() : fs::path(".");
-        // Only the line's own files, or every file when the others travel too, are kept and asked for
-        // their status: a flat folder of many lines would otherwise cost a sort and one call per entry for
-        // every line.
-        const auto own = [&](const fs::path& entry) { return EqualNoCase(TrimmedStem(entry), match); };
-        const std::vector<fs::path> entries = Guarded([&] {
-            if (other_files) return Entries(source_folder);
-            return names ? OwnEntries(source_folder, *names, match) : OwnEntries(source_folder, match);
-        });
-        for (const fs::path& entry : entries) {
-            const fs::file_status status = Guarded([&] { return fs::symlink_status(entry); });
-            if (own(entry)) {
-                if (fs::is_regular_file(status)) {
-                    const fs::path target = folder / (stem + entry.extension().string());
-                    const fs::path copy = ORLOCopyFile(entry, target, ForTarget(target, behaviour), false);
-                    // A skipped copy (a taken name with CB_DONT_OVERWRITE) leaves the source where it is.
-                    if (copy.empty()) continue;
-                    const fs::path relative = cfile::RemovePrefixFromPath(copy, destination);
-                    if (files) files->push_back(relative);
-                    if (move && !SameFile(entry, copy)) Guarded([&] { fs::remove(entry); });
-                    if (is_hd(entry)) result = relative;
-                } else if (fs::is_directory(status) && !SameFile(entry, folder) &&
-                           !IsInsideFolder(entry, folder)) {
-                    // A same-named folder holding the copy's own folder would be copied into itself.
-                    Guarded([&] { cfile::copy_dir(entry, folder, true, files); });
+    const auto copy_files = [&]() -> fs::path {
+        fs::path result;
+        if (all_files) {
+            const fs::path source_folder = line.has_parent_path() ? line.parent_path() : fs::path(".");
+            // Only the line's own files, or every file when the others travel too, are kept and asked for
+            // their status: a flat folder of many lines would otherwise cost a sort and one call per entry
+            // for every line.
+            const auto own = [&](const fs::path& entry) { return EqualNoCase(TrimmedStem(entry), match); };
+            const std::vector<fs::path> entries = Guarded([&] {
+                if (other_files) return Entries(source_folder);
+                return names ? OwnEntries(source_folder, *names, match) : OwnEntries(source_folder, match);
+            });
+            for (const fs::path& entry : entries) {
+                const fs::file_status status = Guarded([&] { return fs::symlink_status(entry); });
+                if (own(entry)) {
+                    if (fs::is_regular_file(status)) {
+                        const fs::path target = folder / (stem + entry.extension().string());
+                        const fs::path copy =
+                            ORLOCopyFile(entry, target, ForTarget(target, behaviour), false);
+                        // A skipped copy (a taken name with CB_DONT_OVERWRITE) leaves the source where it is.
+                        if (copy.empty()) continue;
+                        const fs::path relative = cfile::RemovePrefixFromPath(copy, destination);
+                        if (files) files->push_back(relative);
+                        if (move && !SameFile(entry, copy)) Guarded([&] { fs::remove(entry); });
+                        if (is_hd(entry)) result = relative;
+                    } else if (fs::is_directory(status) && !SameFile(entry, folder) &&
+                               !IsInsideFolder(entry, folder)) {
+                        // A same-named folder holding the copy's own folder would be copied into itself.
+                        // The folder copy names its files without the first part of their paths; they are
+                        // named relative to the destination here, however the destination is written.
+                        std::list<fs::path> copies;
+                        Guarded([&] { cfile::copy_dir(entry, folder, true, files ? &copies : nullptr); });
+                        for (const fs::path& c : copies)
+                            files->push_back(cfile::RemovePrefixFromPath(*folder.begin() / c, destination));
+                    }
+                } else if (other_files && fs::is_regular_file(status)) {
+                    fs::path target = folder;
+                    if (others_in_sub_folder) {
+                        target = JoinInside(folder, match, "Not a folder name: ");
+                        Guarded([&] { fs::create_directories(target); });
+                    }
+                    ORLOCopyFile(entry, target, behaviour, false);
                 }
-            } else if (other_files && fs::is_regular_file(status)) {
-                fs::path target = folder;
-                if (others_in_sub_folder) {
-                    target = JoinInside(folder, match, "Not a folder name: ");
-                    Guarded([&] { fs::create_directories(target); });
-                }
-                ORLOCopyFile(entry, target, behaviour, false);
             }
+        } else {
+            const fs::path trace = Guarded([&] { return TraceFileOf(line, trace_ext); });
+            const fs::path target = folder / (stem + ext);
+            const fs::path copy = ORLOCopyFile(line, target, ForTarget(target, behaviour), false);
+            if (!copy.empty()) {
+                result = cfile::RemovePrefixFromPath(copy, destination);
+                if (files) files->push_back(result);
+            }
+            const fs::path trace_target = folder / (stem + trace.extension().string());
+            const fs::path trace_copy =
+                ORLOCopyFile(trace, trace_target, ForTarget(trace_target, behaviour), false);
+            if (files && !trace_copy.empty())
+                files->push_back(cfile::RemovePrefixFromPath(trace_copy, destination));
         }
-    } else {
-        const fs::path trace = Guarded([&] { return TraceFileOf(line, trace_ext); });
-        const fs::path target = folder / (stem + ext);
-        const fs::path copy = ORLOCopyFile(line, target, ForTarget(target, behaviour), false);
-        if (!copy.empty()) {
-            result = cfile::RemovePrefixFromPath(copy, destination);
-            if (files) files->push_back(result);
-        }
-        const fs::path trace_target = folder / (stem + trace.extension().string());
-        const fs::path trace_copy =
-            ORLOCopyFile(trace, trace_target, ForTarget(trace_target, behaviour), false);
-        if (files && !trace_copy.empty())
-            files->push_back(cfile::RemovePrefixFromPath(trace_copy, destination));
+        return result;
+    };
+    // A copy that fails part way takes the line folder it made with it: it holds only this copy's files,
+    // and a half line left behind would be nobody's. Moved files are kept: their copies are all there is.
+    try {
+        return copy_files();
+    } catch (...) {
+        std::error_code ec;
+        if (made && !move) fs::remove_all(folder, ec);
+        throw;
     }
-    return result;
 }
 
 fs::path QRB::CopyLine(const fs::path& line, const fs::path& destination, std::list<fs::path>* files,

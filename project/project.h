@@ -34,6 +34,7 @@ class CKmlLatLong;
 class CLog;
 class IProjectObserver;
 class ProjectLogBuf;
+class ResolvedFolder;
 struct SReportCache;
 struct SDrawCache;
 template <typename T>
@@ -411,7 +412,25 @@ private:
     /// that another collection uses.
     void DeleteOldCollection(int id);
 
+    // Copies.
+    /// One line's copy: what the database says to copy where, then what the copy made.
+    struct LineCopy;
+    /// Reads the line's rows and makes its new line folder in the collection (named in the order of the
+    /// calls); the files are copied by `LineCopy`'s own copy, which touches files only.
+    std::shared_ptr<LineCopy> PlanLineCopy(int lineId, int collectionId, bool keepRestorePoint);
+    /// Records a copied line in its collection; the new line's id.
+    int AddCopiedLine(LineCopy& copy, bool& observations);
+
     // Imports.
+    /// Records a line whose files the container copied into the collection (`line` and `files` relative
+    /// to its folder): rows, flags, zone, units and survey date.
+    int AddImportedLine(const std::shared_ptr<DB::CDBCollection>& collection, const ResolvedFolder& folder,
+                        const std::filesystem::path& line, std::list<std::filesystem::path>& files,
+                        std::pair<int, char>& zone, bool clearRestorePoint);
+    /// Imports the lines of those headers into the collection, in their order; how many came in.
+    std::size_t ImportHeaders(int collectionId, const std::vector<std::filesystem::path>& headers,
+                              const std::map<std::filesystem::path, std::vector<std::string>>& names,
+                              bool move, bool clearRestorePoint);
     std::shared_ptr<CollectionList> ImportQRB(const std::filesystem::path& qrb, const std::string& password,
                                               CopyBehaviour behaviour, bool fillCaches);
     std::shared_ptr<DB::CDBCollection> ImportGrid(const std::filesystem::path& jql, QrbJql120& document,

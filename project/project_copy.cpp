@@ -4,6 +4,8 @@
 // from outside the work folder into the project.
 
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "database/records/position_set.h"
+#include "project/copy_ahead.h"
 #include "project/project.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
@@ -80,39 +83,96 @@ ResolvedFolder CollectionFolder(const ResolvedFolder& work, const DB::CDBCollect
 
 /// A processed line keeps its unprocessed pair as extension + "raw" (LINE01.DT1raw, LINE01.HDraw): any
 /// case is found beside the source header, and the copy beside the new header keeps the case it was
-/// found in.
-void CopyRawBackups(const ResolvedFolder& fromFolder, const fs::path& header, const fs::path& copy) {
+/// found in. The copies made are added to `made`.
+void CopyRawBackups(const ResolvedFolder& fromFolder, const fs::path& header, const fs::path& copy,
+                    std::vector<fs::path>& made) {
     for (const char* extension : {".DT1raw", ".HDraw"}) {
         const std::optional<fs::path> backup =
             FindExistingPath(header.parent_path() / (header.stem().string() + extension));
         if (!backup || !IsRegularFile(*backup) || !fromFolder.Holds(*backup)) continue;
         fs::path target = copy;
         target.replace_extension(backup->extension());
-        cfile::copy_file(*backup, target, nullptr, CB_RENAME_NEW, false, false);
+        const fs::path backupCopy = cfile::copy_file(*backup, target, nullptr, CB_RENAME_NEW, false, false);
+        if (!backupCopy.empty()) made.push_back(backupCopy);
     }
 }
 
+/// Lines whose files are copied while the line before them is recorded.
+constexpr std::size_t kLinesAhead = 2;
+
 }  // namespace
 
-int Project::CopyLine(int lineId, int collectionId, bool& observations, CopyBehaviour,
-                      bool keepRestorePoint) {
-    if (!db_) throw CError(-1600, "No project database is open", 3, kSource);
-    change_directory here(WorkDir());
-    DB::CDBGprLine source(*db_, lineId);
+struct Project::LineCopy {
+    // Planned from the database, before the copy starts; every path is absolute.
+    struct File {
+        fs::path from;
+        fs::path to;
+        bool header = false;
+    };
+    std::unique_ptr<DB::CDBGprLine> source;
+    std::shared_ptr<DB::CDBCollection> to;
+    std::optional<ResolvedFolder> fromFolder;
+    std::optional<ResolvedFolder> toFolder;
+    std::string header;   // the source's stored header, for messages
+    fs::path lineFolder;  // made by the plan, empty until the copy fills it
+    std::vector<File> files;
+    bool keepRestorePoint = false;
+
+    // What the copy made.
+    std::list<fs::path> copied;  // relative to the collection folder, as the rows name them
+    std::vector<fs::path> made;  // every file made, raw backups too
+    std::vector<fs::path> headerCopies;
+    fs::path newHeader;
+    bool headerCopied = false;
+
+    /// Copies the planned files. Touches files only: it may run on a thread of its own.
+    void Copy() {
+        for (const File& file : files) {
+            const fs::path copy = cfile::copy_file(file.from, file.to, nullptr, CB_RENAME_NEW, false, false);
+            if (copy.empty()) continue;
+            made.push_back(copy);
+            const fs::path relative = cfile::RemovePrefixFromPath(copy, toFolder->Path());
+            if (file.header) {
+                newHeader = relative;
+                headerCopied = true;
+                headerCopies.push_back(copy);
+                if (keepRestorePoint) CopyRawBackups(*fromFolder, file.from, copy, made);
+            }
+            copied.push_back(relative);
+        }
+    }
+
+    /// Removes what the plan and the copy made, for a line that is not recorded.
+    void Undo() const {
+        RemoveCopies(toFolder->Path(), made);
+        std::error_code ec;
+        fs::remove(lineFolder, ec);  // only while it is empty
+    }
+};
+
+std::shared_ptr<Project::LineCopy> Project::PlanLineCopy(int lineId, int collectionId,
+                                                         bool keepRestorePoint) {
+    auto plan = std::make_shared<LineCopy>();
+    plan->keepRestorePoint = keepRestorePoint;
+    plan->source = std::make_unique<DB::CDBGprLine>(*db_, lineId);
+    const DB::CDBGprLine& source = *plan->source;
     if (source.Id() == 0) throw CError(-1600, "Line not found: " + std::to_string(lineId), 3, kSource);
     const std::shared_ptr<DB::CDBCollection> from = Collection(source.CollectionID());
-    const std::shared_ptr<DB::CDBCollection> to = Collection(collectionId);
+    plan->to = Collection(collectionId);
     if (!from)
         throw CError(-1600, "Collection not found: " + std::to_string(source.CollectionID()), 3, kSource);
-    if (!to) throw CError(-1600, "Collection not found: " + std::to_string(collectionId), 3, kSource);
+    if (!plan->to) throw CError(-1600, "Collection not found: " + std::to_string(collectionId), 3, kSource);
     // The work folder is resolved once for the line; the folders below it are checked part by part.
     const ResolvedFolder work(WorkDir());
-    const ResolvedFolder fromFolder = CollectionFolder(work, *from);
-    const ResolvedFolder toFolder = CollectionFolder(work, *to);
+    plan->fromFolder = CollectionFolder(work, *from);
+    plan->toFolder = CollectionFolder(work, *plan->to);
+    const ResolvedFolder& fromFolder = *plan->fromFolder;
+    const ResolvedFolder& toFolder = *plan->toFolder;
 
     // The new line folder, named after the line's stem or numbered when that name is taken.
     // A header recorded outside its collection's folder is refused before anything is made.
     const std::string header = source.FileName().string();
+    plan->header = header;
     if (!IsStoredNameContained(header))
         throw CError(-1600, "The line's header is not a file of its collection: " + header, 3, kSource);
     const std::string lineStem = StoredStem(header);
@@ -124,20 +184,15 @@ int Project::CopyLine(int lineId, int collectionId, bool& observations, CopyBeha
         lineFolder = cfile::next_item_name(*lineFolder, nullptr, cfile::NIS_AFTER_HIGHEST);
     if (!fs::create_directory(*lineFolder, ec) || ec)
         throw CError(-1600, "Cannot create the line folder " + lineFolder->string(), 3, kSource);
+    plan->lineFolder = *lineFolder;
     const std::string newStem = lineFolder->filename().string();
     const std::optional<ResolvedFolder> lineFolderBelow = toFolder.Below(newStem);
     if (!lineFolderBelow)
         throw CError(-1600, "Cannot create the line folder " + lineFolder->string(), 3, kSource);
 
     // The rows are read before anything is recorded: the copy's rows go into the same table.
-    std::vector<DB::CFile> rows;
-    for (DB::record_iter<const DB::CFile> it(*db_, lineId), end(*db_, 0); it != end; ++it)
-        rows.push_back(*it);
-
-    std::list<fs::path> files;
-    fs::path newHeader;
-    bool headerCopied = false;
-    for (const DB::CFile& row : rows) {
+    for (DB::record_iter<const DB::CFile> it(*db_, lineId), end(*db_, 0); it != end; ++it) {
+        const DB::CFile& row = *it;
         const std::string stored = row.Get().pathname.value_or("");
         const std::optional<fs::path> file = FindLineFile(fromFolder, stored);
         if (!file) continue;
@@ -147,29 +202,26 @@ int Project::CopyLine(int lineId, int collectionId, bool& observations, CopyBeha
         const std::string target = StoredStem(stored) == lineStem ? newStem + StoredExtension(name) : name;
         const std::optional<fs::path> destination = lineFolderBelow->Join(target);
         if (!destination) continue;
-        const fs::path copy = cfile::copy_file(*file, *destination, nullptr, CB_RENAME_NEW, false, false);
-        if (copy.empty()) continue;
-        const fs::path relative = cfile::RemovePrefixFromPath(copy, toFolder.Path());
-        if (row.IsType("hd")) {
-            newHeader = relative;
-            headerCopied = true;
-            if (keepRestorePoint)
-                CopyRawBackups(fromFolder, *file, copy);
-            else
-                ClearRestorePoint(copy.string());
-        }
-        files.push_back(relative);
+        plan->files.push_back({*file, *destination, row.IsType("hd")});
     }
-    if (files.empty()) {
-        fs::remove(*lineFolder, ec);  // only while it is still empty
-        throw CError(-1600, "The line has no file to copy: " + header, 3, kSource);
+    return plan;
+}
+
+int Project::AddCopiedLine(LineCopy& copy, bool& observations) {
+    if (!copy.keepRestorePoint)
+        for (const fs::path& header : copy.headerCopies) ClearRestorePoint(header.string());
+    if (copy.copied.empty()) {
+        copy.Undo();
+        throw CError(-1600, "The line has no file to copy: " + copy.header, 3, kSource);
     }
-    if (!headerCopied) newHeader = fs::path(files.back()).replace_extension(".HD");
+    fs::path newHeader = copy.newHeader;
+    if (!copy.headerCopied) newHeader = fs::path(copy.copied.back()).replace_extension(".HD");
 
     // The copy follows the source's two-point path. The positions are read into copies of their own:
     // the source's rows stay as they are.
+    const DB::CDBGprLine& source = *copy.source;
     std::optional<Position<double>> start, end;
-    if (headerCopied) {
+    if (copy.headerCopied) {
         auto it = source.PositionBegin("Straight");
         const auto stop = source.PositionEnd();
         if (it != stop) {
@@ -182,16 +234,30 @@ int Project::CopyLine(int lineId, int collectionId, bool& observations, CopyBeha
         }
     }
     // Without two positions the copy takes the positions its header gives, as an imported line does.
-    const int id = to->AddLineFrom(newHeader, StoredStem(newHeader.string()), files, messenger_, nullptr,
-                                   start ? &*start : nullptr, end ? &*end : nullptr, false, true,
-                                   Enum<UNIT_TYPE>(UNIT_TYPE::NONE), &source);
-    if (const std::shared_ptr<DB::CDBGprLine> line = to->Line(id))
+    const int id = copy.to->AddLineFrom(newHeader, StoredStem(newHeader.string()), copy.copied, messenger_,
+                                        nullptr, start ? &*start : nullptr, end ? &*end : nullptr, false,
+                                        true, Enum<UNIT_TYPE>(UNIT_TYPE::NONE), &source);
+    if (const std::shared_ptr<DB::CDBGprLine> line = copy.to->Line(id))
         line->CopyObservations(source, observations);
     MarkChanged();
     return id;
 }
 
-int Project::CopyCollection(int collectionId, const std::string&, bool& observations, CopyBehaviour behaviour,
+int Project::CopyLine(int lineId, int collectionId, bool& observations, CopyBehaviour,
+                      bool keepRestorePoint) {
+    if (!db_) throw CError(-1600, "No project database is open", 3, kSource);
+    change_directory here(WorkDir());
+    const std::shared_ptr<LineCopy> copy = PlanLineCopy(lineId, collectionId, keepRestorePoint);
+    try {
+        copy->Copy();
+    } catch (...) {
+        copy->Undo();
+        throw;
+    }
+    return AddCopiedLine(*copy, observations);
+}
+
+int Project::CopyCollection(int collectionId, const std::string&, bool& observations, CopyBehaviour,
                             bool keepRestorePoints) {
     if (!db_) throw CError(-1600, "No project database is open", 3, kSource);
     change_directory here(WorkDir());
@@ -266,6 +332,16 @@ int Project::CopyCollection(int collectionId, const std::string&, bool& observat
     // copy that stops part way still keeps the lines copied before, as it would line by line.
     DB::CSavePoint batch(*db_, "copy_collection");
     try {
+        // The next lines are planned in line order (their folders named and made as one by one) and
+        // their files copied while this one is recorded. A line that could not be planned stops the
+        // planning; its error comes at its own turn, after the lines before it are recorded.
+        struct Planned {
+            std::shared_ptr<LineCopy> copy;
+            std::exception_ptr error;
+        };
+        std::deque<Planned> planned;
+        CopyAhead ahead(kLinesAhead);
+        std::size_t next = 0;
         std::uint64_t done = 0;
         for (const auto& [lineId, name] : lines) {
             if (messenger_) {
@@ -273,7 +349,24 @@ int Project::CopyCollection(int collectionId, const std::string&, bool& observat
                 messenger_->SetLine(1, name);
                 messenger_->SetProgress(done, lines.size());
             }
-            CopyLine(lineId, copyId, observations, behaviour, keepRestorePoints);
+            for (; next < lines.size() && ahead.HasRoom(); ++next) {
+                Planned& plan = planned.emplace_back();
+                try {
+                    plan.copy = PlanLineCopy(lines[next].first, copyId, keepRestorePoints);
+                } catch (...) {
+                    plan.error = std::current_exception();
+                    ahead.Push([] {}, [] {});
+                    next = lines.size();
+                    break;
+                }
+                const std::shared_ptr<LineCopy> copy = plan.copy;
+                ahead.Push([copy] { copy->Copy(); }, [copy] { copy->Undo(); });
+            }
+            ahead.Take();
+            const Planned plan = std::move(planned.front());
+            planned.pop_front();
+            if (plan.error) std::rethrow_exception(plan.error);
+            AddCopiedLine(*plan.copy, observations);
             ++done;
         }
     } catch (...) {

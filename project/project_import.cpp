@@ -4,6 +4,7 @@
 // project keeps its units, zone, survey date, flags, caches and layers in step.
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -20,6 +21,7 @@
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
+#include "project/copy_ahead.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
@@ -62,6 +64,26 @@ std::vector<fs::path> HeadersBelow(const fs::path& folder,
 
 // --- lines ---
 
+namespace {
+
+/// Lines whose files are copied while the line before them is recorded.
+constexpr std::size_t kLinesAhead = 2;
+
+/// What the copy of one line made: its header and files, relative to the collection folder.
+struct CopiedLine {
+    fs::path line;
+    std::list<fs::path> files;
+};
+
+/// Removes the files of a copy that is not recorded, and the line folder they leave empty.
+void RemoveCopiedLine(const fs::path& collectionFolder, const CopiedLine& copied) {
+    std::vector<fs::path> made;
+    for (const fs::path& file : copied.files) made.push_back(collectionFolder / file);
+    RemoveCopies(collectionFolder, made);
+}
+
+}  // namespace
+
 int Project::ImportLine(int collectionId, const fs::path& header, std::pair<int, char>& zone,
                         CopyBehaviour behaviour, bool allLikeFiles, bool move, bool clearRestorePoint,
                         const std::vector<std::string>* names) {
@@ -71,11 +93,13 @@ int Project::ImportLine(int collectionId, const fs::path& header, std::pair<int,
     if (!collection)
         Refuse("Destination collection does not exist: collection " + std::to_string(collectionId));
     const fs::path folder = StoredToNative(collection->Folder().string());
-    const std::optional<ResolvedFolder> collectionDir = ResolvedFolder(WorkDir()).Below(folder.string());
+    std::error_code ec;
+    const fs::path work = fs::absolute(WorkDir(), ec);
+    const std::optional<ResolvedFolder> collectionDir =
+        ec ? std::nullopt : ResolvedFolder(work).Below(folder.string());
     if (!collectionDir) Refuse("Destination collection does not exist: " + folder.string());
     change_directory inWork(WorkDir());
     // Lines and grids take a line the same way: the folder need not be listed to tell which it is.
-    std::error_code ec;
     if (!fs::exists(collectionDir->Path(), ec))
         Refuse("Destination collection does not exist: " + folder.string());
 
@@ -89,9 +113,16 @@ int Project::ImportLine(int collectionId, const fs::path& header, std::pair<int,
     std::list<fs::path> files;
     const fs::path source = fs::absolute(header, ec);
     if (ec) Refuse("Line was not copied: " + header.string());
-    const fs::path line = QRB::CopyLine(source, folder, &files, behaviour, allLikeFiles, move, names);
+    const fs::path line =
+        QRB::CopyLine(source, collectionDir->Path(), &files, behaviour, allLikeFiles, move, names);
     if (line.empty()) Refuse("Line was not copied: " + header.string());
-    const std::optional<fs::path> copied = collectionDir->Join(line.string());
+    return AddImportedLine(collection, *collectionDir, line, files, zone, clearRestorePoint);
+}
+
+int Project::AddImportedLine(const std::shared_ptr<DB::CDBCollection>& collection,
+                             const ResolvedFolder& folder, const fs::path& line, std::list<fs::path>& files,
+                             std::pair<int, char>& zone, bool clearRestorePoint) {
+    const std::optional<fs::path> copied = folder.Join(line.string());
     if (!copied) Refuse("Line was not copied into its collection: " + line.string());
 
     if (clearRestorePoint) ClearRestorePoint(copied->string());
@@ -128,14 +159,8 @@ std::size_t Project::ImportLines(const fs::path& collectionName, const fs::path&
     DB::CSavePoint batch(*db_, "import_lines");
     try {
         std::map<fs::path, std::vector<std::string>> names;
-        for (const fs::path& header : HeadersBelow(folder, &names)) {
-            if (messenger_ && messenger_->UserCancelled()) break;
-            std::pair<int, char> zone(0, 0);
-            if (ImportLine(id, header, zone, CB_RENAME_NEW, true, move, clearRestorePoint,
-                           &names[header.parent_path()]) == -1)
-                break;
-            ++count;
-        }
+        const std::vector<fs::path> headers = HeadersBelow(folder, &names);
+        if (!headers.empty()) count = ImportHeaders(id, headers, names, move, clearRestorePoint);
     } catch (...) {
         batch.Release();
         throw;
@@ -148,6 +173,73 @@ std::size_t Project::ImportLines(const fs::path& collectionName, const fs::path&
     collection->Zone(&zone);
     CheckUTMZone(zone, CollectionsCount() == 1, nullptr);
     if (count > 0 && !placed) SetCoordRelationshipUsingGps(collection);
+    return count;
+}
+
+std::size_t Project::ImportHeaders(int collectionId, const std::vector<fs::path>& headers,
+                                   const std::map<fs::path, std::vector<std::string>>& names, bool move,
+                                   bool clearRestorePoint) {
+    const std::shared_ptr<DB::CDBCollection> collection = Collection(collectionId);
+    if (!collection)
+        Refuse("Destination collection does not exist: collection " + std::to_string(collectionId));
+    const fs::path folder = StoredToNative(collection->Folder().string());
+    std::error_code ec;
+    const fs::path work = fs::absolute(WorkDir(), ec);
+    const std::optional<ResolvedFolder> collectionDir =
+        ec ? std::nullopt : ResolvedFolder(work).Below(folder.string());
+    if (!collectionDir) Refuse("Destination collection does not exist: " + folder.string());
+    const fs::path destination = collectionDir->Path();
+    change_directory inWork(WorkDir());
+
+    // The copies are given everything as absolute paths, read here: the current folder is this thread's
+    // to change while they run.
+    struct Source {
+        fs::path header;
+        const std::vector<std::string>* names = nullptr;
+    };
+    std::vector<Source> sources;
+    for (const fs::path& header : headers) {
+        Source& source = sources.emplace_back();
+        source.header = fs::absolute(header, ec);
+        if (ec) source.header.clear();
+        if (const auto listed = names.find(header.parent_path()); listed != names.end())
+            source.names = &listed->second;
+    }
+
+    // The next lines' files are copied while this one is recorded. Moved sources are copied only at
+    // their own turn, after the cancel check, and what a move copied is never removed again: a cancel
+    // must not lose a source file.
+    std::size_t count = 0;
+    std::deque<std::shared_ptr<CopiedLine>> copies;
+    CopyAhead ahead(move ? 0 : kLinesAhead);
+    std::size_t next = 0;
+    for (const fs::path& header : headers) {
+        if (messenger_) {
+            if (messenger_->UserCancelled()) break;
+            messenger_->SetLine(2, header.filename().string());
+            messenger_->IncrementProgress();
+        }
+        for (; next < sources.size() && ahead.HasRoom(); ++next) {
+            auto copied = std::make_shared<CopiedLine>();
+            copies.push_back(copied);
+            ahead.Push(
+                [copied, destination, source = sources[next], move] {
+                    if (source.header.empty()) return;
+                    copied->line = QRB::CopyLine(source.header, destination, &copied->files, CB_RENAME_NEW,
+                                                 true, move, source.names);
+                },
+                [copied, destination, move] {
+                    if (!move) RemoveCopiedLine(destination, *copied);
+                });
+        }
+        ahead.Take();
+        const std::shared_ptr<CopiedLine> copied = std::move(copies.front());
+        copies.pop_front();
+        if (copied->line.empty()) Refuse("Line was not copied: " + header.string());
+        std::pair<int, char> zone(0, 0);
+        AddImportedLine(collection, *collectionDir, copied->line, copied->files, zone, clearRestorePoint);
+        ++count;
+    }
     return count;
 }
 

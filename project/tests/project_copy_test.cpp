@@ -282,5 +282,52 @@ TEST_F(ProjectCopy, ACancelledCollectionCopyKeepsTheLinesCopiedSoFar) {
     EXPECT_TRUE(fs::is_regular_file(work_ / "set1 (2)" / "LINE02" / "LINE02.GP2"));
 }
 
+/// Cancels once the copy has started `lines` lines, counted from the last `Restart`.
+class CancelAfterLines : public Orlo::Testing::RecordingMessenger {
+public:
+    explicit CancelAfterLines(int lines) : RecordingMessenger(true), lines_(lines) {}
+    void Restart() { started_ = 0; }
+    void SetLine(unsigned line, const std::string&) override { started_ += line == 1 ? 1 : 0; }
+    bool UserCancelled() const override { return started_ >= lines_; }
+
+private:
+    int lines_;
+    int started_ = 0;
+};
+
+// A collection copy that stops part way, cancelled after the first line or failing on a third line that
+// has no file left, keeps the lines it recorded; the lines copied ahead of them leave no folder behind.
+// The lines go in the order of their names: LINE02, LINE03, "line 1".
+TEST_F(ProjectCopy, ACollectionCopyStoppedPartWayLeavesNoFolderOfALineNotRecorded) {
+    struct Case {
+        const char* name;
+        bool cancel;
+        std::set<std::string> folders;
+    };
+    project_.reset();
+    for (const Case& c :
+         {Case{"cancel", true, {"LINE02"}}, Case{"third line without files", false, {"LINE02", "LINE03"}}}) {
+        SCOPED_TRACE(c.name);
+        const auto cancel = std::make_shared<CancelAfterLines>(c.cancel ? 1 : 100);
+        const auto project = std::make_shared<Orlo::Project>(observer_, false, cancel);
+        ASSERT_TRUE(project->Open(Container("fixture.qrb"), "VADRO_Project", kVersion, kDefaults, nullptr));
+        const fs::path work = project->WorkDir();
+        if (!c.cancel)
+            for (const auto& entry : fs::recursive_directory_iterator(work / "set1"))
+                if (entry.path().stem() == "line 1") fs::remove(entry.path());
+        project->FillCollectionCache();
+        const int set = project->Collection("set1")->Id();
+        bool observations = false;
+        cancel->Restart();
+        if (c.cancel)
+            EXPECT_NO_THROW(project->CopyCollection(set, "", observations, Orlo::CB_RENAME_NEW, false));
+        else
+            EXPECT_THROW(project->CopyCollection(set, "", observations, Orlo::CB_RENAME_NEW, false),
+                         Orlo::CError);
+        EXPECT_EQ(Names(work / "set1 (2)"), c.folders);
+        EXPECT_EQ(project->LineCount("set1 (2)"), c.folders.size());
+    }
+}
+
 }  // namespace
 }  // namespace ProjectTest

@@ -1,6 +1,8 @@
 // Bringing lines, folders, grids and other projects into an open project, and the flags an interpretation
 // file writes into a line's trace headers.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -214,6 +216,66 @@ TEST_F(ImportTest, FolderBecomesOneLineset) {
     const auto numbered = project->ImportFolder(survey, "Survey", Orlo::CB_RENAME_NEW, true, false, true);
     ASSERT_TRUE(numbered);
     EXPECT_EQ(numbered->Name(), "Survey (2)");
+}
+
+// A folder import that stops part way, cancelled after two lines or failing on the third line's copy,
+// keeps the two lines it recorded and nothing more: no folder of a line copied ahead stays in the
+// collection, and no source file is lost, also when the lines are moved.
+TEST_F(ImportTest, FolderImportStoppedPartWayKeepsOnlyTheRecordedLines) {
+    const auto entries = [](const fs::path& folder) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> all = {"LINE1.DT1", "LINE1.HD",  "LINE2.DT1", "LINE2.HD",  "LINE3.DT1",
+                                       "LINE3.HD",  "LINE4.DT1", "LINE4.HD",  "LINE5.DT1", "LINE5.HD"};
+    struct Case {
+        const char* name;
+        bool cancel;
+        bool move;
+        std::set<std::string> sourcesLeft;
+    };
+    const Case cases[] = {
+        {"cancel", true, false, all},
+        {"cancel while moving",
+         true,
+         true,
+         {"LINE3.DT1", "LINE3.HD", "LINE4.DT1", "LINE4.HD", "LINE5.DT1", "LINE5.HD"}},
+        // The third line brings a folder of its name holding a pipe, which no copy can take.
+        {"third copy fails", false, false, all},
+    };
+    project_.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path survey = source_ / c.name / "Survey";
+        fs::create_directories(survey);
+        for (const char* stem : {"LINE1", "LINE2", "LINE3", "LINE4", "LINE5"})
+            WriteSyntheticLine(survey / stem, Small());
+        std::set<std::string> sourcesLeft = c.sourcesLeft;
+        if (!c.cancel) {
+            fs::create_directory(survey / "LINE3");
+            ASSERT_EQ(::mkfifo((survey / "LINE3" / "pipe").c_str(), 0600), 0);
+            sourcesLeft.insert("LINE3");
+        }
+
+        const std::shared_ptr<Orlo::Testing::RecordingMessenger> messenger =
+            c.cancel ? std::make_shared<CancelAfter>(2)
+                     : std::make_shared<Orlo::Testing::RecordingMessenger>(true);
+        const auto project = std::make_shared<Orlo::Project>(observer_, false, messenger);
+        ASSERT_TRUE(project->Open(Container("fixture.qrb"), "VADRO_Project", kVersion, kDefaults, nullptr));
+        if (c.cancel)
+            EXPECT_TRUE(project->ImportFolder(survey, "Survey", Orlo::CB_RENAME_NEW, true, c.move, true));
+        else
+            EXPECT_THROW(project->ImportFolder(survey, "Survey", Orlo::CB_RENAME_NEW, true, c.move, true),
+                         CError);
+
+        EXPECT_EQ(project->LineCount("Survey"), 2u);
+        EXPECT_EQ(entries(project->WorkDir() / "Survey"), (std::set<std::string>{"LINE1", "LINE2"}));
+        EXPECT_EQ(entries(project->WorkDir() / "Survey" / "LINE2"),
+                  (std::set<std::string>{"LINE2.DT1", "LINE2.HD"}));
+        EXPECT_EQ(entries(survey), sourcesLeft);
+    }
 }
 
 // A grid project file comes in as one grid collection per grid: its lines registered through the
