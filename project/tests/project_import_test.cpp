@@ -143,6 +143,22 @@ TEST_F(ImportTest, LineGetsItsOwnFolderRowsAndTheSurveyDate) {
               "NEW (2).HD\nNEW.HD\n");
 }
 
+// A folder of the line's name travels into the line's folder, its files recorded relative to the
+// collection as the line's own are.
+TEST_F(ImportTest, ALinesOwnFolderTravelsWithItsFilesRecordedBelowTheCollection) {
+    WriteSyntheticLine(source_ / "NEW", Small());
+    fs::create_directories(source_ / "NEW" / "photos");
+    WriteFileBytes(source_ / "NEW" / "photos" / "p1.jpg", "a photograph");
+    std::pair<int, char> zone(0, 0);
+    const int id =
+        project_->ImportLine(SetId(), source_ / "NEW.HD", zone, Orlo::CB_RENAME_NEW, true, false, true);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(fs::exists(work_ / "set1" / "NEW" / "photos" / "p1.jpg"));
+    EXPECT_EQ(Sql(Db(), "SELECT pathname FROM file WHERE owner_type = 1 AND owner_id = " +
+                            std::to_string(id) + " ORDER BY pathname;"),
+              "NEW\\NEW.DT1\nNEW\\NEW.HD\nNEW\\photos\\p1.jpg\n");
+}
+
 // The fiducials of an interpretation file reach the trace headers: the flag (a float 1.0 at byte 96) on
 // trace index floor(position + 0.5) - 1 and the title at byte 100, cut to 27 bytes and its zero; a
 // fiducial beyond the line's traces is passed over.
