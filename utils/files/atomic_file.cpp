@@ -122,53 +122,83 @@ int CheckSaveTarget(const fs::path& target) {
 }
 
 std::size_t RemoveStaleTemporaries(const fs::path& target) {
-    // A group commit that names the file is finished (or rolled back) first; while one is running, its
-    // temporaries and the old files it keeps aside are its own.
-    if (FinishGroupCommit(target) == EBUSY) return 0;
-    const std::string prefix = TemporaryPrefix(target);
-    // opendir opens with O_CLOEXEC already; fdopendir would ask for the flags and set them again.
-    DIR* listing = ::opendir(FolderOf(target).c_str());
-    if (!listing) return 0;
-    const int dir = ::dirfd(listing);
-    std::vector<std::string> candidates;
-    std::vector<std::string> companions;
-    const std::string kCompanion = ".old";
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::size_t length = std::strlen(entry->d_name);
-        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-        if (length == prefix.size() + 6) {
-            candidates.emplace_back(entry->d_name);
-        } else if (length == prefix.size() + 6 + kCompanion.size() &&
-                   std::strcmp(entry->d_name + prefix.size() + 6, kCompanion.c_str()) == 0) {
-            // A writer's second name for the old file beside its temporary, kept while the save runs.
-            companions.emplace_back(entry->d_name);
-        }
-    }
+    return RemoveStaleTemporaries(std::vector<fs::path>{target});
+}
+
+std::size_t RemoveStaleTemporaries(const std::vector<fs::path>& targets) {
+    // A group commit that names a file is finished (or rolled back) first; while one is running, its
+    // temporaries and the old files it keeps aside are its own. Every record is settled before any
+    // folder is listed: rolling one forward may rename a temporary of another file of the group.
+    struct STarget {
+        fs::path folder;
+        std::string prefix;
+        bool listed = false;
+    };
+    std::vector<STarget> pending;
+    for (const fs::path& target : targets)
+        if (FinishGroupCommit(target) != EBUSY)
+            pending.push_back({FolderOf(target), TemporaryPrefix(target)});
+
     std::size_t removed = 0;
-    for (const std::string& name : candidates) {
-        // A live save holds a lock on its temporary; one nobody holds was left by a save that died.
-        const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
-            named.st_dev == held.st_dev && ::unlinkat(dir, name.c_str(), 0) == 0) {
-            ++removed;
+    const std::string kCompanion = ".old";
+    // Files of one folder (the two files of a line) share one listing of it.
+    for (STarget& first : pending) {
+        if (first.listed) continue;
+        std::vector<const std::string*> prefixes;
+        for (STarget& t : pending)
+            if (!t.listed && t.folder == first.folder) {
+                t.listed = true;
+                prefixes.push_back(&t.prefix);
+            }
+        // opendir opens with O_CLOEXEC already; fdopendir would ask for the flags and set them again.
+        DIR* listing = ::opendir(first.folder.c_str());
+        if (!listing) continue;
+        const int dir = ::dirfd(listing);
+        std::vector<std::string> candidates;
+        std::vector<std::string> companions;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::size_t length = std::strlen(entry->d_name);
+            for (const std::string* prefix : prefixes) {
+                if (std::strncmp(entry->d_name, prefix->c_str(), prefix->size()) != 0) continue;
+                if (length == prefix->size() + 6) {
+                    candidates.emplace_back(entry->d_name);
+                    break;
+                }
+                if (length == prefix->size() + 6 + kCompanion.size() &&
+                    std::strcmp(entry->d_name + prefix->size() + 6, kCompanion.c_str()) == 0) {
+                    // A writer's second name for the old file beside its temporary, kept while the save
+                    // runs.
+                    companions.emplace_back(entry->d_name);
+                    break;
+                }
+            }
         }
-        ::close(fd);
-    }
-    for (const std::string& name : companions) {
-        // Alive only beside a temporary of its own name; the old file itself keeps its own name.
-        struct stat st {};
-        const std::string owner = name.substr(0, name.size() - kCompanion.size());
-        if (::fstatat(dir, owner.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
-            ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            ::unlinkat(dir, name.c_str(), 0) == 0) {
-            ++removed;
+        for (const std::string& name : candidates) {
+            // A live save holds a lock on its temporary; one nobody holds was left by a save that died.
+            const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                named.st_ino == held.st_ino && named.st_dev == held.st_dev &&
+                ::unlinkat(dir, name.c_str(), 0) == 0) {
+                ++removed;
+            }
+            ::close(fd);
         }
+        for (const std::string& name : companions) {
+            // Alive only beside a temporary of its own name; the old file itself keeps its own name.
+            struct stat st {};
+            const std::string owner = name.substr(0, name.size() - kCompanion.size());
+            if (::fstatat(dir, owner.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+                ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                ::unlinkat(dir, name.c_str(), 0) == 0) {
+                ++removed;
+            }
+        }
+        ::closedir(listing);  // closes `dir` too
     }
-    ::closedir(listing);  // closes `dir` too
     return removed;
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace Orlo {
 
@@ -82,6 +83,9 @@ int CheckSaveTarget(const std::filesystem::path& target);
 /// then removes the temporary files of earlier saves of `target` (".NAME.tmp-XXXXXX" beside it) that no
 /// live process holds; returns how many went. Nothing goes while a live group commit names the file.
 std::size_t RemoveStaleTemporaries(const std::filesystem::path& target);
+/// The same for several files at once: each folder among them is listed once (the files of a line pair
+/// share one listing).
+std::size_t RemoveStaleTemporaries(const std::vector<std::filesystem::path>& targets);
 
 /// Puts a completely written file in place of the target in one rename, by the rule above: the
 /// written file is given the old file's mode and owner and flushed to disk first, and the rename is

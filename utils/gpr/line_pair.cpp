@@ -9,6 +9,7 @@
 #include <limits>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "utils/files/atomic_file.h"
 #include "utils/files/group_commit.h"
@@ -167,8 +168,8 @@ CLinePair::CLinePair(const std::string& path) {
     Resolve();
     // A save of the pair that a kill cut short is finished or rolled back before anything reads or
     // writes it; rolling forward may bring a file that was not there yet.
-    FinishInterruptedSaves(hdPath_);
-    FinishInterruptedSaves(dt1Path_);
+    // Both files lie in one folder, which is listed once for the pair.
+    RemoveStaleTemporaries(std::vector<fs::path>{SaveTargetOf(hdPath_), SaveTargetOf(dt1Path_)});
     if (!hdFound_ || !dt1Found_) Resolve();
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "testing/scratch_dir.h"
 #include "utils/files/atomic_file.h"
@@ -88,4 +89,22 @@ TEST(StaleTemporaries, OnlyThoseNoLiveSaveHoldsGo) {
     ::close(ready[1]);
     ASSERT_TRUE(Orlo::WriteFileAtomically(target, "newer"));
     EXPECT_EQ(Hidden(dir.path()), (std::set<std::string>{".line.DT1x.tmp-Other1"}));
+}
+
+// Several files at once, as a line pair asks: each file's dead temporaries go, in whichever folder it
+// lies, and those of other files stay.
+TEST(StaleTemporaries, AListOfFilesLosesEachOnesDeadTemporaries) {
+    ScratchDir dir;
+    fs::create_directories(dir / "other");
+    const fs::path hd = dir / "L.HD", dt1 = dir / "L.DT1", far = dir / "other" / "M.DT1";
+    for (const fs::path& f : {hd, dt1, far}) WriteFileBytes(f, "x");
+    for (const char* name : {".L.HD.tmp-Dead01", ".L.DT1.tmp-Dead02", ".L.DT1.tmp-Dead03.old",
+                             ".L.DTX.tmp-Other1", ".L.HD.tmp-TooLong1"})
+        WriteFileBytes(dir / name, "x");
+    WriteFileBytes(dir / "other" / ".M.DT1.tmp-Dead04", "x");
+    WriteFileBytes(dir / "other" / ".L.HD.tmp-Dead05", "x");  // another folder's file of the same name
+
+    EXPECT_EQ(Orlo::RemoveStaleTemporaries(std::vector<fs::path>{hd, dt1, far}), 4u);
+    EXPECT_EQ(Hidden(dir.path()), (std::set<std::string>{".L.DTX.tmp-Other1", ".L.HD.tmp-TooLong1"}));
+    EXPECT_EQ(Hidden(dir / "other"), (std::set<std::string>{".L.HD.tmp-Dead05"}));
 }
