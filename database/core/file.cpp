@@ -1,6 +1,8 @@
 #include "database/core/file.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
@@ -202,7 +204,20 @@ StmtPtr CFile::FindImages(CDatabase& db) {
 }
 
 bool CFile::IsType(const fs::path& path, const char* extension) {
-    // The extension is a pattern fragment; one that is not a valid pattern is the caller's error.
+    // A plain extension (letters, digits) is compared directly: a line's files are asked about one by one
+    // while it is recorded, and building a pattern for each question cost more than the rest of it. The
+    // comparison means what the pattern does: any name (on one line) ending in a dot and the extension.
+    const std::string_view wanted = extension ? extension : "";
+    if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        })) {
+        const std::string name = path.string();
+        if (name.size() <= wanted.size()) return false;
+        const std::size_t dot = name.size() - wanted.size() - 1;
+        return name[dot] == '.' && name.find_first_of("\r\n") == std::string::npos &&
+               EqualsIgnoringAsciiCase(std::string_view(name).substr(dot + 1), wanted);
+    }
+    // Otherwise the extension is a pattern fragment; one that is not a valid pattern is the caller's error.
     return AsCError(-1600, 5, "Orlo::DB::CFile::IsType", [&] {
         const std::regex pattern(std::string(".*\\.") + (extension ? extension : ""),
                                  std::regex::ECMAScript | std::regex::icase);

@@ -198,7 +198,14 @@ TEST(File, FindImagesAndNameTests) {
                  {"a\\b\\line01.hd", "hd", true},
                  {"LINE01.HD2", "hd", false},
                  {"LINE01.HD.bak", "hd", false},
-                 {"x.DT1", "dt[12]", true}};
+                 {"x.DT1", "dt[12]", true},
+                 // A plain extension is compared without a pattern, to the same answers.
+                 {"line01.hd", "HD", true},
+                 {".hd", "hd", true},
+                 {"hd", "hd", false},
+                 {"LINE01xHD", "hd", false},
+                 {"a\nb.hd", "hd", false},  // the pattern's wildcard stops at a line end
+                 {"x.h", "hd?", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(CFile::IsType(fs::path(c.path), c.ext), c.match);
