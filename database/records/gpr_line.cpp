@@ -579,7 +579,9 @@ void CDBGprLine::SetupPositions(const IPosition* start, const IPosition* end, do
     CLinePosition<float>(db, set, *startPosition, firstTrace).Write();
     CLinePosition<float>(db, set, endPosition, lastTrace).Write();
     replace.Release();
-    fid_count_ = ExtractFIDs(FileName());
+    // The header was read just before: its counts serve the trace file's read, which need not read it
+    // again.
+    fid_count_ = ExtractFIDs(FileName(), header.get());
 }
 
 void CDBGprLine::SetPositions(const CPositionSet& set,

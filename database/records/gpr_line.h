@@ -352,8 +352,15 @@ private:
     const CFile& RequireHeaderFile(const char* source) const;
     /// Imports the fiducials of the line's trace file (`file` with the extension ".dt1") and records a
     /// failed load in the status; the number imported. The load's result is kept for the status of a
-    /// line just made (see UpdateStatusAfterSetUp).
-    int ExtractFIDs(const std::filesystem::path& file);
+    /// line just made (see UpdateStatusAfterSetUp). `header`, when given, was just read from the file's
+    /// header (see ScanTraceFile).
+    int ExtractFIDs(const std::filesystem::path& file, const GprParam* header = nullptr);
+    /// Reads the trace file `traces` record by record as a whole load of its line pair would, with the
+    /// same result: 0, or that of CRawGprLine::LoadData (empty path: -1). The fiducials of its trace
+    /// headers go to `marks` (when given, and only on success). `header`, when given and read from the
+    /// pair's header file, gives the record counts instead of a second read of that file.
+    static int ScanTraceFile(const std::filesystem::path& traces, std::vector<Orlo::SFiducialData>* marks,
+                             const GprParam* header);
     /// UpdateStatus for a line its collection has just made: the trace file read by the set-up's
     /// fiducial import gives the trace file's part, rather than a second read of the whole file. A line
     /// without such a read, or whose trace headers were written since, reads the file as UpdateStatus

@@ -2,6 +2,8 @@
 // fiducials and anchors, the grid's list of fiducials, copies onto another line, deletion and counts.
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -60,19 +62,28 @@ fs::path ContainedTraceFile(const fs::path& file) {
     return fs::path(file).replace_extension(".dt1");
 }
 
+/// Whether the trace file `traces` exists, its name's case ignored. The spelling instruments write is
+/// tried first: found, it spares listing the folder for a case-blind match.
+bool TraceFileExists(const fs::path& traces) {
+    std::error_code ec;
+    return fs::exists(LineFileName(traces.string(), ".DT1"), ec) || ExistsIgnoringCase(traces);
+}
+
 /// Loads the line pair of `traces` (empty: nothing to load); the load result.
 int LoadTraces(CRawGprLine& line, const fs::path& traces) {
     return traces.empty() ? -1 : line.LoadData(traces.string(), nullptr);
 }
 
-/// Records pass the fiducial scan through a buffer of about this size.
-constexpr std::size_t kScanBytes = std::size_t(1) << 20;
+/// Records pass the trace-file scan through a buffer of about this size: small enough to stay in the
+/// processor's cache while each record's header is looked at, large enough for few reads.
+constexpr std::size_t kScanBytes = std::size_t(256) << 10;
 
 /// Gathers a trace file's fiducials while its records pass through a buffer of fixed size: a long line is
-/// never held whole just to find its few marks.
+/// never held whole just to find its few marks. Without a list to fill, the records are only read.
 class CFiducialScan : public ITraceRecordSink {
 public:
-    explicit CFiducialScan(int64_t samples) : record_(sizeof(SDT1TraceHeader) + 2 * std::size_t(samples)) {}
+    CFiducialScan(int64_t samples, std::vector<SFiducialData>* marks)
+        : record_(sizeof(SDT1TraceHeader) + 2 * std::size_t(samples)), marks_(marks) {}
 
     char* Place(int64_t, int64_t& count) override {
         count = std::min<int64_t>(count, int64_t(std::max<std::size_t>(1, kScanBytes / record_)));
@@ -84,45 +95,70 @@ public:
         return buffer_.data();
     }
     void Filled(int64_t first, int64_t count) override {
+        if (!marks_) return;
         for (int64_t k = 0; k < count; ++k) {
+            const char* header = buffer_.data() + std::size_t(k) * record_;
+            // Most traces carry no comment: their flag alone says they give no fiducial.
+            float flag = 0;
+            std::memcpy(&flag, header + offsetof(SDT1TraceHeader, CommentFlag), sizeof flag);
+            if (!(flag >= 1.0f && flag < 2.0f)) continue;
             SFiducialData mark;
             bool skipped = false;
-            if (TraceHeaderFiducial(buffer_.data() + std::size_t(k) * record_, int32_t(first + k), mark,
-                                    skipped))
-                marks.push_back(mark);
+            if (TraceHeaderFiducial(header, int32_t(first + k), mark, skipped)) marks_->push_back(mark);
         }
     }
 
-    std::vector<SFiducialData> marks;
-
 private:
     std::size_t record_;
+    std::vector<SFiducialData>* marks_;
     std::vector<char> buffer_;
 };
 
-/// The fiducials of the line pair of `traces`, read as a whole load of the pair would read them, with the
-/// same result (empty path: nothing to load).
-int ScanFiducials(const fs::path& traces, std::vector<SFiducialData>& marks) {
+/// Whether the header `header` was read from is the file `path` names from the current folder.
+bool ReadFrom(const GprParam& header, const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return !ec && absolute.lexically_normal() == fs::path(header.FilePathName()).lexically_normal();
+}
+
+}  // namespace
+
+int CDBGprLine::ScanTraceFile(const fs::path& traces, std::vector<SFiducialData>* marks,
+                              const GprParam* header) {
     if (traces.empty()) return -1;
     CLinePair pair(traces.string());
-    int result = pair.LoadHeader();
+    // A header the caller read from the pair's own header file just now gives the counts; any other is
+    // read here.
+    int result = 0;
+    std::shared_ptr<const SGprParam> record;
+    if (header && header->IsLoaded() && pair.HeaderFound() && ReadFrom(*header, pair.HeaderPath())) {
+        record = header->GetGprParam();
+    } else {
+        result = pair.LoadHeader();
+        record = std::as_const(pair).Header().GetGprParam();
+    }
     fs::path folder = traces.parent_path();
     if (folder.empty()) folder = ".";
     const auto found = FindExistingPath(folder);
     std::error_code ec;
     if (!found || !fs::is_directory(*found, ec)) result = -4;
-    const auto record = pair.Header().GetGprParam();
-    CFiducialScan scan(record ? int64_t(record->PtsPerTrace) : 0);
-    const int loaded = pair.LoadTraces(scan);
+    // The records are read as a whole load of the pair reads them, with the same result.
+    const int64_t count = record ? int64_t(record->NumTraces) : 0;
+    const int64_t samples = record ? int64_t(record->PtsPerTrace) : 0;
+    std::vector<SFiducialData> gathered;
+    CFiducialScan scan(samples, marks ? &gathered : nullptr);
+    int loaded = -2;
+    if (pair.TraceFound()) {
+        CByteSource source = CByteSource::OpenFile(pair.TracePath());
+        loaded = ReadTraceRecords(source, count, samples, scan, nullptr);
+    }
     if (loaded == -2)
         result = -1;
     else if (loaded != 0)
         result = -3;
-    if (result == 0) marks = std::move(scan.marks);
+    if (result == 0 && marks) *marks = std::move(gathered);
     return result;
 }
-
-}  // namespace
 
 // ----------------------------------------------------------------------------------- single marks
 
@@ -148,12 +184,12 @@ int CDBGprLine::AddAnchor(double trace, const std::string& name) {
 
 fs::path CDBGprLine::TraceFileOf(const fs::path& file) const {
     const fs::path traces = ContainedTraceFile(file);
-    if (traces.empty() || ExistsIgnoringCase(traces) || file != FileName()) return traces;
+    if (traces.empty() || TraceFileExists(traces) || file != FileName()) return traces;
     // From the work folder, the line's own file lies inside its collection's folder.
     fs::path located = GprFileLocation();
     if (located.empty()) return traces;
     located.replace_extension(".dt1");
-    return ExistsIgnoringCase(located) ? located : traces;
+    return TraceFileExists(located) ? located : traces;
 }
 
 int CDBGprLine::AddFiducialsOf(const CDT1File& traces) {
@@ -173,9 +209,9 @@ int CDBGprLine::AddFiducials(const std::vector<SFiducialData>& marks) {
     return int(marks.size());
 }
 
-int CDBGprLine::ExtractFIDs(const fs::path& file) {
+int CDBGprLine::ExtractFIDs(const fs::path& file, const GprParam* header) {
     std::vector<SFiducialData> marks;
-    const int result = ScanFiducials(TraceFileOf(file), marks);
+    const int result = ScanTraceFile(TraceFileOf(file), &marks, header);
     setupTraceLoad_ = result;
     if (!SetStatus(result, WHAT_DATA)) return 0;
     return AddFiducials(marks);

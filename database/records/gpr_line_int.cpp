@@ -306,13 +306,25 @@ private:
     std::vector<std::pair<std::shared_ptr<CInterpretation>, int>> counts_;
 };
 
+/// The folder of the collection `collectionId` as its row names it (native separators); empty for a
+/// missing collection or folder row. Only the folder's name is read, not the whole collection record.
+std::string StoredFolderOf(CDatabase& db, int32_t collectionId) {
+    auto stmt = db.Prepare(
+        "SELECT file.pathname FROM collection, file WHERE collection.file_id = file.file_id AND "
+        "collection.collection_id = ?1;");
+    db.Bind(stmt, 1, collectionId);
+    const char* stored = nullptr;
+    if (db.Step(stmt) == DB_ROW) db.GetColumn(stmt, &stored, "pathname");
+    return stored ? StoredToNative(stored).string() : std::string();
+}
+
 /// The line's interpretation file: its header's path inside the collection's folder, with the extension
 /// ".int". Empty when a stored name would lead out of the work folder or the collection's folder.
 fs::path InterpFileOf(const CDBGprLine& line) {
     fs::path name = line.FileName();
     if (name.empty()) return fs::path();
     name.replace_extension(".int");
-    const std::string folder = CDBCollection(line.DB(), line.CollectionID()).Folder().string();
+    const std::string folder = StoredFolderOf(line.DB(), line.CollectionID());
     if (folder.empty()) return fs::path();
 
     // The collection's folder lies in the work folder. A line import makes the collection's folder
@@ -340,6 +352,18 @@ fs::path InterpFileOf(const CDBGprLine& line) {
     return file ? *file : fs::path();
 }
 
+/// FindExistingPath for a path that usually lies below the current folder (a line import makes the
+/// collection's folder current): looked up from there, the folders above it are not asked about again.
+std::optional<fs::path> FindFromCurrent(const fs::path& path) {
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    const fs::path relative = ec ? fs::path() : path.lexically_relative(here);
+    if (relative.empty() || *relative.begin() == "..") return FindExistingPath(path);
+    std::optional<fs::path> found = FindExistingPath(relative);
+    if (found) found = here / *found;
+    return found;
+}
+
 }  // namespace
 
 bool CDBGprLine::LoadInterpFile() {
@@ -357,7 +381,7 @@ SInterpFileImport CDBGprLine::ImportInterpFile() {
         return result;  // a collection that cannot be read has no folder to hold the file
     }
     if (path.empty()) return result;
-    const std::optional<fs::path> found = FindExistingPath(path);
+    const std::optional<fs::path> found = FindFromCurrent(path);
     if (!found) return result;
 
     auto refuse = [&](const char* why) {

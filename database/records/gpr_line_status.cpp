@@ -9,7 +9,6 @@
 #include "database/records/gpr_line.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gpr/gprparam.h"
-#include "utils/gpr/raw_gpr_line.h"
 
 namespace fs = std::filesystem;
 
@@ -53,17 +52,20 @@ void CDBGprLine::UpdateStatusWith(std::optional<int> traceLoad, bool headerRead)
         const fs::path path = HeaderPath();
         // A cached header is read again (one loaded just now needs no second read), into a fresh object
         // first: a failed read must not blank the values its holders see.
+        std::optional<GprParam> fresh;
+        const GprParam* read = header_.get();  // the header as its file holds it now, if it was read
         if (wasCached) {
-            GprParam fresh;
-            const int result = path.empty() ? -1 : fresh.Load(path.string(), STORAGE_FILE);
-            if (result == 0) *header_ = fresh;
+            fresh.emplace();
+            const int result = path.empty() ? -1 : fresh->Load(path.string(), STORAGE_FILE);
+            if (result == 0) *header_ = *fresh;
             SetStatus(result, WHAT_HEADER);
+            read = result == 0 ? &*fresh : nullptr;
         }
-        if (!traceLoad) {
-            CRawGprLine data;
+        // The trace file is read through a small buffer for its result alone: a status needs no copy of
+        // the line's traces.
+        if (!traceLoad)
             traceLoad =
-                path.empty() ? -1 : data.LoadData(fs::path(path).replace_extension(".dt1").string(), nullptr);
-        }
+                path.empty() ? -1 : ScanTraceFile(fs::path(path).replace_extension(".dt1"), nullptr, read);
         SetStatus(DataLoadResult(*traceLoad), WHAT_DATA);
     }
     if (Processed()) status_ |= STATUS_PROCESSED;

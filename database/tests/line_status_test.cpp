@@ -116,6 +116,24 @@ TEST(LineStatus, UpdateStatusFollowsTheFilesAndRowsOfTheLine) {
     }
 }
 
+// A line whose header is spelt "a.hd" beside "A.HD" and "A.DT1": the trace file is read with the counts
+// of the header a load of the pair finds beside it (A.HD, five traces), not with those of the line's own
+// header (eight), which would find the file short.
+TEST(LineStatus, TheTraceFileIsReadWithTheCountsOfTheHeaderBesideIt) {
+    LineFolderProject p;
+    p.WriteLine("A", 5);
+    const auto eight = p.WriteLine("B", 8);
+    std::filesystem::rename(eight.hd, LineFile(p, "a.hd"));
+    const int32_t dataBits = CDBGprLine::STATUS_DT1_MISSING | CDBGprLine::STATUS_DT1_UNREADABLE;
+
+    CDBGprLine made(*p.db, p.collection, "A\\a.hd");
+    ASSERT_NE(made.GetGprParam(), nullptr);
+    ASSERT_EQ(made.GetGprParam()->GetGprParam()->NumTraces, 8);
+    CDBGprLine again(*p.db, made.Id());
+    again.UpdateStatus();
+    EXPECT_EQ(again.Status() & dataBits, 0);
+}
+
 // A header cached before the files changed is read again in place, so those who hold it see the new
 // values; one whose file has gone keeps its values and the status says the file is missing.
 TEST(LineStatus, UpdateStatusReadsACachedHeaderAgain) {
