@@ -87,17 +87,22 @@ public:
 
     char* Place(int64_t, int64_t& count) override {
         count = std::min<int64_t>(count, int64_t(std::max<std::size_t>(1, kScanBytes / record_)));
-        try {
-            buffer_.resize(std::size_t(count) * record_);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
+        // The read overwrites the whole buffer: it is never cleared first.
+        const std::size_t bytes = std::size_t(count) * record_;
+        if (bytes > size_) {
+            try {
+                buffer_ = std::make_unique_for_overwrite<char[]>(bytes);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+            size_ = bytes;
         }
-        return buffer_.data();
+        return buffer_.get();
     }
     void Filled(int64_t first, int64_t count) override {
         if (!marks_) return;
         for (int64_t k = 0; k < count; ++k) {
-            const char* header = buffer_.data() + std::size_t(k) * record_;
+            const char* header = buffer_.get() + std::size_t(k) * record_;
             // Most traces carry no comment: their flag alone says they give no fiducial.
             float flag = 0;
             std::memcpy(&flag, header + offsetof(SDT1TraceHeader, CommentFlag), sizeof flag);
@@ -111,7 +116,8 @@ public:
 private:
     std::size_t record_;
     std::vector<SFiducialData>* marks_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_ = 0;
 };
 
 /// Whether the header `header` was read from is the file `path` names from the current folder.
