@@ -9,6 +9,8 @@
 //     sqlite3 shell writing the same rows (observation, vertex, line, file, interpretation and collection
 //     joined) with -csv (goal 3), and the same report of 10,000 points against it (20,000 / 10,000, goal
 //     2.2: the report grows linearly with its points). ORLO_BENCH_REPORT_POINTS sets the larger size.
+//     What is timed is a user's first report on a freshly opened project, into an empty folder, and one
+//     sqlite3 run on the same database; each side's best of three runs is compared.
 //
 // The 200 lines hold ORLO_BENCH_PROJECT_MB megabytes of traces between them. The target case is 500;
 // the default is 100 so that a run under the sanitizer build stays short. Both sides of each ratio
@@ -18,11 +20,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -236,35 +240,40 @@ uint64_t ReportPoints() {
 }
 
 /// The fixture grown to 100 lines (94 more in "set1") with `points` reported points among them, packed
-/// and opened by the project library, with a folder for the reports.
+/// once; each Open gives the project library's freshly opened copy of it, with no report made yet.
 struct ReportProject {
     Orlo::Testing::ScratchDir dir{"orlo-bench-report"};
     fs::path qrb = dir / "report.qrb";
     fs::path out = dir / "ours";
     fs::path peerFile = dir / "peer.csv";
     Observer observer;
-    std::shared_ptr<Orlo::Project> project;
 
     explicit ReportProject(int points) {
-        {
-            Orlo::Testing::FixtureProject fixture({.extraLines = 94, .surveyPoints = points});
-            Orlo::Testing::PackFixtureProject(fixture, qrb);
-        }
-        project = std::make_shared<Orlo::Project>(observer, false, nullptr);
-        if (!project->Open(qrb, kApp, kVersion, kDefaults, nullptr)) throw std::runtime_error("Open failed");
-        fs::create_directories(out);
+        Orlo::Testing::FixtureProject fixture({.extraLines = 94, .surveyPoints = points});
+        Orlo::Testing::PackFixtureProject(fixture, qrb);
     }
 
-    double Ours() {
+    std::shared_ptr<Orlo::Project> Open() {
+        auto project = std::make_shared<Orlo::Project>(observer, false, nullptr);
+        if (!project->Open(qrb, kApp, kVersion, kDefaults, nullptr)) throw std::runtime_error("Open failed");
+        return project;
+    }
+
+    /// The report into an empty folder, as a user's first report there.
+    double Ours(Orlo::Project& project) {
+        fs::remove_all(out);
+        fs::create_directories(out);
         const auto start = std::chrono::steady_clock::now();
-        if (!project->Report(out.string(), Orlo::DB::SReportData{}, Orlo::DB::CSV))
+        if (!project.Report(out.string(), Orlo::DB::SReportData{}, Orlo::DB::CSV))
             throw std::runtime_error("Report failed");
         return Seconds(start);
     }
 
-    /// The rows the report is made of, joined and written by the sqlite3 shell in its CSV mode.
-    double Peer() {
-        const fs::path db = project->WorkDir() / Orlo::Project::DBName();
+    /// The rows the report is made of, joined and written by the sqlite3 shell in its CSV mode into a new
+    /// file.
+    double Peer(const Orlo::Project& project) {
+        const fs::path db = project.WorkDir() / Orlo::Project::DBName();
+        fs::remove(peerFile);
         const auto start = std::chrono::steady_clock::now();
         Orlo::Bench::RunPeer(
             {"/usr/bin/sqlite3", "-readonly", "-csv", "-header", db.string(), ".output " + peerFile.string(),
@@ -278,22 +287,33 @@ struct ReportProject {
     }
 };
 
+/// Each iteration opens both projects afresh (not timed) and times the first report of each; the
+/// larger one's report and the peer run on the same opened project one after the other, the peer first
+/// in every other iteration, so that neither side always follows the other. The ratios compare each
+/// side's best time over the iterations, as a single report or sqlite3 run varies widely from run to
+/// run.
 void BM_Report(benchmark::State& state) {
     TheSettings();
     const int large = static_cast<int>(ReportPoints());
-    double small = 0, ours = 0, peer = 0;
+    ReportProject whole(large), half(large / 2);
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double small = kNone, ours = kNone, peer = kNone;
+    bool peerFirst = true;
     for (auto _ : state) {
         {
-            ReportProject half(large / 2);
-            small += half.Ours();
+            const auto project = whole.Open();
+            if (peerFirst) peer = std::min(peer, whole.Peer(*project));
+            const double seconds = whole.Ours(*project);
+            if (!peerFirst) peer = std::min(peer, whole.Peer(*project));
+            ours = std::min(ours, seconds);
+            state.SetIterationTime(seconds);
         }
-        ReportProject whole(large);
-        peer += whole.Peer();
-        const double seconds = whole.Ours();
-        ours += seconds;
-        state.SetIterationTime(seconds);
+        small = std::min(small, half.Ours(*half.Open()));
+        peerFirst = !peerFirst;
     }
     state.counters["points"] = large;
+    state.counters["ours_ms"] = 1e3 * ours;
+    state.counters["peer_ms"] = 1e3 * peer;
     state.SetLabel(BenchVerdict::Label()
                        .Verdict("Report / sqlite3 -csv", ours / peer, 3)
                        .Verdict("20,000 / 10,000 points", ours / small, 2.2)
@@ -303,6 +323,6 @@ void BM_Report(benchmark::State& state) {
 BENCHMARK(BM_Open)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindItem)->Arg(1000)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Report)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Report)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
