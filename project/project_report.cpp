@@ -118,6 +118,8 @@ struct SReportCache {
     SByLine<SReportLine> lines;
     SByLine<LineValues> lineValues;
     std::optional<SReportGps> gps;
+    /// The work folder with its links resolved once, for the folders of the report's lines.
+    std::optional<ResolvedFolder> work;
     std::deque<Loaded> loaded;
     /// Each folder's entry names in lower case, listed once.
     std::map<fs::path, std::set<std::string>> listings;
@@ -149,7 +151,8 @@ struct SReportCache {
 
 namespace {
 
-SReportLine LookUpLine(DB::CInterpDatabase& db, const fs::path& work, const char* folder, const char* file) {
+SReportLine LookUpLine(DB::CInterpDatabase& db, const ResolvedFolder& work, const char* folder,
+                       const char* file) {
     SReportLine r;
     std::string collectionName, lineName;
     const CollectionType type =
@@ -157,7 +160,7 @@ SReportLine LookUpLine(DB::CInterpDatabase& db, const fs::path& work, const char
     // The line is looked up, never made: a report of a line the project does not hold reads nothing.
     DB::CDBCollection collection(db, 1, fs::path(folder), type);
     if (collection.Id() == 0) return r;
-    const std::optional<fs::path> base = CheckedJoin(work, folder);
+    const std::optional<fs::path> base = work.Join(folder);
     if (!base) return r;
     r.folder = *base;
     change_directory here(r.folder);
@@ -179,6 +182,17 @@ SReportLine LookUpLine(DB::CInterpDatabase& db, const fs::path& work, const char
         }
     }
     return r;
+}
+
+/// The line's look-up within a report, made at its first ask.
+SReportLine& CachedLine(DB::CInterpDatabase& db, SReportCache& cache, const fs::path& work, const char* folder,
+                        const char* file) {
+    auto [line, added] = cache.lines.Find(folder, file);
+    if (added) {
+        if (!cache.work) cache.work.emplace(work);
+        *line = LookUpLine(db, *cache.work, folder, file);
+    }
+    return *line;
 }
 
 SReportGps ReadGps(DB::CInterpDatabase& db) {
@@ -216,13 +230,11 @@ bool Project::ReportDataAtPoint(const char* folder, const char* file, DB::SRepor
     SReportLine* r = &single;
     SReportGps* gps = &singleGps;
     if (reportCache_) {
-        auto [line, added] = reportCache_->lines.Find(folder, file);
-        if (added) *line = LookUpLine(db, WorkDir(), folder, file);
-        r = line;
+        r = &CachedLine(db, *reportCache_, WorkDir(), folder, file);
         if (!reportCache_->gps) reportCache_->gps = ReadGps(db);
         gps = &*reportCache_->gps;
     } else {
-        single = LookUpLine(db, WorkDir(), folder, file);
+        single = LookUpLine(db, ResolvedFolder(WorkDir()), folder, file);
         singleGps = ReadGps(db);
     }
     if (!r->found) return false;
@@ -317,17 +329,27 @@ void Project::ReportDataAtLine(const char* folder, const char* file, DB::SReport
 
 void Project::ReadLineData(const char* folder, const char* file, DB::SReportLineData& lineData,
                            DB::SReportViewData& viewData) const {
-    GprParam header;
+    // Within a report the line's look-up for its points has read the same header, from the same file.
+    std::shared_ptr<const GprParam> read;
     std::optional<fs::path> base;
-    if (folder && file) base = CheckedJoin(WorkDir(), folder);
-    std::optional<change_directory> here;
-    if (base) {
-        here.emplace(*base);
-        header.Load(ResolveExistingPath(StoredToNative(file)).string());
+    if (folder && file && reportCache_ && db_) {
+        const SReportLine& line = CachedLine(*db_, *reportCache_, WorkDir(), folder, file);
+        read = line.header;
+        base = read ? std::optional<fs::path>(line.folder) : reportCache_->work->Join(folder);
+    } else if (folder && file) {
+        base = CheckedJoin(WorkDir(), folder);
     }
+    std::optional<change_directory> here;
+    if (base) here.emplace(*base);
+    if (!read) {
+        auto loaded = std::make_shared<GprParam>();
+        if (base) loaded->Load(ResolveExistingPath(StoredToNative(file)).string());
+        read = std::move(loaded);
+    }
+    const GprParam& header = *read;
     // A line whose header cannot be read (missing, or its folder leads out of the project) still has its
     // records to report and draw: its header values are the defaults of an empty header.
-    const std::shared_ptr<const SGprParam> loaded = std::as_const(header).GetGprParam();
+    const std::shared_ptr<const SGprParam> loaded = header.GetGprParam();
     static const SGprParam kUnread{};
     const SGprParam& h = loaded ? *loaded : kUnread;
 

@@ -155,6 +155,8 @@ private:
 /// folders that ignore case too) and the location of each line, looked up once.
 struct CInterpDatabase::SReportRun {
     fs::path folder;
+    /// The folder with its links resolved once for the report's many joins below it.
+    std::optional<ResolvedFolder> resolved;
     std::string extension;
     std::set<std::string> taken;
     std::map<std::string, int> nextSuffix;
@@ -283,7 +285,7 @@ struct CInterpDatabase::SReportRun {
             if (file->parent_path() != folder.lexically_normal() && fs::is_directory(folder, ignored)) {
                 fs::create_directories(file->parent_path(), ignored);
                 // A link among the folders just made could lead out after all.
-                if (!IsInsideFolder(folder, *file)) break;
+                if (!resolved->Holds(*file)) break;
             }
             return *file;
         }
@@ -294,7 +296,7 @@ private:
     std::optional<fs::path> Join(const std::string& base, int n) const {
         if (base.empty()) return std::nullopt;
         const std::string name = n == 1 ? base : base + " " + std::to_string(n);
-        return CheckedJoin(folder, name + "." + extension);
+        return resolved->Join(name + "." + extension);
     }
 };
 
@@ -303,6 +305,7 @@ bool CInterpDatabase::Report(const char* folder, const SReportData& data, const 
     if (!folder || !*folder) return false;
     SReportRun run;
     run.folder = fs::path(folder);
+    run.resolved.emplace(run.folder);
     run.extension = format == TAB ? "tab" : "csv";
 
     // The two files of all observations keep their names: an interpretation of the same name is the one
