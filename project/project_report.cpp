@@ -71,6 +71,14 @@ struct SReportLine {
     Matrix grid_to_project;
 };
 
+/// What the point read-outs need of one collection, looked up once: nothing when the project holds no
+/// collection of that folder.
+struct SReportCollection {
+    int32_t id = 0;
+    bool grid = false;
+    Matrix grid_to_project;
+};
+
 /// The project's GPS system as matrices: metres, and its own stored units; nothing when not defined.
 struct SReportGps {
     Matrix metres, stored;
@@ -117,6 +125,8 @@ struct SReportCache {
 
     SByLine<SReportLine> lines;
     SByLine<LineValues> lineValues;
+    /// Collections by folder: most hold many lines.
+    std::map<std::string, SReportCollection, std::less<>> collections;
     std::optional<SReportGps> gps;
     /// The work folder with its links resolved once, for the folders of the report's lines.
     std::optional<ResolvedFolder> work;
@@ -151,29 +161,39 @@ struct SReportCache {
 
 namespace {
 
-SReportLine LookUpLine(DB::CInterpDatabase& db, const ResolvedFolder& work, const char* folder,
-                       const char* file) {
-    SReportLine r;
+SReportCollection LookUpCollection(DB::CInterpDatabase& db, const char* folder, const char* file) {
+    SReportCollection r;
     std::string collectionName, lineName;
     const CollectionType type =
         Project::LineAndCollectionNames(StoredJoin(folder, file), collectionName, lineName);
-    // The line is looked up, never made: a report of a line the project does not hold reads nothing.
+    // The collection is looked up, never made: a report of a line the project does not hold reads
+    // nothing.
     DB::CDBCollection collection(db, 1, fs::path(folder), type);
-    if (collection.Id() == 0) return r;
+    r.id = collection.Id();
+    if (r.id == 0) return r;
+    r.grid = collection.IsGrid();
+    if (const auto system = collection.CoordinateSystem(); r.grid && system)
+        r.grid_to_project = MatrixOf(system->GetTransformation(kMetres));
+    return r;
+}
+
+SReportLine LookUpLine(DB::CInterpDatabase& db, const ResolvedFolder& work, const SReportCollection& collection,
+                       const char* folder, const char* file) {
+    SReportLine r;
+    if (collection.id == 0) return r;
     const std::optional<fs::path> base = work.Join(folder);
     if (!base) return r;
     r.folder = *base;
     change_directory here(r.folder);
-    DB::StmtPtr found = DB::CDBGprLine::FindByName(db, collection.Id(), fs::path(file));
+    DB::StmtPtr found = DB::CDBGprLine::FindByName(db, collection.id, fs::path(file));
     if (db.Status() != DB::DB_ROW) return r;
     r.line = std::make_shared<DB::CDBGprLine>(db, found);
     found.reset();
     r.header = std::make_shared<GprParam>();
     r.header->Load(ResolveExistingPath(StoredToNative(file)).string());
     r.found = true;
-    r.grid = collection.IsGrid();
-    if (const auto system = collection.CoordinateSystem(); r.grid && system)
-        r.grid_to_project = MatrixOf(system->GetTransformation(kMetres));
+    r.grid = collection.grid;
+    r.grid_to_project = collection.grid_to_project;
     if (const std::shared_ptr<DB::CPositionSet> set = r.line->PositionSetByName("Straight")) {
         DB::record_iter<const DB::CLinePosition<double>> it(db, set->Id()), end(db, 0);
         if (it != end) {
@@ -190,7 +210,9 @@ SReportLine& CachedLine(DB::CInterpDatabase& db, SReportCache& cache, const fs::
     auto [line, added] = cache.lines.Find(folder, file);
     if (added) {
         if (!cache.work) cache.work.emplace(work);
-        *line = LookUpLine(db, *cache.work, folder, file);
+        auto [collection, fresh] = cache.collections.try_emplace(folder);
+        if (fresh) collection->second = LookUpCollection(db, folder, file);
+        *line = LookUpLine(db, *cache.work, collection->second, folder, file);
     }
     return *line;
 }
@@ -234,7 +256,7 @@ bool Project::ReportDataAtPoint(const char* folder, const char* file, DB::SRepor
         if (!reportCache_->gps) reportCache_->gps = ReadGps(db);
         gps = &*reportCache_->gps;
     } else {
-        single = LookUpLine(db, ResolvedFolder(WorkDir()), folder, file);
+        single = LookUpLine(db, ResolvedFolder(WorkDir()), LookUpCollection(db, folder, file), folder, file);
         singleGps = ReadGps(db);
     }
     if (!r->found) return false;
