@@ -10,7 +10,7 @@
 //     joined) with -csv (goal 3), and the same report of 10,000 points against it (20,000 / 10,000, goal
 //     2.2: the report grows linearly with its points). ORLO_BENCH_REPORT_POINTS sets the larger size.
 //     What is timed is a user's first report on a freshly opened project, into an empty folder, and one
-//     sqlite3 run on the same database; each side's best of three runs is compared.
+//     sqlite3 run on the same database; each side's best of five runs is compared.
 //
 // The 200 lines hold ORLO_BENCH_PROJECT_MB megabytes of traces between them. The target case is 500;
 // the default is 100 so that a run under the sanitizer build stays short. Both sides of each ratio
@@ -323,6 +323,6 @@ void BM_Report(benchmark::State& state) {
 BENCHMARK(BM_Open)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindItem)->Arg(1000)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Report)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Report)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

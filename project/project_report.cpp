@@ -177,8 +177,8 @@ SReportCollection LookUpCollection(DB::CInterpDatabase& db, const char* folder, 
     return r;
 }
 
-SReportLine LookUpLine(DB::CInterpDatabase& db, const ResolvedFolder& work, const SReportCollection& collection,
-                       const char* folder, const char* file) {
+SReportLine LookUpLine(DB::CInterpDatabase& db, const ResolvedFolder& work,
+                       const SReportCollection& collection, const char* folder, const char* file) {
     SReportLine r;
     if (collection.id == 0) return r;
     const std::optional<fs::path> base = work.Join(folder);
@@ -205,8 +205,8 @@ SReportLine LookUpLine(DB::CInterpDatabase& db, const ResolvedFolder& work, cons
 }
 
 /// The line's look-up within a report, made at its first ask.
-SReportLine& CachedLine(DB::CInterpDatabase& db, SReportCache& cache, const fs::path& work, const char* folder,
-                        const char* file) {
+SReportLine& CachedLine(DB::CInterpDatabase& db, SReportCache& cache, const fs::path& work,
+                        const char* folder, const char* file) {
     auto [line, added] = cache.lines.Find(folder, file);
     if (added) {
         if (!cache.work) cache.work.emplace(work);

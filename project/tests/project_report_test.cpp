@@ -221,6 +221,37 @@ TEST_F(ProjectReport, ReportFilesAreCsvThatPythonReads) {
     EXPECT_TRUE(fs::exists(out / "all_by_lines.tab"));
 }
 
+TEST_F(ProjectReport, WithinAReportEachLineIsPlacedByItsOwnCollection) {
+    // A report looks each line and collection up once and shares what it read among their rows: the grid
+    // moved 100 m east must move the rows of its lines, each along its own Y, and no row of the lineset.
+    {
+        Orlo::change_directory here(work_);
+        CDBCollection grid(*project_->DB(), 1, "Grid1", Orlo::COLLECTION_GRID);
+        Shift(*grid.CoordinateSystem(), 100, 0);
+        grid.Write();
+    }
+    const fs::path out = files_.path() / "placed";
+    fs::create_directories(out);
+    ASSERT_TRUE(project_->Report(out.string(), Orlo::DB::SReportData{}, Orlo::DB::CSV));
+    const std::string script =
+        "import csv, sys\n"
+        "xs, ys = {}, {}\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "    for r in csv.reader(f, strict=True):\n"
+        "        if len(r) < 6 or '/' not in r[2]: continue\n"
+        "        try: x, y = float(r[4]), float(r[5])\n"
+        "        except ValueError: continue\n"
+        "        folder = r[2].split('/')[0]\n"
+        "        xs.setdefault(folder, []).append(x)\n"
+        "        if folder == 'Grid1': ys.setdefault(r[2], set()).add('%.3f' % y)\n"
+        "print(min(xs['Grid1']) >= 100, max(xs['set1']) < 100)\n"
+        "print(' '.join(sorted('/'.join(sorted(v)) for v in ys.values())))\n";
+    WriteFileBytes(out / "read.py", script);
+    EXPECT_EQ(RunCommand("python3 '" + (out / "read.py").string() + "' '" +
+                         (out / "all_by_lines.csv").string() + "'"),
+              "True True\n0.000 0.500 1.000\n");
+}
+
 TEST_F(ProjectReport, EveryReportReadsEachLinesOwnViewSettingsAfresh) {
     // The depths' velocity of each row is that of its own line's view settings as they stand when the
     // report runs: a report that kept one line's values for another, or kept them from an earlier
