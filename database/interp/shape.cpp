@@ -1,5 +1,6 @@
 #include "database/interp/shape.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -155,9 +156,17 @@ std::unordered_map<int32_t, std::shared_ptr<CShape>> CShape::ReadAll(CDatabase& 
         }
         shapes.emplace(id, std::move(shape));
     }
-    // The vertices in the order of each shape's own read: by shape, then by sequence.
+    // The vertices in the order of each shape's own read: by shape, then by sequence. The table is read
+    // in its stored order and sorted here, stably: the database's sort of every vertex would cost several
+    // times the read.
+    struct Row {
+        int32_t shapeId;
+        CShape* shape;
+        std::shared_ptr<CVertice> vertex;
+    };
+    std::vector<Row> read;
     BlockMaker<CVertice> makeVertex;
-    auto rows = db.Prepare("SELECT * FROM vertice WHERE shape_id IS NOT NULL ORDER BY shape_id, sequence;");
+    auto rows = db.Prepare("SELECT * FROM vertice WHERE shape_id IS NOT NULL;");
     CShape* shape = nullptr;
     std::optional<int32_t> current;
     while (db.Step(rows) == DB_ROW) {
@@ -168,8 +177,13 @@ std::unordered_map<int32_t, std::shared_ptr<CShape>> CShape::ReadAll(CDatabase& 
             const auto found = shapes.find(shapeId);
             shape = found == shapes.end() ? nullptr : found->second.get();
         }
-        if (shape) shape->vertices_.push_back(makeVertex.Make(db, rows));
+        if (shape) read.push_back({shapeId, shape, makeVertex.Make(db, rows)});
     }
+    std::stable_sort(read.begin(), read.end(), [](const Row& a, const Row& b) {
+        if (a.shapeId != b.shapeId) return a.shapeId < b.shapeId;
+        return a.vertex->vertex_.sequence < b.vertex->vertex_.sequence;
+    });
+    for (Row& vertex : read) vertex.shape->vertices_.push_back(std::move(vertex.vertex));
     for (auto& [id, read] : shapes) read->DropStoredTextBoxVertex();
     return shapes;
 }
