@@ -1,5 +1,6 @@
 #include "apps/project_manager/views/grid_legend_view.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,12 +32,12 @@ CGridLegendView::CGridLegendView(CVADRO_ProjectDoc& document, QWidget* parent)
          {"Depth", "X Line", "Y Line", "Drill Location", "Drill Diameter", "PCD Max", "Slice Velocity"})
         rows_.push_back(SRow{QString::fromLatin1(label), {}, true, QColor(128, 128, 128)});
     rows_[kPcdMax].valueColour = QColor(255, 0, 0);
-    // The depth row reads the project's slice: another slice repaints that row alone. Any other change
-    // of the document (the PCD layer shown or hidden) may change which rows show: the layer is asked
-    // again.
+    // The depth row reads the project's slice: another slice repaints that row's value alone. Any other
+    // change of the document (the PCD layer shown or hidden) may change which rows show: the layer is
+    // asked again.
     connect(&document, &Ui::CDocument::updated, this, [this](int hint) {
         if (hint == kHintSlices) {
-            update(RowRect(kDepth));
+            update(ValueRect(kDepth));
         } else {
             pcdShown_.reset();
             update();
@@ -65,6 +66,26 @@ QRect CGridLegendView::RowRect(int row) const {
     const auto at = std::find(shown.begin(), shown.end(), row);
     if (at == shown.end()) return {};
     return {0, kMargin + static_cast<int>(at - shown.begin()) * LineHeight(), width(), LineHeight()};
+}
+
+int CGridLegendView::LabelWidth(int row) const {
+    if (labelWidths_.empty()) {
+        const QFontMetrics metrics(font());
+        for (const SRow& each : rows_)
+            labelWidths_.push_back(metrics.horizontalAdvance(each.label + QStringLiteral(": ")));
+    }
+    return labelWidths_.at(static_cast<std::size_t>(row));
+}
+
+QRect CGridLegendView::ValueRect(int row) const {
+    QRect area = RowRect(row);
+    if (!area.isEmpty()) area.setLeft(kMargin + LabelWidth(row) + kMargin);
+    return area;
+}
+
+void CGridLegendView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) labelWidths_.clear();
+    QWidget::changeEvent(event);
 }
 
 void CGridLegendView::SetDrillShown(bool shown) {
@@ -121,19 +142,20 @@ QSize CGridLegendView::minimumSizeHint() const {
 
 void CGridLegendView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QFontMetrics metrics(font());
     const QRect client = rect();
     const int line = LineHeight();
     int y = client.top() + kMargin - line;
     for (const int row : ShownRowIndices()) {
         y += line;
-        // Rows outside the part repainted stay as they are.
+        // Rows outside the part repainted stay as they are, and so does a label when only its value is.
         if (!QRect(client.left(), y, client.width(), line).intersects(event->rect())) continue;
-        const QString text = rows_[row].label + QStringLiteral(": ");
-        const int width = metrics.horizontalAdvance(text);
+        const int width = LabelWidth(row);
         const int x = client.left() + kMargin;
-        painter.setPen(Qt::black);
-        painter.drawText(QRect(QPoint(x, y), client.bottomRight()), Qt::AlignLeft | Qt::AlignTop, text);
+        if (QRect(x, y, width, line).intersects(event->rect())) {
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(QPoint(x, y), client.bottomRight()), Qt::AlignLeft | Qt::AlignTop,
+                             rows_[row].label + QStringLiteral(": "));
+        }
         painter.setPen(rows_[row].valueColour);
         painter.drawText(QRect(QPoint(x + width + kMargin, y), client.bottomRight()),
                          Qt::AlignLeft | Qt::AlignTop, ShownValue(row));

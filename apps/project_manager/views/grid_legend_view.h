@@ -43,6 +43,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     /// The "PCD Slice" layer shows: asked of the project once after each change of the document other
@@ -54,6 +55,10 @@ private:
     int LineHeight() const;
     /// Where a row is drawn; empty while it is not shown.
     QRect RowRect(int row) const;
+    /// The width of a row's label and its colon in the widget's font, measured once for each font.
+    int LabelWidth(int row) const;
+    /// Where a row's value is drawn, from after its label to the right edge; empty while it is not shown.
+    QRect ValueRect(int row) const;
     /// The value a row shows (the depth read from the project).
     QString ShownValue(int row) const;
 
@@ -61,6 +66,7 @@ private:
     std::vector<SRow> rows_;
     bool drillShown_ = false;
     mutable std::optional<bool> pcdShown_;
+    mutable std::vector<int> labelWidths_;
 };
 
 }  // namespace Orlo::ProjectManager
