@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <utility>
@@ -496,6 +497,15 @@ private:
     bool unitsSet_ = false;
     mutable CollectionCache collections_;
     std::map<int, _SLICE_INFO> sliceInfo_;
+    /// A grid's slice folder as last resolved, for the work folder and the grid's stored folder it was
+    /// resolved from: a step of the slider asks for it again and again.
+    struct SSliceFolder {
+        std::filesystem::path work;
+        std::filesystem::path stored;
+        std::filesystem::path folder;
+    };
+    std::map<int, SSliceFolder> sliceFolders_;
+    std::optional<std::filesystem::path> KnownSliceFolder(const DB::CDBCollection& grid);
     int sliceIndex_ = 0;
     double sliceStep_ = 0.0;
     double sliceDepthRange_ = 0.0;

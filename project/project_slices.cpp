@@ -40,12 +40,15 @@ namespace {
 constexpr std::size_t kMaxBoundsLine = 127;
 
 /// The hand-over folder of a grid ("<work>/<grid folder>/temp"), or nothing when the grid's folder is
-/// not a folder below the work folder: a row naming "", ".." or an absolute path has no slices.
-std::optional<fs::path> SliceFolder(const fs::path& work, const DB::CDBCollection& grid) {
-    const std::optional<fs::path> folder = CheckedJoin(work, grid.Folder().generic_string());
+/// not a folder below the work folder: a row naming "", ".." or an absolute path has no slices. `found`
+/// tells whether the folder exists (named as on disk) or is the name it would have.
+std::optional<fs::path> SliceFolder(const fs::path& work, const fs::path& stored, bool* found = nullptr) {
+    const std::optional<fs::path> folder = CheckedJoin(work, stored.generic_string());
     if (!folder) return std::nullopt;
     const fs::path temp = *folder / Project::SLICE_FOLDER_NAME;
-    return FindExistingPath(temp).value_or(temp);
+    std::optional<fs::path> existing = FindExistingPath(temp);
+    if (found) *found = existing.has_value();
+    return existing ? std::move(*existing) : temp;
 }
 
 /// Reads the six values of "bounds.txt". Nothing when the file ends before the sixth read or holds an
@@ -92,11 +95,30 @@ Enum<UNIT_TYPE> ShownUnits(Enum<UNIT_TYPE> units) {
     return units.Value() == 0 ? Enum<UNIT_TYPE>(UNIT_TYPE::METER) : units;
 }
 
+std::optional<fs::path> Project::KnownSliceFolder(const DB::CDBCollection& grid) {
+    const fs::path& work = WorkDir();
+    fs::path stored = grid.Folder();
+    const auto known = sliceFolders_.find(grid.Id());
+    if (known != sliceFolders_.end() && known->second.work == work && known->second.stored == stored)
+        return known->second.folder;
+    bool found = false;
+    std::optional<fs::path> folder = SliceFolder(work, stored, &found);
+    // A folder that is not there yet is looked for again next time: the slice viewer makes it, and the
+    // name it is given decides the path.
+    if (folder && found)
+        sliceFolders_[grid.Id()] = {work, std::move(stored), *folder};
+    else
+        sliceFolders_.erase(grid.Id());
+    return folder;
+}
+
 bool Project::GetSliceInfo(std::shared_ptr<DB::CDBCollection> grid, _SLICE_INFO& info, fs::path& image,
                            bool pcd) {
     if (!grid || !grid->IsGrid()) return false;
     _SLICE_INFO& record = sliceInfo_[grid->Id()];
-    const std::optional<fs::path> folder = SliceFolder(WorkDir(), *grid);
+    // Resolved once while the work folder and the grid's folder stay as they are: each step of the
+    // depth slider asks again.
+    const std::optional<fs::path> folder = KnownSliceFolder(*grid);
     if (!folder) return false;
     if (record.count < 1) {
         const std::optional<fs::path> bounds = FindExistingPath(*folder / "bounds.txt");
@@ -165,7 +187,10 @@ std::string Project::GetSliceDepthStr() {
 }
 
 void Project::ClearSliceInfo(int gridId) {
-    if (gridId > 0) sliceInfo_.erase(gridId);
+    if (gridId > 0) {
+        sliceInfo_.erase(gridId);
+        sliceFolders_.erase(gridId);
+    }
     if (sliceInfo_.empty()) {
         sliceIndex_ = 0;
         sliceDepthRange_ = 0.0;
@@ -176,7 +201,9 @@ void Project::ClearSliceInfo(int gridId) {
 void Project::DeleteSlices(std::shared_ptr<DB::CDBCollection> grid) {
     if (!grid) return;
     const fs::path work = WorkDir();
-    const std::optional<fs::path> folder = SliceFolder(work, *grid);
+    // Resolved afresh: what is removed is never taken from an earlier look.
+    sliceFolders_.erase(grid->Id());
+    const std::optional<fs::path> folder = SliceFolder(work, grid->Folder());
     // Only a folder strictly inside the work folder is removed: a row naming "" or ".." must never take
     // the work folder or anything beside it with it.
     if (!folder || !IsInsideFolder(work, *folder)) {

@@ -220,6 +220,31 @@ TEST_F(ProjectSlices, DeleteSlicesRemovesOnlyTheGridsTempFolder) {
     EXPECT_EQ(project_->GetSliceIdx(count), -1);
 }
 
+TEST_F(ProjectSlices, TheSliceFolderFollowsTheGridsFolderAndItsRemaking) {
+    HandOver(grid1_, Bounds(0, 0, 2, 1, 5, 0.25));
+    fs::path image;
+    Info(grid1_, &image);
+    EXPECT_EQ(image, Temp(grid1_) / "slice_0.jpg");
+
+    // The grid's folder changes: its slices are looked for in the new one.
+    const fs::path folder = grid1_->Folder();
+    fs::create_directories(work_ / "Moved" / "temp");
+    grid1_->FolderRow()->SetPathname("Moved");
+    Info(grid1_, &image);
+    EXPECT_EQ(image, work_ / "Moved" / "temp" / "slice_0.jpg");
+    grid1_->FolderRow()->SetPathname(folder);
+    Info(grid1_, &image);
+    EXPECT_EQ(image, Temp(grid1_) / "slice_0.jpg");
+
+    // Deleted, then made again by the slice viewer under another case of its name: the new one is read.
+    project_->DeleteSlices(grid1_);
+    const fs::path remade = work_ / folder / "TEMP";
+    fs::create_directories(remade);
+    WriteFileBytes(remade / "bounds.txt", Bounds(0, 0, 2, 1, 3, 0.25));
+    EXPECT_EQ(Info(grid1_, &image).count, 3);
+    EXPECT_EQ(image, remade / "slice_0.jpg");
+}
+
 TEST_F(ProjectSlices, GridSettingsAreReadFromTheGridFile) {
     ASSERT_TRUE(project_->LoadGridSettings(grid1_));
     // The grid without a grid file keeps no settings.
