@@ -99,7 +99,11 @@ std::optional<fs::path> Project::KnownSliceFolder(const DB::CDBCollection& grid)
     const fs::path& work = WorkDir();
     fs::path stored = grid.Folder();
     const auto known = sliceFolders_.find(grid.Id());
-    if (known != sliceFolders_.end() && known->second.work == work && known->second.stored == stored)
+    // One look at the folder itself (no resolving of the path) tells whether it is still there: the
+    // slice viewer may have made it again under another case of its name.
+    std::error_code ec;
+    if (known != sliceFolders_.end() && known->second.work == work && known->second.stored == stored &&
+        fs::is_directory(known->second.folder, ec))
         return known->second.folder;
     bool found = false;
     std::optional<fs::path> folder = SliceFolder(work, stored, &found);

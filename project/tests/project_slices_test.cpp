@@ -243,6 +243,14 @@ TEST_F(ProjectSlices, TheSliceFolderFollowsTheGridsFolderAndItsRemaking) {
     WriteFileBytes(remade / "bounds.txt", Bounds(0, 0, 2, 1, 3, 0.25));
     EXPECT_EQ(Info(grid1_, &image).count, 3);
     EXPECT_EQ(image, remade / "slice_0.jpg");
+
+    // Removed and made again by another program, once more under another case: found again too.
+    fs::remove_all(remade);
+    const fs::path again = work_ / folder / "Temp";
+    fs::create_directories(again);
+    WriteFileBytes(again / "bounds.txt", Bounds(0, 0, 2, 1, 3, 0.25));
+    Info(grid1_, &image);
+    EXPECT_EQ(image, again / "slice_0.jpg");
 }
 
 TEST_F(ProjectSlices, GridSettingsAreReadFromTheGridFile) {
