@@ -69,6 +69,21 @@ namespace {
 /// Lines whose files are copied while the line before them is recorded.
 constexpr std::size_t kLinesAhead = 2;
 
+/// Where imported lines go: the collection and its folder inside the work folder, named absolutely (the
+/// copies may run while the current folder changes). CError when the project has neither.
+std::pair<std::shared_ptr<DB::CDBCollection>, ResolvedFolder> Destination(const Project& project,
+                                                                          int collectionId) {
+    std::shared_ptr<DB::CDBCollection> collection = project.Collection(collectionId);
+    if (!collection)
+        Refuse("Destination collection does not exist: collection " + std::to_string(collectionId));
+    const fs::path folder = StoredToNative(collection->Folder().string());
+    std::error_code ec;
+    const fs::path work = fs::absolute(project.WorkDir(), ec);
+    std::optional<ResolvedFolder> below = ec ? std::nullopt : ResolvedFolder(work).Below(folder.string());
+    if (!below) Refuse("Destination collection does not exist: " + folder.string());
+    return {std::move(collection), std::move(*below)};
+}
+
 /// What the copy of one line made: its header and files, relative to the collection folder.
 struct CopiedLine {
     fs::path line;
@@ -89,18 +104,12 @@ int Project::ImportLine(int collectionId, const fs::path& header, std::pair<int,
                         const std::vector<std::string>* names) {
     if (!db_) Refuse("No project database to import the line into: " + header.string());
     // Nothing is copied for a collection the project does not have: the line would land in no record.
-    const std::shared_ptr<DB::CDBCollection> collection = Collection(collectionId);
-    if (!collection)
-        Refuse("Destination collection does not exist: collection " + std::to_string(collectionId));
+    const auto [collection, collectionDir] = Destination(*this, collectionId);
     const fs::path folder = StoredToNative(collection->Folder().string());
     std::error_code ec;
-    const fs::path work = fs::absolute(WorkDir(), ec);
-    const std::optional<ResolvedFolder> collectionDir =
-        ec ? std::nullopt : ResolvedFolder(work).Below(folder.string());
-    if (!collectionDir) Refuse("Destination collection does not exist: " + folder.string());
     change_directory inWork(WorkDir());
     // Lines and grids take a line the same way: the folder need not be listed to tell which it is.
-    if (!fs::exists(collectionDir->Path(), ec))
+    if (!fs::exists(collectionDir.Path(), ec))
         Refuse("Destination collection does not exist: " + folder.string());
 
     if (messenger_) {
@@ -114,9 +123,9 @@ int Project::ImportLine(int collectionId, const fs::path& header, std::pair<int,
     const fs::path source = fs::absolute(header, ec);
     if (ec) Refuse("Line was not copied: " + header.string());
     const fs::path line =
-        QRB::CopyLine(source, collectionDir->Path(), &files, behaviour, allLikeFiles, move, names);
+        QRB::CopyLine(source, collectionDir.Path(), &files, behaviour, allLikeFiles, move, names);
     if (line.empty()) Refuse("Line was not copied: " + header.string());
-    return AddImportedLine(collection, *collectionDir, line, files, zone, clearRestorePoint);
+    return AddImportedLine(collection, collectionDir, line, files, zone, clearRestorePoint);
 }
 
 int Project::AddImportedLine(const std::shared_ptr<DB::CDBCollection>& collection,
@@ -179,16 +188,8 @@ std::size_t Project::ImportLines(const fs::path& collectionName, const fs::path&
 std::size_t Project::ImportHeaders(int collectionId, const std::vector<fs::path>& headers,
                                    const std::map<fs::path, std::vector<std::string>>& names, bool move,
                                    bool clearRestorePoint) {
-    const std::shared_ptr<DB::CDBCollection> collection = Collection(collectionId);
-    if (!collection)
-        Refuse("Destination collection does not exist: collection " + std::to_string(collectionId));
-    const fs::path folder = StoredToNative(collection->Folder().string());
-    std::error_code ec;
-    const fs::path work = fs::absolute(WorkDir(), ec);
-    const std::optional<ResolvedFolder> collectionDir =
-        ec ? std::nullopt : ResolvedFolder(work).Below(folder.string());
-    if (!collectionDir) Refuse("Destination collection does not exist: " + folder.string());
-    const fs::path destination = collectionDir->Path();
+    const auto [collection, collectionDir] = Destination(*this, collectionId);
+    const fs::path destination = collectionDir.Path();
     change_directory inWork(WorkDir());
 
     // The copies are given everything as absolute paths, read here: the current folder is this thread's
@@ -200,6 +201,7 @@ std::size_t Project::ImportHeaders(int collectionId, const std::vector<fs::path>
     std::vector<Source> sources;
     for (const fs::path& header : headers) {
         Source& source = sources.emplace_back();
+        std::error_code ec;
         source.header = fs::absolute(header, ec);
         if (ec) source.header.clear();
         if (const auto listed = names.find(header.parent_path()); listed != names.end())
@@ -237,7 +239,7 @@ std::size_t Project::ImportHeaders(int collectionId, const std::vector<fs::path>
         copies.pop_front();
         if (copied->line.empty()) Refuse("Line was not copied: " + header.string());
         std::pair<int, char> zone(0, 0);
-        AddImportedLine(collection, *collectionDir, copied->line, copied->files, zone, clearRestorePoint);
+        AddImportedLine(collection, collectionDir, copied->line, copied->files, zone, clearRestorePoint);
         ++count;
     }
     return count;
