@@ -119,11 +119,10 @@ struct Project::LineCopy {
     bool keepRestorePoint = false;
 
     // What the copy made.
-    std::list<fs::path> copied;  // relative to the collection folder, as the rows name them
-    std::vector<fs::path> made;  // every file made, raw backups too
-    std::vector<fs::path> headerCopies;
+    std::list<fs::path> copied;          // relative to the collection folder, as the rows name them
+    std::vector<fs::path> made;          // every file made, raw backups too
+    std::vector<fs::path> headerCopies;  // none when the line's header was not copied
     fs::path newHeader;
-    bool headerCopied = false;
 
     /// Copies the planned files. Touches files only: it may run on a thread of its own.
     void Copy() {
@@ -134,7 +133,6 @@ struct Project::LineCopy {
             const fs::path relative = cfile::RemovePrefixFromPath(copy, toFolder->Path());
             if (file.header) {
                 newHeader = relative;
-                headerCopied = true;
                 headerCopies.push_back(copy);
                 if (keepRestorePoint) CopyRawBackups(*fromFolder, file.from, copy, made);
             }
@@ -215,13 +213,13 @@ int Project::AddCopiedLine(LineCopy& copy, bool& observations) {
         throw CError(-1600, "The line has no file to copy: " + copy.header, 3, kSource);
     }
     fs::path newHeader = copy.newHeader;
-    if (!copy.headerCopied) newHeader = fs::path(copy.copied.back()).replace_extension(".HD");
+    if (copy.headerCopies.empty()) newHeader = fs::path(copy.copied.back()).replace_extension(".HD");
 
     // The copy follows the source's two-point path. The positions are read into copies of their own:
     // the source's rows stay as they are.
     const DB::CDBGprLine& source = *copy.source;
     std::optional<Position<double>> start, end;
-    if (copy.headerCopied) {
+    if (!copy.headerCopies.empty()) {
         auto it = source.PositionBegin("Straight");
         const auto stop = source.PositionEnd();
         if (it != stop) {
