@@ -2,6 +2,7 @@
 
 #include "utils/files/work_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -85,7 +87,98 @@ int NameFolder(const fs::path& birth, const fs::path& folder) {
     return ::rename(birth.c_str(), folder.c_str()) == 0 ? 0 : errno;
 }
 
+thread_local CScopedWorkFolderHook* t_hook = nullptr;
+
+/// Whether the folder open at `folder` holds no entry but the lock file.
+bool HoldsOnlyLockFile(int folder) {
+    const int listed = ::dup(folder);
+    if (listed < 0) return false;
+    DIR* listing = ::fdopendir(listed);
+    if (!listing) {
+        ::close(listed);
+        return false;
+    }
+    bool only = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (std::strcmp(name, CWorkFolder::kLockFile) != 0) {
+            only = false;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return only;
+}
+
+/// Removes one folder `name` of `base` (open at `dir`) that a maker left under its birth name, when no
+/// live process holds its lock.
+bool RemoveStaleNewFolder(int dir, const char* name) {
+    const Descriptor folder(::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0 || !HoldsOnlyLockFile(folder.get())) return false;
+    const Descriptor lock(
+        ::openat(folder.get(), CWorkFolder::kLockFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (lock.get() >= 0) {
+        // A maker holds its lock from before the folder may be named: one nobody holds was given up by a
+        // process that died. Held here until the folder is gone, so a maker that opened the file just now
+        // waits, then sees it unlinked and starts again under another name.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
+            ::fstatat(folder.get(), CWorkFolder::kLockFile, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            named.st_ino != held.st_ino || named.st_dev != held.st_dev ||
+            ::unlinkat(folder.get(), CWorkFolder::kLockFile, 0) != 0)
+            return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    // Without a lock file the folder is empty, and only an empty folder can go: a maker that has just made
+    // it finds it gone when it makes its lock file, and starts again.
+    return ::unlinkat(dir, name, AT_REMOVEDIR) == 0;
+}
+
 }  // namespace
+
+CScopedWorkFolderHook::CScopedWorkFolderHook(std::function<void(int)> hook)
+    : hook_(std::move(hook)), outer_(t_hook) {
+    t_hook = this;
+}
+
+CScopedWorkFolderHook::~CScopedWorkFolderHook() {
+    t_hook = outer_;
+}
+
+void CScopedWorkFolderHook::Call(int step) {
+    if (CScopedWorkFolderHook* hook = t_hook; hook && hook->hook_) hook->hook_(step);
+}
+
+std::size_t RemoveStaleNewWorkFolders(const fs::path& base) noexcept {
+    const Descriptor dir(OpenFolder(base));
+    if (dir.get() < 0) return 0;
+    std::vector<std::string> names;
+    {
+        const int listed = ::dup(dir.get());
+        if (listed < 0) return 0;
+        DIR* listing = ::fdopendir(listed);
+        if (!listing) {
+            ::close(listed);
+            return 0;
+        }
+        try {
+            while (const dirent* entry = ::readdir(listing))
+                if (std::strncmp(entry->d_name, kBirthPrefix, sizeof kBirthPrefix - 1) == 0)
+                    names.emplace_back(entry->d_name);
+        } catch (...) {
+            // Out of memory: what was listed is still looked at.
+        }
+        ::closedir(listing);
+    }
+    std::size_t removed = 0;
+    for (const std::string& name : names)
+        if (RemoveStaleNewFolder(dir.get(), name.c_str())) ++removed;
+    return removed;
+}
 
 CWorkFolder::~CWorkFolder() {
     Release();
@@ -109,6 +202,8 @@ CWorkFolder& CWorkFolder::operator=(CWorkFolder&& other) noexcept {
 CWorkFolder CWorkFolder::Make(const fs::path& sub_folder) {
     if (sub_folder.empty()) Fail("work folder: no base folder", sub_folder, EINVAL);
     const fs::path base = Detail::WorkFolderBase(sub_folder, true);
+    // What makers that died left under birth names goes first: nothing ever lists it, nor removes it.
+    RemoveStaleNewWorkFolders(base);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = Detail::RandomWorkName();
         const fs::path birth = base / (kBirthPrefix + name);
@@ -117,17 +212,36 @@ CWorkFolder CWorkFolder::Make(const fs::path& sub_folder) {
             if (errno == EEXIST) continue;
             Fail("work folder", birth, errno);
         }
+        CScopedWorkFolderHook::Call(1);
         const fs::path lock_file = birth / kLockFile;
         Descriptor lock(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         int err = lock.get() < 0 ? errno : 0;
-        // Nobody else can hold the lock of a file just made in a private folder: this never waits.
-        if (err == 0 && (::flock(lock.get(), LOCK_EX) != 0 || !WriteOwner(lock.get())))
-            err = errno ? errno : EIO;
-        if (err == 0) err = NameFolder(birth, folder);
+        // Another start may take the folder for one a dead maker left, in the moment before its lock file
+        // exists or is locked (the lock then waits for that start to let go): the folder or the lock file
+        // is gone then, and the folder is made again under another name.
+        bool swept = err == ENOENT;
+        if (err == 0) {
+            CScopedWorkFolderHook::Call(2);
+            struct stat held {};
+            struct stat named {};
+            if (::flock(lock.get(), LOCK_EX) != 0 || ::fstat(lock.get(), &held) != 0) {
+                err = errno ? errno : EIO;
+            } else if (held.st_nlink == 0 || ::lstat(lock_file.c_str(), &named) != 0 ||
+                       named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
+                swept = true;
+                err = ENOENT;
+            } else if (!WriteOwner(lock.get())) {
+                err = errno ? errno : EIO;
+            }
+        }
+        if (err == 0) {
+            CScopedWorkFolderHook::Call(3);
+            err = NameFolder(birth, folder);
+        }
         if (err == 0) return CWorkFolder(folder, lock.release());
-        ::unlink(lock_file.c_str());
+        if (!swept) ::unlink(lock_file.c_str());
         ::rmdir(birth.c_str());
-        if (err != EEXIST) Fail("work folder", folder, err);
+        if (err != EEXIST && !swept) Fail("work folder", folder, err);
     }
     Fail("work folder: no free name", base, EEXIST);
 }
@@ -163,7 +277,16 @@ bool CWorkFolder::Remove() noexcept {
     } catch (...) {
         return false;  // what could not go stays, with its lock file, for recovery
     }
-    if (::unlink((path_ / kLockFile).c_str()) != 0 || ::rmdir(path_.c_str()) != 0) return false;
+    // The emptied folder takes a birth name again before its lock file goes: a kill from here on leaves
+    // what the next start removes, never a named folder without an owner.
+    fs::path folder = path_;
+    const fs::path birth = path_.parent_path() / (kBirthPrefix + path_.filename().string());
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, birth.c_str(), RENAME_NOREPLACE) == 0) folder = birth;
+    // Once the lock file is gone another start may remove the empty folder first.
+    if (::unlink((folder / kLockFile).c_str()) != 0 || (::rmdir(folder.c_str()) != 0 && errno != ENOENT)) {
+        if (folder != path_) (void)::rename(folder.c_str(), path_.c_str());
+        return false;
+    }
     Release();
     return true;
 }

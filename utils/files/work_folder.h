@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace Orlo {
@@ -53,6 +55,31 @@ private:
 
     std::filesystem::path path_;
     int fd_ = -1;
+};
+
+/// Removes what processes that died while making a work folder left under `base`: folders still under
+/// their hidden birth name that hold nothing but a lock file nobody holds, or nothing at all. A folder
+/// whose lock is held belongs to a process making it now and is never touched, nor is anything that holds
+/// more, a link, or a named work folder. Returns how many went. `CWorkFolder::Make` calls it first.
+std::size_t RemoveStaleNewWorkFolders(const std::filesystem::path& base) noexcept;
+
+/// While it lives, `hook` is called on this thread at each step of `CWorkFolder::Make`: 1 once the folder
+/// exists under its hidden birth name, 2 once its lock file exists, 3 once the lock is held and the owner
+/// written, just before the folder gets its name. A test's child process stops itself there to leave what
+/// a kill at that moment leaves. Hooks nest as the save seams do.
+class CScopedWorkFolderHook {
+public:
+    explicit CScopedWorkFolderHook(std::function<void(int)> hook);
+    ~CScopedWorkFolderHook();
+    CScopedWorkFolderHook(const CScopedWorkFolderHook&) = delete;
+    CScopedWorkFolderHook& operator=(const CScopedWorkFolderHook&) = delete;
+
+    /// Calls the innermost hook of this thread, if any, with `step`.
+    static void Call(int step);
+
+private:
+    std::function<void(int)> hook_;
+    CScopedWorkFolderHook* outer_;
 };
 
 /// A work folder whose owner is gone.

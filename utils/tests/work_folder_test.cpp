@@ -2,6 +2,7 @@
 // owner lives (in this process or another) never is.
 #include "utils/files/work_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/child_process.h"
@@ -183,4 +185,200 @@ TEST_F(WorkFolderLockTest, OnlyUnownedRealFoldersAreListed) {
     EXPECT_TRUE(fs::is_symlink(Base() / entries[5].name / CWorkFolder::kLockFile));
     EXPECT_EQ(ReadFileBytes("/etc/passwd"), passwd);
     EXPECT_FALSE(fs::is_empty(live.Path()));
+}
+
+namespace {
+
+/// A child process making a work folder that stops at one step of the making (CScopedWorkFolderHook):
+/// killed there, or waiting there until the test lets it go on. The child keeps what it made until it is
+/// killed.
+class MakerAt {
+public:
+    MakerAt(int step, bool die) {
+        if (::pipe2(at_, O_CLOEXEC) != 0 || ::pipe2(go_, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::string line;
+            try {
+                bool stopped = false;  // once: a maker whose folder was taken makes another
+                const Orlo::CScopedWorkFolderHook hook([&](int at) {
+                    if (at != step || std::exchange(stopped, true)) return;
+                    if (die) ::raise(SIGKILL);
+                    char c = '!';
+                    (void)!::write(at_[1], &c, 1);
+                    (void)!::read(go_[0], &c, 1);
+                });
+                static CWorkFolder held;
+                held = CWorkFolder::Make("work");
+                line = held.Path().string();
+            } catch (...) {
+            }
+            line += '\n';
+            (void)!::write(at_[1], line.data(), line.size());
+            for (;;) ::pause();
+        }
+        ::close(at_[1]);
+        ::close(go_[0]);
+        at_[1] = go_[0] = -1;
+        if (die) {
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            killed_ = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            pid_ = -1;
+        } else {
+            char c = 0;
+            stopped_ = pid_ > 0 && ::read(at_[0], &c, 1) == 1 && c == '!';
+        }
+    }
+    ~MakerAt() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : {at_[0], at_[1], go_[0], go_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    MakerAt(const MakerAt&) = delete;
+    MakerAt& operator=(const MakerAt&) = delete;
+
+    /// Whether a dying maker died at its step, and a waiting one waits there.
+    bool AtStep() const { return killed_ || stopped_; }
+
+    /// Lets a waiting maker go on; the folder it made in the end (empty when it failed).
+    fs::path GoOn() {
+        char c = '!';
+        if (::write(go_[1], &c, 1) != 1) return {};
+        std::string line;
+        while (::read(at_[0], &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+
+private:
+    int at_[2] = {-1, -1};
+    int go_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool killed_ = false;
+    bool stopped_ = false;
+};
+
+/// The folders under `base` that still have their birth name.
+std::vector<fs::path> BirthsIn(const fs::path& base) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(".new-", 0) == 0) found.push_back(it->path());
+    return found;
+}
+
+}  // namespace
+
+// A start killed at any step of making its folder leaves a folder under its birth name, which is never
+// listed for recovery; the next start removes it, and leaves only its own folder.
+TEST_F(WorkFolderLockTest, AStartKilledWhileMakingItsFolderLeavesNothingOnceTheNextStarts) {
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        {
+            const MakerAt maker(step, true);
+            ASSERT_TRUE(maker.AtStep());
+        }
+        ASSERT_EQ(BirthsIn(Base()).size(), 1u);
+        EXPECT_TRUE(Stale().empty());
+
+        CWorkFolder next = CWorkFolder::Make("work");
+        EXPECT_TRUE(BirthsIn(Base()).empty());
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(Base())) left.push_back(entry.path());
+        EXPECT_EQ(left, std::vector<fs::path>{next.Path()});
+        EXPECT_TRUE(next.Remove());
+    }
+}
+
+// A start that is making its folder while another starts: before its lock is held, the other start may
+// take its folder for a dead one's and remove it, and the maker then makes another; once the lock is held
+// the folder is left alone. Either way the maker ends up with a locked folder of its own.
+TEST_F(WorkFolderLockTest, AFolderBeingMadeIsRemadeOrLeftButNeverLost) {
+    struct Case {
+        int step;
+        bool removed;  // whether the other start removes the folder being made
+    };
+    for (const Case c : {Case{1, true}, Case{2, true}, Case{3, false}}) {
+        SCOPED_TRACE(c.step);
+        // What the makers of earlier cases left (their processes are gone) does not count here.
+        fs::remove_all(Base());
+        MakerAt maker(c.step, false);
+        ASSERT_TRUE(maker.AtStep());
+        const std::vector<fs::path> births = BirthsIn(Base());
+        ASSERT_EQ(births.size(), 1u);
+
+        const CWorkFolder other = CWorkFolder::Make("work");
+        EXPECT_EQ(fs::exists(fs::symlink_status(births[0])), !c.removed);
+
+        const fs::path made = maker.GoOn();
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(made.parent_path(), Base());
+        EXPECT_TRUE(fs::is_directory(made));
+        EXPECT_FALSE(LockIsFree(made));
+        if (!c.removed) {
+            EXPECT_EQ(made.filename().string(), births[0].filename().string().substr(5));
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(births[0])));
+        EXPECT_TRUE(BirthsIn(Base()).empty());
+        EXPECT_TRUE(Stale().empty());
+    }
+}
+
+// What a start removes from the base: birth folders of dead makers (empty, or holding only a lock file
+// nobody holds). Anything else under a birth name (more files, a link, a file, a lock file that is a
+// link) and every named folder stay as they are.
+TEST_F(WorkFolderLockTest, OnlyDeadMakersBirthFoldersAreRemoved) {
+    fs::create_directories(Base());
+    const fs::path elsewhere = scratch_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    struct Entry {
+        const char* name;
+        void (*make)(const fs::path& entry, const fs::path& elsewhere);
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".new-0000-0000-0000-0001", [](const fs::path& p, const fs::path&) { fs::create_directory(p); },
+         true},
+        {".new-0000-0000-0000-0002",
+         [](const fs::path& p, const fs::path&) {
+             fs::create_directory(p);
+             WriteFileBytes(p / CWorkFolder::kLockFile, "12345\n");
+         },
+         true},
+        {".new-0000-0000-0000-0003",
+         [](const fs::path& p, const fs::path&) {
+             fs::create_directory(p);
+             WriteFileBytes(p / CWorkFolder::kLockFile, "12345\n");
+             WriteFileBytes(p / "interp.sdb", "data");
+         },
+         false},
+        {".new-0000-0000-0000-0004",
+         [](const fs::path& p, const fs::path& e) { fs::create_directory_symlink(e, p); }, false},
+        {".new-0000-0000-0000-0005", [](const fs::path& p, const fs::path&) { WriteFileBytes(p, "file"); },
+         false},
+        {".new-0000-0000-0000-0006",
+         [](const fs::path& p, const fs::path& e) {
+             fs::create_directory(p);
+             WriteFileBytes(e / "target", "kept");
+             fs::create_symlink(e / "target", p / CWorkFolder::kLockFile);
+         },
+         false},
+        {"0000-0000-0000-0007", [](const fs::path& p, const fs::path&) { fs::create_directory(p); }, false},
+    };
+    std::size_t expected = 0;
+    for (const Entry& e : entries) {
+        e.make(Base() / e.name, elsewhere);
+        if (e.removed) ++expected;
+    }
+    EXPECT_EQ(Orlo::RemoveStaleNewWorkFolders(Base()), expected);
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(fs::exists(fs::symlink_status(Base() / e.name)), !e.removed);
+    }
+    EXPECT_EQ(ReadFileBytes(elsewhere / "target"), "kept");
+    EXPECT_EQ(ReadFileBytes(Base() / entries[2].name / "interp.sdb"), "data");
+    EXPECT_EQ(Orlo::RemoveStaleNewWorkFolders(scratch_ / "missing"), 0u);
 }
