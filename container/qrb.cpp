@@ -8,6 +8,7 @@
 
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/atomic_file.h"
 
 namespace Orlo {
 
@@ -131,6 +132,9 @@ bool QRB::Open(const fs::path& project, const std::string& pass, const Messenger
     } catch (const fs::filesystem_error& e) {
         Rethrow(e);
     }
+    // A save of this project that died left its temporary archive beside it; the next save would remove
+    // it, but a project opened only to be read may never be saved again.
+    RemoveStaleTemporaries(SaveTargetOf(source));
     // A file that cannot be unpacked is no empty project: opened as one, its next save would replace the
     // user's file with an empty archive.
     if (zip_.UnzipAll(source.c_str(), password_.empty() ? nullptr : password_.c_str(), messenger,

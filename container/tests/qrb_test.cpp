@@ -3,17 +3,23 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "container/qrb.h"
 #include "container/tests/container_fixture.h"
 #include "testing/child_process.h"
+#include "testing/kill_points.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
@@ -444,4 +450,101 @@ TEST_F(QrbTest, WorkFolderOfAKilledProcessIsListedAsStale) {
     ASSERT_EQ(recovered.ZipAll((scratch_ / "recovered.qrb").c_str(), ".", nullptr, work.c_str()), 0u);
     EXPECT_EQ(Run("unzip -Z1 '" + (scratch_ / "recovered.qrb").string() + "' | sort"),
               "a.txt\nunsaved.txt\n");
+}
+
+namespace {
+
+/// Stops the process dead at the first progress step of a pack, as a kill in the middle of a save would.
+struct KillAtProgress : Orlo::Testing::RecordingMessenger {
+    void SetProgress(std::uint64_t, std::uint64_t) override { ::raise(SIGKILL); }
+};
+
+/// Runs `work` in a forked child; true when the child died of SIGKILL.
+bool KilledIn(const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        try {
+            work();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+/// What dead processes may leave: temporaries of saves of `archive` beside it, and folders of the base
+/// of work folders still under their birth names.
+std::vector<std::string> Litter(const fs::path& archive) {
+    std::vector<std::string> found;
+    const std::string temporary = "." + archive.filename().string() + ".tmp-";
+    for (const auto& e : fs::directory_iterator(archive.parent_path()))
+        if (e.path().filename().string().rfind(temporary, 0) == 0) found.push_back(e.path().string());
+    std::error_code ec;
+    for (fs::directory_iterator it(QRB::BaseDir(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(".new-", 0) == 0) found.push_back(it->path().string());
+    return found;
+}
+
+}  // namespace
+
+// Starts, opens, imports and saves killed part way leave a folder under its birth name in the base of
+// work folders or a temporary archive beside the project; once the project opens again, nothing of a dead
+// process is left, the project holds one of its two versions whole, and the work folders of the dead
+// (their work is kept for recovery) are still listed.
+TEST_F(QrbTest, KilledStartsAndSavesLeaveNothingOnceTheProjectOpensAgain) {
+    const fs::path archive = scratch_ / "p.qrb";
+    WriteFileBytes(scratch_ / "survey.txt", std::string(200000, 's'));
+    {
+        QRB project;
+        ASSERT_TRUE(project.Create(archive, ""));
+        WriteFileBytes("marker.txt", "old");
+        WriteFileBytes("bulk.bin", std::string(300000, 'b'));
+        ASSERT_TRUE(project.Save(nullptr));
+    }
+    // One session: open, import a file, change one, save.
+    const auto session = [&archive, this](const Orlo::MessengerPtr& messenger) {
+        QRB project(archive, "");
+        project.ImportFile(scratch_ / "survey.txt");
+        WriteFileBytes("marker.txt", "new");
+        project.Save(messenger);
+    };
+    const auto reopened = [&archive] {
+        QRB project(archive, "");
+        return ReadFileBytes(project.WorkDir() / "marker.txt");
+    };
+
+    // A start killed at each step of making its work folder, and a save killed while it packs.
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(KilledIn([&] {
+            const Orlo::CScopedWorkFolderHook hook([step](int at) {
+                if (at == step) ::raise(SIGKILL);
+            });
+            session(nullptr);
+        }));
+        EXPECT_EQ(Litter(archive).size(), 1u);
+        EXPECT_EQ(reopened(), "old");
+        EXPECT_TRUE(Litter(archive).empty());
+    }
+    ASSERT_TRUE(KilledIn([&] { session(std::make_shared<KillAtProgress>()); }));
+    EXPECT_EQ(Litter(archive).size(), 1u);
+    EXPECT_EQ(reopened(), "old");
+    EXPECT_TRUE(Litter(archive).empty());
+
+    // Kills at random moments of whole sessions, one after another.
+    std::mt19937 random(20261217);
+    const auto took = Orlo::Testing::TimeOf([&] { session(nullptr); });
+    const auto window = static_cast<unsigned long>(2 * took.count() + 1);
+    for (int k = 0; k < 20; ++k)
+        Orlo::Testing::KilledAfter([&] { session(nullptr); }, std::chrono::microseconds(random() % window),
+                                   true);
+    const std::string marker = reopened();
+    EXPECT_TRUE(marker == "old" || marker == "new") << marker;
+    EXPECT_TRUE(Litter(archive).empty());
+    EXPECT_EQ(Run("unzip -tq '" + archive.string() + "' >/dev/null && echo ok"), "ok\n");
+    for (const Orlo::SStaleWorkFolder& stale : Orlo::ListStaleWorkFolders(QRB::BaseDir()))
+        EXPECT_NE(stale.owner, 0) << stale.folder;
 }
