@@ -149,6 +149,9 @@ void CDatabase::Open(const std::filesystem::path& path, DbOpenFlags flags, db_ty
     // Whatever a stored schema holds may not corrupt the file or reach outside it.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // The suite's databases hold no views, so one came with the file: a view in place of a table we read
+    // may run without end (a recursive query that never stops). Every use of one fails instead.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     handle_.db = db;
     closed_ = false;
     registry_ = std::make_shared<SQL_Stmt::Registry>();
