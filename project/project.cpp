@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "database/core/interp_database.h"
+#include "database/core/lookup_indexes.h"
 #include "database/records/collection.h"
 #include "database/records/coordinate_system.h"
 #include "database/records/layer.h"
@@ -313,6 +314,8 @@ Project::ProjectVersion Project::ConnectDB(const std::string& appName, const std
             throw CError(-1600, "Failed to upgrade VADRO_Project V1 R2 file to current version", 5,
                          "project");
     }
+    // Only a current project's file: one of the first version is rebuilt, or put back as it came.
+    DB::AddLineLookupIndexes(*db_, *dbLog_);
     return PROJECT_CURRENT;
 }
 

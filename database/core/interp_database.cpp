@@ -1,11 +1,15 @@
 #include "database/core/interp_database.h"
+#include "database/core/lookup_indexes.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
@@ -556,6 +560,42 @@ bool CInterpDatabase::HasAttachment(int32_t ownerType, int32_t ownerId) {
 bool CInterpDatabase::HasObservation() {
     auto stmt = Prepare("SELECT * FROM observation");
     return Step(stmt) == DB_ROW;
+}
+
+void AddLineLookupIndexes(CDatabase& db, std::ostream& log) {
+    // An index changes no row and no table: programs of every version read the file alike, with or
+    // without it, so it needs no new version. Each is made only where its table has its columns.
+    struct SIndex {
+        const char* name;
+        const char* table;
+        std::vector<const char*> columns;
+    };
+    static const SIndex kIndexes[] = {
+        {"file_pathname", "file", {"pathname"}},
+        {"gpr_line_collection_file", "gpr_line", {"collection_id", "gpr_file_id"}},
+    };
+    for (const SIndex& index : kIndexes) {
+        try {
+            const std::vector<std::string> present =
+                TextColumn(db, "SELECT name FROM pragma_table_info(?1, 'main');", "name", index.table);
+            std::string columns;
+            bool complete = true;
+            for (const char* column : index.columns) {
+                complete =
+                    complete && std::any_of(present.begin(), present.end(), [&](const std::string& name) {
+                        return CompareIgnoringAsciiCase(name, column) == 0;
+                    });
+                columns += (columns.empty() ? "" : ", ") + std::string(column);
+            }
+            if (!complete) continue;
+            // The names are our own constants, never read from the file.
+            db.Exec(std::string("CREATE INDEX IF NOT EXISTS main.") + index.name + " ON " + index.table +
+                    " (" + columns + ");");
+        } catch (const CError& e) {
+            // The look-ups still work without it, only slower: the file is used as it is.
+            log << "The index " << index.name << " could not be made: " << e.what() << '\n';
+        }
+    }
 }
 
 }  // namespace Orlo::DB

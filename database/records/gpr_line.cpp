@@ -167,9 +167,13 @@ StmtPtr CDBGprLine::Find(CDatabase& db, int32_t id) {
 }
 
 StmtPtr CDBGprLine::FindByName(CDatabase& db, int32_t collectionId, const fs::path& header) {
+    // The header's file rows are found by their path first, then the collection's line among them
+    // (each through its index where the file has it): every line added asks this, and a walk of the
+    // collection's lines for each would make an import grow with the square of its lines.
     auto stmt = db.Prepare(
-        "SELECT * FROM gpr_line, file WHERE gpr_line.gpr_file_id = file.file_id AND collection_id = ?1 AND "
-        "file.pathname = ?2;");
+        "SELECT * FROM gpr_line, file WHERE gpr_line.gpr_file_id = file.file_id AND "
+        "gpr_line.collection_id = ?1 AND gpr_line.gpr_file_id IN (SELECT file_id FROM file WHERE "
+        "pathname = ?2);");
     db.Bind(stmt, 1, collectionId);
     db.Bind(stmt, 2, header.string());
     db.Step(stmt);

@@ -30,6 +30,8 @@ CREATE TABLE IF NOT EXISTS file (
     description TEXT
 );
 CREATE INDEX IF NOT EXISTS file_owner ON file (owner_id, owner_type);
+-- A line is found by its header's path in its collection: each line added asks whether it is there.
+CREATE INDEX IF NOT EXISTS file_pathname ON file (pathname);
 
 CREATE TABLE IF NOT EXISTS collection (
     collection_id                      INTEGER PRIMARY KEY,
@@ -60,6 +62,7 @@ CREATE TABLE IF NOT EXISTS gpr_line (
     gps_filter_width_m REAL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS gpr_line_collection ON gpr_line (collection_id);
+CREATE INDEX IF NOT EXISTS gpr_line_collection_file ON gpr_line (collection_id, gpr_file_id);
 
 CREATE TABLE IF NOT EXISTS position_set (
     position_set_id INTEGER PRIMARY KEY,

@@ -233,6 +233,52 @@ TEST(GprLine, CopiesShareTheHeaderFileAndCompareByCollectionAndFile) {
     EXPECT_FALSE(a == static_cast<const IteratableRecord&>(file));
 }
 
+TEST(GprLine, AHeaderIsFoundByItsStoredPathInItsOwnCollectionOnly) {
+    LineProject p;
+    const CDBGprLine mine(*p.db, p.collection, "LINE01\\LINE01.HD");
+    const CDBGprLine other(*p.db, 2, "LINE01\\LINE01.HD");
+    // A file row of the same path that no line owns is no line.
+    CFile attached(*p.db, std::filesystem::path("LINE02\\LINE02.HD"), FILE_OWNER_PROJECT, 1);
+    attached.Write();
+    ASSERT_NE(mine.Id(), other.Id());
+    struct Case {
+        int32_t collection;
+        const char* header;
+        int32_t line;
+    };
+    const Case cases[] = {
+        {p.collection, "LINE01\\LINE01.HD", mine.Id()},
+        {2, "LINE01\\LINE01.HD", other.Id()},
+        {3, "LINE01\\LINE01.HD", 0},
+        // The path is compared as it is stored, case and separators included.
+        {p.collection, "line01\\line01.hd", 0},
+        {p.collection, "LINE01/LINE01.HD", 0},
+        {p.collection, "LINE01.HD", 0},
+        {p.collection, "LINE02\\LINE02.HD", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.collection) + " " + c.header);
+        StmtPtr stmt = CDBGprLine::FindByName(*p.db, c.collection, c.header);
+        int32_t found = 0;
+        const char* path = nullptr;
+        if (p.db->Status() == DB_ROW) {
+            p.db->GetColumn(stmt, &found, "gpr_line_id");
+            p.db->GetColumn(stmt, &path, "pathname");
+            ASSERT_NE(path, nullptr);
+            EXPECT_STREQ(path, c.header);
+        }
+        EXPECT_EQ(found, c.line);
+        stmt.reset();
+        // A new line of that header is the one found, or a new row beside it.
+        const CDBGprLine made(*p.db, c.collection, c.header);
+        if (c.line != 0)
+            EXPECT_EQ(made.Id(), c.line);
+        else
+            EXPECT_NE(made.Id(), 0);
+    }
+    EXPECT_EQ(Count(*p.db, "SELECT COUNT(*) FROM gpr_line;"), 2 + 5);
+}
+
 // --- status and header ---
 
 TEST(GprLine, TwigAndValidStatusFollowTheBits) {

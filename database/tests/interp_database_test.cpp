@@ -2,6 +2,7 @@
 // versions and upgrades.
 
 #include "database/core/interp_database.h"
+#include "database/core/lookup_indexes.h"
 
 #include <gtest/gtest.h>
 
@@ -512,6 +513,68 @@ TEST(InterpDatabase, WorkingCopyAddsWhatTheFileLacks) {
     EXPECT_EQ(
         Count(file, "SELECT COUNT(*) FROM pragma_table_info('gpr_line') WHERE name = 'gps_filter_width_m'"),
         1);
+}
+
+TEST(InterpDatabase, AFileWithoutTheLineLookupIndexesGetsThemAndKeepsItsRows) {
+    const std::string indexes =
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN ('file_pathname', "
+        "'gpr_line_collection_file')";
+    const std::string versions =
+        "SELECT group_concat(app_name || status || version || release || maintenance || build, ',') AS t "
+        "FROM version";
+    for (const bool workingCopy : {false, true}) {
+        SCOPED_TRACE(workingCopy ? "working copy" : "file");
+        Project p;
+        {
+            auto db = p.Create();
+            EXPECT_EQ(Count(*db, indexes), 2);  // a new file has them from the schema
+            db->Exec(
+                "DROP INDEX file_pathname; DROP INDEX gpr_line_collection_file;"
+                "INSERT INTO file (file_id, owner_type, owner_id, pathname) VALUES (7, 1, 1, 'A\\A.HD');"
+                "INSERT INTO gpr_line (gpr_line_id, collection_id, gpr_file_id) VALUES (1, 1, 7);");
+            db->Close();
+        }
+        std::string before;
+        {
+            CDatabase file(p.db, DB_OPEN_READONLY);
+            before = Text(file, versions);
+            // A file opened for reading alone is used as it is.
+            std::ostringstream log;
+            EXPECT_NO_THROW(AddLineLookupIndexes(file, log));
+            EXPECT_EQ(Count(file, indexes), 0);
+            EXPECT_NE(log.str(), "");
+        }
+        {
+            auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE, workingCopy);
+            EXPECT_EQ(Count(*db, indexes), 0);  // opening alone changes nothing
+            AddLineLookupIndexes(*db, p.log);
+            EXPECT_EQ(Count(*db, indexes), 2);
+            db->Close();
+        }
+        CDatabase file(p.db, DB_OPEN_READONLY);
+        EXPECT_EQ(Count(file, indexes), 2);
+        EXPECT_EQ(Text(file, versions), before);
+        EXPECT_EQ(Count(file, "SELECT gpr_line_id FROM gpr_line WHERE gpr_file_id = 7"), 1);
+    }
+}
+
+TEST(InterpDatabase, LineLookupIndexesLeaveAFileWithoutTheirColumnsOrWithAnIndexOfTheirNameAsItIs) {
+    Project p;
+    {
+        auto db = p.Create();
+        db->Exec(
+            "DROP INDEX file_pathname; CREATE INDEX file_pathname ON file (pathname, owner_type);"
+            "DROP INDEX gpr_line_collection; DROP INDEX gpr_line_collection_file;"
+            "ALTER TABLE gpr_line DROP COLUMN collection_id;");
+        db->Close();
+    }
+    auto db = p.Open(DB_OPEN_READ | DB_OPEN_WRITE);
+    std::ostringstream log;
+    AddLineLookupIndexes(*db, log);
+    EXPECT_EQ(Text(*db, "SELECT sql AS t FROM sqlite_master WHERE name = 'file_pathname'"),
+              "CREATE INDEX file_pathname ON file (pathname, owner_type)");
+    EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'gpr_line_collection_file'"), 0);
+    EXPECT_EQ(log.str(), "");
 }
 
 TEST(InterpDatabase, WorkingCopyOfAFileWithAnotherPageSizeLeavesTheFileAlone) {

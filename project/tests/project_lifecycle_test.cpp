@@ -232,5 +232,25 @@ TEST_F(ProjectLifecycle, PackedFixtureReopensWithItsCollectionsLayersAndSurveyDa
     EXPECT_NE(RunCommand("unzip -Z1 " + Quote(qrb)).find("settings.json\n"), std::string::npos);
 }
 
+TEST_F(ProjectLifecycle, ACurrentProjectWithoutTheLineLookupIndexesGetsThemWhenOpened) {
+    const fs::path qrb = Container("older.qrb");
+    {
+        Orlo::Testing::FixtureProject fixture;
+        fixture.Db().Exec("DROP INDEX file_pathname; DROP INDEX gpr_line_collection_file;");
+        Orlo::Testing::PackFixtureProject(fixture, qrb);
+    }
+    auto project = NewProject();
+    ASSERT_TRUE(project->Open(qrb, "VADRO_Project", kVersion, kDefaults, nullptr));
+    Orlo::DB::CInterpDatabase& db = *project->DB();
+    auto stmt = db.Prepare(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN ('file_pathname', "
+        "'gpr_line_collection_file');");
+    ASSERT_EQ(db.Step(stmt), Orlo::DB::DB_ROW);
+    int32_t indexes = 0;
+    db.GetSingleColumn(stmt, &indexes);
+    EXPECT_EQ(indexes, 2);
+    EXPECT_EQ(project->LineCount(), 6u);
+}
+
 }  // namespace
 }  // namespace ProjectTest

@@ -107,7 +107,8 @@ protected:
             "(4, 1, 4, '../../x/L.HD', 'L'), (5, 1, 5, '/etc/x.HD', 'x'), (6, 1, 6, 'data\\L5.HD', 'L5'), "
             "(7, 1, 1, 'a\\b\\L1.DT1', 'L1');");
         if (withoutCollectionColumn) {
-            db.Exec("DROP INDEX gpr_line_collection;");
+            // A first-version file has none of the indexes on the column either.
+            db.Exec("DROP INDEX gpr_line_collection; DROP INDEX gpr_line_collection_file;");
             db.Exec("ALTER TABLE gpr_line DROP COLUMN collection_id;");
             db.Exec(
                 "INSERT INTO gpr_line (gpr_line_id, gpr_file_id) VALUES (1, 1), (2, 2), (3, 3), (4, 4), "
