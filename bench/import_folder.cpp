@@ -1,8 +1,10 @@
-// Importing a folder of lines into an open project: ImportFolder of 200 generated lines of 2.5 MB each
+// Importing a folder of lines into an open project: ImportFolder of 1,000 generated lines of 0.25 MB each
 // (a header and a trace file per line) against the plain peer of what the import must do at least, one
 // `cp -r` of the same folder, run in the same run (goal 2: the import copies every file once and records
-// each line with its rows). The same for 100 lines, to show the import grows linearly (200 / 100, goal
-// 2.2). Counters: import{100,200}_ms and cp_{100,200}_ms (best of the runs).
+// each line with its rows). The same for 250 and 500 lines, to show the import grows linearly: 500 / 250
+// and 1,000 / 500 lines, goal 2.2 each. The lines are small so that the work done per line, not the
+// copying of its bytes, is what grows. Counters: import{250,500,1000}_ms and cp_{250,500,1000}_ms (best
+// of the runs).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -33,9 +36,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kGoal = 2.0;        // the import at most twice one plain copy
-constexpr double kGrowthGoal = 2.2;  // 200 lines at most 2.2 times 100 lines
+constexpr double kGrowthGoal = 2.2;  // twice the lines at most 2.2 times the time
+constexpr std::array<int, 3> kSizes = {250, 500, 1000};
 constexpr std::uint32_t kSamples = 512;
-constexpr std::uint32_t kTraces = 2170;  // 2170 records of 128 + 2 x 512 bytes: 2.5 MB per trace file
+constexpr std::uint32_t kTraces = 217;  // 217 records of 128 + 2 x 512 bytes: 0.25 MB per trace file
 constexpr const char* kApp = "VADRO_Project";
 constexpr const char* kVersion = "3.3.0.0000";
 constexpr const char* kDefaults = "GlobalDefaults.sqlite";
@@ -67,9 +71,9 @@ struct Lines {
         line.samples = kSamples;
         line.layers = 1;
         line.hyperbolas = 1;
-        const auto first = Orlo::Testing::WriteSyntheticLine(folder / "LINE000", line);
+        const auto first = Orlo::Testing::WriteSyntheticLine(folder / "LINE0000", line);
         for (int l = 1; l < lines; ++l) {
-            const std::string stem = "LINE" + std::to_string(1000 + l).substr(1);
+            const std::string stem = "LINE" + std::to_string(10000 + l).substr(1);
             fs::copy_file(first.hd, folder / (stem + ".HD"));
             fs::copy_file(first.dt1, folder / (stem + ".DT1"));
         }
@@ -104,29 +108,37 @@ struct Lines {
 
 void BM_ImportFolder(benchmark::State& state) {
     const Settings settings;
-    double import100 = 1e300, import200 = 1e300, cp100 = 1e300, cp200 = 1e300;
+    std::array<double, kSizes.size()> imports, copies;
+    imports.fill(1e300);
+    copies.fill(1e300);
     try {
-        const Lines hundred(100);
-        const Lines twoHundred(200);
+        const Lines small(kSizes[0]), middle(kSizes[1]), large(kSizes[2]);
+        const std::array<const Lines*, kSizes.size()> folders = {&small, &middle, &large};
+        bool copyFirst = true;
         for (auto _ : state) {
             // Alternated, so neither side always finds the page cache warmed by the other.
-            cp200 = std::min(cp200, twoHundred.Copy());
-            import200 = std::min(import200, twoHundred.Import());
-            import100 = std::min(import100, hundred.Import());
-            cp100 = std::min(cp100, hundred.Copy());
+            for (std::size_t i = 0; i < folders.size(); ++i) {
+                if (copyFirst) copies[i] = std::min(copies[i], folders[i]->Copy());
+                imports[i] = std::min(imports[i], folders[i]->Import());
+                if (!copyFirst) copies[i] = std::min(copies[i], folders[i]->Copy());
+                copyFirst = !copyFirst;
+            }
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
     }
-    state.counters["import100_ms"] = import100 * 1e3;
-    state.counters["import200_ms"] = import200 * 1e3;
-    state.counters["cp_100_ms"] = cp100 * 1e3;
-    state.counters["cp_200_ms"] = cp200 * 1e3;
-    state.SetLabel(BenchVerdict::Label()
-                       .Verdict("200 lines / cp -r", import200 / cp200, kGoal)
-                       .Verdict("200 lines / 100 lines", import200 / import100, kGrowthGoal)
-                       .Text());
+    BenchVerdict::Label label;
+    label.Verdict("1,000 lines / cp -r", imports.back() / copies.back(), kGoal);
+    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        const std::string n = std::to_string(kSizes[i]);
+        state.counters["import" + n + "_ms"] = imports[i] * 1e3;
+        state.counters["cp_" + n + "_ms"] = copies[i] * 1e3;
+        if (i > 0)
+            label.Verdict(n + " lines / " + std::to_string(kSizes[i - 1]) + " lines",
+                          imports[i] / imports[i - 1], kGrowthGoal);
+    }
+    state.SetLabel(label.Text());
 }
 
 }  // namespace

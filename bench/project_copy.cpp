@@ -1,15 +1,17 @@
-// Copying a collection inside a project: CopyCollection of a lineset of 200 lines, each with a 2.5 MB
+// Copying a collection inside a project: CopyCollection of a lineset of 1,000 lines, each with a 0.25 MB
 // trace file in a line folder of its own, against `cp -r` of the same collection folder into the same
 // work folder, run on the same files in the same run (goal 2: the copy also records every line, its
-// positions and files, in the database). The same for a lineset of 100 lines, to show the copy grows
-// linearly (200 lines / 100 lines, goal 2.2).
-// Counters: copy{100,200}_ms and cp_{100,200}_ms (best of the runs).
+// positions and files, in the database). The same for linesets of 250 and 500 lines, to show the copy
+// grows linearly: 500 / 250 and 1,000 / 500 lines, goal 2.2 each. The lines are small so that the work
+// done per line, not the copying of its bytes, is what grows.
+// Counters: copy{250,500,1000}_ms and cp_{250,500,1000}_ms (best of the runs).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -34,9 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kGoal = 2.0;        // the copy at most twice cp -r
-constexpr double kGrowthGoal = 2.2;  // 200 lines at most 2.2 times 100 lines
+constexpr double kGrowthGoal = 2.2;  // twice the lines at most 2.2 times the time
+constexpr std::array<int, 3> kSizes = {250, 500, 1000};
 constexpr std::uint32_t kSamples = 512;
-constexpr std::uint32_t kTraces = 2276;  // 2276 records of 128 + 2 x 512 bytes: 2.5 MB per trace file
+constexpr std::uint32_t kTraces = 228;  // 228 records of 128 + 2 x 512 bytes: 0.25 MB per trace file
 constexpr const char* kApp = "VADRO_Project";
 
 using Observer = Orlo::Bench::ProjectObserver;
@@ -46,14 +49,14 @@ double Since(std::chrono::steady_clock::time_point start) {
 }
 
 /// Runs a program (full path, argument vector) with its output discarded; throws when it fails.
-/// A new project with the linesets "Lines100" and "Lines200". One synthetic line is computed; the other
-/// lines' files are copies of it, which keeps the set-up to the speed of the disk.
+/// A new project with the linesets "Lines250", "Lines500" and "Lines1000". One synthetic line is computed;
+/// the other lines' files are copies of it, which keeps the set-up to the speed of the disk.
 struct CopyProject {
     Orlo::Testing::ScratchDir config{"orlo-bench-copy-config"};
     Orlo::Testing::ScratchDir dir{"orlo-bench-copy"};
     Observer observer;
     std::unique_ptr<Orlo::Project> project;
-    int lines100 = 0, lines200 = 0;
+    std::array<int, kSizes.size()> linesets{};
 
     CopyProject() {
         setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
@@ -66,8 +69,8 @@ struct CopyProject {
         line.layers = 1;
         line.hyperbolas = 1;
         const auto first = Orlo::Testing::WriteSyntheticLine(dir / "LINE", line);
-        lines100 = Lineset("Lines100", 100, first);
-        lines200 = Lineset("Lines200", 200, first);
+        for (std::size_t i = 0; i < kSizes.size(); ++i)
+            linesets[i] = Lineset("Lines" + std::to_string(kSizes[i]), kSizes[i], first);
     }
 
     int Lineset(const std::string& name, int count, const Orlo::Testing::SyntheticLine& first) {
@@ -75,7 +78,7 @@ struct CopyProject {
         const auto collection = project->Collection(id);
         if (!collection) throw std::runtime_error("no collection " + name);
         for (int l = 0; l < count; ++l) {
-            const std::string stem = "LINE" + std::to_string(1000 + l).substr(1);
+            const std::string stem = "LINE" + std::to_string(10000 + l).substr(1);
             const fs::path folder = project->WorkDir() / name / stem;
             fs::create_directories(folder);
             fs::copy_file(first.hd, folder / (stem + ".HD"));
@@ -116,29 +119,37 @@ struct CopyProject {
 };
 
 void BM_CopyCollection(benchmark::State& state) {
-    double copy100 = 1e300, copy200 = 1e300, cp100 = 1e300, cp200 = 1e300;
+    std::array<double, kSizes.size()> copies, plain;
+    copies.fill(1e300);
+    plain.fill(1e300);
     try {
         const CopyProject p;
+        bool plainFirst = true;
         for (auto _ : state) {
             // Alternated, so neither side always finds the page cache warmed by the other.
-            cp200 = std::min(cp200, p.PlainCopy(p.lines200));
-            copy200 = std::min(copy200, p.Copy(p.lines200));
-            copy100 = std::min(copy100, p.Copy(p.lines100));
-            cp100 = std::min(cp100, p.PlainCopy(p.lines100));
+            for (std::size_t i = 0; i < kSizes.size(); ++i) {
+                if (plainFirst) plain[i] = std::min(plain[i], p.PlainCopy(p.linesets[i]));
+                copies[i] = std::min(copies[i], p.Copy(p.linesets[i]));
+                if (!plainFirst) plain[i] = std::min(plain[i], p.PlainCopy(p.linesets[i]));
+                plainFirst = !plainFirst;
+            }
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
     }
-    state.counters["copy100_ms"] = copy100 * 1e3;
-    state.counters["copy200_ms"] = copy200 * 1e3;
-    state.counters["cp_100_ms"] = cp100 * 1e3;
-    state.counters["cp_200_ms"] = cp200 * 1e3;
-    state.SetLabel(BenchVerdict::Label()
-                       .Verdict("CopyCollection / cp -r", copy200 / cp200, kGoal)
-                       .Shown("100 lines: CopyCollection / cp -r", copy100 / cp100)
-                       .Verdict("200 lines / 100 lines", copy200 / copy100, kGrowthGoal)
-                       .Text());
+    BenchVerdict::Label label;
+    label.Verdict("CopyCollection / cp -r", copies.back() / plain.back(), kGoal);
+    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        const std::string n = std::to_string(kSizes[i]);
+        state.counters["copy" + n + "_ms"] = copies[i] * 1e3;
+        state.counters["cp_" + n + "_ms"] = plain[i] * 1e3;
+        if (i + 1 < kSizes.size()) label.Shown(n + " lines: CopyCollection / cp -r", copies[i] / plain[i]);
+    }
+    for (std::size_t i = 1; i < kSizes.size(); ++i)
+        label.Verdict(std::to_string(kSizes[i]) + " lines / " + std::to_string(kSizes[i - 1]) + " lines",
+                      copies[i] / copies[i - 1], kGrowthGoal);
+    state.SetLabel(label.Text());
 }
 
 }  // namespace

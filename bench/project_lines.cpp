@@ -1,0 +1,186 @@
+// A project's life cycle as its lines grow: Open, Save and close of projects of 250, 500 and 1,000 lines
+// (one lineset, each line a small header and trace file in a folder of its own, as an import leaves
+// them), against the tools a practised user would reach for on the same container in the same run:
+//   - Open against unzip -q of the same .qrb into a fresh folder (goal 3);
+//   - Save against zip -r -q -6 of the open project's work folder into a new archive, followed by a flush
+//     of the archive and of its folder, as the project's save flushes its container (shown);
+//   - close (the project let go, its work folder deleted) against rm -r of the unzipped folder (shown);
+//   - each of the three at 500 lines against 250 and at 1,000 against 500 (goal 2.2 each: the work grows
+//     linearly with the lines).
+// Each side's best of the runs is compared. Counters: open/unzip/save/zip/close/rm_{250,500,1000}_ms.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "bench/project_bench.h"
+#include "bench/verdict.h"
+#include "database/records/collection.h"
+#include "project/project.h"
+#include "project/project_buffer.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kOpenGoal = 3.0;    // Open at most three times unzip
+constexpr double kGrowthGoal = 2.2;  // twice the lines at most 2.2 times the time
+constexpr std::array<int, 3> kSizes = {250, 500, 1000};
+constexpr const char* kApp = "VADRO_Project";
+constexpr const char* kVersion = "3.3.0.0000";
+constexpr const char* kDefaults = "GlobalDefaults.sqlite";
+
+using Observer = Orlo::Bench::ProjectObserver;
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The global defaults and the common log go to a private settings folder, not the user's.
+struct Settings {
+    Orlo::Testing::ScratchDir dir{"orlo-bench-lines-config"};
+    Settings() { setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
+};
+
+/// Flushes a file or a folder to the disk; throws when it cannot.
+void Flush(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!flushed) throw std::runtime_error("cannot flush " + path.string());
+}
+
+/// A saved project of `lines` lines imported from a folder into the lineset "Survey". One synthetic line
+/// is computed; the others are copies of its files, which keeps the set-up to the speed of the disk.
+struct LinesProject {
+    Orlo::Testing::ScratchDir dir{"orlo-bench-lines"};
+    fs::path qrb = dir / "lines.qrb";
+    fs::path unzipped = dir / "unzipped";
+    fs::path peerArchive = dir / "peer.zip";
+    int count;
+
+    explicit LinesProject(int lines) : count(lines) {
+        const fs::path source = dir / "Survey";
+        fs::create_directories(source);
+        Orlo::Testing::SyntheticLineOptions line;
+        line.traces = 100;
+        line.samples = 256;
+        line.layers = 1;
+        line.hyperbolas = 1;
+        const auto first = Orlo::Testing::WriteSyntheticLine(source / "LINE0000", line);
+        for (int l = 1; l < lines; ++l) {
+            const std::string stem = "LINE" + std::to_string(10000 + l).substr(1);
+            fs::copy_file(first.hd, source / (stem + ".HD"));
+            fs::copy_file(first.dt1, source / (stem + ".DT1"));
+        }
+        {
+            Observer observer;
+            Orlo::Project project(observer, false, nullptr);
+            if (!project.Create(qrb, kApp, kVersion, kDefaults, nullptr))
+                throw std::runtime_error("the project could not be made");
+            const auto collection =
+                project.ImportFolder(source, "Survey", Orlo::CB_RENAME_NEW, true, false, true);
+            if (!collection || collection->LineCount() != lines)
+                throw std::runtime_error("the import failed");
+            if (!project.Save()) throw std::runtime_error("the project could not be saved");
+        }
+        fs::remove_all(source);
+    }
+};
+
+struct Times {
+    double open = 1e300, unzip = 1e300, save = 1e300, zip = 1e300, close = 1e300, rm = 1e300;
+};
+
+/// One round on `p`: unzip, Open, zip and flush, Save, rm -r, close; the best of each kept in `t`.
+void Round(const LinesProject& p, Times& t) {
+    fs::remove_all(p.unzipped);
+    fs::create_directories(p.unzipped);
+    ::sync();  // each side starts without the other's dirty pages to write back
+    auto start = std::chrono::steady_clock::now();
+    Orlo::Bench::RunPeer({"/usr/bin/unzip", "-q", p.qrb.string(), "-d", p.unzipped.string()});
+    t.unzip = std::min(t.unzip, Since(start));
+
+    Observer observer;
+    auto project = std::make_shared<Orlo::Project>(observer, false, nullptr);
+    ::sync();
+    start = std::chrono::steady_clock::now();
+    if (!project->Open(p.qrb, kApp, kVersion, kDefaults, nullptr)) throw std::runtime_error("Open failed");
+    t.open = std::min(t.open, Since(start));
+
+    // The peer packs the same work folder the project's save packs: the open project's work folder is
+    // the current folder, and the names stored are those below it.
+    fs::remove(p.peerArchive);
+    ::sync();
+    start = std::chrono::steady_clock::now();
+    Orlo::Bench::RunPeer({"/usr/bin/zip", "-r", "-q", "-6", p.peerArchive.string(), "."});
+    Flush(p.peerArchive);
+    Flush(p.dir.path());
+    t.zip = std::min(t.zip, Since(start));
+
+    ::sync();
+    start = std::chrono::steady_clock::now();
+    if (!project->Save()) throw std::runtime_error("Save failed");
+    t.save = std::min(t.save, Since(start));
+
+    start = std::chrono::steady_clock::now();
+    Orlo::Bench::RunPeer({"/bin/rm", "-r", p.unzipped.string()});
+    t.rm = std::min(t.rm, Since(start));
+
+    start = std::chrono::steady_clock::now();
+    project.reset();
+    t.close = std::min(t.close, Since(start));
+    fs::remove(p.peerArchive);
+}
+
+void BM_ProjectLines(benchmark::State& state) {
+    const Settings settings;
+    std::array<Times, kSizes.size()> times;
+    try {
+        const LinesProject small(kSizes[0]), middle(kSizes[1]), large(kSizes[2]);
+        const std::array<const LinesProject*, kSizes.size()> projects = {&small, &middle, &large};
+        for (auto _ : state)
+            for (std::size_t i = 0; i < projects.size(); ++i) Round(*projects[i], times[i]);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (std::size_t i = 0; i < kSizes.size(); ++i) {
+        const std::string n = std::to_string(kSizes[i]);
+        state.counters["open_" + n + "_ms"] = times[i].open * 1e3;
+        state.counters["unzip_" + n + "_ms"] = times[i].unzip * 1e3;
+        state.counters["save_" + n + "_ms"] = times[i].save * 1e3;
+        state.counters["zip_" + n + "_ms"] = times[i].zip * 1e3;
+        state.counters["close_" + n + "_ms"] = times[i].close * 1e3;
+        state.counters["rm_" + n + "_ms"] = times[i].rm * 1e3;
+    }
+    const Times& last = times.back();
+    BenchVerdict::Label label;
+    label.Verdict("Open / unzip -q, 1,000 lines", last.open / last.unzip, kOpenGoal)
+        .Shown("Save / zip -r -q -6 and flush, 1,000 lines", last.save / last.zip)
+        .Shown("close / rm -r, 1,000 lines", last.close / last.rm);
+    for (std::size_t i = 1; i < kSizes.size(); ++i) {
+        const std::string step = std::to_string(kSizes[i]) + " / " + std::to_string(kSizes[i - 1]) + " lines";
+        label.Verdict("Open " + step, times[i].open / times[i - 1].open, kGrowthGoal)
+            .Verdict("Save " + step, times[i].save / times[i - 1].save, kGrowthGoal)
+            .Verdict("close " + step, times[i].close / times[i - 1].close, kGrowthGoal);
+    }
+    state.SetLabel(label.Text());
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProjectLines)->Unit(benchmark::kMillisecond)->Iterations(3);
