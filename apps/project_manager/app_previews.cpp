@@ -83,6 +83,8 @@ QMdiSubWindow* CVADRO_ProjectApp::ShowLinePreview(CVADRO_ProjectDoc* document,
         return nullptr;
     }
     if (!line) return nullptr;
+    // A frame of another document holds records of another project: it gives way to a new one.
+    if (linePreviewFrame && linePreviewOwner_ != document) CloseLinePreview();
     if (ILinePreviewFrame* preview = LinePreviewOf(linePreviewFrame)) {
         // The same files shown again: nothing to reload.
         Retarget(*preview, line->GprFileLocation() != preview->LineLocation(),
@@ -92,17 +94,33 @@ QMdiSubWindow* CVADRO_ProjectApp::ShowLinePreview(CVADRO_ProjectDoc* document,
     CMainFrame* main = FrameArea(*this);
     ILinePreviewFrame* made = main && LineFactory() ? LineFactory()(*document) : nullptr;
     if (!made) return nullptr;
+    linePreviewOwner_ = document;
     return Place(*main, *made, linePreviewFrame, [&] { made->SetLine(line); });
+}
+
+void CVADRO_ProjectApp::RetargetLinePreview(const std::shared_ptr<DB::CDBGprLine>& line) {
+    // A line whose files are missing or unreadable is not given to the preview, as when it opens.
+    constexpr int32_t kUnshown = DB::CDBGprLine::STATUS_HD_UNREADABLE | DB::CDBGprLine::STATUS_HD_MISSING |
+                                 DB::CDBGprLine::STATUS_DT1_UNREADABLE | DB::CDBGprLine::STATUS_DT1_MISSING;
+    ILinePreviewFrame* preview = LinePreviewOf(linePreviewFrame);
+    if (!preview || !line || (line->Status() & kUnshown) != 0 ||
+        line->GprFileLocation() == preview->LineLocation())
+        return;
+    preview->SetLine(line);
+    preview->UpdateTitle();
+    preview->SubWindow()->update();
 }
 
 void CVADRO_ProjectApp::CloseLinePreview() {
     delete linePreviewFrame.data();
     linePreviewFrame = nullptr;
+    linePreviewOwner_ = nullptr;
 }
 
 QMdiSubWindow* CVADRO_ProjectApp::ShowSlicePreview(CVADRO_ProjectDoc* document, bool replace,
                                                    std::shared_ptr<DB::CDBCollection> grid) {
     if (!document || !SliceFactory() || !grid) return nullptr;
+    if (previewFrame3D && slicePreviewOwner_ != document) CloseSlicePreview();
     ISlicePreviewFrame* preview = SlicePreviewOf(previewFrame3D);
     if (preview && !preview->GridName().empty()) {
         Retarget(*preview, replace || grid->Name() != preview->GridName(),
@@ -114,12 +132,19 @@ QMdiSubWindow* CVADRO_ProjectApp::ShowSlicePreview(CVADRO_ProjectDoc* document, 
     if (!made) return nullptr;
     // A frame that shows no grid gives way to the new one.
     CloseSlicePreview();
+    slicePreviewOwner_ = document;
     return Place(*main, *made, previewFrame3D, [&] { made->SetCollection(grid); });
 }
 
 void CVADRO_ProjectApp::CloseSlicePreview() {
     delete previewFrame3D.data();
     previewFrame3D = nullptr;
+    slicePreviewOwner_ = nullptr;
+}
+
+void CVADRO_ProjectApp::ClosePreviewsOf(const CVADRO_ProjectDoc& document) {
+    if (linePreviewFrame && linePreviewOwner_ == &document) CloseLinePreview();
+    if (previewFrame3D && slicePreviewOwner_ == &document) CloseSlicePreview();
 }
 
 bool CVADRO_ProjectApp::ConfirmCloseProject() {

@@ -142,13 +142,16 @@ void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
         std::shared_ptr<DB::CDBGprLine> line;
         if (ProjectPtr().FindItem(collection, line, itemId) && collection) {
             currentLine_ = line;
-            if (line && app_.linePreviewFrame) app_.linePreviewFrame->update();
+            // The open previews follow the item chosen: the line preview a line, the 3D preview a grid.
+            if (line) app_.RetargetLinePreview(line);
             currentCollection_ = collection;
             currentIsGrid_ = collection->IsGrid();
+            if (!line && currentIsGrid_ && app_.previewFrame3D)
+                app_.ShowSlicePreview(this, false, collection);
         } else {
-            // The map view that comes up here arrives with the views.
             currentCollection_.reset();
             currentLine_.reset();
+            ShowMapView();
         }
     } catch (const CError& error) {
         if (const auto messenger = app_.Messenger())

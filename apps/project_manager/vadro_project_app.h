@@ -132,6 +132,11 @@ public:
     QMdiSubWindow* ShowSlicePreview(CVADRO_ProjectDoc* document, bool replace,
                                     std::shared_ptr<DB::CDBCollection> grid);
     void CloseSlicePreview();
+    /// Closes the preview frames made for `document`: they hold its records, which must not outlive its
+    /// project's database.
+    void ClosePreviewsOf(const CVADRO_ProjectDoc& document);
+    /// The open line preview shows `line` from now on (not brought to the top); nothing without one.
+    void RetargetLinePreview(const std::shared_ptr<DB::CDBGprLine>& line);
     /// Asked by a preview frame before it closes: whether closing it may close the project.
     bool ConfirmCloseProject();
 
@@ -185,6 +190,9 @@ private:
     std::string gpsTokens_;
     std::unique_ptr<ILaunchManager> guideLauncher_;
     bool settingsRead_ = false;
+    /// The documents the open preview frames were made for (compared, never used).
+    const CVADRO_ProjectDoc* linePreviewOwner_ = nullptr;
+    const CVADRO_ProjectDoc* slicePreviewOwner_ = nullptr;
 };
 
 }  // namespace Orlo::ProjectManager

@@ -80,6 +80,7 @@ CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
 
 CVADRO_ProjectDoc::~CVADRO_ProjectDoc() {
     CloseMapView();
+    app_.ClosePreviewsOf(*this);
     // Viewers are asked to quit first; the current folder goes back before the project (and with its
     // last owner the work folder) goes.
     launchManager_.reset();
@@ -309,7 +310,9 @@ bool CVADRO_ProjectDoc::SaveModified() {
 
 bool CVADRO_ProjectDoc::OnCloseDocument() {
     if (!launchManager_->CloseAll()) return false;
+    // Every window of the project goes before its database: the previews hold its records.
     CloseMapView();
+    app_.ClosePreviewsOf(*this);
     workFolderGuard_.reset();
     if (app_.MainFrame() && app_.MainFrame()->ActiveProjectDoc() == this)
         app_.MainFrame()->SetActiveProjectDoc(nullptr);
@@ -370,11 +373,12 @@ void CVADRO_ProjectDoc::DeleteContents() {
     shownCollection_.reset();
     shownLine_.reset();
     if (SelectedLines) SelectedLines->clear();
+    // The panes show what they read of the project: emptied while it is still there.
+    if (app_.MainFrame()) app_.MainFrame()->ClearPanes();
     if (project_) {
         std::shared_ptr<Project> project = std::move(project_);
         app_.Buffer().DeleteProject(app_, project);
     }
-    if (app_.MainFrame()) app_.MainFrame()->ClearPanes();
 }
 
 // ------------------------------------------------------------------------------ what the others use

@@ -68,6 +68,7 @@ public:
     /// The line preview open now, or none.
     static CTrevanFrame* Current();
 
+    CVADRO_ProjectDoc& GetDocument() const { return document_; }
     CTrevanSplitWnd* SplitWindow() const { return split_; }
     CTrevan* View() const;
 
