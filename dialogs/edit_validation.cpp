@@ -3,27 +3,20 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPrinterInfo>
-#include <charconv>
 #include <cstring>
 #include <utility>
 
 #include "dialogs/modal_run.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 
 namespace Orlo {
 
 namespace {
 
-// The value as atof reads it: the longest leading number, 0 when there is none.
-double LeadingNumber(const std::string& text) {
-    double value = 0;
-    const char* begin = text.data();
-    std::from_chars(begin, begin + text.size(), value);
-    return value;
-}
-
-QString Fixed(double value, int decimals) {
-    return QString::number(value, 'f', std::max(0, decimals));
+// The box's numbers are written with a point, as they are read.
+QString FixedText(double value, int decimals) {
+    return QString::fromStdString(NumberText::Fixed(value, std::max(0, decimals)));
 }
 
 DefaultPrinterLookup& Lookup() {
@@ -54,17 +47,17 @@ bool ValidateEditNo(QLineEdit* edit, bool negative, double minimum, double maxim
             return false;
         }
     }
-    const double value = LeadingNumber(text.toStdString());
+    const double value = NumberText::ToDouble(text.toStdString());
     if (minimum == -1 && maximum == -1) return true;
     const double v = Round(value, decimals);
     const double lo = Round(minimum, decimals), hi = Round(maximum, decimals);
     if (v >= lo && v <= hi) return true;
     if (text.isEmpty()) return true;
     const double clamped = v < lo ? minimum : maximum;
-    edit->setText(Fixed(clamped, decimals));
-    ShowMessageBox(
-        edit, QMessageBox::NoIcon, {},
-        QStringLiteral("Valid values are %1 to %2").arg(Fixed(minimum, decimals), Fixed(maximum, decimals)));
+    edit->setText(FixedText(clamped, decimals));
+    ShowMessageBox(edit, QMessageBox::NoIcon, {},
+                   QStringLiteral("Valid values are %1 to %2")
+                       .arg(FixedText(minimum, decimals), FixedText(maximum, decimals)));
     edit->selectAll();
     return false;
 }

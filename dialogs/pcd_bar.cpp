@@ -3,12 +3,12 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 
+#include "utils/core/number_text.h"
 #include "utils/files/path_lookup.h"
 #include "utils/gpr/line_pair.h"
 
@@ -19,19 +19,9 @@ namespace {
 constexpr int kFullScales[] = {100, 250, 500, 1000, 2000, 5000, 10000, 20000, 40000};
 constexpr std::size_t kTraceHeaderBytes = 128;
 
-// The whole number at the start of `text` as atoi reads it: blanks, a sign, digits; 0 when there is none.
-int LeadingInt(std::string_view text) {
-    std::size_t i = text.find_first_not_of(" \t\r\n\v\f");
-    if (i == std::string_view::npos) return 0;
-    if (text[i] == '+') ++i;
-    int value = 0;
-    std::from_chars(text.data() + i, text.data() + text.size(), value);
-    return value;
-}
-
 int AfterEquals(std::string_view line) {
     const std::size_t eq = line.find('=');
-    return eq == std::string_view::npos ? 0 : LeadingInt(line.substr(eq + 1));
+    return eq == std::string_view::npos ? 0 : NumberText::ToInt32(line.substr(eq + 1));
 }
 
 // Takes one header word of each record as the records stream past, in a buffer of a few megabytes that
@@ -106,7 +96,7 @@ void CPCDBar::LoadData(std::string path, std::vector<double>& readings) {
             }
             const std::size_t def = line.find("TRACEHEADERDEF_");
             if (def != std::string_view::npos && line.find("PCD") != std::string_view::npos) {
-                word = LeadingInt(line.substr(def + 15)) - 1;
+                word = NumberText::ToInt32(line.substr(def + 15)) - 1;
                 break;
             }
             if (at + 259 >= text.size()) break;

@@ -1,7 +1,6 @@
 // The north of the project's plan coordinates and the turn to north-up, the display units taken from an
 // imported line, the drill marks of the slice preview and the velocity a line's viewer settings record.
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "database/records/collection.h"
 #include "database/records/coordinate_system.h"
 #include "database/records/project_settings.h"
+#include "project/line_velocity.h"
 #include "project/project.h"
 #include "transform/coordinate_relationship.h"
 #include "transform/transform_matrix_2d.h"
@@ -57,21 +57,6 @@ double GridConvergenceRad(const S2DPoint& place, int zone, char letter, int elli
     const double north = b.northing - a.northing;
     if (!std::isfinite(east) || !std::isfinite(north) || (east == 0.0 && north == 0.0)) return 0.0;
     return std::atan2(-east, north);
-}
-
-/// The velocity of a "Current_Velocity" value: its leading number, in feet per nanosecond unless the
-/// unit after it names metres; nothing when the value does not start with a number.
-std::optional<double> VelocityOf(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    if (start < text.size() && text[start] == '+') ++start;
-    double value = 0.0;
-    // Locale-free, as every number read from a file.
-    const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
-    if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
-    const std::string_view unit = text.substr(static_cast<std::size_t>(end - text.data()));
-    if (unit.find('m') == std::string_view::npos) value = Convert(value, UNIT_TYPE::FOOT, kMetres);
-    return value;
 }
 
 }  // namespace
@@ -191,7 +176,7 @@ void Project::SetDrillSize(double metres) {
 // --- velocity ---
 
 double Project::GetVelocity(const std::string& line) const {
-    constexpr double kDefault = 0.1;
+    constexpr double kDefault = kDefaultLineVelocity_m_ns;
     // The viewer's buffer held 511 characters: a longer line is not one the viewer wrote, and is skipped.
     constexpr std::size_t kLongestLine = 511;
     const auto ini = FindExistingPath(fs::path(line).replace_extension(".ini"));
@@ -212,7 +197,8 @@ double Project::GetVelocity(const std::string& line) const {
         if (text.find("Current_Velocity") == std::string::npos) continue;
         const std::size_t equals = text.find('=');
         if (equals == std::string::npos) continue;
-        if (const auto velocity = VelocityOf(std::string_view(text).substr(equals + 1))) return *velocity;
+        if (const auto velocity = LineVelocity_m_ns(std::string_view(text).substr(equals + 1)))
+            return *velocity;
     }
     return kDefault;
 }

@@ -36,6 +36,7 @@
 #include "project/project.h"
 #include "recipe/i_recipe.h"
 #include "utils/core/measure.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/i_launch_manager.h"
@@ -54,11 +55,10 @@ namespace {
 constexpr const char* kChain[] = {"Dewow", "Background Average Subtraction", "Migration", "Envelope"};
 constexpr int kMigration = 2;
 
-/// The velocity as the migration's parameter text: every digit a double holds.
+/// The velocity as the migration's parameter text: the shortest text that reads back as the same double,
+/// with a decimal point whatever the user's locale (the recipe refuses a decimal comma).
 std::string VelocityText(double velocity) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*g", 17, velocity);
-    return text;
+    return NumberText::Shortest(velocity);
 }
 
 /// "<stem>_p<extension>" of a line's file name.

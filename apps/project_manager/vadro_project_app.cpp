@@ -6,11 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <charconv>
 #include <cmath>
 #include <iterator>
-#include <locale>
-#include <sstream>
 #include <utility>
 
 #include "apps/project_manager/about_dlg.h"
@@ -30,6 +27,7 @@
 #include "drawing/cad/cad_gdc.h"
 #include "drawing/gdc/d2d_resource.h"
 #include "project/project.h"
+#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/i_launch_manager.h"
 #include "utils/files/orlo_file.h"
@@ -56,31 +54,6 @@ constexpr const char* kNoPdfReader =
     "Unable to open help file, please make sure you have a pdf reader installed.\n"
     "A free PDF reader (such as Evince or Okular) can be installed from your distribution's software "
     "centre, or downloaded from https://okular.kde.org.";
-
-// The number at the start of a text as the C library's atof reads it, but never in the user's locale:
-// leading blanks, an optional sign, the longest number that follows; 0 when there is none.
-double LeadingNumber(const std::string& text) {
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    while (first != last && (*first == ' ' || *first == '\t' || *first == '\n' || *first == '\r')) ++first;
-    bool negative = false;
-    if (first != last && (*first == '+' || *first == '-')) negative = *first++ == '-';
-    if (first != last && *first == '-') return 0.0;  // "+-1" is no number for atof either
-    double value = 0.0;
-    if (std::from_chars(first, last, value).ec != std::errc()) return 0.0;
-    // An interval of infinity or NaN would make every report loop endless: such a text counts as none.
-    if (!std::isfinite(value)) return 0.0;
-    return negative ? -value : value;
-}
-
-// A double as a standard stream writes it by default (6 significant digits, no trailing zeros), in the
-// "C" locale whatever the user's.
-std::string StreamText(double value) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << value;
-    return out.str();
-}
 
 // Opens the guides with the file's associated program; nothing of its own to register or close.
 class CGuideLauncher : public ILaunchManager {
@@ -435,7 +408,9 @@ void CVADRO_ProjectApp::ReadSettings() {
     gpsFormat_ = settings_->GetString(kGpsConfig);
     if (gpsFormat_.empty()) gpsFormat_ = kDefaultGpsConfig;
     BuildGPSFormatString(gpsFormat_.c_str(), gpsTokens_);
-    reportInterval_m_ = LeadingNumber(settings_->GetString(kReportInterval, "0.0"));
+    reportInterval_m_ = NumberText::ToDouble(settings_->GetString(kReportInterval, "0.0"));
+    // An interval of infinity or NaN would make every report loop endless: such a text counts as none.
+    if (!std::isfinite(reportInterval_m_)) reportInterval_m_ = 0.0;
     chartLegendStatus_ = settings_->GetInt(kChartLegendStatus, chartLegendStatus_);
     settingsRead_ = true;
 }
@@ -444,7 +419,8 @@ void CVADRO_ProjectApp::WriteSettings() {
     if (!settingsRead_) return;
     settings_->WriteInt(kDoNotShowGettingStarted, doNotShowGettingStarted_ ? 1 : 0);
     settings_->WriteString(kGpsConfig, gpsFormat_.empty() ? std::string(kDefaultGpsConfig) : gpsFormat_);
-    settings_->WriteString(kReportInterval, StreamText(reportInterval_m_));
+    // As a standard stream writes a double by default: six significant digits, no trailing zeros.
+    settings_->WriteString(kReportInterval, NumberText::General6(reportInterval_m_));
     settings_->WriteInt(kChartLegendStatus, chartLegendStatus_);
 }
 

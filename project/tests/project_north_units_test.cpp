@@ -1,10 +1,13 @@
 // The display units taken from an imported line's header, the drill marks of the slice preview and the
 // velocity a line's viewer settings record.
 
+#include <optional>
 #include <string>
 
+#include "project/line_velocity.h"
 #include "project/tests/project_fixture.h"
 #include "project/tests/project_test_access.h"
+#include "testing/global_locale.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/position.h"
 
@@ -26,7 +29,7 @@ TEST_F(ProjectUnits, VelocityIsReadFromTheVelocitySectionOfTheLinesSettings) {
     const Case cases[] = {
         {"no settings file", "", 0.1},
         {"metres", "[Velocity]\nCurrent_Velocity=0.12 m/ns\n", 0.12},
-        {"no unit is feet", "[Velocity]\nCurrent_Velocity=0.1\n", 0.1 * 0.3048},
+        {"no unit is metres", "[Velocity]\nCurrent_Velocity=0.1\n", 0.1},
         {"feet", "[View]\r\nZoom=2\r\n[Velocity]\r\n\r\nCurrent_Velocity = 0.3 ft/ns\r\n", 0.3 * 0.3048},
         {"key before the section", "Current_Velocity=0.5 m/ns\n[Velocity]\nOther=1\n", 0.1},
         {"key in a later section", "[Velocity]\nOther=1\n[Display]\nCurrent_Velocity=0.2 m/ns\n", 0.1},
@@ -47,6 +50,42 @@ TEST_F(ProjectUnits, VelocityIsReadFromTheVelocitySectionOfTheLinesSettings) {
     // The settings file is found whatever the case of its name.
     Orlo::Testing::WriteFileBytes(files_.path() / "UPPER.INI", "[Velocity]\nCurrent_Velocity=0.07 m/ns\n");
     EXPECT_DOUBLE_EQ(project->GetVelocity((files_.path() / "UPPER.HD").string()), 0.07);
+}
+
+TEST(LineVelocity, OneReadingOfTheValueWhateverTheLocale) {
+    struct Case {
+        const char* text;
+        std::optional<double> velocity;
+    };
+    const Case cases[] = {
+        {"0.1", 0.1},
+        {"0.12 m/ns", 0.12},
+        {" +0.2 m", 0.2},
+        {"0.3 ft/ns", 0.3 * 0.3048},
+        {"0.3\tFeet", 0.3 * 0.3048},
+        {"0.3ft", 0.3 * 0.3048},
+        {"0.25 metres", 0.25},
+        {"0", std::nullopt},
+        {"-0.1 m/ns", std::nullopt},
+        {"fast m/ns", std::nullopt},
+        {"", std::nullopt},
+        {"1e400 m/ns", std::nullopt},
+        {"nan", std::nullopt},
+        // A decimal comma is no part of a number in the file: "0,1" reads as 0, which is no velocity.
+        {"0,1 m/ns", std::nullopt},
+    };
+    for (const char* locale : {"C", Orlo::Testing::kDecimalCommaLocale}) {
+        Orlo::Testing::GlobalLocale user(locale);
+        ASSERT_TRUE(user.ok) << locale << " is made by scripts/setup";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + ": \"" + c.text + "\"");
+            const std::optional<double> read = Orlo::LineVelocity_m_ns(c.text);
+            ASSERT_EQ(read.has_value(), c.velocity.has_value());
+            if (read) {
+                EXPECT_DOUBLE_EQ(*read, *c.velocity);
+            }
+        }
+    }
 }
 
 TEST_F(ProjectUnits, DrillMarksKeepTheirDiameterUntilTheSizeChanges) {

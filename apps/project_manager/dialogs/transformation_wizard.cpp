@@ -11,10 +11,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstdlib>
+#include <string>
 
 #include "apps/project_manager/dialogs/dialog_fields_p.h"
 #include "dialogs/edit_validation.h"
+#include "utils/core/number_text.h"
 #include "utils/gps/ll2utm.h"
 
 namespace Orlo {
@@ -32,14 +33,15 @@ constexpr double kRelativeTolerance = 2.220446049250313e-16;
 constexpr int kShownDecimals = 3;
 constexpr int kLatLongDecimals = 12;
 
-QString Fixed(double value, int decimals) {
-    return QString::number(value, 'f', decimals);
+// The fields' numbers are written with a point, as they are read.
+QString FixedText(double value, int decimals) {
+    return QString::fromStdString(NumberText::Fixed(value, decimals));
 }
 
-// The number a cleaned field holds, as the C library reads it: the leading number, 0 when there is none.
+// The number a cleaned field holds (digits, a point and a leading minus): the leading number, 0 when there
+// is none. The fields show numbers with a point, so they are read with one whatever the user's locale.
 double LeadingNumber(const QLineEdit* field) {
-    const QByteArray text = field->text().toLatin1();
-    return std::strtod(text.constData(), nullptr);
+    return NumberText::ToDouble(field->text().toStdString());
 }
 
 QString UnitName(Enum<UNIT_TYPE> unit) {
@@ -51,7 +53,7 @@ QString AngleText(double degrees) {
     double shown = std::fmod(degrees, 360.0);
     if (shown < 0) shown += 360.0;
     if (!std::isfinite(shown) || std::round(shown * 1000.0) >= 360000.0) shown = 0.0;
-    return Fixed(shown, kShownDecimals);
+    return FixedText(shown, kShownDecimals);
 }
 
 // Latitude and longitude to UTM on WGS-84. With `zone` and `letter` set the point is put in that zone;
@@ -63,7 +65,7 @@ S2DPoint ToUtm(double longitude, double latitude, int& zone, char& letter) {
 
 // A coordinate as shown; a point the conversions refuse shows nothing rather than "nan".
 QString Coordinate(double value, int decimals) {
-    return std::isfinite(value) ? Fixed(value, decimals) : QString();
+    return std::isfinite(value) ? FixedText(value, decimals) : QString();
 }
 
 QLabel* BoldLabel(const QString& text, QWidget* parent) {

@@ -20,6 +20,7 @@
 #include "apps/project_manager/reports/report_form.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_pdf.h"
+#include "apps/project_manager/views/colour_map.h"
 #include "dialogs/modal_run.h"
 
 namespace Orlo::ProjectManager {
@@ -40,14 +41,14 @@ QString Fixed3(double value) {
     return QString::number(value, 'f', 3);
 }
 
-/// A colour-map line "r, g, b" (fractions of 1) as "#rrggbb".
+/// A colour-map line "r, g, b" (fractions of 1) as "#rrggbb", read as the line preview reads it.
 QString ColorFromLine(const QString& line) {
-    const QStringList parts = line.split(QLatin1Char(','));
+    const SColour colour = CColourMap::ParseColourLine(line.toStdString());
     QString color = QStringLiteral("#");
-    for (int i = 0; i < 3; ++i) {
-        const std::string text = parts.value(i).trimmed().toStdString();
-        const double v = std::strtod(text.c_str(), nullptr);
-        const int channel = std::clamp(static_cast<int>(std::floor(v * 255 + 0.5)), 0, 255);
+    for (const float v : {colour.red, colour.green, colour.blue}) {
+        // A text such as "nan" or "1e9" gives the nearest channel rather than an undefined conversion.
+        const double scaled = std::floor(double(v) * 255 + 0.5);
+        const int channel = scaled > 0 ? (scaled < 255 ? static_cast<int>(scaled) : 255) : 0;
         color += QStringLiteral("%1").arg(channel, 2, 16, QLatin1Char('0'));
     }
     return color;

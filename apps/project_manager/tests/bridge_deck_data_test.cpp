@@ -28,6 +28,7 @@
 #include "database/interp/report.h"
 #include "database/records/gpr_line.h"
 #include "project/project.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/measure.h"
 
@@ -404,6 +405,34 @@ TEST_F(BridgeDeckPointsTest, ErrorMidWayGivesNoReportAndLeavesNoProcessedCopy) {
     EXPECT_EQ(2u, script.asked.size());
     EXPECT_TRUE(Listing(out_.path()).empty());
     EXPECT_EQ(before, Listing(work_));
+}
+
+// The velocity reaches the report recipe's migration with a decimal point under a user's decimal-comma
+// locale: the points are those of the "C" locale, and differ from those at another velocity, so the value
+// was taken rather than refused. Each line's own velocity (the fixture's grid lines have none: 0.1) too.
+TEST_F(BridgeDeckPointsTest, TheMigrationVelocityIsTheSameUnderADecimalCommaLocale) {
+    Start([](Orlo::Testing::FixtureProject& fixture) {
+        for (const char* line : {"line 1", "LINE02", "LINE03"})
+            Orlo::Testing::WriteFileBytes(fixture.WorkFolder() / "set1" / (std::string(line) + ".ini"),
+                                          "[Velocity]\r\nCurrent_Velocity=0.06 m/ns\r\n");
+    });
+    using Point = std::vector<double>;
+    const auto collect = [&](double velocity) {
+        const SCollected c = Collect(0, velocity);
+        EXPECT_TRUE(c.result);
+        std::vector<Point> points;
+        for (const auto& p : c.points) points.push_back({p->position, p->x, p->y, p->depth, p->amplitude});
+        return points;
+    };
+    // 0 takes each line's own velocity, read from its settings.
+    const std::vector<Point> perLine = collect(0.0), fixed = collect(0.06), other = collect(0.13);
+    ASSERT_FALSE(perLine.empty());
+    ASSERT_NE(fixed, other) << "the velocity must change the points for this test to mean anything";
+    Orlo::Testing::GlobalLocale user(Orlo::Testing::kDecimalCommaLocale);
+    ASSERT_TRUE(user.ok) << "the locale is made by scripts/setup";
+    EXPECT_EQ(collect(0.0), perLine);
+    EXPECT_EQ(collect(0.06), fixed);
+    EXPECT_EQ(collect(0.13), other);
 }
 
 // The velocity group's text: the range of the selected lines' velocities and their average, in the

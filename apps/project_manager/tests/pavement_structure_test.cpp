@@ -22,9 +22,11 @@
 #include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/trevan.h"
 #include "database/interp/report.h"
 #include "database/records/gpr_line.h"
 #include "project/project.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/measure.h"
 #include "utils/core/numeric.h"
@@ -236,6 +238,29 @@ TEST_F(PavementStructureTest, ThicknessesAtAMissingBoundary) {
         EXPECT_EQ(0u, points[0].count(at(x2)));
         EXPECT_EQ(reportMode ? 0u : 1u, points[3].count(at(x2)));
         EXPECT_EQ(reportMode ? at(topEnd) : at(deep.back()->position), points[3].rbegin()->first);
+    }
+}
+
+// A line's "Current_Velocity" reads the same to the line preview, the bridge-deck report and the pavement
+// boundaries: a bare number is metres per nanosecond, a unit starting with "f" feet; the user's
+// decimal-comma locale changes nothing.
+TEST_F(PavementStructureTest, EveryReaderTakesTheLinesVelocityAlike) {
+    Start({{"Top", 0x0000FF, {{0, Flat(6)}}}}, {0});
+    const fs::path header = doc_->ProjectPtr().WorkDir() / "set1" / "line 1.HD";
+    const struct {
+        const char* text;
+        double velocity;
+    } cases[] = {{"0.1", 0.1}, {"0.13", 0.13}, {"0.12 m/ns", 0.12}, {"0.4 ft/ns", 0.4 * 0.3048}};
+    Orlo::Testing::GlobalLocale user(Orlo::Testing::kDecimalCommaLocale);
+    ASSERT_TRUE(user.ok) << "the locale is made by scripts/setup";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Orlo::Testing::WriteFileBytes(fs::path(header).replace_extension(".ini"),
+                                      std::string("[Velocity]\r\nCurrent_Velocity=") + c.text + "\r\n");
+        EXPECT_NEAR(c.velocity, ReadLineVelocity(header), 1e-12) << "line preview";
+        QString label;
+        EXPECT_NEAR(c.velocity, doc_->SelectedLinesVelocityText(label), 1e-12) << "bridge-deck report";
+        EXPECT_NEAR(c.velocity, doc_->AverageBoundaryVelocity("Top"), 1e-12) << "pavement boundaries";
     }
 }
 

@@ -31,6 +31,7 @@
 #include "project/project.h"
 #include "recipe/i_recipe.h"
 #include "testing/fixture_project/fixture_project.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "utils/gpr/extent.h"
@@ -84,7 +85,13 @@ TEST_F(ColourMapTest, EntryLinesReadAsTheirNumbers) {
                  {"0.1, 0.5", {0.1f, 0.5f, 0.5f, 1}},
                  {" 1,0.25 ,x", {1, 0.25f, 0, 1}},
                  {"0.3,0.4,0.5", {0.3f, 0.4f, 0.5f, 1}}};
-    for (const auto& c : cases) EXPECT_EQ(CColourMap::ParseColourLine(c.line), c.colour) << c.line;
+    // The numbers keep their point under a user's decimal-comma locale.
+    for (const char* locale : {"C", Orlo::Testing::kDecimalCommaLocale}) {
+        Orlo::Testing::GlobalLocale user(locale);
+        ASSERT_TRUE(user.ok) << locale;
+        for (const auto& c : cases)
+            EXPECT_EQ(CColourMap::ParseColourLine(c.line), c.colour) << locale << ": " << c.line;
+    }
 }
 
 // A file without entries, or one that cannot be opened, keeps the table in use and empties the name so
@@ -248,6 +255,30 @@ TEST_F(TrevanTest, VelocityReadsTheSameInLegendAndRuler) {
         std::map<QString, QString> rows(view.LegendRows().begin(), view.LegendRows().end());
         EXPECT_EQ(rows[QStringLiteral("Velocity")].toStdString(), c.legend);
     }
+}
+
+// The viewer's settings keep their numbers with a point; a user's decimal-comma locale reads them the same.
+TEST_F(TrevanTest, SettingsNumbersReadTheSameUnderADecimalCommaLocale) {
+    CTrevanFrame* preview = Open(2);
+    ASSERT_NE(preview, nullptr);
+    CTrevan& view = *preview->View();
+    Orlo::Testing::GlobalLocale user(Orlo::Testing::kDecimalCommaLocale);
+    ASSERT_TRUE(user.ok) << "the locale is made by scripts/setup";
+    Settings(
+        "[General]\nTimeStart=1.5\nTimeLimit=40.25\n[Velocity]\nCurrent_Velocity=0.12 m/ns\n"
+        "[Processing]\nBGSUB@0=2.5\n");
+    view.ReadViewSettings();
+    view.Invalidate();
+    EXPECT_DOUBLE_EQ(view.FullExtent().y0, 1.5);
+    EXPECT_DOUBLE_EQ(view.FullExtent().y1, 40.25);
+    EXPECT_DOUBLE_EQ(view.Velocity(), 0.12);
+    EXPECT_DOUBLE_EQ(preview->SplitWindow()->RulerVelocity(), 0.12);
+    EXPECT_DOUBLE_EQ(view.FilterWidth(), 2.5);
+    ASSERT_NE(view.DisplayRecipe(), nullptr);
+    std::string width;
+    ASSERT_NE(view.DisplayRecipe()->GetProcess(2), nullptr);
+    view.DisplayRecipe()->GetProcess(2)->GetParameterValue("Filter Width", width);
+    EXPECT_EQ(width, "2.500");
 }
 
 // The section's pixels are the colour map's colours of the processed samples; a line wider than the cap

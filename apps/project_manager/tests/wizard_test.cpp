@@ -14,6 +14,7 @@
 
 #include "apps/project_manager/dialogs/transformation_wizard.h"
 #include "apps/project_manager/tests/modal_script.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "utils/gps/ll2utm.h"
 
@@ -168,6 +169,20 @@ TEST_F(WizardTest, ShowingPointsStoresNothingAndEditsAreTakenInTheDisplayUnit) {
     EXPECT_DOUBLE_EQ(3.048, wizard->Relationship().Get().primary_destination.y);
     wizard->next();
     EXPECT_TRUE(FinishOffered(*wizard));
+}
+
+// The fields show and read numbers with a point whatever the user's locale: a typed "12.50" is 12.5, not 12.
+TEST_F(WizardTest, PointFieldsKeepTheirDecimalsUnderADecimalCommaLocale) {
+    Testing::GlobalLocale user(Testing::kDecimalCommaLocale);
+    ASSERT_TRUE(user.ok) << "the locale is made by scripts/setup";
+    const auto wizard = GridWizard(WithAngle(0, {10.25, 20}));
+    using P = CTransformationPointPg;
+    auto* primary = wizard->PrimaryPage();
+    EXPECT_EQ("10.250", primary->Field(P::kLeft, P::kX)->text());
+    Type(primary->Field(P::kLeft, P::kY), QStringLiteral("12.50"));
+    EXPECT_EQ(12.5, wizard->Relationship().Get().primary_source.y);
+    Type(primary->Field(P::kRight, P::kX), QStringLiteral("7.125"));
+    EXPECT_EQ(7.125, wizard->Relationship().Get().primary_destination.x);
 }
 
 TEST_F(WizardTest, TheZoneFieldTakesOneToSixty) {

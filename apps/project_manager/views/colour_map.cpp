@@ -3,12 +3,12 @@
 #include <QString>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <new>
+#include <string_view>
 
 #include "apps/project_manager/vadro_project_app.h"
+#include "utils/core/number_text.h"
 #include "utils/files/orlo_log.h"
 
 namespace Orlo::ProjectManager {
@@ -114,13 +114,17 @@ void CColourMap::CalcParam() {
 }
 
 SColour CColourMap::ParseColourLine(const std::string& line) {
-    const char* text = line.c_str();
-    const char* firstComma = std::strchr(text, ',');
-    const char* greenText = firstComma ? firstComma + 1 : text;
-    const char* secondComma = firstComma ? std::strchr(greenText, ',') : nullptr;
-    const char* blueText = secondComma ? secondComma + 1 : greenText;
-    return {static_cast<float>(std::atof(text)), static_cast<float>(std::atof(greenText)),
-            static_cast<float>(std::atof(blueText)), 1.0f};
+    const std::string_view text = line;
+    const std::size_t firstComma = text.find(',');
+    const std::string_view greenText =
+        firstComma == std::string_view::npos ? text : text.substr(firstComma + 1);
+    const std::size_t secondComma =
+        firstComma == std::string_view::npos ? std::string_view::npos : greenText.find(',');
+    const std::string_view blueText =
+        secondComma == std::string_view::npos ? greenText : greenText.substr(secondComma + 1);
+    return {static_cast<float>(NumberText::ToDouble(text)),
+            static_cast<float>(NumberText::ToDouble(greenText)),
+            static_cast<float>(NumberText::ToDouble(blueText)), 1.0f};
 }
 
 }  // namespace Orlo::ProjectManager

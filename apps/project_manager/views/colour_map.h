@@ -39,7 +39,8 @@ public:
     /// The bin width for the table: (maximum - minimum) / entries, for any table of one entry or more.
     void CalcParam();
     /// One entry line: red at the start, green after the first comma (red when none), blue after the
-    /// second comma (green when none); numbers read as C's atof reads them.
+    /// second comma (green when none); each the leading number of its text, always with a decimal point
+    /// whatever the user's locale.
     static SColour ParseColourLine(const std::string& line);
     int LastIndex() const { return static_cast<int>(table_.size()) - 1; }
     float BinWidth() const { return binWidth_; }

@@ -32,6 +32,7 @@
 #include "project/gpr_line_data.h"
 #include "project/project.h"
 #include "utils/core/measure.h"
+#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
 #include "utils/files/stored_path.h"
@@ -117,7 +118,7 @@ std::vector<SFidBackupEntry> ReadFidBackup(std::istream& in) {
         if (comma == std::string::npos) continue;
         // The whole number the text before the comma starts with ("15.5" is trace 15), 0 for none.
         const std::string number = line.substr(0, comma);
-        entries.push_back({std::strtol(number.c_str(), nullptr, 10), line.substr(comma + 1)});
+        entries.push_back({static_cast<long>(NumberText::ToInteger(number)), line.substr(comma + 1)});
     }
     return entries;
 }

@@ -29,6 +29,7 @@
 #include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "transform/transform_matrix_2d.h"
+#include "utils/core/number_text.h"
 #include "utils/files/orlo_log.h"
 #include "utils/gps/ll2utm.h"
 
@@ -43,10 +44,9 @@ std::function<void()>& DrawSeam() {
     return seam;
 }
 
-std::string Format(const char* format, auto... values) {
-    char text[512];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
+// The read-outs separate their numbers with commas, so the numbers keep a point whatever the locale.
+std::string Fixed(double value, int decimals) {
+    return NumberText::Fixed(value, decimals);
 }
 
 bool SameBytes(const SDRect& a, const SDRect& b) {
@@ -331,7 +331,7 @@ std::string CMapView::CursorPositionText(int x, int y) const {
     const auto& m = gdc_->GetMatrix(Gdc::IGdc::DeviceToView);
     const double factor =
         coordSystem_.globalId > 0 ? 1.0 : CMeasure::ConvertTo(1.0, kMetres, coordSystem_.unit);
-    return Format("X: %.3f, Y: %.3f", m.X(x, y) * factor, m.Y(x, y) * factor);
+    return "X: " + Fixed(m.X(x, y) * factor, 3) + ", Y: " + Fixed(m.Y(x, y) * factor, 3);
 }
 
 void CMapView::ShowCursorPosition(int x, int y) {
@@ -384,8 +384,8 @@ std::string CMapView::GlobalPositionText(int x, int y) const {
     if (coordSystem_.globalId > 1) {
         if (!project->DB()) return text;
         const DB::CDBGlobalCoordinateSystem global(*project->DB(), coordSystem_.globalId);
-        text = Format("%s: %.6f, %s: %.6f", global.XAxisName(true, Enum<UNIT_TYPE>(0)).c_str(), m.X(x, y),
-                      global.YAxisName(true, Enum<UNIT_TYPE>(0)).c_str(), m.Y(x, y));
+        text = global.XAxisName(true, Enum<UNIT_TYPE>(0)) + ": " + Fixed(m.X(x, y), 6) + ", " +
+               global.YAxisName(true, Enum<UNIT_TYPE>(0)) + ": " + Fixed(m.Y(x, y), 6);
     }
     return text;
 }
@@ -400,8 +400,9 @@ std::string CMapView::MeasurementText() const {
     // Ruler values: display units, without the unit factor.
     const double dx = std::fabs(X(line.x2) - X(line.x1)) / unitFactor_;
     const double dy = std::fabs(Y(line.y2) - Y(line.y1)) / unitFactor_;
-    return Format("Distance(%s): %.3f (X: %.3f,Y: %.3f)", CMeasure::UnitToString(coordSystem_.unit).c_str(),
-                  std::sqrt(dx * dx + dy * dy), dx, dy);
+    return "Distance(" + CMeasure::UnitToString(coordSystem_.unit) +
+           "): " + Fixed(std::sqrt(dx * dx + dy * dy), 3) + " (X: " + Fixed(dx, 3) + ",Y: " + Fixed(dy, 3) +
+           ")";
 }
 
 void CMapView::ShowMeasurement() {

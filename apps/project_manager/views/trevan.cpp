@@ -14,10 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale>
 #include <new>
 #include <optional>
-#include <sstream>
 
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -33,11 +31,14 @@
 #include "platform/ui/wait_cursor.h"
 #include "processing/framework/corvel_process.h"
 #include "project/gpr_line_data.h"
+#include "project/line_velocity.h"
 #include "project/project.h"
 #include "recipe/i_recipe.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 #include "utils/files/ini_file.h"
 #include "utils/files/orlo_log.h"
+#include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
 #include "utils/gpr/gpr_desati.h"
 #include "utils/gpr/gprparam.h"
@@ -50,7 +51,7 @@ namespace {
 
 int maxBitmapSize = CTrevan::kDefaultMaxBitmapSize;
 
-constexpr double kDefaultVelocity = 0.1;
+constexpr double kDefaultVelocity = kDefaultLineVelocity_m_ns;
 const Enum<UNIT_TYPE> kMetreUnit{UNIT_TYPE::METER};
 const Enum<UNIT_TYPE> kFootUnit{UNIT_TYPE::FOOT};
 constexpr int kScrollUnits = 1000;
@@ -78,15 +79,9 @@ std::string IniValue(const CIniFile& ini, const std::string& section, const std:
     return value;
 }
 
-/// The whole text as a number; none when anything but blanks follows it.
-std::optional<double> WholeNumber(const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(begin, &end);
-    if (end == begin) return std::nullopt;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return std::nullopt;
-    return value;
+/// The velocity the settings record, in metres per nanosecond, read as every reader of the suite reads it.
+double VelocityOf(const CIniFile& ini) {
+    return LineVelocity_m_ns(IniValue(ini, "Velocity", "Current_Velocity", "")).value_or(kDefaultVelocity);
 }
 
 /// The settings file of the line whose header file is `linePath`, loaded; none without one.
@@ -94,8 +89,10 @@ std::optional<CIniFile> LoadSettings(const fs::path& linePath) {
     if (linePath.empty()) return std::nullopt;
     fs::path ini = linePath;
     ini.replace_extension(".ini");
+    // Found whatever the case of its name, as the reports find it.
+    const std::optional<fs::path> found = FindExistingPath(ini);
     std::error_code error;
-    if (!fs::is_regular_file(ini, error)) return std::nullopt;
+    if (!found || !fs::is_regular_file(*found, error)) return std::nullopt;
     CIniFile file;
     if (!file.Load(linePath.string())) return std::nullopt;
     return file;
@@ -147,19 +144,9 @@ double Along(double v, double from, double to) {
 
 }  // namespace
 
-double ParseVelocity(const std::string& text) {
-    const std::size_t blank = text.find(' ');
-    const double number = std::atof(text.substr(0, blank).c_str());
-    std::string unit = blank == std::string::npos ? std::string() : text.substr(blank + 1);
-    unit.erase(0, unit.find_first_not_of(" \t"));
-    const bool feet = !unit.empty() && (unit[0] == 'f' || unit[0] == 'F');
-    if (!(number > 0)) return kDefaultVelocity;
-    return feet ? Convert(number, kFootUnit, kMetreUnit) : number;
-}
-
 double ReadLineVelocity(const fs::path& linePath) {
     const std::optional<CIniFile> ini = LoadSettings(linePath);
-    return ParseVelocity(ini ? IniValue(*ini, "Velocity", "Current_Velocity", "0.1 m") : "0.1 m");
+    return ini ? VelocityOf(*ini) : kDefaultVelocity;
 }
 
 int CTrevan::MaxBitmapSize() {
@@ -290,13 +277,13 @@ bool CTrevan::ReadViewSettings() {
         velocity_ = kDefaultVelocity;
         if (changes & kLineChange) full_.y0 = full_.y1 = 0;
     } else {
-        velocity_ = ParseVelocity(IniValue(*ini, "Velocity", "Current_Velocity", "0.1 m"));
-        const double start = std::atof(IniValue(*ini, "General", "TimeStart", "0").c_str());
+        velocity_ = VelocityOf(*ini);
+        const double start = NumberText::ToDouble(IniValue(*ini, "General", "TimeStart", "0"));
         if (!DEquals(start, full_.y0, 3)) {
             full_.y0 = start;
             changes |= kTimeChange;
         }
-        const double limit = std::atof(IniValue(*ini, "General", "TimeLimit", "0").c_str());
+        const double limit = NumberText::ToDouble(IniValue(*ini, "General", "TimeLimit", "0"));
         if (limit > 0 && !DEquals(limit, full_.y1, 3)) {
             full_.y1 = limit;
             changes |= kTimeChange;
@@ -315,8 +302,11 @@ bool CTrevan::ReadViewSettings() {
         // width the preview can use, so it shows no background removal rather than guessing.
         const std::string background = IniValue(*ini, "Processing", "BGSUB@0", "0");
         double width = 0;
-        if (const std::optional<double> number = WholeNumber(background))
-            width = *number;
+        // The whole text must be the number: anything but blanks after it makes it no width.
+        std::size_t used = 0;
+        const double number = NumberText::ToDouble(background, &used);
+        if (used > 0 && background.find_first_not_of(" \t", used) == std::string::npos)
+            width = number;
         else
             DebugOutput("Orlo::ProjectManager::CTrevan: BGSUB@0 \"" + background +
                         "\" is no filter width; no background removal\n");
@@ -375,15 +365,11 @@ bool CTrevan::ReadGridSettings(Project& project) {
     } else if (grid.gain_mode > 0) {
         bool same = gainType_ == kSec2;
         for (std::size_t i = 0; i < 3 && same; ++i)
-            same = DEquals(std::atof(gainParameters_[i].c_str()), grid.gain_values[i], 3);
+            same = DEquals(NumberText::ToDouble(gainParameters_[i]), grid.gain_values[i], 3);
         if (!same) {
             gainType_ = kSec2;
-            for (std::size_t i = 0; i < 3; ++i) {
-                std::ostringstream text;
-                text.imbue(std::locale::classic());
-                text << grid.gain_values[i];
-                gainParameters_[i] = text.str();
-            }
+            for (std::size_t i = 0; i < 3; ++i)
+                gainParameters_[i] = NumberText::General6(grid.gain_values[i]);
             changed = rebuild = true;
         }
     }
@@ -401,7 +387,7 @@ bool CTrevan::ReadGridSettings(Project& project) {
 
 int CTrevan::ReadGainLevel(const CIniFile& ini, int changes) {
     const std::string levelText = IniValue(ini, "Processing", processEntry_ + "Level", "-1");
-    const int level = std::atoi(levelText.c_str());
+    const int level = NumberText::ToInt32(levelText);
     if (level < 0 || gainType_ == kKtqgn) {
         if (!(gainType_ <= kSec2 && gainParameters_[2] == "-1")) {
             gainType_ = kSec2;

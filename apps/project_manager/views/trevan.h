@@ -41,10 +41,6 @@ class IRecipe;
 
 namespace Orlo::ProjectManager {
 
-/// A "Current_Velocity" text in metres per nanosecond: the number before the first blank, in feet when
-/// the unit after it starts with "f" or "F", in metres otherwise (a bare number too). 0.1 when the number
-/// is not above 0.
-double ParseVelocity(const std::string& text);
 /// The velocity the line viewer keeps for the line whose header file is `linePath` (its ".ini"), in
 /// metres per nanosecond; 0.1 without a file or value.
 double ReadLineVelocity(const std::filesystem::path& linePath);

@@ -2,8 +2,10 @@
 // the page's size and range rules, and names shown literally.
 
 #include <QImage>
+#include <fstream>
 
 #include "apps/project_manager/reports/tests/report_fixture.h"
+#include "testing/global_locale.h"
 
 namespace Orlo::ProjectManager::ReportTesting {
 namespace {
@@ -133,6 +135,19 @@ TEST_F(BridgeDeckTest, RefusedManualRangeIsReportedThroughTheProgram) {
     ASSERT_TRUE(shown.count() > 0 || shown.wait(kWaitMs));
     EXPECT_TRUE(shown.first().first().toString().contains("between 0 and 50"));
     EXPECT_EQ(Eval("colorManualRangeMax").toDouble(), 40.0);
+}
+
+// The map's colours are read with a decimal point whatever the user's locale, as the line preview reads
+// the same files.
+TEST_F(BridgeDeckTest, ColourMapFractionsReadUnderADecimalCommaLocale) {
+    {
+        std::ofstream out(home_ / "app/COLMAP/bd/0 halves.cmp", std::ios::binary);
+        out << "halves\n0.5, 0.25, 1\n0.75,0.125,0\n";
+    }
+    Orlo::Testing::GlobalLocale user(Orlo::Testing::kDecimalCommaLocale);
+    ASSERT_TRUE(user.ok) << "the locale is made by scripts/setup";
+    CBridgeDeckPreview& preview = Open(SampleBridgeDeckReport(20, 10));
+    EXPECT_EQ(preview.Colors(), (QStringList{"#8040ff", "#bf2000"}));
 }
 
 TEST_F(BridgeDeckTest, NamesShowLiterally) {
