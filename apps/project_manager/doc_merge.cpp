@@ -1,6 +1,7 @@
 // Merging lines: two or more checked lines of the same acquisition settings joined end to end into one new
-// line in the order the merge dialog gives, their time zeros aligned, their trace headers renumbered and
-// their positions continued, their observations carried over, and the new line imported into the project.
+// line in the order the merge dialog gives, their time zeros aligned, their trace numbers and positions
+// continued from the first line's, their observations carried over, and the new line imported into the
+// project.
 //
 // The merged pair is written as a stream: each line's trace records are read a chunk at a time, shifted
 // down to the common time zero and renumbered in one buffer allocated once for the whole merge, and
@@ -114,8 +115,8 @@ struct SMergedLine {
 };
 
 /// Takes one line's records as they are read and appends them to the merged trace file: the samples moved
-/// down by the line's shift (zeros above and below), the trace number counted through the merge, the
-/// position continued from the line before.
+/// down by the line's shift (zeros above and below); the first line's trace numbers and positions as they
+/// are, every later line's continued from the trace before.
 class CMergeSink : public ITraceRecordSink {
 public:
     CMergeSink(CLinePairWriter& writer, char* input, std::size_t inputBytes, char* output,
@@ -143,7 +144,7 @@ public:
         return input_;
     }
 
-    void Filled(int64_t first, int64_t count) override {
+    void Filled(int64_t, int64_t count) override {
         const std::size_t in = InRecord(), out = OutRecord();
         const std::size_t before = std::size_t(line_->shift) * 2, body = std::size_t(line_->samples) * 2;
         const std::size_t after = out - kTraceHeaderBytes - before - body;
@@ -153,10 +154,12 @@ public:
             std::memcpy(to, from, kTraceHeaderBytes);
             SDT1TraceHeader header;
             std::memcpy(&header, to, kTraceHeaderBytes);
-            header.TraceNumber = float(line_->offset + first + k + 1);
             if (first_) {
+                number_ = header.TraceNumber;
                 position_ = header.Position;
             } else {
+                number_ += 1;
+                header.TraceNumber = float(number_);
                 position_ = Round(position_ + line_->step, 3);
                 header.Position = float(position_);
             }
@@ -183,6 +186,7 @@ private:
     bool ownLayout_;
     const SMergedLine* line_ = nullptr;
     bool first_ = false;
+    double number_ = 0;
     double position_ = 0;
     bool failed_ = false;
 };

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -70,10 +71,11 @@ void SetHeader(FixtureProject& fixture, const char* line, double timeZero, doubl
 class MergeTest : public UiTesting::ProjectFrameTest {
 protected:
     /// The fixture with LINE02 at time zero 10 and LINE03 at 14 (LINE03 at 300 MHz with `otherFrequency`).
-    void Start(bool otherFrequency = false) {
-        ASSERT_NO_FATAL_FAILURE(OpenFrame([otherFrequency](FixtureProject& fixture) {
+    void Start(bool otherFrequency = false, const std::function<void(FixtureProject&)>& prepare = {}) {
+        ASSERT_NO_FATAL_FAILURE(OpenFrame([otherFrequency, &prepare](FixtureProject& fixture) {
             SetHeader(fixture, "LINE02", 10);
             SetHeader(fixture, "LINE03", 14, otherFrequency ? 300 : 0);
+            if (prepare) prepare(fixture);
         }));
         explorer_ = frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
         ASSERT_NE(explorer_, nullptr);
@@ -178,6 +180,38 @@ TEST_F(MergeTest, MergedLineAlignsTimeZerosContinuesTracesAndCarriesObservations
         "WHERE gpr_line_id = " + id + ") ORDER BY title, 2;");
     EXPECT_FALSE(copied.empty());
     EXPECT_EQ(expected, copied);
+}
+
+// Lines whose traces are numbered from 5: the merged line keeps the first line's numbers and counts on
+// from its last one through the second line.
+TEST_F(MergeTest, TraceNumbersContinueFromTheFirstLinesOwn) {
+    constexpr uint32_t n = FixtureProject::kSetTraces, samples = FixtureProject::kSamples;
+    Start(false, [](FixtureProject& fixture) {
+        for (const char* line : {"LINE02", "LINE03"}) {
+            const fs::path file = fixture.WorkFolder() / "set1" / (std::string(line) + ".DT1");
+            std::string bytes = Bytes(file);
+            const std::size_t record = 128 + 2 * std::size_t(samples);
+            for (std::size_t i = 0; (i + 1) * record <= bytes.size(); ++i) {
+                const float number = float(5 + i);
+                std::memcpy(bytes.data() + i * record, &number, sizeof number);
+            }
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        }
+    });
+    Check(frame_->setLines[1]);
+    Check(frame_->setLines[2]);
+    EXPECT_TRUE(Merge(QStringLiteral("Merged")).empty());
+    const auto merged = LineNamed("Merged");
+    ASSERT_NE(merged, nullptr);
+    const fs::path traces = fs::path(work_ / merged->GprFileLocation()).replace_extension(".DT1");
+    const std::string out = Bytes(traces);
+    const std::size_t record = 128 + 2 * std::size_t(samples + 4);
+    ASSERT_EQ(out.size(), 2 * n * record);
+    for (std::size_t i = 0; i < 2 * n; ++i) {
+        float number = 0;
+        std::memcpy(&number, out.data() + i * record, sizeof number);
+        ASSERT_EQ(number, float(5 + i)) << "trace " << i;
+    }
 }
 
 // A cancel after the first line and a failed allocation of the merge's buffer leave the work folder and
