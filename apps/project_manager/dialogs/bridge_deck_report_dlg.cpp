@@ -216,7 +216,13 @@ QString CBridgeDeckReportDlg::VelocityLabel() const {
 }
 
 QString CBridgeDeckReportDlg::Interpretation() const {
-    return interpretations_->currentText();
+    // The name is read into a buffer of 258 characters; a longer one is cut there, never inside a character
+    // written as two UTF-16 units.
+    constexpr qsizetype kLongestName = 258;
+    QString name = interpretations_->currentText();
+    if (name.size() > kLongestName)
+        name.truncate(name.at(kLongestName - 1).isHighSurrogate() ? kLongestName - 1 : kLongestName);
+    return name;
 }
 
 int CBridgeDeckReportDlg::ProcessingType() const {

@@ -21,15 +21,18 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <system_error>
 
 #include "apps/project_manager/dialogs/dialog_fields_p.h"
 #include "database/core/db_fwd.h"
 #include "database/interp/report.h"
+#include "dialogs/data_exchange.h"
 #include "dialogs/edit_validation.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/win_messenger.h"
 #include "utils/core/measure.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/stored_path.h"
@@ -56,8 +59,9 @@ CsvFolderOpener& FolderOpener() {
     return opener;
 }
 
-QString Fixed(double value, int decimals) {
-    return QString::number(value, 'f', decimals);
+// The dialog's numbers are written with a point, as its fields read them.
+QString FixedText(double value, int decimals) {
+    return QString::fromStdString(NumberText::Fixed(value, decimals));
 }
 
 /// The boundary of `line` named `name`, or none.
@@ -127,9 +131,9 @@ CPavementStructureReportDlg::CPavementStructureReportDlg(IPavementStructureSourc
         kept.widthUnit = unit;
     }
     step_->setObjectName(QStringLiteral("reportStep"));
-    step_->setText(Fixed(kept.step, 3));
+    step_->setText(FixedText(kept.step, 3));
     width_->setObjectName(QStringLiteral("chartWidth"));
-    width_->setText(Fixed(kept.width, 0));
+    width_->setText(FixedText(kept.width, 0));
     depth_->setObjectName(QStringLiteral("chartDepth"));
 
     layers_->setObjectName(QStringLiteral("layers"));
@@ -153,7 +157,7 @@ CPavementStructureReportDlg::CPavementStructureReportDlg(IPavementStructureSourc
         nameItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         layers_->setItem(row, 1, nameItem);
         const auto velocity = source_.BoundaryVelocity(name);
-        auto* velocityItem = new QTableWidgetItem(velocity ? Fixed(*velocity, 3) : DefaultVelocity());
+        auto* velocityItem = new QTableWidgetItem(velocity ? FixedText(*velocity, 3) : DefaultVelocity());
         velocityItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         velocityItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layers_->setItem(row, 2, velocityItem);
@@ -264,7 +268,7 @@ bool CPavementStructureReportDlg::FinishVelocityEdit() {
     // The box takes the focus: the edit must not answer its own focus loss a second time.
     velocityEdit_->blockSignals(true);
     Message(this, QStringLiteral("Please enter a velocity between %1 %2 and %3 %2")
-                      .arg(Fixed(minimum, 3), velocityUnit_, Fixed(maximum, 3)));
+                      .arg(FixedText(minimum, 3), velocityUnit_, FixedText(maximum, 3)));
     velocityEdit_->setText(DefaultVelocity());
     velocityEdit_->blockSignals(false);
     return false;
@@ -282,6 +286,13 @@ bool CPavementStructureReportDlg::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+bool CPavementStructureReportDlg::ReadStep() {
+    // The step is shown with three decimals and taken as shown; a text that is no number is refused with
+    // its reason, and the command goes no further.
+    CDataExchange exchange(true);
+    return DDX_Text_DblPrecision(exchange, step_, PavementReportSettings().step, 3);
+}
+
 void CPavementStructureReportDlg::CheckWidth() {
     const auto value = ReadNumber(width_);
     if (!value || *value == 0 || DefinitelyLessThan(*value, 1, kTolerance)) {
@@ -297,7 +308,7 @@ void CPavementStructureReportDlg::CheckWidth() {
 std::optional<CPavementStructureReportDlg::SSelection> CPavementStructureReportDlg::SelectBoundaries(
     bool reportMode) {
     SPavementReportSettings& kept = PavementReportSettings();
-    if (const auto value = ReadNumber(step_)) kept.step = *value;
+    if (!ReadStep()) return std::nullopt;
     const double lineStep = source_.LargestLineStep();
     const double larger = std::max(kept.step, lineStep);
     if (!ApproximatelyEqual(kept.step, larger, kTolerance)) {
@@ -306,11 +317,11 @@ std::optional<CPavementStructureReportDlg::SSelection> CPavementStructureReportD
                 QStringLiteral("The report step %1 is too small for the selected lines.\nLine step "
                                "size %2 will be used instead for the report. Do you want to "
                                "continue?")
-                    .arg(Fixed(kept.step, 3), Fixed(lineStep, 3)),
+                    .arg(FixedText(kept.step, 3), FixedText(lineStep, 3)),
                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return std::nullopt;
         kept.step = lineStep;
-        step_->setText(Fixed(kept.step, 3));
+        step_->setText(FixedText(kept.step, 3));
     }
     const int unit = Metric() ? kMetre : kFoot;
     SSelection selection;
@@ -342,7 +353,7 @@ std::optional<CPavementStructureReportDlg::SSelection> CPavementStructureReportD
 
 void CPavementStructureReportDlg::OnGenerateReport() {
     SPavementReportSettings& kept = PavementReportSettings();
-    if (const auto value = ReadNumber(step_)) kept.step = *value;
+    if (!ReadStep()) return;
     if (const auto value = ReadNumber(width_)) kept.width = *value;
     if (DefinitelyGreaterThan(kept.step, kept.width, kTolerance)) {
         Message(this, QStringLiteral("The report step should be less than, or equal to chart width."),
@@ -459,9 +470,18 @@ void CPavementStructureReportDlg::OnExportCsv() {
         if (box.clickedButton() != box.button(QMessageBox::Yes)) return;
     }
     const auto zone = source_.UtmZone();
+    std::set<std::filesystem::path> taken;
+    QStringList clashes;
     for (const SPavementLine& line : selection->lines) {
         // Line names come from the project: made fit for a file name and kept inside the chosen folder.
         const auto file = CheckedJoin(folder, CsvStem(line.name) + ".csv");
+        // Two lines whose names become the same file name would write one table over the other: the first
+        // keeps the file, the others are not written and are named afterwards.
+        if (file && !taken.insert(*file).second) {
+            clashes << QString::fromStdString(file->string() +
+                                              ": another line of the report has the same file name");
+            continue;
+        }
         std::ofstream out;
         if (file) out.open(*file, std::ios::binary | std::ios::trunc);
         if (out) {
@@ -474,6 +494,9 @@ void CPavementStructureReportDlg::OnExportCsv() {
             return;
         }
     }
+    if (!clashes.isEmpty())
+        Message(this, QStringLiteral("Some report files could not be written:\n") +
+                          clashes.join(QLatin1Char('\n')));
     const QString shown = QString::fromStdString(folder.string());
     if (FolderOpener())
         FolderOpener()(shown);

@@ -124,6 +124,8 @@ public:
     bool FinishVelocityEdit();
     /// The width edit loses the focus: a width below 1 is refused and reset.
     void CheckWidth();
+    /// The report step field into the kept step; false, with the user told why, when it holds no number.
+    bool ReadStep();
 
     /// Button "Generate Report".
     void OnGenerateReport();

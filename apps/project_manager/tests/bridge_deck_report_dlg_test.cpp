@@ -243,6 +243,31 @@ TEST_F(BridgeDeckReportDlgTest, ExportCsvHandsOnTheChoices) {
     EXPECT_NEAR(document_.exports[1].velocity, 0.328 * kMetresPerFoot, 1e-12);
 }
 
+// The interpretation name handed on holds at most 258 characters, and is never cut inside a character.
+TEST_F(BridgeDeckReportDlgTest, InterpretationNamesAreCutAt258Characters) {
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");  // two UTF-16 units
+    const struct {
+        QString name;
+        QString handed;
+    } cases[] = {
+        {QString(258, QLatin1Char('a')), QString(258, QLatin1Char('a'))},
+        {QString(300, QLatin1Char('b')), QString(258, QLatin1Char('b'))},
+        {QString(257, QLatin1Char('c')) + clef + QStringLiteral("d"), QString(257, QLatin1Char('c'))},
+    };
+    for (const auto& c : cases) {
+        document_.names = {c.name};
+        document_.exports.clear();
+        document_.generated.clear();
+        CBridgeDeckReportDlg dlg(document_);
+        dlg.ExportCsvButton()->click();
+        dlg.GenerateButton()->click();
+        ASSERT_EQ(document_.exports.size(), 1u);
+        EXPECT_EQ(document_.exports[0].interpretation, c.handed);
+        ASSERT_EQ(document_.generated.size(), 1u);
+        EXPECT_EQ(document_.generated[0].interpretation, c.handed);
+    }
+}
+
 TEST_F(BridgeDeckReportDlgTest, GenerateReportShowsEachReportOnItsOwnData) {
     document_.north = 0.25;
     CBridgeDeckReportDlg dlg(document_);

@@ -235,6 +235,27 @@ TEST_F(PavementDialog, CsvTablesHaveQuotedHeadersTrailingCommasAndNoZoneColumns)
     EXPECT_FALSE(fs::exists(home_.path() / "up.csv"));
 }
 
+// Two lines whose names become one file name: the first keeps the file, the other is not written over it
+// and is named to the user; the remaining lines are written.
+TEST_F(PavementDialog, LinesSharingAFileNameAreToldNotOverwritten) {
+    const fs::path out = home_ / "out";
+    fs::create_directories(out);
+    source_.lines = {UiTesting::PavementLine("A/B", 0, 2, 0.5, {"Asphalt", "Base"}),
+                     UiTesting::PavementLine("A_B", 0, 1, 0.5, {"Asphalt", "Base"}),
+                     UiTesting::PavementLine("C", 0, 1, 0.5, {"Asphalt", "Base"})};
+    CPavementStructureReportDlg dialog(source_);
+    dialog.StepEdit()->setText(QStringLiteral("0.500"));
+    ModalScript script({SaveTo(out), Press(QMessageBox::Ok)});
+    dialog.OnExportCsv();
+    EXPECT_EQ(script.unexpected, 0);
+    ASSERT_EQ(script.asked.size(), 2u);
+    EXPECT_EQ(script.asked[1], "Some report files could not be written:\n" + (out / "A_B.csv").string() +
+                                   ": another line of the report has the same file name");
+    EXPECT_EQ(CsvRows(out / "A_B.csv").size(), 6u) << "the first line's table";
+    EXPECT_EQ(CsvRows(out / "C.csv").size(), 4u);
+    EXPECT_EQ(opened_.size(), 1u);
+}
+
 TEST_F(PavementDialog, CsvWithZoneWritesGpsAndAsksBeforeOverwriting) {
     const fs::path out = home_ / "out";
     fs::create_directories(out);
