@@ -115,7 +115,15 @@ TEST_F(PavementPreviewTest, PdfNumbersTheChartsOfEachLineAndShowsNamesLiterally)
     EXPECT_EQ(Eval("document.querySelectorAll('#divLayer b, #sumTable b').length").toInt(), 0);
     EXPECT_EQ(Eval("document.querySelectorAll('#divLayer svg .nv-area').length").toInt(), 7);
     EXPECT_EQ(Eval("document.getElementById('roadName').value").toString(), "Road 7");
-    QTest::qWait(700);  // the charts' transitions
+    // The charts' transitions ended: the chart library marks an element while a transition of it runs.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Eval(
+                       "Array.prototype.every.call(document.querySelectorAll('*'),"
+                       "function(e){return !e.__transition__;})")
+                .toBool();
+        },
+        kWaitMs));
 
     const auto pdf = home_ / "out" / "pave.pdf";
     std::filesystem::create_directories(pdf.parent_path());

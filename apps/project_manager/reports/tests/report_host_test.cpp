@@ -27,13 +27,15 @@ TEST_F(ReportHostTest, PageReachesNothingOutsideTheProgramsSchemes) {
     CBridgeDeckPreview& preview = Open(SampleBridgeDeckReport(30, 15));
     EXPECT_TRUE(preview.View().BlockedRequests().isEmpty())
         << preview.View().BlockedRequests().join(' ').toStdString();
-    // A script or picture from the web, or a local file, is refused and noted.
+    // A script or picture from the web, or a local file, is refused and noted. Each element says when its
+    // load ended (refused, it fails); by then the request was either noted or stopped before it was made.
     Eval(
-        QStringLiteral("var s=document.createElement('script');s.src='http://example.invalid/x.js';"
-                       "document.head.appendChild(s);var i=new Image();i.src='file:///etc/hostname';"
+        QStringLiteral("window.ended=0;var s=document.createElement('script');"
+                       "s.onload=s.onerror=function(){++window.ended;};s.src='http://example.invalid/x.js';"
+                       "document.head.appendChild(s);var i=new Image();"
+                       "i.onload=i.onerror=function(){++window.ended;};i.src='file:///etc/hostname';"
                        "document.body.appendChild(i);1;"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.View().BlockedRequests().size() >= 1; }, kWaitMs));
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Eval(QStringLiteral("window.ended")).toInt() == 2; }, kWaitMs));
     for (const QString& url : preview.View().BlockedRequests())
         EXPECT_TRUE(url.startsWith("http:") || url.startsWith("file:")) << url.toStdString();
     EXPECT_TRUE(preview.View().BlockedRequests().contains(QStringLiteral("http://example.invalid/x.js")));
