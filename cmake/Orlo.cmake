@@ -86,3 +86,52 @@ function(orlo_fuzz_replay LIBRARY SOURCE)
   add_test(NAME ${_fn}_replay COMMAND ${_fn}_replay ${_folder}/crashes/${_fn})
   set_tests_properties(${_fn}_replay PROPERTIES LABELS fuzz_replay TIMEOUT 120)
 endfunction()
+
+# orlo_library_variant(NAME VARIANT [REBUILD ALL | REBUILD source...] [OPTIONS option...]
+#                      [DEFINITIONS definition...])
+#
+# Another build of the suite library NAME, for its tests only: the library file of the same name in
+# bin/VARIANT/, so that a program run with that folder first on LD_LIBRARY_PATH loads it in place of NAME
+# (and so do the programs a test starts). The sources named by REBUILD (ALL for every one) are compiled
+# anew with OPTIONS and DEFINITIONS added to NAME's own; every other object is NAME's, not compiled again.
+# The target NAME_VARIANT is built only when asked for, as the target orlo_library_variants builds them
+# all (scripts/test runs NAME's tests once more against each).
+function(orlo_library_variant NAME VARIANT)
+  cmake_parse_arguments(ARG "" "" "REBUILD;OPTIONS;DEFINITIONS" ${ARGN})
+  get_target_property(_dir ${NAME} SOURCE_DIR)
+  get_target_property(_src ${NAME} SOURCES)
+  set(_rebuilt "")
+  set(_kept "")
+  if(ARG_REBUILD STREQUAL "ALL")
+    set(ARG_REBUILD ${_src})
+  else()
+    set(_kept "$<TARGET_OBJECTS:${NAME}>")
+  endif()
+  foreach(_s ${ARG_REBUILD})
+    if(NOT _s IN_LIST _src)
+      message(FATAL_ERROR "orlo_library_variant(${NAME} ${VARIANT}): ${_s} is not a source of ${NAME}")
+    endif()
+    cmake_path(ABSOLUTE_PATH _s BASE_DIRECTORY ${_dir} OUTPUT_VARIABLE _file)
+    list(APPEND _rebuilt ${_file})
+    # NAME's object of this source (CMakeFiles/NAME.dir/[./]<source>.o) is left out.
+    string(REPLACE "." "[.]" _pattern "${_s}")
+    set(_kept "$<FILTER:${_kept},EXCLUDE,[.]dir/([.]/)?${_pattern}[.]o$>")
+  endforeach()
+  set(_target ${NAME}_${VARIANT})
+  add_library(${_target} SHARED EXCLUDE_FROM_ALL ${_rebuilt} ${_kept})
+  set_target_properties(${_target} PROPERTIES OUTPUT_NAME ${NAME} DEFINE_SYMBOL ${NAME}_EXPORTS
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/${VARIANT})
+  target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR})
+  foreach(_p LINK_LIBRARIES COMPILE_OPTIONS COMPILE_DEFINITIONS LINK_OPTIONS)
+    get_target_property(_v ${NAME} ${_p})
+    if(_v)
+      set_property(TARGET ${_target} PROPERTY ${_p} ${_v})
+    endif()
+  endforeach()
+  target_compile_options(${_target} PRIVATE ${ARG_OPTIONS})
+  target_compile_definitions(${_target} PRIVATE ${ARG_DEFINITIONS})
+  if(NOT TARGET orlo_library_variants)
+    add_custom_target(orlo_library_variants)
+  endif()
+  add_dependencies(orlo_library_variants ${_target})
+endfunction()

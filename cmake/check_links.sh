@@ -9,12 +9,25 @@
 # - PROJ is never named: only the tests and benchmarks use it.
 # An allowed library that LIBRARY does not use may be missing: the linker drops it (--as-needed) in
 # optimised builds, where inlining can leave nothing of it in use.
+# A folder on LD_LIBRARY_PATH that holds a library of LIBRARY's file name (another build of it, as the
+# test command makes of some libraries) gives the one that programs load, and so the one checked; the
+# suite's other libraries are still those beside LIBRARY.
 set -eu
 library=$1
 shift
 [ -f "$library" ] || { echo "$library is not built"; exit 1; }
 folder=$(dirname "$library")
 self=$(basename "$library")
+search=${LD_LIBRARY_PATH:-}
+while [ -n "$search" ]; do
+  dir=${search%%:*}
+  [ "$dir" = "$search" ] && search= || search=${search#*:}
+  if [ -n "$dir" ] && [ -f "$dir/$self" ]; then
+    library=$dir/$self
+    echo "checking $library"
+    break
+  fi
+done
 needed=$(readelf -d "$library" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 echo "$self needs: $(echo $needed)"
 
