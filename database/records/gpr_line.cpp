@@ -15,6 +15,7 @@
 #include "utils/core/geometry.h"
 #include "utils/core/measure.h"
 #include "utils/core/numeric.h"
+#include "utils/files/group_commit.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
 #include "utils/gpr/gprparam.h"
@@ -377,9 +378,18 @@ fs::path CDBGprLine::HeaderPath() const {
     return ec ? path : absolute;
 }
 
+namespace {
+/// A move or undo of the line's pair that a kill cut short is finished or rolled back before its header
+/// is read: a look for the commit record beside it, no listing of the folder.
+void SettlePair(const fs::path& header) {
+    if (!header.empty()) FinishGroupCommit(header);
+}
+}  // namespace
+
 std::shared_ptr<GprParam> CDBGprLine::GetGprParam() const {
     if (header_) return header_;
     const fs::path path = HeaderPath();
+    SettlePair(path);
     auto header = std::make_shared<GprParam>();
     const int result = path.empty() ? -1 : header->Load(path.string(), STORAGE_FILE);
     SetStatus(result, WHAT_HEADER);
@@ -391,6 +401,7 @@ std::shared_ptr<GprParam> CDBGprLine::GetGprParam() const {
 std::shared_ptr<GprParam> CDBGprLine::ReloadGprParam() const {
     if (!header_) header_ = std::make_shared<GprParam>();
     const fs::path path = HeaderPath();
+    SettlePair(path);
     const int result = path.empty() ? -1 : header_->Load(path.string(), STORAGE_FILE);
     SetStatus(result, WHAT_HEADER);
     return header_;

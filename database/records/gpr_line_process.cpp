@@ -2,6 +2,9 @@
 // files move on disk together with its rows. Every path comes from stored or typed names, so each is
 // joined through the checked join and never leads out of the collection folder.
 
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -15,6 +18,7 @@
 #include "database/records/gpr_line.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/atomic_file.h"
 #include "utils/files/group_commit.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/path_lookup.h"
@@ -69,6 +73,46 @@ bool IsCompanion(const std::string& fileName, const std::string& lineStem) {
     return IsHeaderOrTrace(extension) || extension == ".ini" || extension == ".gp2" || extension == ".top";
 }
 
+/// Whether two regular files hold the same bytes; false when either cannot be read.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (!fs::is_regular_file(a, ec) || !fs::is_regular_file(b, ec)) return false;
+    const auto size = fs::file_size(a, ec);
+    if (ec || fs::file_size(b, ec) != size || ec) return false;
+    std::ifstream inA(a, std::ios::binary), inB(b, std::ios::binary);
+    if (!inA || !inB) return false;
+    std::vector<char> blockA(std::size_t(1) << 20), blockB(blockA.size());
+    while (inA && inB) {
+        inA.read(blockA.data(), std::streamsize(blockA.size()));
+        inB.read(blockB.data(), std::streamsize(blockB.size()));
+        const std::streamsize got = inA.gcount();
+        if (got != inB.gcount() || !std::equal(blockA.begin(), blockA.begin() + got, blockB.begin()))
+            return false;
+    }
+    return !inA.bad() && !inB.bad() && inA.eof() && inB.eof();
+}
+
+/// Appends the bytes of `source` to `target`; false with `ec` set when a read fails (a failed write
+/// leaves its error with `target`).
+bool CopyInto(const fs::path& source, CAtomicFile& target, std::error_code& ec) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        ec = std::error_code(errno ? errno : EIO, std::generic_category());
+        return false;
+    }
+    std::vector<char> buffer(std::size_t(1) << 20);
+    while (in) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        const std::streamsize got = in.gcount();
+        if (got > 0 && !target.Write(buffer.data(), std::size_t(got))) return false;
+    }
+    if (in.bad()) {
+        ec = std::make_error_code(std::errc::io_error);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 fs::path CDBGprLine::CollectionFolder() const {
@@ -99,11 +143,14 @@ void CDBGprLine::ProcessLine(const fs::path& processed) {
             throw CError(-1600, "Processed file not found - " + file.string(), 3, kSource);
 
     // The first processing keeps the line's own pair as read-only raw backups; later ones only replace
-    // the current (processed) pair.
+    // the current (processed) pair. A line processed again after an undo holds the same bytes as its
+    // backup, which stays the one backup: another copy under a free name would never be restored.
     if (!Processed()) {
-        for (const fs::path& file : {header, trace})
-            if (Exists(file) && !cfile::Backup(file, "raw", CB_RENAME_NEW))
+        for (const fs::path& file : {header, trace}) {
+            if (!Exists(file) || SameBytes(file, ExistingInside(base, file.string() + "raw"))) continue;
+            if (!cfile::Backup(file, "raw", CB_RENAME_NEW))
                 throw CError(-1600, "Cannot make the raw backup of " + file.string(), 3, kSource);
+        }
     }
 
     // Both files move in as one group: after a failure or a kill the line holds its own pair or the
@@ -128,9 +175,35 @@ void CDBGprLine::UndoProcessing(const fs::path& folder) {
     const fs::path base = folder.empty() ? CollectionFolder() : folder;
     const fs::path header = HeaderIn(base);
     const fs::path trace = TraceBeside(base, header);
-    // The trace file first: until the header is back the line still reads as processed, so an undo that
-    // stops half-way can be run again.
-    for (const fs::path& file : {trace, header}) cfile::Restore(file, "raw");
+    // An earlier undo or processing that a kill cut short is settled before this one looks.
+    for (const fs::path& file : {header, trace}) FinishInterruptedSaves(file);
+
+    // Both raw files come back as one group: a copy of each backup is written beside the line's file, and
+    // the two copies are put in place together, so that after a failure or a kill the line holds its
+    // processed pair or its raw one, never a mix. The backups themselves stay.
+    std::vector<std::unique_ptr<CAtomicFile>> copies;
+    CFileGroupCommit group;
+    for (const fs::path& file : {header, trace}) {
+        const fs::path backup = ExistingInside(base, file.string() + "raw");
+        if (!Exists(backup)) continue;  // a file without backup stays as it is
+        // The processed file may have been made read-only; the undo replaces it all the same.
+        cfile::chmod(file, 128);
+        auto copy = std::make_unique<CAtomicFile>(file);
+        std::error_code ec;
+        if (!copy->Open() || !CopyInto(backup, *copy, ec))
+            throw CError(-1600,
+                         "Cannot restore " + file.string() + " from " + backup.string() + ": " +
+                             (ec ? ec : copy->Error()).message(),
+                         3, kSource);
+        group.Add(*copy);
+        copies.push_back(std::move(copy));
+    }
+    if (!copies.empty() && !group.Commit()) {
+        const fs::path failed =
+            group.FailedMember() < copies.size() ? copies[group.FailedMember()]->Target() : header;
+        throw CError(-1600, "Cannot restore " + failed.string() + ": " + group.Error().message(), 3, kSource);
+    }
+    for (const auto& copy : copies) cfile::chmod(copy->Target(), 128);
     header_.reset();
     Write();
 

@@ -227,6 +227,125 @@ TEST(LineProcess, UndoingBringsTheRawPairBackAndImportsTheGpsAgain) {
     EXPECT_EQ(f.Rows(), rows);
 }
 
+// Processing, undoing and processing again keeps the one raw backup of each file; a raw pair changed
+// since its backup was made is not lost either: it is kept beside the backup.
+TEST(LineProcess, ProcessingAgainAfterAnUndoKeepsTheOneRawBackup) {
+    ProcessFixture f;
+    auto names = [&] {
+        std::set<std::string> all;
+        for (const auto& e : fs::directory_iterator(f.folder)) all.insert(e.path().filename().string());
+        return all;
+    };
+    const std::set<std::string> pairAndBackups = {"LINE01.DT1", "LINE01.DT1raw", "LINE01.HD", "LINE01.HDraw"};
+    f.line->ProcessLine("LINE01\\LINE01_p.HD");
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        f.line->ReloadGprParam();
+        f.line->UndoProcessing();
+        f.line->ReloadGprParam();
+        ASSERT_FALSE(f.line->Processed());
+        f.WriteProcessed(f.folder / "again", 11 + cycle);
+        f.line->ProcessLine("LINE01\\again.HD");
+        EXPECT_EQ(names(), pairAndBackups);
+        EXPECT_EQ(ReadFileBytes(f.folder / "LINE01.HDraw"), f.hd);
+        EXPECT_TRUE(ReadFileBytes(f.folder / "LINE01.DT1raw") == f.dt1);
+        EXPECT_EQ(Mode(f.folder / "LINE01.DT1raw"), "444");
+    }
+
+    // Traces changed after the undo are kept aside under a free name before the processed pair comes.
+    f.line->ReloadGprParam();
+    f.line->UndoProcessing();
+    f.line->ReloadGprParam();
+    std::string changed = f.dt1;
+    changed.back() = char(changed.back() ^ 1);
+    WriteFileBytes(f.folder / "LINE01.DT1", changed);
+    f.WriteProcessed(f.folder / "again", 21);
+    f.line->ProcessLine("LINE01\\again.HD");
+    std::set<std::string> expected = pairAndBackups;
+    expected.insert("LINE01 (2).DT1raw");
+    ASSERT_EQ(names(), expected);
+    EXPECT_TRUE(ReadFileBytes(f.folder / "LINE01 (2).DT1raw") == changed);
+    EXPECT_TRUE(ReadFileBytes(f.folder / "LINE01.DT1raw") == f.dt1);
+}
+
+// An undo killed just before either rename of its group, or at a random moment while it copies the
+// backups: the next reader finds the processed pair or the raw one whole, nothing of the undo is left
+// beside it, the raw backups are still there, and a later undo finishes the work.
+TEST(LineProcess, AKilledUndoLeavesOneWholePair) {
+    ProcessFixture f;
+    f.line->ProcessLine("LINE01\\LINE01_p.HD");
+    const std::string stem = (f.folder / "LINE01").string();
+    auto reset = [&] {
+        for (const fs::path& file : {f.folder / "LINE01.HD", f.folder / "LINE01.DT1"}) fs::remove(file);
+        WriteFileBytes(f.folder / "LINE01.HD", f.processedHd);
+        WriteFileBytes(f.folder / "LINE01.DT1", f.processedDt1);
+        f.line->ReloadGprParam();
+        ASSERT_TRUE(f.line->Processed());
+    };
+    auto loaded = [&]() -> std::string {
+        const Orlo::CLinePair pair(stem);  // what a reader does first
+        const std::string hd = ReadFileBytes(pair.HeaderPath()), dt1 = ReadFileBytes(pair.TracePath());
+        if (hd == f.hd && dt1 == f.dt1) return "raw";
+        if (hd == f.processedHd && dt1 == f.processedDt1) return "processed";
+        return "torn";
+    };
+    auto hidden = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(f.folder))
+            if (e.path().filename().string()[0] == '.') names.insert(e.path().filename().string());
+        return names;
+    };
+    auto backupsKept = [&] {
+        return ReadFileBytes(f.folder / "LINE01.HDraw") == f.hd &&
+               ReadFileBytes(f.folder / "LINE01.DT1raw") == f.dt1;
+    };
+    auto undo = [&] {
+        try {
+            f.line->UndoProcessing();
+        } catch (const Orlo::CError&) {
+        }
+    };
+
+    for (const std::size_t member : {std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(member);
+        reset();
+        ASSERT_TRUE(Orlo::Testing::KilledAtGroupRename(undo, member));
+        // The line's record, reading its header afresh, finishes the undo first: it reads the raw header,
+        // and the traces beside it are raw too.
+        EXPECT_FALSE(CDBGprLine(*f.db, f.line->Id()).Processed());
+        EXPECT_TRUE(ReadFileBytes(f.folder / "LINE01.DT1") == f.dt1);
+        EXPECT_EQ(loaded(), "raw");
+        EXPECT_EQ(hidden(), std::set<std::string>{});
+        EXPECT_TRUE(backupsKept());
+    }
+
+    // A rename that fails leaves the processed pair whole and says so.
+    reset();
+    {
+        const Orlo::CScopedSaveFaults faults(1, EIO);
+        const Orlo::CError e = Raised([&] { f.line->UndoProcessing(); });
+        EXPECT_EQ(e.Code(), -1600);
+    }
+    EXPECT_EQ(loaded(), "processed");
+    EXPECT_EQ(hidden(), std::set<std::string>{});
+
+    reset();
+    const long took = long(Orlo::Testing::TimeOf(undo).count());
+    std::mt19937 random(20261217);
+    for (int k = 0; k < 30; ++k) {
+        reset();
+        Orlo::Testing::KilledAfter(undo, std::chrono::microseconds(random() % (2 * took + 200)), false);
+        const std::string state = loaded();
+        ASSERT_NE(state, "torn") << "after kill " << k;
+        ASSERT_EQ(hidden(), std::set<std::string>{}) << "after kill " << k;
+        ASSERT_TRUE(backupsKept()) << "after kill " << k;
+        // Whatever the kill left, an undo run afterwards brings the raw pair back.
+        f.line->ReloadGprParam();
+        f.line->UndoProcessing();
+        ASSERT_EQ(loaded(), "raw") << "after kill " << k;
+    }
+}
+
 // --- other data ---
 
 TEST(LineProcess, ReplaceDataPointsTheLineAtAnotherHeader) {
