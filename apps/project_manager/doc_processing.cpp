@@ -177,6 +177,11 @@ bool ProcessOne(SRun& run, const CLineArgumentWalker& walker, DB::CDBGprLine& li
 }
 
 constexpr const char* kCannotProcess = "The following line(s) cannot be processed:\n";
+constexpr const char* kProcessedAlready = "The following line(s) are already processed:\n";
+constexpr const char* kProcessingAgain =
+    "The recipe will be applied to their processed data, on top of the processing done before, and its "
+    "steps added to those in the header. Their raw backups stay as they are: Undo Process returns them to "
+    "the raw data.\nProceed?";
 
 /// A warning with Yes and No, No the default; true for Yes.
 bool AskYes(CVADRO_ProjectApp& app, const QString& question) {
@@ -189,6 +194,26 @@ bool ConfirmUndo(CVADRO_ProjectApp& app, const DB::CDBGprLine* line) {
     return AskYes(app, line ? QString("Are you sure you want to undo processing done to \"%1\"?")
                                   .arg(QString::fromStdString(line->Name().string()))
                             : QString("Are you sure you want to undo processing done to all checked lines?"));
+}
+
+/// Asks before a run that would process lines processed already, whose processed data the recipe would
+/// then be applied to; true when none is, or the user goes on.
+bool ConfirmProcessingAgain(CVADRO_ProjectApp& app, const Project& project,
+                            const std::vector<std::string>& lineArguments) {
+    std::string processed;
+    {
+        CProgress none(nullptr, "");
+        const fs::path work = project.WorkDir();
+        Walk(project, lineArguments, none,
+             [&](const CLineArgumentWalker& walker, const CollectionPtr& collection, const LinePtr& line) {
+                 if (walker.Change() == CLineArgumentWalker::kLineFile && collection && line &&
+                     CheckedLinePaths(work, walker) && line->ValidStatus() && line->Processed())
+                     processed += Named(walker) + "\n";
+                 return true;
+             });
+    }
+    if (processed.empty()) return true;
+    return AskYes(app, QString::fromStdString(kProcessedAlready + processed) + kProcessingAgain);
 }
 
 }  // namespace
@@ -323,6 +348,7 @@ bool CVADRO_ProjectDoc::RunProcessing(const std::vector<std::string>& lineArgume
         return true;
     });
     if (refused) return false;
+    if (!ConfirmProcessingAgain(app_, ProjectPtr(), lineArguments)) return false;
 
     SetModifiedFlag();
     const Ui::CWaitCursor wait;

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QSignalSpy>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -277,6 +278,86 @@ TEST_F(ProcessingTest, ProcessingALineKeepsItsRawPairAndUndoRestoresIt) {
     EXPECT_EQ(original, Bytes(files));
     EXPECT_EQ(0, StoredStatus(document, line02) & DB::CDBGprLine::STATUS_PROCESSED);
     EXPECT_FALSE(Enabled(document, kUndoProcessTree));
+}
+
+// A run over a line processed already says what it will do before anything changes; going on applies the
+// recipe to the processed data once more. Undoing and processing again never piles up raw backups.
+TEST_F(ProcessingTest, ProcessingAProcessedLineAsksFirstAndKeepsOneRawBackup) {
+    ProjectFrame frame;
+    ASSERT_NE(nullptr, frame.document);
+    CVADRO_ProjectDoc& document = *frame.document;
+    const int line02 = frame.setLines.at(1);
+    const Arguments list = ListOf(frame, {{frame.lineSet, {frame.setLines[0], line02}}});
+    const auto files = Files(frame, frame.lineSet, line02);
+    const std::string original = Bytes(files);
+    const auto backups = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(files.first.parent_path()))
+            if (e.path().stem() == files.first.stem() &&
+                e.path().extension().string().find("raw") != std::string::npos)
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto steps = [&] {
+        std::vector<std::string> comments;
+        std::ifstream header(files.first);
+        for (std::string text; std::getline(header, text);)
+            if (text.rfind("Processing", 0) == 0) comments.push_back(text);
+        return comments;
+    };
+    {
+        ModalScript script;
+        ASSERT_TRUE(
+            document.RunProcessing(ListOf(frame, {{frame.lineSet, {line02}}}), Chain({{"Dewow", ""}})));
+        EXPECT_TRUE(script.asked.empty());
+    }
+    const std::string once = Bytes(files);
+    const std::vector<std::string> raw = backups();
+    ASSERT_EQ((std::vector<std::string>{"LINE02.DT1raw", "LINE02.HDraw"}), raw);
+    ASSERT_EQ(2u, steps().size());
+
+    struct SCase {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        bool result;
+        std::size_t steps;  ///< "Processing" comments of the header afterwards
+    };
+    for (const SCase& c :
+         {SCase{"declined", QMessageBox::No, false, 2}, SCase{"again", QMessageBox::Yes, true, 3}}) {
+        SCOPED_TRACE(c.name);
+        ModalScript script({Press(c.answer)});
+        EXPECT_EQ(c.result, document.RunProcessing(list, Chain({{"Dewow", ""}})));
+        ASSERT_EQ(1u, script.asked.size());
+        EXPECT_EQ(0u,
+                  script.asked.front().rfind("The following line(s) are already processed:\nset1/LINE02\nThe "
+                                             "recipe will be applied to their processed data",
+                                             0))
+            << script.asked.front();
+        EXPECT_EQ(QMessageBox::No, script.defaults.front());
+        EXPECT_EQ(c.steps, steps().size());
+        EXPECT_EQ(c.result, once != Bytes(files));
+        EXPECT_EQ(raw, backups());
+    }
+    // The restore point is written once, the steps follow one another.
+    const std::vector<std::string> comments = steps();
+    EXPECT_NE(std::string::npos, comments[0].find("Restore point"));
+    EXPECT_NE(std::string::npos, comments[1].find("Dewow"));
+    EXPECT_NE(std::string::npos, comments[2].find("Dewow"));
+
+    // Undo and process again, twice: the same two backups, holding the raw data. (The other line of the
+    // list, processed by the run that went ahead, has backups of its own beside them.)
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ModalScript script;
+        document.UndoProcessing(list);
+        EXPECT_EQ(original, Bytes(files));
+        ASSERT_TRUE(
+            document.RunProcessing(ListOf(frame, {{frame.lineSet, {line02}}}), Chain({{"Dewow", ""}})));
+        EXPECT_TRUE(script.asked.empty());
+        EXPECT_EQ(raw, backups());
+        EXPECT_EQ(original, Bytes({files.first.string() + "raw", files.second.string() + "raw"}));
+    }
 }
 
 // A run over five lines of two collections: what each kind of stop, failure or refusal leaves processed,
