@@ -235,7 +235,12 @@ int GprLineData::Save(const std::string& path, IProcessParameterErrorInfo* error
     // written pair must describe the written traces.
     if (record.NumTraces != TraceCount() || record.PtsPerTrace != SampleCount())
         FixLegacyExtents(record, *this);
-    if (written.MakeHDCompliant(nullptr, nullptr, nullptr) == 0) {
+    // The header stays in the unit its positions are stated in. A copy of a header reports metres as
+    // its unit, so bringing the copy into "its" unit would turn a feet line's header into metres while
+    // its trace headers keep their positions and elevations in feet.
+    const Enum<UNIT_TYPE> stated = record.StepSizeUsed.units;
+    const bool statedLength = stated == UNIT_TYPE::METER || stated == UNIT_TYPE::FOOT;
+    if (written.MakeHDCompliant(statedLength ? &stated : nullptr, nullptr, nullptr) == 0) {
         Report(errors, "Error writing gpr meta-file");
         return -1;
     }

@@ -449,10 +449,10 @@ TEST_F(LineDataTest, FieldHeaderStaysAFieldHeaderInTheProcessedCopy) {
     EXPECT_EQ(ReadFileBytes(files.hd), field);
 }
 
-// A line recorded in feet, saved through the line-data save, states metres: every length of its header
-// is converted with the positions, so a reader that knows only the file gets the same depth for a
-// sample from the line and from its copy.
-TEST_F(LineDataTest, FeetLineSavedInMetresKeepsItsDepths) {
+// A line recorded in feet, saved through the line-data save, stays in feet: its trace headers hold
+// positions and elevations in feet, so every length of its header keeps the unit it was read in, and a
+// reader that knows only the file gets the same depth for a sample from the line and from its copy.
+TEST_F(LineDataTest, FeetLineSavedInFeetKeepsItsDepths) {
     SyntheticLineOptions o;
     o.traces = 40;
     o.samples = 256;
@@ -462,10 +462,15 @@ TEST_F(LineDataTest, FeetLineSavedInMetresKeepsItsDepths) {
     Write("FEET", o);
     Sink sink;
     ASSERT_EQ(Loaded("FEET")->Save("FEET_p", &sink), 0) << sink.description;
-    const std::string hd = ReadFileBytes(scratch_ / "FEET_p.HD");
-    for (const char* text : {"\r\nPOSITION UNITS     = m\r\n", "\r\nANTENNA SEPARATION = 0.9144\r\n",
-                             "\r\nSTEP SIZE USED     = 0.03048\r\n", "\r\nFINAL POSITION     = 1.18872\r\n"})
+    const std::string source = ReadFileBytes(scratch_ / "FEET.HD"),
+                      hd = ReadFileBytes(scratch_ / "FEET_p.HD");
+    for (const char* key : {"POSITION UNITS", "ANTENNA SEPARATION", "STEP SIZE USED", "FINAL POSITION"}) {
+        const size_t at = source.find(key);
+        ASSERT_NE(at, std::string::npos) << key << source;
+        const std::string text = source.substr(at, source.find('\n', at) - at);
         EXPECT_NE(hd.find(text), std::string::npos) << text << hd;
+    }
+    EXPECT_NE(hd.find("POSITION UNITS     = ft"), std::string::npos) << hd;
 
     // The depth of one sample of trace 7, from the header keys and the raw trace bytes alone.
     const fs::path script = scratch_ / "depth.py";

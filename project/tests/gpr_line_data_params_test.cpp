@@ -71,7 +71,7 @@ TEST_F(LineDataTest, ParametersMapOntoTheHeader) {
 }
 
 // Parameters read in metres and set again come back to the header's own unit without binary noise: a
-// separation of 0.25 ft is 0.0762 m both ways, and the saved header (in metres) says so.
+// separation of 0.25 ft is 0.0762 m both ways, and the saved header (in feet, as read) says 0.25.
 TEST_F(LineDataTest, ParametersSetAgainAreSavedWithTheirOwnDecimals) {
     SyntheticLineOptions o;
     o.positionUnits = "ft";
@@ -84,7 +84,7 @@ TEST_F(LineDataTest, ParametersSetAgainAreSavedWithTheirOwnDecimals) {
     EXPECT_EQ(line->LegacyGprParam()->GetGprParam()->AntennaSeparation.value, 0.25);
     ASSERT_EQ(line->Save("F_p", nullptr), 0);
     const std::string hd = Orlo::Testing::ReadFileBytes(scratch_ / "F_p.HD");
-    EXPECT_NE(hd.find("\r\nANTENNA SEPARATION = 0.0762\r\n"), std::string::npos) << hd;
+    EXPECT_NE(hd.find("\r\nANTENNA SEPARATION = 0.25\r\n"), std::string::npos) << hd;
 }
 
 TEST_F(LineDataTest, RecordSetterMovesPositionsOnlyOnChange) {

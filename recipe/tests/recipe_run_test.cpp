@@ -1,8 +1,12 @@
 // Running a recipe chain by chain, and validating it from each chain's last process up.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "recipe/tests/recipe_fixture.h"
@@ -192,6 +196,82 @@ TEST(RecipeValidation, LeafUpToTheFirstFailure) {
         EXPECT_EQ(info.Severity(), Orlo::SEVERITY_ERROR);
         EXPECT_EQ(info.Description(), "There might be an error in current recipe.");
         EXPECT_EQ(info.ProcessId(), 2);
+    }
+}
+
+// A line surveyed in feet stays in feet through processing, saving and export: its header, its trace
+// headers (positions and elevations) and the SEG-Y file made from it state and hold one unit.
+TEST_F(RecipeRun, AFeetLineKeepsItsUnitThroughProcessingSavingAndExport) {
+    Orlo::Testing::SyntheticLineOptions o;
+    o.traces = 40;
+    o.samples = 64;
+    o.positionUnits = "ft";
+    o.startPosition = 10;
+    o.stepSize = 0.5;
+    o.antennaSeparation = 1.5;
+    o.topography = 12.5;
+    const auto src = MakeLine("FEET", o);
+    auto recipe = Linear({Step("Dewow"), Step("Background Average Subtraction")});
+    std::shared_ptr<Orlo::IGprLineData> dst = Orlo::GprLineData::MakeGprLine(nullptr);
+    ASSERT_GE(recipe->Run(nullptr, *src, dst, src->Extent(), nullptr, nullptr, 0), 1);
+    Orlo::Corvel4::ProcessParameterErrorInfo info;
+    const std::string out = (scratch_ / "COLL" / "FEET_p").string();
+    ASSERT_EQ(dst->Save(out, &info), 0) << info.Description();
+
+    // The header as written.
+    Orlo::GprParam written;
+    ASSERT_EQ(written.Load(out + ".HD"), 0);
+    const auto record = written.GetGprParam();
+    ASSERT_TRUE(record);
+    for (const auto& [name, measure, value] : std::vector<std::tuple<const char*, Orlo::SMeasure, double>>{
+             {"start", record->StartPosition, 10.0},
+             {"step", record->StepSizeUsed, 0.5},
+             {"final", record->FinalPosition, 29.5},
+             {"separation", record->AntennaSeparation, 1.5}}) {
+        EXPECT_EQ(measure.units, Orlo::UNIT_TYPE::FOOT) << name;
+        EXPECT_NEAR(measure.value, value, 1e-9) << name;
+    }
+    // The trace headers as written: positions along the line and elevations, in feet still.
+    std::ifstream dt1(out + ".DT1", std::ios::binary);
+    const std::string traces((std::istreambuf_iterator<char>(dt1)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(traces.size(), 40u * (128 + 2 * 64));
+    auto f32 = [&](std::size_t trace, std::size_t offset) {
+        float v;
+        std::memcpy(&v, traces.data() + trace * (128 + 2 * 64) + offset, 4);
+        return v;
+    };
+    for (std::size_t k : {std::size_t(0), std::size_t(39)}) {
+        EXPECT_FLOAT_EQ(f32(k, 4), float(10 + 0.5 * double(k))) << k;
+        EXPECT_FLOAT_EQ(f32(k, 12), 12.5f) << k;
+    }
+
+    // The SEG-Y of the saved line says feet (2) and carries the elevations in feet (millifeet, scalar
+    // -1000), and the positions too.
+    auto saved = std::make_shared<Orlo::GprLineData>(nullptr);
+    ASSERT_EQ(saved->Load(out), 0);
+    auto segy = CatalogueProcess("Export SEG-Y");
+    segy->SetParameterValue("Export directory", scratch_.path().string());
+    auto ignored = Orlo::GprLineData::MakeGprLine(nullptr, *saved, true);
+    segy->Run(*ignored, *saved, saved->Extent(), nullptr, nullptr, nullptr, 0);
+    std::ifstream in(scratch_ / "FEET_p.sgy", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size(), 3600u + 40 * (240 + 2 * 64));
+    auto i16 = [&](std::size_t position) {
+        std::int16_t v;
+        std::memcpy(&v, file.data() + position - 1, 2);
+        return v;
+    };
+    auto i32 = [&](std::size_t position) {
+        std::int32_t v;
+        std::memcpy(&v, file.data() + position - 1, 4);
+        return v;
+    };
+    EXPECT_EQ(i16(3255), 2);
+    for (std::size_t k : {std::size_t(0), std::size_t(39)}) {
+        const std::size_t h = 3600 + k * (240 + 2 * 64);
+        EXPECT_EQ(i32(h + 41), 12500) << k;
+        EXPECT_EQ(i16(h + 69), -1000) << k;
+        EXPECT_EQ(i32(h + 73), std::int32_t((10 + 0.5 * double(k) - 0.25) * 1000)) << k;
     }
 }
 
