@@ -207,6 +207,17 @@ bool Project::GPSRelationshipIntegrityCheck() {
         gps = GetGlobalCoordinateSystem(1);
         if (!gps) return false;
     }
+    if (!UTMZoneValid() && gps->TransformDefined()) {
+        // The relationship is written as it is set, the zone only with the project record when the
+        // project is saved: a work folder recovered after a crash holds the one without the other. The
+        // lines' GPS gives the zone back.
+        for (DB::record_iter<DB::CDBCollection> it(*db_, 1), end(*db_, 0); it != end; ++it) {
+            std::pair<int, char> zone{0, 0};
+            if (!it->Zone(&zone) || zone.first < 1 || zone.first > 60) continue;
+            UTMZone(zone.first, zone.second);
+            break;
+        }
+    }
     if (!UTMZoneValid() || !gps->TransformDefined()) return false;
     const DB::SCoordinateSystem transformation = gps->GetTransformation(kMetres);
     SetNorth(&transformation, ELLIPSOID_WGS84);

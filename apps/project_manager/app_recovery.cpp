@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "container/qrb.h"
@@ -39,10 +40,11 @@ QString AskRecoveredFile(QWidget* parent) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("qrb"));
-    dialog.setDirectory(QString::fromStdString(cfile::document_save_dir().string()));
+    dialog.setDirectory(DialogStartFolder());
     dialog.selectFile(QStringLiteral("Recovered"));
     if (RunModal(dialog) != kDialogOk) return {};
     const QStringList files = dialog.selectedFiles();
+    RememberDialogFolder(files.value(0));
     return files.isEmpty() ? QString() : files.front();
 }
 

@@ -2,12 +2,18 @@
 
 #include <QFileDialog>
 #include <QStringList>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/dialogs/lineset_dialog.h"
 #include "apps/project_manager/doc_progress_p.h"
+#include "apps/project_manager/line_damage.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -25,17 +31,35 @@ namespace Orlo::ProjectManager {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kNewLinesetName = "New Lineset";
 
 /// The line headers the user picks, in the dialog's order; none when cancelled.
 QStringList ChooseLineHeaders(QWidget* parent) {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, QString(), DialogStartFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     // Field data come as ".HD": both spellings are offered.
     dialog.setNameFilter(QStringLiteral("GPR Lines (*.hd *.HD)"));
     if (RunModal(dialog) != kDialogOk) return {};
+    RememberDialogFolder(dialog.selectedFiles().value(0));
     return dialog.selectedFiles();
+}
+
+/// "<collection>/<line>: <why>" of a line imported with damaged files, else empty.
+std::string DamagedLine(const DB::CDBCollection& collection, const DB::CDBGprLine& line) {
+    if (line.ValidStatus()) return {};
+    return collection.Name().string() + "/" + line.Name().string() + ": " + LineDamage(line) + "\n";
+}
+
+/// Names the lines just added whose files are damaged ("<collection>/<line>: <why>" a line), if any.
+void ReportDamagedImports(CVADRO_ProjectApp& app, const std::string& damaged) {
+    if (damaged.empty()) return;
+    app.AppMessageBox(QString::fromStdString("The following line(s) were added, but their files are damaged: "
+                                             "they cannot be shown or processed until they are replaced.\n" +
+                                             damaged),
+                      QMessageBox::Ok, QMessageBox::Warning);
 }
 
 }  // namespace
@@ -92,11 +116,11 @@ void CVADRO_ProjectDoc::OnAddGrid() {
 
 void CVADRO_ProjectDoc::OnAddLineset() {
     QString folder;
-    if (!BrowseForLinesetFolder(QString::fromStdString(lastImportFolder_.string()),
-                                QStringLiteral("Select folder to import Lines from"), folder,
-                                app_.MainFrame()))
+    if (!BrowseForLinesetFolder(DialogStartFolder(), QStringLiteral("Select folder to import Lines from"),
+                                folder, app_.MainFrame()))
         return;
     lastImportFolder_ = folder.toStdString();
+    RememberDialogFolder(folder);
     const auto collections = ImportCollectionFromPath(folder.toStdString());
     if (!collections) return;  // the error has been shown
     if (collections->empty()) {
@@ -116,6 +140,9 @@ int CVADRO_ProjectDoc::AddLinesToCollection(std::shared_ptr<DB::CDBCollection> c
     if (headers.isEmpty()) return 0;
 
     int count = 0;
+    std::string damaged;
+    std::vector<std::string> added;  // the names of the lines this run added
+    bool cancelled = false;
     {
         const Ui::CWaitCursor wait;
         CProgress progress(app_.Messenger(), "VADRO_Project - Importing lines.");
@@ -128,8 +155,16 @@ int CVADRO_ProjectDoc::AddLinesToCollection(std::shared_ptr<DB::CDBCollection> c
                 const std::string path = header.toStdString();
                 progress.SetLine(1, path);
                 std::pair<int, char> zone(0, 0);
-                if (project.ImportLine(collection->Id(), path, zone, CB_RENAME_NEW, true, false, true) == -1)
-                    break;  // cancelled before the line was copied
+                const int id =
+                    project.ImportLine(collection->Id(), path, zone, CB_RENAME_NEW, true, false, true);
+                if (id == -1) {  // cancelled before the line was copied
+                    cancelled = true;
+                    break;
+                }
+                if (const auto line = id > 0 ? collection->Line(id) : nullptr) {
+                    added.push_back(line->Name().string());
+                    damaged += DamagedLine(*collection, *line);
+                }
                 // A line without GPS has no zone to compare.
                 if (!otherZone && zone.first > 0) {
                     const auto projectZone = project.UTMZone();
@@ -137,16 +172,31 @@ int CVADRO_ProjectDoc::AddLinesToCollection(std::shared_ptr<DB::CDBCollection> c
                 }
                 SetModifiedFlag(true);
                 ++count;
-                if (progress.Cancelled()) break;
+                if (progress.Cancelled()) {
+                    cancelled = true;
+                    break;
+                }
+            }
+            if (cancelled) {
+                // A cancel takes back the lines this run added.
+                progress.Stop();
+                const CProgress undoing(app_.Messenger(), "Undoing add data");
+                for (const std::string& name : added) project.DeleteLine(collection->Name().string(), name);
+                count = 0;
+                damaged.clear();
+                otherZone.reset();
             }
             if (otherZone) project.CheckUTMZone(*otherZone, projectHadNoLines, nullptr);
-            if (!placed) project.SetCoordRelationshipUsingGps(collection);
+            if (!placed && !cancelled) project.SetCoordRelationshipUsingGps(collection);
             progress.Stop();
         } catch (const CError& error) {
             progress.Stop();
             DisplayCErrorMsg(error);
         }
     }
+    if (cancelled)
+        app_.AppMessageBox(QStringLiteral("The import was cancelled: nothing was added."), QMessageBox::Ok);
+    ReportDamagedImports(app_, damaged);
     if (projectHadNoLines && count > 0) OpenLinePreview();
     return count;
 }
@@ -156,11 +206,13 @@ std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> CVADRO_ProjectDoc
     Project& project = ProjectPtr();
     const bool projectHadNoLines = project.LineCount() == 0;
     std::shared_ptr<Project::CollectionList> collections;
+    bool cancelled = false;
     {
         const Ui::CWaitCursor wait;
         CProgress progress(app_.Messenger(), "VADRO_Project - Adding lines.");
         try {
             collections = project.ImportCollection(path, CB_RENAME_NEW, true);
+            cancelled = progress.Cancelled();
             progress.SetLine(2, "Cleaning up...");
         } catch (const CError& error) {
             progress.Stop();  // the box is not to sit behind the progress window
@@ -168,8 +220,41 @@ std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> CVADRO_ProjectDoc
             collections.reset();
         }
     }
+    if (cancelled && collections) {
+        // A cancel takes back what the import added: every collection it made goes with its lines.
+        try {
+            const CProgress progress(app_.Messenger(), "Undoing add data");
+            for (const auto& collection : *collections)
+                project.DeleteCollection(collection->Name().string().c_str());
+        } catch (const CError& error) {
+            DisplayCErrorMsg(error);
+        }
+        UpdateAllViews(kHintContents);
+        app_.AppMessageBox(QStringLiteral("The import was cancelled: nothing was added."), QMessageBox::Ok);
+        return nullptr;
+    }
+    // A folder whose name a collection has already (imported before, say) comes in as a copy under a
+    // new name, which the user is told.
+    std::error_code ec;
+    if (collections && collections->size() == 1 && fs::is_directory(path, ec)) {
+        const fs::path given = fs::path(path).has_filename() ? fs::path(path) : fs::path(path).parent_path();
+        const fs::path made = collections->front()->Name();
+        if (made != given.filename())
+            app_.AppMessageBox(QString::fromStdString("A lineset named \"" + given.filename().string() +
+                                                      "\" is in the project already: the lines were added "
+                                                      "again as a copy, the lineset \"" +
+                                                      made.string() + "\"."),
+                               QMessageBox::Ok);
+    }
     if (collections && !collections->empty()) {
         SetModifiedFlag(true);
+        std::string damaged;
+        for (const auto& collection : *collections) {
+            collection->fill_line_cache();
+            for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it)
+                if (it->second) damaged += DamagedLine(*collection, *it->second);
+        }
+        ReportDamagedImports(app_, damaged);
         if (projectHadNoLines) OpenLinePreview();
     }
     return collections;

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/dialogs/dxf_report_dlg.h"
 #include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/main_frame.h"
@@ -109,8 +110,8 @@ void CVADRO_ProjectDoc::OnCadDxf() {
 
     const QString proposed =
         QString::fromStdString(fs::path(project.Name()).filename().replace_extension(".dxf").string());
-    const QString chosenPath =
-        AskDxfPath(app_.MainFrame(), QString::fromStdString(defaultFolder_.string()), proposed);
+    const QString chosenPath = AskDxfPath(app_.MainFrame(), DialogStartFolder(), proposed);
+    RememberDialogFolder(chosenPath);
     if (chosenPath.isEmpty()) return;
     const fs::path path = chosenPath.toStdString();
 

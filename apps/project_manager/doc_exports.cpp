@@ -17,6 +17,7 @@
 #include <set>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/dialogs/slice_dlg.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -300,10 +301,11 @@ int CVADRO_ProjectDoc::ExportLines(unsigned kind, bool currentLineOnly) {
     }
 
     std::string folder;
-    const std::string documents = cfile::document_save_dir().string();
-    if (!CFolderDialog::GetFolder(QStringLiteral("Select folder to export to"), folder, 0, documents.c_str(),
+    const std::string start = DialogStartFolder().toStdString();
+    if (!CFolderDialog::GetFolder(QStringLiteral("Select folder to export to"), folder, 0, start.c_str(),
                                   app_.MainFrame()))
         return 0;
+    RememberDialogFolder(QString::fromStdString(folder));
 
     const Ui::CWaitCursor wait;
     SExportRun run(app_, project, fs::path(folder), process);
@@ -383,10 +385,11 @@ void CVADRO_ProjectDoc::OnExportSlices() {
     }
 
     std::string folder;
-    const std::string documents = cfile::document_save_dir().string();
-    if (!CFolderDialog::GetFolder(QStringLiteral("Select folder to export to"), folder, 0, documents.c_str(),
+    const std::string start = DialogStartFolder().toStdString();
+    if (!CFolderDialog::GetFolder(QStringLiteral("Select folder to export to"), folder, 0, start.c_str(),
                                   app_.MainFrame()))
         return;
+    RememberDialogFolder(QString::fromStdString(folder));
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         std::string extension = entry.path().extension().string();

@@ -10,6 +10,7 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/core/container_envelope.h"
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -37,12 +38,14 @@ constexpr double kMillimetresPerMetre = 1000.0;
 
 /// The project containers the user picks; none when cancelled.
 std::vector<fs::path> ChooseContainers(QWidget* parent) {
-    QFileDialog dialog(parent, QObject::tr("Import QRB"), QString(), QStringLiteral("Project files (*.qrb)"));
+    QFileDialog dialog(parent, QObject::tr("Import QRB"), DialogStartFolder(),
+                       QStringLiteral("Project files (*.qrb)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     std::vector<fs::path> chosen;
     if (RunModal(dialog) != kDialogOk) return chosen;
+    RememberDialogFolder(dialog.selectedFiles().value(0));
     for (const QString& file : dialog.selectedFiles()) chosen.emplace_back(file.toStdString());
     return chosen;
 }

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/dialogs/kmz_style_dlg.h"
 #include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/main_frame.h"
@@ -53,6 +54,7 @@ std::optional<fs::path> ChooseKmzFile(QWidget* parent, const fs::path& offered) 
                                          QStringLiteral("Google Earth (*.kmz)"), QStringLiteral("kmz"),
                                          selected, title, EReplaceRefused::kAskAgain);
     if (path.isEmpty()) return std::nullopt;
+    RememberDialogFolder(path);
     return fs::path(path.toStdString());
 }
 
@@ -111,8 +113,11 @@ void CVADRO_ProjectDoc::OnGoogleEarthKmz() {
 
 bool CVADRO_ProjectDoc::ExportKmz() {
     Project& project = ProjectPtr();
-    fs::path offered = project.ProjectPath();
-    offered.replace_extension(".kmz");
+    // The project's name in the start folder: the project's own folder may be the documents folder
+    // named for a project never saved, which need not exist.
+    const fs::path offered =
+        InDialogStartFolder(QString::fromStdString(project.ProjectPath().stem().string() + ".kmz"))
+            .toStdString();
     const std::optional<fs::path> archive = ChooseKmzFile(app_.MainFrame(), offered);
     if (!archive) return false;
 

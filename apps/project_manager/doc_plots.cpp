@@ -13,6 +13,7 @@
 #include <string>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -120,8 +121,10 @@ void CVADRO_ProjectDoc::OnCurrentLineTracePlot() {
 bool CVADRO_ProjectDoc::ChooseReportFolder(const std::string& title, std::filesystem::path& folder) {
     for (;;) {
         std::string chosen;
-        if (!CFolderDialog::GetFolder(QString::fromStdString(title), chosen, 0, nullptr, app_.MainFrame()))
+        if (!CFolderDialog::GetFolder(QString::fromStdString(title), chosen, 0,
+                                      DialogStartFolder().toStdString().c_str(), app_.MainFrame()))
             return false;
+        RememberDialogFolder(QString::fromStdString(chosen));
         std::error_code ec;
         if (fs::is_directory(chosen, ec)) {
             folder = chosen;

@@ -14,6 +14,7 @@
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/line_arguments.h"
+#include "apps/project_manager/line_damage.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -266,13 +267,27 @@ void CVADRO_ProjectDoc::OnTreeUndoProcess() {
 
 // ------------------------------------------------------------------------------------ walking lines
 
+std::string LineDamage(const DB::CDBGprLine& line) {
+    using L = DB::CDBGprLine;
+    const int32_t status = line.Status();
+    std::vector<std::string> damage;
+    if (status & L::STATUS_HD_MISSING) damage.emplace_back("its header file is missing");
+    if (status & L::STATUS_HD_UNREADABLE) damage.emplace_back("its header file cannot be read");
+    if (status & L::STATUS_DT1_MISSING) damage.emplace_back("its trace file is missing");
+    if (status & L::STATUS_DT1_UNREADABLE)
+        damage.emplace_back("its trace file is damaged (cut short, or not what its header describes)");
+    std::string text;
+    for (const std::string& part : damage) text += (text.empty() ? "" : ", and ") + part;
+    return text;
+}
+
 bool CVADRO_ProjectDoc::FindCorruptedLines(std::string& text, const std::vector<std::string>& lineArguments) {
     text.clear();
     const Ui::CWaitCursor wait;
     CProgress none(nullptr, "");
     Walk(ProjectPtr(), lineArguments, none,
          [&text](const CLineArgumentWalker& walker, const CollectionPtr&, const LinePtr& line) {
-             if (line && !line->ValidStatus()) text += Named(walker) + "\n";
+             if (line && !line->ValidStatus()) text += Named(walker) + ": " + LineDamage(*line) + "\n";
              return true;
          });
     return text.empty();
@@ -458,7 +473,11 @@ bool CVADRO_ProjectDoc::OnProcessingCommand(int id) {
             std::vector<std::string> arguments = CurrentLineArguments();
             std::string corrupted;
             if (!FindCorruptedLines(corrupted, arguments)) {
-                app_.AppMessageBox("This line cannot be processed.", QMessageBox::Ok, QMessageBox::Warning);
+                const std::string damage = currentLine_ ? LineDamage(*currentLine_) : std::string();
+                app_.AppMessageBox(
+                    QString::fromStdString("This line cannot be processed" +
+                                           (damage.empty() ? std::string() : ": " + damage) + "."),
+                    QMessageBox::Ok, QMessageBox::Warning);
                 return {};
             }
             return arguments;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/dialogs/project_report_options_dlg.h"
 #include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/main_frame.h"
@@ -99,9 +100,11 @@ void CVADRO_ProjectDoc::WriteProjectReport() {
         return;
     }
     std::string folder;
-    if (!CFolderDialog::GetFolder(QStringLiteral("Select target folder for the report"), folder, 0, nullptr,
-                                  app_.MainFrame()))
+    const std::string start = DialogStartFolder().toStdString();
+    if (!CFolderDialog::GetFolder(QStringLiteral("Select target folder for the report"), folder, 0,
+                                  start.c_str(), app_.MainFrame()))
         return;
+    RememberDialogFolder(QString::fromStdString(folder));
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         app_.AppMessageBox(QStringLiteral("That folder does not exist, please select another folder"),
@@ -161,9 +164,13 @@ void CVADRO_ProjectDoc::OnGprSummaryReport() {
     if (!opener) return;
     QStringList names;
     for (const std::string& image : images) names << QString::fromStdString(image);
-    opener(QString::fromStdString(project.WorkDir().string()), names,
-           QString::fromStdString(project.ProjectName().stem().string()),
-           QString::fromStdString(project.GetSurveyDate()), app_.MainFrame());
+    const QString problem = opener(QString::fromStdString(project.WorkDir().string()), names,
+                                   QString::fromStdString(project.ProjectName().stem().string()),
+                                   QString::fromStdString(project.GetSurveyDate()), app_.MainFrame());
+    // The window did not open; the program and the project carry on.
+    if (!problem.isEmpty())
+        if (const std::shared_ptr<WinMessenger> messenger = app_.Messenger())
+            messenger->ErrorMessage(problem.toStdString());
 }
 
 std::shared_ptr<std::pair<int, char>> CVADRO_ProjectDoc::FindUtmZoneFromGps() const {

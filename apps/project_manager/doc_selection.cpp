@@ -164,6 +164,9 @@ void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
         UpdateAllViews(kHintRedraw);
         RememberSelection();
     }
+    // The commands' states follow the selection at once: a toolbar button or menu item shown before any
+    // context menu opens must not keep the state of the item selected before.
+    app_.Commands().UpdateAll();
 }
 
 CProjectTreeView* CVADRO_ProjectDoc::ProjectExplorer() const {

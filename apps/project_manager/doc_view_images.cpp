@@ -22,6 +22,7 @@
 #include <string>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/attachment_wnd.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -67,10 +68,11 @@ QWidget* ActiveViewWindow() {
 fs::path AskImagePath(QWidget* parent, const QString& proposed) {
     const QString title = QStringLiteral("Export View");
     const QString path = AskSaveFileName(
-        parent, title, QString(),
+        parent, title, DialogStartFolder(),
         QStringLiteral(
             "JPG file (*.jpg);;BMP file (*.bmp);;GIF file (*.gif);;PNG file (*.png);;TIFF file (*.tif)"),
         QStringLiteral("jpg"), proposed, title);
+    RememberDialogFolder(path);
     return path.isEmpty() ? fs::path() : fs::path(path.toStdString());
 }
 

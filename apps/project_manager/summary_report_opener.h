@@ -11,10 +11,11 @@ class QWidget;
 namespace Orlo::ProjectManager {
 
 /// Shows the summary report window modally over `parent`: the images named relative to `imagesFolder`
-/// (the project's work folder), the project's name without extension and its survey date.
+/// (the project's work folder), the project's name without extension and its survey date. Returns why
+/// the window could not be shown (empty once it was).
 using SummaryReportOpener =
-    std::function<void(const QString& imagesFolder, const QStringList& imageNames, const QString& projectName,
-                       const QString& surveyDate, QWidget* parent)>;
+    std::function<QString(const QString& imagesFolder, const QStringList& imageNames,
+                          const QString& projectName, const QString& surveyDate, QWidget* parent)>;
 /// Installs the opener (empty: none); returns the previous one.
 SummaryReportOpener SetSummaryReportOpener(SummaryReportOpener opener);
 

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <cmath>
+#include <filesystem>
 #include <iterator>
 #include <utility>
 
@@ -31,12 +33,45 @@
 #include "utils/core/orlo_error.h"
 #include "utils/files/i_launch_manager.h"
 #include "utils/files/orlo_file.h"
+#include "utils/files/orlo_zip.h"
 
 namespace Orlo::ProjectManager {
 
 namespace {
 
 CVADRO_ProjectApp* theApp = nullptr;
+
+/// Whether the archive at `file` can be a project: it holds the project database, or lines or grids a
+/// project is built from when the database is missing. Another archive (a map export, say) would open as
+/// an empty project, and its next save would replace the user's file. A file that is no archive at all
+/// passes: opening it says why it cannot be opened.
+bool ArchiveHoldsProject(const QString& file) {
+    try {
+        Zip zip;
+        zip.Open(QFile::encodeName(file).constData(), nullptr);
+        ZIPENTRY entry;
+        if (zip.Status() != ZR_OK || !zip.Handle()) return true;
+        if (zip.GetItemInfo(-1, &entry) != ZR_OK) {
+            zip.Close();
+            return true;
+        }
+        const int count = entry.item_index;
+        bool project = false;
+        for (int i = 0; i < count && !project; ++i) {
+            if (zip.GetItemInfo(i, &entry) != ZR_OK) break;
+            const std::filesystem::path name(entry.item_name);
+            const bool atTop = name.parent_path().empty() || name.parent_path() == ".";
+            project = (atTop && QString::fromStdString(name.filename().string())
+                                        .compare(QString::fromStdString(Project::DBName()),
+                                                 Qt::CaseInsensitive) == 0) ||
+                      QRB::is_hd(name) || QRB::is_jql(name);
+        }
+        zip.Close();
+        return project;
+    } catch (const CError&) {
+        return true;  // the opening says what is wrong with it
+    }
+}
 
 // Settings of the program (the registry names the program has always used).
 constexpr const char* kFirstRun = "first_run";
@@ -152,6 +187,12 @@ CVADRO_ProjectDoc* CVADRO_ProjectApp::OpenDocumentFile(const QString& path) {
         // project open rather than closing it for a file that cannot be opened.
         AppMessageBox(QString("Unable to open %1.\n%2").arg(file, ContainerUnwrapText(unwrapped.outcome)),
                       QMessageBox::Ok, QMessageBox::Warning);
+        return nullptr;
+    }
+    if (!ArchiveHoldsProject(file)) {
+        AppMessageBox(
+            QString("Unable to open %1.\nIt is not a project: it holds no project database.").arg(file),
+            QMessageBox::Ok, QMessageBox::Warning);
         return nullptr;
     }
     if (auto* kept = CloseActiveDocument()) return kept;
@@ -319,6 +360,15 @@ void CVADRO_ProjectApp::OnFileNew() {
     RunModal(dialog);
     doNotShowGettingStarted_ = dialog.DoNotShow();
     dialog.RunChoice();
+    // A project chosen there closes the new one first; when it then fails to open (its message shown),
+    // the user carries on in a new project rather than in none, and start-up does not end the program.
+    if (!ActiveDocument()) {
+        auto fresh = std::make_unique<CVADRO_ProjectDoc>(*this);
+        if (fresh->OnNewDocument())
+            SetDocument(std::move(fresh));
+        else if (mainFrame_ && mainFrame_->ActiveProjectDoc() == fresh.get())
+            mainFrame_->SetActiveProjectDoc(nullptr);
+    }
 }
 
 void CVADRO_ProjectApp::OnFileOpen() {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/message_hub.h"
@@ -260,9 +261,7 @@ bool CVADRO_ProjectDoc::DoFileSave() {
 bool CVADRO_ProjectDoc::DoSaveAs() {
     if (!project_) return false;
     const QString name = QString::fromStdString(project_->Name());
-    QString folder = QString::fromStdString(defaultFolder_.string());
-    if (savedToFile_) folder = QFileInfo(PathName()).absolutePath();
-    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
+    QString folder = DialogStartFolder();
     QString selected = name.isEmpty() ? QString() : name + ".qrb";
     for (;;) {
         QFileDialog dialog(app_.MainFrame(), QObject::tr("Save As"), folder, kProjectFilter);

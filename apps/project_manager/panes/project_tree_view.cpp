@@ -529,6 +529,8 @@ void CProjectTreeView::CheckBox(QTreeWidgetItem* item) {
     }
     UpdateParentChecks();
     if (item != tree_->currentItem()) MakeCurrent(item);
+    // What the commands act on follows the checks: their states are read again now, not when a menu opens.
+    app_.Commands().UpdateAll();
 }
 
 void CProjectTreeView::UpdateParentChecks() {

@@ -2,9 +2,11 @@
 // folder.
 
 #include <QCoreApplication>
+#include <QMessageBox>
 
 #include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
 #include "apps/project_manager/reports/bridge_deck_preview.h"
+#include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_openers.h"
 #include "dialogs/modal_run.h"
 
@@ -13,6 +15,11 @@ namespace Orlo::ProjectManager {
 void RegisterBridgeDeckPreviewOpener() {
     SetBridgeDeckPreviewOpener([](BridgeDeckReportData data, const QString& velocityLabel, int processType,
                                   QWidget* parent, bool automaticLimit) {
+        if (const QString problem = ReportEngineProblem(); !problem.isEmpty()) {
+            ShowMessageBox(parent, QMessageBox::Warning, QStringLiteral("Warning"),
+                           QStringLiteral("The bridge deck report cannot be shown. ") + problem);
+            return;
+        }
         CBridgeDeckPreview preview(std::move(data), velocityLabel, processType, parent, automaticLimit,
                                    QCoreApplication::applicationDirPath());
         RunModal(preview);

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "apps/project_manager/reports/concrete_insp_rpt.h"
+#include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/summary_report_opener.h"
 #include "dialogs/modal_run.h"
 
@@ -12,8 +13,11 @@ namespace Orlo::ProjectManager {
 void RegisterSummaryReportOpener() {
     SetSummaryReportOpener([](const QString& imagesFolder, const QStringList& imageNames,
                               const QString& projectName, const QString& surveyDate, QWidget* parent) {
+        if (const QString problem = ReportEngineProblem(); !problem.isEmpty())
+            return QStringLiteral("The GPR summary report cannot be shown. ") + problem;
         CConcreteInspRpt report(imagesFolder, imageNames, projectName, surveyDate, parent);
         RunModal(report);
+        return QString();
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -221,6 +222,11 @@ void CPaveStructPreview::closeEvent(QCloseEvent* event) {
 
 void RegisterPavementPreviewRunner() {
     SetPavementPreviewRunner([](SPavementReportInput input, QWidget* parent) {
+        if (const QString problem = ReportEngineProblem(); !problem.isEmpty()) {
+            ShowMessageBox(parent, QMessageBox::Warning, QStringLiteral("Warning"),
+                           QStringLiteral("The pavement structure report cannot be shown. ") + problem);
+            return;
+        }
         CPaveStructPreview preview(std::move(input), parent);
         RunModal(preview);
     });

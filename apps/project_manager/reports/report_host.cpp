@@ -1,10 +1,14 @@
 #include "apps/project_manager/reports/report_host.h"
 
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -16,15 +20,69 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+#include <utility>
 
+#include "apps/project_manager/dialog_folders.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/save_file_dialog.h"
 
 namespace Orlo::ProjectManager {
 
+namespace {
+
+constexpr const char* kDisableSandbox = "QTWEBENGINE_DISABLE_SANDBOX";
+
+bool RunsAsRoot() {
+    return ::geteuid() == 0;
+}
+
+/// The engine is told to run without its sandbox by the variable (any value) or a Chromium switch.
+bool SandboxOff() {
+    return qEnvironmentVariableIsSet(kDisableSandbox) ||
+           qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+}
+
+/// Where the engine looks for its helper program: the folder the variable names, else Qt's folder of
+/// helper programs, else the program's own folder.
+bool EngineHelperFound() {
+    const QString named = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (!named.isEmpty()) return QFileInfo(named).isExecutable();
+    const QString helper = QStringLiteral("QtWebEngineProcess");
+    for (const QString& folder :
+         {QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath), QCoreApplication::applicationDirPath()})
+        if (!folder.isEmpty() && QFileInfo(QDir(folder).filePath(helper)).isExecutable()) return true;
+    return false;
+}
+
+QString RealEngineProblem() {
+    if (RunsAsRoot() && !SandboxOff())
+        return QStringLiteral("The report engine cannot run as root with its sandbox on.");
+    if (!EngineHelperFound())
+        return QStringLiteral("The report engine's helper program (QtWebEngineProcess) is not installed.");
+    return {};
+}
+
+ReportEngineCheck& EngineCheck() {
+    static ReportEngineCheck check;
+    return check;
+}
+
+}  // namespace
+
+QString ReportEngineProblem() {
+    const ReportEngineCheck& check = EngineCheck();
+    return check ? check() : RealEngineProblem();
+}
+
+ReportEngineCheck SetReportEngineCheck(ReportEngineCheck check) {
+    return std::exchange(EngineCheck(), std::move(check));
+}
+
 void RegisterReportSchemes() {
     // The web engine shares the application's drawing context; it must be asked for up front.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Chromium refuses root with its sandbox on, and ends the program when the first page is made.
+    if (RunsAsRoot() && !SandboxOff()) qputenv(kDisableSandbox, "1");
     if (QWebEngineUrlScheme::schemeByName(kReportDataScheme).name() == kReportDataScheme) return;
     QWebEngineUrlScheme scheme(kReportDataScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
@@ -159,8 +217,10 @@ void CReportView::CallPageFunction(const QString& name, const QVariantList& argu
 }
 
 QString AskSavePath(QWidget* parent, const QString& filter, const QString& suffix, const QString& proposed) {
-    return AskSaveFileName(parent, QString(), QString(), filter, suffix, proposed,
-                           QStringLiteral("VADRO_Project"));
+    const QString path = AskSaveFileName(parent, QString(), DialogStartFolder(), filter, suffix, proposed,
+                                         QStringLiteral("VADRO_Project"));
+    RememberDialogFolder(path);
+    return path;
 }
 
 QString HtmlEscaped(const QString& text) {

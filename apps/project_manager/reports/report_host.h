@@ -24,8 +24,19 @@ namespace Orlo::ProjectManager {
 inline constexpr const char* kReportDataScheme = "orlo-data";
 
 /// Registers the program's report scheme with the web engine and asks for the shared drawing context it
-/// needs. Must run before the QApplication is made (the program's main function calls it first).
+/// needs. Must run before the QApplication is made (the program's main function calls it first). For the
+/// system administrator it also turns the engine's process sandbox off: the engine refuses to start as
+/// root with it on, and the pages it would guard are the program's own, every other address refused.
 void RegisterReportSchemes();
+
+/// Why the web engine cannot start in this process (empty when it can): started as root with its
+/// sandbox on, or its helper program missing. The engine ends the whole program in either case, so a
+/// report window asks first.
+QString ReportEngineProblem();
+/// Replaces the check ReportEngineProblem makes (empty: the real one); returns the previous one. For
+/// tests that make the engine fail.
+using ReportEngineCheck = std::function<QString()>;
+ReportEngineCheck SetReportEngineCheck(ReportEngineCheck check);
 
 /// What SetElementProperty sets.
 enum class EElementProperty { InnerText = 0, OuterHtml = 1, Value = 2, SelectedIndex = 3, Disabled = 4 };

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <algorithm>
 #include <filesystem>
@@ -277,6 +281,147 @@ TEST_F(AddAttachTest, AddLinesetImportsAFolderAndAFolderWithoutLinesChangesNothi
     EXPECT_EQ(project().CollectionsCount(), collections);
     EXPECT_EQ(Snapshot(work_, {work_ / "interp.sdb"}), before);
     EXPECT_FALSE(doc().IsModified());
+}
+
+// A line whose trace file was cut short is named when it is added, by folder or by file, with why; the
+// tree's Process says why it cannot process it.
+TEST_F(AddAttachTest, ALineWithADamagedTraceFileIsNamedAtImportAndAtProcessing) {
+    const std::string damage = "its trace file is damaged (cut short, or not what its header describes)";
+    const std::string added =
+        "The following line(s) were added, but their files are damaged: they cannot be shown or processed "
+        "until they are replaced.\n";
+    const fs::path survey = picked_ / "survey B";
+    fs::create_directories(survey);
+    WriteLine(survey / "S01");
+    const fs::path broken = WriteLine(survey / "S02");
+    const fs::path traces = fs::path(broken).replace_extension(".DT1");
+    fs::resize_file(traces, fs::file_size(traces) / 2 + 7);
+
+    int linesetId = 0;
+    {
+        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        ModalScript script({SaveTo(survey), Press(QMessageBox::Ok)});
+        ASSERT_TRUE(Run(kAddLineset));
+        EXPECT_EQ(script.unexpected, 0);
+        ASSERT_EQ(script.asked.size(), 2u);
+        EXPECT_EQ(script.asked[1], added + "survey B/S02: " + damage + "\n");
+        ASSERT_EQ(refreshed.count(), 1);
+        linesetId = refreshed.front().at(0).toInt();
+    }
+    const auto lineset = project().Collection(linesetId);
+    ASSERT_NE(lineset, nullptr);
+    EXPECT_EQ(LineTitles(linesetId), "S01|S02");
+
+    // One by one into the same lineset: the good line says nothing, the damaged one is named.
+    {
+        doc().SelectCollectionOrLine(linesetId, 0);
+        ModalScript script({OpenFiles({survey / "S01.HD", broken}), Press(QMessageBox::Ok)});
+        ASSERT_TRUE(Run(kAddLines));
+        EXPECT_EQ(script.unexpected, 0);
+        ASSERT_EQ(script.asked.size(), 2u);
+        EXPECT_EQ(script.asked[1].rfind(added + "survey B/S02", 0), 0u) << script.asked[1];
+        EXPECT_NE(script.asked[1].find(": " + damage + "\n"), std::string::npos) << script.asked[1];
+    }
+
+    // Processing the damaged line says why it cannot.
+    lineset->fill_line_cache();
+    int brokenId = 0;
+    for (auto it = lineset->line_cbegin(); it != lineset->line_cend(); ++it)
+        if (it->second && it->second->Name() == fs::path("S02")) brokenId = it->first;
+    ASSERT_NE(brokenId, 0);
+    doc().SelectCollectionOrLine(linesetId, brokenId);
+    ModalScript script({Press(QMessageBox::Ok)});
+    ASSERT_TRUE(Run(kProcessTree));
+    EXPECT_EQ(script.asked, std::vector<std::string>{"This line cannot be processed: " + damage + "."});
+}
+
+/// Cancels the first progress window once its bar first moves, as a user's Cancel part way through.
+class CancelPartWay : public QObject {
+public:
+    CancelPartWay() { qApp->installEventFilter(this); }
+    ~CancelPartWay() override { qApp->removeEventFilter(this); }
+    CancelPartWay(const CancelPartWay&) = delete;
+    CancelPartWay& operator=(const CancelPartWay&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* progress = qobject_cast<QProgressDialog*>(watched);
+        if (!watching_ && progress && event->type() == QEvent::WindowTitleChange) {
+            if (auto* bar = progress->findChild<QProgressBar*>()) {
+                watching_ = true;
+                connect(bar, &QProgressBar::valueChanged, progress, [this, progress, bar](int value) {
+                    if (cancelled || value <= bar->minimum()) return;
+                    cancelled = true;
+                    progress->cancel();
+                });
+            }
+        }
+        return false;
+    }
+    bool cancelled = false;
+
+private:
+    bool watching_ = false;
+};
+
+// A folder imported a second time comes in as a copy under a new name, which the user is told; a cancel
+// part way through a folder's import, or through Add Lines, takes back what it had added and says so.
+TEST_F(AddAttachTest, ASecondImportSaysItIsACopyAndACancelTakesBackWhatItAdded) {
+    constexpr const char* kCancelled = "The import was cancelled: nothing was added.";
+    const fs::path survey = picked_ / "survey C";
+    fs::create_directories(survey);
+    for (const char* name : {"C01", "C02", "C03"}) WriteLine(survey / name);
+
+    int first = 0;
+    {
+        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        ModalScript script({SaveTo(survey)});
+        ASSERT_TRUE(Run(kAddLineset));
+        EXPECT_EQ(script.asked, std::vector<std::string>{"<file dialog>"});
+        ASSERT_EQ(refreshed.count(), 1);
+        first = refreshed.front().at(0).toInt();
+    }
+    {
+        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        ModalScript script({SaveTo(survey), Press(QMessageBox::Ok)});
+        ASSERT_TRUE(Run(kAddLineset));
+        ASSERT_EQ(refreshed.count(), 1);
+        const auto copy = project().Collection(refreshed.front().at(0).toInt());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy->Id(), first);
+        ASSERT_EQ(script.asked.size(), 2u);
+        EXPECT_EQ(script.asked[1],
+                  "A lineset named \"survey C\" is in the project already: the lines were added "
+                  "again as a copy, the lineset \"" +
+                      copy->Name().string() + "\".");
+        EXPECT_EQ(LineTitles(copy->Id()), "C01|C02|C03");
+    }
+
+    const size_t collections = project().CollectionsCount();
+    const std::string lines = Sql("SELECT count(*) FROM gpr_line");
+    const auto folders = Entries(work_);
+    {
+        CancelPartWay cancel;
+        ModalScript script({SaveTo(survey), Press(QMessageBox::Ok)});
+        ASSERT_TRUE(Run(kAddLineset));
+        EXPECT_TRUE(cancel.cancelled);
+        EXPECT_EQ(script.asked, (std::vector<std::string>{"<file dialog>", kCancelled}));
+    }
+    EXPECT_EQ(project().CollectionsCount(), collections);
+    EXPECT_EQ(Sql("SELECT count(*) FROM gpr_line"), lines);
+    EXPECT_EQ(Entries(work_), folders);
+
+    // Add Lines into the first lineset: the lines added before the cancel go again.
+    doc().SelectCollectionOrLine(first, 0);
+    {
+        CancelPartWay cancel;
+        ModalScript script(
+            {OpenFiles({survey / "C01.HD", survey / "C02.HD", survey / "C03.HD"}), Press(QMessageBox::Ok)});
+        ASSERT_TRUE(Run(kAddLines));
+        EXPECT_TRUE(cancel.cancelled);
+        EXPECT_EQ(script.asked, (std::vector<std::string>{"<file dialog>", kCancelled}));
+    }
+    EXPECT_EQ(LineTitles(first), "C01|C02|C03");
+    EXPECT_EQ(Sql("SELECT count(*) FROM gpr_line"), lines);
 }
 
 // "Add Grid..." imports the grid file the user picks, with its lines; a cancel does nothing.

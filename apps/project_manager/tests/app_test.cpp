@@ -473,6 +473,69 @@ TEST_F(AppTest, OpeningUnwrapsAnEnvelopeAndClosesTheOpenProject) {
     app.ExitInstance();
 }
 
+// "Browse for Project File" at start-up with a file that is not a project: the message, and the program
+// carries on in a new project. An archive without a project database (a map export renamed) is refused
+// with a message of its own, before the open project is closed.
+TEST_F(AppTest, AFileThatIsNoProjectIsRefusedAndTheProgramCarriesOn) {
+    const auto notes = scratch_ / "notes.qrb";
+    WriteFileBytes(notes, "survey notes, not a project\n");
+    const auto map = scratch_ / "map.qrb";
+    WriteFileBytes(scratch_ / "zip.py",
+                   "import sys,zipfile\n"
+                   "with zipfile.ZipFile(sys.argv[1],'w') as z:\n"
+                   "    z.writestr('doc.kml','<kml/>')\n"
+                   "    z.writestr('files/a.png','png')\n");
+    RunCommand("python3 '" + (scratch_ / "zip.py").string() + "' '" + map.string() + "'");
+    const QString refused =
+        QStringLiteral("Unable to open %1.\nIt is not a project: it holds no project database.")
+            .arg(QString::fromStdString(map.string()));
+
+    struct Case {
+        std::filesystem::path file;
+        QString message;  // empty: whatever the opening says
+    } cases[] = {{notes, {}}, {map, refused}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        WriteSettings("first_run=0\n");
+        boxes_.clear();
+        dialogs_.clear();
+        dialogAnswer_ = [&](QDialog& dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                files->selectFile(QString::fromStdString(c.file.string()));
+                static_cast<QDialog*>(files)->accept();
+            } else if (auto* browse = dialog.findChild<QAbstractButton*>(QStringLiteral("choice1013"))) {
+                browse->click();
+            }
+        };
+        CVADRO_ProjectApp app;
+        ASSERT_TRUE(app.InitInstance({}));
+        EXPECT_NE(app.ActiveDocument(), nullptr);
+        EXPECT_TRUE(app.MainFrame()->isVisible());
+        EXPECT_EQ(dialogs_.size(), 2u);  // Getting Started, then the file dialog
+        ASSERT_EQ(boxes_.size(), 1u);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(boxes_.front().text, c.message);
+        }
+        app.ExitInstance();
+    }
+
+    // Opened over a saved project, the archive is refused and that project stays open.
+    WriteSettings("do_not_show_gettingstarted_dlg=1\n");
+    dialogAnswer_ = {};
+    CVADRO_ProjectApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    auto* document = app.ActiveDocument();
+    ASSERT_TRUE(document->DoSave(QString::fromStdString((scratch_ / "kept.qrb").string())));
+    boxes_.clear();
+    EXPECT_EQ(app.OpenDocumentFile(QString::fromStdString(map.string())), nullptr);
+    EXPECT_EQ(app.ActiveDocument(), document);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_.front().text, refused);
+    // A saved project still opens.
+    EXPECT_NE(app.OpenDocumentFile(QString::fromStdString((scratch_ / "kept.qrb").string())), nullptr);
+    app.ExitInstance();
+}
+
 TEST_F(AppTest, TheProgramSavesAPictureOfItsWindowWithoutADisplay) {
     const std::string program = std::string(ORLO_BIN_DIR) + "/VADRO_Project";
     if (!std::filesystem::exists(program)) GTEST_SKIP() << "the program is not built";

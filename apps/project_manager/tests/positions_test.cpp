@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTreeWidgetItem>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -32,9 +33,11 @@
 #include "database/records/gpr_line.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
+#include "testing/scratch_dir.h"
 #include "transform/coordinate_relationship.h"
 #include "transform/transform_matrix_2d.h"
 #include "utils/core/position.h"
+#include "utils/files/orlo_zip.h"
 
 namespace Orlo::ProjectManager {
 namespace {
@@ -150,6 +153,34 @@ TEST_F(PositionsTest, AutomaticFitDefinesTheRelationshipAndMarksTheProject) {
     EXPECT_TRUE(Global()->TransformDefined());
     EXPECT_TRUE(project().UTMZoneValid());
     EXPECT_TRUE(doc().IsModified());
+}
+
+// A work folder packed as it stands (as recovery saves one that a crash left) holds the project's GPS
+// relationship, written as it was set, but not its zone, which goes to the database with the project
+// record only when the project is saved. Opened, the project takes the zone back from its lines' GPS.
+TEST_F(PositionsTest, ARecoveredProjectKeepsItsGpsTie) {
+    ASSERT_TRUE(Global()->TransformDefined());
+    ASSERT_TRUE(project().UTMZoneValid());
+    const std::pair<int, char> zone = *project().UTMZone();
+    const std::filesystem::path recovered = frame_->home / "recovered.qrb";
+    {
+        Zip zip;
+        ASSERT_EQ(zip.ZipAll(recovered.c_str(), ".", {}, project().WorkDir().c_str()), ZR_OK);
+    }
+    const std::filesystem::path unpacked = frame_->home / "unpacked.sdb";
+    Orlo::Testing::RunCommand("unzip -p '" + recovered.string() + "' interp.sdb > '" + unpacked.string() +
+                              "'");
+    ASSERT_EQ(Orlo::Testing::RunCommand("sqlite3 '" + unpacked.string() +
+                                        "' 'SELECT utm_zone_num > 0 FROM settings'"),
+              "0\n")
+        << "the packed folder is to hold no zone";
+
+    CVADRO_ProjectDoc* reopened = frame_->app->OpenDocumentFile(QString::fromStdString(recovered.string()));
+    ASSERT_NE(reopened, nullptr);
+    frame_->document = reopened;
+    EXPECT_TRUE(project().UTMZoneValid());
+    EXPECT_EQ(*project().UTMZone(), zone);
+    ASSERT_TRUE(Global()->TransformDefined());
 }
 
 // Undefine answered No changes nothing; Yes puts back the identity, undefined, with no zone.

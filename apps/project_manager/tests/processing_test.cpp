@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QSignalSpy>
+#include <QTreeWidgetItem>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,8 @@
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/message_hub.h"
+#include "apps/project_manager/panes/project_tree_view.h"
+#include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -533,14 +537,45 @@ TEST_F(ProcessingTest, ForEachLineWalksCollectionsAndLinesAndCorruptedLinesAreLi
 
     std::string corrupted;
     EXPECT_FALSE(document.FindCorruptedLines(corrupted, list));
-    EXPECT_EQ("set1/LINE03\n", corrupted);
+    EXPECT_EQ("set1/LINE03: its trace file is missing\n", corrupted);
     // The corrupted line as the current one: the tree's command says so and opens nothing.
     document.SelectCollectionOrLine(frame.lineSet, frame.setLines[2]);
     ModalScript script({Press(QMessageBox::Ok)});
     FakeDialogs dialogs(Chain({{"Dewow", ""}}));
     EXPECT_TRUE(document.OnCommand(kProcessTree));
-    EXPECT_EQ(std::vector<std::string>{"This line cannot be processed."}, script.asked);
+    EXPECT_EQ(std::vector<std::string>{"This line cannot be processed: its trace file is missing."},
+              script.asked);
     EXPECT_TRUE(dialogs.given.empty());
+}
+
+// Left clicks in the explorer move the Process command's state at once: selecting a line enables it,
+// selecting the project disables it, and checking the lines of the current lineset enables it, with no
+// context menu opened in between.
+TEST_F(ProcessingTest, ProcessFollowsTheSelectionAndTheChecksAtOnce) {
+    ProjectFrame frame;
+    ASSERT_NE(nullptr, frame.document);
+    auto* explorer = frame.DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
+    ASSERT_NE(nullptr, explorer);
+    CViewTree& tree = *explorer->Tree();
+    QAction* process = frame.app->Commands().Find(kProcess);
+    ASSERT_NE(nullptr, process);
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    QTreeWidgetItem* lineset = tree.FindChild(root, -frame.lineSet);
+    ASSERT_NE(nullptr, lineset);
+    QTreeWidgetItem* line = tree.FindChild(lineset, frame.setLines.at(0));
+    ASSERT_NE(nullptr, line);
+
+    tree.setCurrentItem(line);
+    EXPECT_TRUE(process->isEnabled());
+    tree.setCurrentItem(root);
+    EXPECT_FALSE(process->isEnabled());
+    tree.setCurrentItem(lineset);
+    EXPECT_FALSE(process->isEnabled());
+    // The current item's own check box: the selection stays, the checked lines change.
+    lineset->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(process->isEnabled());
+    lineset->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(process->isEnabled());
 }
 
 // Acceptance: a received project whose database names a collection folder "../x" and a line file

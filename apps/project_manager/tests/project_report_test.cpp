@@ -165,6 +165,7 @@ TEST_F(ProjectReportTest, SummaryReportNeedsAnImageAttachment) {
             images = i;
             name = n;
             date = d;
+            return QString();
         });
     {
         ModalScript script({Press(QMessageBox::Ok)});
@@ -188,6 +189,33 @@ TEST_F(ProjectReportTest, SummaryReportNeedsAnImageAttachment) {
     EXPECT_EQ(images, QStringList{QStringLiteral("deck.png")});
     EXPECT_EQ(name.toStdString(), "fixture");
     EXPECT_EQ(date.toStdString(), project.GetSurveyDate());
+}
+
+// A report window that cannot open (its engine cannot start) is named in a message; the program and the
+// project carry on, and the report can be asked for again.
+TEST_F(ProjectReportTest, ASummaryReportThatCannotOpenSaysWhyAndTheProgramCarriesOn) {
+    ProjectFrame frame;
+    ASSERT_TRUE(frame.document);
+    Project& project = frame.document->ProjectPtr();
+    const fs::path picture = frame.home / "deck.png";
+    QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(picture.string()));
+    ASSERT_TRUE(project.AddItem(picture.string()));
+    int tries = 0;
+    const SummaryReportOpener previous = SetSummaryReportOpener(
+        [&](const QString&, const QStringList&, const QString&, const QString&, QWidget*) {
+            ++tries;
+            return QStringLiteral("The report engine cannot start.");
+        });
+    for (int run = 0; run < 2; ++run) {
+        ModalScript script({Press(QMessageBox::Ok)});
+        EXPECT_TRUE(frame.document->OnCommand(kGprSummaryReport));
+        EXPECT_EQ(script.asked, std::vector<std::string>{"The report engine cannot start."});
+        EXPECT_EQ(script.unexpected, 0);
+    }
+    SetSummaryReportOpener(previous);
+    EXPECT_EQ(tries, 2);
+    EXPECT_TRUE(frame.app->MainFrame());
+    EXPECT_EQ(frame.app->ActiveDocument(), frame.document);
 }
 
 // The zone comes from the first line whose GPS gives one (LINE02's); a document without a project has none.

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <limits>
 
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/views/gif_writer.h"
 #include "apps/project_manager/views/line_plots.h"
 #include "dialogs/modal_run.h"
@@ -421,13 +422,14 @@ bool CChartDlg::SaveImage(const QString& path, QString* why) const {
 }
 
 void CChartDlg::ExportImage() {
-    QFileDialog dialog(this, QStringLiteral("Export Image"));
+    QFileDialog dialog(this, QStringLiteral("Export Image"), ProjectManager::DialogStartFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("JPG file (*.jpg *.jpeg)"), QStringLiteral("BMP file (*.bmp)"),
                            QStringLiteral("GIF file (*.gif)"), QStringLiteral("PNG file (*.png)")});
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
     dialog.selectFile(windowTitle() + QStringLiteral(".jpg"));
     if (RunModal(dialog) != kDialogOk || dialog.selectedFiles().isEmpty()) return;
+    ProjectManager::RememberDialogFolder(dialog.selectedFiles().front());
     QString why;
     if (!SaveImage(dialog.selectedFiles().front(), &why))
         ShowMessageBox(this, QMessageBox::Warning, QString(), why);

@@ -2,8 +2,10 @@
 // literally), titles and comments kept with their images across reordering, the one user logo, and the
 // PDF holding the pictures.
 
+#include <QDir>
 #include <QImage>
 
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/reports/concrete_insp_rpt.h"
 #include "apps/project_manager/reports/tests/report_fixture.h"
 #include "testing/scratch_dir.h"
@@ -129,6 +131,8 @@ TEST_F(SummaryReportTest, OneUserLogoIsKeptAndThePdfHoldsTheImages) {
     Eval("$('#chkboxSelAll').click();generateRpt();document.getElementById('prjName').value='';1;");
     const auto pdf = home_ / "out" / "summary.pdf";
     fs::create_directories(pdf.parent_path());
+    // No project file and no folder chosen before: the save starts in the home folder.
+    EXPECT_EQ(DialogStartFolder().toStdString(), QDir::cleanPath(QDir::homePath()).toStdString());
     ModalScript script({SaveTo(pdf)});
     bool finished = false, written = false;
     report_->OnButtonPdf([&](bool ok) {
@@ -138,6 +142,9 @@ TEST_F(SummaryReportTest, OneUserLogoIsKeptAndThePdfHoldsTheImages) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, kWaitMs));
     ASSERT_TRUE(written);
     EXPECT_EQ(script.offered.section('/', -1), "GPR Summary Report.pdf");
+    // The next save starts in the folder chosen now.
+    EXPECT_EQ(DialogStartFolder().toStdString(),
+              QDir::cleanPath(QString::fromStdString(pdf.parent_path().string())).toStdString());
     const QString file = QString::fromStdString(pdf.string());
     // Three figures and the logo; the header lines of the listing come first.
     const QStringList images = ToolOutput("pdfimages", {"-list", file}).split('\n', Qt::SkipEmptyParts);

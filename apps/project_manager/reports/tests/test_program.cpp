@@ -40,12 +40,13 @@ private:
     std::unique_ptr<Orlo::Testing::ScopedEnv> runtimeEnv_;
 };
 
-/// The web engine runs as root only without its sandbox, and the data scheme is registered before the
-/// application is made.
+/// The data scheme is registered before the application is made, as the program does; for root that also
+/// turns the engine's sandbox off, so the tests run as root rely on the program's own start-up. Other
+/// users run the tests without the sandbox too: a test machine may lack what it needs.
 [[maybe_unused]] const auto* const kApplicationEnd = [] {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     RegisterReportSchemes();
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     return ::testing::AddGlobalTestEnvironment(std::make_unique<ApplicationEnd>().release());
 }();
 
