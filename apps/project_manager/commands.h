@@ -17,10 +17,14 @@ enum ECommand : int {
     kUseGettingStarted = 32918,
     kGpsFormat = 3383,
     kAppExit = 57665,
+    // The File menu's recent projects: the newest first, one command each.
+    kFileMru1 = 57616,
 
     // The document's life cycle and display.
     kFileSave = 57603,
     kFileSaveAs = 57604,
+    kFilePrint = 57607,
+    kFilePrintDirect = 57608,
     kRefresh = 32897,
     kShowCompass = 32869,
     kShowLines = 32885,

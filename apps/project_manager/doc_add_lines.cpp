@@ -1,5 +1,6 @@
 // Adding lines, linesets and grids to the project.
 
+#include <QFile>
 #include <QFileDialog>
 #include <QStringList>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "container/qrb.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "dialogs/modal_run.h"
@@ -62,9 +64,19 @@ void ReportDamagedImports(CVADRO_ProjectApp& app, const std::string& damaged) {
                       QMessageBox::Ok, QMessageBox::Warning);
 }
 
+/// The header of the line whose header or trace file `path` is: the file itself for a header, else the
+/// header beside it with the same stem (either spelling of the extension); empty when there is none.
+fs::path LineHeaderOf(const fs::path& path) {
+    if (QRB::is_hd(path)) return path;
+    std::error_code error;
+    for (fs::directory_iterator it(path.parent_path(), error), end; !error && it != end; it.increment(error))
+        if (it->path().stem() == path.stem() && QRB::is_hd(it->path())) return it->path();
+    return {};
+}
+
 }  // namespace
 
-void CVADRO_ProjectDoc::OnAddLines() {
+void CVADRO_ProjectDoc::OnAddLines(const QStringList* headers) {
     Project& project = ProjectPtr();
     // A grid takes no lines, and the project node is no lineset: the lines go to a lineset made for them.
     std::string created;
@@ -78,7 +90,7 @@ void CVADRO_ProjectDoc::OnAddLines() {
         created = collection->Name().string();
     }
 
-    if (AddLinesToCollection(currentCollection_) != 0) {
+    if (AddLinesToCollection(currentCollection_, headers) != 0) {
         const int collectionId = currentCollection_->Id();
         RefreshTree(collectionId);
         SelectCollectionOrLine(collectionId, currentLine_ ? currentLine_->Id() : 0);
@@ -132,11 +144,12 @@ void CVADRO_ProjectDoc::OnAddLineset() {
     UpdateAllViews(kHintContents);
 }
 
-int CVADRO_ProjectDoc::AddLinesToCollection(std::shared_ptr<DB::CDBCollection> collection) {
+int CVADRO_ProjectDoc::AddLinesToCollection(std::shared_ptr<DB::CDBCollection> collection,
+                                            const QStringList* given) {
     if (!collection) return 0;
     Project& project = ProjectPtr();
     const bool projectHadNoLines = project.LineCount() == 0;
-    const QStringList headers = ChooseLineHeaders(app_.MainFrame());
+    const QStringList headers = given ? *given : ChooseLineHeaders(app_.MainFrame());
     if (headers.isEmpty()) return 0;
 
     int count = 0;
@@ -260,12 +273,43 @@ std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> CVADRO_ProjectDoc
     return collections;
 }
 
+int CVADRO_ProjectDoc::ImportDroppedFiles(const QStringList& paths) {
+    if (!project_) return 0;
+    QStringList headers;
+    std::vector<std::string> collections;
+    for (const QString& dropped : paths) {
+        const fs::path path(QFile::encodeName(dropped).toStdString());
+        std::error_code error;
+        if (QRB::is_hd(path) || QRB::is_dt(path)) {
+            const fs::path header = LineHeaderOf(path);
+            const QString text = QFile::decodeName(header.string().c_str());
+            if (!header.empty() && !headers.contains(text)) headers.push_back(text);
+        } else if (QRB::is_jql(path) || (fs::is_directory(path, error) && QRB::is_lineset(path))) {
+            collections.push_back(path.string());
+        }
+    }
+    int count = 0;
+    if (!headers.isEmpty()) {
+        const int before = static_cast<int>(ProjectPtr().LineCount());
+        OnAddLines(&headers);
+        count += static_cast<int>(ProjectPtr().LineCount()) - before;
+    }
+    for (const std::string& path : collections) {
+        const auto made = ImportCollectionFromPath(path);
+        if (!made) continue;  // the error has been shown
+        for (const auto& collection : *made) RefreshTree(collection->Id());
+        count += static_cast<int>(made->size());
+    }
+    if (!collections.empty()) UpdateAllViews(kHintContents);
+    return count;
+}
+
 bool CVADRO_ProjectDoc::OnAddCommand(int id) {
     void (CVADRO_ProjectDoc::*handler)() = nullptr;
     switch (id) {
         case kAddLines:
-            handler = &CVADRO_ProjectDoc::OnAddLines;
-            break;
+            if (project_) OnAddLines();
+            return true;
         case kNewLineset:
             handler = &CVADRO_ProjectDoc::OnNewLineset;
             break;

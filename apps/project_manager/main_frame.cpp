@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -23,17 +25,20 @@
 #include <initializer_list>
 #include <utility>
 
+#include "apps/project_manager/app_settings.h"
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/panes/acquisition_wnd.h"
 #include "apps/project_manager/panes/attachment_wnd.h"
 #include "apps/project_manager/panes/layer_tree_view.h"
+#include "apps/project_manager/panes/positioning_wnd.h"
 #include "apps/project_manager/panes/process_wnd.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/kordel_frame.h"
+#include "apps/project_manager/views/project_view.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 
@@ -42,6 +47,12 @@ namespace Orlo::ProjectManager {
 namespace {
 
 constexpr const char* kShowToolbarTextKey = "show_toolbar_text";
+/// The section of the settings that keeps the toolbar and pane layout and the window's placement.
+constexpr const char* kWorkspaceSection = "Workspace";
+constexpr const char* kWorkspaceStateKey = "State";
+constexpr const char* kWorkspacePlacementKey = "Placement";
+/// The layout's version: a layout saved by another version of the bars and panes is not restored.
+constexpr int kWorkspaceVersion = 1;
 /// The widths the two sides of panes start with.
 constexpr int kLeftPaneWidth = 260;
 constexpr int kRightPaneWidth = 280;
@@ -96,7 +107,8 @@ Pane* PaneWidget(QDockWidget* dock) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(CVADRO_ProjectApp& app) : app_(app) {
+CMainFrame::CMainFrame(CVADRO_ProjectApp& app)
+    : app_(app), positioning_(std::make_unique<CPositioningWnd>(app.Settings())) {
     showToolbarText_ = app_.Settings().GetInt(kShowToolbarTextKey, 1) == 1;
     setWindowTitle(QString::fromLatin1(CVADRO_ProjectApp::kAppName));
     setAcceptDrops(true);
@@ -104,6 +116,7 @@ CMainFrame::CMainFrame(CVADRO_ProjectApp& app) : app_(app) {
 
 CMainFrame::~CMainFrame() {
     app_.Settings().WriteInt(kShowToolbarTextKey, showToolbarText_ ? 1 : 0);
+    if (!workspaceSaved_) SaveWorkspaceState();
     // The router outlives the frame: it must not ask a frame that is gone.
     auto& router = app_.Commands();
     auto targets = router.Targets();
@@ -141,10 +154,34 @@ bool CMainFrame::LoadFrame() {
     CreateStatusBar();
     CreatePanes();
     ShowToolbarText(showToolbarText_);
+    // The layout and placement the user left, when the frame's bars and panes are still those saved.
+    const auto saved = [this](const char* key) {
+        return QByteArray::fromBase64(
+            QByteArray::fromStdString(app_.Settings().GetString(key, {}, kWorkspaceSection)));
+    };
+    if (const QByteArray placement = saved(kWorkspacePlacementKey); !placement.isEmpty())
+        restoreGeometry(placement);
+    if (const QByteArray state = saved(kWorkspaceStateKey);
+        !state.isEmpty() && restoreState(state, kWorkspaceVersion))
+        docksSized_ = true;  // the sides keep the widths the user gave them
     SetReportButton(reportCommand_, true);
     router.UpdateAll();
+    UpdateRecentFiles();
     CSplashWnd::HideSplashScreen();
     return true;
+}
+
+void CMainFrame::CleanState(CAppSettings& settings) {
+    settings.WriteString(kWorkspaceStateKey, {}, kWorkspaceSection);
+    settings.WriteString(kWorkspacePlacementKey, {}, kWorkspaceSection);
+}
+
+void CMainFrame::SaveWorkspaceState() {
+    if (!mdiArea_) return;  // never loaded: nothing of the user's to keep
+    auto& settings = app_.Settings();
+    settings.WriteString(kWorkspaceStateKey, saveState(kWorkspaceVersion).toBase64().toStdString(),
+                         kWorkspaceSection);
+    settings.WriteString(kWorkspacePlacementKey, saveGeometry().toBase64().toStdString(), kWorkspaceSection);
 }
 
 void CMainFrame::SetCursorPositionText(const std::string& text) {
@@ -331,6 +368,13 @@ bool CMainFrame::OnCommand(int id) {
         case kReportButton:
             app_.Commands().Execute(reportCommand_);
             return true;
+        case kApplyChangeTooltip:
+            positioning_->SetApplyChangeTooltip(!positioning_->ApplyChangeTooltip());
+            return true;
+        case kFilePrint:
+        case kFilePrintDirect:
+            PrintActiveView(id == kFilePrintDirect);
+            return true;
         case kDrillLocator:
             // The 3D preview's own toggle, from the main window's menu and toolbar.
             if (CKordelFrame* slices = qobject_cast<CKordelFrame*>(CurrentChild())) slices->OnDrillLocator();
@@ -349,6 +393,13 @@ bool CMainFrame::OnUpdateCommand(int id, Ui::SCommandState& state) {
         case kTileVertically:
             state.enabled = mdiArea_ && !mdiArea_->subWindowList().isEmpty();
             return true;
+        case kFilePrint:
+        case kFilePrintDirect:
+            state.enabled = CVADRO_ProjectView::ActiveProjectView() != nullptr;
+            return true;
+        case kApplyChangeTooltip:
+            state.checked = positioning_->ApplyChangeTooltip();
+            return true;
         case kReportButton:
             OnUpdateReportButton();
             state.enabled = app_.Commands().State(reportCommand_).enabled;
@@ -362,6 +413,35 @@ bool CMainFrame::OnUpdateCommand(int id, Ui::SCommandState& state) {
         default:
             return false;
     }
+}
+
+void CMainFrame::UpdateRecentFiles() {
+    auto& router = app_.Commands();
+    bool any = false;
+    for (int i = 0; i < CAppSettings::kRecentFiles; ++i) {
+        QAction* recent = router.Action(kFileMru1 + i);
+        const QString text = app_.RecentFileText(i);
+        if (!text.isEmpty()) recent->setText(text);
+        recent->setEnabled(!text.isEmpty());
+        recent->setVisible(!text.isEmpty());
+        any = any || !text.isEmpty();
+    }
+    if (recentSeparator_) recentSeparator_->setVisible(any);
+}
+
+void CMainFrame::PrintActiveView(bool direct) {
+    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
+    if (!view) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(view->PrintHeading());
+    if (!direct) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        if (RunModal(dialog) != kDialogOk) return;
+    }
+    if (!view->Print(printer))
+        Orlo::ShowMessageBox(this, QMessageBox::Warning, QString::fromLatin1(CVADRO_ProjectApp::kAppName),
+                             tr("Could not start print job."));
 }
 
 void CMainFrame::OnUpdateReportButton() {
@@ -382,6 +462,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Kept while the frame still shows its floating panes: the hide that follows puts them away.
+    SaveWorkspaceState();
+    workspaceSaved_ = true;
     QMainWindow::closeEvent(event);
 }
 
@@ -427,17 +510,24 @@ QStringList DroppedFiles(const QMimeData* data) {
 
 }  // namespace
 
+bool CMainFrame::TakesDrop(const QStringList& paths, const QPointF& position) {
+    // Files are taken over an item of the project explorer that takes their kind (the item becomes
+    // current); the first file that such an item takes decides. Anywhere else the drop is refused.
+    CProjectTreeView* explorer = ProjectExplorer();
+    if (!activeProjectDoc_ || !activeProjectDoc_->GetProject() || !explorer || !explorer->isVisible())
+        return false;
+    const QPoint global = mapToGlobal(position.toPoint());
+    for (const QString& path : paths)
+        if (const int kind = DropKind({path}); kind != 0 && explorer->DragOverItem(global, kind)) return true;
+    return false;
+}
+
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (DropKind(DroppedFiles(event->mimeData())) != 0) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    dragMoveEvent(event);
 }
 
 void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
-    if (DropKind(DroppedFiles(event->mimeData())) != 0) {
+    if (TakesDrop(DroppedFiles(event->mimeData()), event->position())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -447,13 +537,13 @@ void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
 
 void CMainFrame::dropEvent(QDropEvent* event) {
     const QStringList paths = DroppedFiles(event->mimeData());
-    if (DropKind(paths) == 0) {
+    if (!TakesDrop(paths, event->position())) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    emit filesDropped(paths);
+    activeProjectDoc_->ImportDroppedFiles(paths);
 }
 
 void CMainFrame::CreateMenus() {
@@ -487,11 +577,23 @@ void CMainFrame::CreateMenus() {
                 {kFileSave, "&Save\tCtrl+S", QKeySequence::Save},
                 {kFileSaveAs, "Save &As...", QKeySequence::SaveAs},
                 {},
+                {kFilePrint, "&Print...\tCtrl+P", QKeySequence::Print},
+                {kFilePrintDirect, "Print &Direct"},
+                {},
                 {kImportQrb, "Import QRB..."},
                 {},
                 {kRestoreFactoryDefaults, "Restore Factory &Defaults"},
-                {},
-                {kAppExit, "E&xit", QKeySequence::Quit}});
+                {}});
+    // The recent projects, shown as far as the list goes whenever the menu opens.
+    recentSeparator_ = nullptr;
+    for (int i = 0; i < CAppSettings::kRecentFiles; ++i) {
+        QAction* recent = router.Action(kFileMru1 + i);
+        recent->setObjectName(QStringLiteral("recentFile%1").arg(i + 1));
+        file->addAction(recent);
+    }
+    recentSeparator_ = file->addSeparator();
+    fill(file, {{kAppExit, "E&xit", QKeySequence::Quit}});
+    connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateRecentFiles);
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     fill(edit, {{kEditCut, "Cu&t", QKeySequence::Cut},
@@ -569,7 +671,13 @@ void CMainFrame::CreateMenus() {
     fill(tools->addMenu(tr("P&osition Relationship")), {{kProjectRelationshipWizard, "&Wizard..."},
                                                         {kProjectRelationshipAuto, "&Auto (GPS Based)"},
                                                         {kProjectRelationshipUndefine, "&Undefine"},
-                                                        {kResetToNorth, "Reset to North"}});
+                                                        {kResetToNorth, "Reset to North"},
+                                                        {},
+                                                        {kApplyChangeTooltip,
+                                                         "Show Apply Change Tooltip when Coordinate "
+                                                         "Relationship changed",
+                                                         {},
+                                                         true}});
     fill(tools->addMenu(tr("&GPS Corrections")), {{kGpsLatency, "&Latency..."}, {kGpsOffset, "&Offset..."}});
 
     QMenu* window = menuBar()->addMenu(tr("&Window"));

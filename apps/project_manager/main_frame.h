@@ -7,12 +7,14 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/ui/command_router.h"
 
+class QAction;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
@@ -27,6 +29,8 @@ class CCommandRouter;
 
 namespace Orlo::ProjectManager {
 
+class CAppSettings;
+class CPositioningWnd;
 class CProjectTreeView;
 class CVADRO_ProjectApp;
 class CVADRO_ProjectDoc;
@@ -41,6 +45,15 @@ public:
 
     explicit CMainFrame(CVADRO_ProjectApp& app);
     ~CMainFrame() override;
+
+    /// Forgets the saved toolbar and pane layout and the window's placement (a first start, or one after
+    /// Restore Factory Defaults, begins with the program's own layout).
+    static void CleanState(CAppSettings& settings);
+    /// Keeps the toolbar and pane layout and the window's placement in the settings; LoadFrame puts them
+    /// back.
+    void SaveWorkspaceState();
+    /// The positioning pane (never shown) and its switch.
+    CPositioningWnd& Positioning() { return *positioning_; }
 
     /// Builds menus, toolbars, status bar, caption bar and panes; false when that failed.
     bool LoadFrame();
@@ -84,10 +97,6 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
 
-signals:
-    /// Files were dropped on the window that the active document is to import.
-    void filesDropped(const QStringList& paths);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -104,6 +113,12 @@ private:
     void CreateCaptionBar();
     /// Puts the frame among the router's targets (before the application) when it is not there.
     void JoinCommandTargets();
+    /// The File menu's recent projects as the list now stands: an entry each, the rest hidden.
+    void UpdateRecentFiles();
+    /// Whether files dragged to `position` (frame coordinates) may be dropped there.
+    bool TakesDrop(const QStringList& paths, const QPointF& position);
+    /// Prints the active project view: through the print dialog, or (`direct`) on the default printer.
+    void PrintActiveView(bool direct);
     /// The report button's rule: back to the GPR summary report when the chosen report cannot run.
     void OnUpdateReportButton();
     /// Closing a pane asks first (message 116).
@@ -125,9 +140,11 @@ private:
     QToolBar* viewToolBar_ = nullptr;
     QToolButton* reportButton_ = nullptr;
     QMenu* reportMenu_ = nullptr;
+    QAction* recentSeparator_ = nullptr;
     QLabel* statusPanes_[3] = {};
     QWidget* captionBar_ = nullptr;
     QDockWidget* panes_[kPaneCount] = {};
+    std::unique_ptr<CPositioningWnd> positioning_;
     /// The floating panes and toolbars the frame hid with itself, shown again with it.
     QList<QPointer<QWidget>> hiddenWithFrame_;
     CVADRO_ProjectDoc* activeProjectDoc_ = nullptr;
@@ -136,6 +153,8 @@ private:
     QMetaObject::Connection modifiedConnection_;
     bool showToolbarText_ = true;
     bool docksSized_ = false;
+    /// The layout was kept when the frame closed.
+    bool workspaceSaved_ = false;
     int reportCommand_ = 3410;
 };
 

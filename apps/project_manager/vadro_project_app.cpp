@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
@@ -131,6 +134,8 @@ bool CVADRO_ProjectApp::InitInstance(const QStringList& arguments) {
 
     // The main frame makes the actions with their menu texts; the application answers for its own.
     commands_->SetTargets({document_.get(), this});
+    // A first start (and the one after Restore Factory Defaults) begins with the program's own layout.
+    if (firstRun) CMainFrame::CleanState(*settings_);
     mainFrame_ = std::make_unique<CMainFrame>(*this);
     if (!mainFrame_->LoadFrame()) {
         mainFrame_.reset();
@@ -216,6 +221,32 @@ CVADRO_ProjectDoc* CVADRO_ProjectApp::OpenDocumentFile(const QString& path) {
     settings_->AddRecentFile(opened->PathName().toStdString());
     commands_->UpdateAll();
     return opened;
+}
+
+QString CVADRO_ProjectApp::RecentFileText(int index) const {
+    const std::vector<std::string> files = settings_->RecentFiles();
+    if (index < 0 || static_cast<std::size_t>(index) >= files.size()) return {};
+    QString path = QString::fromStdString(files[static_cast<std::size_t>(index)]);
+    // A long path keeps its start and its file name, as much of both as fits in the menu.
+    constexpr int kShown = 50;
+    if (path.size() > kShown) {
+        const QString name = QFileInfo(path).fileName();
+        const qsizetype head = std::max<qsizetype>(kShown - name.size() - 4, 3);
+        path = path.left(head) + QStringLiteral("...") + QDir::separator() + name;
+    }
+    path.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return QStringLiteral("&%1 %2").arg(index + 1).arg(path);
+}
+
+void CVADRO_ProjectApp::OpenRecentFile(int index) {
+    const std::vector<std::string> files = settings_->RecentFiles();
+    if (index < 0 || static_cast<std::size_t>(index) >= files.size()) return;
+    const std::string path = files[static_cast<std::size_t>(index)];
+    // A project that cannot be opened (moved, deleted, damaged) has been reported; it leaves the list.
+    if (!OpenDocumentFile(QString::fromStdString(path))) {
+        settings_->RemoveRecentFile(path);
+        commands_->UpdateAll();
+    }
 }
 
 CVADRO_ProjectDoc* CVADRO_ProjectApp::ActiveDocument() const {
@@ -316,6 +347,10 @@ bool CVADRO_ProjectApp::OnCommand(int id) {
             CloseMainWindow();
             return true;
         default:
+            if (id >= kFileMru1 && id < kFileMru1 + CAppSettings::kRecentFiles) {
+                OpenRecentFile(id - kFileMru1);
+                return true;
+            }
             return false;
     }
 }
@@ -342,6 +377,11 @@ bool CVADRO_ProjectApp::OnUpdateCommand(int id, Ui::SCommandState& state) {
             state.enabled = ActiveDocument() != nullptr && CVADRO_ProjectDoc::RunsCommand(id);
             return true;
         default:
+            if (id >= kFileMru1 && id < kFileMru1 + CAppSettings::kRecentFiles) {
+                state.text = RecentFileText(id - kFileMru1);
+                state.enabled = !state.text.isEmpty();
+                return true;
+            }
             return false;
     }
 }

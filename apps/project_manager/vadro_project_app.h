@@ -106,6 +106,9 @@ public:
     ProjectBuffer& Buffer() { return buffer_; }
     std::shared_ptr<WinMessenger> Messenger() const { return messenger_; }
     CAppSettings& Settings() { return *settings_; }
+    /// The File menu's text of the recent project at `index` (0 the newest): its number, then its path,
+    /// shortened in the middle when long; empty when the list has no such entry.
+    QString RecentFileText(int index) const;
     /// The pass phrase of enciphered project containers (a setting; empty when none is set).
     std::string ContainerPassPhrase();
     CMainFrame* MainFrame() const { return mainFrame_.get(); }
@@ -154,6 +157,8 @@ public:
     // The application's command handlers.
     void OnFileNew();
     void OnFileOpen();
+    /// Opens the recent project at `index` (0 the newest); one that cannot be opened leaves the list.
+    void OpenRecentFile(int index);
     void OnAppAbout();
     void OnContactUs();
     void OnRestoreFactoryDefaults();

@@ -248,12 +248,21 @@ public:
     static ProcessingDialogFactory SetProcessingDialogFactory(ProcessingDialogFactory factory);
 
     // ------------------------------------------------- adding lines, linesets and grids (doc_add_lines.cpp)
-    void OnAddLines();
+    /// "Add Line(s) to Lineset...": the headers given, else those chosen in the file dialog, go into the
+    /// current lineset, or into a lineset made for them when none (or a grid) is current.
+    void OnAddLines(const QStringList* headers = nullptr);
     void OnNewLineset();
     void OnAddGrid();
     void OnAddLineset();
-    /// The file dialog and the import of the chosen lines into `collection`; the number of lines handled.
-    int AddLinesToCollection(std::shared_ptr<DB::CDBCollection> collection);
+    /// The import of line headers into `collection`: those given, else the ones chosen in the file
+    /// dialog; the number of lines handled.
+    int AddLinesToCollection(std::shared_ptr<DB::CDBCollection> collection,
+                             const QStringList* headers = nullptr);
+    /// Files dropped over the project explorer's current item: line files (a header or a trace file
+    /// stands for its line) go into the current lineset as "Add Line(s)" puts them; grid files and
+    /// lineset folders become collections as "Add Grid" and "Add Lineset" make them. The number of lines
+    /// and collections imported.
+    int ImportDroppedFiles(const QStringList& paths);
     /// Imports a grid project file or a folder of lines; the collections made (none on failure).
     std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> ImportCollectionFromPath(
         const std::string& path);

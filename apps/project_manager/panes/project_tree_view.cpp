@@ -731,7 +731,9 @@ bool CProjectTreeView::EndLabelEdit(const QString& text) {
 bool CProjectTreeView::DragOverItem(const QPoint& screenPoint, int mode) {
     CVADRO_ProjectDoc* document = ActiveDocument();
     if (!document || !document->GetProject()) return false;
-    QTreeWidgetItem* item = tree_->itemAt(tree_->viewport()->mapFromGlobal(screenPoint));
+    const QPoint point = tree_->viewport()->mapFromGlobal(screenPoint);
+    // A point beside the tree hits none of its items, even in the rows' height.
+    QTreeWidgetItem* item = tree_->viewport()->rect().contains(point) ? tree_->itemAt(point) : nullptr;
     if (!item) return false;
     if (mode == 1) {
         int collectionId = 0;

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QEvent>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSignalSpy>
+#include <QUrl>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -21,6 +24,8 @@
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/panes/attachment_wnd.h"
+#include "apps/project_manager/panes/project_tree_view.h"
+#include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
@@ -182,6 +187,76 @@ TEST_F(AddAttachTest, AddLinesGoToTheSelectedLinesetElseToANewOneThatACancelRemo
         EXPECT_EQ(refreshed.front().at(0).toInt(), into->Id());
         EXPECT_TRUE(doc().IsModified());
     }
+}
+
+// Files dragged from the file manager over the project explorer: line files over a lineset (or one of its
+// lines) go into that lineset, a folder of lines dropped on any item becomes a lineset of its own. Other
+// files, and places off the tree, are refused and import nothing.
+TEST_F(AddAttachTest, DroppedLineFilesAndFoldersAreImportedWhereTheyAreDropped) {
+    const fs::path header = WriteLine(picked_ / "DROP01");
+    const fs::path traces = picked_ / "DROP01.DT1";
+    fs::create_directories(picked_ / "Survey B");
+    WriteLine(picked_ / "Survey B" / "B01");
+    WriteLine(picked_ / "Survey B" / "B02", ".hd", ".dt1");
+    WriteFileBytes(picked_ / "notes.txt", "x");
+    CMainFrame& main = *frame_->app->MainFrame();
+    main.resize(1000, 700);
+    main.show();
+    auto* explorer = frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
+    ASSERT_NE(explorer, nullptr);
+    // The frame's point in the middle of an item's row.
+    const auto at = [&](int data) {
+        QTreeWidgetItem* item = frame_->TreeItem(data);
+        EXPECT_NE(item, nullptr) << data;
+        if (!item) return QPoint();
+        explorer->Tree()->scrollToItem(item);
+        const QRect row = explorer->Tree()->visualItemRect(item);
+        return explorer->Tree()->viewport()->mapTo(&main, QPoint(row.left() + 20, row.center().y()));
+    };
+    const auto drop = [&main](const std::vector<fs::path>& files, QPoint point) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const fs::path& file : files)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        data.setUrls(urls);
+        QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&main, &enter);
+        if (!enter.isAccepted()) return false;
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDropEvent event(QPointF(point), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&main, &event);
+        EXPECT_EQ(event.dropAction(), Qt::CopyAction);
+        return event.isAccepted();
+    };
+    const std::string before = LineTitles(frame_->lineSet);
+    const size_t collections = project().CollectionsCount();
+    EXPECT_FALSE(drop({picked_ / "notes.txt"}, at(-frame_->lineSet)));
+    EXPECT_FALSE(drop({header}, main.centralWidget()->mapTo(&main, main.centralWidget()->rect().center())));
+    EXPECT_EQ(LineTitles(frame_->lineSet), before);
+    EXPECT_EQ(project().CollectionsCount(), collections);
+
+    // A line's header and trace file dropped on a line of the lineset: the line once, into the lineset.
+    doc().SetModifiedFlag(false);
+    ASSERT_TRUE(drop({traces, header}, at(frame_->setLines.at(1))));
+    EXPECT_EQ(LineTitles(frame_->lineSet), before + "|DROP01");
+    const std::string copied =
+        Sql("SELECT pathname FROM gpr_line JOIN file ON gpr_file_id = file_id WHERE title = 'DROP01'");
+    const auto copy = CheckedJoin(work_ / project().Collection(frame_->lineSet)->Folder(), copied);
+    ASSERT_TRUE(copy.has_value()) << copied;
+    EXPECT_EQ(ReadFileBytes(*copy), ReadFileBytes(header));
+    EXPECT_TRUE(doc().IsModified());
+
+    // A folder of lines dropped on the project's item: a lineset of its own, named after the folder.
+    ASSERT_TRUE(drop({picked_ / "Survey B"}, at(0)));
+    ASSERT_EQ(project().CollectionsCount(), collections + 1);
+    std::shared_ptr<DB::CDBCollection> survey;
+    for (auto it = project().collection_begin(); it != project().collection_end(); ++it)
+        if (it->second->Name() == fs::path("Survey B")) survey = it->second;
+    ASSERT_NE(survey, nullptr);
+    EXPECT_FALSE(survey->IsGrid());
+    EXPECT_EQ(LineTitles(survey->Id()), "B01|B02");
+    EXPECT_NE(frame_->TreeItem(-survey->Id()), nullptr) << "the explorer shows the new lineset";
 }
 
 // "New Lineset" makes an empty lineset, the next free name when the name is taken; the tree hears of

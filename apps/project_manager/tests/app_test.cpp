@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cerrno>
@@ -419,6 +421,61 @@ TEST_F(AppTest, NewSaveAsReopenAndAFailedSave) {
         boxes_.back().text,
         "The project was not saved.\nThe operation was cancelled by the user or an attachment is currently "
         "open.");
+    app.ExitInstance();
+}
+
+// The File menu lists the recent projects, newest first, each an action that opens it; one that can no
+// longer be opened is reported and leaves the list.
+TEST_F(AppTest, TheFileMenuOpensTheRecentProjects) {
+    WriteSettings("first_run=0\ndo_not_show_gettingstarted_dlg=1\n");
+    CVADRO_ProjectApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    const auto gone = scratch_ / "gone.qrb", first = scratch_ / "first.qrb", second = scratch_ / "b & c.qrb";
+    for (const auto& qrb : {gone, first, second}) {
+        ASSERT_TRUE(app.ActiveDocument()->DoSave(QString::fromStdString(qrb.string())));
+        ASSERT_NE(app.OpenDocumentFile(QString::fromStdString(qrb.string())), nullptr);
+    }
+    std::filesystem::remove(gone);
+    QMenu* file = nullptr;
+    for (QAction* menu : app.MainFrame()->menuBar()->actions())
+        if (menu->text() == "&File") file = menu->menu();
+    ASSERT_NE(file, nullptr);
+    // The entries the menu shows when it opens: text and the path each opens.
+    const auto shown = [&]() {
+        emit file->aboutToShow();
+        std::vector<std::string> texts;
+        for (QAction* action : file->actions())
+            if (action->objectName().startsWith("recentFile") && action->isVisible())
+                texts.push_back(action->text().toStdString());
+        return texts;
+    };
+    std::vector<std::string> texts = shown();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].rfind("&1 ", 0), 0u);
+    EXPECT_TRUE(texts[0].ends_with("b && c.qrb")) << texts[0];
+    EXPECT_TRUE(texts[1].ends_with("first.qrb")) << texts[1];
+    EXPECT_TRUE(texts[2].ends_with("gone.qrb")) << texts[2];
+
+    // The second entry opens its project, which then heads the list.
+    QAction* secondEntry = nullptr;
+    for (QAction* action : file->actions())
+        if (action->objectName() == "recentFile2") secondEntry = action;
+    ASSERT_NE(secondEntry, nullptr);
+    secondEntry->trigger();
+    ASSERT_NE(app.ActiveDocument(), nullptr);
+    EXPECT_EQ(app.ActiveDocument()->PathName().toStdString(), first.string());
+    EXPECT_EQ(CAppSettings(SettingsFile()).RecentFiles(),
+              (std::vector<std::string>{first.string(), second.string(), gone.string()}));
+
+    // The project that went away: a message, and the list forgets it.
+    boxes_.clear();
+    for (QAction* action : file->actions())
+        if (action->objectName() == "recentFile3") action->trigger();
+    EXPECT_FALSE(boxes_.empty());
+    EXPECT_EQ(CAppSettings(SettingsFile()).RecentFiles(),
+              (std::vector<std::string>{first.string(), second.string()}));
+    EXPECT_EQ(shown().size(), 2u);
+    if (auto* document = app.ActiveDocument()) document->SetModifiedFlag(false);
     app.ExitInstance();
 }
 

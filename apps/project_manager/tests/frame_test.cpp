@@ -24,10 +24,13 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
+#include "apps/project_manager/app_settings.h"
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/panes/positioning_wnd.h"
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -279,6 +282,8 @@ TEST_F(Frame, MenusNameEveryCommandOnce) {
     std::map<QString, int> keys;
     for (const int id : router.Commands()) {
         const QAction* action = router.Find(id);
+        // The recent-project slots stay hidden and unnamed until a project fills them.
+        if (id >= kFileMru1 && id < kFileMru1 + 16 && !action->isVisible()) continue;
         EXPECT_FALSE(action->text().isEmpty()) << id;
         if (action->shortcut().isEmpty()) continue;
         const auto [known, added] = keys.emplace(action->shortcut().toString(), id);
@@ -382,32 +387,68 @@ TEST_F(Frame, DropKindTable) {
     for (const auto& c : cases) EXPECT_EQ(DropKind(c.paths), c.kind) << c.paths.join(' ').toStdString();
 }
 
-// The frame takes a drag of line files with the copy action and hands the dropped files on; a drag of
-// other files is refused.
-TEST_F(Frame, DropsOfLineFilesReachTheDocument) {
+// The toolbar and pane layout and the window's placement outlive the frame: a pane floated or hidden and
+// a toolbar moved come back so in the next frame; after the state is cleaned (a first start) the frame
+// starts with its own layout.
+TEST_F(Frame, ToolbarAndPaneLayoutIsKeptForTheNextFrame) {
+    const auto layout = [](CMainFrame& frame) {
+        auto* bar = frame.findChild<QToolBar*>("viewToolBar");
+        return std::tuple(frame.Pane(CMainFrame::kAttachments)->isFloating(),
+                          frame.Pane(CMainFrame::kLayerView)->isHidden(), frame.toolBarArea(bar));
+    };
+    {
+        CMainFrame& frame = MakeFrame();
+        frame.show();
+        EXPECT_EQ(layout(frame), std::tuple(false, false, Qt::TopToolBarArea));
+        frame.Pane(CMainFrame::kAttachments)->setFloating(true);
+        frame.Pane(CMainFrame::kLayerView)->hide();
+        frame.addToolBar(Qt::LeftToolBarArea, frame.findChild<QToolBar*>("viewToolBar"));
+        frame_.reset();
+    }
+    EXPECT_EQ(layout(MakeFrame()), std::tuple(true, true, Qt::LeftToolBarArea));
+    frame_.reset();
+    CMainFrame::CleanState(app_->Settings());
+    EXPECT_EQ(layout(MakeFrame()), std::tuple(false, false, Qt::TopToolBarArea));
+}
+
+// Command 32919 turns the positioning pane's "Apply Change" tool tip off and on; its menu item shows the
+// switch, which lives in the setting "use_apply_change_tootip" (on when never set).
+TEST_F(Frame, ApplyChangeTooltipSwitch) {
+    CMainFrame& frame = MakeFrame();
+    auto& router = app_->Commands();
+    QAction* action = router.Find(kApplyChangeTooltip);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->isCheckable());
+    router.UpdateAll();
+    EXPECT_TRUE(action->isChecked());
+    for (const bool on : {false, true}) {
+        ASSERT_TRUE(router.Execute(kApplyChangeTooltip));
+        router.UpdateAll();
+        EXPECT_EQ(action->isChecked(), on);
+        EXPECT_EQ(frame.Positioning().ApplyChangeTooltip(), on);
+        EXPECT_EQ(CAppSettings(SettingsPath()).GetInt("use_apply_change_tootip", -1), on ? 1 : 0);
+    }
+}
+
+// Without a project there is no item to drop on: a drag of line files is refused like one of other
+// files.
+TEST_F(Frame, DropsWithoutAProjectAreRefused) {
     CMainFrame& frame = MakeFrame();
     std::filesystem::create_directories(scratch_ / "drop");
     std::ofstream(scratch_ / "drop" / "L1.hd") << "x";
     std::ofstream(scratch_ / "drop" / "notes.txt") << "x";
-    QSignalSpy dropped(&frame, &CMainFrame::filesDropped);
-    const auto drop = [&](const char* name) {
+    for (const char* name : {"notes.txt", "L1.hd"}) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString((scratch_ / "drop" / name).string()))});
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
         QApplication::sendEvent(&frame, &enter);
-        if (!enter.isAccepted()) return false;
-        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        EXPECT_FALSE(enter.isAccepted()) << name;
         QDropEvent event(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
                          Qt::NoModifier);
         QApplication::sendEvent(&frame, &event);
-        return event.isAccepted();
-    };
-    EXPECT_FALSE(drop("notes.txt"));
-    EXPECT_EQ(dropped.count(), 0);
-    EXPECT_TRUE(drop("L1.hd"));
-    ASSERT_EQ(dropped.count(), 1);
-    EXPECT_TRUE(dropped.at(0).at(0).toStringList().first().endsWith("L1.hd"));
+        EXPECT_FALSE(event.isAccepted()) << name;
+    }
 }
 
 // Hiding the frame (while a viewer runs) hides its floating panes and toolbars too; showing it brings them

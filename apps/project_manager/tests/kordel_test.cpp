@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
 #include <QToolBar>
 #include <algorithm>
@@ -593,6 +595,65 @@ TEST_F(KordelProgramTest, TheTurnedPaneReadsTurnedAxes) {
             EXPECT_NEAR(read.x(), expected.x(), pixel + 1e-3) << "position";
             EXPECT_NEAR(read.y(), expected.y(), depthPixel + 1e-3) << "depth";
         }
+}
+
+// File > Print reaches the active window through the print dialog: the map, the line preview and the 3D
+// preview each print one page whose text names what it shows; a cancelled dialog prints nothing.
+TEST_F(KordelProgramTest, PrintingTheActiveWindowToAPdfNamesWhatItShows) {
+    CVADRO_ProjectDoc& doc = *program_.document;
+    auto& commands = program_.app->Commands();
+    QMdiSubWindow* map = CChildFrame::Current();
+    ASSERT_NE(map, nullptr);
+    doc.SelectCollectionOrLine(program_.lineSet, program_.setLines.at(1));
+    doc.OpenLinePreview();
+    QMdiSubWindow* line = program_.app->linePreviewFrame.data();
+    ASSERT_NE(line, nullptr);
+    const auto grid = doc.ProjectPtr().Collection(program_.grid);
+    QMdiSubWindow* slices = &OpenFrame(grid, {700, 500});
+
+    // The print dialog's printer is set to a PDF file, then the dialog is accepted as its OK button
+    // would, without reading its own widgets back.
+    const auto printTo = [](const fs::path& pdf, bool accept) {
+        return SetModalAnswer([pdf, accept](QDialog& dialog) {
+            auto* print = qobject_cast<QPrintDialog*>(&dialog);
+            ASSERT_NE(print, nullptr);
+            if (!accept) return dialog.reject();
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(QString::fromStdString(pdf.string()));
+            dialog.QDialog::accept();
+        });
+    };
+    struct SCase {
+        QMdiSubWindow* window;
+        const char* file;
+        std::vector<std::string> names;
+    } cases[] = {
+        // pdftotext gives the "fi" of "fixture" as one ligature character.
+        {map, "map.pdf", {"xture.qrb"}},
+        {line, "line.pdf", {"set1", "LINE02"}},
+        {slices, "slices.pdf", {"Grid1"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        Area().setActiveSubWindow(c.window);
+        commands.UpdateAll();
+        ASSERT_TRUE(commands.State(kFilePrint).enabled);
+        const fs::path pdf = program_.home / c.file;
+        const ModalAnswer previous = printTo(pdf, false);
+        ASSERT_TRUE(commands.Execute(kFilePrint));
+        EXPECT_FALSE(fs::exists(pdf)) << "cancelled";
+        printTo(pdf, true);
+        ASSERT_TRUE(commands.Execute(kFilePrint));
+        SetModalAnswer(previous);
+        ASSERT_TRUE(fs::exists(pdf));
+        const std::string info = Testing::RunCommand("pdfinfo '" + pdf.string() + "'");
+        const std::size_t pages = info.find("Pages:");
+        ASSERT_NE(pages, std::string::npos) << info;
+        EXPECT_EQ(std::stoi(info.substr(pages + 6)), 1) << info;
+        const std::string text = Testing::RunCommand("pdftotext '" + pdf.string() + "' -");
+        for (const std::string& name : c.names) EXPECT_NE(text.find(name), std::string::npos) << text;
+    }
+    program_.app->CloseLinePreview();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <QtEndian>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -146,6 +147,42 @@ protected:
     std::filesystem::path settings_ = home_ / "settings.ini";
     std::unique_ptr<CVADRO_ProjectApp> app_;
 };
+
+// A saved toolbar layout keeps the slider's length, style, range and position as five 32-bit numbers; a
+// button restored from them passes range and position to every slider of its command, and a layout of
+// another shape changes nothing.
+TEST_F(SliderButtonTest, StateIsSavedAndRestoredWithTheToolbarLayout) {
+    QByteArray saved;
+    {
+        CSliderButton button;
+        button.SetRange(12, 1);
+        button.SetPos(7, false);
+        saved = button.SaveState();
+    }
+    ASSERT_EQ(saved.size(), 20);
+    const auto word = [&saved](int i) { return qFromLittleEndian<qint32>(saved.constData() + 4 * i); };
+    EXPECT_EQ(word(0), 300);
+    EXPECT_EQ(static_cast<quint32>(word(1)), 0x50001001u);
+    EXPECT_EQ(word(2), 1);
+    EXPECT_EQ(word(3), 12);
+    EXPECT_EQ(word(4), 7);
+
+    QToolBar bar;
+    CSliderButton shown, restored;
+    bar.addAction(&shown);
+    QSignalSpy told(&shown, &CSliderButton::notified);
+    EXPECT_FALSE(restored.RestoreState(saved.left(16)));
+    EXPECT_FALSE(restored.RestoreState(saved + QByteArray(4, '\0')));
+    EXPECT_EQ(CSliderButton::GetPos(), 0);
+    ASSERT_TRUE(restored.RestoreState(saved));
+    auto* slider = bar.findChild<CCustomSliderCtrl*>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->minimum(), 1);
+    EXPECT_EQ(slider->maximum(), 12);
+    EXPECT_EQ(CSliderButton::GetPos(), 7);
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(restored.SaveState(), saved);
+}
 
 // The slider follows the project's slices; moving it sets the project's slice and sends hint 10, and
 // the title carries the slice depth.

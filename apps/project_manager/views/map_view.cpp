@@ -5,7 +5,6 @@
 #include <QMdiSubWindow>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPrinter>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
@@ -428,37 +427,6 @@ QString CMapView::GetExportName() const {
 void CMapView::ToggleScaleLines() {
     showScaleLines_ = !showScaleLines_;
     Invalidate();
-}
-
-void CMapView::Print(QPrinter& printer) {
-    // A copy of the map's frame as the screen shows it: rulers and status pane included.
-    QWidget* source = this;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* child = qobject_cast<QMdiSubWindow*>(w)) {
-            source = child->widget() ? child->widget() : child;
-            break;
-        }
-        if (qobject_cast<CMapViewSpltWnd*>(w)) source = w;
-    }
-    QPixmap copy = source->grab();
-    const int w = copy.width() / copy.devicePixelRatio(), h = copy.height() / copy.devicePixelRatio();
-    if (w <= 0 || h <= 0) return;
-    {
-        QPainter frame(&copy);
-        frame.setPen(QPen(Qt::white, 4));
-        frame.drawPolyline(QPolygon({QPoint(0, 0), QPoint(w, 0), QPoint(w, h), QPoint(0, h), QPoint(0, 0)}));
-    }
-    const int dpiX = printer.logicalDpiX(), dpiY = printer.logicalDpiY();
-    // Half an inch of margin on the left.
-    const int m = static_cast<int>((dpiX / 2) / 25.4 * 12.7 * 2);
-    const int aw = static_cast<int>(dpiX / 25.4 * printer.widthMM()) - m;
-    const int ah =
-        static_cast<int>(dpiY / 25.4 * printer.heightMM()) - static_cast<int>((dpiY / 2) / 25.4 * 12.7 * 2);
-    const float s = std::min(static_cast<float>(aw) / w, static_cast<float>(ah) / h);
-    QPainter painter;
-    if (!painter.begin(&printer)) return;
-    painter.drawPixmap(QRect(m, 0, static_cast<int>(w * s), static_cast<int>(h * s)), copy);
-    painter.end();
 }
 
 void CMapView::OnUpdate(int hint, const QVariant& hintObject) {

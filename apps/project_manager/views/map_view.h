@@ -16,8 +16,6 @@
 #include "utils/core/measure.h"
 #include "utils/core/sd_rect.h"
 
-class QPrinter;
-
 namespace Orlo {
 class Project;
 }
@@ -117,9 +115,6 @@ public:
     /// Command 32870: scale lines on or off.
     void ToggleScaleLines();
     bool ScaleLinesShown() const { return showScaleLines_; }
-    /// A copy of the active map frame (rulers and status pane included) scaled onto the printer's page.
-    void Print(QPrinter& printer);
-
     /// The document's update hints (its `updated` signal).
     void OnUpdate(int hint, const QVariant& hintObject);
     /// Activation returns the map to the project coordinate system.

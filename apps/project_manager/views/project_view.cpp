@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPrinter>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -88,6 +89,55 @@ CVADRO_ProjectView* CVADRO_ProjectView::ActiveProjectView() {
     if (auto* view = qobject_cast<CVADRO_ProjectView*>(child->widget())) return view;
     // A frame with panes: its project view is its active view.
     return child->widget()->findChild<CVADRO_ProjectView*>();
+}
+
+QString CVADRO_ProjectView::PrintHeading() const {
+    QString title;
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (const auto* child = qobject_cast<const QMdiSubWindow*>(w)) {
+            title = child->windowTitle();
+            break;
+        }
+    }
+    const QString name = GetExportName();
+    if (title.isEmpty() || name.isEmpty() || title == name) return title.isEmpty() ? name : title;
+    return title + QStringLiteral("  -  ") + name;
+}
+
+bool CVADRO_ProjectView::Print(QPrinter& printer) {
+    // The view's window as the screen shows it: the child window's contents with rulers and read-outs,
+    // or the whole window when the view is not in a child window.
+    QWidget* source = window();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* child = qobject_cast<QMdiSubWindow*>(w)) {
+            source = child->widget() ? child->widget() : child;
+            break;
+        }
+    }
+    const QPixmap copy = source->grab();
+    const QSizeF size = copy.deviceIndependentSize();
+    if (size.isEmpty()) return false;
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    // The printable part of the page, in the printer's pixels; the heading is text, so a reader of the
+    // printed file finds the names in it.
+    const QRect page = painter.viewport();
+    int top = page.top();
+    if (const QString heading = PrintHeading(); !heading.isEmpty()) {
+        QFont font = painter.font();
+        font.setPointSizeF(11);
+        painter.setFont(font);
+        const QRect text =
+            painter.boundingRect(page, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, heading);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, heading);
+        top = text.bottom() + 1 + painter.fontMetrics().height() / 2;
+    }
+    const QRect area(page.left(), top, page.width(), page.bottom() + 1 - top);
+    if (area.height() <= 0) return false;
+    const QSizeF fitted = size.scaled(QSizeF(area.size()), Qt::KeepAspectRatio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRectF(QPointF(area.topLeft()), fitted), copy, QRectF(copy.rect()));
+    return painter.end();
 }
 
 void CVADRO_ProjectView::StartZoomWindow() {

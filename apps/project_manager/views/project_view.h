@@ -14,6 +14,8 @@
 #include "utils/core/position.h"
 #include "utils/core/sd_rect.h"
 
+class QPrinter;
+
 namespace Orlo::Gdc {
 class IGdcBitmap;
 }
@@ -78,6 +80,12 @@ public:
     virtual QString GetExportName() const { return {}; }
     virtual bool CanMeasure() const { return true; }
     virtual bool CanPan() const { return true; }
+    /// Prints the view's window as the screen shows it (rulers and read-outs included) on one page, under
+    /// a heading that names what it shows: the window's title and the view's export name. False when the
+    /// printer could not be started.
+    virtual bool Print(QPrinter& printer);
+    /// The heading of the printed page.
+    QString PrintHeading() const;
 
     /// The tool becomes `mode`, or none when it is `mode` already; returns the new mode.
     int SetToolMode(int mode);

@@ -1,6 +1,8 @@
 #include "apps/project_manager/views/slider_button.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QIODevice>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
@@ -151,6 +153,34 @@ void CSliderButton::SetTipText(const QString& text) {
         button->tipText_ = text;
         for (CCustomSliderCtrl* slider : button->Sliders()) slider->setToolTip(text);
     }
+}
+
+QByteArray CSliderButton::SaveState() const {
+    // The window style word the layout has always held: a visible child slider with ticks, its
+    // background see-through for the depth slider.
+    constexpr qint32 kStyle = 0x50000001, kDepthSliderStyle = 0x50001001;
+    QByteArray state;
+    QDataStream out(&state, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << qint32(width_) << qint32(command_ == kSliceSlider ? kDepthSliderStyle : kStyle) << qint32(minimum_)
+        << qint32(maximum_) << qint32(position_);
+    return state;
+}
+
+bool CSliderButton::RestoreState(const QByteArray& state) {
+    QDataStream in(state);
+    in.setByteOrder(QDataStream::LittleEndian);
+    qint32 width = 0, style = 0, minimum = 0, maximum = 0, position = 0;
+    in >> width >> style >> minimum >> maximum >> position;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || width <= 0) return false;
+    width_ = width;
+    for (CCustomSliderCtrl* slider : Sliders()) {
+        const auto* toolBar = qobject_cast<const QToolBar*>(slider->parentWidget());
+        FitToOrientation(*slider, toolBar ? toolBar->orientation() : Qt::Horizontal, width_, kThickness);
+    }
+    SetRange(maximum, minimum);
+    SetPos(position, false);
+    return true;
 }
 
 CCustomSliderCtrl* CSliderButton::FirstSlider(int command) {

@@ -4,6 +4,7 @@
 // same command is kept in step: range, position and tip text set through one reach all of them. A
 // slider the user moves tells its own button's owner (the `notified` signal).
 
+#include <QByteArray>
 #include <QSlider>
 #include <QString>
 #include <QWidgetAction>
@@ -63,6 +64,13 @@ public:
     int StoredPos() const { return position_; }
     const QString& TipText() const { return tipText_; }
     int Width() const { return width_; }
+
+    /// The button's state as a saved toolbar layout keeps it: five 32-bit numbers, the slider's length,
+    /// its window style word, the range's minimum and maximum, and the position.
+    QByteArray SaveState() const;
+    /// Reads what SaveState wrote: the length, then the range and position for every button of this
+    /// command (no notification). False, and nothing changed, for anything else.
+    bool RestoreState(const QByteArray& state);
 
     /// The position of the first slider on a toolbar among the buttons of `command`; -1 when none is.
     static int GetPos(int command = kSliceSlider);
