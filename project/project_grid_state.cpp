@@ -38,8 +38,9 @@ void Project::AutoOffsetOnGrids(std::shared_ptr<CollectionList> grids) {
     if (spread.size() < 2) return;
     for (const auto& grid : spread)
         if (grid->HasGps()) return;
-    // Without someone to ask, the grids stay where they are.
-    if (!messenger_ ||
+    // The user is asked when someone can ask; without, the grids are spread all the same, so that they do
+    // not hide one another.
+    if (messenger_ &&
         !messenger_->YesNoDialog("Multiple grids were detected without a project positioning reference. "
                                  "Would you like VADRO_Project to automatically offset the grids so they "
                                  "do not plot on top of each other?"))

@@ -97,6 +97,26 @@ TEST_F(ProjectGrids, GridsWithoutAReferenceAreSetSideBySideWhenTheUserAgrees) {
     }
 }
 
+// A project opened without a messenger has no one to ask: its grids are spread as after a yes.
+class ProjectGridsWithoutMessenger : public ProjectGrids {
+protected:
+    void SetUp() override {
+        messenger_.reset();
+        ProjectGrids::SetUp();
+    }
+};
+
+TEST_F(ProjectGridsWithoutMessenger, GridsAreSetSideBySideWithoutAQuestion) {
+    ASSERT_EQ(project_->Messenger(), nullptr);
+    auto a = MakeGrid("GridA", 20.0);
+    auto b = MakeGrid("GridB", 30.0);
+    Orlo::ProjectTestAccess::AutoOffsetOnGrids(
+        *project_, std::make_shared<Project::CollectionList>(Project::CollectionList{a, b}));
+    EXPECT_NEAR(Placed(a->Id(), 0, 0).x, 0.0, 1e-9);
+    EXPECT_NEAR(Placed(b->Id(), 0, 0).x, 21.0, 1e-9);
+    EXPECT_NEAR(Placed(b->Id(), 10, 5).y, 5.0, 1e-9);
+}
+
 TEST_F(ProjectGrids, GridsStayWhereTheyAreWithoutAQuestionOrAYes) {
     auto a = MakeGrid("GridA", 20.0);
     auto b = MakeGrid("GridB", 30.0);
