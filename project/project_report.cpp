@@ -2,6 +2,7 @@
 // its line, in project coordinates, in UTM and latitude/longitude, and the per-line values that turn
 // samples into depths; and the report itself.
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
@@ -177,6 +179,25 @@ SReportCollection LookUpCollection(DB::CInterpDatabase& db, const char* folder, 
     return r;
 }
 
+/// The collection's line whose header `file` names, stepped once (check the database's status). Rows keep
+/// the separator they were written with ("OWN\\OWN.HD" for a line the import put in a folder of its
+/// own), while a record gives its file name back in the native form: the name is tried as given, then
+/// in either stored form.
+DB::StmtPtr FindLine(DB::CInterpDatabase& db, int32_t collection, const char* file) {
+    const fs::path native = StoredToNative(file);
+    std::vector<std::string> names{file};
+    for (const char separator : {'\\', '/'})
+        if (std::string stored = NativeToStored(native, separator);
+            std::find(names.begin(), names.end(), stored) == names.end())
+            names.push_back(std::move(stored));
+    DB::StmtPtr found;
+    for (const std::string& name : names) {
+        found = DB::CDBGprLine::FindByName(db, collection, fs::path(name));
+        if (db.Status() == DB::DB_ROW) break;
+    }
+    return found;
+}
+
 SReportLine LookUpLine(DB::CInterpDatabase& db, const ResolvedFolder& work,
                        const SReportCollection& collection, const char* folder, const char* file) {
     SReportLine r;
@@ -185,7 +206,7 @@ SReportLine LookUpLine(DB::CInterpDatabase& db, const ResolvedFolder& work,
     if (!base) return r;
     r.folder = *base;
     change_directory here(r.folder);
-    DB::StmtPtr found = DB::CDBGprLine::FindByName(db, collection.id, fs::path(file));
+    DB::StmtPtr found = FindLine(db, collection.id, file);
     if (db.Status() != DB::DB_ROW) return r;
     r.line = std::make_shared<DB::CDBGprLine>(db, found);
     found.reset();
