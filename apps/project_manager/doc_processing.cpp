@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QVariant>
 #include <filesystem>
 #include <optional>
 
@@ -41,6 +42,12 @@ namespace {
 
 /// The catalogue's category of the processes that write files of their own wherever their parameters say.
 constexpr const char* kDataExport = "Data export";
+
+/// The hint object of the update sent once lines' files changed: with the document attached, the views
+/// that show a line read it again, and the map keeps the part of the project the user looks at.
+QVariant FilesChanged(CVADRO_ProjectDoc& document) {
+    return QVariant::fromValue(static_cast<QObject*>(&document));
+}
 
 CVADRO_ProjectDoc::ProcessingDialogFactory& DialogFactory() {
     static CVADRO_ProjectDoc::ProcessingDialogFactory factory;
@@ -258,7 +265,7 @@ void CVADRO_ProjectDoc::OnTreeUndoProcess() {
     if (!ConfirmUndo(app_, currentLine_.get())) return;
     if (currentLine_) {
         UndoProcessing(CurrentLineArguments());
-        UpdateAllViews(kHintContents);
+        UpdateAllViews(kHintContents, FilesChanged(*this));
     } else {
         UndoProcessing(LineArguments(false, false, true, false));
         OnRefresh();
@@ -407,7 +414,7 @@ bool CVADRO_ProjectDoc::RunProcessing(const std::vector<std::string>& lineArgume
                            QMessageBox::Ok, QMessageBox::Information);
         return false;
     }
-    UpdateAllViews(kHintContents);
+    UpdateAllViews(kHintContents, FilesChanged(*this));
     return true;
 }
 
@@ -443,7 +450,7 @@ void CVADRO_ProjectDoc::UndoProcessing(std::vector<std::string> lineArguments) {
     }
     emit CMessageHub::Instance().unitsChanged();
     emit CMessageHub::Instance().update();
-    UpdateAllViews(kHintContents);
+    UpdateAllViews(kHintContents, FilesChanged(*this));
     if (!refused.empty())
         app_.AppMessageBox(QString::fromStdString(
                                "Unable to undo processing of Line(s) whose folder or file lies outside the "

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -30,6 +31,8 @@
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/trevan.h"
+#include "apps/project_manager/views/trevan_frame.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
@@ -282,6 +285,47 @@ TEST_F(ProcessingTest, ProcessingALineKeepsItsRawPairAndUndoRestoresIt) {
     EXPECT_EQ(original, Bytes(files));
     EXPECT_EQ(0, StoredStatus(document, line02) & DB::CDBGprLine::STATUS_PROCESSED);
     EXPECT_FALSE(Enabled(document, kUndoProcessTree));
+}
+
+// The line preview showing a line reads it again when the line is processed and when the processing is
+// undone: it shows the processed samples as a preview opened afresh on the line does, then the raw ones.
+TEST_F(ProcessingTest, TheLinePreviewFollowsProcessingAndUndo) {
+    ProjectFrame frame;
+    ASSERT_NE(nullptr, frame.document);
+    CVADRO_ProjectDoc& document = *frame.document;
+    const int line02 = frame.setLines.at(1);
+    document.SelectCollectionOrLine(frame.lineSet, line02);
+    auto* preview =
+        dynamic_cast<CTrevanFrame*>(frame.app->ShowLinePreview(&document, document.CurrentLine()));
+    ASSERT_NE(nullptr, preview);
+    ASSERT_NE(nullptr, preview->View());
+    const CTrevan& view = *preview->View();
+    ASSERT_EQ(line02, view.Line() ? view.Line()->Id() : 0);
+    const QImage raw = view.SectionImage();
+    ASSERT_FALSE(raw.isNull());
+    // What a preview opened now on the line shows.
+    const auto fresh = [&] {
+        CTrevan other(document);
+        other.SetLine(Line(frame, frame.lineSet, line02));
+        return other.SectionImage();
+    };
+
+    {
+        ModalScript script;
+        FakeDialogs dialogs(Chain({{"Envelope", ""}}));
+        EXPECT_TRUE(document.OnCommand(kProcessTree));
+        EXPECT_EQ(0, script.unexpected);
+        ASSERT_EQ(std::vector<bool>{true}, dialogs.accepted);
+    }
+    const QImage processed = fresh();
+    ASSERT_NE(raw, processed) << "the recipe is to change what the preview shows";
+    EXPECT_EQ(processed, view.SectionImage());
+
+    ModalScript script({Press(QMessageBox::Yes)});
+    EXPECT_TRUE(document.OnCommand(kUndoProcessTree));
+    EXPECT_EQ(1u, script.asked.size());
+    EXPECT_EQ(raw, fresh());
+    EXPECT_EQ(raw, view.SectionImage());
 }
 
 // A run over a line processed already says what it will do before anything changes; going on applies the
