@@ -256,7 +256,16 @@ void CVADRO_ProjectDoc::OnProjectPositionAuto() {
     if (lines.empty()) lines = CheckedGridLinesCommandLine();
     CCoordinateRelationship relationship = Identity();
     Zone zone{0, '\0'};
-    if (!AutoFitProjectToGps(relationship, zone, lines)) return;
+    if (!AutoFitProjectToGps(relationship, zone, lines)) {
+        // Nothing was stored: without a word the click would look as if it had placed the project.
+        app_.AppMessageBox(
+            QStringLiteral(
+                "The project was not placed: the lines used (the checked lines, or every grid when "
+                "no line is checked) give too few GPS positions to fit it to.\nCheck lines with GPS "
+                "in the project tree and try again."),
+            QMessageBox::Ok, QMessageBox::Information);
+        return;
+    }
     // A zone the project already has is kept; without one, the lines' zone is taken, never a made-up one.
     const bool takeZone = !project_->UTMZoneValid() && ZoneValid(zone);
     project_->SetGlobalCoordinateSystem(relationship.Get(), takeZone ? &zone : nullptr);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -181,6 +182,75 @@ TEST_F(PositionsTest, ARecoveredProjectKeepsItsGpsTie) {
     EXPECT_TRUE(project().UTMZoneValid());
     EXPECT_EQ(*project().UTMZone(), zone);
     ASSERT_TRUE(Global()->TransformDefined());
+}
+
+// Reopened from the packed work folder as recovery reopens it, the project is placed by Auto (GPS Based)
+// clicked as a user clicks it: a GPS line checked in the tree, then the menu's action, whose state the
+// router holds from the last change (no refresh between). The fit takes the zone of the line's GPS back.
+// A line chosen but not checked, or checked lines that place nothing, leave the project as it was, and the
+// click says so.
+TEST_F(PositionsTest, AutoFitOnARecoveredProjectRunsFromTheMenuAndSaysWhenItPlacesNothing) {
+    const std::filesystem::path recovered = frame_->home / "recovered.qrb";
+    {
+        Zip zip;
+        ASSERT_EQ(zip.ZipAll(recovered.c_str(), ".", {}, project().WorkDir().c_str()), ZR_OK);
+    }
+    CVADRO_ProjectDoc* reopened = frame_->app->OpenDocumentFile(QString::fromStdString(recovered.string()));
+    ASSERT_NE(reopened, nullptr);
+    frame_->document = reopened;
+    explorer_ = frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
+    ASSERT_NE(explorer_, nullptr);
+    {
+        const auto global = Global();
+        global->TransformDefined(false);
+        global->Write();
+    }
+    project().ResetUTMZone();
+    doc().SetModifiedFlag(false);
+    QAction* action = frame_->app->Commands().Find(kProjectRelationshipAuto);
+    ASSERT_NE(action, nullptr);
+    const auto click = [action] {
+        if (!action->isEnabled()) return false;
+        action->trigger();
+        return true;
+    };
+
+    // Chosen but not checked, the line enables the command, which fits the checked lines only: none.
+    ASSERT_NO_FATAL_FAILURE(Select(Line02()));
+    {
+        UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok)});
+        ASSERT_TRUE(click());
+        ASSERT_EQ(script.asked.size(), 1u);
+        EXPECT_EQ(script.asked.front().rfind("The project was not placed:", 0), 0u) << script.asked.front();
+    }
+    EXPECT_FALSE(Global()->TransformDefined());
+    EXPECT_FALSE(doc().IsModified());
+
+    Item(Line02())->setCheckState(0, Qt::Checked);
+    {
+        UiTesting::ModalScript script;
+        ASSERT_TRUE(click());
+        EXPECT_EQ(script.asked, std::vector<std::string>{});
+    }
+    EXPECT_TRUE(Global()->TransformDefined());
+    EXPECT_TRUE(project().UTMZoneValid());
+    EXPECT_TRUE(doc().IsModified());
+
+    // "line 1" has no GPS: nothing to fit.
+    Item(Line02())->setCheckState(0, Qt::Unchecked);
+    Item(frame_->setLines.at(0))->setCheckState(0, Qt::Checked);
+    {
+        const auto global = Global();
+        global->TransformDefined(false);
+        global->Write();
+    }
+    doc().SetModifiedFlag(false);
+    UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok)});
+    ASSERT_TRUE(click());
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked.front().rfind("The project was not placed:", 0), 0u) << script.asked.front();
+    EXPECT_FALSE(Global()->TransformDefined());
+    EXPECT_FALSE(doc().IsModified());
 }
 
 // Undefine answered No changes nothing; Yes puts back the identity, undefined, with no zone.
