@@ -115,7 +115,7 @@ struct Scene {
 
 double DrawThroughContext(Scene& s) {
     const Track& t = TheTrack();
-    Orlo::Gdc::IGdcDrawable::ResetMinMax();
+    s.resource->DrawExtent().Reset();
     s.gdc->Draw(*s.line, Orlo::PathIterator(t.points.cbegin()), Orlo::PathIterator(t.points.cend()));
     return s.resource->sum;
 }

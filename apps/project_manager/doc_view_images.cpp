@@ -115,7 +115,8 @@ bool CVADRO_ProjectDoc::SaveWindowImage(QWidget& window, const fs::path& file) {
     const char* format = nullptr;
     if (!file.empty() && (format = ImageFormat(file)) == nullptr) return false;
 
-    // grab() has the window draw itself at once into the picture.
+    // grab() has the window paint itself at once into the picture, over drawings made now if due.
+    RenderPendingViews(window);
     QImage image = window.grab(client).toImage().convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) return false;
     {

@@ -139,6 +139,10 @@ public:
     bool HasMarker(int id) const { return markers_.count(id) != 0; }
     bool HasBitmap(int id) const { return bitmaps_.count(id) != 0; }
     bool HasText(int id) const { return texts_.count(id) != 0; }
+    /// The extent of what this resource's drawables drew since the extent was last reset: each drawing
+    /// that wants its own extent resets it before it starts.
+    SGdcExtent& DrawExtent() { return extent_; }
+    const SGdcExtent& DrawExtent() const { return extent_; }
 
 protected:
     IGdcResource();
@@ -150,6 +154,7 @@ protected:
     std::map<int32_t, std::shared_ptr<IGdcMarker>> markers_;
     std::map<int32_t, std::shared_ptr<IGdcBitmap>> bitmaps_;
     std::map<int32_t, std::shared_ptr<IGdcText>> texts_;
+    SGdcExtent extent_;
 };
 
 /// Supplies `CreateGdc` to a back end: TResource derives from GdcResource<TGdc, TResource> and TGdc is

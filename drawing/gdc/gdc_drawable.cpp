@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "drawing/gdc/gdc.h"
 #include "utils/core/position.h"
 
 namespace Orlo::Gdc {
@@ -12,31 +13,20 @@ constexpr Orlo::UNIT_TYPE::type kMetre = Orlo::UNIT_TYPE::METER;
 
 // ---- IGdcDrawable -------------------------------------------------------------------------------------
 
-// The process-wide extent lives here rather than in exported static members, so that collecting a point
-// is a direct access and not a lookup through the library's symbol table.
-namespace {
-struct SExtent {
-    bool reset = true;
-    IGdcDrawable::DPoint min;
-    IGdcDrawable::DPoint max;
-} g_extent;
-
-inline void Collect(const IGdcDrawable::DPoint& p) {
-    SExtent& e = g_extent;
-    if (e.reset) {
-        e.min = e.max = p;
-        e.reset = false;
+void SGdcExtent::Collect(const IGdcDrawable::DPoint& p) {
+    if (reset) {
+        min = max = p;
+        reset = false;
         return;
     }
     // Comparisons with NaN are false, so a NaN component never replaces a stored value.
-    if (p.x < e.min.x) e.min.x = p.x;
-    if (p.y < e.min.y) e.min.y = p.y;
-    if (p.z < e.min.z) e.min.z = p.z;
-    if (p.x > e.max.x) e.max.x = p.x;
-    if (p.y > e.max.y) e.max.y = p.y;
-    if (p.z > e.max.z) e.max.z = p.z;
+    if (p.x < min.x) min.x = p.x;
+    if (p.y < min.y) min.y = p.y;
+    if (p.z < min.z) min.z = p.z;
+    if (p.x > max.x) max.x = p.x;
+    if (p.y > max.y) max.y = p.y;
+    if (p.z > max.z) max.z = p.z;
 }
-}  // namespace
 
 IGdcDrawable::DPoint::DPoint(const Orlo::IPosition& p) : x(p.X(kMetre)), y(p.Y(kMetre)), z(p.Z(kMetre)) {}
 
@@ -62,7 +52,7 @@ void IGdcDrawable::GetCurrentDrawPoint(float& x, float& y, float& z) const {
 void IGdcDrawable::Draw(const CGdcTransformMatrix&, double x, double y, double z) {
     const DPoint p(x, y, z);
     Remember(p);
-    Collect(p);
+    MinMax(p);
 }
 
 void IGdcDrawable::Draw(const CGdcTransformMatrix& m, const Orlo::IPosition& p) {
@@ -80,33 +70,8 @@ void IGdcDrawable::Opacity(const float opacity) {
     opacity_ = opacity;
 }
 
-void IGdcDrawable::ResetMinMax() {
-    g_extent.reset = true;
-}
-bool IGdcDrawable::MinMaxIsValid() {
-    return !g_extent.reset;
-}
-double IGdcDrawable::MinX() {
-    return g_extent.min.x;
-}
-double IGdcDrawable::MinY() {
-    return g_extent.min.y;
-}
-double IGdcDrawable::MinZ() {
-    return g_extent.min.z;
-}
-double IGdcDrawable::MaxX() {
-    return g_extent.max.x;
-}
-double IGdcDrawable::MaxY() {
-    return g_extent.max.y;
-}
-double IGdcDrawable::MaxZ() {
-    return g_extent.max.z;
-}
-
 void IGdcDrawable::MinMax(const DPoint& p) {
-    Collect(p);
+    Resource().DrawExtent().Collect(p);
 }
 
 // ---- IGdcLine -----------------------------------------------------------------------------------------
@@ -117,7 +82,7 @@ void IGdcLine::Draw(const CGdcTransformMatrix& m, double x, double y, double z) 
     const DPoint p(m.X(x, y), m.Y(x, y), z);
     if (hasPrevious_) DrawLine(previous_.x, previous_.y, previous_.z, p.x, p.y, p.z);
     Remember(p);
-    Collect(p);
+    MinMax(p);
 }
 
 void IGdcLine::Draw(const CGdcTransformMatrix& m, const Orlo::IPosition& pos) {
@@ -129,7 +94,7 @@ void IGdcLine::Draw(const CGdcTransformMatrix& m, const Orlo::IPosition& pos) {
         DrawLine(from, to);
     }
     Remember(p);
-    Collect(p);
+    MinMax(p);
 }
 
 void IGdcLine::BeginDraw() {
@@ -192,7 +157,7 @@ void IGdcMarker::Draw(const CGdcTransformMatrix& m, const Orlo::IPosition& pos) 
     const DPoint p(m.X(x, y), m.Y(x, y), pos.Z(kMetre));
     DrawMarker(Orlo::Position<double>(p.x, p.y, p.z, kMetre));
     Remember(p);
-    Collect(p);
+    MinMax(p);
 }
 
 void IGdcMarker::Draw(const CGdcTransformMatrix& m, double x, double y, double z) {
@@ -272,7 +237,7 @@ void IGdcBitmap::Draw(const CGdcTransformMatrix& m, double x, double y, double z
     DrawBitmap(X, Y, z);
     const DPoint p(x, y, z);
     Remember(p);
-    Collect(p);
+    MinMax(p);
 }
 
 void IGdcBitmap::Draw(const CGdcTransformMatrix& m, const Orlo::IPosition& p) {

@@ -75,22 +75,12 @@ public:
     bool HasPreviousPoint() const { return hasPrevious_; }
     const DPoint& PreviousPoint() const { return previous_; }
 
-    // The drawing extent, one record for the whole process (no lock: drawing runs on one thread).
-    static void ResetMinMax();
-    static bool MinMaxIsValid();
-    static double MinX();
-    static double MinY();
-    static double MinZ();
-    static double MaxX();
-    static double MaxY();
-    static double MaxZ();
-
 protected:
     explicit IGdcDrawable(IGdcResource& resource);
     IGdcDrawable(const IGdcDrawable& other) = default;
 
-    /// Collects one point into the extent; a NaN component never replaces a stored value.
-    static void MinMax(const DPoint& p);
+    /// Collects one point into the drawing extent of the resource that made this drawable.
+    void MinMax(const DPoint& p);
     void Remember(const DPoint& p) {
         previous_ = p;
         hasPrevious_ = true;
@@ -99,6 +89,19 @@ protected:
     DPoint previous_;
     bool hasPrevious_ = false;
     float opacity_ = 1.0f;
+};
+
+/// The extent of the points drawn: kept by the resource that made the drawables, and started afresh by
+/// whoever draws before a drawing whose extent it wants to read. A NaN component never replaces a stored
+/// value; the first point after a reset records itself only.
+struct SGdcExtent {
+    bool reset = true;
+    IGdcDrawable::DPoint min;
+    IGdcDrawable::DPoint max;
+
+    void Reset() { reset = true; }
+    bool Valid() const { return !reset; }
+    void Collect(const IGdcDrawable::DPoint& p);
 };
 
 /// A polyline style: colour, weight, stroke style and arrow heads. Each point after the first of a run

@@ -169,12 +169,18 @@ protected:
 TEST_F(FiducialOutputsTest, TheMapDrawsTheFlags) {
     CMapView view(doc());
     view.resize(800, 600);
+    // The map draws outside paint: each picture is taken once its drawing is made (the first drawing
+    // finds the data and fits, the second shows the fit).
+    const auto drawn = [&view] {
+        view.RenderPending();
+        view.RenderPending();
+        return view.grab().toImage();
+    };
     ShowFlags(false);
-    view.grab();
-    const QImage without = view.grab().toImage();
+    const QImage without = drawn();
     ShowFlags(true);
     view.Invalidate();
-    const QImage with = view.grab().toImage();
+    const QImage with = drawn();
     ASSERT_EQ(with.size(), without.size());
     int changed = 0;
     for (int y = 0; y < with.height(); ++y)

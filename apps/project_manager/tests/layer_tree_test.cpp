@@ -126,10 +126,15 @@ std::set<QRgb> MapColours(const QImage& image) {
 TEST_F(LayerTreeTest, UncheckingTheRootLeavesTheMapWithNothingDrawn) {
     CMapView map(*doc_);
     map.resize(400, 300);
-    map.grab();
-    EXPECT_GT(MapColours(map.grab().toImage()).size(), 1u) << "the fixture's lines are drawn";
+    // The map draws outside paint: each picture is taken once its drawing is made.
+    const auto drawn = [&map] {
+        map.RenderPending();
+        map.RenderPending();
+        return map.grab().toImage();
+    };
+    EXPECT_GT(MapColours(drawn()).size(), 1u) << "the fixture's lines are drawn";
     root()->setCheckState(0, Qt::Unchecked);
-    EXPECT_EQ(MapColours(map.grab().toImage()).size(), 1u) << "every layer hidden: the background alone";
+    EXPECT_EQ(MapColours(drawn()).size(), 1u) << "every layer hidden: the background alone";
     root()->child(0)->setCheckState(0, Qt::Checked);
     EXPECT_TRUE(CViewTree::IsChecked(root()));
 }

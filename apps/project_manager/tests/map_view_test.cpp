@@ -3,6 +3,7 @@
 // printing.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -106,11 +107,14 @@ protected:
         return doc_->ProjectPtr().Collection(collection)->Line(line);
     }
 
-    /// The view painted twice (the first paint finds the data and fits), as an image.
-    QImage Painted(CMapView& view) {
-        view.grab();
+    /// The view's picture once its drawings are made: the map draws outside paint, and a first drawing
+    /// that finds the data and fits asks for a second.
+    static QImage Grab(CMapView& view) {
+        view.RenderPending();
+        view.RenderPending();
         return view.grab().toImage();
     }
+    QImage Painted(CMapView& view) { return Grab(view); }
 
     /// The test's own copy of the fit rule: the map extent widened to the client's aspect, then a map
     /// point to its pixel.
@@ -278,7 +282,7 @@ TEST_F(MapViewTest, TheFixtureIsDrawnFittedWithItsGpsTrackAndCompass) {
 
     // The compass: the top right square changes when the compass is switched off, and only that square.
     ASSERT_TRUE(doc_->OnCommand(kShowCompass));
-    const QImage without = view.grab().toImage();
+    const QImage without = Grab(view);
     ASSERT_TRUE(doc_->OnCommand(kShowCompass));
     const QString compass = QCoreApplication::applicationDirPath() + "/Compass.png";
     if (QFileInfo::exists(compass)) {
@@ -302,7 +306,7 @@ TEST_F(MapViewTest, TheFixtureIsDrawnFittedWithItsGpsTrackAndCompass) {
     const int before = changes();
     for (int i = 0; i < 2; ++i) {
         view.Invalidate();
-        view.grab();
+        Grab(view);
     }
     EXPECT_EQ(changes(), before);
     EXPECT_FALSE(doc_->IsModified());
@@ -340,12 +344,12 @@ TEST_F(MapViewTest, AStyleChangedBetweenTwoPaintsIsDrawnByTheSecond) {
 
     // Nothing changed: the same picture.
     view.Invalidate();
-    EXPECT_EQ(view.grab().toImage(), before);
+    EXPECT_EQ(Grab(view), before);
     // The fixture's project may draw tracks in the default style, without a row of its own.
     DB::CLineSettings(db, id, changed, DB::FROM_PROJECT);
     DB::CLineSettings(db, id, DB::FROM_PROJECT).SetLineSettings(changed, DB::FROM_PROJECT);
     view.Invalidate();
-    EXPECT_TRUE(hasColour(view.grab().toImage(), colour)) << "the track keeps its old colour";
+    EXPECT_TRUE(hasColour(Grab(view), colour)) << "the track keeps its old colour";
 }
 
 TEST_F(MapViewTest, TheStatusPaneShowsWhereTheDataLieAsTheyArePannedOut) {
@@ -361,10 +365,10 @@ TEST_F(MapViewTest, TheStatusPaneShowsWhereTheDataLieAsTheyArePannedOut) {
     const SDRect fitted = view.MapExtent();
     // Half the data out of the view to the left, then all of it.
     view.SetExtent({fitted.x1 + w / 2, fitted.y1, fitted.x2 + w / 2, fitted.y2});
-    view.grab();
+    Grab(view);
     EXPECT_EQ(status.State(), CStatusView::kSomeOutside);
     view.SetExtent({fitted.x1 + 3 * w, fitted.y1, fitted.x2 + 3 * w, fitted.y2});
-    view.grab();
+    Grab(view);
     EXPECT_EQ(status.State(), CStatusView::kAllOutside);
     EXPECT_TRUE(status.HoverText().startsWith(QStringLiteral("*NO DATA TO SHOW*")))
         << status.HoverText().toStdString();
@@ -380,7 +384,7 @@ TEST_F(MapViewTest, AFailingDrawingPaintsGreyAndDisablesTheTools) {
     view.AttachRulers(&vertical, &horizontal, &status);
     CMapView::SetDrawSeam([] { throw std::runtime_error("drawing failed"); });
     view.Invalidate();
-    const QImage image = view.grab().toImage();
+    const QImage image = Grab(view);
     EXPECT_EQ(image.pixelColor(100, 50), QColor(128, 128, 128));
     EXPECT_TRUE(view.NothingToShow());
     EXPECT_FALSE(view.CanZoomIn() || view.CanZoomOut() || view.CanZoomToFit() || view.CanZoomWindow() ||
@@ -391,7 +395,7 @@ TEST_F(MapViewTest, AFailingDrawingPaintsGreyAndDisablesTheTools) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor goes with the failed paint";
     CMapView::SetDrawSeam({});
     view.Invalidate();
-    view.grab();
+    Grab(view);
     EXPECT_FALSE(view.NothingToShow());
     EXPECT_TRUE(vertical.IsValid());
 }
@@ -406,7 +410,7 @@ TEST_F(MapViewTest, SwitchingToFeetRelabelsTheRulersAndKeepsTheMap) {
     EXPECT_TRUE(horizontal.Text().contains("(m)")) << horizontal.Text().toStdString();
     const SDRect before = view.MapExtent();
     ASSERT_TRUE(doc_->OnCommand(kUnitsFeet));
-    view.grab();
+    Grab(view);
     EXPECT_TRUE(horizontal.Text().contains("(ft)")) << horizontal.Text().toStdString();
     EXPECT_TRUE(vertical.Text().contains("(ft)")) << vertical.Text().toStdString();
     EXPECT_NEAR(view.UnitFactor(), 0.3048, 1e-12);
@@ -419,13 +423,13 @@ TEST_F(MapViewTest, PanAndZoomWindowMoveTheMapWithThePointer) {
     OpenFixture();
     CMapView& view = View(400, 200);
     view.SetExtent({0, 100, 200, 0});
-    view.grab();
+    view.RenderPending();
     // The ground point under the anchor, (50, 50), ends under the pointer.
     ASSERT_NEAR(view.X(100), 50, 1e-9);
     ASSERT_NEAR(view.Y(100), 50, 1e-9);
     view.PanByDrag({100, 100, 150, 120});
     ExpectRect(view.MapExtent(), {-25, 110, 175, 10}, "panned");
-    view.grab();
+    view.RenderPending();
     EXPECT_NEAR(view.X(150), 50, 1e-9);
     EXPECT_NEAR(view.Y(120), 50, 1e-9);
     view.PanByDrag({10, 10, 10, 10});
@@ -438,17 +442,17 @@ TEST_F(MapViewTest, PanAndZoomWindowMoveTheMapWithThePointer) {
 // with the next button down.
 TEST_F(MapViewTest, TheMeasuringLineIsPaintedOverTheMapUntilTheNextButtonDown) {
     CMapView& view = View(200, 100);
-    const QColor background = view.grab().toImage().pixelColor(35, 10);
+    const QColor background = Grab(view).pixelColor(35, 10);
     view.OnMeasure();
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(10, 10));
     QMouseEvent drag(QEvent::MouseMove, QPointF(60, 10), QPointF(60, 10), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(&view, &drag);
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(60, 10));
-    const QColor line = view.grab().toImage().pixelColor(35, 10);
+    const QColor line = Grab(view).pixelColor(35, 10);
     EXPECT_TRUE(line == QColor(Qt::black) || line == QColor(Qt::white)) << line.name().toStdString();
     EXPECT_NE(line, background);
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(150, 80));
-    EXPECT_EQ(view.grab().toImage().pixelColor(35, 10), background);
+    EXPECT_EQ(Grab(view).pixelColor(35, 10), background);
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(150, 80));
 }
 
@@ -583,6 +587,47 @@ TEST_F(MapViewTest, TheExportNameAndPrintToPdf) {
 
 // The document's zoom and tool commands act on the active project view and follow its enable rules;
 // without one they are disabled.
+// The connection under a database object, which the database keeps to itself: reached through its
+// own (protected) accessor, as a class derived from it may.
+struct ConnectionAccess : DB::CDatabase {
+    static sqlite3* Of(const DB::CDatabase& database) { return (database.*(&ConnectionAccess::Handle))(); }
+};
+sqlite3* ConnectionOf(const DB::CDatabase& database) {
+    return ConnectionAccess::Of(database);
+}
+
+TEST_F(MapViewTest, PaintsShowTheLastDrawingAndNeverReadTheProject) {
+    OpenFixture();
+    CMapView& view = View(400, 300);
+    const QImage drawn = Grab(view);
+    // Every statement the project's database starts is counted from here on.
+    int statements = 0;
+    sqlite3* db = ConnectionOf(*doc_->ProjectPtr().DB());
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* count, void*, void*) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &statements);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(view.grab().toImage(), drawn);
+    EXPECT_EQ(statements, 0) << "a paint read the project";
+
+    // A change is drawn once control is back in the event loop, however many times it was asked for;
+    // paints before then show the last drawing.
+    view.Invalidate();
+    view.Invalidate();
+    for (int i = 0; i < 10; ++i) view.grab();
+    EXPECT_EQ(statements, 0);
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    const int oneDrawing = statements;
+    EXPECT_GT(oneDrawing, 0) << "the drawing reads the project";
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    EXPECT_EQ(statements, oneDrawing) << "two invalidations, one drawing";
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    EXPECT_EQ(view.grab().toImage(), drawn);
+}
+
 TEST(MapViewCommands, TheDocumentsZoomAndToolCommandsReachTheActiveView) {
     UiTesting::StartApplication();
     UiTesting::PrivateHome home;

@@ -80,9 +80,9 @@ protected:
         ASSERT_TRUE(view_);
         window_ = view_->parentWidget();
         ASSERT_TRUE(window_);
-        // The first paint finds the data and fits the map to it.
-        window_->grab();
-        window_->grab();
+        // The first drawing finds the data and fits the map to it; the second shows the fit.
+        view_->RenderPending();
+        view_->RenderPending();
     }
 
     /// Where the project origin (LINE02's first fix) lies in the window the images are taken of.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVariant>
@@ -464,7 +465,7 @@ void CMapView::OnActivateView(bool) {
 
 void CMapView::Invalidate() {
     dirty_ = true;
-    update();
+    ScheduleRender();
 }
 
 void CMapView::RenderNow() {
@@ -488,14 +489,48 @@ void CMapView::RenderFrame() {
 
 void CMapView::paintEvent(QPaintEvent*) {
     BeginPaint();
-    const qreal ratio = devicePixelRatioF();
-    if (dirty_ || frameImage_.isNull() || frameImage_.devicePixelRatio() != ratio ||
-        frameImage_.size() != QSize(static_cast<int>(std::ceil(width() * ratio)),
-                                    static_cast<int>(std::ceil(height() * ratio))))
-        RenderFrame();
+    // A paint shows the last drawing and nothing else: the drawing reads the project, so it is made
+    // outside paint (see Invalidate). A frame of another size (the window was shown, resized or moved to
+    // another screen) asks for a new drawing and is shown as it is meanwhile.
+    if (FrameOutOfDate()) ScheduleRender();
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), frameImage_);
+    if (frameImage_.isNull())
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+    else
+        painter.drawImage(QPoint(0, 0), frameImage_);
     PaintToolOverlay(painter);
+}
+
+void CMapView::resizeEvent(QResizeEvent* event) {
+    CVADRO_ProjectView::resizeEvent(event);
+    Invalidate();
+}
+
+bool CMapView::FrameOutOfDate() const {
+    const qreal ratio = devicePixelRatioF();
+    return dirty_ || frameImage_.isNull() || frameImage_.devicePixelRatio() != ratio ||
+           frameImage_.size() != QSize(static_cast<int>(std::ceil(width() * ratio)),
+                                       static_cast<int>(std::ceil(height() * ratio)));
+}
+
+void CMapView::ScheduleRender() {
+    if (renderQueued_) return;
+    renderQueued_ = true;
+    // One drawing for however many changes an action makes (a fit sets the extent and invalidates
+    // again): it runs once control is back in the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            renderQueued_ = false;
+            RenderPending();
+        },
+        Qt::QueuedConnection);
+}
+
+void CMapView::RenderPending() {
+    if (!FrameOutOfDate()) return;
+    RenderFrame();
+    update();
 }
 
 void CMapView::Draw(QPaintDevice& device) {
@@ -518,7 +553,8 @@ void CMapView::Draw(QPaintDevice& device) {
         d2d.BindDC(&device, client);
         d2d.BeginDraw();
         d2d.Clear(1.0f, 1.0f, 1.0f, 1.0f);
-        Gdc::IGdcDrawable::ResetMinMax();
+        // The extent of this drawing alone: whatever the resource drew before does not count.
+        d2d.DrawExtent().Reset();
         if (DrawSeam()) DrawSeam()();
         const auto collection = GetDocument().CurrentCollection();
         const auto line = GetDocument().CurrentLine();
@@ -555,10 +591,10 @@ void CMapView::Draw(QPaintDevice& device) {
     if (statusPane_) statusPane_->SetValid(true);
     UpdateRulers(viewRect);
     bool fit = false;
-    if (Gdc::IGdcDrawable::MinMaxIsValid()) {
+    if (const Gdc::SGdcExtent& drawn = d2d.DrawExtent(); drawn.Valid()) {
         const auto& m = gdc_->GetMatrix(Gdc::IGdc::DeviceToView);
-        dataExtent_ = SDRect{m.X(Gdc::IGdcDrawable::MinX(), 0), m.Y(0, Gdc::IGdcDrawable::MinY()),
-                             m.X(Gdc::IGdcDrawable::MaxX(), 0), m.Y(0, Gdc::IGdcDrawable::MaxY())};
+        dataExtent_ =
+            SDRect{m.X(drawn.min.x, 0), m.Y(0, drawn.min.y), m.X(drawn.max.x, 0), m.Y(0, drawn.max.y)};
         dataExtentValid_ = true;
         // Kept with the coordinate system for the next fit; only a change is stored, and never written to
         // the project: a paint leaves the project as it found it.

@@ -128,21 +128,28 @@ public:
     std::string CursorPositionText(int x, int y) const;
     std::string GlobalPositionText(int x, int y) const;
     std::string MeasurementText() const;
-    /// The drawing is made again at the next paint.
+    /// The drawing is made again once control is back in the event loop; paints show the last one.
     void Invalidate();
     /// Draws the map at once into the frame the paints show.
     void RenderNow();
+    /// Draws the map at once when the frame is out of date (invalidated, or of another size).
+    void RenderPending() override;
     /// Test seam: run just before the project draws (a seam that throws stands for a failing drawing).
     static void SetDrawSeam(std::function<void()> seam);
 
 protected:
+    /// Shows the last drawing with the tool overlay; it never draws the map.
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     /// The whole paint: project drawing, rulers, compass, status; false when nothing was drawn.
     void Draw(QPaintDevice& device);
     /// The drawing made again into the frame image.
     void RenderFrame();
+    bool FrameOutOfDate() const;
+    /// Queues one RenderPending for the event loop, unless one is queued already.
+    void ScheduleRender();
     void UpdateRulers(const SDRect& viewRect);
     void DrawScaleLines(QPainter& painter);
 
@@ -172,6 +179,7 @@ private:
     /// The last drawing; paints show it with the tool overlay on top.
     QImage frameImage_;
     bool dirty_ = true;
+    bool renderQueued_ = false;
     bool drawFailureLogged_ = false;
 };
 

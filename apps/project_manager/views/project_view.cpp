@@ -114,6 +114,7 @@ bool CVADRO_ProjectView::Print(QPrinter& printer) {
             break;
         }
     }
+    RenderPendingViews(*source);
     const QPixmap copy = source->grab();
     const QSizeF size = copy.deviceIndependentSize();
     if (size.isEmpty()) return false;
@@ -402,6 +403,11 @@ void CVADRO_ProjectView::contextMenuEvent(QContextMenuEvent* event) {
 
 void CVADRO_ProjectView::UpdateToolCursor() {
     setCursor(cursors_[static_cast<std::size_t>(std::clamp(toolMode_, 0, 3))]);
+}
+
+void RenderPendingViews(QWidget& window) {
+    if (auto* view = qobject_cast<CVADRO_ProjectView*>(&window)) view->RenderPending();
+    for (CVADRO_ProjectView* view : window.findChildren<CVADRO_ProjectView*>()) view->RenderPending();
 }
 
 }  // namespace Orlo::ProjectManager

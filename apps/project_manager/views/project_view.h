@@ -80,6 +80,9 @@ public:
     virtual QString GetExportName() const { return {}; }
     virtual bool CanMeasure() const { return true; }
     virtual bool CanPan() const { return true; }
+    /// A view that draws outside paint makes its drawing now if one is due, so that a picture taken at
+    /// once (grab, print) shows the current state. Views that draw as they paint have nothing to do.
+    virtual void RenderPending() {}
     /// Prints the view's window as the screen shows it (rulers and read-outs included) on one page, under
     /// a heading that names what it shows: the window's title and the view's export name. False when the
     /// printer could not be started.
@@ -146,5 +149,8 @@ private:
     /// The cursors of the four tool modes.
     std::array<QCursor, 4> cursors_;
 };
+
+/// RenderPending of every project view in `window` (the window itself included).
+void RenderPendingViews(QWidget& window);
 
 }  // namespace Orlo::ProjectManager

@@ -26,7 +26,6 @@ std::vector<std::string> Ops(const std::vector<SGdcCall>& calls) {
 class ComposerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        IGdcDrawable::ResetMinMax();
         gdc_ = resource_->CreateGdc();
         // Data y up, device y down: device = (2 x, 200 - 2 y).
         ASSERT_TRUE(gdc_->ViewToDeviceRelationship({0, 100, 100, 0}, {0, 0, 200, 200}));

@@ -25,7 +25,6 @@ std::vector<std::vector<double>> Values(const std::vector<SGdcCall>& calls) {
 
 class DrawableTest : public ::testing::Test {
 protected:
-    void SetUp() override { IGdcDrawable::ResetMinMax(); }
     CRecordingResource resource_;
     CGdcTransformMatrix identity_;
 };
@@ -33,21 +32,27 @@ protected:
 TEST_F(DrawableTest, ExtentFollowsDrawnPoints) {
     auto marker = resource_.CreateMarker();
     marker->Draw(identity_, 5, 7, 2);
-    EXPECT_TRUE(IGdcDrawable::MinMaxIsValid());
-    EXPECT_EQ(IGdcDrawable::MinX(), 5);
-    EXPECT_EQ(IGdcDrawable::MaxY(), 7);
-    EXPECT_EQ(IGdcDrawable::MaxZ(), 2);
+    EXPECT_TRUE(resource_.DrawExtent().Valid());
+    EXPECT_EQ(resource_.DrawExtent().min.x, 5);
+    EXPECT_EQ(resource_.DrawExtent().max.y, 7);
+    EXPECT_EQ(resource_.DrawExtent().max.z, 2);
     marker->Draw(identity_, -1, 9, NAN);
-    EXPECT_EQ(IGdcDrawable::MinX(), -1);
-    EXPECT_EQ(IGdcDrawable::MaxY(), 9);
-    EXPECT_EQ(IGdcDrawable::MinZ(), 2);  // NaN never replaces a value
-    IGdcDrawable::ResetMinMax();
-    EXPECT_FALSE(IGdcDrawable::MinMaxIsValid());
-    EXPECT_EQ(IGdcDrawable::MinX(), -1);  // old values stay readable
+    EXPECT_EQ(resource_.DrawExtent().min.x, -1);
+    EXPECT_EQ(resource_.DrawExtent().max.y, 9);
+    EXPECT_EQ(resource_.DrawExtent().min.z, 2);  // NaN never replaces a value
+    resource_.DrawExtent().Reset();
+    EXPECT_FALSE(resource_.DrawExtent().Valid());
+    EXPECT_EQ(resource_.DrawExtent().min.x, -1);  // old values stay readable
     // Texts collect nothing.
     auto text = resource_.CreateText();
     text->Draw(identity_, 100, 100, 0);
-    EXPECT_FALSE(IGdcDrawable::MinMaxIsValid());
+    EXPECT_FALSE(resource_.DrawExtent().Valid());
+    // The extent is the resource's: what another resource draws meanwhile is not in it.
+    CRecordingResource other;
+    resource_.CreateMarker()->Draw(identity_, 5, 7, 2);
+    other.CreateMarker()->Draw(identity_, 50, 70, 20);
+    EXPECT_EQ(resource_.DrawExtent().max.x, 5);
+    EXPECT_EQ(other.DrawExtent().min.x, 50);
 }
 
 TEST_F(DrawableTest, LineRunPaintsSegmentsInDeviceCoordinates) {
@@ -67,7 +72,7 @@ TEST_F(DrawableTest, LineRunPaintsSegmentsInDeviceCoordinates) {
               (std::vector<std::vector<double>>{{0, 10, 1, 2, 10, 2}, {2, 10, 2, 2, 11, 3}}));
     line->GetCurrentDrawPoint(x, y, z);
     EXPECT_EQ(std::vector<float>({x, y, z}), std::vector<float>({2, 11, 3}));
-    EXPECT_EQ(IGdcDrawable::MaxY(), 11);
+    EXPECT_EQ(resource_.DrawExtent().max.y, 11);
 }
 
 TEST_F(DrawableTest, ArrowHead) {
@@ -123,7 +128,7 @@ TEST_F(DrawableTest, BitmapPlacement) {
     EXPECT_TRUE(std::signbit(bitmap->BitmapToData()(1, 0)));
     bitmap->Draw(identity_, 0, 10, 4);
     EXPECT_EQ(Values(resource_.Calls("DrawBitmap")), (std::vector<std::vector<double>>{{0, -10, 4}}));
-    EXPECT_EQ(IGdcDrawable::MaxY(), 10);  // untransformed point
+    EXPECT_EQ(resource_.DrawExtent().max.y, 10);  // untransformed point
     CGdcTransformMatrix toDevice, scale;
     scale(0, 0) = 3;
     bitmap->GetBmpToDeviceMatrix(toDevice, scale);

@@ -27,10 +27,7 @@ std::vector<std::vector<double>> Values(const std::vector<SGdcCall>& calls) {
 
 class GdcTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        IGdcDrawable::ResetMinMax();
-        gdc_ = resource_->CreateGdc();
-    }
+    void SetUp() override { gdc_ = resource_->CreateGdc(); }
     std::shared_ptr<CRecordingResource> resource_ = std::make_shared<CRecordingResource>();
     std::shared_ptr<IGdc> gdc_;
 };

@@ -175,12 +175,12 @@ TEST_F(ScreenBitmap, DrawnAtNaturalSizeStretchedAndBetweenTwoCorners) {
     // Two corners through the context: the identity data relationship with the rows flipped back.
     auto gdc = resource_->CreateGdc();
     bitmap->BitmapToDataRelationship(CGdcTransformMatrix());
-    Orlo::Gdc::IGdcDrawable::ResetMinMax();
+    resource_->DrawExtent().Reset();
     gdc->Draw(*bitmap, 100, 40, -1);
-    EXPECT_FALSE(Orlo::Gdc::IGdcDrawable::MinMaxIsValid()) << "the first corner only records itself";
+    EXPECT_FALSE(resource_->DrawExtent().Valid()) << "the first corner only records itself";
     gdc->Draw(*bitmap, 200, 90, -1);
-    EXPECT_DOUBLE_EQ(Orlo::Gdc::IGdcDrawable::MinX(), 100);
-    EXPECT_DOUBLE_EQ(Orlo::Gdc::IGdcDrawable::MaxY(), 90);
+    EXPECT_DOUBLE_EQ(resource_->DrawExtent().min.x, 100);
+    EXPECT_DOUBLE_EQ(resource_->DrawExtent().max.y, 90);
     EXPECT_FALSE(bitmap->HasPreviousPoint());
     EXPECT_TRUE(resource_->Painter("test")->transform() == resource_->BaseTransform());
     Finish();
