@@ -24,7 +24,7 @@
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/win_launch_manager.h"
+#include "dialogs/run/win_launch_manager.h"
 #include "dialogs/win_messenger.h"
 #include "platform/ui/wait_cursor.h"
 #include "project/project.h"

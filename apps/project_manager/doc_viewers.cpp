@@ -20,7 +20,7 @@
 #include "database/core/record.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/win_launch_manager.h"
+#include "dialogs/run/win_launch_manager.h"
 #include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"

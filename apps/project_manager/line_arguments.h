@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/vq_command_line_info.h"
+#include "dialogs/run/vq_command_line_info.h"
 
 namespace Orlo::ProjectManager {
 

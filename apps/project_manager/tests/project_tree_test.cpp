@@ -20,7 +20,7 @@
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/vq_command_line_info.h"
+#include "dialogs/run/vq_command_line_info.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "utils/files/orlo_file.h"

@@ -1,4 +1,4 @@
-#include "dialogs/win_launch_manager.h"
+#include "dialogs/run/win_launch_manager.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

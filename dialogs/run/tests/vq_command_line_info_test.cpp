@@ -1,4 +1,4 @@
-#include "dialogs/vq_command_line_info.h"
+#include "dialogs/run/vq_command_line_info.h"
 
 #include <gtest/gtest.h>
 
