@@ -1,7 +1,7 @@
 // The observation points of one interpretation for the bridge-deck report: each selected line carrying the
 // interpretation is processed by a fixed recipe into a "_p" copy beside it, which the line's record reads
-// the points from (and then deletes). Also the CSV file of those points and the velocity text of the
-// report dialog.
+// the points from (and then deletes). Also the CSV file of those points (its cells written by the core's
+// bridge-deck code) and the velocity text of the report dialog.
 //
 // Collection folders and line file names come from the project database, which may be a received
 // project's: they are joined below the work folder through the checked join, and a line whose names lead
@@ -18,6 +18,7 @@
 #include <limits>
 #include <optional>
 
+#include "apps/project_manager/core/bridge_deck.h"
 #include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -193,17 +194,7 @@ bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDep
 }
 
 void CVADRO_ProjectDoc::ConvertToRelativeAttenuation(ReportPointList& points) {
-    if (points.empty()) return;
-    points.sort([](const auto& a, const auto& b) { return a->amplitude > b->amplitude; });
-    std::vector<double> sorted;
-    for (const auto& p : points) sorted.push_back(p->amplitude);
-    const std::size_t n = sorted.size();
-    const std::size_t k = n < 10 ? 1 : n / 10;
-    const std::size_t m = k / 2;
-    // The reference as the report standard's table gives it: for an even count the mean of the two
-    // amplitudes at m and m + 1 (the largest itself not among them).
-    const double reference = k % 2 == 0 ? (sorted[m] + sorted[m + 1]) / 2.0 : sorted[m];
-    for (const auto& p : points) p->amplitude = -20.0 * std::log10(p->amplitude / reference);
+    BridgeDeck::ConvertToRelativeAttenuation(points);
 }
 
 bool CVADRO_ProjectDoc::WriteInterpretationReport(const char* name, int amplitudeType, double velocity) {
@@ -261,47 +252,15 @@ bool CVADRO_ProjectDoc::WriteInterpretationReport(const char* name, int amplitud
 
 void CVADRO_ProjectDoc::WriteInterpretationCsv(std::ostream& out, int amplitudeType) const {
     Project& project = ProjectPtr();
-    const std::string unit = CMeasure::UnitToString(project.DisplayUnits());
-    const auto cell = [&out](const std::string& text) {
-        out << DB::WrapString(text.c_str(), DB::CSV) << ',';
-    };
-    cell("X(" + unit + ")");
-    cell("Y(" + unit + ")");
-    cell(amplitudeType == 0 ? "Amplitude(mV)" : "Relative Attenuation(dB)");
-    cell("GPS Latitude");
-    cell("GPS Longitude");
-    std::string zone;
-    if (project.UTMZoneValid()) {
-        const auto pair = project.UTMZone();
-        char text[32];
-        std::snprintf(text, sizeof text, " (%d%c)", pair->first, pair->second);
-        zone = text;
-    }
-    cell("UTM Easting" + zone);
-    cell("UTM Northing" + zone);
+    std::optional<std::pair<int, char>> zone;
+    if (project.UTMZoneValid())
+        if (const auto pair = project.UTMZone()) zone = std::pair<int, char>(pair->first, pair->second);
+    BridgeDeck::WriteCsvHeader(out, amplitudeType, project.DisplayUnits().Value(), zone);
 }
 
 void CVADRO_ProjectDoc::WriteInterpretationRows(std::ostream& out, const ReportPointList& points) const {
     Project& project = ProjectPtr();
-    const Enum<UNIT_TYPE> unit = project.DisplayUnits();
-    const Enum<UNIT_TYPE> metres{UNIT_TYPE::METER};
-    const auto real = [&out](double value, int decimals) {
-        out << DB::WrapReal(value, DB::CSV, decimals) << ',';
-    };
-    for (const auto& p : points) {
-        out << '\n';
-        real(Convert(p->x, metres, unit), 3);
-        real(Convert(p->y, metres, unit), 3);
-        real(p->amplitude, 3);
-        if (project.UTMZoneValid()) {
-            real(p->latitude, 7);
-            real(p->longitude, 7);
-            real(p->easting, 3);
-            real(p->northing, 3);
-        } else {
-            for (int i = 0; i < 4; ++i) out << DB::WrapString("N/A", DB::CSV) << ',';
-        }
-    }
+    BridgeDeck::WriteCsvRows(out, points, project.DisplayUnits().Value(), project.UTMZoneValid());
 }
 
 double CVADRO_ProjectDoc::SelectedLinesVelocityText(QString& text) const {
