@@ -1,15 +1,12 @@
 // The pavement-structure report's questions to the project: the boundaries the user can pick, their
 // velocities, the report step and the layer structure of the selected lines.
 //
-// A layer's thickness at a position is the depth of its boundary less the depth of the boundary above.
-// The boundaries are put in order per line at the position where the last of them starts; the orders of
-// all lines must agree, a boundary missing on some lines taking the place its own line gives it.
-// Collection folders and line file names come from the project database: a line whose names lead out of
-// the work folder gets no velocity of its own.
+// The boundaries' points are read here; their order and the layer thicknesses are the core's arithmetic
+// (core/pavement_structure.h). Collection folders and line file names come from the project database: a line
+// whose names lead out of the work folder gets no velocity of its own.
 
 #include <QColor>
 #include <algorithm>
-#include <cfloat>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "apps/project_manager/app_strings.h"
+#include "apps/project_manager/core/pavement_structure.h"
 #include "apps/project_manager/dialogs/kmz_style_dlg.h"
 #include "apps/project_manager/dialogs/pavement_structure_dlg.h"
 #include "apps/project_manager/doc_progress_p.h"
@@ -62,9 +60,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ReportPointList = CVADRO_ProjectDoc::ReportPointList;
-using BoundaryOrder = CVADRO_ProjectDoc::BoundaryOrder;
 
-constexpr double kTolerance = DBL_EPSILON;  // 2^-52
 const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
 
 /// The selected lines, none when there are none.
@@ -78,88 +74,11 @@ std::string Format(const char* format, const std::string& a, const std::string& 
     return QString::asprintf(format, a.c_str(), b.c_str()).toStdString();
 }
 
-/// The order of the boundaries with points at `start`, from the reference boundary's first point; the
-/// others where they have a value above 0 there. `missing` is called for one without (stop: true).
-template <class Missing>
-bool OrderAt(const std::vector<ReportPointList>& lists, int reference, double start, BoundaryOrder& order,
-             Missing missing) {
-    order.clear();
-    order.push_back({lists[static_cast<std::size_t>(reference)].front()->depth, reference});
-    for (std::size_t m = 0; m < lists.size(); ++m) {
-        if (static_cast<int>(m) == reference || lists[m].empty()) continue;
-        auto cursor = lists[m].cbegin();
-        const double value = CVADRO_ProjectDoc::ValueAtPosition(start, cursor, lists[m].cend());
-        if (DefinitelyGreaterThan(value, 0, kTolerance))
-            order.push_back({value, static_cast<int>(m)});
-        else if (missing(static_cast<int>(m)))
-            return false;
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.depth < b.depth; });
-    return true;
-}
-
-/// Where `boundary` stands in `order` from `from` on; the end when it is not there.
-std::size_t Find(const BoundaryOrder& order, int boundary, std::size_t from = 0) {
-    for (std::size_t i = from; i < order.size(); ++i)
-        if (order[i].boundary == boundary) return i;
-    return order.size();
-}
-
-/// Merges one line's order into the order of all lines so far; false (with the boundary that conflicts)
-/// when the line puts two boundaries the other way round.
-bool MergeOrder(BoundaryOrder& combined, const BoundaryOrder& line, int& conflict) {
-    if (combined.empty()) {
-        combined = line;
-        return true;
-    }
-    std::size_t search = 0;
-    for (std::size_t k = 0; k < line.size(); ++k) {
-        const int boundary = line[k].boundary;
-        const std::size_t found = Find(combined, boundary, search);
-        if (found == combined.size()) {
-            // New to the order: it goes where this line has it, unless it already stands above.
-            if (Find(combined, boundary) < search) {
-                conflict = boundary;
-                return false;
-            }
-            combined.insert(combined.begin() + static_cast<std::ptrdiff_t>(search), {0, boundary});
-            ++search;
-            continue;
-        }
-        search = found + 1;
-        if (search < combined.size()) continue;
-        // The last one of the order so far: the line's deeper boundaries follow it, all new.
-        for (std::size_t rest = k + 1; rest < line.size(); ++rest) {
-            if (Find(combined, line[rest].boundary) != combined.size()) {
-                conflict = line[rest].boundary;
-                return false;
-            }
-            combined.push_back({0, line[rest].boundary});
-        }
-        break;
-    }
-    return true;
-}
-
 /// The interpretation's line colour as 0xRRGGBB (it is stored red in the lowest byte).
 std::uint32_t Rgb(const DB::CInterpretation& interpretation) {
     return static_cast<std::uint32_t>(
                CKmzStyleDlg::FromColorref(interpretation.LineSettings().line_color).rgb()) &
            0xFFFFFFu;
-}
-
-/// The GPS records of one line's report points, per boundary, for the CSV export; points without GPS
-/// give none, so that their rows say "N/A".
-std::vector<std::vector<SPavementGps>> GpsRecords(const std::vector<ReportPointList>& lists) {
-    std::vector<std::vector<SPavementGps>> records;
-    for (const ReportPointList& list : lists) {
-        std::vector<SPavementGps>& gps = records.emplace_back();
-        for (const auto& p : list)
-            if (!IsNaN(p->latitude) && !IsNaN(p->longitude))
-                gps.push_back({p->position, p->latitude, p->longitude, p->easting, p->northing});
-    }
-    return records;
 }
 
 /// The document's answers to the pavement-structure dialog.
@@ -239,12 +158,7 @@ void CVADRO_ProjectDoc::MaxSelectedLineMeasure(double& value) const {
 
 double CVADRO_ProjectDoc::ValueAtPosition(double position, ReportPointList::const_iterator& cursor,
                                           ReportPointList::const_iterator end) {
-    for (; cursor != end; ++cursor) {
-        const double at = (*cursor)->position;
-        if (DEquals(at, position, 3)) return (*cursor++)->depth;
-        if (DefinitelyGreaterThan(at, position, kTolerance)) return -1;
-    }
-    return -1;
+    return Pavement::ValueAtPosition(position, cursor, end);
 }
 
 bool CVADRO_ProjectDoc::DetermineLineBoundaryOrder(DB::CDBGprLine& line, std::vector<ReportPointList>& lists,
@@ -261,8 +175,6 @@ bool CVADRO_ProjectDoc::DetermineLineBoundaryOrder(DB::CDBGprLine& line, std::ve
 
     // With velocities of their own choosing the order must stay what the line's own velocity gives.
     std::vector<ReportPointList> own(differ ? names.size() : 0);
-    double latestStart = -DBL_MAX;
-    int reference = -1, ownReference = -1;
     for (std::size_t m = 0; m < names.size(); ++m) {
         const auto interpretation = FindInterpretation(names[m].c_str());
         if (!interpretation) continue;
@@ -275,40 +187,12 @@ bool CVADRO_ProjectDoc::DetermineLineBoundaryOrder(DB::CDBGprLine& line, std::ve
             error = "Canceled.";
             return false;
         }
-        if (!lists[m].empty() && DefinitelyGreaterThan(lists[m].front()->position, latestStart, kTolerance)) {
-            latestStart = lists[m].front()->position;
-            reference = static_cast<int>(m);
-        }
-        if (differ && !own[m].empty() &&
-            ApproximatelyEqual(own[m].front()->position, latestStart, kTolerance))
-            ownReference = static_cast<int>(m);
     }
-    if (reference < 0) return true;
-
-    const std::string lineName = line.Name().string();
-    const bool decided = OrderAt(lists, reference, latestStart, order, [&](int m) {
-        const std::string& boundary = names[static_cast<std::size_t>(m)];
-        error =
-            Format("Line [%s]\nThe boundary order for [%s] cannot be decided because ", lineName, boundary) +
-            Format("there is no overlapped area between [%s] and [%s].", boundary,
-                   names[static_cast<std::size_t>(reference)]);
-        return true;
-    });
-    if (!decided) return false;
-    if (!differ || ownReference < 0) return true;
-
-    BoundaryOrder ownOrder;
-    OrderAt(own, ownReference, latestStart, ownOrder, [](int) { return false; });
-    for (std::size_t i = 0; i < std::min(order.size(), ownOrder.size()); ++i) {
-        if (order[i].boundary == ownOrder[i].boundary) continue;
-        error = Format(
-            "The user defined velocities are impossible, because the order of layers, between %s and "
-            "%s, will be changed by using these velocities.\n",
-            names[static_cast<std::size_t>(ownOrder[i].boundary)],
-            names[static_cast<std::size_t>(order[i].boundary)]);
-        return false;
-    }
-    return true;
+    Pavement::BoundaryOrder found;
+    const bool decided = Pavement::LineBoundaryOrder(lists, differ ? &own : nullptr, names,
+                                                     line.Name().string(), found, error);
+    for (const Pavement::SBoundaryOrderEntry& entry : found) order.push_back({entry.depth, entry.boundary});
+    return decided;
 }
 
 int CVADRO_ProjectDoc::DeterminePavementStructure(std::vector<double>* velocities,
@@ -326,7 +210,7 @@ int CVADRO_ProjectDoc::DeterminePavementStructure(std::vector<double>* velocitie
     Project& project = ProjectPtr();
     const Enum<UNIT_TYPE> unit = project.DisplayUnits();
     const auto& lines = Lines(SelectedLines);
-    BoundaryOrder combined;
+    Pavement::BoundaryOrder combined;
     try {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const auto lists = std::make_shared<std::vector<ReportPointList>>(names.size());
@@ -340,78 +224,30 @@ int CVADRO_ProjectDoc::DeterminePavementStructure(std::vector<double>* velocitie
             progress.SetLine(1, "Processing line: " + label);
             progress.SetLine(2, "Retrieving positions data on all boundaries...");
 
-            BoundaryOrder order;
+            BoundaryOrder found;
             std::string error;
-            if (!DetermineLineBoundaryOrder(*line, *lists, velocities, names, step, order, error))
+            if (!DetermineLineBoundaryOrder(*line, *lists, velocities, names, step, found, error))
                 return fail(error);
+            Pavement::BoundaryOrder order;
+            for (const BoundaryOrderEntry& entry : found) order.push_back({entry.depth, entry.boundary});
 
-            double first = DBL_MAX, last = 0;
-            for (const ReportPointList& list : *lists) {
-                if (list.empty()) continue;
-                if (DefinitelyLessThan(list.front()->position, first, kTolerance))
-                    first = list.front()->position;
-                if (DefinitelyGreaterThan(list.back()->position, last, kTolerance))
-                    last = list.back()->position;
-            }
             if (order.empty()) {
                 progress.SetProgress(i + 1, lines.size());
                 continue;
             }
 
             int conflict = -1;
-            if (!MergeOrder(combined, order, conflict))
+            if (!Pavement::MergeOrder(combined, order, conflict))
                 return fail(Format("Line [%s]\nThe boundary order for [%s] is different in selected lines.",
                                    lineName, names[static_cast<std::size_t>(conflict)]));
 
             LineLayerProfile profile;
             profile.name = label;
-            std::vector<ReportPointList::const_iterator> cursors;
-            for (const BoundaryOrderEntry& entry : order) {
-                profile.boundaries.push_back({names[static_cast<std::size_t>(entry.boundary)], {}});
-                cursors.push_back((*lists)[static_cast<std::size_t>(entry.boundary)].cbegin());
-            }
             progress.SetLine(2, "Checking the order on every position of boundaries...");
-
-            // The report covers the top boundary; the CSV table every position of any boundary.
-            if (reportMode) {
-                const ReportPointList& top = (*lists)[static_cast<std::size_t>(order.front().boundary)];
-                first = top.front()->position;
-                last = top.back()->position;
-            }
-            for (long n = 0;; ++n) {
-                const double x = first + static_cast<double>(n) * step;
-                if (GreaterThan(x, last, 3) || (n > 0 && !(step > 0))) break;
-                double previous = 0;
-                int lastValid = -1;
-                bool missingAbove = false;
-                for (std::size_t k = 0; k < order.size(); ++k) {
-                    const ReportPointList& list = (*lists)[static_cast<std::size_t>(order[k].boundary)];
-                    const double depth = ValueAtPosition(x, cursors[k], list.cend());
-                    if (depth < 0) {
-                        missingAbove = true;
-                        continue;
-                    }
-                    double thickness = Convert(depth - previous, kMetres, unit);
-                    if (reportMode && missingAbove) {
-                        thickness = 0;
-                    } else if (thickness < 0) {
-                        const std::string& below =
-                            k + 1 < order.size() ? profile.boundaries[k + 1].name : std::string("Bottom");
-                        const std::string& above = k > 0 ? profile.boundaries[k - 1].name : std::string();
-                        return fail(
-                            QString::asprintf("Line [%s]\nThe boundary order for [%s] is incorrect at "
-                                              "%.3fm! It should be between [%s] and [%s]\n",
-                                              lineName.c_str(), profile.boundaries[k].name.c_str(), x,
-                                              above.c_str(), below.c_str())
-                                .toStdString());
-                    }
-                    if (lastValid == static_cast<int>(k) - 1)
-                        profile.boundaries[k].points.push_back({Convert(x, kMetres, unit), thickness});
-                    lastValid = static_cast<int>(k);
-                    previous = depth;
-                }
-            }
-            if (lineLists) profile.gps = GpsRecords(*lists);
+            if (!Pavement::LineLayers(*lists, order, names, step, reportMode, unit.Value(), lineName, profile,
+                                      error))
+                return fail(error);
+            if (lineLists) profile.gps = Pavement::GpsRecords(*lists);
             lineProfiles.push_back(std::move(profile));
             progress.SetProgress(i + 1, lines.size());
         }
@@ -423,7 +259,7 @@ int CVADRO_ProjectDoc::DeterminePavementStructure(std::vector<double>* velocitie
     if (combined.empty()) return fail(AppString(132));
     std::vector<std::string> ordered;
     std::vector<double> orderedVelocities;
-    for (const BoundaryOrderEntry& entry : combined) {
+    for (const Pavement::SBoundaryOrderEntry& entry : combined) {
         const auto m = static_cast<std::size_t>(entry.boundary);
         ordered.push_back(names[m]);
         if (velocities) orderedVelocities.push_back((*velocities)[m]);

@@ -11,38 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/core/pavement_structure.h"
+
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 class QTableWidget;
 
 namespace Orlo::ProjectManager {
-
-/// One point of a boundary: position along the line and layer thickness, both in the display unit.
-struct SPavementPoint {
-    double position = 0;
-    double thickness = 0;
-};
-
-/// A boundary present in a line, its points in ascending position.
-struct SPavementBoundary {
-    std::string name;
-    std::vector<SPavementPoint> points;
-};
-
-/// A GPS record at a position (metres) of a line, for the CSV export.
-struct SPavementGps {
-    double position = 0;
-    double latitude = 0, longitude = 0, easting = 0, northing = 0;
-};
-
-/// The results of one line, in the order of the lines.
-struct SPavementLine {
-    std::string name;
-    std::vector<SPavementBoundary> boundaries;
-    /// CSV mode: per selected boundary (in boundary order) its GPS records in ascending position.
-    std::vector<std::vector<SPavementGps>> gps;
-};
 
 /// What the dialog asks of the document: its display unit, its boundaries and their velocities, and the
 /// geometry of the pavement structure over the selected lines.
