@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,9 +26,21 @@ namespace Orlo::ProjectManager {
 namespace {
 
 constexpr const char* kPdfProgram = "wkhtmltopdf";
+constexpr const char* kOverlayProgram = "qpdf";
 constexpr int kDisclaimer = 433;
 constexpr int kCompanyName = 175;
 constexpr int kConversionTimeoutMs = 120000;
+// Every page is A4 with room at its foot for the disclaimer: the converter keeps the page's content above
+// kFootMm, and the disclaimer is drawn inside that band, clear of the content and of the paper's edge.
+constexpr const char* kPageSize = "A4";
+// The converter keeps to a bottom margin only when it is given a top margin too.
+constexpr double kFootMm = 20.0;
+constexpr double kTopMm = 10.0;
+constexpr double kSideMm = 10.0;
+constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double kFootTextTopPt = kFootMm * kPointsPerMm - 6.0;
+constexpr double kFootTextBottomPt = 11.0;
+constexpr double kFootFontPt = 6.0;
 
 ReportFileOpener& Opener() {
     static ReportFileOpener opener;
@@ -37,12 +53,14 @@ QString ResourceText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-/// The page as a document of its own: its style sheets, its body as it now stands, and the disclaimer in
-/// small print at its end (the converter Debian ships cannot draw page footers). The pavement page adds
-/// the charts' style sheet, the summary page its own.
+/// The disclaimer that stands at the foot of every page of a report's PDF.
+QString Disclaimer() {
+    return QString::fromUtf8(AppString(kDisclaimer)).arg(QString::fromUtf8(AppString(kCompanyName)));
+}
+
+/// The page as a document of its own: its style sheets and its body as it now stands. The pavement page
+/// adds the charts' style sheet, the summary page its own.
 QString StandAlonePage(const QString& bodyHtml, const QString& bodyId) {
-    const QString disclaimer =
-        QString::fromUtf8(AppString(kDisclaimer)).arg(QString::fromUtf8(AppString(kCompanyName)));
     QString styles = ResourceText(QStringLiteral(":/report/report.css"));
     if (bodyId.contains(QLatin1String("Pave")))
         styles += ResourceText(QStringLiteral(":/report/nv.d3.min.css"));
@@ -50,9 +68,7 @@ QString StandAlonePage(const QString& bodyHtml, const QString& bodyId) {
         styles += ResourceText(QStringLiteral(":/report/concrete.css"));
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"/><style>") + styles +
            QStringLiteral("</style></head><body style='margin-left:50px;'>") + bodyHtml +
-           QStringLiteral("<div style='clear:both;font-size:6pt;text-align:center;padding-top:20px;'>") +
-           HtmlEscaped(disclaimer).replace(QLatin1Char('\n'), QLatin1String("<br/>")) +
-           QStringLiteral("</div></body></html>");
+           QStringLiteral("</body></html>");
 }
 
 /// The chosen PDF path, or empty when the user cancelled. An existing file is replaced only when the
@@ -72,6 +88,45 @@ QString AskPdfPath(QWidget* parent, const QString& defaultName) {
     }
 }
 
+/// Runs `program` with `arguments`; empty when it ran to a normal end with exit code 0, else what went
+/// wrong.
+QString RunProgram(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.start();
+    if (!process.waitForFinished(kConversionTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("%1 did not finish.").arg(program);
+    }
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return {};
+    const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    return QStringLiteral("%1 failed (exit code %2).%3")
+        .arg(QFileInfo(program).fileName())
+        .arg(process.exitCode())
+        .arg(said.isEmpty() ? QString() : QStringLiteral("\n") + said);
+}
+
+/// Writes a one-page PDF of the converter's page size holding `text` in small print, centred in the band
+/// the converter leaves free at the foot of each page. False when it cannot be written.
+bool WriteFootPage(const QString& path, const QString& text) {
+    QPdfWriter writer(path);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    writer.setResolution(72);  // one unit of the painter is one point
+    QPainter painter;
+    if (!painter.begin(&writer)) return false;
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(kFootFontPt);
+    painter.setFont(font);
+    const QRectF page = writer.pageLayout().fullRectPoints();
+    const double side = kSideMm * kPointsPerMm;
+    const QRectF band(page.left() + side, page.bottom() - kFootTextTopPt, page.width() - 2 * side,
+                      kFootTextTopPt - kFootTextBottomPt);
+    painter.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, text);
+    return painter.end();
+}
+
 /// Writes the page copy, asks for the PDF path and converts. True when a PDF was written.
 bool WritePdf(QWidget* parent, const QString& program, const QString& page, const QString& defaultName) {
     QTemporaryDir work;
@@ -86,7 +141,8 @@ bool WritePdf(QWidget* parent, const QString& program, const QString& page, cons
     file.close();
     const QString pdf = AskPdfPath(parent, defaultName);
     if (pdf.isEmpty()) return false;
-    const QString error = ConvertHtmlToPdf(program, html, pdf);
+    const SPdfFoot foot{QStandardPaths::findExecutable(QString::fromLatin1(kOverlayProgram)), Disclaimer()};
+    const QString error = ConvertHtmlToPdf(program, html, pdf, &foot);
     if (!error.isEmpty()) {
         ShowMessageBox(parent, QMessageBox::Critical, QStringLiteral("Error"),
                        QStringLiteral("The PDF file could not be created.\n%1").arg(error));
@@ -102,33 +158,47 @@ QString FindPdfProgram() {
     return QStandardPaths::findExecutable(QString::fromLatin1(kPdfProgram));
 }
 
-QString ConvertHtmlToPdf(const QString& program, const QString& htmlFile, const QString& pdfFile) {
+QString FindPdfOverlayProgram() {
+    return QStandardPaths::findExecutable(QString::fromLatin1(kOverlayProgram));
+}
+
+QString ConvertHtmlToPdf(const QString& program, const QString& htmlFile, const QString& pdfFile,
+                         const SPdfFoot* foot) {
     const QFileInfo target(pdfFile);
-    QTemporaryFile partial(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX.pdf")));
-    if (!partial.open()) return QStringLiteral("%1 cannot be written.").arg(pdfFile);
-    partial.close();
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments({QStringLiteral("--quiet"), QStringLiteral("--encoding"), QStringLiteral("utf-8"),
-                          QStringLiteral("--enable-local-file-access"), htmlFile, partial.fileName()});
-    process.start();
-    if (!process.waitForFinished(kConversionTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return QStringLiteral("%1 did not finish.").arg(program);
+    const QString pattern = target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX.pdf"));
+    QTemporaryFile converted(pattern);
+    if (!converted.open()) return QStringLiteral("%1 cannot be written.").arg(pdfFile);
+    converted.close();
+    QString error = RunProgram(
+        program, {QStringLiteral("--quiet"), QStringLiteral("--encoding"), QStringLiteral("utf-8"),
+                  QStringLiteral("--enable-local-file-access"), QStringLiteral("--page-size"),
+                  QString::fromLatin1(kPageSize), QStringLiteral("--margin-top"),
+                  QStringLiteral("%1mm").arg(kTopMm), QStringLiteral("--margin-bottom"),
+                  QStringLiteral("%1mm").arg(foot ? kFootMm : kTopMm), htmlFile, converted.fileName()});
+    if (error.isEmpty() && QFileInfo(converted.fileName()).size() == 0)
+        error = QStringLiteral("%1 wrote nothing.").arg(QFileInfo(program).fileName());
+    if (!error.isEmpty()) return error;
+    QTemporaryFile stamped(pattern);
+    QTemporaryFile* partial = &converted;
+    if (foot) {
+        // The converter cannot draw page footers: the disclaimer is drawn once on a page of its own, which
+        // is then laid over the foot of every page.
+        QTemporaryFile footPage(pattern);
+        if (!footPage.open() || !stamped.open()) return QStringLiteral("%1 cannot be written.").arg(pdfFile);
+        footPage.close();
+        stamped.close();
+        if (!WriteFootPage(footPage.fileName(), foot->text))
+            return QStringLiteral("The page footer could not be written.");
+        error = RunProgram(foot->overlayProgram,
+                           {converted.fileName(), QStringLiteral("--overlay"), footPage.fileName(),
+                            QStringLiteral("--repeat=1"), QStringLiteral("--"), stamped.fileName()});
+        if (!error.isEmpty()) return error;
+        partial = &stamped;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
-        QFileInfo(partial.fileName()).size() == 0) {
-        const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        return QStringLiteral("%1 failed (exit code %2).%3")
-            .arg(QFileInfo(program).fileName())
-            .arg(process.exitCode())
-            .arg(said.isEmpty() ? QString() : QStringLiteral("\n") + said);
-    }
-    if (std::rename(QFile::encodeName(partial.fileName()).constData(),
+    if (std::rename(QFile::encodeName(partial->fileName()).constData(),
                     QFile::encodeName(pdfFile).constData()) != 0)
         return QStringLiteral("%1 cannot be replaced.").arg(pdfFile);
-    partial.setAutoRemove(false);
+    partial->setAutoRemove(false);
     return {};
 }
 
@@ -152,12 +222,14 @@ void SaveReportPdf(CReportView& view, const QString& defaultName, std::function<
     };
     view.ExecPageScript(QStringLiteral("show_components(false);"));
     const QString program = FindPdfProgram();
-    if (program.isEmpty()) {
+    const char* missing =
+        program.isEmpty() ? kPdfProgram : (FindPdfOverlayProgram().isEmpty() ? kOverlayProgram : nullptr);
+    if (missing) {
         ShowMessageBox(nullptr, QMessageBox::Critical, QStringLiteral("Error"),
                        QStringLiteral("The program \"%1\" that creates PDF files was not found. Install it "
                                       "(Debian package %1) to save reports as PDF; the print dialog opens "
                                       "instead, where a PDF printer may be chosen.")
-                           .arg(QString::fromLatin1(kPdfProgram)));
+                           .arg(QString::fromLatin1(missing)));
         view.ExecPageScript(QStringLiteral("window.print();"));
         return finish(false);
     }

@@ -12,9 +12,21 @@ class CReportView;
 /// The PDF program's absolute path as found on PATH; empty when it is not installed.
 QString FindPdfProgram();
 
-/// Runs `program` on the stand-alone page `htmlFile`, writing a temporary file beside `pdfFile` that
-/// then replaces it. Returns an empty text on success, else what went wrong (`pdfFile` untouched).
-QString ConvertHtmlToPdf(const QString& program, const QString& htmlFile, const QString& pdfFile);
+/// The absolute path of the program that lays the page footer over each page (qpdf); empty when it is not
+/// installed.
+QString FindPdfOverlayProgram();
+
+/// A text set at the foot of every page, and the program that lays it over the pages.
+struct SPdfFoot {
+    QString overlayProgram;
+    QString text;
+};
+
+/// Runs `program` on the stand-alone page `htmlFile` (A4 pages), writing a temporary file beside `pdfFile`
+/// that then replaces it. With `foot`, the pages keep a band at their foot free and `foot->text` is set in
+/// that band on every page. Returns an empty text on success, else what went wrong (`pdfFile` untouched).
+QString ConvertHtmlToPdf(const QString& program, const QString& htmlFile, const QString& pdfFile,
+                         const SPdfFoot* foot = nullptr);
 
 /// How a written PDF is handed to the desktop; tests put in their own.
 using ReportFileOpener = std::function<void(const QString& file)>;

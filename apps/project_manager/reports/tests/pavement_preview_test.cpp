@@ -144,6 +144,7 @@ TEST_F(PavementPreviewTest, PdfNumbersTheChartsOfEachLineAndShowsNamesLiterally)
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     EXPECT_TRUE(text.contains(QString::fromStdString(odd))) << text.toStdString();
     EXPECT_FALSE(text.contains("Exit"));
+    EXPECT_GE(ExpectDisclaimerFootOnEveryPage(file), 2);
 
     const QString review = QStringLiteral(ORLO_BIN_DIR "/report_review/pavement");
     std::filesystem::create_directories(std::filesystem::path(review.toStdString()).parent_path());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/project_manager/reports/bridge_deck_preview.h"
 #include "apps/project_manager/reports/report_host.h"
@@ -42,6 +44,57 @@ inline QString ToolOutput(const QString& tool, const QStringList& arguments) {
     EXPECT_EQ(process.exitCode(), 0) << tool.toStdString() << ": "
                                      << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+/// The disclaimer at the foot of every page of a report's PDF, as pdftotext reads it.
+inline const QString kDisclaimerWords = QStringLiteral(
+    "This report is created using a Halvex VADRO_Project software template. All content, interpretations, "
+    "conclusions and recommendations are created by the user and Halvex is not responsible for the "
+    "reliability or veracity of the contents report.");
+
+/// Checks that every page of the PDF `file` carries the disclaimer, and only the disclaimer, in the band of
+/// 20 mm at its foot, and that no word of the page's body reaches into that band. Returns the pages' count.
+inline int ExpectDisclaimerFootOnEveryPage(const QString& file) {
+    const QString boxes = ToolOutput("pdftotext", {"-bbox", "-enc", "UTF-8", file, "-"});
+    const QRegularExpression item(
+        QStringLiteral("<page width=\"[^\"]+\" height=\"([^\"]+)\">|<word xMin=\"[^\"]+\" "
+                       "yMin=\"([^\"]+)\" xMax=\"[^\"]+\" yMax=\"([^\"]+)\">([^<]*)</word>"));
+    struct SPage {
+        double bandTop = 0;
+        QStringList foot;
+        QStringList intruders;
+        int bodyWords = 0;
+    };
+    std::vector<SPage> pages;
+    for (auto it = item.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            pages.push_back({m.captured(1).toDouble() - 20.0 * 72.0 / 25.4, {}, {}, 0});
+            continue;
+        }
+        if (pages.empty()) continue;
+        SPage& page = pages.back();
+        const double top = m.captured(2).toDouble(), bottom = m.captured(3).toDouble();
+        if (top >= page.bandTop)
+            page.foot.push_back(m.captured(4));
+        else if (bottom > page.bandTop)
+            page.intruders.push_back(m.captured(4));
+        else
+            ++page.bodyWords;
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(pages[i].foot.join(' ').toStdString(), kDisclaimerWords.toStdString()) << "page " << i + 1;
+        EXPECT_TRUE(pages[i].intruders.isEmpty())
+            << "page " << i + 1 << ": " << pages[i].intruders.join(' ').toStdString();
+        EXPECT_GT(pages[i].bodyWords, 0) << "page " << i + 1;
+        // The plain text of the page alone, as a reader extracts one page, holds it too.
+        const QString number = QString::number(i + 1);
+        EXPECT_TRUE(ToolOutput("pdftotext", {"-f", number, "-l", number, "-enc", "UTF-8", file, "-"})
+                        .simplified()
+                        .contains(kDisclaimerWords))
+            << "page " << i + 1;
+    }
+    return static_cast<int>(pages.size());
 }
 
 /// Writes a colour map file: a header line, then one "r, g, b" line per colour.

@@ -63,8 +63,7 @@ TEST_F(ReportHostTest, PdfHoldsTheFilledPageWithoutItsControls) {
     EXPECT_TRUE(text.contains("Bridge Deck Condition Report"));
     EXPECT_TRUE(text.contains(typed));
     EXPECT_TRUE(text.contains("O'Brien <b>\"x\"</b>"));
-    EXPECT_TRUE(text.contains("is not responsible for the reliability"));
-    EXPECT_TRUE(text.contains("Halvex"));
+    EXPECT_GE(ExpectDisclaimerFootOnEveryPage(file), 1);
     for (const char* control : {"Export Image", "Export to Google Earth", "Color Palette", "Exit"})
         EXPECT_FALSE(text.contains(control)) << control;
     // The page is back as it was: its buttons show again.
@@ -90,6 +89,30 @@ TEST_F(ReportHostTest, WithoutThePdfProgramItSaysSoWritesNothingAndOffersPrintin
     EXPECT_TRUE(opened_.empty());
     EXPECT_FALSE(std::filesystem::exists(home_ / "Report.pdf"));
     EXPECT_TRUE(Eval("$('#buttonDiv').is(':visible')").toBool());
+}
+
+// A page that runs over several pages: the disclaimer stands at the foot of each, below the last row the
+// page holds, and every row is still there.
+TEST_F(ReportHostTest, TheDisclaimerStandsBelowTheContentOfEveryPage) {
+    ASSERT_FALSE(FindPdfProgram().isEmpty()) << "wkhtmltopdf is not installed (scripts/setup)";
+    ASSERT_FALSE(FindPdfOverlayProgram().isEmpty()) << "qpdf is not installed (scripts/setup)";
+    std::string rows;
+    for (int i = 1; i <= 150; ++i)
+        rows += "<p style='margin:4px'>Row" + std::to_string(i) + " of the survey</p>";
+    const auto html = home_ / "rows.html";
+    std::ofstream(html) << "<html><body>" << rows << "</body></html>";
+    const auto pdf = home_ / "out" / "rows.pdf";
+    std::filesystem::create_directories(pdf.parent_path());
+    const SPdfFoot foot{FindPdfOverlayProgram(), kDisclaimerWords};
+    ASSERT_EQ(ConvertHtmlToPdf(FindPdfProgram(), QString::fromStdString(html.string()),
+                               QString::fromStdString(pdf.string()), &foot),
+              QString());
+    const QString file = QString::fromStdString(pdf.string());
+    EXPECT_GE(ExpectDisclaimerFootOnEveryPage(file), 3);
+    const QString text = ToolOutput("pdftotext", {"-enc", "UTF-8", file, "-"});
+    for (int i = 1; i <= 150; ++i) EXPECT_EQ(text.count(QStringLiteral("Row%1 ").arg(i)), 1) << i;
+    // Only the PDF is left in its folder: the converted pages and the footer page went.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pdf.parent_path()), {}), 1);
 }
 
 TEST_F(ReportHostTest, FailedConversionLeavesTheChosenFileAsItWas) {
