@@ -11,10 +11,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -152,6 +155,47 @@ public:
         SetCursorGpsText("Lat: 45.421530  Long: -75.697193");
     }
     QSize sizeHint() const override { return {1100, 720}; }
+};
+
+/// One of the main window's menus as it opens over the window (the File menu, or a submenu of the Tools
+/// menu, found by their titles): the window with the sample project is made, the menu is told it is about
+/// to show (so the File menu lists the recent projects), and is then shown here as it would drop down.
+class MenuSample : public QWidget {
+public:
+    explicit MenuSample(const QStringList& titles) : frame_(std::make_unique<MainFrameSample>()) {
+        QMenu* menu = nullptr;
+        QList<QAction*> actions = frame_->menuBar()->actions();
+        for (const QString& title : titles) {
+            menu = nullptr;
+            for (QAction* action : actions)
+                if (action->menu() && action->text() == title) menu = action->menu();
+            if (!menu) break;
+            actions = menu->actions();
+        }
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (!menu) {
+            layout->addWidget(
+                new QLabel(QStringLiteral("No menu %1").arg(titles.join(QStringLiteral(" > "))), this));
+            return;
+        }
+        emit menu->aboutToShow();
+        GalleryApp().Commands().UpdateAll();
+        // The menu is drawn inside this window rather than as a pop-up of its own, so the gallery can take
+        // its picture; its actions are the window's.
+        menu->setParent(this, Qt::Widget);
+        layout->addWidget(menu);
+        menu_ = menu;
+    }
+    ~MenuSample() override {
+        // The menu goes before the window whose commands it shows.
+        delete menu_;
+    }
+    QSize sizeHint() const override { return menu_ ? menu_->sizeHint() : QWidget::sizeHint(); }
+
+private:
+    std::unique_ptr<MainFrameSample> frame_;
+    QMenu* menu_ = nullptr;
 };
 
 /// A slicer over one synthetic line, as the document makes it for a project in metres; it lives as long
@@ -585,6 +629,13 @@ std::vector<GalleryEntry> ProjectManagerGalleryEntries() {
 #endif
         {"project_manager_main_window",
          [] { return std::unique_ptr<QWidget>(std::make_unique<MainFrameSample>()); }},
+        {"project_manager_file_menu",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<MenuSample>(QStringList{"&File"})); }},
+        {"project_manager_position_relationship_menu",
+         [] {
+             return std::unique_ptr<QWidget>(
+                 std::make_unique<MenuSample>(QStringList{"&Tools", "P&osition Relationship"}));
+         }},
         {"project_manager_processing_pane",
          [] { return std::unique_ptr<QWidget>(std::make_unique<PaneSample>(CMainFrame::kProcessing)); }},
         {"project_manager_attachments_pane",
