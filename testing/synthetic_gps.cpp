@@ -5,14 +5,21 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "utils/core/number_text.h"
+
+// The fixtures are files: their numbers are written with a decimal point whatever locale the test
+// program runs under (a widget test's QApplication takes the user's).
+
 namespace Orlo::Testing {
 
 namespace {
 
-std::string Printf(const char* format, double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, value);
-    return buf;
+using NumberText::Fixed;
+
+/// `text` padded on the left with zeros to `width` characters, as printf's "%0*" flag pads a number.
+std::string ZeroPadded(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), '0');
+    return text;
 }
 
 /// Degrees as NMEA degrees and minutes with a hemisphere letter.
@@ -24,10 +31,8 @@ std::string Ddm(double degrees, int degreeDigits, char positive, char negative) 
         whole += 1.0;
         minutes = 0.0;
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%0*d%09.6f,%c", degreeDigits, static_cast<int>(whole), minutes,
-                  degrees < 0 ? negative : positive);
-    return buf;
+    return ZeroPadded(NumberText::Integer(static_cast<int>(whole)), static_cast<std::size_t>(degreeDigits)) +
+           ZeroPadded(Fixed(minutes, 6), 9) + "," + (degrees < 0 ? negative : positive);
 }
 
 }  // namespace
@@ -38,13 +43,13 @@ std::string GgaSentence(double timeOfDay_s, double latitude, double longitude, d
     const int hours = static_cast<int>(t / 3600);
     const int minutes = static_cast<int>((t - hours * 3600) / 60);
     const double seconds = t - hours * 3600 - minutes * 60;
-    char time[32];
-    std::snprintf(time, sizeof time, "%02d%02d%05.2f", hours, minutes, seconds);
-    char tail[96];
-    std::snprintf(tail, sizeof tail, ",%d,%02d,%.1f,%.1f,M,%.1f,M,,", quality, satellites, hdop, altitude,
-                  geoidSeparation);
-    const std::string body = "GPGGA," + std::string(time) + "," + Ddm(latitude, 2, 'N', 'S') + "," +
-                             Ddm(longitude, 3, 'E', 'W') + tail;
+    const std::string time = ZeroPadded(NumberText::Integer(hours), 2) +
+                             ZeroPadded(NumberText::Integer(minutes), 2) + ZeroPadded(Fixed(seconds, 2), 5);
+    const std::string tail = "," + NumberText::Integer(quality) + "," +
+                             ZeroPadded(NumberText::Integer(satellites), 2) + "," + Fixed(hdop, 1) + "," +
+                             Fixed(altitude, 1) + ",M," + Fixed(geoidSeparation, 1) + ",M,,";
+    const std::string body =
+        "GPGGA," + time + "," + Ddm(latitude, 2, 'N', 'S') + "," + Ddm(longitude, 3, 'E', 'W') + tail;
     unsigned char sum = 0;
     for (char c : body) sum ^= static_cast<unsigned char>(c);
     char check[8];
@@ -87,8 +92,8 @@ std::string SyntheticGp2Bytes(const SyntheticGpsOptions& o) {
     bytes += "traces,odo_tick,pos(m),time_elapsed(s),GPS\r\n";
     for (const SyntheticFix& f : SyntheticFixes(o)) {
         bytes += std::to_string(f.trace) + "," + std::to_string(f.odoTick) + "," +
-                 Printf("%.15g", f.position) + "," + Printf("%.15g", f.elapsed) + ",\"" + f.sentence +
-                 "\"\r\n";
+                 NumberText::General(f.position, 15) + "," + NumberText::General(f.elapsed, 15) + ",\"" +
+                 f.sentence + "\"\r\n";
     }
     return bytes;
 }
@@ -96,8 +101,8 @@ std::string SyntheticGp2Bytes(const SyntheticGpsOptions& o) {
 std::string SyntheticGpsV1Text(const SyntheticGpsOptions& o, double metresPerUnit) {
     std::string text = "; acquisition GPS log\n";
     for (const SyntheticFix& f : SyntheticFixes(o)) {
-        text += "Trace #" + std::to_string(f.trace) + " position " +
-                Printf("%.6f", f.position / metresPerUnit) + "\n" + f.sentence + "\n";
+        text += "Trace #" + std::to_string(f.trace) + " position " + Fixed(f.position / metresPerUnit, 6) +
+                "\n" + f.sentence + "\n";
     }
     return text;
 }

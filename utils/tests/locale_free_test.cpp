@@ -163,6 +163,29 @@ TEST(LocaleFree, EveryFormatWritesAndReadsTheSameUnderADecimalCommaLocale) {
     EXPECT_NE(plain.find("-48.11730 11.516"), std::string::npos) << plain;
 }
 
+// The GPS fixtures the tests write are files too: a test program that runs under the user's locale (a
+// widget test's application takes it) writes the same sentences and columns, which read back as the
+// positions they were made from.
+TEST(LocaleFree, SyntheticGpsFilesAreTheSameUnderADecimalCommaLocale) {
+    Orlo::Testing::SyntheticGpsOptions o;
+    o.fixes = 6;
+    o.traceStep_m = 0.125;
+    const std::string gp2 = Orlo::Testing::SyntheticGp2Bytes(o);
+    const std::string log = Orlo::Testing::SyntheticGpsV1Text(o, 0.3048);
+    EXPECT_NE(log.find("position 0.000000\n$GPGGA,"), std::string::npos) << log;
+    GlobalLocale german("de_DE.UTF-8");
+    if (!german.ok) GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+    EXPECT_EQ(Orlo::Testing::SyntheticGp2Bytes(o), gp2);
+    EXPECT_EQ(Orlo::Testing::SyntheticGpsV1Text(o, 0.3048), log);
+    // And the sentences read back, under the same locale, as the positions they were made from.
+    for (const auto& made : Orlo::Testing::SyntheticFixes(o)) {
+        Orlo::CGps fix;
+        EXPECT_TRUE(fix.ParseSentence(made.sentence.c_str())) << made.sentence;
+        EXPECT_NEAR(fix.Lattitude(0), made.latitude, 1e-6) << made.sentence;
+        EXPECT_NEAR(fix.Longtitude(0), made.longitude, 1e-6) << made.sentence;
+    }
+}
+
 /// The shared reader's and writers' answers for texts and values that a decimal comma would change.
 std::string NumberTexts() {
     namespace NT = Orlo::NumberText;

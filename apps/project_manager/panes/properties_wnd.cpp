@@ -43,7 +43,8 @@ CORLOPropertyGridProperty::CORLOPropertyGridProperty(const QString& name, const 
 
 QString CORLOPropertyGridProperty::FormatProperty() const {
     // A list of options shows the option; numbers are printed to the width or precision; the rest as
-    // the grid prints it. Always the "C" notation: the values are those of the line files.
+    // the grid prints it. The screen, unlike the line files, may follow the user's locale: the decimal
+    // separator is the C library's.
     if (!Options().isEmpty()) return Ui::PropertyGridProperty::FormatProperty();
     const QVariant& value = Value();
     switch (value.typeId()) {

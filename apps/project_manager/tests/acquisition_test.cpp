@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QTreeWidget>
+#include <clocale>
 #include <filesystem>
 #include <memory>
 
@@ -23,6 +24,13 @@ namespace Orlo::ProjectManager {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// A number as the pane shows it, given in "C" notation: the screen may follow the user's locale (its
+/// decimal separator), unlike the files the values come from.
+QString Shown(const char* number) {
+    return QString::fromLatin1(number).replace(QLatin1Char('.'),
+                                               QString::fromLocal8Bit(std::localeconv()->decimal_point));
+}
 
 class AcquisitionTest : public UiTesting::ApplicationTest {
 protected:
@@ -108,7 +116,7 @@ TEST_F(AcquisitionTest, ShowsHeaderValuesAndComments) {
 
     const auto general = Rows("General");
     ASSERT_NE(Find(general, "Frequency (MHz)"), nullptr);
-    EXPECT_EQ(*Find(general, "Frequency (MHz)"), "250.0");
+    EXPECT_EQ(*Find(general, "Frequency (MHz)"), Shown("250.0"));
     ASSERT_NE(Find(general, "Comment"), nullptr);
     EXPECT_EQ(*Find(general, "Comment"), "first comment");
 
@@ -120,7 +128,7 @@ TEST_F(AcquisitionTest, ShowsHeaderValuesAndComments) {
 
     const auto advanced = Rows("Advanced");
     ASSERT_NE(Find(advanced, "Pulse Width (ns)"), nullptr);
-    EXPECT_EQ(*Find(advanced, "Pulse Width (ns)"), "6.000");
+    EXPECT_EQ(*Find(advanced, "Pulse Width (ns)"), Shown("6.000"));
 
     const auto additional = Rows("Additional Info");
     const struct {
@@ -152,13 +160,13 @@ TEST_F(AcquisitionTest, ShowsOdometerAndGpsCorrectionsWhereSet) {
     SelectEdited(secondLine_, [](GprParam& header) { header.GetGprParam()->OdometerCal = 0.5; });
     const auto positioning = Rows("Positioning");
     ASSERT_NE(Find(positioning, "Odometer Cal (ticks/m)"), nullptr);
-    EXPECT_EQ(*Find(positioning, "Odometer Cal (ticks/m)"), "0.500");
+    EXPECT_EQ(*Find(positioning, "Odometer Cal (ticks/m)"), Shown("0.500"));
     const auto advanced = Rows("Advanced");
     for (const char* hidden :
          {"GPS Latency (s)", "GPS Filter Width (m)", "GPS Y Offset (m)", "GPS Z Offset (m)"})
         EXPECT_EQ(Find(advanced, hidden), nullptr) << hidden;
     ASSERT_NE(Find(advanced, "GPS X Offset (m)"), nullptr);
-    EXPECT_EQ(*Find(advanced, "GPS X Offset (m)"), "-2.250");
+    EXPECT_EQ(*Find(advanced, "GPS X Offset (m)"), Shown("-2.250"));
 }
 
 // A group the user collapsed stays collapsed for the next line; without a line the grid is empty and
