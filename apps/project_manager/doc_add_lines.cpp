@@ -28,6 +28,7 @@
 #include "utils/core/data_kinds.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
+#include "utils/files/path_lookup.h"
 
 namespace Orlo::ProjectManager {
 
@@ -65,13 +66,13 @@ void ReportDamagedImports(CVADRO_ProjectApp& app, const std::string& damaged) {
 }
 
 /// The header of the line whose header or trace file `path` is: the file itself for a header, else the
-/// header beside it with the same stem (either spelling of the extension); empty when there is none.
+/// header beside it with the same stem (any spelling of its case); empty when there is none.
 fs::path LineHeaderOf(const fs::path& path) {
     if (QRB::is_hd(path)) return path;
-    std::error_code error;
-    for (fs::directory_iterator it(path.parent_path(), error), end; !error && it != end; it.increment(error))
-        if (it->path().stem() == path.stem() && QRB::is_hd(it->path())) return it->path();
-    return {};
+    fs::path header = path;
+    header.replace_extension(".HD");
+    const std::optional<fs::path> found = FindExistingPath(header);
+    return found && QRB::is_hd(*found) ? *found : fs::path();
 }
 
 }  // namespace

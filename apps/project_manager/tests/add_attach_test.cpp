@@ -246,6 +246,10 @@ TEST_F(AddAttachTest, DroppedLineFilesAndFoldersAreImportedWhereTheyAreDropped) 
     ASSERT_TRUE(copy.has_value()) << copied;
     EXPECT_EQ(ReadFileBytes(*copy), ReadFileBytes(header));
     EXPECT_TRUE(doc().IsModified());
+    // A trace file dropped alone brings its line, whose header is found in any case of its name.
+    WriteLine(picked_ / "drop02", ".hd", ".dt1");
+    ASSERT_TRUE(drop({picked_ / "drop02.dt1"}, at(-frame_->lineSet)));
+    EXPECT_EQ(LineTitles(frame_->lineSet), before + "|DROP01|drop02");
 
     // A folder of lines dropped on the project's item: a lineset of its own, named after the folder.
     ASSERT_TRUE(drop({picked_ / "Survey B"}, at(0)));
