@@ -12,6 +12,7 @@
 
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
+#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gps/ll2utm.h"
 
@@ -317,8 +318,9 @@ TEST(CGps, AgreesWithGpsbabelOnTheSameSentences) {
     std::vector<std::pair<double, double>> babel;
     for (size_t at = gpx.find("<trkpt lat=\""); at != std::string::npos;
          at = gpx.find("<trkpt lat=\"", at + 1)) {
-        const double lat = std::stod(gpx.substr(at + 12));
-        const double lon = std::stod(gpx.substr(gpx.find("lon=\"", at) + 5));
+        // The GPX file's numbers, read as files are, whatever the test program's locale.
+        const double lat = Orlo::NumberText::ToDouble(gpx.substr(at + 12));
+        const double lon = Orlo::NumberText::ToDouble(gpx.substr(gpx.find("lon=\"", at) + 5));
         babel.emplace_back(lat, lon);
     }
     ASSERT_EQ(babel.size(), points.size() + written.size());
