@@ -78,17 +78,28 @@ TEST_F(ReportHostTest, PdfHoldsTheFilledPageWithoutItsControls) {
 
 TEST_F(ReportHostTest, WithoutThePdfProgramItSaysSoWritesNothingAndOffersPrinting) {
     CBridgeDeckPreview& preview = Open(SampleBridgeDeckReport(20, 10));
-    std::filesystem::create_directories(home_ / "emptybin");
-    Orlo::Testing::ScopedEnv path("PATH", home_ / "emptybin");
-    ModalScript script({Press(QMessageBox::Ok)});
-    EXPECT_FALSE(SavePdf(preview));
-    ASSERT_EQ(script.asked.size(), 1u);
-    EXPECT_NE(script.asked[0].find("wkhtmltopdf"), std::string::npos);
-    // The print dialog follows; the script leaves it, so it is cancelled.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return script.unexpected == 1; }, kWaitMs));
-    EXPECT_TRUE(opened_.empty());
-    EXPECT_FALSE(std::filesystem::exists(home_ / "Report.pdf"));
-    EXPECT_TRUE(Eval("$('#buttonDiv').is(':visible')").toBool());
+    const QString converter = FindPdfProgram();
+    // Neither program, then the converter without the program that sets the page footers.
+    for (const bool withConverter : {false, true}) {
+        SCOPED_TRACE(withConverter);
+        const auto bin = home_ / (withConverter ? "converterbin" : "emptybin");
+        std::filesystem::create_directories(bin);
+        if (withConverter) {
+            ASSERT_FALSE(converter.isEmpty()) << "wkhtmltopdf is not installed (scripts/setup)";
+            std::filesystem::create_symlink(converter.toStdString(), bin / "wkhtmltopdf");
+        }
+        Orlo::Testing::ScopedEnv path("PATH", bin);
+        ModalScript script({Press(QMessageBox::Ok)});
+        EXPECT_FALSE(SavePdf(preview));
+        ASSERT_EQ(script.asked.size(), 1u);
+        EXPECT_NE(script.asked[0].find(withConverter ? "\"qpdf\"" : "\"wkhtmltopdf\""), std::string::npos)
+            << script.asked[0];
+        // The print dialog follows; the script leaves it, so it is cancelled.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.unexpected == 1; }, kWaitMs));
+        EXPECT_TRUE(opened_.empty());
+        EXPECT_FALSE(std::filesystem::exists(home_ / "Report.pdf"));
+        EXPECT_TRUE(Eval("$('#buttonDiv').is(':visible')").toBool());
+    }
 }
 
 // A page that runs over several pages: the disclaimer stands at the foot of each, below the last row the
