@@ -3,7 +3,8 @@
 // call, against a deck of 50 points that measures the page's fixed cost; the time past that cost should
 // grow with the points, so 200,000 take about four times as long as 50,000 (shown, no goal). Then the
 // page with 200,000 points saved as PDF by SaveReportPdf against wkhtmltopdf run here on the very
-// stand-alone file SaveReportPdf wrote, with the same arguments (best of three each). Goal: at most 1.3x.
+// stand-alone file SaveReportPdf wrote, with the same arguments, and qpdf laying a footer page over every
+// page, as SaveReportPdf sets its disclaimer (best of three each). Goal: at most 1.3x.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,6 +14,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
@@ -133,23 +138,50 @@ double SavePdf(CBridgeDeckPreview& preview, const fs::path& pdf, const fs::path&
     return done && written ? seconds : -1;
 }
 
-/// wkhtmltopdf run directly on the page copy, as SaveReportPdf runs it; negative on failure.
-double PeerPdf(const QString& program, const fs::path& page, const fs::path& pdf) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments({QStringLiteral("--quiet"), QStringLiteral("--encoding"), QStringLiteral("utf-8"),
-                          QStringLiteral("--enable-local-file-access"), QString::fromStdString(page.string()),
-                          QString::fromStdString(pdf.string())});
+/// A one-page A4 PDF with a line of small print at its foot, for the peer's overlay; false on failure.
+bool WriteFootPage(const fs::path& file) {
+    QPdfWriter writer(QString::fromStdString(file.string()));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    writer.setResolution(72);
+    QPainter painter;
+    if (!painter.begin(&writer)) return false;
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(6);
+    painter.setFont(font);
+    painter.drawText(
+        QRectF(28, 790, 539, 40), Qt::AlignCenter | Qt::TextWordWrap,
+        QStringLiteral("This report is created using a report template.\nThe user is responsible "
+                       "for its contents."));
+    return painter.end();
+}
+
+/// wkhtmltopdf run directly on the page copy with SaveReportPdf's arguments, then qpdf laying `foot` over
+/// every page; negative on failure.
+double PeerPdf(const QString& program, const fs::path& page, const fs::path& foot, const fs::path& pdf) {
+    const fs::path pages = pdf.parent_path() / "peer-pages.pdf";
+    const auto run = [](const QString& tool, const QStringList& arguments) {
+        QProcess process;
+        process.start(tool, arguments);
+        return process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    };
     const auto start = Clock::now();
-    process.start();
-    if (!process.waitForFinished(kWaitMs) || process.exitCode() != 0) return -1;
+    if (!run(program, {QStringLiteral("--quiet"), QStringLiteral("--encoding"), QStringLiteral("utf-8"),
+                       QStringLiteral("--enable-local-file-access"), QStringLiteral("--page-size"),
+                       QStringLiteral("A4"), QStringLiteral("--margin-top"), QStringLiteral("10mm"),
+                       QStringLiteral("--margin-bottom"), QStringLiteral("20mm"),
+                       QString::fromStdString(page.string()), QString::fromStdString(pages.string())}) ||
+        !run(FindPdfOverlayProgram(), {QString::fromStdString(pages.string()), QStringLiteral("--overlay"),
+                                       QString::fromStdString(foot.string()), QStringLiteral("--repeat=1"),
+                                       QStringLiteral("--"), QString::fromStdString(pdf.string())}))
+        return -1;
     return Since(start);
 }
 
 void BM_ReportPage(benchmark::State& state) {
     const QString program = FindPdfProgram();
-    if (program.isEmpty()) {
-        state.SkipWithError("wkhtmltopdf is not installed");
+    if (program.isEmpty() || FindPdfOverlayProgram().isEmpty()) {
+        state.SkipWithError("wkhtmltopdf or qpdf is not installed");
         return;
     }
     double fixed = 0, small = 0, large = 0;
@@ -168,10 +200,12 @@ void BM_ReportPage(benchmark::State& state) {
     double seconds = 0;
     std::unique_ptr<CBridgeDeckPreview> preview = OpenPreview(500, 400, seconds);
     const fs::path page = Bench().home / "page.html";
+    const fs::path foot = Bench().home / "foot.pdf";
+    if (!WriteFootPage(foot)) seconds = -1;
     double ours = 1e300, peer = 1e300;
     for (int i = 0; i < kRuns && seconds >= 0; ++i) {
         const double saved = SavePdf(*preview, Bench().home / "ours.pdf", page);
-        const double direct = fs::exists(page) ? PeerPdf(program, page, Bench().home / "peer.pdf") : -1;
+        const double direct = fs::exists(page) ? PeerPdf(program, page, foot, Bench().home / "peer.pdf") : -1;
         if (saved < 0 || direct < 0) {
             seconds = -1;
             break;
