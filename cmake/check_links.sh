@@ -13,6 +13,8 @@
 # test command makes of some libraries) gives the one that programs load, and so the one checked; the
 # suite's other libraries are still those beside LIBRARY.
 set -eu
+# One byte order for every sorted list, those kept from other runs included (see below).
+export LC_ALL=C
 library=$1
 shift
 [ -f "$library" ] || { echo "$library is not built"; exit 1; }
@@ -39,24 +41,59 @@ fi
 
 allowed=$(printf '%s\n' "$@" | sort -u | sed '/^$/d')
 undefined=$(mktemp)
-provided=$(mktemp)
-trap 'rm -f "$undefined" "$provided"' EXIT
+part=
+trap 'rm -f "$undefined" ${part:+"$part" "$part.sorted"}' EXIT
 nm -D --undefined-only "$library" | awk '{print $NF}' | sort -u > "$undefined"
 
+# What a suite library defines is read once per build of it, not once per library that checks against
+# it: the list is kept in the folder's .defined-symbols/, named after the library's file name, inode,
+# size and time of change (a relinked library gets a new list). The tests run side by side: each list
+# is written under a name of its own and then renamed into place, so that none is read half written.
+lists=$folder/.defined-symbols
+mkdir -p "$lists"
+provided_list() {
+  file=$1
+  list=$lists/${file##*/}@$(stat -L -c '%i-%s-%.9Y' "$file")
+  [ -f "$list" ] && return 0
+  part=$(mktemp "$lists/.part.XXXXXX")
+  # Strong definitions only: inline functions and template instances (weak, vague linkage) are
+  # defined wherever they are used and say nothing about who provides them.
+  if nm -D --defined-only "$file" > "$part"; then
+    awk '$2 !~ /^[WwVvu]$/ {print $NF}' "$part" | sort -u > "$part.sorted"
+    mv -f "$part.sorted" "$list"
+    # The lists of earlier builds of this library go.
+    for old in "$lists/${file##*/}@"*; do
+      [ "$old" = "$list" ] || rm -f "$old"
+    done
+    rm -f "$part"
+    part=
+  else
+    # A library nm cannot read is not remembered: what it gave serves this check only.
+    awk '$2 !~ /^[WwVvu]$/ {print $NF}' "$part" | sort -u > "$part.sorted"
+    list=$part.sorted
+  fi
+}
+
 # The suite's libraries all land in one folder, so a library found beside this one is the suite's.
+# (Whole lines are matched in the shell itself: this loop runs for every library of the folder.)
+nl='
+'
 for file in "$folder"/lib*.so; do
-  entry=$(basename "$file")
+  entry=${file##*/}
   [ "$entry" = "$self" ] && continue
   name=${entry#lib}
   name=${name%%.so*}
-  if echo "$needed" | grep -qx "$entry"; then
-    echo "$allowed" | grep -qx "$name" || { echo "unexpected suite library: $name"; status=1; }
-    continue
-  fi
-  # Strong definitions only: inline functions and template instances (weak, vague linkage) are
-  # defined wherever they are used and say nothing about who provides them.
-  nm -D --defined-only "$file" | awk '$2 !~ /^[WwVvu]$/ {print $NF}' | sort -u > "$provided"
-  used=$(comm -12 "$undefined" "$provided" | head -3)
+  case "$nl$needed$nl" in
+    *"$nl$entry$nl"*)
+      case "$nl$allowed$nl" in
+        *"$nl$name$nl"*) ;;
+        *) echo "unexpected suite library: $name"; status=1 ;;
+      esac
+      continue ;;
+  esac
+  provided_list "$file"
+  used=$(comm -12 "$undefined" "$list" | head -3)
+  [ -z "$part" ] || { rm -f "$part" "$part.sorted"; part=; }
   if [ -n "$used" ]; then
     echo "uses $name without naming it:" $used
     status=1
