@@ -7,10 +7,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <cerrno>
 #include <cstdlib>
@@ -521,10 +523,16 @@ TEST_F(AppTest, OpeningUnwrapsAnEnvelopeAndClosesTheOpenProject) {
     std::string header("\x00\x00\x00\xF0\x08\x8A\x80\x41", 8);
     header.resize(24, '\0');
     WriteFileBytes(wrapped, header + archive);
-    auto* first = app.ActiveDocument();
+    // The open project is closed, which deletes its document: compared by address, the new document
+    // could equal the old one whenever the allocator hands the same memory out again.
+    const QPointer<CVADRO_ProjectDoc> first = app.ActiveDocument();
+    const QString firstPath = first->PathName();
     auto* opened = app.OpenDocumentFile(QString::fromStdString(wrapped.string()));
     ASSERT_NE(opened, nullptr);
-    EXPECT_NE(opened, first);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(app.ActiveDocument(), opened);
+    EXPECT_NE(opened->PathName(), firstPath);
+    EXPECT_EQ(QFileInfo(opened->PathName()).fileName(), "wrapped.qrb");
     EXPECT_EQ(ReadFileBytes(wrapped), archive);
     EXPECT_EQ(opened->Title(), "wrapped.qrb");
     app.ExitInstance();
