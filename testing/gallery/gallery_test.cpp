@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "testing/gallery/gallery.h"
@@ -16,11 +17,26 @@
 
 namespace {
 
-// The gallery program's two runs (scale 1 and 2) into one folder, made once for the tests below.
+// The gallery program's two runs (scale 1 and 2) into one folder, made once for the tests below. Under
+// ctest they are made once for all of these tests, each of which runs as a program of its own
+// (render.sh, named by ORLO_GALLERY_PICTURES); run by itself, the program makes them here.
 class Gallery : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        if (const char* rendered = std::getenv("ORLO_GALLERY_PICTURES"); rendered && *rendered) {
+            folder_ = rendered;
+            for (const char* scale : {"1", "2"}) {
+                const auto output = folder_ / (std::string("output@") + scale + "x.txt");
+                try {
+                    output_[scale[0] - '1'] = Orlo::Testing::ReadFileBytes(output);
+                } catch (const std::runtime_error&) {
+                    output_[scale[0] - '1'] = "FAILED: the gallery was not rendered: no " + output.string();
+                }
+            }
+            return;
+        }
         dir_ = std::make_unique<Orlo::Testing::ScratchDir>("orlo-gallery");
+        folder_ = dir_->path();
         // The windows open the sample project, whose containers make their work folders under the
         // temporary folder: the gallery's own, so nothing stays behind in the system's.
         const std::filesystem::path tmp = dir_->path() / "tmp";
@@ -33,14 +49,16 @@ protected:
     static void TearDownTestSuite() { dir_.reset(); }
 
     static std::string File(const std::string& name, const char* scale) {
-        return (dir_->path() / "out" / (name + "@" + scale + "x.png")).string();
+        return (folder_ / "out" / (name + "@" + scale + "x.png")).string();
     }
 
     static std::unique_ptr<Orlo::Testing::ScratchDir> dir_;
+    static std::filesystem::path folder_;
     static std::string output_[2];
 };
 
 std::unique_ptr<Orlo::Testing::ScratchDir> Gallery::dir_;
+std::filesystem::path Gallery::folder_;
 std::string Gallery::output_[2];
 
 // The gallery program renders every entry at both scales: each picture exists, shows more than one
