@@ -7,14 +7,12 @@
 // of the runs).
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -29,8 +27,6 @@
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,43 +36,26 @@ constexpr double kGrowthGoal = 2.2;  // twice the lines at most 2.2 times the ti
 constexpr std::array<int, 3> kSizes = {250, 500, 1000};
 constexpr std::uint32_t kSamples = 512;
 constexpr std::uint32_t kTraces = 217;  // 217 records of 128 + 2 x 512 bytes: 0.25 MB per trace file
-constexpr const char* kApp = "VADRO_Project";
-constexpr const char* kVersion = "3.3.0.0000";
-constexpr const char* kDefaults = "GlobalDefaults.sqlite";
 
-double Since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-/// Runs a program with an argument vector; throws when it fails.
 using Observer = Orlo::Bench::ProjectObserver;
+using Orlo::Bench::kApp;
+using Orlo::Bench::kDefaults;
+using Orlo::Bench::kVersion;
+using Orlo::Bench::Since;
 
-// The global defaults and the common log go to a private settings folder, not the user's.
-struct Settings {
-    Orlo::Testing::ScratchDir dir{"orlo-bench-import-config"};
-    Settings() { setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
-};
-
-/// A folder of `lines` lines. One synthetic line is computed; the others are copies of its files, which
-/// keeps the set-up to the speed of the disk.
+/// A folder of `lines` lines.
 struct Lines {
     Orlo::Testing::ScratchDir dir{"orlo-bench-import"};
     fs::path folder = dir / "Survey";
     int count;
 
     explicit Lines(int lines) : count(lines) {
-        fs::create_directories(folder);
         Orlo::Testing::SyntheticLineOptions line;
         line.traces = kTraces;
         line.samples = kSamples;
         line.layers = 1;
         line.hyperbolas = 1;
-        const auto first = Orlo::Testing::WriteSyntheticLine(folder / "LINE0000", line);
-        for (int l = 1; l < lines; ++l) {
-            const std::string stem = "LINE" + std::to_string(10000 + l).substr(1);
-            fs::copy_file(first.hd, folder / (stem + ".HD"));
-            fs::copy_file(first.dt1, folder / (stem + ".DT1"));
-        }
+        Orlo::Bench::WriteLines(folder, lines, line);
     }
 
     /// One import into a new project; the project (and its work folder) goes after the clock stops.
@@ -107,7 +86,7 @@ struct Lines {
 };
 
 void BM_ImportFolder(benchmark::State& state) {
-    const Settings settings;
+    const Orlo::Bench::PrivateSettings settings("orlo-bench-import-config");
     std::array<double, kSizes.size()> imports, copies;
     imports.fill(1e300);
     copies.fill(1e300);

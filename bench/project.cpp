@@ -17,8 +17,6 @@
 // handle the same bytes, and both grow linearly with them, so the ratio means the same at either size.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,9 +47,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kLines = 200;
-constexpr const char* kApp = "VADRO_Project";
-constexpr const char* kVersion = "3.3.0.0000";
-constexpr const char* kDefaults = "GlobalDefaults.sqlite";
 
 uint64_t ProjectMegabytes() {
     const char* v = std::getenv("ORLO_BENCH_PROJECT_MB");
@@ -60,18 +55,10 @@ uint64_t ProjectMegabytes() {
 }
 
 using Observer = Orlo::Bench::ProjectObserver;
-
-// Runs a program (full path, argument vector, the current folder) with its output discarded; throws when
-// it fails.
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The global defaults and the common log go to a private settings folder, not the user's.
-struct Settings {
-    Orlo::Testing::ScratchDir dir{"orlo-bench-project-config"};
-    Settings() { setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
-};
+using Orlo::Bench::kApp;
+using Orlo::Bench::kDefaults;
+using Orlo::Bench::kVersion;
+using Orlo::Bench::Since;
 
 /// A packed current project: the fixture project with extra line rows (`rows`), and `bulkLines` line
 /// files of `bulkBytes` between them in a folder of their own, and its settings file, so that it reopens
@@ -105,18 +92,11 @@ struct PackedProject {
             auto commit = db.Prepare("COMMIT;");
             db.Step(commit);
             if (bulkLines > 0) {
-                const fs::path bulk = fixture.WorkFolder() / "bulk";
-                fs::create_directories(bulk);
                 Orlo::Testing::SyntheticLineOptions options;
                 options.samples = 512;
                 options.traces =
                     static_cast<uint32_t>(bulkBytes / bulkLines / (128 + 2 * options.samples) + 1);
-                const auto first = Orlo::Testing::WriteSyntheticLine(bulk / "LINE000", options);
-                for (int i = 1; i < bulkLines; ++i) {
-                    const std::string stem = "LINE" + std::to_string(1000 + i).substr(1);
-                    fs::copy_file(first.hd, bulk / (stem + ".HD"));
-                    fs::copy_file(first.dt1, bulk / (stem + ".DT1"));
-                }
+                Orlo::Bench::WriteLines(fixture.WorkFolder() / "bulk", bulkLines, options);
             }
             // With its settings file the project reopens without reading every line's header.
             std::ofstream(fixture.WorkFolder() / Orlo::Project::JSON_SETTINGS_FILE)
@@ -136,8 +116,8 @@ struct PackedProject {
     }
 };
 
-Settings& TheSettings() {
-    static Settings settings;
+Orlo::Bench::PrivateSettings& TheSettings() {
+    static Orlo::Bench::PrivateSettings settings("orlo-bench-project-config");
     return settings;
 }
 
@@ -157,13 +137,13 @@ void BM_Open(benchmark::State& state) {
         fs::create_directories(peerFolder);
         auto start = std::chrono::steady_clock::now();
         Orlo::Bench::RunPeer({"/usr/bin/unzip", "-q", p.qrb.string(), "-d", peerFolder.string()});
-        peer += Seconds(start);
+        peer += Since(start);
 
         auto project = std::make_shared<Orlo::Project>(observer, false, nullptr);
         start = std::chrono::steady_clock::now();
         if (!project->Open(p.qrb, kApp, kVersion, kDefaults, nullptr))
             throw std::runtime_error("Open failed");
-        const double seconds = Seconds(start);
+        const double seconds = Since(start);
         ours += seconds;
         state.SetIterationTime(seconds);
         project.reset();
@@ -184,11 +164,11 @@ void BM_Save(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         // The open project's work folder is the current folder.
         Orlo::Bench::RunPeer({"/usr/bin/zip", "-r", "-q", "-6", peerArchive.string(), "."});
-        peer += Seconds(start);
+        peer += Since(start);
 
         start = std::chrono::steady_clock::now();
         if (!project->Save()) throw std::runtime_error("Save failed");
-        const double seconds = Seconds(start);
+        const double seconds = Since(start);
         ours += seconds;
         state.SetIterationTime(seconds);
     }
@@ -217,7 +197,7 @@ void BM_FindItem(benchmark::State& state) {
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         Orlo::Bench::RunPeer({"/usr/bin/sqlite3", "-readonly", db.string(), ".read " + script.string()});
-        peer += Seconds(start);
+        peer += Since(start);
 
         start = std::chrono::steady_clock::now();
         for (const int id : p.lineIds) {
@@ -225,7 +205,7 @@ void BM_FindItem(benchmark::State& state) {
             if (!project->FindItem(collection, line, id)) throw std::runtime_error("FindItem failed");
             benchmark::DoNotOptimize(collection);
         }
-        const double seconds = Seconds(start);
+        const double seconds = Since(start);
         ours += seconds;
         state.SetIterationTime(seconds);
     }
@@ -266,7 +246,7 @@ struct ReportProject {
         const auto start = std::chrono::steady_clock::now();
         if (!project.Report(out.string(), Orlo::DB::SReportData{}, Orlo::DB::CSV))
             throw std::runtime_error("Report failed");
-        return Seconds(start);
+        return Since(start);
     }
 
     /// The rows the report is made of, joined and written by the sqlite3 shell in its CSV mode into a new
@@ -283,7 +263,7 @@ struct ReportProject {
              "JOIN file f ON f.file_id = l.gpr_file_id JOIN collection c ON c.collection_id = "
              "l.collection_id "
              "WHERE i.report <> 0 ORDER BY i.name, c.name, f.pathname, o.trace_num, v.sequence;"});
-        return Seconds(start);
+        return Since(start);
     }
 };
 

@@ -1,22 +1,33 @@
 #pragma once
 // What the project benchmarks share: the observer the project buffer and the project ask for their
-// program's name, and a peer program run to its end with its output dropped.
+// program's name, a private settings folder, the generated lines their projects are made of, a clock, a
+// flush, and a peer program run to its end with its output dropped.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "project/project_buffer.h"
 #include "testing/child_process.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
 
 namespace Orlo::Bench {
 
+/// The program, version and global defaults a benchmark's project is made and opened with.
+inline constexpr const char* kApp = "VADRO_Project";
+inline constexpr const char* kVersion = "3.3.0.0000";
+inline constexpr const char* kDefaults = "GlobalDefaults.sqlite";
+
 class ProjectObserver : public Orlo::IProjectObserver {
 public:
-    std::string AppName() const override { return "VADRO_Project"; }
+    std::string AppName() const override { return kApp; }
     bool OnBufferMessageA(const char*) override { return true; }
     bool OnBufferMessageB(const char*) override { return true; }
     const Orlo::SAppInfo* ObserverId() const override { return &info_; }
@@ -33,6 +44,58 @@ inline void RunPeer(const std::vector<std::string>& argv) {
     const int status = Orlo::Testing::WaitForExit(pid);
     if (null >= 0) ::close(null);
     if (status != 0) throw std::runtime_error("failed: " + argv[0]);
+}
+
+/// Seconds since `start`.
+inline double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// Flushes a file or a folder to the disk; throws when it cannot.
+inline void Flush(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!flushed) throw std::runtime_error("cannot flush " + path.string());
+}
+
+/// While it lives, the global defaults and the common log go to a private settings folder, not the
+/// user's.
+class PrivateSettings {
+public:
+    explicit PrivateSettings(const std::string& tag) : dir_(tag) {
+        setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+    }
+
+private:
+    Orlo::Testing::ScratchDir dir_;
+};
+
+/// The name of line `index` of a generated set: LINE0000, LINE0001, ...
+inline std::string LineStem(int index) {
+    return "LINE" + std::to_string(10000 + index).substr(1);
+}
+
+/// Writes the lines LINE0000 .. of a generated set of `count` into `folder`, each a header and a trace
+/// file of `options`' size; with `ownFolders` each line lies in a folder of its own name, as an import
+/// leaves it. One line is computed, the others are copies of its files, which keeps the set-up to the
+/// speed of the disk.
+inline void WriteLines(const std::filesystem::path& folder, int count,
+                       const Orlo::Testing::SyntheticLineOptions& options, bool ownFolders = false) {
+    namespace fs = std::filesystem;
+    Orlo::Testing::SyntheticLine first;
+    for (int l = 0; l < count; ++l) {
+        const std::string stem = LineStem(l);
+        const fs::path place = ownFolders ? folder / stem : folder;
+        fs::create_directories(place);
+        if (l == 0) {
+            first = Orlo::Testing::WriteSyntheticLine(place / stem, options);
+            continue;
+        }
+        fs::copy_file(first.hd, place / (stem + ".HD"));
+        fs::copy_file(first.dt1, place / (stem + ".DT1"));
+    }
 }
 
 }  // namespace Orlo::Bench

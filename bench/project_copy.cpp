@@ -7,14 +7,12 @@
 // Counters: copy{250,500,1000}_ms and cp_{250,500,1000}_ms (best of the runs).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -27,7 +25,6 @@
 #include "database/records/collection.h"
 #include "project/project.h"
 #include "project/project_buffer.h"
-#include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 
@@ -40,49 +37,40 @@ constexpr double kGrowthGoal = 2.2;  // twice the lines at most 2.2 times the ti
 constexpr std::array<int, 3> kSizes = {250, 500, 1000};
 constexpr std::uint32_t kSamples = 512;
 constexpr std::uint32_t kTraces = 228;  // 228 records of 128 + 2 x 512 bytes: 0.25 MB per trace file
-constexpr const char* kApp = "VADRO_Project";
 
 using Observer = Orlo::Bench::ProjectObserver;
+using Orlo::Bench::Since;
 
-double Since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-/// Runs a program (full path, argument vector) with its output discarded; throws when it fails.
-/// A new project with the linesets "Lines250", "Lines500" and "Lines1000". One synthetic line is computed;
-/// the other lines' files are copies of it, which keeps the set-up to the speed of the disk.
+/// A new project with the linesets "Lines250", "Lines500" and "Lines1000", each line in a folder of its
+/// own.
 struct CopyProject {
-    Orlo::Testing::ScratchDir config{"orlo-bench-copy-config"};
+    Orlo::Bench::PrivateSettings settings{"orlo-bench-copy-config"};
     Orlo::Testing::ScratchDir dir{"orlo-bench-copy"};
     Observer observer;
     std::unique_ptr<Orlo::Project> project;
     std::array<int, kSizes.size()> linesets{};
 
     CopyProject() {
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
         project = std::make_unique<Orlo::Project>(observer, false, nullptr);
-        if (!project->Create(dir / "copy.qrb", kApp, "3.3.0.0000", "GlobalDefaults.sqlite", nullptr))
+        if (!project->Create(dir / "copy.qrb", Orlo::Bench::kApp, Orlo::Bench::kVersion,
+                             Orlo::Bench::kDefaults, nullptr))
             throw std::runtime_error("the benchmark project was not made");
+        for (std::size_t i = 0; i < kSizes.size(); ++i)
+            linesets[i] = Lineset("Lines" + std::to_string(kSizes[i]), kSizes[i]);
+    }
+
+    int Lineset(const std::string& name, int count) {
+        const int id = project->NewCollection(Orlo::COLLECTION_LINESET, name, Orlo::CB_DONT_OVERWRITE);
+        const auto collection = project->Collection(id);
+        if (!collection) throw std::runtime_error("no collection " + name);
         Orlo::Testing::SyntheticLineOptions line;
         line.traces = kTraces;
         line.samples = kSamples;
         line.layers = 1;
         line.hyperbolas = 1;
-        const auto first = Orlo::Testing::WriteSyntheticLine(dir / "LINE", line);
-        for (std::size_t i = 0; i < kSizes.size(); ++i)
-            linesets[i] = Lineset("Lines" + std::to_string(kSizes[i]), kSizes[i], first);
-    }
-
-    int Lineset(const std::string& name, int count, const Orlo::Testing::SyntheticLine& first) {
-        const int id = project->NewCollection(Orlo::COLLECTION_LINESET, name, Orlo::CB_DONT_OVERWRITE);
-        const auto collection = project->Collection(id);
-        if (!collection) throw std::runtime_error("no collection " + name);
+        Orlo::Bench::WriteLines(project->WorkDir() / name, count, line, true);
         for (int l = 0; l < count; ++l) {
-            const std::string stem = "LINE" + std::to_string(10000 + l).substr(1);
-            const fs::path folder = project->WorkDir() / name / stem;
-            fs::create_directories(folder);
-            fs::copy_file(first.hd, folder / (stem + ".HD"));
-            fs::copy_file(first.dt1, folder / (stem + ".DT1"));
+            const std::string stem = Orlo::Bench::LineStem(l);
             std::list<fs::path> files{fs::path(stem) / (stem + ".HD"), fs::path(stem) / (stem + ".DT1")};
             collection->AddLineFrom(fs::path(stem) / (stem + ".HD"), stem, files, nullptr, nullptr, nullptr,
                                     nullptr, false, false, Orlo::Enum<Orlo::UNIT_TYPE>(Orlo::UNIT_TYPE::NONE),

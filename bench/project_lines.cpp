@@ -10,14 +10,11 @@
 // Each side's best of the runs is compared. Counters: open/unzip/save/zip/close/rm_{250,500,1000}_ms.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -38,33 +35,14 @@ namespace fs = std::filesystem;
 constexpr double kOpenGoal = 3.0;    // Open at most three times unzip
 constexpr double kGrowthGoal = 2.2;  // twice the lines at most 2.2 times the time
 constexpr std::array<int, 3> kSizes = {250, 500, 1000};
-constexpr const char* kApp = "VADRO_Project";
-constexpr const char* kVersion = "3.3.0.0000";
-constexpr const char* kDefaults = "GlobalDefaults.sqlite";
 
 using Observer = Orlo::Bench::ProjectObserver;
+using Orlo::Bench::kApp;
+using Orlo::Bench::kDefaults;
+using Orlo::Bench::kVersion;
+using Orlo::Bench::Since;
 
-double Since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The global defaults and the common log go to a private settings folder, not the user's.
-struct Settings {
-    Orlo::Testing::ScratchDir dir{"orlo-bench-lines-config"};
-    Settings() { setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
-};
-
-/// Flushes a file or a folder to the disk; throws when it cannot.
-void Flush(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-    const bool flushed = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!flushed) throw std::runtime_error("cannot flush " + path.string());
-}
-
-/// A saved project of `lines` lines imported from a folder into the lineset "Survey". One synthetic line
-/// is computed; the others are copies of its files, which keeps the set-up to the speed of the disk.
+/// A saved project of `lines` lines imported from a folder into the lineset "Survey".
 struct LinesProject {
     Orlo::Testing::ScratchDir dir{"orlo-bench-lines"};
     fs::path qrb = dir / "lines.qrb";
@@ -74,18 +52,12 @@ struct LinesProject {
 
     explicit LinesProject(int lines) : count(lines) {
         const fs::path source = dir / "Survey";
-        fs::create_directories(source);
         Orlo::Testing::SyntheticLineOptions line;
         line.traces = 100;
         line.samples = 256;
         line.layers = 1;
         line.hyperbolas = 1;
-        const auto first = Orlo::Testing::WriteSyntheticLine(source / "LINE0000", line);
-        for (int l = 1; l < lines; ++l) {
-            const std::string stem = "LINE" + std::to_string(10000 + l).substr(1);
-            fs::copy_file(first.hd, source / (stem + ".HD"));
-            fs::copy_file(first.dt1, source / (stem + ".DT1"));
-        }
+        Orlo::Bench::WriteLines(source, lines, line);
         {
             Observer observer;
             Orlo::Project project(observer, false, nullptr);
@@ -127,8 +99,8 @@ void Round(const LinesProject& p, Times& t) {
     ::sync();
     start = std::chrono::steady_clock::now();
     Orlo::Bench::RunPeer({"/usr/bin/zip", "-r", "-q", "-6", p.peerArchive.string(), "."});
-    Flush(p.peerArchive);
-    Flush(p.dir.path());
+    Orlo::Bench::Flush(p.peerArchive);
+    Orlo::Bench::Flush(p.dir.path());
     t.zip = std::min(t.zip, Since(start));
 
     ::sync();
@@ -147,7 +119,7 @@ void Round(const LinesProject& p, Times& t) {
 }
 
 void BM_ProjectLines(benchmark::State& state) {
-    const Settings settings;
+    const Orlo::Bench::PrivateSettings settings("orlo-bench-lines-config");
     std::array<Times, kSizes.size()> times;
     try {
         const LinesProject small(kSizes[0]), middle(kSizes[1]), large(kSizes[2]);
