@@ -342,8 +342,9 @@ struct ZipArchive {
     std::uint64_t count = 0;
     std::string base_dir;
     int open_item = -1;  // item opened for a partial memory unpack, or -1
-    // The inflation buffer, made on first use and kept for every later item: filling a fresh one for
-    // each of many small items costs more than unpacking them.
+    // The buffer every item's bytes pass through, inflated or read to be packed: made on first use,
+    // never cleared, and kept for every later item. Filling a fresh one for each of many small items
+    // costs more than unpacking or packing them.
     std::unique_ptr<char[]> copy_buffer;
 
     std::unique_ptr<ByteStream> stream;
@@ -356,6 +357,10 @@ struct ZipArchive {
         }
     }
     MemoryStream* Memory() { return dynamic_cast<MemoryStream*>(stream.get()); }
+    char* CopyBuffer() {
+        if (!copy_buffer) copy_buffer = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
+        return copy_buffer.get();
+    }
 };
 
 namespace {
@@ -452,23 +457,24 @@ ZRESULT AddEntry(HZIP z, const std::string& name, std::uint64_t size, std::time_
     return result;
 }
 
-// Reads a descriptor to its end (or `limit` bytes, 0 for no limit) in chunks for AddEntry.
+// Reads a descriptor to its end (or `limit` bytes, 0 for no limit) in chunks for AddEntry, through the
+// archive's copy buffer.
 class FdProducer {
 public:
-    FdProducer(int fd, std::uint64_t limit) : fd_(fd), limit_(limit), buffer_(kCopyBuffer) {}
+    FdProducer(HZIP z, int fd, std::uint64_t limit) : fd_(fd), limit_(limit), buffer_(z->CopyBuffer()) {}
     long operator()(const char*& data) {
-        std::size_t want = buffer_.size();
+        std::size_t want = kCopyBuffer;
         if (limit_ != 0) {
             if (done_ >= limit_) return 0;
             want = static_cast<std::size_t>(std::min<std::uint64_t>(want, limit_ - done_));
         }
         ssize_t n;
         do {
-            n = ::read(fd_, buffer_.data(), want);
+            n = ::read(fd_, buffer_, want);
         } while (n < 0 && errno == EINTR);
         if (n < 0) return -1;
         done_ += static_cast<std::uint64_t>(n);
-        data = buffer_.data();
+        data = buffer_;
         return static_cast<long>(n);
     }
 
@@ -476,21 +482,21 @@ private:
     int fd_;
     std::uint64_t limit_;
     std::uint64_t done_ = 0;
-    std::vector<char> buffer_;
+    char* buffer_;
 };
 
-std::optional<uLong> CrcOfFd(int fd) {
-    std::vector<char> buffer(kCopyBuffer);
+std::optional<uLong> CrcOfFd(HZIP z, int fd) {
+    char* const buffer = z->CopyBuffer();
     uLong crc = crc32(0L, Z_NULL, 0);
     off_t at = 0;
     for (;;) {
-        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+        const ssize_t n = ::pread(fd, buffer, kCopyBuffer, at);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
         if (n == 0) break;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
         at += n;
     }
     return crc;
@@ -577,8 +583,7 @@ ZRESULT CloseItem(HZIP z) {
 // Inflates the item into a descriptor.
 ZRESULT InflateTo(HZIP z, int index, int fd) {
     if (const ZRESULT r = OpenItem(z, index); r != ZR_OK) return r;
-    if (!z->copy_buffer) z->copy_buffer = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
-    char* const buffer = z->copy_buffer.get();
+    char* const buffer = z->CopyBuffer();
     std::uint64_t total = 0;
     for (;;) {
         const int n = unzReadCurrentFile(z->reader, buffer, static_cast<unsigned>(kCopyBuffer));
@@ -753,11 +758,11 @@ ZRESULT ZipAdd(HZIP z, const char* name, const char* source_file) {
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return RecordWrite(ZR_NOFILE);
     std::optional<uLong> crc;
     if (z->password) {
-        crc = CrcOfFd(fd.get());
+        crc = CrcOfFd(z, fd.get());
         if (!crc) return RecordWrite(ZR_READ);
     }
     return RecordWrite(AddEntry(z, StoredName(name), static_cast<std::uint64_t>(st.st_size), st.st_mtime,
-                                st.st_mode, crc, FdProducer(fd.get(), 0)));
+                                st.st_mode, crc, FdProducer(z, fd.get(), 0)));
 }
 
 ZRESULT ZipAdd(HZIP z, const char* name, const void* buffer, std::uint32_t length) {
@@ -789,7 +794,7 @@ ZRESULT ZipAddHandle(HZIP z, const char* name, int fd, std::uint32_t length) {
     if (z->password) {
         // Read once for the check sum; the descriptor may not be seekable, so keep the bytes.
         std::vector<char> all;
-        FdProducer read(fd, length);
+        FdProducer read(z, fd, length);
         for (const char* d = nullptr;;) {
             const long n = read(d);
             if (n < 0) return RecordWrite(ZR_READ);
@@ -798,8 +803,8 @@ ZRESULT ZipAddHandle(HZIP z, const char* name, int fd, std::uint32_t length) {
         }
         return RecordWrite(ZipAdd(z, name, all.data(), static_cast<std::uint32_t>(all.size())));
     }
-    return RecordWrite(
-        AddEntry(z, StoredName(name), size, std::time(nullptr), S_IFREG | 0644, crc, FdProducer(fd, length)));
+    return RecordWrite(AddEntry(z, StoredName(name), size, std::time(nullptr), S_IFREG | 0644, crc,
+                                FdProducer(z, fd, length)));
 }
 
 ZRESULT ZipAddFolder(HZIP z, const char* name) {
