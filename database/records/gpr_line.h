@@ -355,10 +355,10 @@ private:
     /// line just made (see UpdateStatusAfterSetUp). `header`, when given, was just read from the file's
     /// header (see ScanTraceFile).
     int ExtractFIDs(const std::filesystem::path& file, const GprParam* header = nullptr);
-    /// Reads the trace file `traces` record by record as a whole load of its line pair would, with the
-    /// same result: 0, or that of CRawGprLine::LoadData (empty path: -1). The fiducials of its trace
-    /// headers go to `marks` (when given, and only on success). `header`, when given and read from the
-    /// pair's header file, gives the record counts instead of a second read of that file.
+    /// The result a whole load of the trace file `traces` with its line pair would give: 0, or that of
+    /// CRawGprLine::LoadData (empty path: -1). With `marks` the records are read and their fiducials go to
+    /// `marks` (only on success); without, the counts are checked against the file's size, no record read.
+    /// `header`, when given and read from the pair's header file, gives the counts instead of a second read.
     static int ScanTraceFile(const std::filesystem::path& traces, std::vector<Orlo::SFiducialData>* marks,
                              const GprParam* header);
     /// UpdateStatus for a line its collection has just made: the trace file read by the set-up's

@@ -155,8 +155,11 @@ int CDBGprLine::ScanTraceFile(const fs::path& traces, std::vector<SFiducialData>
     CFiducialScan scan(samples, marks ? &gathered : nullptr);
     int loaded = -2;
     if (pair.TraceFound()) {
+        // Without fiducials to gather, the counts against the file's size give the result: the records
+        // themselves are not read.
         CByteSource source = CByteSource::OpenFile(pair.TracePath());
-        loaded = ReadTraceRecords(source, count, samples, scan, nullptr);
+        loaded = marks ? ReadTraceRecords(source, count, samples, scan, nullptr)
+                       : CheckTraceRecords(source, count, samples);
     }
     if (loaded == -2)
         result = -1;

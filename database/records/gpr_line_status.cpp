@@ -61,8 +61,7 @@ void CDBGprLine::UpdateStatusWith(std::optional<int> traceLoad, bool headerRead)
             SetStatus(result, WHAT_HEADER);
             read = result == 0 ? &*fresh : nullptr;
         }
-        // The trace file is read through a small buffer for its result alone: a status needs no copy of
-        // the line's traces.
+        // The trace file's size against the header's counts gives its result: a status reads no trace.
         if (!traceLoad)
             traceLoad =
                 path.empty() ? -1 : ScanTraceFile(fs::path(path).replace_extension(".dt1"), nullptr, read);

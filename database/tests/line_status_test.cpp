@@ -63,6 +63,13 @@ TEST(LineStatus, UpdateStatusFollowsTheFilesAndRowsOfTheLine) {
              std::filesystem::resize_file(dt1, std::filesystem::file_size(dt1) / 2);
          },
          CDBGprLine::STATUS_DT1_UNREADABLE},
+        // Bytes beyond the traces the header counts are not read: the line loads.
+        {"trace file longer",
+         [](LineFolderProject& p, int32_t) {
+             const auto dt1 = LineFile(p, "A.DT1");
+             std::filesystem::resize_file(dt1, std::filesystem::file_size(dt1) + 1000);
+         },
+         0},
         {"processed",
          [](LineFolderProject& p, int32_t) {
              Orlo::Testing::SyntheticLineOptions o;

@@ -115,9 +115,7 @@ bool CByteSource::ReadAll(std::string& out) {
 
 // --- trace records ---------------------------------------------------------------------------------------
 
-int ReadTraceRecords(CByteSource& source, int64_t traces, int64_t samples, ITraceRecordSink& sink,
-                     std::string* warning) {
-    if (warning) warning->clear();
+int CheckTraceRecords(const CByteSource& source, int64_t traces, int64_t samples) {
     if (traces <= 0 || samples <= 0) return -2;
     // The counts come from a text file that anyone may have edited; the size is what is really there.
     if (!source.IsOpen() || !source.IsRegular() || source.Size() == 0) return -2;
@@ -127,6 +125,15 @@ int ReadTraceRecords(CByteSource& source, int64_t traces, int64_t samples, ITrac
                       __builtin_mul_overflow(traces, record, &expected);
     if (huge || source.Size() < expected) return -1;
     if (expected > std::numeric_limits<int32_t>::max()) return -2;
+    return 0;
+}
+
+int ReadTraceRecords(CByteSource& source, int64_t traces, int64_t samples, ITraceRecordSink& sink,
+                     std::string* warning) {
+    if (warning) warning->clear();
+    if (const int fit = CheckTraceRecords(source, traces, samples); fit != 0) return fit;
+    const int64_t record = 2 * samples + int64_t(CDT1File::TRACEHDR_BYTESIZE);
+    const int64_t expected = traces * record;
     for (int64_t first = 0; first < traces;) {
         int64_t count = traces - first;
         char* to = sink.Place(first, count);

@@ -70,6 +70,10 @@ public:
 /// or unreadable, records beyond 2 GiB, or no memory.
 int ReadTraceRecords(CByteSource& source, int64_t traces, int64_t samples, ITraceRecordSink& sink,
                      std::string* warning);
+/// What ReadTraceRecords would give for these counts as far as the source's size tells it, without
+/// reading a record: 0 the records are all there; -1 and -2 as ReadTraceRecords. A read failure or a
+/// source that shrinks under the reader shows only when the records are read.
+int CheckTraceRecords(const CByteSource& source, int64_t traces, int64_t samples);
 
 /// The steps of a pair's save, for the seam that makes one fail on demand.
 enum class ELinePairStep { WriteTraces, WriteHeader, ReplaceTraces, ReplaceHeader };

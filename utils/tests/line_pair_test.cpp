@@ -285,6 +285,9 @@ TEST_F(LinePair, TraceRecordCountsAreCheckedBeforeReading) {
         {"2 x samples overflows", 4096, 2, int64_t(1) << 62, -1, -1, false},
         {"records beyond 2 GiB", (int64_t(1) << 31) + kRecord, int64_t(1) << 23, kSamples, -1, -2, false},
         {"the file shrinks while read", 100 * kRecord, 100, kSamples, 50 * kRecord, -1, true},
+        {"short", 99 * kRecord + 1, 100, kSamples, -1, -1, false},
+        {"empty", 0, 100, kSamples, -1, -2, false},
+        {"no traces", 100 * kRecord, 0, kSamples, -1, -2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,6 +299,9 @@ TEST_F(LinePair, TraceRecordCountsAreCheckedBeforeReading) {
         Sink sink(kRecord, [&] {
             if (c.shrinkTo >= 0) fs::resize_file(file, std::uintmax_t(c.shrinkTo));
         });
+        // The check without reading gives every result the counts and the size decide; what happens to
+        // the file once the reading has begun shows only to the reading.
+        EXPECT_EQ(Orlo::CheckTraceRecords(source, c.traces, c.samples), c.asked ? 0 : c.result);
         std::string warning = "stale";
         EXPECT_EQ(Orlo::ReadTraceRecords(source, c.traces, c.samples, sink, &warning), c.result);
         EXPECT_EQ(sink.asked > 0, c.asked);
