@@ -11,6 +11,7 @@
 #include "database/core/record.h"
 #include "database/records/collection.h"
 #include "database/records/layer.h"
+#include "database/records/lookup_seams.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
@@ -90,6 +91,7 @@ std::shared_ptr<DB::CDBCollection> Project::Collection(int id) const {
 }
 
 std::shared_ptr<DB::CDBCollection> Project::Collection(const std::string& name) const {
+    DB::NoteNameLookup();
     const fs::path wanted(name);
     for (const auto& [id, collection] : collections_)
         if (collection->Name() == wanted) return collection;

@@ -10,6 +10,7 @@
 #include "database/core/record.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
+#include "database/records/lookup_seams.h"
 #include "database/records/position_set.h"
 #include "project/project.h"
 #include "project/project_p.h"
@@ -128,6 +129,7 @@ bool Project::FindItem(std::shared_ptr<DB::CDBCollection>& collection, std::shar
 }
 
 std::shared_ptr<const DB::CDBCollection> Project::FindCollection(const fs::path& name) const {
+    DB::NoteNameLookup();
     if (collections_.empty()) FillCollectionCache();
     for (const auto& [id, collection] : collections_)
         if (SameIgnoringCase(collection->Name().string(), name.string())) return collection;

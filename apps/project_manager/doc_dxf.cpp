@@ -61,8 +61,8 @@ fs::path CVADRO_ProjectDoc::EpsgWktTableName() const {
 
 bool CVADRO_ProjectDoc::HasLinesForExport() const {
     // The selection always allows exporting, so the selected item counts when no line is checked.
-    return !LineArguments(false, false, false, false).empty() ||
-           ((AllowedItemOperations() & kOpExport) != 0 && !LineArguments(false, false, true, false).empty());
+    return !Selection({}).Empty() ||
+           ((AllowedItemOperations() & kOpExport) != 0 && !Selection({.fallBackOnSelection = true}).Empty());
 }
 
 void CVADRO_ProjectDoc::AddInterpretationLayers(CadResource& cad) const {

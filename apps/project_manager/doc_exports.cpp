@@ -275,22 +275,22 @@ int CVADRO_ProjectDoc::ExportLines(unsigned kind, bool currentLineOnly) {
     Project& project = ProjectPtr();
     const SExportProcess* process = ProcessOf(kind);
 
-    std::vector<std::string> arguments;
+    SLineSelection lines;
     if (currentLineOnly) {
         if (!currentLine_) return 0;
-        arguments = CurrentLineArguments();
+        lines = CurrentLineSelection();
     } else {
-        arguments = LineArguments(false, false, true, false);
+        lines = Selection({.fallBackOnSelection = true});
     }
-    if (arguments.empty()) return 0;
+    if (lines.Empty()) return 0;
 
     if (process) {
         std::string corrupted;
-        if (!FindCorruptedLines(corrupted, arguments)) {
-            arguments = LineArguments(false, true, true, false);
+        if (!FindCorruptedLines(corrupted, lines)) {
+            lines = Selection({.skipCorruptedLines = true, .fallBackOnSelection = true});
             const QString text =
                 QString::fromStdString("The following line(s) cannot be exported:\n" + corrupted);
-            if (arguments.empty()) {
+            if (lines.Empty()) {
                 app_.AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
                 return 0;
             }
@@ -324,7 +324,7 @@ int CVADRO_ProjectDoc::ExportLines(unsigned kind, bool currentLineOnly) {
     }
 
     const bool walked = ForEachLine(
-        arguments, "Exporting...",
+        lines, "Exporting...",
         [&run](std::shared_ptr<DB::CDBCollection> collection, std::shared_ptr<DB::CDBGprLine> line,
                const std::shared_ptr<void>&) {
             if (!line) {
@@ -357,12 +357,12 @@ int CVADRO_ProjectDoc::ExportLines(unsigned kind, bool currentLineOnly) {
 // ------------------------------------------------------------------------------------- slice export
 
 void CVADRO_ProjectDoc::AddSelectedLines(ICrudManager<std::shared_ptr<IGprLineData>, int>& lines) {
-    std::vector<std::string> arguments = LineArguments(false, false, false, false);
-    if (arguments.empty()) arguments = LineArguments(false, false, true, false);
-    if (arguments.empty()) return;
+    SLineSelection selected = Selection({});
+    if (selected.Empty()) selected = Selection({.fallBackOnSelection = true});
+    if (selected.Empty()) return;
     int key = 0;
     ForEachLine(
-        arguments, {},
+        selected, {},
         [&](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
             const std::shared_ptr<void>&) {
             if (!line) return true;
@@ -429,7 +429,7 @@ bool CVADRO_ProjectDoc::UpdateExportCommand(int id, Ui::SCommandState& state) co
     } else if (command && command->kind == kLineData) {
         state.enabled = HasLinesForExport();
     } else {
-        state.enabled = !LineArguments(false, false, true, false).empty();
+        state.enabled = !Selection({.fallBackOnSelection = true}).Empty();
     }
     return true;
 }

@@ -23,7 +23,6 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/doc_progress_p.h"
-#include "apps/project_manager/line_arguments.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -138,12 +137,12 @@ void RefreshWholeTree(CVADRO_ProjectDoc& document) {
 void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
     Project& project = ProjectPtr();
     // The Edit menu's commands take a grid's lines one by one too: no whole-grid rule here.
-    const std::vector<std::string> arguments = LineArguments(false, false, false, false);
+    const SLineSelection lines = Selection({});
     const bool remove = operation == ItemOperation::RemoveObservations;
     const bool erase = operation == ItemOperation::Delete;
     const bool clip = !remove && !erase;
 
-    if (arguments.empty()) {
+    if (lines.Empty()) {
         if (clip) {
             CopySelectionToClipboard(operation == ItemOperation::Cut);
         } else if (erase) {
@@ -178,55 +177,48 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
     if (!clip) progress.emplace(app_.Messenger(), erase ? "Deleting..." : "Removing Observations...", false);
 
     int collectionId = 0;
-    bool collectionDeleted = false;
-    CLineArgumentWalker walker(arguments);
+    const std::size_t steps = lines.Entries();
+    std::size_t step = 0;
+    const auto cancelled = [&progress] { return progress && progress->Cancelled(); };
     try {
-        while (walker.Next()) {
-            if (progress) progress->SetProgress(walker.Index(), walker.Count() - 1);
-            switch (walker.Change()) {
-                case CLineArgumentWalker::kPlain:
-                    // The whole-collection mark: a delete takes the collection with everything in it.
-                    if (erase && collectionId != 0 &&
-                        walker.Plain() == walker.Collection() + CProjectTreeView::kAllCheckedMark) {
-                        collectionDeleted = true;
-                        project.DeleteCollection(walker.Collection().c_str());
-                        collectionId = 0;
-                        RefreshWholeTree(*this);
-                    }
-                    break;
-                case CLineArgumentWalker::kCollection: {
-                    collectionDeleted = false;
-                    if (collectionId != 0 && operation != ItemOperation::Copy) RefreshTree(collectionId);
-                    if (progress) progress->SetLine(1, walker.Collection());
-                    const auto found = project.FindCollection(walker.Collection());
-                    collectionId =
-                        found && project.Exists(walker.Collection().c_str(), nullptr) ? found->Id() : 0;
-                    break;
-                }
-                case CLineArgumentWalker::kLineFile: {
-                    if (collectionDeleted || collectionId == 0) break;
+        for (const SSelectedCollection& entry : lines.collections) {
+            if (collectionId != 0 && operation != ItemOperation::Copy) RefreshTree(collectionId);
+            if (progress) {
+                progress->SetProgress(step, steps);
+                progress->SetLine(1, entry.collection->Name().string());
+            }
+            ++step;
+            // The record as the project holds it now: one gone since the checks were read is passed over.
+            const auto collection = project.Collection(entry.collection->Id());
+            collectionId = collection ? collection->Id() : 0;
+            if (collection && erase && entry.whole) {
+                // A delete takes a collection checked whole with everything in it.
+                project.DeleteCollection(collection->Name().string().c_str());
+                collectionId = 0;
+                RefreshWholeTree(*this);
+            } else if (collection) {
+                for (const auto& selected : entry.lines) {
+                    if (progress) progress->SetProgress(step, steps);
+                    ++step;
                     try {
-                        if (!project.Exists(walker.Collection().c_str(), walker.Line().c_str())) break;
-                        const auto collection = project.Collection(collectionId);
-                        const auto line = collection ? collection->Line(walker.Line()) : nullptr;
-                        if (!line) break;
-                        if (progress) progress->SetLine(2, walker.Line());
-                        if (erase) {
-                            project.DeleteLine(walker.Collection(), walker.Line());
-                        } else if (remove) {
-                            if (line->DeleteObservations(false)) RefreshTree(collectionId);
-                        } else {
-                            records.push_back({collectionId, line->Id()});
+                        // A line gone since the checks were read is passed over.
+                        if (const auto line = collection->Line(selected->Id())) {
+                            if (progress) progress->SetLine(2, line->Name().string());
+                            if (erase) {
+                                project.DeleteLine(collection->Name().string(), line->Name().string());
+                            } else if (remove) {
+                                if (line->DeleteObservations(false)) RefreshTree(collectionId);
+                            } else {
+                                records.push_back({collectionId, line->Id()});
+                            }
                         }
                     } catch (const CError& error) {
                         DisplayCErrorMsg(error);
                     }
-                    break;
+                    if (cancelled()) break;
                 }
-                default:
-                    break;
             }
-            if (progress && progress->Cancelled()) break;
+            if (cancelled()) break;
         }
         if (collectionId != 0 && operation != ItemOperation::Copy && project.Exists(collectionId, 0))
             RefreshTree(collectionId);

@@ -97,10 +97,10 @@ private:
 void CVADRO_ProjectDoc::CollectSelectedLines(bool fallBackToSelection) {
     if (!SelectedLines) SelectedLines = std::make_shared<std::vector<std::shared_ptr<DB::CDBGprLine>>>();
     SelectedLines->clear();
-    const std::vector<std::string> arguments = LineArguments(false, false, fallBackToSelection, false);
-    if (arguments.empty()) return;
+    const SLineSelection lines = Selection({.fallBackOnSelection = fallBackToSelection});
+    if (lines.Empty()) return;
     ForEachLine(
-        arguments, {},
+        lines, {},
         [this](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
                const std::shared_ptr<void>&) {
             if (line) SelectedLines->push_back(line);
@@ -255,7 +255,7 @@ bool CVADRO_ProjectDoc::OnMergeCommand(int id) {
 
 bool CVADRO_ProjectDoc::UpdateMergeCommand(int id, Ui::SCommandState& state) const {
     if (id != kMergeLines) return false;
-    state.enabled = project_ && !LineArguments(false, false, false, false).empty();
+    state.enabled = project_ && !Selection({}).Empty();
     return true;
 }
 

@@ -99,7 +99,7 @@ bool CVADRO_ProjectDoc::AddLineToTracePlot(std::shared_ptr<DB::CDBCollection> /*
 void CVADRO_ProjectDoc::OnTracePlot() {
     const auto dialog = std::make_shared<CChartDlg>("Trace Plot", ProjectPtr().DisplayUnits(), nullptr);
     const bool walked = ForEachLine(
-        LineArguments(false, false, true, false), "Processing Trace Plot...",
+        Selection({.fallBackOnSelection = true}), "Processing Trace Plot...",
         [this](std::shared_ptr<DB::CDBCollection> collection, std::shared_ptr<DB::CDBGprLine> line,
                std::shared_ptr<void> extra) {
             return AddLineToTracePlot(std::move(collection), std::move(line), std::move(extra));
@@ -189,7 +189,7 @@ bool CVADRO_ProjectDoc::UpdatePlotCommand(int id, Ui::SCommandState& state) cons
         case kTracePlot:
         case kAtaReportCsv:
         case kAfsReportCsv:
-            state.enabled = project_ && !LineArguments(false, false, true, false).empty();
+            state.enabled = project_ && !Selection({.fallBackOnSelection = true}).Empty();
             return true;
         case kAtaPlotTree:
         case kAfsPlotTree:

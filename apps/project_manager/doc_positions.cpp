@@ -162,7 +162,7 @@ bool CVADRO_ProjectDoc::UpdatePositionCommand(int id, Ui::SCommandState& state) 
             break;
         }
         default:  // the automatic project fit and the GPS corrections
-            state.enabled = !LineArguments(false, false, true, false).empty() && project_->HasGps();
+            state.enabled = !Selection({.fallBackOnSelection = true}).Empty() && project_->HasGps();
             break;
     }
     return true;
@@ -217,16 +217,16 @@ bool CVADRO_ProjectDoc::FitRelationship(CTransformMatrix2D& pairs, CCoordinateRe
     return relationship.Set(global, local, S2DPoint(0, 0), S2DPoint(0, 0), angle, Rel::eSecondarySource);
 }
 
-std::vector<std::string> CVADRO_ProjectDoc::CheckedGridLinesCommandLine() const {
+SLineSelection CVADRO_ProjectDoc::CheckedGridLinesCommandLine() const {
     const CProjectTreeView* explorer = ProjectExplorer();
-    return explorer ? explorer->BuildGridsCommandLine() : std::vector<std::string>{};
+    return explorer ? explorer->GridsSelection() : SLineSelection{};
 }
 
 bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationship, Zone& zone,
-                                            const std::vector<std::string>& lineArguments) {
+                                            const SLineSelection& lines) {
     auto pairs = std::make_shared<CTransformMatrix2D>();
     const bool added = ForEachLine(
-        lineArguments, "",
+        lines, "",
         [](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
            const std::shared_ptr<void>& extra) {
             return !line ||
@@ -235,7 +235,7 @@ bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationshi
         pairs);
     auto found = std::make_shared<Zone>(0, '\0');
     const bool zoned = ForEachLine(
-        lineArguments, "",
+        lines, "",
         [](const std::shared_ptr<DB::CDBCollection>& collection, const std::shared_ptr<DB::CDBGprLine>& line,
            const std::shared_ptr<void>& extra) {
             Zone& held = *std::static_pointer_cast<Zone>(extra);
@@ -252,8 +252,8 @@ bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationshi
 }
 
 void CVADRO_ProjectDoc::OnProjectPositionAuto() {
-    std::vector<std::string> lines = LineArguments(false, false, false, false);
-    if (lines.empty()) lines = CheckedGridLinesCommandLine();
+    SLineSelection lines = Selection({});
+    if (lines.Empty()) lines = CheckedGridLinesCommandLine();
     CCoordinateRelationship relationship = Identity();
     Zone zone{0, '\0'};
     if (!AutoFitProjectToGps(relationship, zone, lines)) {
@@ -353,7 +353,7 @@ void CVADRO_ProjectDoc::OnResetToNorth() {
 // ------------------------------------------------------------------------------------ GPS corrections
 
 bool CVADRO_ProjectDoc::ConfirmGpsCorrectionOfProcessedLines() {
-    if (LineArguments(false, false, true, true).empty()) return true;
+    if (Selection({.fallBackOnSelection = true, .processedOnly = true}).Empty()) return true;
     return app_.AppMessageBox(
                QStringLiteral(
                    "Applying GPS corrections to processed lines may produce unexpected results. It "
@@ -383,7 +383,7 @@ bool ApplyCorrection(const std::shared_ptr<DB::CDBGprLine>& line, const SGpsCorr
 /// modified.
 void ApplyToNamedLines(CVADRO_ProjectDoc& document, const std::shared_ptr<SGpsCorrection>& correction) {
     const bool any = document.ForEachLine(
-        document.LineArguments(false, false, true, false), "",
+        document.Selection({.fallBackOnSelection = true}), "",
         [](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
            const std::shared_ptr<void>& extra) {
             return ApplyCorrection(line, *std::static_pointer_cast<SGpsCorrection>(extra));

@@ -1,10 +1,10 @@
-// Processing lines by recipe, and undoing it: the two pairs of commands, the walk over a line argument
-// list that several commands share, the run of a recipe over each named line and the way back to the raw
-// files.
+// Processing lines by recipe, and undoing it: the two pairs of commands, the walk over a selection of
+// lines that several commands share, the run of a recipe over each selected line and the way back to the
+// raw files.
 //
-// The collection folders and line file names of a list come from the project database, which may be a
-// received project's: each is joined below the work folder through the checked join before any file is
-// read or written, and a line whose names lead elsewhere is refused.
+// The collection folders and line file names come from the project database, which may be a received
+// project's: each is joined below the work folder through the checked join before any file is read or
+// written, and a line whose names lead elsewhere is refused.
 
 #include <QDialog>
 #include <QMessageBox>
@@ -14,7 +14,6 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/doc_progress_p.h"
-#include "apps/project_manager/line_arguments.h"
 #include "apps/project_manager/line_damage.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -57,46 +56,49 @@ CVADRO_ProjectDoc::ProcessingDialogFactory& DialogFactory() {
 using CollectionPtr = std::shared_ptr<DB::CDBCollection>;
 using LinePtr = std::shared_ptr<DB::CDBGprLine>;
 
-/// Walks the list, with the progress following it: a new collection name looks its collection up, a new
-/// line file name the collection's line of the walked line name (none when the project has no such
-/// collection or line). `act(walker, collection, line)` sees every argument after that; when it returns
-/// false the walk ends. True when the walk reached the end of the list, false when it was ended or the
-/// user cancelled. Throws what the parser and the records throw.
+/// Walks the selection with the progress following it, each record as the project holds it now: the
+/// collection by its id, then each of its lines by id (a record gone since the selection was made is
+/// passed over). `act(collection, line)` sees the collection first, with no line, then each line; when it
+/// returns false the walk ends. True when the walk reached the end, false when it was ended or the user
+/// cancelled. Throws what the records throw.
 template <class Act>
-bool Walk(const Project& project, const std::vector<std::string>& arguments, CProgress& progress, Act&& act) {
-    CLineArgumentWalker walker(arguments);
-    CollectionPtr collection;
-    while (walker.Next()) {
-        progress.SetProgress(walker.Index() + 1, walker.Count());
-        LinePtr line;
-        if (walker.Change() == CLineArgumentWalker::kCollection) {
-            progress.SetLine(1, walker.Collection());
-            const auto found = project.FindCollection(fs::path(walker.Collection()));
-            collection = found ? project.Collection(found->Id()) : nullptr;
-        } else if (walker.Change() == CLineArgumentWalker::kLineFile) {
-            progress.SetLine(2, walker.Line());
-            if (collection) line = collection->Line(walker.Line());
-        }
-        if (!act(walker, collection, line)) return false;
+bool Walk(const Project& project, const SLineSelection& selection, CProgress& progress, Act&& act) {
+    const std::size_t count = selection.Entries();
+    std::size_t step = 0;
+    for (const SSelectedCollection& entry : selection.collections) {
+        progress.SetProgress(++step, count);
+        progress.SetLine(1, entry.collection->Name().string());
+        const CollectionPtr collection = project.Collection(entry.collection->Id());
+        if (collection && !act(collection, LinePtr())) return false;
         if (progress.Cancelled()) return false;
+        for (const LinePtr& selected : entry.lines) {
+            progress.SetProgress(++step, count);
+            const LinePtr line = collection ? collection->Line(selected->Id()) : nullptr;
+            if (line) {
+                progress.SetLine(2, line->Name().string());
+                if (!act(collection, line)) return false;
+            }
+            if (progress.Cancelled()) return false;
+        }
     }
     return true;
 }
 
-/// "<collection>/<line>" of the line the walk is at.
-std::string Named(const CLineArgumentWalker& walker) {
-    return walker.Collection() + "/" + walker.Line();
+/// "<collection>/<line>".
+std::string Named(const DB::CDBCollection& collection, const DB::CDBGprLine& line) {
+    return collection.Name().string() + "/" + line.Name().string();
 }
 
-/// The walked line's collection folder below the work folder, and its header file below that; none when
-/// either name leads out of its folder.
+/// The line's collection folder below the work folder, and its header file below that; none when either
+/// name leads out of its folder.
 struct SLinePaths {
     fs::path folder, header;
 };
-std::optional<SLinePaths> CheckedLinePaths(const fs::path& work, const CLineArgumentWalker& walker) {
-    const auto folder = CheckedJoin(work, walker.Folder());
+std::optional<SLinePaths> CheckedLinePaths(const fs::path& work, const DB::CDBCollection& collection,
+                                           const DB::CDBGprLine& line) {
+    const auto folder = CheckedJoin(work, collection.Folder().string());
     if (!folder) return std::nullopt;
-    const auto header = CheckedJoin(*folder, walker.LineFile());
+    const auto header = CheckedJoin(*folder, line.FileName().string());
     if (!header) return std::nullopt;
     return SLinePaths{*folder, *header};
 }
@@ -139,14 +141,14 @@ struct SRun {
     std::string errors;
 };
 
-/// Runs the recipe over the walked line, saves the result beside it and lets the line's record take it
-/// in. False when the run must stop here (a parameter problem of severity 3).
-bool ProcessOne(SRun& run, const CLineArgumentWalker& walker, DB::CDBGprLine& line) {
-    const auto paths = CheckedLinePaths(run.work, walker);
-    const std::string processed = ProcessedName(walker.LineFile());
+/// Runs the recipe over the line, saves the result beside it and lets the line's record take it in. False
+/// when the run must stop here (a parameter problem of severity 3).
+bool ProcessOne(SRun& run, const DB::CDBCollection& collection, DB::CDBGprLine& line) {
+    const auto paths = CheckedLinePaths(run.work, collection, line);
+    const std::string processed = ProcessedName(line.FileName().string());
     const auto destination = paths ? CheckedJoin(paths->folder, processed) : std::nullopt;
     if (!destination) {
-        run.errors += Named(walker) + ": its folder or file lies outside the project\r\n";
+        run.errors += Named(collection, line) + ": its folder or file lies outside the project\r\n";
         return true;
     }
     // A corrupted line was listed before the run started.
@@ -164,7 +166,7 @@ bool ProcessOne(SRun& run, const CLineArgumentWalker& walker, DB::CDBGprLine& li
     const int ran = run.recipe.Run(run.project, *source, result, extent, run.messenger, nullptr, 0);
     if (ran == 0 || ran == -1) {
         // The line keeps its files; the run must not look like a success.
-        run.errors += Named(walker) + "\r\n";
+        run.errors += Named(collection, line) + "\r\n";
         return true;
     }
     if (const auto from = source->LegacyGprParam(), to = result->LegacyGprParam(); from && to) {
@@ -206,19 +208,17 @@ bool ConfirmUndo(CVADRO_ProjectApp& app, const DB::CDBGprLine* line) {
 
 /// Asks before a run that would process lines processed already, whose processed data the recipe would
 /// then be applied to; true when none is, or the user goes on.
-bool ConfirmProcessingAgain(CVADRO_ProjectApp& app, const Project& project,
-                            const std::vector<std::string>& lineArguments) {
+bool ConfirmProcessingAgain(CVADRO_ProjectApp& app, const Project& project, const SLineSelection& lines) {
     std::string processed;
     {
         CProgress none(nullptr, "");
         const fs::path work = project.WorkDir();
-        Walk(project, lineArguments, none,
-             [&](const CLineArgumentWalker& walker, const CollectionPtr& collection, const LinePtr& line) {
-                 if (walker.Change() == CLineArgumentWalker::kLineFile && collection && line &&
-                     CheckedLinePaths(work, walker) && line->ValidStatus() && line->Processed())
-                     processed += Named(walker) + "\n";
-                 return true;
-             });
+        Walk(project, lines, none, [&](const CollectionPtr& collection, const LinePtr& line) {
+            if (line && CheckedLinePaths(work, *collection, *line) && line->ValidStatus() &&
+                line->Processed())
+                processed += Named(*collection, *line) + "\n";
+            return true;
+        });
     }
     if (processed.empty()) return true;
     return AskYes(app, QString::fromStdString(kProcessedAlready + processed) + kProcessingAgain);
@@ -232,11 +232,8 @@ CVADRO_ProjectDoc::ProcessingDialogFactory CVADRO_ProjectDoc::SetProcessingDialo
     return factory;
 }
 
-std::vector<std::string> CVADRO_ProjectDoc::CurrentLineArguments() const {
-    if (!currentLine_ || !currentCollection_) return {};
-    return {"-collection=" + currentCollection_->Name().string(),
-            "-coldir=" + currentCollection_->Folder().string(), "-line=" + currentLine_->Name().string(),
-            "-lf=" + currentLine_->FileName().string()};
+SLineSelection CVADRO_ProjectDoc::CurrentLineSelection() const {
+    return SLineSelection::Of(currentCollection_, currentLine_);
 }
 
 // ----------------------------------------------------------------------------------------- commands
@@ -250,24 +247,24 @@ void CVADRO_ProjectDoc::OnTreeProcess() {
 }
 
 void CVADRO_ProjectDoc::OnUndoProcess() {
-    std::vector<std::string> arguments = LineArguments(false, false, false, false);
-    const bool checked = !arguments.empty();
+    SLineSelection lines = Selection({});
+    const bool checked = !lines.Empty();
     if (!checked) {
         if (!currentLine_) return;
-        arguments = CurrentLineArguments();
+        lines = CurrentLineSelection();
     }
     if (!ConfirmUndo(app_, checked ? nullptr : currentLine_.get())) return;
-    UndoProcessing(arguments);
+    UndoProcessing(lines);
     OnRefresh();
 }
 
 void CVADRO_ProjectDoc::OnTreeUndoProcess() {
     if (!ConfirmUndo(app_, currentLine_.get())) return;
     if (currentLine_) {
-        UndoProcessing(CurrentLineArguments());
+        UndoProcessing(CurrentLineSelection());
         UpdateAllViews(kHintContents, FilesChanged(*this));
     } else {
-        UndoProcessing(LineArguments(false, false, true, false));
+        UndoProcessing(Selection({.fallBackOnSelection = true}));
         OnRefresh();
     }
 }
@@ -288,35 +285,28 @@ std::string LineDamage(const DB::CDBGprLine& line) {
     return text;
 }
 
-bool CVADRO_ProjectDoc::FindCorruptedLines(std::string& text, const std::vector<std::string>& lineArguments) {
+bool CVADRO_ProjectDoc::FindCorruptedLines(std::string& text, const SLineSelection& lines) {
     text.clear();
     const Ui::CWaitCursor wait;
     CProgress none(nullptr, "");
-    Walk(ProjectPtr(), lineArguments, none,
-         [&text](const CLineArgumentWalker& walker, const CollectionPtr&, const LinePtr& line) {
-             if (line && !line->ValidStatus()) text += Named(walker) + ": " + LineDamage(*line) + "\n";
-             return true;
-         });
+    Walk(ProjectPtr(), lines, none, [&text](const CollectionPtr& collection, const LinePtr& line) {
+        if (line && !line->ValidStatus()) text += Named(*collection, *line) + ": " + LineDamage(*line) + "\n";
+        return true;
+    });
     return text.empty();
 }
 
-bool CVADRO_ProjectDoc::ForEachLine(const std::vector<std::string>& lineArguments, const std::string& title,
+bool CVADRO_ProjectDoc::ForEachLine(const SLineSelection& lines, const std::string& title,
                                     const LineCallback& callback, std::shared_ptr<void> extra) {
     const Ui::CWaitCursor wait;
     bool result = false;
     int remembered = 0;
     CProgress progress(title.empty() ? nullptr : app_.Messenger(), title.c_str());
     try {
-        const bool ended = Walk(
-            ProjectPtr(), lineArguments, progress,
-            [&](const CLineArgumentWalker& walker, const CollectionPtr& collection, const LinePtr& line) {
-                if (!collection) return true;
-                if (walker.Change() == CLineArgumentWalker::kCollection) {
-                    remembered = collection->Id();
-                    if (callback(collection, nullptr, extra)) result = true;
-                } else if (line && callback(collection, line, extra)) {
-                    result = true;
-                }
+        const bool ended =
+            Walk(ProjectPtr(), lines, progress, [&](const CollectionPtr& collection, const LinePtr& line) {
+                if (!line) remembered = collection->Id();
+                if (callback(collection, line, extra)) result = true;
                 return true;
             });
         if (!ended) result = false;
@@ -330,9 +320,9 @@ bool CVADRO_ProjectDoc::ForEachLine(const std::vector<std::string>& lineArgument
 
 // ------------------------------------------------------------------------------------------ processing
 
-bool CVADRO_ProjectDoc::RunProcessing(const std::vector<std::string>& lineArguments,
+bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
                                       std::shared_ptr<Processing::IRecipe> recipe) {
-    if (lineArguments.empty() || !recipe) return false;
+    if (lines.Empty() || !recipe) return false;
     // An export step writes files wherever its parameters say, and a received recipe may hide one.
     if (const std::string exporter = ExportProcess(*recipe); !exporter.empty()) {
         app_.AppMessageBox(QString("The current recipe includes an export process (%1), which cannot be run "
@@ -352,7 +342,7 @@ bool CVADRO_ProjectDoc::RunProcessing(const std::vector<std::string>& lineArgume
         if (!asked) {
             asked = true;
             ForEachLine(
-                lineArguments, {},
+                lines, {},
                 [&observed](const CollectionPtr&, const LinePtr& line, const std::shared_ptr<void>&) {
                     if (observed) return false;
                     observed = line && line->ObservationCount() > 0;
@@ -370,7 +360,7 @@ bool CVADRO_ProjectDoc::RunProcessing(const std::vector<std::string>& lineArgume
         return true;
     });
     if (refused) return false;
-    if (!ConfirmProcessingAgain(app_, ProjectPtr(), lineArguments)) return false;
+    if (!ConfirmProcessingAgain(app_, ProjectPtr(), lines)) return false;
 
     SetModifiedFlag();
     const Ui::CWaitCursor wait;
@@ -381,21 +371,18 @@ bool CVADRO_ProjectDoc::RunProcessing(const std::vector<std::string>& lineArgume
         CProgress progress(app_.Messenger(), "Processing...");
         std::string current;  // the line being processed, named when an error ends the run on it
         try {
-            Walk(
-                *run.project, lineArguments, progress,
-                [&](const CLineArgumentWalker& walker, const CollectionPtr& collection, const LinePtr& line) {
-                    if (walker.Change() == CLineArgumentWalker::kFolder && remembered != 0) {
-                        RefreshTree(remembered);
-                        remembered = 0;
-                    }
-                    if (walker.Change() != CLineArgumentWalker::kLineFile || !collection || !line)
-                        return true;
-                    remembered = collection->Id();
-                    current = Named(walker);
-                    const bool goOn = ProcessOne(run, walker, *line);
-                    current.clear();
-                    return goOn;
-                });
+            Walk(*run.project, lines, progress, [&](const CollectionPtr& collection, const LinePtr& line) {
+                if (!line) {
+                    if (remembered != 0) RefreshTree(remembered);
+                    remembered = 0;
+                    return true;
+                }
+                remembered = collection->Id();
+                current = Named(*collection, *line);
+                const bool goOn = ProcessOne(run, *collection, *line);
+                current.clear();
+                return goOn;
+            });
         } catch (const CError& error) {
             progress.Fail(error);
             // The line the error stopped is not processed: the run must not report success.
@@ -418,8 +405,8 @@ bool CVADRO_ProjectDoc::RunProcessing(const std::vector<std::string>& lineArgume
     return true;
 }
 
-void CVADRO_ProjectDoc::UndoProcessing(std::vector<std::string> lineArguments) {
-    if (lineArguments.empty()) return;
+void CVADRO_ProjectDoc::UndoProcessing(const SLineSelection& lines) {
+    if (lines.Empty()) return;
     const Ui::CWaitCursor wait;
     std::string refused;
     {
@@ -427,23 +414,20 @@ void CVADRO_ProjectDoc::UndoProcessing(std::vector<std::string> lineArguments) {
         try {
             Project& project = ProjectPtr();
             const fs::path work = project.WorkDir();
-            Walk(
-                project, lineArguments, progress,
-                [&](const CLineArgumentWalker& walker, const CollectionPtr& collection, const LinePtr& line) {
-                    if (walker.Change() != CLineArgumentWalker::kLineFile || !collection || !line)
-                        return true;
-                    if (!CheckedLinePaths(work, walker)) {
-                        refused += Named(walker) + "\r\n";
-                        return true;
-                    }
-                    if (!line->Processed()) return true;
-                    line->UndoProcessing({});
-                    line->UpdateStatus();
-                    line->Write();
-                    SetModifiedFlag();
-                    RefreshTree(collection->Id());
+            Walk(project, lines, progress, [&](const CollectionPtr& collection, const LinePtr& line) {
+                if (!line) return true;
+                if (!CheckedLinePaths(work, *collection, *line)) {
+                    refused += Named(*collection, *line) + "\r\n";
                     return true;
-                });
+                }
+                if (!line->Processed()) return true;
+                line->UndoProcessing({});
+                line->UpdateStatus();
+                line->Write();
+                SetModifiedFlag();
+                RefreshTree(collection->Id());
+                return true;
+            });
         } catch (const CError& error) {
             progress.Fail(error);
         }
@@ -476,10 +460,10 @@ bool CVADRO_ProjectDoc::OnProcessingCommand(int id) {
     // the checked lines (else the selection's), the tree's the current line.
     try {
         // The current line alone, unless it is corrupted.
-        const auto currentLine = [this]() -> std::vector<std::string> {
-            std::vector<std::string> arguments = CurrentLineArguments();
+        const auto currentLine = [this]() -> SLineSelection {
+            SLineSelection lines = CurrentLineSelection();
             std::string corrupted;
-            if (!FindCorruptedLines(corrupted, arguments)) {
+            if (!FindCorruptedLines(corrupted, lines)) {
                 const std::string damage = currentLine_ ? LineDamage(*currentLine_) : std::string();
                 app_.AppMessageBox(
                     QString::fromStdString("This line cannot be processed" +
@@ -487,34 +471,33 @@ bool CVADRO_ProjectDoc::OnProcessingCommand(int id) {
                     QMessageBox::Ok, QMessageBox::Warning);
                 return {};
             }
-            return arguments;
+            return lines;
         };
         // The checked lines, else the selection's; corrupted ones left out once the user agreed.
-        const auto checkedLines = [this](std::vector<std::string> arguments) -> std::vector<std::string> {
+        const auto checkedLines = [this](SLineSelection lines) -> SLineSelection {
             std::string corrupted;
-            if (arguments.empty() || FindCorruptedLines(corrupted, arguments)) return arguments;
-            arguments = LineArguments(false, true, true, false);
+            if (lines.Empty() || FindCorruptedLines(corrupted, lines)) return lines;
+            lines = Selection({.skipCorruptedLines = true, .fallBackOnSelection = true});
             const QString text = QString::fromStdString(kCannotProcess + corrupted);
-            if (arguments.empty()) {
+            if (lines.Empty()) {
                 app_.AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
                 return {};
             }
-            return AskYes(app_, text + "Proceed?") ? arguments : std::vector<std::string>{};
+            return AskYes(app_, text + "Proceed?") ? lines : SLineSelection{};
         };
-        std::vector<std::string> arguments;
+        SLineSelection lines;
         if (id == kProcessTree && currentLine_) {
-            arguments = currentLine();
-        } else if (arguments = LineArguments(false, false, true, false);
-                   !arguments.empty() || id == kProcessTree) {
-            arguments = checkedLines(std::move(arguments));
+            lines = currentLine();
+        } else if (lines = Selection({.fallBackOnSelection = true}); !lines.Empty() || id == kProcessTree) {
+            lines = checkedLines(std::move(lines));
         } else {
-            arguments = currentLine();
+            lines = currentLine();
         }
-        if (arguments.empty() || !DialogFactory()) return true;
+        if (lines.Empty() || !DialogFactory()) return true;
 
         const bool feet = static_cast<int32_t>(project_->DisplayUnits()) == UNIT_TYPE::FOOT;
         const std::unique_ptr<QDialog> dialog =
-            DialogFactory()(*this, feet, project_->WorkDir().string(), arguments);
+            DialogFactory()(*this, feet, project_->WorkDir().string(), lines);
         if (!dialog) return true;
         RunModal(*dialog);
         OnRefresh();
@@ -529,13 +512,13 @@ bool CVADRO_ProjectDoc::UpdateProcessingCommand(int id, Ui::SCommandState& state
     const bool processed = currentLine_ && currentLine_->Processed();
     switch (id) {
         case kProcess:
-            state.enabled = project_ && (currentLine_ || !LineArguments(false, false, false, false).empty());
+            state.enabled = project_ && (currentLine_ || !Selection({}).Empty());
             break;
         case kProcessTree:
             state.enabled = project_ && currentLine_;
             break;
         case kUndoProcess:
-            state.enabled = project_ && (processed || !LineArguments(false, false, false, true).empty());
+            state.enabled = project_ && (processed || !Selection({.processedOnly = true}).Empty());
             break;
         default:
             state.enabled = project_ && processed;

@@ -20,6 +20,7 @@
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/message_hub.h"
+#include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
@@ -202,6 +203,11 @@ void CVADRO_ProjectDoc::RememberSelection() {
 
 bool CVADRO_ProjectDoc::SelectionChanged() const {
     return Differs(currentLine_, shownLine_) || Differs(currentCollection_, shownCollection_);
+}
+
+SLineSelection CVADRO_ProjectDoc::Selection(const SSelectionOptions& options) const {
+    const CProjectTreeView* explorer = ProjectExplorer();
+    return explorer ? explorer->Selection(options) : SLineSelection{};
 }
 
 std::unique_ptr<QMenu> CVADRO_ProjectDoc::TreeContextMenu() const {

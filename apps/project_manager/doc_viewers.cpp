@@ -101,10 +101,11 @@ std::vector<std::string> CVADRO_ProjectDoc::KordelArguments() const {
 std::vector<std::string> CVADRO_ProjectDoc::LineArguments(bool refusePartlyCheckedGrids,
                                                           bool skipCorruptedLines, bool fallBackOnSelection,
                                                           bool processedOnly) const {
+    // The one place where a selection becomes text: the viewers take their lines on the command line.
     const CProjectTreeView* explorer = ProjectExplorer();
     if (!explorer) return {};
-    return explorer->BuildCommandLine(fallBackOnSelection, refusePartlyCheckedGrids, skipCorruptedLines,
-                                      processedOnly);
+    return explorer->ArgumentsOf(
+        Selection({refusePartlyCheckedGrids, skipCorruptedLines, fallBackOnSelection, processedOnly}));
 }
 
 bool CVADRO_ProjectDoc::LaunchViewer(const std::vector<std::string>& arguments, const std::string& program) {
@@ -224,7 +225,7 @@ bool CVADRO_ProjectDoc::UpdateViewerCommand(int id, Ui::SCommandState& state) co
     const bool open = project_ != nullptr;
     switch (id) {
         case kTrevan:
-            state.enabled = open && (currentLine_ || !LineArguments(true, false, false, false).empty());
+            state.enabled = open && (currentLine_ || !Selection({.refusePartlyCheckedGrids = true}).Empty());
             return true;
         case kOpenTrevan:
             state.enabled = open && currentLine_ != nullptr;

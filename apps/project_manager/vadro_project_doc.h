@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "apps/project_manager/bridge_deck_report_data.h"
+#include "apps/project_manager/line_selection.h"
 #include "platform/ui/command_router.h"
 #include "platform/ui/document.h"
 
@@ -153,6 +154,9 @@ public:
     unsigned AllowedItemOperations() const;
     void RememberSelection();
     bool SelectionChanged() const;
+    /// The lines a multi-line command acts on: the project tree's checks, with `options` (empty without a
+    /// main window).
+    SLineSelection Selection(const SSelectionOptions& options) const;
     void ShowTreeContextMenu(const QPoint& screenPoint);
     /// The project explorer's context menu for the selection, as ShowTreeContextMenu shows it.
     std::unique_ptr<QMenu> TreeContextMenu() const;
@@ -205,7 +209,7 @@ public:
     std::vector<std::string> TrevanArguments(bool currentLine) const;
     /// The slice viewer's arguments for the current collection: the common ones, then the grid file's path.
     std::vector<std::string> KordelArguments() const;
-    /// The project tree's line argument list (empty without a main window).
+    /// Selection() as a viewer's argument list (empty without a main window).
     std::vector<std::string> LineArguments(bool refusePartlyCheckedGrids, bool skipCorruptedLines,
                                            bool fallBackOnSelection, bool processedOnly) const;
     /// Starts `program` (a file name in the program folder) with `arguments` and waits for its end with
@@ -219,31 +223,29 @@ public:
     void OpenLinePreview();
 
     // --------------------------------------------------------- processing and its undo (doc_processing.cpp)
-    /// The argument list of the current line alone ("-collection", "-coldir", "-line", "-lf"); empty
-    /// without a current line.
-    std::vector<std::string> CurrentLineArguments() const;
+    /// The current line alone; empty without a current line.
+    SLineSelection CurrentLineSelection() const;
     void OnProcess();
     void OnTreeProcess();
     void OnUndoProcess();
     void OnTreeUndoProcess();
-    /// Lists "<collection>/<line>" of every named line whose record is not valid into `text` (cleared
+    /// Lists "<collection>/<line>" of every selected line whose record is not valid into `text` (cleared
     /// first); true when there is none.
-    bool FindCorruptedLines(std::string& text, const std::vector<std::string>& lineArguments);
-    /// Called once per collection (with an empty line) and once per line of a line argument list.
+    bool FindCorruptedLines(std::string& text, const SLineSelection& lines);
+    /// Called once per collection (with an empty line) and once per line of a selection.
     using LineCallback = std::function<bool(std::shared_ptr<DB::CDBCollection>,
                                             std::shared_ptr<DB::CDBGprLine>, std::shared_ptr<void>)>;
-    /// Walks the list; `title` non-empty shows a cancellable progress. True when a call returned true.
-    bool ForEachLine(const std::vector<std::string>& lineArguments, const std::string& title,
-                     const LineCallback& callback, std::shared_ptr<void> extra);
-    /// Runs the recipe over every named line; true when every line went through without an error text.
-    bool RunProcessing(const std::vector<std::string>& lineArguments,
-                       std::shared_ptr<Processing::IRecipe> recipe);
-    /// Puts every named processed line back to its raw files.
-    void UndoProcessing(std::vector<std::string> lineArguments);
+    /// Walks the selection, each record as the project holds it now (one gone since is passed over);
+    /// `title` non-empty shows a cancellable progress. True when a call returned true.
+    bool ForEachLine(const SLineSelection& lines, const std::string& title, const LineCallback& callback,
+                     std::shared_ptr<void> extra);
+    /// Runs the recipe over every selected line; true when every line went through without an error text.
+    bool RunProcessing(const SLineSelection& lines, std::shared_ptr<Processing::IRecipe> recipe);
+    /// Puts every selected processed line back to its raw files.
+    void UndoProcessing(const SLineSelection& lines);
     /// What opens the processing dialog (filled by the program's dialogs; tests put their own).
     using ProcessingDialogFactory = std::function<std::unique_ptr<QDialog>(
-        CVADRO_ProjectDoc& document, bool feet, const std::string& workFolder,
-        const std::vector<std::string>& lineArguments)>;
+        CVADRO_ProjectDoc& document, bool feet, const std::string& workFolder, const SLineSelection& lines)>;
     /// Returns the previous factory.
     static ProcessingDialogFactory SetProcessingDialogFactory(ProcessingDialogFactory factory);
 
@@ -325,13 +327,13 @@ public:
     /// line with GPS positions (untouched when none has). False when the walk found nothing or there are
     /// fewer than two pairs.
     bool AutoFitProjectToGps(Transform::CCoordinateRelationship& relationship, std::pair<int, char>& zone,
-                             const std::vector<std::string>& lineArguments);
+                             const SLineSelection& lines);
     /// The relationship of the pairs collected by `CDBGprLine::LocalToGPSRelationship` (global to
     /// project, as the global system holds it); false with fewer than two pairs.
     static bool FitRelationship(Transform::CTransformMatrix2D& pairs,
                                 Transform::CCoordinateRelationship& relationship);
     /// Every grid of the project tree with all its lines.
-    std::vector<std::string> CheckedGridLinesCommandLine() const;
+    SLineSelection CheckedGridLinesCommandLine() const;
     /// The question asked when processed lines are among those to correct; true to go on.
     bool ConfirmGpsCorrectionOfProcessedLines();
     void OnGpsLatency();

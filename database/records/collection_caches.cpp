@@ -6,6 +6,7 @@
 #include "database/interp/observation.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
+#include "database/records/lookup_seams.h"
 #include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +52,7 @@ std::shared_ptr<CDBGprLine> CDBCollection::Line(int32_t id) const {
 }
 
 std::shared_ptr<CDBGprLine> CDBCollection::Line(const std::string& name) const {
+    NoteNameLookup();
     if (lines_.empty()) fill_line_cache();
     const fs::path wanted(name);
     for (const auto& [id, line] : lines_)

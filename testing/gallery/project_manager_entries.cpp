@@ -413,7 +413,7 @@ std::unique_ptr<QWidget> SampleRecipeList() {
 std::unique_ptr<QWidget> SampleProcessingDialog() {
     CVADRO_ProjectDoc* document = SampleDocument();
     if (!document) return std::make_unique<QLabel>(QStringLiteral("The sample project could not be made."));
-    auto dialog = std::make_unique<CProcessingDialog>(*document, false, std::vector<std::string>{});
+    auto dialog = std::make_unique<CProcessingDialog>(*document, false, SLineSelection{});
     dialog->RecipeList()->SetRecipeFolder(SampleRecipeFolder());
     QTreeWidget& tree = *dialog->ProcessTree();
     for (const char* name : {"Dewow", "Background Average Subtraction", "AGC"}) {

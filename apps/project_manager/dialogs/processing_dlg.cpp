@@ -173,13 +173,12 @@ bool CAutoHighlightPropertyGrid::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the dialog ----
 
-CProcessingDialog::CProcessingDialog(CVADRO_ProjectDoc& document, bool feet,
-                                     std::vector<std::string> lineArguments, QWidget* parent,
-                                     std::shared_ptr<Processing::IRecipe> catalogue)
+CProcessingDialog::CProcessingDialog(CVADRO_ProjectDoc& document, bool feet, SLineSelection lines,
+                                     QWidget* parent, std::shared_ptr<Processing::IRecipe> catalogue)
     : QDialog(parent),
       catalogue_(std::move(catalogue)),
       document_(document),
-      lineArguments_(std::move(lineArguments)),
+      lines_(std::move(lines)),
       feet_(feet),
       tree_(new QTreeWidget(this)),
       add_(new QPushButton(this)),
@@ -470,13 +469,13 @@ void CProcessingDialog::OnRecipeManager() {
 }
 
 void CProcessingDialog::OnProcessLines() {
-    if (document_.RunProcessing(lineArguments_, list_->GetRecipe())) accept();
+    if (document_.RunProcessing(lines_, list_->GetRecipe())) accept();
 }
 
 std::unique_ptr<QDialog> MakeProcessingDialog(CVADRO_ProjectDoc& document, bool feet,
                                               const std::string& /*workFolder*/,
-                                              const std::vector<std::string>& lineArguments) {
-    return std::make_unique<CProcessingDialog>(document, feet, lineArguments);
+                                              const SLineSelection& lines) {
+    return std::make_unique<CProcessingDialog>(document, feet, lines);
 }
 
 }  // namespace Orlo::ProjectManager

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/line_selection.h"
 #include "platform/ui/property_grid.h"
 
 class QComboBox;
@@ -54,8 +55,8 @@ class CProcessingDialog : public QDialog {
 public:
     /// `catalogue` replaces the catalogue of every registered process (tests give their own); the tree
     /// lists it in the order its walk gives. Throws CError for a catalogue process without a usable id.
-    CProcessingDialog(CVADRO_ProjectDoc& document, bool feet, std::vector<std::string> lineArguments,
-                      QWidget* parent = nullptr, std::shared_ptr<Processing::IRecipe> catalogue = nullptr);
+    CProcessingDialog(CVADRO_ProjectDoc& document, bool feet, SLineSelection lines, QWidget* parent = nullptr,
+                      std::shared_ptr<Processing::IRecipe> catalogue = nullptr);
     ~CProcessingDialog() override;
 
     /// The tree's selection changed: ">>" follows whether a process is selected, the description box
@@ -97,7 +98,7 @@ private:
 
     std::shared_ptr<Processing::IRecipe> catalogue_;
     CVADRO_ProjectDoc& document_;
-    std::vector<std::string> lineArguments_;
+    SLineSelection lines_;
     bool feet_;
     QTreeWidget* tree_;
     QPushButton* add_;
@@ -114,7 +115,6 @@ private:
 /// The dialog the document's "Process..." commands open (its factory, CVADRO_ProjectDoc's
 /// SetProcessingDialogFactory, is given this at start-up).
 std::unique_ptr<QDialog> MakeProcessingDialog(CVADRO_ProjectDoc& document, bool feet,
-                                              const std::string& workFolder,
-                                              const std::vector<std::string>& lineArguments);
+                                              const std::string& workFolder, const SLineSelection& lines);
 
 }  // namespace Orlo::ProjectManager

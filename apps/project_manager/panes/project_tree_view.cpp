@@ -33,8 +33,6 @@ namespace Orlo::ProjectManager {
 
 namespace {
 
-using Args = std::vector<std::string>;
-
 /// Width of a line label's flag part: the name starts at the tenth character.
 constexpr size_t kFlagWidth = 9;
 /// The edit box's limit, as the file system's path limit has it.
@@ -46,27 +44,6 @@ QString Text(const std::string& text) {
 
 std::string LabelOf(const QTreeWidgetItem* item) {
     return item->text(0).toStdString();
-}
-
-/// "-option=value" as one argument: whatever the value holds, it stays the option's value.
-std::string Option(const char* name, const std::string& value) {
-    return std::string("-") + name + "=" + value;
-}
-
-Args CollectionPiece(const DB::CDBCollection& collection) {
-    return {Option("collection", collection.Name().string()), Option("coldir", collection.Folder().string())};
-}
-
-Args LinePiece(const DB::CDBGprLine& line) {
-    return {Option("line", line.Name().string()), Option("lf", line.FileName().string())};
-}
-
-std::string WholeMark(const DB::CDBCollection& collection) {
-    return collection.Name().string() + CProjectTreeView::kAllCheckedMark;
-}
-
-void Append(Args& to, const Args& from) {
-    to.insert(to.end(), from.begin(), from.end());
 }
 
 /// The label editor: the name alone for a line, read-only for a line of a grid, at most 260 characters;
@@ -564,73 +541,61 @@ std::vector<int> CProjectTreeView::CheckedItems(bool wholeGridsOnly) const {
 
 // ---------------------------------------------------------------------------------------- argument lists
 
-std::vector<std::string> CProjectTreeView::BuildCommandLine(bool useSelectionWhenNoneChecked,
-                                                            bool wholeGridsOnly, bool skipInvalidLines,
-                                                            bool processedOnly) const {
+SLineSelection CProjectTreeView::Selection(const SSelectionOptions& options) const {
     const CVADRO_ProjectDoc* document = ActiveDocument();
     const auto project = document ? document->GetProject() : nullptr;
     if (!project) return {};
-    const auto taken = [&](const DB::CDBGprLine& line) {
-        return (!skipInvalidLines || line.ValidStatus()) && (!processedOnly || line.Processed());
+    const auto taken = [&options](const DB::CDBGprLine& line) {
+        return (!options.skipCorruptedLines || line.ValidStatus()) &&
+               (!options.processedOnly || line.Processed());
     };
     try {
-        const Args projectPiece = {Option("project", project->ProjectName().string())};
-        Args result = projectPiece;
-        Args allLines = projectPiece;
-        bool appended = false;
+        SLineSelection checked;
+        SLineSelection allLines;  // every collection whole: the fallback without a current item
         if (QTreeWidgetItem* root = tree_->topLevelItem(0)) {
             for (int i = 0; i < root->childCount(); ++i) {
                 QTreeWidgetItem* item = root->child(i);
                 const auto collection = project->Collection(-CViewTree::ItemData(item));
                 if (!collection) continue;
-                const Args collectionPiece = CollectionPiece(*collection);
-                Append(allLines, collectionPiece);
-                allLines.push_back(WholeMark(*collection));
+                SSelectedCollection all{collection, true, {}};
+                SSelectedCollection some{collection, false, {}};
                 const int count = collection->LineCount();
-                Args checked;
-                int checkedCount = 0;
                 for (int j = 0; count > 0 && j < item->childCount(); ++j) {
                     QTreeWidgetItem* lineItem = item->child(j);
-                    const auto line = collection->Line(CViewTree::ItemData(lineItem));
+                    auto line = collection->Line(CViewTree::ItemData(lineItem));
                     if (!line || !taken(*line)) continue;
-                    const Args linePiece = LinePiece(*line);
-                    Append(allLines, linePiece);
-                    if (CViewTree::IsChecked(lineItem)) {
-                        Append(checked, linePiece);
-                        ++checkedCount;
-                    }
+                    if (CViewTree::IsChecked(lineItem)) some.lines.push_back(line);
+                    all.lines.push_back(std::move(line));
                 }
-                if (wholeGridsOnly && collection->IsGrid() && CViewTree::IsChecked(item) &&
+                const int checkedCount = static_cast<int>(some.lines.size());
+                if (options.refusePartlyCheckedGrids && collection->IsGrid() && CViewTree::IsChecked(item) &&
                     checkedCount != count)
                     return {};
                 if (checkedCount > 0) {
-                    Append(result, collectionPiece);
-                    if (checkedCount == count) result.push_back(WholeMark(*collection));
-                    Append(result, checked);
-                    appended = true;
+                    some.whole = checkedCount == count;
+                    checked.collections.push_back(std::move(some));
                 }
+                allLines.collections.push_back(std::move(all));
             }
         }
-        if (appended) return result;
-        if (!useSelectionWhenNoneChecked) return {};
+        if (!checked.Empty()) return checked;
+        if (!options.fallBackOnSelection) return {};
 
         const auto collection = document->CurrentCollection();
-        if (!collection) return allLines.size() > projectPiece.size() ? allLines : Args{};
+        if (!collection) return allLines;
         if (const auto line = document->CurrentLine()) {
-            if ((wholeGridsOnly && collection->IsGrid()) || (processedOnly && !line->Processed())) return {};
-            if (skipInvalidLines && !line->ValidStatus()) return {};
-            Args piece = CollectionPiece(*collection);
-            Append(piece, LinePiece(*line));
-            return piece;
+            if ((options.refusePartlyCheckedGrids && collection->IsGrid()) ||
+                (options.processedOnly && !line->Processed()))
+                return {};
+            if (options.skipCorruptedLines && !line->ValidStatus()) return {};
+            return SLineSelection::Of(collection, line);
         }
-        Args lines;
+        SSelectedCollection whole{collection, true, {}};
         for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it)
-            if (taken(*it->second)) Append(lines, LinePiece(*it->second));
-        if (lines.empty()) return {};
-        result = projectPiece;
-        Append(result, CollectionPiece(*collection));
-        result.push_back(WholeMark(*collection));
-        Append(result, lines);
+            if (taken(*it->second)) whole.lines.push_back(it->second);
+        if (whole.lines.empty()) return {};
+        SLineSelection result;
+        result.collections.push_back(std::move(whole));
         return result;
     } catch (const CError& error) {
         if (auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
@@ -638,30 +603,47 @@ std::vector<std::string> CProjectTreeView::BuildCommandLine(bool useSelectionWhe
     }
 }
 
-std::vector<std::string> CProjectTreeView::BuildGridsCommandLine() const {
+SLineSelection CProjectTreeView::GridsSelection() const {
     const CVADRO_ProjectDoc* document = ActiveDocument();
     const auto project = document ? document->GetProject() : nullptr;
     QTreeWidgetItem* root = tree_->topLevelItem(0);
     if (!project || !root) return {};
     try {
-        Args result = {Option("project", project->ProjectName().string())};
-        bool grids = false;
+        SLineSelection result;
         for (int i = 0; i < root->childCount(); ++i) {
             QTreeWidgetItem* item = root->child(i);
             const auto collection = project->Collection(-CViewTree::ItemData(item));
             if (!collection || !collection->IsGrid()) continue;
-            grids = true;
-            Append(result, CollectionPiece(*collection));
-            result.push_back(WholeMark(*collection));
+            SSelectedCollection grid{collection, true, {}};
             for (int j = 0; j < item->childCount(); ++j)
-                if (const auto line = collection->Line(CViewTree::ItemData(item->child(j))))
-                    Append(result, LinePiece(*line));
+                if (auto line = collection->Line(CViewTree::ItemData(item->child(j))))
+                    grid.lines.push_back(std::move(line));
+            result.collections.push_back(std::move(grid));
         }
-        return grids ? result : Args{};
+        return result;
     } catch (const CError& error) {
         if (auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
         return {};
     }
+}
+
+std::vector<std::string> CProjectTreeView::BuildCommandLine(bool useSelectionWhenNoneChecked,
+                                                            bool wholeGridsOnly, bool skipInvalidLines,
+                                                            bool processedOnly) const {
+    const SLineSelection selection =
+        Selection({wholeGridsOnly, skipInvalidLines, useSelectionWhenNoneChecked, processedOnly});
+    return ArgumentsOf(selection);
+}
+
+std::vector<std::string> CProjectTreeView::BuildGridsCommandLine() const {
+    return ArgumentsOf(GridsSelection());
+}
+
+std::vector<std::string> CProjectTreeView::ArgumentsOf(const SLineSelection& selection) const {
+    const CVADRO_ProjectDoc* document = ActiveDocument();
+    const auto project = document ? document->GetProject() : nullptr;
+    if (!project || selection.Empty()) return {};
+    return SelectionArguments(project->ProjectName().string(), selection);
 }
 
 std::string CProjectTreeView::JoinForLog(const std::vector<std::string>& arguments) {

@@ -1,7 +1,7 @@
 #pragma once
 // The project explorer: the open project as a tree of its collections (linesets and grids) and their GPR
 // lines, in natural name order. It picks the document's current item, checks lines for the commands that
-// act on several lines (and turns the checks into the viewers' argument lists), renames collections and
+// act on several lines (the checks are their selection of records), renames collections and
 // lines, and opens the line or slice viewer by double-click or Enter. It changes nothing in the project
 // itself: every change goes through the document, which asks the pane to refresh.
 
@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "apps/project_manager/line_selection.h"
 #include "database/core/interp_database.h"
 
 class QTreeWidgetItem;
@@ -55,8 +56,6 @@ public:
         "Data associated with this line:\n t - topography\n i - interpretations\n g - gps\n p - line has "
         "been "
         "processed";
-    /// The mark after a collection's name in an argument list: the collection is taken whole.
-    static constexpr const char* kAllCheckedMark = "_all_checked ";
 
     explicit CProjectTreeView(CVADRO_ProjectApp& app, QWidget* parent = nullptr);
     ~CProjectTreeView() override;
@@ -73,13 +72,18 @@ public:
     /// Recomputes the check boxes of the collections and of the root from the lines.
     void UpdateParentChecks();
 
-    /// The argument list of the checked lines for a viewer or a command: "-project=NAME", then per
-    /// collection "-collection=NAME", "-coldir=FOLDER", the whole-collection mark "NAME_all_checked " when
-    /// every line of it is taken, and "-line=NAME", "-lf=FILE" per line, each option with its value one
-    /// item whatever the value holds. Empty when nothing is taken (see the flags).
+    /// The lines the commands act on: per collection in the tree's order, its checked lines (`whole` when
+    /// every line of it is checked). With nothing checked, empty unless `fallBackOnSelection` (see
+    /// SSelectionOptions). Empty without a project.
+    SLineSelection Selection(const SSelectionOptions& options) const;
+    /// Every grid with all its lines, checked or not; empty when the project has no grid.
+    SLineSelection GridsSelection() const;
+    /// The selection's argument list for a viewer (see SelectionArguments), with the project's name.
+    std::vector<std::string> ArgumentsOf(const SLineSelection& selection) const;
+    /// Selection() as a viewer's argument list.
     std::vector<std::string> BuildCommandLine(bool useSelectionWhenNoneChecked, bool wholeGridsOnly,
                                               bool skipInvalidLines, bool processedOnly) const;
-    /// The argument list of every grid with all its lines; empty when the project has no grid.
+    /// GridsSelection() as a viewer's argument list.
     std::vector<std::string> BuildGridsCommandLine() const;
     /// An argument list as one line of text, for logs only: never parsed, never run.
     static std::string JoinForLog(const std::vector<std::string>& arguments);

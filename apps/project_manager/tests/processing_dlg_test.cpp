@@ -165,8 +165,8 @@ protected:
 
     /// A dialog over `catalogue` with its one process added to the recipe and its parameters shown.
     std::unique_ptr<CProcessingDialog> WithStep(std::shared_ptr<Processing::IRecipe> catalogue, bool feet) {
-        auto dialog = std::make_unique<CProcessingDialog>(document_, feet, std::vector<std::string>{},
-                                                          nullptr, std::move(catalogue));
+        auto dialog = std::make_unique<CProcessingDialog>(document_, feet, SLineSelection{}, nullptr,
+                                                          std::move(catalogue));
         dialog->ProcessTree()->setCurrentItem(FindProcess(*dialog->ProcessTree(), "Step"));
         dialog->OnAddProcess();
         QCoreApplication::processEvents();  // the list's selection reaches the grid queued
@@ -454,8 +454,8 @@ TEST_F(ProcessingRunTest, AThreeStepRecipeProcessesAGeneratedLine) {
     ASSERT_TRUE(fs::exists(header));
     // The lines as the document names them for its own commands: LINE02, made current.
     frame.document->SelectItem(frame.setLines.at(1), false);
-    const std::vector<std::string> lines = frame.document->CurrentLineArguments();
-    ASSERT_FALSE(lines.empty());
+    const SLineSelection lines = frame.document->CurrentLineSelection();
+    ASSERT_FALSE(lines.Empty());
 
     std::unique_ptr<QDialog> made =
         MakeProcessingDialog(*frame.document, false, project.WorkDir().string(), lines);

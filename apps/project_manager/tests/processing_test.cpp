@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/line_selection.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/panes/project_tree_view.h"
@@ -36,6 +37,7 @@
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
+#include "database/records/lookup_seams.h"
 #include "dialogs/win_messenger.h"
 #include "processing/framework/corvel_process.h"
 #include "project/project.h"
@@ -121,7 +123,7 @@ std::shared_ptr<Processing::IRecipe> Chain(const std::vector<std::pair<std::stri
 /// when that succeeded.
 class FakeProcessingDialog : public QDialog {
 public:
-    FakeProcessingDialog(CVADRO_ProjectDoc& document, Arguments lines,
+    FakeProcessingDialog(CVADRO_ProjectDoc& document, SLineSelection lines,
                          std::shared_ptr<Processing::IRecipe> recipe)
         : document_(document), lines_(std::move(lines)), recipe_(std::move(recipe)) {}
     void Run() {
@@ -130,7 +132,7 @@ public:
 
 private:
     CVADRO_ProjectDoc& document_;
-    Arguments lines_;
+    SLineSelection lines_;
     std::shared_ptr<Processing::IRecipe> recipe_;
 };
 
@@ -141,7 +143,7 @@ public:
     explicit FakeDialogs(std::shared_ptr<Processing::IRecipe> recipe) {
         previousFactory_ = CVADRO_ProjectDoc::SetProcessingDialogFactory(
             [this, recipe](CVADRO_ProjectDoc& document, bool feet, const std::string& work,
-                           const Arguments& lines) {
+                           const SLineSelection& lines) {
                 given.push_back(lines);
                 this->feet = feet;
                 workFolder = work;
@@ -163,7 +165,7 @@ public:
     FakeDialogs(const FakeDialogs&) = delete;
     FakeDialogs& operator=(const FakeDialogs&) = delete;
 
-    std::vector<Arguments> given;
+    std::vector<SLineSelection> given;
     std::vector<bool> accepted;
     bool feet = true;
     std::string workFolder;
@@ -188,21 +190,21 @@ protected:
     static std::string Bytes(const std::pair<fs::path, fs::path>& files) {
         return ReadFileBytes(files.first) + "|" + ReadFileBytes(files.second);
     }
-    /// A line argument list as the project tree writes it, for the lines (collection id, line ids).
-    static Arguments ListOf(ProjectFrame& frame,
-                            const std::vector<std::pair<int, std::vector<int32_t>>>& lines) {
+    /// A selection as the project tree makes it, of the lines (collection id, line ids).
+    static SLineSelection ListOf(ProjectFrame& frame,
+                                 const std::vector<std::pair<int, std::vector<int32_t>>>& lines) {
         Project& project = frame.document->ProjectPtr();
-        Arguments list = {"-project=" + project.ProjectName().string()};
+        SLineSelection list;
         for (const auto& [id, ids] : lines) {
-            const auto collection = project.Collection(id);
-            list.push_back("-collection=" + collection->Name().string());
-            list.push_back("-coldir=" + collection->Folder().string());
-            for (const int32_t line : ids) {
-                list.push_back("-line=" + collection->Line(line)->Name().string());
-                list.push_back("-lf=" + collection->Line(line)->FileName().string());
-            }
+            SSelectedCollection entry{project.Collection(id), false, {}};
+            for (const int32_t line : ids) entry.lines.push_back(entry.collection->Line(line));
+            list.collections.push_back(std::move(entry));
         }
         return list;
+    }
+    /// The selection as a viewer would get it.
+    static Arguments TextOf(ProjectFrame& frame, const SLineSelection& lines) {
+        return SelectionArguments(frame.document->ProjectPtr().ProjectName().string(), lines);
     }
     /// The line's status as the sqlite3 program reads it from the project database.
     static int StoredStatus(CVADRO_ProjectDoc& document, int line) {
@@ -249,7 +251,7 @@ TEST_F(ProcessingTest, ProcessingALineKeepsItsRawPairAndUndoRestoresIt) {
         EXPECT_EQ(0, script.unexpected) << (script.asked.empty() ? "" : script.asked.front());
         ASSERT_EQ(1u, dialogs.given.size());
         EXPECT_EQ((Arguments{"-collection=set1", "-coldir=set1", "-line=LINE02", "-lf=LINE02.HD"}),
-                  dialogs.given.front());
+                  TextOf(frame, dialogs.given.front()));
         EXPECT_EQ(document.ProjectPtr().WorkDir().string(), dialogs.workFolder);
         EXPECT_FALSE(dialogs.feet);
         EXPECT_EQ(std::vector<bool>{true}, dialogs.accepted);
@@ -335,7 +337,7 @@ TEST_F(ProcessingTest, ProcessingAProcessedLineAsksFirstAndKeepsOneRawBackup) {
     ASSERT_NE(nullptr, frame.document);
     CVADRO_ProjectDoc& document = *frame.document;
     const int line02 = frame.setLines.at(1);
-    const Arguments list = ListOf(frame, {{frame.lineSet, {frame.setLines[0], line02}}});
+    const SLineSelection list = ListOf(frame, {{frame.lineSet, {frame.setLines[0], line02}}});
     const auto files = Files(frame, frame.lineSet, line02);
     const std::string original = Bytes(files);
     const auto backups = [&] {
@@ -498,7 +500,7 @@ TEST_F(ProcessingTest, RunOverFiveLinesStopsCancelsNamesFailuresAndRefusesRecipe
                                                         {frame.grid, frame.gridLines[1]}};
         std::vector<std::string> before;
         for (const auto& [collection, line] : lines) before.push_back(Bytes(Files(frame, collection, line)));
-        const Arguments list =
+        const SLineSelection list =
             ListOf(frame, {{frame.lineSet, {frame.setLines[0], frame.setLines[1], frame.setLines[2]}},
                            {frame.grid, {frame.gridLines[0], frame.gridLines[1]}}});
         if (c.blocked)
@@ -541,7 +543,7 @@ TEST_F(ProcessingTest, ForEachLineWalksCollectionsAndLinesAndCorruptedLinesAreLi
     });
     ASSERT_NE(nullptr, frame.document);
     CVADRO_ProjectDoc& document = *frame.document;
-    const Arguments list = ListOf(
+    const SLineSelection list = ListOf(
         frame, {{frame.lineSet, {frame.setLines[1], frame.setLines[2]}}, {frame.grid, {frame.gridLines[0]}}});
     std::vector<std::string> calls;
     auto record = [&calls](bool answer) {
@@ -622,6 +624,62 @@ TEST_F(ProcessingTest, ProcessFollowsTheSelectionAndTheChecksAtOnce) {
     EXPECT_FALSE(process->isEnabled());
 }
 
+// A run from the checked lines through the Process command, and its undo, work on the records the tree
+// hands over: the checked lines of two collections are processed and put back, the others stay as they
+// are, and no collection or line is looked up by its name on the way.
+TEST_F(ProcessingTest, ARunFromTheChecksLooksNoRecordUpByName) {
+    ProjectFrame frame;
+    ASSERT_NE(nullptr, frame.document);
+    CVADRO_ProjectDoc& document = *frame.document;
+    auto* explorer = frame.DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
+    ASSERT_NE(nullptr, explorer);
+    CViewTree& tree = *explorer->Tree();
+    const std::vector<std::pair<int, int>> checked = {{frame.lineSet, frame.setLines.at(0)},
+                                                      {frame.lineSet, frame.setLines.at(2)},
+                                                      {frame.grid, frame.gridLines.at(1)}};
+    // The lines are checked again before the undo: the refresh after the run may fill the tree anew.
+    const auto check = [&] {
+        for (const auto& [collection, line] : checked) {
+            QTreeWidgetItem* item = tree.FindChild(tree.FindChild(tree.topLevelItem(0), -collection), line);
+            ASSERT_NE(nullptr, item);
+            tree.SetChecked(item, true);
+        }
+        explorer->UpdateParentChecks();
+    };
+    std::vector<std::string> before;
+    for (const auto& [collection, line] : checked) before.push_back(Bytes(Files(frame, collection, line)));
+    check();
+    const auto unchecked = Files(frame, frame.lineSet, frame.setLines.at(1));
+    const std::string untouched = Bytes(unchecked);
+
+    const DB::CScopedNameLookupCount lookups;
+    {
+        // The seam sees a look-up by name (and keeps it from the outer count).
+        const DB::CScopedNameLookupCount inner;
+        EXPECT_NE(nullptr, document.ProjectPtr().Collection(std::string("set1")));
+        EXPECT_EQ(1, inner.Count());
+    }
+    {
+        ModalScript script;
+        FakeDialogs dialogs(Chain({{"Dewow", ""}}));
+        EXPECT_TRUE(document.OnCommand(kProcess));
+        EXPECT_EQ(0, script.unexpected) << (script.asked.empty() ? "" : script.asked.front());
+        EXPECT_EQ(std::vector<bool>{true}, dialogs.accepted);
+    }
+    for (size_t i = 0; i < checked.size(); ++i)
+        EXPECT_NE(before[i], Bytes(Files(frame, checked[i].first, checked[i].second))) << i;
+    EXPECT_EQ(untouched, Bytes(unchecked));
+    check();
+    {
+        ModalScript script({Press(QMessageBox::Yes)});
+        EXPECT_TRUE(document.OnCommand(kUndoProcess));
+        EXPECT_EQ(1u, script.asked.size());
+    }
+    for (size_t i = 0; i < checked.size(); ++i)
+        EXPECT_EQ(before[i], Bytes(Files(frame, checked[i].first, checked[i].second))) << i;
+    EXPECT_EQ(0, lookups.Count());
+}
+
 // Acceptance: a received project whose database names a collection folder "../x" and a line file
 // "../../e.HD", with line files waiting there: processing and undo refuse those lines, name them, and
 // change nothing outside the work folder.
@@ -655,6 +713,8 @@ TEST_F(ProcessingTest, NamesFromAReceivedDatabaseNeverLeadOutOfTheWorkFolder) {
     fs::copy_file(line03Files.second, outside / "LINE03.DT1");
 
     DB::CInterpDatabase& db = *project.DB();
+    // The grid's folder leads up and out, LINE02's file further up, and the lineset's folder is an
+    // absolute one outside.
     db.Exec(
         "UPDATE file SET pathname = '../x' WHERE file_id = (SELECT file_id FROM collection WHERE "
         "collection_id = " +
@@ -663,14 +723,20 @@ TEST_F(ProcessingTest, NamesFromAReceivedDatabaseNeverLeadOutOfTheWorkFolder) {
         "UPDATE file SET pathname = '../../e.HD' WHERE file_id = (SELECT gpr_file_id FROM gpr_line WHERE "
         "gpr_line_id = " +
         std::to_string(line02) + ");");
+    db.Exec("UPDATE file SET pathname = '" + outside.string() +
+            "' WHERE file_id = (SELECT file_id FROM collection WHERE collection_id = " +
+            std::to_string(frame.lineSet) + ");");
     project.FlushCollectionCache();
     project.FillCollectionCache();
-    const Arguments bent = ListOf(frame, {{frame.lineSet, {line02}}, {frame.grid, {gridLine}}});
-    ASSERT_NE(bent.end(), std::find(bent.begin(), bent.end(), "-coldir=../x"));
-    ASSERT_NE(bent.end(), std::find(bent.begin(), bent.end(), "-lf=../../e.HD"));
+    const SLineSelection bent = ListOf(frame, {{frame.lineSet, {line02}}, {frame.grid, {gridLine}}});
+    const Arguments bentText = TextOf(frame, bent);
+    ASSERT_NE(bentText.end(), std::find(bentText.begin(), bentText.end(), "-coldir=../x"));
+    ASSERT_NE(bentText.end(), std::find(bentText.begin(), bentText.end(), "-lf=../../e.HD"));
     const std::string gridLineName = Line(frame, frame.grid, gridLine)->Name().string();
-    const Arguments absolute = {"-collection=set1", "-coldir=" + outside.string(), "-line=LINE03",
-                                "-lf=LINE03.HD"};
+    const SLineSelection absolute = ListOf(frame, {{frame.lineSet, {frame.setLines.at(2)}}});
+    const Arguments absoluteText = TextOf(frame, absolute);
+    ASSERT_NE(absoluteText.end(),
+              std::find(absoluteText.begin(), absoluteText.end(), "-coldir=" + outside.string()));
 
     const auto before = UiTesting::Snapshot(frame.home.path(), {work});
     {
