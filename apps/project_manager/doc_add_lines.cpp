@@ -305,30 +305,4 @@ int CVADRO_ProjectDoc::ImportDroppedFiles(const QStringList& paths) {
     return count;
 }
 
-bool CVADRO_ProjectDoc::OnAddCommand(int id) {
-    void (CVADRO_ProjectDoc::*handler)() = nullptr;
-    switch (id) {
-        case kAddLines:
-            if (project_) OnAddLines();
-            return true;
-        case kNewLineset:
-            handler = &CVADRO_ProjectDoc::OnNewLineset;
-            break;
-        case kAddGrid:
-            handler = &CVADRO_ProjectDoc::OnAddGrid;
-            break;
-        case kAddLineset:
-            handler = &CVADRO_ProjectDoc::OnAddLineset;
-            break;
-        default:
-            return false;
-    }
-    if (project_) (this->*handler)();
-    return true;
-}
-
-bool CVADRO_ProjectDoc::RunsAddCommand(int id) {
-    return id == kAddLines || id == kNewLineset || id == kAddGrid || id == kAddLineset;
-}
-
 }  // namespace Orlo::ProjectManager

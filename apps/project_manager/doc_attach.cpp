@@ -239,14 +239,4 @@ bool CVADRO_ProjectDoc::AttachFiles(const std::string& path) {
     return true;
 }
 
-bool CVADRO_ProjectDoc::OnAttachCommand(int id) {
-    if (id != kAttachFile) return false;
-    if (project_) OnAttachFile();
-    return true;
-}
-
-bool CVADRO_ProjectDoc::RunsAttachCommand(int id) {
-    return id == kAttachFile;
-}
-
 }  // namespace Orlo::ProjectManager

@@ -170,22 +170,4 @@ void CVADRO_ProjectDoc::OnCadDxf() {
     LaunchManager().LaunchAssociatedApp(path.parent_path().string());
 }
 
-// ------------------------------------------------------------------------------------------ commands
-
-bool CVADRO_ProjectDoc::OnDxfCommand(int id) {
-    if (id != kDxfExport) return false;
-    if (project_) OnCadDxf();
-    return true;
-}
-
-bool CVADRO_ProjectDoc::UpdateDxfCommand(int id, Ui::SCommandState& state) const {
-    if (id != kDxfExport) return false;
-    state.enabled = project_ && HasLinesForExport();
-    return true;
-}
-
-bool CVADRO_ProjectDoc::RunsDxfCommand(int id) {
-    return id == kDxfExport;
-}
-
 }  // namespace Orlo::ProjectManager

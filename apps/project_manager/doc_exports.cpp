@@ -71,26 +71,6 @@ const SExportProcess* ProcessOf(unsigned kind) {
     return found == std::end(kProcesses) ? nullptr : found;
 }
 
-/// The kind each export command runs, and whether it takes the current line only.
-struct SExportCommand {
-    int id;
-    unsigned kind;
-    bool currentLineOnly;
-};
-constexpr SExportCommand kCommands[] = {
-    {kExportLineData, CVADRO_ProjectDoc::kLineData, false},
-    {kExportSegy, CVADRO_ProjectDoc::kSegy, false},
-    {kExportCsv, CVADRO_ProjectDoc::kCsv, false},
-    {kExportText, CVADRO_ProjectDoc::kText, false},
-    {kExportTraceHeaders, CVADRO_ProjectDoc::kTraceHeaders, false},
-    {kExportLine, CVADRO_ProjectDoc::kLineData, true},
-};
-const SExportCommand* CommandOf(int id) {
-    const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                    [id](const SExportCommand& c) { return c.id == id; });
-    return found == std::end(kCommands) ? nullptr : found;
-}
-
 /// The folder below `chosen` that receives the collection's files: the collection folder's own name,
 /// as the container names its copy. None when that name is not a clean file name.
 std::optional<fs::path> CollectionExportFolder(const fs::path& chosen, const DB::CDBCollection& collection) {
@@ -404,38 +384,6 @@ void CVADRO_ProjectDoc::OnExportSlices() {
     }
     // The slicer reports its own failures through the messenger; a failed export opens no folder.
     if (slicer.ExportSlices(folder) != Slicer::EXPORT_FAILED) LaunchManager().LaunchAssociatedApp(folder);
-}
-
-// ------------------------------------------------------------------------------------------ commands
-
-bool CVADRO_ProjectDoc::OnExportCommand(int id) {
-    if (id == kSliceExport) {
-        if (project_) OnExportSlices();
-        return true;
-    }
-    const SExportCommand* command = CommandOf(id);
-    if (!command) return false;
-    if (project_) ExportLines(command->kind, command->currentLineOnly);
-    return true;
-}
-
-bool CVADRO_ProjectDoc::UpdateExportCommand(int id, Ui::SCommandState& state) const {
-    const SExportCommand* command = CommandOf(id);
-    if (!command && id != kSliceExport) return false;
-    if (!project_) {
-        state.enabled = false;
-    } else if (command && command->currentLineOnly) {
-        state.enabled = currentLine_ != nullptr;
-    } else if (command && command->kind == kLineData) {
-        state.enabled = HasLinesForExport();
-    } else {
-        state.enabled = !Selection({.fallBackOnSelection = true}).Empty();
-    }
-    return true;
-}
-
-bool CVADRO_ProjectDoc::RunsExportCommand(int id) {
-    return CommandOf(id) != nullptr || id == kSliceExport;
 }
 
 }  // namespace Orlo::ProjectManager

@@ -16,26 +16,14 @@
 
 namespace Orlo::ProjectManager {
 
-bool CVADRO_ProjectDoc::OnFiducialCommand(int id) {
-    if (id != kEditFlags) return false;
-    if (!CurrentLineHasFiducials()) return true;
+void CVADRO_ProjectDoc::OnEditFiducials() {
+    if (!CurrentLineHasFiducials()) return;
     {
         CEditFids dialog(*this, app_.MainFrame());
         RunModal(dialog);
     }
     // Whatever the dialog did, the views show the line's flags as they are now.
     UpdateAllViews(kHintRedraw);
-    return true;
-}
-
-bool CVADRO_ProjectDoc::UpdateFiducialCommand(int id, Ui::SCommandState& state) const {
-    if (id != kEditFlags) return false;
-    state.enabled = CurrentLineHasFiducials();
-    return true;
-}
-
-bool CVADRO_ProjectDoc::RunsFiducialCommand(int id) {
-    return id == kEditFlags;
 }
 
 bool CVADRO_ProjectDoc::CurrentLineHasFiducials() const {

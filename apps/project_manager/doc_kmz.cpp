@@ -169,22 +169,4 @@ bool CVADRO_ProjectDoc::ExportKmz() {
     return true;
 }
 
-// ------------------------------------------------------------------------------------------ commands
-
-bool CVADRO_ProjectDoc::OnKmzCommand(int id) {
-    if (!RunsKmzCommand(id)) return false;
-    if (project_) OnGoogleEarthKmz();
-    return true;
-}
-
-bool CVADRO_ProjectDoc::UpdateKmzCommand(int id, Ui::SCommandState& state) const {
-    if (!RunsKmzCommand(id)) return false;
-    state.enabled = project_ && project_->HasGps();
-    return true;
-}
-
-bool CVADRO_ProjectDoc::RunsKmzCommand(int id) {
-    return id == kKmzExport;
-}
-
 }  // namespace Orlo::ProjectManager

@@ -247,22 +247,6 @@ void CVADRO_ProjectDoc::MergeLines(const QString& name) {
 
 // ------------------------------------------------------------------------------------------ commands
 
-bool CVADRO_ProjectDoc::OnMergeCommand(int id) {
-    if (id != kMergeLines) return false;
-    if (project_) OnMergeLines();
-    return true;
-}
-
-bool CVADRO_ProjectDoc::UpdateMergeCommand(int id, Ui::SCommandState& state) const {
-    if (id != kMergeLines) return false;
-    state.enabled = project_ && !Selection({}).Empty();
-    return true;
-}
-
-bool CVADRO_ProjectDoc::RunsMergeCommand(int id) {
-    return id == kMergeLines;
-}
-
 CVADRO_ProjectDoc::MergeHook CVADRO_ProjectDoc::SetMergeHook(MergeHook hook) {
     std::swap(Hook(), hook);
     return hook;

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/line_damage.h"
 #include "apps/project_manager/message_hub.h"
@@ -446,7 +447,7 @@ void CVADRO_ProjectDoc::UndoProcessing(const SLineSelection& lines) {
 // ------------------------------------------------------------------------------------------- routing
 
 bool CVADRO_ProjectDoc::OnProcessingCommand(int id) {
-    if (!RunsProcessingCommand(id)) return false;
+    if (!CProcessingCommands::Runs(id)) return false;
     if (!project_) return true;
     if (id == kUndoProcess) {
         OnUndoProcess();
@@ -505,30 +506,6 @@ bool CVADRO_ProjectDoc::OnProcessingCommand(int id) {
         app_.AppMessageBox(QString::fromStdString(error.what()), QMessageBox::Ok);
     }
     return true;
-}
-
-bool CVADRO_ProjectDoc::UpdateProcessingCommand(int id, Ui::SCommandState& state) const {
-    if (!RunsProcessingCommand(id)) return false;
-    const bool processed = currentLine_ && currentLine_->Processed();
-    switch (id) {
-        case kProcess:
-            state.enabled = project_ && (currentLine_ || !Selection({}).Empty());
-            break;
-        case kProcessTree:
-            state.enabled = project_ && currentLine_;
-            break;
-        case kUndoProcess:
-            state.enabled = project_ && (processed || !Selection({.processedOnly = true}).Empty());
-            break;
-        default:
-            state.enabled = project_ && processed;
-            break;
-    }
-    return true;
-}
-
-bool CVADRO_ProjectDoc::RunsProcessingCommand(int id) {
-    return id == kProcess || id == kProcessTree || id == kUndoProcess || id == kUndoProcessTree;
 }
 
 }  // namespace Orlo::ProjectManager

@@ -69,30 +69,6 @@ SummaryReportOpener SetSummaryReportOpener(SummaryReportOpener opener) {
     return std::exchange(SummaryOpener(), std::move(opener));
 }
 
-bool CVADRO_ProjectDoc::RunsProjectReportCommand(int id) {
-    return id == kProjectReportCsv || id == kGprSummaryReport;
-}
-
-bool CVADRO_ProjectDoc::OnProjectReportCommand(int id) {
-    switch (id) {
-        case kProjectReportCsv:
-            if (project_) WriteProjectReport();
-            return true;
-        case kGprSummaryReport:
-            if (project_) OnGprSummaryReport();
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool CVADRO_ProjectDoc::UpdateProjectReportCommand(int id, Ui::SCommandState& state) const {
-    // The CSV report's enable rule is the application's (a document is open).
-    if (id != kGprSummaryReport) return false;
-    state.enabled = project_ && ActiveChildShown();
-    return true;
-}
-
 void CVADRO_ProjectDoc::WriteProjectReport() {
     Project& project = ProjectPtr();
     if (!project.DB() || !project.DB()->HasObservation()) {

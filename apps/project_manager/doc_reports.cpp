@@ -170,29 +170,4 @@ void CVADRO_ProjectDoc::OnPavementReport() {
     if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(text);
 }
 
-// ------------------------------------------------------------------------------------------ commands
-
-bool CVADRO_ProjectDoc::OnReportCommand(int id) {
-    switch (id) {
-        case kBridgeDeckReport:
-            OnBridgeDeckReport();
-            return true;
-        case kPavementReport:
-            OnPavementReport();
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool CVADRO_ProjectDoc::UpdateReportCommand(int id, Ui::SCommandState& state) const {
-    if (!RunsReportCommand(id)) return false;
-    state.enabled = true;
-    return true;
-}
-
-bool CVADRO_ProjectDoc::RunsReportCommand(int id) {
-    return id == kBridgeDeckReport || id == kPavementReport;
-}
-
 }  // namespace Orlo::ProjectManager

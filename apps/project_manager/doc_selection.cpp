@@ -8,7 +8,6 @@
 #include <QCursor>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QMimeData>
 #include <algorithm>
 #include <array>
@@ -18,6 +17,7 @@
 #include <string_view>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/document_host.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/panes/project_tree_view.h"
@@ -70,67 +70,6 @@ bool IsRunnable(const std::filesystem::path& file) {
                                                  "\x7f"
                                                  "ELF",
                                                  4);
-}
-
-struct SMenuItem {
-    int command;  ///< 0 for a separator
-    const char* text;
-};
-
-/// The project explorer's context menu in order, less its one popup (after "&Zoom To").
-constexpr SMenuItem kTreeMenuHead[] = {
-    {kOpenTrevan, "Tre&van...          [Enter]"},
-    {kKordel, "&Kordel..."},
-    {kPreview3D, "3D Preview"},
-    {0, nullptr},
-    {kRename, "Rena&me"},
-    {kEditFlags, "Edit Flags/Fiducials..."},
-    {0, nullptr},
-    {kAddGrid, "Add &Grid..."},
-    {kAddLineset, "Add L&ineset..."},
-    {kNewLineset, "&New Lineset"},
-    {kAddLines, "Add &Line(s) to Lineset..."},
-    {0, nullptr},
-    {kAttachFile, "Attach &File..."},
-    {0, nullptr},
-    {kZoomTo, "&Zoom To"},
-};
-constexpr SMenuItem kPositionRelationship[] = {
-    {kItemRelationshipWizard, "&Wizard..."},
-    {kItemRelationshipAuto, "&Auto (GPS Based)"},
-};
-constexpr SMenuItem kTreeMenuTail[] = {
-    {0, nullptr},
-    {kExportLine, "&Export Line..."},
-    {0, nullptr},
-    {kProcessTree, "P&rocess..."},
-    {kUndoProcessTree, "&Undo Process"},
-    {0, nullptr},
-    {kAtaPlotTree, "Average Trace &Amplitude (ATA) Plot..."},
-    {kAfsPlotTree, "Average Frequency &Spectrum (AFS) Plot.."},
-    {kTracePlotTree, "&Trace Plot..."},
-    {0, nullptr},
-    {kTreeCut, "Cu&t"},
-    {kTreeCopy, "&Copy"},
-    {kEditPaste, "&Paste\t[Ctrl+V]"},
-    {kTreeDelete, "&Delete"},
-};
-/// Where the grid's popup goes among the menu's entries (separators count): before "Edit Flags".
-constexpr int kEditGridPosition = 5;
-
-void AddItems(QMenu& menu, Ui::CCommandRouter& commands, const SMenuItem* begin, const SMenuItem* end) {
-    for (const SMenuItem* item = begin; item != end; ++item) {
-        if (item->command == 0) {
-            menu.addSeparator();
-            continue;
-        }
-        // The bracketed key is a reminder in the text, not a shortcut of its own.
-        const QString text = QString::fromUtf8(item->text);
-        if (text.contains(QLatin1Char('[')))
-            menu.addAction(commands.Action(item->command, text.section(QLatin1Char('\t'), 0, 0).trimmed()));
-        else
-            menu.addAction(commands.Action(item->command, text));
-    }
 }
 
 }  // namespace
@@ -210,32 +149,8 @@ SLineSelection CVADRO_ProjectDoc::Selection(const SSelectionOptions& options) co
     return explorer ? explorer->Selection(options) : SLineSelection{};
 }
 
-std::unique_ptr<QMenu> CVADRO_ProjectDoc::TreeContextMenu() const {
-    Ui::CCommandRouter& commands = app_.Commands();
-    auto menu = std::make_unique<QMenu>(QStringLiteral("Project popup"));
-    AddItems(*menu, commands, std::begin(kTreeMenuHead), std::end(kTreeMenuHead));
-    QMenu* relationship = menu->addMenu(QStringLiteral("P&osition Relationship"));
-    AddItems(*relationship, commands, std::begin(kPositionRelationship), std::end(kPositionRelationship));
-    AddItems(*menu, commands, std::begin(kTreeMenuTail), std::end(kTreeMenuTail));
-    // The line viewer is what the Enter key and a double click run.
-    menu->setDefaultAction(commands.Action(kOpenTrevan));
-
-    if (currentCollection_ && !currentLine_ && currentIsGrid_) {
-        QMenu* editGrid = menu->addMenu(QStringLiteral("Edit Grid"));
-        editGrid->addAction(commands.Action(kSwapXYLines, QStringLiteral("Swap X/Y Lines")));
-        QAction* popup = editGrid->menuAction();
-        menu->removeAction(popup);
-        menu->insertAction(menu->actions().at(kEditGridPosition), popup);
-    }
-    return menu;
-}
-
 void CVADRO_ProjectDoc::ShowTreeContextMenu(const QPoint& screenPoint) {
-    std::unique_ptr<QMenu> menu = TreeContextMenu();
-    app_.Commands().UpdateAll();
-    if (auto* frame = app_.MainFrame()) menu->setParent(frame, menu->windowFlags());
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu.release()->popup(screenPoint);  // deletes itself when closed
+    MakeDocumentHost(app_)->ShowTreeContextMenu(*this, screenPoint);
 }
 
 bool CVADRO_ProjectDoc::LoadCurrentLineParams(GprParam& param) const {

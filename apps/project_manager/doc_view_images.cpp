@@ -78,32 +78,6 @@ fs::path AskImagePath(QWidget* parent, const QString& proposed) {
 
 }  // namespace
 
-bool CVADRO_ProjectDoc::RunsViewImageCommand(int id) {
-    return id == kExportView || id == kCopyView || id == kSaveView;
-}
-
-bool CVADRO_ProjectDoc::OnViewImageCommand(int id) {
-    switch (id) {
-        case kExportView:
-            if (project_) OnExportView();
-            return true;
-        case kCopyView:
-            if (project_) OnCopyView();
-            return true;
-        case kSaveView:
-            if (project_) OnSaveViewToProject();
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool CVADRO_ProjectDoc::UpdateViewImageCommand(int id, Ui::SCommandState& state) const {
-    if (!RunsViewImageCommand(id)) return false;
-    state.enabled = project_ && ActiveChildShown();
-    return true;
-}
-
 bool CVADRO_ProjectDoc::ActiveChildShown() const {
     const QMdiSubWindow* child = app_.MainFrame() ? app_.MainFrame()->CurrentChild() : nullptr;
     return child != nullptr && !child->isMinimized();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/project_manager/commands.h"
 #include "platform/ui/command_router.h"
 
 class QAction;
@@ -155,7 +156,7 @@ private:
     bool docksSized_ = false;
     /// The layout was kept when the frame closed.
     bool workspaceSaved_ = false;
-    int reportCommand_ = 3410;
+    int reportCommand_ = kGprSummaryReport;
 };
 
 }  // namespace Orlo::ProjectManager

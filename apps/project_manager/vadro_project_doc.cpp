@@ -2,31 +2,23 @@
 
 #include <unistd.h>
 
-#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMdiArea>
 #include <algorithm>
 #include <system_error>
 
 #include "apps/project_manager/commands.h"
-#include "apps/project_manager/dialog_folders.h"
+#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/doc_progress_p.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/document_host.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/views/map_frame.h"
-#include "apps/project_manager/views/map_view.h"
 #include "apps/project_manager/views/mouse_event_notifier.h"
-#include "apps/project_manager/views/project_view.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "database/records/layer.h"
-#include "dialogs/modal_run.h"
 #include "dialogs/run/win_launch_manager.h"
-#include "dialogs/save_file_dialog.h"
 #include "dialogs/win_messenger.h"
 #include "platform/ui/wait_cursor.h"
 #include "project/project.h"
@@ -43,7 +35,6 @@ namespace {
 constexpr const char* kGlobalDefaults = "project_defaults_v3.sqlite";
 constexpr const char* kNotSaved =
     "The project was not saved.\nThe operation was cancelled by the user or an attachment is currently open.";
-constexpr const char* kProjectFilter = "Project files (*.qrb)";
 
 /// A file the user may write in place: a regular file with its owner's write bit (root ignores the
 /// access check, so the bit is read too) in a folder that lets its entries be replaced.
@@ -57,15 +48,10 @@ bool IsWritableFile(const QString& path) {
     return ::access(file.c_str(), W_OK) == 0;
 }
 
-/// Whether `path` lies inside `folder` (both resolved as far as they exist).
-bool IsInside(const fs::path& path, const fs::path& folder) {
-    std::error_code ec;
-    const fs::path p = fs::weakly_canonical(path, ec);
-    if (ec) return false;
-    const fs::path f = fs::weakly_canonical(folder, ec);
-    if (ec || f.empty()) return false;
-    const auto mismatch = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
-    return mismatch.first == f.end();
+/// The windows that show the document and put its questions to the user (see IDocumentHost): asked
+/// each time, as the main window may come and go while the document lives.
+std::unique_ptr<IDocumentHost> Host(CVADRO_ProjectApp& app) {
+    return MakeDocumentHost(app);
 }
 
 }  // namespace
@@ -77,7 +63,8 @@ CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
       lastImportFolder_(cfile::document_save_dir()),
       mouseDown_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONDOWN")),
       mouseUp_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONUP")),
-      mouseMove_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM__MOUSE_MOVE")) {}
+      mouseMove_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM__MOUSE_MOVE")),
+      commandTargets_(MakeDocumentCommandTargets(*this)) {}
 
 CVADRO_ProjectDoc::~CVADRO_ProjectDoc() {
     CloseMapView();
@@ -86,8 +73,7 @@ CVADRO_ProjectDoc::~CVADRO_ProjectDoc() {
     // last owner the work folder) goes.
     launchManager_.reset();
     workFolderGuard_.reset();
-    if (app_.MainFrame() && app_.MainFrame()->ActiveProjectDoc() == this)
-        app_.MainFrame()->SetActiveProjectDoc(nullptr);
+    Host(app_)->ReleaseDocument(*this);
 }
 
 // ------------------------------------------------------------------------------------------ life cycle
@@ -120,7 +106,7 @@ bool CVADRO_ProjectDoc::OnNewDocument() {
         return false;
     }
     progress.SetLine(2, "Cleaning up...");
-    if (app_.MainFrame()) app_.MainFrame()->SetActiveProjectDoc(this);
+    Host(app_)->ActivateDocument(this);
     ShowMapView();
     return true;
 }
@@ -153,7 +139,7 @@ bool CVADRO_ProjectDoc::OnOpenDocument(const QString& path) {
     }
     if (!project_) return false;
     SetModifiedFlag(false);
-    if (app_.MainFrame()) app_.MainFrame()->SetActiveProjectDoc(this);
+    Host(app_)->ActivateDocument(this);
     ShowMapView();
     OpenLinePreview();
     return true;
@@ -261,33 +247,9 @@ bool CVADRO_ProjectDoc::DoFileSave() {
 bool CVADRO_ProjectDoc::DoSaveAs() {
     if (!project_) return false;
     const QString name = QString::fromStdString(project_->Name());
-    QString folder = DialogStartFolder();
-    QString selected = name.isEmpty() ? QString() : name + ".qrb";
-    for (;;) {
-        QFileDialog dialog(app_.MainFrame(), QObject::tr("Save As"), folder, kProjectFilter);
-        // Qt's own overwrite question would run outside RunModal: the question is asked below.
-        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix("qrb");
-        if (!selected.isEmpty()) dialog.selectFile(selected);
-        if (RunModal(dialog) != kDialogOk) return false;
-        const QStringList files = dialog.selectedFiles();
-        if (files.isEmpty() || files.front().isEmpty()) return false;
-        const QString path = QFileInfo(files.front()).absoluteFilePath();
-        selected = path;
-        folder = QFileInfo(path).absolutePath();
-        if (IsInside(path.toStdString(), project_->WorkDir())) {
-            // The work folder goes when the project closes, and the container with it.
-            ShowMessageBox(app_.MainFrame(), QMessageBox::Warning, QObject::tr("Save As"),
-                           QObject::tr("%1\nis inside the project's work folder, which is deleted when the "
-                                       "project closes.\nPlease choose another folder.")
-                               .arg(path));
-            continue;
-        }
-        if (!ConfirmReplace(app_.MainFrame(), QObject::tr("Save As"), path)) continue;
-        return DoSave(path);
-    }
+    const QString path =
+        Host(app_)->AskSaveAsPath(name.isEmpty() ? QString() : name + ".qrb", project_->WorkDir());
+    return !path.isEmpty() && DoSave(path);
 }
 
 bool CVADRO_ProjectDoc::DoSave(const QString& path) {
@@ -300,11 +262,9 @@ bool CVADRO_ProjectDoc::DoSave(const QString& path) {
 bool CVADRO_ProjectDoc::SaveModified() {
     if (!IsModified()) return true;
     const QString name = Title().isEmpty() ? QStringLiteral("Untitled") : Title();
-    const auto answer = ShowMessageBox(app_.MainFrame(), QMessageBox::Warning, CVADRO_ProjectApp::kAppName,
-                                       QObject::tr("Save changes to %1?").arg(name),
-                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes) return DoFileSave();
-    return answer == QMessageBox::No;
+    const IDocumentHost::ESaveAnswer answer = Host(app_)->AskSaveChanges(name);
+    if (answer == IDocumentHost::ESaveAnswer::kSave) return DoFileSave();
+    return answer == IDocumentHost::ESaveAnswer::kDiscard;
 }
 
 bool CVADRO_ProjectDoc::OnCloseDocument() {
@@ -313,8 +273,7 @@ bool CVADRO_ProjectDoc::OnCloseDocument() {
     CloseMapView();
     app_.ClosePreviewsOf(*this);
     workFolderGuard_.reset();
-    if (app_.MainFrame() && app_.MainFrame()->ActiveProjectDoc() == this)
-        app_.MainFrame()->SetActiveProjectDoc(nullptr);
+    Host(app_)->ReleaseDocument(*this);
     try {
         DeleteContents();
     } catch (const CError& e) {
@@ -342,24 +301,11 @@ void CVADRO_ProjectDoc::EnterWorkFolder() {
 }
 
 CChildFrame* CVADRO_ProjectDoc::ShowMapView() {
-    if (CChildFrame* frame = CChildFrame::Current()) {
-        if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
-        frame->raise();
-        return frame;
-    }
-    CMainFrame* main = app_.MainFrame();
-    if (!project_ || !main || !main->MdiArea()) return nullptr;
-    auto* frame = new CChildFrame(*this);
-    main->MdiArea()->addSubWindow(frame);
-    frame->ActivateFrame();
-    return frame;
+    return Host(app_)->ShowMapView(*this);
 }
 
 void CVADRO_ProjectDoc::CloseMapView() {
-    CChildFrame* frame = CChildFrame::Current();
-    // Taken down at once, not at the next turn of the event loop: it shows this document, which may go
-    // before then.
-    if (frame && &frame->GetDocument() == this) delete frame;
+    Host(app_)->CloseMapView(*this);
 }
 
 void CVADRO_ProjectDoc::DeleteContents() {
@@ -373,7 +319,7 @@ void CVADRO_ProjectDoc::DeleteContents() {
     shownLine_.reset();
     if (SelectedLines) SelectedLines->clear();
     // The panes show what they read of the project: emptied while it is still there.
-    if (app_.MainFrame()) app_.MainFrame()->ClearPanes();
+    Host(app_)->ClearPanes();
     if (project_) {
         std::shared_ptr<Project> project = std::move(project_);
         app_.Buffer().DeleteProject(app_, project);
@@ -404,7 +350,7 @@ void CVADRO_ProjectDoc::RefreshCaches() {
 }
 
 void CVADRO_ProjectDoc::RefreshPanes(bool flag) {
-    if (app_.MainFrame()) app_.MainFrame()->RefreshPanes(flag);
+    Host(app_)->RefreshPanes(flag);
 }
 
 void CVADRO_ProjectDoc::NotifyAppLaunched() {
@@ -419,57 +365,9 @@ ILaunchManager& CVADRO_ProjectDoc::LaunchManager() const {
 
 bool CVADRO_ProjectDoc::OnCommand(int id) {
     try {
-        switch (id) {
-            case kFileSave:
-                if (project_) DoFileSave();
-                return true;
-            case kFileSaveAs:
-                if (project_) DoSaveAs();
-                return true;
-            case kRefresh:
-                if (project_) OnRefresh();
-                return true;
-            case kShowCompass:
-                showCompass_ = !showCompass_;
-                UpdateAllViews(kHintRedraw);
-                return true;
-            case kShowLines:
-                ToggleLayers(showLines_, {DB::LAYER_CONTENT_MAP, DB::LAYER_CONTENT_LINES});
-                return true;
-            case kShowFlags:
-                ToggleLayers(showFlags_, {DB::LAYER_CONTENT_FLAGS_FIDUCIALS});
-                return true;
-            case kShowInterpretations:
-                ToggleLayers(showInterpretations_, {DB::LAYER_CONTENT_INTERPRETATIONS});
-                return true;
-            case kShowRawGps:
-                ToggleLayers(showRawGps_, {DB::LAYER_CONTENT_GPS});
-                return true;
-            case kUnitsMetres:
-                if (project_) SetDisplayUnits(UNIT_TYPE::METER);
-                return true;
-            case kUnitsFeet:
-                if (project_) SetDisplayUnits(UNIT_TYPE::FOOT);
-                return true;
-            case kOpenMapView:
-                if (project_) OnOpenMapView();
-                return true;
-            case kZoomIn:
-            case kZoomOut:
-            case kZoomFit:
-            case kZoomWindow:
-            case kMeasure:
-            case kPan:
-            case kScaleLines:
-                OnViewCommand(id);
-                return true;
-            default:
-                return OnViewerCommand(id) || OnProcessingCommand(id) || OnAddCommand(id) ||
-                       OnItemCommand(id) || OnAttachCommand(id) || OnFiducialCommand(id) ||
-                       OnPositionCommand(id) || OnExportCommand(id) || OnDxfCommand(id) ||
-                       OnImportCommand(id) || OnKmzCommand(id) || OnMergeCommand(id) || OnReportCommand(id) ||
-                       OnPlotCommand(id) || OnViewImageCommand(id) || OnProjectReportCommand(id);
-        }
+        for (const auto& target : commandTargets_)
+            if (target->OnCommand(id)) return true;
+        return false;
     } catch (const CError& e) {
         // A command's failure is the user's to see; it must not unwind through the event loop.
         if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
@@ -478,149 +376,16 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
 }
 
 bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
-    const bool open = project_ != nullptr;
-    if (UpdateViewCommand(id, state)) return true;
-    switch (id) {
-        case kFileSave:
-        case kFileSaveAs:
-        case kRefresh:
-        case kOpenMapView:
-            state.enabled = open;
-            return true;
-        case kShowCompass:
-            state.enabled = open && project_->GetNorthRotation_rad() != nullptr;
-            state.checked = showCompass_;
-            return true;
-        case kShowLines:
-            state.enabled = open;
-            state.checked = showLines_;
-            return true;
-        case kShowFlags:
-            state.enabled = open;
-            state.checked = showFlags_;
-            return true;
-        case kShowInterpretations:
-            state.enabled = open;
-            state.checked = showInterpretations_;
-            return true;
-        case kShowRawGps:
-            state.enabled = open;
-            state.checked = showRawGps_;
-            return true;
-        case kUnitsMetres:
-        case kUnitsFeet: {
-            const int unit = id == kUnitsMetres ? UNIT_TYPE::METER : UNIT_TYPE::FOOT;
-            state.enabled = open;
-            state.checked = open && static_cast<int32_t>(project_->DisplayUnits()) == unit;
-            return true;
-        }
-        default:
-            if (UpdateViewerCommand(id, state) || UpdateProcessingCommand(id, state) ||
-                UpdateFiducialCommand(id, state) || UpdatePositionCommand(id, state) ||
-                UpdateExportCommand(id, state) || UpdateDxfCommand(id, state) ||
-                UpdateImportCommand(id, state) || UpdateKmzCommand(id, state) ||
-                UpdateMergeCommand(id, state) || UpdateReportCommand(id, state) ||
-                UpdatePlotCommand(id, state) || UpdateViewImageCommand(id, state) ||
-                UpdateProjectReportCommand(id, state))
-                return true;
-            if (!UpdateItemCommand(id, state)) return false;
-            state.enabled = state.enabled && RunsCommand(id);
-            return true;
-    }
-}
-
-bool CVADRO_ProjectDoc::RunsCommand(int id) {
-    switch (id) {
-        case kFileSave:
-        case kFileSaveAs:
-        case kRefresh:
-        case kShowCompass:
-        case kShowLines:
-        case kShowFlags:
-        case kShowInterpretations:
-        case kShowRawGps:
-        case kUnitsMetres:
-        case kUnitsFeet:
-        case kOpenMapView:
-        case kZoomIn:
-        case kZoomOut:
-        case kZoomFit:
-        case kZoomWindow:
-        case kMeasure:
-        case kPan:
-        case kScaleLines:
-            return true;
-        default:
-            return RunsViewerCommand(id) || RunsProcessingCommand(id) || RunsAddCommand(id) ||
-                   RunsItemCommand(id) || RunsAttachCommand(id) || RunsFiducialCommand(id) ||
-                   RunsPositionCommand(id) || RunsExportCommand(id) || RunsDxfCommand(id) ||
-                   RunsImportCommand(id) || RunsKmzCommand(id) || RunsMergeCommand(id) ||
-                   RunsReportCommand(id) || RunsPlotCommand(id) || RunsViewImageCommand(id) ||
-                   RunsProjectReportCommand(id);
-    }
-}
-
-void CVADRO_ProjectDoc::OnViewCommand(int id) {
-    // The zoom and tool commands act on whichever project view is active; with none they do nothing.
-    if (ForwardZoomToLinePreview(id)) return;
-    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
-    if (!view) return;
-    switch (id) {
-        case kZoomIn:
-            view->ZoomIn();
-            break;
-        case kZoomOut:
-            view->ZoomOut();
-            break;
-        case kZoomFit:
-            view->ZoomToFit();
-            break;
-        case kZoomWindow:
-            view->StartZoomWindow();
-            break;
-        case kMeasure:
-            view->OnMeasure();
-            break;
-        case kPan:
-            view->OnPan();
-            break;
-        case kScaleLines:
-            if (auto* map = qobject_cast<CMapView*>(view)) map->ToggleScaleLines();
-            break;
-        default:
-            break;
-    }
-}
-
-bool CVADRO_ProjectDoc::UpdateViewCommand(int id, Ui::SCommandState& state) const {
-    // Each command's enable rule on the active view, and the tool mode that checks it (-1: none).
-    struct SRule {
-        int id;
-        bool (CVADRO_ProjectView::*enabled)() const;
-        int toolMode;
-    };
-    static constexpr SRule kRules[] = {
-        {kZoomIn, &CVADRO_ProjectView::CanZoomIn, -1},
-        {kZoomOut, &CVADRO_ProjectView::CanZoomOut, -1},
-        {kZoomFit, &CVADRO_ProjectView::CanZoomToFit, -1},
-        {kZoomWindow, &CVADRO_ProjectView::CanZoomWindow, CVADRO_ProjectView::kZoomWindowTool},
-        {kMeasure, &CVADRO_ProjectView::CanMeasure, CVADRO_ProjectView::kMeasureTool},
-        {kPan, &CVADRO_ProjectView::CanPan, CVADRO_ProjectView::kPanTool},
-    };
-    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
-    if (id == kScaleLines) {
-        auto* map = qobject_cast<CMapView*>(view);
-        state.enabled = map && !map->NothingToShow();
-        state.checked = map && map->ScaleLinesShown();
-        return true;
-    }
-    for (const SRule& rule : kRules) {
-        if (rule.id != id) continue;
-        state.enabled = view && (view->*rule.enabled)();
-        state.checked = view && view->ToolMode() == rule.toolMode;
+    for (const auto& target : commandTargets_) {
+        if (!target->OnUpdateCommand(id, state)) continue;
+        state.enabled = state.enabled && RunsCommand(id);
         return true;
     }
     return false;
+}
+
+bool CVADRO_ProjectDoc::RunsCommand(int id) {
+    return DocumentRunsCommand(id);
 }
 
 void CVADRO_ProjectDoc::ToggleLayers(bool& which, std::initializer_list<int> kinds) {

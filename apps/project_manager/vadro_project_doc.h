@@ -28,7 +28,6 @@
 
 class QDialog;
 class QWidget;
-class QMenu;
 class QMimeData;
 
 namespace Orlo {
@@ -157,9 +156,8 @@ public:
     /// The lines a multi-line command acts on: the project tree's checks, with `options` (empty without a
     /// main window).
     SLineSelection Selection(const SSelectionOptions& options) const;
+    /// The project explorer's context menu for the selection (see tree_context_menu.h), shown by the host.
     void ShowTreeContextMenu(const QPoint& screenPoint);
-    /// The project explorer's context menu for the selection, as ShowTreeContextMenu shows it.
-    std::unique_ptr<QMenu> TreeContextMenu() const;
     bool LoadCurrentLineParams(GprParam& param) const;
     void SetDrawPositionSet(const std::string& name);
     /// Opens a file of the work folder in its associated program: only a file inside the work folder,
@@ -171,7 +169,8 @@ public:
     std::shared_ptr<std::vector<std::shared_ptr<DB::CDBGprLine>>> SelectedLines;
     int clipboardItemCount = 0;
 
-    // Ui::ICommandTarget: the document's commands and enable rules.
+    // Ui::ICommandTarget: the document's commands and enable rules, asked of its domains' targets in
+    // turn (commands/document_commands.h registers them).
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     /// Whether the program has the work of a document command yet. A command whose work arrives with a
@@ -180,26 +179,6 @@ public:
     static bool RunsCommand(int id);
     /// The enable rules of the selection's item commands; false for a command that is not one of them.
     bool UpdateItemCommand(int id, Ui::SCommandState& state) const;
-    /// The zoom and tool commands, run on the active project view; false for any other command.
-    void OnViewCommand(int id);
-    bool UpdateViewCommand(int id, Ui::SCommandState& state) const;
-    /// Each source file's commands: the handler (false when `id` is not one of its commands), the
-    /// enable rule (false likewise), and whether its work is there yet (see RunsCommand).
-    bool OnViewerCommand(int id);
-    bool UpdateViewerCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsViewerCommand(int id);
-    bool OnProcessingCommand(int id);
-    bool UpdateProcessingCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsProcessingCommand(int id);
-    bool OnAddCommand(int id);
-    static bool RunsAddCommand(int id);
-    bool OnItemCommand(int id);
-    static bool RunsItemCommand(int id);
-    bool OnAttachCommand(int id);
-    static bool RunsAttachCommand(int id);
-    bool OnExportCommand(int id);
-    bool UpdateExportCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsExportCommand(int id);
 
     // ---------------------------------------------------------------- viewers and previews (doc_viewers.cpp)
     /// What every viewer is started with, one argument per option: "-units=m" (or "-units=ft"),
@@ -226,6 +205,9 @@ public:
     /// The current line alone; empty without a current line.
     SLineSelection CurrentLineSelection() const;
     void OnProcess();
+    /// The processing dialog over the checked lines (kProcess) or the current line (kProcessTree); the
+    /// undo commands run their undo. False for any other command.
+    bool OnProcessingCommand(int id);
     void OnTreeProcess();
     void OnUndoProcess();
     void OnTreeUndoProcess();
@@ -295,19 +277,15 @@ public:
 
     // ------------------------------------------------- flags, fiducials and zoom (doc_fiducials.cpp)
     /// "Edit Flags/Fiducials...": the fiducial editor on the current line, then every view redrawn.
+    void OnEditFiducials();
     bool OnFiducialCommand(int id);
     /// Enabled while the current line carries fiducials.
-    bool UpdateFiducialCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsFiducialCommand(int id);
     /// Whether the current line carries the project's fiducial interpretation.
     bool CurrentLineHasFiducials() const;
     /// A zoom command handed to the line preview when it is the active window and takes it.
     bool ForwardZoomToLinePreview(int id) const;
 
     // ------------------------- position relationships and GPS corrections (doc_positions.cpp)
-    bool OnPositionCommand(int id);
-    bool UpdatePositionCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsPositionCommand(int id);
     /// The project-to-global wizard; on Finish its relationship and zone are stored.
     void OnProjectPositionWizard();
     /// The grid-to-project wizard of the current collection.
@@ -401,9 +379,6 @@ public:
     void AddGeographicFrame(const ReportPointList& points, BridgeDeckReportData& data) const;
 
     // ------------------------------------------------------------------ the CAD (DXF) export (doc_dxf.cpp)
-    bool OnDxfCommand(int id);
-    bool UpdateDxfCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsDxfCommand(int id);
     /// "&CAD (DXF)...": the project's drawing as a DXF file, in project coordinates or (with a defined
     /// global relationship, as the user chooses) in UTM or latitude and longitude with a projection file
     /// beside it. A failed export is told, with its reason, and opens no folder.
@@ -420,9 +395,6 @@ public:
     std::filesystem::path EpsgWktTableName() const;
 
     // ------------- importing projects, removing observations, grid item commands (doc_import.cpp)
-    bool OnImportCommand(int id);
-    bool UpdateImportCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsImportCommand(int id);
     /// "Import QRB...": the file dialog, then ImportProjects on the chosen files.
     void OnImportProject();
     /// Merges the project containers into this project, one by one until the progress is cancelled. A
@@ -438,9 +410,6 @@ public:
     void OnPreview3D();
 
     // ------------------------------------------------------------------- the KMZ export (doc_kmz.cpp)
-    bool OnKmzCommand(int id);
-    bool UpdateKmzCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsKmzCommand(int id);
     /// The GPS path's style dialog, then ExportKmz whatever it answered.
     void OnGoogleEarthKmz();
     /// Writes the project as a KMZ file the user names and opens it in its associated program. True
@@ -449,9 +418,6 @@ public:
     bool ExportKmz();
 
     // ----------------------------------------------------------------------- merging lines (doc_merge.cpp)
-    bool OnMergeCommand(int id);
-    bool UpdateMergeCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsMergeCommand(int id);
     /// Refills SelectedLines from the checked lines (with `fallBackToSelection`, from the selection when
     /// none is checked), in the tree's order.
     void CollectSelectedLines(bool fallBackToSelection);
@@ -517,9 +483,6 @@ public:
                                    std::vector<LineLists>* lineLists, double step);
 
     // ------------------------------------------------ the report commands (doc_reports.cpp)
-    bool OnReportCommand(int id);
-    bool UpdateReportCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsReportCommand(int id);
     /// "Bridge Deck Condition Report": the selected lines (else the selection) must share one nominal
     /// frequency, each have GPS or lie in a grid, and one of them carry a reportable point observation;
     /// then the report dialog, else the message saying which check failed.
@@ -530,9 +493,6 @@ public:
 
     // ------------------------------------ amplitude, spectrum and trace plots and their reports
     // (doc_plots.cpp)
-    bool OnPlotCommand(int id);
-    bool UpdatePlotCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsPlotCommand(int id);
     /// The average trace amplitude plot (`spectrum` false) or the average frequency spectrum plot of the
     /// checked lines (else the selection) or, with `currentLineOnly`, of the current line alone. The
     /// chart dialog opens only when the plot drew a line.
@@ -561,9 +521,6 @@ public:
     std::optional<std::filesystem::path> LineHeaderPath(const DB::CDBGprLine& line) const;
 
     // --------------------------------------- images of the active view (doc_view_images.cpp)
-    bool OnViewImageCommand(int id);
-    bool UpdateViewImageCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsViewImageCommand(int id);
     /// Captures the window as it draws itself, with a white frame 4 pixels wide along its edges: saved
     /// into `file` in the format its extension names (".jpg", ".bmp", ".gif", ".png", ".tif", in any
     /// case), or put on the clipboard when `file` is empty. False, leaving no file, for an empty window,
@@ -581,9 +538,6 @@ public:
     bool ActiveChildShown() const;
 
     // ------------------------------------ the project CSV report and the summary (doc_project_report.cpp)
-    bool OnProjectReportCommand(int id);
-    bool UpdateProjectReportCommand(int id, Ui::SCommandState& state) const;
-    static bool RunsProjectReportCommand(int id);
     /// "Project Report (CSV)": asks the folder and the point interval along polylines, then writes the
     /// project's report files there and opens the folder.
     void WriteProjectReport();
@@ -593,6 +547,10 @@ public:
     std::shared_ptr<std::pair<int, char>> FindUtmZoneFromGps() const;
 
 private:
+    // The domains' targets act on the document's own state.
+    friend class CDocumentCommands;
+    friend class CFileCommands;
+
     /// The main window's project explorer; none without a main window.
     CProjectTreeView* ProjectExplorer() const;
     bool CreateNewProject();
@@ -635,6 +593,9 @@ private:
     std::unique_ptr<CMouseEventNotifier> mouseDown_;
     std::unique_ptr<CMouseEventNotifier> mouseUp_;
     std::unique_ptr<CMouseEventNotifier> mouseMove_;
+
+    /// One command target per domain, asked in order.
+    std::vector<std::unique_ptr<Ui::ICommandTarget>> commandTargets_;
 };
 
 }  // namespace Orlo::ProjectManager

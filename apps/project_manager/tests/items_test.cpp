@@ -23,6 +23,7 @@
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
+#include "apps/project_manager/tree_context_menu.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
@@ -104,7 +105,7 @@ protected:
     /// Runs a command as its menu entry does: only while it is enabled. False when it was disabled.
     bool Run(int command) {
         auto& commands = frame_->app->Commands();
-        const std::unique_ptr<QMenu> menu = doc().TreeContextMenu();  // the explorer's entries
+        const std::unique_ptr<QMenu> menu = TreeContextMenu(doc(), commands);  // the explorer's entries
         commands.UpdateAll();
         QAction* action = commands.Find(command);
         if (!action || !action->isEnabled()) return false;

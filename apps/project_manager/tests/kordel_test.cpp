@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QImageReader>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -33,6 +35,7 @@
 #include "apps/project_manager/views/kordel_frame.h"
 #include "apps/project_manager/views/map_frame.h"
 #include "apps/project_manager/views/preview_frames.h"
+#include "apps/project_manager/views/project_view.h"
 #include "apps/project_manager/views/scale_view.h"
 #include "apps/project_manager/views/slider_button.h"
 #include "apps/project_manager/views/trevan.h"
@@ -558,6 +561,35 @@ TEST_F(KordelProgramTest, TheMainWindowsDrillLocatorReachesThePreview) {
     EXPECT_FALSE(drill->isEnabled()) << "the map window is current";
     drill->trigger();
     EXPECT_FALSE(frame.DrillLocatorOn());
+}
+
+// The preview's Measure and Drill Locator are the program's own commands, one action each: the preview's
+// toolbar and the main window's show the same action, and Measure, while the preview is current, puts
+// every pane of the preview in the measure tool and checks the action.
+TEST_F(KordelProgramTest, ThePreviewsToolsAreTheProgramsActions) {
+    Project& project = program_.document->ProjectPtr();
+    const std::shared_ptr<DB::CDBCollection> grid = Testing::CrossedSlicedGrid(project, "Crossed");
+    ASSERT_TRUE(grid);
+    Ui::CCommandRouter& router = program_.app->Commands();
+    CKordelFrame& frame = OpenFrame(grid, {900, 700});
+    ASSERT_TRUE(frame.ShowsPanes());
+    EXPECT_EQ(frame.MeasureAction(), router.Find(kMeasure));
+    EXPECT_EQ(frame.DrillAction(), router.Find(kDrillLocator));
+    router.UpdateAll();
+    QAction* measure = router.Find(kMeasure);
+    ASSERT_TRUE(measure);
+    EXPECT_TRUE(measure->isEnabled());
+    EXPECT_FALSE(measure->isChecked());
+    measure->trigger();
+    EXPECT_TRUE(frame.MeasureOn());
+    EXPECT_TRUE(measure->isChecked());
+    CKordelSplitWnd& split = *frame.SplitWindow();
+    for (CVADRO_ProjectView* pane :
+         std::initializer_list<CVADRO_ProjectView*>{split.PlanView(), split.XLinePane(), split.YLinePane()})
+        EXPECT_EQ(pane->ToolMode(), CVADRO_ProjectView::kMeasureTool);
+    measure->trigger();
+    EXPECT_FALSE(frame.MeasureOn());
+    EXPECT_FALSE(measure->isChecked());
 }
 
 // The Y-line pane shows its line turned on its side; the pointer over it reads the position and depth

@@ -17,6 +17,7 @@
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/tests/modal_script.h"
+#include "apps/project_manager/tree_context_menu.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/interp_database.h"
@@ -164,10 +165,10 @@ TEST_F(SelectionTest, ContextMenuHasGridPopupOnlyForAGrid) {
     };
     for (const int item : {0, -lineSet_, setLine_, gridLine_}) {
         doc_->SelectItem(item, false);
-        EXPECT_EQ(editGrid(*doc_->TreeContextMenu()), nullptr) << item;
+        EXPECT_EQ(editGrid(*TreeContextMenu(*doc_, app_->Commands())), nullptr) << item;
     }
     doc_->SelectItem(-grid_, false);
-    const std::unique_ptr<QMenu> menu = doc_->TreeContextMenu();
+    const std::unique_ptr<QMenu> menu = TreeContextMenu(*doc_, app_->Commands());
     QMenu* popup = editGrid(*menu);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(menu->actions().indexOf(popup->menuAction()), 5);

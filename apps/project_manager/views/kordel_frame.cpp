@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/project_manager/commands.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/grid_legend_view.h"
@@ -554,9 +555,20 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     inner->setWindowFlags(Qt::Widget);
     toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("3D Preview"), this, slider_, label_);
     toolBar_->addSeparator();
-    measure_ = toolBar_->addAction(QStringLiteral("Measure"), this, &CKordelFrame::OnMeasure);
+    if (CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance()) {
+        // The program's own commands, one action each: the router runs them on the current window and
+        // keeps their checks, so this toolbar and the main window's show the same state.
+        Ui::CCommandRouter& router = app->Commands();
+        measure_ = router.Action(kMeasure, QStringLiteral("Measure distance in the active window\nMeasure"),
+                                 {}, true);
+        drill_ = router.Action(kDrillLocator, QStringLiteral("Drill Locator"), {}, true);
+        toolBar_->addAction(measure_);
+        toolBar_->addAction(drill_);
+    } else {
+        measure_ = toolBar_->addAction(QStringLiteral("Measure"), this, &CKordelFrame::OnMeasure);
+        drill_ = toolBar_->addAction(QStringLiteral("Drill Locator"), this, &CKordelFrame::OnDrillLocator);
+    }
     measure_->setCheckable(true);
-    drill_ = toolBar_->addAction(QStringLiteral("Drill Locator"), this, &CKordelFrame::OnDrillLocator);
     drill_->setCheckable(true);
     connect(slider_, &CSliderButton::notified, this, [this] { OnSliceSlider(CSliderButton::GetPos()); });
 
@@ -698,6 +710,7 @@ void CKordelFrame::OnMeasure() {
     measureOn_ = !measureOn_;
     measure_->setChecked(measureOn_);
     split_->SetMeasureTool();
+    if (CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance()) app->Commands().UpdateAll();
 }
 
 void CKordelFrame::OnDrillLocator() {
@@ -707,6 +720,11 @@ void CKordelFrame::OnDrillLocator() {
     document_.UpdateAllViews(kHintDrill);
     // The main window's button shows the same state.
     if (CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance()) app->Commands().UpdateAll();
+}
+
+void CKordelFrame::OnUpdateMeasure(Ui::SCommandState& state) const {
+    state.enabled = true;
+    state.checked = measureOn_;
 }
 
 void CKordelFrame::OnUpdateDrillLocator(Ui::SCommandState& state) const {

@@ -164,6 +164,9 @@ public:
     /// The slider moved to `position` (1-based): the project's slice follows, hint 10.
     void OnSliceSlider(int position);
     void OnMeasure();
+    /// The measure command's state while this preview is the current window: checked while measuring.
+    void OnUpdateMeasure(Ui::SCommandState& state) const;
+    bool MeasureOn() const { return measureOn_; }
     void OnDrillLocator();
     /// The drill locator's command state: enabled, checked while the locator shows.
     void OnUpdateDrillLocator(Ui::SCommandState& state) const;

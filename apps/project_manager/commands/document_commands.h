@@ -1,0 +1,203 @@
+#pragma once
+// The project document's commands, one command target per domain. The document asks its targets in the
+// order they are registered (MakeDocumentCommandTargets); a new domain is one more class here and one
+// more line in that registration. Each target decides for its own commands only: it answers false for
+// any other command, so the order matters only where two domains would claim the same number.
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/command_router.h"
+
+namespace Orlo::ProjectManager {
+
+class CVADRO_ProjectApp;
+class CVADRO_ProjectDoc;
+class CProjectTreeView;
+
+/// What every domain of the document shares: the document it acts on.
+class CDocumentCommands : public Ui::ICommandTarget {
+public:
+    explicit CDocumentCommands(CVADRO_ProjectDoc& document) : doc_(document) {}
+
+protected:
+    /// A project is open.
+    bool Open() const;
+    CVADRO_ProjectApp& App() const;
+    /// The main window's project explorer; none without a main window.
+    CProjectTreeView* Explorer() const;
+
+    CVADRO_ProjectDoc& doc_;
+};
+
+/// Every domain's target for `document`, in the order they are asked.
+std::vector<std::unique_ptr<Ui::ICommandTarget>> MakeDocumentCommandTargets(CVADRO_ProjectDoc& document);
+/// Whether some domain has the work of the command (see CVADRO_ProjectDoc::RunsCommand).
+bool DocumentRunsCommand(int id);
+
+// Each domain: its handler, its enable rule and (static, for the rule that keeps a command without its
+// work disabled) the commands whose work it has.
+
+/// Save, refresh, the display switches, the units and the map window.
+class CFileCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// The zoom and tool commands of the active project view.
+class CViewCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// The line and slice viewers and the line preview.
+class CViewerCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// Processing and its undo.
+class CProcessingCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// Flags and fiducials.
+class CFiducialCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// Position relationships and GPS corrections.
+class CPositionCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// Line and slice exports.
+class CExportCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// The CAD (DXF) export.
+class CDxfCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// The KMZ export.
+class CKmzCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// Importing projects, removing observations and the grid item commands.
+class CImportCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// Merging lines.
+class CMergeCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// The bridge-deck and pavement reports.
+class CReportCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// Amplitude, spectrum and trace plots and their CSV reports.
+class CPlotCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// Images of the active view.
+class CViewImageCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// The project CSV report and the summary report.
+class CProjectReportCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// Adding lines, linesets and grids (enabled by the selection's item rules).
+class CAddCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// Delete, rename and the clipboard (enabled by the selection's item rules).
+class CItemCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+/// Attaching files (enabled by the selection's item rules).
+class CAttachCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
+};
+
+}  // namespace Orlo::ProjectManager

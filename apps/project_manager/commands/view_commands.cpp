@@ -1,0 +1,114 @@
+#include "apps/project_manager/commands.h"
+#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/kordel_frame.h"
+#include "apps/project_manager/views/map_view.h"
+#include "apps/project_manager/views/project_view.h"
+
+namespace Orlo::ProjectManager {
+
+namespace {
+
+/// The 3D preview when it is the main window's current window: it measures in all its panes at once.
+CKordelFrame* CurrentSlicePreview(const CVADRO_ProjectApp& app) {
+    const CMainFrame* main = app.MainFrame();
+    return main ? qobject_cast<CKordelFrame*>(main->CurrentChild()) : nullptr;
+}
+
+}  // namespace
+
+bool CViewCommands::OnCommand(int id) {
+    if (!Runs(id)) return false;
+    // The zoom and tool commands act on whichever project view is active; with none they do nothing.
+    if (doc_.ForwardZoomToLinePreview(id)) return true;
+    if (id == kMeasure) {
+        if (CKordelFrame* slices = CurrentSlicePreview(App())) {
+            slices->OnMeasure();
+            return true;
+        }
+    }
+    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
+    if (!view) return true;
+    switch (id) {
+        case kZoomIn:
+            view->ZoomIn();
+            break;
+        case kZoomOut:
+            view->ZoomOut();
+            break;
+        case kZoomFit:
+            view->ZoomToFit();
+            break;
+        case kZoomWindow:
+            view->StartZoomWindow();
+            break;
+        case kMeasure:
+            view->OnMeasure();
+            break;
+        case kPan:
+            view->OnPan();
+            break;
+        case kScaleLines:
+            if (auto* map = qobject_cast<CMapView*>(view)) map->ToggleScaleLines();
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+bool CViewCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
+    // Each command's enable rule on the active view, and the tool mode that checks it (-1: none).
+    struct SRule {
+        int id;
+        bool (CVADRO_ProjectView::*enabled)() const;
+        int toolMode;
+    };
+    static constexpr SRule kRules[] = {
+        {kZoomIn, &CVADRO_ProjectView::CanZoomIn, -1},
+        {kZoomOut, &CVADRO_ProjectView::CanZoomOut, -1},
+        {kZoomFit, &CVADRO_ProjectView::CanZoomToFit, -1},
+        {kZoomWindow, &CVADRO_ProjectView::CanZoomWindow, CVADRO_ProjectView::kZoomWindowTool},
+        {kMeasure, &CVADRO_ProjectView::CanMeasure, CVADRO_ProjectView::kMeasureTool},
+        {kPan, &CVADRO_ProjectView::CanPan, CVADRO_ProjectView::kPanTool},
+    };
+    if (id == kMeasure) {
+        if (const CKordelFrame* slices = CurrentSlicePreview(App())) {
+            slices->OnUpdateMeasure(state);
+            return true;
+        }
+    }
+    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
+    if (id == kScaleLines) {
+        auto* map = qobject_cast<CMapView*>(view);
+        state.enabled = map && !map->NothingToShow();
+        state.checked = map && map->ScaleLinesShown();
+        return true;
+    }
+    for (const SRule& rule : kRules) {
+        if (rule.id != id) continue;
+        state.enabled = view && (view->*rule.enabled)();
+        state.checked = view && view->ToolMode() == rule.toolMode;
+        return true;
+    }
+    return false;
+}
+
+bool CViewCommands::Runs(int id) {
+    switch (id) {
+        case kZoomIn:
+        case kZoomOut:
+        case kZoomFit:
+        case kZoomWindow:
+        case kMeasure:
+        case kPan:
+        case kScaleLines:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace Orlo::ProjectManager

@@ -1,0 +1,51 @@
+#pragma once
+// What the project document asks of the program's windows. The document holds no window: opening and
+// closing the windows that show it, refreshing the panes and putting its questions to the user are the
+// host's. In the program the host works the main frame; without a main frame (a test's application,
+// say) it opens no window and asks its questions over none.
+
+#include <QPoint>
+#include <QString>
+#include <filesystem>
+#include <memory>
+
+namespace Orlo::ProjectManager {
+
+class CChildFrame;
+class CVADRO_ProjectApp;
+class CVADRO_ProjectDoc;
+
+class IDocumentHost {
+public:
+    virtual ~IDocumentHost() = default;
+
+    /// The document the windows show from now on (none: null).
+    virtual void ActivateDocument(CVADRO_ProjectDoc* document) = 0;
+    /// The document goes: the windows let it go when they show it.
+    virtual void ReleaseDocument(const CVADRO_ProjectDoc& document) = 0;
+    /// The document's map window: the open one brought to the top, else a new one. None without a
+    /// project or a main window.
+    virtual CChildFrame* ShowMapView(CVADRO_ProjectDoc& document) = 0;
+    /// Closes the map window when it shows `document`, at once.
+    virtual void CloseMapView(const CVADRO_ProjectDoc& document) = 0;
+    /// The item panes read the selection again (`flag` as CPropertiesWnd::Populate takes it).
+    virtual void RefreshPanes(bool flag) = 0;
+    /// The item panes are emptied.
+    virtual void ClearPanes() = 0;
+    /// The project explorer's context menu for the document's selection, at `screenPoint`.
+    virtual void ShowTreeContextMenu(const CVADRO_ProjectDoc& document, const QPoint& screenPoint) = 0;
+
+    /// The answers to the save question.
+    enum class ESaveAnswer { kSave, kDiscard, kCancel };
+    /// "Save changes to <name>?"
+    virtual ESaveAnswer AskSaveChanges(const QString& name) = 0;
+    /// The file to save the project as, offered as `offered` (a file name, may be empty); never a file
+    /// inside `workFolder`, and an existing file only once the user agreed to replace it. Empty when
+    /// cancelled.
+    virtual QString AskSaveAsPath(const QString& offered, const std::filesystem::path& workFolder) = 0;
+};
+
+/// The host of `app`'s documents.
+std::unique_ptr<IDocumentHost> MakeDocumentHost(CVADRO_ProjectApp& app);
+
+}  // namespace Orlo::ProjectManager
