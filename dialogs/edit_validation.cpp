@@ -19,10 +19,7 @@ QString FixedText(double value, int decimals) {
     return QString::fromStdString(NumberText::Fixed(value, std::max(0, decimals)));
 }
 
-DefaultPrinterLookup& Lookup() {
-    static DefaultPrinterLookup lookup;
-    return lookup;
-}
+thread_local CScopedPrinterLookup* t_printer_lookup = nullptr;
 
 std::optional<std::string> SystemDefaultPrinter() {
     const QString name = QPrinterInfo::defaultPrinterName();
@@ -81,7 +78,9 @@ QRect ScaleImage(int width, int height, const QRect& into) {
 }
 
 bool ORLOGetDefaultPrinter(char* name, uint32_t* size, QWidget* owner) {
-    const std::optional<std::string> printer = Lookup() ? Lookup()() : SystemDefaultPrinter();
+    CScopedPrinterLookup* const seam = t_printer_lookup;
+    const std::optional<std::string> printer =
+        seam && seam->lookup_ ? seam->lookup_() : SystemDefaultPrinter();
     if (!printer) {
         // Nothing is started to set one up: the user is told a printer is missing, no more.
         const QString title = QApplication::applicationDisplayName() + QStringLiteral(": Warning");
@@ -97,8 +96,13 @@ bool ORLOGetDefaultPrinter(char* name, uint32_t* size, QWidget* owner) {
     return fits;
 }
 
-DefaultPrinterLookup SetDefaultPrinterLookup(DefaultPrinterLookup lookup) {
-    return std::exchange(Lookup(), std::move(lookup));
+CScopedPrinterLookup::CScopedPrinterLookup(DefaultPrinterLookup lookup)
+    : lookup_(std::move(lookup)), outer_(t_printer_lookup) {
+    t_printer_lookup = this;
+}
+
+CScopedPrinterLookup::~CScopedPrinterLookup() {
+    t_printer_lookup = outer_;
 }
 
 }  // namespace Orlo

@@ -30,7 +30,21 @@ bool ORLOGetDefaultPrinter(char* name, uint32_t* size, QWidget* owner = nullptr)
 
 /// The lookup of the default printer's name (nothing when there is none); replaceable for tests.
 using DefaultPrinterLookup = std::function<std::optional<std::string>()>;
-/// Installs a lookup; an empty function restores the system's. Returns the previous one.
-DefaultPrinterLookup SetDefaultPrinterLookup(DefaultPrinterLookup lookup);
+
+/// While it lives, ORLOGetDefaultPrinter on this thread asks `lookup` instead of the system; gone with
+/// the block that made it, however the block ends. Scopes nest.
+class CScopedPrinterLookup {
+public:
+    explicit CScopedPrinterLookup(DefaultPrinterLookup lookup);
+    ~CScopedPrinterLookup();
+    CScopedPrinterLookup(const CScopedPrinterLookup&) = delete;
+    CScopedPrinterLookup& operator=(const CScopedPrinterLookup&) = delete;
+
+private:
+    friend bool ORLOGetDefaultPrinter(char* name, uint32_t* size, QWidget* owner);
+
+    DefaultPrinterLookup lookup_;
+    CScopedPrinterLookup* outer_;
+};
 
 }  // namespace Orlo

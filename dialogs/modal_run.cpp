@@ -7,19 +7,34 @@
 namespace Orlo {
 
 namespace {
-ModalAnswer& Hook() {
+// Dialogs run on the thread of the widgets; a scope installed there answers them.
+thread_local CScopedModalAnswer* t_answer = nullptr;
+
+ModalAnswer& ProcessHook() {
     static ModalAnswer hook;
     return hook;
 }
 }  // namespace
 
+CScopedModalAnswer::CScopedModalAnswer(ModalAnswer answer) : answer_(std::move(answer)), outer_(t_answer) {
+    t_answer = this;
+}
+
+CScopedModalAnswer::~CScopedModalAnswer() {
+    t_answer = outer_;
+}
+
+ModalAnswer CScopedModalAnswer::Current() {
+    return t_answer ? t_answer->answer_ : ProcessHook();
+}
+
 int RunModal(QDialog& dialog) {
-    if (!Hook()) return dialog.exec() == QDialog::Accepted ? kDialogOk : kDialogCancel;
+    // A copy: the hook may run another dialog, which must see the same hook.
+    const ModalAnswer answer = CScopedModalAnswer::Current();
+    if (!answer) return dialog.exec() == QDialog::Accepted ? kDialogOk : kDialogCancel;
     dialog.setResult(QDialog::Rejected);
     dialog.setModal(true);
     dialog.show();
-    // A copy: the hook may run another dialog, which must see the same hook.
-    const ModalAnswer answer = Hook();
     answer(dialog);
     if (dialog.isVisible()) dialog.reject();
     return dialog.result() == QDialog::Accepted ? kDialogOk : kDialogCancel;
@@ -37,7 +52,7 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
 }
 
 ModalAnswer SetModalAnswer(ModalAnswer answer) {
-    return std::exchange(Hook(), std::move(answer));
+    return std::exchange(ProcessHook(), std::move(answer));
 }
 
 }  // namespace Orlo

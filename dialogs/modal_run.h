@@ -1,7 +1,9 @@
 #pragma once
-// How the library's dialogs and boxes are run modally, with one seam for tests: a hook installed here is
-// handed each dialog once it is shown and answers it through its own widgets (accept, reject, a click),
-// so no test waits on a timer for a window to appear.
+// How the library's dialogs and boxes are run modally, with one seam for tests: a hook installed for the
+// scope of a block is handed each dialog once it is shown and answers it through its own widgets (accept,
+// reject, a click), so no test waits on a timer for a window to appear. The hook is gone when the block
+// ends, whether by its last line, a failed assertion or an exception, so it never answers for the next
+// test.
 
 #include <QDialog>
 #include <QMessageBox>
@@ -19,7 +21,26 @@ using ModalAnswer = std::function<void(QDialog&)>;
 /// else kDialogCancel.
 int RunModal(QDialog& dialog);
 
-/// Installs the hook for the dialogs run after it; an empty function removes it. Returns the previous one.
+/// While it lives, the dialogs run on this thread are handed to `answer` (an empty one: they run for
+/// real). Scopes nest: an inner one stands in for the outer one while it lives.
+class CScopedModalAnswer {
+public:
+    explicit CScopedModalAnswer(ModalAnswer answer);
+    ~CScopedModalAnswer();
+    CScopedModalAnswer(const CScopedModalAnswer&) = delete;
+    CScopedModalAnswer& operator=(const CScopedModalAnswer&) = delete;
+
+    /// The hook that answers now (the innermost scope's, else the one SetModalAnswer left), empty when
+    /// none does: an inner scope hands the dialogs it leaves alone on to it.
+    static ModalAnswer Current();
+
+private:
+    ModalAnswer answer_;
+    CScopedModalAnswer* outer_;
+};
+
+/// The hook under every scope, for the whole process until it is replaced; an empty function removes it.
+/// Returns the previous one. What it installs outlives a failed test: a scope is the safer seam.
 ModalAnswer SetModalAnswer(ModalAnswer answer);
 
 /// A message box over `parent` (its window title when `title` is empty), run through RunModal. Returns

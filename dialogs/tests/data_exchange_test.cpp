@@ -20,18 +20,15 @@ namespace {
 
 // Records the message boxes shown while it lives, each answered with OK.
 struct Boxes {
-    Boxes() {
-        SetModalAnswer([this](QDialog& d) {
-            if (auto* box = qobject_cast<QMessageBox*>(&d)) {
-                texts.push_back(box->text());
-                icons.push_back(box->icon());
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-    }
-    ~Boxes() { SetModalAnswer({}); }
     QStringList texts;
     std::vector<QMessageBox::Icon> icons;
+    CScopedModalAnswer answer{[this](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            texts.push_back(box->text());
+            icons.push_back(box->icon());
+            box->button(QMessageBox::Ok)->click();
+        }
+    }};
 };
 
 TEST(DataExchange, RealNumbersWithTheirDecimals) {

@@ -12,11 +12,8 @@
 namespace Orlo {
 namespace {
 
-// Installs a modal answer for one test and removes it afterwards.
-struct ModalAnswerScope {
-    explicit ModalAnswerScope(ModalAnswer answer) { SetModalAnswer(std::move(answer)); }
-    ~ModalAnswerScope() { SetModalAnswer({}); }
-};
+// A modal answer for one block, removed as the block ends.
+using ModalAnswerScope = CScopedModalAnswer;
 
 TEST(GPSFormat, TokenStringsOfRecords) {
     const struct {

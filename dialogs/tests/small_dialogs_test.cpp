@@ -8,6 +8,9 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "dialogs/edit_validation.h"
 #include "dialogs/folder_dialog.h"
@@ -23,20 +26,21 @@ namespace {
 
 // Installs a modal answer for one test and removes it afterwards; records the texts of the boxes shown.
 struct Answers {
-    explicit Answers(ModalAnswer answer = {}) {
-        SetModalAnswer([this, answer](QDialog& d) {
-            if (auto* box = qobject_cast<QMessageBox*>(&d)) {
-                boxes.push_back(box->text());
-                box->button(box->defaultButton() ? box->standardButton(box->defaultButton())
-                                                 : QMessageBox::Ok)
-                    ->click();
-                return;
-            }
-            if (answer) answer(d);
-        });
-    }
-    ~Answers() { SetModalAnswer({}); }
+    explicit Answers(ModalAnswer answer = {})
+        : scope_([this, answer](QDialog& d) {
+              if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+                  boxes.push_back(box->text());
+                  box->button(box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                   : QMessageBox::Ok)
+                      ->click();
+                  return;
+              }
+              if (answer) answer(d);
+          }) {}
     QStringList boxes;
+
+private:
+    CScopedModalAnswer scope_;
 };
 
 TEST(InputDialog, DefaultsAndResults) {
@@ -179,26 +183,53 @@ TEST(ScaleImage, FitsProportionallyAndCentres) {
     EXPECT_TRUE(ScaleImage(10, 10, {0, 0, 0, 100}).isEmpty());
 }
 
+// A scope answers while it lives and gives the dialogs back to the one around it when its block ends,
+// also when an exception (as a failed assertion) ends the block; none is left after the last.
+TEST(ModalAnswer, ScopesNestAndEndWithTheirBlock) {
+    std::vector<std::string> answered;
+    const auto by = [&answered](const char* who) {
+        return [&answered, who](QDialog& d) {
+            answered.emplace_back(who);
+            d.accept();
+        };
+    };
+    QDialog dialog;
+    {
+        const CScopedModalAnswer outer(by("outer"));
+        EXPECT_EQ(RunModal(dialog), kDialogOk);
+        try {
+            const CScopedModalAnswer inner(by("inner"));
+            EXPECT_EQ(RunModal(dialog), kDialogOk);
+            throw std::runtime_error("the block ends early");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(RunModal(dialog), kDialogOk);
+    }
+    EXPECT_EQ(answered, (std::vector<std::string>{"outer", "inner", "outer"}));
+    EXPECT_FALSE(CScopedModalAnswer::Current());
+}
+
 TEST(DefaultPrinter, NameOrAMessageAndNothingStarted) {
     Answers answers;
-    SetDefaultPrinterLookup([] { return std::optional<std::string>("office-laser"); });
     char name[64] = {};
     uint32_t size = sizeof name;
-    EXPECT_TRUE(ORLOGetDefaultPrinter(name, &size));
-    EXPECT_STREQ(name, "office-laser");
-    EXPECT_EQ(size, 13u);
-    char small[4] = {};
-    size = sizeof small;
-    EXPECT_FALSE(ORLOGetDefaultPrinter(small, &size));
-    EXPECT_EQ(size, 13u);
-    EXPECT_TRUE(answers.boxes.isEmpty());
+    {
+        const CScopedPrinterLookup office([] { return std::optional<std::string>("office-laser"); });
+        EXPECT_TRUE(ORLOGetDefaultPrinter(name, &size));
+        EXPECT_STREQ(name, "office-laser");
+        EXPECT_EQ(size, 13u);
+        char small[4] = {};
+        size = sizeof small;
+        EXPECT_FALSE(ORLOGetDefaultPrinter(small, &size));
+        EXPECT_EQ(size, 13u);
+        EXPECT_TRUE(answers.boxes.isEmpty());
+    }
 
-    SetDefaultPrinterLookup([] { return std::optional<std::string>(); });
+    const CScopedPrinterLookup none([] { return std::optional<std::string>(); });
     size = sizeof name;
     EXPECT_FALSE(ORLOGetDefaultPrinter(name, &size));
     ASSERT_EQ(answers.boxes.size(), 1);
     EXPECT_EQ(answers.boxes[0], QStringLiteral("No Default Printer configured\n"));
-    SetDefaultPrinterLookup({});
 }
 
 class Frame : public CPersistentFrame {
