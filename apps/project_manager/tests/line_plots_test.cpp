@@ -25,6 +25,7 @@
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "utils/core/number_text.h"
 #include "utils/files/save_seams.h"
 #include "utils/gpr/extent.h"
 #include "utils/gpr/i_gpr_line_data.h"
@@ -343,11 +344,9 @@ TEST_F(LinePlotsTest, FileHoldsEveryValueInSixSignificantDigits) {
     const double* y = stats.Data(Corvel4::ILineStats::AVERAGE, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(x && y);
     std::string expected = "Line,set1/L1\r\nTime (ns),Average Amplitude (mV)\r\n";
-    for (unsigned i = 0; i < stats.Size(); ++i) {
-        char row[64];
-        std::snprintf(row, sizeof row, "%g,%g\r\n", x[i], y[i]);
-        expected += row;
-    }
+    // The expected rows in the file's notation, whatever the locale the test runs in.
+    for (unsigned i = 0; i < stats.Size(); ++i)
+        expected += NumberText::General6(x[i]) + "," + NumberText::General6(y[i]) + "\r\n";
     EXPECT_EQ(ReadBytes(Out() / "set1" / "L1_ATA.csv"), expected);
 }
 
