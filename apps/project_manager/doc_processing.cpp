@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "apps/project_manager/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/line_damage.h"
 #include "apps/project_manager/message_hub.h"
@@ -447,16 +446,8 @@ void CVADRO_ProjectDoc::UndoProcessing(const SLineSelection& lines) {
 // ------------------------------------------------------------------------------------------- routing
 
 bool CVADRO_ProjectDoc::OnProcessingCommand(int id) {
-    if (!CProcessingCommands::Runs(id)) return false;
+    if (id != kProcess && id != kProcessTree) return false;
     if (!project_) return true;
-    if (id == kUndoProcess) {
-        OnUndoProcess();
-        return true;
-    }
-    if (id == kUndoProcessTree) {
-        OnTreeUndoProcess();
-        return true;
-    }
     // The two ways to the processing dialog differ only in which lines come first: the main menu's takes
     // the checked lines (else the selection's), the tree's the current line.
     try {

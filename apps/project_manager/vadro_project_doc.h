@@ -205,8 +205,8 @@ public:
     /// The current line alone; empty without a current line.
     SLineSelection CurrentLineSelection() const;
     void OnProcess();
-    /// The processing dialog over the checked lines (kProcess) or the current line (kProcessTree); the
-    /// undo commands run their undo. False for any other command.
+    /// The processing dialog over the checked lines (kProcess) or the current line (kProcessTree); false
+    /// for any other command (the processing commands' target runs the undo handlers itself).
     bool OnProcessingCommand(int id);
     void OnTreeProcess();
     void OnUndoProcess();

@@ -31,14 +31,12 @@
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "database/records/layer.h"
-#include "database/records/position_set.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
 #include "testing/synthetic_line.h"
-#include "transform/coordinate_relationship.h"
 #include "utils/core/i_collection.h"
 #include "utils/core/measure.h"
 #include "utils/files/orlo_file.h"
@@ -126,16 +124,7 @@ protected:
         const auto line = project().Collection(frame_->lineSet)->Line(own_);
         ASSERT_TRUE(line);
         ASSERT_EQ(line->FileName().generic_string(), "OWN/OWN.HD");
-        const auto set = line->PositionSetByType("GPS");
-        ASSERT_TRUE(set);
-        const auto first = *set->utm_begin();
-        const double x = first->X(UNIT_TYPE::METER), y = first->Y(UNIT_TYPE::METER);
-        const std::pair<int, char> zone{17, 'T'};
-        project().SetGlobalCoordinateSystem(
-            Transform::SCoordinateRelationship(S2DPoint(x, y), S2DPoint(0, 0), S2DPoint(x + 10, y + 10),
-                                               S2DPoint(10, 10), 0,
-                                               ICoordinateRelationship::eSecondaryDestination),
-            &zone);
+        ASSERT_TRUE(UiTesting::TieProjectToFirstFix(project(), *line));
         doc().UpdateAllViews(kHintContents);
         out_ = frame_->home / "out";
         fs::create_directories(out_);

@@ -25,11 +25,9 @@
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "database/records/position_set.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"
-#include "transform/coordinate_relationship.h"
 #include "utils/core/measure.h"
 
 namespace Orlo::ProjectManager {
@@ -42,8 +40,6 @@ using Orlo::Testing::WriteFileBytes;
 using UiTesting::ModalScript;
 using UiTesting::Press;
 using UiTesting::SaveTo;
-
-const Enum<UNIT_TYPE> kMetres(UNIT_TYPE::METER);
 
 /// The lines of a text.
 std::vector<std::string> Lines(const std::string& text) {
@@ -60,17 +56,8 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(OpenFrame(nullptr, Orlo::Testing::FixtureProjectOptions{.gpsSystem = true}));
         work_ = project().WorkDir();
-        const auto set =
-            project().Collection(frame_->lineSet)->Line(frame_->setLines.at(1))->PositionSetByType("GPS");
-        ASSERT_TRUE(set);
-        const auto first = *set->utm_begin();
-        const double x = first->X(kMetres), y = first->Y(kMetres);
-        const std::pair<int, char> zone{17, 'T'};
-        project().SetGlobalCoordinateSystem(
-            Transform::SCoordinateRelationship(S2DPoint(x, y), S2DPoint(0, 0), S2DPoint(x + 10, y + 10),
-                                               S2DPoint(10, 10), 0,
-                                               ICoordinateRelationship::eSecondaryDestination),
-            &zone);
+        ASSERT_TRUE(UiTesting::TieProjectToFirstFix(
+            project(), *project().Collection(frame_->lineSet)->Line(frame_->setLines.at(1))));
 
         const fs::path bin = frame_->home / "bin";
         fs::create_directories(bin);

@@ -215,17 +215,19 @@ TEST_F(PositionsTest, AutoFitOnARecoveredProjectRunsFromTheMenuAndSaysWhenItPlac
         action->trigger();
         return true;
     };
-
-    // Chosen but not checked, the line enables the command, which fits the checked lines only: none.
-    ASSERT_NO_FATAL_FAILURE(Select(Line02()));
-    {
+    // A click that places nothing says so and leaves the project as it was.
+    const auto expectNotPlaced = [&] {
         UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok)});
         ASSERT_TRUE(click());
         ASSERT_EQ(script.asked.size(), 1u);
         EXPECT_EQ(script.asked.front().rfind("The project was not placed:", 0), 0u) << script.asked.front();
-    }
-    EXPECT_FALSE(Global()->TransformDefined());
-    EXPECT_FALSE(doc().IsModified());
+        EXPECT_FALSE(Global()->TransformDefined());
+        EXPECT_FALSE(doc().IsModified());
+    };
+
+    // Chosen but not checked, the line enables the command, which fits the checked lines only: none.
+    ASSERT_NO_FATAL_FAILURE(Select(Line02()));
+    ASSERT_NO_FATAL_FAILURE(expectNotPlaced());
 
     Item(Line02())->setCheckState(0, Qt::Checked);
     {
@@ -246,12 +248,7 @@ TEST_F(PositionsTest, AutoFitOnARecoveredProjectRunsFromTheMenuAndSaysWhenItPlac
         global->Write();
     }
     doc().SetModifiedFlag(false);
-    UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok)});
-    ASSERT_TRUE(click());
-    ASSERT_EQ(script.asked.size(), 1u);
-    EXPECT_EQ(script.asked.front().rfind("The project was not placed:", 0), 0u) << script.asked.front();
-    EXPECT_FALSE(Global()->TransformDefined());
-    EXPECT_FALSE(doc().IsModified());
+    ASSERT_NO_FATAL_FAILURE(expectNotPlaced());
 }
 
 // Undefine answered No changes nothing; Yes puts back the identity, undefined, with no zone.

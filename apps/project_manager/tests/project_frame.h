@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/project_manager/main_frame.h"
@@ -21,8 +22,11 @@
 #include "apps/project_manager/views/preview_frames.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
+#include "database/records/position_set.h"
+#include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
+#include "transform/coordinate_relationship.h"
 
 namespace Orlo::ProjectManager::UiTesting {
 
@@ -77,6 +81,23 @@ public:
     std::filesystem::path grid;
     int loads = 0, titles = 0, sliders = 0, selected = 0;
 };
+
+/// Ties the project to the GPS system so that the first GPS fix of `line` lies at the project origin, the
+/// axes along easting and northing, in UTM zone 17T: a map of the project then shows the track at a known
+/// place. False when the line has no GPS.
+inline bool TieProjectToFirstFix(Project& project, DB::CDBGprLine& line) {
+    const auto set = line.PositionSetByType("GPS");
+    if (!set) return false;
+    const auto first = *set->utm_begin();
+    const double x = first->X(UNIT_TYPE::METER), y = first->Y(UNIT_TYPE::METER);
+    const std::pair<int, char> zone{17, 'T'};
+    project.SetGlobalCoordinateSystem(
+        Transform::SCoordinateRelationship(S2DPoint(x, y), S2DPoint(0, 0), S2DPoint(x + 10, y + 10),
+                                           S2DPoint(10, 10), 0,
+                                           ICoordinateRelationship::eSecondaryDestination),
+        &zone);
+    return true;
+}
 
 class ProjectFrame {
 public:

@@ -30,7 +30,6 @@
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "database/records/line_settings.h"
-#include "database/records/position_set.h"
 #include "dialogs/input_dlg.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
@@ -59,17 +58,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenFrame());
         // LINE02's first GPS fix tied to the project origin, so the map shows the track at a known place.
         Project& project = frame_->document->ProjectPtr();
-        const auto set =
-            project.Collection(frame_->lineSet)->Line(frame_->setLines[1])->PositionSetByType("GPS");
-        ASSERT_TRUE(set);
-        auto first = set->utm_begin();
-        const Enum<UNIT_TYPE> metres{UNIT_TYPE::METER};
-        const double x = (*first)->X(metres), y = (*first)->Y(metres);
-        const std::pair<int, char> zone{17, 'T'};
-        const Transform::SCoordinateRelationship tie(S2DPoint(x, y), S2DPoint(0, 0), S2DPoint(x + 10, y + 10),
-                                                     S2DPoint(10, 10), 0,
-                                                     ICoordinateRelationship::eSecondaryDestination);
-        project.SetGlobalCoordinateSystem(tie, &zone);
+        ASSERT_TRUE(UiTesting::TieProjectToFirstFix(
+            project, *project.Collection(frame_->lineSet)->Line(frame_->setLines[1])));
         frame_->document->UpdateAllViews(kHintContents);
 
         child_ = frame_->document->ShowMapView();

@@ -570,6 +570,9 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     }
     measure_->setCheckable(true);
     drill_->setCheckable(true);
+    // The shared actions carry the main window's icons; the preview's own toolbar names its two tools in
+    // words, as its buttons always did.
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(slider_, &CSliderButton::notified, this, [this] { OnSliceSlider(CSliderButton::GetPos()); });
 
     stack_ = new QStackedWidget(inner);
