@@ -78,8 +78,7 @@ void BM_LinePreview(benchmark::State& state) {
         std::ofstream(fs::path("set1") / "LINE03.ini") << "[Processing]\nBGSUB@0=5.0\n";
         Orlo::Testing::PackFixtureProject(fixture, qrb);
     }
-    const Orlo::ModalAnswer previous = Orlo::SetModalAnswer([](QDialog& dialog) { dialog.reject(); });
-    CTrevan::SetMaxBitmapSize(kColumns);
+    const Orlo::CScopedModalAnswer reject([](QDialog& dialog) { dialog.reject(); });
     CVADRO_ProjectApp app(home / "settings.ini");
     CVADRO_ProjectDoc* document =
         app.InitInstance({QString::fromStdString(qrb.string())}) ? app.ActiveDocument() : nullptr;
@@ -92,7 +91,6 @@ void BM_LinePreview(benchmark::State& state) {
         frame = dynamic_cast<CTrevanFrame*>(app.linePreviewFrame.data());
     }
     if (!frame || !line) {
-        Orlo::SetModalAnswer(previous);
         state.SkipWithError("the line preview does not open");
         return;
     }
@@ -100,6 +98,7 @@ void BM_LinePreview(benchmark::State& state) {
     frame->show();
     QApplication::processEvents();
     CTrevan& view = *frame->View();
+    view.SetMaxBitmapSize(kColumns);
 
     double ours = 1e300;
     for (auto _ : state) ours = std::min(ours, Seconds([&] { document->UpdateAllViews(kHintContents, 1); }));
@@ -121,7 +120,6 @@ void BM_LinePreview(benchmark::State& state) {
 
     document->SetModifiedFlag(false);
     app.CloseActiveDocument();
-    Orlo::SetModalAnswer(previous);
     if (!capped) {
         state.SkipWithError("the picture is not capped at its width");
         return;

@@ -63,7 +63,12 @@ void BM_MergeLines(benchmark::State& state) {
     const fs::path work = project.WorkDir();
     const fs::path folder = work / collection->Folder();
 
-    const long long allocationsBefore = CVADRO_ProjectDoc::MergeBufferAllocations();
+    // Counts the record buffers the merges make.
+    long long buffers = 0;
+    const CVADRO_ProjectDoc::CScopedMergeHook counting([&buffers](int line) {
+        if (line < 0) ++buffers;
+        return false;
+    });
     double ours = 1e300, peer = 1e300, durablePeer = 1e300;
     int runs = 0;
     bool merged = true;
@@ -91,8 +96,7 @@ void BM_MergeLines(benchmark::State& state) {
                                }));
         fs::remove(joined);
     }
-    const double allocations =
-        runs ? double(CVADRO_ProjectDoc::MergeBufferAllocations() - allocationsBefore) / runs : 0;
+    const double allocations = runs ? double(buffers) / runs : 0;
     if (!merged) {
         state.SkipWithError("a merge or its peer failed");
         return;

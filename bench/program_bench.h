@@ -26,8 +26,7 @@ public:
     /// Packs the fixture project into home, writes `lines` generated lines of traces x samples into
     /// home/lines (stems BENCH01, BENCH02, ...), opens the project and imports that folder.
     ProgramOnLines(const std::filesystem::path& home, int lines, uint32_t traces, uint32_t samples)
-        : previous_(Orlo::SetModalAnswer([](QDialog& dialog) { dialog.reject(); })),
-          app_(home / "settings.ini") {
+        : answer_([](QDialog& dialog) { dialog.reject(); }), app_(home / "settings.ini") {
         const std::filesystem::path qrb = home / "bench.qrb";
         {
             Orlo::Testing::FixtureProject fixture;
@@ -61,11 +60,11 @@ public:
             document->SetModifiedFlag(false);
             app_.CloseActiveDocument();
         }
-        Orlo::SetModalAnswer(previous_);
     }
     ProgramOnLines(const ProgramOnLines&) = delete;
     ProgramOnLines& operator=(const ProgramOnLines&) = delete;
 
+    ProjectManager::CVADRO_ProjectApp& App() { return app_; }
     /// Why the program is not ready, or nullptr when it is.
     const char* Error() const { return error_; }
 
@@ -74,7 +73,7 @@ public:
     std::shared_ptr<Orlo::DB::CDBCollection> collection;
 
 private:
-    Orlo::ModalAnswer previous_;
+    Orlo::CScopedModalAnswer answer_;
     ProjectManager::CVADRO_ProjectApp app_;
     const char* error_ = nullptr;
 };

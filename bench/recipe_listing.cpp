@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -95,7 +96,9 @@ void BM_RecipeListing(benchmark::State& state) {
     const Folder& folder = folders.try_emplace(entries, entries).first->second;
     const Folder& half = folders.try_emplace(entries / 2, entries / 2).first->second;
 
-    const auto readsBefore = Orlo::ProjectManager::RecipeReadCount();
+    std::atomic<long long> reads{0};
+    const Orlo::ProjectManager::CScopedRecipeReadHook counting(
+        [&reads](const std::filesystem::path&) { ++reads; });
     double ours = 1e300, halfOurs = 1e300, peer = 1e300;
     std::size_t listed = 0, halfListed = 0, peerListed = 0;
     for (auto _ : state) {
@@ -103,19 +106,20 @@ void BM_RecipeListing(benchmark::State& state) {
         halfOurs = std::min(halfOurs, Ours(half.dir.path(), halfListed));
         peer = std::min(peer, Peer(script, folder.dir.path(), peerListed));
     }
-    const auto reads = Orlo::ProjectManager::RecipeReadCount() - readsBefore;
+
     if (listed != std::size_t(folder.recipes) || peerListed != listed || peer <= 0) {
         state.SkipWithError("the listing and its peer disagree on the recipes");
         return;
     }
     state.counters["recipes"] = double(listed);
-    state.counters["recipes_read"] = double(reads);
+    const long long read = reads.load();
+    state.counters["recipes_read"] = double(read);
     state.counters["ours_us"] = 1e6 * ours;
     state.counters["peer_us"] = 1e6 * peer;
     state.SetLabel(BenchVerdict::Label()
                        .Verdict("ours / python os.scandir and fnmatch", ours / peer, kGoal)
                        .Shown("entries / half the entries", ours / halfOurs)
-                       .Add(reads == 0 ? "no recipe read" : "recipes read: " + std::to_string(reads))
+                       .Add(read == 0 ? "no recipe read" : "recipes read: " + std::to_string(read))
                        .Text());
 }
 

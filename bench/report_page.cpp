@@ -118,7 +118,7 @@ QString FindPageCopy(const fs::path& folder) {
 /// the save dialog is up; the seconds it took, negative when no PDF was written.
 double SavePdf(CBridgeDeckPreview& preview, const fs::path& pdf, const fs::path& page) {
     fs::remove(pdf);
-    const Orlo::ModalAnswer previous = Orlo::SetModalAnswer([&](QDialog& dialog) {
+    const Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
         auto* files = qobject_cast<QFileDialog*>(&dialog);
         if (!files) return dialog.reject();
         const QString copy = FindPageCopy(Bench().temporary);
@@ -134,7 +134,6 @@ double SavePdf(CBridgeDeckPreview& preview, const fs::path& pdf, const fs::path&
     });
     const bool done = WaitFor([&] { return finished; });
     const double seconds = Since(start);
-    Orlo::SetModalAnswer(previous);
     return done && written ? seconds : -1;
 }
 
@@ -196,7 +195,7 @@ void BM_ReportPage(benchmark::State& state) {
     }
 
     // The written PDF is not handed to the desktop.
-    const ReportFileOpener opener = SetReportFileOpener([](const QString&) {});
+    const CScopedReportFileOpener opener([](const QString&) {});
     double seconds = 0;
     std::unique_ptr<CBridgeDeckPreview> preview = OpenPreview(500, 400, seconds);
     const fs::path page = Bench().home / "page.html";
@@ -214,7 +213,6 @@ void BM_ReportPage(benchmark::State& state) {
         peer = std::min(peer, direct);
     }
     preview.reset();
-    SetReportFileOpener(opener);
     if (seconds < 0) {
         state.SkipWithError("the PDF was not written");
         return;

@@ -95,7 +95,7 @@ void BM_RunProcessing(benchmark::State& state) {
     }
 
     std::map<int, int> refreshes;
-    const auto connection = QObject::connect(&CMessageHub::Instance(), &CMessageHub::refreshTree,
+    const auto connection = QObject::connect(&program.App().Hub(), &CMessageHub::refreshTree,
                                              [&refreshes](int id) { ++refreshes[id]; });
     const auto recipe = MakeChain();
     double ours = 1e300;

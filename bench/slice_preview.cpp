@@ -81,14 +81,13 @@ void BM_SlicePreviewSteps(benchmark::State& state) {
         Orlo::Testing::FixtureProject fixture;
         Orlo::Testing::PackFixtureProject(fixture, qrb);
     }
-    const Orlo::ModalAnswer previous = Orlo::SetModalAnswer([](QDialog& dialog) { dialog.reject(); });
+    const Orlo::CScopedModalAnswer reject([](QDialog& dialog) { dialog.reject(); });
     CVADRO_ProjectApp app(home / "settings.ini");
     CVADRO_ProjectDoc* document =
         app.InitInstance({QString::fromStdString(qrb.string())}) ? app.ActiveDocument() : nullptr;
     const std::shared_ptr<Orlo::DB::CDBCollection> grid =
         document ? MakeGrid(document->ProjectPtr()) : std::shared_ptr<Orlo::DB::CDBCollection>();
     if (!grid) {
-        Orlo::SetModalAnswer(previous);
         state.SkipWithError("the sliced grid could not be made");
         return;
     }
@@ -125,7 +124,6 @@ void BM_SlicePreviewSteps(benchmark::State& state) {
     frame.reset();
     document->SetModifiedFlag(false);
     app.CloseActiveDocument();
-    Orlo::SetModalAnswer(previous);
 
     state.counters["step_ms"] = 1e3 * ours / steps;
     state.counters["decode_ms"] = 1e3 * peer / steps;

@@ -9,11 +9,6 @@ namespace Orlo {
 namespace {
 // Dialogs run on the thread of the widgets; a scope installed there answers them.
 thread_local CScopedModalAnswer* t_answer = nullptr;
-
-ModalAnswer& ProcessHook() {
-    static ModalAnswer hook;
-    return hook;
-}
 }  // namespace
 
 CScopedModalAnswer::CScopedModalAnswer(ModalAnswer answer) : answer_(std::move(answer)), outer_(t_answer) {
@@ -25,7 +20,7 @@ CScopedModalAnswer::~CScopedModalAnswer() {
 }
 
 ModalAnswer CScopedModalAnswer::Current() {
-    return t_answer ? t_answer->answer_ : ProcessHook();
+    return t_answer ? t_answer->answer_ : ModalAnswer();
 }
 
 int RunModal(QDialog& dialog) {
@@ -49,10 +44,6 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
     RunModal(box);
     if (QAbstractButton* clicked = box.clickedButton()) return box.standardButton(clicked);
     return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok;
-}
-
-ModalAnswer SetModalAnswer(ModalAnswer answer) {
-    return std::exchange(ProcessHook(), std::move(answer));
 }
 
 }  // namespace Orlo

@@ -30,7 +30,7 @@ public:
     CScopedModalAnswer(const CScopedModalAnswer&) = delete;
     CScopedModalAnswer& operator=(const CScopedModalAnswer&) = delete;
 
-    /// The hook that answers now (the innermost scope's, else the one SetModalAnswer left), empty when
+    /// The hook that answers now (the innermost scope's), empty when
     /// none does: an inner scope hands the dialogs it leaves alone on to it.
     static ModalAnswer Current();
 
@@ -38,10 +38,6 @@ private:
     ModalAnswer answer_;
     CScopedModalAnswer* outer_;
 };
-
-/// The hook under every scope, for the whole process until it is replaced; an empty function removes it.
-/// Returns the previous one. What it installs outlives a failed test: a scope is the safer seam.
-ModalAnswer SetModalAnswer(ModalAnswer answer);
 
 /// A message box over `parent` (its window title when `title` is empty), run through RunModal. Returns
 /// the button that closed it; a box closed any other way gives its escape button (Cancel, else OK).

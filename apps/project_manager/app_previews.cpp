@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -20,16 +21,6 @@ namespace Orlo::ProjectManager {
 namespace {
 
 constexpr int kCloseProjectText = 118;
-
-LinePreviewFactory& LineFactory() {
-    static LinePreviewFactory factory;
-    return factory;
-}
-
-SlicePreviewFactory& SliceFactory() {
-    static SlicePreviewFactory factory;
-    return factory;
-}
 
 /// The open frame, given something else to show by `give` when `retarget`, brought to the top.
 void Retarget(IPreviewFrame& frame, bool retarget, const std::function<void()>& give) {
@@ -64,16 +55,8 @@ CMainFrame* FrameArea(const CVADRO_ProjectApp& app) {
 
 }  // namespace
 
-LinePreviewFactory SetLinePreviewFactory(LinePreviewFactory factory) {
-    return std::exchange(LineFactory(), std::move(factory));
-}
-
-SlicePreviewFactory SetSlicePreviewFactory(SlicePreviewFactory factory) {
-    return std::exchange(SliceFactory(), std::move(factory));
-}
-
-bool HasLinePreviewFactory() {
-    return static_cast<bool>(LineFactory());
+bool CVADRO_ProjectApp::HasLinePreviewFactory() const {
+    return static_cast<bool>(services_->linePreview);
 }
 
 QMdiSubWindow* CVADRO_ProjectApp::ShowLinePreview(CVADRO_ProjectDoc* document,
@@ -92,7 +75,8 @@ QMdiSubWindow* CVADRO_ProjectApp::ShowLinePreview(CVADRO_ProjectDoc* document,
         return nullptr;
     }
     CMainFrame* main = FrameArea(*this);
-    ILinePreviewFrame* made = main && LineFactory() ? LineFactory()(*document) : nullptr;
+    const LinePreviewFactory& factory = services_->linePreview;
+    ILinePreviewFrame* made = main && factory ? factory(*document) : nullptr;
     if (!made) return nullptr;
     linePreviewOwner_ = document;
     return Place(*main, *made, linePreviewFrame, [&] { made->SetLine(line); });
@@ -119,7 +103,7 @@ void CVADRO_ProjectApp::CloseLinePreview() {
 
 QMdiSubWindow* CVADRO_ProjectApp::ShowSlicePreview(CVADRO_ProjectDoc* document, bool replace,
                                                    std::shared_ptr<DB::CDBCollection> grid) {
-    if (!document || !SliceFactory() || !grid) return nullptr;
+    if (!document || !services_->slicePreview || !grid) return nullptr;
     if (previewFrame3D && slicePreviewOwner_ != document) CloseSlicePreview();
     ISlicePreviewFrame* preview = SlicePreviewOf(previewFrame3D);
     if (preview && !preview->GridName().empty()) {
@@ -128,7 +112,7 @@ QMdiSubWindow* CVADRO_ProjectApp::ShowSlicePreview(CVADRO_ProjectDoc* document, 
         return nullptr;
     }
     CMainFrame* main = FrameArea(*this);
-    ISlicePreviewFrame* made = main ? SliceFactory()(*document) : nullptr;
+    ISlicePreviewFrame* made = main ? services_->slicePreview(*document) : nullptr;
     if (!made) return nullptr;
     // A frame that shows no grid gives way to the new one.
     CloseSlicePreview();

@@ -41,14 +41,7 @@ namespace {
 constexpr const char* kSource = "doc_merge";
 constexpr double kSettingsTolerance = 2.220446049250313e-16;
 
-CVADRO_ProjectDoc::MergeHook& Hook() {
-    static CVADRO_ProjectDoc::MergeHook hook;
-    return hook;
-}
-long long& Allocations() {
-    static long long count = 0;
-    return count;
-}
+thread_local CVADRO_ProjectDoc::CScopedMergeHook* t_merge_hook = nullptr;
 
 /// The acquisition values the merged lines must share.
 struct SAcquisition {
@@ -189,10 +182,11 @@ void CVADRO_ProjectDoc::MergeLines(const QString& name) {
         seams.progress = [&progress](std::size_t done, std::size_t total) {
             progress.SetProgress(done, total);
         };
-        seams.failAllocation = [] { return Hook() && Hook()(-1); };
-        seams.stopAfter = [&progress](int line) { return (Hook() && Hook()(line)) || progress.Cancelled(); };
+        seams.failAllocation = [] { return CScopedMergeHook::Ask(-1); };
+        seams.stopAfter = [&progress](int line) {
+            return CScopedMergeHook::Ask(line) || progress.Cancelled();
+        };
         const LineMerge::SResult merge = LineMerge::MergeLinePairs(sources, *output, seams);
-        if (merge.bufferAllocated) ++Allocations();
         switch (merge.outcome) {
             case LineMerge::EOutcome::Merged:
                 break;
@@ -247,13 +241,18 @@ void CVADRO_ProjectDoc::MergeLines(const QString& name) {
 
 // ------------------------------------------------------------------------------------------ commands
 
-CVADRO_ProjectDoc::MergeHook CVADRO_ProjectDoc::SetMergeHook(MergeHook hook) {
-    std::swap(Hook(), hook);
-    return hook;
+CVADRO_ProjectDoc::CScopedMergeHook::CScopedMergeHook(MergeHook hook)
+    : hook_(std::move(hook)), outer_(t_merge_hook) {
+    t_merge_hook = this;
 }
 
-long long CVADRO_ProjectDoc::MergeBufferAllocations() {
-    return Allocations();
+CVADRO_ProjectDoc::CScopedMergeHook::~CScopedMergeHook() {
+    t_merge_hook = outer_;
+}
+
+bool CVADRO_ProjectDoc::CScopedMergeHook::Ask(int line) {
+    const CScopedMergeHook* hook = t_merge_hook;
+    return hook && hook->hook_ && hook->hook_(line);
 }
 
 }  // namespace Orlo::ProjectManager

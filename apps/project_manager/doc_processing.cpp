@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/line_damage.h"
@@ -46,11 +47,6 @@ constexpr const char* kDataExport = "Data export";
 /// that show a line read it again, and the map keeps the part of the project the user looks at.
 QVariant FilesChanged(CVADRO_ProjectDoc& document) {
     return QVariant::fromValue(static_cast<QObject*>(&document));
-}
-
-CVADRO_ProjectDoc::ProcessingDialogFactory& DialogFactory() {
-    static CVADRO_ProjectDoc::ProcessingDialogFactory factory;
-    return factory;
 }
 
 using CollectionPtr = std::shared_ptr<DB::CDBCollection>;
@@ -226,12 +222,6 @@ bool ConfirmProcessingAgain(CVADRO_ProjectApp& app, const Project& project, cons
 
 }  // namespace
 
-CVADRO_ProjectDoc::ProcessingDialogFactory CVADRO_ProjectDoc::SetProcessingDialogFactory(
-    ProcessingDialogFactory factory) {
-    std::swap(DialogFactory(), factory);
-    return factory;
-}
-
 SLineSelection CVADRO_ProjectDoc::CurrentLineSelection() const {
     return SLineSelection::Of(currentCollection_, currentLine_);
 }
@@ -391,8 +381,8 @@ bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
     }
     if (remembered != 0) RefreshTree(remembered);
 
-    emit CMessageHub::Instance().unitsChanged();
-    emit CMessageHub::Instance().update();
+    emit app_.Hub().unitsChanged();
+    emit app_.Hub().update();
     if (!recipe->noDataExplain.empty())
         app_.AppMessageBox(QString::fromStdString(recipe->noDataExplain), QMessageBox::Ok,
                            QMessageBox::Information);
@@ -432,8 +422,8 @@ void CVADRO_ProjectDoc::UndoProcessing(const SLineSelection& lines) {
             progress.Fail(error);
         }
     }
-    emit CMessageHub::Instance().unitsChanged();
-    emit CMessageHub::Instance().update();
+    emit app_.Hub().unitsChanged();
+    emit app_.Hub().update();
     UpdateAllViews(kHintContents, FilesChanged(*this));
     if (!refused.empty())
         app_.AppMessageBox(QString::fromStdString(
@@ -485,11 +475,11 @@ bool CVADRO_ProjectDoc::OnProcessingCommand(int id) {
         } else {
             lines = currentLine();
         }
-        if (lines.Empty() || !DialogFactory()) return true;
+        const ProcessingDialogFactory& factory = app_.Services().processingDialog;
+        if (lines.Empty() || !factory) return true;
 
         const bool feet = static_cast<int32_t>(project_->DisplayUnits()) == UNIT_TYPE::FOOT;
-        const std::unique_ptr<QDialog> dialog =
-            DialogFactory()(*this, feet, project_->WorkDir().string(), lines);
+        const std::unique_ptr<QDialog> dialog = factory(*this, feet, project_->WorkDir().string(), lines);
         if (!dialog) return true;
         RunModal(*dialog);
         OnRefresh();

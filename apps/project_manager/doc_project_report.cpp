@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/dialogs/project_report_options_dlg.h"
@@ -45,11 +46,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-SummaryReportOpener& SummaryOpener() {
-    static SummaryReportOpener opener;
-    return opener;
-}
-
 /// The report options for `project` with the interval along polylines in metres.
 DB::SReportData ReportOptions(Project& project, double interval_m) {
     DB::SReportData options;
@@ -64,10 +60,6 @@ DB::SReportData ReportOptions(Project& project, double interval_m) {
 }
 
 }  // namespace
-
-SummaryReportOpener SetSummaryReportOpener(SummaryReportOpener opener) {
-    return std::exchange(SummaryOpener(), std::move(opener));
-}
 
 void CVADRO_ProjectDoc::WriteProjectReport() {
     Project& project = ProjectPtr();
@@ -136,7 +128,7 @@ void CVADRO_ProjectDoc::OnGprSummaryReport() {
                            QMessageBox::Warning, QStringLiteral("Warning"));
         return;
     }
-    const SummaryReportOpener& opener = SummaryOpener();
+    const SummaryReportOpener& opener = app_.Services().summaryReport;
     if (!opener) return;
     QStringList names;
     for (const std::string& image : images) names << QString::fromStdString(image);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
@@ -140,7 +141,7 @@ void CVADRO_ProjectDoc::OnBridgeDeckReport() {
     // The first line went through the placement check too, so the lines are placed here.
     if (found) {
         CBridgeDeckDocument document(*this);
-        CBridgeDeckReportDlg dialog(document, app_.MainFrame());
+        CBridgeDeckReportDlg dialog(document, app_.MainFrame(), app_.Services().bridgeDeckPreview);
         RunModal(dialog);
     } else {
         fail(
@@ -159,7 +160,8 @@ void CVADRO_ProjectDoc::OnPavementReport() {
             // The source of the report's data arrives with the pavement structure; until then there is
             // nothing for the dialog to show.
             if (const std::unique_ptr<IPavementStructureSource> source = MakePavementSource()) {
-                CPavementStructureReportDlg dialog(*source, app_.MainFrame());
+                CPavementStructureReportDlg dialog(*source, app_.MainFrame(), app_.Services().pavementPreview,
+                                                   app_.Services().csvFolder);
                 RunModal(dialog);
             }
             return;

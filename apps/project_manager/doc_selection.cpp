@@ -225,7 +225,7 @@ void CVADRO_ProjectDoc::SetDisplayUnits(int unit) {
         return;
     }
     UpdateAllViews(kHintUnits, unit);
-    emit CMessageHub::Instance().unitsChanged();
+    emit app_.Hub().unitsChanged();
 }
 
 bool CVADRO_ProjectDoc::UpdateItemCommand(int id, Ui::SCommandState& state) const {

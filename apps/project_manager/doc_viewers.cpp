@@ -169,7 +169,7 @@ void CVADRO_ProjectDoc::OpenLinePreview() {
         }
         // Without a line preview window in the program there is nothing to show, and the selection the
         // user sees stays as it is.
-        if (!HasLinePreviewFactory()) return;
+        if (!app_.HasLinePreviewFactory()) return;
         if (!currentLine_) {
             project.FillCollectionCache();
             for (auto it = project.collection_begin(); it != project.collection_end(); ++it) {

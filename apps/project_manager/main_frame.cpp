@@ -863,7 +863,7 @@ void CMainFrame::CreatePanes() {
             acquisition->Create();
             contents = acquisition;
         } else if (spec.pane == kProcessing) {
-            auto* processing = new CProcessPropertiesWnd(dock);
+            auto* processing = new CProcessPropertiesWnd(app_.Hub(), dock);
             processing->Create();
             contents = processing;
         } else {

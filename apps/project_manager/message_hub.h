@@ -1,7 +1,8 @@
 #pragma once
 // The messages the project manager's own windows tell each other about changes: the document, the main
-// frame, the panes and the views, all inside the one process, so plain signals of one hub object. (What
-// the viewer programs answer arrives over the channel of the launch manager instead.)
+// frame, the panes and the views, all inside the one process, so plain signals of one hub object, which
+// the application owns and hands down. (What the viewer programs answer arrives over the channel of the
+// launch manager instead.)
 
 #include <QObject>
 
@@ -10,8 +11,7 @@ namespace Orlo::ProjectManager {
 class CMessageHub : public QObject {
     Q_OBJECT
 public:
-    /// The program's one hub.
-    static CMessageHub& Instance();
+    CMessageHub() = default;
 
 signals:
     /// "CVADRO_ProjectDoc::UWM_UPDATE": processing changed the acquisition pane's line.
@@ -36,9 +36,6 @@ signals:
     /// "UWM_REFRESH_PARAMETERS" and "UWM_REFRESH_RECIPES": the processing dialog's lists.
     void refreshParameters();
     void refreshRecipes();
-
-private:
-    CMessageHub() = default;
 };
 
 /// Texts the program's panes and dialogs share.

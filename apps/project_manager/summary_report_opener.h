@@ -1,6 +1,7 @@
 #pragma once
 // The seat of the GPR summary report window: the report pages are built in a library of their own,
-// which links this one, so the document reaches the window through an opener that library installs.
+// which links this one, so the document reaches the window through an opener that library supplies to
+// the application's services.
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,5 @@ namespace Orlo::ProjectManager {
 using SummaryReportOpener =
     std::function<QString(const QString& imagesFolder, const QStringList& imageNames,
                           const QString& projectName, const QString& surveyDate, QWidget* parent)>;
-/// Installs the opener (empty: none); returns the previous one.
-SummaryReportOpener SetSummaryReportOpener(SummaryReportOpener opener);
 
 }  // namespace Orlo::ProjectManager

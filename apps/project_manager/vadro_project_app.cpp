@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "apps/project_manager/about_dlg.h"
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/core/container_envelope.h"
@@ -24,6 +25,8 @@
 #include "apps/project_manager/startup_windows.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/version_info_p.h"
+#include "apps/project_manager/views/kordel_frame.h"
+#include "apps/project_manager/views/trevan_frame.h"
 #include "database/core/interp_database.h"
 #include "dialogs/contact_dlg.h"
 #include "dialogs/gps_config_dlg.h"
@@ -105,7 +108,8 @@ public:
 }  // namespace
 
 CVADRO_ProjectApp::CVADRO_ProjectApp(std::filesystem::path settingsPath)
-    : settings_(std::make_unique<CAppSettings>(settingsPath.empty() ? CAppSettings::DefaultPath(kAppName)
+    : services_(std::make_unique<SAppServices>()),
+      settings_(std::make_unique<CAppSettings>(settingsPath.empty() ? CAppSettings::DefaultPath(kAppName)
                                                                     : std::move(settingsPath))),
       d2d_(std::make_shared<Gdc::WinDirect2D::D2DResource>()),
       cad_(std::make_shared<CadResource>()),
@@ -113,7 +117,13 @@ CVADRO_ProjectApp::CVADRO_ProjectApp(std::filesystem::path settingsPath)
     // The observer id the project buffer knows this program by: its process id.
     processId_.id = int(::getpid());
     theApp = this;
-    CVADRO_ProjectDoc::SetProcessingDialogFactory(&MakeProcessingDialog);
+    services_->processingDialog = &MakeProcessingDialog;
+    services_->linePreview = [](CVADRO_ProjectDoc& document) -> ILinePreviewFrame* {
+        return new CTrevanFrame(document);
+    };
+    services_->slicePreview = [](CVADRO_ProjectDoc& document) -> ISlicePreviewFrame* {
+        return new CKordelFrame(document);
+    };
 }
 
 CVADRO_ProjectApp::~CVADRO_ProjectApp() {

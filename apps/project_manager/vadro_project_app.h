@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "apps/project_manager/app_settings.h"
+#include "apps/project_manager/message_hub.h"
 #include "platform/ui/command_router.h"
 #include "project/project_buffer.h"
 
@@ -35,6 +36,7 @@ namespace Orlo::ProjectManager {
 
 class CMainFrame;
 class CVADRO_ProjectDoc;
+struct SAppServices;
 
 class CVADRO_ProjectApp : public QObject, public IProjectObserver, public Ui::ICommandTarget {
     Q_OBJECT
@@ -112,6 +114,12 @@ public:
     /// The pass phrase of enciphered project containers (a setting; empty when none is set).
     std::string ContainerPassPhrase();
     CMainFrame* MainFrame() const { return mainFrame_.get(); }
+    /// The windows the document and the dialogs reach beyond themselves for (app_services.h): made with
+    /// the program's own previews and processing dialog; the report pages add theirs as the program
+    /// starts, and a test puts its own in the application it made.
+    SAppServices& Services() { return *services_; }
+    /// The hub the document, the panes and the views tell each other of changes through.
+    CMessageHub& Hub() { return hub_; }
     Ui::CCommandRouter& Commands() { return *commands_; }
     const std::string& GpsFormat() const { return gpsFormat_; }
     const std::string& GpsTokens() const { return gpsTokens_; }
@@ -138,6 +146,8 @@ public:
     /// Closes the preview frames made for `document`: they hold its records, which must not outlive its
     /// project's database.
     void ClosePreviewsOf(const CVADRO_ProjectDoc& document);
+    /// Whether a line preview can be made.
+    bool HasLinePreviewFactory() const;
     /// The open line preview shows `line` from now on (not brought to the top); nothing without one.
     void RetargetLinePreview(const std::shared_ptr<DB::CDBGprLine>& line);
     /// Asked by a preview frame before it closes: whether closing it may close the project.
@@ -176,6 +186,8 @@ private:
     void SetDocument(std::unique_ptr<CVADRO_ProjectDoc> document);
 
     ProjectBuffer buffer_;
+    std::unique_ptr<SAppServices> services_;
+    CMessageHub hub_;
     std::unique_ptr<CAppSettings> settings_;
     std::string appDir_;
     std::shared_ptr<Gdc::WinDirect2D::D2DResource> d2d_;

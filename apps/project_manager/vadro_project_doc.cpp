@@ -334,7 +334,7 @@ Project& CVADRO_ProjectDoc::ProjectPtr() const {
 }
 
 void CVADRO_ProjectDoc::RefreshTree(int collection) {
-    emit CMessageHub::Instance().refreshTree(collection);
+    emit app_.Hub().refreshTree(collection);
 }
 
 void CVADRO_ProjectDoc::RefreshAllCollections() {
@@ -354,7 +354,7 @@ void CVADRO_ProjectDoc::RefreshPanes(bool flag) {
 }
 
 void CVADRO_ProjectDoc::NotifyAppLaunched() {
-    emit CMessageHub::Instance().appLaunched();
+    emit app_.Hub().appLaunched();
 }
 
 ILaunchManager& CVADRO_ProjectDoc::LaunchManager() const {

@@ -91,6 +91,8 @@ class CVADRO_ProjectDoc : public Ui::CDocument, public Ui::ICommandTarget {
 public:
     explicit CVADRO_ProjectDoc(CVADRO_ProjectApp& app);
     ~CVADRO_ProjectDoc() override;
+    /// The application the document belongs to: its views and dialogs reach its services through it.
+    CVADRO_ProjectApp& App() const { return app_; }
 
     // Life cycle.
     /// A new project under a new name in the work area; false when it could not be made (the program
@@ -225,11 +227,9 @@ public:
     bool RunProcessing(const SLineSelection& lines, std::shared_ptr<Processing::IRecipe> recipe);
     /// Puts every selected processed line back to its raw files.
     void UndoProcessing(const SLineSelection& lines);
-    /// What opens the processing dialog (filled by the program's dialogs; tests put their own).
+    /// What opens the processing dialog (the application's services hold the one in use).
     using ProcessingDialogFactory = std::function<std::unique_ptr<QDialog>(
         CVADRO_ProjectDoc& document, bool feet, const std::string& workFolder, const SLineSelection& lines)>;
-    /// Returns the previous factory.
-    static ProcessingDialogFactory SetProcessingDialogFactory(ProcessingDialogFactory factory);
 
     // ------------------------------------------------- adding lines, linesets and grids (doc_add_lines.cpp)
     /// "Add Line(s) to Lineset...": the headers given, else those chosen in the file dialog, go into the
@@ -429,14 +429,26 @@ public:
     /// anything else is refused) and imports it. Nothing is written when the user cancels or memory runs
     /// out; the partly written pair is removed.
     void MergeLines(const QString& name);
-    /// A test seam: asked with -1 before the merge's record buffer is allocated (true fails that
-    /// allocation as the system would) and with each line's index once its traces are written (true
-    /// stops there as a cancel would). Returns the previous one.
+    /// A test seam: while it lives, the merges on this thread ask it with -1 before their record buffer
+    /// is allocated (true fails that allocation as the system would; false lets it be made, so a test
+    /// counts the buffers: one a merge, whatever the number and size of the lines) and with each line's
+    /// index once its traces are written (true stops there as a cancel would). Gone with the block that
+    /// made it; scopes nest.
     using MergeHook = std::function<bool(int line)>;
-    static MergeHook SetMergeHook(MergeHook hook);
-    /// How many record buffers merges have allocated in this process: one a merge, whatever the number
-    /// and size of the lines.
-    static long long MergeBufferAllocations();
+    class CScopedMergeHook {
+    public:
+        explicit CScopedMergeHook(MergeHook hook);
+        ~CScopedMergeHook();
+        CScopedMergeHook(const CScopedMergeHook&) = delete;
+        CScopedMergeHook& operator=(const CScopedMergeHook&) = delete;
+
+        /// What the innermost hook of this thread answers for `line`; false without one.
+        static bool Ask(int line);
+
+    private:
+        MergeHook hook_;
+        CScopedMergeHook* outer_;
+    };
 
     // ------------------------------------- observation names of the report dialogs (doc_pavement.cpp)
     /// Appends to `names` the user-editable, reportable interpretations whose shape is the point shape

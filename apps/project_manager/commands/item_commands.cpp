@@ -5,6 +5,7 @@
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/panes/project_tree_view.h"
+#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 
 namespace Orlo::ProjectManager {
@@ -65,7 +66,7 @@ bool CItemCommands::OnCommand(int id) {
             break;
         case kRename: {
             doc_.LabelEditActive(true);
-            emit CMessageHub::Instance().editLabel();
+            emit doc_.App().Hub().editLabel();
             // No edit began (no explorer, no current item): nothing will end it.
             const CProjectTreeView* explorer = Explorer();
             if (!explorer || !explorer->LabelEditing()) doc_.LabelEditActive(false);

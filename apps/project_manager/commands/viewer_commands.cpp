@@ -50,7 +50,7 @@ bool CViewerCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
             return true;
         case kOpenLinePreview:
             // Nothing to open while the program has no line preview window.
-            state.enabled = open && HasLinePreviewFactory();
+            state.enabled = open && doc_.App().HasLinePreviewFactory();
             return true;
         default:
             return false;

@@ -28,11 +28,6 @@ namespace {
 constexpr double kTolerance = 2.220446049250313e-16;
 constexpr int kMetresPerNs = (UNIT_TYPE::METER << 16) | UNIT_TYPE::NANOSECOND;
 
-BridgeDeckPreviewOpener& Opener() {
-    static BridgeDeckPreviewOpener opener;
-    return opener;
-}
-
 QString Fixed3(double value) {
     return QString::asprintf("%.3f", value);
 }
@@ -43,12 +38,8 @@ void Tell(QWidget* parent, const QString& text) {
 
 }  // namespace
 
-BridgeDeckPreviewOpener SetBridgeDeckPreviewOpener(BridgeDeckPreviewOpener opener) {
-    std::swap(Opener(), opener);
-    return opener;
-}
-
-CBridgeDeckReportDlg::CBridgeDeckReportDlg(IBridgeDeckReportDocument& document, QWidget* parent)
+CBridgeDeckReportDlg::CBridgeDeckReportDlg(IBridgeDeckReportDocument& document, QWidget* parent,
+                                           BridgeDeckPreviewOpener preview)
     : QDialog(parent),
       document_(document),
       units_(document.DisplayUnits()),
@@ -64,7 +55,8 @@ CBridgeDeckReportDlg::CBridgeDeckReportDlg(IBridgeDeckReportDocument& document, 
       limit_(new QLineEdit(this)),
       limitUnit_(new QLabel(QStringLiteral("m"), this)),
       exportCsv_(new QPushButton(QStringLiteral("Export CSV"), this)),
-      generate_(new QPushButton(QStringLiteral("Generate Report"), this)) {
+      generate_(new QPushButton(QStringLiteral("Generate Report"), this)),
+      preview_(std::move(preview)) {
     setWindowTitle(QStringLiteral("Bridge Deck Condition Report"));
 
     auto* lists = new QFormLayout;
@@ -250,7 +242,7 @@ void CBridgeDeckReportDlg::OnGenerateReport() {
                                   "please check the placement of observations and try again"));
         return;
     }
-    if (Opener()) Opener()(std::move(record), VelocityLabel(), type, this, Limit() == 0);
+    if (preview_) preview_(std::move(record), VelocityLabel(), type, this, Limit() == 0);
 }
 
 }  // namespace Orlo::ProjectManager

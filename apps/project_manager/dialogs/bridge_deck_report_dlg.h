@@ -42,18 +42,18 @@ public:
     virtual std::optional<double> NorthRotation() = 0;
 };
 
-/// Shows the report preview on the data computed, modally. The report pages register it; while none
-/// is registered a computed report is not shown.
+/// Shows the report preview on the data computed, modally. The report pages supply it; without one a
+/// computed report is not shown.
 using BridgeDeckPreviewOpener = std::function<void(BridgeDeckReportData data, const QString& velocityLabel,
                                                    int processType, QWidget* parent, bool automaticLimit)>;
-/// Installs the opener (empty: none); returns the previous one.
-BridgeDeckPreviewOpener SetBridgeDeckPreviewOpener(BridgeDeckPreviewOpener opener);
 
 /// "Bridge Deck Condition Report": the report's options over the selected lines. "Export CSV" and
 /// "Generate Report" leave the dialog open for another run; Cancel closes it.
 class CBridgeDeckReportDlg : public QDialog {
 public:
-    CBridgeDeckReportDlg(IBridgeDeckReportDocument& document, QWidget* parent = nullptr);
+    /// "Generate Report" shows the computed report through `preview` (none: it is not shown).
+    CBridgeDeckReportDlg(IBridgeDeckReportDocument& document, QWidget* parent = nullptr,
+                         BridgeDeckPreviewOpener preview = {});
     ~CBridgeDeckReportDlg() override;
 
     /// The velocity range the velocity field accepts and the velocity "Manual" proposes, in m/ns.
@@ -128,6 +128,7 @@ private:
     QLabel* limitUnit_;
     QPushButton* exportCsv_;
     QPushButton* generate_;
+    BridgeDeckPreviewOpener preview_;
 };
 
 }  // namespace Orlo::ProjectManager

@@ -49,16 +49,6 @@ constexpr int kFoot = UNIT_TYPE::FOOT;
 constexpr int kMetresPerNs = (UNIT_TYPE::METER << 16) | UNIT_TYPE::NANOSECOND;
 constexpr int kFeetPerNs = (UNIT_TYPE::FOOT << 16) | UNIT_TYPE::NANOSECOND;
 
-PavementPreviewRunner& PreviewRunner() {
-    static PavementPreviewRunner runner;
-    return runner;
-}
-
-CsvFolderOpener& FolderOpener() {
-    static CsvFolderOpener opener;
-    return opener;
-}
-
 // The dialog's numbers are written with a point, as its fields read them.
 QString FixedText(double value, int decimals) {
     return QString::fromStdString(NumberText::Fixed(value, decimals));
@@ -85,22 +75,14 @@ void Message(QWidget* parent, const QString& text, const QString& caption = QStr
 
 }  // namespace
 
-PavementPreviewRunner SetPavementPreviewRunner(PavementPreviewRunner runner) {
-    std::swap(PreviewRunner(), runner);
-    return runner;
-}
-
-CsvFolderOpener SetCsvFolderOpener(CsvFolderOpener opener) {
-    std::swap(FolderOpener(), opener);
-    return opener;
-}
-
 SPavementReportSettings& PavementReportSettings() {
     static SPavementReportSettings settings;
     return settings;
 }
 
-CPavementStructureReportDlg::CPavementStructureReportDlg(IPavementStructureSource& source, QWidget* parent)
+CPavementStructureReportDlg::CPavementStructureReportDlg(IPavementStructureSource& source, QWidget* parent,
+                                                         PavementPreviewRunner preview,
+                                                         CsvFolderOpener csvFolder)
     : QDialog(parent),
       source_(source),
       layers_(new QTableWidget(0, 3, this)),
@@ -110,7 +92,9 @@ CPavementStructureReportDlg::CPavementStructureReportDlg(IPavementStructureSourc
       width_(new QLineEdit(this)),
       auto_(new QRadioButton(QStringLiteral("Auto"), this)),
       manual_(new QRadioButton(QStringLiteral("Manual"), this)),
-      depth_(new QLineEdit(this)) {
+      depth_(new QLineEdit(this)),
+      preview_(std::move(preview)),
+      csvFolder_(std::move(csvFolder)) {
     setWindowTitle(QStringLiteral("Pavement Structure Report"));
     const bool metric = Metric();
     unitName_ = QString::fromStdString(CMeasure::UnitToString(metric ? kMetre : kFoot));
@@ -372,7 +356,7 @@ void CPavementStructureReportDlg::OnGenerateReport() {
     input.depth = manual_->isChecked() ? ReadNumber(depth_).value_or(0) : 0;
     input.projectName = source_.ProjectName();
     input.unitName = unitName_.toStdString();
-    if (PreviewRunner()) PreviewRunner()(std::move(input), this);
+    if (preview_) preview_(std::move(input), this);
 }
 
 std::string CPavementStructureReportDlg::CsvTable(const SPavementLine& line,
@@ -498,8 +482,8 @@ void CPavementStructureReportDlg::OnExportCsv() {
         Message(this, QStringLiteral("Some report files could not be written:\n") +
                           clashes.join(QLatin1Char('\n')));
     const QString shown = QString::fromStdString(folder.string());
-    if (FolderOpener())
-        FolderOpener()(shown);
+    if (csvFolder_)
+        csvFolder_(shown);
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(shown));
 }

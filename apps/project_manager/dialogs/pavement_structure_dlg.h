@@ -60,15 +60,11 @@ struct SPavementReportInput {
     std::string unitName;  // "m" or "ft"
 };
 
-/// Shows the report preview modally (the reports register it; while none is, Generate Report does nothing).
+/// Shows the report preview modally (the report pages supply it; without one, Generate Report does nothing).
 using PavementPreviewRunner = std::function<void(SPavementReportInput input, QWidget* parent)>;
-/// Installs the runner; returns the previous one.
-PavementPreviewRunner SetPavementPreviewRunner(PavementPreviewRunner runner);
 
-/// How the folder of the written CSV files is shown to the user; tests put in their own.
+/// How the folder of the written CSV files is shown to the user (none: the desktop's default).
 using CsvFolderOpener = std::function<void(const QString& folder)>;
-/// Installs the opener (empty: the desktop's default); returns the previous one.
-CsvFolderOpener SetCsvFolderOpener(CsvFolderOpener opener);
 
 /// The report settings kept for the program's run, shared by every dialog.
 struct SPavementReportSettings {
@@ -82,7 +78,9 @@ SPavementReportSettings& PavementReportSettings();
 /// "Pavement Structure Report".
 class CPavementStructureReportDlg : public QDialog {
 public:
-    explicit CPavementStructureReportDlg(IPavementStructureSource& source, QWidget* parent = nullptr);
+    /// "Generate Report" runs `preview`; the folder of written CSV files is shown by `csvFolder`.
+    explicit CPavementStructureReportDlg(IPavementStructureSource& source, QWidget* parent = nullptr,
+                                         PavementPreviewRunner preview = {}, CsvFolderOpener csvFolder = {});
     ~CPavementStructureReportDlg() override;
 
     QTableWidget* Layers() const { return layers_; }
@@ -138,6 +136,8 @@ private:
     QRadioButton* auto_;
     QRadioButton* manual_;
     QLineEdit* depth_;
+    PavementPreviewRunner preview_;
+    CsvFolderOpener csvFolder_;
     int editRow_ = -1;
 };
 

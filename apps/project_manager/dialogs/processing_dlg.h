@@ -112,8 +112,7 @@ private:
     bool opened_ = false;
 };
 
-/// The dialog the document's "Process..." commands open (its factory, CVADRO_ProjectDoc's
-/// SetProcessingDialogFactory, is given this at start-up).
+/// The dialog the document's "Process..." commands open (the application's services make it with this).
 std::unique_ptr<QDialog> MakeProcessingDialog(CVADRO_ProjectDoc& document, bool feet,
                                               const std::string& workFolder, const SLineSelection& lines);
 

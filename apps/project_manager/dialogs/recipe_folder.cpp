@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "apps/project_manager/vadro_project_app.h"
 #include "dialogs/modal_run.h"
@@ -15,8 +16,18 @@ namespace fs = std::filesystem;
 namespace Orlo::ProjectManager {
 
 namespace {
-std::atomic<std::uint64_t> recipeReads{0};
+// Reads may happen on any thread; the hook is installed and removed while none runs.
+std::atomic<CScopedRecipeReadHook*> recipeReadHook{nullptr};
 }  // namespace
+
+CScopedRecipeReadHook::CScopedRecipeReadHook(std::function<void(const fs::path&)> seen)
+    : seen_(std::move(seen)), outer_(recipeReadHook.load()) {
+    recipeReadHook = this;
+}
+
+CScopedRecipeReadHook::~CScopedRecipeReadHook() {
+    recipeReadHook = outer_;
+}
 
 fs::path RecipeFolder() {
     const fs::path base = cfile::app_shared_data_dir();
@@ -58,12 +69,8 @@ bool SameRecipeName(const QString& a, const QString& b) {
 }
 
 std::shared_ptr<Processing::IRecipe> ReadRecipe(const fs::path& file) {
-    ++recipeReads;
+    if (const CScopedRecipeReadHook* hook = recipeReadHook.load(); hook && hook->seen_) hook->seen_(file);
     return std::make_shared<Processing::Recipe>(file.string());
-}
-
-std::uint64_t RecipeReadCount() {
-    return recipeReads.load();
 }
 
 QMessageBox::StandardButton RecipeMessage(QWidget* parent, const QString& text,

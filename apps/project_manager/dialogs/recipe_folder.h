@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,21 @@ bool SameRecipeName(const QString& a, const QString& b);
 
 /// Reads a recipe file; throws CError when it cannot be read or is no recipe.
 std::shared_ptr<Processing::IRecipe> ReadRecipe(const std::filesystem::path& file);
-/// How many recipe files ReadRecipe has read in this process (listing must never parse one).
-std::uint64_t RecipeReadCount();
+/// Test seam: while it lives, ReadRecipe tells `seen` of each file it reads, on whatever thread (so a
+/// test can count them: listing must never parse one); gone with the block that made it. Scopes nest.
+class CScopedRecipeReadHook {
+public:
+    explicit CScopedRecipeReadHook(std::function<void(const std::filesystem::path&)> seen);
+    ~CScopedRecipeReadHook();
+    CScopedRecipeReadHook(const CScopedRecipeReadHook&) = delete;
+    CScopedRecipeReadHook& operator=(const CScopedRecipeReadHook&) = delete;
+
+private:
+    friend std::shared_ptr<Processing::IRecipe> ReadRecipe(const std::filesystem::path& file);
+
+    std::function<void(const std::filesystem::path&)> seen_;
+    CScopedRecipeReadHook* outer_;
+};
 
 /// A message box of the program (owned by its main window when it has one).
 QMessageBox::StandardButton RecipeMessage(QWidget* parent, const QString& text,

@@ -34,7 +34,7 @@ CLayerTreeView::CLayerTreeView(CVADRO_ProjectApp& app, QWidget* parent) : QWidge
         if (CVADRO_ProjectDoc* document = ActiveDocument())
             document->ShowTreeContextMenu(tree_->viewport()->mapToGlobal(point));
     });
-    connect(&CMessageHub::Instance(), &CMessageHub::refreshTree, this, [this] { RefreshTree(); });
+    connect(&app_.Hub(), &CMessageHub::refreshTree, this, [this] { RefreshTree(); });
     FillTree();
 }
 

@@ -16,10 +16,10 @@ constexpr const char* kGroupName = "Processes";
 
 }  // namespace
 
-CProcessPropertiesWnd::CProcessPropertiesWnd(QWidget* parent) : CPropertiesWnd(parent) {
+CProcessPropertiesWnd::CProcessPropertiesWnd(CMessageHub& hub, QWidget* parent) : CPropertiesWnd(parent) {
     setObjectName(QStringLiteral("processPropertiesWnd"));
     // A change of the display unit changes how the parameters read.
-    connect(&CMessageHub::Instance(), &CMessageHub::unitsChanged, this, [this] { Populate(0); });
+    connect(&hub, &CMessageHub::unitsChanged, this, [this] { Populate(0); });
 }
 
 bool CProcessPropertiesWnd::Create() {

@@ -11,10 +11,13 @@
 
 namespace Orlo::ProjectManager {
 
+class CMessageHub;
+
 class CProcessPropertiesWnd : public CPropertiesWnd {
     Q_OBJECT
 public:
-    explicit CProcessPropertiesWnd(QWidget* parent = nullptr);
+    /// Follows the display unit the hub announces.
+    explicit CProcessPropertiesWnd(CMessageHub& hub, QWidget* parent = nullptr);
 
     /// Makes the grid and the pane's toolbar (the expand/collapse button) and fills the pane; false when
     /// the grid could not be made.

@@ -168,7 +168,7 @@ CProjectTreeView::CProjectTreeView(CVADRO_ProjectApp& app, QWidget* parent) : QW
             MakeCurrent(target);
             if ((document->AllowedItemOperations() & kOpPaste) != 0) document->PasteItems(nullptr);
         });
-    CMessageHub& hub = CMessageHub::Instance();
+    CMessageHub& hub = app_.Hub();
     connect(&hub, &CMessageHub::refreshTree, this, [this](int collection) { RefreshTree(collection, 0); });
     connect(&hub, &CMessageHub::updateNames, this, [this] {
         const CVADRO_ProjectDoc* document = ActiveDocument();

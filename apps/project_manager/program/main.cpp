@@ -16,7 +16,9 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <cstdio>
+#include <optional>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_openers.h"
@@ -38,18 +40,19 @@ void SettleEvents() {
     }
 }
 
+// No one is there to answer a picture run: a message box gets its escape button, a dialog is closed.
+void Dismiss(QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    std::fprintf(stderr, "VADRO_Project: dismissed \"%s\"\n",
+                 qPrintable(box ? box->text() : dialog.windowTitle()));
+    if (box && box->escapeButton()) {
+        box->escapeButton()->click();
+        return;
+    }
+    dialog.reject();
+}
+
 int Screenshot(CVADRO_ProjectApp& app, const QStringList& arguments, const QString& target) {
-    // No one is there to answer: a message box gets its escape button, a dialog is closed.
-    Orlo::SetModalAnswer([](QDialog& dialog) {
-        auto* box = qobject_cast<QMessageBox*>(&dialog);
-        std::fprintf(stderr, "VADRO_Project: dismissed \"%s\"\n",
-                     qPrintable(box ? box->text() : dialog.windowTitle()));
-        if (box && box->escapeButton()) {
-            box->escapeButton()->click();
-            return;
-        }
-        dialog.reject();
-    });
     if (!app.InitInstance(arguments)) {
         std::fprintf(stderr, "VADRO_Project: start-up failed\n");
         app.ExitInstance();
@@ -86,11 +89,13 @@ int Screenshot(CVADRO_ProjectApp& app, const QStringList& arguments, const QStri
 int main(int argc, char* argv[]) {
     // The report pages' scheme is known to the web engine before the application exists.
     Orlo::ProjectManager::RegisterReportSchemes();
-    Orlo::ProjectManager::RegisterReportOpeners();
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName("Halvex Inc.");
     QCoreApplication::setApplicationName(CVADRO_ProjectApp::kAppName);
+    // Made before the application, so that it still answers while the application goes.
+    std::optional<Orlo::CScopedModalAnswer> unattended;
     CVADRO_ProjectApp app;
+    Orlo::ProjectManager::RegisterReportOpeners(app.Services());
 
     auto arguments = QApplication::arguments();
     arguments.removeFirst();
@@ -104,7 +109,10 @@ int main(int argc, char* argv[]) {
         screenshot = QFileInfo(arguments[at + 1]).absoluteFilePath();
         arguments.remove(at, 2);
     }
-    if (!screenshot.isEmpty()) return Screenshot(app, arguments, screenshot);
+    if (!screenshot.isEmpty()) {
+        unattended.emplace(&Dismiss);
+        return Screenshot(app, arguments, screenshot);
+    }
 
     if (!app.InitInstance(arguments)) {
         app.ExitInstance();

@@ -125,7 +125,7 @@ void CBridgeDeckPreview::OnButtonGE(std::function<void(bool)> done) {
         QStringLiteral("document.getElementById('bridgeName').value"),
         [this, done, fail](const QVariant& typed) {
             const QString name = typed.toString().isEmpty() ? QStringLiteral("Bridge") : typed.toString();
-            if (!RememberedForm().values.isEmpty()) RememberedForm().values[0] = typed.toString();
+            if (!remembered_->values.isEmpty()) remembered_->values[0] = typed.toString();
             const QString fileName = SafeName(name, QStringLiteral("Bridge"));
             const QString kmz = AskSavePath(this, QStringLiteral("Google Earth (*.kmz)"),
                                             QStringLiteral("kmz"), fileName + QStringLiteral(".kmz"));

@@ -101,19 +101,16 @@ BridgeDeckReportData SampleBridgeDeckReport(int columns, int rows) {
     return data;
 }
 
-SRememberedForm& RememberedForm() {
-    static SRememberedForm form;
-    return form;
-}
-
 CBridgeDeckPreview::CBridgeDeckPreview(BridgeDeckReportData data, QString velocityLabel, int processType,
-                                       QWidget* parent, bool automaticLimit, QString colorMapRoot)
+                                       QWidget* parent, bool automaticLimit, QString colorMapRoot,
+                                       std::shared_ptr<SRememberedForm> remembered)
     : QDialog(parent),
       data_(std::move(data)),
       velocityLabel_(std::move(velocityLabel)),
       processType_(processType),
       automaticLimit_(automaticLimit),
       colorMapRoot_(std::move(colorMapRoot)),
+      remembered_(remembered ? std::move(remembered) : std::make_shared<SRememberedForm>()),
       view_(new CReportView(this)) {
     setWindowTitle(QStringLiteral("Bridge Deck Condition Report Preview"));
     auto* layout = new QVBoxLayout(this);
@@ -312,16 +309,16 @@ void CBridgeDeckPreview::FillGpsLocation() {
 }
 
 void CBridgeDeckPreview::SaveFormFields(std::function<void()> then) {
-    SaveReportForm(*view_, RememberedAreas(), RememberedForm(), std::move(then));
+    SaveReportForm(*view_, RememberedAreas(), *remembered_, std::move(then));
 }
 
 void CBridgeDeckPreview::RestoreFormFields() {
-    RestoreReportForm(*view_, RememberedAreas(), RememberedForm());
+    RestoreReportForm(*view_, RememberedAreas(), *remembered_);
 }
 
 void CBridgeDeckPreview::OnButtonPdf(std::function<void(bool)> done) {
     SaveFormFields([this, done = std::move(done)]() mutable {
-        const QString name = RememberedForm().values.value(0);
+        const QString name = remembered_->values.value(0);
         SaveReportPdf(*view_,
                       name.isEmpty() ? QStringLiteral("Report")
                                      : QString(name).replace(QLatin1Char('/'), QLatin1Char('_')),

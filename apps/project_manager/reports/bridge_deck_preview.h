@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -35,16 +36,16 @@ void MakeWhiteTransparent(QImage& image);
 std::array<std::pair<double, double>, 4> LegendOverlayCorners(
     const std::array<std::pair<double, double>, 4>& map, bool horizontalLegend);
 
-/// The bridge-deck form's values that outlive one preview for the rest of the program run.
-SRememberedForm& RememberedForm();
-
 /// The preview window of the bridge-deck report.
 class CBridgeDeckPreview : public QDialog {
     Q_OBJECT
 public:
-    /// `colorMapRoot` is the folder holding "COLMAP" (the program folder).
+    /// `colorMapRoot` is the folder holding "COLMAP" (the program folder). The form's entries are kept in
+    /// `remembered`, which the previews of one program run share so that the entries outlive each preview
+    /// (none: this preview's own).
     CBridgeDeckPreview(BridgeDeckReportData data, QString velocityLabel, int processType, QWidget* parent,
-                       bool automaticLimit, QString colorMapRoot);
+                       bool automaticLimit, QString colorMapRoot,
+                       std::shared_ptr<SRememberedForm> remembered = nullptr);
     ~CBridgeDeckPreview() override;
 
     CReportView& View() { return *view_; }
@@ -95,6 +96,7 @@ private:
     double amplitudeMin_ = 0, amplitudeMax_ = 0;
     bool formSaved_ = false;
     bool legendHorizontal_ = false;
+    std::shared_ptr<SRememberedForm> remembered_;
     CReportView* view_;
 };
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
 #include "apps/project_manager/reports/bridge_deck_preview.h"
 #include "apps/project_manager/reports/report_host.h"
@@ -12,18 +13,20 @@
 
 namespace Orlo::ProjectManager {
 
-void RegisterBridgeDeckPreviewOpener() {
-    SetBridgeDeckPreviewOpener([](BridgeDeckReportData data, const QString& velocityLabel, int processType,
-                                  QWidget* parent, bool automaticLimit) {
+void RegisterBridgeDeckPreviewOpener(SAppServices& services) {
+    // The form's entries last as long as the services that open the previews.
+    auto remembered = std::make_shared<SRememberedForm>();
+    services.bridgeDeckPreview = [remembered](BridgeDeckReportData data, const QString& velocityLabel,
+                                              int processType, QWidget* parent, bool automaticLimit) {
         if (const QString problem = ReportEngineProblem(); !problem.isEmpty()) {
             ShowMessageBox(parent, QMessageBox::Warning, QStringLiteral("Warning"),
                            QStringLiteral("The bridge deck report cannot be shown. ") + problem);
             return;
         }
         CBridgeDeckPreview preview(std::move(data), velocityLabel, processType, parent, automaticLimit,
-                                   QCoreApplication::applicationDirPath());
+                                   QCoreApplication::applicationDirPath(), remembered);
         RunModal(preview);
-    });
+    };
 }
 
 }  // namespace Orlo::ProjectManager

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/reports/concrete_insp_rpt.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/summary_report_opener.h"
@@ -10,15 +11,15 @@
 
 namespace Orlo::ProjectManager {
 
-void RegisterSummaryReportOpener() {
-    SetSummaryReportOpener([](const QString& imagesFolder, const QStringList& imageNames,
-                              const QString& projectName, const QString& surveyDate, QWidget* parent) {
+void RegisterSummaryReportOpener(SAppServices& services) {
+    services.summaryReport = [](const QString& imagesFolder, const QStringList& imageNames,
+                                const QString& projectName, const QString& surveyDate, QWidget* parent) {
         if (const QString problem = ReportEngineProblem(); !problem.isEmpty())
             return QStringLiteral("The GPR summary report cannot be shown. ") + problem;
         CConcreteInspRpt report(imagesFolder, imageNames, projectName, surveyDate, parent);
         RunModal(report);
         return QString();
-    });
+    };
 }
 
 }  // namespace Orlo::ProjectManager

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_openers.h"
 #include "apps/project_manager/reports/report_pdf.h"
@@ -129,11 +130,6 @@ QByteArray BuildDocument(const SPavementReportInput& in, bool metric) {
 
 }  // namespace
 
-SPavementForm& PavementForm() {
-    static SPavementForm form;
-    return form;
-}
-
 std::vector<std::pair<double, double>> ZeroFilledSeries(const SPavementBoundary& boundary, double first,
                                                         double last, double step) {
     std::vector<std::pair<double, double>> out;
@@ -156,10 +152,14 @@ std::vector<std::pair<double, double>> ZeroFilledSeries(const SPavementBoundary&
     return out;
 }
 
-CPaveStructPreview::CPaveStructPreview(SPavementReportInput input, QWidget* parent)
-    : QDialog(parent), projectName_(QString::fromStdString(input.projectName)), view_(new CReportView(this)) {
+CPaveStructPreview::CPaveStructPreview(SPavementReportInput input, QWidget* parent,
+                                       std::shared_ptr<SPavementForm> remembered)
+    : QDialog(parent),
+      projectName_(QString::fromStdString(input.projectName)),
+      remembered_(remembered ? std::move(remembered) : std::make_shared<SPavementForm>()),
+      view_(new CReportView(this)) {
     setWindowTitle(QStringLiteral("GPR Pavement Structure Report"));
-    SPavementForm& kept = PavementForm();
+    SPavementForm& kept = *remembered_;
     if (!kept.roadNameEdited) {
         if (kept.form.values.isEmpty()) kept.form.values.append(QString());
         kept.form.values[0] = projectName_;
@@ -186,24 +186,24 @@ CPaveStructPreview::CPaveStructPreview(SPavementReportInput input, QWidget* pare
 
 CPaveStructPreview::~CPaveStructPreview() {
     // Once the user has typed another road name, it stays instead of the project's name.
-    SPavementForm& kept = PavementForm();
+    SPavementForm& kept = *remembered_;
     if (!kept.roadNameEdited && kept.form.values.value(0) != projectName_) kept.roadNameEdited = true;
 }
 
 void CPaveStructPreview::OnDocumentComplete(bool ok) {
     if (!ok) return;
-    RestoreReportForm(*view_, RememberedAreas(), PavementForm().form);
+    RestoreReportForm(*view_, RememberedAreas(), remembered_->form);
     view_->PublishData(QString::fromLatin1(kReportDocument), document_);
     view_->CallPageFunction(QStringLiteral("receive_report"), {QString::fromLatin1(kReportDocument)});
 }
 
 void CPaveStructPreview::SaveFormFields(std::function<void()> then) {
-    SaveReportForm(*view_, RememberedAreas(), PavementForm().form, std::move(then));
+    SaveReportForm(*view_, RememberedAreas(), remembered_->form, std::move(then));
 }
 
 void CPaveStructPreview::OnButtonPdf(std::function<void(bool)> done) {
     SaveFormFields([this, done = std::move(done)]() mutable {
-        const QString name = PavementForm().form.values.value(0);
+        const QString name = remembered_->form.values.value(0);
         SaveReportPdf(*view_,
                       name.isEmpty() ? QStringLiteral("Report")
                                      : QString(name).replace(QLatin1Char('/'), QLatin1Char('_')),
@@ -220,16 +220,18 @@ void CPaveStructPreview::closeEvent(QCloseEvent* event) {
     });
 }
 
-void RegisterPavementPreviewRunner() {
-    SetPavementPreviewRunner([](SPavementReportInput input, QWidget* parent) {
+void RegisterPavementPreviewRunner(SAppServices& services) {
+    // The form's entries last as long as the services that open the previews.
+    auto remembered = std::make_shared<SPavementForm>();
+    services.pavementPreview = [remembered](SPavementReportInput input, QWidget* parent) {
         if (const QString problem = ReportEngineProblem(); !problem.isEmpty()) {
             ShowMessageBox(parent, QMessageBox::Warning, QStringLiteral("Warning"),
                            QStringLiteral("The pavement structure report cannot be shown. ") + problem);
             return;
         }
-        CPaveStructPreview preview(std::move(input), parent);
+        CPaveStructPreview preview(std::move(input), parent, remembered);
         RunModal(preview);
-    });
+    };
 }
 
 }  // namespace Orlo::ProjectManager

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,6 @@ struct SPavementForm {
     SRememberedForm form;
     bool roadNameEdited = false;
 };
-SPavementForm& PavementForm();
 
 /// One boundary's points over a line from `first` to `last` (display unit) every `step`: a zero at every
 /// step without a point, so the stacked layers stay aligned. A point off the steps' grid ends the zeros
@@ -34,8 +34,11 @@ std::vector<std::pair<double, double>> ZeroFilledSeries(const SPavementBoundary&
 class CPaveStructPreview : public QDialog {
     Q_OBJECT
 public:
-    /// Thicknesses of `input` are in the display unit; the preview shows them in mm or inches.
-    CPaveStructPreview(SPavementReportInput input, QWidget* parent = nullptr);
+    /// Thicknesses of `input` are in the display unit; the preview shows them in mm or inches. The form's
+    /// entries are kept in `remembered`, which the previews of one program run share (none: this
+    /// preview's own).
+    CPaveStructPreview(SPavementReportInput input, QWidget* parent = nullptr,
+                       std::shared_ptr<SPavementForm> remembered = nullptr);
     ~CPaveStructPreview() override;
 
     CReportView& View() { return *view_; }
@@ -62,6 +65,7 @@ private:
     QString projectName_;
     QByteArray document_;
     bool formSaved_ = false;
+    std::shared_ptr<SPavementForm> remembered_;
     CReportView* view_;
 };
 

@@ -20,6 +20,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+#include <atomic>
 #include <utility>
 
 #include "apps/project_manager/dialog_folders.h"
@@ -62,20 +63,22 @@ QString RealEngineProblem() {
     return {};
 }
 
-ReportEngineCheck& EngineCheck() {
-    static ReportEngineCheck check;
-    return check;
-}
+std::atomic<CScopedReportEngineCheck*> engineCheck{nullptr};
 
 }  // namespace
 
 QString ReportEngineProblem() {
-    const ReportEngineCheck& check = EngineCheck();
-    return check ? check() : RealEngineProblem();
+    const CScopedReportEngineCheck* scope = engineCheck.load();
+    return scope && scope->check_ ? scope->check_() : RealEngineProblem();
 }
 
-ReportEngineCheck SetReportEngineCheck(ReportEngineCheck check) {
-    return std::exchange(EngineCheck(), std::move(check));
+CScopedReportEngineCheck::CScopedReportEngineCheck(ReportEngineCheck check)
+    : check_(std::move(check)), outer_(engineCheck.load()) {
+    engineCheck = this;
+}
+
+CScopedReportEngineCheck::~CScopedReportEngineCheck() {
+    engineCheck = outer_;
 }
 
 void RegisterReportSchemes() {

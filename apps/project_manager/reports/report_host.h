@@ -33,10 +33,22 @@ void RegisterReportSchemes();
 /// sandbox on, or its helper program missing. The engine ends the whole program in either case, so a
 /// report window asks first.
 QString ReportEngineProblem();
-/// Replaces the check ReportEngineProblem makes (empty: the real one); returns the previous one. For
-/// tests that make the engine fail.
+/// For tests that make the engine fail: while it lives, ReportEngineProblem answers with `check` instead
+/// of looking (an empty one: the real check). Gone with the block that made it; scopes nest.
 using ReportEngineCheck = std::function<QString()>;
-ReportEngineCheck SetReportEngineCheck(ReportEngineCheck check);
+class CScopedReportEngineCheck {
+public:
+    explicit CScopedReportEngineCheck(ReportEngineCheck check);
+    ~CScopedReportEngineCheck();
+    CScopedReportEngineCheck(const CScopedReportEngineCheck&) = delete;
+    CScopedReportEngineCheck& operator=(const CScopedReportEngineCheck&) = delete;
+
+private:
+    friend QString ReportEngineProblem();
+
+    ReportEngineCheck check_;
+    CScopedReportEngineCheck* outer_;
+};
 
 /// What SetElementProperty sets.
 enum class EElementProperty { InnerText = 0, OuterHtml = 1, Value = 2, SelectedIndex = 3, Disabled = 4 };

@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QVariantMap>
+#include <atomic>
 #include <cstdio>
 
 #include "apps/project_manager/app_strings.h"
@@ -42,10 +43,8 @@ constexpr double kFootTextTopPt = kFootMm * kPointsPerMm - 6.0;
 constexpr double kFootTextBottomPt = 11.0;
 constexpr double kFootFontPt = 6.0;
 
-ReportFileOpener& Opener() {
-    static ReportFileOpener opener;
-    return opener;
-}
+// The PDF may be written and handed on from another thread than the one of the scope.
+std::atomic<CScopedReportFileOpener*> fileOpener{nullptr};
 
 /// The text of a resource of the reports, empty when it is missing.
 QString ResourceText(const QString& path) {
@@ -202,14 +201,18 @@ QString ConvertHtmlToPdf(const QString& program, const QString& htmlFile, const 
     return {};
 }
 
-ReportFileOpener SetReportFileOpener(ReportFileOpener opener) {
-    std::swap(Opener(), opener);
-    return opener;
+CScopedReportFileOpener::CScopedReportFileOpener(ReportFileOpener opener)
+    : opener_(std::move(opener)), outer_(fileOpener.load()) {
+    fileOpener = this;
+}
+
+CScopedReportFileOpener::~CScopedReportFileOpener() {
+    fileOpener = outer_;
 }
 
 void OpenReportFile(const QString& file) {
-    if (Opener())
-        Opener()(file);
+    if (const CScopedReportFileOpener* scope = fileOpener.load(); scope && scope->opener_)
+        scope->opener_(file);
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }

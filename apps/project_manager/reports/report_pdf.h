@@ -30,9 +30,22 @@ QString ConvertHtmlToPdf(const QString& program, const QString& htmlFile, const 
 
 /// How a written PDF is handed to the desktop; tests put in their own.
 using ReportFileOpener = std::function<void(const QString& file)>;
-/// Installs the opener (empty: the desktop's default); returns the previous one.
-ReportFileOpener SetReportFileOpener(ReportFileOpener opener);
-/// Hands `file` to the installed opener.
+/// While it lives, written PDFs go to `opener` instead of the desktop; gone with the block that made it,
+/// however the block ends. Scopes nest.
+class CScopedReportFileOpener {
+public:
+    explicit CScopedReportFileOpener(ReportFileOpener opener);
+    ~CScopedReportFileOpener();
+    CScopedReportFileOpener(const CScopedReportFileOpener&) = delete;
+    CScopedReportFileOpener& operator=(const CScopedReportFileOpener&) = delete;
+
+private:
+    friend void OpenReportFile(const QString& file);
+
+    ReportFileOpener opener_;
+    CScopedReportFileOpener* outer_;
+};
+/// Hands `file` to the opener of the innermost scope, else to the desktop.
 void OpenReportFile(const QString& file);
 
 /// Saves the page of `view` as PDF, proposing `defaultName` + ".pdf". Asynchronous: `done` runs once the

@@ -154,7 +154,7 @@ TEST_F(AddAttachTest, AddLinesGoToTheSelectedLinesetElseToANewOneThatACancelRemo
         doc().SetModifiedFlag(false);
         const size_t collections = project().CollectionsCount();
         const std::vector<std::string> folders = Entries(work_);
-        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        QSignalSpy refreshed(&frame_->app->Hub(), &CMessageHub::refreshTree);
         ModalScript script({c.cancel ? CancelDialog() : OpenFiles({first, second})});
         ASSERT_TRUE(Run(kAddLines));
         EXPECT_TRUE(script.Finished());
@@ -268,7 +268,7 @@ TEST_F(AddAttachTest, DroppedLineFilesAndFoldersAreImportedWhereTheyAreDropped) 
 TEST_F(AddAttachTest, NewLinesetTakesTheNextFreeName) {
     std::vector<std::string> made;
     for (int i = 0; i < 2; ++i) {
-        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        QSignalSpy refreshed(&frame_->app->Hub(), &CMessageHub::refreshTree);
         ASSERT_TRUE(Run(kNewLineset));
         ASSERT_EQ(refreshed.count(), 1);
         const auto collection = project().Collection(refreshed.front().at(0).toInt());
@@ -332,7 +332,7 @@ TEST_F(AddAttachTest, AddLinesetImportsAFolderAndAFolderWithoutLinesChangesNothi
     WriteFileBytes(empty / "notes.txt", "no lines here\n");
 
     {
-        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        QSignalSpy refreshed(&frame_->app->Hub(), &CMessageHub::refreshTree);
         ModalScript script({SaveTo(survey)});
         ASSERT_TRUE(Run(kAddLineset));
         EXPECT_TRUE(script.Finished());
@@ -378,7 +378,7 @@ TEST_F(AddAttachTest, ALineWithADamagedTraceFileIsNamedAtImportAndAtProcessing) 
 
     int linesetId = 0;
     {
-        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        QSignalSpy refreshed(&frame_->app->Hub(), &CMessageHub::refreshTree);
         ModalScript script({SaveTo(survey), Press(QMessageBox::Ok)});
         ASSERT_TRUE(Run(kAddLineset));
         EXPECT_EQ(script.unexpected, 0);
@@ -452,7 +452,7 @@ TEST_F(AddAttachTest, ASecondImportSaysItIsACopyAndACancelTakesBackWhatItAdded) 
 
     int first = 0;
     {
-        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        QSignalSpy refreshed(&frame_->app->Hub(), &CMessageHub::refreshTree);
         ModalScript script({SaveTo(survey)});
         ASSERT_TRUE(Run(kAddLineset));
         EXPECT_EQ(script.asked, std::vector<std::string>{"<file dialog>"});
@@ -460,7 +460,7 @@ TEST_F(AddAttachTest, ASecondImportSaysItIsACopyAndACancelTakesBackWhatItAdded) 
         first = refreshed.front().at(0).toInt();
     }
     {
-        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        QSignalSpy refreshed(&frame_->app->Hub(), &CMessageHub::refreshTree);
         ModalScript script({SaveTo(survey), Press(QMessageBox::Ok)});
         ASSERT_TRUE(Run(kAddLineset));
         ASSERT_EQ(refreshed.count(), 1);
@@ -522,7 +522,7 @@ TEST_F(AddAttachTest, AddGridImportsThePickedGridFile) {
         EXPECT_EQ(script.filters, QStringList{QStringLiteral("Grid (*.jql *.JQL)")});
         EXPECT_EQ(project().CollectionsCount(), collections);
     }
-    QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+    QSignalSpy refreshed(&frame_->app->Hub(), &CMessageHub::refreshTree);
     ModalScript script({SaveTo(jql)});
     ASSERT_TRUE(Run(kAddGrid));
     EXPECT_TRUE(script.Finished());

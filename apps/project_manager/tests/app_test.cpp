@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "apps/project_manager/about_dlg.h"
@@ -57,7 +58,7 @@ protected:
         // Never the real user's settings or work area.
         for (const char* folder : {"home", "config", "tmp"})
             std::filesystem::create_directories(scratch_ / folder);
-        SetModalAnswer([this](QDialog& dialog) {
+        answer_.emplace([this](QDialog& dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 boxes_.push_back({box->text(), box->icon(),
                                   box->defaultButton() ? box->standardButton(box->defaultButton())
@@ -70,7 +71,7 @@ protected:
         });
     }
 
-    void TearDown() override { SetModalAnswer({}); }
+    void TearDown() override { answer_.reset(); }
 
     std::filesystem::path SettingsFile() const {
         return scratch_ / "config" / "Halvex Inc." / "VADRO_Project.ini";
@@ -87,6 +88,7 @@ protected:
     Orlo::Testing::ScopedEnv config_{"XDG_CONFIG_HOME", scratch_ / "config"};
     Orlo::Testing::ScopedEnv tmp_{"TMPDIR", scratch_ / "tmp"};
     std::vector<SBox> boxes_;
+    std::optional<CScopedModalAnswer> answer_;
     std::vector<std::string> dialogs_;
     QMessageBox::StandardButton boxAnswer_ = QMessageBox::Ok;
     std::function<void(QDialog&)> dialogAnswer_;

@@ -174,7 +174,7 @@ TEST_F(AttachmentsTest, DeletingAnAttachmentRemovesItsRecordAndItsFile) {
     EXPECT_EQ(FileRows(), before);
     EXPECT_TRUE(fs::exists(work_ / "set1" / "notes.txt"));
 
-    QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+    QSignalSpy refreshed(&frame_->app->Hub(), &CMessageHub::refreshTree);
     {
         ModalScript script({Press(QMessageBox::Yes)});
         Select("notes.txt");

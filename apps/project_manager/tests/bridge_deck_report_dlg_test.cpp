@@ -77,14 +77,6 @@ struct SShown {
 
 class BridgeDeckReportDlgTest : public UiTesting::ApplicationTest {
 protected:
-    void SetUp() override {
-        previous_ = SetBridgeDeckPreviewOpener([this](BridgeDeckReportData data, const QString& label,
-                                                      int type, QWidget* parent, bool automatic) {
-            shown_.push_back({data.gridPoints.size(), label, type, automatic, parent});
-        });
-    }
-    void TearDown() override { SetBridgeDeckPreviewOpener(previous_); }
-
     /// Types `text` into `field` and leaves it, as the user moving to another control does.
     static void Enter(QLineEdit* field, const QString& text) {
         field->setText(text);
@@ -93,13 +85,17 @@ protected:
 
     FakeDocument document_;
     std::vector<SShown> shown_;
-    BridgeDeckPreviewOpener previous_;
+    /// What the dialogs made here show a computed report with: it only notes it.
+    BridgeDeckPreviewOpener preview_ = [this](BridgeDeckReportData data, const QString& label, int type,
+                                              QWidget* parent, bool automatic) {
+        shown_.push_back({data.gridPoints.size(), label, type, automatic, parent});
+    };
 };
 
 TEST_F(BridgeDeckReportDlgTest, OpensOnTheDocumentsChoicesInItsUnit) {
     for (const int unit : {int(UNIT_TYPE::METER), int(UNIT_TYPE::FOOT)}) {
         document_.units = unit;
-        CBridgeDeckReportDlg dlg(document_);
+        CBridgeDeckReportDlg dlg(document_, nullptr, preview_);
         const bool feet = unit == UNIT_TYPE::FOOT;
         SCOPED_TRACE(feet ? "feet" : "metres");
         ASSERT_EQ(dlg.ProcessingTypeList()->count(), 2);
@@ -127,7 +123,7 @@ TEST_F(BridgeDeckReportDlgTest, OpensOnTheDocumentsChoicesInItsUnit) {
     document_.names.clear();
     document_.averageVelocity = 0;
     document_.localLabel.clear();
-    CBridgeDeckReportDlg dlg(document_);
+    CBridgeDeckReportDlg dlg(document_, nullptr, preview_);
     EXPECT_FALSE(dlg.ExportCsvButton()->isEnabled());
     EXPECT_TRUE(dlg.GenerateButton()->isEnabled());
     EXPECT_EQ(dlg.AverageVelocityText(), "0.000");
@@ -157,7 +153,7 @@ TEST_F(BridgeDeckReportDlgTest, VelocityRangeFollowsTheDisplayUnit) {
         const bool feet = c.unit == UNIT_TYPE::FOOT;
         SCOPED_TRACE(testing::Message() << c.typed << (feet ? " ft/ns" : " m/ns"));
         document_.units = c.unit;
-        CBridgeDeckReportDlg dlg(document_);
+        CBridgeDeckReportDlg dlg(document_, nullptr, preview_);
         dlg.ManualVelocityButton()->click();
         EXPECT_TRUE(dlg.VelocityField()->isEnabled());
         EXPECT_EQ(dlg.VelocityField()->text(), feet ? "0.328" : "0.100");
@@ -175,7 +171,7 @@ TEST_F(BridgeDeckReportDlgTest, VelocityRangeFollowsTheDisplayUnit) {
 
 TEST_F(BridgeDeckReportDlgTest, VelocityChoices) {
     document_.units = UNIT_TYPE::FOOT;
-    CBridgeDeckReportDlg dlg(document_);
+    CBridgeDeckReportDlg dlg(document_, nullptr, preview_);
     dlg.AverageButton()->click();
     EXPECT_FALSE(dlg.VelocityField()->isEnabled());
     EXPECT_EQ(dlg.VelocityField()->text(), "0.123");
@@ -200,7 +196,7 @@ TEST_F(BridgeDeckReportDlgTest, VelocityChoices) {
 
 TEST_F(BridgeDeckReportDlgTest, LimitRefusesZeroAndKeepsItsText) {
     document_.units = UNIT_TYPE::FOOT;
-    CBridgeDeckReportDlg dlg(document_);
+    CBridgeDeckReportDlg dlg(document_, nullptr, preview_);
     dlg.ManualLimitButton()->click();
     EXPECT_TRUE(dlg.LimitField()->isEnabled());
     EXPECT_EQ(dlg.LimitField()->text(), "1.0");
@@ -230,7 +226,7 @@ TEST_F(BridgeDeckReportDlgTest, LimitRefusesZeroAndKeepsItsText) {
 
 TEST_F(BridgeDeckReportDlgTest, ExportCsvHandsOnTheChoices) {
     document_.units = UNIT_TYPE::FOOT;
-    CBridgeDeckReportDlg dlg(document_);
+    CBridgeDeckReportDlg dlg(document_, nullptr, preview_);
     dlg.InterpretationList()->setCurrentIndex(1);
     dlg.ProcessingTypeList()->setCurrentIndex(1);
     dlg.ExportCsvButton()->click();
@@ -258,7 +254,7 @@ TEST_F(BridgeDeckReportDlgTest, InterpretationNamesAreCutAt258Characters) {
         document_.names = {c.name};
         document_.exports.clear();
         document_.generated.clear();
-        CBridgeDeckReportDlg dlg(document_);
+        CBridgeDeckReportDlg dlg(document_, nullptr, preview_);
         dlg.ExportCsvButton()->click();
         dlg.GenerateButton()->click();
         ASSERT_EQ(document_.exports.size(), 1u);
@@ -270,7 +266,7 @@ TEST_F(BridgeDeckReportDlgTest, InterpretationNamesAreCutAt258Characters) {
 
 TEST_F(BridgeDeckReportDlgTest, GenerateReportShowsEachReportOnItsOwnData) {
     document_.north = 0.25;
-    CBridgeDeckReportDlg dlg(document_);
+    CBridgeDeckReportDlg dlg(document_, nullptr, preview_);
     dlg.ManualVelocityButton()->click();
     dlg.ManualLimitButton()->click();
     Enter(dlg.LimitField(), QStringLiteral("2"));
@@ -307,7 +303,7 @@ TEST_F(BridgeDeckReportDlgTest, GenerateReportShowsEachReportOnItsOwnData) {
 
 TEST_F(BridgeDeckReportDlgTest, InsufficientDataIsToldAndNoPreviewOpens) {
     document_.enoughData = false;
-    CBridgeDeckReportDlg dlg(document_);
+    CBridgeDeckReportDlg dlg(document_, nullptr, preview_);
     UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok)});
     dlg.GenerateButton()->click();
     EXPECT_EQ(script.asked,

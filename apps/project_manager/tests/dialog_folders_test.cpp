@@ -54,13 +54,14 @@ protected:
         std::vector<std::string> folders;
         for (const auto& [name, run] : dialogs) {
             std::vector<std::string> started;
-            const ModalAnswer previous = SetModalAnswer([&started](QDialog& dialog) {
-                if (auto* files = qobject_cast<QFileDialog*>(&dialog))
-                    started.push_back(QDir::cleanPath(files->directory().absolutePath()).toStdString());
-                dialog.reject();
-            });
-            run();
-            SetModalAnswer(previous);
+            {
+                const CScopedModalAnswer answer([&started](QDialog& dialog) {
+                    if (auto* files = qobject_cast<QFileDialog*>(&dialog))
+                        started.push_back(QDir::cleanPath(files->directory().absolutePath()).toStdString());
+                    dialog.reject();
+                });
+                run();
+            }
             EXPECT_EQ(started.size(), 1u) << name;
             folders.push_back(started.empty() ? std::string() : started.front());
         }

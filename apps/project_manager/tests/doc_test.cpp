@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,11 @@ protected:
         env_.emplace_back("TMPDIR", scratch_->path() / "tmp");
         startDir_ = fs::current_path();
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / ".config" / "doc_test.ini");
-        SetModalAnswer([this](QDialog& dialog) { Answer(dialog); });
+        answer_.emplace([this](QDialog& dialog) { Answer(dialog); });
     }
 
     void TearDown() override {
-        SetModalAnswer({});
+        answer_.reset();
         EXPECT_TRUE(answers_.empty()) << answers_.size() << " dialog answers left unused";
         doc_.reset();
         app_.reset();
@@ -137,6 +138,7 @@ protected:
     std::unique_ptr<CVADRO_ProjectApp> app_;
     std::unique_ptr<CVADRO_ProjectDoc> doc_;
     std::deque<std::function<void(QDialog&)>> answers_;
+    std::optional<CScopedModalAnswer> answer_;
     std::vector<SSeenDialog> seen_;
 };
 
@@ -159,7 +161,7 @@ TEST_F(DocTest, NewProjectLivesInItsWorkFolderUntilClosed) {
     EXPECT_FALSE(doc.IsModified());
 
     std::vector<int> refreshed;
-    QObject::connect(&CMessageHub::Instance(), &CMessageHub::refreshTree, &doc,
+    QObject::connect(&app_->Hub(), &CMessageHub::refreshTree, &doc,
                      [&refreshed](int collection) { refreshed.push_back(collection); });
     std::vector<int> hints;
     QObject::connect(&doc, &Ui::CDocument::updated, &doc,

@@ -118,7 +118,8 @@ class DxfAnswers {
 public:
     DxfAnswers(std::deque<UiTesting::SAnswer> answers, std::optional<int> system)
         : script(std::move(answers)), system_(system) {
-        previous_ = SetModalAnswer([this](QDialog& dialog) {
+        previous_ = CScopedModalAnswer::Current();
+        scope_.emplace([this](QDialog& dialog) {
             if (auto* options = dynamic_cast<CDXFReportDlg*>(&dialog)) {
                 ++optionsShown;
                 if (system_) {
@@ -130,7 +131,6 @@ public:
             previous_(dialog);
         });
     }
-    ~DxfAnswers() { SetModalAnswer(previous_); }
     DxfAnswers(const DxfAnswers&) = delete;
     DxfAnswers& operator=(const DxfAnswers&) = delete;
 
@@ -140,6 +140,7 @@ public:
 private:
     std::optional<int> system_;
     ModalAnswer previous_;
+    std::optional<CScopedModalAnswer> scope_;
 };
 
 /// The interpretation names of the fixture as layer names ('/' is no layer name character).

@@ -53,11 +53,10 @@ protected:
 /// Answers the next dialog run through RunModal with `act`, for the life of the object.
 class Answer {
 public:
-    explicit Answer(std::function<void(QDialog&)> act) : previous_(SetModalAnswer(std::move(act))) {}
-    ~Answer() { SetModalAnswer(previous_); }
+    explicit Answer(std::function<void(QDialog&)> act) : scope_(std::move(act)) {}
 
 private:
-    ModalAnswer previous_;
+    CScopedModalAnswer scope_;
 };
 
 TEST_F(ExportOptions, ReportIntervalRangeAndLabel) {

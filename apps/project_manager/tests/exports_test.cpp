@@ -224,17 +224,18 @@ TEST_F(ExportsTest, SliceExportWritesCsvTablesAndAsksOnceBeforeAFolderWithTables
         std::deque<UiTesting::SAnswer> answers = c.answers;
         answers.push_front(SaveTo(out_));
         ModalScript script(answers);
-        const ModalAnswer scripted = SetModalAnswer({});
-        SetModalAnswer([&scripted](QDialog& dialog) {
-            if (dynamic_cast<CSliceDlg*>(&dialog)) return dialog.accept();
-            scripted(dialog);
-        });
-        auto& commands = frame_->app->Commands();
-        commands.UpdateAll();
-        QAction* action = commands.Find(kSliceExport);
-        ASSERT_TRUE(action && action->isEnabled());
-        action->trigger();
-        SetModalAnswer(scripted);
+        {
+            const ModalAnswer scripted = CScopedModalAnswer::Current();
+            const CScopedModalAnswer answer([&scripted](QDialog& dialog) {
+                if (dynamic_cast<CSliceDlg*>(&dialog)) return dialog.accept();
+                scripted(dialog);
+            });
+            auto& commands = frame_->app->Commands();
+            commands.UpdateAll();
+            QAction* action = commands.Find(kSliceExport);
+            ASSERT_TRUE(action && action->isEnabled());
+            action->trigger();
+        }
 
         EXPECT_EQ(0, script.unexpected);
         EXPECT_TRUE(script.Finished());

@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/tests/project_frame.h"
@@ -54,7 +56,7 @@ std::string Repeat(const std::string& text, int times) {
 class EditorAnswer {
 public:
     explicit EditorAnswer(std::function<void(CEditFids&)> edit) : edit_(std::move(edit)) {
-        previous_ = SetModalAnswer([this](QDialog& dialog) {
+        scope_.emplace([this](QDialog& dialog) {
             if (auto* editor = dynamic_cast<CEditFids*>(&dialog)) {
                 ++opened;
                 edit_(*editor);
@@ -64,7 +66,6 @@ public:
             }
         });
     }
-    ~EditorAnswer() { SetModalAnswer(previous_); }
     EditorAnswer(const EditorAnswer&) = delete;
     EditorAnswer& operator=(const EditorAnswer&) = delete;
 
@@ -73,7 +74,7 @@ public:
 
 private:
     std::function<void(CEditFids&)> edit_;
-    ModalAnswer previous_;
+    std::optional<CScopedModalAnswer> scope_;
 };
 
 class FidsTest : public UiTesting::ProjectFrameTest {
@@ -370,8 +371,7 @@ public:
 };
 
 TEST_F(FidsTest, ZoomCommandsGoToTheActiveLinePreview) {
-    const LinePreviewFactory previous =
-        SetLinePreviewFactory([](CVADRO_ProjectDoc&) { return new ZoomingPreview; });
+    frame_->app->Services().linePreview = [](CVADRO_ProjectDoc&) { return new ZoomingPreview; };
     doc().OpenLinePreview();
     auto* preview = dynamic_cast<ZoomingPreview*>(frame_->app->linePreviewFrame.data());
     ASSERT_NE(preview, nullptr);
@@ -390,7 +390,6 @@ TEST_F(FidsTest, ZoomCommandsGoToTheActiveLinePreview) {
         EXPECT_EQ(preview->zooms.size(), 5U);
     }
     frame_->app->CloseLinePreview();
-    SetLinePreviewFactory(previous);
 }
 
 }  // namespace

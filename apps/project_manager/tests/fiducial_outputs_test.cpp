@@ -58,12 +58,7 @@ constexpr int kMarks = 3;
 class OptionsAnswer {
 public:
     OptionsAnswer(std::deque<UiTesting::SAnswer> answers, std::function<bool(QDialog&)> answer)
-        : script(std::move(answers)), answer_(std::move(answer)) {
-        previous_ = SetModalAnswer([this](QDialog& dialog) {
-            if (!answer_(dialog)) previous_(dialog);
-        });
-    }
-    ~OptionsAnswer() { SetModalAnswer(previous_); }
+        : script(std::move(answers)), answer_(std::move(answer)) {}
     OptionsAnswer(const OptionsAnswer&) = delete;
     OptionsAnswer& operator=(const OptionsAnswer&) = delete;
 
@@ -71,7 +66,11 @@ public:
 
 private:
     std::function<bool(QDialog&)> answer_;
-    ModalAnswer previous_;
+    // The script's hook, made just above: every dialog the options answer leaves goes to it.
+    ModalAnswer previous_ = CScopedModalAnswer::Current();
+    CScopedModalAnswer scope_{[this](QDialog& dialog) {
+        if (!answer_(dialog) && previous_) previous_(dialog);
+    }};
 };
 
 /// Adds the line "OWN" to the fixture's lineset as the program's import places every line: in a folder of

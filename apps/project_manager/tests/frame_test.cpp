@@ -23,8 +23,10 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "apps/project_manager/app_settings.h"
 #include "apps/project_manager/app_strings.h"
@@ -78,7 +80,7 @@ protected:
         app_ = std::make_unique<CVADRO_ProjectApp>(SettingsPath());
     }
     void TearDown() override {
-        Orlo::SetModalAnswer({});
+        answer_.reset();
         frame_.reset();
         app_.reset();
         env_.clear();
@@ -95,10 +97,17 @@ protected:
 
     QLabel* StatusPane(const char* name) const { return frame_->statusBar()->findChild<QLabel*>(name); }
 
+    /// Answers the dialogs run from now until the test ends (or the next call) with `answer`.
+    void AnswerDialogs(ModalAnswer answer) {
+        answer_.reset();
+        answer_.emplace(std::move(answer));
+    }
+
     std::deque<Orlo::Testing::ScopedEnv> env_;
     Testing::ScratchDir scratch_{"frame-test"};
     std::unique_ptr<CVADRO_ProjectApp> app_;
     std::unique_ptr<CMainFrame> frame_;
+    std::optional<CScopedModalAnswer> answer_;
 };
 
 // The two read-outs are as wide as their text in the frame's font, and an empty one takes no room; the
@@ -241,7 +250,7 @@ TEST_F(Frame, ClosingAPaneAsksFirst) {
     EXPECT_EQ(pane->windowTitle(), QStringLiteral("Acquisition"));
     QString asked;
     QMessageBox::StandardButton answer = QMessageBox::No;
-    Orlo::SetModalAnswer([&](QDialog& dialog) {
+    AnswerDialogs([&](QDialog& dialog) {
         auto& box = dynamic_cast<QMessageBox&>(dialog);
         asked = box.text();
         box.button(answer)->click();
@@ -517,7 +526,7 @@ TEST_F(Frame, GettingStartedButtonsRunTheirCommands) {
                  {"choice1016", CGettingStartedDlg::kAddLines, kAddLines}};
     for (const auto& c : cases) {
         CGettingStartedDlg dialog(*app_, false);
-        Orlo::SetModalAnswer([&](QDialog& shown) {
+        AnswerDialogs([&](QDialog& shown) {
             shown.findChild<QCheckBox*>("doNotShow")->setChecked(true);
             shown.findChild<QCommandLinkButton*>(c.button)->click();
         });
@@ -530,7 +539,7 @@ TEST_F(Frame, GettingStartedButtonsRunTheirCommands) {
     }
     // Close only takes the check box.
     CGettingStartedDlg dialog(*app_, true);
-    Orlo::SetModalAnswer([](QDialog& shown) {
+    AnswerDialogs([](QDialog& shown) {
         shown.findChild<QCheckBox*>("doNotShow")->setChecked(false);
         shown.reject();
     });
@@ -570,7 +579,7 @@ TEST_F(Frame, GettingStartedListsRecentProjects) {
         EXPECT_EQ(recent->currentIndex(), -1);
         EXPECT_EQ(recent->placeholderText(), QStringLiteral("<Recent Projects>"));
 
-        Orlo::SetModalAnswer([recent](QDialog&) { emit recent->activated(1); });
+        AnswerDialogs([recent](QDialog&) { emit recent->activated(1); });
         EXPECT_EQ(Orlo::RunModal(dialog), kDialogCancel);
         EXPECT_EQ(dialog.Choice(), CGettingStartedDlg::kRecent);
         EXPECT_EQ(dialog.RecentPath().toStdString(), c.listed[1]);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
@@ -168,8 +169,7 @@ TEST_F(ImportTest, RemovingObservationsEmptiesTheCurrentLineOnly) {
 // project changed and shows the grid again in the 3D preview. The command is enabled for a grid alone.
 // The 3D preview command shows the current grid, opening the window when there is none.
 TEST_F(ImportTest, SwapXYExchangesTheGridLinesCoordinatesAfterAYes) {
-    const SlicePreviewFactory previous =
-        SetSlicePreviewFactory([](CVADRO_ProjectDoc&) { return new UiTesting::FakeSlicePreview; });
+    frame_->app->Services().slicePreview = [](CVADRO_ProjectDoc&) { return new UiTesting::FakeSlicePreview; };
     const auto positions = [this](const char* xy) {
         return Sql("SELECT group_concat(" + std::string(xy) +
                    ", ';') FROM (SELECT x, y FROM line_position JOIN position_set USING (position_set_id) "
@@ -205,7 +205,6 @@ TEST_F(ImportTest, SwapXYExchangesTheGridLinesCoordinatesAfterAYes) {
     EXPECT_EQ(positions("y || ' ' || x"), before);
     EXPECT_TRUE(doc().IsModified());
     EXPECT_EQ(preview->loads, 2);
-    SetSlicePreviewFactory(previous);
 }
 
 // The drill size is asked as a diameter in inches (feet) or millimetres (metres) and kept as a radius
@@ -231,17 +230,18 @@ TEST_F(ImportTest, DrillSizeIsAskedAsADiameterInTheDisplayUnit) {
         doc().SetDisplayUnits(c.unit);
         project().SetDrillSize(c.radius);
         QString offered, prompt;
-        const ModalAnswer previous = SetModalAnswer([&](QDialog& dialog) {
-            auto* input = dynamic_cast<CInputDlg*>(&dialog);
-            if (!input) return;
-            offered = input->Field()->text();
-            prompt = input->Prompt()->text();
-            if (!c.answer) return dialog.reject();
-            input->Field()->setText(QString::fromLatin1(c.answer));
-            input->accept();
-        });
-        doc().OnCommand(kEditDrillSize);
-        SetModalAnswer(previous);
+        {
+            const CScopedModalAnswer answer([&](QDialog& dialog) {
+                auto* input = dynamic_cast<CInputDlg*>(&dialog);
+                if (!input) return;
+                offered = input->Field()->text();
+                prompt = input->Prompt()->text();
+                if (!c.answer) return dialog.reject();
+                input->Field()->setText(QString::fromLatin1(c.answer));
+                input->accept();
+            });
+            doc().OnCommand(kEditDrillSize);
+        }
         EXPECT_EQ(offered.toStdString(), c.offered);
         EXPECT_EQ(prompt.toStdString(), c.prompt);
         EXPECT_NEAR(project().GetDrillSize(), c.stored, 1e-6);

@@ -392,25 +392,26 @@ TEST_F(ItemsTest, NamesLeadingOutOfTheWorkFolderChangeNothingOutside) {
         const int target = NewLineset("set2");
         std::vector<std::string> asked;
         // Every question is answered Yes, every error OK.
-        const ModalAnswer previous = SetModalAnswer([&asked](QDialog& dialog) {
-            auto* box = qobject_cast<QMessageBox*>(&dialog);
-            if (!box) return;
-            asked.push_back(box->text().toStdString());
-            QAbstractButton* button = box->button(QMessageBox::Yes);
-            if (!button) button = box->button(QMessageBox::Ok);
-            if (button) button->click();
-        });
-        for (const int source : {frame_->setLines[1], -frame_->lineSet}) {
-            Select(source);
-            Run(kTreeCut);
-            Select(-target);
-            Run(kEditPaste);
+        {
+            const CScopedModalAnswer answer([&asked](QDialog& dialog) {
+                auto* box = qobject_cast<QMessageBox*>(&dialog);
+                if (!box) return;
+                asked.push_back(box->text().toStdString());
+                QAbstractButton* button = box->button(QMessageBox::Yes);
+                if (!button) button = box->button(QMessageBox::Ok);
+                if (button) button->click();
+            });
+            for (const int source : {frame_->setLines[1], -frame_->lineSet}) {
+                Select(source);
+                Run(kTreeCut);
+                Select(-target);
+                Run(kEditPaste);
+            }
+            for (const int source : {frame_->setLines[1], -frame_->lineSet}) {
+                Select(source);
+                Run(kTreeDelete);
+            }
         }
-        for (const int source : {frame_->setLines[1], -frame_->lineSet}) {
-            Select(source);
-            Run(kTreeDelete);
-        }
-        SetModalAnswer(previous);
         EXPECT_FALSE(asked.empty());
         EXPECT_EQ(RunCommand(find), before);
         frame_.reset();

@@ -84,16 +84,17 @@ protected:
         more.push_front(SaveTo(file));
         ModalScript script(std::move(more));
         int styles = 0;
-        const ModalAnswer boxes = SetModalAnswer(nullptr);
-        SetModalAnswer([&](QDialog& dialog) {
-            if (dynamic_cast<CKmzStyleDlg*>(&dialog)) {
-                ++styles;
-                return dialog.reject();
-            }
-            boxes(dialog);
-        });
-        EXPECT_TRUE(doc().OnCommand(kKmzExport));
-        SetModalAnswer(boxes);
+        {
+            const ModalAnswer boxes = CScopedModalAnswer::Current();
+            const CScopedModalAnswer answer([&](QDialog& dialog) {
+                if (dynamic_cast<CKmzStyleDlg*>(&dialog)) {
+                    ++styles;
+                    return dialog.reject();
+                }
+                boxes(dialog);
+            });
+            EXPECT_TRUE(doc().OnCommand(kKmzExport));
+        }
         EXPECT_EQ(styles, 1);
         EXPECT_TRUE(script.Finished());
         return std::vector<std::string>(script.asked.begin() + 1, script.asked.end());

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/tests/modal_script.h"
@@ -88,8 +89,8 @@ protected:
             Testing::PackFixtureProject(fixture, qrb_);
         }
         std::ofstream(settings_) << "[Settings]\ndo_not_show_gettingstarted_dlg=1\n";
-        linePreview_ = SetLinePreviewFactory({});
         app_ = std::make_unique<CVADRO_ProjectApp>(settings_);
+        app_->Services().linePreview = {};
         document_ = app_->OpenDocumentFile(QString::fromStdString(qrb_.string()));
         ASSERT_NE(document_, nullptr);
         project_ = &document_->ProjectPtr();
@@ -104,7 +105,6 @@ protected:
             app_->CloseActiveDocument();
         }
         app_.reset();
-        SetLinePreviewFactory(linePreview_);
     }
 
     /// Grid1 with `count` slices of `size` pixels square over (0, 2)-(4, 0) metres.
@@ -142,7 +142,6 @@ protected:
     UiTesting::PrivateHome home_;
     fs::path qrb_ = home_ / "fixture.qrb";
     fs::path settings_ = home_ / "settings.ini";
-    LinePreviewFactory linePreview_;
     std::unique_ptr<CVADRO_ProjectApp> app_;
     CVADRO_ProjectDoc* document_ = nullptr;
     Project* project_ = nullptr;
@@ -646,7 +645,7 @@ TEST_F(KordelProgramTest, PrintingTheActiveWindowToAPdfNamesWhatItShows) {
     // The print dialog's printer is set to a PDF file, then the dialog is accepted as its OK button
     // would, without reading its own widgets back.
     const auto printTo = [](const fs::path& pdf, bool accept) {
-        return SetModalAnswer([pdf, accept](QDialog& dialog) {
+        return ModalAnswer([pdf, accept](QDialog& dialog) {
             auto* print = qobject_cast<QPrintDialog*>(&dialog);
             ASSERT_NE(print, nullptr);
             if (!accept) return dialog.reject();
@@ -671,12 +670,15 @@ TEST_F(KordelProgramTest, PrintingTheActiveWindowToAPdfNamesWhatItShows) {
         commands.UpdateAll();
         ASSERT_TRUE(commands.State(kFilePrint).enabled);
         const fs::path pdf = program_.home / c.file;
-        const ModalAnswer previous = printTo(pdf, false);
-        ASSERT_TRUE(commands.Execute(kFilePrint));
-        EXPECT_FALSE(fs::exists(pdf)) << "cancelled";
-        printTo(pdf, true);
-        ASSERT_TRUE(commands.Execute(kFilePrint));
-        SetModalAnswer(previous);
+        {
+            const CScopedModalAnswer cancel(printTo(pdf, false));
+            ASSERT_TRUE(commands.Execute(kFilePrint));
+            EXPECT_FALSE(fs::exists(pdf)) << "cancelled";
+        }
+        {
+            const CScopedModalAnswer print(printTo(pdf, true));
+            ASSERT_TRUE(commands.Execute(kFilePrint));
+        }
         ASSERT_TRUE(fs::exists(pdf));
         const std::string info = Testing::RunCommand("pdfinfo '" + pdf.string() + "'");
         const std::size_t pages = info.find("Pages:");

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/tests/modal_script.h"
@@ -113,8 +114,8 @@ protected:
         }
         std::ofstream(settings_) << "[Settings]\ndo_not_show_gettingstarted_dlg=1\n";
         // The map window alone: no line preview opens with the project.
-        linePreview_ = SetLinePreviewFactory({});
         app_ = std::make_unique<CVADRO_ProjectApp>(settings_);
+        app_->Services().linePreview = {};
     }
     void TearDown() override {
         if (CVADRO_ProjectDoc* document = app_->ActiveDocument()) {
@@ -122,9 +123,7 @@ protected:
             app_->CloseActiveDocument();
         }
         app_.reset();
-        SetLinePreviewFactory(linePreview_);
     }
-    LinePreviewFactory linePreview_;
 
     /// The fixture project opened without a main window: the tests make their own map frame.
     CVADRO_ProjectDoc& Open() {

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/tests/modal_script.h"
@@ -54,18 +55,15 @@ class MapViewTest : public UiTesting::ApplicationTest {
 protected:
     void SetUp() override {
         // Without a line preview, opening the project makes no line current (the map draws none marked).
-        linePreview_ = SetLinePreviewFactory({});
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "map_test.ini");
+        app_->Services().linePreview = {};
         doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
     }
     void TearDown() override {
-        CMapView::SetDrawSeam({});
         view_.reset();
         doc_.reset();
         app_.reset();
-        SetLinePreviewFactory(linePreview_);
     }
-    LinePreviewFactory linePreview_;
 
     /// A view of `w` x `h` pixels on the document, without a project unless one was opened.
     CMapView& View(int w = 800, int h = 600) {
@@ -382,18 +380,19 @@ TEST_F(MapViewTest, AFailingDrawingPaintsGreyAndDisablesTheTools) {
     CScaleView vertical, horizontal;
     CStatusView status;
     view.AttachRulers(&vertical, &horizontal, &status);
-    CMapView::SetDrawSeam([] { throw std::runtime_error("drawing failed"); });
-    view.Invalidate();
-    const QImage image = Grab(view);
-    EXPECT_EQ(image.pixelColor(100, 50), QColor(128, 128, 128));
-    EXPECT_TRUE(view.NothingToShow());
-    EXPECT_FALSE(view.CanZoomIn() || view.CanZoomOut() || view.CanZoomToFit() || view.CanZoomWindow() ||
-                 view.CanPan() || view.CanMeasure());
-    EXPECT_FALSE(vertical.IsValid());
-    EXPECT_FALSE(horizontal.IsValid());
-    EXPECT_FALSE(status.IsValid());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor goes with the failed paint";
-    CMapView::SetDrawSeam({});
+    {
+        const CMapView::CScopedDrawSeam failing([] { throw std::runtime_error("drawing failed"); });
+        view.Invalidate();
+        const QImage image = Grab(view);
+        EXPECT_EQ(image.pixelColor(100, 50), QColor(128, 128, 128));
+        EXPECT_TRUE(view.NothingToShow());
+        EXPECT_FALSE(view.CanZoomIn() || view.CanZoomOut() || view.CanZoomToFit() || view.CanZoomWindow() ||
+                     view.CanPan() || view.CanMeasure());
+        EXPECT_FALSE(vertical.IsValid());
+        EXPECT_FALSE(horizontal.IsValid());
+        EXPECT_FALSE(status.IsValid());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor goes with the failed paint";
+    }
     view.Invalidate();
     Grab(view);
     EXPECT_FALSE(view.NothingToShow());
@@ -631,7 +630,7 @@ TEST_F(MapViewTest, PaintsShowTheLastDrawingAndNeverReadTheProject) {
 TEST(MapViewCommands, TheDocumentsZoomAndToolCommandsReachTheActiveView) {
     UiTesting::StartApplication();
     UiTesting::PrivateHome home;
-    SetModalAnswer([](QDialog& dialog) { dialog.reject(); });
+    const CScopedModalAnswer reject([](QDialog& dialog) { dialog.reject(); });
     {
         CVADRO_ProjectApp app(home / "commands.ini");
         ASSERT_TRUE(app.InitInstance({}));
@@ -674,7 +673,6 @@ TEST(MapViewCommands, TheDocumentsZoomAndToolCommandsReachTheActiveView) {
         delete child;
         app.ExitInstance();
     }
-    SetModalAnswer({});
 }
 
 }  // namespace

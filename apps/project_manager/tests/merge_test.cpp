@@ -95,7 +95,7 @@ protected:
     /// texts of the boxes shown.
     std::vector<std::string> Merge(const QString& name) {
         std::vector<std::string> asked;
-        const ModalAnswer previous = SetModalAnswer([&](QDialog& dialog) {
+        const CScopedModalAnswer answer([&](QDialog& dialog) {
             if (auto* merge = dynamic_cast<CMergeDlg*>(&dialog)) {
                 merge->OutputName()->setText(name);
                 merge->accept();
@@ -109,7 +109,6 @@ protected:
         QAction* action = commands.Find(kMergeLines);
         EXPECT_TRUE(action && action->isEnabled());
         if (action) action->trigger();
-        SetModalAnswer(previous);
         return asked;
     }
     /// The line of set1 named `name`, or none.
@@ -224,9 +223,9 @@ TEST_F(MergeTest, CancelAndFailedAllocationWriteNothing) {
     };
     const SCase cases[] = {
         {"cancel",
-         [](int line) {
+         [this](int line) {
              if (line == 0) {
-                 const auto messenger = CVADRO_ProjectApp::Instance()->Messenger();
+                 const auto messenger = frame_->app->Messenger();
                  qobject_cast<QProgressDialog*>(messenger->ProgressWidget())->cancel();
              }
              return false;
@@ -242,14 +241,20 @@ TEST_F(MergeTest, CancelAndFailedAllocationWriteNothing) {
         Check(frame_->setLines[1]);
         Check(frame_->setLines[2]);
         const std::set<std::string> before = Listing(work_);
-        const long long allocations = CVADRO_ProjectDoc::MergeBufferAllocations();
-        const auto previous = CVADRO_ProjectDoc::SetMergeHook(c.hook);
-        EXPECT_EQ(c.asked, Merge(QStringLiteral("Merged")));
-        CVADRO_ProjectDoc::SetMergeHook(previous);
+        int allocations = 0;
+        {
+            // Counts the buffers the merge makes: those it asks for and is not refused.
+            const CVADRO_ProjectDoc::CScopedMergeHook hook([&](int line) {
+                const bool refused = c.hook(line);
+                if (line < 0 && !refused) ++allocations;
+                return refused;
+            });
+            EXPECT_EQ(c.asked, Merge(QStringLiteral("Merged")));
+        }
         EXPECT_EQ(before, Listing(work_));
         EXPECT_EQ(nullptr, LineNamed("Merged"));
         EXPECT_FALSE(doc().IsModified());
-        EXPECT_EQ(allocations + (c.hook(-1) ? 0 : 1), CVADRO_ProjectDoc::MergeBufferAllocations());
+        EXPECT_EQ(allocations, c.hook(-1) ? 0 : 1);
     }
 }
 

@@ -102,10 +102,7 @@ inline SAnswer OpenFiles(std::vector<std::filesystem::path> files) {
 /// other kind than its answer, is left open (so it is cancelled) and noted as unexpected.
 class ModalScript {
 public:
-    explicit ModalScript(std::deque<SAnswer> answers = {}) : answers_(std::move(answers)) {
-        previous_ = SetModalAnswer([this](QDialog& dialog) { Answer(dialog); });
-    }
-    ~ModalScript() { SetModalAnswer(previous_); }
+    explicit ModalScript(std::deque<SAnswer> answers = {}) : answers_(std::move(answers)) {}
     ModalScript(const ModalScript&) = delete;
     ModalScript& operator=(const ModalScript&) = delete;
 
@@ -167,7 +164,7 @@ private:
     }
 
     std::deque<SAnswer> answers_;
-    ModalAnswer previous_;
+    CScopedModalAnswer scope_{[this](QDialog& dialog) { Answer(dialog); }};
 };
 
 }  // namespace Orlo::ProjectManager::UiTesting

@@ -32,14 +32,7 @@ class PavementDialog : public UiTesting::ApplicationTest {
 protected:
     void SetUp() override {
         PavementReportSettings() = {};
-        previousOpener_ = SetCsvFolderOpener([this](const QString& folder) { opened_.push_back(folder); });
-        previousRunner_ = SetPavementPreviewRunner(
-            [this](SPavementReportInput input, QWidget*) { previews_.push_back(std::move(input)); });
         source_.lines = {UiTesting::PavementLine("LINE1", 0, 2, 0.5, {"Asphalt", "Base"})};
-    }
-    void TearDown() override {
-        SetCsvFolderOpener(previousOpener_);
-        SetPavementPreviewRunner(previousRunner_);
     }
 
     /// The rows of a CSV file as Python's csv module reads them, one "|"-joined text per row.
@@ -62,14 +55,17 @@ protected:
     UiTesting::FakePavementSource source_;
     std::vector<QString> opened_;
     std::vector<SPavementReportInput> previews_;
-    CsvFolderOpener previousOpener_;
-    PavementPreviewRunner previousRunner_;
+    /// What the dialogs made here are given: both only note what they are asked.
+    PavementPreviewRunner preview_ = [this](SPavementReportInput input, QWidget*) {
+        previews_.push_back(std::move(input));
+    };
+    CsvFolderOpener csvFolder_ = [this](const QString& folder) { opened_.push_back(folder); };
 };
 
 TEST_F(PavementDialog, ListsBoundariesWithTheirVelocityOrTheDefault) {
     for (const int unit : {1, 5}) {
         source_.displayUnit = unit;
-        CPavementStructureReportDlg dialog(source_);
+        CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
         QTableWidget& layers = *dialog.Layers();
         ASSERT_EQ(layers.rowCount(), 2);
         EXPECT_EQ(layers.item(0, 1)->text(), QStringLiteral("Asphalt"));
@@ -95,7 +91,7 @@ TEST_F(PavementDialog, VelocityEditAcceptsOnlyTheRange) {
     for (const Case c : {Case{"0.01", true}, Case{"0.3", true}, Case{"0", false}, Case{"0.31", false},
                          Case{"0.009", false}}) {
         SCOPED_TRACE(c.typed);
-        CPavementStructureReportDlg dialog(source_);
+        CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
         dialog.StartVelocityEdit(0);
         EXPECT_EQ(dialog.VelocityEdit()->text(), QStringLiteral("0.120"));
         dialog.VelocityEdit()->setText(QString::fromLatin1(c.typed));
@@ -124,14 +120,14 @@ TEST_F(PavementDialog, KeptWidthAndStepFollowTheDisplayUnit) {
         PavementReportSettings() = {};
         PavementReportSettings().width = c.width;
         source_.displayUnit = 5;
-        CPavementStructureReportDlg dialog(source_);
+        CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
         EXPECT_EQ(dialog.WidthEdit()->text(), QString::fromLatin1(c.widthInFeet));
         EXPECT_EQ(dialog.StepEdit()->text(), QStringLiteral("3.281"));
         EXPECT_EQ(PavementReportSettings().widthUnit, 5);
     }
     // A width below 1 is refused and reset to the unit's default.
     source_.displayUnit = 1;
-    CPavementStructureReportDlg dialog(source_);
+    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
     dialog.WidthEdit()->setText(QStringLiteral("0.5"));
     ModalScript script({Press(QMessageBox::Ok)});
     dialog.CheckWidth();
@@ -140,7 +136,7 @@ TEST_F(PavementDialog, KeptWidthAndStepFollowTheDisplayUnit) {
 }
 
 TEST_F(PavementDialog, GenerateReportHandsTheResultsToThePreview) {
-    CPavementStructureReportDlg dialog(source_);
+    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
     dialog.StepEdit()->setText(QStringLiteral("0.250"));
     dialog.ManualDepth()->setChecked(true);
     dialog.DepthEdit()->setText(QStringLiteral("300"));
@@ -173,7 +169,7 @@ TEST_F(PavementDialog, GenerateReportHandsTheResultsToThePreview) {
 }
 
 TEST_F(PavementDialog, RefusalsLeaveTheDialogOpen) {
-    CPavementStructureReportDlg dialog(source_);
+    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
     // A step larger than the width.
     dialog.StepEdit()->setText(QStringLiteral("600"));
     {
@@ -210,7 +206,7 @@ TEST_F(PavementDialog, CsvTablesHaveQuotedHeadersTrailingCommasAndNoZoneColumns)
     source_.lines[0].boundaries[1].points[1].thickness = 0;  // no thickness: a blank cell
     {
         ModalScript script({SaveTo(out)});
-        CPavementStructureReportDlg dialog(source_);
+        CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
         dialog.StepEdit()->setText(QStringLiteral("0.500"));
         dialog.OnExportCsv();
         EXPECT_TRUE(script.Finished());
@@ -243,7 +239,7 @@ TEST_F(PavementDialog, LinesSharingAFileNameAreToldNotOverwritten) {
     source_.lines = {UiTesting::PavementLine("A/B", 0, 2, 0.5, {"Asphalt", "Base"}),
                      UiTesting::PavementLine("A_B", 0, 1, 0.5, {"Asphalt", "Base"}),
                      UiTesting::PavementLine("C", 0, 1, 0.5, {"Asphalt", "Base"})};
-    CPavementStructureReportDlg dialog(source_);
+    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
     dialog.StepEdit()->setText(QStringLiteral("0.500"));
     ModalScript script({SaveTo(out), Press(QMessageBox::Ok)});
     dialog.OnExportCsv();
@@ -262,7 +258,7 @@ TEST_F(PavementDialog, CsvWithZoneWritesGpsAndAsksBeforeOverwriting) {
     std::ofstream(out / "LINE1.txt") << "kept";
     source_.zone = std::pair{17, 'T'};
     source_.lines[0].gps = {{{0.0, 43.1234567, -79.7654321, 630084.4, 4833438.6}}, {}};
-    CPavementStructureReportDlg dialog(source_);
+    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
     dialog.StepEdit()->setText(QStringLiteral("0.500"));
     {
         // LINE1.txt counts as present: No writes nothing.

@@ -308,12 +308,12 @@ TEST_F(PavementStructureTest, DialogExportsTheDocumentsStructure) {
         {0, 1, 2});
     const Orlo::Testing::ScratchDir out("pavement-csv");
     std::vector<QString> opened;
-    const CsvFolderOpener previous = SetCsvFolderOpener([&opened](const QString& f) { opened.push_back(f); });
     const std::unique_ptr<IPavementStructureSource> source = doc_->MakePavementSource();
     ASSERT_NE(nullptr, source);
     EXPECT_EQ("fixture", source->ProjectName());
     {
-        CPavementStructureReportDlg dialog(*source);
+        CPavementStructureReportDlg dialog(*source, nullptr, {},
+                                           [&opened](const QString& f) { opened.push_back(f); });
         QTableWidget* layers = dialog.Layers();
         std::vector<std::string> shown;
         for (int row = 0; row < layers->rowCount(); ++row)
@@ -328,7 +328,6 @@ TEST_F(PavementStructureTest, DialogExportsTheDocumentsStructure) {
         EXPECT_EQ(0, script.unexpected);
         EXPECT_TRUE(script.Finished());
     }
-    SetCsvFolderOpener(previous);
     ASSERT_EQ(1u, opened.size());
     for (const char* name : {"line 1 - set1.csv", "LINE02 - set1.csv"}) {
         SCOPED_TRACE(name);

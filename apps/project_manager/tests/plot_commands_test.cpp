@@ -54,22 +54,7 @@ struct SShownChart {
 /// to the hook installed before it (a ModalScript's).
 class ChartWatcher {
 public:
-    explicit ChartWatcher(std::function<void(CChartDlg&)> act = {}) : act_(std::move(act)) {
-        previous_ = SetModalAnswer([this](QDialog& dialog) {
-            auto* chart = qobject_cast<CChartDlg*>(&dialog);
-            if (!chart) {
-                if (previous_) previous_(dialog);
-                return;
-            }
-            SShownChart seen{chart->windowTitle().toStdString(), {}, chart->LegendPosition()};
-            for (const QAbstractSeries* series : chart->Chart()->series())
-                seen.series.push_back(series->name().toStdString());
-            shown.push_back(seen);
-            if (act_) act_(*chart);
-            chart->reject();
-        });
-    }
-    ~ChartWatcher() { SetModalAnswer(previous_); }
+    explicit ChartWatcher(std::function<void(CChartDlg&)> act = {}) : act_(std::move(act)) {}
     ChartWatcher(const ChartWatcher&) = delete;
     ChartWatcher& operator=(const ChartWatcher&) = delete;
 
@@ -77,7 +62,20 @@ public:
 
 private:
     std::function<void(CChartDlg&)> act_;
-    ModalAnswer previous_;
+    ModalAnswer previous_ = CScopedModalAnswer::Current();
+    CScopedModalAnswer scope_{[this](QDialog& dialog) {
+        auto* chart = qobject_cast<CChartDlg*>(&dialog);
+        if (!chart) {
+            if (previous_) previous_(dialog);
+            return;
+        }
+        SShownChart seen{chart->windowTitle().toStdString(), {}, chart->LegendPosition()};
+        for (const QAbstractSeries* series : chart->Chart()->series())
+            seen.series.push_back(series->name().toStdString());
+        shown.push_back(seen);
+        if (act_) act_(*chart);
+        chart->reject();
+    }};
 };
 
 /// A file's content digest and its inode: a file written again, even with the same bytes, gets a new

@@ -285,20 +285,7 @@ TEST_F(PositionsTest, ResetToNorthMarksTheProject) {
 /// Answers the latency or offset dialog with `fields` (the dialog's fields in order) and OK.
 class CorrectionAnswer {
 public:
-    explicit CorrectionAnswer(std::vector<QString> fields) : fields_(std::move(fields)) {
-        previous_ = SetModalAnswer([this](QDialog& dialog) {
-            ++shown;
-            std::vector<QLineEdit*> edits;
-            if (auto* latency = dynamic_cast<CGPSLatencyDlg*>(&dialog)) edits = {latency->LatencyField()};
-            if (auto* offset = dynamic_cast<CGPSOffsetDlg*>(&dialog))
-                edits = {offset->Field(CGPSOffsetDlg::kLateral), offset->Field(CGPSOffsetDlg::kSurveyLine),
-                         offset->Field(CGPSOffsetDlg::kHeight)};
-            if (edits.size() != fields_.size()) return dialog.reject();
-            for (size_t i = 0; i < edits.size(); ++i) edits[i]->setText(fields_[i]);
-            dialog.accept();
-        });
-    }
-    ~CorrectionAnswer() { SetModalAnswer(previous_); }
+    explicit CorrectionAnswer(std::vector<QString> fields) : fields_(std::move(fields)) {}
     CorrectionAnswer(const CorrectionAnswer&) = delete;
     CorrectionAnswer& operator=(const CorrectionAnswer&) = delete;
 
@@ -306,7 +293,17 @@ public:
 
 private:
     std::vector<QString> fields_;
-    ModalAnswer previous_;
+    CScopedModalAnswer scope_{[this](QDialog& dialog) {
+        ++shown;
+        std::vector<QLineEdit*> edits;
+        if (auto* latency = dynamic_cast<CGPSLatencyDlg*>(&dialog)) edits = {latency->LatencyField()};
+        if (auto* offset = dynamic_cast<CGPSOffsetDlg*>(&dialog))
+            edits = {offset->Field(CGPSOffsetDlg::kLateral), offset->Field(CGPSOffsetDlg::kSurveyLine),
+                     offset->Field(CGPSOffsetDlg::kHeight)};
+        if (edits.size() != fields_.size()) return dialog.reject();
+        for (size_t i = 0; i < edits.size(); ++i) edits[i]->setText(fields_[i]);
+        dialog.accept();
+    }};
 };
 
 // The corrections reach the current GPS line's record in metres, the dialog's height negated; the values

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -121,21 +122,8 @@ QTreeWidgetItem* FindProcess(const QTreeWidget& tree, const QString& name) {
 /// Answers every dialog through its own widgets in order; a dialog past the script fails the test.
 class Answers {
 public:
-    explicit Answers(std::vector<std::function<void(QDialog&)>> answers) : answers_(std::move(answers)) {
-        previous_ = SetModalAnswer([this](QDialog& dialog) {
-            if (const auto* box = qobject_cast<QMessageBox*>(&dialog))
-                asked.push_back(box->text().toStdString());
-            if (next_ >= answers_.size()) {
-                ADD_FAILURE() << "unexpected dialog " << dialog.windowTitle().toStdString();
-                return;
-            }
-            answers_[next_++](dialog);
-        });
-    }
-    ~Answers() {
-        SetModalAnswer(previous_);
-        EXPECT_EQ(next_, answers_.size()) << "dialogs not shown";
-    }
+    explicit Answers(std::vector<std::function<void(QDialog&)>> answers) : answers_(std::move(answers)) {}
+    ~Answers() { EXPECT_EQ(next_, answers_.size()) << "dialogs not shown"; }
     Answers(const Answers&) = delete;
     Answers& operator=(const Answers&) = delete;
     std::vector<std::string> asked;
@@ -143,7 +131,14 @@ public:
 private:
     std::vector<std::function<void(QDialog&)>> answers_;
     std::size_t next_ = 0;
-    ModalAnswer previous_;
+    CScopedModalAnswer scope_{[this](QDialog& dialog) {
+        if (const auto* box = qobject_cast<QMessageBox*>(&dialog)) asked.push_back(box->text().toStdString());
+        if (next_ >= answers_.size()) {
+            ADD_FAILURE() << "unexpected dialog " << dialog.windowTitle().toStdString();
+            return;
+        }
+        answers_[next_++](dialog);
+    }};
 };
 
 void PressOk(QDialog& dialog) {
@@ -155,13 +150,13 @@ void PressOk(QDialog& dialog) {
 class ProcessingDialogTest : public UiTesting::ApplicationTest {
 protected:
     void SetUp() override {
-        SetModalAnswer([](QDialog& dialog) {
+        unexpected_.emplace([](QDialog& dialog) {
             const auto* box = qobject_cast<QMessageBox*>(&dialog);
             ADD_FAILURE() << "unexpected dialog: "
                           << (box ? box->text() : dialog.windowTitle()).toStdString();
         });
     }
-    void TearDown() override { SetModalAnswer({}); }
+    void TearDown() override { unexpected_.reset(); }
 
     /// A dialog over `catalogue` with its one process added to the recipe and its parameters shown.
     std::unique_ptr<CProcessingDialog> WithStep(std::shared_ptr<Processing::IRecipe> catalogue, bool feet) {
@@ -181,6 +176,7 @@ protected:
     UiTesting::PrivateHome home_;
     CVADRO_ProjectApp app_{home_ / "settings.ini"};
     CVADRO_ProjectDoc document_{app_};
+    std::optional<CScopedModalAnswer> unexpected_;
 };
 
 TEST_F(ProcessingDialogTest, TheTreeGroupsProcessesAsTheCatalogueListsThemWithoutHiddenOnes) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/line_selection.h"
 #include "apps/project_manager/main_frame.h"
@@ -140,28 +141,17 @@ private:
 /// every other dialog to the script made before it. Records what the factory was given.
 class FakeDialogs {
 public:
-    explicit FakeDialogs(std::shared_ptr<Processing::IRecipe> recipe) {
-        previousFactory_ = CVADRO_ProjectDoc::SetProcessingDialogFactory(
-            [this, recipe](CVADRO_ProjectDoc& document, bool feet, const std::string& work,
-                           const SLineSelection& lines) {
-                given.push_back(lines);
-                this->feet = feet;
-                workFolder = work;
-                return std::make_unique<FakeProcessingDialog>(document, lines, recipe);
-            });
-        previousAnswer_ = SetModalAnswer([this](QDialog& dialog) {
-            if (auto* fake = dynamic_cast<FakeProcessingDialog*>(&dialog)) {
-                fake->Run();
-                accepted.push_back(fake->result() == QDialog::Accepted);
-            } else if (previousAnswer_) {
-                previousAnswer_(dialog);
-            }
-        });
+    FakeDialogs(CVADRO_ProjectApp& app, std::shared_ptr<Processing::IRecipe> recipe)
+        : factory_(app.Services().processingDialog), previousFactory_(factory_) {
+        factory_ = [this, recipe](CVADRO_ProjectDoc& document, bool feet, const std::string& work,
+                                  const SLineSelection& lines) {
+            given.push_back(lines);
+            this->feet = feet;
+            workFolder = work;
+            return std::make_unique<FakeProcessingDialog>(document, lines, recipe);
+        };
     }
-    ~FakeDialogs() {
-        SetModalAnswer(previousAnswer_);
-        CVADRO_ProjectDoc::SetProcessingDialogFactory(previousFactory_);
-    }
+    ~FakeDialogs() { factory_ = previousFactory_; }
     FakeDialogs(const FakeDialogs&) = delete;
     FakeDialogs& operator=(const FakeDialogs&) = delete;
 
@@ -171,8 +161,17 @@ public:
     std::string workFolder;
 
 private:
+    CVADRO_ProjectDoc::ProcessingDialogFactory& factory_;
     CVADRO_ProjectDoc::ProcessingDialogFactory previousFactory_;
-    ModalAnswer previousAnswer_;
+    ModalAnswer previousAnswer_ = CScopedModalAnswer::Current();
+    CScopedModalAnswer answer_{[this](QDialog& dialog) {
+        if (auto* fake = dynamic_cast<FakeProcessingDialog*>(&dialog)) {
+            fake->Run();
+            accepted.push_back(fake->result() == QDialog::Accepted);
+        } else if (previousAnswer_) {
+            previousAnswer_(dialog);
+        }
+    }};
 };
 
 class ProcessingTest : public UiTesting::ApplicationTest {
@@ -245,7 +244,7 @@ TEST_F(ProcessingTest, ProcessingALineKeepsItsRawPairAndUndoRestoresIt) {
 
     {
         ModalScript script;
-        FakeDialogs dialogs(Chain({{"Dewow", ""}, {"AGC", ""}, {"Envelope", ""}}));
+        FakeDialogs dialogs(*frame.app, Chain({{"Dewow", ""}, {"AGC", ""}, {"Envelope", ""}}));
         QSignalSpy views(&document, &Ui::CDocument::updated);
         EXPECT_TRUE(document.OnCommand(kProcessTree));
         EXPECT_EQ(0, script.unexpected) << (script.asked.empty() ? "" : script.asked.front());
@@ -314,7 +313,7 @@ TEST_F(ProcessingTest, TheLinePreviewFollowsProcessingAndUndo) {
 
     {
         ModalScript script;
-        FakeDialogs dialogs(Chain({{"Envelope", ""}}));
+        FakeDialogs dialogs(*frame.app, Chain({{"Envelope", ""}}));
         EXPECT_TRUE(document.OnCommand(kProcessTree));
         EXPECT_EQ(0, script.unexpected);
         ASSERT_EQ(std::vector<bool>{true}, dialogs.accepted);
@@ -507,7 +506,7 @@ TEST_F(ProcessingTest, RunOverFiveLinesStopsCancelsNamesFailuresAndRefusesRecipe
             for (const char* extension : {".HD", ".hd", ".DT1", ".dt1"})
                 fs::create_directories(document.ProjectPtr().WorkDir() / "set1" /
                                        (std::string(c.blocked) + extension));
-        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        QSignalSpy refreshed(&frame.app->Hub(), &CMessageHub::refreshTree);
         HookStep::Hook() = c.hook;
         ModalScript script(c.answers);
         EXPECT_EQ(c.result, document.RunProcessing(list, Chain(c.recipe)));
@@ -555,7 +554,7 @@ TEST_F(ProcessingTest, ForEachLineWalksCollectionsAndLinesAndCorruptedLinesAreLi
         };
     };
     {
-        QSignalSpy refreshed(&CMessageHub::Instance(), &CMessageHub::refreshTree);
+        QSignalSpy refreshed(&frame.app->Hub(), &CMessageHub::refreshTree);
         EXPECT_FALSE(document.ForEachLine(list, {}, record(false), std::make_shared<int>(1)));
         EXPECT_EQ((std::vector<std::string>{
                       "set1 +", "set1/LINE02 +", "set1/LINE03 +", "Grid1 +",
@@ -587,7 +586,7 @@ TEST_F(ProcessingTest, ForEachLineWalksCollectionsAndLinesAndCorruptedLinesAreLi
     // The corrupted line as the current one: the tree's command says so and opens nothing.
     document.SelectCollectionOrLine(frame.lineSet, frame.setLines[2]);
     ModalScript script({Press(QMessageBox::Ok)});
-    FakeDialogs dialogs(Chain({{"Dewow", ""}}));
+    FakeDialogs dialogs(*frame.app, Chain({{"Dewow", ""}}));
     EXPECT_TRUE(document.OnCommand(kProcessTree));
     EXPECT_EQ(std::vector<std::string>{"This line cannot be processed: its trace file is missing."},
               script.asked);
@@ -661,7 +660,7 @@ TEST_F(ProcessingTest, ARunFromTheChecksLooksNoRecordUpByName) {
     }
     {
         ModalScript script;
-        FakeDialogs dialogs(Chain({{"Dewow", ""}}));
+        FakeDialogs dialogs(*frame.app, Chain({{"Dewow", ""}}));
         EXPECT_TRUE(document.OnCommand(kProcess));
         EXPECT_EQ(0, script.unexpected) << (script.asked.empty() ? "" : script.asked.front());
         EXPECT_EQ(std::vector<bool>{true}, dialogs.accepted);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
@@ -113,9 +114,10 @@ public:
         gridLines = std::move(ids.gridLines);
         app = std::make_unique<CVADRO_ProjectApp>(home / "settings.ini");
         // The project opens with its map window only; a test opens the line preview when it needs one.
-        const LinePreviewFactory linePreview = SetLinePreviewFactory({});
+        LinePreviewFactory& linePreview = app->Services().linePreview;
+        const LinePreviewFactory kept = std::exchange(linePreview, {});
         if (app->InitInstance({QString::fromStdString(qrb.string())})) document = app->ActiveDocument();
-        SetLinePreviewFactory(linePreview);
+        linePreview = kept;
     }
     ~ProjectFrame() {
         // What a test changed is not to be saved: closing asks nothing.

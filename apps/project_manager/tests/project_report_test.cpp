@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/dialogs/project_report_options_dlg.h"
 #include "apps/project_manager/summary_report_opener.h"
@@ -52,19 +53,20 @@ protected:
         SRun run;
         {
             ModalScript script(std::move(answers));
-            const ModalAnswer scripted = SetModalAnswer({});
-            SetModalAnswer([&](QDialog& dialog) {
-                if (auto* options = dynamic_cast<CProjectReportOptionsDlg*>(&dialog)) {
-                    run.shownInterval = options->IntervalField()->text();
-                    run.shownLabel = options->LabelField()->text();
-                    if (!interval) return dialog.reject();
-                    options->IntervalField()->setText(*interval);
-                    return options->accept();
-                }
-                scripted(dialog);
-            });
-            EXPECT_TRUE(frame.document->OnCommand(kProjectReportCsv));
-            SetModalAnswer(scripted);
+            {
+                const ModalAnswer scripted = CScopedModalAnswer::Current();
+                const CScopedModalAnswer answer([&](QDialog& dialog) {
+                    if (auto* options = dynamic_cast<CProjectReportOptionsDlg*>(&dialog)) {
+                        run.shownInterval = options->IntervalField()->text();
+                        run.shownLabel = options->LabelField()->text();
+                        if (!interval) return dialog.reject();
+                        options->IntervalField()->setText(*interval);
+                        return options->accept();
+                    }
+                    scripted(dialog);
+                });
+                EXPECT_TRUE(frame.document->OnCommand(kProjectReportCsv));
+            }
             EXPECT_TRUE(script.Finished());
             run.asked = script.asked;
             run.unexpected = script.unexpected;
@@ -158,15 +160,15 @@ TEST_F(ProjectReportTest, SummaryReportNeedsAnImageAttachment) {
     int opened = 0;
     QString folder, name, date;
     QStringList images;
-    const SummaryReportOpener previous = SetSummaryReportOpener(
-        [&](const QString& f, const QStringList& i, const QString& n, const QString& d, QWidget*) {
-            ++opened;
-            folder = f;
-            images = i;
-            name = n;
-            date = d;
-            return QString();
-        });
+    frame.app->Services().summaryReport = [&](const QString& f, const QStringList& i, const QString& n,
+                                              const QString& d, QWidget*) {
+        ++opened;
+        folder = f;
+        images = i;
+        name = n;
+        date = d;
+        return QString();
+    };
     {
         ModalScript script({Press(QMessageBox::Ok)});
         EXPECT_TRUE(frame.document->OnCommand(kGprSummaryReport));
@@ -183,7 +185,6 @@ TEST_F(ProjectReportTest, SummaryReportNeedsAnImageAttachment) {
         EXPECT_TRUE(frame.document->OnCommand(kGprSummaryReport));
         EXPECT_TRUE(script.asked.empty());
     }
-    SetSummaryReportOpener(previous);
     ASSERT_EQ(opened, 1);
     EXPECT_EQ(fs::path(folder.toStdString()), project.WorkDir());
     EXPECT_EQ(images, QStringList{QStringLiteral("deck.png")});
@@ -201,18 +202,17 @@ TEST_F(ProjectReportTest, ASummaryReportThatCannotOpenSaysWhyAndTheProgramCarrie
     QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(picture.string()));
     ASSERT_TRUE(project.AddItem(picture.string()));
     int tries = 0;
-    const SummaryReportOpener previous = SetSummaryReportOpener(
-        [&](const QString&, const QStringList&, const QString&, const QString&, QWidget*) {
-            ++tries;
-            return QStringLiteral("The report engine cannot start.");
-        });
+    frame.app->Services().summaryReport = [&](const QString&, const QStringList&, const QString&,
+                                              const QString&, QWidget*) {
+        ++tries;
+        return QStringLiteral("The report engine cannot start.");
+    };
     for (int run = 0; run < 2; ++run) {
         ModalScript script({Press(QMessageBox::Ok)});
         EXPECT_TRUE(frame.document->OnCommand(kGprSummaryReport));
         EXPECT_EQ(script.asked, std::vector<std::string>{"The report engine cannot start."});
         EXPECT_EQ(script.unexpected, 0);
     }
-    SetSummaryReportOpener(previous);
     EXPECT_EQ(tries, 2);
     EXPECT_TRUE(frame.app->MainFrame());
     EXPECT_EQ(frame.app->ActiveDocument(), frame.document);

@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ using Answer = std::function<void(QDialog&)>;
 class Script {
 public:
     explicit Script(std::deque<Answer> answers) : answers_(std::move(answers)) {
-        previous_ = SetModalAnswer([this](QDialog& dialog) {
+        scope_.emplace([this](QDialog& dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 asked.push_back(box->text().toStdString());
                 defaults.push_back(box->defaultButton() ? box->standardButton(box->defaultButton())
@@ -54,7 +56,6 @@ public:
             answer(dialog);
         });
     }
-    ~Script() { SetModalAnswer(previous_); }
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
     bool Finished() const { return answers_.empty(); }
@@ -64,7 +65,7 @@ public:
 
 private:
     std::deque<Answer> answers_;
-    ModalAnswer previous_;
+    std::optional<CScopedModalAnswer> scope_;
 };
 
 Answer Press(QMessageBox::StandardButton button) {
@@ -123,13 +124,13 @@ class RecipesTest : public UiTesting::ApplicationTest {
 protected:
     // A dialog no script expects fails the test and is cancelled, rather than waiting for a user.
     void SetUp() override {
-        SetModalAnswer([](QDialog& dialog) {
+        unexpected_.emplace([](QDialog& dialog) {
             const auto* box = qobject_cast<QMessageBox*>(&dialog);
             ADD_FAILURE() << "unexpected dialog: "
                           << (box ? box->text() : dialog.windowTitle()).toStdString();
         });
     }
-    void TearDown() override { SetModalAnswer({}); }
+    void TearDown() override { unexpected_.reset(); }
 
     /// The recipe folder's files, by name.
     std::vector<std::string> Files() const {
@@ -141,6 +142,7 @@ protected:
     UiTesting::PrivateHome home_;
     CVADRO_ProjectApp app_;
     fs::path folder_ = RecipeFolder();
+    std::optional<CScopedModalAnswer> unexpected_;
 };
 
 TEST_F(RecipesTest, TheListShowsTheStepsTheRecipeHoldsAsTheyAreAddedAndRemoved) {
@@ -249,9 +251,12 @@ TEST_F(RecipesTest, OnlyTheFoldersOwnJsonFilesAreListedAndNoneIsReadToListIt) {
     fs::create_directories(folder_ / "Folder.json");
     WriteRecipe(folder_ / "shallow.json", {"A"});
     WriteRecipe(folder_ / "Deep.json", {"A"});
-    const auto reads = RecipeReadCount();
-    EXPECT_EQ(Names(ListRecipes(folder_)), (std::vector<std::string>{"Deep", "shallow"}));
-    EXPECT_EQ(RecipeReadCount(), reads);
+    {
+        std::atomic<int> reads{0};
+        const CScopedRecipeReadHook counting([&reads](const fs::path&) { ++reads; });
+        EXPECT_EQ(Names(ListRecipes(folder_)), (std::vector<std::string>{"Deep", "shallow"}));
+        EXPECT_EQ(reads.load(), 0);
+    }
     EXPECT_TRUE(ListRecipes(folder_ / "missing").empty());
 
     CRecipeMng manager(folder_.string());

@@ -96,7 +96,7 @@ protected:
     /// is cancelled.
     SShown Run(int command) {
         SShown shown;
-        const ModalAnswer previous = SetModalAnswer([&shown](QDialog& dialog) {
+        const CScopedModalAnswer answer([&shown](QDialog& dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 shown.messages.push_back(box->text().toStdString());
                 box->button(QMessageBox::Ok)->click();
@@ -115,7 +115,6 @@ protected:
         QAction* action = commands.Find(command);
         EXPECT_TRUE(action && action->isEnabled()) << command;
         if (action) action->trigger();
-        SetModalAnswer(previous);
         return shown;
     }
 

@@ -186,7 +186,7 @@ TEST_F(SelectionTest, ContextMenuHasGridPopupOnlyForAGrid) {
 TEST_F(SelectionTest, DisplayUnitsChangeOnlyWhenDifferent) {
     doc_->SetDisplayUnits(UNIT_TYPE::METER);
     QSignalSpy updated(doc_.get(), &Ui::CDocument::updated);
-    QSignalSpy announced(&CMessageHub::Instance(), &CMessageHub::unitsChanged);
+    QSignalSpy announced(&app_->Hub(), &CMessageHub::unitsChanged);
 
     doc_->SetDisplayUnits(UNIT_TYPE::METER);
     EXPECT_EQ(updated.count(), 0);

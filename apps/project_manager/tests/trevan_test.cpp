@@ -137,7 +137,6 @@ protected:
         }));
         work_ = doc().ProjectPtr().WorkDir();
     }
-    void TearDown() override { CTrevan::SetMaxBitmapSize(0); }
 
     CVADRO_ProjectDoc& doc() { return *frame_->document; }
     std::shared_ptr<DB::CDBGprLine> Line(int index) {
@@ -307,7 +306,7 @@ TEST_F(TrevanTest, TheSectionShowsTheProcessedSamples) {
                   qRgb(int(c.red * 255) & 0xff, int(c.green * 255) & 0xff, int(c.blue * 255) & 0xff));
     }
 
-    CTrevan::SetMaxBitmapSize(30);
+    view.SetMaxBitmapSize(30);
     const int builds = view.ImageBuilds();
     doc().UpdateAllViews(kHintContents, 1);
     EXPECT_EQ(view.ImageBuilds(), builds + 1);

@@ -195,9 +195,9 @@ TEST_F(ViewImagesTest, SaveViewAttachesASanitisedNameAndTellsARename) {
     const std::set<std::string> before = TemporaryFiles();
     const auto save = [&](const char* typed, std::deque<UiTesting::SAnswer> boxes) {
         ModalScript script(std::move(boxes));
-        const ModalAnswer scripted = SetModalAnswer({});
+        const ModalAnswer scripted = CScopedModalAnswer::Current();
         QString offered;
-        SetModalAnswer([&](QDialog& dialog) {
+        const CScopedModalAnswer answer([&](QDialog& dialog) {
             if (auto* input = dynamic_cast<CInputDlg*>(&dialog)) {
                 offered = input->Field()->text();
                 input->Field()->setText(QString::fromLatin1(typed));
@@ -206,7 +206,6 @@ TEST_F(ViewImagesTest, SaveViewAttachesASanitisedNameAndTellsARename) {
             scripted(dialog);
         });
         EXPECT_TRUE(frame_->document->OnCommand(kSaveView));
-        SetModalAnswer(scripted);
         EXPECT_EQ(offered, view_->GetExportName());
         EXPECT_EQ(script.unexpected, 0);
         EXPECT_TRUE(script.Finished());

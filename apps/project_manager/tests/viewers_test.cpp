@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
@@ -295,23 +296,17 @@ class PreviewsTest : public ViewersTest {
 protected:
     void SetUp() override {
         ViewersTest::SetUp();
-        previousLine_ = SetLinePreviewFactory([this](CVADRO_ProjectDoc&) {
+        app().Services().linePreview = [this](CVADRO_ProjectDoc&) {
             ++linesMade_;
             return new FakeLinePreview;
-        });
-        previousSlice_ = SetSlicePreviewFactory([](CVADRO_ProjectDoc&) { return new FakeSlicePreview; });
-    }
-    void TearDown() override {
-        SetLinePreviewFactory(previousLine_);
-        SetSlicePreviewFactory(previousSlice_);
+        };
+        app().Services().slicePreview = [](CVADRO_ProjectDoc&) { return new FakeSlicePreview; };
     }
     FakeLinePreview* linePreview() { return dynamic_cast<FakeLinePreview*>(app().linePreviewFrame.data()); }
     FakeSlicePreview* slicePreview() { return dynamic_cast<FakeSlicePreview*>(app().previewFrame3D.data()); }
     QMdiArea& area() { return *app().MainFrame()->MdiArea(); }
 
     int linesMade_ = 0;
-    LinePreviewFactory previousLine_;
-    SlicePreviewFactory previousSlice_;
 };
 
 // With no line current the preview opens on the first line of the first collection, which becomes the

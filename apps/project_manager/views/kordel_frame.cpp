@@ -44,13 +44,6 @@ CKordelFrame* currentFrame = nullptr;
 
 const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
 
-/// The 3D preview is what the application opens for "Open 3D Preview".
-const bool registered = [] {
-    SetSlicePreviewFactory(
-        [](CVADRO_ProjectDoc& document) -> ISlicePreviewFrame* { return new CKordelFrame(document); });
-    return true;
-}();
-
 /// What the frame shows in place of the panes while its grid has no slices.
 class CMessagePane : public QWidget {
 public:
@@ -722,7 +715,7 @@ void CKordelFrame::OnDrillLocator() {
     if (CGridLegendView* legend = split_->Legend()) legend->SetDrillShown(drillOn_);
     document_.UpdateAllViews(kHintDrill);
     // The main window's button shows the same state.
-    if (CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance()) app->Commands().UpdateAll();
+    document_.App().Commands().UpdateAll();
 }
 
 void CKordelFrame::OnUpdateMeasure(Ui::SCommandState& state) const {
@@ -750,7 +743,7 @@ bool CKordelFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CKordelFrame::closeEvent(QCloseEvent* event) {
-    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
+    CVADRO_ProjectApp* app = &document_.App();
     if (app && !app->ConfirmCloseProject()) {
         event->ignore();
         return;

@@ -120,8 +120,7 @@ CMapView* CChildFrame::MapView() const {
 void CChildFrame::ActivateFrame() {
     showNormal();
     if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
-    if (CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance())
-        if (CMainFrame* main = app->MainFrame()) main->TileChildren();
+    if (CMainFrame* main = document_.App().MainFrame()) main->TileChildren();
 }
 
 QToolBar* MakeSliceToolBar(QMainWindow& inner, const QString& frameName, QObject* owner,
@@ -185,11 +184,7 @@ bool CChildFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
-    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
-    if (!app) {
-        QMdiSubWindow::closeEvent(event);
-        return;
-    }
+    CVADRO_ProjectApp* app = &document_.App();
     // The map is the project's own window: closing it closes the project, after asking when no other
     // project window stays open.
     event->ignore();
@@ -201,9 +196,8 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
 
 void CChildFrame::focusInEvent(QFocusEvent* event) {
     QMdiSubWindow::focusInEvent(event);
-    if (CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance())
-        if (CMainFrame* main = app->MainFrame(); main && main->ActiveProjectDoc() != &document_)
-            main->SetActiveProjectDoc(&document_);
+    if (CMainFrame* main = document_.App().MainFrame(); main && main->ActiveProjectDoc() != &document_)
+        main->SetActiveProjectDoc(&document_);
 }
 
 }  // namespace Orlo::ProjectManager

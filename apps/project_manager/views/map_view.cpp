@@ -39,10 +39,7 @@ namespace {
 
 const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
 
-std::function<void()>& DrawSeam() {
-    static std::function<void()> seam;
-    return seam;
-}
+thread_local CMapView::CScopedDrawSeam* t_draw_seam = nullptr;
 
 // The read-outs separate their numbers with commas, so the numbers keep a point whatever the locale.
 std::string Fixed(double value, int decimals) {
@@ -52,11 +49,6 @@ std::string Fixed(double value, int decimals) {
 bool SameBytes(const SDRect& a, const SDRect& b) {
     return std::memcmp(&a.x1, &b.x1, sizeof(double)) == 0 && std::memcmp(&a.y1, &b.y1, sizeof(double)) == 0 &&
            std::memcmp(&a.x2, &b.x2, sizeof(double)) == 0 && std::memcmp(&a.y2, &b.y2, sizeof(double)) == 0;
-}
-
-CMainFrame* Frame() {
-    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
-    return app ? app->MainFrame() : nullptr;
 }
 
 }  // namespace
@@ -86,7 +78,7 @@ CMapView::CMapView(CVADRO_ProjectDoc& document, QWidget* parent) : CVADRO_Projec
     setAttribute(Qt::WA_OpaquePaintEvent);
     coordSystem_.unit = kMetres;
     projectSystem_ = std::make_shared<DB::CProjectCoordinateSystem>();
-    if (CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance(); app && app->Direct2D()) {
+    if (CVADRO_ProjectApp* app = &GetDocument().App(); app->Direct2D()) {
         gdc_ = app->Direct2D()->CreateGdc();
         overlayGdc_ = app->Direct2D()->CreateGdc();
     }
@@ -99,8 +91,13 @@ CMapView::CMapView(CVADRO_ProjectDoc& document, QWidget* parent) : CVADRO_Projec
 
 CMapView::~CMapView() = default;
 
-void CMapView::SetDrawSeam(std::function<void()> seam) {
-    DrawSeam() = std::move(seam);
+CMapView::CScopedDrawSeam::CScopedDrawSeam(std::function<void()> seam)
+    : seam_(std::move(seam)), outer_(t_draw_seam) {
+    t_draw_seam = this;
+}
+
+CMapView::CScopedDrawSeam::~CScopedDrawSeam() {
+    t_draw_seam = outer_;
 }
 
 void CMapView::AttachRulers(CScaleView* verticalRuler, CScaleView* horizontalRuler, CStatusView* statusPane) {
@@ -335,7 +332,8 @@ std::string CMapView::CursorPositionText(int x, int y) const {
 }
 
 void CMapView::ShowCursorPosition(int x, int y) {
-    if (CMainFrame* frame = Frame()) frame->SetCursorPositionText(CursorPositionText(x, y));
+    if (CMainFrame* frame = GetDocument().App().MainFrame())
+        frame->SetCursorPositionText(CursorPositionText(x, y));
 }
 
 std::string CMapView::GlobalPositionText(int x, int y) const {
@@ -371,8 +369,7 @@ std::string CMapView::GlobalPositionText(int x, int y) const {
                 SUTM utm{my, mx, ELLIPSOID_WGS84, zone->first, zone->second};
                 SLatLong ll{};
                 GPS_UTMtoLL(&utm, &ll);
-                CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
-                const std::string tokens = app ? app->GpsTokens() : std::string();
+                const std::string tokens = GetDocument().App().GpsTokens();
                 char out[512] = {};
                 GPS_FormatCoordinateString(out, static_cast<int>(sizeof out), tokens.c_str(), &ll, &utm);
                 text = out;
@@ -391,7 +388,8 @@ std::string CMapView::GlobalPositionText(int x, int y) const {
 }
 
 void CMapView::ShowGlobalPosition(int x, int y) {
-    if (CMainFrame* frame = Frame()) frame->SetCursorGpsText(GlobalPositionText(x, y));
+    if (CMainFrame* frame = GetDocument().App().MainFrame())
+        frame->SetCursorGpsText(GlobalPositionText(x, y));
 }
 
 std::string CMapView::MeasurementText() const {
@@ -406,7 +404,7 @@ std::string CMapView::MeasurementText() const {
 }
 
 void CMapView::ShowMeasurement() {
-    if (CMainFrame* frame = Frame()) frame->SetStatusPaneText(0, MeasurementText());
+    if (CMainFrame* frame = GetDocument().App().MainFrame()) frame->SetStatusPaneText(0, MeasurementText());
 }
 
 QString CMapView::GetExportName() const {
@@ -535,8 +533,8 @@ void CMapView::RenderPending() {
 
 void CMapView::Draw(QPaintDevice& device) {
     const std::shared_ptr<Project> project = GetDocument().GetProject();
-    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
-    if (!project || !gdc_ || !app || !app->Direct2D()) return;
+    CVADRO_ProjectApp* app = &GetDocument().App();
+    if (!project || !gdc_ || !app->Direct2D()) return;
     Gdc::WinDirect2D::D2DResource& d2d = *app->Direct2D();
     Ui::CWaitCursor wait;
     const QRect client(0, 0, width(), height());
@@ -555,7 +553,7 @@ void CMapView::Draw(QPaintDevice& device) {
         d2d.Clear(1.0f, 1.0f, 1.0f, 1.0f);
         // The extent of this drawing alone: whatever the resource drew before does not count.
         d2d.DrawExtent().Reset();
-        if (DrawSeam()) DrawSeam()();
+        if (const CScopedDrawSeam* seam = t_draw_seam; seam && seam->seam_) seam->seam_();
         const auto collection = GetDocument().CurrentCollection();
         const auto line = GetDocument().CurrentLine();
         ok = project->Draw(gdc_, collection ? collection->Id() : 0, line ? line->Id() : 0, false, true, true);

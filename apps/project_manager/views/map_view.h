@@ -134,8 +134,21 @@ public:
     void RenderNow();
     /// Draws the map at once when the frame is out of date (invalidated, or of another size).
     void RenderPending() override;
-    /// Test seam: run just before the project draws (a seam that throws stands for a failing drawing).
-    static void SetDrawSeam(std::function<void()> seam);
+    /// Test seam: while it lives, `seam` runs just before the project draws in the map views of this
+    /// thread (a seam that throws stands for a failing drawing); gone with the block that made it.
+    class CScopedDrawSeam {
+    public:
+        explicit CScopedDrawSeam(std::function<void()> seam);
+        ~CScopedDrawSeam();
+        CScopedDrawSeam(const CScopedDrawSeam&) = delete;
+        CScopedDrawSeam& operator=(const CScopedDrawSeam&) = delete;
+
+    private:
+        friend class CMapView;
+
+        std::function<void()> seam_;
+        CScopedDrawSeam* outer_;
+    };
 
 protected:
     /// Shows the last drawing with the tool overlay; it never draws the map.

@@ -1,7 +1,7 @@
 #pragma once
 // What the application asks of its two preview windows in the main window's MDI area: the line preview
-// (one GPR line in detail) and the 3D preview (a grid's depth slices). The windows themselves register a
-// factory here; while none is registered, no preview opens.
+// (one GPR line in detail) and the 3D preview (a grid's depth slices). The application's services hold a
+// factory of each; without one, that preview does not open.
 //
 // A preview frame is its own MDI sub-window: the object that implements the interface is the
 // QMdiSubWindow that SubWindow() returns, so the application finds the frame again from the sub-window it
@@ -58,12 +58,6 @@ public:
 /// Make a new frame for the document, not yet in the MDI area (the application adds it), or none.
 using LinePreviewFactory = std::function<ILinePreviewFrame*(CVADRO_ProjectDoc& document)>;
 using SlicePreviewFactory = std::function<ISlicePreviewFrame*(CVADRO_ProjectDoc& document)>;
-
-/// Registers the factory the preview window comes from (an empty one: none); returns the previous one.
-LinePreviewFactory SetLinePreviewFactory(LinePreviewFactory factory);
-SlicePreviewFactory SetSlicePreviewFactory(SlicePreviewFactory factory);
-/// Whether a line preview can be made.
-bool HasLinePreviewFactory();
 
 /// The frame a remembered sub-window is, or none.
 inline ILinePreviewFrame* LinePreviewOf(QMdiSubWindow* window) {

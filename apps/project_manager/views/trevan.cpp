@@ -49,8 +49,6 @@ namespace Orlo::ProjectManager {
 
 namespace {
 
-int maxBitmapSize = CTrevan::kDefaultMaxBitmapSize;
-
 constexpr double kDefaultVelocity = kDefaultLineVelocity_m_ns;
 const Enum<UNIT_TYPE> kMetreUnit{UNIT_TYPE::METER};
 const Enum<UNIT_TYPE> kFootUnit{UNIT_TYPE::FOOT};
@@ -121,9 +119,8 @@ std::vector<std::string> SplitGainParameters(const std::string& text) {
     return out;
 }
 
-void SetReadouts(const std::string& position, const std::string& message) {
-    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
-    CMainFrame* main = app ? app->MainFrame() : nullptr;
+void SetReadouts(CVADRO_ProjectApp& app, const std::string& position, const std::string& message) {
+    CMainFrame* main = app.MainFrame();
     if (!main) return;
     main->SetCursorPositionText(position);
     main->SetCursorGpsText(std::string());
@@ -147,14 +144,6 @@ double Along(double v, double from, double to) {
 double ReadLineVelocity(const fs::path& linePath) {
     const std::optional<CIniFile> ini = LoadSettings(linePath);
     return ini ? VelocityOf(*ini) : kDefaultVelocity;
-}
-
-int CTrevan::MaxBitmapSize() {
-    return maxBitmapSize;
-}
-
-void CTrevan::SetMaxBitmapSize(int columns) {
-    maxBitmapSize = columns > 0 ? columns : kDefaultMaxBitmapSize;
 }
 
 CTrevan::CTrevan(CVADRO_ProjectDoc& document, QWidget* parent) : CVADRO_ProjectView(document, parent) {
@@ -540,7 +529,7 @@ bool CTrevan::RefreshImage() {
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("COLMAP"));
         colourMap_.LoadColourMap((fs::path(folder.toStdString()) / colourMapName_).string());
     }
-    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
+    CVADRO_ProjectApp* app = &GetDocument().App();
     const std::shared_ptr<WinMessenger> messenger = app ? app->Messenger() : nullptr;
     const std::string name = line_->Name().string();
     if (messenger) {
@@ -586,9 +575,9 @@ void CTrevan::ReportFailure(const QString& text) {
     // Shown after the refresh has returned, as the view's own message.
     QMetaObject::invokeMethod(
         this,
-        [text] {
-            if (CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance())
-                app->AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning, QStringLiteral("Warning"));
+        [this, text] {
+            GetDocument().App().AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning,
+                                              QStringLiteral("Warning"));
         },
         Qt::QueuedConnection);
 }
@@ -603,9 +592,9 @@ void CTrevan::MakeImage(const IGprLineData& output) {
     const long long rows = std::abs(lastSample_ - firstSample_) + 1;
     long long columns = traces;
     double scale = 1;
-    if (columns > maxBitmapSize) {
-        scale = static_cast<double>(columns) / maxBitmapSize;
-        columns = maxBitmapSize;
+    if (columns > maxBitmapSize_) {
+        scale = static_cast<double>(columns) / maxBitmapSize_;
+        columns = maxBitmapSize_;
     }
     QImage image(static_cast<int>(columns), static_cast<int>(rows), QImage::Format_RGB32);
     if (image.isNull()) throw std::bad_alloc();
@@ -620,7 +609,7 @@ void CTrevan::MakeImage(const IGprLineData& output) {
         right[j] = traceBase + static_cast<long long>(whole ? std::round(m) : hi);
         weight[j] = whole ? 0.0f : static_cast<float>(m - lo);
     }
-    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
+    CVADRO_ProjectApp* app = &GetDocument().App();
     const std::shared_ptr<WinMessenger> messenger = app ? app->Messenger() : nullptr;
     for (long long i = 0; i < rows; ++i) {
         const long long s = firstSample_ + i + sampleBase;
@@ -744,7 +733,7 @@ void CTrevan::ComposeUpright(QSize client, qreal ratio) {
         painter.restore();
     }
     painter.end();
-    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
+    CVADRO_ProjectApp* app = &GetDocument().App();
     if (app && app->Direct2D() && drawRect_.isValid()) {
         Gdc::WinDirect2D::D2DResource& d2d = *app->Direct2D();
         try {
@@ -1038,7 +1027,7 @@ void CTrevan::ShowReadout(int x, int y) {
                                      std::sqrt(dp * dp + dd * dd), dp, dd)
                        .toStdString();
     }
-    SetReadouts(position, distance);
+    SetReadouts(GetDocument().App(), position, distance);
 }
 
 QString CTrevan::GetExportName() const {

@@ -52,9 +52,10 @@ public:
     enum EGain { kNoGain = 0, kSec2 = 1, kAgc = 2, kKtqgn = 3, kConstantGain = 4 };
     /// A line of more traces than this is resampled across to exactly this many columns.
     static constexpr int kDefaultMaxBitmapSize = 16384;
-    static int MaxBitmapSize();
-    /// Tests and benchmarks lower the cap; 0 or less puts the default back.
-    static void SetMaxBitmapSize(int columns);
+    int MaxBitmapSize() const { return maxBitmapSize_; }
+    /// The cap of this view's pictures from their next making (tests and benchmarks lower it); 0 or less
+    /// puts the default back.
+    void SetMaxBitmapSize(int columns) { maxBitmapSize_ = columns > 0 ? columns : kDefaultMaxBitmapSize; }
 
     /// A part of the section: x along the line (display unit), y in nanoseconds.
     struct SWindow {
@@ -221,6 +222,7 @@ private:
     QImage section_;
     QImage frame_;
     int imageBuilds_ = 0;
+    int maxBitmapSize_ = kDefaultMaxBitmapSize;
     QString lastFailure_;
     /// Watches the line's folder and settings file: the line viewer may change the settings any time.
     QFileSystemWatcher* watcher_ = nullptr;

@@ -25,13 +25,6 @@ namespace {
 
 CTrevanFrame* currentFrame = nullptr;
 
-/// The line preview is what the application opens for "Open Line Preview".
-const bool registered = [] {
-    SetLinePreviewFactory(
-        [](CVADRO_ProjectDoc& document) -> ILinePreviewFrame* { return new CTrevanFrame(document); });
-    return true;
-}();
-
 }  // namespace
 
 CTrevanSplitWnd::CTrevanSplitWnd(CVADRO_ProjectDoc& document, QWidget* parent)
@@ -200,7 +193,7 @@ void CTrevanFrame::UpdateTitle() {
     // The line's folder names the window, and the main window while the line is shown.
     const QString folder = QString::fromStdString(location.parent_path().generic_string());
     setWindowTitle(folder);
-    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
+    CVADRO_ProjectApp* app = &document_.App();
     if (CMainFrame* main = app ? app->MainFrame() : nullptr) {
         main->setWindowTitle(folder);
         main->update();
@@ -208,7 +201,7 @@ void CTrevanFrame::UpdateTitle() {
 }
 
 void CTrevanFrame::closeEvent(QCloseEvent* event) {
-    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
+    CVADRO_ProjectApp* app = &document_.App();
     if (app && !app->ConfirmCloseProject()) {
         event->ignore();
         return;

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <optional>
 
 #include "apps/project_manager/reports/pave_struct_preview.h"
 #include "apps/project_manager/reports/tests/report_fixture.h"
@@ -20,12 +21,11 @@ class PavementPreviewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { UiTesting::StartApplication(); }
     void SetUp() override {
-        PavementForm() = {};
-        previousOpener_ = SetReportFileOpener([this](const QString& file) { opened_.push_back(file); });
+        fileOpener_.emplace([this](const QString& file) { opened_.push_back(file); });
     }
     void TearDown() override {
         preview_.reset();
-        SetReportFileOpener(previousOpener_);
+        fileOpener_.reset();
     }
 
     /// A report over `lines` with the boundaries "Asphalt" and "Base", in metres, width 500.
@@ -43,7 +43,7 @@ protected:
     }
 
     CPaveStructPreview& Open(SPavementReportInput input) {
-        preview_ = std::make_unique<CPaveStructPreview>(std::move(input));
+        preview_ = std::make_unique<CPaveStructPreview>(std::move(input), nullptr, remembered_);
         QSignalSpy drawn(preview_.get(), &CPaveStructPreview::drawn);
         preview_->resize(preview_->sizeHint());
         preview_->show();
@@ -53,9 +53,11 @@ protected:
     QVariant Eval(const QString& script) { return Evaluate(preview_->View(), script); }
 
     UiTesting::PrivateHome home_;
+    /// The form entries the previews of one test share, as those of one program run do.
+    std::shared_ptr<SPavementForm> remembered_ = std::make_shared<SPavementForm>();
     std::unique_ptr<CPaveStructPreview> preview_;
     std::vector<QString> opened_;
-    ReportFileOpener previousOpener_;
+    std::optional<CScopedReportFileOpener> fileOpener_;
 };
 
 TEST_F(PavementPreviewTest, ZeroFillKeepsLayersAlignedAndEndsForPointsOffTheGrid) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,19 +116,18 @@ protected:
         WriteColorMap(home_ / "app/COLMAP/bd/a'b<c>.cmp", {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}});
         WriteColorMap(home_ / "app/COLMAP/grey.cmp", {{0, 0, 0}, {1, 1, 1}});
         WriteColorMap(home_ / "app/COLMAP/default.cmp", {{1, 1, 0}, {0, 1, 1}});
-        RememberedForm() = {};
-        previousOpener_ = SetReportFileOpener([this](const QString& file) { opened_.push_back(file); });
+        fileOpener_.emplace([this](const QString& file) { opened_.push_back(file); });
     }
     void TearDown() override {
         preview_.reset();
-        SetReportFileOpener(previousOpener_);
+        fileOpener_.reset();
     }
 
     /// Opens the preview on `data` and waits until the page has drawn the map.
     CBridgeDeckPreview& Open(BridgeDeckReportData data, int processType = 0) {
-        preview_ = std::make_unique<CBridgeDeckPreview>(std::move(data), QStringLiteral("Local"), processType,
-                                                        nullptr, true,
-                                                        QString::fromStdString((home_ / "app").string()));
+        preview_ = std::make_unique<CBridgeDeckPreview>(
+            std::move(data), QStringLiteral("Local"), processType, nullptr, true,
+            QString::fromStdString((home_ / "app").string()), remembered_);
         QSignalSpy drawn(preview_.get(), &CBridgeDeckPreview::drawn);
         preview_->show();
         EXPECT_TRUE(drawn.wait(kWaitMs));
@@ -136,9 +136,11 @@ protected:
     QVariant Eval(const QString& script) { return Evaluate(preview_->View(), script); }
 
     UiTesting::PrivateHome home_;
+    /// The form entries the previews of one test share, as those of one program run do.
+    std::shared_ptr<SRememberedForm> remembered_ = std::make_shared<SRememberedForm>();
     std::unique_ptr<CBridgeDeckPreview> preview_;
     std::vector<QString> opened_;
-    ReportFileOpener previousOpener_;
+    std::optional<CScopedReportFileOpener> fileOpener_;
 };
 
 }  // namespace Orlo::ProjectManager::ReportTesting

@@ -8,11 +8,9 @@
 #include <QMessageBox>
 #include <string>
 
-#include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
-#include "apps/project_manager/dialogs/pavement_structure_dlg.h"
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_openers.h"
-#include "apps/project_manager/summary_report_opener.h"
 #include "apps/project_manager/tests/modal_script.h"
 
 namespace Orlo::ProjectManager {
@@ -20,13 +18,11 @@ namespace {
 
 TEST(ReportOpenersTest, RegistrationInstallsEveryPreview) {
     // Start from none, so what is there afterwards is the registration's.
-    const BridgeDeckPreviewOpener bridgeDeck = SetBridgeDeckPreviewOpener({});
-    const PavementPreviewRunner pavement = SetPavementPreviewRunner({});
-    const SummaryReportOpener summary = SetSummaryReportOpener({});
-    RegisterReportOpeners();
-    EXPECT_TRUE(SetBridgeDeckPreviewOpener(bridgeDeck));
-    EXPECT_TRUE(SetPavementPreviewRunner(pavement));
-    EXPECT_TRUE(SetSummaryReportOpener(summary));
+    SAppServices services;
+    RegisterReportOpeners(services);
+    EXPECT_TRUE(services.bridgeDeckPreview);
+    EXPECT_TRUE(services.pavementPreview);
+    EXPECT_TRUE(services.summaryReport);
 }
 
 // The engine made to fail: the summary report gives its reason back to the document, which tells the user;
@@ -34,14 +30,12 @@ TEST(ReportOpenersTest, RegistrationInstallsEveryPreview) {
 TEST(ReportOpenersTest, AnEngineThatCannotStartIsReportedAndNothingOpens) {
     UiTesting::StartApplication();
     const QString reason = QStringLiteral("The engine is broken for this test.");
-    const ReportEngineCheck previousCheck = SetReportEngineCheck([&] { return reason; });
-    const BridgeDeckPreviewOpener bridgeDeck = SetBridgeDeckPreviewOpener({});
-    const PavementPreviewRunner pavement = SetPavementPreviewRunner({});
-    const SummaryReportOpener summary = SetSummaryReportOpener({});
-    RegisterReportOpeners();
-    const BridgeDeckPreviewOpener openBridgeDeck = SetBridgeDeckPreviewOpener(bridgeDeck);
-    const PavementPreviewRunner openPavement = SetPavementPreviewRunner(pavement);
-    const SummaryReportOpener openSummary = SetSummaryReportOpener(summary);
+    const CScopedReportEngineCheck broken([&] { return reason; });
+    SAppServices services;
+    RegisterReportOpeners(services);
+    const BridgeDeckPreviewOpener& openBridgeDeck = services.bridgeDeckPreview;
+    const PavementPreviewRunner& openPavement = services.pavementPreview;
+    const SummaryReportOpener& openSummary = services.summaryReport;
     ASSERT_TRUE(openBridgeDeck && openPavement && openSummary);
 
     UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok), UiTesting::Press(QMessageBox::Ok)});
@@ -55,7 +49,6 @@ TEST(ReportOpenersTest, AnEngineThatCannotStartIsReportedAndNothingOpens) {
     for (const std::string& text : script.asked)
         EXPECT_TRUE(QString::fromStdString(text).endsWith(reason)) << text;
     EXPECT_EQ(script.unexpected, 0);
-    SetReportEngineCheck(previousCheck);
 }
 
 // The program's start-up turns the engine's sandbox off for root, which the engine refuses to start with,

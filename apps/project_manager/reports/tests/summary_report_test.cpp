@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <optional>
 
 #include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/reports/concrete_insp_rpt.h"
@@ -32,11 +33,11 @@ protected:
         WriteImage(work_ / "pics/b.jpg", Qt::blue, "JPG");
         WriteImage(work_ / "x'<b>y.png", Qt::green, "PNG");
         WriteImage(home_ / "outside.png", Qt::black, "PNG");
-        previousOpener_ = SetReportFileOpener([this](const QString& file) { opened_.push_back(file); });
+        fileOpener_.emplace([this](const QString& file) { opened_.push_back(file); });
     }
     void TearDown() override {
         report_.reset();
-        SetReportFileOpener(previousOpener_);
+        fileOpener_.reset();
     }
 
     CConcreteInspRpt& Open() {
@@ -64,7 +65,7 @@ protected:
     Orlo::Testing::ScopedEnv data_{"XDG_DATA_HOME", home_ / "data"};
     std::unique_ptr<CConcreteInspRpt> report_;
     std::vector<QString> opened_;
-    ReportFileOpener previousOpener_;
+    std::optional<CScopedReportFileOpener> fileOpener_;
 };
 
 TEST_F(SummaryReportTest, OffersTheWorkFoldersImagesWithTheirNamesAsText) {
