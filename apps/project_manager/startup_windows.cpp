@@ -56,6 +56,10 @@ void CSplashWnd::HideSplashScreen() {
     QTimer::singleShot(static_cast<int>(remaining), theSplash.data(), &QWidget::close);
 }
 
+void CSplashWnd::DestroySplashScreen() {
+    delete theSplash.data();
+}
+
 CSplashWnd* CSplashWnd::Current() {
     return theSplash.data();
 }

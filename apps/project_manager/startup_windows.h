@@ -27,6 +27,9 @@ public:
     static void HideSplashScreen();
     /// The splash now shown, or none.
     static CSplashWnd* Current();
+    /// Closes the splash at once: an application that ends takes its splash with it, even when the
+    /// close HideSplashScreen scheduled has not come yet.
+    static void DestroySplashScreen();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -129,6 +129,7 @@ CVADRO_ProjectApp::CVADRO_ProjectApp(std::filesystem::path settingsPath)
 CVADRO_ProjectApp::~CVADRO_ProjectApp() {
     document_.reset();
     mainFrame_.reset();
+    CSplashWnd::DestroySplashScreen();
     if (theApp == this) theApp = nullptr;
 }
 
