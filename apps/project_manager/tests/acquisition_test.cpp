@@ -32,7 +32,7 @@ QString Shown(const char* number) {
                                                QString::fromLocal8Bit(std::localeconv()->decimal_point));
 }
 
-class AcquisitionTest : public UiTesting::ApplicationTest {
+class AcquisitionTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
@@ -80,7 +80,7 @@ protected:
         return nullptr;
     }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     int firstLine_ = 0, secondLine_ = 0;
     std::unique_ptr<CVADRO_ProjectApp> app_;
     std::unique_ptr<CVADRO_ProjectDoc> doc_;

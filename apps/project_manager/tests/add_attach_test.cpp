@@ -44,11 +44,11 @@ namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::RunCommand;
 using Orlo::Testing::WriteFileBytes;
-using UiTesting::CancelDialog;
-using UiTesting::ModalScript;
-using UiTesting::OpenFiles;
-using UiTesting::Press;
-using UiTesting::SaveTo;
+using Testing::CancelDialog;
+using Testing::ModalScript;
+using Testing::OpenFiles;
+using Testing::Press;
+using Testing::SaveTo;
 using UiTesting::Snapshot;
 
 constexpr const char* kRefused = "Cannot attach hd, dt1, jql or ini files.";
@@ -286,8 +286,8 @@ TEST_F(AddAttachTest, NewLinesetTakesTheNextFreeName) {
 
 // The first lines added to a project without any go to a new lineset made for them.
 TEST(AddLinesToAnEmptyProjectTest, FirstLinesMakeTheirLineset) {
-    UiTesting::StartApplication();
-    UiTesting::PrivateHome home;
+    Testing::StartApplication();
+    Testing::PrivateHome home;
     {
         CVADRO_ProjectApp app(home / "settings.ini");
         {
@@ -317,7 +317,7 @@ TEST(AddLinesToAnEmptyProjectTest, FirstLinesMakeTheirLineset) {
         document->SetModifiedFlag(false);
         app.CloseActiveDocument();
     }
-    UiTesting::StopApplication();
+    Testing::StopApplication();
 }
 
 // "Add Lineset..." imports a folder of lines as a lineset named after it; a folder without lines is

@@ -24,13 +24,13 @@
 #include "apps/project_manager/about_dlg.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/i_launch_manager.h"
 #include "utils/files/save_seams.h"
@@ -52,7 +52,7 @@ struct SBox {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
-class AppTest : public UiTesting::ApplicationTest {
+class AppTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         // Never the real user's settings or work area.

@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::RunCommand;
 using Orlo::Testing::WriteFileBytes;
-using UiTesting::ModalScript;
-using UiTesting::Press;
+using Testing::ModalScript;
+using Testing::Press;
 
 /// The program on the fixture project with files attached to LINE02 and to the project, and `xdg-open`
 /// replaced by a script that records what it was asked to open.

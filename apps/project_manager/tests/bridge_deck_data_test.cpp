@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/interp_database.h"
@@ -24,6 +23,7 @@
 #include "project/project.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/measure.h"
 
 namespace Orlo::ProjectManager {
@@ -127,7 +127,7 @@ TEST_F(BridgeDeckPointsTest, CsvReportEqualsTheGoldenFile) {
     Start();
     const Orlo::Testing::ScopedEnv path("PATH", bin_.string() + ":" + std::getenv("PATH"));
     {
-        UiTesting::ModalScript script({UiTesting::SaveTo(out_.path())});
+        Testing::ModalScript script({Testing::SaveTo(out_.path())});
         EXPECT_TRUE(doc_->WriteInterpretationReport("_Test", 0, 0.1));
         EXPECT_EQ(0, script.unexpected);
     }
@@ -145,7 +145,7 @@ TEST_F(BridgeDeckPointsTest, CsvReportEqualsTheGoldenFile) {
     // The same name in capitals is the same report: asked, and No leaves it alone.
     fs::rename(csv, out_ / "_TEST.CSV");
     {
-        UiTesting::ModalScript script({UiTesting::SaveTo(out_.path()), UiTesting::Press(QMessageBox::No)});
+        Testing::ModalScript script({Testing::SaveTo(out_.path()), Testing::Press(QMessageBox::No)});
         EXPECT_FALSE(doc_->WriteInterpretationReport("_Test", 0, 0.1));
         EXPECT_EQ(0, script.unexpected);
         ASSERT_EQ(2u, script.asked.size());
@@ -162,7 +162,7 @@ TEST_F(BridgeDeckPointsTest, ErrorMidWayGivesNoReportAndLeavesNoProcessedCopy) {
     });
     const std::set<std::string> before = Listing(work_);
     const Orlo::Testing::ScopedEnv path("PATH", bin_.string() + ":" + std::getenv("PATH"));
-    UiTesting::ModalScript script({UiTesting::SaveTo(out_.path()), UiTesting::Press(QMessageBox::Ok)});
+    Testing::ModalScript script({Testing::SaveTo(out_.path()), Testing::Press(QMessageBox::Ok)});
     EXPECT_FALSE(doc_->WriteInterpretationReport("_Test", 0, 0.1));
     EXPECT_EQ(0, script.unexpected);
     EXPECT_EQ(2u, script.asked.size());

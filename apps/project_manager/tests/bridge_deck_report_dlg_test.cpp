@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
-#include "apps/project_manager/tests/modal_script.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/measure.h"
 
 namespace Orlo::ProjectManager {
@@ -75,7 +75,7 @@ struct SShown {
     QWidget* parent;
 };
 
-class BridgeDeckReportDlgTest : public UiTesting::ApplicationTest {
+class BridgeDeckReportDlgTest : public Testing::ApplicationTest {
 protected:
     /// Types `text` into `field` and leaves it, as the user moving to another control does.
     static void Enter(QLineEdit* field, const QString& text) {
@@ -157,9 +157,8 @@ TEST_F(BridgeDeckReportDlgTest, VelocityRangeFollowsTheDisplayUnit) {
         dlg.ManualVelocityButton()->click();
         EXPECT_TRUE(dlg.VelocityField()->isEnabled());
         EXPECT_EQ(dlg.VelocityField()->text(), feet ? "0.328" : "0.100");
-        UiTesting::ModalScript script(c.refused
-                                          ? std::deque<UiTesting::SAnswer>{UiTesting::Press(QMessageBox::Ok)}
-                                          : std::deque<UiTesting::SAnswer>{});
+        Testing::ModalScript script(c.refused ? std::deque<Testing::SAnswer>{Testing::Press(QMessageBox::Ok)}
+                                              : std::deque<Testing::SAnswer>{});
         Enter(dlg.VelocityField(), QString::fromLatin1(c.typed));
         const std::string message = feet ? "Velocity should be between 0.033 and 0.984!"
                                          : "Velocity should be between 0.010 and 0.300!";
@@ -189,7 +188,7 @@ TEST_F(BridgeDeckReportDlgTest, VelocityChoices) {
     EXPECT_FALSE(dlg.VelocityField()->isEnabled());
     EXPECT_EQ(dlg.Velocity(), 0);
     // Leaving the field while "Local" is chosen checks nothing.
-    UiTesting::ModalScript script;
+    Testing::ModalScript script;
     emit dlg.VelocityField()->editingFinished();
     EXPECT_TRUE(script.asked.empty());
 }
@@ -201,7 +200,7 @@ TEST_F(BridgeDeckReportDlgTest, LimitRefusesZeroAndKeepsItsText) {
     EXPECT_TRUE(dlg.LimitField()->isEnabled());
     EXPECT_EQ(dlg.LimitField()->text(), "1.0");
     {
-        UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok), UiTesting::Press(QMessageBox::Ok)});
+        Testing::ModalScript script({Testing::Press(QMessageBox::Ok), Testing::Press(QMessageBox::Ok)});
         Enter(dlg.LimitField(), QStringLiteral("0"));
         EXPECT_EQ(dlg.LimitField()->text(), "1.0");
         Enter(dlg.LimitField(), QStringLiteral("0.000"));
@@ -211,7 +210,7 @@ TEST_F(BridgeDeckReportDlgTest, LimitRefusesZeroAndKeepsItsText) {
     // No minus sign: the field keeps what comes before it.
     dlg.LimitField()->setText(QStringLiteral("2.5-"));
     EXPECT_EQ(dlg.LimitField()->text(), "2.5");
-    UiTesting::ModalScript none;
+    Testing::ModalScript none;
     emit dlg.LimitField()->editingFinished();
     EXPECT_TRUE(none.asked.empty());
     EXPECT_NEAR(dlg.Limit(), 2.5 * kMetresPerFoot, 1e-12);
@@ -304,7 +303,7 @@ TEST_F(BridgeDeckReportDlgTest, GenerateReportShowsEachReportOnItsOwnData) {
 TEST_F(BridgeDeckReportDlgTest, InsufficientDataIsToldAndNoPreviewOpens) {
     document_.enoughData = false;
     CBridgeDeckReportDlg dlg(document_, nullptr, preview_);
-    UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok)});
+    Testing::ModalScript script({Testing::Press(QMessageBox::Ok)});
     dlg.GenerateButton()->click();
     EXPECT_EQ(script.asked,
               (std::vector<std::string>{

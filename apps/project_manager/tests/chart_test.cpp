@@ -21,20 +21,20 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/views/chart_dlg.h"
 #include "apps/project_manager/views/gif_writer.h"
 #include "project/gpr_line_data.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "testing/ui/modal_script.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo {
 namespace {
 
 namespace fs = std::filesystem;
-using ProjectManager::UiTesting::ModalScript;
-using ProjectManager::UiTesting::SaveTo;
+using Testing::ModalScript;
+using Testing::SaveTo;
 
 std::shared_ptr<IGprLineData> LoadLine(const fs::path& stem, const Testing::SyntheticLineOptions& options) {
     return GprLineData::MakeGprLine(nullptr, Testing::WriteSyntheticLine(stem, options).hd);
@@ -49,7 +49,7 @@ QString Identify(const fs::path& file) {
     return QString::fromUtf8(identify.readAllStandardOutput()).trimmed();
 }
 
-class ChartTest : public ProjectManager::UiTesting::ApplicationTest {
+class ChartTest : public Testing::ApplicationTest {
 protected:
     std::shared_ptr<IGprLineData> Line(const std::string& name, uint32_t traces, double step = 0.05) {
         Testing::SyntheticLineOptions options;

@@ -14,20 +14,20 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/dialog_folders.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/synthetic_line.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
 
 namespace fs = std::filesystem;
-using UiTesting::ModalScript;
-using UiTesting::SaveTo;
+using Testing::ModalScript;
+using Testing::SaveTo;
 
 class DialogFoldersTest : public UiTesting::ProjectFrameTest {
 protected:

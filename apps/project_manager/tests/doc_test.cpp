@@ -20,7 +20,6 @@
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/message_hub.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/interp_database.h"
@@ -28,6 +27,7 @@
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/save_seams.h"
 
@@ -45,7 +45,7 @@ struct SSeenDialog {
     QString suffix;
 };
 
-class DocTest : public UiTesting::ApplicationTest {
+class DocTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         scratch_ = std::make_unique<Testing::ScratchDir>("doc51");

@@ -8,9 +8,9 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
@@ -122,9 +122,9 @@ constexpr int kEveryCommand[] = {
     kAfsReportCsv,
 };
 
-class DocumentCommandsTest : public UiTesting::ApplicationTest {
+class DocumentCommandsTest : public Testing::ApplicationTest {
 protected:
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     CVADRO_ProjectApp app_{home_ / "settings.ini"};
     CVADRO_ProjectDoc doc_{app_};
 };

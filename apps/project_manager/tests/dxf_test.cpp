@@ -21,7 +21,6 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -30,6 +29,7 @@
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "transform/coordinate_relationship.h"
 
 namespace Orlo::ProjectManager {
@@ -39,9 +39,9 @@ namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::RunCommand;
 using Orlo::Testing::WriteFileBytes;
+using Testing::Press;
+using Testing::SaveTo;
 using Transform::CCoordinateRelationship;
-using UiTesting::Press;
-using UiTesting::SaveTo;
 
 // What the test compares, as ezdxf and a plain reading of the file give it: the auditor's findings after
 // a recovering read, each LAYER table entry by name (a name written twice shows a count of 2), the
@@ -116,7 +116,7 @@ SDrawing ReadDrawing(const fs::path& dxf, const fs::path& scratch) {
 /// the script of answers.
 class DxfAnswers {
 public:
-    DxfAnswers(std::deque<UiTesting::SAnswer> answers, std::optional<int> system)
+    DxfAnswers(std::deque<Testing::SAnswer> answers, std::optional<int> system)
         : script(std::move(answers)), system_(system) {
         previous_ = CScopedModalAnswer::Current();
         scope_.emplace([this](QDialog& dialog) {
@@ -134,7 +134,7 @@ public:
     DxfAnswers(const DxfAnswers&) = delete;
     DxfAnswers& operator=(const DxfAnswers&) = delete;
 
-    UiTesting::ModalScript script;
+    Testing::ModalScript script;
     int optionsShown = 0;
 
 private:

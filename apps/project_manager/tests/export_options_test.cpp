@@ -19,7 +19,6 @@
 #include "apps/project_manager/dialogs/kmz_style_dlg.h"
 #include "apps/project_manager/dialogs/open_documents.h"
 #include "apps/project_manager/dialogs/project_report_options_dlg.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/color_button.h"
@@ -27,6 +26,7 @@
 #include "dialogs/picker_buttons.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo::ProjectManager {
@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExportOptions : public UiTesting::ApplicationTest {
+class ExportOptions : public Testing::ApplicationTest {
 protected:
     void SetUp() override { QLocale::setDefault(QLocale::c()); }
 };
@@ -197,7 +197,7 @@ protected:
     }
 
     static constexpr uint32_t kRed = 0x0000FF;
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     std::unique_ptr<CVADRO_ProjectApp> app_;
     CVADRO_ProjectDoc* doc_ = nullptr;
     std::shared_ptr<Project> project_;

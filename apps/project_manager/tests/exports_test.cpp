@@ -18,7 +18,6 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -29,6 +28,7 @@
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/gpr/extent.h"
 
 namespace Orlo::ProjectManager {
@@ -36,9 +36,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Orlo::Testing::RunCommand;
-using UiTesting::ModalScript;
-using UiTesting::Press;
-using UiTesting::SaveTo;
+using Testing::ModalScript;
+using Testing::Press;
+using Testing::SaveTo;
 
 /// The files below `root`, relative to it.
 std::set<std::string> Listing(const fs::path& root) {
@@ -78,7 +78,7 @@ protected:
     }
     /// Runs the command as its menu entry does, answering the folder picker with the export folder, then
     /// the given answers.
-    SAsked Export(int command, std::deque<UiTesting::SAnswer> more = {}) {
+    SAsked Export(int command, std::deque<Testing::SAnswer> more = {}) {
         more.push_front(SaveTo(out_));
         ModalScript script(more);
         auto& commands = frame_->app->Commands();
@@ -203,7 +203,7 @@ TEST_F(ExportsTest, SliceExportWritesCsvTablesAndAsksOnceBeforeAFolderWithTables
     struct SCase {
         const char* name;
         std::vector<const char*> present;
-        std::deque<UiTesting::SAnswer> answers;
+        std::deque<Testing::SAnswer> answers;
         bool exported;
     };
     const SCase cases[] = {
@@ -221,7 +221,7 @@ TEST_F(ExportsTest, SliceExportWritesCsvTablesAndAsksOnceBeforeAFolderWithTables
         for (const char* name : c.present) Orlo::Testing::WriteFileBytes(out_ / name, "x\n");
         const std::set<std::string> before = Listing(out_);
 
-        std::deque<UiTesting::SAnswer> answers = c.answers;
+        std::deque<Testing::SAnswer> answers = c.answers;
         answers.push_front(SaveTo(out_));
         ModalScript script(answers);
         {

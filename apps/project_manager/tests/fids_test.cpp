@@ -80,7 +80,7 @@ private:
 class FidsTest : public UiTesting::ProjectFrameTest {
 protected:
     void SetUp() override {
-        UiTesting::ModalScript opening;
+        Testing::ModalScript opening;
         ASSERT_NO_FATAL_FAILURE(OpenFrame());
         work_ = doc().ProjectPtr().WorkDir();
         doc().SelectItem(frame_->setLines.at(0), false);

@@ -21,7 +21,6 @@
 #include "apps/project_manager/dialogs/dxf_report_dlg.h"
 #include "apps/project_manager/dialogs/kmz_style_dlg.h"
 #include "apps/project_manager/dialogs/project_report_options_dlg.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -37,6 +36,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
 #include "testing/synthetic_line.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/i_collection.h"
 #include "utils/core/measure.h"
 #include "utils/files/orlo_file.h"
@@ -49,15 +49,15 @@ using Orlo::Testing::FixtureProject;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::RunCommand;
 using Orlo::Testing::WriteFileBytes;
-using UiTesting::ModalScript;
-using UiTesting::SaveTo;
+using Testing::ModalScript;
+using Testing::SaveTo;
 
 constexpr int kMarks = 3;
 
 /// Answers the options dialog of an export as `answer` does; every other dialog goes to the script.
 class OptionsAnswer {
 public:
-    OptionsAnswer(std::deque<UiTesting::SAnswer> answers, std::function<bool(QDialog&)> answer)
+    OptionsAnswer(std::deque<Testing::SAnswer> answers, std::function<bool(QDialog&)> answer)
         : script(std::move(answers)), answer_(std::move(answer)) {}
     OptionsAnswer(const OptionsAnswer&) = delete;
     OptionsAnswer& operator=(const OptionsAnswer&) = delete;

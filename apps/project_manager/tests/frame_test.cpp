@@ -34,11 +34,11 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/positioning_wnd.h"
 #include "apps/project_manager/startup_windows.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
@@ -46,7 +46,7 @@ namespace {
 /// Ends the application after the last test, while Qt's own globals still exist.
 class ApplicationEnd : public ::testing::Environment {
 public:
-    void TearDown() override { UiTesting::StopApplication(); }
+    void TearDown() override { Testing::StopApplication(); }
 };
 [[maybe_unused]] const auto* const kApplicationEnd =
     ::testing::AddGlobalTestEnvironment(std::make_unique<ApplicationEnd>().release());
@@ -71,7 +71,7 @@ private:
 class Frame : public ::testing::Test {
 protected:
     void SetUp() override {
-        UiTesting::StartApplication();  // ApplicationEnd ends it after the last test
+        Testing::StartApplication();  // ApplicationEnd ends it after the last test
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
             const auto folder = scratch_ / name;
             std::filesystem::create_directories(folder);

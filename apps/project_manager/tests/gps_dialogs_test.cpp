@@ -8,15 +8,15 @@
 
 #include "apps/project_manager/dialogs/gps_latency_dlg.h"
 #include "apps/project_manager/dialogs/gps_offset_dlg.h"
-#include "apps/project_manager/tests/modal_script.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
 
-using UiTesting::ModalScript;
-using UiTesting::Press;
+using Testing::ModalScript;
+using Testing::Press;
 
-class GpsDialogs : public UiTesting::ApplicationTest {};
+class GpsDialogs : public Testing::ApplicationTest {};
 
 // Presses OK with `script` answering any message; true when the dialog closed accepted.
 bool PressOk(QDialog& dialog) {

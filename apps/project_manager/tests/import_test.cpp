@@ -18,7 +18,6 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/interp_database.h"
@@ -27,6 +26,7 @@
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/measure.h"
 
 namespace Orlo::ProjectManager {
@@ -35,9 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::RunCommand;
-using UiTesting::ModalScript;
-using UiTesting::OpenFiles;
-using UiTesting::Press;
+using Testing::ModalScript;
+using Testing::OpenFiles;
+using Testing::Press;
 
 /// Cancels every progress window as it is made (its title is set as it is made).
 class CancelProgress : public QObject {
@@ -130,7 +130,7 @@ TEST_F(ImportTest, AContainerWithAnEscapingEntryIsReportedAndTheOthersImported) 
 TEST_F(ImportTest, CancelsBeforeTheFirstFileImportNothing) {
     const fs::path a = Container("a.qrb");
     {
-        ModalScript script({UiTesting::CancelDialog()});
+        ModalScript script({Testing::CancelDialog()});
         doc().OnCommand(kImportQrb);
         EXPECT_EQ(script.asked, std::vector<std::string>{"<file dialog>"});
     }

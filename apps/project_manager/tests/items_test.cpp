@@ -21,7 +21,6 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/tree_context_menu.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -32,6 +31,7 @@
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/data_kinds.h"
 #include "utils/files/orlo_file.h"
 
@@ -41,8 +41,8 @@ namespace {
 namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::RunCommand;
-using UiTesting::ModalScript;
-using UiTesting::Press;
+using Testing::ModalScript;
+using Testing::Press;
 
 const QString kCopyFormat = QString::fromLatin1(CVADRO_ProjectApp::kClipboardCopyFormat);
 const QString kCutFormat = QString::fromLatin1(CVADRO_ProjectApp::kClipboardCutFormat);
@@ -279,8 +279,8 @@ TEST_F(ItemsTest, RenamingSanitisesRefusesAndLeavesGridLines) {
         QString text;
         bool readOnly = false;
         ASSERT_TRUE(explorer_->BeginLabelEdit(item(c.item), text, readOnly));
-        ModalScript script(c.message ? std::deque<UiTesting::SAnswer>{Press(QMessageBox::Ok)}
-                                     : std::deque<UiTesting::SAnswer>{});
+        ModalScript script(c.message ? std::deque<Testing::SAnswer>{Press(QMessageBox::Ok)}
+                                     : std::deque<Testing::SAnswer>{});
         EXPECT_EQ(explorer_->EndLabelEdit(QString::fromLatin1(c.typed)), c.renamed);
         EXPECT_EQ(script.asked, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         const std::string lines = c.lines[1] == '_' ? kGrid + c.lines + set1 : kGrid + set1 + c.lines;
@@ -421,10 +421,10 @@ TEST_F(ItemsTest, NamesLeadingOutOfTheWorkFolderChangeNothingOutside) {
 // Only what this open project put on the clipboard is pasted: another project's records (the same ids
 // name other lines there) and a payload cut short are left alone; records whose line went meanwhile are
 // reported.
-class ItemsClipboardTest : public UiTesting::ApplicationTest {};
+class ItemsClipboardTest : public Testing::ApplicationTest {};
 
 TEST_F(ItemsClipboardTest, OnlyThisProjectsWholePayloadIsPasted) {
-    UiTesting::PrivateHome home;
+    Testing::PrivateHome home;
     const fs::path qrb = home / "fixture.qrb";
     int lineSet = 0;
     std::vector<int32_t> lines;

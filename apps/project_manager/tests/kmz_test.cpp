@@ -19,7 +19,6 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/dialogs/kmz_style_dlg.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -28,6 +27,7 @@
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/measure.h"
 
 namespace Orlo::ProjectManager {
@@ -37,9 +37,9 @@ namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::RunCommand;
 using Orlo::Testing::WriteFileBytes;
-using UiTesting::ModalScript;
-using UiTesting::Press;
-using UiTesting::SaveTo;
+using Testing::ModalScript;
+using Testing::Press;
+using Testing::SaveTo;
 
 /// The lines of a text.
 std::vector<std::string> Lines(const std::string& text) {
@@ -80,7 +80,7 @@ protected:
     }
     /// Runs the command: the style dialog cancelled, the file dialog answered with `file`, then the
     /// answers given. The texts of the boxes shown.
-    std::vector<std::string> Export(const fs::path& file, std::deque<UiTesting::SAnswer> more = {}) {
+    std::vector<std::string> Export(const fs::path& file, std::deque<Testing::SAnswer> more = {}) {
         more.push_front(SaveTo(file));
         ModalScript script(std::move(more));
         int styles = 0;
@@ -169,7 +169,7 @@ TEST_F(KmzTest, FailuresAreToldAndNothingIsOpened) {
         const char* what;
         fs::path file;
         std::function<void()> prepare;
-        std::deque<UiTesting::SAnswer> answers;
+        std::deque<Testing::SAnswer> answers;
         const char* told;  ///< the start of the last box shown
         bool written;
     };

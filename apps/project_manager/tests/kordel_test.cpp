@@ -27,7 +27,6 @@
 #include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -48,6 +47,7 @@
 #include "testing/fixture_project/fixture_slices.h"
 #include "testing/fixture_project/slice_images.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/position.h"
 
 namespace fs = std::filesystem;
@@ -80,7 +80,7 @@ bool Near(const QColor& a, const QColor& b, int tolerance = 24) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-class KordelTest : public UiTesting::ApplicationTest {
+class KordelTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         {
@@ -139,7 +139,7 @@ protected:
         return nullptr;
     }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     fs::path qrb_ = home_ / "fixture.qrb";
     fs::path settings_ = home_ / "settings.ini";
     std::unique_ptr<CVADRO_ProjectApp> app_;
@@ -498,7 +498,7 @@ TEST_F(KordelTest, ASliceBeyondTheAllocationLimitIsRefused) {
 }
 
 /// The program with its main window on the fixture project, for what goes through the main window.
-class KordelProgramTest : public UiTesting::ApplicationTest {
+class KordelProgramTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override { ASSERT_TRUE(program_.document); }
     QMdiArea& Area() { return *program_.app->MainFrame()->MdiArea(); }

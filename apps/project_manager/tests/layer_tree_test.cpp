@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LayerTreeTest : public UiTesting::ApplicationTest {
+class LayerTreeTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
@@ -49,7 +49,7 @@ protected:
     /// Whether the layer's stored record says hidden.
     bool StoredHidden(int id) { return DB::CLayer(*doc_->ProjectPtr().DB(), id).LayerStyle().hidden; }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     std::unique_ptr<CVADRO_ProjectApp> app_;
     CVADRO_ProjectDoc* doc_ = nullptr;
     std::unique_ptr<CLayerTreeView> pane_;

@@ -21,7 +21,6 @@
 #include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/map_frame.h"
@@ -33,11 +32,12 @@
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/fixture_project/fixture_slices.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
 
-class SliderButtonTest : public UiTesting::ApplicationTest {};
+class SliderButtonTest : public Testing::ApplicationTest {};
 
 // Each toolbar carrying the slider makes its own; range, position and tip set through either button
 // reach both, a vertical toolbar stands its slider upright, and a slider the user moves tells its own
@@ -105,7 +105,7 @@ TEST_F(SliderButtonTest, CopiesOnEveryToolbarStayInStep) {
     EXPECT_FALSE(CSliderButton::ForwardToSlider(page));
 }
 
-class MapFrameTest : public UiTesting::ApplicationTest {
+class MapFrameTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         {
@@ -141,7 +141,7 @@ protected:
         return frame;
     }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     std::filesystem::path qrb_ = home_ / "fixture.qrb";
     std::filesystem::path settings_ = home_ / "settings.ini";
     std::unique_ptr<CVADRO_ProjectApp> app_;
@@ -373,7 +373,7 @@ TEST_F(MapFrameTest, OpensAndClosesWithTheProject) {
     EXPECT_EQ(main->statusBar()->currentMessage(), "*NO DATA TO SHOW* All data is outside view bounds.");
 
     {
-        UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Cancel)});
+        Testing::ModalScript script({Testing::Press(QMessageBox::Cancel)});
         frame->close();
         QApplication::processEvents();
         ASSERT_EQ(script.asked.size(), 1u);
@@ -384,7 +384,7 @@ TEST_F(MapFrameTest, OpensAndClosesWithTheProject) {
     ASSERT_EQ(CChildFrame::Current(), frame);
     ASSERT_NE(app_->ActiveDocument(), nullptr);
     {
-        UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok)});
+        Testing::ModalScript script({Testing::Press(QMessageBox::Ok)});
         app_->ActiveDocument()->SetModifiedFlag(false);
         frame->close();
         QApplication::processEvents();

@@ -23,7 +23,6 @@
 #include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/map_split_window.h"
@@ -41,6 +40,7 @@
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "transform/transform_matrix_2d.h"
 #include "utils/gps/ll2utm.h"
 
@@ -51,7 +51,7 @@ namespace {
 
 const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
 
-class MapViewTest : public UiTesting::ApplicationTest {
+class MapViewTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         // Without a line preview, opening the project makes no line current (the map draws none marked).
@@ -139,7 +139,7 @@ protected:
         }
     }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     std::unique_ptr<CVADRO_ProjectApp> app_;
     std::unique_ptr<CVADRO_ProjectDoc> doc_;
     std::unique_ptr<CMapView> view_;
@@ -628,8 +628,8 @@ TEST_F(MapViewTest, PaintsShowTheLastDrawingAndNeverReadTheProject) {
 }
 
 TEST(MapViewCommands, TheDocumentsZoomAndToolCommandsReachTheActiveView) {
-    UiTesting::StartApplication();
-    UiTesting::PrivateHome home;
+    Testing::StartApplication();
+    Testing::PrivateHome home;
     const CScopedModalAnswer reject([](QDialog& dialog) { dialog.reject(); });
     {
         CVADRO_ProjectApp app(home / "commands.ini");

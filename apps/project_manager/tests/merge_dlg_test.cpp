@@ -8,16 +8,16 @@
 
 #include "apps/project_manager/dialogs/lineset_dialog.h"
 #include "apps/project_manager/dialogs/merge_dlg.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
 
 namespace fs = std::filesystem;
-using UiTesting::ModalScript;
-using UiTesting::Press;
-using UiTesting::SaveTo;
+using Testing::ModalScript;
+using Testing::Press;
+using Testing::SaveTo;
 
 /// The document's list of lines to merge, and the merges asked of it.
 class FakeMergeList : public IMergeLines {
@@ -38,7 +38,7 @@ std::vector<std::string> Rows(const QListWidget& list) {
     return rows;
 }
 
-class MergeDlgTest : public UiTesting::ApplicationTest {};
+class MergeDlgTest : public Testing::ApplicationTest {};
 
 TEST_F(MergeDlgTest, UpAndDownMoveTheLineInTheListAndTheDocumentAlike) {
     const struct {
@@ -104,7 +104,7 @@ TEST_F(MergeDlgTest, TheLinesetChooserTakesOnlyAFolderHoldingALineHeader) {
     EXPECT_TRUE(fs::equivalent(fs::path(folder.toStdString()), lines));
 
     folder = "untouched";
-    ModalScript script({UiTesting::CancelDialog()});
+    ModalScript script({Testing::CancelDialog()});
     EXPECT_FALSE(
         BrowseForLinesetFolder(QString::fromStdString(scratch.path().string()), "t", folder, nullptr));
     EXPECT_EQ(folder, "untouched");

@@ -17,18 +17,18 @@
 #include <vector>
 
 #include "apps/project_manager/dialogs/pavement_structure_dlg.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/pavement_fixture.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
 
 namespace fs = std::filesystem;
-using UiTesting::ModalScript;
-using UiTesting::Press;
-using UiTesting::SaveTo;
+using Testing::ModalScript;
+using Testing::Press;
+using Testing::SaveTo;
 
-class PavementDialog : public UiTesting::ApplicationTest {
+class PavementDialog : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         PavementReportSettings() = {};
@@ -51,7 +51,7 @@ protected:
         return rows;
     }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     UiTesting::FakePavementSource source_;
     std::vector<QString> opened_;
     std::vector<SPavementReportInput> previews_;
@@ -95,8 +95,8 @@ TEST_F(PavementDialog, VelocityEditAcceptsOnlyTheRange) {
         dialog.StartVelocityEdit(0);
         EXPECT_EQ(dialog.VelocityEdit()->text(), QStringLiteral("0.120"));
         dialog.VelocityEdit()->setText(QString::fromLatin1(c.typed));
-        ModalScript script(c.accepted ? std::deque<UiTesting::SAnswer>{}
-                                      : std::deque<UiTesting::SAnswer>{Press(QMessageBox::Ok)});
+        ModalScript script(c.accepted ? std::deque<Testing::SAnswer>{}
+                                      : std::deque<Testing::SAnswer>{Press(QMessageBox::Ok)});
         EXPECT_EQ(dialog.FinishVelocityEdit(), c.accepted);
         EXPECT_TRUE(script.Finished());
         EXPECT_EQ(script.unexpected, 0);

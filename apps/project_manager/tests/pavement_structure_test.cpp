@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "apps/project_manager/dialogs/pavement_structure_dlg.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/trevan.h"
@@ -28,6 +27,7 @@
 #include "project/project.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/measure.h"
 #include "utils/core/numeric.h"
 
@@ -323,7 +323,7 @@ TEST_F(PavementStructureTest, DialogExportsTheDocumentsStructure) {
         layers->item(0, 0)->setCheckState(Qt::Unchecked);  // "a/b" lies on "line 1" and "LINE03"
         dialog.StepEdit()->setText(QStringLiteral("0.500"));
 
-        UiTesting::ModalScript script({UiTesting::SaveTo(out.path())});
+        Testing::ModalScript script({Testing::SaveTo(out.path())});
         dialog.OnExportCsv();
         EXPECT_EQ(0, script.unexpected);
         EXPECT_TRUE(script.Finished());

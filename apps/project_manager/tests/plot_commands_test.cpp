@@ -24,7 +24,6 @@
 #include <sys/stat.h>
 
 #include "apps/project_manager/commands.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -34,14 +33,15 @@
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
 
 namespace fs = std::filesystem;
-using UiTesting::ModalScript;
-using UiTesting::Press;
-using UiTesting::SaveTo;
+using Testing::ModalScript;
+using Testing::Press;
+using Testing::SaveTo;
 
 /// A chart dialog as it was shown.
 struct SShownChart {

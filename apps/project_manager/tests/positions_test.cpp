@@ -25,7 +25,6 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/tree_context_menu.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -36,6 +35,7 @@
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "transform/coordinate_relationship.h"
 #include "transform/transform_matrix_2d.h"
 #include "utils/core/position.h"
@@ -217,7 +217,7 @@ TEST_F(PositionsTest, AutoFitOnARecoveredProjectRunsFromTheMenuAndSaysWhenItPlac
     };
     // A click that places nothing says so and leaves the project as it was.
     const auto expectNotPlaced = [&] {
-        UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok)});
+        Testing::ModalScript script({Testing::Press(QMessageBox::Ok)});
         ASSERT_TRUE(click());
         ASSERT_EQ(script.asked.size(), 1u);
         EXPECT_EQ(script.asked.front().rfind("The project was not placed:", 0), 0u) << script.asked.front();
@@ -231,7 +231,7 @@ TEST_F(PositionsTest, AutoFitOnARecoveredProjectRunsFromTheMenuAndSaysWhenItPlac
 
     Item(Line02())->setCheckState(0, Qt::Checked);
     {
-        UiTesting::ModalScript script;
+        Testing::ModalScript script;
         ASSERT_TRUE(click());
         EXPECT_EQ(script.asked, std::vector<std::string>{});
     }
@@ -260,7 +260,7 @@ TEST_F(PositionsTest, UndefineAsksFirst) {
         std::make_unique<std::pair<int, char>>(17, 'T').get());
     doc().SetModifiedFlag(false);
     {
-        UiTesting::ModalScript script({UiTesting::Press(QMessageBox::No)});
+        Testing::ModalScript script({Testing::Press(QMessageBox::No)});
         ASSERT_TRUE(Run(kProjectRelationshipUndefine));
         EXPECT_EQ(script.asked.size(), 1U);
     }
@@ -268,7 +268,7 @@ TEST_F(PositionsTest, UndefineAsksFirst) {
     EXPECT_TRUE(project().UTMZoneValid());
     EXPECT_FALSE(doc().IsModified());
 
-    UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Yes)});
+    Testing::ModalScript script({Testing::Press(QMessageBox::Yes)});
     ASSERT_TRUE(Run(kProjectRelationshipUndefine));
     EXPECT_FALSE(Global()->TransformDefined());
     EXPECT_FALSE(project().UTMZoneValid());

@@ -16,7 +16,6 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -30,14 +29,15 @@
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/grid_file.h"
 #include "testing/synthetic_line.h"
+#include "testing/ui/modal_script.h"
 #include "utils/files/stored_path.h"
 
 namespace Orlo::ProjectManager {
 namespace {
 
 namespace fs = std::filesystem;
-using UiTesting::ModalScript;
-using UiTesting::OpenFiles;
+using Testing::ModalScript;
+using Testing::OpenFiles;
 
 /// A small synthetic line `stem` with its two files; the header's path.
 fs::path WriteLine(const fs::path& stem) {

@@ -19,7 +19,6 @@
 #include "apps/project_manager/dialogs/processing_dlg.h"
 #include "apps/project_manager/dialogs/recipe_folder.h"
 #include "apps/project_manager/dialogs/recipe_list_box.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -28,6 +27,7 @@
 #include "project/project.h"
 #include "recipe/recipe.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/files/encoding.h"
 
 namespace Orlo::ProjectManager {
@@ -147,7 +147,7 @@ void PressOk(QDialog& dialog) {
     box->button(QMessageBox::Ok)->click();
 }
 
-class ProcessingDialogTest : public UiTesting::ApplicationTest {
+class ProcessingDialogTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         unexpected_.emplace([](QDialog& dialog) {
@@ -173,7 +173,7 @@ protected:
                                                                    parameter);
     }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     CVADRO_ProjectApp app_{home_ / "settings.ini"};
     CVADRO_ProjectDoc document_{app_};
     std::optional<CScopedModalAnswer> unexpected_;
@@ -438,7 +438,7 @@ TEST_F(ProcessingDialogTest, ProcessLinesKeepsTheDialogOpenWhenNothingRan) {
 }
 
 /// The program on the fixture project, as a surveyor runs it.
-class ProcessingRunTest : public UiTesting::ApplicationTest {};
+class ProcessingRunTest : public Testing::ApplicationTest {};
 
 TEST_F(ProcessingRunTest, AThreeStepRecipeProcessesAGeneratedLine) {
     UiTesting::ProjectFrame frame;
@@ -464,7 +464,7 @@ TEST_F(ProcessingRunTest, AThreeStepRecipeProcessesAGeneratedLine) {
         dialog->AddButton()->click();
     }
     ASSERT_EQ(dialog->RecipeList()->List()->count(), 3);
-    UiTesting::ModalScript script;  // whatever the run reports is noted, not waited on
+    Testing::ModalScript script;  // whatever the run reports is noted, not waited on
     dialog->ProcessButton()->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted) << (script.asked.empty() ? "" : script.asked.front());
 

@@ -29,7 +29,6 @@
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -44,6 +43,7 @@
 #include "project/project.h"
 #include "recipe/i_recipe.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::ProjectManager {
@@ -51,8 +51,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;
-using UiTesting::ModalScript;
-using UiTesting::Press;
+using Testing::ModalScript;
+using Testing::Press;
 using UiTesting::ProjectFrame;
 using Arguments = std::vector<std::string>;
 
@@ -174,7 +174,7 @@ private:
     }};
 };
 
-class ProcessingTest : public UiTesting::ApplicationTest {
+class ProcessingTest : public Testing::ApplicationTest {
 protected:
     /// The line's record as the project's cache holds it.
     static std::shared_ptr<DB::CDBGprLine> Line(ProjectFrame& frame, int collection, int line) {
@@ -416,7 +416,7 @@ TEST_F(ProcessingTest, RunOverFiveLinesStopsCancelsNamesFailuresAndRefusesRecipe
         const char* name;
         std::vector<std::pair<std::string, std::string>> recipe;
         std::function<bool(const std::string&)> hook;  ///< may fail a line, or cancel; nullptr runs all
-        std::deque<UiTesting::SAnswer> answers;
+        std::deque<Testing::SAnswer> answers;
         bool result;
         std::vector<bool> processed;     ///< of the five lines
         std::vector<std::string> asked;  ///< the start of each text shown

@@ -17,7 +17,6 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/preview_frames.h"
@@ -27,6 +26,7 @@
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "transform/coordinate_relationship.h"
 
 namespace Orlo::ProjectManager::UiTesting {
@@ -146,7 +146,7 @@ public:
         return frame && frame->Pane(pane) ? qobject_cast<Pane*>(frame->Pane(pane)->widget()) : nullptr;
     }
 
-    PrivateHome home;
+    Testing::PrivateHome home;
     int lineSet = 0, grid = 0;
     std::vector<int32_t> setLines, gridLines;
     std::unique_ptr<CVADRO_ProjectApp> app;
@@ -155,7 +155,7 @@ public:
 
 /// The base of a suite run on the program: a test (or its SetUp) starts it on the fixture project with
 /// `OpenFrame`, and it is closed after each test.
-class ProjectFrameTest : public ApplicationTest {
+class ProjectFrameTest : public Testing::ApplicationTest {
 protected:
     void TearDown() override { frame_.reset(); }
 

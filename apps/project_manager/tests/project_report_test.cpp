@@ -20,7 +20,6 @@
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/dialogs/project_report_options_dlg.h"
 #include "apps/project_manager/summary_report_opener.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -28,18 +27,19 @@
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/measure.h"
 
 namespace Orlo::ProjectManager {
 namespace {
 
 namespace fs = std::filesystem;
-using UiTesting::ModalScript;
-using UiTesting::Press;
+using Testing::ModalScript;
+using Testing::Press;
+using Testing::SaveTo;
 using UiTesting::ProjectFrame;
-using UiTesting::SaveTo;
 
-class ProjectReportTest : public UiTesting::ApplicationTest {
+class ProjectReportTest : public Testing::ApplicationTest {
 protected:
     /// Runs the report command: the folder dialog and boxes answered by `answers`, the options dialog
     /// with `interval` typed (cancelled when none). What the options dialog showed, when it was shown.
@@ -48,8 +48,7 @@ protected:
         int unexpected = 0;
         std::optional<QString> shownInterval, shownLabel;
     };
-    SRun Report(ProjectFrame& frame, std::deque<UiTesting::SAnswer> answers,
-                std::optional<QString> interval) {
+    SRun Report(ProjectFrame& frame, std::deque<Testing::SAnswer> answers, std::optional<QString> interval) {
         SRun run;
         {
             ModalScript script(std::move(answers));

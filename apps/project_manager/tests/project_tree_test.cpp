@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 /// The fixture project open in the application, and the explorer over it.
-class ProjectTreeTest : public UiTesting::ApplicationTest {
+class ProjectTreeTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
@@ -76,7 +76,7 @@ protected:
         item(data)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     int lineSet_ = 0, grid_ = 0;
     std::vector<int32_t> setLines_, gridLines_;
     std::unique_ptr<CVADRO_ProjectApp> app_;
@@ -102,7 +102,7 @@ public:
 };
 
 TEST(ViewTreeOrder, ChildrenSortInNaturalOrderIgnoringCase) {
-    UiTesting::StartApplication();
+    Testing::StartApplication();
     CViewTree tree(CViewTree::kProjectImages);
     auto* root = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("root")});
     for (const char* name : {"Line10", "ABD", "Line2", "abc", "line 1", "Line1"})
@@ -112,7 +112,7 @@ TEST(ViewTreeOrder, ChildrenSortInNaturalOrderIgnoringCase) {
     for (int i = 0; i < root->childCount(); ++i) order.push_back(root->child(i)->text(0).toStdString());
     // Piece by piece: "line " is a longer text piece than "Line", so the blank sorts it after the numbers.
     EXPECT_EQ(order, (std::vector<std::string>{"abc", "ABD", "Line1", "Line2", "Line10", "line 1"}));
-    UiTesting::StopApplication();
+    Testing::StopApplication();
 }
 
 TEST_F(ProjectTreeTest, FillShowsProjectCollectionsAndLinesInNaturalOrder) {

@@ -11,11 +11,11 @@
 #include <tuple>
 #include <vector>
 
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/mouse_event_notifier.h"
 #include "apps/project_manager/views/project_view.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
@@ -33,7 +33,7 @@ public:
     std::vector<DragRect> pans;
 };
 
-class ProjectViewTest : public UiTesting::ApplicationTest {
+class ProjectViewTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "view_test.ini");
@@ -47,7 +47,7 @@ protected:
         app_.reset();
     }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     std::unique_ptr<CVADRO_ProjectApp> app_;
     std::unique_ptr<CVADRO_ProjectDoc> doc_;
     std::unique_ptr<RecordingView> view_;
@@ -140,7 +140,7 @@ TEST_F(ProjectViewTest, AMeasuringLineStaysUntilTheNextButtonDownOrToolChange) {
 }
 
 TEST(MouseEventNotifier, NotifyStoresTheEventAndReachesQueuedSubscribersLater) {
-    UiTesting::StartApplication();
+    Testing::StartApplication();
     CMouseEventNotifier notifier("test");
     EXPECT_EQ(notifier.LastX(), 0);
     EXPECT_EQ(notifier.LastData(), 0u);

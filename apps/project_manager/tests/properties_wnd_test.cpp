@@ -10,7 +10,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "apps/project_manager/tests/modal_script.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
@@ -66,7 +66,7 @@ public:
     bool withExtra = false;
 };
 
-class PropertiesWndTest : public UiTesting::ApplicationTest {
+class PropertiesWndTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override { ASSERT_TRUE(pane_.CreatePane()); }
 

@@ -18,11 +18,11 @@
 #include "apps/project_manager/dialogs/recipe_folder.h"
 #include "apps/project_manager/dialogs/recipe_list_box.h"
 #include "apps/project_manager/dialogs/recipe_mng.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "recipe/process_descriptor.h"
 #include "recipe/recipe.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
@@ -120,7 +120,7 @@ std::vector<std::string> Names(const std::vector<QString>& names) {
     return out;
 }
 
-class RecipesTest : public UiTesting::ApplicationTest {
+class RecipesTest : public Testing::ApplicationTest {
 protected:
     // A dialog no script expects fails the test and is cancelled, rather than waiting for a user.
     void SetUp() override {
@@ -139,7 +139,7 @@ protected:
         return names;
     }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     CVADRO_ProjectApp app_;
     fs::path folder_ = RecipeFolder();
     std::optional<CScopedModalAnswer> unexpected_;

@@ -11,13 +11,13 @@
 #include <memory>
 
 #include "apps/project_manager/app_strings.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "container/qrb.h"
 #include "testing/child_process.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/files/save_seams.h"
 #include "utils/files/work_folder.h"
 
@@ -28,16 +28,16 @@ namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::RunCommand;
 using Orlo::Testing::WriteFileBytes;
-using UiTesting::CancelDialog;
-using UiTesting::ModalScript;
-using UiTesting::Press;
-using UiTesting::SaveTo;
+using Testing::CancelDialog;
+using Testing::ModalScript;
+using Testing::Press;
+using Testing::SaveTo;
 
 constexpr auto Yes = QMessageBox::Yes;
 constexpr auto No = QMessageBox::No;
 constexpr auto Cancel = QMessageBox::Cancel;
 
-class RecoveryTest : public UiTesting::ApplicationTest {
+class RecoveryTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         fs::create_directories(home_ / "out");
@@ -60,7 +60,7 @@ protected:
     /// The numbered message's text, as the boxes show it.
     static std::string Text(int id) { return AppString(id); }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     std::unique_ptr<CVADRO_ProjectApp> app_;
 };
 
@@ -136,7 +136,7 @@ TEST_F(RecoveryTest, OnlyAbandonedProjectFoldersAreOffered) {
 TEST_F(RecoveryTest, AnswersDecideWhichFoldersStay) {
     struct SCase {
         const char* name;
-        std::deque<UiTesting::SAnswer> answers;
+        std::deque<Testing::SAnswer> answers;
         std::vector<int> asked;  ///< message numbers; 0 for the file dialog
         bool firstStays, secondStays;
     };

@@ -17,12 +17,12 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
 #include "testing/fixture_project/fixture_project.h"
+#include "testing/ui/modal_script.h"
 #include "utils/gpr/gprparam.h"
 
 namespace Orlo::ProjectManager {
@@ -50,7 +50,7 @@ struct SShown {
 class ReportCommandsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        UiTesting::StartApplication();
+        Testing::StartApplication();
         // LINE03 is recorded at another frequency, and LINE02 carries a boundary the report must not use.
         frame_ = std::make_unique<UiTesting::ProjectFrame>([](FixtureProject& fixture) {
             GprParam header;
@@ -64,7 +64,7 @@ protected:
     }
     static void TearDownTestSuite() {
         frame_.reset();
-        UiTesting::StopApplication();
+        Testing::StopApplication();
     }
     void SetUp() override {
         ASSERT_NE(frame_->document, nullptr);

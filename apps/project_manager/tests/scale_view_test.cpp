@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/views/scale_view.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/measure.h"
 
 namespace Orlo::ProjectManager {
@@ -173,7 +173,7 @@ TEST(DepthScaleTics, TicksFollowTheDepthParameters) {
     EXPECT_EQ(tics.MajorTicks()[2], 100);
 }
 
-class ScaleViewPaint : public UiTesting::ApplicationTest {
+class ScaleViewPaint : public Testing::ApplicationTest {
 protected:
     static QImage Render(CScaleView& ruler) {
         QImage image(ruler.size(), QImage::Format_RGB32);

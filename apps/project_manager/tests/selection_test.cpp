@@ -16,7 +16,6 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/message_hub.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tree_context_menu.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -26,6 +25,7 @@
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/core/measure.h"
 #include "utils/files/orlo_file.h"
 #include "utils/gpr/gprparam.h"
@@ -36,10 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::WriteFileBytes;
-using UiTesting::ModalScript;
+using Testing::ModalScript;
 
 /// A document with the fixture project open.
-class SelectionTest : public UiTesting::ApplicationTest {
+class SelectionTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
@@ -63,7 +63,7 @@ protected:
 
     Project& project() { return doc_->ProjectPtr(); }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     int lineSet_ = 0, grid_ = 0, setLine_ = 0, gridLine_ = 0;
     std::unique_ptr<CVADRO_ProjectApp> app_;
     std::unique_ptr<CVADRO_ProjectDoc> doc_;
@@ -230,7 +230,7 @@ TEST_F(SelectionTest, CurrentLineHeaderLoadsOnlyWithALine) {
 
 /// Opening files of the work folder, with `xdg-mime` and `xdg-open` replaced by scripts that record
 /// what they were asked to open. Needs no project: the work folder is the current folder.
-class OpenWorkFileTest : public UiTesting::ApplicationTest {
+class OpenWorkFileTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         fs::create_directories(bin_);
@@ -275,7 +275,7 @@ protected:
         return lines;
     }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     fs::path bin_ = home_ / "bin";
     fs::path work_ = home_ / "work";
     fs::path record_ = home_ / "opened.txt";
@@ -293,7 +293,7 @@ TEST_F(OpenWorkFileTest, OnlyDocumentsInsideTheWorkFolderAreOpened) {
                                    "tool.pdf",       "notes",
                                    "viewer.desktop", ""};
     for (const std::string& name : refused) {
-        ModalScript script({UiTesting::Press(QMessageBox::Ok)});
+        ModalScript script({Testing::Press(QMessageBox::Ok)});
         EXPECT_FALSE(doc_->OpenWorkFile(name)) << name;
         EXPECT_EQ(script.asked.size(), 1u) << name;
     }

@@ -8,19 +8,19 @@
 #include <string>
 
 #include "apps/project_manager/dialogs/slice_dlg.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "processing/analysis/slicer.h"
 #include "project/gpr_line_data.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
 
-using UiTesting::ModalScript;
-using UiTesting::Press;
+using Testing::ModalScript;
+using Testing::Press;
 
-class SliceDlgTest : public UiTesting::ApplicationTest {
+class SliceDlgTest : public Testing::ApplicationTest {
 protected:
     /// A slicer over one synthetic 250 MHz line with a 100 ns window, as the document makes it: distance
     /// unit and unit the display unit, velocity 0.1 m/ns in that unit.

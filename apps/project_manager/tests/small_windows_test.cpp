@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QToolBar>
 
-#include "apps/project_manager/tests/modal_script.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
@@ -25,7 +25,7 @@ protected:
     }
 };
 
-class SmallWindows : public UiTesting::ApplicationTest {};
+class SmallWindows : public Testing::ApplicationTest {};
 
 TEST_F(SmallWindows, AThinSplitterMakesOnlyWholeGridsOfTwoToSixteen) {
     const struct {

@@ -22,7 +22,6 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/map_frame.h"
@@ -34,6 +33,7 @@
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "transform/transform_matrix_2d.h"
 #include "utils/gps/ll2utm.h"
 
@@ -41,10 +41,10 @@ namespace Orlo::ProjectManager {
 namespace {
 
 namespace fs = std::filesystem;
-using UiTesting::ModalScript;
-using UiTesting::Press;
+using Testing::ModalScript;
+using Testing::Press;
+using Testing::SaveTo;
 using UiTesting::ProjectFrame;
-using UiTesting::SaveTo;
 
 /// Colours that differ by less than `tolerance` in every channel (lossy formats and the GIF palette).
 bool Near(const QColor& a, const QColor& b, int tolerance) {
@@ -193,7 +193,7 @@ TEST_F(ViewImagesTest, SaveViewAttachesASanitisedNameAndTellsARename) {
     Project& project = frame_->document->ProjectPtr();
     const fs::path work = project.WorkDir();
     const std::set<std::string> before = TemporaryFiles();
-    const auto save = [&](const char* typed, std::deque<UiTesting::SAnswer> boxes) {
+    const auto save = [&](const char* typed, std::deque<Testing::SAnswer> boxes) {
         ModalScript script(std::move(boxes));
         const ModalAnswer scripted = CScopedModalAnswer::Current();
         QString offered;

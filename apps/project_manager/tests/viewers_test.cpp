@@ -38,8 +38,8 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::WriteFileBytes;
-using UiTesting::ModalScript;
-using UiTesting::Press;
+using Testing::ModalScript;
+using Testing::Press;
 
 /// A line whose name would split into three options if it ever went through one command line.
 constexpr const char* kAwkwardLine = "a \"b\" -line=c";

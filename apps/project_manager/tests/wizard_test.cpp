@@ -13,9 +13,9 @@
 #include <string>
 
 #include "apps/project_manager/dialogs/transformation_wizard.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 #include "utils/gps/ll2utm.h"
 
 namespace Orlo::ProjectManager {
@@ -26,7 +26,7 @@ using Transform::SCoordinateRelationship;
 
 constexpr double kDegToRad = M_PI / 180.0;
 
-class WizardTest : public UiTesting::ApplicationTest {};
+class WizardTest : public Testing::ApplicationTest {};
 
 // A relationship whose angle is given and whose secondary destination follows from it.
 SCoordinateRelationship WithAngle(double degrees, S2DPoint primarySource = {10, 20},
@@ -140,7 +140,7 @@ TEST_F(WizardTest, AHeadingOutsideAWholeTurnIsClampedWithAMessage) {
     const auto wizard = GridWizard(WithAngle(10));
     wizard->next();
     wizard->RotationMethodPage()->HeadingLink()->click();
-    UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok)});
+    Testing::ModalScript script({Testing::Press(QMessageBox::Ok)});
     Type(wizard->HeadingPage()->AngleField(), QStringLiteral("361"));
     ASSERT_EQ(1u, script.asked.size());
     EXPECT_EQ("Valid values are 0 to 360", script.asked.front());

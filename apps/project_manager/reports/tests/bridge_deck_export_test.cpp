@@ -8,8 +8,8 @@
 namespace Orlo::ProjectManager::ReportTesting {
 namespace {
 
-using UiTesting::ModalScript;
-using UiTesting::SaveTo;
+using Testing::ModalScript;
+using Testing::SaveTo;
 
 template <class Action>
 bool RunExport(Action action) {

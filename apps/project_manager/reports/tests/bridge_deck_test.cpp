@@ -127,7 +127,7 @@ TEST_F(BridgeDeckTest, ManualRangeRulesAndLegendSteps) {
 
 TEST_F(BridgeDeckTest, RefusedManualRangeIsReportedThroughTheProgram) {
     CBridgeDeckPreview& preview = Open(SampleBridgeDeckReport(20, 10));
-    UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok)});
+    Testing::ModalScript script({Testing::Press(QMessageBox::Ok)});
     QSignalSpy shown(&preview.View().Bridge(), &CReportBridge::messageShown);
     Eval(
         "$('.colorRange[value=Manual]').click();$('#inputRangeMin').val('0');$('#inputRangeMax').val('60');"

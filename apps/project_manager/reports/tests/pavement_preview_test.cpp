@@ -14,12 +14,12 @@
 namespace Orlo::ProjectManager::ReportTesting {
 namespace {
 
-using UiTesting::ModalScript;
-using UiTesting::SaveTo;
+using Testing::ModalScript;
+using Testing::SaveTo;
 
 class PavementPreviewTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void SetUpTestSuite() { Testing::StartApplication(); }
     void SetUp() override {
         fileOpener_.emplace([this](const QString& file) { opened_.push_back(file); });
     }
@@ -52,7 +52,7 @@ protected:
     }
     QVariant Eval(const QString& script) { return Evaluate(preview_->View(), script); }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     /// The form entries the previews of one test share, as those of one program run do.
     std::shared_ptr<SPavementForm> remembered_ = std::make_shared<SPavementForm>();
     std::unique_ptr<CPaveStructPreview> preview_;

@@ -19,7 +19,7 @@
 #include "apps/project_manager/reports/bridge_deck_preview.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_pdf.h"
-#include "apps/project_manager/tests/modal_script.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager::ReportTesting {
 
@@ -110,7 +110,7 @@ inline void WriteColorMap(const std::filesystem::path& file,
 /// A private home with the program folder's colour maps, and a preview of the sample report, drawn.
 class PreviewTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void SetUpTestSuite() { Testing::StartApplication(); }
 
     void SetUp() override {
         WriteColorMap(home_ / "app/COLMAP/bd/a'b<c>.cmp", {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}});
@@ -135,7 +135,7 @@ protected:
     }
     QVariant Eval(const QString& script) { return Evaluate(preview_->View(), script); }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     /// The form entries the previews of one test share, as those of one program run do.
     std::shared_ptr<SRememberedForm> remembered_ = std::make_shared<SRememberedForm>();
     std::unique_ptr<CBridgeDeckPreview> preview_;

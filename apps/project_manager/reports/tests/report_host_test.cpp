@@ -6,9 +6,9 @@
 namespace Orlo::ProjectManager::ReportTesting {
 namespace {
 
-using UiTesting::ModalScript;
-using UiTesting::Press;
-using UiTesting::SaveTo;
+using Testing::ModalScript;
+using Testing::Press;
+using Testing::SaveTo;
 
 /// Saves the shown preview as PDF and waits for the save to end; true when a PDF was written.
 bool SavePdf(CBridgeDeckPreview& preview) {

@@ -11,7 +11,7 @@
 #include "apps/project_manager/app_services.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_openers.h"
-#include "apps/project_manager/tests/modal_script.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
 namespace {
@@ -28,7 +28,7 @@ TEST(ReportOpenersTest, RegistrationInstallsEveryPreview) {
 // The engine made to fail: the summary report gives its reason back to the document, which tells the user;
 // the two previews say it over their dialog. No window is made.
 TEST(ReportOpenersTest, AnEngineThatCannotStartIsReportedAndNothingOpens) {
-    UiTesting::StartApplication();
+    Testing::StartApplication();
     const QString reason = QStringLiteral("The engine is broken for this test.");
     const CScopedReportEngineCheck broken([&] { return reason; });
     SAppServices services;
@@ -38,7 +38,7 @@ TEST(ReportOpenersTest, AnEngineThatCannotStartIsReportedAndNothingOpens) {
     const SummaryReportOpener& openSummary = services.summaryReport;
     ASSERT_TRUE(openBridgeDeck && openPavement && openSummary);
 
-    UiTesting::ModalScript script({UiTesting::Press(QMessageBox::Ok), UiTesting::Press(QMessageBox::Ok)});
+    Testing::ModalScript script({Testing::Press(QMessageBox::Ok), Testing::Press(QMessageBox::Ok)});
     const QString problem = openSummary(QStringLiteral("/nowhere"), {QStringLiteral("a.png")},
                                         QStringLiteral("Deck"), QStringLiteral("2026-11-03"), nullptr);
     EXPECT_TRUE(problem.endsWith(reason)) << problem.toStdString();

@@ -15,8 +15,8 @@ namespace Orlo::ProjectManager::ReportTesting {
 namespace {
 
 namespace fs = std::filesystem;
-using UiTesting::ModalScript;
-using UiTesting::SaveTo;
+using Testing::ModalScript;
+using Testing::SaveTo;
 
 void WriteImage(const fs::path& file, QColor colour, const char* format) {
     fs::create_directories(file.parent_path());
@@ -27,7 +27,7 @@ void WriteImage(const fs::path& file, QColor colour, const char* format) {
 
 class SummaryReportTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { UiTesting::StartApplication(); }
+    static void SetUpTestSuite() { Testing::StartApplication(); }
     void SetUp() override {
         WriteImage(work_ / "a.png", Qt::red, "PNG");
         WriteImage(work_ / "pics/b.jpg", Qt::blue, "JPG");
@@ -60,7 +60,7 @@ protected:
             .toStringList();
     }
 
-    UiTesting::PrivateHome home_;
+    Testing::PrivateHome home_;
     fs::path work_ = home_ / "work";
     Orlo::Testing::ScopedEnv data_{"XDG_DATA_HOME", home_ / "data"};
     std::unique_ptr<CConcreteInspRpt> report_;

@@ -9,8 +9,8 @@
 
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/sanitizer_options.h"
-#include "apps/project_manager/tests/modal_script.h"
 #include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager::ReportTesting {
 namespace {
@@ -30,7 +30,7 @@ public:
                                QString::fromStdString(runtime_->path().string()));
     }
     void TearDown() override {
-        UiTesting::StopApplication();
+        Testing::StopApplication();
         runtimeEnv_.reset();
         runtime_.reset();
     }

@@ -1,7 +1,7 @@
 #pragma once
-// Test helpers of the project manager's tests: a private home for the program (HOME, XDG_CONFIG_HOME
-// and TMPDIR in a scratch folder, so settings and work folders land there), and a script of answers to
-// the message boxes and file dialogs the program runs, recording what it was asked.
+// Test helpers of the programs' window tests: the suite's QApplication, a private home for the program
+// (HOME, XDG_CONFIG_HOME and TMPDIR in a scratch folder, so settings and work folders land there), and a
+// script of answers to the message boxes and file dialogs the program runs, recording what it was asked.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
 
-namespace Orlo::ProjectManager::UiTesting {
+namespace Orlo::Testing {
 
 /// The QApplication of a test suite: made by the suite's set-up when the process has none, and gone
 /// with its tear-down, so that what it cached is freed before the leak check runs.
@@ -30,7 +30,7 @@ inline std::unique_ptr<QApplication>& SuiteApplication() {
 }
 inline void StartApplication() {
     static int argc = 1;
-    static char name[] = "vadro_project_ui_tests";
+    static char name[] = "orlo_ui_tests";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) SuiteApplication() = std::make_unique<QApplication>(argc, argv);
 }
@@ -49,7 +49,7 @@ protected:
 /// The folder of this test program's private homes, removed as the program ends: Qt may write the user
 /// settings folder it has cached as the application ends, after a test's own home has gone.
 inline const std::filesystem::path& ProgramHomes() {
-    static const Orlo::Testing::ScratchDir homes{"orlo-pm-homes"};
+    static const ScratchDir homes{"orlo-ui-homes"};
     return homes.path();
 }
 
@@ -68,10 +68,10 @@ public:
 
 private:
     std::filesystem::path start_;
-    Orlo::Testing::ScratchDir dir_{"orlo-pm", ProgramHomes()};
-    Orlo::Testing::ScopedEnv home_{"HOME", dir_ / "home"};
-    Orlo::Testing::ScopedEnv config_{"XDG_CONFIG_HOME", dir_ / "config"};
-    Orlo::Testing::ScopedEnv tmp_{"TMPDIR", dir_ / "tmp"};
+    ScratchDir dir_{"orlo-ui", ProgramHomes()};
+    ScopedEnv home_{"HOME", dir_ / "home"};
+    ScopedEnv config_{"XDG_CONFIG_HOME", dir_ / "config"};
+    ScopedEnv tmp_{"TMPDIR", dir_ / "tmp"};
 };
 
 /// One answer: a message box's button, or a file dialog accepted with a file (cancelled when empty) and,
@@ -167,4 +167,4 @@ private:
     CScopedModalAnswer scope_{[this](QDialog& dialog) { Answer(dialog); }};
 };
 
-}  // namespace Orlo::ProjectManager::UiTesting
+}  // namespace Orlo::Testing
