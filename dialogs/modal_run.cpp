@@ -36,11 +36,13 @@ int RunModal(QDialog& dialog) {
 }
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                           const QString& text, QMessageBox::StandardButtons buttons) {
+                                           const QString& text, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton) {
     QString caption = title;
     if (caption.isEmpty() && parent) caption = parent->window()->windowTitle();
     if (caption.isEmpty()) caption = QApplication::applicationDisplayName();
     QMessageBox box(icon, caption, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     RunModal(box);
     if (QAbstractButton* clicked = box.clickedButton()) return box.standardButton(clicked);
     return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok;

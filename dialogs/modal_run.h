@@ -39,10 +39,12 @@ private:
     CScopedModalAnswer* outer_;
 };
 
-/// A message box over `parent` (its window title when `title` is empty), run through RunModal. Returns
-/// the button that closed it; a box closed any other way gives its escape button (Cancel, else OK).
+/// A message box over `parent` (its window title when `title` is empty), run through RunModal, with
+/// `defaultButton` as its default (none: the box's own choice). Returns the button that closed it; a box
+/// closed any other way gives its escape button (Cancel, else OK).
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                            const QString& text,
-                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 }  // namespace Orlo

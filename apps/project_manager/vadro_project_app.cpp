@@ -289,13 +289,7 @@ QMessageBox::StandardButton CVADRO_ProjectApp::AppMessageBox(const QString& text
                                                              QMessageBox::Icon icon, const QString& caption,
                                                              QMessageBox::StandardButton defaultButton) {
     const QString title = caption.isEmpty() ? QString(kAppName) : caption;
-    if (defaultButton == QMessageBox::NoButton)
-        return ShowMessageBox(mainFrame_.get(), icon, title, text, buttons);
-    QMessageBox box(icon, title, text, buttons, mainFrame_.get());
-    box.setDefaultButton(defaultButton);
-    RunModal(box);
-    if (auto* clicked = box.clickedButton()) return box.standardButton(clicked);
-    return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok;
+    return ShowMessageBox(mainFrame_.get(), icon, title, text, buttons, defaultButton);
 }
 
 QMessageBox::StandardButton CVADRO_ProjectApp::AppMessageBoxRes(int textId,

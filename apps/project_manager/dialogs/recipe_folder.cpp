@@ -76,9 +76,8 @@ std::shared_ptr<Processing::IRecipe> ReadRecipe(const fs::path& file) {
 QMessageBox::StandardButton RecipeMessage(QWidget* parent, const QString& text,
                                           QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
                                           QMessageBox::StandardButton defaultButton) {
-    if (auto* app = CVADRO_ProjectApp::Instance())
-        return app->AppMessageBox(text, buttons, icon, {}, defaultButton);
-    return ShowMessageBox(parent, icon, QString::fromLatin1(CVADRO_ProjectApp::kAppName), text, buttons);
+    return ShowMessageBox(parent, icon, QString::fromLatin1(CVADRO_ProjectApp::kAppName), text, buttons,
+                          defaultButton);
 }
 
 void ReportRecipeError(QWidget* parent, const QString& what) {

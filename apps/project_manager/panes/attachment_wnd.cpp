@@ -59,11 +59,6 @@ bool IsGridFile(const std::string& stored) {
     return QRB::is_jql(StoredToNative(stored));
 }
 
-QMessageBox::StandardButton Tell(const QString& text) {
-    auto* app = CVADRO_ProjectApp::Instance();
-    return app ? app->AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning) : QMessageBox::NoButton;
-}
-
 }  // namespace
 
 CAttachmentWnd::CAttachmentWnd(QWidget* parent) : CPropertiesWnd(parent) {
@@ -89,8 +84,8 @@ bool CAttachmentWnd::Create() {
     delete_ = add(QStyle::SP_TrashIcon, "Delete File", "Delete file from this item");
     open_ = add(QStyle::SP_DialogOpenButton, "Open File", "Open file with its default program");
     // Attaching is the document's command: the button runs it as the menus do.
-    connect(attach_, &QAction::triggered, this, [] {
-        if (auto* app = CVADRO_ProjectApp::Instance()) app->Commands().Execute(kAttachFile);
+    connect(attach_, &QAction::triggered, this, [this] {
+        if (CVADRO_ProjectDoc* document = Document()) document->App().Commands().Execute(kAttachFile);
     });
     connect(delete_, &QAction::triggered, this, [this] { OnDeleteFile(); });
     connect(open_, &QAction::triggered, this, [this] { OnOpenFile(); });
@@ -280,21 +275,24 @@ void CAttachmentWnd::OpenRow(const Ui::PropertyGridProperty& row) {
 
 void CAttachmentWnd::DeleteRow(const Ui::PropertyGridProperty& row) {
     CVADRO_ProjectDoc* document = Document();
-    auto* app = CVADRO_ProjectApp::Instance();
     const auto file = RowRecord(row);
-    if (document == nullptr || app == nullptr || !file) {
+    if (document == nullptr || !file) {
         Populate(0);  // the row is stale: show what the item has now
         return;
     }
+    CVADRO_ProjectApp& app = document->App();
+    const auto tell = [&app](const QString& text) {
+        app.AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
+    };
     const std::string stored = StoredName(*file);
     const QString name = QString::fromStdString(StoredFileName(stored));
     if (QRB::is_dt(StoredToNative(stored)) || QRB::is_hd(StoredToNative(stored))) {
-        app->AppMessageBoxRes(102, QMessageBox::Ok);
+        app.AppMessageBoxRes(102, QMessageBox::Ok);
         return;
     }
-    if (app->AppMessageBox(QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name),
-                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                           QMessageBox::No) != QMessageBox::Yes)
+    if (app.AppMessageBox(QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                          QMessageBox::No) != QMessageBox::Yes)
         return;
 
     // The file is the record's own, resolved below the work folder (the current folder): a name that
@@ -304,26 +302,26 @@ void CAttachmentWnd::DeleteRow(const Ui::PropertyGridProperty& row) {
     const fs::path workFolder = fs::current_path(ec);
     const auto path = ec ? std::nullopt : CheckedJoin(workFolder, WorkPath(stored));
     if (!path) {
-        Tell(QStringLiteral("\"%1\" is not a file of the project's folder and is not deleted.")
+        tell(QStringLiteral("\"%1\" is not a file of the project's folder and is not deleted.")
                  .arg(QString::fromStdString(stored)));
         return;
     }
     const fs::file_status status = fs::symlink_status(*path, ec);
     const bool present = fs::exists(status);
     if (present && !fs::is_regular_file(status)) {
-        Tell(QStringLiteral("\"%1\" is not a plain file and is not deleted.").arg(name));
+        tell(QStringLiteral("\"%1\" is not a plain file and is not deleted.").arg(name));
         return;
     }
     try {
         DB::CRecord::Delete(*document->ProjectPtr().DB(), "file", file->Id());
     } catch (const CError& error) {
-        Tell(QStringLiteral("\"%1\" could not be deleted:\n%2")
+        tell(QStringLiteral("\"%1\" could not be deleted:\n%2")
                  .arg(name, QString::fromStdString(error.what())));
         return;
     }
     document->SetModifiedFlag(true);
     if (present && !fs::remove(*path, ec) && ec)
-        Tell(QStringLiteral("The file \"%1\" could not be deleted:\n%2")
+        tell(QStringLiteral("The file \"%1\" could not be deleted:\n%2")
                  .arg(name, QString::fromStdString(ec.message())));
     Populate(0);
     const auto collection = document->CurrentCollection();

@@ -200,17 +200,12 @@ void CPropertiesWnd::ClearProperties() {
     update();
 }
 
-CVADRO_ProjectDoc* CPropertiesWnd::FrameDocument() {
-    const CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
-    const CMainFrame* frame = app ? app->MainFrame() : nullptr;
-    return frame ? frame->ActiveProjectDoc() : nullptr;
-}
-
 CVADRO_ProjectDoc* CPropertiesWnd::Document() const {
     if (document_) return document_;
-    // The frame the pane is docked in, when it is one; else the program's frame.
-    if (const auto* frame = qobject_cast<const CMainFrame*>(window())) return frame->ActiveProjectDoc();
-    return FrameDocument();
+    // A floating dock is a window of its own but keeps its main frame as parent.
+    for (const QWidget* above = parentWidget(); above; above = above->parentWidget())
+        if (const auto* frame = qobject_cast<const CMainFrame*>(above)) return frame->ActiveProjectDoc();
+    return nullptr;
 }
 
 void CPropertiesWnd::EnableTextLabels(bool enable) {

@@ -81,8 +81,6 @@ public:
     virtual void Populate(int flag) = 0;
     virtual void ClearProperties();
 
-    /// The main frame's current project document, or none.
-    static CVADRO_ProjectDoc* FrameDocument();
     void EnableTextLabels(bool enable);
     /// Command 154: expands or collapses every group, alternately (the first use collapses).
     void ToggleExpandAll();
@@ -97,8 +95,8 @@ public:
     /// The document the pane shows instead of the main frame's (a pane shown on its own); null: the
     /// frame's again.
     void UseDocument(CVADRO_ProjectDoc* document) { document_ = document; }
-    /// The document the pane fills from: the one given to UseDocument, else that of the main frame the
-    /// pane is docked in, else FrameDocument.
+    /// The document the pane fills from: the one given to UseDocument, else the current one of the main
+    /// frame the pane is docked in (also while its dock floats); none outside a main frame.
     CVADRO_ProjectDoc* Document() const;
 
 protected:

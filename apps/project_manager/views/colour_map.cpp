@@ -7,7 +7,6 @@
 #include <new>
 #include <string_view>
 
-#include "apps/project_manager/vadro_project_app.h"
 #include "utils/core/number_text.h"
 #include "utils/files/orlo_log.h"
 
@@ -35,11 +34,7 @@ bool ReadLine(std::istream& in, std::string& line) {
 int CColourMap::Fail(int result, std::string message) {
     message_ = std::move(message);
     name_.clear();
-    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
-    if (app)
-        app->AppMessageBox(QString::fromStdString(message_), QMessageBox::Ok, QMessageBox::Information);
-    else
-        DebugOutput("Orlo::ProjectManager::CColourMap: " + message_ + '\n');
+    DebugOutput("Orlo::ProjectManager::CColourMap: " + message_ + '\n');
     return result;
 }
 

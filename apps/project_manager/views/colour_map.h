@@ -22,8 +22,9 @@ public:
     CColourMap() = default;
 
     /// Loads the file at `path`: 0, or -201 (cannot open), -202 (read error), -203 (no entry after the
-    /// description; the old table stays), -9999 (no memory; the table is gone). A failure is shown to the
-    /// user and empties the name, so that a caller comparing names loads again.
+    /// description; the old table stays), -9999 (no memory; the table is gone). A failure keeps its text
+    /// in Message(), for the caller to show, and empties the name, so that a caller comparing names loads
+    /// again.
     int LoadColourMap(const std::string& path);
     /// The file name of the loaded map without its folder; empty when the last load failed.
     std::string Name() const { return name_; }
@@ -46,7 +47,7 @@ public:
     float BinWidth() const { return binWidth_; }
 
 private:
-    /// Shows `message`, empties the name and returns `result`.
+    /// Keeps `message`, empties the name and returns `result`.
     int Fail(int result, std::string message);
 
     float maximum_ = 50.0f;

@@ -189,7 +189,7 @@ QWidget* CKordelSplitWnd::CreatePane(int row, int column, QWidget* parent) {
     };
     switch (row * 100 + column) {
         case 0:
-            corner_ = new CStatusView(parent);
+            corner_ = CStatusView::MakeFor(document_, parent);
             return corner_;
         case 1:
             xRuler_ = ruler(CScaleView::kAbove, false);
@@ -548,19 +548,14 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     inner->setWindowFlags(Qt::Widget);
     toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("3D Preview"), this, slider_, label_);
     toolBar_->addSeparator();
-    if (CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance()) {
-        // The program's own commands, one action each: the router runs them on the current window and
-        // keeps their checks, so this toolbar and the main window's show the same state.
-        Ui::CCommandRouter& router = app->Commands();
-        measure_ = router.Action(kMeasure, QStringLiteral("Measure distance in the active window\nMeasure"),
-                                 {}, true);
-        drill_ = router.Action(kDrillLocator, QStringLiteral("Drill Locator"), {}, true);
-        toolBar_->addAction(measure_);
-        toolBar_->addAction(drill_);
-    } else {
-        measure_ = toolBar_->addAction(QStringLiteral("Measure"), this, &CKordelFrame::OnMeasure);
-        drill_ = toolBar_->addAction(QStringLiteral("Drill Locator"), this, &CKordelFrame::OnDrillLocator);
-    }
+    // The program's own commands, one action each: the router runs them on the current window and keeps
+    // their checks, so this toolbar and the main window's show the same state.
+    Ui::CCommandRouter& router = document_.App().Commands();
+    measure_ =
+        router.Action(kMeasure, QStringLiteral("Measure distance in the active window\nMeasure"), {}, true);
+    drill_ = router.Action(kDrillLocator, QStringLiteral("Drill Locator"), {}, true);
+    toolBar_->addAction(measure_);
+    toolBar_->addAction(drill_);
     measure_->setCheckable(true);
     drill_->setCheckable(true);
     // The shared actions carry the main window's icons; the preview's own toolbar names its two tools in
@@ -706,7 +701,7 @@ void CKordelFrame::OnMeasure() {
     measureOn_ = !measureOn_;
     measure_->setChecked(measureOn_);
     split_->SetMeasureTool();
-    if (CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance()) app->Commands().UpdateAll();
+    document_.App().Commands().UpdateAll();
 }
 
 void CKordelFrame::OnDrillLocator() {

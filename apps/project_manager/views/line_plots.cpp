@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/xy_plot.h"
 #include "dialogs/win_messenger.h"
 #include "processing/analysis/line_stats.h"
@@ -35,22 +33,8 @@ const SLineStatsKind CAasPlotView::kKind = {
 
 namespace {
 
-using ProjectManager::CVADRO_ProjectApp;
-using ProjectManager::CVADRO_ProjectDoc;
-
-std::shared_ptr<Project> ApplicationProject() {
-    const CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
-    const CVADRO_ProjectDoc* document = app ? app->ActiveDocument() : nullptr;
-    return document ? document->GetProject() : nullptr;
-}
-
 /// Report files put in place by one group commit at most: each holds a descriptor until then.
 constexpr std::size_t kGroupFiles = 128;
-
-std::shared_ptr<IMessenger> ApplicationMessenger() {
-    const CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
-    return app ? app->Messenger() : nullptr;
-}
 
 /// A CSV field, quoted when it holds the delimiter, a quote or a line end.
 std::string CsvField(const std::string& text) {
@@ -104,9 +88,6 @@ std::string LineDisplayName(const IGprLineData& line) {
     name = fs::path(parts.back()).stem().string();
     return parts.size() > 1 ? parts[parts.size() - 2] + "/" + name : name;
 }
-
-CLineStatsGraph::CLineStatsGraph(const SLineStatsKind& kind)
-    : CLineStatsGraph(kind, ApplicationProject(), ApplicationMessenger()) {}
 
 CLineStatsGraph::CLineStatsGraph(const SLineStatsKind& kind, std::shared_ptr<Project> project,
                                  std::shared_ptr<IMessenger> messenger)

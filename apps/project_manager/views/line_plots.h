@@ -76,8 +76,6 @@ public:
     const SLineStatsKind& Kind() const { return kind_; }
 
 protected:
-    /// The project and messenger of the application's open document.
-    explicit CLineStatsGraph(const SLineStatsKind& kind);
     CLineStatsGraph(const SLineStatsKind& kind, std::shared_ptr<Project> project,
                     std::shared_ptr<IMessenger> messenger);
 
@@ -103,7 +101,6 @@ private:
 class CAtaPlotView : public CLineStatsGraph {
 public:
     static const SLineStatsKind kKind;
-    CAtaPlotView() : CLineStatsGraph(kKind) {}
     CAtaPlotView(std::shared_ptr<Project> project, std::shared_ptr<IMessenger> messenger)
         : CLineStatsGraph(kKind, std::move(project), std::move(messenger)) {}
 };
@@ -112,7 +109,6 @@ public:
 class CAasPlotView : public CLineStatsGraph {
 public:
     static const SLineStatsKind kKind;
-    CAasPlotView() : CLineStatsGraph(kKind) {}
     CAasPlotView(std::shared_ptr<Project> project, std::shared_ptr<IMessenger> messenger)
         : CLineStatsGraph(kKind, std::move(project), std::move(messenger)) {}
 };

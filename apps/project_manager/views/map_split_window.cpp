@@ -11,6 +11,7 @@
 
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/map_view.h"
 #include "apps/project_manager/views/scale_view.h"
 
@@ -19,11 +20,6 @@ namespace Orlo::ProjectManager {
 namespace {
 
 constexpr int kIconSize = 32;
-
-void SetMessagePane(const QString& text) {
-    if (CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance())
-        if (CMainFrame* frame = app->MainFrame()) frame->SetStatusPaneText(0, text.toStdString());
-}
 
 /// The x (or y) ranges of two rectangles, each taken from its smaller to its larger end.
 struct SSpan {
@@ -50,6 +46,15 @@ CStatusView::CStatusView(QWidget* parent) : QWidget(parent) {
 }
 CStatusView::~CStatusView() = default;
 
+CStatusView* CStatusView::MakeFor(CVADRO_ProjectDoc& document, QWidget* parent) {
+    auto* pane = new CStatusView(parent);
+    CVADRO_ProjectApp& app = document.App();
+    connect(pane, &CStatusView::statusText, pane, [&app](const QString& text) {
+        if (CMainFrame* frame = app.MainFrame()) frame->SetStatusPaneText(0, text.toStdString());
+    });
+    return pane;
+}
+
 int CStatusView::SetState(int state) {
     const int previous = state_;
     state_ = state;
@@ -63,7 +68,7 @@ void CStatusView::ShowExtentState(const SDRect& data, const SDRect& view) {
         state = kAllOutside;
     else if (Within(XSpan(data), XSpan(view)) && Within(YSpan(data), YSpan(view)))
         state = kNoIcon;
-    SetMessagePane(QStringLiteral("Ready"));
+    emit statusText(QStringLiteral("Ready"));
     SetState(state);
 }
 
@@ -100,12 +105,12 @@ void CStatusView::paintEvent(QPaintEvent*) {
 }
 
 void CStatusView::enterEvent(QEnterEvent* event) {
-    SetMessagePane(HoverText());
+    emit statusText(HoverText());
     QWidget::enterEvent(event);
 }
 
 void CStatusView::mouseMoveEvent(QMouseEvent* event) {
-    SetMessagePane(HoverText());
+    emit statusText(HoverText());
     QWidget::mouseMoveEvent(event);
 }
 
@@ -145,7 +150,7 @@ QWidget* CMapViewSpltWnd::CreatePane(int row, int column, QWidget* parent) {
         return mapView_;
     }
     if (row == 1 && column == 0) {
-        statusPane_ = new CStatusView(parent);
+        statusPane_ = CStatusView::MakeFor(document_, parent);
         return statusPane_;
     }
     if (row == 1 && column == 1) {

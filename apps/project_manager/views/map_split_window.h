@@ -22,6 +22,8 @@ public:
 
     explicit CStatusView(QWidget* parent = nullptr);
     ~CStatusView() override;
+    /// A pane whose texts go to the message pane of the status bar of `document`'s main window.
+    static CStatusView* MakeFor(CVADRO_ProjectDoc& document, QWidget* parent);
 
     /// Stores the state and repaints; returns the previous one.
     int SetState(int state);
@@ -33,6 +35,11 @@ public:
     void SetValid(bool valid);
     /// The status bar's text while the pointer is over the pane.
     QString HoverText() const;
+
+signals:
+    /// The text for the status bar's message pane: "Ready" after a new extent, the hover text while the
+    /// pointer is over the pane.
+    void statusText(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -527,7 +527,9 @@ bool CTrevan::RefreshImage() {
     if (colourMap_.Name() != colourMapName_) {
         const QString folder =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("COLMAP"));
-        colourMap_.LoadColourMap((fs::path(folder.toStdString()) / colourMapName_).string());
+        if (colourMap_.LoadColourMap((fs::path(folder.toStdString()) / colourMapName_).string()) != 0)
+            GetDocument().App().AppMessageBox(QString::fromStdString(colourMap_.Message()), QMessageBox::Ok,
+                                              QMessageBox::Information);
     }
     CVADRO_ProjectApp* app = &GetDocument().App();
     const std::shared_ptr<WinMessenger> messenger = app ? app->Messenger() : nullptr;

@@ -48,7 +48,7 @@ bool CTrevanSplitWnd::CreatePanes() {
 QWidget* CTrevanSplitWnd::CreatePane(int row, int column, QWidget* parent) {
     switch (row * 100 + column) {
         case 0:
-            statusPane_ = new CStatusView(parent);
+            statusPane_ = CStatusView::MakeFor(document_, parent);
             return statusPane_;
         case 1:
             positionRuler_ = new CScaleView(parent);
