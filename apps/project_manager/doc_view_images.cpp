@@ -27,7 +27,7 @@
 #include "apps/project_manager/panes/attachment_wnd.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/gif_writer.h"
+#include "apps/viewer_common/gif_writer.h"
 #include "apps/project_manager/views/project_view.h"
 #include "database/core/file.h"
 #include "dialogs/input_dlg.h"

@@ -31,7 +31,7 @@
 #include <limits>
 
 #include "apps/project_manager/dialog_folders.h"
-#include "apps/project_manager/views/gif_writer.h"
+#include "apps/viewer_common/gif_writer.h"
 #include "apps/project_manager/views/line_plots.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/num_spin_ctrl.h"

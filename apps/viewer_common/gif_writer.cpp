@@ -1,4 +1,4 @@
-#include "apps/project_manager/views/gif_writer.h"
+#include "apps/viewer_common/gif_writer.h"
 
 #include <gif_lib.h>
 

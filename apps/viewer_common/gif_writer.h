@@ -1,7 +1,7 @@
 #pragma once
 // GIF images, which Qt's image writers do not offer: an image reduced to at most 256 colours (its own
-// colours when it has no more, else a median-cut palette) and encoded by giflib. Chart exports and the
-// document's view-image export write through it.
+// colours when it has no more, else a median-cut palette) and encoded by giflib. The project manager's
+// chart and view-image exports and the viewers' bitmaps write through it.
 
 #include <QImage>
 #include <filesystem>
