@@ -91,11 +91,15 @@ INIAccess::~INIAccess() = default;
 void INIAccess::Initialize(const std::string& path, bool readFont) {
     const std::filesystem::path p(path);
     path_ = p.has_parent_path() ? p : ConfigFolder() / p;
+    checked_ = false;
     if (readFont) ReadFont();
 }
 
 CProfileText& INIAccess::Current() {
-    text_->Refresh(path_);
+    // The file is looked at once after Initialize and again before every write that changes it; reads
+    // in between use what was read, as a system call each would cost more than the whole parse.
+    text_->Refresh(path_, !checked_);
+    checked_ = true;
     return *text_;
 }
 
@@ -105,6 +109,9 @@ bool INIAccess::Store(const std::string& section, const std::string& key, const 
 
 bool INIAccess::Store(CProfileText& text, const std::string& section, const std::string& key,
                       const std::string& value) {
+    if (text.Holds(section, key, value)) return true;
+    // A change goes onto the file as it is now, so that what another program wrote meanwhile stays.
+    text.Refresh(path_, true);
     if (!text.Set(section, key, value)) return true;
     // The programs' own configuration folder is made on the first write; any other folder must exist.
     std::error_code ignored;

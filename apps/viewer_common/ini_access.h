@@ -31,7 +31,9 @@ public:
     INIAccess& operator=(const INIAccess&) = delete;
 
     /// Makes `path` the file of all further reads and writes (a bare name lies in the user's "Halvex"
-    /// configuration folder); with `readFont`, loads the program font from it.
+    /// configuration folder) and takes the file as it is now; with `readFont`, loads the program font
+    /// from it. Reads see the file as it was then and as this object changed it; every write that
+    /// changes the file first takes in what others wrote to it since.
     void Initialize(const std::string& path, bool readFont);
     /// The file reads and writes go to.
     const std::filesystem::path& Path() const { return path_; }
@@ -85,11 +87,13 @@ private:
     CProfileText& Current();
     bool Store(const std::string& section, const std::string& key, const std::string& value);
     /// Sets the value in the file as just read and saves it when it changed; false after a failed save.
-    bool Store(CProfileText& text, const std::string& section, const std::string& key, const std::string& value);
+    bool Store(CProfileText& text, const std::string& section, const std::string& key,
+               const std::string& value);
 
     std::string program_;
     std::filesystem::path path_;
     std::unique_ptr<CProfileText> text_;
+    bool checked_ = false;  // the file was looked at since Initialize
     SLogFont fontDescription_;
     QFont font_;
 };

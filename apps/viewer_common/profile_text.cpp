@@ -24,11 +24,12 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
+/// The name as the look-up keeps it: ASCII letters in lower case, as the files' names were compared.
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
 }
 
 /// The name of a section header line, nothing for any other line.
@@ -70,11 +71,12 @@ CProfileText::SStamp CProfileText::StampOf(const std::filesystem::path& file) {
     return s;
 }
 
-void CProfileText::Refresh(const std::filesystem::path& file) {
+void CProfileText::Refresh(const std::filesystem::path& file, bool verify) {
     if (file != requested_) {
         requested_ = file;
         stamp_.reset();
     }
+    if (stamp_ && !verify) return;
     if (stamp_) {
         // The file we read is still the one on disk: nothing to read again.
         if (stamp_->exists && StampOf(file_) == *stamp_) return;
@@ -83,6 +85,7 @@ void CProfileText::Refresh(const std::filesystem::path& file) {
     const SStamp now = StampOf(file_);
     if (stamp_ && *stamp_ == now) return;
     lines_.clear();
+    sections_.clear();
     if (now.exists) {
         std::ifstream in(file_, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -102,22 +105,37 @@ void CProfileText::Parse(std::string_view bytes) {
         lines_.emplace_back(line);
         start = last ? bytes.size() : end + 1;
     }
+    Reindex();
+}
+
+void CProfileText::Reindex() {
+    sections_.clear();
+    SSection* current = nullptr;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (const auto name = SectionOf(lines_[i])) {
+            const auto [it, added] = sections_.try_emplace(Folded(*name));
+            if (added) it->second.header = i;
+            // The keys of a later section of the same name are never found, as before.
+            current = added ? &it->second : nullptr;
+        } else if (current) {
+            if (const auto kv = KeyOf(lines_[i])) current->keys.try_emplace(Folded(kv->first), i);
+        }
+    }
 }
 
 std::optional<std::size_t> CProfileText::FindSection(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const auto name = SectionOf(lines_[i]);
-        if (name && SameIgnoringCase(*name, Trim(section))) return i;
-    }
-    return std::nullopt;
+    const auto it = sections_.find(Folded(Trim(section)));
+    if (it == sections_.end()) return std::nullopt;
+    return it->second.header;
 }
 
 std::optional<std::size_t> CProfileText::FindKey(std::size_t header, std::string_view key) const {
-    for (std::size_t i = header + 1; i < lines_.size() && !SectionOf(lines_[i]); ++i) {
-        const auto kv = KeyOf(lines_[i]);
-        if (kv && SameIgnoringCase(kv->first, Trim(key))) return i;
-    }
-    return std::nullopt;
+    const auto name = SectionOf(lines_[header]);
+    const auto section = sections_.find(Folded(*name));
+    if (section == sections_.end()) return std::nullopt;
+    const auto it = section->second.keys.find(Folded(Trim(key)));
+    if (it == section->second.keys.end()) return std::nullopt;
+    return it->second;
 }
 
 std::optional<std::string> CProfileText::Value(std::string_view section, std::string_view key) const {
@@ -128,11 +146,21 @@ std::optional<std::string> CProfileText::Value(std::string_view section, std::st
     return StoredTextToUtf8(Unquoted(KeyOf(lines_[*line])->second));
 }
 
+bool CProfileText::Holds(std::string_view section, std::string_view key, std::string_view value) const {
+    const auto header = FindSection(section);
+    if (!header) return false;
+    const auto line = FindKey(*header, key);
+    if (!line) return false;
+    const auto kv = KeyOf(lines_[*line]);
+    return kv->second == value || StoredTextToUtf8(kv->second) == value;
+}
+
 bool CProfileText::Set(std::string_view section, std::string_view key, std::string_view value) {
     const auto header = FindSection(section);
     if (!header) {
         lines_.push_back("[" + std::string(Trim(section)) + "]");
         lines_.push_back(std::string(Trim(key)) + "=" + std::string(value));
+        Reindex();
         return true;
     }
     if (const auto line = FindKey(*header, key)) {
@@ -147,6 +175,7 @@ bool CProfileText::Set(std::string_view section, std::string_view key, std::stri
     for (std::size_t i = *header + 1; i < lines_.size() && !SectionOf(lines_[i]); ++i)
         if (!Trim(lines_[i]).empty()) at = i + 1;
     lines_.insert(lines_.begin() + std::ptrdiff_t(at), std::string(Trim(key)) + "=" + std::string(value));
+    Reindex();
     return true;
 }
 
@@ -156,6 +185,7 @@ bool CProfileText::Remove(std::string_view section, std::string_view key) {
     const auto line = FindKey(*header, key);
     if (!line) return false;
     lines_.erase(lines_.begin() + std::ptrdiff_t(*line));
+    Reindex();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace Orlo {
@@ -16,13 +17,16 @@ namespace Orlo {
 class CProfileText {
 public:
     /// Reads `file` (found whatever its case when the exact name is absent); a missing file is empty.
-    /// Reads again only when the file's identity, size or time changed since the last load.
-    void Refresh(const std::filesystem::path& file);
+    /// With `verify`, looks whether the file's identity, size or time changed since the last load and
+    /// reads it again if so; without, keeps what was read of the same file unless a save failed since.
+    void Refresh(const std::filesystem::path& file, bool verify = true);
     /// Forgets what was read, so the next `Refresh` reads the file.
     void Invalidate() { stamp_.reset(); }
 
     /// The value of the key (outer blanks and a pair of quotes removed), nothing when it is missing.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    /// True when the key holds exactly this value already (a `Set` would change nothing).
+    bool Holds(std::string_view section, std::string_view key, std::string_view value) const;
     /// Sets the key's value, adding the key and its section where they are missing (the names keep the
     /// spelling they were stored with); false when the value was already exactly that.
     bool Set(std::string_view section, std::string_view key, std::string_view value);
@@ -52,7 +56,16 @@ private:
     std::filesystem::path requested_;
     std::filesystem::path file_;
     std::optional<SStamp> stamp_;
-    std::vector<std::string> lines_;  // without their line ends
+    /// Builds the look-up of sections and keys by their lower-case names again (after lines moved).
+    void Reindex();
+
+    struct SSection {
+        std::size_t header = 0;
+        std::unordered_map<std::string, std::size_t> keys;  // lower-case key -> line; the first wins
+    };
+
+    std::vector<std::string> lines_;                      // without their line ends
+    std::unordered_map<std::string, SSection> sections_;  // lower-case name -> section; the first wins
 };
 
 }  // namespace Orlo

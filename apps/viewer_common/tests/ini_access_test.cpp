@@ -86,6 +86,7 @@ TEST_F(IniAccessTest, ValuesAsStoredAreReadAndWrittenBackByTheRulesOfEachForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         Put(file_, std::string("[S]\r\nA=") + c.stored + "\r\nB=" + c.stored + "\r\nC=" + c.stored + "\r\n");
+        ini_->Initialize(file_.string(), false);
         EXPECT_EQ(ini_->ReadLogical("S", "A", 1), c.asLogical);
         EXPECT_DOUBLE_EQ(ini_->ReadIni("S", "B", 5.0), c.asDouble);
         EXPECT_EQ(ini_->ReadIni("S", "C", 5), c.asInt);
@@ -134,9 +135,15 @@ TEST_F(IniAccessTest, ReadsOfPresentKeysLeaveTheFileAlone) {
     ASSERT_EQ(::stat(file_.c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(Bytes(file_), "[General]\nText=abc\nInt=12\nReal=0.250000\nFlag=n\nQuoted=\"x y\"\n");
-    // A change made by someone else is seen at the next read.
-    Put(file_, "[General]\nText=changed\n");
+    // A change made by someone else is kept by the next write that changes the file, and read after
+    // the file is taken again.
+    Put(file_, "[General]\r\nText=changed\r\nInt=12\r\n");
+    ini_->WriteIni("General", "Int", 13);
+    EXPECT_EQ(Bytes(file_), "[General]\r\nText=changed\r\nInt=13\r\n");
     EXPECT_EQ(ini_->ReadIni("General", "Text", "d"), "changed");
+    Put(file_, "[General]\r\nText=again\r\n");
+    ini_->Initialize(file_.string(), false);
+    EXPECT_EQ(ini_->ReadIni("General", "Text", "d"), "again");
 }
 
 TEST_F(IniAccessTest, LongTextsAreCutAndAFileOfAnotherCaseIsTheOneUsed) {
