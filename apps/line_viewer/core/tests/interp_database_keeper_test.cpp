@@ -1,0 +1,145 @@
+#include "apps/line_viewer/core/interp_database_keeper.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/core/database.h"
+#include "database/core/interp_database.h"
+#include "testing/scratch_dir.h"
+#include "utils/core/orlo_error.h"
+
+namespace Trevan {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kApp = "VQ_Trevan";
+constexpr const char* kVersion = "3.3.0.0";
+
+void Sql(const fs::path& file, const char* statements) {
+    Orlo::DB::CDatabase db(file, Orlo::DB::DB_OPEN_READ);
+    db.Exec(statements);
+    db.Close();
+}
+
+/// A project database of the current version made at `file`.
+void MakeProject(const fs::path& file, const fs::path& defaults) {
+    std::ostringstream log;
+    Orlo::DB::CInterpDatabase db(
+        file, defaults, static_cast<Orlo::DB::DbOpenFlags>(Orlo::DB::DB_OPEN_READ | Orlo::DB::DB_OPEN_CREATE),
+        log);
+    db.Close();
+}
+
+int32_t Release(const fs::path& file) {
+    Orlo::DB::CDatabase db(file, Orlo::DB::DB_OPEN_READONLY);
+    auto stmt = db.Prepare("SELECT release FROM version WHERE app_name = 'VQ_Trevan' AND status = 1;");
+    db.Step(stmt);
+    int32_t release = -1;
+    db.GetColumn(stmt, &release, "release");
+    stmt.reset();
+    db.Close();
+    return release;
+}
+
+class InterpDatabaseKeeper : public ::testing::Test {
+protected:
+    InterpDatabaseKeeper() {
+        fs::create_directories(work_);
+        fs::create_directories(other_);
+    }
+    BoxShower Boxes() {
+        return [this](const SBox& box) {
+            shown.push_back(box.text);
+            return static_cast<int>(kBoxOk);
+        };
+    }
+    Orlo::Testing::ScratchDir dir_{"trevan-db"};
+    Orlo::Testing::ScopedEnv config_{"XDG_CONFIG_HOME", dir_ / "config"};
+    fs::path work_ = dir_ / "work";
+    fs::path other_ = dir_ / "other";
+    std::vector<std::string> shown;
+};
+
+TEST_F(InterpDatabaseKeeper, AProjectOneVersionBehindIsUpgradedOnce) {
+    const fs::path defaults = CInterpDatabaseKeeper::GetProjectDefaultsDbPath();
+    EXPECT_EQ(defaults, dir_ / "config" / "Halvex" / "project_defaults_v3.sqlite");
+    MakeProject(work_ / "interp.sdb", defaults);
+    Sql(work_ / "interp.sdb",
+        "ALTER TABLE gpr_line DROP COLUMN gps_filter_width_m; ALTER TABLE collection DROP COLUMN has_topo; "
+        "UPDATE version SET release = 2 WHERE status = 1 OR app_name = 'database';");
+    ASSERT_EQ(Release(work_ / "interp.sdb"), 2);
+
+    CInterpDatabaseKeeper keeper(kApp, kVersion, Boxes());
+    Orlo::DB::CInterpDatabase& db = keeper.OpenInterpDatabase(work_ / "INTERP.SDB");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].find("Database file upgrade required, attempting to upgrade."), std::string::npos);
+    EXPECT_EQ(shown[1], "Project/settings upgrade succeeded.");
+    EXPECT_TRUE(db.Changed());
+    EXPECT_EQ(db.DatabasePath(), work_ / "interp.sdb");
+    // A second line of the project finds it open.
+    EXPECT_EQ(&keeper.OpenInterpDatabase(work_ / "INTERP.SDB"), &db);
+    EXPECT_TRUE(keeper.WriteAndClose());
+    EXPECT_EQ(Release(work_ / "interp.sdb"), 3);
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(fs::exists(work_ / "exceptions.log"));
+}
+
+TEST_F(InterpDatabaseKeeper, AnyCaseOfTheNameIsTheProjectsDatabase) {
+    const fs::path defaults = CInterpDatabaseKeeper::GetProjectDefaultsDbPath();
+    MakeProject(work_ / "INTERP.SDB", defaults);
+    CInterpDatabaseKeeper keeper(kApp, kVersion, Boxes());
+    EXPECT_EQ(keeper.OpenInterpDatabase(work_ / "INTERP.SDB").DatabasePath(), work_ / "INTERP.SDB");
+    EXPECT_TRUE(keeper.WriteAndClose());
+    EXPECT_EQ(keeper.OpenInterpDatabase(work_ / "interp.sdb").DatabasePath(), work_ / "INTERP.SDB");
+    EXPECT_TRUE(keeper.WriteAndClose());
+    EXPECT_FALSE(fs::exists(work_ / "interp.sdb"));
+    // With no spelling there, the new one is "interp.sdb".
+    EXPECT_EQ(CInterpDatabaseKeeper::ProjectDatabaseFile(other_ / "INTERP.SDB"), other_ / "interp.sdb");
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(InterpDatabaseKeeper, AfterCloseTheNextProjectGetsItsOwnDatabase) {
+    CInterpDatabaseKeeper keeper(kApp, kVersion, Boxes());
+    Orlo::DB::CInterpDatabase& first = keeper.OpenInterpDatabase(work_ / "INTERP.SDB");
+    EXPECT_EQ(first.DatabasePath(), work_ / "interp.sdb");
+    first.SetDirty(nullptr);
+    ASSERT_TRUE(keeper.WriteAndClose());
+    EXPECT_EQ(keeper.GetInterpDatabase(), nullptr);
+    Orlo::DB::CInterpDatabase& second = keeper.OpenInterpDatabase(other_ / "INTERP.SDB");
+    EXPECT_EQ(second.DatabasePath(), other_ / "interp.sdb");
+    EXPECT_TRUE(fs::exists(other_ / "interp.sdb"));
+}
+
+TEST_F(InterpDatabaseKeeper, AProjectThatBarsTheProgramIsRefusedWithItsText) {
+    const fs::path defaults = CInterpDatabaseKeeper::GetProjectDefaultsDbPath();
+    MakeProject(work_ / "interp.sdb", defaults);
+    struct Case {
+        const char* statement;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"INSERT INTO version (app_name, status, version, release, maintenance, build) VALUES ('VQ_Trevan', "
+         "-1, 3, 3, 0, 0);",
+         "Sorry, this project is not supported by the application."},
+        {"DELETE FROM version WHERE status = -1; UPDATE version SET release = 1 WHERE status = 1 OR app_name "
+         "= 'database';",
+         "Sorry, this project is not supported by the application.\nNo upgrade is currently availble."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Sql(work_ / "interp.sdb", c.statement);
+        shown.clear();
+        CInterpDatabaseKeeper keeper(kApp, kVersion, Boxes());
+        EXPECT_THROW(keeper.OpenInterpDatabase(work_ / "interp.sdb"), Orlo::CError);
+        EXPECT_EQ(keeper.GetInterpDatabase(), nullptr);
+        EXPECT_EQ(shown, std::vector<std::string>{c.text});
+    }
+}
+
+}  // namespace
+}  // namespace Trevan
