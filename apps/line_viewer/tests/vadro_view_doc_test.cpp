@@ -1,0 +1,161 @@
+#include "apps/line_viewer/vadro_view_doc.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_line.h"
+#include "utils/core/orlo_error.h"
+
+namespace Trevan {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The application as a document sees it: a budget that already holds `others` bytes.
+class FakeHost : public IDocumentHost {
+public:
+    int ShowBox(const SBox& box) override {
+        shown.push_back(box.text);
+        return kBoxOk;
+    }
+    bool CheckMemoryBudget() override { return others + opening->MemoryReserve() < 2000000000.0; }
+    std::optional<std::string> ProjectRoot() const override { return root; }
+    void OpenInterpDatabase(const fs::path& dbPath) override {
+        opened.push_back(dbPath);
+        if (failDatabase) throw Orlo::CError(-101, "no database", 5, "test");
+    }
+    void EnableMainWindow(bool enable) override { enabled.push_back(enable); }
+    std::string GetLineLabel(const std::string& linePath) const override {
+        return "label of " + fs::path(linePath).filename().string();
+    }
+    std::string ProjectName() const override { return "Sample"; }
+
+    const CVadro_ViewDoc* opening = nullptr;
+    double others = 0;
+    std::optional<std::string> root;
+    bool failDatabase = false;
+    std::vector<std::string> shown;
+    std::vector<fs::path> opened;
+    std::vector<bool> enabled;
+};
+
+class ViewDoc : public ::testing::Test {
+protected:
+    fs::path Line(const std::string& stem, uint32_t traces = 20, uint32_t samples = 32) {
+        Orlo::Testing::SyntheticLineOptions options;
+        options.traces = traces;
+        options.samples = samples;
+        Orlo::Testing::WriteSyntheticLine(dir_ / stem, options);
+        return dir_ / stem;
+    }
+    Orlo::Testing::ScratchDir dir_{"trevan-doc"};
+    FakeHost host_;
+};
+
+TEST_F(ViewDoc, AHeaderPathOpensTheLineAndItsProjectsDatabase) {
+    const fs::path stem = Line("LINE07");
+    host_.root = dir_.path().string();
+    for (const std::string& given : {stem.string() + ".HD", stem.string() + ".hd2", stem.string()}) {
+        SCOPED_TRACE(given);
+        CVadro_ViewDoc doc(host_);
+        host_.opening = &doc;
+        ASSERT_TRUE(doc.OnOpenDocument(given));
+        EXPECT_EQ(doc.GetPathName(), stem.string());
+        EXPECT_EQ(doc.RawLine().GetHDFile().GetHeader()->numberOfTraces, 20);
+        EXPECT_EQ(host_.opened.back(), dir_ / "INTERP.SDB");
+        EXPECT_DOUBLE_EQ(doc.MemoryReserve(), CVadro_ViewDoc::MemoryEstimate(20, 32));
+    }
+    EXPECT_EQ(host_.enabled, (std::vector<bool>{false, true, false, true, false, true}));
+    EXPECT_TRUE(host_.shown.empty());
+}
+
+TEST_F(ViewDoc, ReservesByTheEstimateAndRefusesAtTheBudget) {
+    EXPECT_DOUBLE_EQ(CVadro_ViewDoc::MemoryEstimate(1000, 500), 31536000.0);
+    const fs::path stem = Line("big", 1000, 500);
+    {
+        CVadro_ViewDoc doc(host_);
+        host_.opening = &doc;
+        host_.others = 2000000000.0 - 31536000.0 - 1;
+        EXPECT_TRUE(doc.OnOpenDocument(stem.string()));
+        EXPECT_DOUBLE_EQ(doc.MemoryReserve(), 31536000.0);
+        // Without a project the line opens without a database.
+        EXPECT_TRUE(host_.opened.empty());
+    }
+    CVadro_ViewDoc doc(host_);
+    host_.opening = &doc;
+    host_.others = 2000000000.0 - 31536000.0;
+    EXPECT_FALSE(doc.OnOpenDocument(stem.string()));
+    EXPECT_EQ(doc.MemoryReserve(), 0);
+    ASSERT_EQ(host_.shown.size(), 1u);
+    EXPECT_EQ(host_.shown[0].rfind("Unable to load DT1 file:\n" + stem.string() +
+                                       ".dt1\nOperation stopped.\n\nInsufficient memory",
+                                   0),
+              0u);
+}
+
+TEST_F(ViewDoc, EachLoaderFailureHasItsText) {
+    const std::vector<std::pair<int, std::string>> texts = {
+        {-1,
+         "Unable to access HD and/or DT1 file:\nL\nOperation stopped.\n\nPlease check file name and path."},
+        {-2, "Unable to load HD file:\nL.hd\nOperation stopped.\n\nFile may be corrupted."},
+        {-3, "Unable to load DT1 file:\nL.dt1\nOperation stopped.\n\nFile may be corrupted."},
+        {-4, "Unable to load DT1 file:\nL.dt1\nOperation stopped.\n\nDirectory may not be read-only."},
+        {-5,
+         "Unable to load configuration file file:\nL.ini\nOperation stopped.\n\nFile may not be read-only."},
+        {-6, "Unabale to load DT1 file:\nL.dt1\nFile\nPath must have a valid drive."},
+        {-9, "Unknown problem, unable to load:\nL\nOperation stopped."},
+    };
+    for (const auto& [code, text] : texts)
+        EXPECT_EQ(CVadro_ViewDoc::LoadFailureText(code, "L"), text) << code;
+
+    // The loader's own failures reach the user with them.
+    const fs::path shortLine = Line("short");
+    fs::resize_file(shortLine.string() + ".DT1", 1000);
+    const fs::path readOnly = Line("ro");
+    Orlo::Testing::WriteFileBytes(readOnly.string() + ".ini", "");
+    ::chmod((readOnly.string() + ".ini").c_str(), 0444);
+    const std::vector<std::pair<fs::path, int>> lines = {
+        {dir_ / "absent", -1}, {shortLine, -3}, {readOnly, -5}};
+    for (const auto& [path, code] : lines) {
+        SCOPED_TRACE(path.string());
+        CVadro_ViewDoc doc(host_);
+        host_.opening = &doc;
+        host_.shown.clear();
+        EXPECT_FALSE(doc.OnOpenDocument(path.string()));
+        EXPECT_EQ(host_.shown,
+                  std::vector<std::string>{CVadro_ViewDoc::LoadFailureText(code, path.filename().string())});
+    }
+}
+
+TEST_F(ViewDoc, ADatabaseFailureRefusesTheLine) {
+    const fs::path stem = Line("L");
+    host_.root = dir_.path().string();
+    host_.failDatabase = true;
+    CVadro_ViewDoc doc(host_);
+    host_.opening = &doc;
+    EXPECT_FALSE(doc.OnOpenDocument(stem.string()));
+    EXPECT_EQ(host_.shown, std::vector<std::string>{"no database"});
+}
+
+TEST_F(ViewDoc, TitlesByMode) {
+    const fs::path stem = Line("L");
+    CVadro_ViewDoc doc(host_);
+    host_.opening = &doc;
+    ASSERT_TRUE(doc.OnOpenDocument(stem.string()));
+    EXPECT_EQ(doc.GetDisplayTitle(0), "");
+    EXPECT_EQ(doc.GetDisplayTitle(1), "Sample\\label of L");
+    EXPECT_EQ(doc.GetCaption(), "label of L");
+    doc.SetTitle("shown");
+    doc.SetTitle(nullptr);
+    EXPECT_EQ(doc.GetDisplayTitle(3), "shown");
+    doc.SetPathName("/elsewhere/other");
+    EXPECT_EQ(doc.GetPathName(), stem.string());
+}
+
+}  // namespace
+}  // namespace Trevan
