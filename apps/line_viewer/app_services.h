@@ -1,0 +1,17 @@
+#pragma once
+// What the line viewer's application reaches beyond itself for. The application owns the one the
+// program uses and hands it down; a test changes the one of the application it made, so nothing a test
+// puts here outlives the test.
+
+#include "apps/line_viewer/core/box_request.h"
+
+namespace Trevan {
+
+struct SAppServices {
+    /// Shows a message box (none: the application's own, captioned "Trevan " and the title).
+    BoxShower boxes;
+    /// The bytes the memory reserves of all open lines must stay below.
+    double memoryBudget = 2000000000.0;
+};
+
+}  // namespace Trevan

@@ -1,0 +1,69 @@
+// VQ_Trevan: the line viewer, started by the project manager on lines of the open project:
+//
+//   VQ_Trevan -units=m|ft -project=<project> -workdir=<work folder>
+//             [-collection=<name> -coldir=<folder> (-line=<name> -lf=<file>)...]... | <line file>
+//   VQ_Trevan --screenshot=<file.png> <the same>
+//
+// The program has no windows yet: it starts up, opens the project and its lines, and ends. The second
+// form needs no display and no one to answer (QT_QPA_PLATFORM=offscreen): every box start-up would show
+// is dismissed and named on the standard error; it exits 0 when start-up opened at least one line. The
+// option is taken off before the project manager's arguments are parsed.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <cstdio>
+#include <optional>
+
+#include "apps/line_viewer/vadro_view_app.h"
+#include "dialogs/modal_run.h"
+
+namespace {
+
+constexpr const char* kScreenshot = "--screenshot=";
+
+// No one is there to answer an unattended run: a message box gets its escape button, a dialog is closed.
+void Dismiss(QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    std::fprintf(stderr, "VQ_Trevan: dismissed \"%s\"\n",
+                 qPrintable(box ? box->text() : dialog.windowTitle()));
+    if (box && box->escapeButton()) {
+        box->escapeButton()->click();
+        return;
+    }
+    dialog.reject();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName("Halvex Inc.");
+    QCoreApplication::setApplicationName("VQ_Trevan");
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    QString screenshot;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (!arguments[i].startsWith(kScreenshot)) continue;
+        screenshot = arguments[i].mid(static_cast<qsizetype>(std::char_traits<char>::length(kScreenshot)));
+        arguments.removeAt(i);
+        break;
+    }
+    // Made before the application object, so that it still answers while that goes.
+    std::optional<Orlo::CScopedModalAnswer> unattended;
+    if (!screenshot.isEmpty()) unattended.emplace(&Dismiss);
+
+    int result = 0;
+    {
+        Trevan::CVadro_ViewApp app;
+        if (!app.InitInstance(arguments)) {
+            result = 1;
+        } else if (!screenshot.isEmpty() && app.GetAllDocuments().empty()) {
+            std::fprintf(stderr, "VQ_Trevan: no line opened\n");
+            result = 1;
+        }
+    }
+    return result;
+}

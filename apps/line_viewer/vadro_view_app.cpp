@@ -1,0 +1,374 @@
+#include "apps/line_viewer/vadro_view_app.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <algorithm>
+#include <system_error>
+
+#include "apps/line_viewer/core/interp_database_keeper.h"
+#include "apps/line_viewer/core/prj_list.h"
+#include "apps/line_viewer/core/process_count.h"
+#include "apps/line_viewer/version_info_p.h"
+#include "database/core/interp_database.h"
+#include "dialogs/modal_run.h"
+#include "utils/core/chelper.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/stored_path.h"
+
+namespace fs = std::filesystem;
+
+namespace Trevan {
+
+namespace {
+
+constexpr const char* kSettingsFolder = "Halvex";
+constexpr const char* kIniName = "VQ_Trevan.ini";
+constexpr const char* kTitleSuffix = " - Trevan";
+constexpr const char* kReadOnlySuffix = " (Read-Only)";
+
+/// The nearest existing folder of a path: the path itself when it is one, else its parents in turn;
+/// empty when none exists.
+std::string GetExistingFolder(const std::string& path) {
+    fs::path folder = Orlo::StoredToNative(path);
+    std::error_code ec;
+    while (!folder.empty()) {
+        if (fs::is_directory(folder, ec)) return folder.string();
+        if (folder == folder.parent_path()) break;
+        folder = folder.parent_path();
+    }
+    return {};
+}
+
+QMessageBox::Icon BoxIcon(EBoxIcon icon) {
+    switch (icon) {
+        case EBoxIcon::Information:
+            return QMessageBox::Information;
+        case EBoxIcon::Warning:
+        case EBoxIcon::Exclamation:
+            return QMessageBox::Warning;
+        case EBoxIcon::Error:
+            return QMessageBox::Critical;
+        case EBoxIcon::Question:
+            return QMessageBox::Question;
+        case EBoxIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+fs::path RunningProgramFolder() {
+    if (QCoreApplication::instance()) return fs::path(QCoreApplication::applicationDirPath().toStdString());
+    return Orlo::DB::CInterpDatabase::RunningProgramFolder();
+}
+
+}  // namespace
+
+CVadro_ViewApp::CVadro_ViewApp()
+    : appName_(kVersionBlock.internalName),
+      partNumber_(kVersionBlock.partNumber),
+      appVersion_(kVersionBlock.productVersion),
+      keeper_(std::make_unique<CInterpDatabaseKeeper>(appName_, appVersion_,
+                                                      [this](const SBox& box) { return ShowBox(box); })),
+      programFolder_(RunningProgramFolder()),
+      prjList_(std::make_unique<CPrjList>()) {}
+
+CVadro_ViewApp::~CVadro_ViewApp() {
+    // The database goes without a write: writing belongs to the quit and save steps.
+    keeper_.reset();
+    documents_.clear();
+    workFolderGuard_.reset();
+    prjList_.reset();
+    std::error_code ec;
+    if (!programFolder_.empty()) fs::current_path(programFolder_, ec);
+    project_.reset();
+}
+
+bool CVadro_ViewApp::InitInstance(const QStringList& arguments) {
+    // The program's own version block names it to the project database.
+    if (appName_.empty() || partNumber_.empty() || appVersion_.empty()) {
+        ShowBox({"Unable to retrieve File Properties", "", EBoxIcon::Information, EBoxButtons::Ok, false});
+        return false;
+    }
+
+    iniPath_ = Orlo::cfile::app_shared_data_dir() / kSettingsFolder / kIniName;
+
+    CInterpCommandLineInfo info(this);
+    try {
+        std::vector<std::string> texts;
+        texts.reserve(static_cast<std::size_t>(arguments.size()) + 1);
+        texts.emplace_back("VQ_Trevan");
+        for (const QString& argument : arguments) texts.push_back(argument.toStdString());
+        std::vector<const char*> argv;
+        for (const std::string& text : texts) argv.push_back(text.c_str());
+        info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    } catch (const Orlo::CError&) {
+        // A plain argument before the project: the program was not started by the project manager.
+        ShowNotStandAlone();
+        return false;
+    }
+    memoryLimit_ = false;
+    projectName_ = info.Project();
+    units_ = info.Units();
+    if (projectName_.empty()) {
+        ShowNotStandAlone();
+        return false;
+    }
+
+    const std::string file = info.FileName();
+    if (!file.empty()) {
+        openedFromShell_ = true;
+        containerFile_ =
+            file.size() >= 4 && Orlo::EqualsIgnoringAsciiCase(file.substr(file.size() - 4), ".QRB");
+        if (containerFile_) openedFromShell_ = false;
+        // A relative name is the project manager's name of a line below the work folder, now current.
+        std::error_code ec;
+        const fs::path path = fs::absolute(Orlo::StoredToNative(file), ec);
+        if (!OpenDocumentFile(ec ? file : path.string()) && !containerFile_) {
+            openedFromShell_ = false;
+            return false;
+        }
+        FillLineCombo(0);
+        UpdateMainWindowTitle();
+    }
+    openedFromShell_ = false;
+    if (file.empty()) FillLineCombo(0);
+    UpdateMainWindowTitle();
+    return true;
+}
+
+void CVadro_ViewApp::ShowNotStandAlone() {
+    ShowBox(
+        {"Invalid or missing command line.\nVQ_Trevan.exe is not a stand-alone application.\nPlease use "
+         "VADRO_Project application.",
+         "", EBoxIcon::None, EBoxButtons::Ok, false});
+}
+
+bool CVadro_ViewApp::OpenProject(const std::string& path) {
+    // The open project's edits are in its own database before another project's folder becomes current;
+    // when they cannot be written the open project stays.
+    if (prjList_->open && PrepareToQuit() != kIdYes) return false;
+    // The list's first record is the current project: the one left goes, so the new one takes its place.
+    if (project_) PrjCloseRecord(*prjList_, project_->key, project_->path);
+    workFolder_ = GetExistingFolder(path);
+    workFolderCopy_ = workFolder_;
+    linkMode_ = 0;
+    project_ = PrjOpen(path, *prjList_);
+    workFolderGuard_.reset();
+    const std::string root = PrjGetRootFolder(*prjList_);
+    if (!root.empty()) {
+        try {
+            workFolderGuard_ = std::make_unique<Orlo::change_directory>(root);
+        } catch (const Orlo::CError&) {
+            // A work folder that does not exist: the record has no lines, and nothing resolves there.
+        }
+    }
+    if (project_) {
+        FillLineCombo(-1);
+        SetViewMode(0);
+        UpdateMainWindowTitle();
+        projectFolder_ = PrjGetFolder(*project_);
+        return true;
+    }
+    ShowBox({"Unable to load project " + path + ".\n" + CPrjList::ErrorText(prjList_->error), "",
+             EBoxIcon::Information, EBoxButtons::Ok, false});
+    return false;
+}
+
+void CVadro_ViewApp::UpdateMainWindowTitle() {
+    QString title;
+    if (project_) {
+        title = QString::fromStdString(projectName_) + kTitleSuffix;
+        if (project_->attributes == kAttrReadOnly) title += kReadOnlySuffix;
+    }
+    if (title == title_) return;
+    title_ = title;
+    emit titleChanged(title_);
+}
+
+Orlo::DB::CInterpDatabase* CVadro_ViewApp::GetInterpDatabase() const {
+    return keeper_ ? keeper_->GetInterpDatabase() : nullptr;
+}
+
+std::vector<CVadro_ViewDoc*> CVadro_ViewApp::GetAllDocuments() const {
+    std::vector<CVadro_ViewDoc*> documents;
+    for (const auto& document : documents_) documents.push_back(document.get());
+    return documents;
+}
+
+CVadro_ViewDoc* CVadro_ViewApp::OpenDocumentFile(const std::string& path) {
+    // The document counts in the budget while it opens; it leaves the list when it does not open.
+    documents_.push_back(std::make_unique<CVadro_ViewDoc>(*this));
+    CVadro_ViewDoc* document = documents_.back().get();
+    if (document->OnOpenDocument(path)) return document;
+    documents_.pop_back();
+    if (project_) {
+        // The failed line keeps its entry, and its files in the work folder stay where they are.
+        if (PrjFindLine(path, *prjList_, project_->lines) < 0) {
+            FillLineCombo(-1);
+        } else {
+            FillLineCombo(0);
+            if (documents_.empty()) lineModel_.Select(-1);
+        }
+    }
+    return nullptr;
+}
+
+void CVadro_ViewApp::CloseDocument(CVadro_ViewDoc* document) {
+    auto it = std::find_if(documents_.begin(), documents_.end(),
+                           [document](const auto& open) { return open.get() == document; });
+    if (it == documents_.end()) return;
+    const std::string line = (*it)->GetPathName();
+    documents_.erase(it);
+    OnLineWindowClosed(line);
+}
+
+void CVadro_ViewApp::FillLineCombo(int selection) {
+    UpdateMainWindowTitle();
+    if (selection < 0) selection = lineModel_.Selection();
+    std::vector<std::string> labels;
+    if (project_)
+        for (const auto& line : project_->lines)
+            labels.push_back(GetLineLabel(project_->root + "/" + line->Name()));
+    lineModel_.SetLabels(labels);
+    if (!project_) return;
+    if (!AddPlaceholderEntry()) lineModel_.Select(selection);
+}
+
+bool CVadro_ViewApp::AddPlaceholderEntry() {
+    // No line view is active while the program has no windows: the placeholder always stands last.
+    lineModel_.AddPlaceholder();
+    return true;
+}
+
+void CVadro_ViewApp::OnLineSelChange() {
+    const int index = lineModel_.Selection();
+    if (index < 0 || !project_ || index >= lineModel_.LineRows()) return;
+    std::string name = project_->lines[static_cast<std::size_t>(index)]->Name();
+    name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+    const std::string path =
+        (fs::path(project_->root) / Orlo::StoredToNative(name)).lexically_normal().string();
+    for (const auto& document : documents_)
+        if (Orlo::EqualsIgnoringAsciiCase(fs::path(document->GetPathName()).lexically_normal().string(),
+                                          path))
+            return;
+    OpenDocumentFile(path);
+    FillLineCombo(index);
+}
+
+void CVadro_ViewApp::OnLineWindowClosed(const std::string& lineName) {
+    if (!project_) {
+        lineModel_.Select(-1);
+    } else {
+        const int index = PrjFindLine(lineName, *prjList_, project_->lines);
+        if (index >= 0 && index == lineModel_.Selection()) lineModel_.Select(-1);
+    }
+    AddPlaceholderEntry();
+}
+
+void CVadro_ViewApp::OpenProjectLine(const std::string& linePath) {
+    if (!project_) return;
+    std::string rest = linePath;
+    if (rest.size() > project_->root.size()) rest = rest.substr(project_->root.size() + 1);
+    const std::string wanted = GetLineLabel(project_->root + "/./" + rest);
+    for (std::size_t i = 0; i < project_->lines.size(); ++i) {
+        const std::string name = project_->lines[i]->Name();
+        const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
+        if (Orlo::EqualsIgnoringAsciiCase(GetLineLabel(project_->root + "/" + stem), wanted)) {
+            lineModel_.Select(static_cast<int>(i));
+            return;
+        }
+    }
+}
+
+bool CVadro_ViewApp::CreateProjectForLine(const std::string& lineFile, bool import) {
+    if (!prjList_->open) {
+        const std::string folder = PathFolderPart(lineFile);
+        const std::string name = PrjMakeNewName(folder, CountProcessesNamed(appName_));
+        linkMode_ = 0;
+        project_ = PrjOpen(folder + "/" + name + ".qrb", *prjList_);
+        if (!project_) {
+            ShowBox({std::string(CPrjList::ErrorText(prjList_->error)) + "\nUnable to create project.",
+                     "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
+            return false;
+        }
+    }
+    if ((openedFromShell_ || import) && project_) {
+        std::string out;
+        if (PrjImportLine(out, lineFile, *prjList_, *project_,
+                          [this](const SBox& box) { return ShowBox(box); }))
+            return false;
+    }
+    return true;
+}
+
+std::string CVadro_ViewApp::GetLineLabel(const std::string& linePath) const {
+    return LineLabel(linePath, project_ ? project_->root : std::string());
+}
+
+Orlo::DB::CInterpDatabase& CVadro_ViewApp::OpenInterpDatabaseFile(const fs::path& dbPath) {
+    return keeper_->OpenInterpDatabase(dbPath);
+}
+
+void CVadro_ViewApp::OpenInterpDatabase(const fs::path& dbPath) {
+    OpenInterpDatabaseFile(dbPath);
+}
+
+void CVadro_ViewApp::WriteInterpDatabase() {
+    if (keeper_) keeper_->WriteInterpDatabase();
+}
+
+int CVadro_ViewApp::PrepareToQuit() {
+    // The database is written before the folder changes, and closed, so that a project opened next gets
+    // its own; a failed write keeps it open, with its changes, and says so.
+    if (keeper_ && !keeper_->WriteAndClose()) return kIdNo;
+    workFolderGuard_.reset();
+    UpdateMainWindowTitle();
+    return kIdYes;
+}
+
+fs::path CVadro_ViewApp::WorkFolder() const {
+    const std::string root = PrjGetRootFolder(*prjList_);
+    if (!root.empty()) return root;
+    std::error_code ec;
+    return fs::current_path(ec);
+}
+
+void CVadro_ViewApp::OpenLineFile(const fs::path& path) {
+    OpenDocumentFile(path.string());
+}
+
+void CVadro_ViewApp::RefuseLine(const std::string& given) {
+    ShowBox({CVadro_ViewDoc::LoadFailureText(-1, given), "", EBoxIcon::Warning, EBoxButtons::Ok, false});
+}
+
+int CVadro_ViewApp::ShowBox(const SBox& box) {
+    if (services_.boxes) return services_.boxes(box);
+    const QMessageBox::StandardButtons buttons =
+        box.buttons == EBoxButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
+    const QMessageBox::StandardButton pressed =
+        Orlo::ShowMessageBox(nullptr, BoxIcon(box.icon), QString::fromStdString("Trevan " + box.title),
+                             QString::fromStdString(box.text), buttons);
+    switch (pressed) {
+        case QMessageBox::Yes:
+            return kBoxYes;
+        case QMessageBox::No:
+            return kBoxNo;
+        default:
+            return kBoxOk;
+    }
+}
+
+bool CVadro_ViewApp::CheckMemoryBudget() {
+    double reserved = 0;
+    for (const auto& document : documents_) reserved += document->MemoryReserve();
+    memoryLimit_ = !(reserved < services_.memoryBudget);
+    return !memoryLimit_;
+}
+
+std::optional<std::string> CVadro_ViewApp::ProjectRoot() const {
+    if (!project_) return std::nullopt;
+    return project_->root;
+}
+
+}  // namespace Trevan

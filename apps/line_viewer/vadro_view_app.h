@@ -1,0 +1,158 @@
+#pragma once
+// The line viewer's application object: it starts the program from the command line the project manager
+// builds, owns what the documents share (the open project and its records, the project database, the
+// memory budget, the line list, the display units), builds the title, and gives the process its program
+// folder back as current folder when it goes. One exists per process; nothing reaches it but through
+// the references it hands down.
+
+#include <QObject>
+#include <QStringList>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/line_viewer/app_services.h"
+#include "apps/line_viewer/core/interp_command_line_info.h"
+#include "apps/line_viewer/core/project_line_model.h"
+#include "apps/line_viewer/vadro_view_doc.h"
+#include "utils/core/orlo_enum.h"
+
+namespace Orlo {
+class change_directory;
+namespace DB {
+class CInterpDatabase;
+}
+}  // namespace Orlo
+
+namespace Trevan {
+
+struct CPrj;
+struct CPrjList;
+class CInterpDatabaseKeeper;
+
+class CVadro_ViewApp : public QObject, public ICommandLineHost, public IDocumentHost {
+    Q_OBJECT
+public:
+    /// The answers of the quit step, numbered as the system's message boxes number them.
+    static constexpr int kIdYes = 6;
+    static constexpr int kIdNo = 7;
+
+    CVadro_ViewApp();
+    ~CVadro_ViewApp() override;
+    CVadro_ViewApp(const CVadro_ViewApp&) = delete;
+    CVadro_ViewApp& operator=(const CVadro_ViewApp&) = delete;
+
+    /// Start-up from the arguments (without the program name). False when the program is to end.
+    bool InitInstance(const QStringList& arguments);
+
+    /// Opens the project whose work folder is `path` (after writing and closing the open one) and makes
+    /// that folder current. False, with the reason shown, when no project record could be had.
+    bool OpenProject(const std::string& path) override;
+    void UpdateMainWindowTitle();
+    /// The main window's title: the project name, " - Trevan" and " (Read-Only)" when the project path
+    /// is a read-only file; empty without a project.
+    const QString& Title() const { return title_; }
+
+    void SetViewMode(int mode) { viewMode_ = mode; }
+    int ViewMode() const { return viewMode_; }
+
+    std::filesystem::path GetIniPath() const { return iniPath_; }
+    const std::string& GetAppName() const { return appName_; }
+    const std::string& GetAppVersion() const { return appVersion_; }
+    const std::string& GetPartNumber() const { return partNumber_; }
+    /// The program folder, where the colour maps and the user's guide lie.
+    const std::filesystem::path& GetDataFolder() const { return programFolder_; }
+    std::shared_ptr<CPrj> GetProject() const { return project_; }
+    void SetProject(std::shared_ptr<CPrj> project) { project_ = std::move(project); }
+    CPrjList& ProjectList() { return *prjList_; }
+    const std::string& ProjectFolder() const { return projectFolder_; }
+    const std::string& WorkFolderText() const { return workFolder_; }
+    Orlo::DB::CInterpDatabase* GetInterpDatabase() const;
+    int GetActiveInterpIndex() const { return activeInterpIndex_; }
+    void SetActiveInterpIndex(int index) {
+        if (index != activeInterpIndex_) activeInterpIndex_ = index;
+    }
+    Orlo::Enum<Orlo::UNIT_TYPE> DisplayUnits() const { return units_; }
+    int LinkMode() const { return linkMode_; }
+    void LinkMode(int mode) { linkMode_ = mode; }
+    bool MemoryLimit() const { return memoryLimit_; }
+    SAppServices& Services() { return services_; }
+    CProjectLineModel& LineModel() { return lineModel_; }
+
+    /// The open documents, in the order they opened.
+    std::vector<CVadro_ViewDoc*> GetAllDocuments() const;
+    /// Opens the line at `path` as a new document; null (the reason shown) when it cannot be opened.
+    CVadro_ViewDoc* OpenDocumentFile(const std::string& path);
+    /// Closes the document (its memory leaves the budget).
+    void CloseDocument(CVadro_ViewDoc* document);
+
+    // The project line list.
+    void FillLineCombo(int selection);
+    bool AddPlaceholderEntry();
+    void OnLineSelChange();
+    void OnLineWindowClosed(const std::string& lineName);
+    void OpenProjectLine(const std::string& linePath);
+    bool CreateProjectForLine(const std::string& lineFile, bool import);
+    std::string GetLineLabel(const std::string& linePath) const override;
+
+    // The project database.
+    Orlo::DB::CInterpDatabase& OpenInterpDatabaseFile(const std::filesystem::path& dbPath);
+    /// Writes the open database; throws what the write throws.
+    void WriteInterpDatabase();
+    /// Leaves the work folder, writes and closes the database, updates the title: kIdYes, or kIdNo when
+    /// the write failed (shown; the database and the project's changed marks stay).
+    int PrepareToQuit();
+
+    // ICommandLineHost
+    bool MemoryLimitReached() const override { return memoryLimit_; }
+    std::filesystem::path WorkFolder() const override;
+    void OpenLineFile(const std::filesystem::path& path) override;
+    void RefuseLine(const std::string& given) override;
+
+    // IDocumentHost
+    int ShowBox(const SBox& box) override;
+    bool CheckMemoryBudget() override;
+    std::optional<std::string> ProjectRoot() const override;
+    void OpenInterpDatabase(const std::filesystem::path& dbPath) override;
+    void EnableMainWindow(bool /*enable*/) override {}
+    std::string ProjectName() const override { return projectName_; }
+
+signals:
+    void titleChanged(const QString& title);
+
+private:
+    /// The missing-command-line message.
+    void ShowNotStandAlone();
+
+    SAppServices services_;
+    std::filesystem::path iniPath_;
+    int linkMode_ = 0;
+    int defaultViewerState_ = 0;
+    bool memoryLimit_ = false;
+    bool openedFromShell_ = false;
+    bool containerFile_ = false;
+    std::string appName_;
+    std::string partNumber_;
+    std::string appVersion_;
+    std::unique_ptr<CInterpDatabaseKeeper> keeper_;
+    std::filesystem::path programFolder_;
+    int viewMode_ = 0;
+    std::unique_ptr<Orlo::change_directory> workFolderGuard_;
+    std::string projectName_;
+    std::shared_ptr<CPrj> project_;
+    std::unique_ptr<CPrjList> prjList_;
+    std::string projectFolder_;
+    std::string workFolder_;
+    std::string workFolderCopy_;
+    std::string lastTemplateName_;
+    bool autoInterpName_ = false;
+    int activeInterpIndex_ = 0;
+    Orlo::Enum<Orlo::UNIT_TYPE> units_;
+    std::vector<std::unique_ptr<CVadro_ViewDoc>> documents_;
+    CProjectLineModel lineModel_;
+    QString title_;
+};
+
+}  // namespace Trevan
