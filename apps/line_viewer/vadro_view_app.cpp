@@ -7,10 +7,9 @@
 
 #include "apps/line_viewer/core/interp_database_keeper.h"
 #include "apps/line_viewer/core/prj_list.h"
-#include "apps/line_viewer/core/process_count.h"
-#include "apps/line_viewer/version_info_p.h"
+#include "apps/viewer_common/file_version_info.h"
+#include "apps/viewer_common/general_helpers.h"
 #include "database/core/interp_database.h"
-#include "dialogs/modal_run.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
@@ -26,19 +25,6 @@ constexpr const char* kSettingsFolder = "Halvex";
 constexpr const char* kIniName = "VQ_Trevan.ini";
 constexpr const char* kTitleSuffix = " - Trevan";
 constexpr const char* kReadOnlySuffix = " (Read-Only)";
-
-/// The nearest existing folder of a path: the path itself when it is one, else its parents in turn;
-/// empty when none exists.
-std::string GetExistingFolder(const std::string& path) {
-    fs::path folder = Orlo::StoredToNative(path);
-    std::error_code ec;
-    while (!folder.empty()) {
-        if (fs::is_directory(folder, ec)) return folder.string();
-        if (folder == folder.parent_path()) break;
-        folder = folder.parent_path();
-    }
-    return {};
-}
 
 QMessageBox::Icon BoxIcon(EBoxIcon icon) {
     switch (icon) {
@@ -65,13 +51,7 @@ fs::path RunningProgramFolder() {
 }  // namespace
 
 CVadro_ViewApp::CVadro_ViewApp()
-    : appName_(kVersionBlock.internalName),
-      partNumber_(kVersionBlock.partNumber),
-      appVersion_(kVersionBlock.productVersion),
-      keeper_(std::make_unique<CInterpDatabaseKeeper>(appName_, appVersion_,
-                                                      [this](const SBox& box) { return ShowBox(box); })),
-      programFolder_(RunningProgramFolder()),
-      prjList_(std::make_unique<CPrjList>()) {}
+    : programFolder_(RunningProgramFolder()), prjList_(std::make_unique<CPrjList>()) {}
 
 CVadro_ViewApp::~CVadro_ViewApp() {
     // The database goes without a write: writing belongs to the quit and save steps.
@@ -86,12 +66,18 @@ CVadro_ViewApp::~CVadro_ViewApp() {
 
 bool CVadro_ViewApp::InitInstance(const QStringList& arguments) {
     // The program's own version block names it to the project database.
-    if (appName_.empty() || partNumber_.empty() || appVersion_.empty()) {
+    Orlo::CFileVersionInfo version;
+    if (version.Open() < 0 || !version.GetString("InternalName", appName_) ||
+        !version.GetString("PartNumber", partNumber_) || !version.GetString("ProductVersion", appVersion_)) {
         ShowBox({"Unable to retrieve File Properties", "", EBoxIcon::Information, EBoxButtons::Ok, false});
         return false;
     }
+    keeper_ = std::make_unique<CInterpDatabaseKeeper>(appName_, appVersion_,
+                                                      [this](const SBox& box) { return ShowBox(box); });
 
     iniPath_ = Orlo::cfile::app_shared_data_dir() / kSettingsFolder / kIniName;
+    ini_.Initialize(iniPath_.string(), true);
+    font_.CreateFromLogFont(ini_.GetFontDescription());
 
     CInterpCommandLineInfo info(this);
     try {
@@ -150,7 +136,7 @@ bool CVadro_ViewApp::OpenProject(const std::string& path) {
     if (prjList_->open && PrepareToQuit() != kIdYes) return false;
     // The list's first record is the current project: the one left goes, so the new one takes its place.
     if (project_) PrjCloseRecord(*prjList_, project_->key, project_->path);
-    workFolder_ = GetExistingFolder(path);
+    workFolder_ = Orlo::GetExistingFolder(path);
     workFolderCopy_ = workFolder_;
     linkMode_ = 0;
     project_ = PrjOpen(path, *prjList_);
@@ -284,7 +270,7 @@ void CVadro_ViewApp::OpenProjectLine(const std::string& linePath) {
 bool CVadro_ViewApp::CreateProjectForLine(const std::string& lineFile, bool import) {
     if (!prjList_->open) {
         const std::string folder = PathFolderPart(lineFile);
-        const std::string name = PrjMakeNewName(folder, CountProcessesNamed(appName_));
+        const std::string name = PrjMakeNewName(folder, Orlo::CountProcessesNamed(appName_));
         linkMode_ = 0;
         project_ = PrjOpen(folder + "/" + name + ".qrb", *prjList_);
         if (!project_) {
@@ -307,6 +293,9 @@ std::string CVadro_ViewApp::GetLineLabel(const std::string& linePath) const {
 }
 
 Orlo::DB::CInterpDatabase& CVadro_ViewApp::OpenInterpDatabaseFile(const fs::path& dbPath) {
+    if (!keeper_)
+        throw Orlo::CError(-1600, "The program's version is not known: no project database opens.", 5,
+                           "trevan");
     return keeper_->OpenInterpDatabase(dbPath);
 }
 
@@ -347,8 +336,7 @@ int CVadro_ViewApp::ShowBox(const SBox& box) {
     const QMessageBox::StandardButtons buttons =
         box.buttons == EBoxButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
     const QMessageBox::StandardButton pressed =
-        Orlo::ShowMessageBox(nullptr, BoxIcon(box.icon), QString::fromStdString("Trevan " + box.title),
-                             QString::fromStdString(box.text), buttons);
+        AppMessageBox(box.title, nullptr, QString::fromStdString(box.text), BoxIcon(box.icon), buttons);
     switch (pressed) {
         case QMessageBox::Yes:
             return kBoxYes;

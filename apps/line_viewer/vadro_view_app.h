@@ -17,6 +17,8 @@
 #include "apps/line_viewer/core/interp_command_line_info.h"
 #include "apps/line_viewer/core/project_line_model.h"
 #include "apps/line_viewer/vadro_view_doc.h"
+#include "apps/viewer_common/ini_access.h"
+#include "apps/viewer_common/prg_font.h"
 #include "utils/core/orlo_enum.h"
 
 namespace Orlo {
@@ -80,6 +82,8 @@ public:
     bool MemoryLimit() const { return memoryLimit_; }
     SAppServices& Services() { return services_; }
     CProjectLineModel& LineModel() { return lineModel_; }
+    Orlo::INIAccess& Ini() { return ini_; }
+    Orlo::CPrgFont& ProgramFont() { return font_; }
 
     /// The open documents, in the order they opened.
     std::vector<CVadro_ViewDoc*> GetAllDocuments() const;
@@ -137,7 +141,9 @@ private:
     std::string partNumber_;
     std::string appVersion_;
     std::unique_ptr<CInterpDatabaseKeeper> keeper_;
+    Orlo::INIAccess ini_;
     std::filesystem::path programFolder_;
+    Orlo::CPrgFont font_;
     int viewMode_ = 0;
     std::unique_ptr<Orlo::change_directory> workFolderGuard_;
     std::string projectName_;

@@ -17,7 +17,11 @@
 #include <optional>
 
 #include "apps/line_viewer/vadro_view_app.h"
+#include "apps/line_viewer/version_block.h"
+#include "apps/viewer_common/file_version_info.h"
 #include "dialogs/modal_run.h"
+
+ORLO_VERSION_BLOCK(TREVAN_VERSION_BLOCK_TEXT);
 
 namespace {
 

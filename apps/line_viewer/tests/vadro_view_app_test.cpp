@@ -82,6 +82,9 @@ TEST_F(ViewApp, BothFormsOfTheProjectManagersArgumentsOpenTheLine) {
             CVadro_ViewApp app;
             programFolder = app.GetDataFolder();
             ASSERT_TRUE(app.InitInstance(arguments));
+            // The program's version block names it to the project database.
+            EXPECT_EQ(app.GetAppName(), "VQ_Trevan");
+            EXPECT_EQ(app.GetAppVersion(), "3.3.0.0");
             ASSERT_EQ(app.GetAllDocuments().size(), 1u);
             EXPECT_EQ(app.GetAllDocuments()[0]->GetPathName(), (work / "set1" / "line 1").string());
             EXPECT_EQ(fs::current_path(), work);

@@ -4,11 +4,9 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "apps/line_viewer/core/process_count.h"
 #include "testing/scratch_dir.h"
 
 namespace Trevan {
@@ -206,14 +204,6 @@ TEST_F(PrjListTest, ClosingARecordClosesTheList) {
     EXPECT_TRUE(list_.records.empty());
     EXPECT_EQ(record->lines[0]->useCount, 0);
     EXPECT_EQ(PrjGetRootFolder(list_), "");
-}
-
-TEST(ProcessCount, CountsThisProgram) {
-    std::ifstream comm("/proc/self/comm");
-    std::string self;
-    std::getline(comm, self);
-    EXPECT_GE(CountProcessesNamed(self), 1);
-    EXPECT_EQ(CountProcessesNamed("no-such-program-here"), 0);
 }
 
 }  // namespace
