@@ -49,8 +49,11 @@ void CProjectLineModel::SetLabels(const std::vector<std::string>& labels) {
 }
 
 void CProjectLineModel::AddPlaceholder() {
-    if (placeholder_) return;
     const int row = LineRows();
+    if (placeholder_) {
+        Select(row);
+        return;
+    }
     beginInsertRows(QModelIndex(), row, row);
     placeholder_ = true;
     endInsertRows();

@@ -31,7 +31,7 @@ public:
 
     /// Replaces the rows by these labels; no selection.
     void SetLabels(const std::vector<std::string>& labels);
-    /// Appends the placeholder row and selects it.
+    /// Appends the placeholder row (once) and selects it.
     void AddPlaceholder();
     bool HasPlaceholder() const { return placeholder_; }
     /// The rows that name lines (the placeholder not counted).

@@ -175,6 +175,35 @@ TEST_F(ViewApp, AFailedWriteAnswersNotDoneAndKeepsTheMarks) {
     EXPECT_EQ(fs::current_path(), work);
 }
 
+TEST_F(ViewApp, ChoosingAListEntryOpensItsLineOnce) {
+    const fs::path work = Project("work", {"A", "B"});
+    ModalScript script;
+    CVadro_ViewApp app;
+    ASSERT_TRUE(app.InitInstance(Options(work, {})));
+    ASSERT_TRUE(app.GetAllDocuments().empty());
+    CProjectLineModel& list = app.LineModel();
+    ASSERT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(list.Selection(), 2);
+    // The placeholder names no line.
+    app.OnLineSelChange();
+    EXPECT_TRUE(app.GetAllDocuments().empty());
+    list.Select(1);
+    app.OnLineSelChange();
+    ASSERT_EQ(app.GetAllDocuments().size(), 1u);
+    EXPECT_EQ(app.GetAllDocuments()[0]->GetPathName(), (work / "set1" / "B").string());
+    // An open line is not opened again.
+    list.Select(1);
+    app.OnLineSelChange();
+    EXPECT_EQ(app.GetAllDocuments().size(), 1u);
+    // A line named by its full path selects its entry.
+    app.OpenProjectLine((work / "set1" / "A.DT1").string());
+    EXPECT_EQ(list.Selection(), 0);
+    // Closing the line's window leaves the placeholder selected.
+    app.CloseDocument(app.GetAllDocuments()[0]);
+    EXPECT_EQ(list.Selection(), 2);
+    EXPECT_TRUE(script.asked.empty());
+}
+
 TEST_F(ViewApp, AReadOnlyProjectFileShowsInTheTitle) {
     CVadro_ViewApp app;
     auto record = std::make_shared<CPrj>();

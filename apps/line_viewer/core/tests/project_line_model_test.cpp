@@ -50,6 +50,9 @@ TEST(ProjectLineModel, PlaceholderFollowsTheLinesAndIsSelected) {
     EXPECT_EQ(signalled, 2);
     model.Select(7);
     EXPECT_EQ(model.Selection(), -1);
+    model.AddPlaceholder();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.Selection(), 2);
     model.SetLabels({});
     model.AddPlaceholder();
     EXPECT_EQ(model.rowCount(), 1);
