@@ -54,7 +54,7 @@ protected:
     }
     BoxShower Boxes() {
         return [this](const SBox& box) {
-            shown.push_back(box.text);
+            shown_.push_back(box.text);
             return static_cast<int>(kBoxOk);
         };
     }
@@ -62,7 +62,7 @@ protected:
     Orlo::Testing::ScopedEnv config_{"XDG_CONFIG_HOME", dir_ / "config"};
     fs::path work_ = dir_ / "work";
     fs::path other_ = dir_ / "other";
-    std::vector<std::string> shown;
+    std::vector<std::string> shown_;
 };
 
 TEST_F(InterpDatabaseKeeper, AProjectOneVersionBehindIsUpgradedOnce) {
@@ -76,16 +76,16 @@ TEST_F(InterpDatabaseKeeper, AProjectOneVersionBehindIsUpgradedOnce) {
 
     CInterpDatabaseKeeper keeper(kApp, kVersion, Boxes());
     Orlo::DB::CInterpDatabase& db = keeper.OpenInterpDatabase(work_ / "INTERP.SDB");
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_NE(shown[0].find("Database file upgrade required, attempting to upgrade."), std::string::npos);
-    EXPECT_EQ(shown[1], "Project/settings upgrade succeeded.");
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_NE(shown_[0].find("Database file upgrade required, attempting to upgrade."), std::string::npos);
+    EXPECT_EQ(shown_[1], "Project/settings upgrade succeeded.");
     EXPECT_TRUE(db.Changed());
     EXPECT_EQ(db.DatabasePath(), work_ / "interp.sdb");
     // A second line of the project finds it open.
     EXPECT_EQ(&keeper.OpenInterpDatabase(work_ / "INTERP.SDB"), &db);
     EXPECT_TRUE(keeper.WriteAndClose());
     EXPECT_EQ(Release(work_ / "interp.sdb"), 3);
-    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown_.size(), 2u);
     EXPECT_TRUE(fs::exists(work_ / "exceptions.log"));
 }
 
@@ -100,7 +100,7 @@ TEST_F(InterpDatabaseKeeper, AnyCaseOfTheNameIsTheProjectsDatabase) {
     EXPECT_FALSE(fs::exists(work_ / "interp.sdb"));
     // With no spelling there, the new one is "interp.sdb".
     EXPECT_EQ(CInterpDatabaseKeeper::ProjectDatabaseFile(other_ / "INTERP.SDB"), other_ / "interp.sdb");
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(shown_.empty());
 }
 
 TEST_F(InterpDatabaseKeeper, AfterCloseTheNextProjectGetsItsOwnDatabase) {
@@ -133,11 +133,11 @@ TEST_F(InterpDatabaseKeeper, AProjectThatBarsTheProgramIsRefusedWithItsText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Sql(work_ / "interp.sdb", c.statement);
-        shown.clear();
+        shown_.clear();
         CInterpDatabaseKeeper keeper(kApp, kVersion, Boxes());
         EXPECT_THROW(keeper.OpenInterpDatabase(work_ / "interp.sdb"), Orlo::CError);
         EXPECT_EQ(keeper.GetInterpDatabase(), nullptr);
-        EXPECT_EQ(shown, std::vector<std::string>{c.text});
+        EXPECT_EQ(shown_, std::vector<std::string>{c.text});
     }
 }
 
