@@ -31,8 +31,8 @@
 #include <limits>
 
 #include "apps/project_manager/dialog_folders.h"
-#include "apps/viewer_common/gif_writer.h"
 #include "apps/project_manager/views/line_plots.h"
+#include "apps/viewer_common/gif_writer.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/num_spin_ctrl.h"
 #include "processing/analysis/line_stats.h"
