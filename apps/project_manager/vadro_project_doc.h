@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/bridge_deck_report_data.h"
+#include "apps/project_manager/core/bridge_deck_report_data.h"
 #include "apps/project_manager/line_selection.h"
 #include "platform/ui/command_router.h"
 #include "platform/ui/document.h"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/bridge_deck_report_data.h"
+#include "apps/project_manager/core/bridge_deck_report_data.h"
 
 namespace Orlo::DB {
 struct SReportDataAtPoint;

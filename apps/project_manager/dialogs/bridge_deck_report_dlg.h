@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "apps/project_manager/bridge_deck_report_data.h"
+#include "apps/project_manager/core/bridge_deck_report_data.h"
 
 class QComboBox;
 class QLabel;

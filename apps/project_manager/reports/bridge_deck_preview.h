@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/bridge_deck_report_data.h"
+#include "apps/project_manager/core/bridge_deck_report_data.h"
 #include "apps/project_manager/reports/report_form.h"
 
 namespace Orlo::ProjectManager {
