@@ -1,28 +1,23 @@
 // Attaching files to the project, a collection or a line.
 
-#include <QDockWidget>
-#include <QMessageBox>
 #include <QString>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "apps/project_manager/app_strings.h"
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/panes/attachment_wnd.h"
-#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "container/qrb.h"
 #include "database/core/file.h"
 #include "database/records/collection.h"
 #include "database/records/coordinate_system.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/win_messenger.h"
 #include "project/project.h"
 #include "utils/core/chelper.h"
+#include "utils/core/i_messenger.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/path_lookup.h"
@@ -80,14 +75,19 @@ struct SLineAttach {
 
 class CAttacher {
 public:
-    CAttacher(CVADRO_ProjectApp& app, Project& project, fs::path source)
-        : app_(app), project_(project), source_(std::move(source)) {}
+    CAttacher(Project& project, fs::path source, const CVADRO_ProjectDoc::AttachQuestion& ask,
+              std::shared_ptr<IMessenger> messenger, Notices& notices)
+        : project_(project),
+          source_(std::move(source)),
+          ask_(ask),
+          messenger_(std::move(messenger)),
+          notices_(notices) {}
 
-    /// The text and buttons of a refusal: nothing outside the work folder is touched.
+    /// The refusal: nothing outside the work folder is touched.
     void RefuseOutside(const std::string& stored) const {
-        app_.AppMessageBox(QStringLiteral("\"%1\" is not a folder of the project: the file is not attached.")
-                               .arg(QString::fromStdString(stored)),
-                           QMessageBox::Ok, QMessageBox::Warning);
+        notices_.push_back(SNotice::Warning(
+            QStringLiteral("\"%1\" is not a folder of the project: the file is not attached.")
+                .arg(QString::fromStdString(stored))));
     }
 
     SLineAttach ToLine(const std::shared_ptr<DB::CDBCollection>& collection, DB::CDBGprLine& line,
@@ -104,7 +104,7 @@ public:
         const QString lineName = QString::fromStdString(line.Name().string());
         const QString chosen = QString::fromStdString(source_.string());
 
-        QMessageBox::StandardButton answer = QMessageBox::Yes;
+        bool answer = true;
         bool asked = true;
         if ((IsGpsKind(kind) && ExistsIgnoringCase(*gp2)) ||
             (kind == kTopography && ExistsIgnoringCase(*top)))
@@ -114,32 +114,30 @@ public:
             answer = Ask(QString::fromUtf8(AppString(120)).arg(chosen));
         else
             asked = false;
-        if (asked && answer != QMessageBox::Yes) return result;
+        if (asked && !answer) return result;
         if (IsGpsKind(kind) && line.HasTopo())
             answer = Ask(QString::fromUtf8(AppString(119)).arg(lineName + QStringLiteral(".TOP"), chosen));
 
         const bool hadGps = collection->HasGps();
-        const std::shared_ptr<IMessenger> messenger =
-            answer == QMessageBox::Yes ? std::shared_ptr<IMessenger>(app_.Messenger()) : nullptr;
+        const std::shared_ptr<IMessenger> messenger = answer ? messenger_ : nullptr;
         result.attached = line.AddItem(source_, collectionFolder, true, messenger, true, 0, 0, 0, 0, 0) >= 1;
         if (!result.attached) {
-            app_.AppMessageBox(
+            notices_.push_back(SNotice::Critical(
                 QStringLiteral(
                     "%1 cannot be read by VADRO_Project, please check the file format and try again.")
-                    .arg(QString::fromStdString(source_.filename().string()).toUpper()),
-                QMessageBox::Ok, QMessageBox::Critical);
+                    .arg(QString::fromStdString(source_.filename().string()).toUpper())));
             return result;
         }
-        result.positionsReplaced = answer == QMessageBox::Yes;
+        result.positionsReplaced = answer;
         if (kind != kPlainFile) {
             const std::string extension = PositionExtension(kind);
             const std::string renamed = fs::path(source_.filename()).replace_extension(extension).string();
             if (renamed != line.Name().string() + extension)
-                app_.AppMessageBox(QString::fromUtf8(AppString(127))
-                                       .arg(QString::fromStdString(extension.substr(1)),
-                                            QString::fromStdString(source_.filename().string()),
-                                            lineName + QString::fromStdString(extension)),
-                                   QMessageBox::Ok, QMessageBox::Information);
+                notices_.push_back(
+                    SNotice::Information(QString::fromUtf8(AppString(127))
+                                             .arg(QString::fromStdString(extension.substr(1)),
+                                                  QString::fromStdString(source_.filename().string()),
+                                                  lineName + QString::fromStdString(extension))));
         }
         if (IsGpsKind(kind)) {
             result.cacheFilled = true;
@@ -149,9 +147,8 @@ public:
     }
 
 private:
-    QMessageBox::StandardButton Ask(const QString& text) const {
-        return app_.AppMessageBox(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
-    }
+    /// No question is asked without someone to answer it: it reads as No.
+    bool Ask(const QString& text) const { return ask_ && ask_(text); }
 
     /// The first GPS of a collection (or of its only line) gives the project its place on the globe again:
     /// the collection becomes the project's frame and the global system takes the relationship from the
@@ -174,26 +171,26 @@ private:
         return true;
     }
 
-    CVADRO_ProjectApp& app_;
     Project& project_;
     fs::path source_;
+    const CVADRO_ProjectDoc::AttachQuestion& ask_;
+    std::shared_ptr<IMessenger> messenger_;
+    Notices& notices_;
 };
 
 }  // namespace
 
-void CVADRO_ProjectDoc::OnAttachFile() {
-    std::string path;
-    if (GetFile(path, "File (*.*)|*.*||", 6, "Attach File(s)")) AttachFiles(path);
-}
-
-bool CVADRO_ProjectDoc::AttachFiles(const std::string& path) {
+CVADRO_ProjectDoc::SAttachResult CVADRO_ProjectDoc::AttachFiles(const std::string& path,
+                                                                const AttachQuestion& ask,
+                                                                std::shared_ptr<IMessenger> messenger) {
+    SAttachResult result;
     std::error_code ec;
-    if (path.empty() || !fs::exists(path, ec)) return false;
+    if (path.empty() || !fs::exists(path, ec)) return result;
     if (IsRefused(path)) {
-        app_.AppMessageBox(QStringLiteral("Cannot attach hd, dt1, jql or ini files."), QMessageBox::Ok);
-        return false;
+        result.notices.push_back(SNotice::Plain(QStringLiteral("Cannot attach hd, dt1, jql or ini files.")));
+        return result;
     }
-    if (!project_) return false;
+    if (!project_) return result;
     // Named from where the user was: the work folder becomes current below.
     fs::path source = fs::absolute(path, ec);
     if (ec) source = path;
@@ -202,7 +199,7 @@ bool CVADRO_ProjectDoc::AttachFiles(const std::string& path) {
     const fs::path workFolder = project.WorkDir();
     const std::shared_ptr<DB::CDBCollection> collection = currentCollection_;
     const std::shared_ptr<DB::CDBGprLine> line = currentLine_;
-    CAttacher attacher(app_, project, source);
+    CAttacher attacher(project, source, ask, std::move(messenger), result.notices);
     SLineAttach done;
     try {
         const change_directory inWorkFolder(workFolder);
@@ -214,7 +211,7 @@ bool CVADRO_ProjectDoc::AttachFiles(const std::string& path) {
             const std::optional<fs::path> folder = CheckedJoin(workFolder, stored);
             if (!folder) {
                 attacher.RefuseOutside(stored);
-                return false;
+                return result;
             }
             if (!line)
                 done.attached = collection->AddItem(source, nullptr, nullptr) != nullptr;
@@ -222,21 +219,18 @@ bool CVADRO_ProjectDoc::AttachFiles(const std::string& path) {
                 done = attacher.ToLine(collection, *line, *folder);
         }
     } catch (const CError& error) {
-        DisplayCErrorMsg(error);
+        result.notices.push_back(SNotice::Error(error));
     }
-    if (!done.attached) return false;
+    if (!done.attached) return result;
 
     // The records of the selection came from the cache that was filled again.
     if (done.cacheFilled) SelectCollectionOrLine(collection->Id(), line->Id());
     if (done.placedByGps) UpdateAllViews(kHintContents);
     if (done.positionsReplaced) RefreshPanes(false);
-    if (CMainFrame* frame = app_.MainFrame()) {
-        QDockWidget* dock = frame->Pane(CMainFrame::kAttachments);
-        if (auto* pane = dock ? qobject_cast<CAttachmentWnd*>(dock->widget()) : nullptr) pane->Populate(0);
-    }
+    result.attached = true;
     RefreshTree(collection ? collection->Id() : 0);
     SetModifiedFlag(true);
-    return true;
+    return result;
 }
 
 }  // namespace Orlo::ProjectManager

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "apps/project_manager/core/bridge_deck_report_data.h"
+#include "apps/project_manager/doc_notice.h"
 #include "apps/project_manager/line_selection.h"
 #include "platform/ui/command_router.h"
 #include "platform/ui/document.h"
@@ -41,6 +42,7 @@ class change_directory;
 class CWinLaunchManager;
 class ILaunchManager;
 class CMouseEventNotifier;
+class IMessenger;
 namespace DB {
 class CDBCollection;
 class CDBGprLine;
@@ -271,9 +273,17 @@ public:
     void ClearOwnClipboard();
 
     // --------------------------------------------------------------- attaching files (doc_attach.cpp)
-    void OnAttachFile();
-    /// Attaches the file to the selected item; true when attached.
-    bool AttachFiles(const std::string& path);
+    /// A question of the attach, answered true for Yes.
+    using AttachQuestion = std::function<bool(const QString& question)>;
+    /// Whether the file was attached, and what the user is to be told, in order.
+    struct SAttachResult {
+        bool attached = false;
+        Notices notices;
+    };
+    /// Attaches the file to the selected item. `ask` is asked before a position file of the line is
+    /// replaced (no one to ask: No); `messenger` is handed to the line's import of positions.
+    SAttachResult AttachFiles(const std::string& path, const AttachQuestion& ask,
+                              std::shared_ptr<IMessenger> messenger);
 
     // ------------------------------------------------- flags, fiducials and zoom (doc_fiducials.cpp)
     /// "Edit Flags/Fiducials...": the fiducial editor on the current line, then every view redrawn.

@@ -4,7 +4,10 @@
 // more line in that registration. Each target decides for its own commands only: it answers false for
 // any other command, so the order matters only where two domains would claim the same number.
 
+#include <QStringList>
+#include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/command_router.h"
@@ -198,6 +201,12 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+
+    /// "Attach File(s)": the file dialog, then AttachFiles on the chosen file.
+    void OnAttachFile();
+    /// Attaches the file to the selected item, asking before a position file is replaced and telling
+    /// what went wrong; the attachments pane shows the new list. True when attached.
+    bool AttachFiles(const std::string& path);
 };
 
 }  // namespace Orlo::ProjectManager

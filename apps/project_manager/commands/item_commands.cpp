@@ -100,7 +100,7 @@ bool CItemCommands::Runs(int id) {
 
 bool CAttachCommands::OnCommand(int id) {
     if (!Runs(id)) return false;
-    if (Open()) doc_.OnAttachFile();
+    if (Open()) OnAttachFile();
     return true;
 }
 

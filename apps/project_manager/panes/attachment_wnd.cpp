@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "container/qrb.h"
@@ -231,7 +232,7 @@ int CAttachmentWnd::OnPropertyChanged(Ui::PropertyGridProperty* property) {
         CVADRO_ProjectDoc* document = Document();
         // Attaching fills this pane again: the row is not touched after it.
         if (document && !picked.isEmpty() && CVADRO_ProjectDoc::RunsCommand(kAttachFile))
-            document->AttachFiles(picked.toStdString());
+            CAttachCommands(*document).AttachFiles(picked.toStdString());
         return 0;
     }
     if (property->Parent() == nullptr || Document() == nullptr) return 0;

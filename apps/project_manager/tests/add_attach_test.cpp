@@ -22,6 +22,7 @@
 
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/panes/attachment_wnd.h"
 #include "apps/project_manager/panes/project_tree_view.h"
@@ -577,7 +578,7 @@ TEST_F(AddAttachTest, LineGridAndSettingsFilesAreRefusedInEverySelectionState) {
         for (const fs::path& file : files) {
             SCOPED_TRACE(file.filename().string() + " on item " + std::to_string(item));
             ModalScript script({Press(QMessageBox::Ok)});
-            EXPECT_FALSE(doc().AttachFiles(file.string()));
+            EXPECT_FALSE(CAttachCommands(doc()).AttachFiles(file.string()));
             EXPECT_EQ(script.asked, std::vector<std::string>{kRefused});
         }
     }
@@ -616,12 +617,40 @@ TEST_F(AddAttachTest, ReplacingAPositionFileAnsweredNoAttachesNothing) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.file.filename().string());
         ModalScript script({Press(QMessageBox::No)});
-        EXPECT_FALSE(doc().AttachFiles(c.file.string()));
+        EXPECT_FALSE(CAttachCommands(doc()).AttachFiles(c.file.string()));
         EXPECT_EQ(script.asked, std::vector<std::string>{c.question});
     }
     EXPECT_EQ(ReadFileBytes(gp2), kept);
     EXPECT_EQ(Entries(work_ / "set1"), files);
     EXPECT_EQ(FileRows(), rows);
+    EXPECT_FALSE(doc().IsModified());
+}
+
+// The document's attach shows nothing itself: its questions go to the caller's answer and what the user
+// is to be told comes back with the result.
+TEST_F(AddAttachTest, TheDocumentsAttachAsksAndTellsOnlyThroughItsCaller) {
+    const fs::path refused = picked_ / "a.hd";
+    WriteFileBytes(refused, "content\n");
+    const CVADRO_ProjectDoc::SAttachResult told = doc().AttachFiles(refused.string(), {}, nullptr);
+    EXPECT_FALSE(told.attached);
+    ASSERT_EQ(told.notices.size(), 1u);
+    EXPECT_EQ(told.notices.front().text.toStdString(), kRefused);
+
+    const fs::path track = WriteTrack("track.GPS");
+    const fs::path gp2 = work_ / "set1" / "LINE02.GP2";
+    const std::string kept = ReadFileBytes(gp2);
+    doc().SelectItem(frame_->setLines.at(1), true);  // LINE02, with its GPS file
+    std::vector<std::string> asked;
+    const auto answerNo = [&asked](const QString& question) {
+        asked.push_back(question.toStdString());
+        return false;
+    };
+    const CVADRO_ProjectDoc::SAttachResult refusedByNo = doc().AttachFiles(track.string(), answerNo, nullptr);
+    EXPECT_FALSE(refusedByNo.attached);
+    EXPECT_TRUE(refusedByNo.notices.empty());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked.front().find("LINE02.GP2"), std::string::npos) << asked.front();
+    EXPECT_EQ(ReadFileBytes(gp2), kept);
     EXPECT_FALSE(doc().IsModified());
 }
 
@@ -715,7 +744,7 @@ TEST_F(CraftedProjectTest, AttachingChangesNothingOutsideTheWorkFolder) {
         SCOPED_TRACE(std::string(c.item) + ", " + c.file.filename().string());
         doc().SelectItem(c.id, true);
         ModalScript script({Press(QMessageBox::Ok)});
-        EXPECT_FALSE(doc().AttachFiles(c.file.string()));
+        EXPECT_FALSE(CAttachCommands(doc()).AttachFiles(c.file.string()));
         EXPECT_TRUE(script.Finished());
         ASSERT_EQ(script.asked.size(), 1u);
         EXPECT_NE(script.asked.front().find("is not a folder of the project"), std::string::npos)
