@@ -405,19 +405,25 @@ public:
     std::filesystem::path EpsgWktTableName() const;
 
     // ------------- importing projects, removing observations, grid item commands (doc_import.cpp)
-    /// "Import QRB...": the file dialog, then ImportProjects on the chosen files.
-    void OnImportProject();
+    /// The number of files handled (imported or failed), and the message naming those that failed.
+    struct SImportProjectsResult {
+        int handled = 0;
+        Notices notices;
+    };
     /// Merges the project containers into this project, one by one until the progress is cancelled. A
-    /// file that cannot be imported is named in one message at the end and the others still go in.
-    /// The number of files handled (imported or failed).
-    int ImportProjects(const std::vector<std::filesystem::path>& containers);
+    /// file that cannot be imported is named in one notice at the end and the others still go in.
+    SImportProjectsResult ImportProjects(const std::vector<std::filesystem::path>& containers);
     void OnRemoveObservations();
-    /// After a Yes: the current grid's slices deleted and its X and Y lines swapped.
-    void OnSwapGridLines();
-    /// Asks for the drill marker's diameter (millimetres, or inches with feet as display unit).
-    void OnEditDrillSize();
+    /// Whether the selection is a grid whose X and Y lines can be swapped.
+    bool CanSwapGridLines() const;
+    /// The current grid's slices deleted and its X and Y lines swapped; the grid, none when no grid is
+    /// current.
+    std::shared_ptr<DB::CDBCollection> SwapGridLines();
+    /// The drill marker's diameter in millimetres, or inches with feet as display unit.
+    double DrillDiameter() const;
+    /// Sets the drill marker's diameter given as DrillDiameter reads it.
+    void SetDrillDiameter(double diameter);
     void OnZoomTo();
-    void OnPreview3D();
 
     // ------------------------------------------------------------------- the KMZ export (doc_kmz.cpp)
     /// The GPS path's style dialog, then ExportKmz whatever it answered.

@@ -129,6 +129,15 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+
+    /// "Import QRB...": the file dialog, then the document's ImportProjects on the chosen files.
+    void OnImportProject();
+    /// After a Yes: the current grid's X and Y lines swapped, an open 3D preview showing it again.
+    void OnSwapGridLines();
+    /// Asks for the drill marker's diameter (millimetres, or inches with feet as display unit).
+    void OnEditDrillSize();
+    /// The 3D preview of the current collection.
+    void OnPreview3D();
 };
 
 /// Merging lines.

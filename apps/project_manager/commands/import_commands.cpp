@@ -1,36 +1,110 @@
+#include <QFileDialog>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/commands/notices.h"
+#include "apps/project_manager/dialog_folders.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
+#include "dialogs/input_dlg.h"
+#include "dialogs/modal_run.h"
+#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
+#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo::ProjectManager {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSwapQuestion = 103;
+
+/// The project containers the user picks; none when cancelled.
+std::vector<fs::path> ChooseContainers(QWidget* parent) {
+    QFileDialog dialog(parent, QObject::tr("Import QRB"), DialogStartFolder(),
+                       QStringLiteral("Project files (*.qrb)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    std::vector<fs::path> chosen;
+    if (RunModal(dialog) != kDialogOk) return chosen;
+    RememberDialogFolder(dialog.selectedFiles().value(0));
+    for (const QString& file : dialog.selectedFiles()) chosen.emplace_back(file.toStdString());
+    return chosen;
+}
+
+}  // namespace
+
+void CImportCommands::OnImportProject() {
+    const std::vector<fs::path> containers = ChooseContainers(App().MainFrame());
+    if (containers.empty()) return;
+    CVADRO_ProjectDoc::SImportProjectsResult result;
+    {
+        const Ui::CWaitCursor wait;
+        result = doc_.ImportProjects(containers);
+    }
+    ShowNotices(App(), result.notices);
+    if (result.handled == 0) App().AppMessageBox(QStringLiteral("No file is selected"), QMessageBox::Ok);
+}
+
+void CImportCommands::OnSwapGridLines() {
+    if (!doc_.CanSwapGridLines()) return;
+    if (App().AppMessageBoxRes(kSwapQuestion, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) !=
+        QMessageBox::Yes)
+        return;
+    const std::shared_ptr<DB::CDBCollection> grid = doc_.SwapGridLines();
+    if (grid && App().previewFrame3D) App().ShowSlicePreview(&doc_, true, grid);
+}
+
+void CImportCommands::OnEditDrillSize() {
+    const bool feet = doc_.ProjectPtr().DisplayUnits().Value() == UNIT_TYPE::FOOT;
+    const QString prompt =
+        QStringLiteral("Please input the new diameter %1").arg(feet ? QStringLiteral("(inch):") : "(mm):");
+    const QString initial = QString::number(doc_.DrillDiameter(), 'f', 1);
+    const QString answer =
+        ShowInputDlg(initial, QStringLiteral("Edit Drill Size"), prompt, App().MainFrame());
+    if (answer.isEmpty()) return;
+    doc_.SetDrillDiameter(NumberText::ToDouble(answer.toStdString()));
+}
+
+void CImportCommands::OnPreview3D() {
+    if (const std::shared_ptr<DB::CDBCollection> collection = doc_.CurrentCollection())
+        App().ShowSlicePreview(&doc_, false, collection);
+}
 
 bool CImportCommands::OnCommand(int id) {
     if (!Runs(id)) return false;
     if (!Open()) return true;
     switch (id) {
         case kImportQrb:
-            doc_.OnImportProject();
+            OnImportProject();
             break;
         case kRemoveObservations:
             doc_.OnRemoveObservations();
             break;
         case kSwapXYLines:
-            doc_.OnSwapGridLines();
+            OnSwapGridLines();
             break;
         case kEditDrillSize:
-            doc_.OnEditDrillSize();
+            OnEditDrillSize();
             break;
         case kZoomTo:
             doc_.OnZoomTo();
             break;
         case kPreview3D:
-            doc_.OnPreview3D();
+            OnPreview3D();
             break;
         default:
             break;
