@@ -1,7 +1,8 @@
-// Adding lines, linesets and grids to the project.
+// Adding lines, linesets and grids to the project. The file dialogs and the messages are the
+// controller's (commands/add_commands.cpp); this is the work, which tells what the user is to be told.
 
 #include <QFile>
-#include <QFileDialog>
+#include <QString>
 #include <QStringList>
 #include <filesystem>
 #include <optional>
@@ -10,20 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/dialog_folders.h"
-#include "apps/project_manager/dialogs/lineset_dialog.h"
 #include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/line_damage.h"
-#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "container/qrb.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/modal_run.h"
-#include "dialogs/win_messenger.h"
-#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "utils/core/data_kinds.h"
 #include "utils/core/orlo_error.h"
@@ -37,18 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kNewLinesetName = "New Lineset";
-
-/// The line headers the user picks, in the dialog's order; none when cancelled.
-QStringList ChooseLineHeaders(QWidget* parent) {
-    QFileDialog dialog(parent, QString(), DialogStartFolder());
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    // Field data come as ".HD": both spellings are offered.
-    dialog.setNameFilter(QStringLiteral("GPR Lines (*.hd *.HD)"));
-    if (RunModal(dialog) != kDialogOk) return {};
-    RememberDialogFolder(dialog.selectedFiles().value(0));
-    return dialog.selectedFiles();
-}
+constexpr const char* kImportCancelled = "The import was cancelled: nothing was added.";
 
 /// "<collection>/<line>: <why>" of a line imported with damaged files, else empty.
 std::string DamagedLine(const DB::CDBCollection& collection, const DB::CDBGprLine& line) {
@@ -57,12 +40,12 @@ std::string DamagedLine(const DB::CDBCollection& collection, const DB::CDBGprLin
 }
 
 /// Names the lines just added whose files are damaged ("<collection>/<line>: <why>" a line), if any.
-void ReportDamagedImports(CVADRO_ProjectApp& app, const std::string& damaged) {
+void ReportDamagedImports(Notices& notices, const std::string& damaged) {
     if (damaged.empty()) return;
-    app.AppMessageBox(QString::fromStdString("The following line(s) were added, but their files are damaged: "
-                                             "they cannot be shown or processed until they are replaced.\n" +
-                                             damaged),
-                      QMessageBox::Ok, QMessageBox::Warning);
+    notices.push_back(SNotice::Warning(
+        QString::fromStdString("The following line(s) were added, but their files are damaged: "
+                               "they cannot be shown or processed until they are replaced.\n" +
+                               damaged)));
 }
 
 /// The header of the line whose header or trace file `path` is: the file itself for a header, else the
@@ -77,36 +60,39 @@ fs::path LineHeaderOf(const fs::path& path) {
 
 }  // namespace
 
-void CVADRO_ProjectDoc::OnAddLines(const QStringList* headers) {
+CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLines(const QStringList& headers) {
+    SAddLinesResult result;
     Project& project = ProjectPtr();
     // A grid takes no lines, and the project node is no lineset: the lines go to a lineset made for them.
     std::string created;
     if (!currentCollection_ || currentIsGrid_) {
         const int id = project.NewCollection(COLLECTION_LINESET, kNewLinesetName, CB_RENAME_NEW);
         const std::shared_ptr<DB::CDBCollection> collection = id != 0 ? project.Collection(id) : nullptr;
-        if (!collection) return;
+        if (!collection) return result;
         currentCollection_ = collection;
         currentLine_.reset();
         currentIsGrid_ = false;
         created = collection->Name().string();
     }
 
-    if (AddLinesToCollection(currentCollection_, headers) != 0) {
+    result = AddLinesToCollection(currentCollection_, headers);
+    if (result.count != 0) {
         const int collectionId = currentCollection_->Id();
         RefreshTree(collectionId);
         SelectCollectionOrLine(collectionId, currentLine_ ? currentLine_->Id() : 0);
         RefreshPanes(false);
         UpdateAllViews(kHintContents);
         SetModifiedFlag(true);
-        return;
+        return result;
     }
-    if (created.empty()) return;
+    if (created.empty()) return result;
     // The lineset made for the lines received none: it goes again.
     {
         const CProgress progress(app_.Messenger(), "Undoing add data");
         project.DeleteCollection(created.c_str());
     }
     currentCollection_.reset();
+    return result;
 }
 
 void CVADRO_ProjectDoc::OnNewLineset() {
@@ -117,48 +103,18 @@ void CVADRO_ProjectDoc::OnNewLineset() {
     RefreshTree(id);
 }
 
-void CVADRO_ProjectDoc::OnAddGrid() {
-    std::string path;
-    // Grid files of the field keep upper-case names as often as not.
-    if (!GetFile(path, "Grid (*.jql)|*.jql;*.JQL||", 6, std::string())) return;
-    const auto collections = ImportCollectionFromPath(path);
-    if (!collections) return;
-    for (const auto& collection : *collections) RefreshTree(collection->Id());
-    UpdateAllViews(kHintContents);
-}
-
-void CVADRO_ProjectDoc::OnAddLineset() {
-    QString folder;
-    if (!BrowseForLinesetFolder(DialogStartFolder(), QStringLiteral("Select folder to import Lines from"),
-                                folder, app_.MainFrame()))
-        return;
-    lastImportFolder_ = folder.toStdString();
-    RememberDialogFolder(folder);
-    const auto collections = ImportCollectionFromPath(folder.toStdString());
-    if (!collections) return;  // the error has been shown
-    if (collections->empty()) {
-        app_.AppMessageBox(QStringLiteral("The selected folder does not contain any GPR lines."),
-                           QMessageBox::Ok);
-        return;
-    }
-    for (const auto& collection : *collections) RefreshTree(collection->Id());
-    UpdateAllViews(kHintContents);
-}
-
-int CVADRO_ProjectDoc::AddLinesToCollection(std::shared_ptr<DB::CDBCollection> collection,
-                                            const QStringList* given) {
-    if (!collection) return 0;
+CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLinesToCollection(
+    std::shared_ptr<DB::CDBCollection> collection, const QStringList& headers) {
+    SAddLinesResult result;
+    if (!collection || headers.isEmpty()) return result;
     Project& project = ProjectPtr();
     const bool projectHadNoLines = project.LineCount() == 0;
-    const QStringList headers = given ? *given : ChooseLineHeaders(app_.MainFrame());
-    if (headers.isEmpty()) return 0;
 
     int count = 0;
     std::string damaged;
     std::vector<std::string> added;  // the names of the lines this run added
     bool cancelled = false;
     {
-        const Ui::CWaitCursor wait;
         CProgress progress(app_.Messenger(), "VADRO_Project - Importing lines.");
         try {
             progress.SetProgress(0, static_cast<std::uint64_t>(headers.size()));
@@ -205,32 +161,31 @@ int CVADRO_ProjectDoc::AddLinesToCollection(std::shared_ptr<DB::CDBCollection> c
             progress.Stop();
         } catch (const CError& error) {
             progress.Stop();
-            DisplayCErrorMsg(error);
+            result.notices.push_back(SNotice::Error(error));
         }
     }
-    if (cancelled)
-        app_.AppMessageBox(QStringLiteral("The import was cancelled: nothing was added."), QMessageBox::Ok);
-    ReportDamagedImports(app_, damaged);
-    if (projectHadNoLines && count > 0) OpenLinePreview();
-    return count;
+    if (cancelled) result.notices.push_back(SNotice::Plain(QString::fromLatin1(kImportCancelled)));
+    ReportDamagedImports(result.notices, damaged);
+    result.count = count;
+    result.firstLines = projectHadNoLines && count > 0;
+    return result;
 }
 
-std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> CVADRO_ProjectDoc::ImportCollectionFromPath(
-    const std::string& path) {
+CVADRO_ProjectDoc::SCollectionImport CVADRO_ProjectDoc::ImportCollectionFromPath(const std::string& path) {
+    SCollectionImport result;
     Project& project = ProjectPtr();
     const bool projectHadNoLines = project.LineCount() == 0;
     std::shared_ptr<Project::CollectionList> collections;
     bool cancelled = false;
     {
-        const Ui::CWaitCursor wait;
         CProgress progress(app_.Messenger(), "VADRO_Project - Adding lines.");
         try {
             collections = project.ImportCollection(path, CB_RENAME_NEW, true);
             cancelled = progress.Cancelled();
             progress.SetLine(2, "Cleaning up...");
         } catch (const CError& error) {
-            progress.Stop();  // the box is not to sit behind the progress window
-            DisplayCErrorMsg(error);
+            progress.Stop();
+            result.notices.push_back(SNotice::Error(error));
             collections.reset();
         }
     }
@@ -241,11 +196,11 @@ std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> CVADRO_ProjectDoc
             for (const auto& collection : *collections)
                 project.DeleteCollection(collection->Name().string().c_str());
         } catch (const CError& error) {
-            DisplayCErrorMsg(error);
+            result.notices.push_back(SNotice::Error(error));
         }
         UpdateAllViews(kHintContents);
-        app_.AppMessageBox(QStringLiteral("The import was cancelled: nothing was added."), QMessageBox::Ok);
-        return nullptr;
+        result.notices.push_back(SNotice::Plain(QString::fromLatin1(kImportCancelled)));
+        return result;
     }
     // A folder whose name a collection has already (imported before, say) comes in as a copy under a
     // new name, which the user is told.
@@ -254,11 +209,10 @@ std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> CVADRO_ProjectDoc
         const fs::path given = fs::path(path).has_filename() ? fs::path(path) : fs::path(path).parent_path();
         const fs::path made = collections->front()->Name();
         if (made != given.filename())
-            app_.AppMessageBox(QString::fromStdString("A lineset named \"" + given.filename().string() +
-                                                      "\" is in the project already: the lines were added "
-                                                      "again as a copy, the lineset \"" +
-                                                      made.string() + "\"."),
-                               QMessageBox::Ok);
+            result.notices.push_back(SNotice::Plain(QString::fromStdString(
+                "A lineset named \"" + given.filename().string() +
+                "\" is in the project already: the lines were added again as a copy, the lineset \"" +
+                made.string() + "\".")));
     }
     if (collections && !collections->empty()) {
         SetModifiedFlag(true);
@@ -268,41 +222,27 @@ std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> CVADRO_ProjectDoc
             for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it)
                 if (it->second) damaged += DamagedLine(*collection, *it->second);
         }
-        ReportDamagedImports(app_, damaged);
-        if (projectHadNoLines) OpenLinePreview();
+        ReportDamagedImports(result.notices, damaged);
+        result.firstLines = projectHadNoLines;
     }
-    return collections;
+    result.collections = std::move(collections);
+    return result;
 }
 
-int CVADRO_ProjectDoc::ImportDroppedFiles(const QStringList& paths) {
-    if (!project_) return 0;
-    QStringList headers;
-    std::vector<std::string> collections;
+CVADRO_ProjectDoc::SDroppedFiles CVADRO_ProjectDoc::SortDroppedFiles(const QStringList& paths) {
+    SDroppedFiles sorted;
     for (const QString& dropped : paths) {
         const fs::path path(QFile::encodeName(dropped).toStdString());
         std::error_code error;
         if (QRB::is_hd(path) || QRB::is_dt(path)) {
             const fs::path header = LineHeaderOf(path);
             const QString text = QFile::decodeName(header.string().c_str());
-            if (!header.empty() && !headers.contains(text)) headers.push_back(text);
+            if (!header.empty() && !sorted.headers.contains(text)) sorted.headers.push_back(text);
         } else if (QRB::is_jql(path) || (fs::is_directory(path, error) && QRB::is_lineset(path))) {
-            collections.push_back(path.string());
+            sorted.collections.push_back(path.string());
         }
     }
-    int count = 0;
-    if (!headers.isEmpty()) {
-        const int before = static_cast<int>(ProjectPtr().LineCount());
-        OnAddLines(&headers);
-        count += static_cast<int>(ProjectPtr().LineCount()) - before;
-    }
-    for (const std::string& path : collections) {
-        const auto made = ImportCollectionFromPath(path);
-        if (!made) continue;  // the error has been shown
-        for (const auto& collection : *made) RefreshTree(collection->Id());
-        count += static_cast<int>(made->size());
-    }
-    if (!collections.empty()) UpdateAllViews(kHintContents);
-    return count;
+    return sorted;
 }
 
 }  // namespace Orlo::ProjectManager

@@ -28,6 +28,7 @@
 #include "apps/project_manager/app_settings.h"
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/panes/acquisition_wnd.h"
 #include "apps/project_manager/panes/attachment_wnd.h"
 #include "apps/project_manager/panes/layer_tree_view.h"
@@ -543,7 +544,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    activeProjectDoc_->ImportDroppedFiles(paths);
+    CAddCommands(*activeProjectDoc_).ImportDroppedFiles(paths);
 }
 
 void CMainFrame::CreateMenus() {

@@ -234,24 +234,36 @@ public:
         CVADRO_ProjectDoc& document, bool feet, const std::string& workFolder, const SLineSelection& lines)>;
 
     // ------------------------------------------------- adding lines, linesets and grids (doc_add_lines.cpp)
-    /// "Add Line(s) to Lineset...": the headers given, else those chosen in the file dialog, go into the
-    /// current lineset, or into a lineset made for them when none (or a grid) is current.
-    void OnAddLines(const QStringList* headers = nullptr);
+    /// What an import of lines did: the number of lines handled, whether the project had none before
+    /// (the line preview then opens), and what the user is to be told, in order.
+    struct SAddLinesResult {
+        int count = 0;
+        bool firstLines = false;
+        Notices notices;
+    };
+    /// "Add Line(s) to Lineset..."'s work: the headers go into the current lineset, or into a lineset made
+    /// for them when none (or a grid) is current; that lineset goes again when no line went in.
+    SAddLinesResult AddLines(const QStringList& headers);
     void OnNewLineset();
-    void OnAddGrid();
-    void OnAddLineset();
-    /// The import of line headers into `collection`: those given, else the ones chosen in the file
-    /// dialog; the number of lines handled.
-    int AddLinesToCollection(std::shared_ptr<DB::CDBCollection> collection,
-                             const QStringList* headers = nullptr);
-    /// Files dropped over the project explorer's current item: line files (a header or a trace file
-    /// stands for its line) go into the current lineset as "Add Line(s)" puts them; grid files and
-    /// lineset folders become collections as "Add Grid" and "Add Lineset" make them. The number of lines
-    /// and collections imported.
-    int ImportDroppedFiles(const QStringList& paths);
-    /// Imports a grid project file or a folder of lines; the collections made (none on failure).
-    std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> ImportCollectionFromPath(
-        const std::string& path);
+    /// The import of the line headers into `collection`.
+    SAddLinesResult AddLinesToCollection(std::shared_ptr<DB::CDBCollection> collection,
+                                         const QStringList& headers);
+    /// Dropped files sorted: the headers of the line files (a header or a trace file stands for its
+    /// line), each once, and the grid files and lineset folders.
+    struct SDroppedFiles {
+        QStringList headers;
+        std::vector<std::string> collections;
+    };
+    static SDroppedFiles SortDroppedFiles(const QStringList& paths);
+    /// What an import of a grid or a folder of lines did: the collections made (none on failure or
+    /// cancel), whether the project had no lines before, and what the user is to be told, in order.
+    struct SCollectionImport {
+        std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> collections;
+        bool firstLines = false;
+        Notices notices;
+    };
+    /// Imports a grid project file or a folder of lines.
+    SCollectionImport ImportCollectionFromPath(const std::string& path);
 
     // --------------------------------------------- delete, rename, clipboard, drag and drop (doc_items.cpp)
     enum class ItemOperation { Cut = 0, Copy = 1, Delete = 2, RemoveObservations = 3 };

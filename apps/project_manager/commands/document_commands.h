@@ -12,6 +12,10 @@
 
 #include "platform/ui/command_router.h"
 
+namespace Orlo::DB {
+class CDBCollection;
+}
+
 namespace Orlo::ProjectManager {
 
 class CVADRO_ProjectApp;
@@ -201,6 +205,22 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+
+    /// "Add Line(s) to Lineset...": the headers given, else those chosen in the file dialog, go into the
+    /// current lineset, or into a lineset made for them when none (or a grid) is current.
+    void OnAddLines(const QStringList* headers = nullptr);
+    void OnAddGrid();
+    void OnAddLineset();
+    /// Files dropped over the project explorer's current item: line files (a header or a trace file
+    /// stands for its line) go into the current lineset as "Add Line(s)" puts them; grid files and
+    /// lineset folders become collections as "Add Grid" and "Add Lineset" make them. The number of lines
+    /// and collections imported.
+    int ImportDroppedFiles(const QStringList& paths);
+
+private:
+    /// The document's import of a grid or a folder of lines, its messages shown and the tree showing
+    /// each collection made; the collections (none on failure or cancel).
+    std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> ImportCollection(const std::string& path);
 };
 
 /// Attaching files (enabled by the selection's item rules).

@@ -15,16 +15,16 @@ bool CAddCommands::OnCommand(int id) {
     if (!Open()) return true;
     switch (id) {
         case kAddLines:
-            doc_.OnAddLines();
+            OnAddLines();
             break;
         case kNewLineset:
             doc_.OnNewLineset();
             break;
         case kAddGrid:
-            doc_.OnAddGrid();
+            OnAddGrid();
             break;
         default:
-            doc_.OnAddLineset();
+            OnAddLineset();
             break;
     }
     return true;

@@ -355,7 +355,7 @@ TEST_F(AddAttachTest, AddLinesetImportsAFolderAndAFolderWithoutLinesChangesNothi
         EXPECT_TRUE(script.Finished());
         EXPECT_EQ(script.asked, (std::vector<std::string>{"<file dialog>", kNoLines, "<file dialog>"}));
     }
-    const auto imported = doc().ImportCollectionFromPath(empty.string());
+    const auto imported = doc().ImportCollectionFromPath(empty.string()).collections;
     ASSERT_NE(imported, nullptr);
     EXPECT_TRUE(imported->empty());
     EXPECT_EQ(project().CollectionsCount(), collections);

@@ -210,7 +210,7 @@ TEST_F(PreviewsFollowTest, TheSlicePreviewFollowsAGridAndAnUnknownItemBringsUpTh
     Orlo::Testing::WriteSyntheticGrid(jql, options);
     for (int l = 1; l <= options.lines; ++l)
         WriteLine(jql.parent_path() / Orlo::Testing::GridDataFileName(options, l, 1));
-    const auto imported = doc().ImportCollectionFromPath(jql.string());
+    const auto imported = doc().ImportCollectionFromPath(jql.string()).collections;
     ASSERT_TRUE(imported && imported->size() == 1u);
     const std::shared_ptr<DB::CDBCollection> site = imported->front();
     ASSERT_TRUE(site->IsGrid());
