@@ -8,7 +8,6 @@
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/interp/report.h"
 #include "database/records/coordinate_system.h"
-#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "transform/coordinate_relationship.h"
 #include "transform/transform_matrix_2d.h"
@@ -34,7 +33,7 @@ bool CVADRO_ProjectDoc::GenerateBridgeDeckData(double* scale, const char* name, 
     AddGeographicFrame(points, *data);
 
     // Each step shows its own progress window under its own title.
-    const std::shared_ptr<WinMessenger> messenger = app_.Messenger();
+    const auto messenger = app_.Messenger();
     std::unique_ptr<CProgress> window;
     const char* shown = nullptr;
     const ProgressCallback progress = [&](const char* step, std::uint64_t done, std::uint64_t total) {
@@ -46,7 +45,6 @@ bool CVADRO_ProjectDoc::GenerateBridgeDeckData(double* scale, const char* name, 
         window->SetProgress(done, total);
         return !window->Cancelled();
     };
-    const Ui::CWaitCursor wait;
     return BridgeDeckFromPoints(points, *data, *length, *scale, *lags, unit.Value(), progress);
 }
 

@@ -15,8 +15,7 @@
 
 #include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/core/pavement_structure.h"
-#include "apps/project_manager/dialogs/kmz_style_dlg.h"
-#include "apps/project_manager/dialogs/pavement_structure_dlg.h"
+#include "apps/project_manager/core/pavement_structure_source.h"
 #include "apps/project_manager/doc_progress_p.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -27,7 +26,6 @@
 #include "database/interp/shape_type.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "utils/core/measure.h"
 #include "utils/core/numeric.h"
@@ -76,9 +74,8 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 
 /// The interpretation's line colour as 0xRRGGBB (it is stored red in the lowest byte).
 std::uint32_t Rgb(const DB::CInterpretation& interpretation) {
-    return static_cast<std::uint32_t>(
-               CKmzStyleDlg::FromColorref(interpretation.LineSettings().line_color).rgb()) &
-           0xFFFFFFu;
+    const auto stored = static_cast<std::uint32_t>(interpretation.LineSettings().line_color);
+    return ((stored & 0xFFu) << 16) | (stored & 0xFF00u) | ((stored >> 16) & 0xFFu);
 }
 
 /// The document's answers to the pavement-structure dialog.
@@ -200,7 +197,6 @@ int CVADRO_ProjectDoc::DeterminePavementStructure(std::vector<double>* velocitie
                                                   std::vector<LineLayerProfile>& lineProfiles,
                                                   std::vector<std::string>& names, bool reportMode,
                                                   std::vector<LineLists>* lineLists, double step) {
-    const Ui::CWaitCursor wait;
     CProgress progress(app_.Messenger(), "Determining pavement structure");
     const auto fail = [&](const std::string& message) {
         names.assign(1, message);

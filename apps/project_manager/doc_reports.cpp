@@ -1,21 +1,13 @@
 // The bridge-deck condition and pavement structure report commands: what they check of the selected lines
-// before their option dialogs open, and the bridge-deck dialog's view of the document.
+// before their option dialogs open (the dialogs are the controller's, commands/report_commands.cpp).
 
 #include <QString>
-#include <QStringList>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/app_strings.h"
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
-#include "apps/project_manager/dialogs/pavement_structure_dlg.h"
-#include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
@@ -23,8 +15,6 @@
 #include "database/interp/shape_type.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/modal_run.h"
-#include "dialogs/win_messenger.h"
 #include "project/project.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gprparam.h"
@@ -34,41 +24,6 @@ namespace Orlo::ProjectManager {
 namespace {
 
 constexpr double kFrequencyTolerance = 2.220446049250313e-16;
-
-/// The bridge-deck dialog's questions, answered by the document.
-class CBridgeDeckDocument : public IBridgeDeckReportDocument {
-public:
-    explicit CBridgeDeckDocument(CVADRO_ProjectDoc& document) : document_(document) {}
-
-    QStringList CollectObservationNames() override {
-        std::vector<std::string> names;
-        document_.CollectObservationNames(names, true, false);
-        QStringList list;
-        for (const std::string& name : names) list << QString::fromStdString(name);
-        return list;
-    }
-    double SelectedLinesVelocityText(QString& label) override {
-        return document_.SelectedLinesVelocityText(label);
-    }
-    void WriteInterpretationReport(const QString& interpretation, int amplitudeType,
-                                   double velocity) override {
-        document_.WriteInterpretationReport(interpretation.toStdString().c_str(), amplitudeType, velocity);
-    }
-    bool GenerateBridgeDeckData(double& scale, const QString& interpretation, BridgeDeckReportData& record,
-                                double& length, int& lags, int amplitudeType, double velocity) override {
-        const std::string name = interpretation.toStdString();
-        return document_.GenerateBridgeDeckData(&scale, name.c_str(), &record, &length, &lags, amplitudeType,
-                                                velocity);
-    }
-    int DisplayUnits() override { return static_cast<int32_t>(document_.ProjectPtr().DisplayUnits()); }
-    std::optional<double> NorthRotation() override {
-        const std::shared_ptr<double> north = document_.ProjectPtr().GetNorthRotation_rad();
-        return north ? std::optional<double>(*north) : std::nullopt;
-    }
-
-private:
-    CVADRO_ProjectDoc& document_;
-};
 
 /// Whether the line carries an observation of a reportable interpretation of that shape. Each
 /// interpretation is read once per command, however many observations name it.
@@ -106,17 +61,11 @@ std::optional<double> NominalFrequency(const DB::CDBGprLine& line) {
 
 }  // namespace
 
-void CVADRO_ProjectDoc::OnBridgeDeckReport() {
-    const auto messenger = app_.Messenger();
-    const auto fail = [&messenger](const std::string& text) {
-        if (messenger) messenger->ErrorMessage(text);
-    };
+std::string CVADRO_ProjectDoc::BridgeDeckReportProblem() {
     CollectSelectedLines(true);
     const auto& lines = *SelectedLines;
-    if (lines.empty() || !project_) {
-        fail("There are no selected lines for the Bridge Deck Condition Report.");
-        return;
-    }
+    if (lines.empty() || !project_)
+        return "There are no selected lines for the Bridge Deck Condition Report.";
     Project& project = ProjectPtr();
     const auto inGrid = [&project](const DB::CDBGprLine& line) {
         const auto collection = project.Collection(line.CollectionID());
@@ -129,47 +78,28 @@ void CVADRO_ProjectDoc::OnBridgeDeckReport() {
     for (const auto& line : lines) {
         if (!found) found = usable.In(*line);
         const std::optional<double> own = NominalFrequency(*line);
-        if (!frequency || !own || !ApproximatelyEqual(*own, *frequency, kFrequencyTolerance)) {
-            fail("Frequencies in all selected lines are not consistent.");
-            return;
-        }
-        if (!line->HasGps() && !inGrid(*line)) {
-            fail("Some of selected lines have no GPS or are not lines in GRID.");
-            return;
-        }
+        if (!frequency || !own || !ApproximatelyEqual(*own, *frequency, kFrequencyTolerance))
+            return "Frequencies in all selected lines are not consistent.";
+        if (!line->HasGps() && !inGrid(*line))
+            return "Some of selected lines have no GPS or are not lines in GRID.";
     }
     // The first line went through the placement check too, so the lines are placed here.
-    if (found) {
-        CBridgeDeckDocument document(*this);
-        CBridgeDeckReportDlg dialog(document, app_.MainFrame(), app_.Services().bridgeDeckPreview);
-        RunModal(dialog);
-    } else {
-        fail(
-            "The selected lines do not contain any observations that can be used for the Bridge Deck "
-            "Condition Report.");
-    }
+    if (found) return {};
+    return "The selected lines do not contain any observations that can be used for the Bridge Deck "
+           "Condition Report.";
 }
 
-void CVADRO_ProjectDoc::OnPavementReport() {
+std::string CVADRO_ProjectDoc::PavementReportProblem() {
     CollectSelectedLines(true);
     const auto& lines = *SelectedLines;
     if (project_) {
         CUsableObservations usable(*ProjectPtr().DB(), DB::CShapeType::Polyline);
-        for (const auto& line : lines) {
-            if (!usable.In(*line)) continue;
-            // The source of the report's data arrives with the pavement structure; until then there is
-            // nothing for the dialog to show.
-            if (const std::unique_ptr<IPavementStructureSource> source = MakePavementSource()) {
-                CPavementStructureReportDlg dialog(*source, app_.MainFrame(), app_.Services().pavementPreview,
-                                                   app_.Services().csvFolder);
-                RunModal(dialog);
-            }
-            return;
-        }
+        for (const auto& line : lines)
+            if (usable.In(*line)) return {};
     }
     std::string text = AppString(132);
     if (lines.size() > 1) text += "s";
-    if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(text);
+    return text;
 }
 
 }  // namespace Orlo::ProjectManager

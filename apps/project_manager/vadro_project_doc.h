@@ -523,13 +523,13 @@ public:
                                    std::vector<LineLists>* lineLists, double step);
 
     // ------------------------------------------------ the report commands (doc_reports.cpp)
-    /// "Bridge Deck Condition Report": the selected lines (else the selection) must share one nominal
-    /// frequency, each have GPS or lie in a grid, and one of them carry a reportable point observation;
-    /// then the report dialog, else the message saying which check failed.
-    void OnBridgeDeckReport();
-    /// "Pavement Structure Report": the report dialog once a selected line (else the selection) carries a
+    /// "Bridge Deck Condition Report"'s check: the selected lines (else the selection) must share one
+    /// nominal frequency, each have GPS or lie in a grid, and one of them carry a reportable point
+    /// observation. Empty when they do, else the message saying which check failed.
+    std::string BridgeDeckReportProblem();
+    /// "Pavement Structure Report"'s check: empty once a selected line (else the selection) carries a
     /// reportable line observation, else the message that there is no boundary.
-    void OnPavementReport();
+    std::string PavementReportProblem();
 
     // ------------------------------------ amplitude, spectrum and trace plots and their reports
     // (doc_plots.cpp)
@@ -577,12 +577,15 @@ public:
     /// exists and is not minimized.
     bool ActiveChildShown() const;
 
-    // ------------------------------------ the project CSV report and the summary (doc_project_report.cpp)
-    /// "Project Report (CSV)": asks the folder and the point interval along polylines, then writes the
-    /// project's report files there and opens the folder.
-    void WriteProjectReport();
-    /// "GPR Summary Report (PDF)": the summary page over the project's image attachments.
-    void OnGprSummaryReport();
+    // ------------------------------------------------- the project CSV report (doc_project_report.cpp)
+    /// Whether the project CSV report wrote anything, and the error that stopped it (empty when none).
+    struct SProjectReportResult {
+        bool written = false;
+        std::string error;
+    };
+    /// The project's CSV report files written into `folder`, with points every `interval_m` metres along
+    /// polylines. What a failed report wrote before it failed stays in the folder.
+    SProjectReportResult WriteProjectReport(const std::string& folder, double interval_m);
     /// The UTM zone of the first line, in collection order, whose GPS gives one; none without.
     std::shared_ptr<std::pair<int, char>> FindUtmZoneFromGps() const;
 

@@ -160,6 +160,13 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+
+    /// "Bridge Deck Condition Report": the report dialog once the selected lines pass the document's
+    /// check, else the message saying which check failed.
+    void OnBridgeDeckReport();
+    /// "Pavement Structure Report": the report dialog once a selected line carries a boundary, else the
+    /// message that there is none.
+    void OnPavementReport();
 };
 
 /// Amplitude, spectrum and trace plots and their CSV reports.
@@ -187,19 +194,16 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+
+    /// "Project Report (CSV)": asks the folder and the point interval along polylines, then has the
+    /// document write the project's report files there and opens the folder.
+    void WriteProjectReport();
+    /// "GPR Summary Report (PDF)": the summary page over the project's image attachments.
+    void OnGprSummaryReport();
 };
 
 /// Adding lines, linesets and grids (enabled by the selection's item rules).
 class CAddCommands final : public CDocumentCommands {
-public:
-    using CDocumentCommands::CDocumentCommands;
-    bool OnCommand(int id) override;
-    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
-};
-
-/// Delete, rename and the clipboard (enabled by the selection's item rules).
-class CItemCommands final : public CDocumentCommands {
 public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
@@ -221,6 +225,15 @@ private:
     /// The document's import of a grid or a folder of lines, its messages shown and the tree showing
     /// each collection made; the collections (none on failure or cancel).
     std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> ImportCollection(const std::string& path);
+};
+
+/// Delete, rename and the clipboard (enabled by the selection's item rules).
+class CItemCommands final : public CDocumentCommands {
+public:
+    using CDocumentCommands::CDocumentCommands;
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+    static bool Runs(int id);
 };
 
 /// Attaching files (enabled by the selection's item rules).

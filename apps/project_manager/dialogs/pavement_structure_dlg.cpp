@@ -31,6 +31,7 @@
 #include "dialogs/edit_validation.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/win_messenger.h"
+#include "platform/ui/wait_cursor.h"
 #include "utils/core/measure.h"
 #include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
@@ -322,8 +323,13 @@ std::optional<CPavementStructureReportDlg::SSelection> CPavementStructureReportD
         return std::nullopt;
     }
     const std::vector<std::string> chosen = selection.names;
-    if (!source_.DeterminePavementStructure(selection.velocities, selection.names, stepMetres, reportMode,
-                                            selection.lines, selection.colours)) {
+    bool determined = false;
+    {
+        const Ui::CWaitCursor wait;
+        determined = source_.DeterminePavementStructure(selection.velocities, selection.names, stepMetres,
+                                                        reportMode, selection.lines, selection.colours);
+    }
+    if (!determined) {
         QString text = QStringLiteral("You chose boundary(ies):\n");
         for (const std::string& name : chosen) text += QString::fromStdString(name) + QLatin1Char('\n');
         text += QStringLiteral("\nERROR:\n");
