@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -43,6 +44,7 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/acquisition_wnd.h"
 #include "apps/project_manager/panes/layer_tree_view.h"
+#include "apps/project_manager/panes/project_tree_model.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/properties_wnd.h"
 #include "apps/project_manager/panes/view_tree.h"
@@ -359,14 +361,17 @@ public:
     ProjectTreeSample() : CProjectTreeView(GalleryApp()) {
         SampleDocument();
         FillTree();
-        CViewTree& tree = *Tree();
-        QTreeWidgetItem* root = tree.topLevelItem(0);
-        for (int i = 0; root && i < root->childCount(); ++i) {
-            QTreeWidgetItem* collection = root->child(i);
-            collection->setExpanded(true);
-            if (collection->text(0) == QStringLiteral("Grid1")) collection->setCheckState(0, Qt::Checked);
-            if (collection->text(0) == QStringLiteral("set1") && collection->childCount() > 1)
-                tree.setCurrentItem(collection->child(1));
+        QTreeView& tree = *Tree();
+        CProjectTreeModel& model = *Model();
+        const QModelIndex root = model.Root();
+        for (int i = 0; root.isValid() && i < model.rowCount(root); ++i) {
+            const QModelIndex collection = model.index(i, 0, root);
+            if (model.canFetchMore(collection)) model.fetchMore(collection);
+            tree.setExpanded(collection, true);
+            const QString name = CProjectTreeModel::Text(collection);
+            if (name == QStringLiteral("Grid1")) model.setData(collection, Qt::Checked, Qt::CheckStateRole);
+            if (name == QStringLiteral("set1") && model.rowCount(collection) > 1)
+                tree.setCurrentIndex(model.index(1, 0, collection));
         }
     }
     QSize sizeHint() const override { return {280, 380}; }

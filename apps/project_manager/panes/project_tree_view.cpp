@@ -1,14 +1,20 @@
 #include "apps/project_manager/panes/project_tree_view.h"
 
+#include <QCoreApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QStyledItemDelegate>
 #include <QToolTip>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -16,6 +22,7 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/panes/pane_toolbars.h"
+#include "apps/project_manager/panes/project_tree_model.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -27,6 +34,7 @@
 #include "platform/ui/command_router.h"
 #include "platform/ui/wait_cursor.h"
 #include "project/project.h"
+#include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo::ProjectManager {
@@ -42,9 +50,63 @@ QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-std::string LabelOf(const QTreeWidgetItem* item) {
-    return item->text(0).toStdString();
+std::string LabelOf(const QModelIndex& index) {
+    return CProjectTreeModel::Text(index).toStdString();
 }
+
+/// The explorer's tree view: it takes drops of its own rows only, and never moves them.
+class CExplorerView : public QTreeView {
+public:
+    explicit CExplorerView(QWidget* parent) : QTreeView(parent) {
+        setHeaderHidden(true);
+        setRootIsDecorated(true);
+        setUniformRowHeights(true);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        header()->setStretchLastSection(true);
+        dragTag_ = QByteArray::number(reinterpret_cast<quintptr>(this)) + '/' +
+                   QByteArray::number(QCoreApplication::applicationPid());
+        setDragEnabled(true);
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::CopyAction);
+    }
+    /// Tells this tree's drags from any other's.
+    const QByteArray& DragTag() const { return dragTag_; }
+    /// A drag of one of the rows was released over `target`.
+    void SetDropped(std::function<void(const QModelIndex& target)> dropped) { dropped_ = std::move(dropped); }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { dragMoveEvent(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (dropped_ && DropTarget(*event).isValid()) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+    void dropEvent(QDropEvent* event) override {
+        const QModelIndex target = dropped_ ? DropTarget(*event) : QModelIndex();
+        if (!target.isValid()) {
+            event->ignore();
+            return;
+        }
+        // Never a move: the rows stay where they are, whatever the pane makes of the drop.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        dropped_(target);
+    }
+
+private:
+    QModelIndex DropTarget(const QDropEvent& event) const {
+        const QMimeData* data = event.mimeData();
+        if (!data || data->data(QString::fromLatin1(CProjectTreeModel::kItemDragFormat)) != dragTag_)
+            return {};
+        return indexAt(event.position().toPoint());
+    }
+
+    QByteArray dragTag_;
+    std::function<void(const QModelIndex&)> dropped_;
+};
 
 /// The label editor: the name alone for a line, read-only for a line of a grid, at most 260 characters;
 /// Return and Escape both end the edit keeping the typed text, and the pane (through the document) does
@@ -57,8 +119,7 @@ public:
                           const QModelIndex& index) const override {
         QString text;
         bool readOnly = false;
-        auto* item = pane_.Tree()->itemFromIndex(index);
-        if (!item || !pane_.BeginLabelEdit(item, text, readOnly)) return nullptr;
+        if (!index.isValid() || !pane_.BeginLabelEdit(index, text, readOnly)) return nullptr;
         auto* editor = new QLineEdit(parent);
         editor->setMaxLength(kMaxLabel);
         editor->setReadOnly(readOnly);
@@ -131,43 +192,69 @@ CProjectTreeView::CProjectTreeView(CVADRO_ProjectApp& app, QWidget* parent) : QW
     toolBar_->AddCommands(commands, {kNewLineset, 0, kAddGrid, kAddLines, kAttachFile});
     layout->addWidget(toolBar_);
 
-    tree_ = new CViewTree(CViewTree::kProjectImages, this);
+    auto* view = new CExplorerView(this);
+    tree_ = view;
     tree_->setObjectName(QStringLiteral("projectTree"));
+    model_ = new CProjectTreeModel(this);
     lineFont_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     lineFont_.setPointSizeF(tree_->font().pointSizeF());
+    model_->SetLineFont(lineFont_);
+    model_->SetLineTip(QString::fromLatin1(kLineTip));
+    // A collection's line rows are made when the view expands it or the pane needs them.
+    model_->SetLineSource([this](int collectionId, bool restatus) {
+        std::vector<CProjectTreeModel::SLineRow> rows;
+        CVADRO_ProjectDoc* document = ActiveDocument();
+        const auto project = document ? document->GetProject() : nullptr;
+        const auto collection = project ? project->Collection(collectionId) : nullptr;
+        if (!collection) return rows;
+        try {
+            const LineFilesScope files(*this, project->DB());
+            for (const auto& line : LinesInOrder(*collection)) {
+                if (restatus) line->UpdateStatus();
+                CProjectTreeModel::SLineRow row;
+                row.id = line->Id();
+                LineRow(*line, row.label, row.image);
+                rows.push_back(std::move(row));
+            }
+        } catch (const CError& error) {
+            if (auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
+        }
+        return rows;
+    });
+    tree_->setModel(model_);
     tree_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     tree_->setItemDelegate(new CLabelDelegate(*this, tree_));
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(tree_, 1);
     setFocusProxy(tree_);
 
-    connect(tree_, &CViewTree::checkToggled, this, &CProjectTreeView::CheckBox);
-    connect(tree_, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
+    connect(model_, &CProjectTreeModel::checkToggled, this, &CProjectTreeView::CheckBox);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { OnCurrentItemChanged(current); });
     // A double-click or Enter, whatever the platform's single-click activation says.
-    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenViewer(); });
+    connect(tree_, &QAbstractItemView::doubleClicked, this, [this] { OpenViewer(); });
     tree_->installEventFilter(this);
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
-        if (QTreeWidgetItem* item = tree_->itemAt(point)) tree_->setCurrentItem(item);
+        if (const QModelIndex index = tree_->indexAt(point); index.isValid()) tree_->setCurrentIndex(index);
         tree_->setFocus();
         if (CVADRO_ProjectDoc* document = ActiveDocument())
             document->ShowTreeContextMenu(tree_->viewport()->mapToGlobal(point));
     });
     // An item dragged onto another is copied there, as Copy and then Paste on the target would.
-    tree_->SetItemDragging(
-        [this](QTreeWidgetItem* item) {
-            CVADRO_ProjectDoc* document = ActiveDocument();
-            if (!document || !document->GetProject() || CViewTree::ItemData(item) == 0) return false;
-            MakeCurrent(item);
-            document->CopySelectionToClipboard(false);
-            return true;
-        },
-        [this](QTreeWidgetItem* target) {
-            CVADRO_ProjectDoc* document = ActiveDocument();
-            if (!document || !document->GetProject()) return;
-            MakeCurrent(target);
-            if ((document->AllowedItemOperations() & kOpPaste) != 0) document->PasteItems(nullptr);
-        });
+    model_->SetDragStarted([this](const QModelIndex& index) {
+        CVADRO_ProjectDoc* document = ActiveDocument();
+        if (!document || !document->GetProject() || CProjectTreeModel::ItemData(index) == 0) return false;
+        MakeCurrent(index);
+        document->CopySelectionToClipboard(false);
+        return true;
+    });
+    model_->SetDragTag(view->DragTag());
+    view->SetDropped([this](const QModelIndex& target) {
+        CVADRO_ProjectDoc* document = ActiveDocument();
+        if (!document || !document->GetProject()) return;
+        MakeCurrent(target);
+        if ((document->AllowedItemOperations() & kOpPaste) != 0) document->PasteItems(nullptr);
+    });
     CMessageHub& hub = app_.Hub();
     connect(&hub, &CMessageHub::refreshTree, this, [this](int collection) { RefreshTree(collection, 0); });
     connect(&hub, &CMessageHub::updateNames, this, [this] {
@@ -177,7 +264,7 @@ CProjectTreeView::CProjectTreeView(CVADRO_ProjectApp& app, QWidget* parent) : QW
         UpdateNames(collection ? collection->Id() : 0, line ? line->Id() : 0);
     });
     connect(&hub, &CMessageHub::editLabel, this, [this] {
-        if (QTreeWidgetItem* item = tree_->currentItem()) tree_->editItem(item);
+        if (const QModelIndex index = tree_->currentIndex(); index.isValid()) tree_->edit(index);
     });
     FillTree();
 }
@@ -248,89 +335,75 @@ int CProjectTreeView::CollectionImage(const DB::CDBCollection& collection, bool 
     return grid ? kImageGrid : kImageLineSet;
 }
 
-QTreeWidgetItem* CProjectTreeView::AddCollection(QTreeWidgetItem* root, const DB::CDBCollection& collection,
-                                                 int image, int position) {
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, Text(collection.Name().string()));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
-    CViewTree::SetItemData(item, -collection.Id());
-    tree_->SetImage(item, image);
-    item->setCheckState(0, Qt::Unchecked);
-    if (root) root->insertChild(position < 0 ? root->childCount() : position, item);
-    return item;
-}
-
-void CProjectTreeView::SetLine(QTreeWidgetItem* item, const DB::CDBGprLine& line) {
+void CProjectTreeView::LineRow(const DB::CDBGprLine& line, QString& label, int& image) {
     ++linesRead_;
-    const QString label = Text(LineLabel(line));
-    if (item->text(0) != label) item->setText(0, label);
-    tree_->SetImage(item, LineImage(line, lineFiles_ ? &*lineFiles_ : nullptr));
+    label = Text(LineLabel(line));
+    image = LineImage(line, lineFiles_ ? &*lineFiles_ : nullptr);
 }
 
-QTreeWidgetItem* CProjectTreeView::AddLine(QTreeWidgetItem* parent, const DB::CDBGprLine& line,
-                                           int position) {
-    auto* item = new QTreeWidgetItem;
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
-    CViewTree::SetItemData(item, line.Id());
-    // The flags are padded to one width: in a fixed-pitch font the names line up after them.
-    item->setFont(0, lineFont_);
-    item->setToolTip(0, QString::fromLatin1(kLineTip));
-    item->setCheckState(0, Qt::Unchecked);
-    SetLine(item, line);
-    parent->insertChild(position < 0 ? parent->childCount() : position, item);
-    return item;
+void CProjectTreeView::SetLine(const QModelIndex& index, const DB::CDBGprLine& line) {
+    QString label;
+    int image = 0;
+    LineRow(line, label, image);
+    model_->SetText(index, label);
+    model_->SetImage(index, image);
 }
 
-void CProjectTreeView::SortRoot(QTreeWidgetItem* root) {
-    tree_->SortChildren(root, [](const QTreeWidgetItem* item) { return LabelOf(item); });
+std::vector<std::shared_ptr<DB::CDBGprLine>> CProjectTreeView::LinesInOrder(
+    const DB::CDBCollection& collection) {
+    std::vector<std::shared_ptr<DB::CDBGprLine>> lines;
+    for (auto line = collection.line_cbegin(); line != collection.line_cend(); ++line)
+        lines.push_back(line->second);
+    // The order a sort of the rows by name gives (the cache's id order for equal names).
+    std::vector<std::string> names;
+    names.reserve(lines.size());
+    for (const auto& line : lines) names.push_back(line->Name().string());
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&names](size_t a, size_t b) {
+        return DictionaryCompare(names[a], names[b], true) < 0;
+    });
+    std::vector<std::shared_ptr<DB::CDBGprLine>> sorted;
+    sorted.reserve(lines.size());
+    for (const size_t i : order) sorted.push_back(std::move(lines[i]));
+    return sorted;
 }
 
-void CProjectTreeView::SortLines(QTreeWidgetItem* collection) {
-    tree_->SortChildren(collection, [](const QTreeWidgetItem* item) { return NameFromLabel(LabelOf(item)); });
+void CProjectTreeView::SortRoot(const QModelIndex& root) {
+    const bool wasBusy = std::exchange(busy_, true);
+    model_->SortChildren(root, [](const QModelIndex& index) { return LabelOf(index); });
+    busy_ = wasBusy;
 }
 
-void CProjectTreeView::MoveBold(QTreeWidgetItem* item) {
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-        if (*it != item) tree_->SetBold(*it, false);
-    tree_->SetBold(item, true);
+void CProjectTreeView::SortLines(const QModelIndex& collection) {
+    const bool wasBusy = std::exchange(busy_, true);
+    model_->SortChildren(collection, [](const QModelIndex& index) { return NameFromLabel(LabelOf(index)); });
+    busy_ = wasBusy;
 }
 
 // ------------------------------------------------------------------------------------ filling, refreshing
 
 void CProjectTreeView::FillTree() {
-    const CViewTree::CQuiet quiet(*tree_);
     const bool wasBusy = std::exchange(busy_, true);
-    tree_->clear();
+    model_->Clear();
     CVADRO_ProjectDoc* document = ActiveDocument();
     const auto project = document ? document->GetProject() : nullptr;
     if (project) {
         try {
-            // Kept here until the tree takes it whole.
-            auto owner = std::make_unique<QTreeWidgetItem>();
-            QTreeWidgetItem* root = owner.get();
-            root->setText(0, Text(project->ProjectName().string()));
-            root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
-            CViewTree::SetItemData(root, 0);
-            tree_->SetImage(root, kImageProject);
-            root->setCheckState(0, Qt::Unchecked);
-            const LineFilesScope files(*this, project->DB());
             const bool attachments =
                 project->collection_begin() != project->collection_end() && project->HasAttachment();
-            if (attachments) tree_->SetImage(root, kImageProjectAttached);
+            const QModelIndex root = model_->SetProject(Text(project->ProjectName().string()),
+                                                        attachments ? kImageProjectAttached : kImageProject);
+            // The collections only: their lines are read when one is expanded.
             for (auto it = project->collection_begin(); it != project->collection_end(); ++it) {
                 const DB::CDBCollection& collection = *it->second;
-                QTreeWidgetItem* item =
-                    AddCollection(root, collection, CollectionImage(collection, true), -1);
-                for (auto line = collection.line_cbegin(); line != collection.line_cend(); ++line)
-                    AddLine(item, *line->second, -1);
-                SortLines(item);
+                model_->AddCollection(collection.Id(), Text(collection.Name().string()),
+                                      CollectionImage(collection, true), collection.LineCount());
             }
             SortRoot(root);
-            // Built whole before the tree sees it: one insertion instead of one per line.
-            tree_->addTopLevelItem(owner.release());
-            root->setExpanded(true);
-            MoveBold(root);
-            tree_->setCurrentItem(root);
+            tree_->setExpanded(root, true);
+            model_->MoveBold(root);
+            tree_->setCurrentIndex(root);
         } catch (const CError& error) {
             // A project whose records cannot be read shows what was read; the user hears why.
             if (auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
@@ -340,18 +413,28 @@ void CProjectTreeView::FillTree() {
 }
 
 void CProjectTreeView::Prune(Project& project) {
-    QTreeWidgetItem* root = tree_->topLevelItem(0);
-    if (!root) return;
-    const CViewTree::CQuiet quiet(*tree_);
-    for (int i = root->childCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* item = root->child(i);
-        const auto collection = project.Collection(-CViewTree::ItemData(item));
+    const QModelIndex root = model_->Root();
+    if (!root.isValid()) return;
+    for (int i = model_->rowCount(root) - 1; i >= 0; --i) {
+        const QModelIndex item = model_->index(i, 0, root);
+        const auto collection = project.Collection(-CProjectTreeModel::ItemData(item));
         if (!collection) {
-            delete root->takeChild(i);
+            model_->RemoveRow(item);
             continue;
         }
-        for (int j = item->childCount() - 1; j >= 0; --j)
-            if (!collection->Line(CViewTree::ItemData(item->child(j)))) delete item->takeChild(j);
+        if (!model_->Fetched(item)) {
+            // The checks kept for lines without rows forget the lines that went.
+            const std::vector<int>& pending = model_->PendingChecks(item);
+            std::vector<int> kept;
+            for (const int id : pending)
+                if (collection->Line(id)) kept.push_back(id);
+            if (kept.size() != pending.size()) model_->SetPendingChecks(item, std::move(kept));
+            continue;
+        }
+        for (int j = model_->rowCount(item) - 1; j >= 0; --j) {
+            const QModelIndex line = model_->index(j, 0, item);
+            if (!collection->Line(CProjectTreeModel::ItemData(line))) model_->RemoveRow(line);
+        }
     }
 }
 
@@ -364,14 +447,12 @@ int CProjectTreeView::RefreshTree(int collectionId, int lineId) {
     try {
         if (project) Prune(*project);
         if (!document) {
-            const CViewTree::CQuiet quiet(*tree_);
-            tree_->clear();
-        } else if (tree_->topLevelItemCount() > 0 && collectionId != 0) {
+            model_->Clear();
+        } else if (model_->Root().isValid() && collectionId != 0) {
             if (project) {
-                QTreeWidgetItem* root = tree_->topLevelItem(0);
-                const CViewTree::CQuiet quiet(*tree_);
-                root->setText(0, Text(project->ProjectName().string()));
-                tree_->scrollToItem(root);
+                const QModelIndex root = model_->Root();
+                model_->SetText(root, Text(project->ProjectName().string()));
+                tree_->scrollTo(root);
                 if (lineId == 0) SortRoot(root);
                 RefreshCollection(*document, collectionId);
             }
@@ -389,46 +470,52 @@ void CProjectTreeView::RefreshCollection(CVADRO_ProjectDoc& document, int collec
     Project& project = document.ProjectPtr();
     const auto collection = project.Collection(collectionId);
     if (!collection) return;
-    QTreeWidgetItem* root = tree_->topLevelItem(0);
-    const LineFilesScope files(*this, project.DB());
-    const CViewTree::CQuiet quiet(*tree_);
-    // Found by id, not by the shown name: a renamed collection keeps its item.
-    QTreeWidgetItem* item = tree_->FindChild(root, -collectionId);
-    if (item) {
-        item->setText(0, Text(collection->Name().string()));
-        tree_->SetImage(item, CollectionImage(*collection, true));
+    const QModelIndex root = model_->Root();
+    // Found by id, not by the shown name: a renamed collection keeps its row.
+    QModelIndex item = model_->FindChild(root, -collectionId);
+    if (item.isValid()) {
+        model_->SetText(item, Text(collection->Name().string()));
+        model_->SetImage(item, CollectionImage(*collection, true));
+        if (!model_->Fetched(item)) {
+            // Nothing shown to bring up to date: the lines (and their status) are read when it opens.
+            model_->SetRestatus(item);
+            model_->SetLineCount(item, collection->LineCount());
+            return;
+        }
+        const LineFilesScope files(*this, project.DB());
+        const int shownCount = model_->rowCount(item);
         std::vector<int> shown;
-        shown.reserve(static_cast<size_t>(item->childCount()));
-        for (int i = 0; i < item->childCount(); ++i) shown.push_back(CViewTree::ItemData(item->child(i)));
+        shown.reserve(static_cast<size_t>(shownCount));
+        for (int i = 0; i < shownCount; ++i)
+            shown.push_back(CProjectTreeModel::ItemData(model_->index(i, 0, item)));
         std::sort(shown.begin(), shown.end());
-        for (auto line = collection->line_cbegin(); line != collection->line_cend(); ++line)
-            if (!std::binary_search(shown.begin(), shown.end(), line->first))
-                AddLine(item, *line->second, -1);
-        for (int i = 0; i < item->childCount(); ++i) {
-            QTreeWidgetItem* child = item->child(i);
-            if (i < static_cast<int>(shown.size()) || !child->data(0, CViewTree::kImageRole).isValid()) {
-                if (const auto line = collection->Line(CViewTree::ItemData(child))) {
-                    line->UpdateStatus();
-                    SetLine(child, *line);
-                }
+        std::vector<CProjectTreeModel::SLineRow> added;
+        for (auto line = collection->line_cbegin(); line != collection->line_cend(); ++line) {
+            if (std::binary_search(shown.begin(), shown.end(), line->first)) continue;
+            CProjectTreeModel::SLineRow row;
+            row.id = line->first;
+            LineRow(*line->second, row.label, row.image);
+            added.push_back(std::move(row));
+        }
+        for (int i = 0; i < shownCount; ++i) {
+            const QModelIndex child = model_->index(i, 0, item);
+            if (const auto line = collection->Line(CProjectTreeModel::ItemData(child))) {
+                line->UpdateStatus();
+                SetLine(child, *line);
             }
         }
+        model_->AddLines(item, added);
         SortLines(item);
         return;
     }
-    int position = 0;
-    for (int i = 0; i < root->childCount(); ++i)
-        if (CViewTree::ItemData(root->child(i)) < 0) position = i + 1;
-    // The new collection's lines go in before it joins the tree: one insertion instead of one per line.
-    item = AddCollection(nullptr, *collection, CollectionImage(*collection, false), -1);
-    for (auto line = collection->line_cbegin(); line != collection->line_cend(); ++line)
-        AddLine(item, *line->second, -1);
-    SortLines(item);
-    root->insertChild(position, item);
+    // A new collection goes after the others, then takes its place in the order.
+    item = model_->AddCollection(collectionId, Text(collection->Name().string()),
+                                 CollectionImage(*collection, false), collection->LineCount(),
+                                 model_->rowCount(root));
     document.SelectCollectionOrLine(collectionId, 0);
-    MoveBold(item);
-    tree_->setCurrentItem(item);
-    tree_->scrollToItem(item);
+    model_->MoveBold(item);
+    tree_->setCurrentIndex(item);
+    tree_->scrollTo(item);
     SortRoot(root);
 }
 
@@ -436,21 +523,20 @@ int CProjectTreeView::UpdateNames(int collectionId, int lineId) {
     if (busy_) return 0;
     CVADRO_ProjectDoc* document = ActiveDocument();
     const auto project = document ? document->GetProject() : nullptr;
-    QTreeWidgetItem* root = tree_->topLevelItem(0);
-    if (!project || !root) return 1;
-    const CViewTree::CQuiet quiet(*tree_);
-    root->setText(0, Text(project->ProjectName().string()));
+    const QModelIndex root = model_->Root();
+    if (!project || !root.isValid()) return 1;
+    model_->SetText(root, Text(project->ProjectName().string()));
     if (collectionId == 0) return 1;
-    tree_->scrollToItem(root);
+    tree_->scrollTo(root);
     const auto collection = project->Collection(collectionId);
-    QTreeWidgetItem* item = tree_->FindChild(root, -collectionId);
-    if (!collection || !item) return 1;
+    const QModelIndex item = model_->FindChild(root, -collectionId);
+    if (!collection || !item.isValid()) return 1;
     try {
         if (lineId == 0) {
-            item->setText(0, Text(collection->Name().string()));
+            model_->SetText(item, Text(collection->Name().string()));
             SortRoot(root);
-        } else if (QTreeWidgetItem* lineItem = tree_->FindChild(item, lineId)) {
-            if (const auto line = collection->Line(lineId)) lineItem->setText(0, Text(LineLabel(*line)));
+        } else if (const QModelIndex lineItem = model_->FindChild(item, lineId); lineItem.isValid()) {
+            if (const auto line = collection->Line(lineId)) model_->SetText(lineItem, Text(LineLabel(*line)));
             SortLines(item);
         }
     } catch (const CError& error) {
@@ -461,77 +547,145 @@ int CProjectTreeView::UpdateNames(int collectionId, int lineId) {
 
 // ---------------------------------------------------------------------------------- selection and checks
 
-void CProjectTreeView::OnCurrentItemChanged(QTreeWidgetItem* current) {
+void CProjectTreeView::OnCurrentItemChanged(const QModelIndex& current) {
     CVADRO_ProjectDoc* document = ActiveDocument();
-    if (busy_ || !document || !current) return;
+    if (busy_ || !document || !current.isValid()) return;
     busy_ = true;
-    document->SelectItem(CViewTree::ItemData(current), true);
-    MoveBold(current);
+    document->SelectItem(CProjectTreeModel::ItemData(current), true);
+    model_->MoveBold(current);
     busy_ = false;
 }
 
-void CProjectTreeView::MakeCurrent(QTreeWidgetItem* item) {
-    if (CVADRO_ProjectDoc* document = ActiveDocument()) document->SelectItem(CViewTree::ItemData(item), true);
+void CProjectTreeView::MakeCurrent(const QModelIndex& index) {
+    if (CVADRO_ProjectDoc* document = ActiveDocument())
+        document->SelectItem(CProjectTreeModel::ItemData(index), true);
     const bool wasBusy = std::exchange(busy_, true);
-    MoveBold(item);
-    tree_->setCurrentItem(item);
+    model_->MoveBold(index);
+    tree_->setCurrentIndex(index);
     busy_ = wasBusy;
 }
 
 bool CProjectTreeView::SelectItemByData(int data) {
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        if (QTreeWidgetItem* item = FindItemByData(data, tree_->topLevelItem(i))) {
-            MakeCurrent(item);
-            return true;
-        }
+    const QModelIndex index = ItemIndex(data);
+    if (!index.isValid()) return false;
+    MakeCurrent(index);
+    return true;
+}
+
+QModelIndex CProjectTreeView::ItemIndex(int data) {
+    const QModelIndex root = model_->Root();
+    if (!root.isValid()) return {};
+    if (const QModelIndex found = FindItemByData(data, root); found.isValid() || data <= 0) return found;
+    // A line of a collection whose rows were not made yet: its collection gets them now.
+    const CVADRO_ProjectDoc* document = ActiveDocument();
+    const auto project = document ? document->GetProject() : nullptr;
+    int collectionId = 0;
+    int lineId = 0;
+    if (!project || !project->FindItem(collectionId, lineId, data)) return {};
+    const QModelIndex collection = model_->FindChild(root, -collectionId);
+    if (!collection.isValid() || !model_->canFetchMore(collection)) return {};
+    model_->fetchMore(collection);
+    return model_->FindChild(collection, data);
+}
+
+QModelIndex CProjectTreeView::FindItemByData(int data, const QModelIndex& start) {
+    if (!start.isValid()) return {};
+    if (CProjectTreeModel::ItemData(start) == data) return start;
+    const QAbstractItemModel* model = start.model();
+    for (int i = 0; i < model->rowCount(start); ++i)
+        if (const QModelIndex found = FindItemByData(data, model->index(i, 0, start)); found.isValid())
+            return found;
+    return {};
+}
+
+void CProjectTreeView::SetPendingChecks(const QModelIndex& collection, bool checked) {
+    if (model_->Fetched(collection)) return;
+    std::vector<int> lines;
+    const CVADRO_ProjectDoc* document = ActiveDocument();
+    const auto project = document ? document->GetProject() : nullptr;
+    // Checking a collection checks the lines it has now, not those it gets later.
+    if (checked && project) {
+        if (const auto record = project->Collection(-CProjectTreeModel::ItemData(collection)))
+            for (auto line = record->line_cbegin(); line != record->line_cend(); ++line)
+                lines.push_back(line->first);
     }
-    return false;
+    model_->SetPendingChecks(collection, std::move(lines));
 }
 
-QTreeWidgetItem* CProjectTreeView::FindItemByData(int data, QTreeWidgetItem* start) {
-    if (!start) return nullptr;
-    if (CViewTree::ItemData(start) == data) return start;
-    for (int i = 0; i < start->childCount(); ++i)
-        if (QTreeWidgetItem* found = FindItemByData(data, start->child(i))) return found;
-    return nullptr;
-}
-
-void CProjectTreeView::CheckBox(QTreeWidgetItem* item) {
-    if (!item) return;
-    const bool checked = CViewTree::IsChecked(item);
-    for (int i = 0; i < item->childCount(); ++i) {
-        QTreeWidgetItem* child = item->child(i);
-        tree_->SetChecked(child, checked);
-        for (int j = 0; j < child->childCount(); ++j) tree_->SetChecked(child->child(j), checked);
+void CProjectTreeView::CheckBox(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const bool checked = CProjectTreeModel::IsChecked(index);
+    try {
+        if (CProjectTreeModel::ItemData(index) < 0) SetPendingChecks(index, checked);
+        for (int i = 0; i < model_->rowCount(index); ++i) {
+            const QModelIndex child = model_->index(i, 0, index);
+            model_->SetChecked(child, checked);
+            if (CProjectTreeModel::ItemData(child) < 0) SetPendingChecks(child, checked);
+            for (int j = 0; j < model_->rowCount(child); ++j)
+                model_->SetChecked(model_->index(j, 0, child), checked);
+        }
+    } catch (const CError& error) {
+        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
     }
     UpdateParentChecks();
-    if (item != tree_->currentItem()) MakeCurrent(item);
+    if (index != tree_->currentIndex()) MakeCurrent(index);
     // What the commands act on follows the checks: their states are read again now, not when a menu opens.
     app_.Commands().UpdateAll();
 }
 
 void CProjectTreeView::UpdateParentChecks() {
-    tree_->UpdateParentChecks();
+    // Upwards from the lines: a collection is checked exactly when one of its lines is (a childless one
+    // keeps its state), the project exactly when one of its collections is.
+    const QModelIndex root = model_->Root();
+    if (!root.isValid()) return;
+    bool any = false;
+    for (int i = 0; i < model_->rowCount(root); ++i) {
+        const QModelIndex child = model_->index(i, 0, root);
+        if (!model_->Fetched(child)) {
+            if (model_->hasChildren(child)) model_->SetChecked(child, !model_->PendingChecks(child).empty());
+        } else if (model_->rowCount(child) > 0) {
+            bool checked = false;
+            for (int j = 0; j < model_->rowCount(child) && !checked; ++j)
+                checked = CProjectTreeModel::IsChecked(model_->index(j, 0, child));
+            model_->SetChecked(child, checked);
+        }
+        any = any || CProjectTreeModel::IsChecked(child);
+    }
+    model_->SetChecked(root, any);
 }
 
 std::vector<int> CProjectTreeView::CheckedItems(bool wholeGridsOnly) const {
     std::vector<int> items;
-    QTreeWidgetItem* root = tree_->topLevelItem(0);
+    const QModelIndex root = model_->Root();
     const CVADRO_ProjectDoc* document = ActiveDocument();
     const auto project = document ? document->GetProject() : nullptr;
-    if (!root || !project) return items;
-    for (int i = 0; i < root->childCount(); ++i) {
-        QTreeWidgetItem* item = root->child(i);
+    if (!root.isValid() || !project) return items;
+    for (int i = 0; i < model_->rowCount(root); ++i) {
+        const QModelIndex item = model_->index(i, 0, root);
         std::vector<int> lines;
-        for (int j = 0; j < item->childCount(); ++j)
-            if (CViewTree::IsChecked(item->child(j))) lines.push_back(CViewTree::ItemData(item->child(j)));
-        const bool whole = item->childCount() > 0 && static_cast<int>(lines.size()) == item->childCount();
+        int count = 0;
+        if (model_->Fetched(item)) {
+            count = model_->rowCount(item);
+            for (int j = 0; j < count; ++j) {
+                const QModelIndex line = model_->index(j, 0, item);
+                if (CProjectTreeModel::IsChecked(line)) lines.push_back(CProjectTreeModel::ItemData(line));
+            }
+        } else if (const std::vector<int>& pending = model_->PendingChecks(item); !pending.empty()) {
+            if (const auto collection = project->Collection(-CProjectTreeModel::ItemData(item))) {
+                for (const auto& line : LinesInOrder(*collection)) {
+                    ++count;
+                    if (std::binary_search(pending.begin(), pending.end(), line->Id()))
+                        lines.push_back(line->Id());
+                }
+            }
+        }
+        const bool whole = count > 0 && static_cast<int>(lines.size()) == count;
         if (whole) {
-            items.push_back(CViewTree::ItemData(item));
+            items.push_back(CProjectTreeModel::ItemData(item));
             continue;
         }
         if (wholeGridsOnly && !lines.empty()) {
-            const auto collection = project->Collection(-CViewTree::ItemData(item));
+            const auto collection = project->Collection(-CProjectTreeModel::ItemData(item));
             if (collection && collection->IsGrid()) return {};
         }
         items.insert(items.end(), lines.begin(), lines.end());
@@ -549,40 +703,68 @@ SLineSelection CProjectTreeView::Selection(const SSelectionOptions& options) con
         return (!options.skipCorruptedLines || line.ValidStatus()) &&
                (!options.processedOnly || line.Processed());
     };
+    // A collection's lines in tree order with their checks: its rows, or for one never shown, its record
+    // and the checks it keeps.
+    const auto forEachLine = [this](const QModelIndex& item, const DB::CDBCollection& collection,
+                                    const std::function<void(std::shared_ptr<DB::CDBGprLine>, bool)>& take) {
+        if (model_->Fetched(item)) {
+            for (int j = 0; j < model_->rowCount(item); ++j) {
+                const QModelIndex lineItem = model_->index(j, 0, item);
+                if (auto line = collection.Line(CProjectTreeModel::ItemData(lineItem)))
+                    take(std::move(line), CProjectTreeModel::IsChecked(lineItem));
+            }
+            return;
+        }
+        const std::vector<int>& pending = model_->PendingChecks(item);
+        for (auto& line : LinesInOrder(collection)) {
+            const bool checked = std::binary_search(pending.begin(), pending.end(), line->Id());
+            take(std::move(line), checked);
+        }
+    };
     try {
         SLineSelection checked;
-        SLineSelection allLines;  // every collection whole: the fallback without a current item
-        if (QTreeWidgetItem* root = tree_->topLevelItem(0)) {
-            for (int i = 0; i < root->childCount(); ++i) {
-                QTreeWidgetItem* item = root->child(i);
-                const auto collection = project->Collection(-CViewTree::ItemData(item));
-                if (!collection) continue;
-                SSelectedCollection all{collection, true, {}};
-                SSelectedCollection some{collection, false, {}};
-                const int count = collection->LineCount();
-                for (int j = 0; count > 0 && j < item->childCount(); ++j) {
-                    QTreeWidgetItem* lineItem = item->child(j);
-                    auto line = collection->Line(CViewTree::ItemData(lineItem));
-                    if (!line || !taken(*line)) continue;
-                    if (CViewTree::IsChecked(lineItem)) some.lines.push_back(line);
-                    all.lines.push_back(std::move(line));
-                }
-                const int checkedCount = static_cast<int>(some.lines.size());
-                if (options.refusePartlyCheckedGrids && collection->IsGrid() && CViewTree::IsChecked(item) &&
-                    checkedCount != count)
-                    return {};
-                if (checkedCount > 0) {
-                    some.whole = checkedCount == count;
-                    checked.collections.push_back(std::move(some));
-                }
-                allLines.collections.push_back(std::move(all));
+        const QModelIndex root = model_->Root();
+        for (int i = 0; root.isValid() && i < model_->rowCount(root); ++i) {
+            const QModelIndex item = model_->index(i, 0, root);
+            const auto collection = project->Collection(-CProjectTreeModel::ItemData(item));
+            if (!collection) continue;
+            SSelectedCollection some{collection, false, {}};
+            const int count = collection->LineCount();
+            // A collection never shown with none of its lines checked has nothing to give here.
+            if (count > 0 && (model_->Fetched(item) || !model_->PendingChecks(item).empty())) {
+                forEachLine(item, *collection, [&](std::shared_ptr<DB::CDBGprLine> line, bool isChecked) {
+                    if (isChecked && taken(*line)) some.lines.push_back(std::move(line));
+                });
+            }
+            const int checkedCount = static_cast<int>(some.lines.size());
+            if (options.refusePartlyCheckedGrids && collection->IsGrid() &&
+                CProjectTreeModel::IsChecked(item) && checkedCount != count)
+                return {};
+            if (checkedCount > 0) {
+                some.whole = checkedCount == count;
+                checked.collections.push_back(std::move(some));
             }
         }
         if (!checked.Empty()) return checked;
         if (!options.fallBackOnSelection) return {};
 
         const auto collection = document->CurrentCollection();
-        if (!collection) return allLines;
+        if (!collection) {
+            // Every collection whole.
+            SLineSelection allLines;
+            for (int i = 0; root.isValid() && i < model_->rowCount(root); ++i) {
+                const QModelIndex item = model_->index(i, 0, root);
+                const auto record = project->Collection(-CProjectTreeModel::ItemData(item));
+                if (!record) continue;
+                SSelectedCollection all{record, true, {}};
+                if (record->LineCount() > 0)
+                    forEachLine(item, *record, [&](std::shared_ptr<DB::CDBGprLine> line, bool) {
+                        if (taken(*line)) all.lines.push_back(std::move(line));
+                    });
+                allLines.collections.push_back(std::move(all));
+            }
+            return allLines;
+        }
         if (const auto line = document->CurrentLine()) {
             if ((options.refusePartlyCheckedGrids && collection->IsGrid()) ||
                 (options.processedOnly && !line->Processed()))
@@ -606,18 +788,22 @@ SLineSelection CProjectTreeView::Selection(const SSelectionOptions& options) con
 SLineSelection CProjectTreeView::GridsSelection() const {
     const CVADRO_ProjectDoc* document = ActiveDocument();
     const auto project = document ? document->GetProject() : nullptr;
-    QTreeWidgetItem* root = tree_->topLevelItem(0);
-    if (!project || !root) return {};
+    const QModelIndex root = model_->Root();
+    if (!project || !root.isValid()) return {};
     try {
         SLineSelection result;
-        for (int i = 0; i < root->childCount(); ++i) {
-            QTreeWidgetItem* item = root->child(i);
-            const auto collection = project->Collection(-CViewTree::ItemData(item));
+        for (int i = 0; i < model_->rowCount(root); ++i) {
+            const QModelIndex item = model_->index(i, 0, root);
+            const auto collection = project->Collection(-CProjectTreeModel::ItemData(item));
             if (!collection || !collection->IsGrid()) continue;
             SSelectedCollection grid{collection, true, {}};
-            for (int j = 0; j < item->childCount(); ++j)
-                if (auto line = collection->Line(CViewTree::ItemData(item->child(j))))
-                    grid.lines.push_back(std::move(line));
+            if (model_->Fetched(item)) {
+                for (int j = 0; j < model_->rowCount(item); ++j)
+                    if (auto line = collection->Line(CProjectTreeModel::ItemData(model_->index(j, 0, item))))
+                        grid.lines.push_back(std::move(line));
+            } else {
+                grid.lines = LinesInOrder(*collection);
+            }
             result.collections.push_back(std::move(grid));
         }
         return result;
@@ -673,10 +859,10 @@ void CProjectTreeView::OpenViewer() {
     }
 }
 
-bool CProjectTreeView::BeginLabelEdit(QTreeWidgetItem* item, QString& text, bool& readOnly) {
+bool CProjectTreeView::BeginLabelEdit(const QModelIndex& index, QString& text, bool& readOnly) {
     if (labelEditing_) return false;
     labelEditing_ = true;
-    text = item->text(0);
+    text = CProjectTreeModel::Text(index);
     readOnly = false;
     CVADRO_ProjectDoc* document = ActiveDocument();
     if (!document) return true;
@@ -715,12 +901,14 @@ bool CProjectTreeView::DragOverItem(const QPoint& screenPoint, int mode) {
     if (!document || !document->GetProject()) return false;
     const QPoint point = tree_->viewport()->mapFromGlobal(screenPoint);
     // A point beside the tree hits none of its items, even in the rows' height.
-    QTreeWidgetItem* item = tree_->viewport()->rect().contains(point) ? tree_->itemAt(point) : nullptr;
-    if (!item) return false;
+    const QModelIndex item =
+        tree_->viewport()->rect().contains(point) ? tree_->indexAt(point) : QModelIndex();
+    if (!item.isValid()) return false;
     if (mode == 1) {
         int collectionId = 0;
         int lineId = 0;
-        if (!document->GetProject()->FindItem(collectionId, lineId, CViewTree::ItemData(item))) return false;
+        if (!document->GetProject()->FindItem(collectionId, lineId, CProjectTreeModel::ItemData(item)))
+            return false;
     }
     MakeCurrent(item);
     return true;

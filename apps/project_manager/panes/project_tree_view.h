@@ -18,7 +18,8 @@
 #include "apps/project_manager/line_selection.h"
 #include "database/core/interp_database.h"
 
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
 
 namespace Orlo {
 class Project;
@@ -31,9 +32,9 @@ class CDBGprLine;
 namespace Orlo::ProjectManager {
 
 class CProjectToolBar;
+class CProjectTreeModel;
 class CVADRO_ProjectApp;
 class CVADRO_ProjectDoc;
-class CViewTree;
 
 class CProjectTreeView : public QWidget {
     Q_OBJECT
@@ -74,7 +75,8 @@ public:
 
     /// The lines the commands act on: per collection in the tree's order, its checked lines (`whole` when
     /// every line of it is checked). With nothing checked, empty unless `fallBackOnSelection` (see
-    /// SSelectionOptions). Empty without a project.
+    /// SSelectionOptions). Empty without a project. A collection whose lines were never shown answers from
+    /// its record and the checks it keeps; nothing is added to the tree.
     SLineSelection Selection(const SSelectionOptions& options) const;
     /// Every grid with all its lines, checked or not; empty when the project has no grid.
     SLineSelection GridsSelection() const;
@@ -103,14 +105,15 @@ public:
     int UpdateNames(int collectionId, int lineId);
     /// A check box was toggled: the state goes to the item's children and grandchildren, the parents
     /// follow, and the item becomes current.
-    void CheckBox(QTreeWidgetItem* item);
+    void CheckBox(const QModelIndex& index);
     /// Makes the item whose item data is `data` current, as a click would: the document selects it, it is
-    /// drawn bold and selected. The tree's top items are searched in order, each depth first. False when
-    /// no item has that data.
+    /// drawn bold and selected. A line's collection gets its rows first. False when no item has that data.
     bool SelectItemByData(int data);
-    /// `start` when its item data is `data`, else the first such item below it, depth first; null when
-    /// none.
-    static QTreeWidgetItem* FindItemByData(int data, QTreeWidgetItem* start);
+    /// The row of the item whose item data is `data`, a line's collection fetched first; invalid when none.
+    QModelIndex ItemIndex(int data);
+    /// `start` when its item data is `data`, else the first such row below it, depth first, among the rows
+    /// made so far; invalid when none.
+    static QModelIndex FindItemByData(int data, const QModelIndex& start);
     /// Double-click or Enter: the line viewer for a current line, the slice viewer for a current grid,
     /// each only when its command is enabled.
     void OpenViewer();
@@ -122,7 +125,7 @@ public:
     void SetRenameHandler(RenameHandler handler) { renameHandler_ = std::move(handler); }
     /// The edit's start for `item`: the text to edit (a line's name without its flags) and whether it is
     /// read-only (a line of a grid keeps its name); false when an edit is under way already.
-    bool BeginLabelEdit(QTreeWidgetItem* item, QString& text, bool& readOnly);
+    bool BeginLabelEdit(const QModelIndex& index, QString& text, bool& readOnly);
     /// The edit's end with the typed text; true when the rename was done.
     bool EndLabelEdit(const QString& text);
     bool LabelEditing() const { return labelEditing_; }
@@ -139,7 +142,8 @@ public:
     /// A collection's image.
     static int CollectionImage(const DB::CDBCollection& collection, bool withAttachments);
 
-    CViewTree* Tree() const { return tree_; }
+    QTreeView* Tree() const { return tree_; }
+    CProjectTreeModel* Model() const { return model_; }
     CProjectToolBar* ToolBar() const { return toolBar_; }
     /// Lines whose label and image the pane computed since it was made (what a refresh of one collection
     /// touches).
@@ -150,23 +154,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTreeWidgetItem* AddCollection(QTreeWidgetItem* root, const DB::CDBCollection& collection, int image,
-                                   int position);
-    QTreeWidgetItem* AddLine(QTreeWidgetItem* parent, const DB::CDBGprLine& line, int position);
-    void SetLine(QTreeWidgetItem* item, const DB::CDBGprLine& line);
-    void SortRoot(QTreeWidgetItem* root);
-    void SortLines(QTreeWidgetItem* collection);
+    /// A line's label and image computed (what LinesRead counts).
+    void LineRow(const DB::CDBGprLine& line, QString& label, int& image);
+    void SetLine(const QModelIndex& index, const DB::CDBGprLine& line);
+    /// The collection's lines in the tree's order: natural order of their names.
+    static std::vector<std::shared_ptr<DB::CDBGprLine>> LinesInOrder(const DB::CDBCollection& collection);
+    void SortRoot(const QModelIndex& root);
+    void SortLines(const QModelIndex& collection);
     /// Removes the items of collections and lines the project no longer has.
     void Prune(Project& project);
     /// The collection's item found or made, with its lines brought up to date.
     void RefreshCollection(CVADRO_ProjectDoc& document, int collectionId);
     /// The document's current item becomes `item`: it is made current there, drawn bold and selected.
-    void MakeCurrent(QTreeWidgetItem* item);
-    void MoveBold(QTreeWidgetItem* item);
-    void OnCurrentItemChanged(QTreeWidgetItem* current);
+    void MakeCurrent(const QModelIndex& index);
+    void OnCurrentItemChanged(const QModelIndex& current);
+    /// The checks of a collection's lines whose rows were never made: all of them or none.
+    void SetPendingChecks(const QModelIndex& collection, bool checked);
 
     CVADRO_ProjectApp& app_;
-    CViewTree* tree_ = nullptr;
+    QTreeView* tree_ = nullptr;
+    CProjectTreeModel* model_ = nullptr;
     CProjectToolBar* toolBar_ = nullptr;
     bool busy_ = false;
     bool labelEditing_ = false;

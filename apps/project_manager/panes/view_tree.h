@@ -1,7 +1,7 @@
 #pragma once
-// The tree control of the project manager's tree panes (the project explorer and the layer view): a
-// QTreeWidget whose items carry an id and an image number, with check boxes that the panes propagate, and
-// the natural order of names.
+// The tree control of the project manager's layer view: a QTreeWidget whose items carry an id and an image
+// number, with check boxes that the pane propagates, and the natural order of names. The project explorer
+// (a model/view of its own) draws its images from the same sets.
 
 #include <QByteArray>
 #include <QIcon>

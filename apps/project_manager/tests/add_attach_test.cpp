@@ -207,11 +207,11 @@ TEST_F(AddAttachTest, DroppedLineFilesAndFoldersAreImportedWhereTheyAreDropped) 
     ASSERT_NE(explorer, nullptr);
     // The frame's point in the middle of an item's row.
     const auto at = [&](int data) {
-        QTreeWidgetItem* item = frame_->TreeItem(data);
-        EXPECT_NE(item, nullptr) << data;
-        if (!item) return QPoint();
-        explorer->Tree()->scrollToItem(item);
-        const QRect row = explorer->Tree()->visualItemRect(item);
+        const QModelIndex item = frame_->TreeItem(data);
+        EXPECT_TRUE(item.isValid()) << data;
+        if (!item.isValid()) return QPoint();
+        explorer->Tree()->scrollTo(item);
+        const QRect row = explorer->Tree()->visualRect(item);
         return explorer->Tree()->viewport()->mapTo(&main, QPoint(row.left() + 20, row.center().y()));
     };
     const auto drop = [&main](const std::vector<fs::path>& files, QPoint point) {
@@ -261,7 +261,7 @@ TEST_F(AddAttachTest, DroppedLineFilesAndFoldersAreImportedWhereTheyAreDropped) 
     ASSERT_NE(survey, nullptr);
     EXPECT_FALSE(survey->IsGrid());
     EXPECT_EQ(LineTitles(survey->Id()), "B01|B02");
-    EXPECT_NE(frame_->TreeItem(-survey->Id()), nullptr) << "the explorer shows the new lineset";
+    EXPECT_TRUE(frame_->TreeItem(-survey->Id()).isValid()) << "the explorer shows the new lineset";
 }
 
 // "New Lineset" makes an empty lineset, the next free name when the name is taken; the tree hears of

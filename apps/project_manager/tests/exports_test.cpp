@@ -66,16 +66,7 @@ protected:
     }
     CVADRO_ProjectDoc& doc() { return *frame_->document; }
     Project& project() { return doc().ProjectPtr(); }
-    void Check(int itemData) {
-        CViewTree& tree = *explorer_->Tree();
-        QTreeWidgetItem* root = tree.topLevelItem(0);
-        ASSERT_NE(root, nullptr);
-        QTreeWidgetItem* found = itemData < 0 ? tree.FindChild(root, itemData) : nullptr;
-        for (int i = 0; !found && i < root->childCount(); ++i)
-            found = tree.FindChild(root->child(i), itemData);
-        ASSERT_NE(found, nullptr) << itemData;
-        found->setCheckState(0, Qt::Checked);
-    }
+    void Check(int itemData) { ASSERT_TRUE(frame_->CheckTreeItem(itemData, true)) << itemData; }
     /// Runs the command as its menu entry does, answering the folder picker with the export folder, then
     /// the given answers.
     SAsked Export(int command, std::deque<Testing::SAnswer> more = {}) {

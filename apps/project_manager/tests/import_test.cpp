@@ -114,8 +114,8 @@ TEST_F(ImportTest, AContainerWithAnEscapingEntryIsReportedAndTheOthersImported) 
     EXPECT_EQ(Collections(), "6\n");
     const auto* explorer = frame_->DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
     ASSERT_NE(explorer, nullptr);
-    ASSERT_NE(explorer->Tree()->topLevelItem(0), nullptr);
-    EXPECT_EQ(explorer->Tree()->topLevelItem(0)->childCount(), 6);
+    ASSERT_TRUE(explorer->Model()->Root().isValid());
+    EXPECT_EQ(explorer->Model()->rowCount(explorer->Model()->Root()), 6);
     project().FlushCollectionCache();
     project().FillCollectionCache();
     int grids = 0;

@@ -80,27 +80,25 @@ protected:
 
     CVADRO_ProjectDoc& doc() { return *frame_->document; }
     Project& project() { return doc().ProjectPtr(); }
-    CViewTree& tree() { return *explorer_->Tree(); }
-    QTreeWidgetItem* item(int data) {
-        QTreeWidgetItem* root = tree().topLevelItem(0);
-        if (data == 0 || !root) return root;
-        if (data < 0) return tree().FindChild(root, data);
-        for (int i = 0; i < root->childCount(); ++i)
-            if (auto* found = tree().FindChild(root->child(i), data)) return found;
-        return nullptr;
-    }
-    /// The line names under a collection's item, in tree order.
+    QTreeView& tree() { return *explorer_->Tree(); }
+    /// An item's row (a line's collection fetched first); invalid when none.
+    QModelIndex item(int data) { return explorer_->ItemIndex(data); }
+    /// The line names under a collection's row, in tree order (its rows fetched first).
     std::vector<std::string> Shown(int collectionId) {
         std::vector<std::string> names;
-        if (QTreeWidgetItem* parent = item(-collectionId))
-            for (int i = 0; i < parent->childCount(); ++i)
-                names.push_back(CProjectTreeView::NameFromLabel(parent->child(i)->text(0).toStdString()));
+        CProjectTreeModel& model = *explorer_->Model();
+        if (const QModelIndex parent = item(-collectionId); parent.isValid()) {
+            if (model.canFetchMore(parent)) model.fetchMore(parent);
+            for (int i = 0; i < model.rowCount(parent); ++i)
+                names.push_back(CProjectTreeView::NameFromLabel(
+                    CProjectTreeModel::Text(model.index(i, 0, parent)).toStdString()));
+        }
         return names;
     }
     /// Makes an item current as the user's click does.
     void Select(int data) {
-        ASSERT_NE(item(data), nullptr) << data;
-        tree().setCurrentItem(item(data));
+        ASSERT_TRUE(item(data).isValid()) << data;
+        tree().setCurrentIndex(item(data));
     }
     /// Runs a command as its menu entry does: only while it is enabled. False when it was disabled.
     bool Run(int command) {
@@ -168,7 +166,7 @@ TEST_F(ItemsTest, CheckedLinesCutWithTheEditMenuMoveTogether) {
     Start();
     const int target = NewLineset("set2");
     for (const int line : {frame_->setLines[0], frame_->setLines[2]})
-        item(line)->setCheckState(0, Qt::Checked);
+        explorer_->Model()->setData(item(line), Qt::Checked, Qt::CheckStateRole);
     Select(frame_->setLines[1]);  // the checks count, not the selection
     ASSERT_TRUE(Run(kEditCut));
     EXPECT_EQ(doc().clipboardItemCount, 2);
@@ -215,11 +213,7 @@ TEST_F(ItemsTest, DraggingALineOntoALinesetCopiesIt) {
     Start();
     const int target = NewLineset("set2");
     QAbstractItemModel* model = tree().model();
-    const auto index = [&](int data) {
-        const QModelIndexList found = model->match(model->index(0, 0), CViewTree::kItemDataRole, data, 1,
-                                                   Qt::MatchExactly | Qt::MatchRecursive);
-        return found.value(0);
-    };
+    const auto index = [&](int data) { return item(data); };
     const auto drop = [&](int onto) {
         const std::unique_ptr<QMimeData> dragged(model->mimeData({index(frame_->setLines[2])}));
         if (!dragged) return false;
@@ -311,7 +305,9 @@ TEST_F(ItemsTest, RenamingSanitisesRefusesAndLeavesGridLines) {
 // lineset deletes the lineset with its folder.
 TEST_F(ItemsTest, DeletingCheckedLinesTakesTheLinesetWhenAllAreChecked) {
     Start();
-    const auto check = [this](int line) { item(line)->setCheckState(0, Qt::Checked); };
+    const auto check = [this](int line) {
+        explorer_->Model()->setData(item(line), Qt::Checked, Qt::CheckStateRole);
+    };
     check(frame_->setLines[1]);
 
     QString text;
@@ -347,7 +343,7 @@ TEST_F(ItemsTest, DeletingCheckedLinesTakesTheLinesetWhenAllAreChecked) {
     }
     EXPECT_EQ(LinesIn(work_), grid);
     EXPECT_FALSE(fs::exists(work_ / "set1"));
-    EXPECT_EQ(item(-frame_->lineSet), nullptr);
+    EXPECT_FALSE(item(-frame_->lineSet).isValid());
     EXPECT_EQ(RunCommand("sqlite3 '" + (work_ / "interp.sdb").string() + "' 'SELECT name FROM collection;'"),
               "Grid1\n");
 }

@@ -82,15 +82,7 @@ protected:
         work_ = doc().ProjectPtr().WorkDir();
     }
     CVADRO_ProjectDoc& doc() { return *frame_->document; }
-    void Check(int lineId) {
-        CViewTree& tree = *explorer_->Tree();
-        QTreeWidgetItem* root = tree.topLevelItem(0);
-        ASSERT_NE(root, nullptr);
-        QTreeWidgetItem* found = nullptr;
-        for (int i = 0; !found && i < root->childCount(); ++i) found = tree.FindChild(root->child(i), lineId);
-        ASSERT_NE(found, nullptr) << lineId;
-        found->setCheckState(0, Qt::Checked);
-    }
+    void Check(int lineId) { ASSERT_TRUE(frame_->CheckTreeItem(lineId, true)) << lineId; }
     /// Runs "Merge Lines" as its menu entry does; the merge dialog gets `name` and OK, every box OK. The
     /// texts of the boxes shown.
     std::vector<std::string> Merge(const QString& name) {

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QChart>
 #include <QMessageBox>
-#include <QTreeWidgetItem>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -93,17 +92,9 @@ protected:
         ASSERT_EQ(frame_->setLines.size(), 3u);
     }
 
-    void Check(int line) {
-        QTreeWidgetItem* item = frame_->TreeItem(line);
-        ASSERT_NE(item, nullptr) << line;
-        item->setCheckState(0, Qt::Checked);
-    }
+    void Check(int line) { ASSERT_TRUE(frame_->CheckTreeItem(line, true)) << line; }
     /// Makes an item current as the user's click does.
-    void Select(int data) {
-        QTreeWidgetItem* item = frame_->TreeItem(data);
-        ASSERT_NE(item, nullptr) << data;
-        item->treeWidget()->setCurrentItem(item);
-    }
+    void Select(int data) { ASSERT_TRUE(frame_->SelectTreeItem(data)) << data; }
     bool Enabled(int command) {
         auto& commands = frame_->app->Commands();
         commands.UpdateAll();

@@ -10,7 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTreeWidgetItem>
+#include <QTreeView>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -108,15 +108,10 @@ protected:
     Project& project() { return doc().ProjectPtr(); }
     std::shared_ptr<DB::CDBGlobalCoordinateSystem> Global() { return project().GetGlobalCoordinateSystem(1); }
     int Line02() const { return frame_->setLines.at(1); }
-    QTreeWidgetItem* Item(int data) {
-        QTreeWidgetItem* root = explorer_->Tree()->topLevelItem(0);
-        for (int i = 0; root && i < root->childCount(); ++i)
-            if (auto* found = explorer_->Tree()->FindChild(root->child(i), data)) return found;
-        return nullptr;
-    }
+    QModelIndex Item(int data) { return data > 0 ? explorer_->ItemIndex(data) : QModelIndex(); }
     void Select(int data) {
-        ASSERT_NE(Item(data), nullptr);
-        explorer_->Tree()->setCurrentItem(Item(data));
+        ASSERT_TRUE(Item(data).isValid());
+        explorer_->Tree()->setCurrentIndex(Item(data));
     }
     /// Runs a command as its menu entry does: only while it is enabled.
     bool Run(int command) {
@@ -149,7 +144,7 @@ TEST_F(PositionsTest, AutomaticFitDefinesTheRelationshipAndMarksTheProject) {
     Global()->Write();
     project().ResetUTMZone();
     ASSERT_FALSE(project().UTMZoneValid());
-    Item(Line02())->setCheckState(0, Qt::Checked);
+    ASSERT_TRUE(frame_->CheckTreeItem(Line02(), true));
     Select(Line02());
     ASSERT_TRUE(Run(kProjectRelationshipAuto));
     EXPECT_TRUE(Global()->TransformDefined());
@@ -229,7 +224,7 @@ TEST_F(PositionsTest, AutoFitOnARecoveredProjectRunsFromTheMenuAndSaysWhenItPlac
     ASSERT_NO_FATAL_FAILURE(Select(Line02()));
     ASSERT_NO_FATAL_FAILURE(expectNotPlaced());
 
-    Item(Line02())->setCheckState(0, Qt::Checked);
+    ASSERT_TRUE(frame_->CheckTreeItem(Line02(), true));
     {
         Testing::ModalScript script;
         ASSERT_TRUE(click());
@@ -240,8 +235,8 @@ TEST_F(PositionsTest, AutoFitOnARecoveredProjectRunsFromTheMenuAndSaysWhenItPlac
     EXPECT_TRUE(doc().IsModified());
 
     // "line 1" has no GPS: nothing to fit.
-    Item(Line02())->setCheckState(0, Qt::Unchecked);
-    Item(frame_->setLines.at(0))->setCheckState(0, Qt::Checked);
+    ASSERT_TRUE(frame_->CheckTreeItem(Line02(), false));
+    ASSERT_TRUE(frame_->CheckTreeItem(frame_->setLines.at(0), true));
     {
         const auto global = Global();
         global->TransformDefined(false);

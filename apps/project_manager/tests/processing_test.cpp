@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QSignalSpy>
-#include <QTreeWidgetItem>
+#include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -601,25 +601,25 @@ TEST_F(ProcessingTest, ProcessFollowsTheSelectionAndTheChecksAtOnce) {
     ASSERT_NE(nullptr, frame.document);
     auto* explorer = frame.DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
     ASSERT_NE(nullptr, explorer);
-    CViewTree& tree = *explorer->Tree();
+    QTreeView& tree = *explorer->Tree();
     QAction* process = frame.app->Commands().Find(kProcess);
     ASSERT_NE(nullptr, process);
-    QTreeWidgetItem* root = tree.topLevelItem(0);
-    QTreeWidgetItem* lineset = tree.FindChild(root, -frame.lineSet);
-    ASSERT_NE(nullptr, lineset);
-    QTreeWidgetItem* line = tree.FindChild(lineset, frame.setLines.at(0));
-    ASSERT_NE(nullptr, line);
+    const QModelIndex root = explorer->ItemIndex(0);
+    const QModelIndex lineset = explorer->ItemIndex(-frame.lineSet);
+    ASSERT_TRUE(lineset.isValid());
+    const QModelIndex line = explorer->ItemIndex(frame.setLines.at(0));
+    ASSERT_TRUE(line.isValid());
 
-    tree.setCurrentItem(line);
+    tree.setCurrentIndex(line);
     EXPECT_TRUE(process->isEnabled());
-    tree.setCurrentItem(root);
+    tree.setCurrentIndex(root);
     EXPECT_FALSE(process->isEnabled());
-    tree.setCurrentItem(lineset);
+    tree.setCurrentIndex(lineset);
     EXPECT_FALSE(process->isEnabled());
     // The current item's own check box: the selection stays, the checked lines change.
-    lineset->setCheckState(0, Qt::Checked);
+    explorer->Model()->setData(lineset, Qt::Checked, Qt::CheckStateRole);
     EXPECT_TRUE(process->isEnabled());
-    lineset->setCheckState(0, Qt::Unchecked);
+    explorer->Model()->setData(lineset, Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_FALSE(process->isEnabled());
 }
 
@@ -632,15 +632,16 @@ TEST_F(ProcessingTest, ARunFromTheChecksLooksNoRecordUpByName) {
     CVADRO_ProjectDoc& document = *frame.document;
     auto* explorer = frame.DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
     ASSERT_NE(nullptr, explorer);
-    CViewTree& tree = *explorer->Tree();
+    CProjectTreeModel& tree = *explorer->Model();
     const std::vector<std::pair<int, int>> checked = {{frame.lineSet, frame.setLines.at(0)},
                                                       {frame.lineSet, frame.setLines.at(2)},
                                                       {frame.grid, frame.gridLines.at(1)}};
     // The lines are checked again before the undo: the refresh after the run may fill the tree anew.
     const auto check = [&] {
         for (const auto& [collection, line] : checked) {
-            QTreeWidgetItem* item = tree.FindChild(tree.FindChild(tree.topLevelItem(0), -collection), line);
-            ASSERT_NE(nullptr, item);
+            const QModelIndex item = explorer->ItemIndex(line);
+            ASSERT_TRUE(item.isValid());
+            ASSERT_EQ(tree.parent(item), tree.FindChild(tree.Root(), -collection));
             tree.SetChecked(item, true);
         }
         explorer->UpdateParentChecks();

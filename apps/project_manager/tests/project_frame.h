@@ -4,6 +4,8 @@
 
 #include <QDockWidget>
 #include <QMdiSubWindow>
+#include <QModelIndex>
+#include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -15,6 +17,7 @@
 
 #include "apps/project_manager/app_services.h"
 #include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/panes/project_tree_model.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -128,15 +131,25 @@ public:
     ProjectFrame(const ProjectFrame&) = delete;
     ProjectFrame& operator=(const ProjectFrame&) = delete;
 
-    /// The project explorer's item of a collection (its id negated) or a line; the project's item for 0.
-    QTreeWidgetItem* TreeItem(int data) const {
+    /// The project explorer's row of a collection (its id negated) or a line (its collection's rows made
+    /// first); the project's row for 0. Invalid when there is none.
+    QModelIndex TreeItem(int data) const {
         auto* explorer = DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
-        QTreeWidgetItem* root = explorer ? explorer->Tree()->topLevelItem(0) : nullptr;
-        if (data == 0 || !root) return root;
-        if (data < 0) return explorer->Tree()->FindChild(root, data);
-        for (int i = 0; i < root->childCount(); ++i)
-            if (auto* found = explorer->Tree()->FindChild(root->child(i), data)) return found;
-        return nullptr;
+        return explorer ? explorer->ItemIndex(data) : QModelIndex();
+    }
+    /// Sets an item's check box as the user's click does; false when there is no such item.
+    bool CheckTreeItem(int data, bool checked) const {
+        const QModelIndex item = TreeItem(data);
+        if (!item.isValid()) return false;
+        auto* explorer = DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer);
+        return explorer->Model()->setData(item, checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+    /// Makes an item current as the user's click does; false when there is no such item.
+    bool SelectTreeItem(int data) const {
+        const QModelIndex item = TreeItem(data);
+        if (!item.isValid()) return false;
+        DockedPane<CProjectTreeView>(CMainFrame::kProjectExplorer)->Tree()->setCurrentIndex(item);
+        return true;
     }
 
     /// The pane's contents as the main frame docked them.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/line_selection.h"
+#include "apps/project_manager/panes/project_tree_model.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
@@ -36,7 +40,7 @@ class ProjectTreeTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         const fs::path qrb = home_ / "fixture.qrb";
-        UiTesting::SFixtureIds ids = UiTesting::PackFixture(qrb);
+        UiTesting::SFixtureIds ids = UiTesting::PackFixture(qrb, {}, options_);
         lineSet_ = ids.lineSet;
         grid_ = ids.grid;
         setLines_ = std::move(ids.setLines);
@@ -52,30 +56,30 @@ protected:
     }
 
     Project& project() { return doc_->ProjectPtr(); }
-    CViewTree& tree() { return *pane_->Tree(); }
-    QTreeWidgetItem* root() { return tree().topLevelItem(0); }
-    QTreeWidgetItem* item(int data) {
-        if (data == 0) return root();
-        if (data < 0) return tree().FindChild(root(), data);
-        for (int i = 0; i < root()->childCount(); ++i)
-            if (auto* found = tree().FindChild(root()->child(i), data)) return found;
-        return nullptr;
-    }
-    /// The texts of an item's children (a collection's: the line names), in tree order.
-    static std::vector<std::string> Names(const QTreeWidgetItem* parent) {
+    QTreeView& tree() { return *pane_->Tree(); }
+    CProjectTreeModel& model() { return *pane_->Model(); }
+    QModelIndex root() { return model().Root(); }
+    /// An item's row (a line's collection fetched first).
+    QModelIndex item(int data) { return pane_->ItemIndex(data); }
+    /// The texts of an item's children (a collection's: the line names), in tree order; a collection's
+    /// rows are fetched first, as its expansion does.
+    std::vector<std::string> Names(const QModelIndex& parent) {
+        if (model().canFetchMore(parent)) model().fetchMore(parent);
         std::vector<std::string> names;
-        for (int i = 0; i < parent->childCount(); ++i) {
-            const std::string text = parent->child(i)->text(0).toStdString();
-            names.push_back(CViewTree::ItemData(parent->child(i)) > 0 ? CProjectTreeView::NameFromLabel(text)
-                                                                      : text);
+        for (int i = 0; i < model().rowCount(parent); ++i) {
+            const QModelIndex child = model().index(i, 0, parent);
+            const std::string text = CProjectTreeModel::Text(child).toStdString();
+            names.push_back(CProjectTreeModel::ItemData(child) > 0 ? CProjectTreeView::NameFromLabel(text)
+                                                                   : text);
         }
         return names;
     }
     /// A check toggled as the user's click toggles it.
     void Toggle(int data, bool checked) {
-        item(data)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+        model().setData(item(data), checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
     }
 
+    Testing::FixtureProjectOptions options_;
     Testing::PrivateHome home_;
     int lineSet_ = 0, grid_ = 0;
     std::vector<int32_t> setLines_, gridLines_;
@@ -116,25 +120,26 @@ TEST(ViewTreeOrder, ChildrenSortInNaturalOrderIgnoringCase) {
 }
 
 TEST_F(ProjectTreeTest, FillShowsProjectCollectionsAndLinesInNaturalOrder) {
-    ASSERT_EQ(tree().topLevelItemCount(), 1);
-    EXPECT_EQ(root()->text(0).toStdString(), project().ProjectName().string());
-    EXPECT_EQ(CViewTree::ItemData(root()), 0);
-    EXPECT_TRUE(root()->font(0).bold());
-    EXPECT_EQ(tree().currentItem(), root());
+    ASSERT_EQ(model().rowCount(), 1);
+    EXPECT_EQ(CProjectTreeModel::Text(root()).toStdString(), project().ProjectName().string());
+    EXPECT_EQ(CProjectTreeModel::ItemData(root()), 0);
+    EXPECT_TRUE(root().data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(tree().currentIndex(), root());
     EXPECT_EQ(Names(root()), (std::vector<std::string>{"Grid1", "set1"}));
-    EXPECT_EQ(CViewTree::Image(item(-lineSet_)), CProjectTreeView::kImageLineSet);
-    EXPECT_EQ(CViewTree::Image(item(-grid_)), CProjectTreeView::kImageGrid);
+    EXPECT_EQ(CProjectTreeModel::Image(item(-lineSet_)), CProjectTreeView::kImageLineSet);
+    EXPECT_EQ(CProjectTreeModel::Image(item(-grid_)), CProjectTreeView::kImageGrid);
     EXPECT_EQ(Names(item(-lineSet_)), (std::vector<std::string>{"LINE02", "LINE03", "line 1"}));
 
     // Labels: four flag characters, blanks to nine characters, then the name; every line has its tip.
     for (const int id : setLines_) {
         const auto line = project().Collection(lineSet_)->Line(id);
-        const std::string label = item(id)->text(0).toStdString();
+        const std::string label = CProjectTreeModel::Text(item(id)).toStdString();
         SCOPED_TRACE(label);
         EXPECT_EQ(label, line->twig_str() + "     " + line->Name().string());
-        EXPECT_EQ(item(id)->toolTip(0).toStdString(), CProjectTreeView::kLineTip);
+        EXPECT_EQ(item(id).data(Qt::ToolTipRole).toString().toStdString(), CProjectTreeView::kLineTip);
     }
-    const std::string gps = item(setLines_[1])->text(0).toStdString();  // LINE02 has a GPS file
+    const std::string gps =
+        CProjectTreeModel::Text(item(setLines_[1])).toStdString();  // LINE02 has a GPS file
     EXPECT_EQ(gps[2], 'g');
     EXPECT_EQ(gps.substr(4, 5), "     ");
 
@@ -143,7 +148,7 @@ TEST_F(ProjectTreeTest, FillShowsProjectCollectionsAndLinesInNaturalOrder) {
         const int id = project().NewCollection(COLLECTION_LINESET, name, CB_DONT_OVERWRITE);
         ASSERT_GT(id, 0) << name;
         EXPECT_EQ(pane_->RefreshTree(id, 0), 1);
-        EXPECT_EQ(tree().currentItem(), item(-id)) << "the new collection becomes current";
+        EXPECT_EQ(tree().currentIndex(), item(-id)) << "the new collection becomes current";
         EXPECT_EQ(doc_->CurrentCollection()->Id(), id);
     }
     EXPECT_EQ(Names(root()), (std::vector<std::string>{"abc", "ABD", "Grid1", "Line2", "Line10", "set1"}));
@@ -163,25 +168,25 @@ TEST_F(ProjectTreeTest, LineImagesFollowTheFilesOfTheLine) {
     } cases[] = {{setLines_[0], CProjectTreeView::kImageLine},
                  {setLines_[1], CProjectTreeView::kImageLineUnreadable},
                  {setLines_[2], CProjectTreeView::kImageLineMissing}};
-    for (const auto& c : cases) EXPECT_EQ(CViewTree::Image(item(c.line)), c.image) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(CProjectTreeModel::Image(item(c.line)), c.image) << c.line;
 }
 
 TEST_F(ProjectTreeTest, ChecksPropagateDownAndUp) {
     Toggle(-lineSet_, true);
-    for (const int id : setLines_) EXPECT_TRUE(CViewTree::IsChecked(item(id)));
-    EXPECT_TRUE(CViewTree::IsChecked(root()));
-    EXPECT_FALSE(CViewTree::IsChecked(item(-grid_)));
+    for (const int id : setLines_) EXPECT_TRUE(CProjectTreeModel::IsChecked(item(id)));
+    EXPECT_TRUE(CProjectTreeModel::IsChecked(root()));
+    EXPECT_FALSE(CProjectTreeModel::IsChecked(item(-grid_)));
     EXPECT_EQ(doc_->CurrentCollection()->Id(), lineSet_) << "a toggled item becomes current";
     EXPECT_EQ(app_->ActiveDocument(), doc_);
 
     for (const int id : setLines_) Toggle(id, false);
-    EXPECT_FALSE(CViewTree::IsChecked(item(-lineSet_)));
-    EXPECT_FALSE(CViewTree::IsChecked(root()));
+    EXPECT_FALSE(CProjectTreeModel::IsChecked(item(-lineSet_)));
+    EXPECT_FALSE(CProjectTreeModel::IsChecked(root()));
 
     Toggle(0, true);  // the root reaches the lines two levels down
-    for (const int id : gridLines_) EXPECT_TRUE(CViewTree::IsChecked(item(id)));
+    for (const int id : gridLines_) EXPECT_TRUE(CProjectTreeModel::IsChecked(item(id)));
     Toggle(gridLines_[0], false);
-    EXPECT_TRUE(CViewTree::IsChecked(item(-grid_)));
+    EXPECT_TRUE(CProjectTreeModel::IsChecked(item(-grid_)));
     EXPECT_EQ(doc_->CurrentLine()->Id(), gridLines_[0]);
 }
 
@@ -275,7 +280,7 @@ TEST_F(ProjectTreeTest, CommandLinesNameExactlyTheTakenLines) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.current != 0) tree().setCurrentItem(item(c.current));
+        if (c.current != 0) tree().setCurrentIndex(item(c.current));
         for (const int id : c.checked) Toggle(id, true);
         const Args args = pane_->BuildCommandLine(c.useSelection, c.wholeGridsOnly, false, false);
         SCOPED_TRACE(CProjectTreeView::JoinForLog(args));
@@ -338,7 +343,7 @@ TEST_F(ProjectTreeTest, RenamingGoesThroughTheDocumentAndAGridLineKeepsItsName) 
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         asked.clear();
-        tree().setCurrentItem(item(c.item));
+        tree().setCurrentIndex(item(c.item));
         QString text;
         bool readOnly = false;
         ASSERT_TRUE(pane_->BeginLabelEdit(item(c.item), text, readOnly));
@@ -355,8 +360,8 @@ TEST_F(ProjectTreeTest, RenamingGoesThroughTheDocumentAndAGridLineKeepsItsName) 
 
     // In the tree's own editor, Escape keeps the typed text.
     asked.clear();
-    tree().setCurrentItem(item(setLines_[2]));
-    tree().editItem(item(setLines_[2]));
+    tree().setCurrentIndex(item(setLines_[2]));
+    tree().edit(item(setLines_[2]));
     auto* editor = tree().findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text().toStdString(), "LINE03");
@@ -400,7 +405,7 @@ TEST_F(ProjectTreeTest, EnterAndDoubleClickAskForTheViewerOfTheCurrentItem) {
     for (const auto& c : cases) {
         viewers.ran.clear();
         viewers.enabled = c.enabled;
-        tree().setCurrentItem(item(c.item));
+        tree().setCurrentIndex(item(c.item));
         QTest::keyClick(&tree(), Qt::Key_Return);
         EXPECT_EQ(viewers.ran, c.ran) << c.item;
     }
@@ -417,9 +422,113 @@ TEST_F(ProjectTreeTest, RefreshDropsGoneItemsAndIsIgnoredWhileBusy) {
     QObject::connect(doc_, &Ui::CDocument::updated, pane_.get(), [&] {
         if (answered < 0) answered = pane_->RefreshTree(0, 0);
     });
-    tree().setCurrentItem(item(setLines_[0]));
+    tree().setCurrentIndex(item(setLines_[0]));
     EXPECT_EQ(answered, 0);
     EXPECT_EQ(doc_->CurrentLine()->Id(), setLines_[0]);
+}
+
+/// The explorer over a project whose lineset holds many lines: the lines' rows are made per collection,
+/// when it is expanded or its rows are asked for.
+class ProjectTreeLazyTest : public ProjectTreeTest {
+protected:
+    static constexpr int kExtra = 40;
+    void SetUp() override {
+        options_.extraLines = kExtra;
+        ProjectTreeTest::SetUp();
+        pane_->resize(300, 600);
+        pane_->show();
+    }
+    /// Expands a collection as the user's click does; the view lays its rows out at once.
+    void Expand(int collectionId) {
+        tree().expand(item(-collectionId));
+        tree().visualRect(item(-collectionId));
+    }
+    /// The names of a selection's lines, collection by collection.
+    static std::vector<std::string> LineNames(const SLineSelection& selection) {
+        std::vector<std::string> names;
+        for (const SSelectedCollection& collection : selection.collections)
+            for (const auto& line : collection.lines) names.push_back(line->Name().string());
+        return names;
+    }
+};
+
+TEST_F(ProjectTreeLazyTest, CollectionsGetTheirLineRowsOnlyWhenExpanded) {
+    const int setCount = static_cast<int>(setLines_.size());
+    ASSERT_EQ(setCount, 3 + kExtra);
+    EXPECT_EQ(pane_->LinesRead(), 0);
+    EXPECT_EQ(model().rowCount(root()), 2);
+    for (const int collection : {lineSet_, grid_}) {
+        EXPECT_EQ(model().rowCount(item(-collection)), 0) << collection;
+        EXPECT_TRUE(model().hasChildren(item(-collection))) << "the expander shows before the rows exist";
+    }
+
+    Expand(lineSet_);
+    EXPECT_EQ(pane_->LinesRead(), setCount);
+    EXPECT_EQ(model().rowCount(item(-lineSet_)), setCount);
+    EXPECT_EQ(model().rowCount(item(-grid_)), 0);
+    const std::vector<std::string> names = Names(item(-lineSet_));
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+              (std::vector<std::string>{"EXTRA001", "EXTRA002", "EXTRA003"}));
+    EXPECT_EQ(names.back(), "line 1");
+
+    Expand(grid_);
+    EXPECT_EQ(pane_->LinesRead(), setCount + static_cast<int>(gridLines_.size()));
+    Expand(lineSet_);  // once made, the rows stay
+    EXPECT_EQ(pane_->LinesRead(), setCount + static_cast<int>(gridLines_.size()));
+}
+
+TEST_F(ProjectTreeLazyTest, ACollapsedCollectionCheckedIsSelectedWhole) {
+    Toggle(-lineSet_, true);
+    EXPECT_TRUE(CProjectTreeModel::IsChecked(root()));
+    EXPECT_EQ(pane_->LinesRead(), 0) << "no line row is made for a check";
+    EXPECT_EQ(pane_->CheckedItems(false), (std::vector<int>{-lineSet_}));
+    const SLineSelection collapsed = pane_->Selection({});
+    ASSERT_EQ(collapsed.collections.size(), 1U);
+    EXPECT_TRUE(collapsed.collections[0].whole);
+    EXPECT_EQ(collapsed.collections[0].collection->Id(), lineSet_);
+    EXPECT_EQ(pane_->LinesRead(), 0);
+
+    // The rows made afterwards show the same lines checked, in the order the selection gave.
+    Expand(lineSet_);
+    EXPECT_EQ(LineNames(collapsed), Names(item(-lineSet_)));
+    for (const int id : setLines_) EXPECT_TRUE(CProjectTreeModel::IsChecked(item(id))) << id;
+    const SLineSelection expanded = pane_->Selection({});
+    EXPECT_EQ(LineNames(expanded), LineNames(collapsed));
+    EXPECT_TRUE(expanded.collections[0].whole);
+
+    // One line unchecked: the rest, no longer whole; unchecked whole, nothing.
+    Toggle(setLines_[0], false);
+    const SLineSelection rest = pane_->Selection({});
+    ASSERT_EQ(rest.collections.size(), 1U);
+    EXPECT_FALSE(rest.collections[0].whole);
+    EXPECT_EQ(rest.collections[0].lines.size(), setLines_.size() - 1);
+    EXPECT_EQ(pane_->CheckedItems(false).size(), setLines_.size() - 1);
+    Toggle(-lineSet_, false);
+    EXPECT_TRUE(pane_->Selection({}).Empty());
+
+    // A collapsed grid checked whole passes the whole-grids rule; unchecked, it falls back on nothing.
+    Toggle(-grid_, true);
+    const SLineSelection grid = pane_->Selection({true, false, false, false});
+    ASSERT_EQ(grid.collections.size(), 1U);
+    EXPECT_TRUE(grid.collections[0].whole);
+    EXPECT_EQ(grid.collections[0].lines.size(), gridLines_.size());
+    EXPECT_EQ(pane_->CheckedItems(true), (std::vector<int>{-grid_}));
+    Toggle(0, false);
+    EXPECT_FALSE(CProjectTreeModel::IsChecked(item(-grid_)));
+    EXPECT_TRUE(pane_->CheckedItems(false).empty());
+}
+
+TEST_F(ProjectTreeLazyTest, ARefreshOfOneCollectionReadsOnlyItsLines) {
+    // A collection whose rows were never made has no line to bring up to date.
+    EXPECT_EQ(pane_->RefreshTree(lineSet_, 0), 1);
+    EXPECT_EQ(pane_->LinesRead(), 0);
+    Expand(lineSet_);
+    Expand(grid_);
+    const long before = pane_->LinesRead();
+    EXPECT_EQ(pane_->RefreshTree(grid_, 0), 1);
+    EXPECT_EQ(pane_->LinesRead() - before, static_cast<long>(gridLines_.size()));
+    EXPECT_EQ(pane_->RefreshTree(lineSet_, 0), 1);
+    EXPECT_EQ(pane_->LinesRead() - before, static_cast<long>(gridLines_.size() + setLines_.size()));
 }
 
 }  // namespace

@@ -74,22 +74,18 @@ protected:
 
     /// Checks exactly these lines in the project explorer.
     void CheckOnly(const std::vector<ELine>& lines) {
-        CViewTree& tree = *explorer_->Tree();
-        QTreeWidgetItem* root = tree.topLevelItem(0);
-        ASSERT_NE(root, nullptr);
-        Uncheck(*root);
+        CProjectTreeModel& model = *explorer_->Model();
+        ASSERT_TRUE(model.Root().isValid());
+        Uncheck(model, model.Root());
         for (const ELine line : lines) {
             const int id = line <= kLine03 ? frame_->setLines[line] : frame_->gridLines[line - kGrid1];
-            QTreeWidgetItem* found = nullptr;
-            for (int i = 0; !found && i < root->childCount(); ++i) found = tree.FindChild(root->child(i), id);
-            ASSERT_NE(found, nullptr) << id;
-            found->setCheckState(0, Qt::Checked);
+            ASSERT_TRUE(frame_->CheckTreeItem(id, true)) << id;
         }
     }
 
-    static void Uncheck(QTreeWidgetItem& item) {
-        for (int i = 0; i < item.childCount(); ++i) Uncheck(*item.child(i));
-        item.setCheckState(0, Qt::Unchecked);
+    static void Uncheck(CProjectTreeModel& model, const QModelIndex& item) {
+        for (int i = 0; i < model.rowCount(item); ++i) Uncheck(model, model.index(i, 0, item));
+        model.setData(item, Qt::Unchecked, Qt::CheckStateRole);
     }
 
     /// Runs the command from its menu entry (which must be enabled); every box gets OK, every other dialog

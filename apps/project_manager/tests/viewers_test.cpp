@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMdiArea>
@@ -175,9 +176,9 @@ TEST_F(ViewersTest, EveryArgumentArrivesAsOneItem) {
     EXPECT_TRUE(doc().IsModified());
 
     // Checked in the tree, with another item current.
-    CViewTree& tree = *explorer().Tree();
-    QTreeWidgetItem* item = CProjectTreeView::FindItemByData(awkward, tree.topLevelItem(0));
-    ASSERT_NE(item, nullptr);
+    CProjectTreeModel& tree = *explorer().Model();
+    const QModelIndex item = explorer().ItemIndex(awkward);
+    ASSERT_TRUE(item.isValid());
     tree.SetChecked(item, true);
     explorer().UpdateParentChecks();
     doc().SelectItem(-frame_->grid, true);
@@ -261,9 +262,9 @@ TEST_F(ViewersTest, EnableRulesFollowTheSelection) {
         {-frame_->grid, false, false, false, true},
         {-frame_->grid, true, true, false, true},
     };
-    CViewTree& tree = *explorer().Tree();
-    QTreeWidgetItem* line = CProjectTreeView::FindItemByData(frame_->setLines.at(2), tree.topLevelItem(0));
-    ASSERT_NE(line, nullptr);
+    CProjectTreeModel& tree = *explorer().Model();
+    const QModelIndex line = explorer().ItemIndex(frame_->setLines.at(2));
+    ASSERT_TRUE(line.isValid());
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.item) + (c.checkLine ? " checked" : ""));
         tree.SetChecked(line, c.checkLine);
@@ -322,8 +323,8 @@ TEST_F(PreviewsTest, TheLinePreviewOpensOnceAndFollowsTheLine) {
     EXPECT_EQ(doc().CurrentCollection()->Id(), frame_->lineSet);
     EXPECT_EQ(preview->shown, doc().CurrentLine());
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(CViewTree::ItemData(explorer().Tree()->currentItem()), doc().CurrentLine()->Id());
-    EXPECT_TRUE(explorer().Tree()->currentItem()->font(0).bold());
+    EXPECT_EQ(CProjectTreeModel::ItemData(explorer().Tree()->currentIndex()), doc().CurrentLine()->Id());
+    EXPECT_TRUE(explorer().Tree()->currentIndex().data(Qt::FontRole).value<QFont>().bold());
 
     const auto set = project().Collection(frame_->lineSet);
     const auto other = set->Line(frame_->setLines.at(2));
