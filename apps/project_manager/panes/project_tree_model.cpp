@@ -315,10 +315,6 @@ void CProjectTreeModel::SetChecked(const QModelIndex& index, bool checked) {
     Changed(node, {Qt::CheckStateRole});
 }
 
-bool CProjectTreeModel::Bold(const QModelIndex& index) const {
-    return index.isValid() && Node(index)->bold;
-}
-
 void CProjectTreeModel::MoveBold(const QModelIndex& index) {
     const SNode* target = Node(index);
     const std::function<void(SNode*)> walk = [&](SNode* node) {

@@ -4,6 +4,7 @@
 // (or the pane needs them): until then the collection keeps which of its lines are checked as ids.
 
 #include <QAbstractItemModel>
+#include <QByteArray>
 #include <QFont>
 #include <QIcon>
 #include <QString>
@@ -81,6 +82,7 @@ public:
     void SetPendingChecks(const QModelIndex& collection, std::vector<int> lines);
     /// The lines of an unfetched collection are re-read (their status too) when they are fetched.
     void SetRestatus(const QModelIndex& collection);
+    /// How many lines an unfetched collection has (whether it shows an expander).
     void SetLineCount(const QModelIndex& collection, int lineCount);
 
     void SetText(const QModelIndex& index, const QString& text);
@@ -89,7 +91,6 @@ public:
     void SetChecked(const QModelIndex& index, bool checked);
     /// `index` alone is drawn bold.
     void MoveBold(const QModelIndex& index);
-    bool Bold(const QModelIndex& index) const;
     /// Sorts the children of `parent` in natural order (Orlo::DictionaryCompare, case ignored) of the texts
     /// `key` gives; equal keys keep their order. The views keep their current and expanded rows.
     void SortChildren(const QModelIndex& parent, const std::function<std::string(const QModelIndex&)>& key);

@@ -66,7 +66,7 @@ public:
     CVADRO_ProjectDoc* ActiveDocument() const { return ActiveDocument(app_); }
     /// The document the program's panes show.
     static CVADRO_ProjectDoc* ActiveDocument(const CVADRO_ProjectApp& app);
-    /// Rebuilds the whole tree.
+    /// Rebuilds the whole tree: the project and its collections, whose lines are read when each opens.
     void FillTree();
     /// Text labels on the toolbar's buttons.
     void EnableTextLabels(bool enable);
