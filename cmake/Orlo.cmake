@@ -37,11 +37,7 @@ function(orlo_library NAME)
     # A suite named *Child holds bodies that a test of the same program starts in a child process it
     # set up (another program folder, an environment); run alone they would mean nothing, so ctest
     # does not list them.
-    gtest_discover_tests(${NAME}_tests
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      TEST_FILTER "-*Child.*"
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      DISCOVERY_TIMEOUT 60)
+    orlo_add_gtest_chunks(${NAME}_tests EXCLUDE "Child$" ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
   if(ORLO_TESTS AND NOT ORLO_FUZZ)
     orlo_link_test(${NAME} NEEDS ${ARG_NEEDS})
@@ -134,4 +130,38 @@ function(orlo_library_variant NAME VARIANT)
     add_custom_target(orlo_library_variants)
   endif()
   add_dependencies(orlo_library_variants ${_target})
+endfunction()
+
+# orlo_add_gtest_chunks(TARGET [WORKING_DIRECTORY dir] [EXCLUDE regex] [ENVIRONMENT NAME=VALUE...])
+# Registers TARGET's tests with ctest a few to a process (cmake/orlo_test_chunks.cmake says why): a
+# suite of up to five tests is one ctest test named after the suite; a larger suite is cut into parts
+# "Suite#1", "Suite#2", ... that ctest runs side by side. The list is made each time the program is
+# linked, so a test added or removed needs no new configure.
+set(ORLO_GTEST_CHUNK 5)
+function(orlo_add_gtest_chunks TARGET)
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY;EXCLUDE" "ENVIRONMENT" ${ARGN})
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(_ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_chunks.cmake)
+  set(_include_file ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_chunks_include.cmake)
+  add_custom_command(TARGET ${TARGET} POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+            -D TEST_EXECUTABLE=$<TARGET_FILE:${TARGET}>
+            -D TEST_WORKING_DIR=${ARG_WORKING_DIRECTORY}
+            -D CTEST_FILE=${_ctest_file}
+            -D CHUNK=${ORLO_GTEST_CHUNK}
+            "-D EXCLUDE=${ARG_EXCLUDE}"
+            "-D ENVIRONMENT=${ARG_ENVIRONMENT}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/orlo_test_chunks.cmake
+    BYPRODUCTS ${_ctest_file}
+    VERBATIM)
+  # Until the program is built, ctest shows one test that says so instead of none.
+  file(WRITE ${_include_file}
+       "if(EXISTS \"${_ctest_file}\")\n"
+       "  include(\"${_ctest_file}\")\n"
+       "else()\n"
+       "  add_test(${TARGET}_NOT_BUILT ${TARGET}_NOT_BUILT)\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include_file})
 endfunction()

@@ -42,8 +42,9 @@ TEST(DataExportTest, RowsInBothFormats) {
 
 TEST(DataExportTest, FolderNameAndStreamFailures) {
     ScratchDir dir;
-    setenv("HOME", dir.path().c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    // The documents folder is the home's own: no user-dirs file in a configuration folder that is empty.
+    const Orlo::Testing::ScopedEnv home("HOME", dir.path());
+    const Orlo::Testing::ScopedEnv config("XDG_CONFIG_HOME", dir / ".config");
     Orlo::ExportFile binary(true);
     EXPECT_EQ(binary.Directory(), dir / "Documents");
     EXPECT_EQ(binary.Open("x.bin"), -1);  // the documents folder does not exist here

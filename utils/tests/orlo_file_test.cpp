@@ -94,7 +94,8 @@ TEST(FileNamesTest, SplitAndMergeWindowsPaths) {
 
 TEST(WorkFolderTest, TempdirIsPrivateUniqueAndNeverAnExistingFolder) {
     ScratchDir dir;
-    setenv("TMPDIR", dir.path().c_str(), 1);
+    // Put back as it was when the test ends, however it ends: the tests after it keep their own.
+    const Orlo::Testing::ScopedEnv tmp("TMPDIR", dir.path());
     const fs::path a = cfile::tempdir("orlo_qrb", true);
     const fs::path b = cfile::tempdir("orlo_qrb", true);
     EXPECT_NE(a, b);
@@ -121,7 +122,6 @@ TEST(WorkFolderTest, TempdirIsPrivateUniqueAndNeverAnExistingFolder) {
     fs::permissions(dir / "orlo_qrb", fs::perms::all);
     cfile::tempdir("orlo_qrb", true);
     EXPECT_EQ(Mode(dir / "orlo_qrb"), 0700u);
-    unsetenv("TMPDIR");
 }
 
 TEST(WorkFolderTest, ChangeDirectoryRestoresAndReportsFailure) {

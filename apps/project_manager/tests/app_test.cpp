@@ -83,7 +83,9 @@ protected:
         WriteFileBytes(SettingsFile(), "[Settings]\n" + settings);
     }
 
-    ScratchDir scratch_{"app-test"};
+    // Below the program's homes: Qt keeps the configuration folder it first read for the rest of the
+    // process and writes its own settings there after this test's folder has gone.
+    ScratchDir scratch_{"app-test", Orlo::Testing::ProgramHomes()};
     Orlo::Testing::ScopedEnv home_{"HOME", scratch_ / "home"};
     Orlo::Testing::ScopedEnv config_{"XDG_CONFIG_HOME", scratch_ / "config"};
     Orlo::Testing::ScopedEnv tmp_{"TMPDIR", scratch_ / "tmp"};

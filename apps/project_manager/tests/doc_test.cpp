@@ -48,7 +48,9 @@ struct SSeenDialog {
 class DocTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
-        scratch_ = std::make_unique<Testing::ScratchDir>("doc51");
+        // Below the program's homes: Qt keeps the home and configuration folders it first read for the
+        // rest of the process and writes there after this test's folder has gone.
+        scratch_ = std::make_unique<Testing::ScratchDir>("doc51", Testing::ProgramHomes());
         home_ = scratch_->path() / "home";
         for (const fs::path& folder : {home_ / "Documents", home_ / ".config", scratch_->path() / "tmp"})
             fs::create_directories(folder);

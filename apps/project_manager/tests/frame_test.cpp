@@ -104,7 +104,9 @@ protected:
     }
 
     std::deque<Orlo::Testing::ScopedEnv> env_;
-    Testing::ScratchDir scratch_{"frame-test"};
+    // Below the program's homes: Qt keeps the home and configuration folders it first read for the
+    // rest of the process and writes there after this test's folder has gone.
+    Testing::ScratchDir scratch_{"frame-test", Testing::ProgramHomes()};
     std::unique_ptr<CVADRO_ProjectApp> app_;
     std::unique_ptr<CMainFrame> frame_;
     std::optional<CScopedModalAnswer> answer_;

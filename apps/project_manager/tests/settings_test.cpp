@@ -168,18 +168,17 @@ TEST_F(SettingsTest, ClearRemovesEverySetting) {
 }
 
 TEST_F(SettingsTest, TheFileLivesInTheUsersConfigurationFolder) {
-    const auto oldConfig = std::getenv("XDG_CONFIG_HOME") ? std::string(std::getenv("XDG_CONFIG_HOME")) : "";
-    const auto oldHome = std::getenv("HOME") ? std::string(std::getenv("HOME")) : "";
-    setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
-    setenv("HOME", (scratch_ / "home").c_str(), 1);
-    EXPECT_EQ(CAppSettings::DefaultPath("VADRO_Project"),
-              scratch_ / "config" / "Halvex Inc." / "VADRO_Project.ini");
+    // Both are put back as they were (set or not) when the test ends, for the tests after it.
+    const Orlo::Testing::ScopedEnv home("HOME", scratch_ / "home");
+    {
+        const Orlo::Testing::ScopedEnv config("XDG_CONFIG_HOME", scratch_ / "config");
+        EXPECT_EQ(CAppSettings::DefaultPath("VADRO_Project"),
+                  scratch_ / "config" / "Halvex Inc." / "VADRO_Project.ini");
+    }
     // A relative or empty XDG_CONFIG_HOME is ignored, as the base-directory rules say.
-    setenv("XDG_CONFIG_HOME", "relative", 1);
+    const Orlo::Testing::ScopedEnv relative("XDG_CONFIG_HOME", "relative");
     EXPECT_EQ(CAppSettings::DefaultPath("VADRO_Project"),
               scratch_ / "home" / ".config" / "Halvex Inc." / "VADRO_Project.ini");
-    setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    setenv("HOME", oldHome.c_str(), 1);
 }
 
 }  // namespace
