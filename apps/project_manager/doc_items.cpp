@@ -8,9 +8,6 @@
 
 #include <unistd.h>
 
-#include <QApplication>
-#include <QClipboard>
-#include <QMdiSubWindow>
 #include <QMimeData>
 #include <cstdint>
 #include <cstring>
@@ -21,10 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/doc_progress_p.h"
+#include "apps/project_manager/document_host.h"
 #include "apps/project_manager/message_hub.h"
-#include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
@@ -106,10 +104,11 @@ QString FormatOf(bool cut) {
                                    : CVADRO_ProjectApp::kClipboardCopyFormat);
 }
 
-void PutOnClipboard(const Project& project, const std::vector<SRecord>& records, bool cut) {
+void PutOnClipboard(IDocumentHost& host, const Project& project, const std::vector<SRecord>& records,
+                    bool cut) {
     auto data = std::make_unique<QMimeData>();
     data->setData(FormatOf(cut), EncodePayload(ClipboardIdentity(project), records));
-    QApplication::clipboard()->setMimeData(data.release());
+    host.SetClipboard(std::move(data));
 }
 
 /// The item to keep selected once items went: the current line or collection while it is there, else
@@ -135,9 +134,13 @@ void RefreshWholeTree(CVADRO_ProjectDoc& document) {
 // ------------------------------------------------------------------------------------------ deleting
 
 void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
-    Project& project = ProjectPtr();
     // The Edit menu's commands take a grid's lines one by one too: no whole-grid rule here.
-    const SLineSelection lines = Selection({});
+    ProcessCheckedItems(operation, Selection({}));
+}
+
+void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLineSelection& lines) {
+    Project& project = ProjectPtr();
+    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     const bool remove = operation == ItemOperation::RemoveObservations;
     const bool erase = operation == ItemOperation::Delete;
     const bool clip = !remove && !erase;
@@ -154,8 +157,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
             const QString question =
                 QStringLiteral("Are you sure you want to remove all observations from line: %1?")
                     .arg(QString::fromStdString(currentLine_->Name().string()));
-            if (app_.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) ==
-                    QMessageBox::Yes &&
+            if (host->AskYesNo(question, IDocumentHost::EMessageIcon::kWarning, false) &&
                 currentLine_->DeleteObservations(false)) {
                 RefreshTree(currentCollection_->Id());
                 SetModifiedFlag();
@@ -165,8 +167,8 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
         return;
     }
 
-    if (!clip && app_.AppMessageBoxRes(erase ? 114 : 115, QMessageBox::Yes | QMessageBox::No,
-                                       QMessageBox::Warning, QMessageBox::No) != QMessageBox::Yes)
+    if (!clip && !host->AskYesNo(QString::fromUtf8(AppString(erase ? 114 : 115)),
+                                 IDocumentHost::EMessageIcon::kWarning, true))
         return;
 
     const Ui::CWaitCursor wait;
@@ -231,7 +233,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
     if (progress) progress->Stop();
 
     if (clip && !records.empty()) {
-        PutOnClipboard(project, records, operation == ItemOperation::Cut);
+        PutOnClipboard(*host, project, records, operation == ItemOperation::Cut);
         clipboardItemCount = static_cast<int>(records.size());
     }
     if (!clip) {
@@ -250,10 +252,10 @@ bool CVADRO_ProjectDoc::DeleteSelection() {
         QStringLiteral("Are you sure you want to delete %1 \"%2\"?")
             .arg(QLatin1String(line ? "line" : "collection"), QString::fromStdString(name));
     bool deleted = false;
-    if (app_.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                           QMessageBox::No) == QMessageBox::Yes) {
+    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
+    if (host->AskYesNo(question, IDocumentHost::EMessageIcon::kWarning, true)) {
         // The 3D preview shows a grid: it must not outlive the grid's files.
-        if (!line && currentIsGrid_ && app_.previewFrame3D) app_.CloseSlicePreview();
+        if (!line && currentIsGrid_ && !app_.previewFrame3D.isNull()) app_.CloseSlicePreview();
         const Ui::CWaitCursor wait;
         try {
             DeleteItemRecords(collection, line);
@@ -262,7 +264,7 @@ bool CVADRO_ProjectDoc::DeleteSelection() {
             DisplayCErrorMsg(error);
         }
     }
-    if (app_.linePreviewFrame) app_.linePreviewFrame->update();
+    host->RedrawLinePreview();
     if (deleted) SelectItem(line ? -collection->Id() : 0, false);
     if (line)
         RefreshTree(collection->Id());
@@ -356,7 +358,7 @@ void CVADRO_ProjectDoc::CopySelectionToClipboard(bool cut) {
 
 bool CVADRO_ProjectDoc::PutItemOnClipboard(int collectionId, int lineId, bool cut) {
     if (collectionId == 0 || !project_) return false;
-    PutOnClipboard(*project_, {{collectionId, lineId}}, cut);
+    PutOnClipboard(*MakeDocumentHost(app_), *project_, {{collectionId, lineId}}, cut);
     clipboardItemCount = 1;
     return true;
 }
@@ -364,8 +366,9 @@ bool CVADRO_ProjectDoc::PutItemOnClipboard(int collectionId, int lineId, bool cu
 void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
     const Ui::CWaitCursor wait;
     Project& project = ProjectPtr();
+    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     const bool fromClipboard = data == nullptr;
-    if (fromClipboard) data = QApplication::clipboard()->mimeData();
+    if (fromClipboard) data = host->Clipboard();
     if (!data) return;
     const bool cut = !data->hasFormat(FormatOf(false));
     if (!data->hasFormat(FormatOf(cut))) return;
@@ -420,20 +423,20 @@ void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
 
     SelectItem(SurvivingItem(project, currentCollection_, currentLine_), false);
     RefreshTree(currentCollection_ ? currentCollection_->Id() : 0);
-    if (cut && app_.linePreviewFrame) app_.linePreviewFrame->update();
+    if (cut) host->RedrawLinePreview();
     UpdateAllViews(kHintContents);
     // What was moved is gone from its place: the cut data would name nothing any more. A failed paste
     // keeps it, so the user can try again.
     if (cut && !failed && fromClipboard) {
         ClearOwnClipboard();
         clipboardItemCount = 0;
-        if (CProjectTreeView* explorer = ProjectExplorer()) explorer->UpdateParentChecks();
+        host->UpdateExplorerChecks();
     }
     if (pasted) SetModifiedFlag();
     if (missed)
-        app_.AppMessageBox(QStringLiteral("Some objects were note pasted from the clipboard because they no "
-                                          "longer exist in your project."),
-                           QMessageBox::Ok);
+        host->ShowMessage(QStringLiteral("Some objects were note pasted from the clipboard because they no "
+                                         "longer exist in your project."),
+                          IDocumentHost::EMessageIcon::kNone);
 }
 
 bool CVADRO_ProjectDoc::PasteClipboardItem(int collectionId, int lineId, bool cut) {
@@ -485,9 +488,10 @@ bool CVADRO_ProjectDoc::CopyLineToCollection(int lineId, std::shared_ptr<DB::CDB
 }
 
 void CVADRO_ProjectDoc::ClearOwnClipboard() {
-    QClipboard* clipboard = QApplication::clipboard();
-    const QMimeData* data = clipboard->mimeData();
-    if (data && (data->hasFormat(FormatOf(false)) || data->hasFormat(FormatOf(true)))) clipboard->clear();
+    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
+    const QMimeData* data = host->Clipboard();
+    if (data && (data->hasFormat(FormatOf(false)) || data->hasFormat(FormatOf(true))))
+        host->SetClipboard(nullptr);
 }
 
 }  // namespace Orlo::ProjectManager

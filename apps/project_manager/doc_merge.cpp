@@ -6,7 +6,6 @@
 // The merged pair itself is written by the core (core/line_merge.h) as a stream through one buffer; the
 // document gathers the lines' files, imports the result and carries the observations over.
 
-#include <QMessageBox>
 #include <QStringList>
 #include <algorithm>
 #include <filesystem>
@@ -16,14 +15,11 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/core/line_merge.h"
-#include "apps/project_manager/dialogs/merge_dlg.h"
 #include "apps/project_manager/doc_progress_p.h"
-#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/modal_run.h"
 #include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "utils/core/numeric.h"
@@ -67,30 +63,17 @@ struct SAcquisition {
     }
 };
 
-/// The merge dialog's view of the document.
-class CMergeList : public IMergeLines {
-public:
-    explicit CMergeList(CVADRO_ProjectDoc& document) : document_(document) {}
-    void SelectedLineNames(QStringList& names) const override { document_.SelectedLineNames(names); }
-    void SwapEntries(int a, int b) override {
-        auto& lines = *document_.SelectedLines;
-        if (a < 0 || b < 0 || std::size_t(a) >= lines.size() || std::size_t(b) >= lines.size()) return;
-        std::swap(lines[std::size_t(a)], lines[std::size_t(b)]);
-    }
-    void MergeLines(const QString& name) override { document_.MergeLines(name); }
-
-private:
-    CVADRO_ProjectDoc& document_;
-};
-
 }  // namespace
 
 // ------------------------------------------------------------------------------------ the selected lines
 
 void CVADRO_ProjectDoc::CollectSelectedLines(bool fallBackToSelection) {
+    CollectSelectedLines(Selection({.fallBackOnSelection = fallBackToSelection}));
+}
+
+void CVADRO_ProjectDoc::CollectSelectedLines(const SLineSelection& lines) {
     if (!SelectedLines) SelectedLines = std::make_shared<std::vector<std::shared_ptr<DB::CDBGprLine>>>();
     SelectedLines->clear();
-    const SLineSelection lines = Selection({.fallBackOnSelection = fallBackToSelection});
     if (lines.Empty()) return;
     ForEachLine(
         lines, {},
@@ -113,13 +96,9 @@ void CVADRO_ProjectDoc::SelectedLineNames(QStringList& names) const {
 
 // ------------------------------------------------------------------------------------------- the command
 
-void CVADRO_ProjectDoc::OnMergeLines() {
-    CollectSelectedLines(false);
-    const auto& lines = *SelectedLines;
-    if (lines.size() < 2) {
-        app_.AppMessageBox("More than one line must be checked to run Merge", QMessageBox::Ok);
-        return;
-    }
+QString CVADRO_ProjectDoc::MergeRefusal() const {
+    const auto lines = SelectedLines ? *SelectedLines : std::vector<std::shared_ptr<DB::CDBGprLine>>();
+    if (lines.size() < 2) return QStringLiteral("More than one line must be checked to run Merge");
     std::optional<SAcquisition> first;
     for (const auto& line : lines) {
         const auto header = line->GetGprParam();
@@ -128,21 +107,17 @@ void CVADRO_ProjectDoc::OnMergeLines() {
         if (!first) {
             first = settings;
         } else if (!(settings == *first)) {
-            app_.AppMessageBox(
+            return QStringLiteral(
                 "The checked lines cannot be merged due to differing acquisition settings.\nAll lines must "
                 "have the same: \n\nSurvey Type \nFrequency \nStep Size \nTime Sampling Interval \nAntenna "
-                "Separation",
-                QMessageBox::Ok);
-            return;
+                "Separation");
         }
     }
-    CMergeList list(*this);
-    CMergeDlg dialog(list, app_.MainFrame());
-    RunModal(dialog);
+    return {};
 }
 
-void CVADRO_ProjectDoc::MergeLines(const QString& name) {
-    if (!SelectedLines || SelectedLines->size() < 2) return;
+QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
+    if (!SelectedLines || SelectedLines->size() < 2) return {};
     Project& project = ProjectPtr();
     const fs::path work = project.WorkDir();
 
@@ -151,13 +126,11 @@ void CVADRO_ProjectDoc::MergeLines(const QString& name) {
     std::string clean = typed;
     const std::optional<fs::path> output =
         cfile::SanitizeName(clean, false) && clean == typed ? CheckedJoin(work, typed + ".HD") : std::nullopt;
-    if (!output) {
-        app_.AppMessageBox(QString("\"%1\" cannot be the name of the merged line: give a file name without "
-                                   "folders or characters that file names may not hold.")
-                               .arg(name),
-                           QMessageBox::Ok, QMessageBox::Warning);
-        return;
-    }
+    if (!output)
+        return QString(
+                   "\"%1\" cannot be the name of the merged line: give a file name without "
+                   "folders or characters that file names may not hold.")
+            .arg(name);
 
     try {
         // Every line's header and where its files are, before anything is written.
@@ -191,23 +164,23 @@ void CVADRO_ProjectDoc::MergeLines(const QString& name) {
             case LineMerge::EOutcome::Merged:
                 break;
             case LineMerge::EOutcome::Cancelled:
-                return;
+                return {};
             case LineMerge::EOutcome::OutOfMemory: {
                 const std::shared_ptr<WinMessenger> messenger = app_.Messenger();
                 progress.Stop();
                 if (messenger)
                     messenger->ErrorMessage("Failed to merge line [" + lines.front()->Name().string() +
                                             "]. Error: Out of memory.");
-                return;
+                return {};
             }
             case LineMerge::EOutcome::TracesNotWritten:
                 progress.Fail(CError(
                     -1600, "Failed to save the merged line! Error: Error writing gpr data-file", 5, kSource));
-                return;
+                return {};
             case LineMerge::EOutcome::HeaderNotWritten:
                 progress.Fail(CError(
                     -1600, "Failed to save the merged line! Error: Error writing gpr meta-file", 5, kSource));
-                return;
+                return {};
         }
 
         // Into the lines' own lineset when they all came from one, else into a new one.
@@ -237,6 +210,7 @@ void CVADRO_ProjectDoc::MergeLines(const QString& name) {
     } catch (const CError& error) {
         if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
     }
+    return {};
 }
 
 // ------------------------------------------------------------------------------------------ commands

@@ -1,7 +1,6 @@
 // Where the project and its grids lie: the relationship wizards, the fits from GPS data, undefining the
 // project's relationship, resetting it to north, and the GPS latency and antenna offset of lines.
 
-#include <QMessageBox>
 #include <QString>
 #include <array>
 #include <memory>
@@ -12,8 +11,6 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/doc_progress_p.h"
-#include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/database.h"
@@ -21,7 +18,6 @@
 #include "database/records/coordinate_system.h"
 #include "database/records/gpr_line.h"
 #include "database/records/position_set.h"
-#include "dialogs/modal_run.h"
 #include "dialogs/win_messenger.h"
 #include "project/project.h"
 #include "transform/coordinate_relationship.h"
@@ -29,10 +25,6 @@
 #include "utils/core/measure.h"
 #include "utils/gps/cgps.h"
 #include "utils/gps/gps.h"
-
-#include "apps/project_manager/dialogs/gps_latency_dlg.h"
-#include "apps/project_manager/dialogs/gps_offset_dlg.h"
-#include "apps/project_manager/dialogs/transformation_wizard.h"
 
 namespace Orlo::ProjectManager {
 
@@ -71,41 +63,20 @@ bool ZoneValid(const Zone& zone) {
 
 // ------------------------------------------------------------------------------------------ wizards
 
-void CVADRO_ProjectDoc::OnGridPositionWizard() {
+void CVADRO_ProjectDoc::SetGridRelationship(const Transform::SCoordinateRelationship& relationship) {
     if (!currentCollection_ || !currentCollection_->CoordinateSystem()) return;
-    const Enum<UNIT_TYPE> units = project_->DisplayUnits();
-    const DB::SCoordinateSystem current = currentCollection_->CoordinateSystem()->GetTransformation(units);
-    CTransformationWizard wizard(QString::fromStdString(currentCollection_->Name().string()), units, current,
-                                 nullptr, app_.MainFrame());
-    if (RunModal(wizard) != QDialog::Accepted) return;
-    currentCollection_->SetRelationshipToProject(wizard.Relationship().Get(), units);
+    currentCollection_->SetRelationshipToProject(relationship, project_->DisplayUnits());
     currentCollection_->Write();
     RefreshCaches();
     UpdateAllViews(kHintContents);
     SetModifiedFlag();
 }
 
-void CVADRO_ProjectDoc::OnProjectPositionWizard() {
-    const auto global = project_->GetGlobalCoordinateSystem(1);
-    if (!global) return;
-    const Enum<UNIT_TYPE> units = project_->DisplayUnits();
-    // A zone, even one not yet chosen, makes it the project-to-global wizard.
-    std::shared_ptr<Zone> zone = project_->UTMZone();
-    if (!zone) zone = std::make_shared<Zone>(0, ' ');
-    CTransformationWizard wizard(QStringLiteral("Project to Global Transformation"), units,
-                                 global->GetTransformation(kMetres), zone, app_.MainFrame());
-    if (RunModal(wizard) != QDialog::Accepted) return;
-    const Zone chosen{wizard.Zone(), wizard.Hemisphere()};
-    project_->SetGlobalCoordinateSystem(wizard.Relationship().Get(), ZoneValid(chosen) ? &chosen : nullptr);
+void CVADRO_ProjectDoc::SetProjectRelationship(const Transform::SCoordinateRelationship& relationship,
+                                               const std::pair<int, char>& zone) {
+    project_->SetGlobalCoordinateSystem(relationship, ZoneValid(zone) ? &zone : nullptr);
     UpdateAllViews(kHintContents);
     SetModifiedFlag();
-}
-
-void CVADRO_ProjectDoc::OnItemPositionWizard() {
-    if (currentCollection_ && currentIsGrid_)
-        OnGridPositionWizard();
-    else if (!currentLine_)
-        OnProjectPositionWizard();
 }
 
 // -------------------------------------------------------------------------------------- automatic fits
@@ -116,11 +87,6 @@ bool CVADRO_ProjectDoc::FitRelationship(CTransformMatrix2D& pairs, CCoordinateRe
     double angle = 0;
     pairs.Get2DRelationship(global, local, angle);
     return relationship.Set(global, local, S2DPoint(0, 0), S2DPoint(0, 0), angle, Rel::eSecondarySource);
-}
-
-SLineSelection CVADRO_ProjectDoc::CheckedGridLinesCommandLine() const {
-    const CProjectTreeView* explorer = ProjectExplorer();
-    return explorer ? explorer->GridsSelection() : SLineSelection{};
 }
 
 bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationship, Zone& zone,
@@ -152,27 +118,17 @@ bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationshi
     return FitRelationship(*pairs, relationship);
 }
 
-void CVADRO_ProjectDoc::OnProjectPositionAuto() {
-    SLineSelection lines = Selection({});
-    if (lines.Empty()) lines = CheckedGridLinesCommandLine();
+bool CVADRO_ProjectDoc::FitProjectToGps(const SLineSelection& lines) {
     CCoordinateRelationship relationship = Identity();
     Zone zone{0, '\0'};
-    if (!AutoFitProjectToGps(relationship, zone, lines)) {
-        // Nothing was stored: without a word the click would look as if it had placed the project.
-        app_.AppMessageBox(
-            QStringLiteral(
-                "The project was not placed: the lines used (the checked lines, or every grid when "
-                "no line is checked) give too few GPS positions to fit it to.\nCheck lines with GPS "
-                "in the project tree and try again."),
-            QMessageBox::Ok, QMessageBox::Information);
-        return;
-    }
+    if (!AutoFitProjectToGps(relationship, zone, lines)) return false;
     // A zone the project already has is kept; without one, the lines' zone is taken, never a made-up one.
     const bool takeZone = !project_->UTMZoneValid() && ZoneValid(zone);
     project_->SetGlobalCoordinateSystem(relationship.Get(), takeZone ? &zone : nullptr);
     UpdateAllViews(kHintContents);
     // The stored relationship changed: without the flag the fit would be lost when the project closes.
     SetModifiedFlag();
+    return true;
 }
 
 void CVADRO_ProjectDoc::OnItemPositionAuto() {
@@ -229,10 +185,7 @@ void CVADRO_ProjectDoc::OnItemPositionAuto() {
     UpdateAllViews(kHintContents);
 }
 
-void CVADRO_ProjectDoc::OnUndefineProjectRelationship() {
-    if (app_.AppMessageBox(QStringLiteral("Are you sure you want to undo your Project->Global Relationship?"),
-                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) != QMessageBox::Yes)
-        return;
+void CVADRO_ProjectDoc::UndefineProjectRelationship() {
     const auto global = project_->GetGlobalCoordinateSystem(1);
     if (!global) return;
     global->SetTransformation(Identity().Get(), kMetres);
@@ -253,25 +206,10 @@ void CVADRO_ProjectDoc::OnResetToNorth() {
 
 // ------------------------------------------------------------------------------------ GPS corrections
 
-bool CVADRO_ProjectDoc::ConfirmGpsCorrectionOfProcessedLines() {
-    if (Selection({.fallBackOnSelection = true, .processedOnly = true}).Empty()) return true;
-    return app_.AppMessageBox(
-               QStringLiteral(
-                   "Applying GPS corrections to processed lines may produce unexpected results. It "
-                   "is highly recommended that the GPS corrections be applied before processing "
-                   "the GPR data. Are you sure you want to continue?"),
-               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-}
-
 namespace {
 
-/// What a correction changes of a line's four values; the others are read from the line.
-struct SGpsCorrection {
-    std::optional<double> latency;
-    std::optional<std::array<double, 3>> offset;  ///< X, Y, Z in metres
-};
-
-bool ApplyCorrection(const std::shared_ptr<DB::CDBGprLine>& line, const SGpsCorrection& correction) {
+bool ApplyCorrection(const std::shared_ptr<DB::CDBGprLine>& line,
+                     const CVADRO_ProjectDoc::SGpsCorrection& correction) {
     if (!line) return true;             // a collection entry
     if (!line->HasGps()) return false;  // nothing corrected: alone it neither refreshes nor marks
     const std::array<double, 3> offset = correction.offset.value_or(
@@ -280,44 +218,20 @@ bool ApplyCorrection(const std::shared_ptr<DB::CDBGprLine>& line, const SGpsCorr
                                         offset[2], line->GPSFilterWidthM());
 }
 
-/// Corrects the lines the tree names; when any entry went through, the document is refreshed and marked
-/// modified.
-void ApplyToNamedLines(CVADRO_ProjectDoc& document, const std::shared_ptr<SGpsCorrection>& correction) {
-    const bool any = document.ForEachLine(
-        document.Selection({.fallBackOnSelection = true}), "",
-        [](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
-           const std::shared_ptr<void>& extra) {
-            return ApplyCorrection(line, *std::static_pointer_cast<SGpsCorrection>(extra));
-        },
-        correction);
-    if (!any) return;
-    document.OnCommand(kRefresh);
-    document.RefreshPanes(false);
-    document.SetModifiedFlag();
-}
-
 }  // namespace
 
-void CVADRO_ProjectDoc::OnGpsLatency() {
-    if (!ConfirmGpsCorrectionOfProcessedLines()) return;
-    CGPSLatencyDlg dialog(app_.MainFrame());
-    if (RunModal(dialog) != QDialog::Accepted) return;
-    auto correction = std::make_shared<SGpsCorrection>();
-    correction->latency = dialog.Latency();
-    ApplyToNamedLines(*this, correction);
-}
-
-void CVADRO_ProjectDoc::OnGpsOffset() {
-    if (!ConfirmGpsCorrectionOfProcessedLines()) return;
-    const Enum<UNIT_TYPE> units = project_->DisplayUnits();
-    CGPSOffsetDlg dialog(units, app_.MainFrame());
-    if (RunModal(dialog) != QDialog::Accepted) return;
-    // The dialog's height is up positive; the line keeps it down positive.
-    auto correction = std::make_shared<SGpsCorrection>();
-    correction->offset = std::array<double, 3>{Convert(dialog.Lateral(), units, kMetres, -1),
-                                               Convert(dialog.SurveyLine(), units, kMetres, -1),
-                                               Convert(-dialog.Height(), units, kMetres, -1)};
-    ApplyToNamedLines(*this, correction);
+void CVADRO_ProjectDoc::ApplyGpsCorrection(const SLineSelection& lines, const SGpsCorrection& correction) {
+    const bool any = ForEachLine(
+        lines, "",
+        [](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
+           const std::shared_ptr<void>& extra) {
+            return ApplyCorrection(line, *std::static_pointer_cast<const SGpsCorrection>(extra));
+        },
+        std::make_shared<SGpsCorrection>(correction));
+    if (!any) return;
+    OnCommand(kRefresh);
+    RefreshPanes(false);
+    SetModifiedFlag();
 }
 
 }  // namespace Orlo::ProjectManager

@@ -6,22 +6,19 @@
 // project's: each is joined below the work folder through the checked join before any file is read or
 // written, and a line whose names lead elsewhere is refused.
 
-#include <QDialog>
-#include <QMessageBox>
 #include <QVariant>
 #include <filesystem>
 #include <optional>
 
-#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/doc_progress_p.h"
+#include "apps/project_manager/document_host.h"
 #include "apps/project_manager/line_damage.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/modal_run.h"
 #include "dialogs/win_messenger.h"
 #include "platform/ui/wait_cursor.h"
 #include "processing/framework/corvel_process.h"
@@ -182,7 +179,6 @@ bool ProcessOne(SRun& run, const DB::CDBCollection& collection, DB::CDBGprLine& 
     return true;
 }
 
-constexpr const char* kCannotProcess = "The following line(s) cannot be processed:\n";
 constexpr const char* kProcessedAlready = "The following line(s) are already processed:\n";
 constexpr const char* kProcessingAgain =
     "The recipe will be applied to their processed data, on top of the processing done before, and its "
@@ -190,21 +186,13 @@ constexpr const char* kProcessingAgain =
     "the raw data.\nProceed?";
 
 /// A warning with Yes and No, No the default; true for Yes.
-bool AskYes(CVADRO_ProjectApp& app, const QString& question) {
-    return app.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                             QMessageBox::No) == QMessageBox::Yes;
-}
-
-/// Asks whether to undo the processing of the line, or of all checked lines without one; true for Yes.
-bool ConfirmUndo(CVADRO_ProjectApp& app, const DB::CDBGprLine* line) {
-    return AskYes(app, line ? QString("Are you sure you want to undo processing done to \"%1\"?")
-                                  .arg(QString::fromStdString(line->Name().string()))
-                            : QString("Are you sure you want to undo processing done to all checked lines?"));
+bool AskYes(IDocumentHost& host, const QString& question) {
+    return host.AskYesNo(question, IDocumentHost::EMessageIcon::kWarning, true);
 }
 
 /// Asks before a run that would process lines processed already, whose processed data the recipe would
 /// then be applied to; true when none is, or the user goes on.
-bool ConfirmProcessingAgain(CVADRO_ProjectApp& app, const Project& project, const SLineSelection& lines) {
+bool ConfirmProcessingAgain(IDocumentHost& host, const Project& project, const SLineSelection& lines) {
     std::string processed;
     {
         CProgress none(nullptr, "");
@@ -217,46 +205,13 @@ bool ConfirmProcessingAgain(CVADRO_ProjectApp& app, const Project& project, cons
         });
     }
     if (processed.empty()) return true;
-    return AskYes(app, QString::fromStdString(kProcessedAlready + processed) + kProcessingAgain);
+    return AskYes(host, QString::fromStdString(kProcessedAlready + processed) + kProcessingAgain);
 }
 
 }  // namespace
 
 SLineSelection CVADRO_ProjectDoc::CurrentLineSelection() const {
     return SLineSelection::Of(currentCollection_, currentLine_);
-}
-
-// ----------------------------------------------------------------------------------------- commands
-
-void CVADRO_ProjectDoc::OnProcess() {
-    OnProcessingCommand(kProcess);
-}
-
-void CVADRO_ProjectDoc::OnTreeProcess() {
-    OnProcessingCommand(kProcessTree);
-}
-
-void CVADRO_ProjectDoc::OnUndoProcess() {
-    SLineSelection lines = Selection({});
-    const bool checked = !lines.Empty();
-    if (!checked) {
-        if (!currentLine_) return;
-        lines = CurrentLineSelection();
-    }
-    if (!ConfirmUndo(app_, checked ? nullptr : currentLine_.get())) return;
-    UndoProcessing(lines);
-    OnRefresh();
-}
-
-void CVADRO_ProjectDoc::OnTreeUndoProcess() {
-    if (!ConfirmUndo(app_, currentLine_.get())) return;
-    if (currentLine_) {
-        UndoProcessing(CurrentLineSelection());
-        UpdateAllViews(kHintContents, FilesChanged(*this));
-    } else {
-        UndoProcessing(Selection({.fallBackOnSelection = true}));
-        OnRefresh();
-    }
 }
 
 // ------------------------------------------------------------------------------------ walking lines
@@ -313,12 +268,13 @@ bool CVADRO_ProjectDoc::ForEachLine(const SLineSelection& lines, const std::stri
 bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
                                       std::shared_ptr<Processing::IRecipe> recipe) {
     if (lines.Empty() || !recipe) return false;
+    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     // An export step writes files wherever its parameters say, and a received recipe may hide one.
     if (const std::string exporter = ExportProcess(*recipe); !exporter.empty()) {
-        app_.AppMessageBox(QString("The current recipe includes an export process (%1), which cannot be run "
-                                   "while processing lines.\nExport lines with the Export commands instead.")
-                               .arg(QString::fromStdString(exporter)),
-                           QMessageBox::Ok, QMessageBox::Warning);
+        host->ShowMessage(QString("The current recipe includes an export process (%1), which cannot be run "
+                                  "while processing lines.\nExport lines with the Export commands instead.")
+                              .arg(QString::fromStdString(exporter)),
+                          IDocumentHost::EMessageIcon::kWarning);
         return false;
     }
 
@@ -346,11 +302,11 @@ bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
                                  "from the line. \nThis process cannot be undone, are you sure you want to "
                                  "continue?")
                                  .arg(QString::fromStdString(process.Name()));
-        refused = !AskYes(app_, text);
+        refused = !AskYes(*host, text);
         return true;
     });
     if (refused) return false;
-    if (!ConfirmProcessingAgain(app_, ProjectPtr(), lines)) return false;
+    if (!ConfirmProcessingAgain(*host, ProjectPtr(), lines)) return false;
 
     SetModifiedFlag();
     const Ui::CWaitCursor wait;
@@ -384,11 +340,11 @@ bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
     emit app_.Hub().unitsChanged();
     emit app_.Hub().update();
     if (!recipe->noDataExplain.empty())
-        app_.AppMessageBox(QString::fromStdString(recipe->noDataExplain), QMessageBox::Ok,
-                           QMessageBox::Information);
+        host->ShowMessage(QString::fromStdString(recipe->noDataExplain),
+                          IDocumentHost::EMessageIcon::kInformation);
     if (!run.errors.empty()) {
-        app_.AppMessageBox(QString::fromStdString("Unable to process Line(s).\r\n" + run.errors),
-                           QMessageBox::Ok, QMessageBox::Information);
+        host->ShowMessage(QString::fromStdString("Unable to process Line(s).\r\n" + run.errors),
+                          IDocumentHost::EMessageIcon::kInformation);
         return false;
     }
     UpdateAllViews(kHintContents, FilesChanged(*this));
@@ -426,67 +382,12 @@ void CVADRO_ProjectDoc::UndoProcessing(const SLineSelection& lines) {
     emit app_.Hub().update();
     UpdateAllViews(kHintContents, FilesChanged(*this));
     if (!refused.empty())
-        app_.AppMessageBox(QString::fromStdString(
-                               "Unable to undo processing of Line(s) whose folder or file lies outside the "
-                               "project:\r\n" +
-                               refused),
-                           QMessageBox::Ok, QMessageBox::Warning);
-}
-
-// ------------------------------------------------------------------------------------------- routing
-
-bool CVADRO_ProjectDoc::OnProcessingCommand(int id) {
-    if (id != kProcess && id != kProcessTree) return false;
-    if (!project_) return true;
-    // The two ways to the processing dialog differ only in which lines come first: the main menu's takes
-    // the checked lines (else the selection's), the tree's the current line.
-    try {
-        // The current line alone, unless it is corrupted.
-        const auto currentLine = [this]() -> SLineSelection {
-            SLineSelection lines = CurrentLineSelection();
-            std::string corrupted;
-            if (!FindCorruptedLines(corrupted, lines)) {
-                const std::string damage = currentLine_ ? LineDamage(*currentLine_) : std::string();
-                app_.AppMessageBox(
-                    QString::fromStdString("This line cannot be processed" +
-                                           (damage.empty() ? std::string() : ": " + damage) + "."),
-                    QMessageBox::Ok, QMessageBox::Warning);
-                return {};
-            }
-            return lines;
-        };
-        // The checked lines, else the selection's; corrupted ones left out once the user agreed.
-        const auto checkedLines = [this](SLineSelection lines) -> SLineSelection {
-            std::string corrupted;
-            if (lines.Empty() || FindCorruptedLines(corrupted, lines)) return lines;
-            lines = Selection({.skipCorruptedLines = true, .fallBackOnSelection = true});
-            const QString text = QString::fromStdString(kCannotProcess + corrupted);
-            if (lines.Empty()) {
-                app_.AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
-                return {};
-            }
-            return AskYes(app_, text + "Proceed?") ? lines : SLineSelection{};
-        };
-        SLineSelection lines;
-        if (id == kProcessTree && currentLine_) {
-            lines = currentLine();
-        } else if (lines = Selection({.fallBackOnSelection = true}); !lines.Empty() || id == kProcessTree) {
-            lines = checkedLines(std::move(lines));
-        } else {
-            lines = currentLine();
-        }
-        const ProcessingDialogFactory& factory = app_.Services().processingDialog;
-        if (lines.Empty() || !factory) return true;
-
-        const bool feet = static_cast<int32_t>(project_->DisplayUnits()) == UNIT_TYPE::FOOT;
-        const std::unique_ptr<QDialog> dialog = factory(*this, feet, project_->WorkDir().string(), lines);
-        if (!dialog) return true;
-        RunModal(*dialog);
-        OnRefresh();
-    } catch (const CError& error) {
-        app_.AppMessageBox(QString::fromStdString(error.what()), QMessageBox::Ok);
-    }
-    return true;
+        MakeDocumentHost(app_)->ShowMessage(
+            QString::fromStdString(
+                "Unable to undo processing of Line(s) whose folder or file lies outside the "
+                "project:\r\n" +
+                refused),
+            IDocumentHost::EMessageIcon::kWarning);
 }
 
 }  // namespace Orlo::ProjectManager

@@ -3,12 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <QApplication>
-#include <QClipboard>
-#include <QCursor>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMimeData>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -18,9 +12,7 @@
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/document_host.h"
-#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/message_hub.h"
-#include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
@@ -86,7 +78,7 @@ void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
             if (line) app_.RetargetLinePreview(line);
             currentCollection_ = collection;
             currentIsGrid_ = collection->IsGrid();
-            if (!line && currentIsGrid_ && app_.previewFrame3D)
+            if (!line && currentIsGrid_ && !app_.previewFrame3D.isNull())
                 app_.ShowSlicePreview(this, false, collection);
         } else {
             currentCollection_.reset();
@@ -97,7 +89,8 @@ void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
         if (const auto messenger = app_.Messenger())
             messenger->ErrorMessage(error.what());
         else
-            app_.AppMessageBox(QString::fromStdString(error.what()), QMessageBox::Ok, QMessageBox::Critical);
+            MakeDocumentHost(app_)->ShowMessage(QString::fromStdString(error.what()),
+                                                IDocumentHost::EMessageIcon::kCritical);
     }
     if (SelectionChanged()) {
         if (refreshPanes) RefreshPanes(false);
@@ -107,10 +100,6 @@ void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
     // The commands' states follow the selection at once: a toolbar button or menu item shown before any
     // context menu opens must not keep the state of the item selected before.
     app_.Commands().UpdateAll();
-}
-
-CProjectTreeView* CVADRO_ProjectDoc::ProjectExplorer() const {
-    return app_.MainFrame() ? app_.MainFrame()->ProjectExplorer() : nullptr;
 }
 
 void CVADRO_ProjectDoc::SelectCollectionOrLine(int collectionId, int lineId) {
@@ -145,8 +134,7 @@ bool CVADRO_ProjectDoc::SelectionChanged() const {
 }
 
 SLineSelection CVADRO_ProjectDoc::Selection(const SSelectionOptions& options) const {
-    const CProjectTreeView* explorer = ProjectExplorer();
-    return explorer ? explorer->Selection(options) : SLineSelection{};
+    return MakeDocumentHost(app_)->ExplorerSelection(options);
 }
 
 void CVADRO_ProjectDoc::ShowTreeContextMenu(const QPoint& screenPoint) {
@@ -188,7 +176,7 @@ void CVADRO_ProjectDoc::SetDrawPositionSet(const std::string& name) {
 bool CVADRO_ProjectDoc::OpenWorkFile(const std::string& relativePath) {
     const QString name = QString::fromStdString(relativePath);
     const auto refuse = [this](const QString& text) {
-        app_.AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
+        MakeDocumentHost(app_)->ShowMessage(text, IDocumentHost::EMessageIcon::kWarning);
         return false;
     };
     // Attachments come with projects from anywhere: only a file of this work folder (the current one),
@@ -226,61 +214,6 @@ void CVADRO_ProjectDoc::SetDisplayUnits(int unit) {
     }
     UpdateAllViews(kHintUnits, unit);
     emit app_.Hub().unitsChanged();
-}
-
-bool CVADRO_ProjectDoc::UpdateItemCommand(int id, Ui::SCommandState& state) const {
-    // Without a project there is no item to act on (and nothing to add to).
-    const unsigned mask = project_ ? AllowedItemOperations() : 0;
-    const auto anyChecked = [this](bool wholeGridsOnly) {
-        const CMainFrame* frame = app_.MainFrame();
-        return frame != nullptr && !frame->CheckedItems(wholeGridsOnly).empty();
-    };
-    // The Edit menu's cut and delete act on the checked items when there are any: a grid checked with
-    // only some of its lines is none of them, and blocks the selection too.
-    const auto checkedOrSelection = [&](unsigned bit) {
-        return anyChecked(true) || ((mask & bit) != 0 && !anyChecked(false));
-    };
-    switch (id) {
-        case kAddLines:
-        case kNewLineset:
-        case kAddGrid:
-        case kAddLineset:
-            state.enabled = (mask & kOpAdd) != 0;
-            return true;
-        case kRename:
-            state.enabled = (mask & kOpRename) != 0;
-            return true;
-        case kEditCopy:
-            state.enabled = (mask & kOpCopy) != 0 || anyChecked(false);
-            return true;
-        case kEditCut:
-            state.enabled = checkedOrSelection(kOpCut);
-            return true;
-        case kDelete:
-            state.enabled = checkedOrSelection(kOpDelete);
-            return true;
-        case kEditPaste: {
-            const QMimeData* data = QApplication::clipboard()->mimeData();
-            state.enabled = (mask & kOpPaste) != 0 && data != nullptr &&
-                            (data->hasFormat(QString::fromLatin1(CVADRO_ProjectApp::kClipboardCopyFormat)) ||
-                             data->hasFormat(QString::fromLatin1(CVADRO_ProjectApp::kClipboardCutFormat)));
-            return true;
-        }
-        case kTreeCut:
-            state.enabled = (mask & kOpCut) != 0;
-            return true;
-        case kTreeCopy:
-            state.enabled = (mask & kOpCopy) != 0;
-            return true;
-        case kTreeDelete:
-            state.enabled = (mask & kOpDelete) != 0;
-            return true;
-        case kAttachFile:
-            state.enabled = project_ != nullptr;
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace Orlo::ProjectManager

@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "apps/project_manager/line_selection.h"
+
+class QMimeData;
+
 namespace Orlo::ProjectManager {
 
 class CChildFrame;
@@ -34,6 +38,26 @@ public:
     virtual void ClearPanes() = 0;
     /// The project explorer's context menu for the document's selection, at `screenPoint`.
     virtual void ShowTreeContextMenu(const CVADRO_ProjectDoc& document, const QPoint& screenPoint) = 0;
+    /// The lines the explorer's checks name, with `options` (empty without a main window). Only for the
+    /// document's work that has not yet been handed its lines by its command target.
+    virtual SLineSelection ExplorerSelection(const SSelectionOptions& options) const = 0;
+
+    /// How a message of the document looks.
+    enum class EMessageIcon { kNone, kInformation, kWarning, kCritical };
+    /// The document's message, in a box over the main window (over none without one), with one Ok.
+    virtual void ShowMessage(const QString& text, EMessageIcon icon) = 0;
+    /// The document's question, Yes or No (No the default button with `defaultNo`); true for Yes.
+    virtual bool AskYesNo(const QString& question, EMessageIcon icon, bool defaultNo) = 0;
+    /// Puts `data` on the system clipboard (none: empties it).
+    virtual void SetClipboard(std::unique_ptr<QMimeData> data) = 0;
+    /// What the system clipboard holds; none when empty.
+    virtual const QMimeData* Clipboard() const = 0;
+    /// The open line preview draws itself again (its line's records changed).
+    virtual void RedrawLinePreview() = 0;
+    /// The explorer's checks of collections follow their lines' checks again.
+    virtual void UpdateExplorerChecks() = 0;
+    /// The explorer's item of `item` (a line id, or minus a collection id) becomes its current item.
+    virtual void SelectExplorerItem(int item) = 0;
 
     /// The answers to the save question.
     enum class ESaveAnswer { kSave, kDiscard, kCancel };

@@ -3,15 +3,20 @@
 
 #include "apps/project_manager/document_host.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QMimeData>
 #include <algorithm>
 #include <system_error>
 
 #include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/tree_context_menu.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
@@ -36,6 +41,19 @@ bool IsInside(const fs::path& path, const fs::path& folder) {
     if (ec || f.empty()) return false;
     const auto mismatch = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
     return mismatch.first == f.end();
+}
+
+QMessageBox::Icon IconOf(IDocumentHost::EMessageIcon icon) {
+    switch (icon) {
+        case IDocumentHost::EMessageIcon::kInformation:
+            return QMessageBox::Information;
+        case IDocumentHost::EMessageIcon::kWarning:
+            return QMessageBox::Warning;
+        case IDocumentHost::EMessageIcon::kCritical:
+            return QMessageBox::Critical;
+        default:
+            return QMessageBox::NoIcon;
+    }
 }
 
 /// The main frame of the application, asked each time: the frame may come and go while a document
@@ -84,6 +102,46 @@ public:
 
     void ShowTreeContextMenu(const CVADRO_ProjectDoc& document, const QPoint& screenPoint) override {
         ProjectManager::ShowTreeContextMenu(document, app_.Commands(), app_.MainFrame(), screenPoint);
+    }
+
+    SLineSelection ExplorerSelection(const SSelectionOptions& options) const override {
+        const CMainFrame* main = app_.MainFrame();
+        const CProjectTreeView* explorer = main ? main->ProjectExplorer() : nullptr;
+        return explorer ? explorer->Selection(options) : SLineSelection{};
+    }
+
+    void ShowMessage(const QString& text, EMessageIcon icon) override {
+        app_.AppMessageBox(text, QMessageBox::Ok, IconOf(icon));
+    }
+
+    bool AskYesNo(const QString& question, EMessageIcon icon, bool defaultNo) override {
+        return app_.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, IconOf(icon), {},
+                                  defaultNo ? QMessageBox::No : QMessageBox::NoButton) == QMessageBox::Yes;
+    }
+
+    void SetClipboard(std::unique_ptr<QMimeData> data) override {
+        if (data)
+            QApplication::clipboard()->setMimeData(data.release());  // the clipboard owns it
+        else
+            QApplication::clipboard()->clear();
+    }
+
+    const QMimeData* Clipboard() const override { return QApplication::clipboard()->mimeData(); }
+
+    void RedrawLinePreview() override {
+        if (app_.linePreviewFrame) app_.linePreviewFrame->update();
+    }
+
+    void UpdateExplorerChecks() override {
+        const CMainFrame* main = app_.MainFrame();
+        if (CProjectTreeView* explorer = main ? main->ProjectExplorer() : nullptr)
+            explorer->UpdateParentChecks();
+    }
+
+    void SelectExplorerItem(int item) override {
+        const CMainFrame* main = app_.MainFrame();
+        if (CProjectTreeView* explorer = main ? main->ProjectExplorer() : nullptr)
+            explorer->SelectItemByData(item);
     }
 
     ESaveAnswer AskSaveChanges(const QString& name) override {

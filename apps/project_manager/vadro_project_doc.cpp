@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "apps/project_manager/app_strings.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/doc_progress_p.h"
@@ -101,7 +102,7 @@ bool CVADRO_ProjectDoc::OnNewDocument() {
     if (!made) {
         guard.reset();
         progress.Stop();
-        app_.AppMessageBoxRes(113, QMessageBox::Ok, QMessageBox::Critical);
+        Host(app_)->ShowMessage(QString::fromUtf8(AppString(113)), IDocumentHost::EMessageIcon::kCritical);
         app_.CloseMainWindow();
         return false;
     }
@@ -198,7 +199,7 @@ bool CVADRO_ProjectDoc::OnSaveDocument(const QString& path) {
         progress.Stop();
     } else {
         progress.Stop();
-        app_.AppMessageBox(kNotSaved, QMessageBox::Ok);
+        Host(app_)->ShowMessage(QString::fromUtf8(kNotSaved), IDocumentHost::EMessageIcon::kNone);
     }
     return saved;
 }

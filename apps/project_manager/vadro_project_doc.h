@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,7 @@ struct SReportDataAtPoint;
 namespace Transform {
 class CCoordinateRelationship;
 class CTransformMatrix2D;
+struct SCoordinateRelationship;
 }  // namespace Transform
 namespace Processing {
 class IRecipe;
@@ -64,7 +66,6 @@ class CVADRO_ProjectApp;
 class CChildFrame;
 class IPavementStructureSource;
 struct SPavementLine;
-class CProjectTreeView;
 
 /// The update hints (see the top of this file).
 enum EUpdateHint : int {
@@ -158,7 +159,8 @@ public:
     void RememberSelection();
     bool SelectionChanged() const;
     /// The lines a multi-line command acts on: the project tree's checks, with `options` (empty without a
-    /// main window).
+    /// main window). Asked of the host; the command targets read the explorer themselves
+    /// (CDocumentCommands::Selection) and hand the lines to the document's work.
     SLineSelection Selection(const SSelectionOptions& options) const;
     /// The project explorer's context menu for the selection (see tree_context_menu.h), shown by the host.
     void ShowTreeContextMenu(const QPoint& screenPoint);
@@ -181,26 +183,26 @@ public:
     /// later part of the program (the explorer's item commands, the reports) stays disabled, whatever its
     /// enable rule says, so that nothing enabled does nothing.
     static bool RunsCommand(int id);
-    /// The enable rules of the selection's item commands; false for a command that is not one of them.
-    bool UpdateItemCommand(int id, Ui::SCommandState& state) const;
 
     // ---------------------------------------------------------------- viewers and previews (doc_viewers.cpp)
     /// What every viewer is started with, one argument per option: "-units=m" (or "-units=ft"),
     /// "-project=<container>", "-workdir=<work folder>".
     std::vector<std::string> ViewerCommonArguments() const;
-    /// The line viewer's arguments: for the current line (`currentLine`), else for the tree's items.
-    std::vector<std::string> TrevanArguments(bool currentLine) const;
+    /// The line viewer's arguments: for the current line (`currentLine`), else the common ones and
+    /// `lines` (the explorer's selection as a viewer's argument list).
+    std::vector<std::string> TrevanArguments(bool currentLine,
+                                             const std::vector<std::string>& lines = {}) const;
     /// The slice viewer's arguments for the current collection: the common ones, then the grid file's path.
     std::vector<std::string> KordelArguments() const;
-    /// Selection() as a viewer's argument list (empty without a main window).
-    std::vector<std::string> LineArguments(bool refusePartlyCheckedGrids, bool skipCorruptedLines,
-                                           bool fallBackOnSelection, bool processedOnly) const;
-    /// Starts `program` (a file name in the program folder) with `arguments` and waits for its end with
-    /// the main window hidden; true when it was started and waited for.
-    bool LaunchViewer(const std::vector<std::string>& arguments, const std::string& program);
-    void OnTrevan();
-    void OnOpenTrevan();
-    void OnKordel();
+    /// Starts `program` (a file name in the program folder) with `arguments` and waits for its end; true
+    /// when it was started and waited for, else false with the reason in `failure`.
+    bool RunViewer(const std::vector<std::string>& arguments, const std::string& program,
+                   std::string& failure);
+    /// Readies the current grid for the slice viewer (its grid file written, its slices cleared) and
+    /// gives the viewer's arguments; false when the grid could not be prepared.
+    bool PrepareSliceViewer(std::vector<std::string>& arguments);
+    /// The current grid's slices and settings read again from beside its grid file.
+    void ReloadGridSettings();
     void OnOpenLinePreview() { OpenLinePreview(); }
     /// The line preview of the current line (the first line of the project when none is current).
     void OpenLinePreview();
@@ -208,13 +210,6 @@ public:
     // --------------------------------------------------------- processing and its undo (doc_processing.cpp)
     /// The current line alone; empty without a current line.
     SLineSelection CurrentLineSelection() const;
-    void OnProcess();
-    /// The processing dialog over the checked lines (kProcess) or the current line (kProcessTree); false
-    /// for any other command (the processing commands' target runs the undo handlers itself).
-    bool OnProcessingCommand(int id);
-    void OnTreeProcess();
-    void OnUndoProcess();
-    void OnTreeUndoProcess();
     /// Lists "<collection>/<line>" of every selected line whose record is not valid into `text` (cleared
     /// first); true when there is none.
     bool FindCorruptedLines(std::string& text, const SLineSelection& lines);
@@ -225,7 +220,8 @@ public:
     /// `title` non-empty shows a cancellable progress. True when a call returned true.
     bool ForEachLine(const SLineSelection& lines, const std::string& title, const LineCallback& callback,
                      std::shared_ptr<void> extra);
-    /// Runs the recipe over every selected line; true when every line went through without an error text.
+    /// Runs the recipe over every selected line (after the host's questions: a process that may delete
+    /// observations, lines processed already); true when every line went through without an error text.
     bool RunProcessing(const SLineSelection& lines, std::shared_ptr<Processing::IRecipe> recipe);
     /// Puts every selected processed line back to its raw files.
     void UndoProcessing(const SLineSelection& lines);
@@ -267,7 +263,11 @@ public:
 
     // --------------------------------------------- delete, rename, clipboard, drag and drop (doc_items.cpp)
     enum class ItemOperation { Cut = 0, Copy = 1, Delete = 2, RemoveObservations = 3 };
+    /// The operation on the explorer's checked lines (asked of the host).
     void ProcessCheckedItems(ItemOperation operation);
+    /// The operation on `lines`: a delete or a removal after the question, a cut or copy onto the
+    /// clipboard; with no line, on the current item.
+    void ProcessCheckedItems(ItemOperation operation, const SLineSelection& lines);
     /// Deletes the selected line or collection after a question; true when deleted.
     bool DeleteSelection();
     void DeleteItemRecords(std::shared_ptr<DB::CDBCollection> collection,
@@ -308,20 +308,19 @@ public:
     bool ForwardZoomToLinePreview(int id) const;
 
     // ------------------------- position relationships and GPS corrections (doc_positions.cpp)
-    /// The project-to-global wizard; on Finish its relationship and zone are stored.
-    void OnProjectPositionWizard();
-    /// The grid-to-project wizard of the current collection.
-    void OnGridPositionWizard();
-    /// The grid wizard for a current grid, else the project wizard when no line is current.
-    void OnItemPositionWizard();
-    /// Fits the project to global from the named lines' GPS positions (the checked lines, else every
-    /// grid's lines).
-    void OnProjectPositionAuto();
+    /// Stores the relationship a grid-to-project wizard of the current collection finished with.
+    void SetGridRelationship(const Transform::SCoordinateRelationship& relationship);
+    /// Stores the relationship the project-to-global wizard finished with, and `zone` when it is valid.
+    void SetProjectRelationship(const Transform::SCoordinateRelationship& relationship,
+                                const std::pair<int, char>& zone);
+    /// Fits the project to global from the GPS positions of `lines` and stores the fit (keeping a zone
+    /// the project has, else taking the lines'); false, nothing stored, when they give too few positions.
+    bool FitProjectToGps(const SLineSelection& lines);
     /// Fits the current grid through the global system, or (nothing current) the project from its grids
     /// and places its GPS linesets.
     void OnItemPositionAuto();
-    /// After a Yes: the identity relationship, not defined, and no zone.
-    void OnUndefineProjectRelationship();
+    /// The identity relationship, not defined, and no zone.
+    void UndefineProjectRelationship();
     void OnResetToNorth();
     /// The fit of the named lines' GPS positions to their local ones; `zone` gets the zone of the first
     /// line with GPS positions (untouched when none has). False when the walk found nothing or there are
@@ -332,12 +331,14 @@ public:
     /// project, as the global system holds it); false with fewer than two pairs.
     static bool FitRelationship(Transform::CTransformMatrix2D& pairs,
                                 Transform::CCoordinateRelationship& relationship);
-    /// Every grid of the project tree with all its lines.
-    SLineSelection CheckedGridLinesCommandLine() const;
-    /// The question asked when processed lines are among those to correct; true to go on.
-    bool ConfirmGpsCorrectionOfProcessedLines();
-    void OnGpsLatency();
-    void OnGpsOffset();
+    /// What a GPS correction changes of a line's four values; the others are read from the line.
+    struct SGpsCorrection {
+        std::optional<double> latency;
+        std::optional<std::array<double, 3>> offset;  ///< X, Y, Z in metres
+    };
+    /// Corrects the GPS of `lines`; when any entry went through, the document is refreshed and marked
+    /// modified.
+    void ApplyGpsCorrection(const SLineSelection& lines, const SGpsCorrection& correction);
     // --------------------------------------------------------------- line and slice exports
     // (doc_exports.cpp)
     /// The export kinds: line data copies the files, the others run their export process.
@@ -449,14 +450,17 @@ public:
     /// Refills SelectedLines from the checked lines (with `fallBackToSelection`, from the selection when
     /// none is checked), in the tree's order.
     void CollectSelectedLines(bool fallBackToSelection);
-    /// "Merge Lines": at least two checked lines of the same acquisition settings, then the merge dialog.
-    void OnMergeLines();
+    /// Refills SelectedLines from `lines`, in their order.
+    void CollectSelectedLines(const SLineSelection& lines);
+    /// Why SelectedLines cannot be merged (fewer than two, or differing acquisition settings); empty
+    /// when they can. CError when a line's header cannot be read.
+    QString MergeRefusal() const;
     /// Appends "<collection>/<line>" for each line of SelectedLines, in order.
     void SelectedLineNames(QStringList& names) const;
     /// Joins the lines of SelectedLines, in order, end to end into the new line `name` (a plain file name;
-    /// anything else is refused) and imports it. Nothing is written when the user cancels or memory runs
-    /// out; the partly written pair is removed.
-    void MergeLines(const QString& name);
+    /// anything else is refused: the refusal is returned, else nothing) and imports it. Nothing is written
+    /// when the user cancels or memory runs out; the partly written pair is removed.
+    QString MergeLines(const QString& name);
     /// A test seam: while it lives, the merges on this thread ask it with -1 before their record buffer
     /// is allocated (true fails that allocation as the system would; false lets it be made, so a test
     /// counts the buffers: one a merge, whatever the number and size of the lines) and with each line's
@@ -594,8 +598,6 @@ private:
     friend class CDocumentCommands;
     friend class CFileCommands;
 
-    /// The main window's project explorer; none without a main window.
-    CProjectTreeView* ProjectExplorer() const;
     bool CreateNewProject();
     bool OpenProject(const QString& path);
     bool SaveProjectAs(const QString& path);

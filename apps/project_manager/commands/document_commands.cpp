@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/panes/project_tree_view.h"
+#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/layer.h"
 #include "project/project.h"
@@ -58,7 +61,17 @@ CVADRO_ProjectApp& CDocumentCommands::App() const {
 }
 
 CProjectTreeView* CDocumentCommands::Explorer() const {
-    return doc_.ProjectExplorer();
+    const CMainFrame* main = App().MainFrame();
+    return main ? main->ProjectExplorer() : nullptr;
+}
+
+void CDocumentCommands::Refresh() {
+    doc_.OnRefresh();
+}
+
+SLineSelection CDocumentCommands::Selection(const SSelectionOptions& options) const {
+    const CProjectTreeView* explorer = Explorer();
+    return explorer ? explorer->Selection(options) : SLineSelection{};
 }
 
 // ------------------------------------------------------------------- the document's own commands

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/line_selection.h"
 #include "platform/ui/command_router.h"
 
 namespace Orlo::DB {
@@ -27,12 +28,21 @@ class CDocumentCommands : public Ui::ICommandTarget {
 public:
     explicit CDocumentCommands(CVADRO_ProjectDoc& document) : doc_(document) {}
 
+    /// The enable rules of the selection's item commands (the explorer's checks and the clipboard read
+    /// here); false for a command that is not one of them.
+    bool UpdateItemCommand(int id, Ui::SCommandState& state) const;
+
 protected:
     /// A project is open.
     bool Open() const;
     CVADRO_ProjectApp& App() const;
     /// The main window's project explorer; none without a main window.
     CProjectTreeView* Explorer() const;
+    /// The lines a multi-line command acts on: the explorer's checks, with `options` (empty without a
+    /// main window).
+    SLineSelection Selection(const SSelectionOptions& options) const;
+    /// The document's "Refresh": caches, tree, selection and views read again.
+    void Refresh();
 
     CVADRO_ProjectDoc& doc_;
 };
@@ -70,6 +80,18 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+
+    /// The explorer's selection as a viewer's argument list (empty without a main window).
+    std::vector<std::string> LineArguments(bool refusePartlyCheckedGrids, bool skipCorruptedLines,
+                                           bool fallBackOnSelection, bool processedOnly) const;
+    /// Starts `program` (a file name in the program folder) with `arguments` and waits for its end with
+    /// the main window hidden; true when it was started and waited for, else false after a message.
+    bool LaunchViewer(const std::vector<std::string>& arguments, const std::string& program);
+
+private:
+    void OnTrevan();
+    void OnOpenTrevan();
+    void OnKordel();
 };
 
 /// Processing and its undo.
@@ -79,6 +101,12 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+
+private:
+    /// The processing dialog over the checked lines (kProcess) or the current line (kProcessTree).
+    void OnProcessingCommand(int id);
+    void OnUndoProcess();
+    void OnTreeUndoProcess();
 };
 
 /// Flags and fiducials.
@@ -97,6 +125,25 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+
+private:
+    /// The project-to-global wizard; on Finish its relationship and zone are stored.
+    void OnProjectPositionWizard();
+    /// The grid-to-project wizard of the current collection.
+    void OnGridPositionWizard();
+    /// The grid wizard for a current grid, else the project wizard when no line is current.
+    void OnItemPositionWizard();
+    /// Fits the project to global from the checked lines' GPS positions (else every grid's lines); the
+    /// user is told when they give too few.
+    void OnProjectPositionAuto();
+    /// After a Yes: the identity relationship, not defined, and no zone.
+    void OnUndefineProjectRelationship();
+    /// Every grid of the project tree with all its lines.
+    SLineSelection CheckedGridLinesCommandLine() const;
+    /// The question asked when processed lines are among those to correct; true to go on.
+    bool ConfirmGpsCorrectionOfProcessedLines();
+    void OnGpsLatency();
+    void OnGpsOffset();
 };
 
 /// Line and slice exports.
@@ -151,6 +198,10 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+
+private:
+    /// "Merge Lines": at least two checked lines of the same acquisition settings, then the merge dialog.
+    void OnMergeLines();
 };
 
 /// The bridge-deck and pavement reports.

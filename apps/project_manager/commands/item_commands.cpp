@@ -1,14 +1,74 @@
 // The selection's item commands: adding to the project, delete, rename, the clipboard and attachments.
-// Their enable rules are the selection's (CVADRO_ProjectDoc::UpdateItemCommand).
+// Their enable rules are the selection's (CDocumentCommands::UpdateItemCommand).
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 
 namespace Orlo::ProjectManager {
+
+bool CDocumentCommands::UpdateItemCommand(int id, Ui::SCommandState& state) const {
+    // Without a project there is no item to act on (and nothing to add to).
+    const unsigned mask = Open() ? doc_.AllowedItemOperations() : 0;
+    const auto anyChecked = [this](bool wholeGridsOnly) {
+        const CMainFrame* frame = App().MainFrame();
+        return frame != nullptr && !frame->CheckedItems(wholeGridsOnly).empty();
+    };
+    // The Edit menu's cut and delete act on the checked items when there are any: a grid checked with
+    // only some of its lines is none of them, and blocks the selection too.
+    const auto checkedOrSelection = [&](unsigned bit) {
+        return anyChecked(true) || ((mask & bit) != 0 && !anyChecked(false));
+    };
+    switch (id) {
+        case kAddLines:
+        case kNewLineset:
+        case kAddGrid:
+        case kAddLineset:
+            state.enabled = (mask & kOpAdd) != 0;
+            return true;
+        case kRename:
+            state.enabled = (mask & kOpRename) != 0;
+            return true;
+        case kEditCopy:
+            state.enabled = (mask & kOpCopy) != 0 || anyChecked(false);
+            return true;
+        case kEditCut:
+            state.enabled = checkedOrSelection(kOpCut);
+            return true;
+        case kDelete:
+            state.enabled = checkedOrSelection(kOpDelete);
+            return true;
+        case kEditPaste: {
+            const QMimeData* data = QApplication::clipboard()->mimeData();
+            state.enabled = (mask & kOpPaste) != 0 && data != nullptr &&
+                            (data->hasFormat(QString::fromLatin1(CVADRO_ProjectApp::kClipboardCopyFormat)) ||
+                             data->hasFormat(QString::fromLatin1(CVADRO_ProjectApp::kClipboardCutFormat)));
+            return true;
+        }
+        case kTreeCut:
+            state.enabled = (mask & kOpCut) != 0;
+            return true;
+        case kTreeCopy:
+            state.enabled = (mask & kOpCopy) != 0;
+            return true;
+        case kTreeDelete:
+            state.enabled = (mask & kOpDelete) != 0;
+            return true;
+        case kAttachFile:
+            state.enabled = Open();
+            return true;
+        default:
+            return false;
+    }
+}
 
 bool CAddCommands::OnCommand(int id) {
     if (!Runs(id)) return false;
@@ -31,7 +91,7 @@ bool CAddCommands::OnCommand(int id) {
 }
 
 bool CAddCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
-    return Runs(id) && doc_.UpdateItemCommand(id, state);
+    return Runs(id) && UpdateItemCommand(id, state);
 }
 
 bool CAddCommands::Runs(int id) {
@@ -43,15 +103,15 @@ bool CItemCommands::OnCommand(int id) {
     if (!Open()) return true;
     switch (id) {
         case kEditCut:
-            doc_.ProcessCheckedItems(CVADRO_ProjectDoc::ItemOperation::Cut);
+            doc_.ProcessCheckedItems(CVADRO_ProjectDoc::ItemOperation::Cut, Selection({}));
             break;
         case kEditCopy:
-            doc_.ProcessCheckedItems(CVADRO_ProjectDoc::ItemOperation::Copy);
+            doc_.ProcessCheckedItems(CVADRO_ProjectDoc::ItemOperation::Copy, Selection({}));
             break;
         case kDelete:
             // The Delete key belongs to the label editor while a name is typed.
             if (doc_.LabelEditActive()) break;
-            doc_.ProcessCheckedItems(CVADRO_ProjectDoc::ItemOperation::Delete);
+            doc_.ProcessCheckedItems(CVADRO_ProjectDoc::ItemOperation::Delete, Selection({}));
             if (CProjectTreeView* explorer = Explorer()) explorer->UpdateParentChecks();
             break;
         case kTreeCut:
@@ -79,7 +139,7 @@ bool CItemCommands::OnCommand(int id) {
 }
 
 bool CItemCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
-    return Runs(id) && doc_.UpdateItemCommand(id, state);
+    return Runs(id) && UpdateItemCommand(id, state);
 }
 
 bool CItemCommands::Runs(int id) {
@@ -105,7 +165,7 @@ bool CAttachCommands::OnCommand(int id) {
 }
 
 bool CAttachCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
-    return Runs(id) && doc_.UpdateItemCommand(id, state);
+    return Runs(id) && UpdateItemCommand(id, state);
 }
 
 bool CAttachCommands::Runs(int id) {

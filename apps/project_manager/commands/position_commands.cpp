@@ -1,13 +1,126 @@
+// Position relationships and GPS corrections: the wizards, the GPS dialogs and their questions. The
+// document stores what they answered.
+
+#include <QMessageBox>
+#include <QString>
+#include <array>
 #include <memory>
+#include <utility>
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/dialogs/gps_latency_dlg.h"
+#include "apps/project_manager/dialogs/gps_offset_dlg.h"
+#include "apps/project_manager/dialogs/transformation_wizard.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/panes/project_tree_view.h"
+#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/coordinate_system.h"
+#include "dialogs/modal_run.h"
 #include "project/project.h"
+#include "transform/coordinate_relationship.h"
+#include "utils/core/measure.h"
 
 namespace Orlo::ProjectManager {
+
+namespace {
+
+using Zone = std::pair<int, char>;
+
+constexpr Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
+
+}  // namespace
+
+void CPositionCommands::OnGridPositionWizard() {
+    const std::shared_ptr<DB::CDBCollection> collection = doc_.CurrentCollection();
+    if (!collection || !collection->CoordinateSystem()) return;
+    const Enum<UNIT_TYPE> units = doc_.ProjectPtr().DisplayUnits();
+    const DB::SCoordinateSystem current = collection->CoordinateSystem()->GetTransformation(units);
+    CTransformationWizard wizard(QString::fromStdString(collection->Name().string()), units, current, nullptr,
+                                 App().MainFrame());
+    if (RunModal(wizard) != QDialog::Accepted) return;
+    doc_.SetGridRelationship(wizard.Relationship().Get());
+}
+
+void CPositionCommands::OnProjectPositionWizard() {
+    Project& project = doc_.ProjectPtr();
+    const auto global = project.GetGlobalCoordinateSystem(1);
+    if (!global) return;
+    const Enum<UNIT_TYPE> units = project.DisplayUnits();
+    // A zone, even one not yet chosen, makes it the project-to-global wizard.
+    std::shared_ptr<Zone> zone = project.UTMZone();
+    if (!zone) zone = std::make_shared<Zone>(0, ' ');
+    CTransformationWizard wizard(QStringLiteral("Project to Global Transformation"), units,
+                                 global->GetTransformation(kMetres), zone, App().MainFrame());
+    if (RunModal(wizard) != QDialog::Accepted) return;
+    doc_.SetProjectRelationship(wizard.Relationship().Get(), {wizard.Zone(), wizard.Hemisphere()});
+}
+
+void CPositionCommands::OnItemPositionWizard() {
+    if (doc_.CurrentCollection() && doc_.CurrentIsGrid())
+        OnGridPositionWizard();
+    else if (!doc_.CurrentLine())
+        OnProjectPositionWizard();
+}
+
+SLineSelection CPositionCommands::CheckedGridLinesCommandLine() const {
+    const CProjectTreeView* explorer = Explorer();
+    return explorer ? explorer->GridsSelection() : SLineSelection{};
+}
+
+void CPositionCommands::OnProjectPositionAuto() {
+    SLineSelection lines = Selection({});
+    if (lines.Empty()) lines = CheckedGridLinesCommandLine();
+    if (doc_.FitProjectToGps(lines)) return;
+    // Nothing was stored: without a word the click would look as if it had placed the project.
+    App().AppMessageBox(
+        QStringLiteral("The project was not placed: the lines used (the checked lines, or every "
+                       "grid when no line is checked) give too few GPS positions to fit it "
+                       "to.\nCheck lines with GPS in the project tree and try again."),
+        QMessageBox::Ok, QMessageBox::Information);
+}
+
+void CPositionCommands::OnUndefineProjectRelationship() {
+    if (App().AppMessageBox(
+            QStringLiteral("Are you sure you want to undo your Project->Global Relationship?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) != QMessageBox::Yes)
+        return;
+    doc_.UndefineProjectRelationship();
+}
+
+bool CPositionCommands::ConfirmGpsCorrectionOfProcessedLines() {
+    if (Selection({.fallBackOnSelection = true, .processedOnly = true}).Empty()) return true;
+    return App().AppMessageBox(
+               QStringLiteral(
+                   "Applying GPS corrections to processed lines may produce unexpected results. It "
+                   "is highly recommended that the GPS corrections be applied before processing "
+                   "the GPR data. Are you sure you want to continue?"),
+               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void CPositionCommands::OnGpsLatency() {
+    if (!ConfirmGpsCorrectionOfProcessedLines()) return;
+    CGPSLatencyDlg dialog(App().MainFrame());
+    if (RunModal(dialog) != QDialog::Accepted) return;
+    CVADRO_ProjectDoc::SGpsCorrection correction;
+    correction.latency = dialog.Latency();
+    doc_.ApplyGpsCorrection(Selection({.fallBackOnSelection = true}), correction);
+}
+
+void CPositionCommands::OnGpsOffset() {
+    if (!ConfirmGpsCorrectionOfProcessedLines()) return;
+    const Enum<UNIT_TYPE> units = doc_.ProjectPtr().DisplayUnits();
+    CGPSOffsetDlg dialog(units, App().MainFrame());
+    if (RunModal(dialog) != QDialog::Accepted) return;
+    // The dialog's height is up positive; the line keeps it down positive.
+    CVADRO_ProjectDoc::SGpsCorrection correction;
+    correction.offset = std::array<double, 3>{Convert(dialog.Lateral(), units, kMetres, -1),
+                                              Convert(dialog.SurveyLine(), units, kMetres, -1),
+                                              Convert(-dialog.Height(), units, kMetres, -1)};
+    doc_.ApplyGpsCorrection(Selection({.fallBackOnSelection = true}), correction);
+}
 
 bool CPositionCommands::Runs(int id) {
     switch (id) {
@@ -32,30 +145,30 @@ bool CPositionCommands::OnCommand(int id) {
     if (!Open()) return true;
     switch (id) {
         case kProjectRelationshipWizard:
-            doc_.OnProjectPositionWizard();
+            OnProjectPositionWizard();
             break;
         case kProjectRelationshipAuto:
-            doc_.OnProjectPositionAuto();
+            OnProjectPositionAuto();
             break;
         case kProjectRelationshipUndefine:
-            doc_.OnUndefineProjectRelationship();
+            OnUndefineProjectRelationship();
             break;
         case kResetToNorth:
             doc_.OnResetToNorth();
             break;
         case kGridRelationshipWizard:
         case kItemRelationshipWizard:
-            doc_.OnItemPositionWizard();
+            OnItemPositionWizard();
             break;
         case kGridRelationshipAuto:
         case kItemRelationshipAuto:
             doc_.OnItemPositionAuto();
             break;
         case kGpsLatency:
-            doc_.OnGpsLatency();
+            OnGpsLatency();
             break;
         default:
-            doc_.OnGpsOffset();
+            OnGpsOffset();
             break;
     }
     return true;
@@ -102,7 +215,7 @@ bool CPositionCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
             break;
         }
         default:  // the automatic project fit and the GPS corrections
-            state.enabled = !doc_.Selection({.fallBackOnSelection = true}).Empty() && project->HasGps();
+            state.enabled = !Selection({.fallBackOnSelection = true}).Empty() && project->HasGps();
             break;
     }
     return true;

@@ -1,27 +1,139 @@
-#include <memory>
+// Processing and its undo: which lines, the questions about them and the processing dialog. The
+// document runs the recipe and puts lines back to their raw files.
 
+#include <QDialog>
+#include <QMessageBox>
+#include <QObject>
+#include <QVariant>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/line_damage.h"
+#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/gpr_line.h"
+#include "dialogs/modal_run.h"
+#include "project/project.h"
+#include "utils/core/measure.h"
+#include "utils/core/orlo_error.h"
 
 namespace Orlo::ProjectManager {
+
+namespace {
+
+constexpr const char* kCannotProcess = "The following line(s) cannot be processed:\n";
+
+/// A warning with Yes and No, No the default; true for Yes.
+bool AskYes(CVADRO_ProjectApp& app, const QString& question) {
+    return app.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                             QMessageBox::No) == QMessageBox::Yes;
+}
+
+/// Asks whether to undo the processing of the line, or of all checked lines without one; true for Yes.
+bool ConfirmUndo(CVADRO_ProjectApp& app, const DB::CDBGprLine* line) {
+    return AskYes(app, line ? QString("Are you sure you want to undo processing done to \"%1\"?")
+                                  .arg(QString::fromStdString(line->Name().string()))
+                            : QString("Are you sure you want to undo processing done to all checked lines?"));
+}
+
+}  // namespace
+
+void CProcessingCommands::OnUndoProcess() {
+    SLineSelection lines = Selection({});
+    const bool checked = !lines.Empty();
+    const std::shared_ptr<DB::CDBGprLine> current = doc_.CurrentLine();
+    if (!checked) {
+        if (!current) return;
+        lines = doc_.CurrentLineSelection();
+    }
+    if (!ConfirmUndo(App(), checked ? nullptr : current.get())) return;
+    doc_.UndoProcessing(lines);
+    Refresh();
+}
+
+void CProcessingCommands::OnTreeUndoProcess() {
+    const std::shared_ptr<DB::CDBGprLine> current = doc_.CurrentLine();
+    if (!ConfirmUndo(App(), current.get())) return;
+    if (current) {
+        doc_.UndoProcessing(doc_.CurrentLineSelection());
+        // With the document attached, the views that show a line read it again.
+        doc_.UpdateAllViews(kHintContents, QVariant::fromValue(static_cast<QObject*>(&doc_)));
+    } else {
+        doc_.UndoProcessing(Selection({.fallBackOnSelection = true}));
+        Refresh();
+    }
+}
+
+void CProcessingCommands::OnProcessingCommand(int id) {
+    // The two ways to the processing dialog differ only in which lines come first: the main menu's takes
+    // the checked lines (else the selection's), the tree's the current line.
+    try {
+        // The current line alone, unless it is corrupted.
+        const auto currentLine = [this]() -> SLineSelection {
+            SLineSelection lines = doc_.CurrentLineSelection();
+            std::string corrupted;
+            if (!doc_.FindCorruptedLines(corrupted, lines)) {
+                const std::shared_ptr<DB::CDBGprLine> current = doc_.CurrentLine();
+                const std::string damage = current ? LineDamage(*current) : std::string();
+                App().AppMessageBox(
+                    QString::fromStdString("This line cannot be processed" +
+                                           (damage.empty() ? std::string() : ": " + damage) + "."),
+                    QMessageBox::Ok, QMessageBox::Warning);
+                return {};
+            }
+            return lines;
+        };
+        // The checked lines, else the selection's; corrupted ones left out once the user agreed.
+        const auto checkedLines = [this](SLineSelection lines) -> SLineSelection {
+            std::string corrupted;
+            if (lines.Empty() || doc_.FindCorruptedLines(corrupted, lines)) return lines;
+            lines = Selection({.skipCorruptedLines = true, .fallBackOnSelection = true});
+            const QString text = QString::fromStdString(kCannotProcess + corrupted);
+            if (lines.Empty()) {
+                App().AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
+                return {};
+            }
+            return AskYes(App(), text + "Proceed?") ? lines : SLineSelection{};
+        };
+        SLineSelection lines;
+        if (id == kProcessTree && doc_.CurrentLine()) {
+            lines = currentLine();
+        } else if (lines = Selection({.fallBackOnSelection = true}); !lines.Empty() || id == kProcessTree) {
+            lines = checkedLines(std::move(lines));
+        } else {
+            lines = currentLine();
+        }
+        const CVADRO_ProjectDoc::ProcessingDialogFactory& factory = App().Services().processingDialog;
+        if (lines.Empty() || !factory) return;
+
+        Project& project = doc_.ProjectPtr();
+        const bool feet = static_cast<int32_t>(project.DisplayUnits()) == UNIT_TYPE::FOOT;
+        const std::unique_ptr<QDialog> dialog = factory(doc_, feet, project.WorkDir().string(), lines);
+        if (!dialog) return;
+        RunModal(*dialog);
+        Refresh();
+    } catch (const CError& error) {
+        App().AppMessageBox(QString::fromStdString(error.what()), QMessageBox::Ok);
+    }
+}
 
 bool CProcessingCommands::OnCommand(int id) {
     if (!Runs(id)) return false;
     if (!Open()) return true;
     switch (id) {
         case kProcess:
-            doc_.OnProcess();
-            break;
         case kProcessTree:
-            doc_.OnTreeProcess();
+            OnProcessingCommand(id);
             break;
         case kUndoProcess:
-            doc_.OnUndoProcess();
+            OnUndoProcess();
             break;
         default:
-            doc_.OnTreeUndoProcess();
+            OnTreeUndoProcess();
             break;
     }
     return true;
@@ -34,13 +146,13 @@ bool CProcessingCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
     const bool processed = currentLine && currentLine->Processed();
     switch (id) {
         case kProcess:
-            state.enabled = open && (currentLine || !doc_.Selection({}).Empty());
+            state.enabled = open && (currentLine || !Selection({}).Empty());
             break;
         case kProcessTree:
             state.enabled = open && currentLine;
             break;
         case kUndoProcess:
-            state.enabled = open && (processed || !doc_.Selection({.processedOnly = true}).Empty());
+            state.enabled = open && (processed || !Selection({.processedOnly = true}).Empty());
             break;
         default:
             state.enabled = open && processed;

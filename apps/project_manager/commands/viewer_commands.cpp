@@ -1,14 +1,92 @@
+// The line and slice viewers (the main window hidden while one runs) and the line preview.
+
 #include <QMessageBox>
+#include <QToolBar>
 #include <string>
 
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/map_frame.h"
 #include "apps/project_manager/views/preview_frames.h"
+#include "platform/ui/wait_cursor.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo::ProjectManager {
+
+namespace {
+
+constexpr const char* kLineViewer = "VQ_Trevan";
+constexpr const char* kSliceViewer = "VQ_Kordel";
+constexpr int kGridNotPreparedText = 126;
+
+/// Shows the main window again when it goes, whatever ended the wait.
+class CHiddenWhileRunning {
+public:
+    explicit CHiddenWhileRunning(CMainFrame* main) : main_(main) {
+        if (main_) main_->hide();
+    }
+    ~CHiddenWhileRunning() {
+        if (main_) main_->show();
+    }
+    CHiddenWhileRunning(const CHiddenWhileRunning&) = delete;
+    CHiddenWhileRunning& operator=(const CHiddenWhileRunning&) = delete;
+
+private:
+    CMainFrame* main_;
+};
+
+}  // namespace
+
+std::vector<std::string> CViewerCommands::LineArguments(bool refusePartlyCheckedGrids,
+                                                        bool skipCorruptedLines, bool fallBackOnSelection,
+                                                        bool processedOnly) const {
+    // The one place where a selection becomes text: the viewers take their lines on the command line.
+    const CProjectTreeView* explorer = Explorer();
+    if (!explorer) return {};
+    return explorer->ArgumentsOf(
+        Selection({refusePartlyCheckedGrids, skipCorruptedLines, fallBackOnSelection, processedOnly}));
+}
+
+bool CViewerCommands::LaunchViewer(const std::vector<std::string>& arguments, const std::string& program) {
+    std::string failure;
+    bool launched = false;
+    {
+        const Ui::CWaitCursor wait;
+        const CHiddenWhileRunning hidden(App().MainFrame());
+        launched = doc_.RunViewer(arguments, program, failure);
+    }
+    // Why the viewer did not start, in a box over the main window.
+    if (!launched)
+        App().AppMessageBox(QString::fromStdString(failure), QMessageBox::Ok, QMessageBox::Warning);
+    return launched;
+}
+
+void CViewerCommands::OnTrevan() {
+    LaunchViewer(doc_.TrevanArguments(false, LineArguments(false, false, true, false)), kLineViewer);
+}
+
+void CViewerCommands::OnOpenTrevan() {
+    LaunchViewer(
+        doc_.TrevanArguments(doc_.CurrentLine() != nullptr, LineArguments(false, false, true, false)),
+        kLineViewer);
+}
+
+void CViewerCommands::OnKordel() {
+    std::vector<std::string> arguments;
+    if (!doc_.PrepareSliceViewer(arguments)) {
+        App().AppMessageBoxRes(kGridNotPreparedText, QMessageBox::Ok);
+        return;
+    }
+    LaunchViewer(arguments, kSliceViewer);
+    doc_.ReloadGridSettings();
+    if (CChildFrame* map = CChildFrame::Current()) map->SliceToolBar()->show();
+    if (ISlicePreviewFrame* preview = SlicePreviewOf(App().previewFrame3D)) preview->ShowSlider();
+    doc_.UpdateAllViews(kHintSlices);
+}
 
 bool CViewerCommands::OnCommand(int id) {
     if (!Runs(id)) return false;
@@ -16,13 +94,13 @@ bool CViewerCommands::OnCommand(int id) {
     try {
         switch (id) {
             case kTrevan:
-                doc_.OnTrevan();
+                OnTrevan();
                 break;
             case kOpenTrevan:
-                doc_.OnOpenTrevan();
+                OnOpenTrevan();
                 break;
             case kKordel:
-                doc_.OnKordel();
+                OnKordel();
                 break;
             default:
                 doc_.OnOpenLinePreview();
@@ -40,7 +118,7 @@ bool CViewerCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
     switch (id) {
         case kTrevan:
             state.enabled =
-                open && (doc_.CurrentLine() || !doc_.Selection({.refusePartlyCheckedGrids = true}).Empty());
+                open && (doc_.CurrentLine() || !Selection({.refusePartlyCheckedGrids = true}).Empty());
             return true;
         case kOpenTrevan:
             state.enabled = open && doc_.CurrentLine() != nullptr;

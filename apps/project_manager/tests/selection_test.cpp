@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/message_hub.h"
 #include "apps/project_manager/tree_context_menu.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -108,6 +109,7 @@ TEST_F(SelectionTest, SelectedItemDecidesOperationsAndEnabledCommands) {
          0x61,
          {true, false, false, false, true, false, true, false, false}},
     };
+    const CItemCommands rules(*doc_);
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         doc_->SelectItem(c.item, false);
@@ -121,15 +123,15 @@ TEST_F(SelectionTest, SelectedItemDecidesOperationsAndEnabledCommands) {
         QApplication::clipboard()->setMimeData(data.release());  // the clipboard owns it
         for (size_t i = 0; i < commands.size(); ++i) {
             Ui::SCommandState state;
-            ASSERT_TRUE(doc_->UpdateItemCommand(commands[i], state)) << commands[i];
+            ASSERT_TRUE(rules.UpdateItemCommand(commands[i], state)) << commands[i];
             EXPECT_EQ(state.enabled, c.enabled[i]) << commands[i];
         }
         QApplication::clipboard()->clear();
         Ui::SCommandState paste;
-        ASSERT_TRUE(doc_->UpdateItemCommand(kEditPaste, paste));
+        ASSERT_TRUE(rules.UpdateItemCommand(kEditPaste, paste));
         EXPECT_FALSE(paste.enabled);
         Ui::SCommandState attach;
-        ASSERT_TRUE(doc_->UpdateItemCommand(kAttachFile, attach));
+        ASSERT_TRUE(rules.UpdateItemCommand(kAttachFile, attach));
         EXPECT_TRUE(attach.enabled);
         // The menus show a command enabled only once the program has its work.
         Ui::SCommandState routed;

@@ -17,6 +17,7 @@
 
 #include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
@@ -183,7 +184,7 @@ TEST_F(ViewersTest, EveryArgumentArrivesAsOneItem) {
     explorer().UpdateParentChecks();
     doc().SelectItem(-frame_->grid, true);
     ASSERT_TRUE(Run(kTrevan));
-    const Args lines = doc().LineArguments(false, false, true, false);
+    const Args lines = CViewerCommands(doc()).LineArguments(false, false, true, false);
     EXPECT_EQ(Recorded(1), Joined(common, lines));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "-line=a \"b\" -line=c"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "-lf=a \"b\" -line=c.HD"), 1);
@@ -203,7 +204,7 @@ TEST_F(ViewersTest, AMissingViewerGivesAMessageAndTheWindowComesBack) {
     doc().SetModifiedFlag(false);
     doc().SelectItem(frame_->setLines.at(1), true);
     ModalScript script({Press(QMessageBox::Ok)});
-    EXPECT_FALSE(doc().LaunchViewer(doc().TrevanArguments(true), "VQ_Trevan"));
+    EXPECT_FALSE(CViewerCommands(doc()).LaunchViewer(doc().TrevanArguments(true), "VQ_Trevan"));
     ASSERT_EQ(script.asked.size(), 1u);
     EXPECT_NE(script.asked.front().find((programs_ / "VQ_Trevan").string()), std::string::npos);
     EXPECT_TRUE(app().MainFrame()->isVisible());
