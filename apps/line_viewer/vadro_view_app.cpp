@@ -21,7 +21,6 @@ namespace Trevan {
 
 namespace {
 
-constexpr const char* kSettingsFolder = "Halvex";
 constexpr const char* kIniName = "VQ_Trevan.ini";
 constexpr const char* kTitleSuffix = " - Trevan";
 constexpr const char* kReadOnlySuffix = " (Read-Only)";
@@ -75,7 +74,7 @@ bool CVadro_ViewApp::InitInstance(const QStringList& arguments) {
     keeper_ = std::make_unique<CInterpDatabaseKeeper>(appName_, appVersion_,
                                                       [this](const SBox& box) { return ShowBox(box); });
 
-    iniPath_ = Orlo::cfile::app_shared_data_dir() / kSettingsFolder / kIniName;
+    iniPath_ = Orlo::INIAccess::ConfigFolder() / kIniName;
     ini_.Initialize(iniPath_.string(), true);
     font_.CreateFromLogFont(ini_.GetFontDescription());
 

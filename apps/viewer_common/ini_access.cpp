@@ -3,12 +3,12 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <charconv>
-#include <cstdlib>
 #include <system_error>
 
 #include "apps/viewer_common/general_helpers.h"
 #include "apps/viewer_common/prg_font.h"
 #include "apps/viewer_common/profile_text_p.h"
+#include "utils/files/orlo_file.h"
 
 namespace Orlo {
 
@@ -68,15 +68,7 @@ double TextToDouble(std::string_view text) {
 }  // namespace
 
 std::filesystem::path INIAccess::ConfigFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
-    if (config && *config) {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home ? home : "") / ".config";
-    }
-    return base / "Halvex";
+    return cfile::app_shared_data_dir() / "Halvex";
 }
 
 INIAccess::INIAccess(std::string program)

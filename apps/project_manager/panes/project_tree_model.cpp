@@ -26,6 +26,18 @@ struct CProjectTreeModel::SNode {
     int lineCount = 0;
     std::vector<int> pendingChecks;
 
+    /// A line's row under `collection`, from what the line source read.
+    static std::unique_ptr<SNode> Line(const SLineRow& row, SNode* collection, bool isChecked) {
+        auto line = std::make_unique<SNode>();
+        line->kind = kLine;
+        line->data = row.id;
+        line->text = row.label;
+        line->image = row.image;
+        line->checked = isChecked;
+        line->parent = collection;
+        return line;
+    }
+
     int Row() const {
         if (!parent) return 0;
         const auto& siblings = parent->children;
@@ -96,14 +108,8 @@ void CProjectTreeModel::fetchMore(const QModelIndex& parent) {
     }
     beginInsertRows(parent, 0, static_cast<int>(rows.size()) - 1);
     for (const SLineRow& row : rows) {
-        auto line = std::make_unique<SNode>();
-        line->kind = SNode::kLine;
-        line->data = row.id;
-        line->text = row.label;
-        line->image = row.image;
-        line->checked = std::binary_search(checks.begin(), checks.end(), row.id);
-        line->parent = node;
-        node->children.push_back(std::move(line));
+        node->children.push_back(
+            SNode::Line(row, node, std::binary_search(checks.begin(), checks.end(), row.id)));
     }
     endInsertRows();
 }
@@ -223,15 +229,7 @@ void CProjectTreeModel::AddLines(const QModelIndex& collection, const std::vecto
     if (!collection.isValid() || !node->fetched || rows.empty()) return;
     const int first = static_cast<int>(node->children.size());
     beginInsertRows(collection, first, first + static_cast<int>(rows.size()) - 1);
-    for (const SLineRow& row : rows) {
-        auto line = std::make_unique<SNode>();
-        line->kind = SNode::kLine;
-        line->data = row.id;
-        line->text = row.label;
-        line->image = row.image;
-        line->parent = node;
-        node->children.push_back(std::move(line));
-    }
+    for (const SLineRow& row : rows) node->children.push_back(SNode::Line(row, node, false));
     endInsertRows();
 }
 
