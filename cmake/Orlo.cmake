@@ -31,9 +31,11 @@ function(orlo_library NAME)
   if(ORLO_TESTS AND _tests AND NOT ORLO_FUZZ)
     add_executable(${NAME}_tests ${_tests})
     target_link_libraries(${NAME}_tests PRIVATE ${NAME} orlo_testing ${ARG_TEST_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${NAME}_tests PRIVATE
-      ORLO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-      ORLO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+    # The data folder is named relative to the source tree, which the program finds at run time
+    # (testing/test_paths.h): an absolute path here would differ between clones and miss the compiler
+    # cache for every test object.
+    file(RELATIVE_PATH _data ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+    target_compile_definitions(${NAME}_tests PRIVATE ORLO_TEST_DATA_DIR="${_data}")
     # A suite named *Child holds bodies that a test of the same program starts in a child process it
     # set up (another program folder, an environment); run alone they would mean nothing, so ctest
     # does not list them.

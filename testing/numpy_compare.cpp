@@ -9,6 +9,7 @@
 
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 #include "utils/core/number_text.h"
 
 namespace Orlo::Testing {
@@ -40,7 +41,7 @@ NumpyResult RunNumpyStep(const NumpyStep& step, const std::filesystem::path& inp
     const std::filesystem::path output = input.string() + "." + step.step + ".out";
     const std::filesystem::path errors = input.string() + "." + step.step + ".err";
     std::vector<std::string> args = {"/usr/bin/python3",
-                                     ORLO_SOURCE_DIR "/bench/compare_numpy.py",
+                                     (SourceDir() / "bench" / "compare_numpy.py").string(),
                                      step.step,
                                      "--input",
                                      input.string(),

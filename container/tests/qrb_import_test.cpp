@@ -13,6 +13,7 @@
 #include "container/tests/container_fixture.h"
 #include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 #include "utils/gps/wpt.h"
 
 namespace fs = std::filesystem;
@@ -464,7 +465,7 @@ TEST_F(ImportTest, UpgradeV1GivesTheGoldenTree) {
 
     qrb().UpgradeV1("lines1");
 
-    std::ifstream golden(ORLO_TEST_DATA "/upgrade_v1.tree");
+    std::ifstream golden(Orlo::Testing::TestData() / "upgrade_v1.tree");
     std::list<std::string> expected;
     for (std::string line; std::getline(golden, line);)
         if (!line.empty()) expected.push_back(line);

@@ -24,6 +24,7 @@
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "testing/test_paths.h"
 #include "utils/files/orlo_file.h"
 
 using namespace Orlo::DB;
@@ -33,7 +34,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kData = fs::path(ORLO_TEST_DATA) / "int";
+// Read when a test asks, not as the program starts: a test of this program runs a copy of it in a folder
+// of its own, away from the build that names the source tree.
+fs::path Data() {
+    return Orlo::Testing::TestData() / "int";
+}
 const char* const kImportFailed =
     "Failed to import interpretation from file into database, may due to the incorrect file format.";
 
@@ -123,7 +128,7 @@ std::string Read(const fs::path& file) {
 // keeps trace and sample as the file gives them, and the new point interpretation gets the point styles
 // in the file's colour.
 TEST(LineIntImport, PointVertexTimeFromTheHeader) {
-    const fs::path fixture = kData / "point_at_sample_120.int";
+    const fs::path fixture = Data() / "point_at_sample_120.int";
     ASSERT_EQ(
         std::system(
             ("jq -e '.[0].observations[0].vertices[0] == {\"sample_number\": 120, \"trace_number\": 7}' '" +
@@ -164,7 +169,7 @@ TEST(LineIntImport, PointVertexTimeFromTheHeader) {
 // A file broken half-way (its last observation has no trace) imports nothing: the rows written for the
 // items before the fault go back, and so do the objects the project holds. The line import says so.
 TEST(LineIntImport, BrokenFileLeavesTheProjectAsItWas) {
-    const fs::path fixture = kData / "broken_half_way.int";
+    const fs::path fixture = Data() / "broken_half_way.int";
     ASSERT_EQ(std::system(("jq -e '.[2].observations[0] | has(\"trace_number\") | not' '" + fixture.string() +
                            "' > /dev/null")
                               .c_str()),

@@ -12,6 +12,7 @@
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "testing/test_paths.h"
 #include "utils/core/file_type.h"
 
 using Orlo::CJqlDataBlock_V110;
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kData = ORLO_TEST_DATA;
+const fs::path kData = Orlo::Testing::TestData();
 
 std::string Num(double v) {
     char buf[64];

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 
 namespace Orlo::Testing {
 
 /// The text of tests/data/qrbjql/grid.jql.
 inline std::string QrbJqlFixtureText() {
-    return ReadFileBytes(std::filesystem::path(ORLO_TEST_DATA) / "qrbjql" / "grid.jql");
+    return ReadFileBytes(Orlo::Testing::TestData() / "qrbjql" / "grid.jql");
 }
 
 /// Creates the file (and its folders) with a content naming it.

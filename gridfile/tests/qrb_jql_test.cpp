@@ -8,6 +8,7 @@
 
 #include "gridfile/tests/qrb_jql_fixture.h"
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 #include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
@@ -105,7 +106,7 @@ TEST(QrbJql, GoldenDumpAndIndex) {
     for (auto at = text.find(dir.path().string()); at != std::string::npos;
          at = text.find(dir.path().string()))
         text.replace(at, dir.path().string().size(), "<grid>");
-    EXPECT_EQ(text, ReadFileBytes(fs::path(ORLO_TEST_DATA) / "qrbjql" / "grid.dump"));
+    EXPECT_EQ(text, ReadFileBytes(Orlo::Testing::TestData() / "qrbjql" / "grid.dump"));
 
     // Walk the index as the importer does; every HD entry has its last position, every DT1 none.
     int files = 0;

@@ -13,13 +13,14 @@
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "testing/test_paths.h"
 #include "utils/core/file_type.h"
 
 namespace {
 
 /// Runs corvel3_run with the arguments (a vector, no shell), its output thrown away; its exit status.
 int RunTool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{ORLO_BIN_DIR "/corvel3_run"};
+    std::vector<std::string> argv{(Orlo::Testing::ProgramDir() / "corvel3_run").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const pid_t pid = Orlo::Testing::SpawnProgram(argv, -1, null, null);

@@ -11,6 +11,7 @@
 #include "legacy_chain/process_toolbox.h"
 #include "legacy_chain/reduction_stage.h"
 #include "legacy_chain/tests/memory_source.h"
+#include "testing/test_paths.h"
 #include "utils/core/file_type.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST(Corvel3Toolbox, CataloguesTheRegisteredTypesInOrder) {
 
 TEST(Corvel3Toolbox, DeclarationOfAgcWindowIsByteExact) {
     CCdpProcessToolbox toolbox;
-    const std::string golden = ReadFile(ORLO_TEST_DATA "/agc_window_declaration.txt");
+    const std::string golden = ReadFile((Orlo::Testing::TestData() / "agc_window_declaration.txt").string());
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(toolbox.GetDeclaration(Uid("AGC@@@"), 0), golden);
     std::string out;

@@ -50,6 +50,7 @@
 #include "processing/temporal/vertical_filter.h"
 #include "processing/tests/fakes.h"
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 #include "utils/core/orlo_error.h"
 
 namespace CorvelTest {
@@ -157,7 +158,8 @@ namespace CorvelTest {
 namespace {
 
 std::string ToolOutput(const std::string& args) {
-    const std::string out = Orlo::Testing::RunCommand(std::string(ORLO_BIN_DIR) + "/corvel4_run " + args);
+    const std::string out =
+        Orlo::Testing::RunCommand((Orlo::Testing::ProgramDir() / "corvel4_run").string() + " " + args);
     EXPECT_FALSE(out.starts_with("FAILED:")) << out;
     return out;
 }
@@ -213,7 +215,7 @@ TEST(CatalogueTable, KeepsTheStoredTextsAsTheyStand) {
 }
 
 TEST(CatalogueTable, DumpEqualsTheGoldenAndTheRunner) {
-    const std::string golden = Orlo::Testing::ReadFileBytes(std::string(ORLO_TEST_DATA) + "/catalogue.json");
+    const std::string golden = Orlo::Testing::ReadFileBytes(Orlo::Testing::TestData() / "catalogue.json");
     ASSERT_FALSE(golden.empty());
     const std::string dump = CatalogueJson();
     EXPECT_EQ(dump, golden);

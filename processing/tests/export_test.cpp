@@ -25,6 +25,7 @@
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
+#include "testing/test_paths.h"
 #include "utils/core/numeric.h"
 #include "utils/files/csv_file.h"
 #include "utils/files/save_seams.h"
@@ -119,7 +120,7 @@ protected:
         return result;
     }
     static std::string Golden(const std::string& name) {
-        return ReadFileBytes(fs::path(ORLO_TEST_DATA) / name);
+        return ReadFileBytes(Orlo::Testing::TestData() / name);
     }
 };
 

@@ -7,12 +7,13 @@
 #include "processing/tests/fakes.h"
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 
 namespace CorvelTest {
 namespace {
 
 int RunTool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{std::string(ORLO_BIN_DIR) + "/corvel4_run"};
+    std::vector<std::string> argv{(Orlo::Testing::ProgramDir() / "corvel4_run").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     return Orlo::Testing::WaitForExit(Orlo::Testing::SpawnProgram(argv));
 }

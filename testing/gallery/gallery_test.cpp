@@ -14,6 +14,7 @@
 #include "testing/gallery/gallery.h"
 #include "testing/gallery/gallery_check.h"
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ protected:
         std::filesystem::create_directories(tmp);
         const Orlo::Testing::ScopedEnv privateTmp("TMPDIR", tmp);
         for (const char* scale : {"1", "2"})
-            output_[scale[0] - '1'] = Orlo::Testing::RunCommand(
-                std::string(ORLO_GALLERY) + " '" + (dir_->path() / "out").string() + "' " + scale + " 2>&1");
+            output_[scale[0] - '1'] =
+                Orlo::Testing::RunCommand((Orlo::Testing::ProgramDir() / "orlo_gallery").string() + " '" +
+                                          (dir_->path() / "out").string() + "' " + scale + " 2>&1");
     }
     static void TearDownTestSuite() { dir_.reset(); }
 

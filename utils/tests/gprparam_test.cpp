@@ -11,6 +11,7 @@
 
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "testing/test_paths.h"
 #include "utils/core/orlo_error.h"
 #include "utils/core/position.h"
 
@@ -24,7 +25,7 @@ using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::ScratchDir;
 using Orlo::Testing::WriteFileBytes;
 
-const fs::path kExample = fs::path(ORLO_TEST_DATA) / "example.hd";
+const fs::path kExample = Orlo::Testing::TestData() / "example.hd";
 
 std::string Crlf(std::initializer_list<std::string> lines) {
     std::string s;

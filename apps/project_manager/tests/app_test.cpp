@@ -30,6 +30,7 @@
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/i_launch_manager.h"
@@ -606,7 +607,7 @@ TEST_F(AppTest, AFileThatIsNoProjectIsRefusedAndTheProgramCarriesOn) {
 }
 
 TEST_F(AppTest, TheProgramSavesAPictureOfItsWindowWithoutADisplay) {
-    const std::string program = std::string(ORLO_BIN_DIR) + "/VADRO_Project";
+    const std::string program = (Orlo::Testing::ProgramDir() / "VADRO_Project").string();
     if (!std::filesystem::exists(program)) GTEST_SKIP() << "the program is not built";
     const auto picture = scratch_ / "shot.png";
     const std::string environment = "QT_QPA_PLATFORM=offscreen HOME='" + (scratch_ / "home").string() +

@@ -23,6 +23,7 @@
 #include "project/project.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
 #include "utils/core/measure.h"
 
@@ -134,7 +135,7 @@ TEST_F(BridgeDeckPointsTest, CsvReportEqualsTheGoldenFile) {
     const fs::path csv = out_ / "_Test.csv";
     ASSERT_TRUE(fs::exists(csv));
     const std::string text = Orlo::Testing::ReadFileBytes(csv);
-    EXPECT_EQ(Orlo::Testing::ReadFileBytes(fs::path(ORLO_TEST_DATA) / "bridge_deck_points.csv"), text);
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(Orlo::Testing::TestData() / "bridge_deck_points.csv"), text);
     EXPECT_NE(std::string::npos, text.find(R"("N/A","N/A","N/A","N/A",)"));
     EXPECT_EQ("ok\n",
               Orlo::Testing::RunCommand("/usr/bin/python3 -c 'import csv,sys\nrows=list(csv.reader(open("

@@ -33,6 +33,7 @@
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
 #include "utils/gpr/extent.h"
 
@@ -114,7 +115,7 @@ TEST_F(ColourMapTest, FailedLoadsKeepTheTableAndOneEntryColoursEverything) {
 
 // The maps beside the program are whole: 256 entries each, every value on 0..1, dark end first.
 TEST_F(ColourMapTest, TheProgramsMapsLoad) {
-    const fs::path folder = fs::path(ORLO_BIN_DIR) / "COLMAP";
+    const fs::path folder = Orlo::Testing::ProgramDir() / "COLMAP";
     for (const char* name : {"bone.cmp", "gray.cmp", "bwr.cmp", "seismic.cmp"}) {
         CColourMap map;
         ASSERT_EQ(map.LoadColourMap((folder / name).string()), 0) << name;

@@ -30,6 +30,7 @@
 #include "project/project.h"
 #include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 
@@ -112,8 +113,9 @@ protected:
     /// The program `name` in the program folder: the stand-in viewer, recording before its arguments.
     void InstallViewer(const std::string& name) {
         const fs::path script = programs_ / name;
-        WriteFileBytes(script, "#!/bin/sh\nexec '" ORLO_BIN_DIR "/orlo_fake_viewer' '" + record_.string() +
-                                   "' exit \"$@\"\n");
+        WriteFileBytes(script, "#!/bin/sh\nexec '" +
+                                   (Orlo::Testing::ProgramDir() / "orlo_fake_viewer").string() + "' '" +
+                                   record_.string() + "' exit \"$@\"\n");
         fs::permissions(script, fs::perms::owner_all);
     }
     /// The arguments of every viewer started, in order (without the stand-in's own three).

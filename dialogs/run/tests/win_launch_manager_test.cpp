@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 
 using Orlo::CWinLaunchManager;
 using Orlo::ILaunchManager;
@@ -23,7 +24,7 @@ using Orlo::Testing::ScratchDir;
 
 namespace {
 
-const std::string kViewer = ORLO_BIN_DIR "/orlo_fake_viewer";
+const std::string kViewer = (Orlo::Testing::ProgramDir() / "orlo_fake_viewer").string();
 
 // Each test talks over channels in a runtime folder of its own, and the record of the fake viewer's
 // command lines is kept there too.
@@ -163,7 +164,7 @@ TEST_F(LaunchManagerTest, ARunningViewerGetsTheNewCommandLine) {
 
 TEST_F(LaunchManagerTest, OneRefusalOutweighsTheOthers) {
     // The same program under two program strings is two children.
-    const std::string other = ORLO_BIN_DIR "/./orlo_fake_viewer";
+    const std::string other = Orlo::Testing::ProgramDir().string() + "/./orlo_fake_viewer";
     CWinLaunchManager manager;
     ASSERT_TRUE(manager.LaunchApp(kViewer, Arguments("1"), true));
     ASSERT_TRUE(manager.LaunchApp(other, Arguments("0"), true));

@@ -16,6 +16,7 @@
 #include "drawing/gdc/gdc_marker_d2d.h"
 #include "drawing/gdc/tests/screen_fixture_p.h"
 #include "drawing/gdc/wide_run_p.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -382,7 +383,8 @@ QImage WideRuns(bool oneCore) {
 
 TEST(WideRun, KeepsItsPixelsByteForByte) {
     const QImage before =
-        QImage(ORLO_TEST_DATA "/wide_runs.png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage(QString::fromStdString((Orlo::Testing::TestData() / "wide_runs.png").string()))
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (const bool oneCore : {true, false}) {
         SCOPED_TRACE(oneCore ? "one core" : "all cores");
         const QImage image = WideRuns(oneCore);

@@ -21,6 +21,7 @@
 
 #include "database/interp/report.h"
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 #include "utils/core/measure.h"
 
 namespace Orlo::ProjectManager {
@@ -80,8 +81,9 @@ QJsonObject RunReference(const PointList& points, int lags, double step, double 
             out << row;
         }
     }
-    QStringList arguments{QStringLiteral(ORLO_TEST_DATA "/bridge_deck_reference.py"),
-                          QString::fromStdString(file.string()), QString::number(lags)};
+    QStringList arguments{
+        QString::fromStdString((Orlo::Testing::TestData() / "bridge_deck_reference.py").string()),
+        QString::fromStdString(file.string()), QString::number(lags)};
     for (const double value : {step, limit, length, scale, nugget})
         arguments << QString::number(value, 'g', 17);
     QProcess python;

@@ -10,6 +10,7 @@
 #include "apps/project_manager/reports/pave_struct_preview.h"
 #include "apps/project_manager/reports/tests/report_fixture.h"
 #include "apps/project_manager/tests/pavement_fixture.h"
+#include "testing/test_paths.h"
 
 namespace Orlo::ProjectManager::ReportTesting {
 namespace {
@@ -148,7 +149,8 @@ TEST_F(PavementPreviewTest, PdfNumbersTheChartsOfEachLineAndShowsNamesLiterally)
     EXPECT_FALSE(text.contains("Exit"));
     EXPECT_GE(ExpectDisclaimerFootOnEveryPage(file), 2);
 
-    const QString review = QStringLiteral(ORLO_BIN_DIR "/report_review/pavement");
+    const QString review =
+        QString::fromStdString((Orlo::Testing::ProgramDir() / "report_review" / "pavement").string());
     std::filesystem::create_directories(std::filesystem::path(review.toStdString()).parent_path());
     ToolOutput("pdftoppm", {"-png", "-f", "2", "-l", "2", "-singlefile", file, review});
 }

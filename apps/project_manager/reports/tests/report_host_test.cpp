@@ -2,6 +2,7 @@
 // missing PDF program, and a failed conversion that leaves the chosen file alone.
 
 #include "apps/project_manager/reports/tests/report_fixture.h"
+#include "testing/test_paths.h"
 
 namespace Orlo::ProjectManager::ReportTesting {
 namespace {
@@ -70,7 +71,8 @@ TEST_F(ReportHostTest, PdfHoldsTheFilledPageWithoutItsControls) {
     EXPECT_TRUE(Eval("$('#buttonDiv').is(':visible')").toBool());
 
     // The first page as a picture, kept beside the test program for a person to look at.
-    const QString review = QStringLiteral(ORLO_BIN_DIR "/report_review/bridge_deck");
+    const QString review =
+        QString::fromStdString((Orlo::Testing::ProgramDir() / "report_review" / "bridge_deck").string());
     std::filesystem::create_directories(std::filesystem::path(review.toStdString()).parent_path());
     ToolOutput("pdftoppm", {"-png", "-f", "1", "-l", "1", "-singlefile", file, review});
     EXPECT_TRUE(QFileInfo::exists(review + ".png"));

@@ -10,6 +10,7 @@
 #include "apps/project_manager/reports/concrete_insp_rpt.h"
 #include "apps/project_manager/reports/tests/report_fixture.h"
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 
 namespace Orlo::ProjectManager::ReportTesting {
 namespace {
@@ -156,7 +157,8 @@ TEST_F(SummaryReportTest, OneUserLogoIsKeptAndThePdfHoldsTheImages) {
     for (const char* control : {"Click here to add logo", "Clear Logo", "Enter text here"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(control))) << control;
 
-    const QString review = QStringLiteral(ORLO_BIN_DIR "/report_review/summary");
+    const QString review =
+        QString::fromStdString((Orlo::Testing::ProgramDir() / "report_review" / "summary").string());
     fs::create_directories(fs::path(review.toStdString()).parent_path());
     ToolOutput("pdftoppm", {"-png", "-f", "1", "-l", "1", "-singlefile", file, review});
 
