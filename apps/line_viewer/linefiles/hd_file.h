@@ -63,6 +63,8 @@ public:
     int Load(const std::string& path);
     /// The header after a successful load, else null.
     const SHDHeader* GetHeader() const { return loaded_ ? &header_ : nullptr; }
+    /// Sets the header's time-zero point (a 1-based sample number) in memory; the file is not written.
+    void SetTimeZeroPoint(double point) { header_.timeZeroPoint = point; }
     const std::string& GetPath() const { return path_; }
 
 private:

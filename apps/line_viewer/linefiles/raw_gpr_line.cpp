@@ -76,6 +76,11 @@ int CRawGprLine::Load(std::string name) {
     return 0;
 }
 
+void CRawGprLine::SetTimeZero(double point) {
+    header_.SetTimeZeroPoint(point);
+    params_.timeZero = point;
+}
+
 const ICdpDataSource::SGprParam* CRawGprLine::GprParamPtr() const {
     return path_.empty() ? nullptr : &params_;
 }

@@ -30,6 +30,9 @@ public:
     /// The header reader and the trace file of the loaded line.
     const CHDFile& GetHDFile() const { return header_; }
     const CDT1File& GetDT1File() const { return traces_; }
+    /// Sets the time-zero point (a 1-based sample number) of the header record and of the data-source
+    /// parameters together, so the header and what the processing reads agree; no file is written.
+    void SetTimeZero(double point);
 
     /// Null while no line is loaded.
     const SGprParam* GprParamPtr() const override;

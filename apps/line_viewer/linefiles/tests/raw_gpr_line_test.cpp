@@ -56,6 +56,21 @@ TEST_F(TrevanRawLine, UpperCaseFilesLoadAndNoSettingsFileIsLeft) {
     EXPECT_EQ(fs::file_size(dir_ / "LINE07.ini"), 7u);
 }
 
+TEST_F(TrevanRawLine, SetTimeZeroMovesTheHeaderAndTheSourceTogetherAndWritesNothing) {
+    ASSERT_EQ(line_.Load(Name()), 0);
+    const std::string before = Orlo::Testing::ReadFileBytes(dir_ / "LINE07.HD");
+    ASSERT_NE(options_.timeZeroPt, 17.5);
+    line_.SetTimeZero(17.5);
+    EXPECT_DOUBLE_EQ(line_.GetHDFile().GetHeader()->timeZeroPoint, 17.5);
+    EXPECT_DOUBLE_EQ(line_.GprParamPtr()->timeZero, 17.5);
+    // The rest of the source parameters stay as loaded, and the header file is untouched.
+    EXPECT_DOUBLE_EQ(line_.GprParamPtr()->step, 0.5 * 0.3048);
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(dir_ / "LINE07.HD"), before);
+    // A fresh load reads the file's point again.
+    ASSERT_EQ(line_.Load(Name()), 0);
+    EXPECT_DOUBLE_EQ(line_.GprParamPtr()->timeZero, options_.timeZeroPt);
+}
+
 TEST_F(TrevanRawLine, FailureCodesAndNoLineAfterAFailure) {
     ASSERT_EQ(line_.Load(Name()), 0);
     EXPECT_EQ(line_.Load(Name("NOPE")), -1);
