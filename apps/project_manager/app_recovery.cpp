@@ -9,12 +9,9 @@
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "container/qrb.h"
+#include "container/work_folder_recovery.h"
 #include "dialogs/modal_run.h"
-#include "project/project.h"
-#include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
-#include "utils/files/orlo_zip.h"
-#include "utils/files/stored_path.h"
 #include "utils/files/work_folder.h"
 
 namespace Orlo::ProjectManager {
@@ -22,16 +19,6 @@ namespace Orlo::ProjectManager {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// The manifest every project's work folder holds beside its database.
-constexpr const char* kManifest = "manifest";
-
-/// A folder that holds a project: its database and its manifest, each a file of its own (not a link).
-bool HoldsProject(const fs::path& folder) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(folder / Project::DBName(), ec)) &&
-           fs::is_regular_file(fs::symlink_status(folder / kManifest, ec));
-}
 
 /// The container file the user chooses for a recovered project; empty when the dialog was cancelled.
 QString AskRecoveredFile(QWidget* parent) {
@@ -56,8 +43,7 @@ bool CVADRO_ProjectApp::RecoverWorkFolders() {
     if (!fs::is_directory(fs::symlink_status(base, ec))) return false;
 
     bool opened = false;
-    for (const SStaleWorkFolder& stale : ListStaleWorkFolders(base)) {
-        if (!HoldsProject(stale.folder)) continue;
+    for (const SStaleWorkFolder& stale : ListStaleProjectFolders(base)) {
         // Holding the lock while the user decides keeps a second start from offering the same folder.
         CWorkFolder folder = CWorkFolder::Adopt(stale.folder);
         if (!folder) continue;
@@ -74,7 +60,9 @@ bool CVADRO_ProjectApp::RecoverWorkFolders() {
             }
             const QString target = AskRecoveredFile(mainFrame_.get());
             if (target.isEmpty()) continue;  // the same folder is offered again
-            if (IsInsideFolder(base, fs::path(target.toStdString()))) {
+            // The folder goes only once its archive was written whole.
+            const SPackResult packed = PackWorkFolder(folder, base, fs::path(target.toStdString()));
+            if (packed.outcome == EPackOutcome::kAmongWorkFolders) {
                 // Work folders are deleted: an archive among them would go with them.
                 AppMessageBox(
                     QStringLiteral("The recovered project cannot be saved among the work folders:\n%1\n\n"
@@ -83,21 +71,10 @@ bool CVADRO_ProjectApp::RecoverWorkFolders() {
                     QMessageBox::Ok, QMessageBox::Warning);
                 continue;
             }
-
-            // The folder goes only once its archive was written whole.
-            bool saved = false;
-            QString problem;
-            try {
-                Zip zip;
-                saved = zip.ZipAll(target.toStdString().c_str(), ".", {}, folder.Path().c_str()) == ZR_OK;
-                if (!saved) problem = QString::fromStdString(zip.ErrorMessage());
-            } catch (const CError& error) {
-                problem = QString::fromStdString(error.what());
-            }
-            if (!saved) {
-                AppMessageBox(
-                    QStringLiteral("A problem occured, unable to save:\n%1\n\n%2").arg(target, problem),
-                    QMessageBox::Ok, QMessageBox::Warning);
+            if (packed.outcome != EPackOutcome::kPacked) {
+                AppMessageBox(QStringLiteral("A problem occured, unable to save:\n%1\n\n%2")
+                                  .arg(target, QString::fromStdString(packed.problem)),
+                              QMessageBox::Ok, QMessageBox::Warning);
                 continue;
             }
             if (AppMessageBoxRes(352, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&

@@ -290,12 +290,15 @@ EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr
     bool stopped = false;
     try {
         std::uint64_t files = 0;
+        // Links are passed over: neither their targets (which may lie anywhere) nor the links themselves,
+        // which an unpack refuses, go into the archive.
         for (const auto& e : fs::recursive_directory_iterator(root)) {
-            if (e.is_regular_file() && !is_own(e.path()) && !is_lock(e.path())) ++files;
+            if (!e.is_symlink() && e.is_regular_file() && !is_own(e.path()) && !is_lock(e.path())) ++files;
         }
 
         std::uint64_t done = 0;
         for (const auto& e : fs::recursive_directory_iterator(root)) {
+            if (e.is_symlink()) continue;
             const std::string& source = e.path().native();
             // The walk appends to `root`, so what follows it is the entry's name below `folder`.
             const std::string path = folder + source.substr(root_length);

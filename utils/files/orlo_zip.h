@@ -66,7 +66,8 @@ public:
     /// atomic save: links, mode and owner kept, a read-only archive refused with -1600 "Access Denied"),
     /// which replaces the archive only when it was created and closed without error. A relative `folder` is
     /// taken below `base` when one is given (else the current folder, which is never changed); the names
-    /// stored are those of a walk of `folder` itself, less a work folder's lock file at its top. The
+    /// stored are those of a walk of `folder` itself, less a work folder's lock file at its top and less
+    /// every link (never followed, never stored). The
     /// temporary is written through the descriptor that created it, never opened again by name. Returns
     /// 0x200 when cancelled or a file could not be read, else the result of closing. Whatever the outcome
     /// short of success, the old archive is untouched and the temporary is gone; failures of the file system
