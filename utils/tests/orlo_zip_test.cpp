@@ -104,6 +104,33 @@ TEST(ZipAllTest, PacksWorkFolderThatInfoZipAcceptsAndUnpacksIdentically) {
     EXPECT_EQ(Shell("diff -r " + Q(dir / "work") + " " + Q(dir / "out")), 0);
 }
 
+// Links inside the folder are neither followed nor stored: what they point to stays out of the archive,
+// and the archive unpacks again (an unpack refuses links).
+TEST(ZipAllTest, LinksAreNeitherFollowedNorStored) {
+    ScratchDir dir;
+    MakeTree(dir / "work");
+    WriteFileBytes(dir / "secret.txt", "outside the folder");
+    fs::create_directories(dir / "elsewhere");
+    WriteFileBytes(dir / "elsewhere" / "inner.txt", "outside too");
+    fs::create_symlink(dir / "secret.txt", dir / "work" / "Linesets" / "link.dt1");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "work" / "linked");
+    const fs::path archive = dir / "project.qrb";
+    Orlo::Zip zip;
+    ASSERT_EQ(zip.ZipAll(archive.c_str(), ".", nullptr, (dir / "work").c_str()), 0u);
+    Orlo::Zip reader;
+    reader.Open(archive.c_str(), nullptr);
+    for (const std::string& name : ItemNames(reader)) {
+        EXPECT_EQ(name.find("link"), std::string::npos) << name;
+        EXPECT_EQ(name.find("inner.txt"), std::string::npos) << name;
+    }
+    EXPECT_TRUE(reader.ItemExists("manifest"));
+    EXPECT_EQ(reader.Close(), 0u);
+    fs::create_directory(dir / "out");
+    Orlo::Zip unpack;
+    EXPECT_EQ(unpack.UnzipAll(archive.c_str(), nullptr, nullptr, (dir / "out").c_str()), 0u);
+    EXPECT_EQ(ReadFileBytes(dir / "secret.txt"), "outside the folder");
+}
+
 TEST(ZipAllTest, InfoZipArchiveUnpacksIdentically) {
     ScratchDir dir;
     MakeTree(dir / "work");
