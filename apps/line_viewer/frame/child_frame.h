@@ -1,0 +1,72 @@
+#pragma once
+// A line window: the MDI child that holds one line's view, gives the view its scroll bars and sets them
+// from the view's displayed and total ranges, keeps its caption empty while maximised, and keeps the
+// window's place in the line's view-settings file.
+
+#include <QMdiSubWindow>
+#include <QRect>
+#include <string>
+
+#include "utils/core/measure.h"
+
+namespace Trevan {
+
+class CLineViewStub;
+class CVadro_ViewDoc;
+class CChildFrame;
+
+/// What a line window needs of the main window.
+class IChildFrameHost {
+public:
+    virtual ~IChildFrameHost() = default;
+    /// The cursor read-out pane's text (an empty text clears it).
+    virtual void SetStatusText(const std::string& text) = 0;
+    /// The window of `document` is closing: the document may go.
+    virtual void LineWindowClosed(CVadro_ViewDoc* document) = 0;
+};
+
+/// One line window in the main window's MDI area.
+class CChildFrame : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    CChildFrame(CVadro_ViewDoc& document, IChildFrameHost& host, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    /// The line; none once the window has closed.
+    CVadro_ViewDoc* Document() const { return document_; }
+    IChildFrameHost& Host() const { return host_; }
+    /// The view inside; it registers itself while it is set up.
+    CLineViewStub* View() const { return view_; }
+    void SetView(CLineViewStub* view);
+
+    /// Sets the horizontal bar from the displayed and total position ranges (x start, y end).
+    void ModifyHorizontalScrollBar(Orlo::S2DMeasure displayed, Orlo::S2DMeasure total);
+    /// Sets the vertical bar from the tops and bottoms of the displayed and total rectangles.
+    void ModifyVerticalScrollBar(Orlo::SRectMeasure displayed, Orlo::SRectMeasure total);
+
+    /// Keeps the window's place in the line's view-settings file and clears the read-out; with
+    /// `saveSettings` the view's settings are written there too.
+    void SaveViewState(bool saveSettings);
+    /// The caption: the line's caption, empty while maximised.
+    void OnUpdateFrameTitle();
+    bool Maximised() const { return maximised_; }
+    /// The window's rectangle when neither maximised nor minimised.
+    QRect NormalRect() const { return normal_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void KeepNormalRect();
+
+    CVadro_ViewDoc* document_;
+    IChildFrameHost& host_;
+    CLineViewStub* view_ = nullptr;
+    bool maximised_ = false;
+    QRect normal_;
+};
+
+}  // namespace Trevan
