@@ -185,7 +185,10 @@ CVadro_ViewDoc* CVadro_ViewApp::OpenDocumentFile(const std::string& path) {
     // The document counts in the budget while it opens; it leaves the list when it does not open.
     documents_.push_back(std::make_unique<CVadro_ViewDoc>(*this));
     CVadro_ViewDoc* document = documents_.back().get();
-    if (document->OnOpenDocument(path)) return document;
+    if (document->OnOpenDocument(path)) {
+        emit documentOpened(document);
+        return document;
+    }
     documents_.pop_back();
     if (project_) {
         // The failed line keeps its entry, and its files in the work folder stay where they are.
@@ -266,7 +269,8 @@ void CVadro_ViewApp::OpenProjectLine(const std::string& linePath) {
     }
 }
 
-bool CVadro_ViewApp::CreateProjectForLine(const std::string& lineFile, bool import) {
+bool CVadro_ViewApp::CreateProjectForLine(const std::string& lineFile, bool import, std::string* linePath) {
+    if (linePath) *linePath = lineFile;
     if (!prjList_->open) {
         const std::string folder = PathFolderPart(lineFile);
         const std::string name = PrjMakeNewName(folder, Orlo::CountProcessesNamed(appName_));
@@ -283,6 +287,7 @@ bool CVadro_ViewApp::CreateProjectForLine(const std::string& lineFile, bool impo
         if (PrjImportLine(out, lineFile, *prjList_, *project_,
                           [this](const SBox& box) { return ShowBox(box); }))
             return false;
+        if (linePath && !out.empty()) *linePath = out;
     }
     return true;
 }

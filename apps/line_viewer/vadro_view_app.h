@@ -98,7 +98,8 @@ public:
     void OnLineSelChange();
     void OnLineWindowClosed(const std::string& lineName);
     void OpenProjectLine(const std::string& linePath);
-    bool CreateProjectForLine(const std::string& lineFile, bool import);
+    /// `linePath` (when given) receives the line's path in the project.
+    bool CreateProjectForLine(const std::string& lineFile, bool import, std::string* linePath = nullptr);
     std::string GetLineLabel(const std::string& linePath) const override;
 
     // The project database.
@@ -125,6 +126,8 @@ public:
 
 signals:
     void titleChanged(const QString& title);
+    /// A line opened: its window is made.
+    void documentOpened(CVadro_ViewDoc* document);
 
 private:
     /// The missing-command-line message.

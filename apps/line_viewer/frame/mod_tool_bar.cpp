@@ -17,15 +17,18 @@ bool CModToolBar::event(QEvent* event) {
 void CModToolBar::OnWindowPosChanged() {
     if (isFloating()) {
         if (systemMenuRemoved_) return;
+        // Marked first: putting the flags back shows the window again, which comes back here.
+        systemMenuRemoved_ = true;
         const Qt::WindowFlags flags = windowFlags();
-        const Qt::WindowFlags without = flags & ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+        // Without the customize hint the system would give a tool window its close box back.
+        const Qt::WindowFlags without =
+            (flags & ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)) | Qt::CustomizeWindowHint;
         if (without != flags) {
             // Changing the flags hides the window; a floating bar stays where it was, shown.
             const bool shown = isVisible();
             setWindowFlags(without);
             if (shown) show();
         }
-        systemMenuRemoved_ = true;
         return;
     }
     systemMenuRemoved_ = false;

@@ -1,0 +1,771 @@
+#include "apps/line_viewer/frame/main_frame.h"
+
+#include <unistd.h>
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "apps/line_viewer/core/interp_command_line_info.h"
+#include "apps/line_viewer/core/prj_list.h"
+#include "apps/line_viewer/frame/frame_menus.h"
+#include "apps/line_viewer/frame/line_view_stub.h"
+#include "apps/line_viewer/frame/mod_tool_bar.h"
+#include "apps/line_viewer/frame/window_position.h"
+#include "apps/line_viewer/vadro_view_app.h"
+#include "platform/ipc/message_channel.h"
+#include "utils/core/chelper.h"
+#include "utils/core/orlo_error.h"
+
+namespace fs = std::filesystem;
+
+namespace Trevan {
+
+namespace {
+
+constexpr const char* kInterpretationMenu = "&Interpretation";
+constexpr const char* kViewMenu = "&View";
+constexpr const char* kEditMenu = "&Edit";
+constexpr const char* kShowHideMenu = "&Show/Hide";
+constexpr const char* kToolbarMenu = "&Toolbar";
+/// The picture a line window shows until its view draws the line itself.
+const QSize kStubImageSize(640, 360);
+
+/// The toolbars: resource, title and the lists that replace buttons.
+struct SToolBarSpec {
+    int resource;
+    const char* title;
+};
+constexpr SToolBarSpec kToolBars[] = {
+    {128, "View"}, {201, "Velocity"}, {256, "Interpretation"}, {215, "Project"}};
+
+struct SComboSpec {
+    int id;
+    int replaces;
+    int width;
+    bool wheelLocked;
+};
+constexpr SComboSpec kGainCombo{kIdComboGain, 32850, 88, false};
+constexpr SComboSpec kInterpretationCombo{kIdComboInterpretation, 32979, 176, true};
+constexpr SComboSpec kLineCombo{kIdComboProjectLine, 33016, 682, true};
+
+/// A short drawn image for each toolbar button: the bar's pictures are not part of this program yet.
+struct SGlyph {
+    int id;
+    const char* glyph;
+};
+constexpr SGlyph kGlyphs[] = {
+    {32817, "Ex"}, {33141, "Sv"}, {32816, "Cp"}, {32819, "Pr"}, {32799, "St"}, {33134, "Pk"}, {32851, "G-"},
+    {32831, "G+"}, {33129, "Tz"}, {32792, "S-"}, {32793, "S+"}, {32794, "C-"}, {32795, "C+"}, {32796, "#"},
+    {32812, "Lg"}, {32797, "Z-"}, {32782, "Z+"}, {32807, "Za"}, {32783, "Zf"}, {32784, "Pn"}, {57651, "="},
+    {57652, "||"}, {32786, "Ms"}, {1030, "m"},   {1029, "ft"},  {33105, "Vc"}, {32825, "Hv"}, {33121, "All"},
+    {32771, "?"},  {33120, "N"},  {33007, "In"}, {32978, "Ac"}, {33102, "+"},  {33131, "Sp"}, {32997, "Pp"},
+    {33103, "x"},  {33104, "J"},
+};
+
+QIcon GlyphIcon(const char* glyph) {
+    QIcon icon;
+    // The bar's buttons are 22 x 21 pixels; drawn at twice that as well for a doubled screen.
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(22 * scale, 21 * scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QColor(0x30, 0x50, 0x80));
+        painter.setBrush(QColor(0x50, 0x78, 0xb0));
+        painter.drawRoundedRect(QRectF(1, 1, 20 * scale, 19 * scale), 3 * scale, 3 * scale);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(std::max(6, (std::strlen(glyph) > 2 ? 8 : 10) * scale));
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(glyph));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QString WithoutShortcut(const char* text) {
+    QString plain = QString::fromUtf8(text);
+    return plain.left(plain.indexOf('\t'));
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const char* end) {
+    const std::size_t n = std::strlen(end);
+    return text.size() >= n && Orlo::EqualsIgnoringAsciiCase(text.substr(text.size() - n), end);
+}
+
+/// The position of the first item whose text is `text`; -1 when none.
+int FindMenuItem(const QMenu& menu, const QString& text) {
+    const QList<QAction*> actions = menu.actions();
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        if (actions[i]->text() == text) return static_cast<int>(i);
+    return -1;
+}
+
+QMenu* FindPopup(const std::vector<QMenu*>& menus, const QString& title) {
+    for (QMenu* menu : menus)
+        if (menu->title() == title) return menu;
+    return nullptr;
+}
+
+QMenu* FindSubmenu(QMenu* menu, const QString& title) {
+    if (!menu) return nullptr;
+    const int at = FindMenuItem(*menu, title);
+    return at < 0 ? nullptr : menu->actions()[at]->menu();
+}
+
+/// Removes (and deletes) every item of the menu that runs command `id`.
+void RemoveCommand(QMenu* menu, int id) {
+    if (!menu) return;
+    for (QAction* action : menu->actions())
+        if (!action->menu() && !action->isSeparator() && action->data().toInt() == id) {
+            menu->removeAction(action);
+            delete action;
+        }
+}
+
+bool HasCommand(const QMenu& menu, int id) {
+    const QList<QAction*> actions = menu.actions();
+    return std::any_of(actions.begin(), actions.end(), [id](const QAction* a) {
+        return !a->menu() && !a->isSeparator() && a->data().toInt() == id;
+    });
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CVadro_ViewApp& app, const std::string& channelName) : app_(app) {
+    setAcceptDrops(true);
+    setObjectName(QStringLiteral("trevanMainFrame"));
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea_);
+    router_.SetTargets({this});
+    CreateMenus();
+    CreateToolBars();
+    CreateStatusBar();
+    ShowMenus();
+
+    connect(&app_, &CVadro_ViewApp::titleChanged, this, [this](const QString& title) {
+        setWindowTitle(title);
+        UpdateInterpretationMenus();
+    });
+    connect(&app_, &CVadro_ViewApp::documentOpened, this,
+            [this](CVadro_ViewDoc* document) { AddLineWindow(*document); });
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] {
+        ShowMenus();
+        router_.UpdateAll();
+    });
+    connect(&router_, &Orlo::Ui::CCommandRouter::executed, this, [this] { router_.UpdateAll(); });
+    setWindowTitle(app_.Title());
+    for (CVadro_ViewDoc* document : app_.GetAllDocuments()) AddLineWindow(*document);
+    UpdateInterpretationMenus();
+    router_.UpdateAll();
+
+    if (!channelName.empty())
+        receiver_ = std::make_unique<Orlo::Ipc::CChannelReceiver>(
+            channelName, [this](const Orlo::Ipc::ChannelMessage& message, Orlo::Ipc::CChannelConnection& c) {
+                OnChannelMessage(message, c);
+            });
+}
+
+CMainFrame::~CMainFrame() {
+    receiver_.reset();
+    // The area and its line windows go while the frame's members they report to are still there.
+    mdiArea_->disconnect(this);
+    delete mdiArea_;
+}
+
+CModToolBar* CMainFrame::ProjectToolBar() const {
+    return static_cast<CModToolBar*>(toolBars_[kProjectBar]);
+}
+
+CToolbarComboBox* CMainFrame::Combo(int id) const {
+    switch (id) {
+        case kIdComboGain:
+            return gainCombo_;
+        case kIdComboInterpretation:
+            return interpretationCombo_;
+        case kIdComboProjectLine:
+            return lineCombo_;
+        default:
+            return nullptr;
+    }
+}
+
+std::string CMainFrame::ChannelPath() const {
+    return receiver_ ? receiver_->Path() : std::string();
+}
+
+void CMainFrame::CreateMenus() {
+    // Menus show the program's own texts, which differ for the same command from menu to menu: each
+    // entry is an item of its own that runs the command's action and mirrors its state.
+    const auto item = [this](QMenu* menu, const SMenuItem& entry, auto& self) -> void {
+        if (!entry.text) {
+            menu->addSeparator();
+            return;
+        }
+        if (!entry.items.empty()) {
+            QMenu* popup = menu->addMenu(QString::fromUtf8(entry.text));
+            for (const SMenuItem& child : entry.items) self(popup, child, self);
+            return;
+        }
+        QAction* command = router_.Action(entry.id, WithoutShortcut(entry.text));
+        auto* shown = new QAction(QString::fromUtf8(entry.text), menu);
+        shown->setData(entry.id);
+        const auto mirror = [shown, command] {
+            shown->setEnabled(command->isEnabled());
+            shown->setCheckable(command->isCheckable());
+            shown->setChecked(command->isChecked());
+        };
+        mirror();
+        connect(command, &QAction::changed, shown, mirror);
+        connect(shown, &QAction::triggered, this, [this, id = entry.id] { router_.Execute(id); });
+        menu->addAction(shown);
+    };
+    const auto build = [this, &item](const std::vector<SMenuItem>& menus, std::vector<QMenu*>& out) {
+        for (const SMenuItem& top : menus) {
+            auto* menu = new QMenu(QString::fromUtf8(top.text), this);
+            for (const SMenuItem& entry : top.items) item(menu, entry, item);
+            connect(menu, &QMenu::aboutToShow, this, [this] { router_.UpdateAll(); });
+            out.push_back(menu);
+        }
+    };
+    for (const int id :
+         {kIdViewToolbar, kIdViewStatusBar, kIdVelocityToolbar, kIdInterpretationToolbar, kIdProjectToolbar})
+        router_.Action(id)->setCheckable(true);
+    build(NoLineMenus(), noLineMenus_);
+    build(LineMenus(), linesMenus_);
+    // The keys work whichever menu is shown.
+    std::map<int, QList<QKeySequence>> keys;
+    for (const SAccelerator& accelerator : Accelerators()) keys[accelerator.id].append(accelerator.key);
+    for (const auto& [id, sequences] : keys) {
+        QAction* command = router_.Action(id);
+        command->setShortcuts(sequences);
+        command->setShortcutContext(Qt::WindowShortcut);
+        addAction(command);
+    }
+    for (const int id : router_.Commands()) router_.Find(id)->setData(id);
+}
+
+void CMainFrame::CreateToolBars() {
+    const auto combo = [this](QToolBar* bar, const SComboSpec& spec) {
+        auto* list = new CToolbarComboBox(bar);
+        list->setObjectName(QString::number(spec.id));
+        list->setFixedWidth(spec.width);
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setEnabled(false);
+        if (spec.wheelLocked) list->installEventFilter(this);
+        bar->addWidget(list)->setData(spec.id);
+        return list;
+    };
+    for (int b = 0; b < kToolBarCount; ++b) {
+        const SToolBarSpec& spec = kToolBars[b];
+        QToolBar* bar = b == kProjectBar ? new CModToolBar(QString::fromUtf8(spec.title), this)
+                                         : new QToolBar(QString::fromUtf8(spec.title), this);
+        bar->setObjectName(QString::fromUtf8(spec.title) + QStringLiteral("Bar"));
+        bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+        bar->setIconSize(QSize(22, 21));
+        for (const int id : ToolbarButtons(spec.resource)) {
+            if (id == 0) {
+                bar->addSeparator();
+            } else if (id == kGainCombo.replaces) {
+                gainCombo_ = combo(bar, kGainCombo);
+            } else if (id == kInterpretationCombo.replaces) {
+                interpretationCombo_ = combo(bar, kInterpretationCombo);
+            } else if (id == kLineCombo.replaces) {
+                lineCombo_ = combo(bar, kLineCombo);
+            } else {
+                QAction* command = router_.Action(id);
+                command->setData(id);
+                const auto glyph = std::find_if(std::begin(kGlyphs), std::end(kGlyphs),
+                                                [id](const SGlyph& g) { return g.id == id; });
+                if (glyph != std::end(kGlyphs) && command->icon().isNull())
+                    command->setIcon(GlyphIcon(glyph->glyph));
+                if (command->toolTip().isEmpty() || command->toolTip() == command->text())
+                    command->setToolTip(command->text().remove('&').remove(QStringLiteral("...")));
+                bar->addAction(command);
+            }
+        }
+        toolBars_[b] = bar;
+    }
+    // The Project bar, with Velocity on its row after it; then View; then Interpretation.
+    addToolBar(Qt::TopToolBarArea, toolBars_[kProjectBar]);
+    addToolBar(Qt::TopToolBarArea, toolBars_[kVelocityBar]);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, toolBars_[kViewBar]);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, toolBars_[kInterpretationBar]);
+
+    // The line list is the application's: it follows the project, and picking an entry opens its line.
+    lineCombo_->setModel(&app_.LineModel());
+    lineCombo_->setEnabled(true);
+    lineCombo_->setCurrentIndex(app_.LineModel().Selection());
+    connect(&app_.LineModel(), &CProjectLineModel::selectionChanged, lineCombo_,
+            [this](int row) { lineCombo_->setCurrentIndex(row); });
+    connect(lineCombo_, &QComboBox::activated, this, [this](int row) {
+        app_.LineModel().Select(row);
+        app_.OnLineSelChange();
+    });
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    for (int pane = 0; pane < 3; ++pane) {
+        panes_[pane] = new QLabel(bar);
+        panes_[pane]->setObjectName(QStringLiteral("pane%1").arg(pane));
+    }
+    panes_[1]->setProperty("indicator", kIdCursorPane);
+    panes_[2]->setProperty("indicator", kIdGpsPane);
+    panes_[2]->setToolTip(QStringLiteral("GPS Information"));
+    bar->addWidget(panes_[0], 1);
+    bar->addPermanentWidget(panes_[1]);
+    bar->addPermanentWidget(panes_[2]);
+    SetStatusPaneText(1, {});
+    SetStatusPaneText(2, {});
+}
+
+void CMainFrame::SetStatusText(const std::string& text) {
+    statusText_ = text;
+    SetStatusPaneText(1, text);
+}
+
+void CMainFrame::SetStatusPaneText(int pane, const std::string& text) {
+    if (pane < 0 || pane > 2) return;
+    paneTexts_[pane] = text;
+    if (pane > 0) {
+        QLabel* label = panes_[pane];
+        const QString shown = QString::fromStdString(text);
+        // The read-out panes are as wide as their text, without a border while empty.
+        const int width = shown.isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(shown);
+        label->setFrameShape(width == 0 ? QFrame::NoFrame : QFrame::StyledPanel);
+        label->setFixedWidth(width == 0 ? 0 : width + 2 * label->frameWidth() + 4);
+        label->setText(shown);
+    }
+    if (!paneTexts_[0].empty()) panes_[0]->setText(QString::fromStdString(paneTexts_[0]));
+}
+
+std::vector<CChildFrame*> CMainFrame::ChildFrames() const {
+    std::vector<CChildFrame*> frames;
+    for (QMdiSubWindow* window : mdiArea_->subWindowList())
+        // A closing window has let its line go already.
+        if (auto* frame = qobject_cast<CChildFrame*>(window); frame && frame->Document())
+            frames.push_back(frame);
+    return frames;
+}
+
+CChildFrame* CMainFrame::ChildFrameOf(const CVadro_ViewDoc* document) const {
+    for (CChildFrame* frame : ChildFrames())
+        if (frame->Document() == document) return frame;
+    return nullptr;
+}
+
+void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
+    if (ChildFrameOf(&document)) return;
+    auto* frame = new CChildFrame(document, *this);
+    const std::string& line = document.GetPathName();
+    auto* view =
+        new CLineViewStub(*frame, line.empty() ? std::string() : line + ".ini",
+                          StubLineImage(kStubImageSize, QString::fromStdString(document.GetCaption())));
+    view->SetRanges(Orlo::S2DMeasure(0.0, 1.0), Orlo::S2DMeasure(0.0, 1.0), Orlo::SRectMeasure(0, 0, 1, 1),
+                    Orlo::SRectMeasure(0, 0, 1, 1));
+    mdiArea_->addSubWindow(frame);
+    // Two thirds of the area until the view puts the window where the line's settings keep it.
+    if (!mdiArea_->viewport()->size().isEmpty()) frame->resize(mdiArea_->viewport()->size() * 2 / 3);
+    frame->show();
+    ShowMenus();
+}
+
+void CMainFrame::LineWindowClosed(CVadro_ViewDoc* document) {
+    if (document) app_.CloseDocument(document);
+    ShowMenus();
+}
+
+CVadro_ViewDoc* CMainFrame::ActiveDocument() const {
+    auto* frame = qobject_cast<CChildFrame*>(mdiArea_->activeSubWindow());
+    if (!frame && !ChildFrames().empty()) frame = qobject_cast<CChildFrame*>(mdiArea_->currentSubWindow());
+    return frame ? frame->Document() : nullptr;
+}
+
+void CMainFrame::ShowMenus() {
+    const std::vector<QMenu*>& wanted = ChildFrames().empty() ? noLineMenus_ : linesMenus_;
+    QMenuBar* bar = menuBar();
+    const QList<QAction*> shown = bar->actions();
+    bool same = static_cast<std::size_t>(shown.size()) == wanted.size();
+    for (std::size_t i = 0; same && i < wanted.size(); ++i)
+        same = shown[static_cast<qsizetype>(i)] == wanted[i]->menuAction();
+    if (same) return;
+    bar->clear();
+    for (QMenu* menu : wanted) bar->addMenu(menu);
+}
+
+void CMainFrame::UpdateInterpretationMenus() {
+    const bool open = app_.ProjectList().open;
+    const auto commandItem = [this](QMenu* menu, const char* text, int id) {
+        QAction* command = router_.Action(id, WithoutShortcut(text));
+        auto* shown = new QAction(QString::fromUtf8(text), menu);
+        shown->setData(id);
+        const auto mirror = [shown, command] {
+            shown->setEnabled(command->isEnabled());
+            shown->setCheckable(command->isCheckable());
+            shown->setChecked(command->isChecked());
+        };
+        mirror();
+        connect(command, &QAction::changed, shown, mirror);
+        connect(shown, &QAction::triggered, this, [this, id] { router_.Execute(id); });
+        return shown;
+    };
+    for (std::vector<QMenu*>* menus : {&noLineMenus_, &linesMenus_}) {
+        QMenu* view = FindPopup(*menus, kViewMenu);
+        QMenu* edit = FindPopup(*menus, kEditMenu);
+        QMenu* showHide = FindSubmenu(view, kShowHideMenu);
+        QMenu* bars = FindSubmenu(showHide, kToolbarMenu);
+        QMenu* interpretation = FindPopup(*menus, kInterpretationMenu);
+        if (open) {
+            // Everything the project brings is added once, with the popup.
+            if (interpretation) continue;
+            interpretation = new QMenu(kInterpretationMenu, this);
+            const auto fill = [&](QMenu* menu, const SMenuItem& entry, auto& self) -> void {
+                for (const SMenuItem& child : entry.items) {
+                    if (!child.items.empty()) {
+                        QMenu* popup = menu->addMenu(QString::fromUtf8(child.text));
+                        self(popup, child, self);
+                    } else {
+                        menu->addAction(commandItem(menu, child.text, child.id));
+                    }
+                }
+            };
+            fill(interpretation, InterpretationMenu(), fill);
+            const auto at = std::find(menus->begin(), menus->end(), view);
+            menus->insert(at == menus->end() ? at : at + 1, interpretation);
+            if (edit) edit->addAction(commandItem(edit, "Copy Interpretation to Clipboard", 33070));
+            if (showHide) {
+                showHide->addSeparator();
+                showHide->addAction(commandItem(showHide, "&Inactive Interpretations", 33007));
+                showHide->addAction(commandItem(showHide, "&Hidden Interpretations", 33038));
+                showHide->addAction(commandItem(showHide, "&Annotations", 33039));
+            }
+            if (bars) bars->addAction(commandItem(bars, "I&nterpretation", kIdInterpretationToolbar));
+            continue;
+        }
+        if (interpretation) {
+            menus->erase(std::find(menus->begin(), menus->end(), interpretation));
+            interpretation->deleteLater();
+        }
+        RemoveCommand(edit, 33070);
+        for (const int id : {33007, 33038, 33039, static_cast<int>(kIdInterpretationToolbar)})
+            RemoveCommand(showHide, id);
+        RemoveCommand(bars, kIdInterpretationToolbar);
+        if (showHide && showHide->actions().size() > 11 && showHide->actions()[11]->isSeparator()) {
+            QAction* separator = showHide->actions()[11];
+            showHide->removeAction(separator);
+            delete separator;
+        }
+        if (view && !HasCommand(*view, kIdInterpretationToolbar)) {
+            QAction* entry = commandItem(view, "Interpretation Toolbar", kIdInterpretationToolbar);
+            const QList<QAction*> items = view->actions();
+            view->insertAction(items.size() > 3 ? items[3] : nullptr, entry);
+        }
+    }
+    // The bar shows the new set at once.
+    menuBar()->clear();
+    ShowMenus();
+    router_.UpdateAll();
+}
+
+bool CMainFrame::OnCommand(int id) {
+    switch (id) {
+        case kIdViewToolbar:
+            if (!toolBars_[kViewBar]->isVisible()) viewToolbarShown_ = false;
+            viewToolbarShown_ = !viewToolbarShown_;
+            toolBars_[kViewBar]->setVisible(viewToolbarShown_);
+            return true;
+        case kIdViewStatusBar:
+            statusBarShown_ = !statusBarShown_;
+            statusBar()->setVisible(statusBarShown_);
+            return true;
+        case kIdVelocityToolbar:
+            ToggleBar(toolBars_[kVelocityBar]);
+            return true;
+        case kIdInterpretationToolbar:
+            ToggleBar(toolBars_[kInterpretationBar]);
+            return true;
+        case kIdProjectToolbar:
+            ToggleBar(toolBars_[kProjectBar]);
+            return true;
+        case kIdLineProperties:
+            if (CVadro_ViewDoc* document = ActiveDocument(); document && linePropertiesOpener_)
+                linePropertiesOpener_(*document);
+            return true;
+        case kIdWindowCascade:
+            mdiArea_->cascadeSubWindows();
+            return true;
+        case kIdWindowTileHorz:
+        case kIdWindowTileVert:
+            mdiArea_->tileSubWindows();
+            return true;
+        case kIdWindowCloseCurrent:
+            if (QMdiSubWindow* window = mdiArea_->activeSubWindow()) window->close();
+            return true;
+        case kIdAppExit:
+            close();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
+    switch (id) {
+        case kIdViewToolbar:
+            state.checked = toolBars_[kViewBar]->isVisible();
+            return true;
+        case kIdViewStatusBar:
+            state.checked = statusBarShown_;
+            return true;
+        case kIdVelocityToolbar:
+            state.checked = toolBars_[kVelocityBar]->isVisible();
+            return true;
+        case kIdInterpretationToolbar:
+            state.checked = toolBars_[kInterpretationBar]->isVisible();
+            return true;
+        case kIdProjectToolbar:
+            state.checked = toolBars_[kProjectBar]->isVisible();
+            return true;
+        case kIdLineProperties:
+            state.enabled = ActiveDocument() != nullptr && static_cast<bool>(linePropertiesOpener_);
+            return true;
+        case kIdWindowCascade:
+        case kIdWindowTileHorz:
+        case kIdWindowTileVert:
+        case kIdWindowCloseCurrent:
+            state.enabled = !ChildFrames().empty();
+            return true;
+        case kIdAppExit:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CMainFrame::ToggleBar(QWidget* bar) {
+    bar->setVisible(!bar->isVisible());
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && (watched == interpretationCombo_ || watched == lineCombo_)) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    OnDropFiles(paths);
+}
+
+void CMainFrame::OnDropFiles(const QStringList& paths) {
+    activateWindow();
+    int start = 0;
+    bool project = false;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (EndsWithIgnoringCase(paths[i].toStdString(), ".qrb")) {
+            start = static_cast<int>(i);
+            project = true;
+            break;
+        }
+    std::string remembered;
+    for (qsizetype i = start; i < paths.size(); ++i) {
+        std::string name = paths[i].toStdString();
+        bool header = false;
+        if (EndsWithIgnoringCase(name, ".hd")) {
+            name.resize(name.size() - 3);
+            header = true;
+        } else if (EndsWithIgnoringCase(name, ".dt1")) {
+            name.resize(name.size() - 4);
+        } else {
+            if (!project) continue;
+            // The project file, where the loop starts: it alone is opened.
+            app_.OpenDocumentFile(name);
+            break;
+        }
+        std::string line;
+        if (!app_.CreateProjectForLine(name + ".DT1", true, &line)) break;
+        // A document is known by its line's path without the trace file's extension.
+        CVadro_ViewDoc* document = app_.OpenDocumentFile(
+            EndsWithIgnoringCase(line, ".dt1") ? line.substr(0, line.size() - 4) : line);
+        if (document && header) {
+            document->Dropped(true);
+            ShowLinePropertiesOnce(document);
+        }
+        if (i == start) remembered = line;
+    }
+    app_.FillLineCombo(-1);
+    if (!project && remembered.size() > 4) {
+        const std::string wanted = remembered.substr(0, remembered.size() - 4);
+        for (CChildFrame* frame : ChildFrames())
+            if (frame->Document() && Orlo::EqualsIgnoringAsciiCase(frame->Document()->GetPathName(), wanted))
+                mdiArea_->setActiveSubWindow(frame);
+    }
+}
+
+void CMainFrame::ShowLinePropertiesOnce(CVadro_ViewDoc* document) {
+    // As the line's view would post it to itself once it is set up: after the window is shown.
+    QMetaObject::invokeMethod(
+        this,
+        [this, document] {
+            CChildFrame* frame = ChildFrameOf(document);
+            if (!frame || !document->Dropped()) return;
+            document->Dropped(false);
+            mdiArea_->setActiveSubWindow(frame);
+            if (frame->View()) frame->View()->viewport()->update();
+            if (linePropertiesOpener_) linePropertiesOpener_(*document);
+        },
+        Qt::QueuedConnection);
+}
+
+bool CMainFrame::InsideWorkFolder(const std::string& path) const {
+    const std::optional<std::string> root = app_.ProjectRoot();
+    if (!root || root->empty()) return false;
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::path(*root), ec);
+    if (ec) return false;
+    const fs::path target = fs::weakly_canonical(fs::path(path), ec);
+    if (ec) return false;
+    const auto mismatch = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
+    return mismatch.first == folder.end() && mismatch.second != target.end();
+}
+
+int CMainFrame::OnCommandLine(const std::vector<std::string>& argv) {
+    CInterpCommandLineInfo info(&app_);
+    info.ActOnOptions(false);
+    try {
+        std::vector<const char*> pointers;
+        pointers.reserve(argv.size());
+        for (const std::string& argument : argv) pointers.push_back(argument.c_str());
+        info.ParseCommandLine(static_cast<int>(pointers.size()), pointers.data());
+    } catch (const Orlo::CError&) {
+        return 0;
+    }
+    if (info.Param().empty()) return 0;
+    const std::string path = info.Workdir() + "/" + info.Param();
+    // Only a line of the open project: nothing outside its work folder is opened for anyone.
+    if (!InsideWorkFolder(path)) return 0;
+    std::error_code ec;
+    std::string relative = fs::weakly_canonical(path, ec)
+                               .lexically_relative(fs::weakly_canonical(*app_.ProjectRoot(), ec))
+                               .string();
+    if (ec) return 0;
+    // The list names its lines without the file's extension: a header or trace file names its line.
+    for (const char* extension : {".hd", ".hd2", ".dt1"})
+        if (EndsWithIgnoringCase(relative, extension)) {
+            relative.resize(relative.size() - std::strlen(extension));
+            break;
+        }
+    CProjectLineModel& list = app_.LineModel();
+    const int before = list.Selection();
+    list.Select(-1);
+    app_.OpenProjectLine(*app_.ProjectRoot() + "/" + relative);
+    if (list.Selection() < 0) {
+        list.Select(before);
+        return 0;
+    }
+    app_.OnLineSelChange();
+    activateWindow();
+    return 1;
+}
+
+void CMainFrame::OnChannelMessage(const Orlo::Ipc::ChannelMessage& message,
+                                  Orlo::Ipc::CChannelConnection& connection) {
+    const std::int64_t self = ::getpid();
+    if (message.msg == Orlo::Ipc::kCopyData) {
+        const int taken = message.dwData == 1 ? OnCommandLine(message.argv) : 0;
+        connection.Send({Orlo::Ipc::kCopyData, self, taken, 0, {}});
+        return;
+    }
+    if (message.msg == Orlo::Ipc::kParentQuitting) {
+        raise();
+        activateWindow();
+        const int answer = OnParentQuitting();
+        connection.Send({Orlo::Ipc::kQuitResponse, self, answer, 0, {}});
+        connection.Flush(5000);
+        return;
+    }
+    if (message.msg == Orlo::Ipc::kParentSaving) {
+        raise();
+        activateWindow();
+        connection.Send({Orlo::Ipc::kSaveResponse, self, OnParentSaving(), 0, {}});
+        connection.Flush(5000);
+    }
+}
+
+int CMainFrame::OnParentQuitting() {
+    if (app_.PrepareToQuit() != CVadro_ViewApp::kIdYes) return 0;
+    CloseAllLines();
+    return 1;
+}
+
+int CMainFrame::OnParentSaving() {
+    if (!app_.ProjectList().modified) return 1;
+    try {
+        app_.WriteInterpDatabase();
+    } catch (const Orlo::CError& e) {
+        app_.ShowBox({e.what(), "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
+        return 0;
+    }
+    return 1;
+}
+
+void CMainFrame::CloseAllLines() {
+    closing_ = true;
+    SaveWindowPosition(app_.GetIniPath().string(), app_.Ini(), normalGeometry(), isMaximized(),
+                       isMinimized());
+    for (CChildFrame* frame : ChildFrames()) frame->SaveViewState(false);
+    try {
+        app_.WriteInterpDatabase();
+    } catch (const Orlo::CError& e) {
+        app_.ShowBox({e.what(), "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
+    }
+    mdiArea_->closeAllSubWindows();
+    close();
+    std::error_code ec;
+    fs::current_path(app_.GetDataFolder(), ec);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        if (app_.PrepareToQuit() != CVadro_ViewApp::kIdYes) {
+            event->ignore();
+            return;
+        }
+        CloseAllLines();
+    }
+    event->accept();
+}
+
+}  // namespace Trevan

@@ -1,0 +1,172 @@
+#pragma once
+// The line viewer's main window: the MDI area with one window per open line, the four toolbars with
+// their three lists, the three status panes, the menus with and without a line (and the interpretation
+// menus that come and go with the project), dropped lines and projects, and the project manager's
+// requests over the checked channel: quit, save, and a new command line.
+
+#include <QMainWindow>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/line_viewer/frame/child_frame.h"
+#include "platform/ui/command_router.h"
+
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace Orlo::Ipc {
+class CChannelConnection;
+class CChannelReceiver;
+struct ChannelMessage;
+}  // namespace Orlo::Ipc
+
+namespace Trevan {
+
+class CModToolBar;
+class CVadro_ViewApp;
+class CVadro_ViewDoc;
+
+/// The toolbars' lists. The lists' own drawing and wheel lock come with the combo box class of the
+/// small controls; until it is there, a plain list box stands in, with the wheel lock kept here.
+using CToolbarComboBox = QComboBox;
+
+/// Command ids of the frame and of the menus it builds.
+enum EFrameCommand : int {
+    kIdComboGain = 104,
+    kIdComboInterpretation = 105,
+    kIdComboProjectLine = 107,
+    kIdGpsPane = 101,
+    kIdCursorPane = 32857,
+    kIdLineProperties = 32833,
+    kIdRecoverProjects = 32815,
+    kIdViewToolbar = 59392,
+    kIdViewStatusBar = 59393,
+    kIdVelocityToolbar = 33079,
+    kIdInterpretationToolbar = 33078,
+    kIdProjectToolbar = 33082,
+    kIdCloseAllLines = 32844,
+    kIdWindowTileHorz = 57651,
+    kIdWindowTileVert = 57652,
+    kIdWindowCascade = 57650,
+    kIdWindowCloseCurrent = 57602,
+    kIdAppExit = 57665,
+};
+
+class CMainFrame : public QMainWindow, public Orlo::Ui::ICommandTarget, public IChildFrameHost {
+    Q_OBJECT
+public:
+    /// The toolbars, in the order they are made.
+    enum EToolBar { kViewBar, kVelocityBar, kInterpretationBar, kProjectBar, kToolBarCount };
+
+    /// Builds the window over `app`; a line window is made for each line the application opens. With a
+    /// `channelName` the window answers the project manager's requests on that program's channel.
+    /// Throws `Orlo::CError` when the channel cannot listen.
+    explicit CMainFrame(CVadro_ViewApp& app, const std::string& channelName = {});
+    ~CMainFrame() override;
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    Orlo::Ui::CCommandRouter& Commands() { return router_; }
+    QMdiArea* MdiArea() const { return mdiArea_; }
+    QToolBar* ToolBar(EToolBar bar) const { return toolBars_[bar]; }
+    CModToolBar* ProjectToolBar() const;
+    /// The list of control `id` (104, 105 or 107); none for another id.
+    CToolbarComboBox* Combo(int id) const;
+    /// The top-level menus shown without a line (`withLine` false) or with one.
+    const std::vector<QMenu*>& Menus(bool withLine) const { return withLine ? linesMenus_ : noLineMenus_; }
+    /// The channel the window listens on; empty without one.
+    std::string ChannelPath() const;
+
+    // The status bar: pane 0 messages, pane 1 the cursor read-out, pane 2 the GPS read-out.
+    void SetStatusText(const std::string& text) override;
+    void SetStatusPaneText(int pane, const std::string& text);
+    const std::string& StatusPaneText(int pane) const { return paneTexts_[pane]; }
+    QLabel* StatusPane(int pane) const { return panes_[pane]; }
+
+    /// The open line windows, in the MDI area's order.
+    std::vector<CChildFrame*> ChildFrames() const;
+    CChildFrame* ChildFrameOf(const CVadro_ViewDoc* document) const;
+
+    /// Adds or removes the interpretation menus as the project is open or not.
+    void UpdateInterpretationMenus();
+    /// Opens dropped files: a project file alone when there is one, else each line (a header makes its
+    /// line show its properties once).
+    void OnDropFiles(const QStringList& paths);
+    /// A command line handed over by the project manager (the program name first): opens its line when
+    /// it is one of the open project's lines. 1 when taken, 0 when not.
+    int OnCommandLine(const std::vector<std::string>& argv);
+
+    /// The quit request: writes the project's database and closes every line. 1 (done) or 0 (refused:
+    /// the write failed; the windows and the changed marks stay).
+    int OnParentQuitting();
+    /// The save request: 1 when the database was written or nothing needed writing, 0 when the write
+    /// failed.
+    int OnParentSaving();
+    /// Saves the places of the main and the line windows, writes the database and closes the window.
+    void CloseAllLines();
+    bool Closing() const { return closing_; }
+
+    /// Shows a line's properties (the dialog's opener; none: the command does nothing).
+    void SetLinePropertiesOpener(std::function<void(CVadro_ViewDoc&)> opener) {
+        linePropertiesOpener_ = std::move(opener);
+    }
+
+    // Orlo::Ui::ICommandTarget
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
+    // IChildFrameHost
+    void LineWindowClosed(CVadro_ViewDoc* document) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    /// The interpretation and line lists ignore the mouse wheel.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateStatusBar();
+    /// The window of a line the application opened.
+    void AddLineWindow(CVadro_ViewDoc& document);
+    /// Shows the menus of a line window when one is open, else those without.
+    void ShowMenus();
+    void OnChannelMessage(const Orlo::Ipc::ChannelMessage& message,
+                          Orlo::Ipc::CChannelConnection& connection);
+    /// Whether `path` lies in the open project's work folder (both resolved).
+    bool InsideWorkFolder(const std::string& path) const;
+    void ToggleBar(QWidget* bar);
+    CVadro_ViewDoc* ActiveDocument() const;
+    /// A dropped header's line shows its properties once, after its window is up.
+    void ShowLinePropertiesOnce(CVadro_ViewDoc* document);
+
+    CVadro_ViewApp& app_;
+    Orlo::Ui::CCommandRouter router_;
+    QMdiArea* mdiArea_ = nullptr;
+    QToolBar* toolBars_[kToolBarCount] = {};
+    CToolbarComboBox* gainCombo_ = nullptr;
+    CToolbarComboBox* interpretationCombo_ = nullptr;
+    CToolbarComboBox* lineCombo_ = nullptr;
+    std::vector<QMenu*> noLineMenus_;
+    std::vector<QMenu*> linesMenus_;
+    /// The View menu's toolbar entry while no project is open: the same command under its own text.
+    std::vector<QAction*> interpretationToolbarItems_;
+    QLabel* panes_[3] = {};
+    std::string statusText_;
+    std::string paneTexts_[3];
+    bool statusBarShown_ = true;
+    bool viewToolbarShown_ = true;
+    bool closing_ = false;
+    std::function<void(CVadro_ViewDoc&)> linePropertiesOpener_;
+    std::unique_ptr<Orlo::Ipc::CChannelReceiver> receiver_;
+};
+
+}  // namespace Trevan
