@@ -49,7 +49,9 @@ void CLineViewStub::OnFrameMoved() {
 
 void CLineViewStub::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().base());
+    // Only what the picture leaves uncovered is filled: the picture itself is opaque.
+    const QRegion uncovered = QRegion(viewport()->rect()).subtracted(QRegion(image_.rect()));
+    for (const QRect& rect : uncovered) painter.fillRect(rect, palette().base());
     painter.drawImage(0, 0, image_);
 }
 
@@ -67,7 +69,8 @@ void CLineViewStub::mouseMoveEvent(QMouseEvent* event) {
 }
 
 QImage StubLineImage(const QSize& size, const QString& caption) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    // Opaque, so that painting it is a copy, not a blend.
+    QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
     const int h = std::max(1, size.height());
     for (int y = 0; y < h; ++y) {
