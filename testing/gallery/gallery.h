@@ -23,7 +23,8 @@ const std::vector<GalleryEntry>& GalleryEntries();
 /// The project manager's entries (built where the program's library is).
 std::vector<GalleryEntry> ProjectManagerGalleryEntries();
 
-/// The line viewer's small dialogs (built where the viewer's library is).
+/// The line viewer's windows and its small dialogs (built where the viewer's library is).
+std::vector<GalleryEntry> LineViewerGalleryEntries();
 std::vector<GalleryEntry> LineViewerDialogGalleryEntries();
 
 }  // namespace Orlo::Testing

@@ -306,21 +306,18 @@ const std::vector<GalleryEntry>& GalleryEntries() {
         {"line_bars", [] { return Widget(std::make_unique<LineBarsSample>(false)); }},
         {"line_bars_vertical", [] { return Widget(std::make_unique<LineBarsSample>(true)); }},
     };
-#if defined(ORLO_GALLERY_PROJECT_MANAGER) || defined(ORLO_GALLERY_LINE_VIEWER_DIALOGS)
     static const std::vector<GalleryEntry> all = [] {
         auto joined = entries;
 #ifdef ORLO_GALLERY_PROJECT_MANAGER
         for (auto& entry : ProjectManagerGalleryEntries()) joined.push_back(std::move(entry));
 #endif
-#ifdef ORLO_GALLERY_LINE_VIEWER_DIALOGS
+#ifdef ORLO_GALLERY_LINE_VIEWER
+        for (auto& entry : LineViewerGalleryEntries()) joined.push_back(std::move(entry));
         for (auto& entry : LineViewerDialogGalleryEntries()) joined.push_back(std::move(entry));
 #endif
         return joined;
     }();
     return all;
-#else
-    return entries;
-#endif
 }
 
 }  // namespace Orlo::Testing
