@@ -196,7 +196,7 @@ CModToolBar* CMainFrame::ProjectToolBar() const {
     return static_cast<CModToolBar*>(toolBars_[kProjectBar]);
 }
 
-CToolbarComboBox* CMainFrame::Combo(int id) const {
+CToolbarComboStandIn* CMainFrame::Combo(int id) const {
     switch (id) {
         case kIdComboGain:
             return gainCombo_;
@@ -266,7 +266,7 @@ void CMainFrame::CreateMenus() {
 
 void CMainFrame::CreateToolBars() {
     const auto combo = [this](QToolBar* bar, const SComboSpec& spec) {
-        auto* list = new CToolbarComboBox(bar);
+        auto* list = new CToolbarComboStandIn(bar);
         list->setObjectName(QString::number(spec.id));
         list->setFixedWidth(spec.width);
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -33,9 +33,10 @@ class CModToolBar;
 class CVadro_ViewApp;
 class CVadro_ViewDoc;
 
-/// The toolbars' lists. The lists' own drawing and wheel lock come with the combo box class of the
-/// small controls; until it is there, a plain list box stands in, with the wheel lock kept here.
-using CToolbarComboBox = QComboBox;
+/// The toolbars' lists. The lists' own drawing and wheel lock come with the toolbar combo box of the
+/// small controls (made on a toolbar in place of a command's button, its wheel lock set after); until
+/// it is there, a plain list box stands in, with the wheel lock kept by the frame.
+using CToolbarComboStandIn = QComboBox;
 
 /// Command ids of the frame and of the menus it builds.
 enum EFrameCommand : int {
@@ -78,7 +79,7 @@ public:
     QToolBar* ToolBar(EToolBar bar) const { return toolBars_[bar]; }
     CModToolBar* ProjectToolBar() const;
     /// The list of control `id` (104, 105 or 107); none for another id.
-    CToolbarComboBox* Combo(int id) const;
+    CToolbarComboStandIn* Combo(int id) const;
     /// The top-level menus shown without a line (`withLine` false) or with one.
     const std::vector<QMenu*>& Menus(bool withLine) const { return withLine ? linesMenus_ : noLineMenus_; }
     /// The channel the window listens on; empty without one.
@@ -152,9 +153,9 @@ private:
     Orlo::Ui::CCommandRouter router_;
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBars_[kToolBarCount] = {};
-    CToolbarComboBox* gainCombo_ = nullptr;
-    CToolbarComboBox* interpretationCombo_ = nullptr;
-    CToolbarComboBox* lineCombo_ = nullptr;
+    CToolbarComboStandIn* gainCombo_ = nullptr;
+    CToolbarComboStandIn* interpretationCombo_ = nullptr;
+    CToolbarComboStandIn* lineCombo_ = nullptr;
     std::vector<QMenu*> noLineMenus_;
     std::vector<QMenu*> linesMenus_;
     /// The View menu's toolbar entry while no project is open: the same command under its own text.

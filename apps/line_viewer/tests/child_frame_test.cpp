@@ -80,8 +80,8 @@ TEST(ScrollInfo, TheVerticalBarTakesTopsAndBottoms) {
 
 class LineWindow : public Orlo::Testing::ApplicationTest, public IChildFrameHost {
 protected:
-    void SetStatusText(const std::string& text) override { status = text; }
-    void LineWindowClosed(CVadro_ViewDoc* document) override { closed = document; }
+    void SetStatusText(const std::string& text) override { status_ = text; }
+    void LineWindowClosed(CVadro_ViewDoc* document) override { closed_ = document; }
 
     /// A line window over a small line in the home, beside which its view-settings file lies.
     CChildFrame& Open(CVadro_ViewDoc& document) {
@@ -108,8 +108,8 @@ protected:
     Orlo::Testing::PrivateHome home_;
     CVadro_ViewApp app_;
     QMdiArea area_;
-    std::string status = "unset";
-    CVadro_ViewDoc* closed = nullptr;
+    std::string status_ = "unset";
+    CVadro_ViewDoc* closed_ = nullptr;
 };
 
 TEST_F(LineWindow, TheBarsTakeTheRangesClampedToTheirOwn) {
@@ -137,7 +137,7 @@ TEST_F(LineWindow, MaximisedTheCaptionIsEmptyAndMovingKeepsThePlace) {
     frame.showNormal();
     EXPECT_EQ(frame.windowTitle(), caption);
 
-    status = "cursor";
+    status_ = "cursor";
     frame.move(37, 41);
     const QRect r = frame.geometry();
     const std::string expected = "Window Position=" + std::to_string(r.left()) + "," +
@@ -146,10 +146,10 @@ TEST_F(LineWindow, MaximisedTheCaptionIsEmptyAndMovingKeepsThePlace) {
     EXPECT_NE(Ini().find("[General]\r\n"), std::string::npos) << Ini();
     EXPECT_NE(Ini().find(expected), std::string::npos) << Ini();
     // Saving the place clears the cursor read-out.
-    EXPECT_EQ(status, "");
+    EXPECT_EQ(status_, "");
     // Closing keeps it too, and lets the line go.
     frame.close();
-    EXPECT_EQ(closed, &document);
+    EXPECT_EQ(closed_, &document);
 }
 
 TEST_F(LineWindow, EnterInTheSettingsEditMovesOnWithoutPressingTheDefaultButton) {
