@@ -42,6 +42,8 @@ constexpr const char* kViewMenu = "&View";
 constexpr const char* kEditMenu = "&Edit";
 constexpr const char* kShowHideMenu = "&Show/Hide";
 constexpr const char* kToolbarMenu = "&Toolbar";
+/// The longest tip shown (the tip window's buffer of 80 characters less its terminator).
+constexpr qsizetype kTipCharacters = 79;
 /// The picture a line window shows until its view draws the line itself.
 const QSize kStubImageSize(640, 360);
 
@@ -108,6 +110,11 @@ QString WithoutShortcut(const char* text) {
 bool EndsWithIgnoringCase(const std::string& text, const char* end) {
     const std::size_t n = std::strlen(end);
     return text.size() >= n && Orlo::EqualsIgnoringAsciiCase(text.substr(text.size() - n), end);
+}
+
+/// A tip as the tip window holds it: 79 characters at most.
+QString TipText(const QString& text) {
+    return text.left(kTipCharacters);
 }
 
 /// The position of the first item whose text is `text`; -1 when none.
@@ -299,7 +306,7 @@ void CMainFrame::CreateToolBars() {
                 if (glyph != std::end(kGlyphs) && command->icon().isNull())
                     command->setIcon(GlyphIcon(glyph->glyph));
                 if (command->toolTip().isEmpty() || command->toolTip() == command->text())
-                    command->setToolTip(command->text().remove('&').remove(QStringLiteral("...")));
+                    command->setToolTip(TipText(command->text().remove('&').remove(QStringLiteral("..."))));
                 bar->addAction(command);
             }
         }
@@ -317,8 +324,16 @@ void CMainFrame::CreateToolBars() {
     lineCombo_->setModel(&app_.LineModel());
     lineCombo_->setEnabled(true);
     lineCombo_->setCurrentIndex(app_.LineModel().Selection());
-    connect(&app_.LineModel(), &CProjectLineModel::selectionChanged, lineCombo_,
-            [this](int row) { lineCombo_->setCurrentIndex(row); });
+    connect(&app_.LineModel(), &CProjectLineModel::selectionChanged, lineCombo_, [this](int row) {
+        lineCombo_->setCurrentIndex(row);
+        // The tip names the chosen line whole, where the list may show only its end.
+        const std::shared_ptr<CPrj> project = app_.GetProject();
+        QString tip;
+        if (project && row >= 0 && static_cast<std::size_t>(row) < project->lines.size())
+            tip = QString::fromStdString(app_.GetLineLabel(
+                project->root + "/" + project->lines[static_cast<std::size_t>(row)]->Name()));
+        lineCombo_->setToolTip(TipText(tip));
+    });
     connect(lineCombo_, &QComboBox::activated, this, [this](int row) {
         app_.LineModel().Select(row);
         app_.OnLineSelChange();

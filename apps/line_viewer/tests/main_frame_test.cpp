@@ -257,6 +257,52 @@ TEST_F(MainFrame, SaveAndQuitAnswerDoneOnlyAfterAGoodWrite) {
     }
 }
 
+TEST_F(MainFrame, TheLineListsTipNamesTheChosenLineInAtMost79Characters) {
+    const std::string longName(90, 'L');
+    const fs::path work = Project({"A", longName});
+    ModalScript script;
+    CVadro_ViewApp app;
+    CMainFrame frame(app);
+    ASSERT_TRUE(app.InitInstance(Options(work, {})));
+    QComboBox* lines = frame.Combo(kIdComboProjectLine);
+    app.LineModel().Select(0);
+    EXPECT_EQ(lines->currentIndex(), 0);
+    EXPECT_EQ(lines->toolTip().toStdString(), "set1\\A.DT1");
+    app.LineModel().Select(1);
+    EXPECT_EQ(lines->toolTip().toStdString(), ("set1\\" + longName + ".DT1").substr(0, 79));
+    // The placeholder names no line.
+    app.LineModel().Select(2);
+    EXPECT_TRUE(lines->toolTip().isEmpty());
+}
+
+TEST_F(MainFrame, ClosingTheWindowWritesFirstAndStaysWhenTheWriteFails) {
+    const fs::path work = Project({"A"});
+    for (const bool writeFails : {true, false}) {
+        SCOPED_TRACE(writeFails ? "the write fails" : "the write succeeds");
+        fs::remove(work / "interp.sdb");
+        ModalScript script({Press(QMessageBox::Ok)});
+        CVadro_ViewApp app;
+        CMainFrame frame(app);
+        frame.show();
+        ASSERT_TRUE(app.InitInstance(Options(work, {"A"})));
+        Orlo::DB::CDBCollection(*app.GetInterpDatabase(), 1, "edited", Orlo::COLLECTION_LINESET).Write();
+        app.ProjectList().modified = true;
+        if (writeFails) {
+            Orlo::DB::CDatabase other(work / "interp.sdb", Orlo::DB::DB_OPEN_READ);
+            other.Exec("DROP TABLE settings;");
+            other.Close();
+        }
+        EXPECT_EQ(frame.close(), !writeFails);
+        EXPECT_EQ(frame.isVisible(), writeFails);
+        EXPECT_EQ(frame.ChildFrames().size(), writeFails ? 1u : 0u);
+        EXPECT_EQ(frame.Closing(), !writeFails);
+        EXPECT_EQ(script.asked.size(), writeFails ? 1u : 0u);
+        if (!writeFails) {
+            EXPECT_EQ(Rows(work / "interp.sdb", "collection", "edited"), 1);
+        }
+    }
+}
+
 TEST_F(MainFrame, ASecondCommandLineOpensOnlyALineOfTheProject) {
     const fs::path work = Project({"A", "L\xC3\xADnea"});
     fs::create_directory_symlink("/etc", work / "system");
