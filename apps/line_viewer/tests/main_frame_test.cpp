@@ -57,8 +57,8 @@ int Rows(const fs::path& file, const char* table, const char* name) {
 }
 
 /// The toolbars and menus as text: a bar's buttons by command, "|" a separator, "[id width]" a list; a
-/// menu's items indented under it, "-" a separator, a command with its id.
-std::string Layout(const CMainFrame& frame, bool withLine) {
+/// menu's items indented under it, "-" a separator, a command with its id; and the keys of the commands.
+std::string Layout(CMainFrame& frame, bool withLine, bool withKeys = false) {
     std::ostringstream out;
     for (int b = 0; b < CMainFrame::kToolBarCount; ++b) {
         const QToolBar* bar = frame.ToolBar(static_cast<CMainFrame::EToolBar>(b));
@@ -90,6 +90,16 @@ std::string Layout(const CMainFrame& frame, bool withLine) {
     for (const QMenu* top : frame.Menus(withLine)) {
         out << top->title().toStdString() << "\n";
         menu(*top, 1, menu);
+    }
+    // The keys, whichever menu shows.
+    for (const int id : frame.Commands().Commands()) {
+        const QList<QKeySequence> keys = frame.Commands().Find(id)->shortcuts();
+        if (!withKeys) break;
+        if (keys.isEmpty()) continue;
+        out << "keys " << id << ":";
+        for (const QKeySequence& key : keys)
+            out << " " << key.toString(QKeySequence::PortableText).toStdString();
+        out << "\n";
     }
     return out.str();
 }
@@ -166,7 +176,7 @@ TEST_F(MainFrame, ToolbarsAndMenusAsTheProgramHasThem) {
             EXPECT_EQ((*(view + 1))->title(), "&Interpretation");
         }
         ASSERT_TRUE(app.OpenDocumentFile((work / "linesets" / "set1" / "A").string()));
-        layout += "== project, line\n" + Layout(frame, true);
+        layout += "== project, line\n" + Layout(frame, true, true);
         // The menu bar shows the line windows' menus while one is open.
         EXPECT_EQ(frame.menuBar()->actions().size(), static_cast<qsizetype>(frame.Menus(true).size()));
 
