@@ -159,6 +159,7 @@ TEST_F(MainFrame, ToolbarsAndMenusAsTheProgramHasThem) {
         frame.show();
         // Without a project the Interpretation toolbar's entry is the fourth of "&View".
         layout += "== no project\n" + Layout(frame, false);
+        const std::string withoutProject = Layout(frame, false) + Layout(frame, true);
         const std::vector<QMenu*>& plain = frame.Menus(false);
         ASSERT_EQ(plain.size(), 4u);
         ASSERT_EQ(plain[1]->actions().size(), 4);
@@ -177,6 +178,12 @@ TEST_F(MainFrame, ToolbarsAndMenusAsTheProgramHasThem) {
         }
         ASSERT_TRUE(app.OpenDocumentFile((work / "linesets" / "set1" / "A").string()));
         layout += "== project, line\n" + Layout(frame, true, true);
+        // The project's menus go again with it, and both menus are as they were before it.
+        app.ProjectList().open = false;
+        frame.UpdateInterpretationMenus();
+        EXPECT_EQ(Layout(frame, false) + Layout(frame, true), withoutProject);
+        app.ProjectList().open = true;
+        frame.UpdateInterpretationMenus();
         // The menu bar shows the line windows' menus while one is open.
         EXPECT_EQ(frame.menuBar()->actions().size(), static_cast<qsizetype>(frame.Menus(true).size()));
 
