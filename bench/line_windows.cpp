@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,14 @@ const QSize kWindow(1600, 1000);
 
 double Since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+/// The processor time of the whole process (all its threads) in seconds: on a busy machine it shows
+/// what the work itself took, where the clock also counts the waits for a core.
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 /// A main window with `count` line windows, tiled, each view showing its own picture.
@@ -67,13 +76,16 @@ void BM_MainWindowGrabVersusDrawImage(benchmark::State& state) {
     for (Trevan::CLineViewStub* view : viewer.views)
         shown.emplace_back(view->viewport()->mapTo(&viewer.frame, QPoint(0, 0)), view->viewport()->size());
     QImage target(viewer.frame.size(), QImage::Format_ARGB32_Premultiplied);
-    double grabTotal = 0, drawTotal = 0;
+    double grabTotal = 0, drawTotal = 0, grabCpu = 0, drawCpu = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
+        double c0 = ProcessSeconds();
         const QPixmap grabbed = viewer.frame.grab();
         benchmark::DoNotOptimize(grabbed.cacheKey());
         grabTotal += Since(t0);
+        grabCpu += ProcessSeconds() - c0;
         t0 = std::chrono::steady_clock::now();
+        c0 = ProcessSeconds();
         {
             QPainter painter(&target);
             for (std::size_t i = 0; i < shown.size(); ++i)
@@ -82,6 +94,7 @@ void BM_MainWindowGrabVersusDrawImage(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(target.constBits());
         drawTotal += Since(t0);
+        drawCpu += ProcessSeconds() - c0;
     }
     const double n = double(state.iterations());
     state.counters["grab_ms"] = 1e3 * grabTotal / n;
@@ -89,6 +102,7 @@ void BM_MainWindowGrabVersusDrawImage(benchmark::State& state) {
     state.SetLabel(
         BenchVerdict::Label()
             .Verdict("main window grab / drawImage of the ten pictures", grabTotal / drawTotal, kGrabGoal)
+            .Shown("processor time, grab / drawImage", grabCpu / drawCpu)
             .Text());
 }
 BENCHMARK(BM_MainWindowGrabVersusDrawImage)->Unit(benchmark::kMillisecond)->Iterations(20);
