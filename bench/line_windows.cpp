@@ -54,6 +54,8 @@ struct SViewer {
             auto* child = new Trevan::CChildFrame(*documents.back(), frame);
             QImage picture = Trevan::StubLineImage(kPicture, QString("LINE%1").arg(i + 1));
             views.push_back(new Trevan::CLineViewStub(*child, std::string(), std::move(picture)));
+            // A tenth of the line and half its time range in view, as a line window opens on a long line.
+            views.back()->SetRanges({0, 50}, {0, 500}, {0, 0, 1, 50}, {0, 0, 1, 100});
             frame.MdiArea()->addSubWindow(child);
             child->show();
         }
