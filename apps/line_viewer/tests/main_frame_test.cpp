@@ -363,8 +363,8 @@ TEST_F(MainFrame, ASecondCommandLineOpensOnlyALineOfTheProject) {
     EXPECT_TRUE(script.asked.empty());
 }
 
-TEST_F(MainFrame, TheLaunchManagerClosesTheRunningViewer) {
-    const fs::path work = Project({"A"});
+TEST_F(MainFrame, TheLaunchManagerReachesTheRunningViewer) {
+    const fs::path work = Project({"A", "B"});
     Orlo::CWinLaunchManager manager;
     const std::string program = ORLO_BIN_DIR "/VQ_Trevan";
     const std::string arguments = "-units=m -project=" + (home_ / "P.qrb").string() +
@@ -376,6 +376,17 @@ TEST_F(MainFrame, TheLaunchManagerClosesTheRunningViewer) {
     const std::string channel = Orlo::Ipc::ChannelPath("VQ_Trevan", pid);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(fs::symlink_status(channel)); }, 60000));
     manager.SetAnswerTimeout(std::chrono::seconds(60));
+    // A second command line goes to the running viewer, which opens its line: the line's window keeps its
+    // place beside it as it opens.
+    const std::string second = "-units=m -project=" + (home_ / "P.qrb").string() +
+                               " -workdir=" + work.string() + " linesets/set1/B.HD";
+    EXPECT_FALSE(manager.LaunchApp(program, second, true));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ReadFile(work / "linesets" / "set1" / "B.ini").find("Window Position=") !=
+                   std::string::npos;
+        },
+        60000));
     EXPECT_TRUE(manager.SaveAll());
     EXPECT_TRUE(manager.CloseAll());
     EXPECT_FALSE(manager.GetProcessInformation(program, pid));
