@@ -117,7 +117,10 @@ bool CVadro_ViewApp::InitInstance(const QStringList& arguments) {
         UpdateMainWindowTitle();
     }
     openedFromShell_ = false;
-    if (file.empty()) FillLineCombo(0);
+    if (file.empty()) {
+        emit recoveryWanted();
+        FillLineCombo(0);
+    }
     UpdateMainWindowTitle();
     return true;
 }

@@ -128,6 +128,8 @@ signals:
     void titleChanged(const QString& title);
     /// A line opened: its window is made.
     void documentOpened(CVadro_ViewDoc* document);
+    /// Start-up without a line to open: the main window looks for projects a run left behind.
+    void recoveryWanted();
 
 private:
     /// The missing-command-line message.

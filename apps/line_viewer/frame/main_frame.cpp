@@ -18,15 +18,22 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "apps/line_viewer/core/interp_command_line_info.h"
 #include "apps/line_viewer/core/prj_list.h"
+#include "apps/line_viewer/dialogs/about_dlg.h"
+#include "apps/line_viewer/dialogs/dlg_recover.h"
+#include "apps/line_viewer/dialogs/hd_file_list.h"
 #include "apps/line_viewer/frame/frame_menus.h"
 #include "apps/line_viewer/frame/line_view_stub.h"
 #include "apps/line_viewer/frame/mod_tool_bar.h"
 #include "apps/line_viewer/frame/window_position.h"
 #include "apps/line_viewer/vadro_view_app.h"
+#include "apps/viewer_common/file_version_info.h"
+#include "container/qrb.h"
+#include "dialogs/modal_run.h"
 #include "platform/ipc/message_channel.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
@@ -180,6 +187,11 @@ CMainFrame::CMainFrame(CVadro_ViewApp& app, const std::string& channelName) : ap
         router_.UpdateAll();
     });
     connect(&router_, &Orlo::Ui::CCommandRouter::executed, this, [this] { router_.UpdateAll(); });
+    // Posted, as start-up asks for it before the window's first show is done.
+    connect(
+        &app_, &CVadro_ViewApp::recoveryWanted, this, [this] { OnCommand(kIdRecoverProjects); },
+        Qt::QueuedConnection);
+    linePropertiesOpener_ = [this](CVadro_ViewDoc& document) { ShowHeaderWindow(document); };
     setWindowTitle(app_.Title());
     for (CVadro_ViewDoc* document : app_.GetAllDocuments()) AddLineWindow(*document);
     UpdateInterpretationMenus();
@@ -203,7 +215,7 @@ CModToolBar* CMainFrame::ProjectToolBar() const {
     return static_cast<CModToolBar*>(toolBars_[kProjectBar]);
 }
 
-CToolbarComboStandIn* CMainFrame::Combo(int id) const {
+CToolbarComboBox* CMainFrame::Combo(int id) const {
     switch (id) {
         case kIdComboGain:
             return gainCombo_;
@@ -273,13 +285,17 @@ void CMainFrame::CreateMenus() {
 
 void CMainFrame::CreateToolBars() {
     const auto combo = [this](QToolBar* bar, const SComboSpec& spec) {
-        auto* list = new CToolbarComboStandIn(bar);
+        // In the place of the command's button, which leaves the bar.
+        QAction* button = router_.Action(spec.replaces);
+        bar->addAction(button);
+        auto* list = new CToolbarComboBox(bar);
         list->setObjectName(QString::number(spec.id));
-        list->setFixedWidth(spec.width);
+        list->CreateOnToolBar(bar, spec.width, spec.id, button);
         list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         list->setEnabled(false);
-        if (spec.wheelLocked) list->installEventFilter(this);
-        bar->addWidget(list)->setData(spec.id);
+        list->SetWheelLocked(spec.wheelLocked);
+        for (QAction* action : bar->actions())
+            if (bar->widgetForAction(action) == list) action->setData(spec.id);
         return list;
     };
     for (int b = 0; b < kToolBarCount; ++b) {
@@ -408,6 +424,10 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
 }
 
 void CMainFrame::LineWindowClosed(CVadro_ViewDoc* document) {
+    if (const auto window = headerWindows_.find(document); window != headerWindows_.end()) {
+        delete window->second.data();
+        headerWindows_.erase(window);
+    }
     if (document) app_.CloseDocument(document);
     ShowMenus();
 }
@@ -528,6 +548,12 @@ bool CMainFrame::OnCommand(int id) {
             if (CVadro_ViewDoc* document = ActiveDocument(); document && linePropertiesOpener_)
                 linePropertiesOpener_(*document);
             return true;
+        case kIdRecoverProjects:
+            RecoverTemporaryProjects(this, Orlo::QRB::BaseDir(), app_.GetAppName());
+            return true;
+        case kIdAppAbout:
+            ShowAbout();
+            return true;
         case kIdWindowCascade:
             mdiArea_->cascadeSubWindows();
             return true;
@@ -566,6 +592,10 @@ bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         case kIdLineProperties:
             state.enabled = ActiveDocument() != nullptr && static_cast<bool>(linePropertiesOpener_);
             return true;
+        case kIdRecoverProjects:
+        case kIdAppAbout:
+            state.enabled = true;
+            return true;
         case kIdWindowCascade:
         case kIdWindowTileHorz:
         case kIdWindowTileVert:
@@ -581,14 +611,6 @@ bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
 
 void CMainFrame::ToggleBar(QWidget* bar) {
     bar->setVisible(!bar->isVisible());
-}
-
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Wheel && (watched == interpretationCombo_ || watched == lineCombo_)) {
-        event->ignore();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
@@ -647,6 +669,26 @@ void CMainFrame::OnDropFiles(const QStringList& paths) {
             if (frame->Document() && Orlo::EqualsIgnoringAsciiCase(frame->Document()->GetPathName(), wanted))
                 mdiArea_->setActiveSubWindow(frame);
     }
+}
+
+void CMainFrame::ShowAbout() {
+    Orlo::CFileVersionInfo info;
+    std::optional<SAboutTexts> texts;
+    if (info.Open() >= 0) texts = ReadAboutTexts(info);
+    CAboutDlg about(texts, this);
+    Orlo::RunModal(about);
+}
+
+void CMainFrame::ShowHeaderWindow(CVadro_ViewDoc& document) {
+    QPointer<CHDFileList>& window = headerWindows_[&document];
+    if (window && window->IsOpen()) {
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    delete window.data();
+    window = new CHDFileList(document.RawLine().GetHDFile().GetPath(), app_.ProgramFont().Font(), this);
+    window->show();
 }
 
 void CMainFrame::ShowLinePropertiesOnce(CVadro_ViewDoc* document) {

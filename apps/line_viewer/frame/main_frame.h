@@ -5,17 +5,19 @@
 // requests over the checked channel: quit, save, and a new command line.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/line_viewer/dialogs/toolbar_combo_box.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "platform/ui/command_router.h"
 
-class QComboBox;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -29,14 +31,10 @@ struct ChannelMessage;
 
 namespace Trevan {
 
+class CHDFileList;
 class CModToolBar;
 class CVadro_ViewApp;
 class CVadro_ViewDoc;
-
-/// The toolbars' lists. The lists' own drawing and wheel lock come with the toolbar combo box of the
-/// small controls (made on a toolbar in place of a command's button, its wheel lock set after); until
-/// it is there, a plain list box stands in, with the wheel lock kept by the frame.
-using CToolbarComboStandIn = QComboBox;
 
 /// Command ids of the frame and of the menus it builds.
 enum EFrameCommand : int {
@@ -47,6 +45,7 @@ enum EFrameCommand : int {
     kIdCursorPane = 32857,
     kIdLineProperties = 32833,
     kIdRecoverProjects = 32815,
+    kIdAppAbout = 57664,
     kIdViewToolbar = 59392,
     kIdViewStatusBar = 59393,
     kIdVelocityToolbar = 33079,
@@ -79,7 +78,7 @@ public:
     QToolBar* ToolBar(EToolBar bar) const { return toolBars_[bar]; }
     CModToolBar* ProjectToolBar() const;
     /// The list of control `id` (104, 105 or 107); none for another id.
-    CToolbarComboStandIn* Combo(int id) const;
+    CToolbarComboBox* Combo(int id) const;
     /// The top-level menus shown without a line (`withLine` false) or with one.
     const std::vector<QMenu*>& Menus(bool withLine) const { return withLine ? linesMenus_ : noLineMenus_; }
     /// The channel the window listens on; empty without one.
@@ -114,7 +113,8 @@ public:
     void CloseAllLines();
     bool Closing() const { return closing_; }
 
-    /// Shows a line's properties (the dialog's opener; none: the command does nothing).
+    /// Shows a line's properties (by default its header window, one per line, brought back while it is
+    /// open; none: the command does nothing).
     void SetLinePropertiesOpener(std::function<void(CVadro_ViewDoc&)> opener) {
         linePropertiesOpener_ = std::move(opener);
     }
@@ -129,8 +129,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    /// The interpretation and line lists ignore the mouse wheel.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateMenus();
@@ -148,14 +146,17 @@ private:
     CVadro_ViewDoc* ActiveDocument() const;
     /// A dropped header's line shows its properties once, after its window is up.
     void ShowLinePropertiesOnce(CVadro_ViewDoc* document);
+    void ShowAbout();
+    /// The line's header window, made or brought back.
+    void ShowHeaderWindow(CVadro_ViewDoc& document);
 
     CVadro_ViewApp& app_;
     Orlo::Ui::CCommandRouter router_;
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBars_[kToolBarCount] = {};
-    CToolbarComboStandIn* gainCombo_ = nullptr;
-    CToolbarComboStandIn* interpretationCombo_ = nullptr;
-    CToolbarComboStandIn* lineCombo_ = nullptr;
+    CToolbarComboBox* gainCombo_ = nullptr;
+    CToolbarComboBox* interpretationCombo_ = nullptr;
+    CToolbarComboBox* lineCombo_ = nullptr;
     std::vector<QMenu*> noLineMenus_;
     std::vector<QMenu*> linesMenus_;
     /// The View menu's toolbar entry while no project is open: the same command under its own text.
@@ -167,6 +168,8 @@ private:
     bool viewToolbarShown_ = true;
     bool closing_ = false;
     std::function<void(CVadro_ViewDoc&)> linePropertiesOpener_;
+    /// The header windows of the lines, while they are open.
+    std::map<const CVadro_ViewDoc*, QPointer<CHDFileList>> headerWindows_;
     std::unique_ptr<Orlo::Ipc::CChannelReceiver> receiver_;
 };
 

@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "apps/line_viewer/core/prj_list.h"
+#include "apps/line_viewer/dialogs/dlg_recover.h"
+#include "apps/line_viewer/dialogs/hd_file_list.h"
 #include "apps/line_viewer/frame/mod_tool_bar.h"
 #include "apps/line_viewer/vadro_view_app.h"
+#include "container/qrb.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
@@ -26,7 +29,9 @@
 #include "platform/ipc/message_channel.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
+#include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
+#include "utils/files/work_folder.h"
 
 namespace Trevan {
 namespace {
@@ -35,6 +40,7 @@ namespace fs = std::filesystem;
 using Orlo::Ipc::ChannelMessage;
 using Orlo::Testing::ModalScript;
 using Orlo::Testing::Press;
+using Orlo::Testing::WriteFileBytes;
 
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -197,7 +203,7 @@ TEST_F(MainFrame, ToolbarsAndMenusAsTheProgramHasThem) {
         EXPECT_EQ(lines->currentIndex(), 0);
         EXPECT_TRUE(script.asked.empty());
     }
-    const std::string golden = ReadFile(fs::path(ORLO_TEST_DATA) / "main_frame_layout.txt");
+    const std::string golden = ReadFile(Orlo::Testing::TestData() / "main_frame_layout.txt");
     EXPECT_EQ(layout, golden) << layout;
 }
 
@@ -366,7 +372,7 @@ TEST_F(MainFrame, ASecondCommandLineOpensOnlyALineOfTheProject) {
 TEST_F(MainFrame, TheLaunchManagerReachesTheRunningViewer) {
     const fs::path work = Project({"A", "B"});
     Orlo::CWinLaunchManager manager;
-    const std::string program = ORLO_BIN_DIR "/VQ_Trevan";
+    const std::string program = (Orlo::Testing::ProgramDir() / "VQ_Trevan").string();
     const std::string arguments = "-units=m -project=" + (home_ / "P.qrb").string() +
                                   " -workdir=" + work.string() +
                                   " -project=P -collection=set1 -coldir=linesets/set1 -line=A -lf=A.HD";
@@ -471,6 +477,44 @@ TEST_F(MainFrame, TheFloatingProjectBarHasNoCloseBoxAlsoAfterDocking) {
     EXPECT_FALSE(bar.isVisible());
     frame.Commands().Execute(kIdProjectToolbar);
     EXPECT_TRUE(bar.isVisible());
+}
+
+TEST_F(MainFrame, StartUpOffersLeftBehindProjectsAndTheMenusReachTheAboutBoxAndHeaderWindows) {
+    // A work folder a viewer that died left behind: its lock is free, it holds a project.
+    Orlo::CWorkFolder left = Orlo::CWorkFolder::Make(Orlo::QRB::BaseDir().filename());
+    const fs::path leftPath = left.Path();
+    WriteFileBytes(leftPath / "INTERP.SDB", "database");
+    WriteFileBytes(leftPath / "manifest", "manifest");
+    left.Release();
+
+    std::vector<std::string> shown;
+    Orlo::CScopedModalAnswer answer([&shown](QDialog& dialog) {
+        shown.push_back(dialog.metaObject()->className());
+        if (auto* recover = qobject_cast<DlgRecover*>(&dialog))
+            recover->reject();  // "Ask Me Later"
+        else
+            dialog.accept();
+    });
+    const fs::path work = Project({"A"});
+    CVadro_ViewApp app;
+    CMainFrame frame(app);
+    frame.show();
+    // Started as the project manager starts it (no plain file argument): the left-behind project is
+    // offered once the window is up.
+    ASSERT_TRUE(app.InitInstance(Options(work, {"A"})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown, std::vector<std::string>{"Trevan::DlgRecover"});
+    EXPECT_TRUE(fs::exists(leftPath / "INTERP.SDB")) << "asked later: nothing touched";
+
+    ASSERT_TRUE(frame.Commands().Execute(kIdAppAbout));
+    EXPECT_EQ(shown.back(), "Trevan::CAboutDlg");
+    // One header window per line, brought back while it is open.
+    ASSERT_TRUE(frame.Commands().Execute(kIdLineProperties));
+    ASSERT_TRUE(frame.Commands().Execute(kIdLineProperties));
+    const auto windows = frame.findChildren<CHDFileList*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0]->Path(), app.GetAllDocuments()[0]->RawLine().GetHDFile().GetPath());
+    fs::remove_all(leftPath);
 }
 
 }  // namespace
