@@ -81,6 +81,7 @@ INIAccess::INIAccess(std::string program)
 INIAccess::~INIAccess() = default;
 
 void INIAccess::Initialize(const std::string& path, bool readFont) {
+    Flush();
     const std::filesystem::path p(path);
     path_ = p.has_parent_path() ? p : ConfigFolder() / p;
     checked_ = false;
@@ -102,9 +103,24 @@ bool INIAccess::Store(const std::string& section, const std::string& key, const 
 bool INIAccess::Store(CProfileText& text, const std::string& section, const std::string& key,
                       const std::string& value) {
     if (text.Holds(section, key, value)) return true;
-    // A change goes onto the file as it is now, so that what another program wrote meanwhile stays.
-    text.Refresh(path_, true);
+    // A change goes onto the file as it is now, so that what another program wrote meanwhile stays;
+    // within a batch the file was taken in at its first change and the later ones add to that.
+    if (!pending_) text.Refresh(path_, true);
     if (!text.Set(section, key, value)) return true;
+    if (batches_ > 0) {
+        pending_ = true;
+        return true;
+    }
+    return SaveText(text);
+}
+
+bool INIAccess::Flush() {
+    if (!pending_) return true;
+    pending_ = false;
+    return SaveText(*text_);
+}
+
+bool INIAccess::SaveText(CProfileText& text) {
     // The programs' own configuration folder is made on the first write; any other folder must exist.
     std::error_code ignored;
     if (path_.parent_path() == ConfigFolder())

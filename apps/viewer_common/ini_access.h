@@ -38,6 +38,25 @@ public:
     /// The file reads and writes go to.
     const std::filesystem::path& Path() const { return path_; }
 
+    /// While one lives, writes change the file as this object holds it and reach the disk in one save
+    /// when the outermost one ends (none when nothing changed), with the bytes writing each at once
+    /// would have left: a load of a hundred keys costs one save, not a hundred. `Initialize` and
+    /// `Flush` save what is held first.
+    class CWriteBatch {
+    public:
+        explicit CWriteBatch(INIAccess& ini) : ini_(ini) { ++ini_.batches_; }
+        ~CWriteBatch() {
+            if (--ini_.batches_ == 0) ini_.Flush();
+        }
+        CWriteBatch(const CWriteBatch&) = delete;
+        CWriteBatch& operator=(const CWriteBatch&) = delete;
+
+    private:
+        INIAccess& ini_;
+    };
+    /// Saves the writes a batch holds; false (after the message) when the save failed.
+    bool Flush();
+
     /// Writes the value ("%i", "%f", "Y"/"N" for the other forms). A failure shows "<file> Write
     /// Failure." with the system's reason and leaves the file as it was.
     void WriteIni(const std::string& section, const std::string& key, const std::string& value);
@@ -89,11 +108,15 @@ private:
     /// Sets the value in the file as just read and saves it when it changed; false after a failed save.
     bool Store(CProfileText& text, const std::string& section, const std::string& key,
                const std::string& value);
+    /// Saves the text (making the programs' folder when it is the target); a failure is shown.
+    bool SaveText(CProfileText& text);
 
     std::string program_;
     std::filesystem::path path_;
     std::unique_ptr<CProfileText> text_;
     bool checked_ = false;  // the file was looked at since Initialize
+    int batches_ = 0;       // open write batches
+    bool pending_ = false;  // a batch holds writes the file does not have yet
     SLogFont fontDescription_;
     QFont font_;
 };

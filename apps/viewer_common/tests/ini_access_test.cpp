@@ -236,6 +236,49 @@ TEST_F(IniAccessTest, PythonsConfigParserReadsTheWrittenFile) {
               "View|label|100% done; a=b\nView|smooth|Y\n");
 }
 
+TEST_F(IniAccessTest, ABatchSavesOnceWhatWritingEachAtOnceWouldHaveLeft) {
+    const auto readAll = [](Orlo::INIAccess& ini) {
+        ini.ReadIni("General", "Text", "abc");
+        ini.WriteIni("View", "Gain", 2.5);
+        ini.ReadLogical("general", "Flag", 1);
+        ini.WriteIni("View", "Gain", 3);
+    };
+    const fs::path direct = dir_ / "direct.ini";
+    Put(direct, "[General]\r\nKept=1\r\n");
+    Put(file_, "[General]\r\nKept=1\r\n");
+    Orlo::INIAccess other;
+    other.Initialize(direct.string(), false);
+    readAll(other);
+    {
+        Orlo::INIAccess::CWriteBatch batch(*ini_);
+        readAll(*ini_);
+        EXPECT_EQ(Bytes(file_), "[General]\r\nKept=1\r\n");
+    }
+    EXPECT_EQ(Bytes(file_), Bytes(direct));
+    // Nothing changed: no save at all, so the file keeps its identity.
+    struct stat before {};
+    ASSERT_EQ(::stat(file_.c_str(), &before), 0);
+    {
+        Orlo::INIAccess::CWriteBatch batch(*ini_);
+        ini_->ReadIni("General", "Text", "other");
+        ini_->WriteIni("View", "Gain", 3);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(file_.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    // One failed save is one message, and the old file stays.
+    SBoxes boxes;
+    const std::string kept = Bytes(file_);
+    {
+        Orlo::CScopedSaveFaults faults(1, ENOSPC);
+        Orlo::INIAccess::CWriteBatch batch(*ini_);
+        ini_->WriteIni("View", "A", 1);
+        ini_->WriteIni("View", "B", 2);
+    }
+    EXPECT_EQ(Bytes(file_), kept);
+    EXPECT_EQ(boxes.titles.size(), 1u);
+}
+
 TEST_F(IniAccessTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
     ini_->WriteIni("General", "Gain", 1.0);
     const std::string before = Bytes(file_);
