@@ -22,6 +22,8 @@ const std::vector<GalleryEntry>& GalleryEntries();
 
 /// The project manager's entries (built where the program's library is).
 std::vector<GalleryEntry> ProjectManagerGalleryEntries();
+/// The line viewer's entries (built where its library is).
+std::vector<GalleryEntry> LineViewerGalleryEntries();
 
 /// The line viewer's windows and its small dialogs (built where the viewer's library is).
 std::vector<GalleryEntry> LineViewerGalleryEntries();

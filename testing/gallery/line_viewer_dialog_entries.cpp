@@ -9,6 +9,7 @@
 #include "apps/line_viewer/dialogs/dlg_recover.h"
 #include "apps/line_viewer/dialogs/hd_file_list.h"
 #include "apps/line_viewer/dialogs/text_edit.h"
+#include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
 #include "testing/gallery/gallery.h"
 #include "testing/synthetic_line.h"
 
@@ -54,6 +55,8 @@ std::vector<GalleryEntry> LineViewerDialogGalleryEntries() {
              dialog->SetText(QStringLiteral("Utility crossing, 1.2 m deep\nsee field notes"));
              return std::unique_ptr<QWidget>(std::move(dialog));
          }},
+        {"line_viewer_time_shift_dialog",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<Trevan::CTimeShiftSettingDlg>(0.2101)); }},
     };
 }
 
