@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/line_viewer/settings/view_param.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -22,6 +23,7 @@
 #include "apps/project_manager/views/scale_view.h"
 #include "apps/project_manager/views/trevan.h"
 #include "apps/project_manager/views/trevan_frame.h"
+#include "apps/viewer_common/ini_access.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "dialogs/win_messenger.h"
@@ -255,6 +257,43 @@ TEST_F(TrevanTest, VelocityReadsTheSameInLegendAndRuler) {
         std::map<QString, QString> rows(view.LegendRows().begin(), view.LegendRows().end());
         EXPECT_EQ(rows[QStringLiteral("Velocity")].toStdString(), c.legend);
     }
+}
+
+// What the line viewer saves for a line is what the preview reads of it: the colour map, the gain with
+// its level and parameters, and the background-subtraction width in metres.
+TEST_F(TrevanTest, ReadsWhatTheLineViewerSaves) {
+    CTrevanFrame* preview = Open(2);
+    ASSERT_NE(preview, nullptr);
+    CTrevan& view = *preview->View();
+    Orlo::INIAccess ini;
+    Trevan::SViewFileContext context;
+    context.ini = &ini;
+    context.programIni = work_ / "VQ_Trevan.ini";
+    context.dataFolder = ORLO_BIN_DIR;
+    const fs::path file = work_ / "set1" / "LINE03.ini";
+    Trevan::CViewParam p;
+    p.Load(context, file.string(), nullptr, UNIT_TYPE::METER, true);
+    p.LoadProcessing(context, file.string(), nullptr);
+    p.settings.colourMap = "gray.cmp";
+    p.processing.processEntry = "AGC@@@";
+    ASSERT_TRUE(Trevan::SetGainEntryMode(p.processing, 2));
+    ASSERT_TRUE(Trevan::SetProcessEntryParam(p.processing, "BGSUB@", {"2.5"}, 0));
+    p.processing.backgroundSubtraction = true;
+    p.Save(context, file.string());
+    p.SaveProcessing(context, file.string());
+
+    view.ReadViewSettings();
+    EXPECT_EQ(view.ColourMapName(), "gray.cmp");
+    EXPECT_EQ(view.GainLevel(), 2);
+    EXPECT_EQ(view.GainParameter(0), "1.0");
+    EXPECT_EQ(view.GainParameter(1), "50");
+    EXPECT_DOUBLE_EQ(view.FilterWidth(), 2.5);
+    EXPECT_DOUBLE_EQ(view.Velocity(), 0.1);
+    ASSERT_NE(view.DisplayRecipe(), nullptr);
+    std::vector<std::string> steps;
+    for (long long id = 1; view.DisplayRecipe()->GetProcess(id); ++id)
+        steps.push_back(view.DisplayRecipe()->GetProcess(id)->Name());
+    EXPECT_EQ(steps, (std::vector<std::string>{"Dewow", "Background Subtraction", "AGC"}));
 }
 
 // The viewer's settings keep their numbers with a point; a user's decimal-comma locale reads them the same.
