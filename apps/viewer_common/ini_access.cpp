@@ -81,9 +81,11 @@ INIAccess::INIAccess(std::string program)
 INIAccess::~INIAccess() = default;
 
 void INIAccess::Initialize(const std::string& path, bool readFont) {
-    Flush();
     const std::filesystem::path p(path);
-    path_ = p.has_parent_path() ? p : ConfigFolder() / p;
+    const std::filesystem::path target = p.has_parent_path() ? p : ConfigFolder() / p;
+    // A batch keeps gathering while it stays on one file; the writes it holds for another go out first.
+    if (batches_ == 0 || target != path_) Flush();
+    path_ = target;
     checked_ = false;
     if (readFont) ReadFont();
 }

@@ -40,8 +40,8 @@ public:
 
     /// While one lives, writes change the file as this object holds it and reach the disk in one save
     /// when the outermost one ends (none when nothing changed), with the bytes writing each at once
-    /// would have left: a load of a hundred keys costs one save, not a hundred. `Initialize` and
-    /// `Flush` save what is held first.
+    /// would have left: a load of a hundred keys costs one save, not a hundred. `Flush`, and
+    /// `Initialize` on another file, save what is held first.
     class CWriteBatch {
     public:
         explicit CWriteBatch(INIAccess& ini) : ini_(ini) { ++ini_.batches_; }

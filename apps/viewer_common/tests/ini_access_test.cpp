@@ -255,6 +255,22 @@ TEST_F(IniAccessTest, ABatchSavesOnceWhatWritingEachAtOnceWouldHaveLeft) {
         EXPECT_EQ(Bytes(file_), "[General]\r\nKept=1\r\n");
     }
     EXPECT_EQ(Bytes(file_), Bytes(direct));
+    // Pointed at the same file again the batch goes on gathering; pointed at another it saves first.
+    {
+        Orlo::INIAccess::CWriteBatch batch(*ini_);
+        ini_->WriteIni("View", "Again", 1);
+        ini_->Initialize(file_.string(), false);
+        ini_->WriteIni("View", "Again", 2);
+        EXPECT_EQ(Bytes(file_).find("Again"), std::string::npos);
+        ini_->Initialize(direct.string(), false);
+        EXPECT_NE(Bytes(file_).find("Again=2\r\n"), std::string::npos);
+        ini_->WriteIni("View", "Other", 3);
+        ini_->Initialize(file_.string(), false);
+        EXPECT_NE(Bytes(direct).find("Other=3\r\n"), std::string::npos);
+    }
+    other.Initialize(direct.string(), false);
+    other.WriteIni("View", "Again", 2);
+    EXPECT_EQ(Bytes(file_), Bytes(direct).replace(Bytes(direct).find("Other=3\r\n"), 9, ""));
     // Nothing changed: no save at all, so the file keeps its identity.
     struct stat before {};
     ASSERT_EQ(::stat(file_.c_str(), &before), 0);
