@@ -36,6 +36,8 @@ TEST(ViewParamDifferences, OnlyWhatTheUserSeesCounts) {
         {"depth limit a millimetre off", [](CViewParam& p) { p.settings.depthRange.y = 2.001; }, 1},
         {"same depth limit in feet",
          [](CViewParam& p) { p.settings.depthRange.Set(0, 2 * 3.28084, UNIT_TYPE::FOOT); }, 0},
+        {"one metre as feet", [](CViewParam& p) { p.settings.depthRange.Set(0, 3.28084, UNIT_TYPE::FOOT); },
+         1},
         {"velocity in feet per ns",
          [](CViewParam& p) { p.settings.currentVelocity.Set(0.328084, UNIT_TYPE::FOOT); }, 0},
         {"velocity", [](CViewParam& p) { p.settings.currentVelocity.value = 0.101; }, 1},
@@ -54,6 +56,11 @@ TEST(ViewParamDifferences, OnlyWhatTheUserSeesCounts) {
         EXPECT_EQ(CViewParam::IsDifferent(a, b), c.different) << c.what;
         EXPECT_EQ(CViewParam::IsDifferent(b, a), c.different) << c.what;
     }
+    CViewParam metre = Sample();
+    metre.settings.depthRange.Set(0, 1, UNIT_TYPE::METER);
+    CViewParam feet = Sample();
+    feet.settings.depthRange.Set(0, 3.28084, UNIT_TYPE::FOOT);
+    EXPECT_EQ(CViewParam::IsDifferent(metre, feet), 0);
 }
 
 TEST(ViewParamAssign, KeepsTheTargetsOwnRangesUnlessAllIsCopied) {

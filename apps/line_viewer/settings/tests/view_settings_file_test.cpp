@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,10 @@ TEST_F(ViewSettingsFileTest, BackgroundSubtractionIsAWidthInMetres) {
         CViewParam q = LoadLine(lineIni_);
         EXPECT_EQ(q.processing.backgroundSubtraction, c.on) << c.stored;
         EXPECT_EQ(Trevan::GetProcessEntryParam(q.processing, "BGSUB@", 0), c.width) << c.stored;
+        // The display turns the width back into a window of whole traces: WINDOW=10 gives 10 again.
+        if (std::string(c.stored).rfind("WINDOW=10", 0) == 0) {
+            EXPECT_EQ(std::trunc(std::stod(c.width) / 0.05) + 1, 10);
+        }
         q.SaveProcessing(context_, lineIni_.string());
         EXPECT_EQ(ConfigParserValue(lineIni_, "Processing", "BGSUB@0"), c.width) << c.stored;
     }
