@@ -269,7 +269,7 @@ TEST_F(TrevanTest, ReadsWhatTheLineViewerSaves) {
     Trevan::SViewFileContext context;
     context.ini = &ini;
     context.programIni = work_ / "VQ_Trevan.ini";
-    context.dataFolder = ORLO_BIN_DIR;
+    context.dataFolder = Orlo::Testing::ProgramDir();
     const fs::path file = work_ / "set1" / "LINE03.ini";
     Trevan::CViewParam p;
     p.Load(context, file.string(), nullptr, UNIT_TYPE::METER, true);

@@ -17,6 +17,7 @@
 #include "apps/line_viewer/settings/view_param.h"
 #include "apps/viewer_common/ini_access.h"
 #include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST_F(ViewSettingsFileTest, AFirstLoadWritesEveryDefaultThatOtherReadersRead) {
     CViewParam defaults;
     EXPECT_TRUE(defaults.Load(context_, "", &line_, UNIT_TYPE::METER, true));
     defaults.LoadProcessing(context_, "", &line_);
-    EXPECT_EQ(Bytes(context_.programIni), Bytes(fs::path(ORLO_TEST_DATA) / "VQ_Trevan.golden.ini"));
+    EXPECT_EQ(Bytes(context_.programIni), Bytes(Orlo::Testing::TestData() / "VQ_Trevan.golden.ini"));
     EXPECT_EQ(ConfigParserValue(context_.programIni, "Processing", "SECCGN1"),
               "ATTENU=0.00\"!\"STRTGN=0.50\"!\"MAXGN@=500\"!\"");
     EXPECT_TRUE(boxes_.empty());
