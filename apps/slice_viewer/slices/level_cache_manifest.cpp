@@ -1,0 +1,58 @@
+#include "apps/slice_viewer/slices/level_cache_manifest.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "utils/files/atomic_file.h"
+
+namespace Orlo::Kordel {
+
+void CLevelCacheManifest::Open(const std::filesystem::path& file) {
+    file_ = file;
+    entries_.clear();
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0) continue;
+        entries_[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+}
+
+bool CLevelCacheManifest::Matches(const std::string& cacheName, const std::string& stamp) const {
+    const auto it = entries_.find(cacheName);
+    return it != entries_.end() && it->second == stamp;
+}
+
+bool CLevelCacheManifest::Record(const std::string& cacheName, const std::string& stamp) {
+    if (file_.empty()) return false;
+    entries_[cacheName] = stamp;
+    std::ostringstream text;
+    for (const auto& [name, value] : entries_) text << name << '\t' << value << '\n';
+    const std::string bytes = text.str();
+    CAtomicFile out(file_);
+    if (!out.Open() || !out.Write(bytes.data(), bytes.size()) || !out.Commit()) {
+        entries_.erase(cacheName);
+        return false;
+    }
+    return true;
+}
+
+void CLevelCacheManifest::Forget(const std::string& cacheName) {
+    entries_.erase(cacheName);
+}
+
+std::string DigestText(const std::string& text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+}  // namespace Orlo::Kordel

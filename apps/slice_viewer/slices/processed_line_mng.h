@@ -1,0 +1,86 @@
+#pragma once
+// The owner of every processed line of the grid the document has open: one line per X and Y line of the
+// chosen line set, and the answers that span the whole grid (counts, finest resolution, greatest depth,
+// the slices every line has, the grid's average trace, the automatic gains, the levels on offer), and
+// the invalidation of levels when the processing settings change.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/slice_viewer/slices/level_cache_manifest.h"
+#include "apps/slice_viewer/slices/processed_grid_line.h"
+
+namespace Orlo::Kordel {
+
+class CProcessedLineMng {
+public:
+    /// dataBlock may be null (LoadDataSet then fails with its reason).
+    CProcessedLineMng(ISliceDocument* document, const CJqlDataBlockInterface_V110* dataBlock,
+                      int lineSetIndex);
+    /// Removes the cache files unless the user keeps them, then deletes every line.
+    ~CProcessedLineMng();
+    CProcessedLineMng(const CProcessedLineMng&) = delete;
+    CProcessedLineMng& operator=(const CProcessedLineMng&) = delete;
+
+    bool LoadDataSet(const std::filesystem::path& gridFilePath, std::string& errorText);
+    void DoInitialSetup();
+    void DetermineProcessingLevels(const SProcessParams* params);
+    void GetAvailableSlices();
+    void UpdateParameters();
+
+    int GetLineCount(ELineType type) const;
+    CProcessedGridLine* GetProcessedLine(int index, ELineType type) const;
+    const CProcessedGridLine::SGPRParam* GetGPRParam() const;
+    SMeasure GetMaxResolution() const;
+    SMeasure GetMaxDepth(double velocity);
+    SMeasure GetMaxTime() const;
+    int GetMaxSamples() const;
+    ClvrDataPtr* GetAvgTrace(int& steps);
+    void AutoSetLineGain(int& steps);
+    void AutoSetSliceGain(int& steps);
+    void SetSliceAutoGainDone(bool done) { sliceAutoGainDone_ = done; }
+    bool IsSliceAutoGainDone() const { return sliceAutoGainDone_; }
+    bool IsLineAutoGainDone() const { return lineAutoGainDone_; }
+    ClvrDataPtr* GetSampleStatistics() { return &sampleStats_; }
+    bool IsRangeAvailable() const { return rangeAvailable_; }
+    void GetDataRange(int& minimum, int& maximum) const;
+    int GetLineSetIndex() const { return lineSetIndex_; }
+    bool RemoveTempFiles();
+    /// True when some line's raw data cannot be read.
+    bool ReportLoadErrors();
+
+    const std::vector<CProcessedGridLine::SProcessLevelInfo>& Levels() const { return levels_; }
+    const std::vector<CProcessedGridLine::SSliceInfo>& Slices() const { return slices_; }
+    /// The record of what the grid's cache files were made from.
+    CLevelCacheManifest& CacheManifest() { return manifest_; }
+    /// A digest of every line's trace files (sizes and times), taken at load.
+    const std::string& GridDataStamp() const { return gridDataStamp_; }
+
+private:
+    template <class F>
+    void ForEachLine(F f) const;
+    void InvalidateAll(CProcessedGridLine::EProcessLevel level);
+    void AutoSetGain(int level, int& steps, bool line);
+
+    std::vector<CProcessedGridLine::SProcessLevelInfo> levels_;
+    std::vector<CProcessedGridLine::SSliceInfo> slices_;
+    std::vector<std::unique_ptr<CProcessedGridLine>> xLines_;
+    std::vector<std::unique_ptr<CProcessedGridLine>> yLines_;
+    ISliceDocument* document_;
+    SProcessParams applied_;
+    const CJqlDataBlockInterface_V110* dataBlock_;
+    int lineSetIndex_;
+    ClvrDataPtr avgTrace_{};
+    ClvrDataPtr sampleStats_{};
+    bool lineAutoGainDone_ = false;
+    bool sliceAutoGainDone_ = false;
+    bool rangeAvailable_ = false;
+    int pcdMin_ = 2147483647;
+    int pcdMax_ = 0;
+    CLevelCacheManifest manifest_;
+    std::string gridDataStamp_;
+};
+
+}  // namespace Orlo::Kordel
