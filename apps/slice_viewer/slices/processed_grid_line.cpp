@@ -251,7 +251,7 @@ CJqlDataBlockInterface::SLineInfo CProcessedGridLine::GetLineInfo() const {
 
 // ---- buffers ----
 
-bool CProcessedGridLine::AllocateData(EProcessLevel level) {
+bool CProcessedGridLine::AllocateData(EProcessLevel level, bool zeroFill) {
     const bool reduced = level == eReduc || level == eSlice;
     const int64_t rows = reduced ? ReducedTraceCount() : traceCount_;
     const int64_t length = level == eReduc   ? param_.samples
@@ -264,7 +264,8 @@ bool CProcessedGridLine::AllocateData(EProcessLevel level) {
     // Sizes come from the grid file: counted in 64 bits and refused beyond what one block holds.
     const bool fits = rows > 0 && length > 0 && rows * length * 2 <= INT32_MAX;
     // Allocated in the chain's layout, then turned so that axis 0 runs over the traces.
-    if (!fits || !CdpAllocate(&p, 2, first, int32_t(first + length - 1), 0, int32_t(rows - 1), 0, 0, 1)) {
+    if (!fits || !CdpAllocate(&p, 2, first, int32_t(first + length - 1), 0, int32_t(rows - 1), 0, 0,
+                              zeroFill ? 1 : 0)) {
         document_->ShowMessage("Error allocating memory for CDP.");
         return false;
     }
@@ -714,7 +715,7 @@ std::string CProcessedGridLine::LevelStamp(int level) const {
 }
 
 bool CProcessedGridLine::LoadRawData() {
-    if (!dataBlock_ || !AllocateData(eRaw)) return false;
+    if (!dataBlock_ || !AllocateData(eRaw, false)) return false;
     ClvrDataPtr& p = levels_[eRaw];
     const int64_t rowBytes = (int64_t(param_.samples) + kHeaderWords) * 2;
     int64_t first = 0;
@@ -767,7 +768,7 @@ bool CProcessedGridLine::LoadLevelData(int level) {
     const std::filesystem::path path = LevelFilePath(kTags[level]);
     const std::string name = path.filename().string();
     if (!manager_->CacheManifest().Matches(name, LevelStamp(level))) return false;
-    if (!AllocateData(EProcessLevel(level))) return false;
+    if (!AllocateData(EProcessLevel(level), false)) return false;
     ClvrDataPtr& p = levels_[size_t(level)];
     bool ok = ReadExact(path, p.view.data, p.block->size);
     if (ok && level == eDewow)

@@ -133,7 +133,8 @@ private:
     int SaveParameters(const CJqlDataBlockInterface::SFileInfo& info);
     static SMeasure CalculateAntennaSepatation(const CJqlSettingsBlock_V110* settings);
     void SetupTempDir(const std::filesystem::path& gridFilePath);
-    bool AllocateData(EProcessLevel level);
+    /// zeroFill false for a buffer that a read fills whole at once.
+    bool AllocateData(EProcessLevel level, bool zeroFill = true);
     bool ProcessData(EProcessLevel level, int& steps);
     bool LoadLevelData(int level);
     bool LoadRawData();
