@@ -30,8 +30,10 @@ inline SProcessParams PlainParams() {
 }
 
 struct OpenGrid {
-    explicit OpenGrid(const Grid& grid, const std::string& tag = "kordel") : dir(tag) {
-        path = WriteGrid(dir.path(), grid);
+    /// The grid goes into the scratch folder, or into a folder `below` it when given.
+    explicit OpenGrid(const Grid& grid, const std::string& below = "") : dir("kordel") {
+        std::filesystem::create_directories(dir.path() / below);
+        path = WriteGrid(dir.path() / below, grid);
         doc.settings.process = PlainParams();
     }
     /// Reads the grid file and loads the manager's lines; the load's error text, empty on success.

@@ -136,9 +136,9 @@ TEST(KordelProcessedLine, ShortDt1RefusesTheGridWithAMessageAndGoesOn) {
 TEST(KordelProcessedLine, DataFileNamesStayInsideTheGridFolder) {
     Grid grid = CrossedGrid();
     grid.lines[0].name = "../x";
-    OpenGrid g(grid);
+    OpenGrid g(grid, "grid");
     // A file of that name beside the grid folder is never read.
-    Orlo::Testing::WriteFileBytes(g.dir.path().parent_path() / "x.DT1", std::string(41 * 192 * 2, '\1'));
+    Orlo::Testing::WriteFileBytes(g.dir / "x.DT1", std::string(41 * 192 * 2, '\1'));
     ASSERT_EQ(g.Load(), "");
     int steps = 0;
     EXPECT_EQ(g.X(0).GetLevelCdp(Line::eRaw, steps, 0), nullptr);
@@ -146,7 +146,6 @@ TEST(KordelProcessedLine, DataFileNamesStayInsideTheGridFolder) {
     ASSERT_FALSE(g.doc.messages.empty());
     EXPECT_NE(g.doc.messages[0].find("../x"), std::string::npos);
     EXPECT_EQ(g.X(0).GetDataFilePath(), "");
-    std::filesystem::remove(g.dir.path().parent_path() / "x.DT1");
 }
 
 TEST(KordelProcessedLine, TwoFileLineKeepsTheMarksOfBothFiles) {

@@ -313,5 +313,26 @@ TEST(KordelLineManager, ClosingRemovesTheCacheUnlessKept) {
     }
 }
 
+TEST(KordelLineManager, ClosingAsksToRetryWhenTheCacheCannotBeRemoved) {
+    for (bool retry : {false, true}) {
+        SCOPED_TRACE(retry);
+        OpenGrid g(CrossedGrid());
+        g.doc.ini["General/TempFiles"] = 1;
+        ASSERT_EQ(g.Load(), "");
+        // A folder where a cache file should be: it cannot be removed as a file.
+        const fs::path blocker = g.dir / "temp" / "g-0-Y-1[Slice].tmp";
+        fs::create_directories(blocker / "inside");
+        g.doc.answers = {retry};
+        g.doc.beforeAnswer = [&] { fs::remove_all(blocker); };
+        g.mng.reset();
+        EXPECT_EQ(g.doc.questions.size(), 1u);
+        if (retry)
+            EXPECT_EQ(g.doc.messages,
+                      std::vector<std::string>{"Intermediate files have been removed successfuly.\n"});
+        else
+            EXPECT_TRUE(g.doc.messages.empty());
+    }
+}
+
 }  // namespace
 }  // namespace Orlo::Kordel::Testing

@@ -2,6 +2,7 @@
 // A slice document for tests: settings held in memory, settings-file values from a map, and every call
 // the library makes recorded so a test can check what was asked of the document.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,6 +27,8 @@ struct RecordingDocument : ISliceDocument {
     std::vector<std::string> questions;
     /// Answers to AskYesNo in order; no once they run out.
     std::vector<bool> answers;
+    /// Runs before each question is answered (a test mends what made the question).
+    std::function<void()> beforeAnswer;
 
     SDRNSettings& Settings() override { return settings; }
     int ReadIniInt(const std::string& section, const std::string& key, int fallback) override {
@@ -62,6 +65,7 @@ struct RecordingDocument : ISliceDocument {
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     bool AskYesNo(const std::string& text) override {
         questions.push_back(text);
+        if (beforeAnswer) beforeAnswer();
         if (answers.empty()) return false;
         const bool a = answers.front();
         answers.erase(answers.begin());
