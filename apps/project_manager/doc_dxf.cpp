@@ -2,13 +2,12 @@
 // DXF file through the DXF drawing back end, in project coordinates or, when the project is placed on
 // the globe, in UTM or in latitude and longitude with a projection file beside it.
 //
-// The drawing file appears only when the back end completed it; a failure is told with the back end's
-// reason and the folder is not opened, so no half-written export passes for a finished one. Points the
+// The drawing file appears only when the back end completed it; a failure comes back with the back end's
+// reason (the DXF command tells it and does not open the folder), so no half-written export passes for a
+// finished one. Points the
 // back end could not convert to latitude and longitude are written in UTM metres; the user is told how
 // many.
 
-#include <QFileInfo>
-#include <QMessageBox>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,25 +15,16 @@
 #include <string>
 #include <utility>
 
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/dialog_folders.h"
-#include "apps/project_manager/dialogs/dxf_report_dlg.h"
 #include "apps/project_manager/doc_progress_p.h"
-#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/interp_database.h"
 #include "database/core/record.h"
 #include "database/interp/interpretation.h"
-#include "database/records/coordinate_system.h"
-#include "dialogs/modal_run.h"
-#include "dialogs/save_file_dialog.h"
 #include "drawing/cad/cad_gdc.h"
-#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
-#include "utils/files/i_launch_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -45,13 +35,6 @@ namespace {
 constexpr const char* kTableName = "EPSG2WKT-2.txt";
 /// The longest line of the table that is compared; a longer one never matches.
 constexpr std::size_t kLongestTableLine = 1023;
-
-/// The save dialog for the drawing, starting with `proposed` in `folder`; empty when cancelled, or when
-/// the user would not replace an existing file.
-QString AskDxfPath(QWidget* parent, const QString& folder, const QString& proposed) {
-    return AskSaveFileName(parent, QString(), folder, QStringLiteral("DXF (*.dxf)"), QStringLiteral("dxf"),
-                           proposed, QStringLiteral("Save As"));
-}
 
 }  // namespace
 
@@ -97,77 +80,46 @@ bool CVADRO_ProjectDoc::BuildPrjText(std::string& text, bool latLong) const {
     return false;
 }
 
-void CVADRO_ProjectDoc::OnCadDxf() {
+CVADRO_ProjectDoc::SDxfOutcome CVADRO_ProjectDoc::ExportDxf(const fs::path& path, EDxfCoordinates system) {
     Project& project = ProjectPtr();
-    int system = CDXFReportDlg::kProjectCoordinates;
-    const auto global = project.GetGlobalCoordinateSystem(1);
-    if (global && global->TransformDefined()) {
-        const std::optional<int> chosen = CDXFReportDlg::Ask(system, app_.MainFrame());
-        if (!chosen) return;
-        system = *chosen;
-    }
-    const bool latLong = system == CDXFReportDlg::kLatLong;
-
-    const QString proposed =
-        QString::fromStdString(fs::path(project.Name()).filename().replace_extension(".dxf").string());
-    const QString chosenPath = AskDxfPath(app_.MainFrame(), DialogStartFolder(), proposed);
-    RememberDialogFolder(chosenPath);
-    if (chosenPath.isEmpty()) return;
-    const fs::path path = chosenPath.toStdString();
-
+    const bool latLong = system == EDxfCoordinates::kLatLong;
     CadResource& cad = *app_.Cad();
-    std::string failure;
-    int unconverted = 0;
-    {
-        const Ui::CWaitCursor wait;
-        CProgress progress(app_.Messenger(), "Exporting to CAD");
-        try {
-            cad.Open(path);
-            const auto held = project.UTMZone();
-            std::pair<int, char> zone = held ? std::pair<int, char>(*held) : std::pair<int, char>(-1, ' ');
-            // The back end takes zone -1 as "no zone" and then leaves latitude and longitude in UTM metres
-            // without a word; any other number outside 1 to 60 has it count every point it could not
-            // convert, which the user is told below.
-            if (latLong && !project.UTMZoneValid()) zone.first = 0;
-            cad.SetUTMZone(zone, latLong);
-            cad.SetDimensionUnits(system == CDXFReportDlg::kProjectCoordinates
-                                      ? project.DisplayUnits()
-                                      : Enum<UNIT_TYPE>(UNIT_TYPE::METER));
-            AddInterpretationLayers(cad);
-            if (cad.WriteHeader() == 0) {
-                const std::shared_ptr<Gdc::IGdc> gdc = cad.CreateGdc();
-                cad.BeginDraw();
-                project.Draw(gdc, 0, 0, true, system == CDXFReportDlg::kProjectCoordinates, false);
-                cad.EndDraw();
-            }
-            if (!cad.Close()) failure = cad.Writer().LastError();
-            unconverted = cad.Writer().UtmConversionFailures();
-        } catch (const CError& error) {
-            // Opening anew drops the unfinished drawing: nothing is put in place.
-            cad.Open({});
-            failure = error.what();
+    SDxfOutcome outcome;
+    CProgress progress(app_.Messenger(), "Exporting to CAD");
+    try {
+        cad.Open(path);
+        const auto held = project.UTMZone();
+        std::pair<int, char> zone = held ? std::pair<int, char>(*held) : std::pair<int, char>(-1, ' ');
+        // The back end takes zone -1 as "no zone" and then leaves latitude and longitude in UTM metres
+        // without a word; any other number outside 1 to 60 has it count every point it could not
+        // convert, which the user is told.
+        if (latLong && !project.UTMZoneValid()) zone.first = 0;
+        cad.SetUTMZone(zone, latLong);
+        cad.SetDimensionUnits(system == EDxfCoordinates::kProject ? project.DisplayUnits()
+                                                                  : Enum<UNIT_TYPE>(UNIT_TYPE::METER));
+        AddInterpretationLayers(cad);
+        if (cad.WriteHeader() == 0) {
+            const std::shared_ptr<Gdc::IGdc> gdc = cad.CreateGdc();
+            cad.BeginDraw();
+            project.Draw(gdc, 0, 0, true, system == EDxfCoordinates::kProject, false);
+            cad.EndDraw();
         }
-        if (failure.empty() && system != CDXFReportDlg::kProjectCoordinates) {
-            std::string wkt;
-            const fs::path prj = fs::path(path).replace_extension(".prj");
-            std::error_code ec;
-            if (BuildPrjText(wkt, latLong) && !WriteFileAtomically(prj, wkt, &ec))
-                failure = "The projection file " + prj.string() + " could not be written: " + ec.message();
-        }
+        if (!cad.Close()) outcome.failure = cad.Writer().LastError();
+        outcome.unconverted = cad.Writer().UtmConversionFailures();
+    } catch (const CError& error) {
+        // Opening anew drops the unfinished drawing: nothing is put in place.
+        cad.Open({});
+        outcome.failure = error.what();
     }
-
-    if (!failure.empty()) {
-        app_.AppMessageBox(QString::fromStdString("The DXF export failed.\n" + failure), QMessageBox::Ok,
-                           QMessageBox::Warning);
-        return;
+    if (outcome.failure.empty() && system != EDxfCoordinates::kProject) {
+        std::string wkt;
+        const fs::path prj = fs::path(path).replace_extension(".prj");
+        std::error_code ec;
+        if (BuildPrjText(wkt, latLong) && !WriteFileAtomically(prj, wkt, &ec))
+            outcome.failure =
+                "The projection file " + prj.string() + " could not be written: " + ec.message();
     }
-    if (unconverted > 0)
-        app_.AppMessageBox(
-            QStringLiteral("%1 point(s) could not be converted to latitude and longitude; they "
-                           "were written in UTM metres.")
-                .arg(unconverted),
-            QMessageBox::Ok, QMessageBox::Warning);
-    LaunchManager().LaunchAssociatedApp(path.parent_path().string());
+    return outcome;
 }
 
 }  // namespace Orlo::ProjectManager

@@ -1,6 +1,6 @@
 // Line exports: the checked lines (or the current one) copied out of the project as line data, or written
 // by one of the catalogue's export processes as SEG-Y, CSV, text or trace-header files, into a folder the
-// user picks.
+// user picked (the export commands ask for it, and put the questions and messages of a run).
 //
 // Each collection's output lands in one folder below the chosen one, named after the collection's own
 // folder: the folder that is made, the folder checked for earlier output and the folder the export
@@ -8,27 +8,20 @@
 // project's), so it is taken only when it is a plain, clean file name, and joined through the checked
 // join; a collection whose name is refused is not exported and the run ends as failed.
 
-#include <QMessageBox>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/dialog_folders.h"
-#include "apps/project_manager/dialogs/slice_dlg.h"
-#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/folder_dialog.h"
-#include "dialogs/modal_run.h"
 #include "dialogs/win_messenger.h"
 #include "gridfile/qrb_jql120.h"
-#include "platform/ui/wait_cursor.h"
 #include "processing/analysis/slicer.h"
 #include "processing/framework/corvel_process.h"
 #include "processing/framework/parameter_error_info.h"
@@ -36,7 +29,6 @@
 #include "project/project.h"
 #include "recipe/i_recipe.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/i_launch_manager.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/stored_path.h"
 #include "utils/gpr/extent.h"
@@ -49,7 +41,6 @@ namespace {
 
 constexpr const char* kExportDirectory = "Export directory";
 constexpr const char* kFilename = "Filename";
-constexpr const char* kOverwriteQuestion = "There already exists file(s) of the same name.\nOverwrite?";
 
 /// An export process of the catalogue: its name and the extension of what it writes.
 struct SExportProcess {
@@ -100,13 +91,20 @@ bool RemoveRawBackups(const fs::path& folder) {
 
 /// One export run's state.
 struct SExportRun {
-    SExportRun(CVADRO_ProjectApp& a, Project& p, fs::path chosenFolder, const SExportProcess* kind)
-        : app(a), project(p), work(p.WorkDir()), chosen(std::move(chosenFolder)), process(kind) {}
+    SExportRun(CVADRO_ProjectApp& a, Project& p, fs::path chosenFolder, const SExportProcess* kind,
+               std::function<bool()> question)
+        : app(a),
+          project(p),
+          work(p.WorkDir()),
+          chosen(std::move(chosenFolder)),
+          process(kind),
+          askOverwrite(std::move(question)) {}
 
     CVADRO_ProjectApp& app;
     Project& project;
     fs::path work, chosen;
     const SExportProcess* process = nullptr;
+    std::function<bool()> askOverwrite;
     Processing::IRecipe* recipe = nullptr;
     long long processId = 0;
     bool asked = false, overwrite = false, failed = false;
@@ -121,8 +119,7 @@ struct SExportRun {
     void AskOverwrite() {
         if (asked) return;
         asked = true;
-        overwrite =
-            app.AppMessageBox(kOverwriteQuestion, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        overwrite = askOverwrite && askOverwrite();
     }
     CopyBehaviour Mode() const { return overwrite ? CB_OVERWRITE : CB_DONT_OVERWRITE; }
 
@@ -251,45 +248,18 @@ void SExportRun::FixGridFiles() {
 
 }  // namespace
 
-int CVADRO_ProjectDoc::ExportLines(unsigned kind, bool currentLineOnly) {
+SLineSelection CVADRO_ProjectDoc::LinesToExport(bool currentLineOnly) const {
+    if (!currentLineOnly) return Selection({.fallBackOnSelection = true});
+    return currentLine_ ? CurrentLineSelection() : SLineSelection();
+}
+
+CVADRO_ProjectDoc::SExportOutcome CVADRO_ProjectDoc::ExportLines(unsigned kind, const SLineSelection& lines,
+                                                                 const fs::path& folder, bool currentLineOnly,
+                                                                 const std::function<bool()>& askOverwrite) {
     Project& project = ProjectPtr();
     const SExportProcess* process = ProcessOf(kind);
-
-    SLineSelection lines;
-    if (currentLineOnly) {
-        if (!currentLine_) return 0;
-        lines = CurrentLineSelection();
-    } else {
-        lines = Selection({.fallBackOnSelection = true});
-    }
-    if (lines.Empty()) return 0;
-
-    if (process) {
-        std::string corrupted;
-        if (!FindCorruptedLines(corrupted, lines)) {
-            lines = Selection({.skipCorruptedLines = true, .fallBackOnSelection = true});
-            const QString text =
-                QString::fromStdString("The following line(s) cannot be exported:\n" + corrupted);
-            if (lines.Empty()) {
-                app_.AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
-                return 0;
-            }
-            if (app_.AppMessageBox(text + "Proceed?", QMessageBox::Yes | QMessageBox::No,
-                                   QMessageBox::Warning, {}, QMessageBox::No) != QMessageBox::Yes)
-                return 0;
-        }
-    }
-
-    std::string folder;
-    const std::string start = DialogStartFolder().toStdString();
-    if (!CFolderDialog::GetFolder(QStringLiteral("Select folder to export to"), folder, 0, start.c_str(),
-                                  app_.MainFrame()))
-        return 0;
-    RememberDialogFolder(QString::fromStdString(folder));
-
-    const Ui::CWaitCursor wait;
-    SExportRun run(app_, project, fs::path(folder), process);
-    if (!currentLineOnly) project.ExportProject(folder, false, CB_RENAME_NEW);
+    SExportRun run(app_, project, folder, process, askOverwrite);
+    if (!currentLineOnly) project.ExportProject(folder.string(), false, CB_RENAME_NEW);
 
     std::shared_ptr<Processing::IRecipe> recipe;
     if (process) {
@@ -319,22 +289,18 @@ int CVADRO_ProjectDoc::ExportLines(unsigned kind, bool currentLineOnly) {
         nullptr);
     (void)walked;
 
+    SExportOutcome outcome;
     try {
         run.FixGridFiles();
     } catch (const CError& error) {
         run.failed = true;
-        if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
+        outcome.error = error.what();
     }
-
-    if (run.failed)
-        app_.AppMessageBox("Export failed.\nSome lines may not have been exported.", QMessageBox::Ok,
-                           QMessageBox::Warning);
-    else
-        LaunchManager().LaunchAssociatedApp(folder);
-    return 0;
+    outcome.failed = run.failed;
+    return outcome;
 }
 
-// ------------------------------------------------------------------------------------- slice export
+// ------------------------------------------------------------------ the selected lines for slices and plots
 
 void CVADRO_ProjectDoc::AddSelectedLines(ICrudManager<std::shared_ptr<IGprLineData>, int>& lines) {
     SLineSelection selected = Selection({});
@@ -350,40 +316,6 @@ void CVADRO_ProjectDoc::AddSelectedLines(ICrudManager<std::shared_ptr<IGprLineDa
             return true;
         },
         nullptr);
-}
-
-void CVADRO_ProjectDoc::OnExportSlices() {
-    Project& project = ProjectPtr();
-    Slicer slicer(app_.Messenger());
-    AddSelectedLines(slicer);
-    const Enum<UNIT_TYPE> unit = project.DisplayUnits();
-    slicer.SetDistanceUnit(unit);
-    slicer.SetUnit(unit);
-    {
-        CSliceDlg dialog(slicer, unit, app_.MainFrame());
-        if (RunModal(dialog) != kDialogOk) return;
-    }
-
-    std::string folder;
-    const std::string start = DialogStartFolder().toStdString();
-    if (!CFolderDialog::GetFolder(QStringLiteral("Select folder to export to"), folder, 0, start.c_str(),
-                                  app_.MainFrame()))
-        return;
-    RememberDialogFolder(QString::fromStdString(folder));
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        std::string extension = entry.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (extension != ".csv") continue;
-        if (app_.AppMessageBox("Slice files exist in the target folder - export here anyway?",
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                               QMessageBox::No) != QMessageBox::Yes)
-            return;
-        break;
-    }
-    // The slicer reports its own failures through the messenger; a failed export opens no folder.
-    if (slicer.ExportSlices(folder) != Slicer::EXPORT_FAILED) LaunchManager().LaunchAssociatedApp(folder);
 }
 
 }  // namespace Orlo::ProjectManager

@@ -1,33 +1,24 @@
 // The project written as a KMZ file (a ZIP archive of "doc.kml" and the images it names) for a KMZ
-// viewer, and opened in the program associated with ".kmz" files.
+// viewer; the KMZ commands ask for the file and open it in the program associated with ".kmz" files.
 //
 // The archive is put together in a private temporary folder made for the one export: the KML text, and
 // the program folder's "kml" tree of icons and logo. Only that folder is packed, so nothing left in the
-// work folder by an earlier export can reach the archive or stop this one. A step that fails is told, and
-// then nothing is written or opened.
+// work folder by an earlier export can reach the archive or stop this one. A step that fails comes back
+// with its reason, and then nothing is written.
 
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/dialog_folders.h"
-#include "apps/project_manager/dialogs/kmz_style_dlg.h"
 #include "apps/project_manager/doc_progress_p.h"
-#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
-#include "dialogs/modal_run.h"
-#include "dialogs/save_file_dialog.h"
 #include "drawing/gdc/d2d_resource.h"
-#include "platform/ui/wait_cursor.h"
 #include "project/kml_dom.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/i_launch_manager.h"
 #include "utils/files/orlo_zip.h"
 #include "utils/files/text_mode.h"
 
@@ -41,23 +32,6 @@ namespace fs = std::filesystem;
 constexpr const char* kKmlTree = "kml";
 /// What the KML names its icons by: entries of the same archive.
 constexpr const char* kImagePrefix = "kml/images/";
-constexpr const char* kNoViewer =
-    "Kmz file created, but you do not appear to have an application that supports .kmz files.\n"
-    "You can install Google Earth from https://www.google.com/earth/versions/";
-
-/// The archive the user names (".kmz" added to a name without extension); none when cancelled. A file
-/// that exists is replaced only after a Yes.
-std::optional<fs::path> ChooseKmzFile(QWidget* parent, const fs::path& offered) {
-    const QString selected = QString::fromStdString(offered.string());
-    const QString title = QObject::tr("Google Earth (KMZ)");
-    const QString path = AskSaveFileName(parent, title, QFileInfo(selected).absolutePath(),
-                                         QStringLiteral("Google Earth (*.kmz)"), QStringLiteral("kmz"),
-                                         selected, title, EReplaceRefused::kAskAgain);
-    if (path.isEmpty()) return std::nullopt;
-    RememberDialogFolder(path);
-    return fs::path(path.toStdString());
-}
-
 /// Copies the program folder's "kml" tree, sub-folders included, into `staging`; only folders and
 /// regular files are taken. What went wrong, or nothing.
 std::optional<std::string> CopyKmlTree(const fs::path& programFolder, const fs::path& staging) {
@@ -104,69 +78,34 @@ std::optional<std::string> Pack(const fs::path& staging, const fs::path& archive
 
 }  // namespace
 
-void CVADRO_ProjectDoc::OnGoogleEarthKmz() {
-    // The dialog stores a new style when confirmed; the export runs either way, with the stored one.
-    CKmzStyleDlg style(project_);
-    RunModal(style);
-    ExportKmz();
-}
-
-bool CVADRO_ProjectDoc::ExportKmz() {
+CVADRO_ProjectDoc::SKmzOutcome CVADRO_ProjectDoc::WriteKmz(const fs::path& archive) {
     Project& project = ProjectPtr();
-    // The project's name in the start folder: the project's own folder may be the documents folder
-    // named for a project never saved, which need not exist.
-    const fs::path offered =
-        InDialogStartFolder(QString::fromStdString(project.ProjectPath().stem().string() + ".kmz"))
-            .toStdString();
-    const std::optional<fs::path> archive = ChooseKmzFile(app_.MainFrame(), offered);
-    if (!archive) return false;
+    SKmzOutcome outcome;
+    CProgress progress(app_.Messenger(), "Exporting to Google Earth");
+    CKmlDom dom(kImagePrefix);
+    if (const auto d2d = app_.Direct2D()) outcome.exported = project.KmzExport(dom, d2d->CreateGdc());
+    const std::string kml = dom.Str();
 
+    progress.SetLine(1, "Preparing temporary kml folder");
+    progress.SetProgress(1, 4);
+    const QTemporaryDir temporary;
+    const fs::path staging = temporary.path().toStdString();
     std::optional<std::string> failure;
-    bool exported = false;
-    {
-        const Ui::CWaitCursor wait;
-        CProgress progress(app_.Messenger(), "Exporting to Google Earth");
-        CKmlDom dom(kImagePrefix);
-        if (const auto d2d = app_.Direct2D()) exported = project.KmzExport(dom, d2d->CreateGdc());
-        const std::string kml = dom.Str();
-
-        progress.SetLine(1, "Preparing temporary kml folder");
-        progress.SetProgress(1, 4);
-        const QTemporaryDir temporary;
-        const fs::path staging = temporary.path().toStdString();
-        if (!temporary.isValid())
-            failure = "Cannot make a temporary folder: " + temporary.errorString().toStdString();
-        if (!failure) failure = CopyKmlTree(app_.AppDir(), staging);
-        if (!failure) {
-            progress.SetLine(1, "Writing kml data");
-            progress.SetProgress(2, 4);
-            failure = WriteKml(staging, kml);
-        }
-        if (!failure) {
-            progress.SetLine(1, "Compressing to kmz");
-            progress.SetProgress(3, 4);
-            failure = Pack(staging, *archive);
-        }
+    if (!temporary.isValid())
+        failure = "Cannot make a temporary folder: " + temporary.errorString().toStdString();
+    if (!failure) failure = CopyKmlTree(app_.AppDir(), staging);
+    if (!failure) {
+        progress.SetLine(1, "Writing kml data");
+        progress.SetProgress(2, 4);
+        failure = WriteKml(staging, kml);
     }
-    if (failure) {
-        app_.AppMessageBox(
-            QStringLiteral("The KMZ file was not written.\n%1").arg(QString::fromStdString(*failure)),
-            QMessageBox::Ok, QMessageBox::Warning);
-        return false;
+    if (!failure) {
+        progress.SetLine(1, "Compressing to kmz");
+        progress.SetProgress(3, 4);
+        failure = Pack(staging, archive);
     }
-    // A project that exported nothing still gets its (empty) file, which is not opened.
-    if (!exported) return false;
-    if (ILaunchManager::AssociatedApp(archive->string()).empty()) {
-        app_.AppMessageBox(QString::fromLatin1(kNoViewer), QMessageBox::Ok, QMessageBox::Information);
-        return true;
-    }
-    try {
-        LaunchManager().LaunchAssociatedApp(archive->string());
-    } catch (const CError& error) {
-        // The file is written; only its viewer could not be started.
-        if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
-    }
-    return true;
+    if (failure) outcome.failure = *failure;
+    return outcome;
 }
 
 }  // namespace Orlo::ProjectManager

@@ -1,15 +1,14 @@
 // The observation points of one interpretation for the bridge-deck report: each selected line carrying the
 // interpretation is processed by a fixed recipe into a "_p" copy beside it, which the line's record reads
 // the points from (and then deletes). Also the CSV file of those points (its cells written by the core's
-// bridge-deck code) and the velocity text of the report dialog.
+// bridge-deck code) in a folder the report commands asked for, and the velocity text of the report
+// dialog.
 //
 // Collection folders and line file names come from the project database, which may be a received
 // project's: they are joined below the work folder through the checked join, and a line whose names lead
 // elsewhere gives no points. The CSV file is named after an interpretation of that database: the name is
 // sanitised and joined below the chosen folder the same way.
 
-#include <QDir>
-#include <QMessageBox>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +19,6 @@
 
 #include "apps/project_manager/core/bridge_deck.h"
 #include "apps/project_manager/doc_progress_p.h"
-#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/database.h"
@@ -29,9 +27,6 @@
 #include "database/interp/report.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/folder_dialog.h"
-#include "dialogs/win_messenger.h"
-#include "platform/ui/wait_cursor.h"
 #include "processing/framework/corvel_process.h"
 #include "project/gpr_line_data.h"
 #include "project/project.h"
@@ -40,7 +35,6 @@
 #include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/i_launch_manager.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/stored_path.h"
 #include "utils/gpr/extent.h"
@@ -103,7 +97,6 @@ bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDep
                                                 const std::shared_ptr<DB::CInterpretation>& interpretation,
                                                 double velocity) {
     Project& project = ProjectPtr();
-    const Ui::CWaitCursor wait;
     CProgress progress(app_.Messenger(), "Reporting...");
 
     const auto catalogue = Corvel4::MakeRecipe();
@@ -197,57 +190,33 @@ void CVADRO_ProjectDoc::ConvertToRelativeAttenuation(ReportPointList& points) {
     BridgeDeck::ConvertToRelativeAttenuation(points);
 }
 
-bool CVADRO_ProjectDoc::WriteInterpretationReport(const char* name, int amplitudeType, double velocity) {
-    const auto interpretation = FindInterpretation(name);
+std::string CVADRO_ProjectDoc::InterpretationReportFileName(const char* name) {
     std::string fileName = name ? name : "";
     // The name comes from the project database: it must stay one file name in the chosen folder.
     if (!cfile::SanitizeName(fileName, false) || fileName.empty()) fileName = "Interpretation";
-    fileName += ".csv";
+    return fileName + ".csv";
+}
 
-    std::string folder;
-    if (!CFolderDialog::GetFolder(QStringLiteral("Select target folder for the report"), folder, 0, nullptr,
-                                  app_.MainFrame()))
-        return false;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        app_.AppMessageBox(QStringLiteral("That folder does not exist, please select another folder"),
-                           QMessageBox::Ok, QMessageBox::Warning);
-        return false;
-    }
-    const QString wanted = QString::fromStdString(fileName);
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        if (QString::fromStdString(entry.path().filename().string()).compare(wanted, Qt::CaseInsensitive) !=
-            0)
-            continue;
-        if (app_.AppMessageBox(QStringLiteral("Report file exist in the target folder - report here anyway?"),
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                               QMessageBox::No) != QMessageBox::Yes)
-            return false;
-        break;
-    }
-
+CVADRO_ProjectDoc::SInterpretationReport CVADRO_ProjectDoc::WriteInterpretationReport(
+    const char* name, int amplitudeType, double velocity, const fs::path& folder) {
+    SInterpretationReport report;
+    const std::string fileName = InterpretationReportFileName(name);
     ReportPointList points;
     double minDepth = 0, maxDepth = 0, avgDepth = 0, minSpacing = 0, maxSpacing = 0, avgSpacing = 0;
     if (!CollectBridgeDeckPoints(&minDepth, &maxDepth, points, &avgDepth, &minSpacing, &maxSpacing,
-                                 &avgSpacing, amplitudeType, interpretation, velocity))
-        return false;
+                                 &avgSpacing, amplitudeType, FindInterpretation(name), velocity))
+        return report;
 
-    const auto path = CheckedJoin(fs::path(folder), fileName);
+    const auto path = CheckedJoin(folder, fileName);
+    report.file = path ? *path : folder / fileName;
     std::ofstream out;
     if (path) out.open(*path, std::ios::out | std::ios::trunc);
-    const auto cannotWrite = [&] {
-        app_.AppMessageBox(QStringLiteral("Could not write interpretation report file: ") +
-                               QString::fromStdString(path ? path->string() : folder + "/" + fileName),
-                           QMessageBox::Ok, QMessageBox::Warning);
-        return false;
-    };
-    if (!out) return cannotWrite();
+    if (!out) return report;
     WriteInterpretationCsv(out, amplitudeType);
     WriteInterpretationRows(out, points);
     out.close();
-    if (!out) return cannotWrite();
-    LaunchManager().LaunchAssociatedApp(path->string());
-    return true;
+    report.written = static_cast<bool>(out);
+    return report;
 }
 
 void CVADRO_ProjectDoc::WriteInterpretationCsv(std::ostream& out, int amplitudeType) const {

@@ -67,6 +67,10 @@ public:
     /// inside `workFolder`, and an existing file only once the user agreed to replace it. Empty when
     /// cancelled.
     virtual QString AskSaveAsPath(const QString& offered, const std::filesystem::path& workFolder) = 0;
+
+    // Images of the active view.
+    /// The main window's active child window exists and is not minimized.
+    virtual bool ActiveChildShown() const = 0;
 };
 
 /// The host of `app`'s documents.

@@ -184,6 +184,12 @@ public:
         }
     }
 
+    // Images of the active view.
+    bool ActiveChildShown() const override {
+        const QMdiSubWindow* child = app_.MainFrame() ? app_.MainFrame()->CurrentChild() : nullptr;
+        return child != nullptr && !child->isMinimized();
+    }
+
 private:
     CVADRO_ProjectApp& app_;
 };

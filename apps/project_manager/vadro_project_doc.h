@@ -297,15 +297,9 @@ public:
     SAttachResult AttachFiles(const std::string& path, const AttachQuestion& ask,
                               std::shared_ptr<IMessenger> messenger);
 
-    // ------------------------------------------------- flags, fiducials and zoom (doc_fiducials.cpp)
-    /// "Edit Flags/Fiducials...": the fiducial editor on the current line, then every view redrawn.
-    void OnEditFiducials();
-    bool OnFiducialCommand(int id);
-    /// Enabled while the current line carries fiducials.
+    // ------------------------------------------------------------- flags and fiducials (doc_fiducials.cpp)
     /// Whether the current line carries the project's fiducial interpretation.
     bool CurrentLineHasFiducials() const;
-    /// A zoom command handed to the line preview when it is the active window and takes it.
-    bool ForwardZoomToLinePreview(int id) const;
 
     // ------------------------- position relationships and GPS corrections (doc_positions.cpp)
     /// Stores the relationship a grid-to-project wizard of the current collection finished with.
@@ -343,12 +337,22 @@ public:
     // (doc_exports.cpp)
     /// The export kinds: line data copies the files, the others run their export process.
     enum EExportKind : unsigned { kLineData = 0, kCsv = 1, kText = 3, kSegy = 4, kTraceHeaders = 5 };
-    /// Exports the checked lines (else the selection), or with `currentLineOnly` the current line alone,
-    /// into a folder the user picks; each collection's files go to one folder below it.
-    int ExportLines(unsigned kind, bool currentLineOnly);
-    /// "Slices...": the selected lines cut into horizontal slices and written as CSV tables into a folder
-    /// the user picks (asked once before a folder that holds CSV files is used).
-    void OnExportSlices();
+    /// The lines an export takes: the checked lines (else the selection), or with `currentLineOnly` the
+    /// current line alone (none without one).
+    SLineSelection LinesToExport(bool currentLineOnly) const;
+    /// What an export run came to.
+    struct SExportOutcome {
+        /// Some line or collection was not exported.
+        bool failed = false;
+        /// Why the exported grid files could not be completed; empty when they were.
+        std::string error;
+    };
+    /// Exports `lines` (see LinesToExport) into `folder`, the project file too unless `currentLineOnly`;
+    /// each collection's files go to one folder below it. `askOverwrite` is asked once in a run, when an
+    /// earlier export's files are in the way: its answer stands for the rest of the run.
+    SExportOutcome ExportLines(unsigned kind, const SLineSelection& lines,
+                               const std::filesystem::path& folder, bool currentLineOnly,
+                               const std::function<bool()>& askOverwrite);
     /// Adds the checked lines (else the current selection) to `lines` under the keys 1, 2, 3...; a line
     /// whose record is not valid is left out.
     void AddSelectedLines(ICrudManager<std::shared_ptr<IGprLineData>, int>& lines);
@@ -367,9 +371,20 @@ public:
     /// Sorts the points by amplitude, largest first, and replaces each amplitude by its attenuation in dB
     /// against the reference amplitude of the largest tenth.
     static void ConvertToRelativeAttenuation(ReportPointList& points);
+    /// The file name of the interpretation's report: "<name>.csv", the name made a plain file name
+    /// ("Interpretation" when nothing is left of it).
+    static std::string InterpretationReportFileName(const char* name);
+    /// What writing the report file came to.
+    struct SInterpretationReport {
+        /// The file meant; empty when no point was gathered (the run told why, or was cancelled).
+        std::filesystem::path file;
+        /// The file was written whole.
+        bool written = false;
+    };
     /// The "Export CSV" of the bridge-deck report: the points of the interpretation into
-    /// "<name>.csv" in a folder the user picks, then opened. False when nothing was written.
-    bool WriteInterpretationReport(const char* name, int amplitudeType, double velocity);
+    /// InterpretationReportFileName in `folder`, replacing a file of that name.
+    SInterpretationReport WriteInterpretationReport(const char* name, int amplitudeType, double velocity,
+                                                    const std::filesystem::path& folder);
     /// The header row of that file.
     void WriteInterpretationCsv(std::ostream& out, int amplitudeType) const;
     /// The rows of that file, one per point.
@@ -402,10 +417,18 @@ public:
     void AddGeographicFrame(const ReportPointList& points, BridgeDeckReportData& data) const;
 
     // ------------------------------------------------------------------ the CAD (DXF) export (doc_dxf.cpp)
-    /// "&CAD (DXF)...": the project's drawing as a DXF file, in project coordinates or (with a defined
-    /// global relationship, as the user chooses) in UTM or latitude and longitude with a projection file
-    /// beside it. A failed export is told, with its reason, and opens no folder.
-    void OnCadDxf();
+    /// The coordinates of a DXF drawing.
+    enum class EDxfCoordinates { kProject = 0, kUtm = 1, kLatLong = 2 };
+    /// What a DXF export came to.
+    struct SDxfOutcome {
+        /// Why the drawing or its projection file was not written; empty when both were.
+        std::string failure;
+        /// The points written in UTM metres because they could not be converted to latitude and longitude.
+        int unconverted = 0;
+    };
+    /// The project's drawing as the DXF file `path`, in `system`; in UTM or latitude and longitude with a
+    /// projection file beside it. The file appears only when the back end completed it.
+    SDxfOutcome ExportDxf(const std::filesystem::path& path, EDxfCoordinates system);
     /// The enable rule of the DXF and line-data exports: the project tree names lines to export.
     bool HasLinesForExport() const;
     /// A layer per interpretation name of the project database, with the first such interpretation's
@@ -439,12 +462,15 @@ public:
     void OnZoomTo();
 
     // ------------------------------------------------------------------- the KMZ export (doc_kmz.cpp)
-    /// The GPS path's style dialog, then ExportKmz whatever it answered.
-    void OnGoogleEarthKmz();
-    /// Writes the project as a KMZ file the user names and opens it in its associated program. True
-    /// when the project exported something and the archive was written; false when cancelled, when
-    /// nothing was exported, or (after a message, nothing written or opened) when a step failed.
-    bool ExportKmz();
+    /// What writing a KMZ file came to.
+    struct SKmzOutcome {
+        /// Why the archive was not written; empty when it was.
+        std::string failure;
+        /// The project exported something (a project that exported nothing still gets its empty file).
+        bool exported = false;
+    };
+    /// Writes the project as the KMZ file `archive`, replaced only when the packing succeeded.
+    SKmzOutcome WriteKmz(const std::filesystem::path& archive);
 
     // ----------------------------------------------------------------------- merging lines (doc_merge.cpp)
     /// Refills SelectedLines from the checked lines (with `fallBackToSelection`, from the selection when
@@ -535,28 +561,7 @@ public:
     /// reportable line observation, else the message that there is no boundary.
     std::string PavementReportProblem();
 
-    // ------------------------------------ amplitude, spectrum and trace plots and their reports
-    // (doc_plots.cpp)
-    /// The average trace amplitude plot (`spectrum` false) or the average frequency spectrum plot of the
-    /// checked lines (else the selection) or, with `currentLineOnly`, of the current line alone. The
-    /// chart dialog opens only when the plot drew a line.
-    void OnStatsPlot(bool spectrum, bool currentLineOnly);
-    /// "Trace Plot...": the checked lines (else the selection) in one trace plot, shown unless the walk
-    /// named nothing, was cancelled or stopped on an error.
-    void OnTracePlot();
-    /// The tree's "Trace Plot...": the current line alone, titled after its file.
-    void OnCurrentLineTracePlot();
-    /// The ATA (`spectrum` false) or AFS CSV report of the selected lines into a folder the user picks;
-    /// report files already there are replaced only after a Yes. The folder is opened when every file
-    /// was written.
-    void OnStatsReport(bool spectrum);
-    /// The folder picker titled `title`, again after a message while the chosen folder does not exist;
-    /// true with `folder` set when one was chosen, false when cancelled.
-    bool ChooseReportFolder(const std::string& title, std::filesystem::path& folder);
-    /// The trace plot's walk: a call that names a valid line adds its data to the chart dialog `extra`.
-    /// True for every call.
-    bool AddLineToTracePlot(std::shared_ptr<DB::CDBCollection> collection,
-                            std::shared_ptr<DB::CDBGprLine> line, std::shared_ptr<void> extra);
+    // ------------------------------------------------------------- the lines' data (doc_plots.cpp)
     /// The line's data, read from its header file inside the work folder; none for a line whose record
     /// is not valid or whose file would lie outside the work folder. CError when the file cannot be read.
     std::shared_ptr<IGprLineData> LoadLineData(const DB::CDBGprLine& line) const;
@@ -565,18 +570,9 @@ public:
     std::optional<std::filesystem::path> LineHeaderPath(const DB::CDBGprLine& line) const;
 
     // --------------------------------------- images of the active view (doc_view_images.cpp)
-    /// Captures the window as it draws itself, with a white frame 4 pixels wide along its edges: saved
-    /// into `file` in the format its extension names (".jpg", ".bmp", ".gif", ".png", ".tif", in any
-    /// case), or put on the clipboard when `file` is empty. False, leaving no file, for an empty window,
-    /// another extension or a failed save.
-    static bool SaveWindowImage(QWidget& window, const std::filesystem::path& file);
-    /// "Export View": the window holding the active view saved as an image file the user names.
-    void OnExportView();
-    /// "Copy View": that window's image on the clipboard.
-    void OnCopyView();
-    /// "Save View": that window's image attached to the project as a PNG file under a name the user
-    /// types (made a plain file name); a name taken already is changed, and the user told.
-    void OnSaveViewToProject();
+    /// Attaches the image file to the project, which is then modified; the attachment's file name (changed
+    /// when the name was taken already), none when it could not be attached.
+    std::optional<std::filesystem::path> AttachViewImage(const std::filesystem::path& image);
     /// The enable rule of the view commands and the summary report: the main frame's active child window
     /// exists and is not minimized.
     bool ActiveChildShown() const;

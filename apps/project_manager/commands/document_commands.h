@@ -5,6 +5,7 @@
 // any other command, so the order matters only where two domains would claim the same number.
 
 #include <QStringList>
+#include <filesystem>
 #include <list>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "apps/project_manager/line_selection.h"
 #include "platform/ui/command_router.h"
+
+class QWidget;
 
 namespace Orlo::DB {
 class CDBCollection;
@@ -116,6 +119,8 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+    /// "Edit Flags/Fiducials...": the fiducial editor on the current line, then every view redrawn.
+    void OnEditFiducials();
 };
 
 /// Position relationships and GPS corrections.
@@ -153,6 +158,12 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+    /// Exports the checked lines (else the selection), or with `currentLineOnly` the current line alone,
+    /// into a folder the user picks; each collection's files go to one folder below it.
+    void ExportLines(unsigned kind, bool currentLineOnly);
+    /// "Slices...": the selected lines cut into horizontal slices and written as CSV tables into a folder
+    /// the user picks (asked once before a folder that holds CSV files is used).
+    void OnExportSlices();
 };
 
 /// The CAD (DXF) export.
@@ -162,6 +173,10 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+    /// "&CAD (DXF)...": the project's drawing as a DXF file, in project coordinates or (with a defined
+    /// global relationship, as the user chooses) in UTM or latitude and longitude with a projection file
+    /// beside it. A failed export is told, with its reason, and opens no folder.
+    void OnCadDxf();
 };
 
 /// The KMZ export.
@@ -171,6 +186,12 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+    /// The GPS path's style dialog, then ExportKmz whatever it answered.
+    void OnGoogleEarthKmz();
+    /// Writes the project as a KMZ file the user names and opens it in its associated program. True
+    /// when the project exported something and the archive was written; false when cancelled, when
+    /// nothing was exported, or (after a message, nothing written or opened) when a step failed.
+    bool ExportKmz();
 };
 
 /// Importing projects, removing observations and the grid item commands.
@@ -227,6 +248,24 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+    /// The average trace amplitude plot (`spectrum` false) or the average frequency spectrum plot of the
+    /// checked lines (else the selection) or, with `currentLineOnly`, of the current line alone. The
+    /// chart dialog opens only when the plot drew a line.
+    void OnStatsPlot(bool spectrum, bool currentLineOnly);
+    /// "Trace Plot...": the checked lines (else the selection) in one trace plot, shown unless the walk
+    /// named nothing, was cancelled or stopped on an error.
+    void OnTracePlot();
+    /// The tree's "Trace Plot...": the current line alone, titled after its file.
+    void OnCurrentLineTracePlot();
+    /// The ATA (`spectrum` false) or AFS CSV report of the selected lines into a folder the user picks;
+    /// report files already there are replaced only after a Yes. The folder is opened when every file
+    /// was written.
+    void OnStatsReport(bool spectrum);
+
+private:
+    /// The folder picker titled `title`, again after a message while the chosen folder does not exist;
+    /// true with `folder` set when one was chosen, false when cancelled.
+    bool ChooseReportFolder(const std::string& title, std::filesystem::path& folder);
 };
 
 /// Images of the active view.
@@ -236,6 +275,18 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
+    /// Captures the window as it draws itself, with a white frame 4 pixels wide along its edges: saved
+    /// into `file` in the format its extension names (".jpg", ".bmp", ".gif", ".png", ".tif", in any
+    /// case), or put on the clipboard when `file` is empty. False, leaving no file, for an empty window,
+    /// another extension or a failed save.
+    static bool SaveWindowImage(QWidget& window, const std::filesystem::path& file);
+    /// "Export View": the window holding the active view saved as an image file the user names.
+    void OnExportView();
+    /// "Copy View": that window's image on the clipboard.
+    void OnCopyView();
+    /// "Save View": that window's image attached to the project as a PNG file under a name the user
+    /// types (made a plain file name); a name taken already is changed, and the user told.
+    void OnSaveViewToProject();
 };
 
 /// The project CSV report and the summary report.

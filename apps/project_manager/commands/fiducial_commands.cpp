@@ -1,12 +1,16 @@
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/views/edit_fids.h"
+#include "dialogs/modal_run.h"
 
 namespace Orlo::ProjectManager {
 
 bool CFiducialCommands::OnCommand(int id) {
     if (!Runs(id)) return false;
-    doc_.OnEditFiducials();
+    OnEditFiducials();
     return true;
 }
 
@@ -18,6 +22,16 @@ bool CFiducialCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
 
 bool CFiducialCommands::Runs(int id) {
     return id == kEditFlags;
+}
+
+void CFiducialCommands::OnEditFiducials() {
+    if (!doc_.CurrentLineHasFiducials()) return;
+    {
+        CEditFids dialog(doc_, App().MainFrame());
+        RunModal(dialog);
+    }
+    // Whatever the dialog did, the views show the line's flags as they are now.
+    doc_.UpdateAllViews(kHintRedraw);
 }
 
 }  // namespace Orlo::ProjectManager

@@ -16,6 +16,7 @@
 #include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/commands/report_point_commands.h"
 #include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
 #include "apps/project_manager/dialogs/pavement_structure_dlg.h"
@@ -57,7 +58,8 @@ public:
     }
     void WriteInterpretationReport(const QString& interpretation, int amplitudeType,
                                    double velocity) override {
-        document_.WriteInterpretationReport(interpretation.toStdString().c_str(), amplitudeType, velocity);
+        ProjectManager::WriteInterpretationReport(document_, interpretation.toStdString().c_str(),
+                                                  amplitudeType, velocity);
     }
     bool GenerateBridgeDeckData(double& scale, const QString& interpretation, BridgeDeckReportData& record,
                                 double& length, int& lags, int amplitudeType, double velocity) override {

@@ -5,6 +5,7 @@
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/kordel_frame.h"
 #include "apps/project_manager/views/map_view.h"
+#include "apps/project_manager/views/preview_frames.h"
 #include "apps/project_manager/views/project_view.h"
 
 namespace Orlo::ProjectManager {
@@ -17,12 +18,20 @@ CKordelFrame* CurrentSlicePreview(const CVADRO_ProjectApp& app) {
     return main ? qobject_cast<CKordelFrame*>(main->CurrentChild()) : nullptr;
 }
 
+/// A zoom command handed to the line preview when it is the main window's current window and takes it.
+bool ForwardZoomToLinePreview(const CVADRO_ProjectApp& app, int id) {
+    if (id != kZoomIn && id != kZoomOut && id != kZoomFit && id != kZoomWindow) return false;
+    const CMainFrame* main = app.MainFrame();
+    ILinePreviewFrame* preview = LinePreviewOf(main ? main->CurrentChild() : nullptr);
+    return preview && preview->ForwardZoom(id);
+}
+
 }  // namespace
 
 bool CViewCommands::OnCommand(int id) {
     if (!Runs(id)) return false;
     // The zoom and tool commands act on whichever project view is active; with none they do nothing.
-    if (doc_.ForwardZoomToLinePreview(id)) return true;
+    if (ForwardZoomToLinePreview(App(), id)) return true;
     if (id == kMeasure) {
         if (CKordelFrame* slices = CurrentSlicePreview(App())) {
             slices->OnMeasure();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/commands/report_point_commands.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/interp_database.h"
@@ -129,7 +130,7 @@ TEST_F(BridgeDeckPointsTest, CsvReportEqualsTheGoldenFile) {
     const Orlo::Testing::ScopedEnv path("PATH", bin_.string() + ":" + std::getenv("PATH"));
     {
         Testing::ModalScript script({Testing::SaveTo(out_.path())});
-        EXPECT_TRUE(doc_->WriteInterpretationReport("_Test", 0, 0.1));
+        EXPECT_TRUE(WriteInterpretationReport(*doc_, "_Test", 0, 0.1));
         EXPECT_EQ(0, script.unexpected);
     }
     const fs::path csv = out_ / "_Test.csv";
@@ -147,7 +148,7 @@ TEST_F(BridgeDeckPointsTest, CsvReportEqualsTheGoldenFile) {
     fs::rename(csv, out_ / "_TEST.CSV");
     {
         Testing::ModalScript script({Testing::SaveTo(out_.path()), Testing::Press(QMessageBox::No)});
-        EXPECT_FALSE(doc_->WriteInterpretationReport("_Test", 0, 0.1));
+        EXPECT_FALSE(WriteInterpretationReport(*doc_, "_Test", 0, 0.1));
         EXPECT_EQ(0, script.unexpected);
         ASSERT_EQ(2u, script.asked.size());
         EXPECT_EQ("Report file exist in the target folder - report here anyway?", script.asked[1]);
@@ -164,7 +165,7 @@ TEST_F(BridgeDeckPointsTest, ErrorMidWayGivesNoReportAndLeavesNoProcessedCopy) {
     const std::set<std::string> before = Listing(work_);
     const Orlo::Testing::ScopedEnv path("PATH", bin_.string() + ":" + std::getenv("PATH"));
     Testing::ModalScript script({Testing::SaveTo(out_.path()), Testing::Press(QMessageBox::Ok)});
-    EXPECT_FALSE(doc_->WriteInterpretationReport("_Test", 0, 0.1));
+    EXPECT_FALSE(WriteInterpretationReport(*doc_, "_Test", 0, 0.1));
     EXPECT_EQ(0, script.unexpected);
     EXPECT_EQ(2u, script.asked.size());
     EXPECT_TRUE(Listing(out_.path()).empty());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "apps/project_manager/commands.h"
+#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -49,7 +50,7 @@ protected:
             {"Add Lines", [this] { Run(kAddLines); }},
             {"Import QRB", [this] { Run(kImportQrb); }},
             {"Export View", [this] { doc().OnCommand(kExportView); }},
-            {"KMZ", [this] { doc().ExportKmz(); }},
+            {"KMZ", [this] { CKmzCommands(doc()).ExportKmz(); }},
         };
         std::vector<std::string> folders;
         for (const auto& [name, run] : dialogs) {
