@@ -133,8 +133,8 @@ void CVADRO_ProjectApp::ClosePreviewsOf(const CVADRO_ProjectDoc& document) {
 
 bool CVADRO_ProjectApp::ConfirmCloseProject() {
     // Closing the project's last window closes the project: that is asked first.
-    const int open =
-        (CChildFrame::Current() != nullptr ? 1 : 0) + (linePreviewFrame ? 1 : 0) + (previewFrame3D ? 1 : 0);
+    const int open = (MainFrame() && MainFrame()->MapFrame() ? 1 : 0) + (linePreviewFrame ? 1 : 0) +
+                     (previewFrame3D ? 1 : 0);
     if (open != 1) return true;
     const CVADRO_ProjectDoc* document = ActiveDocument();
     const QString text =

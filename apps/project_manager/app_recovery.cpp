@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/vadro_project_app.h"
@@ -21,17 +22,17 @@ namespace {
 namespace fs = std::filesystem;
 
 /// The container file the user chooses for a recovered project; empty when the dialog was cancelled.
-QString AskRecoveredFile(QWidget* parent) {
+QString AskRecoveredFile(QWidget* parent, CDialogFolders& folders) {
     QFileDialog dialog(parent, QString(), QString(), QStringLiteral("Project files (*.qrb);;All files (*)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("qrb"));
-    dialog.setDirectory(DialogStartFolder());
+    dialog.setDirectory(folders.StartFolder());
     dialog.selectFile(QStringLiteral("Recovered"));
     if (RunModal(dialog) != kDialogOk) return {};
     const QStringList files = dialog.selectedFiles();
-    RememberDialogFolder(files.value(0));
+    folders.Remember(files.value(0));
     return files.isEmpty() ? QString() : files.front();
 }
 
@@ -58,7 +59,7 @@ bool CVADRO_ProjectApp::RecoverWorkFolders() {
                                           QMessageBox::No) == QMessageBox::Yes;
                 break;
             }
-            const QString target = AskRecoveredFile(mainFrame_.get());
+            const QString target = AskRecoveredFile(mainFrame_.get(), services_->dialogFolders);
             if (target.isEmpty()) continue;  // the same folder is offered again
             // The folder goes only once its archive was written whole.
             const SPackResult packed = PackWorkFolder(folder, base, fs::path(target.toStdString()));

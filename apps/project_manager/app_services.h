@@ -5,6 +5,7 @@
 // uses and hands it down; a test changes the one of the application it made, or builds its own for a
 // dialog, so nothing a test puts here outlives the test.
 
+#include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
 #include "apps/project_manager/dialogs/pavement_structure_dlg.h"
 #include "apps/project_manager/summary_report_opener.h"
@@ -25,6 +26,8 @@ struct SAppServices {
     PavementPreviewRunner pavementPreview;
     /// How the folder of written CSV files is shown (none: the desktop's default).
     CsvFolderOpener csvFolder;
+    /// Where the file and folder dialogs start, and the folder the user chose last.
+    CDialogFolders dialogFolders;
 };
 
 }  // namespace Orlo::ProjectManager

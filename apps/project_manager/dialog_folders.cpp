@@ -3,19 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <filesystem>
+#include <utility>
 
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "container/qrb.h"
 
 namespace Orlo::ProjectManager {
 
 namespace {
-
-QString& LastChosen() {
-    static QString folder;
-    return folder;
-}
 
 /// Whether `folder` lies in the area every project's work folder is made in.
 bool InWorkArea(const QString& folder) {
@@ -28,31 +22,27 @@ bool Usable(const QString& folder) {
     return !folder.isEmpty() && QFileInfo(folder).isDir() && !InWorkArea(folder);
 }
 
-/// The folder of the open project's file, when the project has one.
-QString ProjectFileFolder() {
-    const CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
-    const CVADRO_ProjectDoc* document = app ? app->ActiveDocument() : nullptr;
-    if (!document || !document->SavedToFile() || document->PathName().isEmpty()) return {};
-    return QFileInfo(document->PathName()).absolutePath();
-}
-
 }  // namespace
 
-QString DialogStartFolder() {
-    for (const QString& folder : {LastChosen(), ProjectFileFolder()})
+CDialogFolders::CDialogFolders(ProjectFileSource projectFile) : projectFile_(std::move(projectFile)) {}
+
+QString CDialogFolders::StartFolder() const {
+    const QString projectFile = projectFile_ ? projectFile_() : QString();
+    const QString projectFolder = projectFile.isEmpty() ? QString() : QFileInfo(projectFile).absolutePath();
+    for (const QString& folder : {lastChosen_, projectFolder})
         if (Usable(folder)) return QDir::cleanPath(folder);
     return QDir::homePath();
 }
 
-void RememberDialogFolder(const QString& chosen) {
+void CDialogFolders::Remember(const QString& chosen) {
     if (chosen.isEmpty()) return;
     const QFileInfo info(chosen);
     const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    if (!InWorkArea(folder)) LastChosen() = QDir::cleanPath(folder);
+    if (!InWorkArea(folder)) lastChosen_ = QDir::cleanPath(folder);
 }
 
-QString InDialogStartFolder(const QString& name) {
-    return QDir(DialogStartFolder()).filePath(name);
+QString CDialogFolders::InStartFolder(const QString& name) const {
+    return QDir(StartFolder()).filePath(name);
 }
 
 }  // namespace Orlo::ProjectManager

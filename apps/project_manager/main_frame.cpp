@@ -39,6 +39,7 @@
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/kordel_frame.h"
+#include "apps/project_manager/views/map_frame.h"
 #include "apps/project_manager/views/project_view.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
@@ -356,6 +357,21 @@ QMdiSubWindow* CMainFrame::CurrentChild() const {
     return mdiArea_->activeSubWindow() ? mdiArea_->activeSubWindow() : mdiArea_->currentSubWindow();
 }
 
+CVADRO_ProjectView* CMainFrame::ActiveProjectView() const {
+    QMdiSubWindow* child = CurrentChild();
+    if (!child || !child->widget()) return nullptr;
+    if (auto* view = qobject_cast<CVADRO_ProjectView*>(child->widget())) return view;
+    // A frame with panes: its project view is its active view.
+    return child->widget()->findChild<CVADRO_ProjectView*>();
+}
+
+CChildFrame* CMainFrame::MapFrame() const {
+    if (!mdiArea_) return nullptr;
+    for (QMdiSubWindow* child : mdiArea_->subWindowList())
+        if (auto* map = qobject_cast<CChildFrame*>(child)) return map;
+    return nullptr;
+}
+
 bool CMainFrame::OnCommand(int id) {
     switch (id) {
         case kToolbarText:
@@ -396,7 +412,7 @@ bool CMainFrame::OnUpdateCommand(int id, Ui::SCommandState& state) {
             return true;
         case kFilePrint:
         case kFilePrintDirect:
-            state.enabled = CVADRO_ProjectView::ActiveProjectView() != nullptr;
+            state.enabled = ActiveProjectView() != nullptr;
             return true;
         case kApplyChangeTooltip:
             state.checked = positioning_->ApplyChangeTooltip();
@@ -431,7 +447,7 @@ void CMainFrame::UpdateRecentFiles() {
 }
 
 void CMainFrame::PrintActiveView(bool direct) {
-    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
+    CVADRO_ProjectView* view = ActiveProjectView();
     if (!view) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(view->PrintHeading());

@@ -31,10 +31,12 @@ class CCommandRouter;
 namespace Orlo::ProjectManager {
 
 class CAppSettings;
+class CChildFrame;
 class CPositioningWnd;
 class CProjectTreeView;
 class CVADRO_ProjectApp;
 class CVADRO_ProjectDoc;
+class CVADRO_ProjectView;
 
 /// The frame is a command target of its own (toolbar text, tiling, the report button): the router asks it
 /// after the document and before the application.
@@ -82,6 +84,11 @@ public:
     /// The MDI area's current window, also while the program itself is not the active application; none
     /// without one.
     QMdiSubWindow* CurrentChild() const;
+    /// The project view of the current window (the window itself, or the active view of a window with
+    /// panes); none when that window shows no project view.
+    CVADRO_ProjectView* ActiveProjectView() const;
+    /// The project's map window among the MDI area's windows; none while it is not open.
+    CChildFrame* MapFrame() const;
     QDockWidget* Pane(EPane pane) const { return panes_[pane]; }
     /// The project explorer pane's contents.
     CProjectTreeView* ProjectExplorer() const;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/dialog_folders.h"
 #include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
@@ -72,7 +73,7 @@ public:
     }
 
     CChildFrame* ShowMapView(CVADRO_ProjectDoc& document) override {
-        if (CChildFrame* frame = CChildFrame::Current()) {
+        if (CChildFrame* frame = MapFrame()) {
             if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
             frame->raise();
             return frame;
@@ -86,7 +87,7 @@ public:
     }
 
     void CloseMapView(const CVADRO_ProjectDoc& document) override {
-        CChildFrame* frame = CChildFrame::Current();
+        CChildFrame* frame = MapFrame();
         // Taken down at once, not at the next turn of the event loop: it shows this document, which may
         // go before then.
         if (frame && &frame->GetDocument() == &document) delete frame;
@@ -154,7 +155,7 @@ public:
     }
 
     QString AskSaveAsPath(const QString& offered, const fs::path& workFolder) override {
-        QString folder = DialogStartFolder();
+        QString folder = app_.Services().dialogFolders.StartFolder();
         QString selected = offered;
         for (;;) {
             QFileDialog dialog(app_.MainFrame(), QObject::tr("Save As"), folder, kProjectFilter);
@@ -191,6 +192,8 @@ public:
     }
 
 private:
+    CChildFrame* MapFrame() const { return app_.MainFrame() ? app_.MainFrame()->MapFrame() : nullptr; }
+
     CVADRO_ProjectApp& app_;
 };
 

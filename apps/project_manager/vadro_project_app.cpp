@@ -124,6 +124,11 @@ CVADRO_ProjectApp::CVADRO_ProjectApp(std::filesystem::path settingsPath)
     services_->slicePreview = [](CVADRO_ProjectDoc& document) -> ISlicePreviewFrame* {
         return new CKordelFrame(document);
     };
+    services_->dialogFolders = CDialogFolders([this] {
+        const CVADRO_ProjectDoc* document = ActiveDocument();
+        if (!document || !document->SavedToFile()) return QString();
+        return document->PathName();
+    });
 }
 
 CVADRO_ProjectApp::~CVADRO_ProjectApp() {

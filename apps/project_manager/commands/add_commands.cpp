@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <string>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/commands/notices.h"
 #include "apps/project_manager/dialog_folders.h"
@@ -25,14 +26,14 @@ namespace Orlo::ProjectManager {
 namespace {
 
 /// The line headers the user picks, in the dialog's order; none when cancelled.
-QStringList ChooseLineHeaders(QWidget* parent) {
-    QFileDialog dialog(parent, QString(), DialogStartFolder());
+QStringList ChooseLineHeaders(QWidget* parent, CDialogFolders& folders) {
+    QFileDialog dialog(parent, QString(), folders.StartFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     // Field data come as ".HD": both spellings are offered.
     dialog.setNameFilter(QStringLiteral("GPR Lines (*.hd *.HD)"));
     if (RunModal(dialog) != kDialogOk) return {};
-    RememberDialogFolder(dialog.selectedFiles().value(0));
+    folders.Remember(dialog.selectedFiles().value(0));
     return dialog.selectedFiles();
 }
 
@@ -40,7 +41,8 @@ QStringList ChooseLineHeaders(QWidget* parent) {
 
 void CAddCommands::OnAddLines(const QStringList* headers) {
     // Nothing chosen still goes to the document: the selection ends as after an import that added no line.
-    const QStringList chosen = headers ? *headers : ChooseLineHeaders(App().MainFrame());
+    const QStringList chosen =
+        headers ? *headers : ChooseLineHeaders(App().MainFrame(), App().Services().dialogFolders);
     CVADRO_ProjectDoc::SAddLinesResult result;
     {
         const Ui::CWaitCursor wait;
@@ -60,10 +62,11 @@ void CAddCommands::OnAddGrid() {
 
 void CAddCommands::OnAddLineset() {
     QString folder;
-    if (!BrowseForLinesetFolder(DialogStartFolder(), QStringLiteral("Select folder to import Lines from"),
+    CDialogFolders& folders = App().Services().dialogFolders;
+    if (!BrowseForLinesetFolder(folders.StartFolder(), QStringLiteral("Select folder to import Lines from"),
                                 folder, App().MainFrame()))
         return;
-    RememberDialogFolder(folder);
+    folders.Remember(folder);
     const auto collections = ImportCollection(folder.toStdString());
     if (!collections) return;  // the error has been shown
     if (collections->empty()) {

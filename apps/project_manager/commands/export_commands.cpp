@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/dialog_folders.h"
@@ -43,14 +44,14 @@ constexpr const char* kNoViewer =
 
 /// The archive the user names (".kmz" added to a name without extension); none when cancelled. A file
 /// that exists is replaced only after a Yes.
-std::optional<fs::path> ChooseKmzFile(QWidget* parent, const fs::path& offered) {
+std::optional<fs::path> ChooseKmzFile(QWidget* parent, CDialogFolders& folders, const fs::path& offered) {
     const QString selected = QString::fromStdString(offered.string());
     const QString title = QObject::tr("Google Earth (KMZ)");
     const QString path = AskSaveFileName(parent, title, QFileInfo(selected).absolutePath(),
                                          QStringLiteral("Google Earth (*.kmz)"), QStringLiteral("kmz"),
                                          selected, title, EReplaceRefused::kAskAgain);
     if (path.isEmpty()) return std::nullopt;
-    RememberDialogFolder(path);
+    folders.Remember(path);
     return fs::path(path.toStdString());
 }
 
@@ -128,11 +129,11 @@ void CExportCommands::ExportLines(unsigned kind, bool currentLineOnly) {
     }
 
     std::string folder;
-    const std::string start = DialogStartFolder().toStdString();
+    const std::string start = app.Services().dialogFolders.StartFolder().toStdString();
     if (!CFolderDialog::GetFolder(QStringLiteral("Select folder to export to"), folder, 0, start.c_str(),
                                   app.MainFrame()))
         return;
-    RememberDialogFolder(QString::fromStdString(folder));
+    app.Services().dialogFolders.Remember(QString::fromStdString(folder));
 
     CVADRO_ProjectDoc::SExportOutcome outcome;
     {
@@ -165,11 +166,11 @@ void CExportCommands::OnExportSlices() {
     }
 
     std::string folder;
-    const std::string start = DialogStartFolder().toStdString();
+    const std::string start = app.Services().dialogFolders.StartFolder().toStdString();
     if (!CFolderDialog::GetFolder(QStringLiteral("Select folder to export to"), folder, 0, start.c_str(),
                                   app.MainFrame()))
         return;
-    RememberDialogFolder(QString::fromStdString(folder));
+    app.Services().dialogFolders.Remember(QString::fromStdString(folder));
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         std::string extension = entry.path().extension().string();
@@ -216,10 +217,10 @@ void CDxfCommands::OnCadDxf() {
 
     const QString proposed =
         QString::fromStdString(fs::path(project.Name()).filename().replace_extension(".dxf").string());
-    const QString chosenPath =
-        AskSaveFileName(app.MainFrame(), QString(), DialogStartFolder(), QStringLiteral("DXF (*.dxf)"),
-                        QStringLiteral("dxf"), proposed, QStringLiteral("Save As"));
-    RememberDialogFolder(chosenPath);
+    const QString chosenPath = AskSaveFileName(
+        app.MainFrame(), QString(), app.Services().dialogFolders.StartFolder(), QStringLiteral("DXF (*.dxf)"),
+        QStringLiteral("dxf"), proposed, QStringLiteral("Save As"));
+    app.Services().dialogFolders.Remember(chosenPath);
     if (chosenPath.isEmpty()) return;
     const fs::path path = chosenPath.toStdString();
 
@@ -270,10 +271,11 @@ bool CKmzCommands::ExportKmz() {
     Project& project = doc_.ProjectPtr();
     // The project's name in the start folder: the project's own folder may be the documents folder
     // named for a project never saved, which need not exist.
+    CDialogFolders& folders = app.Services().dialogFolders;
     const fs::path offered =
-        InDialogStartFolder(QString::fromStdString(project.ProjectPath().stem().string() + ".kmz"))
+        folders.InStartFolder(QString::fromStdString(project.ProjectPath().stem().string() + ".kmz"))
             .toStdString();
-    const std::optional<fs::path> archive = ChooseKmzFile(app.MainFrame(), offered);
+    const std::optional<fs::path> archive = ChooseKmzFile(app.MainFrame(), folders, offered);
     if (!archive) return false;
 
     CVADRO_ProjectDoc::SKmzOutcome outcome;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/commands/notices.h"
@@ -32,15 +33,15 @@ namespace fs = std::filesystem;
 constexpr int kSwapQuestion = 103;
 
 /// The project containers the user picks; none when cancelled.
-std::vector<fs::path> ChooseContainers(QWidget* parent) {
-    QFileDialog dialog(parent, QObject::tr("Import QRB"), DialogStartFolder(),
+std::vector<fs::path> ChooseContainers(QWidget* parent, CDialogFolders& folders) {
+    QFileDialog dialog(parent, QObject::tr("Import QRB"), folders.StartFolder(),
                        QStringLiteral("Project files (*.qrb)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     std::vector<fs::path> chosen;
     if (RunModal(dialog) != kDialogOk) return chosen;
-    RememberDialogFolder(dialog.selectedFiles().value(0));
+    folders.Remember(dialog.selectedFiles().value(0));
     for (const QString& file : dialog.selectedFiles()) chosen.emplace_back(file.toStdString());
     return chosen;
 }
@@ -48,7 +49,8 @@ std::vector<fs::path> ChooseContainers(QWidget* parent) {
 }  // namespace
 
 void CImportCommands::OnImportProject() {
-    const std::vector<fs::path> containers = ChooseContainers(App().MainFrame());
+    const std::vector<fs::path> containers =
+        ChooseContainers(App().MainFrame(), App().Services().dialogFolders);
     if (containers.empty()) return;
     CVADRO_ProjectDoc::SImportProjectsResult result;
     {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/dialog_folders.h"
@@ -44,6 +45,7 @@ constexpr const char* kNoSuchFolder = "That folder does not exist, please select
 /// Runs the chart dialog modally, starting from the application's legend position and keeping the one
 /// the user left it with.
 void RunChart(CVADRO_ProjectApp& app, CChartDlg& dialog) {
+    dialog.UseDialogFolders(app.Services().dialogFolders);
     dialog.SetLegendPosition(app.ChartLegendStatus());
     RunModal(dialog);
     app.ChartLegendStatus(dialog.LegendPosition());
@@ -163,9 +165,10 @@ bool CPlotCommands::ChooseReportFolder(const std::string& title, fs::path& folde
     for (;;) {
         std::string chosen;
         if (!CFolderDialog::GetFolder(QString::fromStdString(title), chosen, 0,
-                                      DialogStartFolder().toStdString().c_str(), App().MainFrame()))
+                                      App().Services().dialogFolders.StartFolder().toStdString().c_str(),
+                                      App().MainFrame()))
             return false;
-        RememberDialogFolder(QString::fromStdString(chosen));
+        App().Services().dialogFolders.Remember(QString::fromStdString(chosen));
         std::error_code ec;
         if (fs::is_directory(chosen, ec)) {
             folder = chosen;

@@ -117,11 +117,11 @@ void CProjectReportCommands::WriteProjectReport() {
         return;
     }
     std::string folder;
-    const std::string start = DialogStartFolder().toStdString();
+    const std::string start = app.Services().dialogFolders.StartFolder().toStdString();
     if (!CFolderDialog::GetFolder(QStringLiteral("Select target folder for the report"), folder, 0,
                                   start.c_str(), app.MainFrame()))
         return;
-    RememberDialogFolder(QString::fromStdString(folder));
+    app.Services().dialogFolders.Remember(QString::fromStdString(folder));
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         app.AppMessageBox(QStringLiteral("That folder does not exist, please select another folder"),

@@ -18,6 +18,12 @@ CKordelFrame* CurrentSlicePreview(const CVADRO_ProjectApp& app) {
     return main ? qobject_cast<CKordelFrame*>(main->CurrentChild()) : nullptr;
 }
 
+/// The main window's active project view; none without a main window or such a view.
+CVADRO_ProjectView* ActiveProjectView(const CVADRO_ProjectApp& app) {
+    const CMainFrame* main = app.MainFrame();
+    return main ? main->ActiveProjectView() : nullptr;
+}
+
 /// A zoom command handed to the line preview when it is the main window's current window and takes it.
 bool ForwardZoomToLinePreview(const CVADRO_ProjectApp& app, int id) {
     if (id != kZoomIn && id != kZoomOut && id != kZoomFit && id != kZoomWindow) return false;
@@ -38,7 +44,7 @@ bool CViewCommands::OnCommand(int id) {
             return true;
         }
     }
-    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
+    CVADRO_ProjectView* view = ActiveProjectView(App());
     if (!view) return true;
     switch (id) {
         case kZoomIn:
@@ -89,7 +95,7 @@ bool CViewCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
             return true;
         }
     }
-    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
+    CVADRO_ProjectView* view = ActiveProjectView(App());
     if (id == kScaleLines) {
         auto* map = qobject_cast<CMapView*>(view);
         state.enabled = map && !map->NothingToShow();

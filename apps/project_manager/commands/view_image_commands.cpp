@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/dialog_folders.h"
@@ -53,23 +54,28 @@ const char* ImageFormat(const fs::path& file) {
     return nullptr;
 }
 
+/// The main window's active project view; none without a main window or such a view.
+CVADRO_ProjectView* ActiveProjectView(const CVADRO_ProjectApp& app) {
+    return app.MainFrame() ? app.MainFrame()->ActiveProjectView() : nullptr;
+}
+
 /// The window the image is taken of: the one holding the active project view and its panes.
-QWidget* ActiveViewWindow() {
-    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
+QWidget* ActiveViewWindow(const CVADRO_ProjectApp& app) {
+    CVADRO_ProjectView* view = ActiveProjectView(app);
     if (!view) return nullptr;
     return view->parentWidget() ? view->parentWidget() : view;
 }
 
 /// The image file the user names for "Export View", starting with `proposed`; empty when cancelled or
 /// when the user would not replace an existing file.
-fs::path AskImagePath(QWidget* parent, const QString& proposed) {
+fs::path AskImagePath(QWidget* parent, CDialogFolders& folders, const QString& proposed) {
     const QString title = QStringLiteral("Export View");
     const QString path = AskSaveFileName(
-        parent, title, DialogStartFolder(),
+        parent, title, folders.StartFolder(),
         QStringLiteral(
             "JPG file (*.jpg);;BMP file (*.bmp);;GIF file (*.gif);;PNG file (*.png);;TIFF file (*.tif)"),
         QStringLiteral("jpg"), proposed, title);
-    RememberDialogFolder(path);
+    folders.Remember(path);
     return path.isEmpty() ? fs::path() : fs::path(path.toStdString());
 }
 
@@ -129,21 +135,22 @@ bool CViewImageCommands::SaveWindowImage(QWidget& window, const fs::path& file) 
 }
 
 void CViewImageCommands::OnExportView() {
-    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
-    QWidget* window = ActiveViewWindow();
+    CVADRO_ProjectView* view = ActiveProjectView(App());
+    QWidget* window = ActiveViewWindow(App());
     if (!view || !window) return;
-    const fs::path file = AskImagePath(App().MainFrame(), view->GetExportName() + QStringLiteral(".jpg"));
+    const fs::path file = AskImagePath(App().MainFrame(), App().Services().dialogFolders,
+                                       view->GetExportName() + QStringLiteral(".jpg"));
     if (file.empty()) return;
     SaveWindowImage(*window, file);
 }
 
 void CViewImageCommands::OnCopyView() {
-    if (QWidget* window = ActiveViewWindow()) SaveWindowImage(*window, {});
+    if (QWidget* window = ActiveViewWindow(App())) SaveWindowImage(*window, {});
 }
 
 void CViewImageCommands::OnSaveViewToProject() {
-    CVADRO_ProjectView* view = CVADRO_ProjectView::ActiveProjectView();
-    QWidget* window = ActiveViewWindow();
+    CVADRO_ProjectView* view = ActiveProjectView(App());
+    QWidget* window = ActiveViewWindow(App());
     if (!view || !window) return;
     const QString answer = ShowInputDlg(view->GetExportName(), {}, {}, App().MainFrame());
     if (answer.isEmpty()) return;

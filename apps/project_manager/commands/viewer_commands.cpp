@@ -83,7 +83,8 @@ void CViewerCommands::OnKordel() {
     }
     LaunchViewer(arguments, kSliceViewer);
     doc_.ReloadGridSettings();
-    if (CChildFrame* map = CChildFrame::Current()) map->SliceToolBar()->show();
+    if (CChildFrame* map = App().MainFrame() ? App().MainFrame()->MapFrame() : nullptr)
+        map->SliceToolBar()->show();
     if (ISlicePreviewFrame* preview = SlicePreviewOf(App().previewFrame3D)) preview->ShowSlider();
     doc_.UpdateAllViews(kHintSlices);
 }

@@ -82,7 +82,7 @@ void CBridgeDeckPreview::ExportMapImage(const QString& path, std::function<void(
     const QString file =
         withLegend
             ? path
-            : AskSavePath(this,
+            : AskSavePath(this, view_->DialogFolders(),
                           QStringLiteral("Amplitude PNG Files (*.png);;Amplitude BITMAP Files (*.bmp);;"
                                          "Amplitude JPEG Files (*.jpg)"),
                           QStringLiteral("png"), QStringLiteral("AmplitudeMap.png"));
@@ -127,8 +127,9 @@ void CBridgeDeckPreview::OnButtonGE(std::function<void(bool)> done) {
             const QString name = typed.toString().isEmpty() ? QStringLiteral("Bridge") : typed.toString();
             if (!remembered_->values.isEmpty()) remembered_->values[0] = typed.toString();
             const QString fileName = SafeName(name, QStringLiteral("Bridge"));
-            const QString kmz = AskSavePath(this, QStringLiteral("Google Earth (*.kmz)"),
-                                            QStringLiteral("kmz"), fileName + QStringLiteral(".kmz"));
+            const QString kmz =
+                AskSavePath(this, view_->DialogFolders(), QStringLiteral("Google Earth (*.kmz)"),
+                            QStringLiteral("kmz"), fileName + QStringLiteral(".kmz"));
             if (kmz.isEmpty()) return fail();
             // A private folder of its own for each export, holding only what is written here.
             auto work = std::make_shared<QTemporaryDir>();

@@ -103,7 +103,7 @@ BridgeDeckReportData SampleBridgeDeckReport(int columns, int rows) {
 
 CBridgeDeckPreview::CBridgeDeckPreview(BridgeDeckReportData data, QString velocityLabel, int processType,
                                        QWidget* parent, bool automaticLimit, QString colorMapRoot,
-                                       std::shared_ptr<SRememberedForm> remembered)
+                                       std::shared_ptr<SRememberedForm> remembered, CDialogFolders* folders)
     : QDialog(parent),
       data_(std::move(data)),
       velocityLabel_(std::move(velocityLabel)),
@@ -111,7 +111,7 @@ CBridgeDeckPreview::CBridgeDeckPreview(BridgeDeckReportData data, QString veloci
       automaticLimit_(automaticLimit),
       colorMapRoot_(std::move(colorMapRoot)),
       remembered_(remembered ? std::move(remembered) : std::make_shared<SRememberedForm>()),
-      view_(new CReportView(this)) {
+      view_(new CReportView(this, folders)) {
     setWindowTitle(QStringLiteral("Bridge Deck Condition Report Preview"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -17,6 +17,7 @@
 
 namespace Orlo::ProjectManager {
 
+class CDialogFolders;
 class CReportView;
 
 /// A report over a deck `columns` x `rows` grid nodes of one length unit apart, with amplitudes rising
@@ -42,10 +43,11 @@ class CBridgeDeckPreview : public QDialog {
 public:
     /// `colorMapRoot` is the folder holding "COLMAP" (the program folder). The form's entries are kept in
     /// `remembered`, which the previews of one program run share so that the entries outlive each preview
-    /// (none: this preview's own).
+    /// (none: this preview's own). Its save dialogs start in `folders` (see CReportView).
     CBridgeDeckPreview(BridgeDeckReportData data, QString velocityLabel, int processType, QWidget* parent,
                        bool automaticLimit, QString colorMapRoot,
-                       std::shared_ptr<SRememberedForm> remembered = nullptr);
+                       std::shared_ptr<SRememberedForm> remembered = nullptr,
+                       CDialogFolders* folders = nullptr);
     ~CBridgeDeckPreview() override;
 
     CReportView& View() { return *view_; }

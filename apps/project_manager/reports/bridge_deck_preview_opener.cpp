@@ -16,15 +16,17 @@ namespace Orlo::ProjectManager {
 void RegisterBridgeDeckPreviewOpener(SAppServices& services) {
     // The form's entries last as long as the services that open the previews.
     auto remembered = std::make_shared<SRememberedForm>();
-    services.bridgeDeckPreview = [remembered](BridgeDeckReportData data, const QString& velocityLabel,
-                                              int processType, QWidget* parent, bool automaticLimit) {
+    CDialogFolders* folders = &services.dialogFolders;
+    services.bridgeDeckPreview = [remembered, folders](BridgeDeckReportData data,
+                                                       const QString& velocityLabel, int processType,
+                                                       QWidget* parent, bool automaticLimit) {
         if (const QString problem = ReportEngineProblem(); !problem.isEmpty()) {
             ShowMessageBox(parent, QMessageBox::Warning, QStringLiteral("Warning"),
                            QStringLiteral("The bridge deck report cannot be shown. ") + problem);
             return;
         }
         CBridgeDeckPreview preview(std::move(data), velocityLabel, processType, parent, automaticLimit,
-                                   QCoreApplication::applicationDirPath(), remembered);
+                                   QCoreApplication::applicationDirPath(), remembered, folders);
         RunModal(preview);
     };
 }

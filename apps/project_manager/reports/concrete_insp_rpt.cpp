@@ -54,13 +54,13 @@ QString ImageDataUrl(const QString& file) {
 }
 
 CConcreteInspRpt::CConcreteInspRpt(QString imagesFolder, QStringList imageNames, QString projectName,
-                                   QString surveyDate, QWidget* parent)
+                                   QString surveyDate, QWidget* parent, CDialogFolders* folders)
     : QDialog(parent),
       imagesFolder_(std::move(imagesFolder)),
       imageNames_(std::move(imageNames)),
       projectName_(std::move(projectName)),
       surveyDate_(std::move(surveyDate)),
-      view_(new CReportView(this)) {
+      view_(new CReportView(this, folders)) {
     setWindowTitle(QStringLiteral("GPR Summary Report"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

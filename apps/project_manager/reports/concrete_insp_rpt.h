@@ -9,6 +9,7 @@
 
 namespace Orlo::ProjectManager {
 
+class CDialogFolders;
 class CReportView;
 
 /// The folder of the user's logo: per user, outliving every project ($XDG_DATA_HOME/VADRO_Project).
@@ -21,9 +22,10 @@ QString ImageDataUrl(const QString& file);
 class CConcreteInspRpt : public QDialog {
     Q_OBJECT
 public:
-    /// `imageNames` are relative to `imagesFolder` (the project's work folder), in attachment order.
+    /// `imageNames` are relative to `imagesFolder` (the project's work folder), in attachment order. Its
+    /// save dialogs start in `folders` (see CReportView).
     CConcreteInspRpt(QString imagesFolder, QStringList imageNames, QString projectName, QString surveyDate,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, CDialogFolders* folders = nullptr);
     ~CConcreteInspRpt() override;
 
     CReportView& View() { return *view_; }

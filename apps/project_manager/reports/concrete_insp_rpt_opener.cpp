@@ -12,11 +12,13 @@
 namespace Orlo::ProjectManager {
 
 void RegisterSummaryReportOpener(SAppServices& services) {
-    services.summaryReport = [](const QString& imagesFolder, const QStringList& imageNames,
-                                const QString& projectName, const QString& surveyDate, QWidget* parent) {
+    CDialogFolders* folders = &services.dialogFolders;
+    services.summaryReport = [folders](const QString& imagesFolder, const QStringList& imageNames,
+                                       const QString& projectName, const QString& surveyDate,
+                                       QWidget* parent) {
         if (const QString problem = ReportEngineProblem(); !problem.isEmpty())
             return QStringLiteral("The GPR summary report cannot be shown. ") + problem;
-        CConcreteInspRpt report(imagesFolder, imageNames, projectName, surveyDate, parent);
+        CConcreteInspRpt report(imagesFolder, imageNames, projectName, surveyDate, parent, folders);
         RunModal(report);
         return QString();
     };

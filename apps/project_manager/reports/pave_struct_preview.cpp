@@ -153,11 +153,11 @@ std::vector<std::pair<double, double>> ZeroFilledSeries(const SPavementBoundary&
 }
 
 CPaveStructPreview::CPaveStructPreview(SPavementReportInput input, QWidget* parent,
-                                       std::shared_ptr<SPavementForm> remembered)
+                                       std::shared_ptr<SPavementForm> remembered, CDialogFolders* folders)
     : QDialog(parent),
       projectName_(QString::fromStdString(input.projectName)),
       remembered_(remembered ? std::move(remembered) : std::make_shared<SPavementForm>()),
-      view_(new CReportView(this)) {
+      view_(new CReportView(this, folders)) {
     setWindowTitle(QStringLiteral("GPR Pavement Structure Report"));
     SPavementForm& kept = *remembered_;
     if (!kept.roadNameEdited) {
@@ -223,13 +223,14 @@ void CPaveStructPreview::closeEvent(QCloseEvent* event) {
 void RegisterPavementPreviewRunner(SAppServices& services) {
     // The form's entries last as long as the services that open the previews.
     auto remembered = std::make_shared<SPavementForm>();
-    services.pavementPreview = [remembered](SPavementReportInput input, QWidget* parent) {
+    CDialogFolders* folders = &services.dialogFolders;
+    services.pavementPreview = [remembered, folders](SPavementReportInput input, QWidget* parent) {
         if (const QString problem = ReportEngineProblem(); !problem.isEmpty()) {
             ShowMessageBox(parent, QMessageBox::Warning, QStringLiteral("Warning"),
                            QStringLiteral("The pavement structure report cannot be shown. ") + problem);
             return;
         }
-        CPaveStructPreview preview(std::move(input), parent, remembered);
+        CPaveStructPreview preview(std::move(input), parent, remembered, folders);
         RunModal(preview);
     };
 }

@@ -15,6 +15,7 @@
 
 namespace Orlo::ProjectManager {
 
+class CDialogFolders;
 class CReportView;
 
 /// The pavement form's values kept for the program run, and whether the user has typed a road name of
@@ -36,9 +37,10 @@ class CPaveStructPreview : public QDialog {
 public:
     /// Thicknesses of `input` are in the display unit; the preview shows them in mm or inches. The form's
     /// entries are kept in `remembered`, which the previews of one program run share (none: this
-    /// preview's own).
+    /// preview's own). Its save dialogs start in `folders` (see CReportView).
     CPaveStructPreview(SPavementReportInput input, QWidget* parent = nullptr,
-                       std::shared_ptr<SPavementForm> remembered = nullptr);
+                       std::shared_ptr<SPavementForm> remembered = nullptr,
+                       CDialogFolders* folders = nullptr);
     ~CPaveStructPreview() override;
 
     CReportView& View() { return *view_; }

@@ -129,12 +129,13 @@ public:
     QHash<QString, QByteArray> documents;
 };
 
-CReportView::CReportView(QWidget* parent)
+CReportView::CReportView(QWidget* parent, CDialogFolders* folders)
     : QWebEngineView(parent),
       profile_(std::make_unique<QWebEngineProfile>()),
       interceptor_(std::make_unique<Interceptor>()),
       data_(std::make_unique<DataHandler>()),
-      bridge_(new CReportBridge(this)) {
+      bridge_(new CReportBridge(this)),
+      folders_(folders) {
     profile_->setUrlRequestInterceptor(interceptor_.get());
     profile_->installUrlSchemeHandler(kReportDataScheme, data_.get());
     auto* page = new QWebEnginePage(profile_.get(), this);
@@ -219,10 +220,12 @@ void CReportView::CallPageFunction(const QString& name, const QVariantList& argu
                    std::move(done));
 }
 
-QString AskSavePath(QWidget* parent, const QString& filter, const QString& suffix, const QString& proposed) {
-    const QString path = AskSaveFileName(parent, QString(), DialogStartFolder(), filter, suffix, proposed,
-                                         QStringLiteral("VADRO_Project"));
-    RememberDialogFolder(path);
+QString AskSavePath(QWidget* parent, CDialogFolders* folders, const QString& filter, const QString& suffix,
+                    const QString& proposed) {
+    const QString start = folders ? folders->StartFolder() : QDir::homePath();
+    const QString path =
+        AskSaveFileName(parent, QString(), start, filter, suffix, proposed, QStringLiteral("VADRO_Project"));
+    if (folders) folders->Remember(path);
     return path;
 }
 

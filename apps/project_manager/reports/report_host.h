@@ -20,6 +20,8 @@ class QWebEngineProfile;
 
 namespace Orlo::ProjectManager {
 
+class CDialogFolders;
+
 /// The scheme of the program's report data ("orlo-data:NAME").
 inline constexpr const char* kReportDataScheme = "orlo-data";
 
@@ -83,7 +85,8 @@ signals:
 class CReportView : public QWebEngineView {
     Q_OBJECT
 public:
-    explicit CReportView(QWidget* parent = nullptr);
+    /// `folders` (may be none) are where the page's save dialogs start and what they remember.
+    explicit CReportView(QWidget* parent = nullptr, CDialogFolders* folders = nullptr);
     ~CReportView() override;
 
     /// Loads a page of the program's resources, e.g. "qrc:/report/bridge_deck.html".
@@ -93,6 +96,8 @@ public:
     /// The addresses the interceptor refused, in order.
     const QStringList& BlockedRequests() const;
     CReportBridge& Bridge() { return *bridge_; }
+    /// Where the page's save dialogs start; none: the home folder, and nothing remembered.
+    CDialogFolders* DialogFolders() const { return folders_; }
 
     /// Runs a short script in the page; `done` (may be empty) gets its result later.
     void ExecPageScript(const QString& script, std::function<void(const QVariant&)> done = {});
@@ -117,12 +122,15 @@ private:
     std::unique_ptr<DataHandler> data_;
     std::unique_ptr<QPrinter> printer_;
     CReportBridge* bridge_;
+    CDialogFolders* folders_;
 };
 
 /// A file to write, chosen in a save dialog run through the program's dialog seam, proposing `proposed`
 /// with `suffix` added to a name typed without one. An existing file is replaced only when the user says
-/// so. Empty when cancelled.
-QString AskSavePath(QWidget* parent, const QString& filter, const QString& suffix, const QString& proposed);
+/// so. Empty when cancelled. The dialog starts in `folders`' start folder and the choice is remembered
+/// there (none: the home folder, nothing remembered).
+QString AskSavePath(QWidget* parent, CDialogFolders* folders, const QString& filter, const QString& suffix,
+                    const QString& proposed);
 
 /// Text safe to put between tags or in a quoted attribute of page markup.
 QString HtmlEscaped(const QString& text);

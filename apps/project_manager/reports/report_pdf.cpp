@@ -72,9 +72,9 @@ QString StandAlonePage(const QString& bodyHtml, const QString& bodyId) {
 
 /// The chosen PDF path, or empty when the user cancelled. An existing file is replaced only when the
 /// user agrees and it can be opened for writing.
-QString AskPdfPath(QWidget* parent, const QString& defaultName) {
-    const QString path = AskSavePath(parent, QStringLiteral("PDF file (*.pdf)"), QStringLiteral("pdf"),
-                                     defaultName + QStringLiteral(".pdf"));
+QString AskPdfPath(QWidget* parent, CDialogFolders* folders, const QString& defaultName) {
+    const QString path = AskSavePath(parent, folders, QStringLiteral("PDF file (*.pdf)"),
+                                     QStringLiteral("pdf"), defaultName + QStringLiteral(".pdf"));
     if (path.isEmpty() || !QFileInfo::exists(path)) return path;
     for (;;) {
         QFile probe(path);
@@ -127,7 +127,8 @@ bool WriteFootPage(const QString& path, const QString& text) {
 }
 
 /// Writes the page copy, asks for the PDF path and converts. True when a PDF was written.
-bool WritePdf(QWidget* parent, const QString& program, const QString& page, const QString& defaultName) {
+bool WritePdf(QWidget* parent, CDialogFolders* folders, const QString& program, const QString& page,
+              const QString& defaultName) {
     QTemporaryDir work;
     const QString html = work.filePath(QStringLiteral("report.html"));
     QFile file(html);
@@ -138,7 +139,7 @@ bool WritePdf(QWidget* parent, const QString& program, const QString& page, cons
         return false;
     }
     file.close();
-    const QString pdf = AskPdfPath(parent, defaultName);
+    const QString pdf = AskPdfPath(parent, folders, defaultName);
     if (pdf.isEmpty()) return false;
     const SPdfFoot foot{QStandardPaths::findExecutable(QString::fromLatin1(kOverlayProgram)), Disclaimer()};
     const QString error = ConvertHtmlToPdf(program, html, pdf, &foot);
@@ -239,9 +240,9 @@ void SaveReportPdf(CReportView& view, const QString& defaultName, std::function<
     view.ExecPageScript(
         QStringLiteral("if (window.nv && nv.tooltip && nv.tooltip.cleanup) nv.tooltip.cleanup();"
                        "[document.body.id, document.body.innerHTML];"),
-        [parent, program, defaultName, finish](const QVariant& page) {
+        [parent, folders = view.DialogFolders(), program, defaultName, finish](const QVariant& page) {
             const QVariantList parts = page.toList();
-            finish(WritePdf(parent, program,
+            finish(WritePdf(parent, folders, program,
                             StandAlonePage(parts.value(1).toString(), parts.value(0).toString()),
                             defaultName));
         });

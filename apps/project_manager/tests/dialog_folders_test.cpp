@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/dialog_folders.h"
@@ -96,9 +97,10 @@ TEST_F(DialogFoldersTest, DialogsStartInTheLastChosenFolderElseTheProjectsFolder
 
     // Once that folder is gone, the project's folder again; a folder in the work area is never noted.
     fs::remove_all(survey);
-    RememberDialogFolder(QString::fromStdString(work.string()));
+    CDialogFolders& folders = frame_->app->Services().dialogFolders;
+    folders.Remember(QString::fromStdString(work.string()));
     EXPECT_EQ(StartFolders(), All(projects_));
-    EXPECT_EQ(InDialogStartFolder(QStringLiteral("a.kmz")).toStdString(), (projects_ / "a.kmz").string());
+    EXPECT_EQ(folders.InStartFolder(QStringLiteral("a.kmz")).toStdString(), (projects_ / "a.kmz").string());
 }
 
 }  // namespace

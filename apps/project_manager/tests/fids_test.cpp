@@ -384,7 +384,7 @@ TEST_F(FidsTest, ZoomCommandsGoToTheActiveLinePreview) {
     doc().OnCommand(kZoomIn);
     EXPECT_EQ(preview->zooms.size(), 5U);
     // Another window active: the preview hears nothing.
-    if (CChildFrame* map = CChildFrame::Current()) {
+    if (CChildFrame* map = frame_->app->MainFrame()->MapFrame()) {
         area.setActiveSubWindow(map);
         doc().OnCommand(kZoomFit);
         EXPECT_EQ(preview->zooms.size(), 5U);

@@ -633,7 +633,7 @@ TEST_F(KordelProgramTest, TheTurnedPaneReadsTurnedAxes) {
 TEST_F(KordelProgramTest, PrintingTheActiveWindowToAPdfNamesWhatItShows) {
     CVADRO_ProjectDoc& doc = *program_.document;
     auto& commands = program_.app->Commands();
-    QMdiSubWindow* map = CChildFrame::Current();
+    QMdiSubWindow* map = program_.app->MainFrame()->MapFrame();
     ASSERT_NE(map, nullptr);
     doc.SelectCollectionOrLine(program_.lineSet, program_.setLines.at(1));
     doc.OpenLinePreview();

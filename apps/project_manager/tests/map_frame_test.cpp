@@ -352,7 +352,7 @@ TEST_F(MapFrameTest, OpensAndClosesWithTheProject) {
     ASSERT_TRUE(app_->InitInstance({QString::fromStdString(qrb_.string())}));
     CMainFrame* main = app_->MainFrame();
     ASSERT_NE(main, nullptr);
-    CChildFrame* frame = CChildFrame::Current();
+    CChildFrame* frame = main->MapFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(&frame->GetDocument(), app_->ActiveDocument());
     EXPECT_EQ(main->MdiArea()->subWindowList().size(), 1);
@@ -361,7 +361,7 @@ TEST_F(MapFrameTest, OpensAndClosesWithTheProject) {
     app_->Commands().UpdateAll();
     ASSERT_TRUE(app_->Commands().State(kOpenMapView).enabled);
     ASSERT_TRUE(app_->Commands().Execute(kOpenMapView));
-    EXPECT_EQ(CChildFrame::Current(), frame);
+    EXPECT_EQ(main->MapFrame(), frame);
     EXPECT_EQ(main->MdiArea()->subWindowList().size(), 1);
 
     CStatusView* status = frame->SplitWindow()->StatusPane();
@@ -381,7 +381,7 @@ TEST_F(MapFrameTest, OpensAndClosesWithTheProject) {
                   std::string::npos);
         EXPECT_NE(script.asked.front().find("fixture.qrb"), std::string::npos);
     }
-    ASSERT_EQ(CChildFrame::Current(), frame);
+    ASSERT_EQ(main->MapFrame(), frame);
     ASSERT_NE(app_->ActiveDocument(), nullptr);
     {
         Testing::ModalScript script({Testing::Press(QMessageBox::Ok)});
@@ -392,7 +392,7 @@ TEST_F(MapFrameTest, OpensAndClosesWithTheProject) {
         EXPECT_EQ(script.unexpected, 0);
     }
     EXPECT_EQ(app_->ActiveDocument(), nullptr);
-    EXPECT_EQ(CChildFrame::Current(), nullptr);
+    EXPECT_EQ(main->MapFrame(), nullptr);
     EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
 }
 

@@ -640,7 +640,7 @@ TEST(MapViewCommands, TheDocumentsZoomAndToolCommandsReachTheActiveView) {
         QMdiSubWindow* other = app.MainFrame()->MdiArea()->addSubWindow(new QWidget);
         other->show();
         app.MainFrame()->MdiArea()->setActiveSubWindow(other);
-        ASSERT_EQ(CVADRO_ProjectView::ActiveProjectView(), nullptr);
+        ASSERT_EQ(app.MainFrame()->ActiveProjectView(), nullptr);
         for (const int id : {kZoomIn, kZoomOut, kZoomFit, kZoomWindow, kMeasure, kPan, kScaleLines})
             EXPECT_FALSE(router.State(id).enabled) << id << " without a project view";
         delete other;
@@ -650,7 +650,7 @@ TEST(MapViewCommands, TheDocumentsZoomAndToolCommandsReachTheActiveView) {
         child->resize(400, 300);
         child->show();
         app.MainFrame()->MdiArea()->setActiveSubWindow(child);
-        ASSERT_EQ(CVADRO_ProjectView::ActiveProjectView(), view);
+        ASSERT_EQ(app.MainFrame()->ActiveProjectView(), view);
         for (const int id : {kZoomIn, kZoomOut, kZoomFit, kZoomWindow, kMeasure, kPan, kScaleLines})
             EXPECT_TRUE(router.State(id).enabled) << id;
         view->SetExtent({0, 4, 4, 0});

@@ -111,7 +111,7 @@ TEST_F(PreviewsFollowTest, AnotherProjectClosesTheWindowsOfTheOneBefore) {
     doc().SelectItem(frame_->setLines.at(1), true);
     ASSERT_NE(app().ShowLinePreview(&doc(), doc().CurrentLine()), nullptr);
     ASSERT_NE(app().ShowSlicePreview(&doc(), false, doc().ProjectPtr().Collection(frame_->grid)), nullptr);
-    ASSERT_NE(CChildFrame::Current(), nullptr);
+    ASSERT_NE(app().MainFrame()->MapFrame(), nullptr);
     ASSERT_NE(slicePreview(), nullptr);
     ASSERT_FALSE(PreviewedLine().empty());
     const fs::path workA = doc().ProjectPtr().WorkDir();
@@ -123,8 +123,8 @@ TEST_F(PreviewsFollowTest, AnotherProjectClosesTheWindowsOfTheOneBefore) {
     EXPECT_NE(workB, workA);
     EXPECT_EQ(StaleWindows(), "");
     EXPECT_EQ(slicePreview(), nullptr);
-    ASSERT_NE(CChildFrame::Current(), nullptr);
-    EXPECT_EQ(&CChildFrame::Current()->GetDocument(), &doc());
+    ASSERT_NE(app().MainFrame()->MapFrame(), nullptr);
+    EXPECT_EQ(&app().MainFrame()->MapFrame()->GetDocument(), &doc());
     EXPECT_TRUE(IsInsideFolder(workB, PreviewedLine())) << PreviewedLine();
 
     // A new project has no line to show: the line preview goes with B, and the first lines added open
@@ -170,7 +170,7 @@ TEST_F(PreviewsFollowTest, TheLinePreviewFollowsTheSelection) {
     ASSERT_NE(app().ShowLinePreview(&doc(), doc().CurrentLine()), nullptr);
     CTrevanFrame* preview = linePreview();
     ASSERT_NE(preview, nullptr);
-    CChildFrame* map = CChildFrame::Current();
+    CChildFrame* map = app().MainFrame()->MapFrame();
     ASSERT_NE(map, nullptr);
     area().setActiveSubWindow(map);
 
@@ -238,7 +238,7 @@ TEST_F(PreviewsFollowTest, TheSlicePreviewFollowsAGridAndAnUnknownItemBringsUpTh
     }
 
     // The map comes to the top, and is made again once closed.
-    CChildFrame* map = CChildFrame::Current();
+    CChildFrame* map = app().MainFrame()->MapFrame();
     ASSERT_NE(map, nullptr);
     area().setActiveSubWindow(preview);
     doc().SelectItem(987654, true);
@@ -246,13 +246,13 @@ TEST_F(PreviewsFollowTest, TheSlicePreviewFollowsAGridAndAnUnknownItemBringsUpTh
     EXPECT_EQ(doc().CurrentLine(), nullptr);
     EXPECT_EQ(area().activeSubWindow(), map);
     delete map;
-    ASSERT_EQ(CChildFrame::Current(), nullptr);
+    ASSERT_EQ(app().MainFrame()->MapFrame(), nullptr);
     doc().SelectItem(-frame_->grid, true);
-    EXPECT_EQ(CChildFrame::Current(), nullptr) << "a grid found brings up no map";
+    EXPECT_EQ(app().MainFrame()->MapFrame(), nullptr) << "a grid found brings up no map";
     doc().SelectItem(987654, true);
-    ASSERT_NE(CChildFrame::Current(), nullptr);
-    EXPECT_EQ(&CChildFrame::Current()->GetDocument(), &doc());
-    EXPECT_EQ(area().activeSubWindow(), CChildFrame::Current());
+    ASSERT_NE(app().MainFrame()->MapFrame(), nullptr);
+    EXPECT_EQ(&app().MainFrame()->MapFrame()->GetDocument(), &doc());
+    EXPECT_EQ(area().activeSubWindow(), app().MainFrame()->MapFrame());
     Unmodified();
 }
 

@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(child_);
         frame_->app->MainFrame()->resize(1200, 900);
         child_->showMaximized();
-        view_ = qobject_cast<CMapView*>(CVADRO_ProjectView::ActiveProjectView());
+        view_ = qobject_cast<CMapView*>(frame_->app->MainFrame()->ActiveProjectView());
         ASSERT_TRUE(view_);
         window_ = view_->parentWidget();
         ASSERT_TRUE(window_);

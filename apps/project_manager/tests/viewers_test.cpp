@@ -18,6 +18,7 @@
 #include "apps/project_manager/app_services.h"
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
@@ -336,7 +337,7 @@ TEST_F(PreviewsTest, TheLinePreviewOpensOnceAndFollowsTheLine) {
     EXPECT_EQ(preview->titles, 1);
 
     // The same header through another record of the line.
-    area().setActiveSubWindow(CChildFrame::Current());
+    area().setActiveSubWindow(app().MainFrame()->MapFrame());
     const auto again = std::make_shared<DB::CDBGprLine>(*other);
     EXPECT_EQ(app().ShowLinePreview(&doc(), again), nullptr);
     EXPECT_EQ(preview->loads, 2);
@@ -369,7 +370,7 @@ TEST_F(PreviewsTest, TheSlicePreviewFollowsTheGrid) {
     doc().SelectItem(-frame_->grid, true);
     ASSERT_TRUE(Run(kKordel));
     EXPECT_EQ(preview->sliders, 1);
-    EXPECT_TRUE(CChildFrame::Current()->SliceToolBar()->isVisibleTo(CChildFrame::Current()));
+    EXPECT_TRUE(app().MainFrame()->MapFrame()->SliceToolBar()->isVisibleTo(app().MainFrame()->MapFrame()));
 
     app().CloseSlicePreview();
     EXPECT_EQ(app().previewFrame3D, nullptr);
@@ -387,7 +388,7 @@ TEST_F(PreviewsTest, ClosingTheLastFrameAsksAndAProjectWithoutLinesHasNoPreview)
     }
     app().CloseLinePreview();
     EXPECT_EQ(app().linePreviewFrame, nullptr);
-    CChildFrame* map = CChildFrame::Current();
+    CChildFrame* map = app().MainFrame()->MapFrame();
     ASSERT_NE(map, nullptr);
     {
         ModalScript script({Press(QMessageBox::Cancel)});
@@ -398,7 +399,7 @@ TEST_F(PreviewsTest, ClosingTheLastFrameAsksAndAProjectWithoutLinesHasNoPreview)
                   "Closing the window will close the current project. \nAre you sure you want to close "
                   "fixture.qrb?");
     }
-    EXPECT_EQ(CChildFrame::Current(), map);
+    EXPECT_EQ(app().MainFrame()->MapFrame(), map);
     EXPECT_EQ(app().ActiveDocument(), &doc());
 
     ASSERT_TRUE(Run(kOpenLinePreview));

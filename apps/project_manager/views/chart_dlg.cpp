@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -422,14 +423,15 @@ bool CChartDlg::SaveImage(const QString& path, QString* why) const {
 }
 
 void CChartDlg::ExportImage() {
-    QFileDialog dialog(this, QStringLiteral("Export Image"), ProjectManager::DialogStartFolder());
+    QFileDialog dialog(this, QStringLiteral("Export Image"),
+                       folders_ ? folders_->StartFolder() : QDir::homePath());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("JPG file (*.jpg *.jpeg)"), QStringLiteral("BMP file (*.bmp)"),
                            QStringLiteral("GIF file (*.gif)"), QStringLiteral("PNG file (*.png)")});
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
     dialog.selectFile(windowTitle() + QStringLiteral(".jpg"));
     if (RunModal(dialog) != kDialogOk || dialog.selectedFiles().isEmpty()) return;
-    ProjectManager::RememberDialogFolder(dialog.selectedFiles().front());
+    if (folders_) folders_->Remember(dialog.selectedFiles().front());
     QString why;
     if (!SaveImage(dialog.selectedFiles().front(), &why))
         ShowMessageBox(this, QMessageBox::Warning, QString(), why);

@@ -25,6 +25,10 @@ class QWidget;
 
 namespace Orlo {
 
+namespace ProjectManager {
+class CDialogFolders;
+}
+
 class CNumSpinCtrl;
 class IGprLineData;
 
@@ -59,6 +63,9 @@ public:
     /// Saves the chart by the file's extension (.png, .jpg or .jpeg, .bmp, .gif, in any case); false,
     /// with nothing written, for another extension or a failed save.
     bool SaveImage(const QString& path, QString* why = nullptr) const;
+    /// Where ExportImage's file dialog starts, and what it remembers; without them it starts in the home
+    /// folder.
+    void UseDialogFolders(ProjectManager::CDialogFolders& folders) { folders_ = &folders; }
     /// Asks for a file and saves the chart there, reporting what fails.
     void ExportImage();
     void CopyImageToClipboard() const;
@@ -98,6 +105,7 @@ private:
     double AxisValue(const QAbstractAxis* axis, double fraction) const;
 
     int legendPosition_ = 3;
+    ProjectManager::CDialogFolders* folders_ = nullptr;
     QChart* chart_ = nullptr;
     QChartView* view_ = nullptr;
     QAbstractAxis* horizontal_ = nullptr;

@@ -40,8 +40,6 @@ namespace Orlo::ProjectManager {
 
 namespace {
 
-CKordelFrame* currentFrame = nullptr;
-
 const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
 
 /// What the frame shows in place of the panes while its grid has no slices.
@@ -541,7 +539,6 @@ void CKordelSplitWnd::SetMeasureTool() {
 
 CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     : QMdiSubWindow(parent), document_(document) {
-    currentFrame = this;
     setObjectName(QStringLiteral("slicePreviewFrame"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* inner = new QMainWindow(this);
@@ -592,13 +589,7 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     resize(800, 600);
 }
 
-CKordelFrame::~CKordelFrame() {
-    if (currentFrame == this) currentFrame = nullptr;
-}
-
-CKordelFrame* CKordelFrame::Current() {
-    return currentFrame;
-}
+CKordelFrame::~CKordelFrame() = default;
 
 CKordelFrame* CKordelFrame::Of(const QWidget& pane) {
     for (QWidget* w = pane.parentWidget(); w; w = w->parentWidget())

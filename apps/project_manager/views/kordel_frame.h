@@ -130,8 +130,6 @@ public:
     explicit CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent = nullptr);
     ~CKordelFrame() override;
 
-    /// The 3D preview open now, or none.
-    static CKordelFrame* Current();
     /// The frame a pane lies in, or none.
     static CKordelFrame* Of(const QWidget& pane);
 

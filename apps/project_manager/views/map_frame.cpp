@@ -22,9 +22,6 @@ namespace Orlo::ProjectManager {
 
 namespace {
 
-/// The one map frame of the program (none while it is not open).
-CChildFrame* currentFrame = nullptr;
-
 constexpr int kLabelCommand = 3413;
 constexpr int kSliderTitleText = 121;
 
@@ -86,7 +83,6 @@ QWidget* CToolbarLabel::createWidget(QWidget* parent) {
 
 CChildFrame::CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     : QMdiSubWindow(parent), document_(document) {
-    currentFrame = this;
     setObjectName(QStringLiteral("mapFrame"));
     // The frame's toolbar docks inside the child window, beside the map.
     auto* inner = new QMainWindow(this);
@@ -105,13 +101,7 @@ CChildFrame::CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     OnUpdateFrameTitle();
 }
 
-CChildFrame::~CChildFrame() {
-    if (currentFrame == this) currentFrame = nullptr;
-}
-
-CChildFrame* CChildFrame::Current() {
-    return currentFrame;
-}
+CChildFrame::~CChildFrame() = default;
 
 CMapView* CChildFrame::MapView() const {
     return split_ ? split_->MapView() : nullptr;

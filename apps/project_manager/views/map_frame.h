@@ -45,9 +45,6 @@ public:
     explicit CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent = nullptr);
     ~CChildFrame() override;
 
-    /// The map frame open now, or none.
-    static CChildFrame* Current();
-
     CVADRO_ProjectDoc& GetDocument() const { return document_; }
     CMapViewSpltWnd* SplitWindow() const { return split_; }
     CMapView* MapView() const;

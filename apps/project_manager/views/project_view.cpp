@@ -4,7 +4,6 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QEvent>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,8 +13,6 @@
 #include <array>
 #include <cstdint>
 
-#include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/mouse_event_notifier.h"
 #include "drawing/gdc/gdc_drawable.h"
@@ -79,16 +76,6 @@ void CVADRO_ProjectView::LoadToolCursors() {
     // pixmaps it holds.
     cursors_ = {QCursor(Qt::ArrowCursor), ToolCursor(false), QCursor(Qt::SizeAllCursor), ToolCursor(true)};
     UpdateToolCursor();
-}
-
-CVADRO_ProjectView* CVADRO_ProjectView::ActiveProjectView() {
-    CVADRO_ProjectApp* app = CVADRO_ProjectApp::Instance();
-    if (!app || !app->MainFrame()) return nullptr;
-    QMdiSubWindow* child = app->MainFrame()->CurrentChild();
-    if (!child || !child->widget()) return nullptr;
-    if (auto* view = qobject_cast<CVADRO_ProjectView*>(child->widget())) return view;
-    // A frame with panes: its project view is its active view.
-    return child->widget()->findChild<CVADRO_ProjectView*>();
 }
 
 QString CVADRO_ProjectView::PrintHeading() const {

@@ -56,9 +56,6 @@ public:
 
     CVADRO_ProjectDoc& GetDocument() const { return document_; }
 
-    /// The active view of the main frame's active MDI child when it is a project view; else none.
-    static CVADRO_ProjectView* ActiveProjectView();
-
     // The operations the document's commands and the status bar reach (base: nothing, false).
     virtual void ZoomIn() {}
     virtual void ZoomOut() {}

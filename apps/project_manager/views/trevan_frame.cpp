@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 
 namespace Orlo::ProjectManager {
 
-namespace {
-
-CTrevanFrame* currentFrame = nullptr;
-
-}  // namespace
-
 CTrevanSplitWnd::CTrevanSplitWnd(CVADRO_ProjectDoc& document, QWidget* parent)
     : CThinSplitterWnd(parent), document_(document) {}
 CTrevanSplitWnd::~CTrevanSplitWnd() = default;
@@ -152,7 +146,6 @@ QPointF CTrevanSplitWnd::PaneToWorld(CTrevan&, int x, int y) const {
 
 CTrevanFrame::CTrevanFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     : QMdiSubWindow(parent), document_(document) {
-    currentFrame = this;
     setObjectName(QStringLiteral("linePreviewFrame"));
     setAttribute(Qt::WA_DeleteOnClose);
     split_ = new CTrevanSplitWnd(document_, this);
@@ -161,13 +154,7 @@ CTrevanFrame::CTrevanFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     resize(640, 420);
 }
 
-CTrevanFrame::~CTrevanFrame() {
-    if (currentFrame == this) currentFrame = nullptr;
-}
-
-CTrevanFrame* CTrevanFrame::Current() {
-    return currentFrame;
-}
+CTrevanFrame::~CTrevanFrame() = default;
 
 CTrevan* CTrevanFrame::View() const {
     return split_ ? split_->View() : nullptr;

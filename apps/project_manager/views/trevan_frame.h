@@ -65,9 +65,6 @@ public:
     explicit CTrevanFrame(CVADRO_ProjectDoc& document, QWidget* parent = nullptr);
     ~CTrevanFrame() override;
 
-    /// The line preview open now, or none.
-    static CTrevanFrame* Current();
-
     CVADRO_ProjectDoc& GetDocument() const { return document_; }
     CTrevanSplitWnd* SplitWindow() const { return split_; }
     CTrevan* View() const;

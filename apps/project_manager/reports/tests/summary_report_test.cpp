@@ -45,7 +45,7 @@ protected:
         report_ = std::make_unique<CConcreteInspRpt>(
             QString::fromStdString(work_.string()),
             QStringList{"a.png", "../outside.png", "pics/b.jpg", "x'<b>y.png"}, QStringLiteral("Deck 12"),
-            QStringLiteral("2026-11-03"));
+            QStringLiteral("2026-11-03"), nullptr, &folders_);
         QSignalSpy drawn(report_.get(), &CConcreteInspRpt::drawn);
         report_->resize(report_->sizeHint());
         report_->show();
@@ -64,6 +64,7 @@ protected:
     Testing::PrivateHome home_;
     fs::path work_ = home_ / "work";
     Orlo::Testing::ScopedEnv data_{"XDG_DATA_HOME", home_ / "data"};
+    CDialogFolders folders_;
     std::unique_ptr<CConcreteInspRpt> report_;
     std::vector<QString> opened_;
     std::optional<CScopedReportFileOpener> fileOpener_;
@@ -134,7 +135,7 @@ TEST_F(SummaryReportTest, OneUserLogoIsKeptAndThePdfHoldsTheImages) {
     const auto pdf = home_ / "out" / "summary.pdf";
     fs::create_directories(pdf.parent_path());
     // No project file and no folder chosen before: the save starts in the home folder.
-    EXPECT_EQ(DialogStartFolder().toStdString(), QDir::cleanPath(QDir::homePath()).toStdString());
+    EXPECT_EQ(folders_.StartFolder().toStdString(), QDir::cleanPath(QDir::homePath()).toStdString());
     ModalScript script({SaveTo(pdf)});
     bool finished = false, written = false;
     report_->OnButtonPdf([&](bool ok) {
@@ -145,7 +146,7 @@ TEST_F(SummaryReportTest, OneUserLogoIsKeptAndThePdfHoldsTheImages) {
     ASSERT_TRUE(written);
     EXPECT_EQ(script.offered.section('/', -1), "GPR Summary Report.pdf");
     // The next save starts in the folder chosen now.
-    EXPECT_EQ(DialogStartFolder().toStdString(),
+    EXPECT_EQ(folders_.StartFolder().toStdString(),
               QDir::cleanPath(QString::fromStdString(pdf.parent_path().string())).toStdString());
     const QString file = QString::fromStdString(pdf.string());
     // Three figures and the logo; the header lines of the listing come first.
