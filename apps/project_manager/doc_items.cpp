@@ -28,7 +28,6 @@
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "dialogs/win_messenger.h"
-#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
@@ -171,7 +170,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLine
                                  IDocumentHost::EMessageIcon::kWarning, true))
         return;
 
-    const Ui::CWaitCursor wait;
+    const CBusy busy = host->ShowBusy();
     if (clip) clipboardItemCount = 0;
     std::vector<SRecord> records;
     std::optional<CProgress> progress;
@@ -256,7 +255,7 @@ bool CVADRO_ProjectDoc::DeleteSelection() {
     if (host->AskYesNo(question, IDocumentHost::EMessageIcon::kWarning, true)) {
         // The 3D preview shows a grid: it must not outlive the grid's files.
         if (!line && currentIsGrid_ && !app_.previewFrame3D.isNull()) app_.CloseSlicePreview();
-        const Ui::CWaitCursor wait;
+        const CBusy busy = host->ShowBusy();
         try {
             DeleteItemRecords(collection, line);
             deleted = true;
@@ -364,9 +363,9 @@ bool CVADRO_ProjectDoc::PutItemOnClipboard(int collectionId, int lineId, bool cu
 }
 
 void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
-    const Ui::CWaitCursor wait;
-    Project& project = ProjectPtr();
     const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
+    const CBusy busy = host->ShowBusy();
+    Project& project = ProjectPtr();
     const bool fromClipboard = data == nullptr;
     if (fromClipboard) data = host->Clipboard();
     if (!data) return;

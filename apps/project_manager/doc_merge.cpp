@@ -16,11 +16,11 @@
 #include "apps/project_manager/commands.h"
 #include "apps/project_manager/core/line_merge.h"
 #include "apps/project_manager/doc_progress_p.h"
+#include "apps/project_manager/document_host.h"
 #include "apps/project_manager/vadro_project_app.h"
 #include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
@@ -148,7 +148,7 @@ QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
                                    .generic_string()});
         }
 
-        const Ui::CWaitCursor wait;
+        const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
         CProgress progress(app_.Messenger(), "Merging...");
         progress.SetLine(1, "Processing Line Data");
         LineMerge::SSeams seams;

@@ -20,7 +20,6 @@
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "dialogs/win_messenger.h"
-#include "platform/ui/wait_cursor.h"
 #include "processing/framework/corvel_process.h"
 #include "processing/framework/process_parameter_error_info.h"
 #include "project/gpr_line_data.h"
@@ -232,7 +231,7 @@ std::string LineDamage(const DB::CDBGprLine& line) {
 
 bool CVADRO_ProjectDoc::FindCorruptedLines(std::string& text, const SLineSelection& lines) {
     text.clear();
-    const Ui::CWaitCursor wait;
+    const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
     CProgress none(nullptr, "");
     Walk(ProjectPtr(), lines, none, [&text](const CollectionPtr& collection, const LinePtr& line) {
         if (line && !line->ValidStatus()) text += Named(*collection, *line) + ": " + LineDamage(*line) + "\n";
@@ -243,7 +242,7 @@ bool CVADRO_ProjectDoc::FindCorruptedLines(std::string& text, const SLineSelecti
 
 bool CVADRO_ProjectDoc::ForEachLine(const SLineSelection& lines, const std::string& title,
                                     const LineCallback& callback, std::shared_ptr<void> extra) {
-    const Ui::CWaitCursor wait;
+    const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
     bool result = false;
     int remembered = 0;
     CProgress progress(title.empty() ? nullptr : app_.Messenger(), title.c_str());
@@ -309,7 +308,7 @@ bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
     if (!ConfirmProcessingAgain(*host, ProjectPtr(), lines)) return false;
 
     SetModifiedFlag();
-    const Ui::CWaitCursor wait;
+    const CBusy busy = host->ShowBusy();
     SRun run{GetProject(), *recipe, app_.Messenger(), ProjectPtr().WorkDir(), {}};
     // The tree item of each collection is refreshed once, when the walk leaves it.
     int remembered = 0;
@@ -353,7 +352,7 @@ bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
 
 void CVADRO_ProjectDoc::UndoProcessing(const SLineSelection& lines) {
     if (lines.Empty()) return;
-    const Ui::CWaitCursor wait;
+    const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
     std::string refused;
     {
         CProgress progress(app_.Messenger(), "Undo Processing...");

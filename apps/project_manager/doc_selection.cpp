@@ -19,7 +19,6 @@
 #include "database/records/gpr_line.h"
 #include "dialogs/run/win_launch_manager.h"
 #include "dialogs/win_messenger.h"
-#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "utils/core/measure.h"
 #include "utils/core/orlo_error.h"
@@ -67,7 +66,7 @@ bool IsRunnable(const std::filesystem::path& file) {
 }  // namespace
 
 void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
-    const Ui::CWaitCursor wait;
+    const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
     currentIsGrid_ = false;
     try {
         std::shared_ptr<DB::CDBCollection> collection;

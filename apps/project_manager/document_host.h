@@ -7,7 +7,9 @@
 #include <QPoint>
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "apps/project_manager/line_selection.h"
 
@@ -18,6 +20,21 @@ namespace Orlo::ProjectManager {
 class CChildFrame;
 class CVADRO_ProjectApp;
 class CVADRO_ProjectDoc;
+
+/// The busy sign of a long step of the document (see IDocumentHost::ShowBusy): it lasts as long as this
+/// object, however the step ends.
+class CBusy {
+public:
+    explicit CBusy(std::function<void()> end = {}) : end_(std::move(end)) {}
+    ~CBusy() {
+        if (end_) end_();
+    }
+    CBusy(const CBusy&) = delete;
+    CBusy& operator=(const CBusy&) = delete;
+
+private:
+    std::function<void()> end_;
+};
 
 class IDocumentHost {
 public:
@@ -71,6 +88,10 @@ public:
     // Images of the active view.
     /// The main window's active child window exists and is not minimized.
     virtual bool ActiveChildShown() const = 0;
+
+    // Long steps of the document.
+    /// The program shows it is busy (the wait cursor) while the returned object lives.
+    [[nodiscard]] virtual CBusy ShowBusy() = 0;
 };
 
 /// The host of `app`'s documents.

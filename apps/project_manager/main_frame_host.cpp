@@ -191,6 +191,12 @@ public:
         return child != nullptr && !child->isMinimized();
     }
 
+    // Long steps of the document.
+    CBusy ShowBusy() override {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return CBusy([] { QApplication::restoreOverrideCursor(); });
+    }
+
 private:
     CChildFrame* MapFrame() const { return app_.MainFrame() ? app_.MainFrame()->MapFrame() : nullptr; }
 

@@ -21,7 +21,6 @@
 #include "database/records/layer.h"
 #include "dialogs/run/win_launch_manager.h"
 #include "dialogs/win_messenger.h"
-#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
@@ -147,7 +146,7 @@ bool CVADRO_ProjectDoc::OnOpenDocument(const QString& path) {
 }
 
 bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
-    Ui::CWaitCursor wait;
+    const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
     CProgress progress(app_.Messenger(), "Opening project");
     // The old guard gives the folder back first, so the new one returns to where the user was.
     workFolderGuard_.reset();
