@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "bench/verdict.h"
 #include "database/interp/report.h"
 #include "testing/numpy_compare.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/verdict.h"
-#include "dialogs/pcd_bar.h"
+#include "dialogs/widgets/pcd_bar.h"
 #include "testing/bench_line.h"
 #include "testing/numpy_compare.h"
 

@@ -31,7 +31,7 @@
 #include "database/records/line_settings.h"
 #include "database/records/position_set.h"
 #include "drawing/codl/codl_composite.h"
-#include "project/kml_dom.h"
+#include "project/kml/kml_dom.h"
 #include "project/project.h"
 #include "project/project_buffer.h"
 #include "testing/child_process.h"

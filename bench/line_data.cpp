@@ -24,7 +24,7 @@
 
 #include "bench/plain_copy.h"
 #include "bench/verdict.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 

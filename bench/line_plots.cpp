@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/views/line_plots.h"
-#include "apps/project_manager/views/xy_plot.h"
+#include "apps/project_manager/views/plots/line_plots.h"
+#include "apps/project_manager/views/plots/xy_plot.h"
 #include "bench/corvel_bench.h"
 #include "bench/verdict.h"
 #include "processing/analysis/line_stats.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "testing/bench_line.h"
 #include "testing/numpy_compare.h"
 

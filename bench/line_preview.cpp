@@ -17,14 +17,14 @@
 #include <functional>
 #include <string>
 
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/trevan.h"
-#include "apps/project_manager/views/trevan_frame.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/views/previews/trevan.h"
+#include "apps/project_manager/views/previews/trevan_frame.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "dialogs/modal_run.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "project/project.h"
 #include "testing/bench_line.h"
 #include "testing/fixture_project/fixture_project.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/map_split_window.h"
-#include "apps/project_manager/views/map_view.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/views/map/map_split_window.h"
+#include "apps/project_manager/views/map/map_view.h"
 #include "apps/project_manager/views/scale_view.h"
 #include "bench/verdict.h"
 #include "database/core/interp_database.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "bench/program_bench.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"

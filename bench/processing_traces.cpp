@@ -19,7 +19,7 @@
 
 #include "bench/corvel_bench.h"
 #include "processing/framework/corvel_process.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "testing/bench_line.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 #include "testing/numpy_compare.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"

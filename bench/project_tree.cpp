@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
 #include "project/project.h"

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "apps/project_manager/dialogs/recipe_folder.h"
+#include "apps/project_manager/dialogs/recipes/recipe_folder.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"
 

@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/message_hub.h"
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/app/message_hub.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "bench/program_bench.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "processing/framework/corvel_process.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "project/project.h"
 #include "recipe/i_recipe.h"
 #include "testing/numpy_compare.h"

@@ -16,11 +16,11 @@
 #include <functional>
 #include <string>
 
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/kordel.h"
-#include "apps/project_manager/views/kordel_frame.h"
-#include "apps/project_manager/views/trevan.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/views/previews/kordel.h"
+#include "apps/project_manager/views/previews/kordel_frame.h"
+#include "apps/project_manager/views/previews/trevan.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"

@@ -19,7 +19,7 @@
 #include "database/interp/shape_type.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "project/project.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"

@@ -13,7 +13,7 @@
 #include "database/records/collection.h"
 #include "database/records/coordinate_system.h"
 #include "database/records/project_settings.h"
-#include "project/line_velocity.h"
+#include "project/line_data/line_velocity.h"
 #include "project/project.h"
 #include "transform/coordinate_relationship.h"
 #include "transform/transform_matrix_2d.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "processing/framework/corvel_process.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "recipe/recipe.h"
 #include "utils/core/i_messenger.h"
 #include "utils/gpr/i_gpr_line_data.h"

@@ -1,7 +1,7 @@
 // The number exchanges of the dialogs: what a field shows, what it gives back, and how a refused text is
 // answered; the same under a user's decimal-comma locale.
 
-#include "dialogs/data_exchange.h"
+#include "dialogs/widgets/data_exchange.h"
 
 #include <gtest/gtest.h>
 

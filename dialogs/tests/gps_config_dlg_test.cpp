@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <string>
 
-#include "dialogs/gps_config_dlg.h"
+#include "dialogs/dialogs/gps_config_dlg.h"
 #include "dialogs/modal_run.h"
 
 namespace Orlo {

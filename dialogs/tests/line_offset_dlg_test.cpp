@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/line_offset_dlg.h"
+#include "dialogs/dialogs/line_offset_dlg.h"
 #include "gridfile/jql_xml_file.h"
 #include "gridfile/line_offset.h"
 #include "testing/scratch_dir.h"

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QStringList>
 
-#include "dialogs/lwc_definition.h"
+#include "dialogs/dialogs/lwc_definition.h"
 
 namespace Orlo {
 namespace {

@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <memory>
 
-#include "dialogs/num_spin_ctrl.h"
+#include "dialogs/widgets/num_spin_ctrl.h"
 
 namespace {
 

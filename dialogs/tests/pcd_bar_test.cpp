@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/legend_bar.h"
-#include "dialogs/pcd_bar.h"
+#include "dialogs/widgets/legend_bar.h"
+#include "dialogs/widgets/pcd_bar.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "dialogs/picker_buttons.h"
+#include "dialogs/widgets/picker_buttons.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/edit_validation.h"
-#include "dialogs/folder_dialog.h"
-#include "dialogs/help_err_dlg.h"
-#include "dialogs/input_dlg.h"
+#include "dialogs/dialogs/folder_dialog.h"
+#include "dialogs/dialogs/help_err_dlg.h"
+#include "dialogs/dialogs/input_dlg.h"
+#include "dialogs/dialogs/slice_processing_dlg.h"
 #include "dialogs/modal_run.h"
-#include "dialogs/persistent_frame.h"
-#include "dialogs/slice_processing_dlg.h"
+#include "dialogs/widgets/edit_validation.h"
+#include "dialogs/widgets/persistent_frame.h"
 #include "testing/scratch_dir.h"
 
 namespace Orlo {

@@ -1,4 +1,4 @@
-#include "dialogs/version_text.h"
+#include "dialogs/dialogs/version_text.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "processing/exports/segy_export.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 #include "testing/fuzz_private_dir.h"
 #include "testing/synthetic_line.h"

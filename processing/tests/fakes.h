@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "processing/framework/corvel_process.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gpr/gprparam.h"

@@ -1,7 +1,7 @@
 // The copy runner: jobs run in order on the worker, each is taken in order, a failed job's error comes
 // at its own turn after its undo, and every job the caller did not take is undone when the runner goes.
 
-#include "project/copy_ahead.h"
+#include "project/io/copy_ahead.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "project/gpr_line_data_files_p.h"
+#include "project/line_data/gpr_line_data_files_p.h"
 #include "project/tests/line_fixture.h"
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"

@@ -1,7 +1,7 @@
 // The KML document builder: colours with opacity, styles that keep their first definition, hot spots of
 // the builder's own icons, folder order, and the text that KML readers take.
 
-#include "project/kml_dom.h"
+#include "project/kml/kml_dom.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/i_process_parameter_error_info.h"

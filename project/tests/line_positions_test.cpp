@@ -10,7 +10,7 @@
 
 #include "database/records/position_set.h"
 #include "database/tests/project_fixture.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "project/project_db.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "project/line_velocity.h"
+#include "project/line_data/line_velocity.h"
 #include "project/tests/project_fixture.h"
 #include "project/tests/project_test_access.h"
 #include "testing/global_locale.h"

@@ -21,7 +21,7 @@
 #include "database/records/coordinate_system.h"
 #include "database/records/gpr_line.h"
 #include "database/records/layer.h"
-#include "project/kml_dom.h"
+#include "project/kml/kml_dom.h"
 #include "project/tests/proj_tools.h"
 #include "project/tests/project_fixture.h"
 #include "project/tests/slice_handover.h"

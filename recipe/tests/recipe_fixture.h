@@ -9,7 +9,7 @@
 #include <string>
 
 #include "processing/framework/corvel_process.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "recipe/recipe.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "apps/viewer_common/file_version_info.h"
-#include "dialogs/version_text.h"
+#include "dialogs/dialogs/version_text.h"
 
 namespace Trevan {
 

@@ -13,7 +13,7 @@
 #include "apps/line_viewer/settings/view_param.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "apps/viewer_common/ini_access.h"
-#include "dialogs/gps_config_dlg.h"
+#include "dialogs/dialogs/gps_config_dlg.h"
 #include "legacy_chain/declaration_param.h"
 #include "legacy_chain/process_toolbox.h"
 #include "utils/core/file_type.h"

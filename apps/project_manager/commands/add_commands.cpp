@@ -7,14 +7,14 @@
 #include <QStringList>
 #include <string>
 
-#include "apps/project_manager/app_services.h"
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/commands/notices.h"
-#include "apps/project_manager/dialog_folders.h"
+#include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/dialogs/lineset_dialog.h"
-#include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "database/records/collection.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/win_messenger.h"

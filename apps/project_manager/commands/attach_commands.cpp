@@ -5,12 +5,12 @@
 #include <QMessageBox>
 #include <string>
 
+#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/commands/notices.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/attachment_wnd.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/win_messenger.h"
 
 namespace Orlo::ProjectManager {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/layer.h"
 #include "project/project.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/line_selection.h"
+#include "apps/project_manager/document/line_selection.h"
 #include "platform/ui/command_router.h"
 
 class QWidget;

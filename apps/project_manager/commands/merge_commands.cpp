@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <utility>
 
-#include "apps/project_manager/commands.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/dialogs/merge_dlg.h"
-#include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "dialogs/modal_run.h"
 
 namespace Orlo::ProjectManager {

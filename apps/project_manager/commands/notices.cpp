@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/app/vadro_project_app.h"
 #include "dialogs/win_messenger.h"
 
 namespace Orlo::ProjectManager {

@@ -1,7 +1,7 @@
 #pragma once
 // Shows what the document's work left for the user (doc_notice.h), in order.
 
-#include "apps/project_manager/doc_notice.h"
+#include "apps/project_manager/document/doc_notice.h"
 
 namespace Orlo::ProjectManager {
 

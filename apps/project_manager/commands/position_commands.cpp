@@ -7,15 +7,15 @@
 #include <memory>
 #include <utility>
 
-#include "apps/project_manager/commands.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/dialogs/gps_latency_dlg.h"
-#include "apps/project_manager/dialogs/gps_offset_dlg.h"
-#include "apps/project_manager/dialogs/transformation_wizard.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/dialogs/positions/gps_latency_dlg.h"
+#include "apps/project_manager/dialogs/positions/gps_offset_dlg.h"
+#include "apps/project_manager/dialogs/positions/transformation_wizard.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/coordinate_system.h"
 #include "dialogs/modal_run.h"

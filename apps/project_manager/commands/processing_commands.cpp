@@ -9,12 +9,12 @@
 #include <string>
 #include <utility>
 
-#include "apps/project_manager/app_services.h"
-#include "apps/project_manager/commands.h"
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/line_damage.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/document/line_damage.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/gpr_line.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <system_error>
 
-#include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "dialogs/folder_dialog.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
+#include "dialogs/dialogs/folder_dialog.h"
 #include "platform/ui/wait_cursor.h"
 #include "utils/files/i_launch_manager.h"
 

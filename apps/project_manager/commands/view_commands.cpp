@@ -1,11 +1,11 @@
-#include "apps/project_manager/commands.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/kordel_frame.h"
-#include "apps/project_manager/views/map_view.h"
-#include "apps/project_manager/views/preview_frames.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
+#include "apps/project_manager/views/map/map_view.h"
+#include "apps/project_manager/views/previews/kordel_frame.h"
+#include "apps/project_manager/views/previews/preview_frames.h"
 #include "apps/project_manager/views/project_view.h"
 
 namespace Orlo::ProjectManager {

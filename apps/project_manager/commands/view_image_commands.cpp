@@ -19,19 +19,19 @@
 #include <optional>
 #include <string>
 
-#include "apps/project_manager/app_services.h"
-#include "apps/project_manager/commands.h"
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/dialog_folders.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/dialogs/dialog_folders.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/attachment_wnd.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "apps/project_manager/views/project_view.h"
 #include "apps/viewer_common/gif_writer.h"
-#include "dialogs/input_dlg.h"
+#include "dialogs/dialogs/input_dlg.h"
+#include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"
-#include "dialogs/save_file_dialog.h"
 #include "utils/files/orlo_file.h"
 
 namespace Orlo::ProjectManager {

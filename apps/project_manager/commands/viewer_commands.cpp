@@ -4,14 +4,14 @@
 #include <QToolBar>
 #include <string>
 
-#include "apps/project_manager/commands.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/map_frame.h"
-#include "apps/project_manager/views/preview_frames.h"
+#include "apps/project_manager/views/map/map_frame.h"
+#include "apps/project_manager/views/previews/preview_frames.h"
 #include "platform/ui/wait_cursor.h"
 #include "utils/core/orlo_error.h"
 

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "dialogs/color_button.h"
 #include "dialogs/modal_run.h"
-#include "dialogs/picker_buttons.h"
+#include "dialogs/widgets/color_button.h"
+#include "dialogs/widgets/picker_buttons.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "dialogs/folder_dialog.h"
+#include "dialogs/dialogs/folder_dialog.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "apps/project_manager/dialogs/open_documents.h"
 
-#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/app/vadro_project_app.h"
 
 namespace Orlo::ProjectManager {
 

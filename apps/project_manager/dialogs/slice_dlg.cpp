@@ -16,8 +16,8 @@
 #include <cmath>
 
 #include "apps/project_manager/dialogs/dialog_fields_p.h"
+#include "dialogs/dialogs/slice_processing_dlg.h"
 #include "dialogs/modal_run.h"
-#include "dialogs/slice_processing_dlg.h"
 #include "processing/analysis/slicer.h"
 #include "utils/core/numeric.h"
 

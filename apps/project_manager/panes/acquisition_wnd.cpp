@@ -3,7 +3,7 @@
 #include <QToolBar>
 #include <filesystem>
 
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/gpr_line.h"
 #include "utils/core/measure.h"
 #include "utils/core/numeric.h"

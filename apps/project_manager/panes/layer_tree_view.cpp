@@ -2,11 +2,11 @@
 
 #include <QVBoxLayout>
 
-#include "apps/project_manager/message_hub.h"
+#include "apps/project_manager/app/message_hub.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/layer.h"
 #include "dialogs/win_messenger.h"
 #include "platform/ui/wait_cursor.h"

@@ -1,6 +1,6 @@
 #include "apps/project_manager/panes/positioning_wnd.h"
 
-#include "apps/project_manager/app_settings.h"
+#include "apps/project_manager/app/app_settings.h"
 
 namespace Orlo::ProjectManager {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "apps/project_manager/message_hub.h"
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/app/message_hub.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "utils/core/chelper.h"
 #include "utils/gpr/gprparam.h"
 

@@ -18,14 +18,14 @@
 #include <optional>
 #include <utility>
 
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/message_hub.h"
+#include "apps/project_manager/app/message_hub.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/pane_toolbars.h"
 #include "apps/project_manager/panes/project_tree_model.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"

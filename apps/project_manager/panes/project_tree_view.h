@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "apps/project_manager/line_selection.h"
+#include "apps/project_manager/document/line_selection.h"
 #include "database/core/interp_database.h"
 
 class QModelIndex;

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/pane_toolbars.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
 
 namespace Orlo::ProjectManager {

@@ -18,12 +18,12 @@
 #include <cstdio>
 #include <optional>
 
-#include "apps/project_manager/app_services.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_openers.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_pdf.h"
 #include "dialogs/modal_run.h"
-#include "project/kml_dom.h"
+#include "project/kml/kml_dom.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/orlo_zip.h"
 

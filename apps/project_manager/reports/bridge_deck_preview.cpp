@@ -20,7 +20,7 @@
 #include "apps/project_manager/reports/report_form.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_pdf.h"
-#include "apps/project_manager/views/colour_map.h"
+#include "apps/project_manager/views/previews/colour_map.h"
 #include "dialogs/modal_run.h"
 
 namespace Orlo::ProjectManager {

@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
-#include "apps/project_manager/app_services.h"
-#include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/dialogs/reports/bridge_deck_report_dlg.h"
 #include "apps/project_manager/reports/bridge_deck_preview.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_openers.h"

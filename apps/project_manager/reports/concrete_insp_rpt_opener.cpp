@@ -3,10 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "apps/project_manager/app_services.h"
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/summary_report_opener.h"
 #include "apps/project_manager/reports/concrete_insp_rpt.h"
 #include "apps/project_manager/reports/report_host.h"
-#include "apps/project_manager/summary_report_opener.h"
 #include "dialogs/modal_run.h"
 
 namespace Orlo::ProjectManager {

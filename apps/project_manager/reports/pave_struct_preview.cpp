@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "apps/project_manager/app_services.h"
+#include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_openers.h"
 #include "apps/project_manager/reports/report_pdf.h"

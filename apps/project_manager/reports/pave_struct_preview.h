@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/dialogs/pavement_structure_dlg.h"
+#include "apps/project_manager/dialogs/reports/pavement_structure_dlg.h"
 #include "apps/project_manager/reports/report_form.h"
 
 namespace Orlo::ProjectManager {

@@ -23,9 +23,9 @@
 #include <atomic>
 #include <utility>
 
-#include "apps/project_manager/dialog_folders.h"
+#include "apps/project_manager/dialogs/dialog_folders.h"
+#include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"
-#include "dialogs/save_file_dialog.h"
 
 namespace Orlo::ProjectManager {
 

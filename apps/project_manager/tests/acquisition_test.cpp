@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/gpr_line.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "utils/gpr/gprparam.h"

@@ -21,13 +21,13 @@
 #include <optional>
 #include <vector>
 
-#include "apps/project_manager/about_dlg.h"
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/dialogs/about_dlg.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
+#include "dialogs/dialogs/version_text.h"
 #include "dialogs/modal_run.h"
-#include "dialogs/version_text.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "apps/project_manager/message_hub.h"
+#include "apps/project_manager/app/message_hub.h"
 #include "apps/project_manager/panes/attachment_wnd.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "database/core/file.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "apps/project_manager/commands/report_point_commands.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/report.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
+#include "apps/project_manager/dialogs/reports/bridge_deck_report_dlg.h"
 #include "testing/ui/modal_script.h"
 #include "utils/core/measure.h"
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/views/chart_dlg.h"
+#include "apps/project_manager/views/plots/chart_dlg.h"
 #include "apps/viewer_common/gif_writer.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "testing/ui/modal_script.h"

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/app_strings.h"
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/message_hub.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/app/message_hub.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/interp_database.h"
 #include "database/records/layer.h"
 #include "dialogs/modal_run.h"

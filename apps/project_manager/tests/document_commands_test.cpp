@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "apps/project_manager/commands.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/dialogs/dxf_report_dlg.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/dialogs/reports/dxf_report_dlg.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
 #include "drawing/cad/cad_gdc.h"
 #include "project/project.h"

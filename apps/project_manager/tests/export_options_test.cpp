@@ -15,15 +15,15 @@
 #include <optional>
 #include <vector>
 
-#include "apps/project_manager/dialogs/dxf_report_dlg.h"
+#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/dialogs/kmz_style_dlg.h"
 #include "apps/project_manager/dialogs/open_documents.h"
-#include "apps/project_manager/dialogs/project_report_options_dlg.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "dialogs/color_button.h"
+#include "apps/project_manager/dialogs/reports/dxf_report_dlg.h"
+#include "apps/project_manager/dialogs/reports/project_report_options_dlg.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
-#include "dialogs/picker_buttons.h"
+#include "dialogs/widgets/color_button.h"
+#include "dialogs/widgets/picker_buttons.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/ui/modal_script.h"

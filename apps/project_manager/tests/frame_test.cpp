@@ -28,14 +28,14 @@
 #include <tuple>
 #include <utility>
 
-#include "apps/project_manager/app_settings.h"
-#include "apps/project_manager/app_strings.h"
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/app/app_settings.h"
+#include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
+#include "apps/project_manager/frame/startup_windows.h"
 #include "apps/project_manager/panes/positioning_wnd.h"
-#include "apps/project_manager/startup_windows.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"

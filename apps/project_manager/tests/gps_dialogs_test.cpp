@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "apps/project_manager/dialogs/gps_latency_dlg.h"
-#include "apps/project_manager/dialogs/gps_offset_dlg.h"
+#include "apps/project_manager/dialogs/positions/gps_latency_dlg.h"
+#include "apps/project_manager/dialogs/positions/gps_offset_dlg.h"
 #include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {

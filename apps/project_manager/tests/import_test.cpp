@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/app_services.h"
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
-#include "dialogs/input_dlg.h"
+#include "dialogs/dialogs/input_dlg.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"

@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "apps/project_manager/commands.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/dialogs/kmz_style_dlg.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "dialogs/modal_run.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/panes/layer_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/map_view.h"
+#include "apps/project_manager/views/map/map_view.h"
 #include "database/core/interp_database.h"
 #include "database/records/layer.h"
 #include "project/project.h"

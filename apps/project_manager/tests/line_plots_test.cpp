@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/views/line_plots.h"
-#include "apps/project_manager/views/xy_plot.h"
+#include "apps/project_manager/views/plots/line_plots.h"
+#include "apps/project_manager/views/plots/xy_plot.h"
 #include "processing/analysis/line_stats.h"
 #include "processing/framework/corvel_process.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "recipe/i_recipe.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"

@@ -20,14 +20,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "apps/project_manager/app_services.h"
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/main_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/map_split_window.h"
-#include "apps/project_manager/views/map_view.h"
-#include "apps/project_manager/views/preview_frames.h"
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
+#include "apps/project_manager/views/map/map_split_window.h"
+#include "apps/project_manager/views/map/map_view.h"
+#include "apps/project_manager/views/previews/preview_frames.h"
 #include "apps/project_manager/views/scale_view.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/dialogs/pavement_structure_dlg.h"
+#include "apps/project_manager/dialogs/reports/pavement_structure_dlg.h"
 #include "apps/project_manager/tests/pavement_fixture.h"
 #include "testing/ui/modal_script.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/dialogs/pavement_structure_dlg.h"
+#include "apps/project_manager/dialogs/reports/pavement_structure_dlg.h"
 
 namespace Orlo::ProjectManager::UiTesting {
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/dialogs/pavement_structure_dlg.h"
+#include "apps/project_manager/dialogs/reports/pavement_structure_dlg.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/trevan.h"
+#include "apps/project_manager/views/previews/trevan.h"
 #include "database/interp/report.h"
 #include "database/records/gpr_line.h"
 #include "project/project.h"

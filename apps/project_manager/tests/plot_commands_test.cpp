@@ -22,11 +22,11 @@
 
 #include <sys/stat.h>
 
-#include "apps/project_manager/commands.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/chart_dlg.h"
+#include "apps/project_manager/views/plots/chart_dlg.h"
 #include "database/core/interp_database.h"
 #include "database/records/gpr_line.h"
 #include "dialogs/modal_run.h"

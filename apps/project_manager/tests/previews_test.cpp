@@ -14,15 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/kordel_frame.h"
-#include "apps/project_manager/views/map_frame.h"
-#include "apps/project_manager/views/trevan.h"
-#include "apps/project_manager/views/trevan_frame.h"
+#include "apps/project_manager/views/map/map_frame.h"
+#include "apps/project_manager/views/previews/kordel_frame.h"
+#include "apps/project_manager/views/previews/trevan.h"
+#include "apps/project_manager/views/previews/trevan_frame.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "project/project.h"

@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/dialogs/name_recipe_dlg.h"
-#include "apps/project_manager/dialogs/processing_dlg.h"
-#include "apps/project_manager/dialogs/recipe_folder.h"
-#include "apps/project_manager/dialogs/recipe_list_box.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/dialogs/recipes/name_recipe_dlg.h"
+#include "apps/project_manager/dialogs/recipes/processing_dlg.h"
+#include "apps/project_manager/dialogs/recipes/recipe_folder.h"
+#include "apps/project_manager/dialogs/recipes/recipe_list_box.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "processing/framework/catalogue.h"
 #include "project/project.h"

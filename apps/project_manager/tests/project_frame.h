@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/app_services.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/project_tree_model.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/preview_frames.h"
+#include "apps/project_manager/views/previews/preview_frames.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "database/records/position_set.h"

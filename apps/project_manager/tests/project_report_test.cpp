@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/app_services.h"
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/dialogs/project_report_options_dlg.h"
-#include "apps/project_manager/summary_report_opener.h"
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/summary_report_opener.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/dialogs/reports/project_report_options_dlg.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "database/core/interp_database.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"

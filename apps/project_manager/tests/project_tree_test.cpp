@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/line_selection.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/line_selection.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/panes/project_tree_model.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "dialogs/run/vq_command_line_info.h"

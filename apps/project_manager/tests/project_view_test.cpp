@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/views/mouse_event_notifier.h"
 #include "apps/project_manager/views/project_view.h"
 #include "testing/ui/modal_script.h"

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/app_strings.h"
-#include "apps/project_manager/dialogs/name_recipe_dlg.h"
-#include "apps/project_manager/dialogs/recipe_folder.h"
-#include "apps/project_manager/dialogs/recipe_list_box.h"
-#include "apps/project_manager/dialogs/recipe_mng.h"
-#include "apps/project_manager/vadro_project_app.h"
+#include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/dialogs/recipes/name_recipe_dlg.h"
+#include "apps/project_manager/dialogs/recipes/recipe_folder.h"
+#include "apps/project_manager/dialogs/recipes/recipe_list_box.h"
+#include "apps/project_manager/dialogs/recipes/recipe_mng.h"
 #include "recipe/process_descriptor.h"
 #include "recipe/recipe.h"
 #include "testing/scratch_dir.h"

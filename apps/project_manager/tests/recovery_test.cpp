@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "apps/project_manager/app_strings.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "container/qrb.h"
 #include "testing/child_process.h"
 #include "testing/fixture_project/fixture_project.h"

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/dialogs/bridge_deck_report_dlg.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/dialogs/reports/bridge_deck_report_dlg.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/ui/modal_script.h"

@@ -14,12 +14,12 @@
 #include <memory>
 #include <thread>
 
-#include "apps/project_manager/commands.h"
+#include "apps/project_manager/app/message_hub.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/message_hub.h"
-#include "apps/project_manager/tree_context_menu.h"
-#include "apps/project_manager/vadro_project_app.h"
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/tree_context_menu.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "apps/project_manager/app_settings.h"
+#include "apps/project_manager/app/app_settings.h"
 #include "testing/scratch_dir.h"
 #include "utils/files/save_seams.h"
 

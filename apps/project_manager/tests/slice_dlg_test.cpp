@@ -9,7 +9,7 @@
 
 #include "apps/project_manager/dialogs/slice_dlg.h"
 #include "processing/analysis/slicer.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "testing/ui/modal_script.h"

@@ -1,4 +1,4 @@
-#include "apps/project_manager/small_windows.h"
+#include "apps/project_manager/frame/small_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -20,16 +20,16 @@
 #include <string>
 #include <utility>
 
-#include "apps/project_manager/commands.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/vadro_project_doc.h"
-#include "apps/project_manager/views/map_frame.h"
-#include "apps/project_manager/views/map_view.h"
+#include "apps/project_manager/views/map/map_frame.h"
+#include "apps/project_manager/views/map/map_view.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "database/records/line_settings.h"
-#include "dialogs/input_dlg.h"
+#include "dialogs/dialogs/input_dlg.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/app_services.h"
-#include "apps/project_manager/commands.h"
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/main_frame.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "apps/project_manager/views/map_frame.h"
-#include "apps/project_manager/views/preview_frames.h"
+#include "apps/project_manager/views/map/map_frame.h"
+#include "apps/project_manager/views/previews/preview_frames.h"
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"

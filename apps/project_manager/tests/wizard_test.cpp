@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "apps/project_manager/dialogs/transformation_wizard.h"
+#include "apps/project_manager/dialogs/positions/transformation_wizard.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"

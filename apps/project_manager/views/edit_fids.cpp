@@ -21,7 +21,7 @@
 #include <istream>
 #include <system_error>
 
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "database/interp/observation.h"
@@ -29,7 +29,7 @@
 #include "database/records/gpr_line.h"
 #include "dialogs/modal_run.h"
 #include "processing/framework/process_parameter_error_info.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "project/project.h"
 #include "utils/core/measure.h"
 #include "utils/core/number_text.h"

@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#include "apps/project_manager/vadro_project_doc.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/views/mouse_event_notifier.h"
 #include "drawing/gdc/gdc_drawable.h"
 #include "project/project.h"

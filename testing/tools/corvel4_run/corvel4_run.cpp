@@ -21,7 +21,7 @@
 
 #include "processing/framework/catalogue.h"
 #include "processing/framework/corvel_process.h"
-#include "project/gpr_line_data.h"
+#include "project/line_data/gpr_line_data.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <string>
 
-#include "apps/project_manager/app_services.h"
+#include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_openers.h"
 #include "testing/ui/modal_script.h"

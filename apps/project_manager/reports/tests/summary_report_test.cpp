@@ -6,7 +6,7 @@
 #include <QImage>
 #include <optional>
 
-#include "apps/project_manager/dialog_folders.h"
+#include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/reports/concrete_insp_rpt.h"
 #include "apps/project_manager/reports/tests/report_fixture.h"
 #include "testing/scratch_dir.h"

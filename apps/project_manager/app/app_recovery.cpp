@@ -1,0 +1,107 @@
+// Recovery of work folders that a program of the suite left behind when it ended abnormally: each is
+// offered to be saved as a project, deleted or kept.
+
+#include <QFileDialog>
+#include <algorithm>
+#include <system_error>
+
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/dialogs/dialog_folders.h"
+#include "apps/project_manager/frame/main_frame.h"
+#include "container/qrb.h"
+#include "container/work_folder_recovery.h"
+#include "dialogs/modal_run.h"
+#include "utils/files/orlo_file.h"
+#include "utils/files/work_folder.h"
+
+namespace Orlo::ProjectManager {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The container file the user chooses for a recovered project; empty when the dialog was cancelled.
+QString AskRecoveredFile(QWidget* parent, CDialogFolders& folders) {
+    QFileDialog dialog(parent, QString(), QString(), QStringLiteral("Project files (*.qrb);;All files (*)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("qrb"));
+    dialog.setDirectory(folders.StartFolder());
+    dialog.selectFile(QStringLiteral("Recovered"));
+    if (RunModal(dialog) != kDialogOk) return {};
+    const QStringList files = dialog.selectedFiles();
+    folders.Remember(files.value(0));
+    return files.isEmpty() ? QString() : files.front();
+}
+
+}  // namespace
+
+bool CVADRO_ProjectApp::RecoverWorkFolders() {
+    const fs::path base = QRB::BaseDir();
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(base, ec))) return false;
+
+    bool opened = false;
+    for (const SStaleWorkFolder& stale : ListStaleProjectFolders(base)) {
+        // Holding the lock while the user decides keeps a second start from offering the same folder.
+        CWorkFolder folder = CWorkFolder::Adopt(stale.folder);
+        if (!folder) continue;
+
+        bool remove = false;
+        for (bool asking = true; asking;) {
+            const auto answer =
+                AppMessageBoxRes(109, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            if (answer == QMessageBox::Cancel) return false;  // every folder stays as it is
+            if (answer != QMessageBox::Yes) {
+                remove = AppMessageBoxRes(112, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning,
+                                          QMessageBox::No) == QMessageBox::Yes;
+                break;
+            }
+            const QString target = AskRecoveredFile(mainFrame_.get(), services_->dialogFolders);
+            if (target.isEmpty()) continue;  // the same folder is offered again
+            // The folder goes only once its archive was written whole.
+            const SPackResult packed = PackWorkFolder(folder, base, fs::path(target.toStdString()));
+            if (packed.outcome == EPackOutcome::kAmongWorkFolders) {
+                // Work folders are deleted: an archive among them would go with them.
+                AppMessageBox(
+                    QStringLiteral("The recovered project cannot be saved among the work folders:\n%1\n\n"
+                                   "Please choose another folder.")
+                        .arg(target),
+                    QMessageBox::Ok, QMessageBox::Warning);
+                continue;
+            }
+            if (packed.outcome != EPackOutcome::kPacked) {
+                AppMessageBox(QStringLiteral("A problem occured, unable to save:\n%1\n\n%2")
+                                  .arg(target, QString::fromStdString(packed.problem)),
+                              QMessageBox::Ok, QMessageBox::Warning);
+                continue;
+            }
+            if (AppMessageBoxRes(352, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
+                OpenDocumentFile(target) != nullptr)
+                opened = true;
+            remove = true;
+            asking = false;
+        }
+        // Removing never follows a link out of the folder; a folder that cannot be removed whole stays
+        // (still locked by us till the end of this pass) and is offered again at the next start.
+        if (remove) folder.Remove();
+    }
+    return opened;
+}
+
+bool CVADRO_ProjectApp::IsAbandonedWorkFolder(const std::filesystem::path& folder) {
+    // A live program's folder is locked by it. (Renaming its database away and back would succeed on
+    // open files here, so that says nothing.)
+    if (!HoldsProject(folder)) return false;
+    std::error_code ec;
+    fs::path wanted = fs::absolute(folder, ec).lexically_normal();
+    if (!wanted.has_filename()) wanted = wanted.parent_path();  // a trailing separator
+    const auto stale = ListStaleWorkFolders(wanted.parent_path());
+    return std::any_of(stale.begin(), stale.end(), [&wanted](const SStaleWorkFolder& entry) {
+        return entry.folder.lexically_normal() == wanted;
+    });
+}
+
+}  // namespace Orlo::ProjectManager

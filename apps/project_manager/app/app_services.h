@@ -1,0 +1,33 @@
+#pragma once
+// What the project manager's document and windows reach beyond themselves for: the windows another part
+// of the program makes (the previews, the processing dialog) and those of the report pages, a library that
+// links this one and so fills them in as the program starts. The application owns the one the program
+// uses and hands it down; a test changes the one of the application it made, or builds its own for a
+// dialog, so nothing a test puts here outlives the test.
+
+#include "apps/project_manager/app/summary_report_opener.h"
+#include "apps/project_manager/dialogs/dialog_folders.h"
+#include "apps/project_manager/dialogs/reports/bridge_deck_report_dlg.h"
+#include "apps/project_manager/dialogs/reports/pavement_structure_dlg.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/views/previews/preview_frames.h"
+
+namespace Orlo::ProjectManager {
+
+struct SAppServices {
+    /// The processing dialog of "Processing..." (none: the command does nothing).
+    CVADRO_ProjectDoc::ProcessingDialogFactory processingDialog;
+    /// The line preview and the 3D preview (none: that preview does not open).
+    LinePreviewFactory linePreview;
+    SlicePreviewFactory slicePreview;
+    /// The report pages' windows (none: the report is not shown).
+    SummaryReportOpener summaryReport;
+    BridgeDeckPreviewOpener bridgeDeckPreview;
+    PavementPreviewRunner pavementPreview;
+    /// How the folder of written CSV files is shown (none: the desktop's default).
+    CsvFolderOpener csvFolder;
+    /// Where the file and folder dialogs start, and the folder the user chose last.
+    CDialogFolders dialogFolders;
+};
+
+}  // namespace Orlo::ProjectManager

@@ -1,0 +1,1 @@
+#include "apps/project_manager/app/message_hub.h"

@@ -1,0 +1,237 @@
+// Where the project and its grids lie: the relationship wizards, the fits from GPS data, undefining the
+// project's relationship, resetting it to north, and the GPS latency and antenna offset of lines.
+
+#include <QString>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/doc_progress_p.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "database/core/database.h"
+#include "database/records/collection.h"
+#include "database/records/coordinate_system.h"
+#include "database/records/gpr_line.h"
+#include "database/records/position_set.h"
+#include "dialogs/win_messenger.h"
+#include "project/project.h"
+#include "transform/coordinate_relationship.h"
+#include "transform/transform_matrix_2d.h"
+#include "utils/core/measure.h"
+#include "utils/gps/cgps.h"
+#include "utils/gps/gps.h"
+
+namespace Orlo::ProjectManager {
+
+namespace {
+
+using Transform::CCoordinateRelationship;
+using Transform::CTransformMatrix2D;
+using Rel = ICoordinateRelationship;
+using Zone = std::pair<int, char>;
+
+constexpr Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
+
+/// The relationship that places nothing: (0, 0) and (10, 10) onto themselves.
+CCoordinateRelationship Identity() {
+    return CCoordinateRelationship(S2DPoint(0, 0), S2DPoint(0, 0), S2DPoint(10, 10), S2DPoint(10, 10), 0,
+                                   Rel::eSecondaryDestination);
+}
+
+/// The zone of the line's first GPS position; false, `zone` untouched, without one.
+bool LineZone(const DB::CDBGprLine& line, Zone& zone) {
+    const auto gps = line.PositionSetByType("GPS");
+    if (!gps) return false;
+    DB::record_iter<const DB::CLinePosition<double>> first(line.DB(), gps->Id()), last(line.DB(), 0);
+    if (first == last) return false;
+    const CGps fix(*first, GPS_FORMAT_DD);
+    zone = {fix.ZoneNumber(kWgs84Ellipsoid), fix.ZoneLetter(kWgs84Ellipsoid)};
+    return true;
+}
+
+/// The project holds a zone worth keeping.
+bool ZoneValid(const Zone& zone) {
+    return zone.first >= 1 && zone.first <= 60;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------ wizards
+
+void CVADRO_ProjectDoc::SetGridRelationship(const Transform::SCoordinateRelationship& relationship) {
+    if (!currentCollection_ || !currentCollection_->CoordinateSystem()) return;
+    currentCollection_->SetRelationshipToProject(relationship, project_->DisplayUnits());
+    currentCollection_->Write();
+    RefreshCaches();
+    UpdateAllViews(kHintContents);
+    SetModifiedFlag();
+}
+
+void CVADRO_ProjectDoc::SetProjectRelationship(const Transform::SCoordinateRelationship& relationship,
+                                               const std::pair<int, char>& zone) {
+    project_->SetGlobalCoordinateSystem(relationship, ZoneValid(zone) ? &zone : nullptr);
+    UpdateAllViews(kHintContents);
+    SetModifiedFlag();
+}
+
+// -------------------------------------------------------------------------------------- automatic fits
+
+bool CVADRO_ProjectDoc::FitRelationship(CTransformMatrix2D& pairs, CCoordinateRelationship& relationship) {
+    if (pairs.DataSetSize() < 2) return false;
+    S2DPoint global, local;
+    double angle = 0;
+    pairs.Get2DRelationship(global, local, angle);
+    return relationship.Set(global, local, S2DPoint(0, 0), S2DPoint(0, 0), angle, Rel::eSecondarySource);
+}
+
+bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationship, Zone& zone,
+                                            const SLineSelection& lines) {
+    auto pairs = std::make_shared<CTransformMatrix2D>();
+    const bool added = ForEachLine(
+        lines, "",
+        [](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
+           const std::shared_ptr<void>& extra) {
+            return !line ||
+                   line->LocalToGPSRelationship(*std::static_pointer_cast<CTransformMatrix2D>(extra), true);
+        },
+        pairs);
+    auto found = std::make_shared<Zone>(0, '\0');
+    const bool zoned = ForEachLine(
+        lines, "",
+        [](const std::shared_ptr<DB::CDBCollection>& collection, const std::shared_ptr<DB::CDBGprLine>& line,
+           const std::shared_ptr<void>& extra) {
+            Zone& held = *std::static_pointer_cast<Zone>(extra);
+            if (line) return LineZone(*line, held);
+            for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it)
+                if (LineZone(*it->second, held)) return true;
+            return false;
+        },
+        found);
+    if (zoned) zone = *found;
+    if (!added || pairs->DataSetSize() < 2) return false;
+    CProgress progress(app_.Messenger(), "Autofitting GPS...");
+    return FitRelationship(*pairs, relationship);
+}
+
+bool CVADRO_ProjectDoc::FitProjectToGps(const SLineSelection& lines) {
+    CCoordinateRelationship relationship = Identity();
+    Zone zone{0, '\0'};
+    if (!AutoFitProjectToGps(relationship, zone, lines)) return false;
+    // A zone the project already has is kept; without one, the lines' zone is taken, never a made-up one.
+    const bool takeZone = !project_->UTMZoneValid() && ZoneValid(zone);
+    project_->SetGlobalCoordinateSystem(relationship.Get(), takeZone ? &zone : nullptr);
+    UpdateAllViews(kHintContents);
+    // The stored relationship changed: without the flag the fit would be lost when the project closes.
+    SetModifiedFlag();
+    return true;
+}
+
+void CVADRO_ProjectDoc::OnItemPositionAuto() {
+    CProgress progress(app_.Messenger(), "Autofitting to project");
+    bool fitted = true;
+    if (const std::shared_ptr<DB::CDBCollection> collection = currentCollection_) {
+        const auto global = project_->GetGlobalCoordinateSystem(1);
+        const auto result = collection->SetRelationshipUsingGpsAutoFit(global, app_.Messenger());
+        if (progress.Cancelled() || result != DB::CDBCollection::RELATIONSHIP_FROM_GLOBAL) {
+            fitted = false;
+        } else {
+            collection->Write();
+            RefreshCaches();
+        }
+    } else if (!currentLine_) {
+        CTransformMatrix2D pairs;
+        Zone held{0, '\0'};
+        bool holding = false;
+        project_->FillCollectionCache();
+        for (auto it = project_->collection_begin(); it != project_->collection_end(); ++it) {
+            std::shared_ptr<DB::CDBCollection> each = it->second;
+            if (each->IsGrid()) {
+                for (auto line = each->line_cbegin(); line != each->line_cend(); ++line) {
+                    line->second->LocalToGPSRelationship(pairs, true);
+                    Zone zone;
+                    if (!holding && LineZone(*line->second, zone)) {
+                        held = zone;
+                        holding = true;
+                    }
+                }
+            } else if (each->HasGps() && !each->HasSetRelationship()) {
+                // The collection's own zone; when it has none the project's stays unset rather than
+                // taking an arbitrary one.
+                Zone zone;
+                if (each->Zone(&zone)) {
+                    if (!holding) {
+                        held = zone;
+                        holding = true;
+                    }
+                    if (!project_->UTMZoneValid()) project_->UTMZone(zone.first, zone.second);
+                }
+                project_->SetCoordRelationshipUsingGps(each);
+            }
+        }
+        CCoordinateRelationship relationship = Identity();
+        if (FitRelationship(pairs, relationship)) {
+            const bool takeZone = holding && !project_->UTMZoneValid() && ZoneValid(held);
+            project_->SetGlobalCoordinateSystem(relationship.Get(), takeZone ? &held : nullptr);
+        }
+    }
+    progress.Stop();
+    if (!fitted) return;
+    SetModifiedFlag();
+    UpdateAllViews(kHintContents);
+}
+
+void CVADRO_ProjectDoc::UndefineProjectRelationship() {
+    const auto global = project_->GetGlobalCoordinateSystem(1);
+    if (!global) return;
+    global->SetTransformation(Identity().Get(), kMetres);
+    global->TransformDefined(false);
+    project_->ResetUTMZone();
+    global->Write();
+    SetModifiedFlag();
+    UpdateAllViews(kHintContents);
+}
+
+void CVADRO_ProjectDoc::OnResetToNorth() {
+    CProgress progress(app_.Messenger(), "Resetting project to north");
+    project_->Reset2North();
+    // Every grid's relationship was rewritten: the change must be saved with the project.
+    SetModifiedFlag();
+    UpdateAllViews(kHintGeometry);
+}
+
+// ------------------------------------------------------------------------------------ GPS corrections
+
+namespace {
+
+bool ApplyCorrection(const std::shared_ptr<DB::CDBGprLine>& line,
+                     const CVADRO_ProjectDoc::SGpsCorrection& correction) {
+    if (!line) return true;             // a collection entry
+    if (!line->HasGps()) return false;  // nothing corrected: alone it neither refreshes nor marks
+    const std::array<double, 3> offset = correction.offset.value_or(
+        std::array<double, 3>{line->GPSOffsetX(), line->GPSOffsetY(), line->GPSOffsetZ()});
+    return line->UpdateGPSOffsetLatency(correction.latency.value_or(line->GPSLatency()), offset[0], offset[1],
+                                        offset[2], line->GPSFilterWidthM());
+}
+
+}  // namespace
+
+void CVADRO_ProjectDoc::ApplyGpsCorrection(const SLineSelection& lines, const SGpsCorrection& correction) {
+    const bool any = ForEachLine(
+        lines, "",
+        [](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
+           const std::shared_ptr<void>& extra) {
+            return ApplyCorrection(line, *std::static_pointer_cast<const SGpsCorrection>(extra));
+        },
+        std::make_shared<SGpsCorrection>(correction));
+    if (!any) return;
+    OnCommand(kRefresh);
+    RefreshPanes(false);
+    SetModifiedFlag();
+}
+
+}  // namespace Orlo::ProjectManager

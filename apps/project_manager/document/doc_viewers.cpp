@@ -1,0 +1,147 @@
+// Starting the line and slice viewers, and the line preview of the current line.
+//
+// A viewer is a program of its own, started with one argument per option (never one command line to
+// split), and the project manager waits for its end with its window hidden: the viewer works on the same
+// work folder and database.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "database/core/interp_database.h"
+#include "database/core/record.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "dialogs/run/win_launch_manager.h"
+#include "project/project.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/stored_path.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::ProjectManager {
+
+namespace {
+
+constexpr const char* kSource = "doc_viewers";
+/// The status bits of a line the line preview cannot show.
+constexpr int32_t kUnshownStatus = 0xF;
+
+}  // namespace
+
+std::vector<std::string> CVADRO_ProjectDoc::ViewerCommonArguments() const {
+    Project& project = ProjectPtr();
+    const bool metres = project.DisplayUnits().Value() == UNIT_TYPE::METER;
+    return {std::string("-units=") + (metres ? "m" : "ft"), "-project=" + project.ProjectPath().string(),
+            "-workdir=" + project.WorkDir().string()};
+}
+
+std::vector<std::string> CVADRO_ProjectDoc::TrevanArguments(bool currentLine,
+                                                            const std::vector<std::string>& lines) const {
+    std::vector<std::string> arguments = ViewerCommonArguments();
+    if (currentLine && currentLine_ && currentCollection_) {
+        // The line's header as the database names it, below the work folder.
+        const std::string stored =
+            currentCollection_->Folder().string() + "/" + currentLine_->FileName().string();
+        if (!CheckedJoin(ProjectPtr().WorkDir(), stored))
+            throw CError(-1600, "The line " + stored + " does not lie in the project's work folder.", 5,
+                         kSource);
+        arguments.push_back(StoredToNative(stored).string());
+        return arguments;
+    }
+    arguments.insert(arguments.end(), lines.begin(), lines.end());
+    return arguments;
+}
+
+std::vector<std::string> CVADRO_ProjectDoc::KordelArguments() const {
+    if (!currentCollection_) throw CError(-1600, "No grid is selected.", 5, kSource);
+    std::vector<std::string> arguments = ViewerCommonArguments();
+    const std::string stored = currentCollection_->Filename().string();
+    const std::optional<fs::path> grid = CheckedJoin(ProjectPtr().WorkDir(), stored);
+    if (!grid)
+        throw CError(-1600, "The grid file " + stored + " does not lie in the project's work folder.", 5,
+                     kSource);
+    arguments.push_back(grid->string());
+    return arguments;
+}
+
+bool CVADRO_ProjectDoc::RunViewer(const std::vector<std::string>& arguments, const std::string& program,
+                                  std::string& failure) {
+    bool launched = false;
+    try {
+        // The viewer reads the project's database from disk.
+        RefreshCaches();
+        const std::string folder = app_.AppDir();
+        const std::string path = folder.empty() ? program : (fs::path(folder) / program).string();
+        launched = launchManager_->SwitchToApp(path, ILaunchManager::JoinArguments(arguments), true);
+        if (!launched) failure = "Could not start " + path + ".";
+    } catch (const CError& e) {
+        failure = e.what();
+    }
+    if (launched) {
+        // The viewer may have changed the project's files and database.
+        SetModifiedFlag(true);
+        NotifyAppLaunched();
+    }
+    RefreshAllCollections();
+    return launched;
+}
+
+bool CVADRO_ProjectDoc::PrepareSliceViewer(std::vector<std::string>& arguments) {
+    Project& project = ProjectPtr();
+    const std::shared_ptr<DB::CDBCollection> grid = currentCollection_;
+    // The viewer reads the grid's lines and their settings from the grid file.
+    if (!grid || !grid->IsGrid() || !project.UpdateCollectionJQL(grid)) return false;
+    arguments = KordelArguments();
+    project.ClearSliceInfo(grid->Id());
+    return true;
+}
+
+void CVADRO_ProjectDoc::ReloadGridSettings() {
+    // The slices and settings the viewer wrote beside the grid file, even when it did not start.
+    if (currentCollection_) ProjectPtr().LoadGridSettings(currentCollection_);
+}
+
+void CVADRO_ProjectDoc::OpenLinePreview() {
+    try {
+        Project& project = ProjectPtr();
+        if (project.LineCount() == 0) {
+            app_.CloseLinePreview();
+            return;
+        }
+        // Without a line preview window in the program there is nothing to show, and the selection the
+        // user sees stays as it is.
+        if (!app_.HasLinePreviewFactory()) return;
+        if (!currentLine_) {
+            project.FillCollectionCache();
+            for (auto it = project.collection_begin(); it != project.collection_end(); ++it) {
+                const std::shared_ptr<DB::CDBCollection>& collection = it->second;
+                if (!collection || collection->LineCount() <= 0 || !project.DB()) continue;
+                // The first line in the collection's own order (its header paths' natural order).
+                DB::record_iter<const DB::CDBGprLine> first(*project.DB(), collection->Id()),
+                    end(*project.DB(), 0);
+                if (first == end) continue;
+                const std::shared_ptr<DB::CDBGprLine> line = collection->Line(first->Id());
+                if (!line) continue;
+                currentLine_ = line;
+                currentCollection_ = collection;
+                currentIsGrid_ = collection->IsGrid();
+                MakeDocumentHost(app_)->SelectExplorerItem(line->Id());
+                RefreshPanes(false);
+                break;
+            }
+        }
+        if (!currentLine_ || (currentLine_->Status() & kUnshownStatus) != 0) return;
+        app_.ShowLinePreview(this, currentLine_);
+    } catch (const CError& e) {
+        // Why the preview did not open.
+        MakeDocumentHost(app_)->ShowMessage(QString::fromStdString(e.what()),
+                                            IDocumentHost::EMessageIcon::kWarning);
+    }
+}
+
+}  // namespace Orlo::ProjectManager

@@ -1,0 +1,100 @@
+#pragma once
+// What the project document asks of the program's windows. The document holds no window: opening and
+// closing the windows that show it, refreshing the panes and putting its questions to the user are the
+// host's. In the program the host works the main frame; without a main frame (a test's application,
+// say) it opens no window and asks its questions over none.
+
+#include <QPoint>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "apps/project_manager/document/line_selection.h"
+
+class QMimeData;
+
+namespace Orlo::ProjectManager {
+
+class CChildFrame;
+class CVADRO_ProjectApp;
+class CVADRO_ProjectDoc;
+
+/// The busy sign of a long step of the document (see IDocumentHost::ShowBusy): it lasts as long as this
+/// object, however the step ends.
+class CBusy {
+public:
+    explicit CBusy(std::function<void()> end = {}) : end_(std::move(end)) {}
+    ~CBusy() {
+        if (end_) end_();
+    }
+    CBusy(const CBusy&) = delete;
+    CBusy& operator=(const CBusy&) = delete;
+
+private:
+    std::function<void()> end_;
+};
+
+class IDocumentHost {
+public:
+    virtual ~IDocumentHost() = default;
+
+    /// The document the windows show from now on (none: null).
+    virtual void ActivateDocument(CVADRO_ProjectDoc* document) = 0;
+    /// The document goes: the windows let it go when they show it.
+    virtual void ReleaseDocument(const CVADRO_ProjectDoc& document) = 0;
+    /// The document's map window: the open one brought to the top, else a new one. None without a
+    /// project or a main window.
+    virtual CChildFrame* ShowMapView(CVADRO_ProjectDoc& document) = 0;
+    /// Closes the map window when it shows `document`, at once.
+    virtual void CloseMapView(const CVADRO_ProjectDoc& document) = 0;
+    /// The item panes read the selection again (`flag` as CPropertiesWnd::Populate takes it).
+    virtual void RefreshPanes(bool flag) = 0;
+    /// The item panes are emptied.
+    virtual void ClearPanes() = 0;
+    /// The project explorer's context menu for the document's selection, at `screenPoint`.
+    virtual void ShowTreeContextMenu(const CVADRO_ProjectDoc& document, const QPoint& screenPoint) = 0;
+    /// The lines the explorer's checks name, with `options` (empty without a main window). Only for the
+    /// document's work that has not yet been handed its lines by its command target.
+    virtual SLineSelection ExplorerSelection(const SSelectionOptions& options) const = 0;
+
+    /// How a message of the document looks.
+    enum class EMessageIcon { kNone, kInformation, kWarning, kCritical };
+    /// The document's message, in a box over the main window (over none without one), with one Ok.
+    virtual void ShowMessage(const QString& text, EMessageIcon icon) = 0;
+    /// The document's question, Yes or No (No the default button with `defaultNo`); true for Yes.
+    virtual bool AskYesNo(const QString& question, EMessageIcon icon, bool defaultNo) = 0;
+    /// Puts `data` on the system clipboard (none: empties it).
+    virtual void SetClipboard(std::unique_ptr<QMimeData> data) = 0;
+    /// What the system clipboard holds; none when empty.
+    virtual const QMimeData* Clipboard() const = 0;
+    /// The open line preview draws itself again (its line's records changed).
+    virtual void RedrawLinePreview() = 0;
+    /// The explorer's checks of collections follow their lines' checks again.
+    virtual void UpdateExplorerChecks() = 0;
+    /// The explorer's item of `item` (a line id, or minus a collection id) becomes its current item.
+    virtual void SelectExplorerItem(int item) = 0;
+
+    /// The answers to the save question.
+    enum class ESaveAnswer { kSave, kDiscard, kCancel };
+    /// "Save changes to <name>?"
+    virtual ESaveAnswer AskSaveChanges(const QString& name) = 0;
+    /// The file to save the project as, offered as `offered` (a file name, may be empty); never a file
+    /// inside `workFolder`, and an existing file only once the user agreed to replace it. Empty when
+    /// cancelled.
+    virtual QString AskSaveAsPath(const QString& offered, const std::filesystem::path& workFolder) = 0;
+
+    // Images of the active view.
+    /// The main window's active child window exists and is not minimized.
+    virtual bool ActiveChildShown() const = 0;
+
+    // Long steps of the document.
+    /// The program shows it is busy (the wait cursor) while the returned object lives.
+    [[nodiscard]] virtual CBusy ShowBusy() = 0;
+};
+
+/// The host of `app`'s documents.
+std::unique_ptr<IDocumentHost> MakeDocumentHost(CVADRO_ProjectApp& app);
+
+}  // namespace Orlo::ProjectManager

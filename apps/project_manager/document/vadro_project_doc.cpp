@@ -1,0 +1,414 @@
+#include "apps/project_manager/document/vadro_project_doc.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <system_error>
+
+#include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/app/message_hub.h"
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/doc_progress_p.h"
+#include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/views/mouse_event_notifier.h"
+#include "database/core/interp_database.h"
+#include "database/records/collection.h"
+#include "database/records/gpr_line.h"
+#include "database/records/layer.h"
+#include "dialogs/run/win_launch_manager.h"
+#include "dialogs/win_messenger.h"
+#include "project/project.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::ProjectManager {
+
+namespace {
+
+/// The global defaults new and opened projects take their templates from.
+constexpr const char* kGlobalDefaults = "project_defaults_v3.sqlite";
+constexpr const char* kNotSaved =
+    "The project was not saved.\nThe operation was cancelled by the user or an attachment is currently open.";
+
+/// A file the user may write in place: a regular file with its owner's write bit (root ignores the
+/// access check, so the bit is read too) in a folder that lets its entries be replaced.
+bool IsWritableFile(const QString& path) {
+    if (path.isEmpty()) return false;
+    const fs::path file = path.toStdString();
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (ec || !fs::is_regular_file(status)) return false;
+    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) return false;
+    return ::access(file.c_str(), W_OK) == 0;
+}
+
+/// The windows that show the document and put its questions to the user (see IDocumentHost): asked
+/// each time, as the main window may come and go while the document lives.
+std::unique_ptr<IDocumentHost> Host(CVADRO_ProjectApp& app) {
+    return MakeDocumentHost(app);
+}
+
+}  // namespace
+
+CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
+    : app_(app),
+      launchManager_(std::make_unique<CWinLaunchManager>()),
+      defaultFolder_(cfile::document_save_dir()),
+      lastImportFolder_(cfile::document_save_dir()),
+      mouseDown_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONDOWN")),
+      mouseUp_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONUP")),
+      mouseMove_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM__MOUSE_MOVE")),
+      commandTargets_(MakeDocumentCommandTargets(*this)) {}
+
+CVADRO_ProjectDoc::~CVADRO_ProjectDoc() {
+    CloseMapView();
+    app_.ClosePreviewsOf(*this);
+    // Viewers are asked to quit first; the current folder goes back before the project (and with its
+    // last owner the work folder) goes.
+    launchManager_.reset();
+    workFolderGuard_.reset();
+    Host(app_)->ReleaseDocument(*this);
+}
+
+// ------------------------------------------------------------------------------------------ life cycle
+
+bool CVADRO_ProjectDoc::OnNewDocument() {
+    CProgress progress(app_.Messenger(), "Creating new document.");
+    DeleteContents();
+    SetPathName({});
+    SetModifiedFlag(false);
+    workFolderGuard_.reset();
+    std::shared_ptr<change_directory> guard = HoldCurrentFolder();
+    bool made = CreateNewProject();
+    if (made) {
+        try {
+            EnterWorkFolder();
+            workFolderGuard_ = std::move(guard);
+        } catch (const CError& e) {
+            // Relative names of the project would resolve elsewhere: no project without its work folder.
+            if (auto messenger = app_.Messenger())
+                messenger->ErrorMessage(std::string(e.what()) + ", press Ok to exit");
+            DeleteContents();
+            made = false;
+        }
+    }
+    if (!made) {
+        guard.reset();
+        progress.Stop();
+        Host(app_)->ShowMessage(QString::fromUtf8(AppString(113)), IDocumentHost::EMessageIcon::kCritical);
+        app_.CloseMainWindow();
+        return false;
+    }
+    progress.SetLine(2, "Cleaning up...");
+    Host(app_)->ActivateDocument(this);
+    ShowMapView();
+    return true;
+}
+
+bool CVADRO_ProjectDoc::CreateNewProject() {
+    try {
+        ProjectBuffer& buffer = app_.Buffer();
+        const fs::path name = Project::DetermineFilename("", buffer);
+        project_ = buffer.CreateProject(app_, name.string(), app_.Messenger(),
+                                        CVADRO_ProjectApp::kProgramVersion, false, kGlobalDefaults, nullptr);
+        SetPathName(QString::fromStdString(name.string()));
+        project_->Name(name.string());
+        savedToFile_ = false;
+        return true;
+    } catch (const CError& e) {
+        if (auto messenger = app_.Messenger())
+            messenger->ErrorMessage(std::string(e.what()) + ", press Ok to exit");
+        DeleteContents();
+        return false;
+    }
+}
+
+bool CVADRO_ProjectDoc::OnOpenDocument(const QString& path) {
+    DeleteContents();
+    try {
+        OpenProject(path);
+    } catch (const CError& e) {
+        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
+        return false;
+    }
+    if (!project_) return false;
+    SetModifiedFlag(false);
+    Host(app_)->ActivateDocument(this);
+    ShowMapView();
+    OpenLinePreview();
+    return true;
+}
+
+bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
+    const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
+    CProgress progress(app_.Messenger(), "Opening project");
+    // The old guard gives the folder back first, so the new one returns to where the user was.
+    workFolderGuard_.reset();
+    std::shared_ptr<change_directory> guard = HoldCurrentFolder();
+    try {
+        // The buffer watches the project under this name and the save renames that watch, so it is
+        // given absolute, as the container reports its own path.
+        std::error_code ec;
+        fs::path file = fs::absolute(fs::path(path.toStdString()), ec);
+        if (ec) file = path.toStdString();
+        auto project =
+            app_.Buffer().OpenProject(app_, file.string(), app_.Messenger(),
+                                      CVADRO_ProjectApp::kProgramVersion, false, kGlobalDefaults, nullptr);
+        if (project) {
+            try {
+                project_ = std::move(project);
+                EnterWorkFolder();
+            } catch (...) {
+                DeleteContents();
+                throw;
+            }
+            workFolderGuard_ = std::move(guard);
+            savedToFile_ = true;
+            SetPathName(QString::fromStdString(file.string()));
+            RefreshAllCollections();
+            UpdateAllViews(kHintContents);
+        }
+    } catch (const CError& e) {
+        if (auto messenger = app_.Messenger())
+            messenger->ErrorMessage(std::string(e.what()) + ", press Ok to continue.");
+    }
+    return project_ != nullptr;
+}
+
+bool CVADRO_ProjectDoc::OnSaveDocument(const QString& path) {
+    if (!launchManager_->SaveAll()) return false;
+    CProgress progress(app_.Messenger(), "Saving project...");
+    bool saved = false;
+    try {
+        RefreshCaches();
+        saved = SaveProjectAs(path);
+    } catch (const CError& e) {
+        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
+        saved = false;
+    }
+    if (saved) {
+        RefreshAllCollections();
+        SetModifiedFlag(false);
+        progress.Stop();
+    } else {
+        progress.Stop();
+        Host(app_)->ShowMessage(QString::fromUtf8(kNotSaved), IDocumentHost::EMessageIcon::kNone);
+    }
+    return saved;
+}
+
+bool CVADRO_ProjectDoc::SaveProjectAs(const QString& path) {
+    Project& project = ProjectPtr();
+    ProjectBuffer& buffer = app_.Buffer();
+    const std::string current = project.ProjectPath().string();
+    const std::string target = path.toStdString();
+    const bool renamed = target != current;
+    bool result = false;
+    auto save = [&project] {
+        try {
+            return project.Save();
+        } catch (const CError&) {
+            return false;
+        }
+    };
+    if (renamed) {
+        // The watch moves with the file, so the project stays known under its new name.
+        if (buffer.RenameObject(app_, target, current.c_str(), nullptr, nullptr) &&
+            project.ProjectName(target)) {
+            savedToFile_ = true;
+            result = save();
+        }
+    } else {
+        result = save();
+    }
+    if (!result) {
+        if (renamed) {
+            buffer.RenameObject(app_, current, target.c_str(), nullptr, nullptr);
+            project.ProjectName(current);
+        }
+        savedToFile_ = false;
+    }
+    return result;
+}
+
+bool CVADRO_ProjectDoc::DoFileSave() {
+    // Only a file this document was opened from or saved to is written in place: a new project's
+    // name may match somebody else's file.
+    if (savedToFile_ && IsWritableFile(PathName())) return DoSave(PathName());
+    return DoSaveAs();
+}
+
+bool CVADRO_ProjectDoc::DoSaveAs() {
+    if (!project_) return false;
+    const QString name = QString::fromStdString(project_->Name());
+    const QString path =
+        Host(app_)->AskSaveAsPath(name.isEmpty() ? QString() : name + ".qrb", project_->WorkDir());
+    return !path.isEmpty() && DoSave(path);
+}
+
+bool CVADRO_ProjectDoc::DoSave(const QString& path) {
+    if (path.isEmpty()) return DoSaveAs();
+    if (!OnSaveDocument(path)) return false;
+    SetPathName(path);
+    return true;
+}
+
+bool CVADRO_ProjectDoc::SaveModified() {
+    if (!IsModified()) return true;
+    const QString name = Title().isEmpty() ? QStringLiteral("Untitled") : Title();
+    const IDocumentHost::ESaveAnswer answer = Host(app_)->AskSaveChanges(name);
+    if (answer == IDocumentHost::ESaveAnswer::kSave) return DoFileSave();
+    return answer == IDocumentHost::ESaveAnswer::kDiscard;
+}
+
+bool CVADRO_ProjectDoc::OnCloseDocument() {
+    if (!launchManager_->CloseAll()) return false;
+    // Every window of the project goes before its database: the previews hold its records.
+    CloseMapView();
+    app_.ClosePreviewsOf(*this);
+    workFolderGuard_.reset();
+    Host(app_)->ReleaseDocument(*this);
+    try {
+        DeleteContents();
+    } catch (const CError& e) {
+        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
+    }
+    RefreshTree(0);
+    RefreshPanes(true);
+    return true;
+}
+
+std::shared_ptr<change_directory> CVADRO_ProjectDoc::HoldCurrentFolder() {
+    // Taken before the project is made or opened: the container moves into its work folder on its own,
+    // and the folder to return to is the one the user was in, whoever else still holds the project.
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    return ec ? nullptr : std::make_shared<change_directory>(here);
+}
+
+void CVADRO_ProjectDoc::EnterWorkFolder() {
+    std::error_code ec;
+    fs::current_path(ProjectPtr().WorkDir(), ec);
+    if (ec)
+        throw CError(-1600, "Could not enter the project's work folder: " + ec.message(), 5,
+                     "VADRO_ProjectDoc");
+}
+
+CChildFrame* CVADRO_ProjectDoc::ShowMapView() {
+    return Host(app_)->ShowMapView(*this);
+}
+
+void CVADRO_ProjectDoc::CloseMapView() {
+    Host(app_)->CloseMapView(*this);
+}
+
+void CVADRO_ProjectDoc::DeleteContents() {
+    // What the selection holds belongs to this project: kept, it would keep the project (and its work
+    // folder) alive after the buffer let it go.
+    currentCollection_.reset();
+    currentLine_.reset();
+    currentIsGrid_ = false;
+    shownProject_.reset();
+    shownCollection_.reset();
+    shownLine_.reset();
+    if (SelectedLines) SelectedLines->clear();
+    // The panes show what they read of the project: emptied while it is still there.
+    Host(app_)->ClearPanes();
+    if (project_) {
+        std::shared_ptr<Project> project = std::move(project_);
+        app_.Buffer().DeleteProject(app_, project);
+    }
+}
+
+// ------------------------------------------------------------------------------ what the others use
+
+Project& CVADRO_ProjectDoc::ProjectPtr() const {
+    if (!project_) throw CError(-1600, "No project set in this document", 5, "VADRO_ProjectDoc");
+    return *project_;
+}
+
+void CVADRO_ProjectDoc::RefreshTree(int collection) {
+    emit app_.Hub().refreshTree(collection);
+}
+
+void CVADRO_ProjectDoc::RefreshAllCollections() {
+    if (!project_) return;
+    for (auto it = project_->collection_begin(); it != project_->collection_end(); ++it)
+        RefreshTree(it->first);
+}
+
+void CVADRO_ProjectDoc::RefreshCaches() {
+    Project& project = ProjectPtr();
+    project.FillCollectionCache();
+    if (project.DB()) project.DB()->LoadGlobalData();
+}
+
+void CVADRO_ProjectDoc::RefreshPanes(bool flag) {
+    Host(app_)->RefreshPanes(flag);
+}
+
+void CVADRO_ProjectDoc::NotifyAppLaunched() {
+    emit app_.Hub().appLaunched();
+}
+
+ILaunchManager& CVADRO_ProjectDoc::LaunchManager() const {
+    return *launchManager_;
+}
+
+// ----------------------------------------------------------------------------------------- commands
+
+bool CVADRO_ProjectDoc::OnCommand(int id) {
+    try {
+        for (const auto& target : commandTargets_)
+            if (target->OnCommand(id)) return true;
+        return false;
+    } catch (const CError& e) {
+        // A command's failure is the user's to see; it must not unwind through the event loop.
+        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
+        return true;
+    }
+}
+
+bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
+    for (const auto& target : commandTargets_) {
+        if (!target->OnUpdateCommand(id, state)) continue;
+        state.enabled = state.enabled && RunsCommand(id);
+        return true;
+    }
+    return false;
+}
+
+bool CVADRO_ProjectDoc::RunsCommand(int id) {
+    return DocumentRunsCommand(id);
+}
+
+void CVADRO_ProjectDoc::ToggleLayers(bool& which, std::initializer_list<int> kinds) {
+    // Inverted first: the value written is the one the check mark then shows, so the first click hides.
+    which = !which;
+    if (project_ && project_->Layers()) {
+        for (const DB::LayerPtr& layer : *project_->Layers()) {
+            if (!layer || std::find(kinds.begin(), kinds.end(), layer->ContentType()) == kinds.end())
+                continue;
+            layer->LayerStyle().hidden = !which;
+            layer->Write();
+        }
+    }
+    UpdateAllViews(kHintRedraw);
+}
+
+void CVADRO_ProjectDoc::OnRefresh() {
+    RefreshCaches();
+    const int collectionId = currentCollection_ ? currentCollection_->Id() : 0;
+    const int lineId = currentLine_ ? currentLine_->Id() : 0;
+    RefreshTree(collectionId);
+    SelectCollectionOrLine(collectionId, lineId);
+    UpdateAllViews(kHintRedraw);
+}
+
+}  // namespace Orlo::ProjectManager

@@ -1,1 +1,0 @@
-#include "apps/project_manager/message_hub.h"
