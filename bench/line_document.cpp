@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/linefiles/raw_gpr_line.h"
-#include "apps/line_viewer/vadro_view_doc.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"

@@ -18,10 +18,10 @@
 #include <memory>
 #include <vector>
 
+#include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/frame/line_view_stub.h"
 #include "apps/line_viewer/frame/main_frame.h"
-#include "apps/line_viewer/vadro_view_app.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 

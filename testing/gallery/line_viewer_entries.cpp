@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "apps/line_viewer/app/vadro_view_app.h"
+#include "apps/line_viewer/app/version_block.h"
 #include "apps/line_viewer/frame/main_frame.h"
-#include "apps/line_viewer/vadro_view_app.h"
-#include "apps/line_viewer/version_block.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "testing/gallery/gallery.h"
 #include "testing/synthetic_line.h"

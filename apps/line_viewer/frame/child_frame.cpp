@@ -4,10 +4,10 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/line_view_stub.h"
 #include "apps/line_viewer/frame/scroll_info.h"
 #include "apps/line_viewer/frame/window_position.h"
-#include "apps/line_viewer/vadro_view_doc.h"
 #include "apps/viewer_common/ini_access.h"
 
 namespace Trevan {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <system_error>
 
+#include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/core/interp_command_line_info.h"
 #include "apps/line_viewer/core/prj_list.h"
 #include "apps/line_viewer/dialogs/about_dlg.h"
@@ -30,7 +31,6 @@
 #include "apps/line_viewer/frame/line_view_stub.h"
 #include "apps/line_viewer/frame/mod_tool_bar.h"
 #include "apps/line_viewer/frame/window_position.h"
-#include "apps/line_viewer/vadro_view_app.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "container/qrb.h"
 #include "dialogs/modal_run.h"

@@ -19,9 +19,9 @@
 #include <memory>
 #include <optional>
 
+#include "apps/line_viewer/app/vadro_view_app.h"
+#include "apps/line_viewer/app/version_block.h"
 #include "apps/line_viewer/frame/main_frame.h"
-#include "apps/line_viewer/vadro_view_app.h"
-#include "apps/line_viewer/version_block.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/orlo_error.h"

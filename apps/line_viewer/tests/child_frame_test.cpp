@@ -15,10 +15,10 @@
 #include <sstream>
 #include <string>
 
+#include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/frame/line_view_stub.h"
 #include "apps/line_viewer/frame/my_edit.h"
 #include "apps/line_viewer/frame/scroll_info.h"
-#include "apps/line_viewer/vadro_view_app.h"
 #include "testing/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/core/prj_list.h"
 #include "apps/line_viewer/dialogs/dlg_recover.h"
 #include "apps/line_viewer/dialogs/hd_file_list.h"
 #include "apps/line_viewer/frame/mod_tool_bar.h"
-#include "apps/line_viewer/vadro_view_app.h"
 #include "container/qrb.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"

@@ -1,4 +1,4 @@
-#include "apps/line_viewer/vadro_view_doc.h"
+#include "apps/line_viewer/document/vadro_view_doc.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "apps/line_viewer/vadro_view_app.h"
+#include "apps/line_viewer/app/vadro_view_app.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "apps/line_viewer/app_services.h"
+#include "apps/line_viewer/app/app_services.h"
 #include "apps/line_viewer/core/interp_command_line_info.h"
 #include "apps/line_viewer/core/project_line_model.h"
-#include "apps/line_viewer/vadro_view_doc.h"
+#include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/viewer_common/ini_access.h"
 #include "apps/viewer_common/prg_font.h"
 #include "utils/core/orlo_enum.h"
