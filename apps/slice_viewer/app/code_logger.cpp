@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "apps/slice_viewer/app/app_clock.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "apps/viewer_common/ini_access.h"
 #include "utils/files/atomic_file.h"
@@ -134,8 +135,14 @@ bool CCodeLogger::WriteLogFile() {
     std::snprintf(coverage, sizeof coverage, "Code Coverage, %.4g%%, %zu out of %d",
                   static_cast<double>(covered) / kTracedLocations * 100.0, covered, kTracedLocations);
     add(coverage);
-    add("AppClock");
-    add("AppStats");
+    std::string stats;
+    if (clock_ != nullptr && clock_->GetStatsText(stats)) {
+        add("AppClock, " + std::to_string(clock_->GetTotalSeconds(true)));
+        add("AppStats, " + stats);
+    } else {
+        add("AppClock");
+        add("AppStats");
+    }
     add("");
     add(kHeader);
     for (const auto& [key, line] : functions_) add(line);
