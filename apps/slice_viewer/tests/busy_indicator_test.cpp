@@ -1,0 +1,80 @@
+// The busy window: nested begins and ends, ending all levels, an end with nothing begun, the wait cursor
+// put back, and a cancel that is noted while the window stays.
+#include "apps/slice_viewer/frame/busy_indicator.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "apps/slice_viewer/app/code_logger.h"
+#include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
+
+namespace Orlo::Kordel::Testing {
+namespace {
+
+class BusyIndicatorTest : public Orlo::Testing::ApplicationTest {};
+
+TEST_F(BusyIndicatorTest, NestedLevelsKeepTheWindowUntilTheOutermostEnd) {
+    CBusyIndicator busy;
+    busy.End(1);  // nothing begun: returns at once and changes nothing
+    EXPECT_EQ(busy.Count(), 0);
+    EXPECT_EQ(busy.Window(), nullptr);
+
+    busy.Begin();
+    ASSERT_NE(busy.Window(), nullptr);
+    EXPECT_TRUE(busy.Window()->isVisible());
+    EXPECT_EQ(busy.Window()->windowTitle(), "Processing");
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    CBusyDlg* first = busy.Window();
+    busy.Begin();
+    EXPECT_EQ(busy.Window(), first) << "a nested begin keeps the one window";
+    busy.End(1);
+    EXPECT_EQ(busy.Count(), 1);
+    ASSERT_NE(busy.Window(), nullptr);
+    EXPECT_TRUE(busy.Window()->isVisible());
+    busy.End(1);
+    EXPECT_EQ(busy.Count(), 0);
+    EXPECT_EQ(busy.Window(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    busy.End(5);
+    EXPECT_EQ(busy.Count(), 0);
+}
+
+TEST_F(BusyIndicatorTest, EndingAllLevelsClosesAtOnce) {
+    struct Case {
+        int begins;
+        int levels;
+    };
+    for (const Case c : {Case{2, -1}, Case{3, -7}, Case{2, 5}}) {
+        SCOPED_TRACE(testing::Message() << c.begins << " begins, end " << c.levels);
+        CBusyIndicator busy;
+        for (int i = 0; i < c.begins; ++i) busy.Begin();
+        busy.End(c.levels);
+        EXPECT_EQ(busy.Count(), 0);
+        EXPECT_EQ(busy.Window(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(BusyIndicatorTest, CancelIsNotedAndLoggedWhileTheWindowStays) {
+    Orlo::Testing::ScratchDir dir("kordel-busy");
+    CCodeLogger logger(nullptr, dir / "run.log", nullptr);
+    CBusyIndicator busy(&logger);
+    busy.Begin();
+    CBusyDlg* window = busy.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->CheckCancel());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window, &escape);
+    EXPECT_TRUE(window->close() == false) << "closing only notes the cancel";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->CheckCancel());
+    EXPECT_EQ(logger.GetCoveredFunctionCount(), 1u);
+    busy.End();
+    EXPECT_EQ(busy.Window(), nullptr);
+}
+
+}  // namespace
+}  // namespace Orlo::Kordel::Testing
