@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the line preview's colour maps (COLMAP/*.cmp) from published colour scales: the piecewise-linear
-segment tables of matplotlib's "bone", "gray", "bwr" and "seismic" maps (matplotlib's _cm.py, BSD-style
+segment tables of matplotlib's "bone", "gray", "bwr", "seismic" and "jet" maps (matplotlib's _cm.py, BSD-style
 licence). Each file is a description line followed by 256 lines "red, green, blue" on 0..1, darkest or
 most negative first. Standard library only; run it from this folder to make the files again."""
 
@@ -37,6 +37,15 @@ SCALES = {
             "red": [(0.0, 0.0, 0.0), (0.25, 0.0, 0.0), (0.5, 1.0, 1.0), (0.75, 1.0, 1.0), (1.0, 0.5, 0.5)],
             "green": [(0.0, 0.0, 0.0), (0.25, 0.0, 0.0), (0.5, 1.0, 1.0), (0.75, 0.0, 0.0), (1.0, 0.0, 0.0)],
             "blue": [(0.0, 0.3, 0.3), (0.25, 1.0, 1.0), (0.5, 1.0, 1.0), (0.75, 0.0, 0.0), (1.0, 0.0, 0.0)],
+        },
+    ),
+    "jet": (
+        "Jet: dark blue, blue, cyan, green, yellow, red, dark red",
+        {
+            "red": [(0.0, 0.0, 0.0), (0.35, 0.0, 0.0), (0.66, 1.0, 1.0), (0.89, 1.0, 1.0), (1.0, 0.5, 0.5)],
+            "green": [(0.0, 0.0, 0.0), (0.125, 0.0, 0.0), (0.375, 1.0, 1.0), (0.64, 1.0, 1.0), (0.91, 0.0, 0.0),
+                      (1.0, 0.0, 0.0)],
+            "blue": [(0.0, 0.5, 0.5), (0.11, 1.0, 1.0), (0.34, 1.0, 1.0), (0.65, 0.0, 0.0), (1.0, 0.0, 0.0)],
         },
     ),
 }

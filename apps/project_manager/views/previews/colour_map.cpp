@@ -1,13 +1,10 @@
 #include "apps/project_manager/views/previews/colour_map.h"
 
 #include <QString>
-#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <new>
-#include <string_view>
 
-#include "utils/core/number_text.h"
+#include "apps/viewer_common/colour_map_file.h"
 #include "utils/files/orlo_log.h"
 
 namespace Orlo::ProjectManager {
@@ -22,13 +19,6 @@ std::string Format(const char* pattern, const std::string& path, int cause = 0) 
     return QString::asprintf(pattern, path.c_str(), static_cast<unsigned>(cause)).toStdString();
 }
 
-/// A line read in text mode: a carriage return before its end is dropped.
-bool ReadLine(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
-
 }  // namespace
 
 int CColourMap::Fail(int result, std::string message) {
@@ -41,20 +31,19 @@ int CColourMap::Fail(int result, std::string message) {
 int CColourMap::LoadColourMap(const std::string& path) {
     const std::size_t slash = path.find_last_of("\\/");
     name_ = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::ifstream in(path);
-    if (!in)
+    SColourMapText text;
+    int cause = 0;
+    const int read = ReadColourMapText(path, text, &cause);
+    if (read == -201)
         return Fail(-201,
                     Format("An error occurred opening colour map file: \n%s\nError = %u\nOperation aborted.",
-                           path, errno));
-    std::string description;
-    ReadLine(in, description);
-    std::vector<std::string> lines;
-    for (std::string line; ReadLine(in, line);) lines.push_back(line);
-    if (in.bad())
+                           path, cause));
+    if (read != 0)
         return Fail(-202,
                     Format("An error occurred reading colour map file:\n%s\nError = %u\nOperation aborted.",
-                           path, errno) +
+                           path, cause) +
                         kFormatHint);
+    const std::vector<std::string>& lines = text.lines;
     if (lines.empty())
         return Fail(-203, Format("An error occurred reading colour map file:\n%s\nError = No RGB triplets "
                                  "found.\nOperation aborted.",
@@ -67,7 +56,7 @@ int CColourMap::LoadColourMap(const std::string& path) {
                    "aborted.",
                    path) +
                 "\nIt is recommended you save your work under a new filename and restart application.");
-    description_ = description;
+    description_ = text.description;
     for (std::size_t i = 0; i < lines.size(); ++i) table_[i] = ParseColourLine(lines[i]);
     CalcParam();
     message_.clear();
@@ -109,17 +98,8 @@ void CColourMap::CalcParam() {
 }
 
 SColour CColourMap::ParseColourLine(const std::string& line) {
-    const std::string_view text = line;
-    const std::size_t firstComma = text.find(',');
-    const std::string_view greenText =
-        firstComma == std::string_view::npos ? text : text.substr(firstComma + 1);
-    const std::size_t secondComma =
-        firstComma == std::string_view::npos ? std::string_view::npos : greenText.find(',');
-    const std::string_view blueText =
-        secondComma == std::string_view::npos ? greenText : greenText.substr(secondComma + 1);
-    return {static_cast<float>(NumberText::ToDouble(text)),
-            static_cast<float>(NumberText::ToDouble(greenText)),
-            static_cast<float>(NumberText::ToDouble(blueText)), 1.0f};
+    const SColourValues v = Orlo::ParseColourLine(line);
+    return {static_cast<float>(v.red), static_cast<float>(v.green), static_cast<float>(v.blue), 1.0f};
 }
 
 }  // namespace Orlo::ProjectManager
