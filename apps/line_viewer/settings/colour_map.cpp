@@ -1,0 +1,227 @@
+// Loading of a colour-map file into the line view's colour table, and the mapping of sample values onto
+// that table.
+
+#include "apps/line_viewer/settings/colour_map.h"
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "apps/viewer_common/colour_map_file.h"
+#include "apps/viewer_common/orlo_bitmap.h"
+
+namespace Trevan {
+
+namespace {
+
+// The sentence is the one users of these files have always been shown, spelling included.
+constexpr const char* kFormatHint =
+    "\n\nThe colour map file must have a description line followed by lines with red, gree, and blue values "
+    "seperatred by commas, where values are on range 0 to 1 inclusive.";
+
+std::string Format(const char* pattern, const std::string& path, int cause = 0) {
+    return QString::asprintf(pattern, path.c_str(), static_cast<unsigned>(cause)).toStdString();
+}
+
+uint32_t Red(uint32_t c) {
+    return c & 0xFFu;
+}
+uint32_t Green(uint32_t c) {
+    return (c >> 8) & 0xFFu;
+}
+uint32_t Blue(uint32_t c) {
+    return (c >> 16) & 0xFFu;
+}
+uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r | (g << 8) | (b << 16);
+}
+
+/// floor(x + 0.5) on 0..255; NaN gives 0.
+uint32_t Clamp255(double x) {
+    const double v = std::floor(x + 0.5);
+    if (!(v > 0)) return 0;
+    return v >= 255 ? 255u : static_cast<uint32_t>(v);
+}
+
+/// A whole-number result of the range arithmetic, kept inside int.
+int ToInt(double x) {
+    if (!(x > -2147483648.0)) return -2147483647 - 1;
+    if (x >= 2147483647.0) return 2147483647;
+    return static_cast<int>(x);
+}
+
+}  // namespace
+
+uint32_t CColourMap::Channel(double value) {
+    return Clamp255(value * 255);
+}
+
+int CColourMap::LoadColourMap(const std::string& path, int entries, std::string* errorText,
+                              const BoxShower& boxes) {
+    path_ = path;
+    const auto fail = [&](int code, const std::string& message) {
+        if (errorText) *errorText += message;
+        if (boxes) boxes(SBox{message, "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
+        path_.clear();
+        return code;
+    };
+
+    Orlo::SColourMapText text;
+    int cause = 0;
+    const int read = Orlo::ReadColourMapText(path, text, &cause);
+    if (read == -201)
+        return fail(-201,
+                    Format("An error occurred opening colour map file: \n%s\nError = %u\nOperation aborted.",
+                           path, cause));
+    if (read != 0)
+        return fail(-202,
+                    Format("An error occurred reading colour map file:\n%s\nError = %u\nOperation aborted.",
+                           path, cause) +
+                        kFormatHint);
+    description_ = text.description;
+    if (text.lines.empty())
+        return fail(-203, Format("An error occurred reading colour map file:\n%s\nError = No RGB triplets "
+                                 "found.\nOperation aborted.",
+                                 path) +
+                              kFormatHint);
+
+    const int wanted = entries == 0 ? kDefaultEntries : entries;
+    const auto n = static_cast<long long>(text.lines.size());
+    // A single colour line makes a single entry whatever the spacing.
+    const long long spacing = n >= wanted || n == 1 ? 1 : (wanted - 1 + (n - 2)) / (n - 1);
+    const long long count = (n - 1) * spacing + 1;
+    if (count > 2147483647 || AllocateColourMap(static_cast<int>(count)) != 0)
+        return fail(-9999,
+                    Format("A memory allocation error occured while loading colour map file:\n%s\nOperation "
+                           "aborted.",
+                           path) +
+                        "\nIt is recommended you save your work under a new filename and restart "
+                        "application.");
+    for (long long i = 0; i < n; ++i) {
+        const Orlo::SColourValues v = Orlo::ParseColourLine(text.lines[static_cast<std::size_t>(i)]);
+        const auto at = static_cast<int>(i * spacing);
+        table_[static_cast<std::size_t>(at)] = Rgb(Channel(v.red), Channel(v.green), Channel(v.blue));
+        if (i > 0 && spacing > 1) InterpolateCol(static_cast<int>((i - 1) * spacing), at);
+    }
+    CalcParam();
+    return 0;
+}
+
+void CColourMap::Flush() {
+    table_.clear();
+    table_.shrink_to_fit();
+    zeroIndex_ = -1;
+}
+
+int CColourMap::AllocateColourMap(int count) {
+    if (count < 1) return -1;
+    Flush();
+    try {
+        table_.assign(static_cast<std::size_t>(count), 0u);
+    } catch (const std::bad_alloc&) {
+        return -9999;
+    }
+    CalcParam();
+    return 0;
+}
+
+void CColourMap::InterpolateCol(int from, int to) {
+    const int k = to - from;
+    const uint32_t a = table_[static_cast<std::size_t>(from)];
+    const uint32_t b = table_[static_cast<std::size_t>(to)];
+    const auto blend = [k](uint32_t ca, uint32_t cb, int j) {
+        return Clamp255(static_cast<double>(ca) +
+                        (static_cast<double>(j) / k) * (static_cast<double>(cb) - static_cast<double>(ca)));
+    };
+    for (int j = 1; j < k; ++j)
+        table_[static_cast<std::size_t>(from + j)] =
+            Rgb(blend(Red(a), Red(b), j), blend(Green(a), Green(b), j), blend(Blue(a), Blue(b), j));
+}
+
+void CColourMap::SetDataValueRange(int minimum, int maximum) {
+    minimum_ = minimum;
+    maximum_ = maximum;
+    CalcParam();
+}
+
+void CColourMap::AdjustPercentages(int* sensitivity, int* contrast, bool relative) {
+    const auto adjust = [relative](int* given, int& stored) {
+        if (!given) return;
+        const long long value = relative ? static_cast<long long>(stored) + *given : *given;
+        stored = static_cast<int>(std::clamp(value, 0LL, 100LL));
+        *given = stored;
+    };
+    adjust(sensitivity, sensitivity_);
+    adjust(contrast, contrast_);
+    CalcParam();
+}
+
+void CColourMap::CalcParam() {
+    if (table_.size() < 2) {
+        zeroIndex_ = -1;
+        return;
+    }
+    const auto count = static_cast<double>(table_.size());
+    const double min = minimum_, max = maximum_;
+    const double q = (100 - sensitivity_) / 100.0;
+    const double s = contrast_ / 100.0;
+    // A reversed or empty range has no zero to place: its ramps degenerate to the end entries.
+    const double span = max - min + 1;
+    const double k = span > 0 ? -min * count / span : 0;
+    zeroIndex_ = std::clamp(ToInt(std::floor(k)), 0, LastIndex());
+    if (minimum_ < 0) {
+        lowEnd_ = ToInt(std::floor(q * min + 0.5));
+        lowStart_ = ToInt(std::floor(min + 0.5 - (min - lowEnd_) * s));
+    } else {
+        lowEnd_ = 0;
+        lowStart_ = minimum_;
+    }
+    if (maximum_ > 0) {
+        highStart_ = ToInt(std::floor(q * max + 0.5));
+        highEnd_ = ToInt(std::floor(max + 0.5 - (max - highStart_) * s));
+    } else {
+        highStart_ = 0;
+        highEnd_ = maximum_;
+    }
+    const double lowWidth = static_cast<double>(lowEnd_) - lowStart_;
+    const double highWidth = static_cast<double>(highEnd_) - highStart_ + 1;
+    lowSlope_ = lowWidth != 0 ? k / lowWidth : 0;
+    highSlope_ = highWidth != 0 ? (count - k) / highWidth : 0;
+}
+
+int CColourMap::MapIndex(int value) const {
+    if (table_.empty()) return -1;
+    if (zeroIndex_ < 0) return 0;  // one entry: it is the whole map
+    const int last = LastIndex();
+    int index = zeroIndex_;
+    if (value > highStart_) {
+        index = value < highEnd_
+                    ? last - ToInt(std::trunc((static_cast<double>(highEnd_) - value) * highSlope_))
+                    : last;
+    } else if (value < lowEnd_) {
+        index =
+            value > lowStart_ ? ToInt(std::trunc((static_cast<double>(value) - lowStart_) * lowSlope_)) : 0;
+    }
+    return std::clamp(index, 0, last);
+}
+
+uint32_t CColourMap::MapColour(int value) const {
+    const int index = MapIndex(value);
+    return index < 0 ? 0u : table_[static_cast<std::size_t>(index)];
+}
+
+void CColourMap::DrawColourBar(Orlo::ORLOCBitmap* bitmap) const {
+    const QImage* image = bitmap ? bitmap->GetBitmap() : nullptr;
+    if (!image) return;
+    const int w = image->width(), h = image->height();
+    if (w < 2 || h < 1) return;
+    const double step = (static_cast<double>(maximum_) - minimum_) / (w - 1);
+    std::vector<uint32_t> column(static_cast<std::size_t>(h));
+    for (int x = 0; x < w; ++x) {
+        std::fill(column.begin(), column.end(), MapColour(ToInt(std::floor(minimum_ + 0.5 + x * step))));
+        bitmap->SetColumn(x, column.data(), h);
+    }
+}
+
+}  // namespace Trevan

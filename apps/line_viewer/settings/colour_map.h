@@ -1,0 +1,82 @@
+#pragma once
+// The line view's colour map: a ".cmp" file expanded into a table of colours, and the mapping of 16-bit
+// sample values onto it with two percentages, sensitivity (the band around zero drawn in the centre colour
+// narrows as it grows) and contrast (the ramps steepen as it grows), over a bipolar or a unipolar range.
+// Colours are red + green x 256 + blue x 65536.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apps/line_viewer/core/box_request.h"
+
+namespace Orlo {
+class ORLOCBitmap;
+}
+
+namespace Trevan {
+
+class CColourMap {
+public:
+    /// Entries the table gets from a file of fewer colour lines.
+    static constexpr int kDefaultEntries = 64;
+
+    CColourMap() = default;
+
+    /// Loads the file at `path` into a table of at least `entries` (0: 64) entries: the file's colours
+    /// spread evenly, the entries between them blended. 0, or -201 (cannot open), -202 (read error),
+    /// -203 (no colour line), -9999 (no memory). A failure appends its text to `errorText` when given,
+    /// shows it through `boxes` when given, and empties the name.
+    int LoadColourMap(const std::string& path, int entries = 0, std::string* errorText = nullptr,
+                      const BoxShower& boxes = {});
+    void Flush();
+
+    /// The data range mapped onto the table, and the percentages; each recomputes the mapping.
+    void SetDataValueRange(int minimum, int maximum);
+    /// Each given value becomes the new percentage (or is added to it when `relative`), clamped to
+    /// 0..100, and the stored value is written back.
+    void AdjustPercentages(int* sensitivity, int* contrast, bool relative);
+
+    /// The file last loaded; empty after a failure.
+    const std::string& GetMapName() const { return path_; }
+    const std::string& Description() const { return description_; }
+    int LastIndex() const { return static_cast<int>(table_.size()) - 1; }
+    const std::vector<uint32_t>& Table() const { return table_; }
+    /// The entry of data value 0, -1 when no mapping is computed (no table, or a single entry).
+    int ZeroIndex() const { return zeroIndex_; }
+    int Sensitivity() const { return sensitivity_; }
+    int Contrast() const { return contrast_; }
+
+    /// The table entry of a value; -1 without a table. A one-entry table maps everything to it.
+    int MapIndex(int value) const;
+    /// The colour of a value; black without a table.
+    uint32_t MapColour(int value) const;
+    /// Fills the bitmap's columns with the colours of the range, minimum at the left; a bitmap narrower
+    /// than two pixels, or none, is left alone.
+    void DrawColourBar(Orlo::ORLOCBitmap* bitmap) const;
+
+    /// One channel of a colour line's value: floor(v x 255 + 0.5) on 0..255.
+    static uint32_t Channel(double value);
+
+private:
+    int AllocateColourMap(int count);
+    void InterpolateCol(int from, int to);
+    void CalcParam();
+
+    int maximum_ = 2147483647;
+    int minimum_ = -2147483647;
+    int sensitivity_ = 100;
+    int contrast_ = 0;
+    std::vector<uint32_t> table_;
+    int zeroIndex_ = -1;
+    int lowStart_ = 0;
+    int lowEnd_ = 0;
+    int highStart_ = 0;
+    int highEnd_ = 0;
+    double lowSlope_ = 0;
+    double highSlope_ = 0;
+    std::string path_;
+    std::string description_;
+};
+
+}  // namespace Trevan

@@ -1,0 +1,220 @@
+// The line view's colour map: table sizes and blends from files of a few colour lines, the values of a
+// colour line, the failures, the mapping of sample values for the percentages and ranges, and the maps
+// of a single entry or none.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apps/line_viewer/settings/colour_map.h"
+#include "apps/viewer_common/orlo_bitmap.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orlo::ORLOCBitmap;
+using Trevan::CColourMap;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+class TrevanColourMapTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& text) {
+        const fs::path path = dir_.path() / ("map" + std::to_string(++files_) + ".cmp");
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+    /// A file of `n` colour lines shading from black to white.
+    std::string Ramp(int n) {
+        std::string text = "ramp\n";
+        for (int i = 0; i < n; ++i) {
+            const double v = n == 1 ? 0.5 : static_cast<double>(i) / (n - 1);
+            text += std::to_string(v) + ", " + std::to_string(v) + ", " + std::to_string(v) + "\r\n";
+        }
+        return Write(text);
+    }
+
+    Orlo::Testing::ScratchDir dir_{"trevan-colour-map"};
+    int files_ = 0;
+};
+
+TEST_F(TrevanColourMapTest, FewColourLinesSpreadOverTheWantedEntries) {
+    struct SCase {
+        int lines;
+        int entries;
+        int spacing;
+    };
+    for (const SCase c :
+         {SCase{2, 64, 63}, SCase{10, 64, 7}, SCase{11, 71, 7}, SCase{64, 64, 1}, SCase{300, 300, 1}}) {
+        CColourMap map;
+        ASSERT_EQ(map.LoadColourMap(Ramp(c.lines)), 0) << c.lines;
+        ASSERT_EQ(map.LastIndex() + 1, c.entries) << c.lines;
+        EXPECT_EQ(map.Description(), "ramp");
+        const auto& table = map.Table();
+        // Each file colour at its spacing, the entries between blended linearly, channel by channel.
+        for (int i = 0; i < c.entries; ++i) {
+            const int file = i / c.spacing, j = i % c.spacing;
+            const double from = CColourMap::Channel(static_cast<double>(file) / (c.lines - 1));
+            const double to =
+                j == 0 ? from : CColourMap::Channel(static_cast<double>(file + 1) / (c.lines - 1));
+            const auto grey = static_cast<uint32_t>(
+                std::floor(from + static_cast<double>(j) / c.spacing * (to - from) + 0.5));
+            ASSERT_EQ(table[static_cast<std::size_t>(i)], grey | grey << 8 | grey << 16)
+                << c.lines << " entry " << i;
+        }
+        EXPECT_EQ(table.back(), kWhite);
+    }
+    // Another wanted size.
+    CColourMap map;
+    ASSERT_EQ(map.LoadColourMap(Ramp(3), 8), 0);
+    EXPECT_EQ(map.LastIndex() + 1, 9);  // spacing ceil(7 / 2) = 4
+}
+
+TEST_F(TrevanColourMapTest, ColourLinesReadLikeNumbersOnZeroToOne) {
+    CColourMap map;
+    ASSERT_EQ(map.LoadColourMap(Write("d\n0.5\n1.5, -0.2, 0.25\n\n0.1x,  0.2 junk ,0.3\n1e0,0\n"), 5), 0);
+    const std::vector<uint32_t> expected{128 | 128 << 8 | 128 << 16, 255 | 0 << 8 | 64 << 16, 0,
+                                         26 | 51 << 8 | 77 << 16, 255};
+    EXPECT_EQ(map.Table(), expected);
+}
+
+TEST_F(TrevanColourMapTest, FailuresReportTheirTextAndEmptyTheName) {
+    struct SCase {
+        std::string path;
+        int code;
+        std::vector<std::string> texts;
+    };
+    const std::vector<SCase> cases{{Write("only a description\n"),
+                                    -203,
+                                    {"No RGB triplets found", "red, gree, and blue", "seperatred by commas"}},
+                                   {Write(""), -203, {"No RGB triplets found"}},
+                                   {(dir_.path() / "none.cmp").string(),
+                                    -201,
+                                    {"An error occurred opening colour map file: \n", "none.cmp"}}};
+    for (const SCase& c : cases) {
+        CColourMap map;
+        const std::string good = Ramp(2);
+        ASSERT_EQ(map.LoadColourMap(good), 0);
+        EXPECT_EQ(map.GetMapName(), good);
+        std::string errors = "before:";
+        std::vector<Trevan::SBox> boxes;
+        EXPECT_EQ(map.LoadColourMap(c.path, 0, &errors,
+                                    [&](const Trevan::SBox& b) {
+                                        boxes.push_back(b);
+                                        return Trevan::kBoxOk;
+                                    }),
+                  c.code);
+        EXPECT_TRUE(map.GetMapName().empty());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, "Error");
+        EXPECT_EQ(boxes[0].icon, Trevan::EBoxIcon::Information);
+        EXPECT_EQ(errors, "before:" + boxes[0].text);
+        for (const std::string& t : c.texts) EXPECT_NE(boxes[0].text.find(t), std::string::npos) << t;
+    }
+}
+
+TEST_F(TrevanColourMapTest, ValuesMapThroughThePercentagesAndTheRange) {
+    CColourMap map;
+    ASSERT_EQ(map.LoadColourMap(Ramp(64)), 0);
+    map.SetDataValueRange(-32768, 32767);
+    struct SCase {
+        int sensitivity;
+        int contrast;
+        int value;
+        int index;
+    };
+    // Sensitivity 100, contrast 0: the ramps span the range, 0 is the middle entry 32.
+    // Sensitivity 50: -16384..16384 is the centre band.
+    // Contrast 100: the ramps collapse onto the band's edges.
+    const SCase cases[] = {
+        {100, 0, 0, 32},      {100, 0, -32768, 0},  {100, 0, 32767, 63}, {100, 0, -1, 31},
+        {100, 0, 1, 32},      {100, 0, -16384, 16}, {50, 0, -16384, 32}, {50, 0, 16384, 32},
+        {50, 0, 0, 32},       {50, 0, -16385, 31},  {50, 0, 16385, 32},  {50, 0, -32768, 0},
+        {50, 100, -16385, 0}, {50, 100, 16385, 63}, {0, 0, 32767, 32},   {0, 0, -32768, 32}};
+    for (const SCase& c : cases) {
+        int s = c.sensitivity, k = c.contrast;
+        map.AdjustPercentages(&s, &k, false);
+        EXPECT_EQ(map.MapIndex(c.value), c.index) << c.sensitivity << "/" << c.contrast << " " << c.value;
+    }
+
+    // Unipolar: 0 and every negative value take the first entry.
+    map.AdjustPercentages(nullptr, nullptr, false);
+    int s = 100, k = 0;
+    map.AdjustPercentages(&s, &k, false);
+    map.SetDataValueRange(0, 32767);
+    EXPECT_EQ(map.ZeroIndex(), 0);
+    for (const int v : {0, -1, -32768}) EXPECT_EQ(map.MapIndex(v), 0) << v;
+    EXPECT_EQ(map.MapIndex(32767), 63);
+    EXPECT_EQ(map.MapColour(32767), kWhite);
+}
+
+TEST_F(TrevanColourMapTest, PercentagesClampAndAreWrittenBack) {
+    CColourMap map;
+    int s = 90, k = 20;
+    map.AdjustPercentages(&s, &k, false);
+    s = 30;
+    k = -50;
+    map.AdjustPercentages(&s, &k, true);
+    EXPECT_EQ(s, 100);
+    EXPECT_EQ(k, 0);
+    EXPECT_EQ(map.Sensitivity(), 100);
+    EXPECT_EQ(map.Contrast(), 0);
+    int only = -5;
+    map.AdjustPercentages(&only, nullptr, false);
+    EXPECT_EQ(only, 0);
+    EXPECT_EQ(map.Contrast(), 0);
+}
+
+TEST_F(TrevanColourMapTest, OneEntryOrNoneStaysInsideTheTable) {
+    CColourMap empty;
+    EXPECT_EQ(empty.MapIndex(0), -1);
+    EXPECT_EQ(empty.MapColour(1234), 0u);
+
+    CColourMap one;
+    ASSERT_EQ(one.LoadColourMap(Write("one\n0, 1, 0\n")), 0);
+    ASSERT_EQ(one.LastIndex(), 0);
+    EXPECT_EQ(one.ZeroIndex(), -1);
+    one.SetDataValueRange(-32768, 32767);
+    for (const int v : {-32768, -1, 0, 1, 32767}) EXPECT_EQ(one.MapColour(v), 0xFF00u) << v;
+
+    // The bar of a one-entry map is that colour; a bar of one pixel is left as it was.
+    ORLOCBitmap bar;
+    ASSERT_EQ(bar.Create(nullptr, 4, 2), 0);
+    one.DrawColourBar(&bar);
+    EXPECT_EQ(bar.GetBitmap()->pixel(3, 1) & 0xFFFFFFu, 0x00FF00u);
+    ORLOCBitmap thin;
+    ASSERT_EQ(thin.Create(nullptr, 1, 3), 0);
+    one.DrawColourBar(&thin);
+    EXPECT_EQ(thin.GetBitmap()->pixel(0, 0) & 0xFFFFFFu, 0xFFFFFFu);
+    one.DrawColourBar(nullptr);
+}
+
+TEST_F(TrevanColourMapTest, ColourBarRunsFromMinimumToMaximum) {
+    CColourMap map;
+    ASSERT_EQ(map.LoadColourMap(Ramp(2)), 0);
+    map.SetDataValueRange(-32768, 32767);
+    ORLOCBitmap bar;
+    ASSERT_EQ(bar.Create(nullptr, 64, 3), 0);
+    map.DrawColourBar(&bar);
+    const QImage& image = *bar.GetBitmap();
+    EXPECT_EQ(image.pixel(0, 2) & 0xFFFFFFu, 0u);
+    EXPECT_EQ(image.pixel(63, 0) & 0xFFFFFFu, 0xFFFFFFu);
+    for (int x = 1; x < 64; ++x) EXPECT_GE(qGray(image.pixel(x, 1)), qGray(image.pixel(x - 1, 1))) << x;
+}
+
+TEST_F(TrevanColourMapTest, TheProgramsMapsLoad) {
+    const fs::path folder = Orlo::Testing::ProgramDir() / "COLMAP";
+    for (const char* name : {"bone.cmp", "gray.cmp", "bwr.cmp", "seismic.cmp", "jet.cmp"}) {
+        CColourMap map;
+        ASSERT_EQ(map.LoadColourMap((folder / name).string()), 0) << name;
+        EXPECT_EQ(map.LastIndex(), 255) << name;
+    }
+}
+
+}  // namespace
