@@ -21,6 +21,7 @@
 #include "apps/line_viewer/dialogs/dlg_recover.h"
 #include "apps/line_viewer/dialogs/hd_file_list.h"
 #include "apps/line_viewer/frame/mod_tool_bar.h"
+#include "apps/line_viewer/tests/database_rows.h"
 #include "container/qrb.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
@@ -40,27 +41,9 @@ namespace fs = std::filesystem;
 using Orlo::Ipc::ChannelMessage;
 using Orlo::Testing::ModalScript;
 using Orlo::Testing::Press;
+using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::WriteFileBytes;
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-/// The rows named `name` of a table in a database file, read by a connection of its own.
-int Rows(const fs::path& file, const char* table, const char* name) {
-    Orlo::DB::CDatabase db(file, Orlo::DB::DB_OPEN_READONLY);
-    auto stmt = db.Prepare(std::string("SELECT COUNT(*) AS n FROM ") + table + " WHERE name = ?1;");
-    db.Bind(stmt, 1, std::string(name));
-    db.Step(stmt);
-    int32_t n = -1;
-    db.GetColumn(stmt, &n, "n");
-    stmt.reset();
-    db.Close();
-    return n;
-}
+using Trevan::Testing::Rows;
 
 /// The toolbars and menus as text: a bar's buttons by command, "|" a separator, "[id width]" a list; a
 /// menu's items indented under it, "-" a separator, a command with its id; and the keys of the commands.
@@ -203,7 +186,7 @@ TEST_F(MainFrame, ToolbarsAndMenusAsTheProgramHasThem) {
         EXPECT_EQ(lines->currentIndex(), 0);
         EXPECT_TRUE(script.asked.empty());
     }
-    const std::string golden = ReadFile(Orlo::Testing::TestData() / "main_frame_layout.txt");
+    const std::string golden = ReadFileBytes(Orlo::Testing::TestData() / "main_frame_layout.txt");
     EXPECT_EQ(layout, golden) << layout;
 }
 
@@ -230,9 +213,9 @@ TEST_F(MainFrame, QuitWritesTheEditsClosesEveryLineAndAnswersDone) {
     // Each line window's place is in its line's settings file, the main window's in the program's.
     for (const char* line : {"A", "B"})
         EXPECT_NE(
-            ReadFile(work / "linesets" / "set1" / (std::string(line) + ".ini")).find("Window Position="),
+            ReadFileBytes(work / "linesets" / "set1" / (std::string(line) + ".ini")).find("Window Position="),
             std::string::npos);
-    EXPECT_NE(ReadFile(app.GetIniPath()).find("Window Position="), std::string::npos);
+    EXPECT_NE(ReadFileBytes(app.GetIniPath()).find("Window Position="), std::string::npos);
     EXPECT_EQ(fs::current_path(), programFolder);
     EXPECT_TRUE(script.asked.empty());
 }
@@ -389,15 +372,16 @@ TEST_F(MainFrame, TheLaunchManagerReachesTheRunningViewer) {
     EXPECT_FALSE(manager.LaunchApp(program, second, true));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return ReadFile(work / "linesets" / "set1" / "B.ini").find("Window Position=") !=
-                   std::string::npos;
+            const fs::path ini = work / "linesets" / "set1" / "B.ini";
+            return fs::exists(ini) && ReadFileBytes(ini).find("Window Position=") != std::string::npos;
         },
         60000));
     EXPECT_TRUE(manager.SaveAll());
     EXPECT_TRUE(manager.CloseAll());
     EXPECT_FALSE(manager.GetProcessInformation(program, pid));
     EXPECT_TRUE(fs::exists(work / "interp.sdb"));
-    EXPECT_NE(ReadFile(work / "linesets" / "set1" / "A.ini").find("Window Position="), std::string::npos);
+    EXPECT_NE(ReadFileBytes(work / "linesets" / "set1" / "A.ini").find("Window Position="),
+              std::string::npos);
 }
 
 TEST_F(MainFrame, ADroppedHeaderOpensItsLineAndShowsItsPropertiesOnce) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/line_viewer/core/prj_list.h"
+#include "apps/line_viewer/tests/database_rows.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
@@ -20,24 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using Orlo::Testing::ModalScript;
 using Orlo::Testing::Press;
+using Trevan::Testing::Rows;
 
 constexpr const char* kNotStandAlone =
     "Invalid or missing command line.\nVQ_Trevan.exe is not a stand-alone application.\nPlease use "
     "VADRO_Project "
     "application.";
-
-/// The rows of a table in a database file.
-int Rows(const fs::path& file, const char* table, const char* name) {
-    Orlo::DB::CDatabase db(file, Orlo::DB::DB_OPEN_READONLY);
-    auto stmt = db.Prepare(std::string("SELECT COUNT(*) AS n FROM ") + table + " WHERE name = ?1;");
-    db.Bind(stmt, 1, std::string(name));
-    db.Step(stmt);
-    int32_t n = -1;
-    db.GetColumn(stmt, &n, "n");
-    stmt.reset();
-    db.Close();
-    return n;
-}
 
 class ViewApp : public Orlo::Testing::ApplicationTest {
 protected:
