@@ -64,10 +64,12 @@ int ResultOf(QMessageBox::StandardButton button) {
 }
 
 // The box's owner: the messenger's parent, else the active window unless that is the progress window
-// that the box has just hidden (then the window that one belongs to).
+// that the box has just hidden (then the window that one belongs to). A splash is never an owner: it
+// closes itself on a timer, and would take an open box with it.
 QWidget* OwnerOf(QWidget* parent, QWidget* progress) {
     QWidget* owner = parent ? parent : QApplication::activeWindow();
-    return owner && owner == progress ? progress->parentWidget() : owner;
+    if (owner && owner == progress) owner = progress->parentWidget();
+    return owner && owner->windowType() == Qt::SplashScreen ? nullptr : owner;
 }
 
 // "Text files (*.txt)|*.txt;*.asc|All files|*.*||" as Qt's "Text files (*.txt *.asc);;All files (*)".
@@ -209,13 +211,13 @@ void DisplayCErrorMsg(CError error) {
     if (!HaveWidgets()) return;
     const QString text = QStringLiteral("%1 %2").arg(QString::fromStdString(error.what())).arg(error.Code());
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    OwnerOf(nullptr, nullptr));
     RunModal(box);
 }
 
 bool GetFile(std::string& path, const char* filter, std::uint32_t flags, const std::string& title) {
     if (!HaveWidgets()) return false;
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(OwnerOf(nullptr, nullptr));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     const bool several = (flags & 0x200u) != 0;
     dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);

@@ -198,6 +198,25 @@ TEST(WinMessengerTest, QuestionsAnswerByTheButtonAndCancelForAnyOtherEnd) {
     }
 }
 
+TEST(WinMessengerTest, ASplashNeverOwnsABoxSoItsClosingLeavesTheBoxUp) {
+    // A program that fails while starting shows its error with only its splash up, and the splash closes
+    // itself on a timer while the box waits.
+    auto* splash = new QWidget(nullptr, Qt::SplashScreen);
+    splash->show();
+    QApplication::setActiveWindow(splash);
+    ASSERT_EQ(splash, QApplication::activeWindow());
+    bool answered = false;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        EXPECT_EQ(nullptr, box.parentWidget());
+        delete splash;
+        box.button(QMessageBox::Ok)->click();
+        answered = true;
+    });
+    WinMessenger m;
+    m.ErrorMessage("Cannot open the project");
+    EXPECT_TRUE(answered);
+}
+
 TEST(WinMessengerTest, ErrorBoxShowsMessageAndCode) {
     QString text;
     WhenModal<QMessageBox>([&](QMessageBox& box) {
