@@ -1,0 +1,184 @@
+#include "apps/slice_viewer/app/drn_app.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "apps/slice_viewer/frame/child_frame.h"
+#include "apps/slice_viewer/frame/frame_helpers.h"
+#include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/viewer_common/file_version_info.h"
+#include "dialogs/modal_run.h"
+#include "dialogs/run/win_launch_manager.h"
+#include "utils/core/chelper.h"
+#include "utils/core/orlo_error.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::Kordel {
+
+namespace {
+
+constexpr const char* kPrjSuffix = " Prj";
+
+fs::path RunningProgramFolder() {
+    if (QCoreApplication::instance()) return fs::path(QCoreApplication::applicationDirPath().toStdString());
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+/// Why a program that did not start could not be: the system's error number for it.
+int StartFailure(const std::string& program) {
+    if (program.find('/') == std::string::npos) return ENOENT;
+    if (::access(program.c_str(), X_OK) != 0) return errno;
+    return ENOEXEC;
+}
+
+}  // namespace
+
+CDRNApp::CDRNApp(SAppServices services) : services_(std::move(services)) {}
+
+CDRNApp::~CDRNApp() {
+    ExitInstance();
+    // The windows go first: the documents they show close with them.
+    frame_.reset();
+    documents_.clear();
+}
+
+bool CDRNApp::InitInstance(const QStringList& arguments) {
+    // The buffer of shared projects is probed once; the viewer opens no project through it.
+    try {
+        projectBuffer_.Get();
+    } catch (const CError& e) {
+        ShowBox("Failed to setup ProjectBuffer: " + std::to_string(e.Code()), QMessageBox::NoIcon);
+        return false;
+    }
+    programFolder_ = services_.programFolder.empty() ? RunningProgramFolder() : services_.programFolder;
+
+    iniPath_ = INIAccess::ConfigFolder() / kIniName;
+    ini_.Initialize(iniPath_.string(), true);
+    font_.CreateFromLogFont(ini_.GetFontDescription());
+    {
+        // Every read writes its value back, so the keys exist after the first run; one save for all.
+        INIAccess::CWriteBatch batch(ini_);
+        tempFiles_ = ini_.ReadIni("General", "TempFiles", 3);
+        fidsVisible_ = ini_.ReadLogical("View", "FidsVisible", 1);
+        fidTextVisible_ = ini_.ReadLogical("View", "FidTextVisible", 1);
+        skipTracesVisible_ = ini_.ReadLogical("View", "SkipTracesVisible", 1);
+        gridHasFids_ = false;
+        frame_ = std::make_unique<CMainFrame>(*this);
+    }
+    frame_->setAcceptDrops(true);
+
+    const std::string grid = GridArgument(arguments);
+
+    clock_ = std::make_unique<CAppClock>(&ini_, CAppClock::ProgramVersion());
+    while (clock_->SetRunState(1) != 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    logger_ = std::make_unique<CCodeLogger>(&ini_, fs::path(), clock_.get());
+
+    CFileVersionInfo version;
+    if (version.Open() < 0 || !version.GetString("InternalName", internalName_) ||
+        !version.GetString("PartNumber", partNumber_) ||
+        !version.GetString("ProductVersion", productVersion_)) {
+        ShowBox(kNoVersionText, QMessageBox::NoIcon);
+        return false;
+    }
+    if (!CheckColourMapFiles()) return false;
+
+    frame_->show();
+    if (!grid.empty() && !OpenDocumentFile(grid)) return false;
+    return true;
+}
+
+int CDRNApp::ExitInstance() {
+    // The log is written as the logger goes; the clock saves its figures once stopped.
+    logger_.reset();
+    if (clock_) {
+        while (clock_->SetRunState(2) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+std::string CDRNApp::GridArgument(const QStringList& arguments) {
+    // Only "-" marks an option: an absolute path begins with "/".
+    for (const QString& argument : arguments)
+        if (!argument.startsWith('-')) return argument.toStdString();
+    return {};
+}
+
+CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
+    KORDEL_LOG_CALL(logger_.get());
+    const std::size_t cut = std::char_traits<char>::length(kPrjSuffix);
+    if (path.size() >= cut && EqualsIgnoringAsciiCase(path.substr(path.size() - cut), kPrjSuffix))
+        path.resize(path.size() - cut);
+    auto document = std::make_unique<CDRNDoc>(nextDocNumber_);
+    if (!document->OnOpenDocument(path)) return nullptr;
+    ++nextDocNumber_;
+    documents_.push_back(std::move(document));
+    CDRNDoc* opened = documents_.back().get();
+    if (frame_) {
+        // A grid opens in a cross-section window; the document then asks for its plan.
+        frame_->OpenWindow(*opened, EViewKind::CrossSection);
+        frame_->OpenWindow(*opened, EViewKind::Plan);
+    }
+    return opened;
+}
+
+void CDRNApp::CloseDocument(CDRNDoc* document) {
+    for (auto it = documents_.begin(); it != documents_.end(); ++it)
+        if (it->get() == document) {
+            documents_.erase(it);
+            return;
+        }
+}
+
+std::vector<CDRNDoc*> CDRNApp::GetAllDocuments() const {
+    std::vector<CDRNDoc*> documents;
+    for (const auto& document : documents_) documents.push_back(document.get());
+    return documents;
+}
+
+bool CDRNApp::RunAndWait(const std::string& program, const std::vector<std::string>& arguments) {
+    KORDEL_LOG_CALL(logger_.get());
+    const std::string joined = ILaunchManager::JoinArguments(arguments);
+    if (frame_) frame_->hide();
+    bool started = false;
+    try {
+        CWinLaunchManager launcher;
+        started = launcher.SwitchToApp(program, joined, false);
+    } catch (const CError&) {
+        started = false;
+    }
+    const int failure = started ? 0 : StartFailure(program);
+    if (frame_) frame_->showNormal();
+    if (started) return true;
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", failure);
+    ShowBox("CreateProcess failed (" + std::string(number) + ").\n" + program + (joined.empty() ? "" : " ") +
+                joined,
+            QMessageBox::NoIcon);
+    return false;
+}
+
+bool CDRNApp::CheckColourMapFiles() {
+    if (HasColourMapFiles(programFolder_)) return true;
+    ShowBox(kNoColourMapsText, QMessageBox::Critical);
+    return false;
+}
+
+QMessageBox::StandardButton CDRNApp::ShowBox(const std::string& text, QMessageBox::Icon icon) {
+    if (services_.boxes) return services_.boxes(text, icon);
+    return ShowMessageBox(frame_.get(), icon, QStringLiteral("Kordel"), QString::fromStdString(text),
+                          QMessageBox::Ok);
+}
+
+void CDRNApp::SetMouseMode(int mode) {
+    mouseMode_ = mode;
+    if (mode == 0 && frame_) frame_->SetStatusBarText(0, kMouseModeText);
+}
+
+}  // namespace Orlo::Kordel

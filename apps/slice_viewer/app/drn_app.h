@@ -1,0 +1,118 @@
+#pragma once
+// The slice viewer's application object: it starts the program on the grid file the project manager
+// names, and owns what outlives a document: the program's settings file, the program font, the usage
+// clock, the coverage log, the busy indicator, the version texts, the main window and the open
+// documents. It also runs another program for the documents and waits for it. Nothing reaches it but
+// through the references it hands down.
+
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/slice_viewer/app/app_clock.h"
+#include "apps/slice_viewer/app/app_services.h"
+#include "apps/slice_viewer/app/code_logger.h"
+#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/frame/busy_indicator.h"
+#include "apps/viewer_common/ini_access.h"
+#include "apps/viewer_common/prg_font.h"
+#include "project/project_buffer.h"
+
+namespace Orlo::Kordel {
+
+class CMainFrame;
+
+class CDRNApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kIniName = "VQ_Mapper.ini";
+    static constexpr const char* kNoVersionText = "Unable to retrieve File Properties";
+    static constexpr const char* kMouseModeText = "Copy coordinates with F8/Shift-F8 ->";
+    /// Temporary-file options: processed lines may be cached, intermediate files are kept on exit, every
+    /// processing level is cached.
+    enum ETempFiles : int { kCacheLines = 1, kKeepIntermediate = 2, kCacheAllLevels = 4 };
+
+    explicit CDRNApp(SAppServices services = {});
+    ~CDRNApp() override;
+    CDRNApp(const CDRNApp&) = delete;
+    CDRNApp& operator=(const CDRNApp&) = delete;
+
+    /// Start-up from the arguments (without the program name); the main window is shown and the grid
+    /// named opened. False, after the reason was shown, when the program is to end.
+    bool InitInstance(const QStringList& arguments);
+    /// Writes the coverage log and stops the usage clock; the destructor does it when nobody did.
+    int ExitInstance();
+    /// The grid file the arguments name: the first that is not an option ("-" in front).
+    static std::string GridArgument(const QStringList& arguments);
+    /// Opens the grid: a path ending in " Prj" (any case) loses those four characters. The document
+    /// shows a cross-section and a plan window; none (the reason shown) when it does not open.
+    CDRNDoc* OpenDocumentFile(std::string path);
+    /// Closes the document, whose last window has gone.
+    void CloseDocument(CDRNDoc* document);
+    std::vector<CDRNDoc*> GetAllDocuments() const;
+
+    /// Hides the main window, runs the program with the arguments and waits for it to end, then shows
+    /// the window again. False, after the reason was shown, when it could not be started.
+    bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments);
+    /// True when the program folder's colour-map folder holds a map; else says so.
+    bool CheckColourMapFiles();
+    /// A message box captioned "Kordel" over the main window.
+    QMessageBox::StandardButton ShowBox(const std::string& text, QMessageBox::Icon icon);
+
+    const std::filesystem::path& GetAppPath() const { return programFolder_; }
+    INIAccess& Ini() { return ini_; }
+    const std::filesystem::path& IniPath() const { return iniPath_; }
+    const std::string& GetInternalName() const { return internalName_; }
+    const std::string& GetSoftwarePartNumber() const { return partNumber_; }
+    const std::string& GetProductVersion() const { return productVersion_; }
+    /// Mode 0 also puts the copy hint into the status bar's first pane.
+    void SetMouseMode(int mode);
+    int GetMeasureMode() const { return mouseMode_; }
+    bool FidsVisible() const { return fidsVisible_; }
+    void FidsVisible(bool visible) { fidsVisible_ = visible; }
+    bool FidTextVisible() const { return fidTextVisible_; }
+    void FidTextVisible(bool visible) { fidTextVisible_ = visible; }
+    bool SkipTracesVisible() const { return skipTracesVisible_; }
+    void SkipTracesVisible(bool visible) { skipTracesVisible_ = visible; }
+    bool GridHasFids() const { return gridHasFids_; }
+    void GridHasFids(bool has) { gridHasFids_ = has; }
+    int TempFiles() const { return tempFiles_; }
+    void TempFiles(int options) { tempFiles_ = options; }
+    CBusyIndicator& Busy() { return busy_; }
+    const QFont& ProgramFont() const { return font_.Font(); }
+    CPrgFont& Font() { return font_; }
+    /// The usage clock and the coverage log, from start-up on; none before.
+    CAppClock* Clock() const { return clock_.get(); }
+    CCodeLogger* Logger() const { return logger_.get(); }
+    CMainFrame* MainFrame() const { return frame_.get(); }
+    SAppServices& Services() { return services_; }
+
+private:
+    SAppServices services_;
+    CPrgFont font_;
+    ProjectBuffer projectBuffer_;
+    std::string internalName_;
+    std::string partNumber_;
+    std::string productVersion_;
+    INIAccess ini_{"Kordel"};
+    std::filesystem::path iniPath_;
+    std::filesystem::path programFolder_;
+    CBusyIndicator busy_;
+    int tempFiles_ = 3;
+    bool fidsVisible_ = true;
+    bool fidTextVisible_ = true;
+    bool skipTracesVisible_ = true;
+    bool gridHasFids_ = false;
+    int mouseMode_ = 0;
+    std::unique_ptr<CAppClock> clock_;
+    std::unique_ptr<CCodeLogger> logger_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::vector<std::unique_ptr<CDRNDoc>> documents_;
+    int nextDocNumber_ = 1;
+};
+
+}  // namespace Orlo::Kordel

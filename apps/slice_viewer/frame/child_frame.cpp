@@ -1,0 +1,111 @@
+#include "apps/slice_viewer/frame/child_frame.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <cstdio>
+
+namespace Orlo::Kordel {
+
+namespace {
+
+constexpr int kBoxWidth = 25;
+const QColor kLinkedColour(0, 255, 0);
+const QColor kUnlinkedColour(128, 128, 128);
+const QColor kNumberColour(0, 0, 146);
+
+}  // namespace
+
+CPlaceholderView::CPlaceholderView(EViewKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+}
+
+void CPlaceholderView::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    QString text = kind_ == EViewKind::Plan ? tr("Depth slice") : tr("GPR line");
+    if (!shown_.empty()) text += QStringLiteral("\n") + QString::fromStdString(shown_);
+    painter.drawText(rect(), Qt::AlignCenter, text);
+}
+
+CChildFrame::CChildFrame(CDRNDoc& document, EViewKind kind, const QFont& programFont, QWidget* parent)
+    : QMdiSubWindow(parent), document_(document), view_(new CPlaceholderView(kind)), font_(programFont) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(view_);
+    OnUpdateFrameTitle();
+    DrawCaption();
+}
+
+CChildFrame::~CChildFrame() {
+    going_ = true;
+    emit frameGone(this);
+}
+
+std::string CChildFrame::FrameTitle(const std::string& documentTitle, int windowNumber,
+                                    const CDRNDoc& document, const CPlaceholderView& view) {
+    std::string title = documentTitle.substr(0, kTitleCharacters);
+    if (windowNumber > 0) {
+        char number[16];
+        std::snprintf(number, sizeof number, ":%d", windowNumber);
+        // The number goes only where the title buffer still holds it with its terminator.
+        if (title.size() + std::char_traits<char>::length(number) < kTitleCharacters) title += number;
+    }
+    // A view that shows nothing yet (no line or slice chosen) adds nothing.
+    if (view.Shown().empty()) return title;
+    const CDRNDoc::SViewState& state = document.GetViewState();
+    if (view.Kind() == EViewKind::Plan && state.FindPlanView() == &view)
+        title += view.Shown() == "PCD" ? std::string(" [PCD]") : " [" + view.Shown() + "]";
+    else if (view.Kind() == EViewKind::CrossSection && state.FindCrossSectionView() == &view)
+        title += " [" + view.Shown() + "]";
+    return title;
+}
+
+void CChildFrame::OnUpdateFrameTitle() {
+    setWindowTitle(
+        QString::fromStdString(FrameTitle(document_.GetTitle(), windowNumber_, document_, *view_)));
+}
+
+void CChildFrame::SetLinkedActive(bool flag, bool force) {
+    if (force) {
+        linked_ = flag;
+    } else if (flag) {
+        linked_ = true;
+    } else {
+        linked_ = document_.GetViewState().Find(Kind()) == view_;
+    }
+    DrawCaption();
+}
+
+QImage CChildFrame::CaptionBox(bool linked, int number, const QFont& font, int height, qreal scale) {
+    QImage box(QSize(kBoxWidth, height) * scale, QImage::Format_ARGB32_Premultiplied);
+    box.setDevicePixelRatio(scale);
+    box.fill(Qt::transparent);
+    QPainter painter(&box);
+    const QRect area(0, 0, kBoxWidth, height);
+    if (linked) {
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(area.adjusted(0, 0, -1, -1));
+        painter.fillRect(area.adjusted(1, 1, -1, -1), kLinkedColour);
+    } else {
+        painter.fillRect(area, kUnlinkedColour);
+    }
+    painter.setFont(font);
+    painter.setPen(kNumberColour);
+    painter.drawText(area, Qt::AlignCenter, QString::number(number));
+    return box;
+}
+
+void CChildFrame::DrawCaption() {
+    // Nothing shows the box of a maximised window, whose caption the main window's menu bar takes.
+    if (isMaximized()) return;
+    const int height = std::max(16, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    QIcon icon;
+    for (const qreal scale : {1.0, 2.0})
+        icon.addPixmap(
+            QPixmap::fromImage(CaptionBox(linked_, document_.GetDocNumber(), font_, height, scale)));
+    setWindowIcon(icon);
+}
+
+}  // namespace Orlo::Kordel

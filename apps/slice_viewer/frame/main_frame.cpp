@@ -1,0 +1,398 @@
+#include "apps/slice_viewer/frame/main_frame.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/frame/child_frame.h"
+#include "dialogs/dialogs/contact_dlg.h"
+
+namespace Orlo::Kordel {
+
+namespace {
+
+/// The toolbar's buttons in order; 0 is a separator, and the gain selector takes the place of 32914.
+constexpr int kGainPlace = 32914;
+constexpr int kToolbarButtons[] = {
+    32791, 32792,      0, 32849, 32916, 32837, 32840, 0,     32771, 32782, 32781, 32785, 32784, 0,     32912,
+    32913, kGainPlace, 0, 32915, 32788, 32790, 32856, 32892, 0,     32774, 32775, 32776, 32773, 32777, 0,
+    32850, 32797,      0, 32845, 32846, 32843, 32844, 0,     57651, 57652, 0,     32863, 0,     57667};
+
+/// Each button's drawn picture and its tip.
+struct SButton {
+    int id;
+    const char* glyph;
+    const char* tip;
+};
+constexpr SButton kButtons[] = {
+    {32791, "DP", "Data Processing"},
+    {32792, "HV", "Hyperbola Velocity Calibration"},
+    {32849, "Sv", "Save as File"},
+    {32916, "SV", "Save View"},
+    {32837, "Cp", "Copy to Clipboard"},
+    {32840, "Pr", "Print"},
+    {32771, "St", "Settings"},
+    {32782, "S-", "Sensitivity Decrease"},
+    {32781, "S+", "Sensitivity Increase"},
+    {32785, "C-", "Contrast Decrease"},
+    {32784, "C+", "Contrast Increase"},
+    {32912, "G-", "Decrease Signal Gain on GPR Line"},
+    {32913, "G+", "Increase Signal Gain on GPR Line [+]"},
+    {32915, "PCD", "PCD"},
+    {32788, "Ln", "Show Collected Lines"},
+    {32790, "#", "Show Scale Grid"},
+    {32856, "Lg", "Show Legend"},
+    {32892, "Fd", "Show Flags/Fiducials"},
+    {32774, "Z-", "Zoom Out"},
+    {32775, "Z+", "Zoom In"},
+    {32776, "Za", "Zoom Select Area"},
+    {32773, "Zf", "Fit to Window"},
+    {32777, "Pn", "Pan"},
+    {32850, "Up", "Slice: Up"},
+    {32797, "Dn", "Slice: Down"},
+    {32845, "<", "Line: Left"},
+    {32846, ">", "Line: Right"},
+    {32843, "^", "Line: Up"},
+    {32844, "v", "Line: Down"},
+    {57651, "=", "Tile Horizontally"},
+    {57652, "||", "Tile Vertically"},
+    {32863, "Ms", "Measure"},
+    {57667, "?", "Help Topics"},
+};
+
+/// The buttons are 22 x 21 pixels; drawn at twice that as well for a doubled screen.
+QIcon GlyphIcon(const char* glyph) {
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(22 * scale, 21 * scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QColor(0x2f, 0x5d, 0x3a));
+        painter.setBrush(QColor(0x4c, 0x8c, 0x5a));
+        painter.drawRoundedRect(QRectF(1, 1, 20 * scale, 19 * scale), 3 * scale, 3 * scale);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize((std::strlen(glyph) > 2 ? 7 : 10) * scale);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(glyph));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CDRNApp& app) : app_(app), router_(this) {
+    KORDEL_LOG_CALL(app_.Logger());
+    setObjectName(QStringLiteral("KordelMainFrame"));
+    setWindowTitle(QStringLiteral("Kordel"));
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea_);
+    router_.SetTargets({this});
+    for (const auto& [id, text] :
+         {std::pair{kIdNewLineWindow, "New GPR &Line Window"},
+          std::pair{kIdNewSliceWindow, "New &Depth Slice Window"},
+          std::pair{kIdContactInformation, "&Contact information..."}, std::pair{kIdViewToolbar, "&Toolbar"},
+          std::pair{kIdViewStatusBar, "&Status Bar"}})
+        router_.Action(id, QString::fromUtf8(text));
+    router_.Action(kIdViewToolbar)->setCheckable(true);
+    router_.Action(kIdViewStatusBar)->setCheckable(true);
+    router_.Action(kIdWindowTileHorz, QStringLiteral("&Tile Horizontally"));
+    for (const auto& [title, ids] :
+         {std::pair{"&View", std::vector<int>{kIdViewToolbar, kIdViewStatusBar}},
+          std::pair{"&Window", std::vector<int>{kIdNewLineWindow, kIdNewSliceWindow, kIdWindowTileHorz}},
+          std::pair{"&Help", std::vector<int>{kIdContactInformation}}}) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title));
+        for (const int id : ids) menu->addAction(router_.Action(id));
+        connect(menu, &QMenu::aboutToShow, this, [this] { router_.UpdateAll(); });
+    }
+    CreateToolBar();
+    CreateStatusBar();
+    // The settings file decides whether the bars show; every read writes its value back.
+    INIAccess& ini = app_.Ini();
+    toolBar_->setVisible(ini.ReadLogical("View", "Toolbar", 1));
+    statusBar()->setVisible(ini.ReadLogical("View", "StatusBar", 1));
+
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow* window) { OnSubWindowActivated(qobject_cast<CChildFrame*>(window)); });
+    connect(&router_, &Orlo::Ui::CCommandRouter::executed, this, [this] { router_.UpdateAll(); });
+    router_.UpdateAll();
+}
+
+CMainFrame::~CMainFrame() {
+    // The windows go before this object does, without telling it.
+    mdiArea_->disconnect(this);
+    active_ = nullptr;
+    // Closed ones waiting for their deletion are no longer listed by the area, so all are looked for.
+    const QList<CChildFrame*> frames = findChildren<CChildFrame*>();
+    for (CChildFrame* frame : frames) frame->disconnect(this);
+    qDeleteAll(frames);
+    active_ = nullptr;
+}
+
+void CMainFrame::CreateToolBar() {
+    toolBar_ = new QToolBar(QStringLiteral("Standard"), this);
+    toolBar_->setObjectName(QStringLiteral("StandardBar"));
+    toolBar_->setIconSize(QSize(22, 21));
+    for (const int id : kToolbarButtons) {
+        if (id == 0) {
+            toolBar_->addSeparator();
+            continue;
+        }
+        if (id == kGainPlace) {
+            gainSelector_ = new QComboBox(toolBar_);
+            gainSelector_->setObjectName(QString::number(kIdGainSelector));
+            gainSelector_->addItem(QStringLiteral("Auto"));
+            for (int level = 1; level <= 12; ++level) gainSelector_->addItem(QString::number(level));
+            gainSelector_->addItem(QStringLiteral("User"));
+            gainSelector_->setMinimumContentsLength(4);
+            gainSelector_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            gainSelector_->setToolTip(QStringLiteral("Signal Gain on GPR Line"));
+            toolBar_->addWidget(gainSelector_);
+            connect(gainSelector_, &QComboBox::activated, this, [this](int index) {
+                SelectGain(index);
+                router_.UpdateAll();
+            });
+            continue;
+        }
+        const auto* button = std::find_if(std::begin(kButtons), std::end(kButtons),
+                                          [id](const SButton& b) { return b.id == id; });
+        QAction* command = router_.Action(id, QString::fromUtf8(button->tip));
+        command->setIcon(GlyphIcon(button->glyph));
+        command->setToolTip(QString::fromUtf8(button->tip));
+        toolBar_->addAction(command);
+    }
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+    SetGainEnabled(false);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    for (int pane = 0; pane < 3; ++pane) {
+        panes_[pane] = new QLabel(bar);
+        panes_[pane]->setObjectName(QStringLiteral("pane%1").arg(pane));
+    }
+    panes_[1]->setProperty("indicator", kIdGeneralPane);
+    panes_[2]->setProperty("indicator", kIdGpsPane);
+    panes_[1]->setToolTip(QStringLiteral("General information pane"));
+    panes_[2]->setToolTip(QStringLiteral("GPS information pane"));
+    bar->addWidget(panes_[0], 1);
+    bar->addPermanentWidget(panes_[1]);
+    bar->addPermanentWidget(panes_[2]);
+    panes_[0]->setText(QStringLiteral("Ready"));
+    SetStatusBarText(1, {});
+    SetStatusBarText(2, {});
+}
+
+void CMainFrame::SetStatusBarText(int pane, const std::string& text) {
+    if (pane < 0 || pane > 2) return;
+    QLabel* label = panes_[pane];
+    const QString shown = QString::fromStdString(text);
+    if (pane > 0) {
+        const int width = shown.isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(shown);
+        label->setFrameShape(width == 0 ? QFrame::NoFrame : QFrame::StyledPanel);
+        label->setFixedWidth(width == 0 ? 0 : width + 2 * label->frameWidth() + 4);
+    }
+    label->setText(shown);
+}
+
+void CMainFrame::SetPositionPaneText(const std::string& text) {
+    positionText_ = text;
+    SetStatusBarText(1, text);
+}
+
+void CMainFrame::SetDataPaneText(const std::string& text) {
+    gpsText_ = text;
+    SetStatusBarText(2, text);
+}
+
+CChildFrame* CMainFrame::OpenWindow(CDRNDoc& document, EViewKind kind) {
+    KORDEL_LOG_CALL(app_.Logger());
+    auto* frame = new CChildFrame(document, kind, app_.ProgramFont());
+    connect(frame, &CChildFrame::frameGone, this, [this, doc = &document](CChildFrame* gone) {
+        if (active_ == gone) active_ = nullptr;
+        OnFrameGone(doc);
+    });
+    mdiArea_->addSubWindow(frame);
+    frame->show();
+    UpdateFrameCounts(document);
+    mdiArea_->setActiveSubWindow(frame);
+    return frame;
+}
+
+std::vector<CChildFrame*> CMainFrame::ChildFrames(const CDRNDoc* document) const {
+    std::vector<CChildFrame*> frames;
+    for (QMdiSubWindow* window : mdiArea_->subWindowList())
+        if (auto* frame = qobject_cast<CChildFrame*>(window);
+            frame && !frame->Going() && (!document || &frame->Document() == document))
+            frames.push_back(frame);
+    return frames;
+}
+
+CDRNDoc* CMainFrame::GetActiveDocument() const {
+    auto* frame = qobject_cast<CChildFrame*>(mdiArea_->activeSubWindow());
+    return frame && !frame->Going() ? &frame->Document() : nullptr;
+}
+
+void CMainFrame::UpdateFrameCounts(const CDRNDoc& document) {
+    const std::vector<CChildFrame*> frames = ChildFrames(&document);
+    int number = 0;
+    for (CChildFrame* frame : frames) {
+        frame->SetWindowNumber(frames.size() > 1 ? ++number : 0);
+        frame->OnUpdateFrameTitle();
+    }
+}
+
+void CMainFrame::OnSubWindowActivated(CChildFrame* frame) {
+    if (frame && frame->Going()) frame = nullptr;
+    if (active_ && active_ != frame) active_->SetLinkedActive(false, false);
+    active_ = frame;
+    if (frame) {
+        // The activated window becomes the one of its kind the document's cursor follows.
+        CDRNDoc& document = frame->Document();
+        document.GetViewState().Remember(frame->Kind(), frame->View());
+        frame->SetLinkedActive(true, false);
+        for (CChildFrame* other : ChildFrames(&document))
+            if (other != frame && other->Kind() == frame->Kind()) other->SetLinkedActive(false, true);
+        for (CChildFrame* other : ChildFrames(&document)) other->OnUpdateFrameTitle();
+        RefreshActiveView();
+    }
+    router_.UpdateAll();
+}
+
+void CMainFrame::OnFrameGone(CDRNDoc* document) {
+    if (!ChildFrames(document).empty()) {
+        UpdateFrameCounts(*document);
+        return;
+    }
+    app_.CloseDocument(document);
+    if (!GetActiveDocument()) SetGainEnabled(false);
+    router_.UpdateAll();
+}
+
+int CMainFrame::RefreshActiveView() {
+    CDRNDoc* document = GetActiveDocument();
+    if (!document) return 0;
+    // Until the grid's settings are read the document's own selection stands, and the selector is on.
+    gainIndex_ = std::clamp(document->GainSelection(), 0, kUserGain);
+    SetGainEnabled(true);
+    return 1;
+}
+
+void CMainFrame::SetGainEnabled(bool enabled) {
+    gainEnabled_ = enabled;
+    gainSelector_->setEnabled(enabled);
+    gainSelector_->setCurrentIndex(enabled ? gainIndex_ : -1);
+}
+
+void CMainFrame::SelectGain(int index) {
+    if (index < 0 || index > kUserGain) return;
+    gainIndex_ = index;
+    gainSelector_->setCurrentIndex(index);
+    if (CDRNDoc* document = GetActiveDocument()) document->SetGainSelection(index);
+}
+
+void CMainFrame::ToggleBar(QWidget* bar, const char* key) {
+    const bool show = bar->isHidden();
+    bar->setVisible(show);
+    app_.Ini().WriteLogical("View", key, show);
+}
+
+void CMainFrame::ShowFailure(const char* text) {
+    app_.ShowBox(text, QMessageBox::Warning);
+}
+
+bool CMainFrame::OnCommand(int id) {
+    switch (id) {
+        case kIdNewLineWindow:
+        case kIdNewSliceWindow:
+        case kIdNewSliceWindowTiled: {
+            CDRNDoc* document = GetActiveDocument();
+            if (!document) {
+                ShowFailure(kCommandFailedText);
+                return true;
+            }
+            OpenWindow(*document, id == kIdNewLineWindow ? EViewKind::CrossSection : EViewKind::Plan);
+            if (id == kIdNewSliceWindowTiled)
+                QMetaObject::invokeMethod(mdiArea_, &QMdiArea::tileSubWindows, Qt::QueuedConnection);
+            return true;
+        }
+        case kIdWindowTileHorz:
+            mdiArea_->tileSubWindows();
+            return true;
+        case kIdContactInformation:
+            ShowContactDlg(1);
+            return true;
+        case kIdViewToolbar:
+            ToggleBar(toolBar_, "Toolbar");
+            return true;
+        case kIdViewStatusBar:
+            ToggleBar(statusBar(), "StatusBar");
+            return true;
+        case kIdExitWhenEmpty:
+            if (ChildFrames().empty()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            return true;
+        case kIdGainDecrease:
+            SelectGain(gainIndex_ - 1);
+            return true;
+        case kIdGainIncrease:
+            SelectGain(gainIndex_ + 1);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
+    switch (id) {
+        case kIdNewLineWindow:
+        case kIdNewSliceWindow:
+        case kIdNewSliceWindowTiled:
+        case kIdContactInformation:
+        case kIdExitWhenEmpty:
+        case kIdWindowTileHorz:
+        case kIdGeneralPane:
+        case kIdGpsPane:
+            return true;
+        case kIdViewToolbar:
+            state.checked = !toolBar_->isHidden();
+            return true;
+        case kIdViewStatusBar:
+            state.checked = !statusBar()->isHidden();
+            return true;
+        case kIdGainSelector:
+            state.enabled = gainEnabled_;
+            return true;
+        case kIdGainDecrease:
+            state.enabled = gainEnabled_ && gainIndex_ >= 2 && gainIndex_ <= 12;
+            return true;
+        case kIdGainIncrease:
+            state.enabled = gainEnabled_ && gainIndex_ >= 1 && gainIndex_ <= 11;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace Orlo::Kordel

@@ -1,0 +1,246 @@
+// The slice viewer's windows: the gain selector's step commands, the toolbar and status-bar switches kept
+// in the settings file, the caption box that follows the activated window of each kind, the windows'
+// titles, the window commands, and the scroll bars set from the shown and the full ranges.
+#include "apps/slice_viewer/frame/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <string>
+#include <vector>
+
+#include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/frame/child_frame.h"
+#include "apps/slice_viewer/frame/frame_helpers.h"
+#include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
+
+namespace Orlo::Kordel::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Orlo::Testing::ModalScript;
+using Orlo::Testing::Press;
+
+class MainFrameTest : public Orlo::Testing::ApplicationTest {
+protected:
+    /// An application started on a grid (its windows: cross-section, then plan).
+    std::unique_ptr<CDRNApp> Start(const QStringList& arguments = {"-units=m", "/grids/Grid1.jql"}) {
+        auto app = std::make_unique<CDRNApp>();
+        EXPECT_TRUE(app->InitInstance(arguments));
+        return app;
+    }
+    static bool Enabled(CMainFrame& frame, int id) {
+        frame.Commands().UpdateAll();
+        return frame.Commands().State(id).enabled;
+    }
+
+    Orlo::Testing::PrivateHome home_;
+    Orlo::Testing::ScopedEnv data_{"XDG_DATA_HOME", home_ / "data"};
+    ModalScript script_;
+};
+
+TEST_F(MainFrameTest, TheGainStepsFollowTheSelectedItem) {
+    auto app = Start();
+    CMainFrame& frame = *app->MainFrame();
+    ASSERT_EQ(frame.GainSelector()->count(), CMainFrame::kGainItems);
+    EXPECT_EQ(frame.GainSelector()->itemText(0), "Auto");
+    EXPECT_EQ(frame.GainSelector()->itemText(12), "12");
+    EXPECT_EQ(frame.GainSelector()->itemText(13), "User");
+    struct Case {
+        int index;
+        bool decrease;
+        bool increase;
+    };
+    const Case cases[] = {
+        {13, false, false}, {1, false, true}, {12, true, false}, {0, false, false}, {6, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        frame.SelectGain(c.index);
+        EXPECT_EQ(app->GetAllDocuments()[0]->GainSelection(), c.index) << "the document gets the selection";
+        EXPECT_EQ(frame.GainSelector()->currentIndex(), c.index);
+        EXPECT_EQ(Enabled(frame, kIdGainDecrease), c.decrease);
+        EXPECT_EQ(Enabled(frame, kIdGainIncrease), c.increase);
+    }
+    // A step hands the next item on.
+    ASSERT_TRUE(frame.Commands().Execute(kIdGainIncrease));
+    EXPECT_EQ(frame.GainIndex(), 7);
+    EXPECT_EQ(app->GetAllDocuments()[0]->GainSelection(), 7);
+    ASSERT_TRUE(frame.Commands().Execute(kIdGainDecrease));
+    EXPECT_EQ(frame.GainIndex(), 6);
+    // Without a grid the selector and its steps are off.
+    auto empty = Start({});
+    EXPECT_FALSE(Enabled(*empty->MainFrame(), kIdGainSelector));
+    EXPECT_FALSE(Enabled(*empty->MainFrame(), kIdGainIncrease));
+}
+
+TEST_F(MainFrameTest, TheBarsShowAsTheSettingsFileKeptThem) {
+    fs::path ini;
+    {
+        auto app = Start({});
+        ini = app->IniPath();
+        CMainFrame& frame = *app->MainFrame();
+        EXPECT_FALSE(frame.ToolBar()->isHidden());
+        ASSERT_TRUE(frame.Commands().Execute(kIdViewToolbar));
+        EXPECT_TRUE(frame.ToolBar()->isHidden());
+        ASSERT_TRUE(frame.Commands().Execute(kIdViewStatusBar));
+        EXPECT_TRUE(frame.statusBar()->isHidden());
+        EXPECT_FALSE(frame.Commands().State(kIdViewToolbar).checked);
+    }
+    const std::string text = Orlo::Testing::ReadFileBytes(ini);
+    EXPECT_NE(text.find("Toolbar=N\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("StatusBar=N\r\n"), std::string::npos) << text;
+    {
+        auto app = Start({});
+        CMainFrame& frame = *app->MainFrame();
+        EXPECT_TRUE(frame.ToolBar()->isHidden());
+        EXPECT_TRUE(frame.statusBar()->isHidden());
+        ASSERT_TRUE(frame.Commands().Execute(kIdViewToolbar));
+        EXPECT_FALSE(frame.ToolBar()->isHidden());
+    }
+    EXPECT_NE(Orlo::Testing::ReadFileBytes(ini).find("Toolbar=Y\r\n"), std::string::npos);
+}
+
+TEST_F(MainFrameTest, TheActivatedWindowOfEachKindTakesTheGreenBox) {
+    auto app = Start();
+    CMainFrame& frame = *app->MainFrame();
+    std::vector<CChildFrame*> windows = frame.ChildFrames();
+    ASSERT_EQ(windows.size(), 2u);
+    CChildFrame* line = windows[0];
+    CChildFrame* plan = windows[1];
+    EXPECT_EQ(line->Kind(), EViewKind::CrossSection);
+    EXPECT_EQ(plan->Kind(), EViewKind::Plan);
+    EXPECT_TRUE(line->Linked());
+    EXPECT_TRUE(plan->Linked());
+
+    ASSERT_TRUE(frame.Commands().Execute(kIdNewSliceWindow));
+    windows = frame.ChildFrames();
+    ASSERT_EQ(windows.size(), 3u);
+    CChildFrame* second = windows[2];
+    EXPECT_EQ(second->Kind(), EViewKind::Plan);
+    EXPECT_TRUE(second->Linked());
+    EXPECT_FALSE(plan->Linked());
+    EXPECT_TRUE(line->Linked()) << "the cross-section window keeps its box";
+    // The windows are numbered among the document's windows.
+    EXPECT_EQ(line->windowTitle(), "Grid1.jql:1");
+    EXPECT_EQ(second->windowTitle(), "Grid1.jql:3");
+
+    // Back to the first plan window: the box moves back.
+    frame.MdiArea()->setActiveSubWindow(plan);
+    EXPECT_TRUE(plan->Linked());
+    EXPECT_FALSE(second->Linked());
+    EXPECT_TRUE(line->Linked());
+
+    // The box is green with the document's number when linked, grey when not.
+    const QFont font;
+    const QImage linked = CChildFrame::CaptionBox(true, 1, font, 20, 1.0);
+    const QImage grey = CChildFrame::CaptionBox(false, 1, font, 20, 1.0);
+    EXPECT_EQ(linked.width(), 25);
+    EXPECT_EQ(linked.pixelColor(3, 3), QColor(0, 255, 0));
+    EXPECT_EQ(linked.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(grey.pixelColor(3, 3), QColor(128, 128, 128));
+    EXPECT_FALSE(plan->windowIcon().isNull());
+    // A window closed but not yet deleted goes with the main window, which it no longer tells.
+    second->close();
+    EXPECT_EQ(frame.ChildFrames().size(), 2u);
+}
+
+TEST_F(MainFrameTest, TheTitleAddsTheNumberAndWhatTheViewShows) {
+    CDRNDoc document(1);
+    document.OnOpenDocument("/grids/Grid1.jql");
+    CPlaceholderView line(EViewKind::CrossSection);
+    CPlaceholderView plan(EViewKind::Plan);
+    line.SetShown("LINE07");
+    plan.SetShown("0.50 m");
+    EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 0, document, line), "Grid1.jql") << "not remembered";
+    document.GetViewState().Remember(EViewKind::CrossSection, &line);
+    document.GetViewState().Remember(EViewKind::Plan, &plan);
+    EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 2, document, line), "Grid1.jql:2 [LINE07]");
+    EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 1, document, plan), "Grid1.jql:1 [0.50 m]");
+    plan.SetShown("PCD");
+    EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 1, document, plan), "Grid1.jql:1 [PCD]");
+    // The number only where the title with it stays below 516 characters; the title is cut to 516.
+    CPlaceholderView empty(EViewKind::Plan);
+    EXPECT_EQ(CChildFrame::FrameTitle(std::string(513, 'a'), 2, document, empty),
+              std::string(513, 'a') + ":2");
+    EXPECT_EQ(CChildFrame::FrameTitle(std::string(514, 'a'), 2, document, empty), std::string(514, 'a'));
+    EXPECT_EQ(CChildFrame::FrameTitle(std::string(600, 'a'), 0, document, empty), std::string(516, 'a'));
+}
+
+TEST_F(MainFrameTest, WindowCommandsOpenWindowsOfTheActiveGrid) {
+    auto app = Start();
+    CMainFrame& frame = *app->MainFrame();
+    ASSERT_TRUE(frame.Commands().Execute(kIdNewLineWindow));
+    ASSERT_TRUE(frame.Commands().Execute(kIdNewSliceWindowTiled));
+    const std::vector<CChildFrame*> windows = frame.ChildFrames();
+    ASSERT_EQ(windows.size(), 4u);
+    EXPECT_EQ(windows[2]->Kind(), EViewKind::CrossSection);
+    EXPECT_EQ(windows[3]->Kind(), EViewKind::Plan);
+    // The exit command does nothing while a grid is open.
+    ASSERT_TRUE(frame.Commands().Execute(kIdExitWhenEmpty));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.isVisible());
+    // Closing the last window closes the document.
+    for (CChildFrame* window : windows) window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(app->GetAllDocuments().empty());
+    EXPECT_TRUE(frame.ChildFrames().empty());
+    ASSERT_TRUE(frame.Commands().Execute(kIdExitWhenEmpty));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.Closing());
+    EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(MainFrameTest, ANewWindowWithoutAGridFails) {
+    ModalScript script({Press(QMessageBox::Ok), Press(QMessageBox::Ok)});
+    auto app = Start({});
+    CMainFrame& frame = *app->MainFrame();
+    ASSERT_TRUE(frame.Commands().Execute(kIdNewLineWindow));
+    ASSERT_TRUE(frame.Commands().Execute(kIdNewSliceWindow));
+    EXPECT_EQ(script.asked,
+              (std::vector<std::string>{CMainFrame::kCommandFailedText, CMainFrame::kCommandFailedText}));
+    EXPECT_TRUE(frame.ChildFrames().empty());
+    // The mouse mode 0 puts the copy hint into the first pane.
+    app->SetMouseMode(0);
+    EXPECT_EQ(frame.StatusPane(0)->text().toStdString(), CDRNApp::kMouseModeText);
+    frame.SetPositionPaneText("X(m): 1.00, Y(m): 2.00");
+    EXPECT_GT(frame.StatusPane(1)->width(), 0);
+    frame.SetPositionPaneText("");
+    EXPECT_EQ(frame.StatusPane(1)->width(), 0);
+}
+
+TEST(ScrollBarTest, TheBarsCountThousandthsOfTheRangesUnit) {
+    struct Case {
+        const char* name;
+        S2DMeasure visible;
+        S2DMeasure full;
+        SScrollInfo expected;
+    };
+    const Case cases[] = {
+        {"a 1 cm view of 10 m keeps a 3 cm thumb", {2.0, 2.01}, {0.0, 10.0}, {10000, 30, 2000}},
+        {"in feet the thumb is 3 cm in feet",
+         {2.0, 2.01, UNIT_TYPE::FOOT},
+         {0.0, 10.0, UNIT_TYPE::FOOT},
+         {10000, 98, 2000}},
+        {"a view inside", {2.0, 5.0}, {0.0, 10.0}, {10000, 3000, 2000}},
+        {"a view past the end", {8.0, 12.0}, {0.0, 10.0}, {12000, 4000, 12000}},
+        {"a view before the start", {-2.0, 3.0}, {0.0, 10.0}, {12000, 5000, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HorzScrollInfo(c.visible, c.full), c.expected);
+    }
+    const SRectMeasure full(0.0, 20.0, 30.0, 0.0);
+    EXPECT_EQ(PlanScrollInfo(0, full, SRectMeasure(5.0, 15.0, 15.0, 5.0)), (SScrollInfo{30000, 10000, 5000}));
+    EXPECT_EQ(PlanScrollInfo(1, full, SRectMeasure(5.0, 15.0, 15.0, 5.0)), (SScrollInfo{20000, 10000, 5000}));
+    EXPECT_EQ(PlanScrollInfo(0, full, SRectMeasure(-5.0, 25.0, 40.0, -5.0)), (SScrollInfo{30000, 30000, 0}));
+}
+
+}  // namespace
+}  // namespace Orlo::Kordel::Testing
