@@ -28,5 +28,7 @@ std::vector<GalleryEntry> LineViewerGalleryEntries();
 /// The line viewer's windows and its small dialogs (built where the viewer's library is).
 std::vector<GalleryEntry> LineViewerGalleryEntries();
 std::vector<GalleryEntry> LineViewerDialogGalleryEntries();
+/// The slice viewer's windows (built where its library is).
+std::vector<GalleryEntry> SliceViewerGalleryEntries();
 
 }  // namespace Orlo::Testing

@@ -315,6 +315,9 @@ const std::vector<GalleryEntry>& GalleryEntries() {
         for (auto& entry : LineViewerGalleryEntries()) joined.push_back(std::move(entry));
         for (auto& entry : LineViewerDialogGalleryEntries()) joined.push_back(std::move(entry));
 #endif
+#ifdef ORLO_GALLERY_SLICE_VIEWER
+        for (auto& entry : SliceViewerGalleryEntries()) joined.push_back(std::move(entry));
+#endif
         return joined;
     }();
     return all;

@@ -103,6 +103,8 @@ CMainFrame::CMainFrame(CDRNApp& app) : app_(app), router_(this) {
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tiling keeps the windows in the order they opened: a grid's cross-section before its plan.
+    mdiArea_->setActivationOrder(QMdiArea::CreationOrder);
     setCentralWidget(mdiArea_);
     router_.SetTargets({this});
     for (const auto& [id, text] :

@@ -1,0 +1,97 @@
+// The slice viewer's windows in the gallery: the main window with a grid open in its cross-section and
+// plan windows, made by the program's own classes over an application whose settings and coverage log
+// go to a scratch folder.
+
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/frame/child_frame.h"
+#include "apps/slice_viewer/frame/main_frame.h"
+#include "testing/gallery/gallery.h"
+#include "testing/scratch_dir.h"
+
+#ifndef ORLO_GALLERY_LINE_VIEWER
+// The application reads its name and version from the running program, as in the program; where the line
+// viewer's entries are built, the gallery carries that viewer's block, which serves as well.
+#include "apps/slice_viewer/app/version_block.h"
+#include "apps/viewer_common/file_version_info.h"
+ORLO_VERSION_BLOCK(KORDEL_VERSION_BLOCK_TEXT);
+#endif
+
+namespace Orlo::Testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The main window over a grid, its cross-section and plan windows side by side. The application owns
+/// the window; this widget holds both and lets the application go first.
+class SliceViewerMainSample : public QWidget {
+public:
+    SliceViewerMainSample() {
+        static QTemporaryDir folder;
+        const fs::path root = folder.path().toStdString();
+        {
+            // The settings file and the log are read and named at start-up.
+            const ScopedEnv config("XDG_CONFIG_HOME", root / "config");
+            const ScopedEnv data("XDG_DATA_HOME", root / "data");
+            Kordel::SAppServices services;
+            // Nobody is there to answer: a message would be dismissed (and the picture show what is left).
+            services.boxes = [](const std::string& text, QMessageBox::Icon) {
+                std::fprintf(stderr, "orlo_gallery: slice viewer: %s\n", text.c_str());
+                return QMessageBox::Ok;
+            };
+            app_ = std::make_unique<Kordel::CDRNApp>(std::move(services));
+            app_->InitInstance({"-units=m", QString::fromStdString((root / "Grid1" / "Grid1.jql").string())});
+        }
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (Kordel::CMainFrame* frame = app_->MainFrame()) {
+            layout->addWidget(frame);
+            frame->setWindowFlags(Qt::Widget);
+            frame->show();
+            const char* shown[] = {"GRIDC1B1", "0.50 m"};
+            int view = 0;
+            for (Kordel::CChildFrame* window : frame->ChildFrames()) {
+                window->View()->SetShown(shown[view++ % 2]);
+                window->OnUpdateFrameTitle();
+            }
+            frame->MdiArea()->tileSubWindows();
+            frame->SetPositionPaneText("X(m): 12.50, Y(m): 3.25");
+            frame->SetDataPaneText("Lat: 45.421530  Long: -75.697193");
+        }
+    }
+    ~SliceViewerMainSample() override {
+        // The windows go with the application, before this widget's children are deleted.
+        app_.reset();
+    }
+    // Wide enough for the whole toolbar.
+    QSize sizeHint() const override { return {1280, 760}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (app_ && app_->MainFrame()) app_->MainFrame()->MdiArea()->tileSubWindows();
+    }
+
+private:
+    std::unique_ptr<Kordel::CDRNApp> app_;
+};
+
+}  // namespace
+
+std::vector<GalleryEntry> SliceViewerGalleryEntries() {
+    return {
+        {"slice_viewer_main_window",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<SliceViewerMainSample>()); }},
+    };
+}
+
+}  // namespace Orlo::Testing
