@@ -72,7 +72,6 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
         gridHasFids_ = false;
         frame_ = std::make_unique<CMainFrame>(*this);
     }
-    frame_->setAcceptDrops(true);
 
     const std::string grid = GridArgument(arguments);
 

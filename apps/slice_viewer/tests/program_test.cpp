@@ -1,6 +1,6 @@
 // The program itself, started as the project manager starts it on a grid and unattended: it opens the
-// grid the last argument names and saves a picture of its main window; without a grid it says so and
-// ends with a failure.
+// grid the last argument names and saves a picture of its main window; without a grid, or from a folder
+// without colour maps, it says so and ends with a failure.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -22,9 +22,10 @@ struct SRun {
     std::string errors;
 };
 
-SRun RunKordel(const QStringList& arguments) {
+SRun RunKordel(const QStringList& arguments,
+               const fs::path& program = Orlo::Testing::ProgramDir() / "VQ_Kordel") {
     QProcess process;
-    process.setProgram(QString::fromStdString((Orlo::Testing::ProgramDir() / "VQ_Kordel").string()));
+    process.setProgram(QString::fromStdString(program.string()));
     process.setArguments(arguments);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -60,6 +61,23 @@ TEST_F(KordelProgramTest, WithoutAGridTheUnattendedRunFails) {
     const SRun run = RunKordel({"-units=m", QString::fromStdString("--screenshot=" + picture.string())});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.errors.find("no grid opened"), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(picture));
+}
+
+TEST_F(KordelProgramTest, FromAFolderWithoutColourMapsTheStartFails) {
+    // The program copied alone into a folder of its own (it finds its libraries where it was built).
+    const fs::path programs = home_ / "programs";
+    fs::create_directories(programs);
+    fs::copy_file(Orlo::Testing::ProgramDir() / "VQ_Kordel", programs / "VQ_Kordel");
+    const fs::path picture = home_ / "none.png";
+    const SRun run = RunKordel(
+        {"-units=m", "/grids/Grid1/Grid1.jql", QString::fromStdString("--screenshot=" + picture.string())},
+        programs / "VQ_Kordel");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find(
+                  "dismissed \"Colour Map files not found in ColMap directory\nRe-Install application...\""),
+              std::string::npos)
+        << run.errors;
     EXPECT_FALSE(fs::exists(picture));
 }
 
