@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "utils/core/nice_number.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gpr_desati.h"
 
@@ -44,12 +45,7 @@ std::string TickLabel(double value, int precision) {
 
 double NiceNumber(double x) {
     const double a = std::fabs(x);
-    double b = 1;
-    if (DefinitelyGreaterThan(a, 0, kTolerance)) {
-        const double n = std::floor(std::log10(a));
-        const double f = a / std::pow(10.0, n);
-        b = std::pow(10.0, n) * (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10);
-    }
+    const double b = DefinitelyGreaterThan(a, 0, kTolerance) ? NiceCeil(a) : 1;
     return x < 0 ? -b : b;
 }
 
