@@ -270,10 +270,12 @@ int CScale::Draw(QPainter& painter, std::vector<QPoint>* grid, int mode) {
     const SFrameRect gap{g.width(), g.height(), g.width(), g.height()};
 
     auto [low, high] = GetLimitedRange(layout);
-    // One unit of the edge's length, so that a tick exactly at the end is still drawn.
+    // One unit of the edge's length, so that a tick exactly at the end is still drawn. It is measured in
+    // the labels' values: a depth scale's layout runs in time, and a time tolerance added to a depth
+    // would put ticks past the end of the data.
     const SFrameRect rc = NormalisedRect(layout.rc);
     const int span = IsHorizontal() ? rc.right - rc.left : rc.bottom - rc.top;
-    if (span != 0) high += std::fabs(layout.dTo - layout.dFrom) / span;
+    if (span != 0 && high > low) high += (high - low) / span;
 
     const double step = layout.dStep;
     int result = 1;

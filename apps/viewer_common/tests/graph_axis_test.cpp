@@ -170,6 +170,18 @@ TEST_F(GraphAxis, AnAutomaticDepthStepFollowsTheTimeLabels) {
     EXPECT_EQ(axis_.DepthScale().Layout().nPrecision, 2);
 }
 
+// The depth scale's layout runs in time while its ticks are depths: none may land past the data.
+TEST_F(GraphAxis, NoTickPastTheEndOfTheData) {
+    p_.depth.bShown = true;
+    p_.rcClient = {0, 0, 800, 500};
+    p_.windowBottom = SMeasure(5.0, UNIT_TYPE::METER);
+    axis_.SetParams(p_, painter_);
+    EXPECT_EQ(axis_.FrameRect().bottom, 500);
+    axis_.Draw(painter_);
+    painter_.end();
+    EXPECT_EQ(InkIn(image_, {0, 501, 800, 600}), 0);
+}
+
 TEST_F(GraphAxis, AFrameShorterThanOneLabelDrawsTheDepthAxisWithoutLabels) {
     p_.depth.bShown = true;
     p_.rcClient = {0, 0, 800, 40};
