@@ -91,6 +91,10 @@ QString CScale::Label(double value, int precision) {
     return ec == std::errc() ? QString::fromLatin1(text, static_cast<int>(end - text)) : QString();
 }
 
+double CScale::AutoStep(double range, int labelExtent, int length) {
+    return length > 0 ? NiceCeil(range * labelExtent / length) : 0;
+}
+
 void CScale::Init(const SScaleDef& def, const CPrgFont* font) {
     def_ = def;
     def_.szUnit.truncate(kMaxScaleUnitChars);
@@ -202,13 +206,12 @@ void CScale::AutoScale(SDrawParam& layout, QPainter& painter, const SFrameRect* 
         if (!keepStep) {
             const double range = std::fabs(layout.dTo - layout.dFrom);
             if (IsVertical()) {
-                layout.dStep = r.bottom > r.top ? range * m.height() / (r.bottom - r.top) : 0;
+                layout.dStep = AutoStep(range, m.height(), r.bottom - r.top);
             } else if (IsHorizontal()) {
-                layout.dStep = r.right > r.left ? range * m.width() / (r.right - r.left) : 0;
+                layout.dStep = AutoStep(range, m.width(), r.right - r.left);
             } else {
                 return;
             }
-            layout.dStep = NiceCeil(layout.dStep);
         }
         const int precision =
             std::min(13, std::max(layout.nPrecision, layout.dStep > 0 ? DecimalsNeeded(layout.dStep) : 0));

@@ -94,6 +94,9 @@ public:
     bool IsVertical() const { return position_ == POS_LEFT || position_ == POS_RIGHT; }
     bool IsHorizontal() const { return position_ == POS_TOP || position_ == POS_BOTTOM; }
 
+    /// The automatic step: one label's extent along an edge of `length` units expressed in value units
+    /// over a `range` of values, rounded up to a nice value; 0 (no ticks) for an edge of no length.
+    static double AutoStep(double range, int labelExtent, int length);
     /// A label: fixed-point with `precision` decimals (locale-free).
     static QString Label(double value, int precision);
 

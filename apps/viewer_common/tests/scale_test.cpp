@@ -131,9 +131,15 @@ TEST_F(Scale, AutomaticStepIsOneLabelRoundedUp) {
     CScale::SDrawParam layout = scale.Layout();
     scale.AutoScale(layout, painter, nullptr, false);
     const int labelWidth = scale.GetMaxTxtSize(painter, layout).width();
-    EXPECT_DOUBLE_EQ(layout.dStep, NiceCeil(100.0 * labelWidth / 200));
+    EXPECT_DOUBLE_EQ(layout.dStep, CScale::AutoStep(100, labelWidth, 200));
     // 0..100 over 200 units with labels 40 units long: one label spans 20, which is already nice.
-    EXPECT_DOUBLE_EQ(NiceCeil(100.0 * 40 / 200), 20);
+    const struct {
+        double range;
+        int label, length;
+        double step;
+    } cases[] = {{100, 40, 200, 20}, {100, 30, 200, 20}, {1, 40, 200, 0.2}, {100, 40, 0, 0}, {0, 40, 200, 0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(CScale::AutoStep(c.range, c.label, c.length), c.step) << c.range << " " << c.label;
     // A kept step stays, and the labels get the decimals it needs.
     layout.dStep = 0.25;
     scale.AutoScale(layout, painter, nullptr, true);
