@@ -6,6 +6,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "apps/viewer_common/colour_map_file.h"
@@ -209,6 +210,51 @@ int CColourMap::MapIndex(int value) const {
 uint32_t CColourMap::MapColour(int value) const {
     const int index = MapIndex(value);
     return index < 0 ? 0u : table_[static_cast<std::size_t>(index)];
+}
+
+void CColourMap::DrawData(const SImageRect* columns, const Clvr3DDataAxis* axes, Orlo::ORLOCBitmap* bitmap,
+                          const ClvrDataPtr& data, QWidget* window) const {
+    const ClvrDataView& v = data.view;
+    if (!bitmap || !v.data || v.elementSize != 2) return;
+    const Clvr3DDataAxis* a = axes ? axes : v.axes;
+    const long long rows = static_cast<long long>(a[1].last) - a[1].first + 1;
+    if (rows <= 0) return;
+    const long long firstColumn = static_cast<long long>(a[0].first) + (columns ? columns->x : 0);
+    const long long count = columns ? static_cast<long long>(columns->width) + 1
+                                    : static_cast<long long>(a[0].last) - a[0].first + 1;
+    if (count <= 0 || count > 2147483647 || rows > 2147483647) return;
+    if (!bitmap->GetBitmap() && bitmap->Create(window, static_cast<int>(count), static_cast<int>(rows)) != 0)
+        return;
+    const QImage* image = bitmap->GetBitmap();
+    const int height = static_cast<int>(std::min<long long>(rows, image->height()));
+    const int width = static_cast<int>(std::min<long long>(count, image->width()));
+    // Only the samples the data holds are read: a row or a column outside it keeps the bitmap's pixel.
+    const long long s0 = std::max<long long>(a[1].first, v.axes[1].first);
+    const long long s1 = std::min<long long>(a[1].first + static_cast<long long>(height) - 1, v.axes[1].last);
+    std::vector<uint32_t> column(static_cast<std::size_t>(height));
+    for (int x = 0; x < width; ++x) {
+        const long long trace = firstColumn + x;
+        if (trace < v.axes[0].first || trace > v.axes[0].last || s0 > s1) continue;
+        if (s0 > a[1].first || s1 < a[1].first + height - 1) {
+            // Keep what is there outside the data's samples.
+            const QImage& img = *image;
+            for (int y = 0; y < height; ++y) {
+                const QRgb p = img.pixel(x, y);
+                column[static_cast<std::size_t>(y)] = static_cast<uint32_t>(qRed(p)) |
+                                                      (static_cast<uint32_t>(qGreen(p)) << 8) |
+                                                      (static_cast<uint32_t>(qBlue(p)) << 16);
+            }
+        }
+        const char* base = static_cast<const char*>(v.data) +
+                           static_cast<intptr_t>(trace - v.axes[0].first) * v.axes[0].stride;
+        for (long long s = s0; s <= s1; ++s) {
+            int16_t value = 0;
+            std::memcpy(&value, base + static_cast<intptr_t>(s - v.axes[1].first) * v.axes[1].stride,
+                        sizeof value);
+            column[static_cast<std::size_t>(s - a[1].first)] = MapColour(value);
+        }
+        bitmap->SetColumn(x, column.data(), height);
+    }
 }
 
 void CColourMap::DrawColourBar(Orlo::ORLOCBitmap* bitmap) const {

@@ -9,12 +9,23 @@
 #include <vector>
 
 #include "apps/line_viewer/core/box_request.h"
+#include "utils/gpr/clvr_data.h"
+
+class QWidget;
 
 namespace Orlo {
 class ORLOCBitmap;
 }
 
 namespace Trevan {
+
+/// A rectangle given as its left, top, width and height.
+struct SImageRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
 
 class CColourMap {
 public:
@@ -51,6 +62,13 @@ public:
     int MapIndex(int value) const;
     /// The colour of a value; black without a table.
     uint32_t MapColour(int value) const;
+    /// Draws 16-bit data (traces on axis 0, samples on axis 1) into the bitmap, one pixel per sample and
+    /// the first sample in row 0: the `columns->width + 1` traces from `columns->x` on (counted from the
+    /// first trace of `axes`), or every trace of `axes` without `columns`. `axes` (null: the data's own)
+    /// choose the traces and samples; what lies outside the data is left alone. A bitmap without a
+    /// picture gets one of a column per trace and a row per sample.
+    void DrawData(const SImageRect* columns, const Clvr3DDataAxis* axes, Orlo::ORLOCBitmap* bitmap,
+                  const ClvrDataPtr& data, QWidget* window) const;
     /// Fills the bitmap's columns with the colours of the range, minimum at the left; a bitmap narrower
     /// than two pixels, or none, is left alone.
     void DrawColourBar(Orlo::ORLOCBitmap* bitmap) const;

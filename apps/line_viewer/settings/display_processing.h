@@ -63,6 +63,10 @@ public:
 
     /// The trace-averaged copy the colour image makes of very long lines; its storage is reused.
     ClvrDataPtr& ReducedBuffer() { return reduced_; }
+    /// Set by the colour image when it drew the reduced buffer, cleared when it drew trace for trace: the
+    /// wiggles and the read-outs then read the reduced buffer.
+    bool ReducedImage() const { return reducedImage_; }
+    void SetReducedImage(bool reduced) { reducedImage_ = reduced; }
     /// How often the chain has been run: a rerun only on change.
     int RunCount() const { return runs_; }
     /// The chain, null before the first processing request.
@@ -83,6 +87,7 @@ private:
     std::unique_ptr<CProcessChain> chain_;
     double timeZero_ = 0;
     bool enabled_ = false;
+    bool reducedImage_ = false;
     BoxShower boxes_;
     int runs_ = 0;
     std::vector<std::string> failed_;

@@ -186,6 +186,10 @@ public:
     static void BuildAxisTitles(int axis, const IDisplaySource* source, CViewParam& target);
 };
 
+/// True for a bare ".cmp" name: a colour-map name from a settings file names a file in the program's
+/// colour-map folder and nothing else.
+bool IsBareColourMapName(const std::string& name);
+
 /// Writes the section to the file the INI access targets now. Answers 1.
 int SaveProcessingSection(Orlo::INIAccess& ini, SProcessingSection& section);
 /// Writes the section to the program INI.

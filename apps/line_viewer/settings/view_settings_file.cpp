@@ -100,14 +100,6 @@ void Show(const SViewFileContext& context, const std::string& text) {
     if (context.boxes) context.boxes(SBox{text, "", EBoxIcon::Information, EBoxButtons::Ok, false});
 }
 
-/// A colour-map name from a settings file names a file in the program's colour-map folder and nothing
-/// else: a bare ".cmp" name (files come with projects from elsewhere).
-bool IsBareColourMapName(const std::string& name) {
-    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
-        return false;
-    return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".cmp") == 0;
-}
-
 std::string ColourText(uint32_t colour) {
     return std::to_string(colour & 0xFFu) + "," + std::to_string((colour >> 8) & 0xFFu) + "," +
            std::to_string((colour >> 16) & 0xFFu);
@@ -166,6 +158,13 @@ bool CopyProgramIni(const SViewFileContext& context, const fs::path& file, std::
 }
 
 }  // namespace
+
+// Files come with projects from elsewhere: a name that reaches outside the folder is not followed.
+bool IsBareColourMapName(const std::string& name) {
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
+        return false;
+    return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".cmp") == 0;
+}
 
 bool CViewParam::Load(const SViewFileContext& context, const std::string& file, IDisplaySource* source,
                       Orlo::Enum<UNIT_TYPE> unit, bool takeUnit) {

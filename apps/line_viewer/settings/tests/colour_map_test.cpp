@@ -218,3 +218,69 @@ TEST_F(TrevanColourMapTest, TheProgramsMapsLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A buffer of `traces` x `samples` (traces on axis 0, a trace's samples side by side) filled by f.
+template <class F>
+ClvrDataPtr Buffer(int traces, int samples, F f) {
+    ClvrDataPtr p;
+    CdpClear(&p);
+    CdpAllocate(&p, 2, 0, samples - 1, 0, traces - 1, 0, 0, 1);
+    CdpSwapAxes(&p, 0, 1);
+    auto* d = static_cast<int16_t*>(p.view.data);
+    for (int t = 0; t < traces; ++t)
+        for (int s = 0; s < samples; ++s) d[t * samples + s] = f(t, s);
+    return p;
+}
+
+uint32_t Pixel(const ORLOCBitmap& b, int x, int y) {
+    const QRgb p = b.GetBitmap()->pixel(x, y);
+    return uint32_t(qRed(p)) | (uint32_t(qGreen(p)) << 8) | (uint32_t(qBlue(p)) << 16);
+}
+
+TEST_F(TrevanColourMapTest, DataIsDrawnColumnByColumnWithinTheBuffer) {
+    CColourMap map;
+    ASSERT_EQ(map.LoadColourMap(Ramp(2)), 0);
+    map.SetDataValueRange(-32768, 32767);
+    ClvrDataPtr data = Buffer(5, 4, [](int t, int s) { return int16_t((t - 2) * 10000 + s); });
+
+    // No rectangle: a column per trace and a row per sample, the first sample on top.
+    ORLOCBitmap all;
+    map.DrawData(nullptr, nullptr, &all, data, nullptr);
+    ASSERT_EQ(all.GetBitmap()->size(), QSize(5, 4));
+    for (int t = 0; t < 5; ++t)
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(Pixel(all, t, s), map.MapColour((t - 2) * 10000 + s)) << t << s;
+
+    // Columns 3 .. 6 of the data: the two past its last trace are left as they were.
+    ORLOCBitmap part;
+    ASSERT_EQ(part.Create(nullptr, 4, 4), 0);
+    const Trevan::SImageRect rect{3, 0, 3, 3};
+    map.DrawData(&rect, nullptr, &part, data, nullptr);
+    EXPECT_EQ(Pixel(part, 0, 1), map.MapColour(10001));
+    EXPECT_EQ(Pixel(part, 1, 3), map.MapColour(20003));
+    EXPECT_EQ(Pixel(part, 2, 0), kWhite);
+    EXPECT_EQ(Pixel(part, 3, 3), kWhite);
+
+    // A one-entry map draws everything in its colour without reading past its table.
+    CColourMap one;
+    ASSERT_EQ(one.LoadColourMap(Write("one\n0, 0, 1\n")), 0);
+    one.SetDataValueRange(-32768, 32767);
+    ORLOCBitmap single;
+    one.DrawData(nullptr, nullptr, &single, data, nullptr);
+    for (int t = 0; t < 5; ++t) EXPECT_EQ(Pixel(single, t, 2), 0xFF0000u);
+    // No table: black; no bitmap or no data: nothing happens.
+    CColourMap none;
+    ORLOCBitmap black;
+    none.DrawData(nullptr, nullptr, &black, data, nullptr);
+    EXPECT_EQ(Pixel(black, 4, 3), 0u);
+    none.DrawData(nullptr, nullptr, nullptr, data, nullptr);
+    ClvrDataPtr empty;
+    CdpClear(&empty);
+    ORLOCBitmap untouched;
+    map.DrawData(nullptr, nullptr, &untouched, empty, nullptr);
+    EXPECT_EQ(untouched.GetBitmap(), nullptr);
+    CdpRelease(&data);
+}
+
+}  // namespace
