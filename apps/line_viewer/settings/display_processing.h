@@ -35,6 +35,8 @@ public:
     void SetDataSource(CRawGprLine* line);
     /// How messages are shown; none: they are not shown.
     void SetBoxes(BoxShower boxes) { boxes_ = std::move(boxes); }
+    /// The line, null before one is set.
+    CRawGprLine* DataSource() const { return source_; }
     /// Releases the buffers and the chain (with every stage it made).
     void FreeDisplayProcessing();
 
