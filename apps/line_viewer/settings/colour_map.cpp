@@ -232,6 +232,13 @@ void CColourMap::DrawData(const SImageRect* columns, const Clvr3DDataAxis* axes,
     const long long s0 = std::max<long long>(a[1].first, v.axes[1].first);
     const long long s1 = std::min<long long>(a[1].first + static_cast<long long>(height) - 1, v.axes[1].last);
     std::vector<uint32_t> column(static_cast<std::size_t>(height));
+    // A large picture maps through a table of every sample value: 65,536 mappings instead of one a pixel.
+    std::vector<uint32_t> colourOf;
+    if (static_cast<long long>(width) * height > 65536) {
+        colourOf.resize(65536);
+        for (int value = -32768; value <= 32767; ++value)
+            colourOf[static_cast<std::size_t>(value + 32768)] = MapColour(value);
+    }
     for (int x = 0; x < width; ++x) {
         const long long trace = firstColumn + x;
         if (trace < v.axes[0].first || trace > v.axes[0].last || s0 > s1) continue;
@@ -251,7 +258,8 @@ void CColourMap::DrawData(const SImageRect* columns, const Clvr3DDataAxis* axes,
             int16_t value = 0;
             std::memcpy(&value, base + static_cast<intptr_t>(s - v.axes[1].first) * v.axes[1].stride,
                         sizeof value);
-            column[static_cast<std::size_t>(s - a[1].first)] = MapColour(value);
+            column[static_cast<std::size_t>(s - a[1].first)] =
+                colourOf.empty() ? MapColour(value) : colourOf[static_cast<std::size_t>(value + 32768)];
         }
         bitmap->SetColumn(x, column.data(), height);
     }

@@ -5,12 +5,14 @@
 
 #include <QString>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <system_error>
+#include <vector>
 
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_param.h"
 #include "apps/viewer_common/orlo_bitmap.h"
-#include "legacy_chain/process_toolbox.h"
 #include "utils/files/path_lookup.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +47,49 @@ bool ShapeReduced(ClvrDataPtr& reduced, int m, const Clvr3DDataAxis& samples) {
     return true;
 }
 
+/// A group of traces averaged into one.
+struct SGroup {
+    int64_t start, size;
+};
+
+int16_t* TraceAt(const ClvrDataView& v, int64_t t) {
+    return reinterpret_cast<int16_t*>(static_cast<char*>(v.data) +
+                                      static_cast<intptr_t>(t) * v.axes[0].stride);
+}
+
+/// Each group's rounded mean into its column; the traces after the last whole group (`held` from
+/// `start`) added to the last column divided by one more than the next group's `size`.
+template <class TSum>
+void AverageGroups(const ClvrDataView& vi, const ClvrDataView& vo, int64_t samples,
+                   const std::vector<SGroup>& groups, int64_t held, int64_t start, int64_t size) {
+    std::vector<TSum> sums(static_cast<std::size_t>(samples));
+    TSum* sum = sums.data();
+    const auto add = [&](int64_t from, int64_t count) {
+        std::fill(sums.begin(), sums.end(), TSum(0));
+        for (int64_t t = from; t < from + count; ++t) {
+            const int16_t* src = TraceAt(vi, t);
+            for (int64_t s = 0; s < samples; ++s) sum[s] += src[s];
+        }
+    };
+    for (std::size_t c = 0; c < groups.size(); ++c) {
+        const SGroup g = groups[c];
+        add(g.start, g.size);
+        int16_t* dst = TraceAt(vo, int64_t(c));
+        const int64_t n = g.size;
+        for (int64_t s = 0; s < samples; ++s) {
+            const int64_t x = sum[s];
+            // Half away from zero, in whole numbers.
+            dst[s] = int16_t(x >= 0 ? (2 * x + n) / (2 * n) : -((-2 * x + n) / (2 * n)));
+        }
+    }
+    if (held > 0 && !groups.empty()) {
+        add(start, held);
+        int16_t* dst = TraceAt(vo, int64_t(groups.size()) - 1);
+        for (int64_t s = 0; s < samples; ++s)
+            dst[s] = int16_t(std::clamp<int64_t>(dst[s] + int64_t(sum[s]) / (size + 1), -32767, 32767));
+    }
+}
+
 }  // namespace
 
 CColourMapRep::CColourMapRep(SDisplayProcessing& processing, fs::path dataFolder, BoxShower boxes,
@@ -54,6 +99,50 @@ CColourMapRep::CColourMapRep(SDisplayProcessing& processing, fs::path dataFolder
       boxes_(std::move(boxes)),
       window_(window),
       map_(std::make_unique<CColourMap>()) {}
+
+int CColourMapRep::AverageTraces(ClvrDataPtr& out, const ClvrDataPtr& in) {
+    const ClvrDataView &vi = in.view, &vo = out.view;
+    if (!vi.data || !vo.data) return -2;
+    if (vi.elementSize != 2 || vo.elementSize != 2) return -3;
+    if (vi.axes[1].first != vo.axes[1].first || vi.axes[1].last != vo.axes[1].last ||
+        vi.axes[1].stride != 2 || vo.axes[1].stride != 2)
+        return -2;
+    const int64_t ni = int64_t(vi.axes[0].last) - vi.axes[0].first + 1;
+    const int64_t no = int64_t(vo.axes[0].last) - vo.axes[0].first + 1;
+    const int64_t samples = int64_t(vi.axes[1].last) - vi.axes[1].first + 1;
+    if (ni < 1 || no < 1 || samples < 1) return -2;
+    const double r = double(ni) / double(no);
+    if (r * 32767 > 2147483647.0) return -6;
+    const auto whole = int64_t(std::floor(r));
+    if (whole < 1) return -1;
+
+    // The groups, with the sizes and the carried fraction of the chain's reduction.
+    std::vector<SGroup> groups;
+    groups.reserve(static_cast<std::size_t>(no));
+    int64_t size = whole, held = 0, start = 0;
+    double fraction = r - double(whole);
+    for (int64_t k = 0; k < ni; ++k) {
+        if (++held < size) continue;
+        if (int64_t(groups.size()) < no) groups.push_back({start, held});
+        const auto next = int64_t(std::floor(r + fraction + 0.5));
+        if (fraction > 0 && next > whole) {
+            fraction = r + fraction - double(next);
+            size = next;
+        } else {
+            size = whole;
+            fraction += r - double(whole);
+        }
+        held = 0;
+        start = k + 1;
+    }
+
+    // Sums of a group fit 32 bits for all but absurd ratios, and add up four times as fast as 64.
+    if ((whole + 2) * 32768 < 2147483647)
+        AverageGroups<int32_t>(vi, vo, samples, groups, held, start, size);
+    else
+        AverageGroups<int64_t>(vi, vo, samples, groups, held, start, size);
+    return 0;
+}
 
 int CColourMapRep::ReducedWidth(int traces, int pixels) {
     int m = traces / 4;
@@ -110,7 +199,7 @@ bool CColourMapRep::GetImage(Orlo::ORLOCBitmap* bitmap, CViewParam* settings, SI
         return bitmap->GetBitmap() != nullptr;
     }
 
-    // Only the reduced traces are kept: the display buffer itself is read in place.
+    // Only the reduced traces are kept: the display buffer itself is read in place, trace by trace.
     const int m = ReducedWidth(rect->width, rect->y);
     ClvrDataPtr& reduced = processing_.ReducedBuffer();
     ClvrDataPtr range;
@@ -127,7 +216,7 @@ bool CColourMapRep::GetImage(Orlo::ORLOCBitmap* bitmap, CViewParam* settings, SI
                         EBoxButtons::Ok, false});
         return false;
     }
-    const int r = CCdpProcessToolbox::CdpAverageReduction(reduced, range, 0);
+    const int r = AverageTraces(reduced, range);
     CdpRelease(&range);
     if (r < 0) return false;
     rect->x = 0;

@@ -9,6 +9,7 @@
 
 #include "apps/line_viewer/core/box_request.h"
 #include "apps/line_viewer/settings/colour_map.h"
+#include "utils/gpr/clvr_data.h"
 
 class QWidget;
 
@@ -43,6 +44,12 @@ public:
     /// Traces a range of `traces` is reduced to for a display `pixels` wide: a quarter of them, kept
     /// between one and two times the width.
     static int ReducedWidth(int traces, int pixels);
+
+    /// Averages the traces (axis 0) of `in` into those of `out`, group for group as the legacy chain's
+    /// average reduction does, but reading each trace's samples side by side (samples on axis 1): a long
+    /// line is read at memory speed. Its codes: 0, -1 a larger output than input, -2 no data or samples
+    /// that differ, -3 not 16-bit samples, -6 sums that could overflow.
+    static int AverageTraces(ClvrDataPtr& out, const ClvrDataPtr& in);
 
     const CColourMap* ColourMap() const { return map_.get(); }
     /// How often a colour-map file was read.

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/tests/render_compare.h"
 #include "apps/viewer_common/orlo_bitmap.h"
+#include "legacy_chain/process_toolbox.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "testing/test_paths.h"
@@ -99,6 +101,16 @@ TEST_F(ColourMapRepTest, LongRangesAreAveragedToAboutTheDisplayWidth) {
     ASSERT_TRUE(rep.GetImage(&direct, &params, &rect));
     EXPECT_EQ(direct.GetBitmap()->width(), 12001);
     EXPECT_FALSE(proc_.ReducedImage());
+    const auto colourAt = [](const ORLOCBitmap& b, int x, int y) {
+        const QRgb p = b.GetBitmap()->pixel(x, y);
+        return uint32_t(qRed(p)) | uint32_t(qGreen(p)) << 8 | uint32_t(qBlue(p)) << 16;
+    };
+    int16_t value = 0;
+    for (const int t : {0, 5000, 12000})
+        for (const int s : {0, 4, 7}) {
+            ASSERT_TRUE(proc_.GetDisplaySample(value, params, t, s));
+            EXPECT_EQ(colourAt(direct, t, s), rep.ColourMap()->MapColour(value)) << t << " " << s;
+        }
 
     ORLOCBitmap reduced;
     rect = {0, 800, 12001, 7};
@@ -120,9 +132,7 @@ TEST_F(ColourMapRepTest, LongRangesAreAveragedToAboutTheDisplayWidth) {
         double sum = 0;
         for (int t = 0; t < 7; ++t) sum += at(d, t, s);
         EXPECT_NEAR(at(r, 0, s), sum / 7, 1.0) << s;
-        const QRgb p = reduced.GetBitmap()->pixel(0, s);
-        const uint32_t expected = rep.ColourMap()->MapColour(at(r, 0, s));
-        EXPECT_EQ(uint32_t(qRed(p)) | uint32_t(qGreen(p)) << 8 | uint32_t(qBlue(p)) << 16, expected);
+        EXPECT_EQ(colourAt(reduced, 0, s), rep.ColourMap()->MapColour(at(r, 0, s)));
     }
     // The next reduction of the same shape keeps the buffer's storage.
     const void* storage = r.data;
@@ -132,6 +142,38 @@ TEST_F(ColourMapRepTest, LongRangesAreAveragedToAboutTheDisplayWidth) {
     // The chain ran once for all of these; the map was read once.
     EXPECT_EQ(proc_.RunCount(), 1);
     EXPECT_EQ(rep.MapReads(), 1);
+}
+
+TEST(ColourMapRepAverage, TracesAverageAsTheChainsReductionDoes) {
+    // Traces on axis 0 with their samples side by side, values spread over the whole 16-bit range.
+    const auto buffer = [](int traces, int samples, bool fill) {
+        ClvrDataPtr p;
+        CdpClear(&p);
+        CdpAllocate(&p, 2, 0, samples - 1, 0, traces - 1, 0, 0, 1);
+        CdpSwapAxes(&p, 0, 1);
+        auto* d = static_cast<int16_t*>(p.view.data);
+        for (int i = 0; fill && i < traces * samples; ++i)
+            d[i] = int16_t((int64_t(i) * 7919 + int64_t(i / 3) * 104729) % 65535 - 32767);
+        return p;
+    };
+    struct SCase {
+        int in, out;
+    };
+    for (const SCase c : {SCase{12002, 1601}, SCase{100, 7}, SCase{101, 100}, SCase{64, 64}, SCase{50, 13}}) {
+        ClvrDataPtr in = buffer(c.in, 9, true), ours = buffer(c.out, 9, false),
+                    chains = buffer(c.out, 9, false);
+        ASSERT_EQ(CColourMapRep::AverageTraces(ours, in), 0) << c.in;
+        ASSERT_GE(CCdpProcessToolbox::CdpAverageReduction(chains, in, 0), 0) << c.in;
+        EXPECT_EQ(std::memcmp(ours.view.data, chains.view.data, size_t(c.out) * 9 * 2), 0)
+            << c.in << " " << c.out;
+        CdpRelease(&in);
+        CdpRelease(&ours);
+        CdpRelease(&chains);
+    }
+    ClvrDataPtr small = buffer(5, 9, true), large = buffer(6, 9, false);
+    EXPECT_EQ(CColourMapRep::AverageTraces(large, small), -1);
+    CdpRelease(&small);
+    CdpRelease(&large);
 }
 
 TEST_F(ColourMapRepTest, TheMapIsReadAgainOnlyWhenItChanged) {
