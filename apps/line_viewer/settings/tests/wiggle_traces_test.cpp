@@ -179,6 +179,24 @@ TEST_F(WiggleLineTest, TheGeneratedLineRendersAsStored) {
     EXPECT_LE(error, 800 * 600 / 200);
 }
 
+TEST_F(WiggleLineTest, AfterAReducedColourImageTheReducedTracesAreDrawn) {
+    Open(100);
+    // Ten quiet reduced traces spread over the line's 4.95 m: one every 800 / 9 pixels.
+    ClvrDataPtr& reduced = proc_.ReducedBuffer();
+    CdpRelease(&reduced);
+    ASSERT_TRUE(CdpAllocate(&reduced, 2, 0, 255, 0, 9, 0, 0, 1));
+    CdpSwapAxes(&reduced, 0, 1);
+    proc_.SetReducedImage(true);
+    QImage image;
+    // The first lies within 3 pixels of the start and is not drawn.
+    EXPECT_EQ(Draw(image, Whole(100)), 9);
+    for (const int trace : {1, 5, 8}) {
+        const int x = static_cast<int>(trace * 800.0 / 9);
+        EXPECT_TRUE(Inked(image, x, 300)) << trace;
+        EXPECT_FALSE(Inked(image, x - 2, 300)) << trace;
+    }
+}
+
 TEST_F(WiggleLineTest, RangesWithoutPixelsDrawNothing) {
     Open(100);
     const QImage blank = [] {
