@@ -4,7 +4,8 @@
 // same project: one prepared sqlite3 SELECT of the same lines (name, status and user-attachment count)
 // filling a plain QTreeWidget with the same labels, images and natural order. Goal: ours / peer within
 // 2 at both sizes, and the fill linear (2,000 / 1,000 lines near 2; goal 2.5). Counter: the lines the
-// refresh read beyond the collection's own (other collections untouched: 0).
+// refresh read beyond the collection's own (other collections untouched: 0). Ours is the refresh that
+// puts the collection's row back and the opening of that row, which reads its lines into the model.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -20,6 +21,7 @@
 
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/panes/project_tree_model.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "bench/verdict.h"
@@ -114,16 +116,18 @@ STimes Measure(int lines) {
     // The collection's lines are read in as the document reads them when the collection changes.
     document->ProjectPtr().Collection(lineSet)->line_cbegin();
     CProjectTreeView pane(app);
-    CViewTree& tree = *pane.Tree();
+    CProjectTreeModel& model = *pane.Model();
     for (int run = 0; run < 5; ++run) {
-        QTreeWidgetItem* root = tree.topLevelItem(0);
-        delete tree.FindChild(root, -lineSet);
+        // The collection's row goes, so that the refresh adds it afresh and opening it reads its lines.
+        model.RemoveRow(model.FindChild(model.Root(), -lineSet));
         const long before = pane.LinesRead();
         const auto start = std::chrono::steady_clock::now();
         pane.RefreshTree(lineSet, 0);
+        const QModelIndex set = model.FindChild(model.Root(), -lineSet);
+        if (model.canFetchMore(set)) model.fetchMore(set);
         times.ours = std::min(times.ours, Since(start));
         times.otherLines = pane.LinesRead() - before - lines;
-        times.shown = tree.FindChild(tree.topLevelItem(0), -lineSet)->childCount();
+        times.shown = model.rowCount(set);
     }
     const fs::path database = document->ProjectPtr().WorkDir() / "interp.sdb";
     for (int run = 0; run < 5; ++run) {
