@@ -84,6 +84,12 @@ TEST(KordelProcessedLine, BrokenLinesGiveTheirLoadCodes) {
         int code;
     };
     const Case cases[] = {
+        // The second file's sequence number leaves a gap: the line lists a file it does not have.
+        {With([](GridLine& l) {
+             l.files = 2;
+             l.sequenceGap = 1;
+         }),
+         2},
         {With([](GridLine& l) { l.antennaHalf = 0.0; }), 3},
         {With([](GridLine& l) { l.samples = 0; }), 4},
         {With([](GridLine& l) { l.frequency = 0.0; }), 5},
@@ -103,6 +109,7 @@ TEST(KordelProcessedLine, BrokenLinesGiveTheirLoadCodes) {
         OpenGrid g(grid);
         EXPECT_EQ(g.Load(), Line::LoadErrorText(c.code));
     }
+    EXPECT_EQ(Line::LoadErrorText(2), "Error Retrieving XML File Information");
     EXPECT_EQ(Line::LoadErrorText(3), "Invalid Antenna separation");
     EXPECT_EQ(Line::LoadErrorText(8),
               "Collected GPR Parameters does not match with the other File parameters");
@@ -113,6 +120,52 @@ TEST(KordelProcessedLine, BrokenLinesGiveTheirLoadCodes) {
     Line missing(&g.doc, g.mng.get(), g.block.get(), 0, 7, 2);
     EXPECT_EQ(missing.LoadLineInfo(g.path), 1);
     EXPECT_EQ(Line::LoadErrorText(1), "Error Retrieving XML Line Information");
+}
+
+/// The rows of a level with headers whose flags carry the skip bit, in the order the level holds them.
+std::vector<int> SkipFlagged(const ClvrDataPtr* level) {
+    std::vector<int> rows;
+    if (!level) return rows;
+    const auto* base = static_cast<const unsigned char*>(level->view.data);
+    for (int t = level->view.axes[0].first; t <= level->view.axes[0].last; ++t) {
+        uint32_t flags = 0;
+        std::memcpy(&flags, base + ptrdiff_t(t) * level->view.axes[0].stride + kFlagsByte, sizeof flags);
+        if (flags & kSkipFlag) rows.push_back(t);
+    }
+    return rows;
+}
+
+TEST(KordelProcessedLine, SkippedTracesStayInTheirPlaceWithTheirFlagAndAreProcessedLikeTheOthers) {
+    Grid flagged = CrossedGrid();
+    flagged.lines[0].skipped = {3, 7};
+    flagged.lines[3].skipped = {3, 7};  // recorded backwards
+    OpenGrid g(flagged);
+    OpenGrid plain(CrossedGrid());
+    ASSERT_EQ(g.Load(), "");
+    ASSERT_EQ(plain.Load(), "");
+    int steps = 0;
+    // The raw level keeps every trace; the flags stand where the renderer reads them, and a reversed
+    // line carries them with its rows.
+    EXPECT_EQ(SkipFlagged(g.X(0).GetLevelCdp(Line::eRaw, steps, 0)), (std::vector<int>{3, 7}));
+    EXPECT_EQ(SkipFlagged(g.Y(1).GetLevelCdp(Line::eRaw, steps, 0)), (std::vector<int>{33, 37}));
+    EXPECT_EQ(SkipFlagged(g.X(1).GetLevelCdp(Line::eRaw, steps, 0)), std::vector<int>{});
+    EXPECT_EQ(g.X(0).TraceCount(), 41);
+    for (int level : {1, 2, 3, 4, 5, 8}) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(SkipFlagged(g.X(0).GetLevelCdp(level, steps, 0)), (std::vector<int>{3, 7}));
+    }
+    // Nothing is left out of the reduction or the slices for the flag.
+    for (auto pick : {&OpenGrid::X, &OpenGrid::Y}) {
+        Line& line = (g.*pick)(pick == &OpenGrid::X ? 0 : 1);
+        Line& same = (plain.*pick)(pick == &OpenGrid::X ? 0 : 1);
+        EXPECT_EQ(line.ReducedTraceCount(), same.ReducedTraceCount());
+        for (int level : {int(Line::eReduc), int(Line::eSlice)}) {
+            SCOPED_TRACE(level);
+            const std::string bytes = Bytes(line.GetLevelCdp(level, steps, 0));
+            EXPECT_FALSE(bytes.empty());
+            EXPECT_EQ(bytes, Bytes(same.GetLevelCdp(level, steps, 0)));
+        }
+    }
 }
 
 TEST(KordelProcessedLine, ShortDt1RefusesTheGridWithAMessageAndGoesOn) {

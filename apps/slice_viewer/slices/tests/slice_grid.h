@@ -4,6 +4,7 @@
 // an optional point diffractor and a small ramp), with a trace header that numbers each trace. Variants
 // break one value of one line so each load failure can be reached.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,10 @@ struct GridLine {
     /// Traces actually written to the first .DT1 (-1: as many as the grid file says).
     int writtenTraces = -1;
     bool diffractor = false;
+    /// Traces (counted from the line's first) whose header flags carry the skip bit.
+    std::vector<int> skipped;
+    /// Added to the sequence numbers of the files after the first (1: a number without a file).
+    int sequenceGap = 0;
 };
 
 /// A default line with a few values changed.
@@ -74,10 +79,18 @@ inline int16_t GridSample(const GridLine& l, int lineIndex, int trace, int sampl
     return int16_t(v);
 }
 
-/// One .DT1 trace record: 64 header words numbering the trace, then the samples.
+/// Byte offset of the 32-bit flags in a trace header, and the flag of a skipped trace.
+inline constexpr size_t kFlagsByte = 88;
+inline constexpr uint32_t kSkipFlag = 4;
+
+/// One .DT1 trace record: 64 header words numbering the trace (the flags word excepted, which holds
+/// only the skip flag where the line asks for it), then the samples.
 inline std::vector<int16_t> GridTraceRecord(const GridLine& l, int lineIndex, int trace, int samples) {
     std::vector<int16_t> r(size_t(samples) + 64);
     for (int k = 0; k < 64; ++k) r[size_t(k)] = int16_t(trace * 64 + k);
+    const bool skip = std::find(l.skipped.begin(), l.skipped.end(), trace) != l.skipped.end();
+    r[kFlagsByte / 2] = int16_t(skip ? kSkipFlag : 0);
+    r[kFlagsByte / 2 + 1] = 0;
     for (int s = 0; s < samples; ++s) r[size_t(64 + s)] = GridSample(l, lineIndex, trace, s);
     return r;
 }
@@ -119,7 +132,8 @@ inline std::filesystem::path WriteGrid(const std::filesystem::path& folder, cons
         for (int f = 0; f < l.files; ++f) {
             const int samples = f == 1 && l.secondFileSamples ? l.secondFileSamples : l.samples;
             const std::string name = DataName(l, index, f);
-            s << "<DataFile name=\"" << name << "\" seq=\"" << f + 1 << "\" ext=\"HD+DT1\"><FileType "
+            s << "<DataFile name=\"" << name << "\" seq=\"" << f + 1 + (f > 0 ? l.sequenceGap : 0)
+              << "\" ext=\"HD+DT1\"><FileType "
               << "UID=\"COR@@@\"/><FileDirPath></FileDirPath><SensorID>1</SensorID><DataSampleCnt dim0=\"2\" "
               << "dim1=\"" << samples << "\" dim2=\"" << l.traces << "\" dim3=\"NA\"/><Odometer start=\""
               << GridNumber(f * grid.length / l.files) << "\" end=\""
