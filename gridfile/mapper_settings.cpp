@@ -32,43 +32,38 @@ JqlVadroMapperSettings::~JqlVadroMapperSettings() = default;
 
 bool JqlVadroMapperSettings::Read(QrbJql& d) {
     if (!d.GotoNode(kBlockPath, false)) return false;
-    int local_world = LocalWorld_Settings;
-    int enable_gps = EnableGPS;
-    bool local_world_read = false;
-    bool enable_gps_read = false;
+    // Each element is read on its own: one the file lacks keeps its default and the others are still
+    // read. The slice viewer, which owns this block, leaves Zone out when no zone is stated, and its
+    // shift, rotation and points must not be lost for that.
+    auto text = [&d](std::string& member, const char* name) {
+        std::string value;
+        if (d.GetSubNodeText(value, name, nullptr)) member = value;
+    };
+    d.GetSubNodeValue(AutoImport, "AutoImport", nullptr);
+    d.GetSubNodeValue(FiducialsNotImported, "FiducialsNotImported", nullptr);
+    text(GPSConfiguration, "GPSConfiguration");
+    d.GetSubNodeValue(LocalWorld_Settings, "LocalWorld_Settings", nullptr);
+    d.GetSubNodeValue(EnableGPS, "EnableGPS", nullptr);
+    d.GetSubNodeValue(TwoPointDefinition, "TwoPointDefinition", nullptr);
+    d.GetSubNodeValue(Ratio_CHeckBox, "Ratio_CHeckBox", nullptr);
+    d.GetSubNodeValue(Fit_Grid, "Fit_Grid", nullptr);
+    text(Zone, "Zone");
+    d.GetSubNodeValue(Shift_X, "Shift_X", nullptr);
+    d.GetSubNodeValue(Shift_Y, "Shift_Y", nullptr);
+    d.GetSubNodeValue(Rotation, "Rotation", nullptr);
+    d.GetSubNodeValue(Local_X_P1, "Local_X_P1", nullptr);
+    d.GetSubNodeValue(Local_Y_P1, "Local_Y_P1", nullptr);
+    d.GetSubNodeValue(EASTING_LATITUDE_P1, "EASTING_LATITUDE_P1", nullptr);
+    d.GetSubNodeValue(NORTHING_LONGITUDE_P1, "NORTHING_LONGITUDE_P1", nullptr);
+    text(Zone1, "Zone1");
+    d.GetSubNodeValue(Local_X_P2, "Local_X_P2", nullptr);
+    d.GetSubNodeValue(Local_Y_P2, "Local_Y_P2", nullptr);
+    d.GetSubNodeValue(EASTING_LATITUDE_P2, "EASTING_LATITUDE_P2", nullptr);
+    d.GetSubNodeValue(NORTHING_LONGITUDE_P2, "NORTHING_LONGITUDE_P2", nullptr);
+    text(Zone2, "Zone2");
     std::string unit_text;
-    bool unit_read = false;
+    if (d.GetSubNodeText(unit_text, "Unit", nullptr)) Unit = CMeasure::StringToUnit(unit_text, false);
 
-    bool ok = d.GetSubNodeValue(AutoImport, "AutoImport", nullptr) &&
-              d.GetSubNodeValue(FiducialsNotImported, "FiducialsNotImported", nullptr) &&
-              d.GetSubNodeText(GPSConfiguration, "GPSConfiguration", nullptr) &&
-              (local_world_read = d.GetSubNodeValue(local_world, "LocalWorld_Settings", nullptr)) &&
-              (enable_gps_read = d.GetSubNodeValue(enable_gps, "EnableGPS", nullptr)) &&
-              d.GetSubNodeValue(TwoPointDefinition, "TwoPointDefinition", nullptr) &&
-              d.GetSubNodeValue(Ratio_CHeckBox, "Ratio_CHeckBox", nullptr) &&
-              d.GetSubNodeValue(Fit_Grid, "Fit_Grid", nullptr);
-    std::string zone_text;
-    ok = ok && d.GetSubNodeText(zone_text, "Zone", nullptr);
-    if (ok) Zone = zone_text;
-    ok = ok && d.GetSubNodeValue(Shift_X, "Shift_X", nullptr) &&
-         d.GetSubNodeValue(Shift_Y, "Shift_Y", nullptr) && d.GetSubNodeValue(Rotation, "Rotation", nullptr) &&
-         d.GetSubNodeValue(Local_X_P1, "Local_X_P1", nullptr) &&
-         d.GetSubNodeValue(Local_Y_P1, "Local_Y_P1", nullptr) &&
-         d.GetSubNodeValue(EASTING_LATITUDE_P1, "EASTING_LATITUDE_P1", nullptr) &&
-         d.GetSubNodeValue(NORTHING_LONGITUDE_P1, "NORTHING_LONGITUDE_P1", nullptr);
-    std::string zone1, zone2;
-    ok = ok && d.GetSubNodeText(zone1, "Zone1", nullptr);
-    if (ok) Zone1 = zone1;
-    ok = ok && d.GetSubNodeValue(Local_X_P2, "Local_X_P2", nullptr) &&
-         d.GetSubNodeValue(Local_Y_P2, "Local_Y_P2", nullptr) &&
-         d.GetSubNodeValue(EASTING_LATITUDE_P2, "EASTING_LATITUDE_P2", nullptr) &&
-         d.GetSubNodeValue(NORTHING_LONGITUDE_P2, "NORTHING_LONGITUDE_P2", nullptr);
-    ok = ok && d.GetSubNodeText(zone2, "Zone2", nullptr);
-    if (ok) Zone2 = zone2;
-    unit_read = ok && d.GetSubNodeText(unit_text, "Unit", nullptr);
-
-    LocalWorld_Settings = local_world_read ? local_world : 0;
-    EnableGPS = enable_gps_read ? enable_gps : 0;
     zone_number = -1;
     zone_letter = '\0';
     if (!Zone.empty()) {
@@ -77,8 +72,7 @@ bool JqlVadroMapperSettings::Read(QrbJql& d) {
             zone_letter = zone->second;
         }
     }
-    Unit = CMeasure::StringToUnit(unit_read ? unit_text : std::string(), false);
-    return unit_read;
+    return true;
 }
 
 bool JqlVadroMapperSettings::Write(QrbJql& d) const {
@@ -119,7 +113,7 @@ void JqlVadroMapperSettings::GetGpsToDataRelationship(Transform::SCoordinateRela
     r.destination_orientation_angle_deg(-Rotation);
     S2DPoint primary(EASTING_LATITUDE_P1, NORTHING_LONGITUDE_P1);
     S2DPoint secondary(EASTING_LATITUDE_P2, NORTHING_LONGITUDE_P2);
-    if (LocalWorld_Settings == 1) {
+    if (PointsInUtm()) {
         primary = CCoordinateRelationship::UtmToLatLong(primary, zone_number, zone_letter);
         secondary = CCoordinateRelationship::UtmToLatLong(secondary, zone_number, zone_letter);
     }

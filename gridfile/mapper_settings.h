@@ -22,8 +22,12 @@ public:
     virtual ~JqlVadroMapperSettings();
 
     bool GpsEnabled() const { return EnableGPS == 1; }
-    /// True when every element was read; stops at the first missing element or unreadable flag. A number
-    /// that does not convert throws CError -39 (source "qrb_jql").
+    /// The control points are UTM (in the zone of `Zone`) for any kind but 0, which is latitude and
+    /// longitude.
+    bool PointsInUtm() const { return LocalWorld_Settings != 0; }
+    /// True when the block exists. Each element is read on its own: a missing one, or a flag that does not
+    /// read, keeps its member's value. A number that does not convert throws CError -39 (source
+    /// "qrb_jql").
     bool Read(QrbJql& document);
     /// Writes every element (reals with 17 significant digits), creating the block when missing.
     bool Write(QrbJql& document) const;
@@ -34,7 +38,7 @@ public:
     bool AutoImport = false;
     bool FiducialsNotImported = false;
     std::string GPSConfiguration = R"(1,1,2,5,0,23,1,1,2,", ","Lat: ","Long: ","E: ","N: ","Z: ")";
-    int LocalWorld_Settings = 0;  ///< 1: the points are UTM in the stored zone; else latitude and longitude
+    int LocalWorld_Settings = 0;  ///< 0: the points are latitude and longitude; any other kind UTM
     int EnableGPS = 0;
     bool TwoPointDefinition = false;
     bool Ratio_CHeckBox = true;

@@ -166,12 +166,12 @@ TEST(MapperSettings, ZonesAndIncompleteBlocks) {
         char letter;
         bool complete;
     };
-    // An empty Zone has no text to read, so it ends the reading like a missing one.
+    // An empty Zone has no text to read: like a missing one it states no zone, and the rest is read.
     const Case cases[] = {{"17T", 17, 'T', true},
                           {"17t", 17, 'T', true},
                           {"17O", -1, 0, true},
                           {"61T", -1, 0, true},
-                          {"", -1, 0, false}};
+                          {"", -1, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone);
         std::string block = ViewerBlock(Sample());
@@ -180,17 +180,33 @@ TEST(MapperSettings, ZonesAndIncompleteBlocks) {
         const JqlVadroMapperSettings read = ReadBack(dir / "grid.jql", c.complete);
         EXPECT_EQ(read.zone_number, c.number);
         EXPECT_EQ(read.zone_letter, c.letter);
+        EXPECT_EQ(read.Rotation, -12.25);
     }
 
-    // The viewer leaves Zone out for a zone outside 1 to 60: reading stops there.
+    // The viewer leaves Zone out when no zone is stated: every other element is still read, and
+    // elements the file lacks keep their defaults.
     std::string block = ViewerBlock(Sample());
     block.erase(block.find("<Zone>17T</Zone>"), 16);
+    block.erase(block.find("<Shift_Y>"), block.find("</Shift_Y>") + 10 - block.find("<Shift_Y>"));
+    block.erase(block.find("<Unit>"), block.find("</Unit>") + 7 - block.find("<Unit>"));
     WriteFileBytes(dir / "grid.jql", WithBlock(block));
-    const JqlVadroMapperSettings partial = ReadBack(dir / "grid.jql", false);
+    const JqlVadroMapperSettings partial = ReadBack(dir / "grid.jql", true);
     EXPECT_EQ(partial.zone_number, -1);
-    EXPECT_EQ(partial.Unit, UNIT_TYPE::NONE);
     EXPECT_EQ(partial.EnableGPS, 1);
-    EXPECT_EQ(partial.Shift_X, 0.0);  // not read: keeps its default
+    EXPECT_EQ(partial.LocalWorld_Settings, 1);
+    EXPECT_EQ(partial.Shift_X, 630084.125);
+    EXPECT_EQ(partial.Shift_Y, 0.0);
+    EXPECT_EQ(partial.Rotation, -12.25);
+    EXPECT_EQ(partial.Local_Y_P2, 42.0);
+    EXPECT_EQ(partial.NORTHING_LONGITUDE_P2, 4833478.25);
+    EXPECT_EQ(partial.Zone2, "17T");
+    EXPECT_EQ(partial.Unit, UNIT_TYPE::METER);
+    {
+        QrbJql120 document;
+        ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
+        Orlo::Transform::SCoordinateRelationship r;
+        EXPECT_TRUE(document.GetGpsToDataRelationship(r));
+    }
 
     // Without the block nothing is read and the defaults stay; the document then holds no relationship.
     WriteFileBytes(dir / "grid.jql", QrbJqlFixtureText());
@@ -201,6 +217,25 @@ TEST(MapperSettings, ZonesAndIncompleteBlocks) {
     ExpectSameMembers(none, JqlVadroMapperSettings());
     Orlo::Transform::SCoordinateRelationship r;
     EXPECT_FALSE(document.GetGpsToDataRelationship(r));
+}
+
+// The kind of the control points: 0 is latitude and longitude, every other kind UTM in the block's zone.
+TEST(MapperSettings, OnlyKindZeroIsGeographic) {
+    for (int kind : {0, 1, 2, 5}) {
+        SCOPED_TRACE(kind);
+        JqlVadroMapperSettings s = Sample();
+        s.LocalWorld_Settings = kind;
+        EXPECT_EQ(s.PointsInUtm(), kind != 0);
+        Orlo::Transform::SCoordinateRelationship r;
+        s.GetGpsToDataRelationship(r);
+        if (kind == 0) {
+            EXPECT_EQ(r.primary_source.x, 630084.125);
+        } else {
+            // UTM 17T converted to longitude and latitude.
+            EXPECT_NEAR(r.primary_source.x, -79.4, 0.1);
+            EXPECT_NEAR(r.primary_source.y, 43.6, 0.1);
+        }
+    }
 }
 
 TEST(MapperSettings, RelationshipScalesFeetAndTwoPointFlags) {
