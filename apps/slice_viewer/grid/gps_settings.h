@@ -42,7 +42,7 @@ struct SLocalWorldSettings {
     double shiftY = 0;
     double rotation = 0;  ///< degrees
     Enum<UNIT_TYPE> unit{UNIT_TYPE::METER};
-    int32_t ellipsoid = 0;
+    int32_t ellipsoid = 23;  ///< WGS-84, as the default format list names it
     bool operator==(const SLocalWorldSettings&) const = default;
 };
 
