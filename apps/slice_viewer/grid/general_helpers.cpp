@@ -1,14 +1,80 @@
 #include "apps/slice_viewer/grid/general_helpers.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPixmap>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QWidget>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
+#include <fstream>
+
+#include "dialogs/dialogs/save_file_dialog.h"
+#include "dialogs/modal_run.h"
 
 namespace Orlo::Kordel {
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+}  // namespace
+
+std::string FormatValue(double value, int decimals, const char* unit) {
+    if (decimals < 0) decimals = 15;
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::floor(value * scale + 0.5) / scale;
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%0.*f", decimals, rounded);
+    std::string text = buffer;
+    if (unit) text += std::string(" ") + unit;
+    return text;
+}
+
+std::string FormatThreeDecimals(double value) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    return buffer;
+}
+
+char TrimTrailingZeros(std::string& text) {
+    while (text.size() > 1 && text.back() == '0') text.pop_back();
+    if (text.size() <= 1) return 0;
+    return text.back();
+}
+
+void SplitPath(const std::string& path, std::string* folder, std::string* fileName) {
+    size_t cut = path.size();
+    while (cut > 0 && !IsSeparator(path[cut - 1])) --cut;
+    if (folder) *folder = path.substr(0, cut);
+    if (fileName) *fileName = path.substr(cut);
+}
+
+void TokenizeToArray(const std::string& text, const std::string& delimiters,
+                     std::vector<std::string>& tokens) {
+    tokens.clear();
+    size_t at = 0;
+    while ((at = text.find_first_not_of(delimiters, at)) != std::string::npos) {
+        const size_t end = text.find_first_of(delimiters, at);
+        tokens.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end;
+    }
+}
 
 uint32_t ParseColour(const std::string& text) {
     uint32_t parts[3] = {0, 0, 0};
     size_t at = 0;
-    for (int k = 0; k < 3 && at <= text.size(); ++k) {
+    for (int k = 0; k < 3; ++k) {
         const size_t comma = text.find(',', at);
         const std::string part = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         parts[k] = uint32_t(std::strtol(part.c_str(), nullptr, 10)) & 0xFFu;
@@ -21,6 +87,143 @@ uint32_t ParseColour(const std::string& text) {
 std::string ColourText(uint32_t colour) {
     return std::to_string(colour & 0xFFu) + "," + std::to_string((colour >> 8) & 0xFFu) + "," +
            std::to_string((colour >> 16) & 0xFFu);
+}
+
+bool ParseWindowPlacement(const std::string& text, QRect& rect) {
+    std::vector<std::string> parts;
+    TokenizeToArray(text, ",", parts);
+    int values[4] = {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+    const size_t n = std::min<size_t>(parts.size(), 4);
+    for (size_t k = 0; k < n; ++k) values[k] = int(std::strtol(parts[k].c_str(), nullptr, 10));
+    rect = QRect(QPoint(values[0], values[1]), QPoint(values[2] - 1, values[3] - 1));
+    return n >= 3;
+}
+
+std::string WindowPlacementText(const QWidget& window) {
+    const QRect r = window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
+    return std::to_string(r.left()) + "," + std::to_string(r.top()) + "," + std::to_string(r.right() + 1) +
+           "," + std::to_string(r.bottom() + 1);
+}
+
+double ConvertUnits(double value, Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to) {
+    return CMeasure::ConvertTo(value, from, to);
+}
+
+const char* YesNoText(bool flag) {
+    return flag ? "Y" : "N";
+}
+
+bool IsShiftDown() {
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+}
+
+bool IsControlDown() {
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+}
+
+QMessageBox::StandardButton KordelMessageBox(QWidget* owner, const QString& text, const QString& title,
+                                             QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+    if (!owner) owner = QApplication::activeWindow();
+    const QString caption =
+        title.isEmpty() ? QStringLiteral("Kordel") : QStringLiteral("Kordel: %1").arg(title);
+    return ShowMessageBox(owner, icon, caption, text, buttons);
+}
+
+bool HasDefaultPrinter(QWidget* owner) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) return true;
+    // Only the message: the printer settings are the system's to open, not ours to start.
+    KordelMessageBox(
+        owner, QStringLiteral("No Default Printer configured\nPlease add a printer in the control panel"),
+        QStringLiteral("Warning"), QMessageBox::Information);
+    return false;
+}
+
+std::string ReportLastError(bool show, const QString& title) {
+    const int error = errno;
+    if (error == 0) return {};
+    const std::string text = std::strerror(error);
+    if (show) KordelMessageBox(nullptr, QString::fromStdString(text), title, QMessageBox::Information);
+    return text;
+}
+
+void WriteDebugLog(const std::string& text, bool enable, const std::filesystem::path& folder) {
+    if (!enable) return;
+    // The user's own data folder: the program's folder is not the user's to write.
+    std::filesystem::path where = folder;
+    if (where.empty())
+        where = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
+    std::error_code ec;
+    std::filesystem::create_directories(where, ec);
+    std::ofstream log(where / "DEBUG.LOG", std::ios::binary | std::ios::app);
+    if (!log) return;
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
+    log << text << ' ' << (ms / 60000) % 60 << ':' << (ms / 1000) % 60 << ':' << ms % 1000 << "\r\n";
+}
+
+void CopyClientToClipboard(QWidget& window, int width, int height) {
+    window.repaint();
+    const QRect area(0, 0, window.width() - width, window.height() - height);
+    if (area.isEmpty()) return;
+    QGuiApplication::clipboard()->setPixmap(window.grab(area));
+}
+
+bool IsImageFile(const std::filesystem::path& path) {
+    QImageReader reader(QString::fromStdString(path.string()));
+    return reader.canRead() && !reader.read().isNull();
+}
+
+bool DeleteTemporaryFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    return bool(error) || std::filesystem::exists(folder, error);
+}
+
+bool CreateFolderPath(const std::string& path) {
+    for (size_t i = 3; i < path.size(); ++i) {
+        if (!IsSeparator(path[i])) continue;
+        const std::filesystem::path folder(path.substr(0, i));
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error)) continue;
+        if (!std::filesystem::create_directory(folder, error) &&
+            !std::filesystem::is_directory(folder, error))
+            return false;
+    }
+    return true;
+}
+
+std::string FindExistingFolder(std::string path) {
+    std::error_code error;
+    while (!path.empty()) {
+        if (std::filesystem::is_directory(path, error)) return path;
+        size_t cut = path.size();
+        while (cut > 0 && !IsSeparator(path[cut - 1])) --cut;
+        if (cut == 0) return {};
+        path.resize(cut - 1);
+    }
+    return {};
+}
+
+QString AskFileNameKeepingType(QWidget* parent, bool save, const QString& title, const QString& folder,
+                               const QString& filter, const QString& suffix, uint8_t* typeIndex) {
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(suffix);
+    const QStringList types = dialog.nameFilters();
+    if (typeIndex && *typeIndex < types.size()) dialog.selectNameFilter(types[*typeIndex]);
+    if (RunModal(dialog) != kDialogOk) return {};
+    if (typeIndex) {
+        const qsizetype chosen = types.indexOf(dialog.selectedNameFilter());
+        if (chosen >= 0 && chosen < 256) *typeIndex = uint8_t(chosen);
+    }
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty()) return {};
+    const QString path = QFileInfo(files.front()).absoluteFilePath();
+    if (save && !ConfirmReplace(parent, title, path)) return {};
+    return path;
 }
 
 }  // namespace Orlo::Kordel
