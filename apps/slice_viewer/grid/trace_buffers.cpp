@@ -261,15 +261,21 @@ bool InterpolateLinear(const ClvrDataPtr& a, const ClvrDataPtr& b, ClvrDataPtr& 
         // leaves 32.
         const int64_t h0 = value(a, ea, seg) * 65536, hStep = (value(a, ea, seg + 1) * 65536 - h0) / s;
         const int64_t g0 = value(b, eb, seg) * 65536, gStep = (value(b, eb, seg + 1) * 65536 - g0) / s;
+        const int64_t acrossStride = slice.view.axes[across].stride;
         for (int64_t j = 0; j <= s; ++j) {
             const auto h = int16_t((h0 + j * hStep) >> 16);
             const auto g = int16_t((g0 + j * gStep) >> 16);
-            cell(row0 + j, 0) = h;
-            cell(row0 + j, c) = g;
+            char* row = reinterpret_cast<char*>(&cell(row0 + j, 0));
+            *reinterpret_cast<int16_t*>(row) = h;
+            *reinterpret_cast<int16_t*>(row + c * acrossStride) = g;
             if (c == 0) continue;
             // Whole equal steps across, as the slices were always filled: the last cell may end below G.
-            const int64_t step = (int64_t(g) - h) / c;
-            for (int64_t k = 1; k <= c; ++k) cell(row0 + j, k) = int16_t(h + k * step);
+            const int32_t step = int32_t((int32_t(g) - h) / c);
+            int32_t filled = h;
+            for (int64_t k = 1; k <= c; ++k) {
+                filled += step;
+                *reinterpret_cast<int16_t*>(row + k * acrossStride) = int16_t(filled);
+            }
         }
     }
     return true;

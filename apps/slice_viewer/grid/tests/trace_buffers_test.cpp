@@ -7,7 +7,11 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
+
+#include "testing/numpy_compare.h"
+#include "testing/scratch_dir.h"
 
 namespace Orlo::Kordel {
 namespace {
@@ -133,6 +137,28 @@ TEST(KordelTraceBuffers, InterpolateLinearFillsAlongThenAcrossInWholeSteps) {
     ASSERT_TRUE(InterpolateLinear(lo.p, hi.p, full.p, 0, 1));
     EXPECT_EQ(full.Row(0), (std::vector<int>{-32768, -16385, -1, 16383, 32767}));
     EXPECT_EQ(full.Row(1), (std::vector<int>{32767, 16383, -1, -16385, -32768}));
+}
+
+// The fill as numpy evaluates it (the benchmark's peer), on lines with full-range neighbours, segments
+// of three rows and an uneven step across.
+TEST(KordelTraceBuffers, InterpolateLinearEqualsTheNumpyFill) {
+    const std::vector<int> lineA{-32768, 32767, 5, -7, 1000, 0}, lineB{32767, -32768, -5, 9, -1000, 3};
+    Buffer a(6, 1), b(6, 1);
+    for (int i = 0; i < 6; ++i) {
+        a.Set(i, 0, 0, lineA[size_t(i)]);
+        b.Set(i, 0, 0, lineB[size_t(i)]);
+    }
+    Buffer slice(4, 16);  // across on axis 0, along on axis 1: rows [along][across] as numpy lays them out
+    ASSERT_TRUE(InterpolateLinear(a.p, b.p, slice.p, 1, 0));
+    Orlo::Testing::ScratchDir dir("kordel-fill");
+    std::vector<int16_t> lines;
+    for (int v : lineA) lines.push_back(int16_t(v));
+    for (int v : lineB) lines.push_back(int16_t(v));
+    Orlo::Testing::WriteSamples(dir / "lines.i16", lines.data(), lines.size() * 2);
+    Orlo::Testing::NumpyStep step{"slice_fill", "int16", 2, 6, "{\"along\": 15, \"across\": 3}", 1};
+    const auto numpy = Orlo::Testing::RunNumpyStep(step, dir / "lines.i16", true);
+    const std::string ours(static_cast<const char*>(slice.p.view.data), size_t(slice.p.block->size));
+    EXPECT_EQ(ours, numpy.bytes);
 }
 
 TEST(KordelTraceBuffers, MaximumNeedsMatchingBuffers) {
