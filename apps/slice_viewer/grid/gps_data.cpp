@@ -10,6 +10,7 @@
 #include "utils/files/atomic_file.h"
 #include "utils/files/stored_path.h"
 #include "utils/gpr/dt1_file.h"
+#include "utils/gpr/gprparam.h"
 
 namespace Orlo::Kordel {
 namespace {
@@ -259,6 +260,75 @@ int CGPSData::LoadPositionFile(int grid, int line, int traceCount, const std::fi
         for (int k = lastTrace + 1; k <= count; ++k) shown(k) = lastValue;
     changed_ = true;
     return result;
+}
+
+int CGPSData::LoadLineGPS(const GprParam& header, int grid, int line, int traceCount,
+                          const std::filesystem::path* gpsFile, std::string& error) {
+    const auto p = header.GetGprParam();
+    SGpsLine& l = GetLineSamples(grid, line, traceCount);
+    const int count = std::min<int>(traceCount, int(l.samples.size()));
+    if (p && p->GpsType != GPS_NONE) {
+        std::filesystem::path dt1 = std::filesystem::path(header.FilePathName()).replace_extension(".DT1");
+        std::error_code ec;
+        if (!std::filesystem::exists(dt1, ec)) dt1.replace_extension(".dt1");
+        CDT1File traces;
+        if (traces.Load(dt1.string().c_str(), p->NumTraces, p->PtsPerTrace) != 0) {
+            error = "Unable to load data " + dt1.string();
+            return -1;
+        }
+        const SLocalWorldSettings& r = Record();
+        int32_t headerZone = 0;
+        char headerLetter = 0;
+        if (p->GpsType == GPS_UTM && !p->UtmZone.empty()) {
+            headerZone = int32_t(std::strtol(p->UtmZone.c_str(), nullptr, 10));
+            const size_t at = headerZone < 10 ? 1 : 2;
+            headerLetter = p->UtmZone.size() > at ? p->UtmZone[at] : 'T';
+        }
+        int given = 0;
+        for (int t = 1; t <= std::min<int>(count, int(p->NumTraces)); ++t) {
+            const SDT1TraceHeader* h = traces.GetTraceHdrPtr(int32_t(t - 1));
+            if (!h || (h->GpsX == 0 && h->GpsY == 0)) continue;
+            SUTM utm{};
+            if (p->GpsType == GPS_LATLONG) {
+                // The header's first word is the latitude, its second the longitude.
+                const SLatLong ll{h->GpsY, h->GpsX};
+                bool projected = false;
+                if (r.workingZone > 0) {
+                    utm.zone = r.workingZone;
+                    utm.letter = r.workingZoneLetter;
+                    projected = GPS_LLtoUTMZone(&ll, &utm, r.ellipsoid) != 0;
+                } else {
+                    projected = GPS_LLtoUTM(&ll, &utm, r.ellipsoid) != 0;
+                }
+                if (!projected) continue;
+            } else {
+                utm.easting = h->GpsX;
+                utm.northing = h->GpsY;
+                utm.zone = headerZone;
+                utm.letter = headerLetter;
+            }
+            SGpsSample& s = l.samples[size_t(t - 1)];
+            s.blocks[1].x = utm.easting;
+            s.blocks[1].y = utm.northing;
+            s.blocks[1].z = h->GpsZ;
+            s.blocks[1].valid = 2;
+            s.blocks[1].zone = utm.zone;
+            s.blocks[1].letter = utm.letter;
+            ++given;
+        }
+        changed_ = true;
+        return given;
+    }
+    if (gpsFile) return LoadGPSFile(grid, line, traceCount, *gpsFile, error, true);
+    int given = 0;
+    for (int t = 1; t <= count; ++t) {
+        SGpsSample& s = l.samples[size_t(t - 1)];
+        if (s.blocks[2].valid == 0) continue;
+        s.blocks[1] = s.blocks[2];
+        ++given;
+    }
+    changed_ = true;
+    return given;
 }
 
 void CGPSData::ReprojectToZone(int zone, char letter) {

@@ -13,6 +13,10 @@
 #include "apps/slice_viewer/grid/gps_settings.h"
 #include "utils/gps/ll2utm.h"
 
+namespace Orlo {
+class GprParam;
+}
+
 namespace Orlo::Kordel {
 
 /// One position of a trace.
@@ -77,6 +81,12 @@ public:
                     bool raw);
     /// Reads a position file of "trace,value" lines: 0, -1 cannot open, -2 format, -3 traces out of order.
     int LoadPositionFile(int grid, int line, int traceCount, const std::filesystem::path& path, bool raw);
+    /// Positions for a line's traces: from its trace headers when its header says they hold positions
+    /// (geographic ones projected into the working zone), else from its GPS file when one is given (as
+    /// raw fixes), else the fixes read before become the shown positions. The traces given a position,
+    /// or -1 (`error` says why) when a file cannot be read.
+    int LoadLineGPS(const GprParam& header, int grid, int line, int traceCount,
+                    const std::filesystem::path* gpsFile, std::string& error);
     /// Projects a fix into the record's zone (the first fix's, unless a zone is stated).
     void ProjectToFixedZone(const SLatLong& ll, SUTM& utm);
     void ReprojectToZone(int zone, char letter);

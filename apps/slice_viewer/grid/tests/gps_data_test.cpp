@@ -13,7 +13,9 @@
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
 #include "testing/synthetic_gps.h"
+#include "testing/synthetic_line.h"
 #include "utils/gpr/dt1_file.h"
+#include "utils/gpr/gprparam.h"
 
 namespace Orlo::Kordel {
 namespace {
@@ -226,6 +228,40 @@ TEST(KordelGpsData, AFailedWriteKeepsTheTraceFile) {
     EXPECT_FALSE(data.WritePositionsToDT1(disk.path(), "L.DT1", 16, 0, 0, error));
     EXPECT_EQ(error, "Error saving to File " + (disk / "L.DT1").string() + ".\n");
     EXPECT_EQ(RunCommand("sha256sum '" + (disk / "L.DT1").string() + "'"), sum);
+}
+
+TEST(KordelGpsData, LinePositionsFromTraceHeadersOrFromTheFixes) {
+    ScratchDir dir;
+    Orlo::Testing::SyntheticLineOptions o;
+    o.traces = 10;
+    o.gps = true;
+    o.gpsX0 = 48.1;  // latitude
+    o.gpsY0 = 11.5;  // longitude
+    o.gpsZ = 520;
+    const auto files = Orlo::Testing::WriteSyntheticLine(dir / "L", o);
+    GprParam header;
+    ASSERT_EQ(header.Load(files.hd.string()), 0);
+    header.GetGprParam()->GpsType = GPS_LATLONG;
+    CGPSData data;
+    std::string error;
+    ASSERT_EQ(data.LoadLineGPS(header, 0, 0, 10, nullptr, error), 10) << error;
+    for (int t : {1, 4, 10}) {
+        SCOPED_TRACE(t);
+        const SGpsBlock* p = data.GetSampleBlock(0, 0, t, 1);
+        ASSERT_NE(p, nullptr);
+        const auto proj = Cs2csUtm(11.5 + (t - 1) * o.stepSize * 0.6, 48.1 + (t - 1) * o.stepSize * 0.8, 32);
+        EXPECT_NEAR(p->x, proj.first, 0.01);
+        EXPECT_NEAR(p->y, proj.second, 0.01);
+        EXPECT_EQ(p->z, 520);
+        EXPECT_EQ(p->zone, 32);
+    }
+    // A header without positions: the raw fixes read before become the shown ones.
+    header.GetGprParam()->GpsType = GPS_NONE;
+    CGPSData fixes;
+    LoadTwoFixes(fixes, dir);
+    fixes.GetSampleBlock(0, 0, 1, 1)->x = 0;
+    EXPECT_EQ(fixes.LoadLineGPS(header, 0, 0, 20, nullptr, error), 2);
+    EXPECT_EQ(fixes.GetSampleBlock(0, 0, 1, 1)->x, fixes.GetSampleBlock(0, 0, 1, 2)->x);
 }
 
 TEST(KordelGpsData, ZonesAndTheLocalWorldRecord) {
