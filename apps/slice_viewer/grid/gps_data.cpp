@@ -419,6 +419,7 @@ SGpsExtent CGPSData::ComputeExtents(int block) {
         }
     }
     if (block == 0) extents_[0] = local;
+    localExtent_ = local;
     return gpsPresent_ ? extent : local;
 }
 
@@ -464,6 +465,37 @@ void CGPSData::ResetLocalWorldSettings(int mode) {
         p.zoneNumber = -1;
     }
     changed_ = true;
+}
+
+void CGPSData::FitLocalWorldToGrid(SLocalWorldSettings& r, const SGridTransform& transform) const {
+    r.statedZone = r.workingZone;
+    r.statedZoneLetter = r.workingZoneLetter;
+    r.rotation = transform.angle * 180.0 / 3.141592653589793;
+    r.shiftX = -transform.offsetX;
+    r.shiftY = -transform.offsetY;
+    double toRecord = 1.0;
+    CMeasure::GetConversionFactor(UNIT_TYPE::METER, r.unit, toRecord);
+    const double local[2][2] = {{0, 0}, {localExtent_.maxX, localExtent_.maxY}};
+    for (int k = 0; k < 2; ++k) {
+        SControlPoint& p = r.points[k];
+        p.zoneNumber = r.statedZone;
+        p.zoneLetter = r.statedZoneLetter;
+        p.localX = local[k][0] * toRecord;
+        p.localY = local[k][1] * toRecord;
+        double wx = 0, wy = 0;
+        if (transform.inverse) transform.inverse(local[k][0], local[k][1], wx, wy);
+        p.eastingLatitude = wx;
+        p.northingLongitude = wy;
+        if (r.coordinateKind == 0) {
+            const SUTM utm{wy, wx, r.ellipsoid, r.statedZone, r.statedZoneLetter};
+            SLatLong ll{};
+            if (GPS_UTMtoLLEQFix(&utm, &ll, 1)) {
+                p.eastingLatitude = ll.latitude;
+                p.northingLongitude = ll.longitude;
+            }
+            p.ellipsoid = r.ellipsoid;
+        }
+    }
 }
 
 bool CGPSData::WritePositionsToDT1(const std::filesystem::path& gridFolder, const std::string& name,

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +60,14 @@ struct SGpsLine {
     std::vector<SGpsSample> samples;  ///< sample i belongs to trace i + 1
 };
 
+/// The plan view's grid-to-world transform as its GPS overlay holds it: its angle (radians), its X and Y
+/// offsets, and the world position (UTM metres) of a local one (metres).
+struct SGridTransform {
+    double angle = 0;
+    double offsetX = 0, offsetY = 0;
+    std::function<void(double localX, double localY, double& worldX, double& worldY)> inverse;
+};
+
 class CGPSData {
 public:
     explicit CGPSData(int owner = 0) : owner_(owner) {}
@@ -97,6 +106,9 @@ public:
     /// Keeps the document's record and a copy of it with the points in the working zone and in metres.
     void SetLocalWorldSettings(SLocalWorldSettings* record);
     void ResetLocalWorldSettings(int mode);
+    /// Derives the record from the plan view's transform: the working zone stated, rotation and shift
+    /// from the transform, the control points at the grid's local origin and at its far corner.
+    void FitLocalWorldToGrid(SLocalWorldSettings& record, const SGridTransform& transform) const;
 
     /// Writes the shown positions of the line into the trace headers of its trace file `name` inside
     /// `gridFolder`, replacing the file only once it is whole. False with `error` set otherwise.
@@ -136,6 +148,7 @@ private:
     SLocalWorldSettings* document_ = nullptr;
     SLocalWorldSettings copy_;
     SGpsExtent extents_[3];
+    SGpsExtent localExtent_;  ///< of the lines' local starts and ends, from the last extent computed
     double meanX_ = 0, meanY_ = 0;
     double meanLocalX_ = 0, meanLocalY_ = 0;
 };

@@ -264,6 +264,55 @@ TEST(KordelGpsData, LinePositionsFromTraceHeadersOrFromTheFixes) {
     EXPECT_EQ(fixes.GetSampleBlock(0, 0, 1, 1)->x, fixes.GetSampleBlock(0, 0, 1, 2)->x);
 }
 
+TEST(KordelGpsData, RecordFittedToTheGridTransform) {
+    CGPSData data;
+    SGpsLine& a = data.GetLineSamples(0, 0, 10);
+    a.localEndX = 4;  // along X at y 0
+    SGpsLine& b = data.GetLineSamples(0, 1, 10);
+    b.localStartY = 3;  // along X at y 3
+    b.localEndX = 4;
+    b.localEndY = 3;
+    data.ComputeExtents(0);
+    SGridTransform t;
+    t.angle = 3.141592653589793 / 6;
+    t.offsetX = -690000;
+    t.offsetY = -5330000;
+    t.inverse = [](double x, double y, double& wx, double& wy) {
+        wx = 690000 + x;
+        wy = 5330000 + y;
+    };
+    for (int kind : {2, 0}) {
+        SCOPED_TRACE(kind);
+        SLocalWorldSettings r;
+        r.coordinateKind = kind;
+        r.workingZone = 32;
+        r.workingZoneLetter = 'U';
+        r.unit = UNIT_TYPE::FOOT;
+        data.FitLocalWorldToGrid(r, t);
+        EXPECT_EQ(r.statedZone, 32);
+        EXPECT_NEAR(r.rotation, 30.0, 1e-12);
+        EXPECT_EQ(r.shiftX, 690000);
+        EXPECT_NEAR(r.points[1].localX, 4 / 0.3048, 1e-9);
+        EXPECT_NEAR(r.points[1].localY, 3 / 0.3048, 1e-9);
+        if (kind == 2) {
+            EXPECT_EQ(r.points[1].eastingLatitude, 690004);
+            EXPECT_EQ(r.points[1].northingLongitude, 5330003);
+            continue;
+        }
+        // Geographic points, as PROJ finds them.
+        std::ostringstream command;
+        command
+            << "echo '690004 5330003' | cs2cs +proj=utm +zone=32 +datum=WGS84 +to +proj=longlat +datum=WGS84 "
+               "-f %.10f";
+        std::istringstream out(RunCommand(command.str()));
+        double lon = NAN, lat = NAN;
+        out >> lon >> lat;
+        EXPECT_NEAR(r.points[1].eastingLatitude, lat, 1e-7);
+        EXPECT_NEAR(r.points[1].northingLongitude, lon, 1e-7);
+        EXPECT_EQ(r.points[1].ellipsoid, r.ellipsoid);
+    }
+}
+
 TEST(KordelGpsData, ZonesAndTheLocalWorldRecord) {
     // Fixes take the first fix's zone unless a zone is stated; a re-projection moves them all.
     CGPSData data;
