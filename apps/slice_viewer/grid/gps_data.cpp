@@ -503,7 +503,13 @@ bool CGPSData::WritePositionsToDT1(const std::filesystem::path& gridFolder, cons
     const auto path = CheckedJoin(gridFolder, name);
     SGpsLine& l = GetLineSamples(grid, line);
     CDT1File dt1;
-    if (!path || dt1.Load(path->string().c_str(), l.traceCount, samples) != 0) {
+    // Only a file of exactly the line's traces is rewritten: the whole file goes back, and traces past
+    // the line's count would otherwise be cut off.
+    std::error_code ec;
+    const bool whole =
+        path && samples > 0 &&
+        std::filesystem::file_size(*path, ec) == uint64_t(l.traceCount) * uint64_t(128 + 2 * samples) && !ec;
+    if (!whole || dt1.Load(path->string().c_str(), l.traceCount, samples) != 0) {
         error = "Unable to load data " + name;
         return false;
     }

@@ -202,15 +202,19 @@ TEST(KordelGpsData, PositionsGoIntoTheTraceHeadersOfAFileInsideTheGridFolder) {
     EXPECT_EQ(after.substr(0, 32), before.substr(0, 32));
     EXPECT_EQ(after.substr(56, 128 + 32 - 56), before.substr(56, 128 + 32 - 56));
 
-    // A name leading out of the grid folder, or a file shorter than the line, is left as it is.
-    for (const char* name : {"../x.DT1", "short.DT1"}) {
+    // A name leading out of the grid folder, or a file shorter or longer than the line, is left as it is.
+    WriteFileBytes(dir / "grid" / "short.DT1", before.substr(0, before.size() - 1));
+    WriteFileBytes(dir / "grid" / "long.DT1", before + TraceFileBytes(1, 16));
+    for (const char* name : {"../x.DT1", "short.DT1", "long.DT1"}) {
         SCOPED_TRACE(name);
-        WriteFileBytes(dir / "grid" / "short.DT1", before.substr(0, before.size() - 1));
         const std::string outside = ReadFileBytes(dir / "x.DT1");
+        const std::string inside = name[0] == '.' ? "" : ReadFileBytes(dir / "grid" / name);
         EXPECT_FALSE(data.WritePositionsToDT1(dir / "grid", name, 16, 0, 0, error));
         EXPECT_EQ(error, std::string("Unable to load data ") + name);
         EXPECT_EQ(ReadFileBytes(dir / "x.DT1"), outside);
-        EXPECT_EQ(ReadFileBytes(dir / "grid" / "short.DT1"), before.substr(0, before.size() - 1));
+        if (!inside.empty()) {
+            EXPECT_EQ(ReadFileBytes(dir / "grid" / name), inside);
+        }
     }
 }
 
