@@ -30,6 +30,34 @@ FxSet Set(std::vector<FxLine> lines) {
     return s;
 }
 
+TEST(KordelGridLines, GridFileOpensWithItsDataBlockOrNotAtAll) {
+    Orlo::Testing::ScratchDir dir;
+    CJqlGprDataFiles files;
+    EXPECT_EQ(files.LoadJqlXmlFile(nullptr), 0);
+    const std::string missing = (dir / "none.jql").string();
+    EXPECT_EQ(files.LoadJqlXmlFile(&missing), 0);
+    EXPECT_EQ(files.File(), nullptr);
+    EXPECT_EQ(files.Block(), nullptr);
+    EXPECT_EQ(files.GetFilePathName(), "");
+    const std::string noData = (dir / "bare.jql").string();
+    Orlo::Testing::WriteFileBytes(noData,
+                                  "<?xml version=\"1.0\"?>\n<ORLO_JQL version=\"1.1.0\"></ORLO_JQL>\n");
+    EXPECT_EQ(files.LoadJqlXmlFile(&noData), 0);
+    EXPECT_EQ(files.Block(), nullptr);
+
+    const std::string path = WriteFxGrid(dir, {Set({AlongX(0), AlongY(0)})}).string();
+    ASSERT_EQ(files.LoadJqlXmlFile(&path), 1);
+    EXPECT_EQ(files.GetFilePathName(), path);
+    EXPECT_EQ(files.Block()->GetNumLines(0, -1), 2);
+    EXPECT_EQ(files.UpdateJqlDataBlockPtr(), 1);
+    EXPECT_EQ(files.SaveJqlXmlFile(nullptr), 0);
+    const std::string copy = (dir / "copy.jql").string();
+    EXPECT_EQ(files.SaveJqlXmlFile(&copy), 0);
+    CJqlGprDataFiles again;
+    ASSERT_EQ(again.LoadJqlXmlFile(&copy), 1);
+    EXPECT_EQ(again.Block()->GetNumLines(0, -1), 2);
+}
+
 TEST(KordelGridLines, BoundsPerLimitType) {
     // 41 traces a file: a line along Y reaches one trace step (its length / 41) past its last position.
     const double step = 4.0 / 41;
