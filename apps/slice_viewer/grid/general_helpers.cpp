@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "apps/viewer_common/ini_access.h"
 #include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"
 
@@ -103,6 +104,11 @@ std::string WindowPlacementText(const QWidget& window) {
     const QRect r = window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
     return std::to_string(r.left()) + "," + std::to_string(r.top()) + "," + std::to_string(r.right() + 1) +
            "," + std::to_string(r.bottom() + 1);
+}
+
+void SaveWindowPlacement(const QWidget& window, INIAccess& ini, const std::string& section,
+                         const std::string& key) {
+    ini.WriteIni(section, key, WindowPlacementText(window));
 }
 
 double ConvertUnits(double value, Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to) {

@@ -15,6 +15,10 @@
 
 class QWidget;
 
+namespace Orlo {
+class INIAccess;
+}
+
 namespace Orlo::Kordel {
 
 /// The value rounded half up to `decimals` (negative: 15) as "%0.*f", then a blank and `unit` when given.
@@ -38,6 +42,9 @@ std::string ColourText(uint32_t colour);
 bool ParseWindowPlacement(const std::string& text, QRect& rect);
 /// "left,top,right,bottom" of a window's normal geometry, as `ParseWindowPlacement` reads it.
 std::string WindowPlacementText(const QWidget& window);
+/// Writes that text under `section` and `key` through the program's settings file.
+void SaveWindowPlacement(const QWidget& window, INIAccess& ini, const std::string& section,
+                         const std::string& key);
 double ConvertUnits(double value, Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to);
 const char* YesNoText(bool flag);
 bool IsShiftDown();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/viewer_common/ini_access.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 
@@ -95,6 +96,20 @@ TEST(KordelHelpers, FoldersLogsAndImages) {
 }
 
 class KordelHelpersWindows : public Orlo::Testing::ApplicationTest {};
+
+TEST_F(KordelHelpersWindows, WindowPlacementGoesThroughTheSettingsFile) {
+    ScratchDir dir;
+    INIAccess ini("Kordel");
+    ini.Initialize((dir / "VQ_Mapper.ini").string(), false);
+    QWidget window;
+    window.setGeometry(30, 40, 200, 100);
+    SaveWindowPlacement(window, ini, "Window", "Main");
+    const std::string text = ini.ReadIni("Window", "Main", "");
+    EXPECT_EQ(text, "30,40,230,140");
+    QRect back;
+    EXPECT_TRUE(ParseWindowPlacement(text, back));
+    EXPECT_EQ(back, QRect(30, 40, 200, 100));
+}
 
 TEST_F(KordelHelpersWindows, MessageBoxCaptionAndFileTypeKeptBetweenDialogs) {
     std::vector<QString> captions;
