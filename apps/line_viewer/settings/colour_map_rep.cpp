@@ -176,7 +176,9 @@ bool CColourMapRep::LoadColourSettings(const CViewParam& settings) {
     if (*found != loadedPath_ || time != loadedTime_ || size != loadedSize_) {
         // A file that cannot be read says so itself; drawing goes on with what the map holds.
         ++reads_;
-        map_->LoadColourMap(found->string(), 0, nullptr, boxes_);
+        map_->LoadColourMap(found->string(), 0, nullptr, [this](const std::string& text) {
+            if (boxes_) boxes_(SBox{text, "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
+        });
         loadedPath_ = *found;
         loadedTime_ = time;
         loadedSize_ = size;

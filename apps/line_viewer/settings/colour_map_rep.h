@@ -8,7 +8,7 @@
 #include <string>
 
 #include "apps/line_viewer/core/box_request.h"
-#include "apps/line_viewer/settings/colour_map.h"
+#include "apps/viewer_common/colour_map.h"
 #include "utils/gpr/clvr_data.h"
 
 class QWidget;

@@ -1,13 +1,15 @@
-// Loading of a colour-map file into the line view's colour table, and the mapping of sample values onto
+// Loading of a colour-map file into a view's colour table, and the mapping of sample values onto
 // that table.
 
-#include "apps/line_viewer/settings/colour_map.h"
+#include "apps/viewer_common/colour_map.h"
 
 #include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "apps/viewer_common/colour_map_file.h"
 #include "apps/viewer_common/orlo_bitmap.h"
@@ -15,6 +17,8 @@
 namespace Trevan {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The sentence is the one users of these files have always been shown, spelling included.
 constexpr const char* kFormatHint =
@@ -45,6 +49,12 @@ uint32_t Clamp255(double x) {
     return v >= 255 ? 255u : static_cast<uint32_t>(v);
 }
 
+/// A bare file name ending in ".cmp" in any case, with something before the ending.
+bool IsMapName(const std::string& name) {
+    if (name.size() <= 4 || name.find_first_of("/\\") != std::string::npos) return false;
+    return QString::fromStdString(name.substr(name.size() - 4)).compare(".cmp", Qt::CaseInsensitive) == 0;
+}
+
 /// A whole-number result of the range arithmetic, kept inside int.
 int ToInt(double x) {
     if (!(x > -2147483648.0)) return -2147483647 - 1;
@@ -59,11 +69,54 @@ uint32_t CColourMap::Channel(double value) {
 }
 
 int CColourMap::LoadColourMap(const std::string& path, int entries, std::string* errorText,
-                              const BoxShower& boxes) {
+                              const MapMessage& message) {
+    return Load(path, entries, errorText, message, 1);
+}
+
+int CColourMap::LoadColourMapFrom(const std::string& folder, const std::string& name,
+                                  const std::string& fallback, int entries, std::string* errorText,
+                                  const MapMessage& message) {
+    std::error_code error;
+    std::vector<std::string> maps;
+    for (fs::directory_iterator it(fs::path(folder), error), end; !error && it != end; it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        if (IsMapName(entry)) maps.push_back(entry);
+    }
+    const auto fail = [&](const std::string& text) {
+        if (errorText) *errorText += text;
+        if (message) message(text);
+        path_.clear();
+        return -201;
+    };
+    if (error)
+        return fail(
+            Format("An error occurred opening a colour map file: could not open directory %s\n", folder));
+    std::sort(maps.begin(), maps.end());
+    // An exact match wins over one that differs only in case.
+    const auto find = [&maps](const std::string& wanted) -> const std::string* {
+        if (!IsMapName(wanted)) return nullptr;
+        const auto exact = std::find(maps.begin(), maps.end(), wanted);
+        if (exact != maps.end()) return &*exact;
+        const QString w = QString::fromStdString(wanted);
+        for (const std::string& m : maps)
+            if (QString::fromStdString(m).compare(w, Qt::CaseInsensitive) == 0) return &m;
+        return nullptr;
+    };
+    const std::string* chosen = find(name);
+    if (!chosen) chosen = find(fallback);
+    if (!chosen && !maps.empty()) chosen = &maps.front();
+    if (!chosen)
+        return fail(Format("An error occurred opening colour map file: \n%s\nError = %u\nOperation aborted.",
+                           (fs::path(folder) / name).string(), 2));
+    return Load((fs::path(folder) / *chosen).string(), entries, errorText, message, 2);
+}
+
+int CColourMap::Load(const std::string& path, int entries, std::string* errorText, const MapMessage& message,
+                     int leastColours) {
     path_ = path;
-    const auto fail = [&](int code, const std::string& message) {
-        if (errorText) *errorText += message;
-        if (boxes) boxes(SBox{message, "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
+    const auto fail = [&](int code, const std::string& text) {
+        if (errorText) *errorText += text;
+        if (message) message(text);
         path_.clear();
         return code;
     };
@@ -81,7 +134,7 @@ int CColourMap::LoadColourMap(const std::string& path, int entries, std::string*
                            path, cause) +
                         kFormatHint);
     description_ = text.description;
-    if (text.lines.empty())
+    if (text.lines.size() < static_cast<std::size_t>(leastColours))
         return fail(-203, Format("An error occurred reading colour map file:\n%s\nError = No RGB triplets "
                                  "found.\nOperation aborted.",
                                  path) +
@@ -265,10 +318,19 @@ void CColourMap::DrawData(const SImageRect* columns, const Clvr3DDataAxis* axes,
     }
 }
 
-void CColourMap::DrawColourBar(Orlo::ORLOCBitmap* bitmap) const {
+void CColourMap::DrawColourBar(Orlo::ORLOCBitmap* bitmap, bool vertical) const {
     const QImage* image = bitmap ? bitmap->GetBitmap() : nullptr;
     if (!image) return;
     const int w = image->width(), h = image->height();
+    if (vertical) {
+        if (h < 2 || w < 1) return;
+        const double step = (static_cast<double>(maximum_) - minimum_) / (h - 1);
+        std::vector<uint32_t> column(static_cast<std::size_t>(h));
+        for (int y = 0; y < h; ++y)
+            column[static_cast<std::size_t>(y)] = MapColour(ToInt(std::floor(minimum_ + 0.5 + y * step)));
+        for (int x = 0; x < w; ++x) bitmap->SetColumn(x, column.data(), h);
+        return;
+    }
     if (w < 2 || h < 1) return;
     const double step = (static_cast<double>(maximum_) - minimum_) / (w - 1);
     std::vector<uint32_t> column(static_cast<std::size_t>(h));

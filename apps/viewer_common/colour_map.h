@@ -1,14 +1,14 @@
 #pragma once
-// The line view's colour map: a ".cmp" file expanded into a table of colours, and the mapping of 16-bit
+// The viewers' colour map: a ".cmp" file expanded into a table of colours, and the mapping of 16-bit
 // sample values onto it with two percentages, sensitivity (the band around zero drawn in the centre colour
 // narrows as it grows) and contrast (the ramps steepen as it grows), over a bipolar or a unipolar range.
 // Colours are red + green x 256 + blue x 65536.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "apps/line_viewer/core/box_request.h"
 #include "utils/gpr/clvr_data.h"
 
 class QWidget;
@@ -27,6 +27,9 @@ struct SImageRect {
     int height = 0;
 };
 
+/// Shows the text of a failed load to the user; the caller chooses the box.
+using MapMessage = std::function<void(const std::string& text)>;
+
 class CColourMap {
 public:
     /// Entries the table gets from a file of fewer colour lines.
@@ -37,9 +40,18 @@ public:
     /// Loads the file at `path` into a table of at least `entries` (0: 64) entries: the file's colours
     /// spread evenly, the entries between them blended. 0, or -201 (cannot open), -202 (read error),
     /// -203 (no colour line), -9999 (no memory). A failure appends its text to `errorText` when given,
-    /// shows it through `boxes` when given, and empties the name.
+    /// shows it through `message` when given, and empties the name.
     int LoadColourMap(const std::string& path, int entries = 0, std::string* errorText = nullptr,
-                      const BoxShower& boxes = {});
+                      const MapMessage& message = {});
+    /// Loads the map `name` of `folder` for a view whose settings name it: `name` counts only as a bare
+    /// file name ending in ".cmp" that the folder holds, found without regard to case, so a name from a
+    /// settings file never reads outside the folder. When the folder holds no such file, `fallback`
+    /// (found the same way) is loaded, else the first ".cmp" file of the folder by name; the name then
+    /// gives the file actually read. A file of a single colour has no ramp to draw and fails with -203,
+    /// like a file without colours, keeping the table it had. -201 when the folder cannot be listed or
+    /// holds no map.
+    int LoadColourMapFrom(const std::string& folder, const std::string& name, const std::string& fallback,
+                          int entries = 0, std::string* errorText = nullptr, const MapMessage& message = {});
     void Flush();
 
     /// The data range mapped onto the table, and the percentages; each recomputes the mapping.
@@ -47,6 +59,9 @@ public:
     /// Each given value becomes the new percentage (or is added to it when `relative`), clamped to
     /// 0..100, and the stored value is written back.
     void AdjustPercentages(int* sensitivity, int* contrast, bool relative);
+    void AdjustPercentages(int sensitivity, int contrast, bool relative) {
+        AdjustPercentages(&sensitivity, &contrast, relative);
+    }
 
     /// The file last loaded; empty after a failure.
     const std::string& GetMapName() const { return path_; }
@@ -69,14 +84,16 @@ public:
     /// picture gets one of a column per trace and a row per sample.
     void DrawData(const SImageRect* columns, const Clvr3DDataAxis* axes, Orlo::ORLOCBitmap* bitmap,
                   const ClvrDataPtr& data, QWidget* window) const;
-    /// Fills the bitmap's columns with the colours of the range, minimum at the left; a bitmap narrower
-    /// than two pixels, or none, is left alone.
-    void DrawColourBar(Orlo::ORLOCBitmap* bitmap) const;
+    /// Fills the bitmap with the colours of the range, minimum at the left (or, `vertical`, in the top row,
+    /// every column alike); a bitmap shorter than two pixels along the scale, or none, is left alone.
+    void DrawColourBar(Orlo::ORLOCBitmap* bitmap, bool vertical = false) const;
 
     /// One channel of a colour line's value: floor(v x 255 + 0.5) on 0..255.
     static uint32_t Channel(double value);
 
 private:
+    int Load(const std::string& path, int entries, std::string* errorText, const MapMessage& message,
+             int leastColours);
     int AllocateColourMap(int count);
     void InterpolateCol(int from, int to);
     void CalcParam();

@@ -1,4 +1,4 @@
-// The line view's colour map: table sizes and blends from files of a few colour lines, the values of a
+// The viewers' colour map: table sizes and blends from files of a few colour lines, the values of a
 // colour line, the failures, the mapping of sample values for the percentages and ranges, and the maps
 // of a single entry or none.
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/line_viewer/settings/colour_map.h"
+#include "apps/viewer_common/colour_map.h"
 #include "apps/viewer_common/orlo_bitmap.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
@@ -50,8 +50,8 @@ TEST_F(TrevanColourMapTest, FewColourLinesSpreadOverTheWantedEntries) {
         int entries;
         int spacing;
     };
-    for (const SCase c :
-         {SCase{2, 64, 63}, SCase{10, 64, 7}, SCase{11, 71, 7}, SCase{64, 64, 1}, SCase{300, 300, 1}}) {
+    for (const SCase c : {SCase{2, 64, 63}, SCase{10, 64, 7}, SCase{11, 71, 7}, SCase{12, 67, 6},
+                          SCase{64, 64, 1}, SCase{300, 300, 1}}) {
         CColourMap map;
         ASSERT_EQ(map.LoadColourMap(Ramp(c.lines)), 0) << c.lines;
         ASSERT_EQ(map.LastIndex() + 1, c.entries) << c.lines;
@@ -103,19 +103,13 @@ TEST_F(TrevanColourMapTest, FailuresReportTheirTextAndEmptyTheName) {
         ASSERT_EQ(map.LoadColourMap(good), 0);
         EXPECT_EQ(map.GetMapName(), good);
         std::string errors = "before:";
-        std::vector<Trevan::SBox> boxes;
-        EXPECT_EQ(map.LoadColourMap(c.path, 0, &errors,
-                                    [&](const Trevan::SBox& b) {
-                                        boxes.push_back(b);
-                                        return Trevan::kBoxOk;
-                                    }),
+        std::vector<std::string> shown;
+        EXPECT_EQ(map.LoadColourMap(c.path, 0, &errors, [&](const std::string& t) { shown.push_back(t); }),
                   c.code);
         EXPECT_TRUE(map.GetMapName().empty());
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].title, "Error");
-        EXPECT_EQ(boxes[0].icon, Trevan::EBoxIcon::Information);
-        EXPECT_EQ(errors, "before:" + boxes[0].text);
-        for (const std::string& t : c.texts) EXPECT_NE(boxes[0].text.find(t), std::string::npos) << t;
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(errors, "before:" + shown[0]);
+        for (const std::string& t : c.texts) EXPECT_NE(shown[0].find(t), std::string::npos) << t;
     }
 }
 
@@ -152,6 +146,81 @@ TEST_F(TrevanColourMapTest, ValuesMapThroughThePercentagesAndTheRange) {
     for (const int v : {0, -1, -32768}) EXPECT_EQ(map.MapIndex(v), 0) << v;
     EXPECT_EQ(map.MapIndex(32767), 63);
     EXPECT_EQ(map.MapColour(32767), kWhite);
+}
+
+TEST_F(TrevanColourMapTest, SymmetricSliceRangeMapsOntoSixtyFourEntries) {
+    CColourMap map;
+    ASSERT_EQ(map.LoadColourMap(Ramp(2)), 0);
+    map.SetDataValueRange(-32767, 32767);
+    struct SCase {
+        int sensitivity;
+        int contrast;
+        int value;
+        int index;
+    };
+    // At 50/50 the band -16383..16384 takes the zero entry, and the ramps end at -24575 and 24576.
+    const SCase cases[] = {{100, 0, -32767, 0},  {100, 0, -16000, 16}, {100, 0, 0, 31},
+                           {100, 0, 16000, 47},  {100, 0, 32767, 63},  {100, 0, 1, 32},
+                           {50, 50, -16383, 31}, {50, 50, 16384, 31},  {50, 50, -20000, 17},
+                           {50, 50, 16385, 32},  {50, 50, -24575, 0},  {50, 50, 24576, 63},
+                           {50, 50, -24574, 0},  {50, 50, 24575, 63}};
+    for (const SCase& c : cases) {
+        map.AdjustPercentages(c.sensitivity, c.contrast, false);
+        EXPECT_EQ(map.MapIndex(c.value), c.index) << c.sensitivity << "/" << c.contrast << " " << c.value;
+    }
+}
+
+TEST_F(TrevanColourMapTest, NamedMapIsFoundInItsFolderOrFallsBack) {
+    const fs::path folder = dir_.path() / "COLMAP";
+    fs::create_directories(folder);
+    const auto put = [&](const std::string& file, const std::string& text) {
+        std::ofstream(folder / file, std::ios::binary) << text;
+    };
+    put("Ocean.CMP", "ocean\n0,0,1\n0,1,1\n");
+    put("jet.cmp", "jet\n0,0,0.5\n1,0,0\n");
+    put("Alpha.cmp", "first\n1,1,1\n0,0,0\n");
+    put("single.cmp", "single\n0.5\n");
+    std::ofstream(dir_.path() / "outside.cmp") << "outside\n0,0,0\n1,1,1\n";
+    struct SCase {
+        std::string name;
+        std::string fallback;
+        std::string read;
+    };
+    const SCase cases[] = {
+        {"ocean.cmp", "jet.cmp", "Ocean.CMP"},     // found ignoring case
+        {"missing.cmp", "jet.cmp", "jet.cmp"},     // the fallback
+        {"../outside.cmp", "jet.cmp", "jet.cmp"},  // never outside the folder
+        {"ocean", "JET.cmp", "jet.cmp"},           // not a map name
+        {"missing.cmp", "none.cmp", "Alpha.cmp"}   // the first map by name
+    };
+    for (const SCase& c : cases) {
+        CColourMap map;
+        EXPECT_EQ(map.LoadColourMapFrom(folder.string(), c.name, c.fallback), 0) << c.name;
+        EXPECT_EQ(map.GetMapName(), (folder / c.read).string()) << c.name;
+        EXPECT_EQ(map.LastIndex() + 1, 64) << c.name;
+    }
+
+    // One colour has no ramp: refused, the table kept.
+    CColourMap map;
+    ASSERT_EQ(map.LoadColourMapFrom(folder.string(), "jet.cmp", "jet.cmp"), 0);
+    const std::vector<uint32_t> before = map.Table();
+    std::string errors;
+    EXPECT_EQ(map.LoadColourMapFrom(folder.string(), "single.cmp", "jet.cmp", 0, &errors), -203);
+    EXPECT_EQ(map.Table(), before);
+    EXPECT_TRUE(map.GetMapName().empty());
+    EXPECT_NE(errors.find("No RGB triplets found"), std::string::npos);
+
+    const fs::path empty = dir_.path() / "empty";
+    fs::create_directories(empty);
+    std::vector<std::string> shown;
+    const auto show = [&](const std::string& t) { shown.push_back(t); };
+    EXPECT_EQ(map.LoadColourMapFrom(empty.string(), "jet.cmp", "jet.cmp", 0, nullptr, show), -201);
+    EXPECT_EQ(
+        map.LoadColourMapFrom((dir_.path() / "nowhere").string(), "jet.cmp", "jet.cmp", 0, nullptr, show),
+        -201);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].find("Error = 2"), std::string::npos);
+    EXPECT_NE(shown[1].find("could not open directory"), std::string::npos);
 }
 
 TEST_F(TrevanColourMapTest, PercentagesClampAndAreWrittenBack) {
@@ -206,6 +275,22 @@ TEST_F(TrevanColourMapTest, ColourBarRunsFromMinimumToMaximum) {
     EXPECT_EQ(image.pixel(0, 2) & 0xFFFFFFu, 0u);
     EXPECT_EQ(image.pixel(63, 0) & 0xFFFFFFu, 0xFFFFFFu);
     for (int x = 1; x < 64; ++x) EXPECT_GE(qGray(image.pixel(x, 1)), qGray(image.pixel(x - 1, 1))) << x;
+}
+
+TEST_F(TrevanColourMapTest, VerticalColourBarRunsDownFromMinimum) {
+    CColourMap map;
+    ASSERT_EQ(map.LoadColourMap(Ramp(2)), 0);
+    map.SetDataValueRange(-32767, 32767);
+    ORLOCBitmap bar;
+    ASSERT_EQ(bar.Create(nullptr, 3, 64), 0);
+    map.DrawColourBar(&bar, true);
+    const QImage& image = *bar.GetBitmap();
+    for (int y = 0; y < 64; ++y) {
+        const int value = static_cast<int>(std::floor(-32767 + 0.5 + y * 65534.0 / 63));
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(image.pixel(x, y) & 0xFFFFFFu, map.MapColour(value)) << x << "," << y;
+    }
+    EXPECT_NE(map.MapColour(-32767), map.MapColour(32767));
 }
 
 TEST_F(TrevanColourMapTest, TheProgramsMapsLoad) {
