@@ -87,6 +87,18 @@ int ORLOCBitmap::DrawBitmap(int mode, QPainter* painter, bool trim, const QRect&
     return 0;
 }
 
+QRect ORLOCBitmap::GetFittedRect(int width, int height, const QRect& frame, bool exact) {
+    if (!exact) return GetFittedRect(width, height, frame);
+    const double W = frame.width(), H = frame.height();
+    if (width <= 0 || height <= 0 || W <= 0 || H <= 0)
+        return QRect(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2, 0, 0);
+    const double scale = std::min(W / width, H / height);
+    // One side meets the frame exactly; the other is at least one pixel.
+    const int w = std::max(1, int(std::min(W, std::floor(width * scale + 1e-9))));
+    const int h = std::max(1, int(std::min(H, std::floor(height * scale + 1e-9))));
+    return QRect(frame.x() + int((W - w) / 2), frame.y() + int((H - h) / 2), w, h);
+}
+
 QRect ORLOCBitmap::GetFittedRect(int width, int height, const QRect& frame) {
     const float W = float(frame.width()), H = float(frame.height());
     if (width <= 0 || height <= 0 || W <= 0 || H <= 0)

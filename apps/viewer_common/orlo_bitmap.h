@@ -39,6 +39,8 @@ public:
     /// ignored and every pixel is opaque). -225 for x at or past the width or more colours than rows
     /// (nothing written); -226 for fewer colours than rows (those given written); -202 for a negative x.
     int SetColumn(int x, const uint32_t* colours, int height);
+    /// The same with the row count before the colours, as the slice views call it.
+    int SetPixelColumn(int x, int rows, const uint32_t* colours) { return SetColumn(x, colours, rows); }
     /// The picture, null before `Create`.
     QImage* GetBitmap() { return image_ ? &*image_ : nullptr; }
     const QImage* GetBitmap() const { return image_ ? &*image_ : nullptr; }
@@ -56,6 +58,9 @@ public:
     /// The rectangle in which an image of w x h keeps its shape inside `frame`, by steps of one per cent;
     /// an empty rectangle at the frame's centre when a size is not positive.
     static QRect GetFittedRect(int width, int height, const QRect& frame);
+    /// With `exact`, the largest such rectangle, scaled by min(W / w, H / h), so that a picture much
+    /// smaller or larger than its frame still fills it along one side.
+    static QRect GetFittedRect(int width, int height, const QRect& frame, bool exact);
 
     /// Saves the picture as `fileName` with the encoder of `mimeType` ("image/png", "image/gif", ...),
     /// replacing the file atomically: the encoder's position in `EncoderMimeTypes` on success; -240, -241,

@@ -67,13 +67,17 @@ TEST_F(OrloBitmapTest, ColumnsAreWrittenRedLowestAndOpaqueWithTheirCodes) {
     const QRgb expected[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(0x56, 0x34, 0x12)};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(bitmap_.Create(nullptr, 6, 4), 0);
-        EXPECT_EQ(bitmap_.SetColumn(c.x, colours.data(), c.height), c.code);
-        for (int x = 0; x < 6; ++x)
-            for (int y = 0; y < 4; ++y) {
-                const bool written = x == c.x && y < c.written;
-                EXPECT_EQ(Pixel(x, y), written ? expected[y] : 0xFFFFFFFFu) << x << "," << y;
-            }
+        for (const bool rowsFirst : {false, true}) {
+            ASSERT_EQ(bitmap_.Create(nullptr, 6, 4), 0);
+            EXPECT_EQ(rowsFirst ? bitmap_.SetPixelColumn(c.x, c.height, colours.data())
+                                : bitmap_.SetColumn(c.x, colours.data(), c.height),
+                      c.code);
+            for (int x = 0; x < 6; ++x)
+                for (int y = 0; y < 4; ++y) {
+                    const bool written = x == c.x && y < c.written;
+                    EXPECT_EQ(Pixel(x, y), written ? expected[y] : 0xFFFFFFFFu) << x << "," << y;
+                }
+        }
     }
 }
 
@@ -94,6 +98,27 @@ TEST_F(OrloBitmapTest, ImagesAreFittedByStepsOfOnePerCent) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         EXPECT_EQ(ORLOCBitmap::GetFittedRect(c.w, c.h, c.frame), c.fitted);
     }
+}
+
+TEST_F(OrloBitmapTest, ExactFittingFillsTheFrameAlongOneSide) {
+    struct Case {
+        int w, h;
+        QRect frame, fitted;
+    };
+    const Case cases[] = {
+        {100, 50, QRect(0, 0, 200, 200), QRect(0, 50, 200, 100)},
+        {800, 400, QRect(0, 0, 400, 400), QRect(0, 100, 400, 200)},
+        {3, 1000, QRect(10, 20, 300, 100), QRect(159, 20, 1, 100)},
+        {1, 1, QRect(0, 0, 7, 5), QRect(1, 0, 5, 5)},
+        {40000, 1, QRect(0, 0, 400, 400), QRect(0, 199, 400, 1)},
+        {0, 100, QRect(0, 0, 400, 400), QRect(200, 200, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        EXPECT_EQ(ORLOCBitmap::GetFittedRect(c.w, c.h, c.frame, true), c.fitted);
+    }
+    EXPECT_EQ(ORLOCBitmap::GetFittedRect(100, 50, QRect(0, 0, 400, 400), false),
+              ORLOCBitmap::GetFittedRect(100, 50, QRect(0, 0, 400, 400)));
 }
 
 TEST_F(OrloBitmapTest, DrawingFitsOrStretchesThePicture) {
@@ -143,11 +168,16 @@ TEST_F(OrloBitmapTest, SavedFilesOpenInOtherReadersAndAFailedSaveKeepsTheOldFile
     ASSERT_GE(gifEncoder, 0);
     EXPECT_EQ(types.at(std::size_t(gifEncoder)), "image/gif");
     EXPECT_EQ(std::system(("pngcheck -q '" + png.string() + "' >/dev/null").c_str()), 0);
-    EXPECT_EQ(std::system(("identify '" + gif.string() + "' >/dev/null").c_str()), 0);
+    EXPECT_EQ(
+        std::system(
+            ("identify -format '%w %h' '" + gif.string() + "' > '" + (dir / "size").string() + "'").c_str()),
+        0);
+    EXPECT_EQ(Bytes(dir / "size"), "64 32");
     EXPECT_EQ(QImage(QString::fromStdString(png.string())).pixel(10, 5), bitmap_.GetBitmap()->pixel(10, 5));
 
     EXPECT_EQ(bitmap_.SaveToFile((dir / "out.none").string(), "image/x-no-such-type"),
               ORLOCBitmap::kNoEncoderForType);
+    EXPECT_FALSE(fs::exists(dir / "out.none"));
     EXPECT_EQ(Orlo::GetEncoderClsid("image/png"), pngEncoder);
     const std::string before = Bytes(png);
     ASSERT_EQ(bitmap_.Create(nullptr, 8, 8), 0);
