@@ -1,0 +1,157 @@
+// The plan slice builder: the area snapped to cells, the fading and the ramps between lines for limits
+// that reach or miss the neighbour, the combined grid, extreme values, and the painting of the cells.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "apps/slice_viewer/render/slice.h"
+#include "apps/slice_viewer/render/tests/slice_lines.h"
+#include "apps/viewer_common/orlo_bitmap.h"
+#include "testing/test_paths.h"
+
+namespace {
+
+using Orlo::Kordel::CSlice;
+using Orlo::Kordel::SDRNSettings;
+using Orlo::Kordel::Testing::CFakeLines;
+using Orlo::Kordel::Testing::SliceSettings;
+
+std::string MapFolder() {
+    return (Orlo::Testing::ProgramDir() / "COLMAP").string();
+}
+
+/// Ten traces 0.1 m apart whose values rise by `rise` from `base`.
+std::vector<int16_t> Row(int base, int rise) {
+    std::vector<int16_t> row;
+    for (int t = 0; t < 10; ++t) row.push_back(static_cast<int16_t>(base + rise * t));
+    return row;
+}
+
+TEST(KordelSliceTest, LinesWithinTheLimitAreJoinedByRampsAndFadeOutside) {
+    struct SCase {
+        double limit;
+        int border;
+        int fadeRows;  // rows of each fade, the line's own row not counted
+        bool joined;
+    };
+    for (const SCase c : {SCase{1.0, 5, 5, true}, SCase{0.4, 2, 2, false}}) {
+        SCOPED_TRACE(c.limit);
+        CFakeLines lines;
+        const std::vector<int16_t> a = Row(1000, 10), b = Row(3000, -30);
+        lines.Add(2, 0.0, 0.6, 0.1, {a});
+        lines.Add(2, 0.0, 1.1, 0.1, {b});
+        const SDRNSettings settings = SliceSettings(0, 0, 1, 2, 0.1, c.limit);
+        CSlice slice(&lines, &settings, MapFolder());
+        ASSERT_TRUE(slice.CalculateSliceCDP());
+        ASSERT_EQ(slice.Nx(), 10);
+        ASSERT_EQ(slice.Ny(), 20);
+        EXPECT_EQ(slice.Border(), c.border);
+        const Orlo::Kordel::SCellGrid& g = *slice.ShownGrid();
+        for (int x = 0; x < 10; ++x) {
+            const int va = a[std::size_t(x)], vb = b[std::size_t(x)];
+            EXPECT_EQ(g.At(x, 6), va);
+            EXPECT_EQ(g.At(x, 11), vb);
+            for (int r = 1; r <= c.fadeRows; ++r) {
+                // Outside the pair each line fades to 0 over the half limit.
+                EXPECT_EQ(g.At(x, 6 - r), va - r * (va / c.fadeRows)) << x << " below " << r;
+                EXPECT_EQ(g.At(x, 11 + r), vb - r * (vb / c.fadeRows)) << x << " above " << r;
+            }
+            EXPECT_EQ(g.At(x, 6 - c.fadeRows - 1), 0);
+            for (int r = 1; r < 5; ++r) {
+                const int between = c.joined              ? va + r * ((vb - va) / 5)
+                                    : r <= c.fadeRows     ? va - r * (va / c.fadeRows)
+                                    : 5 - r <= c.fadeRows ? vb - (5 - r) * (vb / c.fadeRows)
+                                                          : 0;
+                EXPECT_EQ(g.At(x, 6 + r), between) << x << " row " << 6 + r;
+            }
+        }
+        if (!c.joined) {
+            EXPECT_EQ(g.At(4, 8) | g.At(4, 9), 0);
+        }
+        EXPECT_GT(lines.ended, 0);
+    }
+}
+
+TEST(KordelSliceTest, TheAreaIsWidenedToWholeCellsAndNeedsOne) {
+    CFakeLines lines;
+    lines.Add(2, 0.0, 0.5, 0.1, {Row(100, 0)});
+    SDRNSettings settings = SliceSettings(0.05, 0.05, 0.95, 0.95, 0.1, 0.05);
+    CSlice slice(&lines, &settings, MapFolder());
+    ASSERT_TRUE(slice.CalculateSliceCDP());
+    EXPECT_EQ(slice.Nx(), 10);
+    EXPECT_EQ(slice.Ny(), 10);
+    EXPECT_DOUBLE_EQ(slice.XMinimum(), 0.0);
+    EXPECT_NEAR(slice.XMaximum(), 1.0, 1e-12);
+    EXPECT_EQ(slice.Border(), 1);  // a limit below one cell still leaves a border
+
+    settings.process.sliceResolution = Orlo::SMeasure(0.0, Orlo::UNIT_TYPE::METER);
+    EXPECT_FALSE(slice.CalculateSliceCDP());
+    settings = SliceSettings(1, 1, 1, 1, 0.1, 1);
+    EXPECT_FALSE(slice.CalculateSliceCDP());
+    Orlo::ORLOCBitmap bitmap;
+    EXPECT_FALSE(slice.DrawSlice(-2, &bitmap, nullptr));
+    EXPECT_EQ(bitmap.GetBitmap(), nullptr);
+}
+
+TEST(KordelSliceTest, BothDirectionsShowTheLargerValue) {
+    CFakeLines lines;
+    lines.Add(2, 0.0, 0.5, 0.1, {std::vector<int16_t>(10, -20)});
+    lines.Add(3, 0.0, 0.5, 0.1, {std::vector<int16_t>(10, 5)});
+    SDRNSettings settings = SliceSettings(0, 0, 1, 1, 0.1, 0.2);
+    settings.process.xySlice = 2;
+    CSlice slice(&lines, &settings, MapFolder());
+    ASSERT_TRUE(slice.CalculateSliceCDP());
+    const Orlo::Kordel::SCellGrid& g = *slice.ShownGrid();
+    EXPECT_EQ(g.At(5, 5), 5);
+    EXPECT_EQ(g.At(2, 5), 0);  // X alone: -20 against the Y grid's 0
+    EXPECT_EQ(g.At(5, 2), 5);
+}
+
+TEST(KordelSliceTest, ExtremeValuesRampWithoutOverflow) {
+    CFakeLines lines;
+    std::vector<int16_t> low(10), high(10);
+    for (int t = 0; t < 10; ++t) {
+        low[std::size_t(t)] = t % 2 ? -32768 : 32767;
+        high[std::size_t(t)] = t % 2 ? 32767 : -32768;
+    }
+    lines.Add(2, 0.0, 0.2, 0.1, {low});
+    lines.Add(2, 0.0, 0.7, 0.1, {high});
+    const SDRNSettings settings = SliceSettings(0, 0, 1, 1, 0.1, 1);
+    CSlice slice(&lines, &settings, MapFolder());
+    ASSERT_TRUE(slice.CalculateSliceCDP());
+    const Orlo::Kordel::SCellGrid& g = *slice.ShownGrid();
+    for (int x = 0; x < 10; ++x) {
+        EXPECT_EQ(g.At(x, 2), low[std::size_t(x)]);
+        EXPECT_EQ(g.At(x, 7), high[std::size_t(x)]);
+        for (int y = 2; y < 7; ++y) {
+            EXPECT_GE(g.At(x, y + 1) - g.At(x, y), x % 2 ? 0 : -65535);
+            EXPECT_LE(g.At(x, y + 1) - g.At(x, y), x % 2 ? 65535 : 0);
+        }
+    }
+}
+
+TEST(KordelSliceTest, CellsArePaintedThroughTheColourMap) {
+    CFakeLines lines;
+    lines.Add(2, 0.0, 0.5, 0.1, {Row(-20000, 4000)});
+    SDRNSettings settings = SliceSettings(0, 0, 1, 1, 0.1, 0.4);
+    CSlice slice(&lines, &settings, MapFolder());
+    Orlo::ORLOCBitmap bitmap;
+    ASSERT_TRUE(slice.DrawSlice(0, &bitmap, nullptr));
+    ASSERT_NE(bitmap.GetBitmap(), nullptr);
+    const QImage& image = *bitmap.GetBitmap();
+    ASSERT_EQ(image.size(), QSize(10, 10));
+    EXPECT_EQ(slice.ColourMap().GetMapName(), MapFolder() + "/jet.cmp");  // no name set: the fallback
+    const Orlo::Kordel::SCellGrid& g = *slice.ShownGrid();
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 10; ++y) {
+            const QRgb p = image.pixel(x, y);
+            const uint32_t colour =
+                uint32_t(qRed(p)) | (uint32_t(qGreen(p)) << 8) | (uint32_t(qBlue(p)) << 16);
+            EXPECT_EQ(colour, slice.ColourMap().MapColour(g.At(x, y))) << x << "," << y;
+        }
+    EXPECT_NE(image.pixel(0, 5), image.pixel(9, 5));
+}
+
+}  // namespace
