@@ -77,6 +77,18 @@ int CManagerLineSource::PcdMaximum() const {
     return maximum;
 }
 
+bool CManagerLineSource::SliceBounds(int k, bool time, double& top, double& bottom) const {
+    const auto& slices = manager_->Slices();
+    if (k < 0 || k >= static_cast<int>(slices.size())) return false;
+    const S2DMeasure& m =
+        time ? slices[static_cast<std::size_t>(k)].time : slices[static_cast<std::size_t>(k)].depth;
+    const Enum<UNIT_TYPE> unit =
+        time ? Enum<UNIT_TYPE>(UNIT_TYPE::NANOSECOND) : Enum<UNIT_TYPE>(UNIT_TYPE::METER);
+    top = m.X(unit);
+    bottom = m.Y(unit);
+    return true;
+}
+
 CSlice::CSlice(ISliceLineSource* lines, const SDRNSettings* settings, std::string colourFolder)
     : lines_(lines), settings_(settings), colourFolder_(std::move(colourFolder)) {
     SetupColorMap();

@@ -10,6 +10,7 @@
 
 #include "apps/slice_viewer/slices/settings_records.h"
 #include "apps/viewer_common/colour_map.h"
+#include "utils/core/measure.h"
 #include "utils/gpr/clvr_data.h"
 
 class QWidget;
@@ -46,6 +47,8 @@ public:
     virtual int SliceCount() const = 0;
     /// The largest per-trace value of the grid.
     virtual int PcdMaximum() const = 0;
+    /// Top and bottom of slice `k`: two-way times in ns with `time`, else depths in metres.
+    virtual bool SliceBounds(int k, bool time, double& top, double& bottom) const = 0;
 };
 
 /// The grid's processed lines as a source.
@@ -58,6 +61,7 @@ public:
     void EndBusy(int steps) override;
     int SliceCount() const override;
     int PcdMaximum() const override;
+    bool SliceBounds(int k, bool time, double& top, double& bottom) const override;
 
 private:
     CProcessedLineMng* manager_;
@@ -105,8 +109,27 @@ public:
     /// The grid the settings show (X, Y or combined); null for another choice.
     const SCellGrid* ShownGrid() const;
     const Trevan::CColourMap& ColourMap() const { return colourMap_; }
-    /// How a failed colour-map load is shown.
+    /// How a failed colour-map load and the exports' warnings are shown.
     void SetMapMessage(Trevan::MapMessage message) { mapMessage_ = std::move(message); }
+
+    // Exports of the grid the settings show, over the area's cells. Coordinates are cell centres in the
+    // export unit: the display unit when it is a length, else metres. Text files end lines with CR LF and
+    // are saved whole or not at all.
+    /// The current slice as a Surfer text grid: node centres as bounds, the value range as found.
+    bool WriteSurferGrid(std::string& text);
+    bool SaveSurferGrid(const std::string& fileName);
+    /// The header line of the comma-separated slices; the cell sizes and the slice step in their units.
+    std::string GetXYZHeader(double* cellX, double* cellY, double* step) const;
+    /// The lines of the grid last built: x, y, -z, z and the value, cell by cell, columns outer.
+    void WriteXYZSlice(std::string& out, double cellX, double cellY, double z) const;
+    /// Every slice into one comma-separated file; false, and the old file kept, when a slice cannot be
+    /// built or the file cannot be written. The current slice is kept.
+    bool ExportSlices(const std::string& fileName);
+    /// Every slice into one HDF volume, the deepest first; as many as stay below 2^31 bytes (with a
+    /// warning when some are left out). False, and no file left, when a slice or a call fails.
+    bool ExportSlicesToHDF(const std::string& fileName);
+    /// The unit of the exported positions.
+    Enum<UNIT_TYPE> ExportUnit() const;
 
 private:
     void AllocateBuffers();

@@ -37,6 +37,13 @@ public:
         return 0;
     }
     int PcdMaximum() const override { return 1000; }
+    /// Slices 0.1 m (or 2 ns) thick from the surface down.
+    bool SliceBounds(int k, bool time, double& top, double& bottom) const override {
+        const double step = time ? 2.0 : 0.1;
+        top = k * step;
+        bottom = (k + 1) * step;
+        return k >= 0 && k < SliceCount();
+    }
 
     int ended = 0;
 
