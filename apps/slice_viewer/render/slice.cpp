@@ -52,8 +52,8 @@ bool CManagerLineSource::GetLine(int index, int type, int slice, bool pcd, int& 
     processed->GetStartEndPositions(line.start, line.end, line.cross, true);
     const ClvrDataView& v = data->view;
     // Traces run along axis 0, slices along axis 1; a slice outside the buffer reads as none.
-    const int s = std::clamp(slice, v.axes[1].first, v.axes[1].last);
-    if (v.axes[0].last < v.axes[0].first || slice > v.axes[1].last) return false;
+    if (v.axes[0].last < v.axes[0].first || slice < v.axes[1].first || slice > v.axes[1].last) return false;
+    const int s = slice;
     line.values.resize(static_cast<std::size_t>(v.axes[0].last - v.axes[0].first + 1));
     const char* base =
         static_cast<const char*>(v.data) + static_cast<std::intptr_t>(s - v.axes[1].first) * v.axes[1].stride;
