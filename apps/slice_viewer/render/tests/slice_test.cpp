@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/render/tests/slice_lines.h"
 #include "apps/viewer_common/orlo_bitmap.h"
+#include "testing/numpy_compare.h"
+#include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -72,6 +75,46 @@ TEST(KordelSliceTest, LinesWithinTheLimitAreJoinedByRampsAndFadeOutside) {
         }
         EXPECT_GT(lines.ended, 0);
     }
+}
+
+TEST(KordelSliceTest, CellsBetweenLinesFollowScipysLinearInterpolation) {
+    // Ten lines 0.5 m apart with 100 traces 0.05 m apart; cells of 0.05 m put 10 rows between two lines,
+    // and the integer steps across may leave a cell up to 9 below the exact ramp.
+    constexpr int kLines = 10, kTraces = 100, kRows = 10;
+    CFakeLines lines;
+    std::vector<double> points;
+    for (int l = 0; l < kLines; ++l) {
+        std::vector<int16_t> row;
+        for (int t = 0; t < kTraces; ++t) {
+            row.push_back(
+                static_cast<int16_t>(std::lround(9000 * std::sin(t * 0.07 + l) - 3000 * std::cos(l * 0.9))));
+            points.insert(points.end(), {t * 0.05, l * 0.5, double(row.back())});
+        }
+        lines.Add(2, 0.0, l * 0.5, 0.05, {row});
+    }
+    const SDRNSettings settings = SliceSettings(0, 0, kTraces * 0.05, (kLines - 1) * 0.5, 0.05, 1.0);
+    CSlice slice(&lines, &settings, MapFolder());
+    ASSERT_TRUE(slice.CalculateSliceCDP());
+    Orlo::Testing::ScratchDir dir("kordel-griddata");
+    Orlo::Testing::WriteSamples(dir.path() / "points.f64", points.data(), points.size() * sizeof(double));
+    const std::string params = "{\"nx\": " + std::to_string(slice.Nx()) +
+                               ", \"ny\": " + std::to_string(slice.Ny()) +
+                               ", \"x0\": 0, \"y0\": 0, \"res\": 0.05}";
+    const auto exact = Orlo::Testing::ValuesOf<double>(
+        Orlo::Testing::RunNumpyStep({"slice_griddata_linear", "float64", points.size() / 3, 3, params, 1},
+                                    dir.path() / "points.f64", true)
+            .bytes);
+    ASSERT_EQ(exact.size(), std::size_t(slice.Nx()) * std::size_t(slice.Ny()));
+    const Orlo::Kordel::SCellGrid& g = *slice.ShownGrid();
+    int compared = 0;
+    for (int i = 0; i < slice.Nx(); ++i)
+        for (int j = 0; j < slice.Ny(); ++j) {
+            const double e = exact[std::size_t(i) * std::size_t(slice.Ny()) + std::size_t(j)];
+            if (std::isnan(e)) continue;
+            ++compared;
+            ASSERT_LE(std::fabs(e - g.At(i, j)), kRows - 1) << i << "," << j;
+        }
+    EXPECT_GT(compared, slice.Nx() * (slice.Ny() - 1));
 }
 
 TEST(KordelSliceTest, TheAreaIsWidenedToWholeCellsAndNeedsOne) {
