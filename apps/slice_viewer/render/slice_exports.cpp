@@ -164,11 +164,12 @@ bool CSlice::ExportSlices(const std::string& fileName) {
     std::string text = GetXYZHeader(&cellX, &cellY, &step);
     CAtomicFile file(fileName);
     bool ok = file.Open() && file.Write(text.data(), text.size());
+    bool built = true;
     double z = step / 2;
     for (int k = 0; ok && k < n; ++k, z += step) {
         currentSlice_ = k;
         text.clear();
-        ok = CalculateSliceCDP();
+        built = ok = CalculateSliceCDP();
         if (!ok) break;
         WriteXYZSlice(text, cellX, cellY, z);
         ok = file.Write(text.data(), text.size());
@@ -176,7 +177,8 @@ bool CSlice::ExportSlices(const std::string& fileName) {
     ok = ok && file.Commit();
     if (!ok) {
         file.Abort();
-        if (mapMessage_) mapMessage_("Error opening file " + fileName + "\n");
+        // A slice that cannot be built is the caller's to report; a file that cannot be written is ours.
+        if (built && mapMessage_) mapMessage_("Error opening file " + fileName + "\n");
     }
     currentSlice_ = remembered;
     return ok;

@@ -144,6 +144,7 @@ TEST_F(KordelSliceExportTest, AFailedCsvKeepsTheOldFile) {
     EXPECT_EQ(shown.size(), 2u);
     settings_.process.sliceResolution = Orlo::SMeasure(0.0, Orlo::UNIT_TYPE::METER);
     EXPECT_FALSE(slice.ExportSlices(csv.string()));
+    EXPECT_EQ(shown.size(), 2u);
     EXPECT_EQ(Read(csv), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2);
 }
