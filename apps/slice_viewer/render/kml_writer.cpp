@@ -119,7 +119,8 @@ CKmlWriter::~CKmlWriter() {
 
 void CKmlWriter::WritePosition(const S2DMeasure& position, SLatLong* result) const {
     const Orlo::S2DPoint local{position.X(UNIT_TYPE::METER), position.Y(UNIT_TYPE::METER)};
-    const Orlo::S2DPoint world = *transform_ / local;
+    // The same direction as the overlays' corners take, so lines and marks lie on the slices.
+    const Orlo::S2DPoint world = *transform_ * local;
     SUTM utm{world.y, world.x, ellipsoid_, zone_, letter_};
     GPS_UTMtoLLEQFix(&utm, result, ellipsoid_);
 }

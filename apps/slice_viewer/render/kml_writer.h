@@ -18,6 +18,7 @@ class CTransformMatrix2D;
 
 namespace Orlo::Kordel {
 
+/// `transform` maps a local position (metres) forward to UTM of the given zone.
 class CKmlWriter {
 public:
     CKmlWriter(int ellipsoid, const Orlo::Transform::CTransformMatrix2D* transform, int zone, char letter);

@@ -45,6 +45,14 @@ TEST(KordelKmlWriterTest, SliceOverlaysPackIntoAFlatKmzThatGdalReads) {
     ASSERT_EQ(writer.Open(kml.string(), "grid <1> & 'two'"), 0);
     SLatLong origin{};
     writer.WritePosition(Orlo::S2DMeasure(0, 0, Orlo::UNIT_TYPE::METER), &origin);
+    {
+        // Marks and lines lie where the overlays' corners do.
+        const SUTM utm{4500000, 500000, ELLIPSOID_WGS84, 17, 'T'};
+        SLatLong expected{};
+        ASSERT_TRUE(GPS_UTMtoLL(&utm, &expected));
+        EXPECT_NEAR(origin.longitude, expected.longitude, 1e-9);
+        EXPECT_NEAR(origin.latitude, expected.latitude, 1e-9);
+    }
     writer.AddFiducial(origin, "flag & <1>");
     EXPECT_TRUE(writer.CloseFiducialFolder());
     EXPECT_FALSE(writer.CloseFiducialFolder());
