@@ -1,14 +1,16 @@
 // Usage: kordel_slice --grid GRID.jql --slice K [--set S] [--resolution METRES] [--limit METRES]
 //                     [--xy 0|1|2] [--map NAME.cmp] [--png FILE] [--grd FILE] [--csv FILE] [--hdf FILE]
+//                     [--kmz FILE]
 //
 // Opens the grid file as the slice viewer does (line set S, 0 by default) with the program's default
 // processing, builds plan slice K (-1: the per-trace values) over the outer extent of the lines at the
 // given cell size (the grid's coarsest trace spacing unless given) and interpolation limit (1 m unless
 // given), from the X lines, the Y lines or both (--xy, 2 by default), and writes what is asked: the
 // slice painted through the colour map (north up) as PNG, the Surfer grid of the slice, every slice as
-// comma-separated cells, every slice as an HDF volume. Prints "slice K: NX x NY cells" and one line per
-// file written. Exit codes: 1 usage, 2 the grid cannot be opened, 3 the slice cannot be built, 4 a file
-// cannot be written.
+// comma-separated cells, every slice as an HDF volume, every slice as an overlay of a KMZ placed through
+// the grid's local-to-world settings. Prints "slice K: NX x NY cells" and one line per file written.
+// Exit codes: 1 usage, 2 the grid cannot be opened, 3 a slice cannot be built, 4 a file cannot be
+// written, 5 the grid has no place in the world for the KMZ.
 
 #include <QImage>
 #include <algorithm>
@@ -21,6 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "apps/slice_viewer/grid/gps_data.h"
+#include "apps/slice_viewer/grid/gps_settings.h"
+#include "apps/slice_viewer/render/gps_overlay.h"
+#include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/viewer_common/gif_writer.h"
@@ -88,6 +94,70 @@ std::filesystem::path ProgramFolder() {
     return error ? std::filesystem::path(".") : self.parent_path();
 }
 
+/// Every slice as an overlay of a KMZ, placed through the grid file's local-to-world settings.
+int WriteKmz(const std::filesystem::path& kmz, const std::filesystem::path& grid, Orlo::CJQLXmlFile& file,
+             CSlice& slice, int count, const Orlo::SRectMeasure& bounds) {
+    SGPSSettings settings = DefaultGPSSettings();
+    LoadGPSSettingsFromJQL(settings, &file);
+    CGPSData gps;
+    gps.SetLocalWorldSettings(&settings.localWorld);
+    CGPSOverlay overlay;
+    overlay.SetGPSData(&gps);
+    overlay.SetExtents(bounds, bounds, {}, {});
+    overlay.UpdateTransform(true);
+    SLocalWorldSettings& record = settings.localWorld;
+    const bool stated = record.coordinateKind >= 2;
+    const int zone = gps.GetUtmZone(stated);
+    if (record.mode != 1 || zone < 1 || zone > 60)
+        return Fail(5, "the grid has no place in the world: its GPS settings are off or name no UTM zone");
+
+    // The images are packed beside the document and removed once the archive is whole.
+    const std::filesystem::path folder = kmz.parent_path().empty() ? "." : kmz.parent_path();
+    const std::filesystem::path kml = folder / (kmz.stem().string() + ".kml");
+    // The overlay maps world to local; the writer wants local to world forward: the similarity through
+    // the world places of two local points.
+    const Orlo::S2DPoint local1(0, 0), local2(100, 0);
+    Orlo::Transform::CTransformMatrix2D::STransform toWorld{};
+    if (!Orlo::Transform::CTransformMatrix2D::SolveTransform(toWorld, local1, overlay.GetMatrix() / local1,
+                                                             local2, overlay.GetMatrix() / local2))
+        return Fail(5, "the grid's local-to-world settings cannot be solved");
+    const Orlo::Transform::CTransformMatrix2D transform(&toWorld);
+    CKmlWriter writer(record.ellipsoid, &transform, zone, gps.GetUtmZoneLetter(stated));
+    if (writer.Open(kml.string(), grid.stem().string()) != 0) return Fail(4, "cannot write " + kml.string());
+    std::vector<std::string> images = {(folder / "logo.png").string()};
+    std::vector<std::string> names;
+    const auto removeImages = [&images] {
+        std::error_code ignored;
+        for (const std::string& f : images) std::filesystem::remove(f, ignored);
+    };
+    // The tool has no artwork of its own: the corner mark is a small blank square.
+    QImage logo(16, 16, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    if (!Orlo::WriteImage(logo, images[0], "PNG")) return Fail(4, "cannot write " + images[0]);
+    for (int i = 0; i < count; ++i) {
+        Orlo::ORLOCBitmap bitmap;
+        if (!slice.DrawSlice(i, &bitmap, nullptr) || !bitmap.GetBitmap()) {
+            removeImages();
+            return Fail(3, "slice " + std::to_string(i) + " cannot be built");
+        }
+        images.push_back((folder / ("PlanMap" + std::to_string(i + 1) + ".png")).string());
+        if (!Orlo::WriteImage(bitmap.GetBitmap()->mirrored(false, true), images.back(), "PNG")) {
+            removeImages();
+            return Fail(4, "cannot write " + images.back());
+        }
+        names.push_back("Slice " + std::to_string(i + 1));
+    }
+    writer.AddSliceOverlays(false, count, 0, bounds, names);
+    std::string error;
+    if (!writer.Close() || writer.CreateKmz(kmz.string(), images, error) != 0) {
+        removeImages();
+        std::error_code ignored;
+        std::filesystem::remove(kml, ignored);
+        return Fail(4, "cannot write " + kmz.string() + (error.empty() ? "" : ": " + error));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,7 +169,7 @@ int main(int argc, char** argv) {
                 1,
                 "usage: kordel_slice --grid GRID.jql --slice K [--set S] [--resolution METRES] "
                 "[--limit METRES] [--xy 0|1|2] [--map NAME.cmp] [--png FILE] [--grd FILE] [--csv FILE] "
-                "[--hdf FILE]");
+                "[--hdf FILE] [--kmz FILE]");
         options[key] = argv[++a];
     }
     if (!options.count("--grid") || !options.count("--slice"))
@@ -179,6 +249,11 @@ int main(int argc, char** argv) {
     if (options.count("--hdf")) {
         if (!slice.ExportSlicesToHDF(options["--hdf"])) return Fail(4, "cannot write " + options["--hdf"]);
         std::printf("hdf %s\n", options["--hdf"].c_str());
+    }
+    if (options.count("--kmz")) {
+        const int code = WriteKmz(options["--kmz"], grid, file, slice, source.SliceCount(), p.dataLimit);
+        if (code) return code;
+        std::printf("kmz %s\n", options["--kmz"].c_str());
     }
     return 0;
 }

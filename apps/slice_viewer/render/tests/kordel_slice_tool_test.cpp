@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QProcess>
 #include <QString>
 #include <fstream>
 
+#include "apps/slice_viewer/grid/gps_settings.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "gridfile/jql_xml_file.h"
 #include "testing/child_process.h"
 #include "testing/test_paths.h"
+#include "utils/gps/ll2utm.h"
 
 namespace Orlo::Kordel::Testing {
 namespace {
@@ -63,6 +67,76 @@ TEST(KordelSliceTool, WritesEachExportOfASlice) {
     EXPECT_EQ(RunSlice({"--grid", (dir / "none.jql").string(), "--slice", "0"}).status, 2);
     EXPECT_EQ(RunSlice({"--grid", grid.string()}).status, 1);
     EXPECT_EQ(RunSlice({"--grid", grid.string(), "--slice", "-2"}).status, 3);
+}
+
+TEST(KordelSliceTool, WritesAKmzOfEverySlicePlacedByTheGridsWorldSettings) {
+    Orlo::Testing::ScratchDir dir("kordel-slice-kmz");
+    const fs::path grid = WriteGrid(dir.path(), CrossedGrid());
+    const fs::path kmz = dir / "s.kmz";
+    const std::vector<std::string> args = {"--grid",       grid.string(), "--slice", "3",
+                                           "--resolution", "0.1",         "--kmz",   kmz.string()};
+    // Without GPS data or settings the grid has no place in the world.
+    EXPECT_EQ(RunSlice(args).status, 5);
+    EXPECT_FALSE(fs::exists(kmz));
+
+    {
+        Orlo::CJQLXmlFile file;
+        ASSERT_EQ(file.Initialize(grid.string()), 1);
+        SGPSSettings settings;
+        ASSERT_EQ(LoadGPSSettingsFromJQL(settings, &file), 0);
+        SLocalWorldSettings& w = settings.localWorld;
+        w.mode = 1;
+        w.fitGrid = false;
+        w.coordinateKind = 2;
+        w.statedZone = 17;
+        w.statedZoneLetter = 'T';
+        w.shiftX = 500000;
+        w.shiftY = 4500000;
+        w.rotation = 0;
+        SCreatedBy author;
+        author.name = "Kordel";
+        author.version = "1.0";
+        ASSERT_EQ(SaveGPSSettingsToJQL(settings, &file, author), 0);
+        ASSERT_EQ(file.Save(grid.string()), 0);
+    }
+    const ToolRun run = RunSlice(args);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("kmz " + kmz.string()), std::string::npos) << run.out;
+
+    QProcess unzip;
+    unzip.start("unzip", {"-Z1", QString::fromStdString(kmz.string())});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    ASSERT_EQ(unzip.exitCode(), 0);
+    const std::string listing = unzip.readAllStandardOutput().toStdString();
+    std::string expected = "logo.png\n";
+    int slices = 0;
+    while (listing.find("PlanMap" + std::to_string(slices + 1) + ".png") != std::string::npos) ++slices;
+    EXPECT_GT(slices, 3);
+    for (int i = 1; i <= slices; ++i) expected += "PlanMap" + std::to_string(i) + ".png\n";
+    EXPECT_EQ(listing, expected + "s.kml\n");
+    // The overlays lie where the settings put the grid: its origin at easting 500,000 (zone 17's central
+    // meridian, 81 degrees west) and northing 4,500,000, the grid a few metres across.
+    QProcess kml;
+    kml.start("unzip", {"-p", QString::fromStdString(kmz.string()), "s.kml"});
+    ASSERT_TRUE(kml.waitForFinished(60000));
+    const std::string text = kml.readAllStandardOutput().toStdString();
+    const auto value = [&text](const std::string& tag) {
+        const auto at = text.find("<" + tag + ">");
+        return at == std::string::npos ? 0.0 : std::stod(text.substr(at + tag.size() + 2));
+    };
+    SLatLong origin{};
+    const SUTM utm{4500000, 500000, ELLIPSOID_WGS84, 17, 'T'};
+    ASSERT_TRUE(GPS_UTMtoLL(&utm, &origin));
+    EXPECT_NEAR(value("west"), origin.longitude, 1e-4);
+    EXPECT_NEAR(value("south"), origin.latitude, 1e-4);
+    EXPECT_GT(value("north"), value("south"));
+    EXPECT_GT(value("east"), value("west"));
+    // Only the archive stays beside the grid: the images and the document went into it.
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.find("PlanMap") == std::string::npos && name != "logo.png" && name != "s.kml")
+            << name;
+    }
 }
 
 }  // namespace
