@@ -1,0 +1,138 @@
+#include "apps/slice_viewer/document/gps_import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "apps/slice_viewer/grid/gps_data.h"
+
+namespace Orlo::Kordel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kOrder = 2;
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+/// Collects error texts up to the cap, then one closing line, then nothing.
+class CReport {
+public:
+    explicit CReport(const char* closing) : closing_(closing) {}
+    void Add(const std::string& text) {
+        if (text.empty() || stopped_) return;
+        if (count_ == kMaxImportErrors) {
+            text_ += closing_;
+            stopped_ = true;
+            return;
+        }
+        text_ += text + "\n";
+        ++count_;
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+    const char* closing_;
+    int count_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+bool SImportFile::IsGpr() const {
+    return CJqlDataBlockInterface_V110::IsGPRData(extension);
+}
+
+std::vector<SImportLine> ListImportLines(const CJqlDataBlockInterface_V110& block) {
+    std::vector<SImportLine> lines;
+    for (int set = 0; set < block.GetSetCount(); ++set) {
+        const int count = block.GetNumLines(set, -1);
+        for (int line = 0; line < count; ++line) {
+            SImportLine entry;
+            entry.grid = set;
+            entry.line = line;
+            const int files = block.GetFileCount(line, set, -1, kOrder);
+            for (int f = 0; f < files; ++f) {
+                CJqlDataBlockInterface::SFileInfo info;
+                if (block.GetFileInfo(info, f, line, -1, set, kOrder) <= 0) continue;
+                // The grid file may have been written on another system: either separator ends a folder.
+                std::string name = info.path;
+                std::replace(name.begin(), name.end(), '\\', '/');
+                entry.files.push_back({name, info.extension, info.dim2 > 0 ? info.dim2 : info.dim1});
+            }
+            lines.push_back(std::move(entry));
+        }
+    }
+    return lines;
+}
+
+std::optional<fs::path> ResolveInFolder(const fs::path& folder, const std::string& name,
+                                        const std::string& extension) {
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
+        name.find("..") != std::string::npos)
+        return std::nullopt;
+    const std::string wanted = Upper(name + "." + extension);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (Upper(it->path().filename().string()) != wanted) continue;
+        // A link may still lead elsewhere: the file must lie in the folder itself.
+        const fs::path real = fs::weakly_canonical(it->path(), ec);
+        if (ec || real.parent_path() != fs::weakly_canonical(folder, ec)) return std::nullopt;
+        if (!fs::is_regular_file(real, ec)) return std::nullopt;
+        return it->path();
+    }
+    return std::nullopt;
+}
+
+std::string ImportLinesGPSData(CGPSData& gps, const std::vector<SImportLine>& lines, const fs::path& folder,
+                               int& gpsMode) {
+    CReport gpsErrors("\n...\nToo many GPS errors to continue recording.");
+    CReport topoErrors("\n...\nToo many Topo errors to continue recording.");
+    bool singleFileGps = false;
+    for (const SImportLine& line : lines) {
+        for (const SImportFile& file : line.files) {
+            gps.AddGPSSample(line.grid, line.line, file.traces, file.name);
+            if (line.files.size() < 2) {
+                if (gpsMode == 2 && ResolveInFolder(folder, file.name, "GPS")) singleFileGps = true;
+                continue;
+            }
+            if (!file.IsGpr()) continue;
+            for (const SImportFile& other : line.files) {
+                if (&other == &file || other.IsGpr()) continue;
+                const std::string ext = Upper(other.extension);
+                if (ext.find("GPS") != std::string::npos) {
+                    const auto path = ResolveInFolder(folder, file.name, "GPS");
+                    if (!path) {
+                        gpsErrors.Add("GPS file of " + file.name + " not found in the grid folder.");
+                        continue;
+                    }
+                    std::string error;
+                    gps.LoadGPSFile(line.grid, line.line, file.traces, *path, error, false);
+                    gpsErrors.Add(error);
+                } else if (ext.find("CTP") != std::string::npos) {
+                    const auto path = ResolveInFolder(folder, file.name, "CTP");
+                    const int result =
+                        path ? gps.LoadPositionFile(line.grid, line.line, file.traces, *path, false) : -1;
+                    if (result == -1)
+                        topoErrors.Add("Topography file of " + file.name + " cannot be read.");
+                    else if (result == -2)
+                        topoErrors.Add("Topography file of " + file.name + " is not in the expected format.");
+                    else if (result == -3)
+                        topoErrors.Add("Topography file of " + file.name + " has its traces out of order.");
+                }
+            }
+        }
+    }
+    if (gpsMode == 2 && !singleFileGps && !gps.HasGPSData()) gpsMode = 0;
+    std::string report = gpsErrors.Text();
+    if (!report.empty() && !topoErrors.Text().empty()) report += "\n";
+    return report + topoErrors.Text();
+}
+
+}  // namespace Orlo::Kordel
