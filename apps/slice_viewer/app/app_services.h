@@ -4,11 +4,19 @@
 // puts here outlives the test.
 
 #include <QMessageBox>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
+
+namespace Orlo {
+class CJQLXmlFile;
+}
 
 namespace Orlo::Kordel {
+
+class CDRNDoc;
 
 struct SAppServices {
     /// Shows a message box captioned "Kordel" and gives the button pressed (none: the program's own,
@@ -16,6 +24,17 @@ struct SAppServices {
     std::function<QMessageBox::StandardButton(const std::string& text, QMessageBox::Icon icon)> boxes;
     /// The program folder, where the colour maps lie (empty: the running program's folder).
     std::filesystem::path programFolder;
+    /// Saves an open grid file under its own path and gives the grid file library's result (none: the
+    /// file saves itself).
+    std::function<int(CJQLXmlFile& file)> saveGridFile;
+    /// Lets the user choose one of a grid file's line sets (names and fault flags); false when cancelled.
+    std::function<bool(const std::vector<std::string>& names, const std::vector<uint32_t>& flags,
+                       int& chosen)>
+        chooseGrid;
+    /// Runs the document's Data Processing command, the dialog starting in `startMode`.
+    std::function<void(CDRNDoc& document, int startMode)> dataProcessing;
+    /// Builds the cross-section and slice objects of a document whose grid has just been read.
+    std::function<void(CDRNDoc& document)> buildSliceObjects;
 };
 
 }  // namespace Orlo::Kordel

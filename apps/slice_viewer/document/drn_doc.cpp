@@ -1,13 +1,431 @@
 #include "apps/slice_viewer/document/drn_doc.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <new>
+
+#include "apps/slice_viewer/app/app_services.h"
+#include "apps/slice_viewer/document/gps_import.h"
+#include "apps/slice_viewer/grid/line_set_checks.h"
+#include "apps/viewer_common/ini_access.h"
+#include "utils/core/nice_number.h"
 
 namespace Orlo::Kordel {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNoGridFileText = "An error occured while accessing JQL file.\nOperation aborted.\n";
+constexpr int kOrder = 2;
+
+/// "yyyy?mm?dd" at the start of the text; false when it is shorter or not numbers.
+bool ParseDate(const std::string& text, int& year, int& month, int& day) {
+    if (text.size() < 10) return false;
+    auto number = [&](size_t at, size_t n, int& out) {
+        out = 0;
+        for (size_t k = at; k < at + n; ++k) {
+            if (text[k] < '0' || text[k] > '9') return false;
+            out = out * 10 + (text[k] - '0');
+        }
+        return true;
+    };
+    return number(0, 4, year) && number(5, 2, month) && number(8, 2, day) && month >= 1 && month <= 12 &&
+           day >= 1 && day <= 31;
+}
+
+bool Approximately(double a, double b) {
+    return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+}  // namespace
+
+void CalculateSuggestedResolutions(const SRectMeasure& extent, const int counts[3], const SMeasure& finest,
+                                   SMeasure& suggested, SMeasure* out) {
+    const double m = finest(extent.units);
+    const double span = std::max(extent.top - extent.bottom, extent.right - extent.left);
+    double r[3] = {0, 0, 0};
+    int best = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double a = counts[i] > 0 ? span / counts[i] : 0.0;
+        const double b = counts[i] > 0 ? m * counts[2] / counts[i] : 0.0;
+        r[i] = NiceCeil(std::max(a, b));
+        // A step of 0 (no span, no spacing) gives no cell count to compare.
+        if (r[i] > 0 &&
+            (r[best] <= 0 || std::fabs(span / r[i] - counts[1]) < std::fabs(span / r[best] - counts[1])))
+            best = i;
+        if (out) out[i] = SMeasure(r[i], extent.units);
+    }
+    suggested = SMeasure(r[best], extent.units);
+}
+
+CDRNDoc::CDRNDoc(int number) : number_(number) {}
+
+CDRNDoc::CDRNDoc(int number, SDocEnvironment environment) : env_(std::move(environment)), number_(number) {
+    focus_.SetDataFiles(&files_);
+    lines_.SetFocusList(&focus_);
+    gpsSettings_ = DefaultGPSSettings();
+    gps_.SetLocalWorldSettings(&gpsSettings_.localWorld);
+}
+
+CDRNDoc::~CDRNDoc() {
+    mng_.reset();
+}
+
+void CDRNDoc::SetTitle(const std::string& proposal) {
+    const std::string name = fs::path(path_).filename().string();
+    const size_t colon = proposal.rfind(':');
+    if (colon != std::string::npos && colon + 1 < proposal.size() &&
+        std::all_of(proposal.begin() + long(colon) + 1, proposal.end(),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+        title_ = name.substr(0, 40) + proposal.substr(colon);
+        return;
+    }
+    title_ = name;
+}
+
+// ---- opening ----
+
+bool CDRNDoc::Fail(const std::string& text) {
+    ShowMessage(text);
+    return false;
+}
+
 bool CDRNDoc::OnOpenDocument(const std::string& path) {
     path_ = path;
-    title_ = std::filesystem::path(path).filename().string();
+    SetTitle("");
+    if (!env_.ini) return true;
+    settingsUnchanged_ = true;
+    // The program's settings file is written at most once however many keys the opening reads.
+    INIAccess::CWriteBatch batch(*env_.ini);
+    try {
+        return OpenSteps(path);
+    } catch (const std::bad_alloc&) {
+        return Fail(files_.Block() ? "Memory error processing slice view." : "Memory error loading jql.");
+    }
+}
+
+bool CDRNDoc::OpenSteps(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || files_.LoadJqlXmlFile(&path) == 0 || !files_.Block())
+        return Fail("Error Loading " + path + " XmlFile.");
+
+    SLineSetSelection selection;
+    selection.show = [this](const std::string& text, bool error) {
+        if (env_.box) env_.box(text, error ? QMessageBox::Critical : QMessageBox::Information);
+    };
+    selection.choose = [this](const std::vector<std::string>& names, const std::vector<uint32_t>& flags,
+                              int& chosen) {
+        return env_.services && env_.services->chooseGrid && env_.services->chooseGrid(names, flags, chosen);
+    };
+    const int set = GetSelectedJQLLineSet(*files_.Block(), selection, timeZeroSpread_);
+    if (set < 0) return false;
+
+    CJqlDataBlockInterface::SFileInfo info;
+    acquisition_ = std::make_unique<CJqlSettingsBlock_V110>();
+    if (files_.Block()->GetFileInfo(info, 0, 0, -1, set, kOrder) > 0 && info.settings)
+        *acquisition_ = info.settings;
+
+    SetCurrentLine(0, set);
+    mng_ = std::make_unique<CProcessedLineMng>(this, files_.Block(), set);
+    if (std::string error; !mng_->LoadDataSet(path, error)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "\nError Loading Data, Set %d.", set);
+        return Fail(error + text);
+    }
+
+    LoadViewDlgSettingsFromINI(settings_);
+    if (!LoadProcessingDlgParamsFromINI(settings_))
+        return Fail("Error loading Parameters from INI. Aborting.");
+    CalculateOptimumSliceThickness(acquisition_.get());
+    LoadViewDlgSettingsFromJQL();
+    ImportLinesGPSData();
+    const bool found = LoadProcessingDlgParamsFromJQL(acquisition_.get());
+
+    SyncDepthUnits();
+    mng_->DoInitialSetup();
+
+    if (found || !settings_.process.autoProcessingDlgOpen) {
+        if (Approximately(settings_.process.sliceResolution.value, 0.0)) {
+            const int counts[3] = {env_.ini->ReadIni("Processing", "LowResolution", 250),
+                                   env_.ini->ReadIni("Processing", "MediumResolution", 500),
+                                   env_.ini->ReadIni("Processing", "HighResolution", 1000)};
+            CalculateSuggestedResolutions(settings_.process.dataLimit, counts, mng_->GetMaxResolution(),
+                                          settings_.process.sliceResolution, nullptr);
+            // A resolution the grid file did not have is the grid's new setting: written on closing.
+            settingsUnchanged_ = false;
+        }
+    } else if (env_.services && env_.services->dataProcessing) {
+        env_.services->dataProcessing(*this, HasTimeZeroSpread(timeZeroSpread_) ? 2 : 0);
+    }
+
+    if (mng_->ReportLoadErrors())
+        return Fail("JQL File errors. Kordel cannot process this file, exiting now.");
+    if (env_.services && env_.services->buildSliceObjects) env_.services->buildSliceObjects(*this);
+    SetCurrentSlice(mng_->Slices().empty() ? -2 : 0);
+    hyperbolaColour_ = settings_.view.cursorColour;
+    if (gpsSettings_.localWorld.mode == 2) {
+        gpsSettings_.localWorld.mode = 0;
+        emit commandPosted(kResetGpsCommand);
+    }
+    hasFiducials_ = CheckFiducialsPresent(files_.Block(), set);
     return true;
+}
+
+// ---- the settings' two stores ----
+
+SSettingsGrid CDRNDoc::GridAnswers() {
+    SSettingsGrid grid;
+    if (mng_) {
+        grid.xLines = mng_->GetLineCount(2);
+        grid.yLines = mng_->GetLineCount(3);
+        grid.maxDepth = [this](const SMeasure& velocity) { return mng_->GetMaxDepth(velocity.value); };
+        grid.sliceAutoGainDone = [this] { mng_->SetSliceAutoGainDone(true); };
+    }
+    const int set = viewState_.lineSet;
+    grid.dataBounds = [this, set](SRectMeasure& bounds, int type) {
+        return files_.Block() &&
+               lines_.GetDataBounds(bounds, files_.Block(), CJqlGprLines::EDataLimitType(type), set);
+    };
+    grid.averageLineSeparation = [this, set](SMeasure& separation) {
+        return files_.Block() && lines_.GetAvgLineSeparation(separation, files_.Block(), set);
+    };
+    return grid;
+}
+
+void CDRNDoc::LoadViewDlgSettingsFromINI(SDRNSettings& settings) {
+    if (env_.ini) LoadViewSettingsFromIni(*env_.ini, settings, GridAnswers(), maxNameLength_);
+}
+
+bool CDRNDoc::LoadProcessingDlgParamsFromINI(SDRNSettings& settings) {
+    return env_.ini && LoadProcessParamsFromIni(*env_.ini, settings, GridAnswers(), acquisition_.get());
+}
+
+bool CDRNDoc::LoadViewDlgSettingsFromJQL() {
+    if (!files_.File()) return Fail(kNoGridFileText);
+    LoadGPSSettingsFromJQL(gpsSettings_, files_.File());
+    gps_.SetLocalWorldSettings(&gpsSettings_.localWorld);
+    return LoadViewSettingsFromGrid(*files_.File(), settings_, GridAnswers(), settingsUnchanged_);
+}
+
+bool CDRNDoc::LoadProcessingDlgParamsFromJQL(const CJqlSettingsBlock_V110* acquisition) {
+    if (!acquisition) return false;
+    if (!files_.File()) return Fail(kNoGridFileText);
+    return LoadProcessParamsFromGrid(*files_.File(), settings_, GridAnswers(), acquisition);
+}
+
+int CDRNDoc::SaveGrid(bool view) {
+    CJQLXmlFile* file = files_.File();
+    if (!file) return -200;
+    if (view)
+        WriteViewSettingsToGrid(*file, settings_, env_.author);
+    else
+        WriteProcessParamsToGrid(*file, settings_, env_.author);
+    const int result =
+        env_.services && env_.services->saveGridFile ? env_.services->saveGridFile(*file) : file->Save("");
+    // The file library answers its failures as positive codes (202 read-only); callers see them negative.
+    return result == 0 ? 0 : -std::abs(result);
+}
+
+int CDRNDoc::SaveViewDlgSettingsToJQL() {
+    return SaveGrid(true);
+}
+
+int CDRNDoc::SaveProcessingDlgParamsToJQL() {
+    return SaveGrid(false);
+}
+
+bool CDRNDoc::CalculateOptimumSliceThickness(const CJqlSettingsBlock_V110* acquisition) {
+    return Kordel::CalculateOptimumSliceThickness(settings_, acquisition);
+}
+
+void CDRNDoc::SaveAutoProcessingDlgOpen() {
+    if (env_.ini)
+        env_.ini->WriteLogical("Processing", "AutoProcessingDlgOpen",
+                               settings_.process.autoProcessingDlgOpen);
+}
+
+// ---- settings changes ----
+
+void CDRNDoc::SaveViewSettings(const SViewSettings& view) {
+    if (!(view != settings_.view)) return;
+    settingsUnchanged_ = false;
+    settings_.view = view;
+    hyperbolaColour_ = view.cursorColour;
+    emit viewsUpdate(kHintViewSettings, 0);
+}
+
+void CDRNDoc::SaveProcessParams(const SProcessParams& params) {
+    if (params == settings_.process) return;
+    const SRectMeasure& now = settings_.process.dataLimit;
+    const SRectMeasure& next = params.dataLimit;
+    const bool limitChanged = !Approximately(next.Bottom(now.units, -1), now.bottom) ||
+                              !Approximately(next.Top(now.units, -1), now.top) ||
+                              !Approximately(next.Left(now.units, -1), now.left) ||
+                              !Approximately(next.Right(now.units, -1), now.right);
+    settingsUnchanged_ = false;
+    settings_.process = params;
+    SProcessParams& p = settings_.process;
+    if (p.gainMode == 2) p.secGainUser = p.secGain;
+    if (p.ampEqMode == 2) {
+        p.ampEqUserAttenuation = p.ampEqAttenuation;
+        p.ampEqUserStartGain = p.ampEqStartGain;
+        p.ampEqUserMaxGain = p.ampEqMaxGain;
+    }
+    SyncDepthUnits();
+    if (mng_) mng_->UpdateParameters();
+    SaveAutoProcessingDlgOpen();
+    emit viewsUpdate(kHintProcessParams, 0);
+    if (limitChanged) emit viewsUpdate(kHintDataLimit, 0);
+}
+
+void CDRNDoc::SyncDepthUnits() {
+    SProcessParams& p = settings_.process;
+    SViewSettings& v = settings_.view;
+    // Without a velocity there is no depth for a time or time for a depth: the settings stay as they are.
+    if (!mng_ || Approximately(p.gprVelocity.value, 0.0)) return;
+    const double velocity = p.gprVelocity.value;
+    const CProcessedGridLine* line = mng_->GetProcessedLine(0, 0);
+    SMeasure deepest = mng_->GetMaxDepth(velocity);
+    if (p.sliceByTime && line)
+        deepest =
+            SMeasure(std::max(0.0, line->Depth2Time(deepest.Meters(), velocity)), UNIT_TYPE::NANOSECOND);
+    if (v.fullDepth) v.depthLimit = deepest;
+    if (!p.maxSliceDepthUser) p.maxSliceDepth = deepest;
+
+    const Enum<UNIT_TYPE> display =
+        CMeasure::IsDistanceUnit(v.displayUnit) ? v.displayUnit : Enum<UNIT_TYPE>(UNIT_TYPE::METER);
+    auto convert = [&](SMeasure& m) {
+        if (!line) return;
+        const bool isTime = CMeasure::IsTimeUnit(m.units);
+        if (p.sliceByTime && !isTime) {
+            m = SMeasure(line->Depth2Time(m.Meters(), velocity), UNIT_TYPE::NANOSECOND);
+        } else if (!p.sliceByTime && isTime) {
+            const double metres = line->Time2Depth(m(UNIT_TYPE::NANOSECOND), velocity);
+            m = SMeasure(SMeasure(metres, UNIT_TYPE::METER)(display), display);
+        }
+    };
+    if (v.depthLimit.units != UNIT_TYPE::NONE) convert(v.depthLimit);
+    convert(p.maxSliceDepth);
+}
+
+void CDRNDoc::SetLineAutoGain(double attenuation, double startGain, double maxGain) {
+    SProcessParams& p = settings_.process;
+    if (!Approximately(p.secGainAuto.attenuation, attenuation)) p.secGainAuto.attenuation = attenuation;
+    if (!Approximately(p.secGainAuto.startGain, startGain)) p.secGainAuto.startGain = startGain;
+    if (!Approximately(p.secGainAuto.maxGain, maxGain)) p.secGainAuto.maxGain = maxGain;
+    p.secGainAuto.valid = true;
+    const bool valid = p.secGain.valid;
+    p.secGain = p.secGainAuto;
+    p.secGain.valid = valid;
+    p.autoGainPending = false;
+}
+
+void CDRNDoc::SetSliceAutoGain(double attenuation, double startGain, double maxGain) {
+    SProcessParams& p = settings_.process;
+    if (!Approximately(p.ampEqAttenuation, attenuation)) p.ampEqAttenuation = attenuation;
+    if (!Approximately(p.ampEqMaxGain, maxGain)) p.ampEqMaxGain = maxGain;
+    if (!Approximately(p.ampEqStartGain, startGain)) p.ampEqStartGain = startGain;
+}
+
+void CDRNDoc::RestoreCurrentSlice() {
+    if (!mng_) return;
+    if (GetCurrentSlice() < 0) SetCurrentSlice(0);
+    if (mng_->Slices().empty()) {
+        mng_->GetAvailableSlices();
+        if (GetCurrentSlice() != 0) SetCurrentSlice(0);
+        return;
+    }
+    // The slices are compared in the unit they are cut in: times when slicing by time, else depths.
+    const bool byTime = settings_.process.sliceByTime;
+    const int current = std::min(GetCurrentSlice(), int(mng_->Slices().size()) - 1);
+    const auto top = [byTime](const CProcessedGridLine::SSliceInfo& s) {
+        return byTime ? s.time.x : s.depth.x;
+    };
+    const double remembered = top(mng_->Slices()[size_t(current)]);
+    mng_->GetAvailableSlices();
+    const auto& slices = mng_->Slices();
+    if (std::none_of(slices.begin(), slices.end(), [&](const auto& s) { return top(s) > remembered; }))
+        SetCurrentSlice(int(slices.size()) - 1);
+}
+
+// ---- members and services ----
+
+void CDRNDoc::SetCurrentSlice(int index) {
+    if (mng_ && index >= 0 && size_t(index) < mng_->Slices().size()) {
+        const auto& slice = mng_->Slices()[size_t(index)];
+        viewState_.currentSliceRange = settings_.process.sliceByTime ? slice.time : slice.depth;
+    }
+    viewState_.currentSlice = index;
+    emit viewsUpdate(kHintSliceSelected, index);
+}
+
+void CDRNDoc::SetCurrentLine(int line, int set) {
+    viewState_.currentLine = line;
+    viewState_.lineSet = set;
+    if (viewState_.crossSectionView) emit viewsUpdate(kHintLineSelected, line);
+}
+
+void CDRNDoc::GetSiteInfoText(std::string& text) {
+    CJQLXmlFile* file = files_.File();
+    if (!file || !file->GetFileHnd()) {
+        ShowMessage(kNoGridFileText);
+        return;
+    }
+    auto dateOf = [file](const char* block, const char* child, int& value) {
+        file->PushPosition();
+        file->GotoRootNode();
+        std::string date = "date";
+        bool ok = file->GotoChildNode(block) == 1 && file->GetSubNodeAttribute(date, child) == 1;
+        int y = 0, m = 0, d = 0;
+        ok = ok && ParseDate(date, y, m, d);
+        file->PopPosition();
+        value = ok ? y * 10000 + m * 100 + d : 0;
+        return ok;
+    };
+    int job = 0, created = 0;
+    const bool hasJob = dateOf("SiteDefinition", "Job", job);
+    const bool hasCreated = dateOf("Data", "CreatedBy", created);
+    if (!hasJob && !hasCreated) return;
+    const int date = hasJob && hasCreated ? std::min(job, created) : hasJob ? job : created;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+    text = buffer;
+}
+
+void CDRNDoc::ImportLinesGPSData() {
+    if (!files_.Block()) return;
+    const std::vector<SImportLine> lines = ListImportLines(*files_.Block());
+    std::string report;
+    try {
+        report = Kordel::ImportLinesGPSData(gps_, lines, fs::path(path_).parent_path(),
+                                            gpsSettings_.localWorld.mode);
+    } catch (const std::bad_alloc&) {
+        report += "\nMemory error loading GPS information";
+    }
+    if (report.empty()) return;
+    if (env_.log) env_.log(report);
+    ShowMessage(report);
+}
+
+// ---- what the processed lines ask of the document ----
+
+int CDRNDoc::ReadIniInt(const std::string& section, const std::string& key, int fallback) {
+    return env_.ini ? env_.ini->ReadIni(section, key, fallback) : fallback;
+}
+
+bool CDRNDoc::ReadIniBool(const std::string& section, const std::string& key, bool fallback) {
+    return env_.ini ? env_.ini->ReadLogical(section, key, fallback ? 1 : 0) : fallback;
+}
+
+void CDRNDoc::ShowMessage(const std::string& text) {
+    if (env_.box) env_.box(text, QMessageBox::NoIcon);
+}
+
+bool CDRNDoc::AskYesNo(const std::string& text) {
+    return env_.box && env_.box(text, QMessageBox::Question) == QMessageBox::Yes;
 }
 
 }  // namespace Orlo::Kordel

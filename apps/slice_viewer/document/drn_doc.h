@@ -1,23 +1,77 @@
 #pragma once
-// The slice viewer's document as far as the windows need it while the grid is not read yet: the grid
-// file's path and title, the document's number shown in its windows' caption boxes, the views of each
-// kind the document remembers as linked to its cursor, and the gain selection the toolbar hands it.
+// The slice viewer's document: one grid (line set) of a grid file, its processed lines, its GPS data
+// and its settings record, with the settings' two stores, the changes the views and dialogs make to
+// them, and the opening of a grid. It knows no window: it tells the views what changed through its
+// update signal and reaches the dialogs it needs through the program's services.
 
+#include <QMessageBox>
 #include <QObject>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "apps/slice_viewer/document/drn_settings_store.h"
+#include "apps/slice_viewer/grid/gps_data.h"
+#include "apps/slice_viewer/grid/gps_settings.h"
+#include "apps/slice_viewer/grid/grid_lines.h"
+#include "apps/slice_viewer/slices/processed_line_mng.h"
+#include "apps/slice_viewer/slices/slice_document.h"
+#include "gridfile/jql_settings_block.h"
+
+namespace Orlo {
+class INIAccess;
+}
 
 namespace Orlo::Kordel {
+
+struct SAppServices;
 
 /// The two kinds of window a document shows.
 enum class EViewKind { CrossSection, Plan };
 
-class CDRNDoc : public QObject {
+/// Update hints the document sends its views.
+enum EDocHint : int {
+    kHintViewSettings = 100,
+    kHintProcessParams = 101,
+    kHintSliceSelected = 102,
+    kHintLineSelected = 103,
+    kHintDataLimit = 107,
+};
+
+/// The main-frame command with which a grid without GPS settings has them reset.
+inline constexpr int kResetGpsCommand = 1283;
+
+/// What the document reaches beyond itself for; the application fills it.
+struct SDocEnvironment {
+    INIAccess* ini = nullptr;
+    SAppServices* services = nullptr;
+    /// The program's name, version and part number for the grid file's modified-by records.
+    SCreatedBy author;
+    /// A message box captioned "Kordel"; none: the message is dropped.
+    std::function<QMessageBox::StandardButton(const std::string& text, QMessageBox::Icon icon)> box;
+    /// Where reports are logged; none: not logged.
+    std::function<void(const std::string& text)> log;
+};
+
+/// The suggested slice resolution for an extent: of the cell sizes that give the low, medium and high
+/// cell counts (`counts`) along the longer side, each rounded up to a readable step and never finer than
+/// the finest trace spacing allows, the one whose cell count is nearest the medium count. All results
+/// are in the extent's unit; `out`, when given, gets the three candidates.
+void CalculateSuggestedResolutions(const SRectMeasure& extent, const int counts[3], const SMeasure& finest,
+                                   SMeasure& suggested, SMeasure* out);
+
+class CDRNDoc : public QObject, public ISliceDocument {
     Q_OBJECT
 public:
     /// The view of each kind the document's cursor is linked to: the one last activated.
     struct SViewState {
         const void* crossSectionView = nullptr;
         const void* planView = nullptr;
+        int currentLine = 0;
+        int lineSet = 0;
+        int currentSlice = -1;
+        S2DMeasure currentSliceRange;
         const void* FindCrossSectionView() const { return crossSectionView; }
         const void* FindPlanView() const { return planView; }
         const void* Find(EViewKind kind) const {
@@ -28,13 +82,17 @@ public:
         }
     };
 
-    explicit CDRNDoc(int number) : number_(number) {}
+    /// A document without services: it takes the path and nothing else (the windows' tests use it).
+    explicit CDRNDoc(int number);
+    CDRNDoc(int number, SDocEnvironment environment);
+    ~CDRNDoc() override;
 
-    /// Takes the grid file's path; the title is its file name.
+    /// Without services, takes the path only; with them, opens the grid (see the .cpp for the steps).
     bool OnOpenDocument(const std::string& path);
     const std::string& GetPathName() const { return path_; }
     const std::string& GetTitle() const { return title_; }
-    void SetTitle(const std::string& title) { title_ = title; }
+    /// The grid file's name; a proposal ending in ":<n>" (a second window) gives "<name, 40 at most>:<n>".
+    void SetTitle(const std::string& title);
     /// The number shown in the caption boxes of the document's windows (1 for the first document).
     int GetDocNumber() const { return number_; }
     SViewState& GetViewState() { return viewState_; }
@@ -43,12 +101,90 @@ public:
     void SetGainSelection(int index) { gainSelection_ = index; }
     int GainSelection() const { return gainSelection_; }
 
+    // ---- the settings' two stores ----
+    void LoadViewDlgSettingsFromINI(SDRNSettings& settings);
+    bool LoadProcessingDlgParamsFromINI(SDRNSettings& settings);
+    bool LoadViewDlgSettingsFromJQL();
+    bool LoadProcessingDlgParamsFromJQL(const CJqlSettingsBlock_V110* acquisition);
+    /// 0 saved, -200 no grid file open, else the save's failure as a negative code (-202 read-only).
+    int SaveViewDlgSettingsToJQL();
+    int SaveProcessingDlgParamsToJQL();
+    bool CalculateOptimumSliceThickness(const CJqlSettingsBlock_V110* acquisition);
+    void SaveAutoProcessingDlgOpen();
+
+    // ---- settings changes ----
+    void SaveViewSettings(const SViewSettings& view);
+    void SaveProcessParams(const SProcessParams& params);
+    void SyncDepthUnits();
+    SDRNSettings& GetSettings() { return settings_; }
+    SProcessParams& GetProcessParams() { return settings_.process; }
+    SViewSettings& GetViewSettings() { return settings_.view; }
+    bool SettingsUnchanged() const { return settingsUnchanged_; }
+
+    // ---- members and services ----
+    CProcessedLineMng* GetProcessedLineMng() const { return mng_.get(); }
+    CJqlGprDataFiles& DataFiles() { return files_; }
+    CGPSData& GpsData() { return gps_; }
+    SGPSSettings& GpsSettings() { return gpsSettings_; }
+    const CJqlSettingsBlock_V110* Acquisition() const { return acquisition_.get(); }
+    int GetCurrentSlice() const { return viewState_.currentSlice; }
+    void SetCurrentSlice(int index);
+    void SetCurrentLine(int line, int set);
+    /// The survey date "yyyy-mm-dd": the earlier valid one of the job's and the data's creation date;
+    /// `text` stays as it was without one.
+    void GetSiteInfoText(std::string& text);
+    /// Imports the GPS and topography files of every line; a non-empty report is shown once and logged.
+    void ImportLinesGPSData();
+    int MaxNameLength() const { return maxNameLength_; }
+    uint32_t HyperbolaColour() const { return hyperbolaColour_; }
+    bool GridHasFiducials() const { return hasFiducials_; }
+    double TimeZeroSpread() const { return timeZeroSpread_; }
+
+    // ---- what the processed lines ask of the document ----
+    SDRNSettings& Settings() override { return settings_; }
+    int ReadIniInt(const std::string& section, const std::string& key, int fallback) override;
+    bool ReadIniBool(const std::string& section, const std::string& key, bool fallback) override;
+    void BeginBusy() override {}
+    void EndBusy(int) override {}
+    void SetLineAutoGain(double attenuation, double startGain, double maxGain) override;
+    void SetSliceAutoGain(double attenuation, double startGain, double maxGain) override;
+    void RestoreCurrentSlice() override;
+    void LoadPcd(const std::string&, std::vector<double>& values) override { values.clear(); }
+    void ShowMessage(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
+
+signals:
+    /// The views redraw what the hint names; `value` is the slice or line index where the hint has one.
+    void viewsUpdate(int hint, int value);
+    /// A command for the main frame, handled after the current one.
+    void commandPosted(int command);
+
 private:
+    /// Fails the opening with the message.
+    bool Fail(const std::string& text);
+    bool OpenSteps(const std::string& path);
+    SSettingsGrid GridAnswers();
+    int SaveGrid(bool view);
+
+    SDocEnvironment env_;
+    CJqlGprLines lines_;
+    CJqlGprDataFiles files_;
     std::string path_;
     std::string title_;
-    int number_;
+    CFocusEntryList focus_;
+    CGPSData gps_{0};
+    std::unique_ptr<CProcessedLineMng> mng_;
+    SDRNSettings settings_{};
     SViewState viewState_;
+    uint32_t hyperbolaColour_ = 0xFFFFFF;
+    double timeZeroSpread_ = 0.0;
+    bool settingsUnchanged_ = true;
+    SGPSSettings gpsSettings_;
+    std::unique_ptr<CJqlSettingsBlock_V110> acquisition_;
+    int number_;
     int gainSelection_ = 0;
+    int maxNameLength_ = 25;
+    bool hasFiducials_ = false;
 };
 
 }  // namespace Orlo::Kordel

@@ -109,7 +109,9 @@ TEST_F(DrnAppTest, WithoutColourMapsTheStartEndsWithTheMessage) {
             Orlo::Testing::WriteFileBytes(programs / file, "0 0 0\n");
         }
         ModalScript script({Press(QMessageBox::Ok)});
-        CDRNApp app(SAppServices{{}, programs});
+        SAppServices services;
+        services.programFolder = programs;
+        CDRNApp app(services);
         EXPECT_EQ(app.InitInstance({}), c.starts);
         if (c.starts) {
             EXPECT_TRUE(script.asked.empty());

@@ -1,0 +1,281 @@
+// The slice viewer's document on copies of generated grids: opening with and without stored
+// parameters, the settings writers' results and records, the hints of settings changes, the slicing
+// unit of the depth settings, the survey date and the title.
+
+#include "apps/slice_viewer/document/drn_doc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apps/slice_viewer/app/app_services.h"
+#include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/viewer_common/ini_access.h"
+#include "testing/scratch_dir.h"
+
+namespace Orlo::Kordel {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::CrossedGrid;
+using Testing::Grid;
+
+const Enum<UNIT_TYPE> kMetresPerNs(int32_t(UNIT_TYPE::METER) << 16 | int32_t(UNIT_TYPE::NANOSECOND));
+
+/// A generated grid in a scratch folder, the program settings file beside it and the seams recorded.
+struct Fixture {
+    explicit Fixture(const Grid& grid = CrossedGrid()) : dir("kordel-doc") {
+        path = Testing::WriteGrid(dir.path(), grid).string();
+        ini.Initialize((dir / "VQ_Mapper.ini").string(), false);
+        services.dataProcessing = [this](CDRNDoc&, int mode) { startModes.push_back(mode); };
+        services.saveGridFile = [this](CJQLXmlFile& file) {
+            ++saves;
+            return saveResult != 0 ? saveResult : file.Save("");
+        };
+    }
+    std::unique_ptr<CDRNDoc> Make(int number = 1) {
+        SDocEnvironment env;
+        env.ini = &ini;
+        env.services = &services;
+        env.author = SCreatedBy{"VQ_Kordel", "1.0", "PN", {}, {}};
+        env.box = [this](const std::string& text, QMessageBox::Icon) {
+            messages.push_back(text);
+            return QMessageBox::Ok;
+        };
+        env.log = [this](const std::string& text) { logged.push_back(text); };
+        auto doc = std::make_unique<CDRNDoc>(number, env);
+        QObject::connect(doc.get(), &CDRNDoc::viewsUpdate, [this](int hint, int) { hints.push_back(hint); });
+        return doc;
+    }
+    std::unique_ptr<CDRNDoc> Open() {
+        auto doc = Make();
+        EXPECT_TRUE(doc->OnOpenDocument(path)) << (messages.empty() ? "" : messages.back());
+        hints.clear();
+        return doc;
+    }
+
+    Orlo::Testing::ScratchDir dir;
+    std::string path;
+    INIAccess ini{"Kordel"};
+    SAppServices services;
+    std::vector<int> startModes;
+    std::vector<std::string> messages;
+    std::vector<std::string> logged;
+    std::vector<int> hints;
+    int saves = 0;
+    int saveResult = 0;
+};
+
+TEST(DrnDoc, SuggestedResolutionIsTheCandidateNearestTheMediumCount) {
+    const int counts[3] = {250, 500, 1000};
+    SMeasure suggested, out[3];
+    CalculateSuggestedResolutions(SRectMeasure(0, 20, 20, 0), counts, SMeasure(0.01, UNIT_TYPE::METER),
+                                  suggested, out);
+    EXPECT_DOUBLE_EQ(suggested.value, 0.05);
+    EXPECT_DOUBLE_EQ(out[0].value, 0.1);
+    EXPECT_DOUBLE_EQ(out[2].value, 0.02);
+    // The finest spacing, in another unit, keeps the candidates from going finer than the data.
+    CalculateSuggestedResolutions(SRectMeasure(0, 20, 20, 0), counts, SMeasure(10.0, UNIT_TYPE::CENTIMETER),
+                                  suggested, out);
+    EXPECT_DOUBLE_EQ(out[0].value, 0.5);
+    EXPECT_DOUBLE_EQ(out[1].value, 0.2);
+    EXPECT_DOUBLE_EQ(suggested.value, 0.1);  // 200 cells, the nearest to 500
+}
+
+TEST(DrnDoc, OpeningWithoutStoredParametersSuggestsAResolutionOrRunsTheDialog) {
+    Fixture f;
+    auto doc = f.Open();
+    EXPECT_TRUE(f.startModes.empty());
+    EXPECT_GT(doc->GetProcessParams().sliceResolution.value, 0.0);
+    EXPECT_FALSE(doc->SettingsUnchanged());  // the suggestion is written on closing
+    EXPECT_DOUBLE_EQ(doc->GetProcessParams().sliceThickness.Meters(), 0.1);  // 250 MHz
+    EXPECT_EQ(doc->GetSettings().process.xySlice, 2);
+    EXPECT_EQ(doc->GetViewState().currentSlice, 0);
+    ASSERT_EQ(doc->SaveProcessingDlgParamsToJQL(), 0);
+    ASSERT_EQ(doc->SaveViewDlgSettingsToJQL(), 0);
+
+    // Stored parameters: no dialog even when the user asks for it on grids without them.
+    f.ini.WriteLogical("Processing", "AutoProcessingDlgOpen", true);
+    auto again = f.Open();
+    EXPECT_TRUE(f.startModes.empty());
+    EXPECT_DOUBLE_EQ(again->GetProcessParams().sliceResolution.value,
+                     doc->GetProcessParams().sliceResolution.value);
+
+    Fixture fresh;
+    fresh.ini.WriteLogical("Processing", "AutoProcessingDlgOpen", true);
+    fresh.Open();
+    EXPECT_EQ(fresh.startModes, std::vector<int>{0});
+}
+
+TEST(DrnDoc, TimeZerosApartByASampleAndAHalfStartTheDialogInMode2) {
+    Grid g = CrossedGrid();
+    g.lines[1].timeZero = 25.0 + 1.5;
+    Fixture f(g);
+    f.ini.WriteLogical("Processing", "AutoProcessingDlgOpen", true);
+    f.Open();
+    EXPECT_EQ(f.startModes, std::vector<int>{2});
+}
+
+TEST(DrnDoc, OpeningFailuresSayWhy) {
+    Fixture f;
+    auto doc = f.Make();
+    const std::string missing = (f.dir / "none.jql").string();
+    EXPECT_FALSE(doc->OnOpenDocument(missing));
+    EXPECT_EQ(f.messages, std::vector<std::string>{"Error Loading " + missing + " XmlFile."});
+}
+
+TEST(DrnDoc, WritersGiveTheirCodesAndNoteEachWrite) {
+    Fixture f;
+    auto unopened = f.Make();
+    EXPECT_EQ(unopened->SaveViewDlgSettingsToJQL(), -200);
+    EXPECT_EQ(unopened->SaveProcessingDlgParamsToJQL(), -200);
+
+    auto doc = f.Open();
+    f.saveResult = 202;  // the file is read-only
+    EXPECT_EQ(doc->SaveViewDlgSettingsToJQL(), -202);
+    EXPECT_EQ(doc->SaveProcessingDlgParamsToJQL(), -202);
+    f.saveResult = 0;
+    EXPECT_EQ(doc->SaveProcessingDlgParamsToJQL(), 0);
+    EXPECT_EQ(doc->SaveProcessingDlgParamsToJQL(), 0);
+    CJQLXmlFile file;
+    ASSERT_EQ(file.Initialize(f.path), 1);
+    file.GotoRootNode();
+    ASSERT_EQ(file.GotoChildNode(kMapperSettingsNode), 1);
+    SCreatedBy records[16];
+    // The creation record and one modification per later write.
+    EXPECT_EQ(file.GetCreatedByBlock(records, 16), 4);
+    EXPECT_EQ(records[3].comment, "Updated Processing Parameters");
+    int processing = 0;
+    for (bool more = file.GotoChildNode("Processing") == 1; more;
+         more = file.GotoNextSibling("Processing") == 1)
+        ++processing;
+    EXPECT_EQ(processing, 1);
+}
+
+TEST(DrnDoc, SettingsChangesSendTheirHints) {
+    Fixture f;
+    auto doc = f.Open();
+    doc->SaveViewSettings(doc->GetViewSettings());
+    doc->SaveProcessParams(doc->GetProcessParams());
+    EXPECT_TRUE(f.hints.empty());
+
+    SProcessParams p = doc->GetProcessParams();
+    p.dataLimit.right += 1.0;
+    doc->SaveProcessParams(p);
+    EXPECT_EQ(f.hints, (std::vector<int>{101, 107}));
+
+    f.hints.clear();
+    p = doc->GetProcessParams();
+    const SRectMeasure r = p.dataLimit;
+    p.dataLimit = SRectMeasure(r.Left(UNIT_TYPE::CENTIMETER, -1), r.Top(UNIT_TYPE::CENTIMETER, -1),
+                               r.Right(UNIT_TYPE::CENTIMETER, -1), r.Bottom(UNIT_TYPE::CENTIMETER, -1),
+                               UNIT_TYPE::CENTIMETER);
+    p.sliceOverlap = 10.0;
+    doc->SaveProcessParams(p);
+    EXPECT_EQ(f.hints, std::vector<int>{101});
+
+    f.hints.clear();
+    SViewSettings v = doc->GetViewSettings();
+    v.cursorColour = 0x123456;
+    doc->SaveViewSettings(v);
+    EXPECT_EQ(f.hints, std::vector<int>{100});
+    EXPECT_EQ(doc->HyperbolaColour(), 0x123456u);
+}
+
+TEST(DrnDoc, OwnViewSettingsLeaveTheGridUnchanged) {
+    Fixture f;
+    f.ini.WriteLogical("Processing", "AutoProcessingDlgOpen", true);  // no suggestion on opening
+    auto doc = f.Open();
+    ASSERT_TRUE(doc->SettingsUnchanged());
+    doc->SaveViewSettings(doc->GetViewSettings());
+    EXPECT_TRUE(doc->SettingsUnchanged());
+    EXPECT_TRUE(f.hints.empty());
+}
+
+TEST(DrnDoc, SlicingByTimeTurnsTheDepthsIntoTimesAndBack) {
+    Fixture f;
+    auto doc = f.Open();
+    SProcessParams p = doc->GetProcessParams();
+    p.gprVelocity = SMeasure(0.1, kMetresPerNs);
+    p.maxSliceDepthUser = true;
+    p.maxSliceDepth = SMeasure(2.0, UNIT_TYPE::METER);
+    doc->SaveProcessParams(p);
+    p = doc->GetProcessParams();
+    p.sliceByTime = true;
+    doc->SaveProcessParams(p);
+    const CProcessedGridLine* first = doc->GetProcessedLineMng()->GetProcessedLine(0, 0);
+    ASSERT_NE(first, nullptr);
+    const SMeasure& time = doc->GetProcessParams().maxSliceDepth;
+    EXPECT_EQ(time.units, Enum<UNIT_TYPE>(UNIT_TYPE::NANOSECOND));
+    EXPECT_DOUBLE_EQ(time.value, first->Depth2Time(2.0, 0.1));
+    // Two-way time over 2 m at 0.1 m/ns is about 40 ns (the antennas' spacing adds a little).
+    EXPECT_NEAR(time.value, 40.0, 1.0);
+
+    p = doc->GetProcessParams();
+    p.sliceByTime = false;
+    doc->SaveProcessParams(p);
+    const SMeasure& depth = doc->GetProcessParams().maxSliceDepth;
+    EXPECT_EQ(depth.units, doc->GetViewSettings().displayUnit);
+    EXPECT_NEAR(depth.Meters(), 2.0, 1e-6);
+}
+
+TEST(DrnDoc, NoVelocityLeavesTheDepthsAlone) {
+    Fixture f;
+    auto doc = f.Open();
+    doc->GetProcessParams().gprVelocity = SMeasure(0.0, kMetresPerNs);
+    doc->GetProcessParams().sliceByTime = true;
+    doc->GetProcessParams().maxSliceDepth = SMeasure(2.0, UNIT_TYPE::METER);
+    doc->SyncDepthUnits();
+    EXPECT_DOUBLE_EQ(doc->GetProcessParams().maxSliceDepth.value, 2.0);
+    EXPECT_EQ(doc->GetProcessParams().maxSliceDepth.units, Enum<UNIT_TYPE>(UNIT_TYPE::METER));
+}
+
+TEST(DrnDoc, SurveyDateIsTheEarlierValidDate) {
+    struct Case {
+        const char* job;
+        const char* created;
+        const char* expected;
+    };
+    for (const Case c :
+         {Case{"2011-03-07", "2010-12-01", "2010-12-01"}, Case{"2009-01-02", "2010-12-01", "2009-01-02"},
+          Case{"NA", "2010-12-01", "2010-12-01"}, Case{"NA", "bad", "kept"}}) {
+        Fixture f;
+        std::string text = Orlo::Testing::ReadFileBytes(f.path);
+        auto replace = [&](const std::string& from, const std::string& to) {
+            text.replace(text.find(from), from.size(), to);
+        };
+        replace("<Job date=\"2024-05-01\"", std::string("<Job date=\"") + c.job + "\"");
+        replace(
+            "<Data version=\"1.1.0\"><CreatedBy name=\"t\" version=\"1.0\" DIP=\"NA\" date=\"2024-05-01\"",
+            std::string("<Data version=\"1.1.0\"><CreatedBy name=\"t\" version=\"1.0\" DIP=\"NA\" date=\"") +
+                c.created + "\"");
+        Orlo::Testing::WriteFileBytes(f.path, text);
+        auto doc = f.Open();
+        std::string date = "kept";
+        doc->GetSiteInfoText(date);
+        EXPECT_EQ(date, c.expected) << c.job << " " << c.created;
+    }
+    Fixture f;
+    auto unopened = f.Make();
+    std::string date = "kept";
+    unopened->GetSiteInfoText(date);
+    EXPECT_EQ(date, "kept");
+    EXPECT_EQ(f.messages.size(), 1u);
+}
+
+TEST(DrnDoc, TitleIsTheFileNameWithTheWindowNumber) {
+    Fixture f;
+    auto doc = f.Make();
+    doc->OnOpenDocument(f.path);
+    EXPECT_EQ(doc->GetTitle(), "g.jql");
+    doc->SetTitle("whatever:2");
+    EXPECT_EQ(doc->GetTitle(), "g.jql:2");
+    doc->SetTitle("g.jql");
+    EXPECT_EQ(doc->GetTitle(), "g.jql");
+}
+
+}  // namespace
+}  // namespace Orlo::Kordel
