@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -114,9 +115,8 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     const std::size_t cut = std::char_traits<char>::length(kPrjSuffix);
     if (path.size() >= cut && EqualsIgnoringAsciiCase(path.substr(path.size() - cut), kPrjSuffix))
         path.resize(path.size() - cut);
-    auto document = std::make_unique<CDRNDoc>(nextDocNumber_);
+    auto document = std::make_unique<CDRNDoc>(FreeDocNumber());
     if (!document->OnOpenDocument(path)) return nullptr;
-    ++nextDocNumber_;
     documents_.push_back(std::move(document));
     CDRNDoc* opened = documents_.back().get();
     if (frame_) {
@@ -125,6 +125,15 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
         frame_->OpenWindow(*opened, EViewKind::Plan);
     }
     return opened;
+}
+
+int CDRNApp::FreeDocNumber() const {
+    // The smallest number no open document carries; past 29 open documents they share 30.
+    for (int number = 1; number < 30; ++number)
+        if (std::none_of(documents_.begin(), documents_.end(),
+                         [number](const auto& d) { return d->GetDocNumber() == number; }))
+            return number;
+    return 30;
 }
 
 void CDRNApp::CloseDocument(CDRNDoc* document) {

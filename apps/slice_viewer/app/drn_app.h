@@ -54,6 +54,8 @@ public:
     /// Closes the document, whose last window has gone.
     void CloseDocument(CDRNDoc* document);
     std::vector<CDRNDoc*> GetAllDocuments() const;
+    /// The number a document opened now takes: the smallest from 1 to 29 no open document has, else 30.
+    int FreeDocNumber() const;
 
     /// Hides the main window, runs the program with the arguments and waits for it to end, then shows
     /// the window again. False, after the reason was shown, when it could not be started.
@@ -112,7 +114,6 @@ private:
     std::unique_ptr<CCodeLogger> logger_;
     std::unique_ptr<CMainFrame> frame_;
     std::vector<std::unique_ptr<CDRNDoc>> documents_;
-    int nextDocNumber_ = 1;
 };
 
 }  // namespace Orlo::Kordel

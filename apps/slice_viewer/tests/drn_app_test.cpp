@@ -187,5 +187,18 @@ TEST_F(DrnAppTest, AProgramThatDoesNotStartIsNamedAndTheWindowComesBack) {
     EXPECT_EQ(script.asked.size(), 2u);
 }
 
+TEST_F(DrnAppTest, ADocumentTakesTheSmallestFreeNumber) {
+    CDRNApp app;
+    CDRNDoc* first = app.OpenDocumentFile("/grids/a.jql");
+    CDRNDoc* second = app.OpenDocumentFile("/grids/b.jql");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetDocNumber(), 1);
+    EXPECT_EQ(second->GetDocNumber(), 2);
+    app.CloseDocument(first);
+    EXPECT_EQ(app.OpenDocumentFile("/grids/c.jql")->GetDocNumber(), 1);
+    for (int k = 0; k < 30; ++k) app.OpenDocumentFile("/grids/d.jql");
+    EXPECT_EQ(app.GetAllDocuments().back()->GetDocNumber(), 30);
+}
+
 }  // namespace
 }  // namespace Orlo::Kordel::Testing
