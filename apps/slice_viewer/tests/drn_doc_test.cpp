@@ -5,6 +5,8 @@
 #include "apps/slice_viewer/document/drn_doc.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -117,6 +119,35 @@ TEST(DrnDoc, TimeZerosApartByASampleAndAHalfStartTheDialogInMode2) {
     f.ini.WriteLogical("Processing", "AutoProcessingDlgOpen", true);
     f.Open();
     EXPECT_EQ(f.startModes, std::vector<int>{2});
+}
+
+TEST(DrnDoc, OpeningWritesTheProgramSettingsFileOnce) {
+    Fixture f;
+    const fs::path ini = f.ini.Path();
+    // The settings file is replaced whole by a rename onto its name: one move event per save.
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    inotify_add_watch(watch, f.dir.path().c_str(), IN_MOVED_TO);
+    auto doc = f.Open();
+    int saves = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n;) {
+            auto* e = reinterpret_cast<inotify_event*>(p);
+            if (e->len && std::string(e->name) == ini.filename().string()) ++saves;
+            p += sizeof(inotify_event) + e->len;
+        }
+    close(watch);
+    EXPECT_EQ(saves, 1);
+    // What the readers wrote back is all there, in the order a key-by-key write would leave it.
+    const std::string text = Orlo::Testing::ReadFileBytes(ini);
+    size_t at = 0;
+    for (const char* line :
+         {"[General]", "Cursor_Colour=255,0,0", "[Slice]", "[Cross-Section]", "[Processing]",
+          "GPRVelocity=0.1 m/ns", "HighResolution=1000", "AutoProcessingDlgOpen=N", "PCDScale=0"}) {
+        at = text.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line;
+    }
 }
 
 TEST(DrnDoc, OpeningFailuresSayWhy) {
