@@ -16,6 +16,7 @@
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/ini_access.h"
+#include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
 
 namespace Orlo::Kordel {
@@ -148,6 +149,25 @@ TEST(DrnDoc, OpeningWritesTheProgramSettingsFileOnce) {
         at = text.find(line, at);
         EXPECT_NE(at, std::string::npos) << line;
     }
+}
+
+TEST(DrnDoc, ACancelledGridChoiceEndsTheOpeningSilently) {
+    Fixture f;
+    Orlo::Testing::GridFileOptions options;
+    options.lines = 4;
+    options.lineSets = {"A", "B"};
+    Orlo::Testing::WriteSyntheticGrid(f.path, options);
+    int asked = 0;
+    f.services.chooseGrid = [&](const std::vector<std::string>& names, const std::vector<uint32_t>&, int&) {
+        ++asked;
+        EXPECT_EQ(names.size(), 2u);
+        return false;
+    };
+    auto doc = f.Make();
+    EXPECT_FALSE(doc->OnOpenDocument(f.path));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(f.messages.empty());
+    EXPECT_TRUE(f.startModes.empty());
 }
 
 TEST(DrnDoc, OpeningFailuresSayWhy) {
