@@ -368,6 +368,80 @@ void CDRNDoc::SetCurrentLine(int line, int set) {
     if (viewState_.crossSectionView) emit viewsUpdate(kHintLineSelected, line);
 }
 
+int CDRNDoc::ConvertToViewUnit(double& value, Enum<UNIT_TYPE>& unit) const {
+    const Enum<UNIT_TYPE> display = settings_.view.displayUnit;
+    if (CMeasure::IsTimeUnit(display)) return 0;
+    if (!CMeasure::IsDistanceUnit(display)) return -1;
+    if (CMeasure::IsDistanceUnit(unit)) {
+        value = CMeasure::ConvertTo(value, unit, display);
+        unit = display;
+        return 1;
+    }
+    if (CMeasure::IsSpeedUnit(unit)) {
+        const Enum<UNIT_TYPE> distance = unit >> 16, time = (unit << 16) >> 16;
+        value = CMeasure::ConvertTo(value, distance, display);
+        unit = Enum<UNIT_TYPE>(int32_t(display) << 16 | int32_t(time));
+        return 1;
+    }
+    return -1;
+}
+
+int CDRNDoc::ConvertToViewUnit(S2DMeasure& measure) const {
+    Enum<UNIT_TYPE> unit = measure.units;
+    const int result = ConvertToViewUnit(measure.x, unit);
+    if (result == 1) ConvertToViewUnit(measure.y, measure.units);
+    return result;
+}
+
+int CDRNDoc::ConvertRectToViewUnit(SRectMeasure& rect) const {
+    Enum<UNIT_TYPE> unit = rect.units;
+    const int result = ConvertToViewUnit(rect.bottom, unit);
+    if (result != 1) return result;
+    unit = rect.units;
+    ConvertToViewUnit(rect.left, unit);
+    unit = rect.units;
+    ConvertToViewUnit(rect.right, unit);
+    ConvertToViewUnit(rect.top, rect.units);
+    return result;
+}
+
+int CDRNDoc::GetVelocity(SMeasure& velocity) const {
+    if (!CMeasure::IsSpeedUnit(settings_.process.gprVelocity.units)) return 0;
+    velocity = settings_.process.gprVelocity;
+    ConvertToViewUnit(velocity);
+    return 1;
+}
+
+bool CDRNDoc::GetDataBounds(SRectMeasure& bounds, int set) {
+    const SProcessParams& p = settings_.process;
+    if (p.dataLimitType == 3) {
+        bounds = p.dataLimit;
+    } else if (!files_.Block() || !lines_.GetDataBounds(bounds, files_.Block(),
+                                                        CJqlGprLines::EDataLimitType(p.dataLimitType), set)) {
+        return false;
+    }
+    ConvertRectToViewUnit(bounds);
+    return true;
+}
+
+SMeasure CDRNDoc::GetMaxSliceDepth(const SDRNSettings* settings) {
+    const SDRNSettings& s = settings ? *settings : settings_;
+    const SMeasure& limit = s.view.depthLimit;
+    if (limit.units == UNIT_TYPE::NONE)
+        return SMeasure(limit.value * s.process.maxSliceDepth.value, s.process.maxSliceDepth.units);
+    if (!s.view.fullDepth || !mng_) return limit;
+    SMeasure result;
+    if (CMeasure::IsDistanceUnit(s.process.maxSliceDepth.units)) {
+        result = mng_->GetMaxDepth(s.process.gprVelocity.value);
+    } else {
+        const Enum<UNIT_TYPE> time = (s.process.gprVelocity.units << 16) >> 16;
+        const SMeasure longest = mng_->GetMaxTime();
+        result = CMeasure::IsTimeUnit(time) ? CMeasure::ConvertTo(longest, time) : longest;
+    }
+    if (!settings) ConvertToViewUnit(result);
+    return result;
+}
+
 void CDRNDoc::GetSiteInfoText(std::string& text) {
     CJQLXmlFile* file = files_.File();
     if (!file || !file->GetFileHnd()) {

@@ -127,6 +127,18 @@ public:
     CGPSData& GpsData() { return gps_; }
     SGPSSettings& GpsSettings() { return gpsSettings_; }
     const CJqlSettingsBlock_V110* Acquisition() const { return acquisition_.get(); }
+    /// Converts to the display distance unit in place: 1 converted (a speed keeps its time part), 0 when
+    /// the display unit is a time unit, -1 when the unit is neither a distance nor a speed.
+    int ConvertToViewUnit(double& value, Enum<UNIT_TYPE>& unit) const;
+    int ConvertToViewUnit(SMeasure& measure) const { return ConvertToViewUnit(measure.value, measure.units); }
+    int ConvertToViewUnit(S2DMeasure& measure) const;
+    int ConvertRectToViewUnit(SRectMeasure& rect) const;
+    /// The velocity in display units: 1 from the settings, 0 (unchanged) when it has no speed unit.
+    int GetVelocity(SMeasure& velocity) const;
+    /// The data-limit rectangle, or the line set's bounds for the data-limit type, in display units.
+    bool GetDataBounds(SRectMeasure& bounds, int set);
+    /// The depth (or time) the cross-section shows, from `settings` or the document's own.
+    SMeasure GetMaxSliceDepth(const SDRNSettings* settings);
     int GetCurrentSlice() const { return viewState_.currentSlice; }
     void SetCurrentSlice(int index);
     void SetCurrentLine(int line, int set);

@@ -284,6 +284,61 @@ TEST(DrnDoc, NoVelocityLeavesTheDepthsAlone) {
     EXPECT_EQ(doc->GetProcessParams().maxSliceDepth.units, Enum<UNIT_TYPE>(UNIT_TYPE::METER));
 }
 
+TEST(DrnDoc, MeasuresAreConvertedIntoTheDisplayUnit) {
+    Fixture f;
+    auto doc = f.Make();
+    doc->GetViewSettings().displayUnit = UNIT_TYPE::FOOT;
+    const Enum<UNIT_TYPE> feetPerNs(int32_t(UNIT_TYPE::FOOT) << 16 | int32_t(UNIT_TYPE::NANOSECOND));
+    struct Case {
+        SMeasure in;
+        int result;
+        SMeasure out;
+    };
+    for (const Case& c :
+         {Case{SMeasure(0.3048, UNIT_TYPE::METER), 1, SMeasure(1.0, UNIT_TYPE::FOOT)},
+          Case{SMeasure(0.3048, kMetresPerNs), 1, SMeasure(1.0, feetPerNs)},
+          Case{SMeasure(5.0, UNIT_TYPE::NANOSECOND), -1, SMeasure(5.0, UNIT_TYPE::NANOSECOND)}}) {
+        SMeasure m = c.in;
+        EXPECT_EQ(doc->ConvertToViewUnit(m), c.result);
+        EXPECT_NEAR(m.value, c.out.value, 1e-9);
+        EXPECT_EQ(m.units, c.out.units);
+    }
+    SRectMeasure r(0.3048, 0.6096, 0.9144, 0.0);
+    EXPECT_EQ(doc->ConvertRectToViewUnit(r), 1);
+    EXPECT_NEAR(r.left, 1.0, 1e-9);
+    EXPECT_NEAR(r.top, 2.0, 1e-9);
+    EXPECT_NEAR(r.right, 3.0, 1e-9);
+    EXPECT_EQ(r.units, Enum<UNIT_TYPE>(UNIT_TYPE::FOOT));
+
+    SMeasure v;
+    doc->GetProcessParams().gprVelocity = SMeasure(0.3048, kMetresPerNs);
+    EXPECT_EQ(doc->GetVelocity(v), 1);
+    EXPECT_NEAR(v.value, 1.0, 1e-9);
+    doc->GetProcessParams().gprVelocity = SMeasure(0.1, UNIT_TYPE::METER);
+    v = SMeasure(7.0, UNIT_TYPE::METER);
+    EXPECT_EQ(doc->GetVelocity(v), 0);
+    EXPECT_EQ(v.value, 7.0);
+
+    doc->GetProcessParams().dataLimitType = 3;
+    doc->GetProcessParams().dataLimit = SRectMeasure(0, 3.048, 6.096, 0);
+    SRectMeasure bounds;
+    EXPECT_TRUE(doc->GetDataBounds(bounds, 0));
+    EXPECT_NEAR(bounds.right, 20.0, 1e-9);
+    doc->GetProcessParams().dataLimitType = 0;
+    EXPECT_FALSE(doc->GetDataBounds(bounds, 0));  // no grid open
+
+    doc->GetViewSettings().displayUnit = UNIT_TYPE::NANOSECOND;
+    SMeasure m(1.0, UNIT_TYPE::METER);
+    EXPECT_EQ(doc->ConvertToViewUnit(m), 0);
+
+    // A depth limit without a unit is a share of the maximum slice depth.
+    doc->GetViewSettings().depthLimit = SMeasure(0.5, UNIT_TYPE::NONE);
+    doc->GetProcessParams().maxSliceDepth = SMeasure(2.0, UNIT_TYPE::METER);
+    const SMeasure depth = doc->GetMaxSliceDepth(nullptr);
+    EXPECT_DOUBLE_EQ(depth.value, 1.0);
+    EXPECT_EQ(depth.units, Enum<UNIT_TYPE>(UNIT_TYPE::METER));
+}
+
 TEST(DrnDoc, SurveyDateIsTheEarlierValidDate) {
     struct Case {
         const char* job;
