@@ -273,6 +273,47 @@ TEST(DrnDoc, SlicingByTimeTurnsTheDepthsIntoTimesAndBack) {
     EXPECT_NEAR(depth.Meters(), 2.0, 1e-6);
 }
 
+TEST(DrnDoc, AutomaticGainsAreStoredWithoutMarkingTheGridChanged) {
+    Fixture f;
+    f.ini.WriteLogical("Processing", "AutoProcessingDlgOpen", true);
+    auto doc = f.Open();
+    ASSERT_TRUE(doc->SettingsUnchanged());
+    doc->SetLineAutoGain(3.0, 2.0, 300.0);
+    const SProcessParams& p = doc->GetProcessParams();
+    EXPECT_TRUE(p.secGainAuto.valid);
+    EXPECT_FALSE(p.autoGainPending);
+    EXPECT_DOUBLE_EQ(p.secGain.attenuation, 3.0);
+    EXPECT_DOUBLE_EQ(p.secGain.maxGain, 300.0);
+    doc->SetSliceAutoGain(4.0, 5.0, 600.0);
+    EXPECT_DOUBLE_EQ(p.ampEqAttenuation, 4.0);
+    EXPECT_DOUBLE_EQ(p.ampEqStartGain, 5.0);
+    EXPECT_DOUBLE_EQ(p.ampEqMaxGain, 600.0);
+    EXPECT_TRUE(doc->SettingsUnchanged());
+}
+
+TEST(DrnDoc, TheShownSliceStaysUnlessEverySliceIsNowShallower) {
+    Fixture f;
+    auto doc = f.Open();
+    SProcessParams p = doc->GetProcessParams();
+    p.gprVelocity = SMeasure(0.1, kMetresPerNs);
+    p.maxSliceDepthUser = true;
+    p.maxSliceDepth = SMeasure(1.0, UNIT_TYPE::METER);
+    p.sliceThickness = SMeasure(0.1, UNIT_TYPE::METER);
+    doc->SaveProcessParams(p);
+    const int count = int(doc->GetProcessedLineMng()->Slices().size());
+    ASSERT_GT(count, 4);
+    doc->SetCurrentSlice(2);
+    p.sliceOverlap = 10.0;  // the slices move a little: the index stays
+    doc->SaveProcessParams(p);
+    EXPECT_EQ(doc->GetCurrentSlice(), 2);
+
+    doc->SetCurrentSlice(count - 1);
+    p = doc->GetProcessParams();
+    p.maxSliceDepth = SMeasure(0.3, UNIT_TYPE::METER);  // every slice now above the one shown
+    doc->SaveProcessParams(p);
+    EXPECT_EQ(doc->GetCurrentSlice(), int(doc->GetProcessedLineMng()->Slices().size()) - 1);
+}
+
 TEST(DrnDoc, NoVelocityLeavesTheDepthsAlone) {
     Fixture f;
     auto doc = f.Open();
