@@ -254,7 +254,7 @@ bool CVADRO_ProjectDoc::DeleteSelection() {
     const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     if (host->AskYesNo(question, IDocumentHost::EMessageIcon::kWarning, true)) {
         // The 3D preview shows a grid: it must not outlive the grid's files.
-        if (!line && currentIsGrid_ && !app_.previewFrame3D.isNull()) app_.CloseSlicePreview();
+        if (!line && currentIsGrid_ && host->SlicePreviewShown()) host->CloseSlicePreview();
         const CBusy busy = host->ShowBusy();
         try {
             DeleteItemRecords(collection, line);

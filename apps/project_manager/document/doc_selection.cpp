@@ -66,7 +66,8 @@ bool IsRunnable(const std::filesystem::path& file) {
 }  // namespace
 
 void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
-    const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
+    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
+    const CBusy busy = host->ShowBusy();
     currentIsGrid_ = false;
     try {
         std::shared_ptr<DB::CDBCollection> collection;
@@ -74,11 +75,11 @@ void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
         if (ProjectPtr().FindItem(collection, line, itemId) && collection) {
             currentLine_ = line;
             // The open previews follow the item chosen: the line preview a line, the 3D preview a grid.
-            if (line) app_.RetargetLinePreview(line);
+            if (line) host->RetargetLinePreview(line);
             currentCollection_ = collection;
             currentIsGrid_ = collection->IsGrid();
-            if (!line && currentIsGrid_ && !app_.previewFrame3D.isNull())
-                app_.ShowSlicePreview(this, false, collection);
+            if (!line && currentIsGrid_ && host->SlicePreviewShown())
+                host->ShowSlicePreview(*this, false, collection);
         } else {
             currentCollection_.reset();
             currentLine_.reset();
@@ -88,8 +89,7 @@ void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
         if (const auto messenger = app_.Messenger())
             messenger->ErrorMessage(error.what());
         else
-            MakeDocumentHost(app_)->ShowMessage(QString::fromStdString(error.what()),
-                                                IDocumentHost::EMessageIcon::kCritical);
+            host->ShowMessage(QString::fromStdString(error.what()), IDocumentHost::EMessageIcon::kCritical);
     }
     if (SelectionChanged()) {
         if (refreshPanes) RefreshPanes(false);

@@ -107,15 +107,16 @@ void CVADRO_ProjectDoc::ReloadGridSettings() {
 }
 
 void CVADRO_ProjectDoc::OpenLinePreview() {
+    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     try {
         Project& project = ProjectPtr();
         if (project.LineCount() == 0) {
-            app_.CloseLinePreview();
+            host->CloseLinePreview();
             return;
         }
         // Without a line preview window in the program there is nothing to show, and the selection the
         // user sees stays as it is.
-        if (!app_.HasLinePreviewFactory()) return;
+        if (!host->CanShowLinePreview()) return;
         if (!currentLine_) {
             project.FillCollectionCache();
             for (auto it = project.collection_begin(); it != project.collection_end(); ++it) {
@@ -130,17 +131,16 @@ void CVADRO_ProjectDoc::OpenLinePreview() {
                 currentLine_ = line;
                 currentCollection_ = collection;
                 currentIsGrid_ = collection->IsGrid();
-                MakeDocumentHost(app_)->SelectExplorerItem(line->Id());
+                host->SelectExplorerItem(line->Id());
                 RefreshPanes(false);
                 break;
             }
         }
         if (!currentLine_ || (currentLine_->Status() & kUnshownStatus) != 0) return;
-        app_.ShowLinePreview(this, currentLine_);
+        host->ShowLinePreview(*this, currentLine_);
     } catch (const CError& e) {
         // Why the preview did not open.
-        MakeDocumentHost(app_)->ShowMessage(QString::fromStdString(e.what()),
-                                            IDocumentHost::EMessageIcon::kWarning);
+        host->ShowMessage(QString::fromStdString(e.what()), IDocumentHost::EMessageIcon::kWarning);
     }
 }
 

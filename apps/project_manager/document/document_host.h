@@ -15,6 +15,11 @@
 
 class QMimeData;
 
+namespace Orlo::DB {
+class CDBCollection;
+class CDBGprLine;
+}  // namespace Orlo::DB
+
 namespace Orlo::ProjectManager {
 
 class CChildFrame;
@@ -71,6 +76,28 @@ public:
     virtual const QMimeData* Clipboard() const = 0;
     /// The open line preview draws itself again (its line's records changed).
     virtual void RedrawLinePreview() = 0;
+    /// Whether the program can show a line preview at all.
+    virtual bool CanShowLinePreview() const = 0;
+    /// The line preview of `line` for `document`: the open one given the line and brought to the top,
+    /// else a new one (none without a main window).
+    virtual void ShowLinePreview(CVADRO_ProjectDoc& document, std::shared_ptr<DB::CDBGprLine> line) = 0;
+    /// The open line preview shows `line` from now on (not brought to the top); nothing without one.
+    virtual void RetargetLinePreview(const std::shared_ptr<DB::CDBGprLine>& line) = 0;
+    /// Closes the open line preview, whichever document it shows.
+    virtual void CloseLinePreview() = 0;
+    /// Whether a 3D preview is open.
+    virtual bool SlicePreviewShown() const = 0;
+    /// The 3D preview of `grid` for `document`: a new one, or the open one given the grid when
+    /// `replace` or when it shows another grid.
+    virtual void ShowSlicePreview(CVADRO_ProjectDoc& document, bool replace,
+                                  std::shared_ptr<DB::CDBCollection> grid) = 0;
+    /// Closes the open 3D preview, whichever document it shows.
+    virtual void CloseSlicePreview() = 0;
+    /// Closes the previews made for `document`: they hold its records, which must not outlive its
+    /// project's database.
+    virtual void ClosePreviewsOf(const CVADRO_ProjectDoc& document) = 0;
+    /// The program ends: the main window closes (without one, the process ends with code 0).
+    virtual void CloseMainWindow() = 0;
     /// The explorer's checks of collections follow their lines' checks again.
     virtual void UpdateExplorerChecks() = 0;
     /// The explorer's item of `item` (a line id, or minus a collection id) becomes its current item.

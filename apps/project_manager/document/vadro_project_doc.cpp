@@ -68,7 +68,7 @@ CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
 
 CVADRO_ProjectDoc::~CVADRO_ProjectDoc() {
     CloseMapView();
-    app_.ClosePreviewsOf(*this);
+    Host(app_)->ClosePreviewsOf(*this);
     // Viewers are asked to quit first; the current folder goes back before the project (and with its
     // last owner the work folder) goes.
     launchManager_.reset();
@@ -102,7 +102,7 @@ bool CVADRO_ProjectDoc::OnNewDocument() {
         guard.reset();
         progress.Stop();
         Host(app_)->ShowMessage(QString::fromUtf8(AppString(113)), IDocumentHost::EMessageIcon::kCritical);
-        app_.CloseMainWindow();
+        Host(app_)->CloseMainWindow();
         return false;
     }
     progress.SetLine(2, "Cleaning up...");
@@ -271,7 +271,7 @@ bool CVADRO_ProjectDoc::OnCloseDocument() {
     if (!launchManager_->CloseAll()) return false;
     // Every window of the project goes before its database: the previews hold its records.
     CloseMapView();
-    app_.ClosePreviewsOf(*this);
+    Host(app_)->ClosePreviewsOf(*this);
     workFolderGuard_.reset();
     Host(app_)->ReleaseDocument(*this);
     try {

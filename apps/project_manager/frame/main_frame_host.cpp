@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
@@ -132,6 +133,31 @@ public:
     void RedrawLinePreview() override {
         if (app_.linePreviewFrame) app_.linePreviewFrame->update();
     }
+
+    bool CanShowLinePreview() const override { return app_.HasLinePreviewFactory(); }
+
+    void ShowLinePreview(CVADRO_ProjectDoc& document, std::shared_ptr<DB::CDBGprLine> line) override {
+        app_.ShowLinePreview(&document, std::move(line));
+    }
+
+    void RetargetLinePreview(const std::shared_ptr<DB::CDBGprLine>& line) override {
+        app_.RetargetLinePreview(line);
+    }
+
+    void CloseLinePreview() override { app_.CloseLinePreview(); }
+
+    bool SlicePreviewShown() const override { return !app_.previewFrame3D.isNull(); }
+
+    void ShowSlicePreview(CVADRO_ProjectDoc& document, bool replace,
+                          std::shared_ptr<DB::CDBCollection> grid) override {
+        app_.ShowSlicePreview(&document, replace, std::move(grid));
+    }
+
+    void CloseSlicePreview() override { app_.CloseSlicePreview(); }
+
+    void ClosePreviewsOf(const CVADRO_ProjectDoc& document) override { app_.ClosePreviewsOf(document); }
+
+    void CloseMainWindow() override { app_.CloseMainWindow(); }
 
     void UpdateExplorerChecks() override {
         const CMainFrame* main = app_.MainFrame();
