@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
@@ -139,7 +140,7 @@ bool CVADRO_ProjectApp::ConfirmCloseProject() {
     const CVADRO_ProjectDoc* document = ActiveDocument();
     const QString text =
         QString::fromLatin1(AppString(kCloseProjectText)).arg(document ? document->Title() : QString());
-    return AppMessageBox(text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    return AppMessageBox(*this, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 }  // namespace Orlo::ProjectManager

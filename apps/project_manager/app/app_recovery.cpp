@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/dialogs/dialog_folders.h"
@@ -52,11 +53,11 @@ bool CVADRO_ProjectApp::RecoverWorkFolders() {
         bool remove = false;
         for (bool asking = true; asking;) {
             const auto answer =
-                AppMessageBoxRes(109, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                AppMessageBoxRes(*this, 109, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             if (answer == QMessageBox::Cancel) return false;  // every folder stays as it is
             if (answer != QMessageBox::Yes) {
-                remove = AppMessageBoxRes(112, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning,
-                                          QMessageBox::No) == QMessageBox::Yes;
+                remove = AppMessageBoxRes(*this, 112, QMessageBox::Yes | QMessageBox::No,
+                                          QMessageBox::Warning, QMessageBox::No) == QMessageBox::Yes;
                 break;
             }
             const QString target = AskRecoveredFile(mainFrame_.get(), services_->dialogFolders);
@@ -66,6 +67,7 @@ bool CVADRO_ProjectApp::RecoverWorkFolders() {
             if (packed.outcome == EPackOutcome::kAmongWorkFolders) {
                 // Work folders are deleted: an archive among them would go with them.
                 AppMessageBox(
+                    *this,
                     QStringLiteral("The recovered project cannot be saved among the work folders:\n%1\n\n"
                                    "Please choose another folder.")
                         .arg(target),
@@ -73,12 +75,13 @@ bool CVADRO_ProjectApp::RecoverWorkFolders() {
                 continue;
             }
             if (packed.outcome != EPackOutcome::kPacked) {
-                AppMessageBox(QStringLiteral("A problem occured, unable to save:\n%1\n\n%2")
+                AppMessageBox(*this,
+                              QStringLiteral("A problem occured, unable to save:\n%1\n\n%2")
                                   .arg(target, QString::fromStdString(packed.problem)),
                               QMessageBox::Ok, QMessageBox::Warning);
                 continue;
             }
-            if (AppMessageBoxRes(352, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
+            if (AppMessageBoxRes(*this, 352, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
                 OpenDocumentFile(target) != nullptr)
                 opened = true;
             remove = true;

@@ -1,4 +1,5 @@
 #include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/app/app_message_box.h"
 
 #include <unistd.h>
 
@@ -206,12 +207,14 @@ CVADRO_ProjectDoc* CVADRO_ProjectApp::OpenDocumentFile(const QString& path) {
     if (unwrapped.Failed()) {
         // A container that could not be unwrapped is no archive either: say why here, and keep the open
         // project open rather than closing it for a file that cannot be opened.
-        AppMessageBox(QString("Unable to open %1.\n%2").arg(file, ContainerUnwrapText(unwrapped.outcome)),
+        AppMessageBox(*this,
+                      QString("Unable to open %1.\n%2").arg(file, ContainerUnwrapText(unwrapped.outcome)),
                       QMessageBox::Ok, QMessageBox::Warning);
         return nullptr;
     }
     if (!ArchiveHoldsProject(file)) {
         AppMessageBox(
+            *this,
             QString("Unable to open %1.\nIt is not a project: it holds no project database.").arg(file),
             QMessageBox::Ok, QMessageBox::Warning);
         return nullptr;
@@ -289,26 +292,24 @@ void CVADRO_ProjectApp::CloseMainWindow() {
         QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-QMessageBox::StandardButton CVADRO_ProjectApp::AppMessageBox(const QString& text,
-                                                             QMessageBox::StandardButtons buttons,
-                                                             QMessageBox::Icon icon, const QString& caption,
-                                                             QMessageBox::StandardButton defaultButton) {
-    const QString title = caption.isEmpty() ? QString(kAppName) : caption;
-    return ShowMessageBox(mainFrame_.get(), icon, title, text, buttons, defaultButton);
+QMessageBox::StandardButton AppMessageBox(const CVADRO_ProjectApp& app, const QString& text,
+                                          QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
+                                          const QString& caption, QMessageBox::StandardButton defaultButton) {
+    const QString title = caption.isEmpty() ? QString(CVADRO_ProjectApp::kAppName) : caption;
+    return ShowMessageBox(app.MainFrame(), icon, title, text, buttons, defaultButton);
 }
 
-QMessageBox::StandardButton CVADRO_ProjectApp::AppMessageBoxRes(int textId,
-                                                                QMessageBox::StandardButtons buttons,
-                                                                QMessageBox::Icon icon,
-                                                                QMessageBox::StandardButton defaultButton) {
-    return AppMessageBox(QString::fromUtf8(AppString(textId)), buttons, icon, {}, defaultButton);
+QMessageBox::StandardButton AppMessageBoxRes(const CVADRO_ProjectApp& app, int textId,
+                                             QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
+                                             QMessageBox::StandardButton defaultButton) {
+    return AppMessageBox(app, QString::fromUtf8(AppString(textId)), buttons, icon, {}, defaultButton);
 }
 
 bool CVADRO_ProjectApp::ReadVersionInfo() {
     // The texts are the program's own, compiled in: there is no version resource to load on this system.
     const auto& block = kVersionBlock;
     if (!block.internalName || !*block.internalName || !block.productVersion || !*block.productVersion) {
-        AppMessageBoxRes(104, QMessageBox::Ok);
+        AppMessageBoxRes(*this, 104, QMessageBox::Ok);
         return false;
     }
     internalName_ = block.internalName;
@@ -449,13 +450,13 @@ void CVADRO_ProjectApp::OnContactUs() {
 void CVADRO_ProjectApp::OnRestoreFactoryDefaults() {
     auto* document = ActiveDocument();
     while (document && document->IsModified()) {
-        if (AppMessageBoxRes(108, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Information) !=
+        if (AppMessageBoxRes(*this, 108, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Information) !=
             QMessageBox::Ok)
             return;
         if (!document->SaveModified()) return;
     }
-    if (AppMessageBoxRes(110, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, QMessageBox::No) !=
-        QMessageBox::Yes)
+    if (AppMessageBoxRes(*this, 110, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning,
+                         QMessageBox::No) != QMessageBox::Yes)
         return;
 
     settings_->WriteInt(kFirstRun, 1);
@@ -483,7 +484,7 @@ void CVADRO_ProjectApp::OpenUserGuide(int kind) {
     } catch (const CError&) {
         opened = false;  // xdg-open missing or not startable: the same advice helps
     }
-    if (!opened) AppMessageBox(kNoPdfReader, QMessageBox::Ok, QMessageBox::Information);
+    if (!opened) AppMessageBox(*this, kNoPdfReader, QMessageBox::Ok, QMessageBox::Information);
 }
 
 void CVADRO_ProjectApp::SetGuideLauncher(std::unique_ptr<ILaunchManager> launcher) {

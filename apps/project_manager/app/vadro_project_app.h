@@ -1,9 +1,8 @@
 #pragma once
 // The project manager's application object: it owns what lives as long as the process (the project
 // buffer, the messenger, the drawing resources, the settings), runs start-up and exit, carries the
-// application's commands and the message boxes the whole program uses. One exists per process.
+// application's commands. One exists per process. Its message boxes are in app_message_box.h.
 
-#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -77,17 +76,6 @@ public:
     CVADRO_ProjectDoc* CloseActiveDocument();
     /// Closes the main window (the program ends); without one, ends the process with code 0.
     void CloseMainWindow();
-
-    /// A message box owned by the main window, captioned with the application name unless `caption`
-    /// is given; the button pressed.
-    QMessageBox::StandardButton AppMessageBox(
-        const QString& text, QMessageBox::StandardButtons buttons,
-        QMessageBox::Icon icon = QMessageBox::NoIcon, const QString& caption = {},
-        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-    /// AppMessageBox with a numbered text (AppString).
-    QMessageBox::StandardButton AppMessageBoxRes(
-        int textId, QMessageBox::StandardButtons buttons, QMessageBox::Icon icon = QMessageBox::NoIcon,
-        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     /// The program folder (where the viewers, the manuals and the colour maps are found).
     std::string AppDir() const { return appDir_; }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <string>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/document_commands.h"
@@ -70,8 +71,8 @@ void CAddCommands::OnAddLineset() {
     const auto collections = ImportCollection(folder.toStdString());
     if (!collections) return;  // the error has been shown
     if (collections->empty()) {
-        App().AppMessageBox(QStringLiteral("The selected folder does not contain any GPR lines."),
-                            QMessageBox::Ok);
+        AppMessageBox(App(), QStringLiteral("The selected folder does not contain any GPR lines."),
+                      QMessageBox::Ok);
         return;
     }
     doc_.UpdateAllViews(kHintContents);

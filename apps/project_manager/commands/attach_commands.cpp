@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <string>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/commands/notices.h"
@@ -23,7 +24,7 @@ void CAttachCommands::OnAttachFile() {
 bool CAttachCommands::AttachFiles(const std::string& path) {
     CVADRO_ProjectApp& app = App();
     const auto ask = [&app](const QString& question) {
-        return app.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) ==
+        return AppMessageBox(app, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) ==
                QMessageBox::Yes;
     };
     const CVADRO_ProjectDoc::SAttachResult result = doc_.AttachFiles(path, ask, app.Messenger());

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
@@ -119,11 +120,11 @@ void CExportCommands::ExportLines(unsigned kind, bool currentLineOnly) {
             const QString text =
                 QString::fromStdString("The following line(s) cannot be exported:\n" + corrupted);
             if (lines.Empty()) {
-                app.AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
+                AppMessageBox(app, text, QMessageBox::Ok, QMessageBox::Warning);
                 return;
             }
-            if (app.AppMessageBox(text + "Proceed?", QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning,
-                                  {}, QMessageBox::No) != QMessageBox::Yes)
+            if (AppMessageBox(app, text + "Proceed?", QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::Warning, {}, QMessageBox::No) != QMessageBox::Yes)
                 return;
         }
     }
@@ -139,7 +140,7 @@ void CExportCommands::ExportLines(unsigned kind, bool currentLineOnly) {
     {
         const Ui::CWaitCursor wait;
         outcome = doc_.ExportLines(kind, lines, folder, currentLineOnly, [&app] {
-            return app.AppMessageBox(kOverwriteQuestion, QMessageBox::Yes | QMessageBox::No) ==
+            return AppMessageBox(app, kOverwriteQuestion, QMessageBox::Yes | QMessageBox::No) ==
                    QMessageBox::Yes;
         });
         if (!outcome.error.empty())
@@ -147,8 +148,8 @@ void CExportCommands::ExportLines(unsigned kind, bool currentLineOnly) {
     }
 
     if (outcome.failed)
-        app.AppMessageBox("Export failed.\nSome lines may not have been exported.", QMessageBox::Ok,
-                          QMessageBox::Warning);
+        AppMessageBox(app, "Export failed.\nSome lines may not have been exported.", QMessageBox::Ok,
+                      QMessageBox::Warning);
     else
         doc_.LaunchManager().LaunchAssociatedApp(folder);
 }
@@ -177,9 +178,9 @@ void CExportCommands::OnExportSlices() {
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (extension != ".csv") continue;
-        if (app.AppMessageBox("Slice files exist in the target folder - export here anyway?",
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                              QMessageBox::No) != QMessageBox::Yes)
+        if (AppMessageBox(app, "Slice files exist in the target folder - export here anyway?",
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                          QMessageBox::No) != QMessageBox::Yes)
             return;
         break;
     }
@@ -230,15 +231,16 @@ void CDxfCommands::OnCadDxf() {
         outcome = doc_.ExportDxf(path, static_cast<CVADRO_ProjectDoc::EDxfCoordinates>(system));
     }
     if (!outcome.failure.empty()) {
-        app.AppMessageBox(QString::fromStdString("The DXF export failed.\n" + outcome.failure),
-                          QMessageBox::Ok, QMessageBox::Warning);
+        AppMessageBox(app, QString::fromStdString("The DXF export failed.\n" + outcome.failure),
+                      QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     if (outcome.unconverted > 0)
-        app.AppMessageBox(QStringLiteral("%1 point(s) could not be converted to latitude and longitude; they "
-                                         "were written in UTM metres.")
-                              .arg(outcome.unconverted),
-                          QMessageBox::Ok, QMessageBox::Warning);
+        AppMessageBox(app,
+                      QStringLiteral("%1 point(s) could not be converted to latitude and longitude; they "
+                                     "were written in UTM metres.")
+                          .arg(outcome.unconverted),
+                      QMessageBox::Ok, QMessageBox::Warning);
     doc_.LaunchManager().LaunchAssociatedApp(path.parent_path().string());
 }
 
@@ -284,7 +286,8 @@ bool CKmzCommands::ExportKmz() {
         outcome = doc_.WriteKmz(*archive);
     }
     if (!outcome.failure.empty()) {
-        app.AppMessageBox(
+        AppMessageBox(
+            app,
             QStringLiteral("The KMZ file was not written.\n%1").arg(QString::fromStdString(outcome.failure)),
             QMessageBox::Ok, QMessageBox::Warning);
         return false;
@@ -292,7 +295,7 @@ bool CKmzCommands::ExportKmz() {
     // A project that exported nothing still gets its (empty) file, which is not opened.
     if (!outcome.exported) return false;
     if (ILaunchManager::AssociatedApp(archive->string()).empty()) {
-        app.AppMessageBox(QString::fromLatin1(kNoViewer), QMessageBox::Ok, QMessageBox::Information);
+        AppMessageBox(app, QString::fromLatin1(kNoViewer), QMessageBox::Ok, QMessageBox::Information);
         return true;
     }
     try {

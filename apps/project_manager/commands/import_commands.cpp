@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
@@ -58,12 +59,12 @@ void CImportCommands::OnImportProject() {
         result = doc_.ImportProjects(containers);
     }
     ShowNotices(App(), result.notices);
-    if (result.handled == 0) App().AppMessageBox(QStringLiteral("No file is selected"), QMessageBox::Ok);
+    if (result.handled == 0) AppMessageBox(App(), QStringLiteral("No file is selected"), QMessageBox::Ok);
 }
 
 void CImportCommands::OnSwapGridLines() {
     if (!doc_.CanSwapGridLines()) return;
-    if (App().AppMessageBoxRes(kSwapQuestion, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) !=
+    if (AppMessageBoxRes(App(), kSwapQuestion, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) !=
         QMessageBox::Yes)
         return;
     const std::shared_ptr<DB::CDBCollection> grid = doc_.SwapGridLines();

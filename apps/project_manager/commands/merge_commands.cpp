@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
@@ -29,7 +30,7 @@ public:
     }
     void MergeLines(const QString& name) override {
         const QString refusal = document_.MergeLines(name);
-        if (!refusal.isEmpty()) app_.AppMessageBox(refusal, QMessageBox::Ok, QMessageBox::Warning);
+        if (!refusal.isEmpty()) AppMessageBox(app_, refusal, QMessageBox::Ok, QMessageBox::Warning);
     }
 
 private:
@@ -43,7 +44,7 @@ void CMergeCommands::OnMergeLines() {
     doc_.CollectSelectedLines(Selection({}));
     const QString refusal = doc_.MergeRefusal();
     if (!refusal.isEmpty()) {
-        App().AppMessageBox(refusal, QMessageBox::Ok);
+        AppMessageBox(App(), refusal, QMessageBox::Ok);
         return;
     }
     CMergeList list(doc_, App());

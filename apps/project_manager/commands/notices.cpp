@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "dialogs/win_messenger.h"
 
@@ -14,16 +15,16 @@ void ShowNotices(CVADRO_ProjectApp& app, const Notices& notices) {
                 if (notice.error) DisplayCErrorMsg(*notice.error);
                 break;
             case SNotice::EKind::kInformation:
-                app.AppMessageBox(notice.text, QMessageBox::Ok, QMessageBox::Information);
+                AppMessageBox(app, notice.text, QMessageBox::Ok, QMessageBox::Information);
                 break;
             case SNotice::EKind::kWarning:
-                app.AppMessageBox(notice.text, QMessageBox::Ok, QMessageBox::Warning);
+                AppMessageBox(app, notice.text, QMessageBox::Ok, QMessageBox::Warning);
                 break;
             case SNotice::EKind::kCritical:
-                app.AppMessageBox(notice.text, QMessageBox::Ok, QMessageBox::Critical);
+                AppMessageBox(app, notice.text, QMessageBox::Ok, QMessageBox::Critical);
                 break;
             case SNotice::EKind::kPlain:
-                app.AppMessageBox(notice.text, QMessageBox::Ok);
+                AppMessageBox(app, notice.text, QMessageBox::Ok);
                 break;
         }
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
@@ -174,7 +175,7 @@ bool CPlotCommands::ChooseReportFolder(const std::string& title, fs::path& folde
             folder = chosen;
             return true;
         }
-        App().AppMessageBox(kNoSuchFolder, QMessageBox::Ok);
+        AppMessageBox(App(), kNoSuchFolder, QMessageBox::Ok);
     }
 }
 
@@ -190,8 +191,8 @@ void CPlotCommands::OnStatsReport(bool spectrum) {
     // Only report files already there are asked about; a write that failed otherwise was reported by
     // the view and is not offered again.
     if (!written && view->TargetsExisted()) {
-        if (App().AppMessageBox(kReplaceQuestion, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning,
-                                {}, QMessageBox::No) != QMessageBox::Yes)
+        if (AppMessageBox(App(), kReplaceQuestion, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning,
+                          {}, QMessageBox::No) != QMessageBox::Yes)
             return;
         written = view->WriteCsv(folder.string(), true);
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
@@ -75,29 +76,29 @@ void CPositionCommands::OnProjectPositionAuto() {
     if (lines.Empty()) lines = CheckedGridLinesCommandLine();
     if (doc_.FitProjectToGps(lines)) return;
     // Nothing was stored: without a word the click would look as if it had placed the project.
-    App().AppMessageBox(
-        QStringLiteral("The project was not placed: the lines used (the checked lines, or every "
-                       "grid when no line is checked) give too few GPS positions to fit it "
-                       "to.\nCheck lines with GPS in the project tree and try again."),
-        QMessageBox::Ok, QMessageBox::Information);
+    AppMessageBox(App(),
+                  QStringLiteral("The project was not placed: the lines used (the checked lines, or every "
+                                 "grid when no line is checked) give too few GPS positions to fit it "
+                                 "to.\nCheck lines with GPS in the project tree and try again."),
+                  QMessageBox::Ok, QMessageBox::Information);
 }
 
 void CPositionCommands::OnUndefineProjectRelationship() {
-    if (App().AppMessageBox(
-            QStringLiteral("Are you sure you want to undo your Project->Global Relationship?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) != QMessageBox::Yes)
+    if (AppMessageBox(App(),
+                      QStringLiteral("Are you sure you want to undo your Project->Global Relationship?"),
+                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) != QMessageBox::Yes)
         return;
     doc_.UndefineProjectRelationship();
 }
 
 bool CPositionCommands::ConfirmGpsCorrectionOfProcessedLines() {
     if (Selection({.fallBackOnSelection = true, .processedOnly = true}).Empty()) return true;
-    return App().AppMessageBox(
-               QStringLiteral(
-                   "Applying GPS corrections to processed lines may produce unexpected results. It "
-                   "is highly recommended that the GPS corrections be applied before processing "
-                   "the GPR data. Are you sure you want to continue?"),
-               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return AppMessageBox(App(),
+                         QStringLiteral(
+                             "Applying GPS corrections to processed lines may produce unexpected results. It "
+                             "is highly recommended that the GPS corrections be applied before processing "
+                             "the GPR data. Are you sure you want to continue?"),
+                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void CPositionCommands::OnGpsLatency() {

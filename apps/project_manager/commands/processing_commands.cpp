@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
@@ -29,8 +30,8 @@ constexpr const char* kCannotProcess = "The following line(s) cannot be processe
 
 /// A warning with Yes and No, No the default; true for Yes.
 bool AskYes(CVADRO_ProjectApp& app, const QString& question) {
-    return app.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                             QMessageBox::No) == QMessageBox::Yes;
+    return AppMessageBox(app, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                         QMessageBox::No) == QMessageBox::Yes;
 }
 
 /// Asks whether to undo the processing of the line, or of all checked lines without one; true for Yes.
@@ -79,10 +80,10 @@ void CProcessingCommands::OnProcessingCommand(int id) {
             if (!doc_.FindCorruptedLines(corrupted, lines)) {
                 const std::shared_ptr<DB::CDBGprLine> current = doc_.CurrentLine();
                 const std::string damage = current ? LineDamage(*current) : std::string();
-                App().AppMessageBox(
-                    QString::fromStdString("This line cannot be processed" +
-                                           (damage.empty() ? std::string() : ": " + damage) + "."),
-                    QMessageBox::Ok, QMessageBox::Warning);
+                AppMessageBox(App(),
+                              QString::fromStdString("This line cannot be processed" +
+                                                     (damage.empty() ? std::string() : ": " + damage) + "."),
+                              QMessageBox::Ok, QMessageBox::Warning);
                 return {};
             }
             return lines;
@@ -94,7 +95,7 @@ void CProcessingCommands::OnProcessingCommand(int id) {
             lines = Selection({.skipCorruptedLines = true, .fallBackOnSelection = true});
             const QString text = QString::fromStdString(kCannotProcess + corrupted);
             if (lines.Empty()) {
-                App().AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
+                AppMessageBox(App(), text, QMessageBox::Ok, QMessageBox::Warning);
                 return {};
             }
             return AskYes(App(), text + "Proceed?") ? lines : SLineSelection{};
@@ -117,7 +118,7 @@ void CProcessingCommands::OnProcessingCommand(int id) {
         RunModal(*dialog);
         Refresh();
     } catch (const CError& error) {
-        App().AppMessageBox(QString::fromStdString(error.what()), QMessageBox::Ok);
+        AppMessageBox(App(), QString::fromStdString(error.what()), QMessageBox::Ok);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/summary_report_opener.h"
 #include "apps/project_manager/app/vadro_project_app.h"
@@ -113,7 +114,7 @@ void CProjectReportCommands::WriteProjectReport() {
     CVADRO_ProjectApp& app = App();
     Project& project = doc_.ProjectPtr();
     if (!project.DB() || !project.DB()->HasObservation()) {
-        app.AppMessageBox(QStringLiteral("No observation found in current project."), QMessageBox::Ok);
+        AppMessageBox(app, QStringLiteral("No observation found in current project."), QMessageBox::Ok);
         return;
     }
     std::string folder;
@@ -124,16 +125,17 @@ void CProjectReportCommands::WriteProjectReport() {
     app.Services().dialogFolders.Remember(QString::fromStdString(folder));
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        app.AppMessageBox(QStringLiteral("That folder does not exist, please select another folder"),
-                          QMessageBox::Ok, QMessageBox::Warning);
+        AppMessageBox(app, QStringLiteral("That folder does not exist, please select another folder"),
+                      QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     // One question however many report files the folder holds.
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!DB::CFile::IsType(it->path(), "csv")) continue;
-        if (app.AppMessageBox(QStringLiteral("Report files exist in the target folder - report here anyway?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                              QMessageBox::No) != QMessageBox::Yes)
+        if (AppMessageBox(app,
+                          QStringLiteral("Report files exist in the target folder - report here anyway?"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                          QMessageBox::No) != QMessageBox::Yes)
             return;
         break;
     }
@@ -166,8 +168,8 @@ void CProjectReportCommands::OnGprSummaryReport() {
     std::vector<std::string> images;
     project.AttachmentQuery(images);
     if (images.empty()) {
-        app.AppMessageBox(QStringLiteral("There is no image file attached to the project!"), QMessageBox::Ok,
-                          QMessageBox::Warning, QStringLiteral("Warning"));
+        AppMessageBox(app, QStringLiteral("There is no image file attached to the project!"), QMessageBox::Ok,
+                      QMessageBox::Warning, QStringLiteral("Warning"));
         return;
     }
     const SummaryReportOpener& opener = app.Services().summaryReport;

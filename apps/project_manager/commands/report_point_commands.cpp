@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
@@ -26,8 +27,8 @@ bool WriteInterpretationReport(CVADRO_ProjectDoc& document, const char* name, in
         return false;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        app.AppMessageBox(QStringLiteral("That folder does not exist, please select another folder"),
-                          QMessageBox::Ok, QMessageBox::Warning);
+        AppMessageBox(app, QStringLiteral("That folder does not exist, please select another folder"),
+                      QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
     const QString wanted = QString::fromStdString(CVADRO_ProjectDoc::InterpretationReportFileName(name));
@@ -35,9 +36,9 @@ bool WriteInterpretationReport(CVADRO_ProjectDoc& document, const char* name, in
         if (QString::fromStdString(entry.path().filename().string()).compare(wanted, Qt::CaseInsensitive) !=
             0)
             continue;
-        if (app.AppMessageBox(QStringLiteral("Report file exist in the target folder - report here anyway?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                              QMessageBox::No) != QMessageBox::Yes)
+        if (AppMessageBox(app, QStringLiteral("Report file exist in the target folder - report here anyway?"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                          QMessageBox::No) != QMessageBox::Yes)
             return false;
         break;
     }
@@ -49,9 +50,10 @@ bool WriteInterpretationReport(CVADRO_ProjectDoc& document, const char* name, in
     }
     if (report.file.empty()) return false;
     if (!report.written) {
-        app.AppMessageBox(QStringLiteral("Could not write interpretation report file: ") +
-                              QString::fromStdString(report.file.string()),
-                          QMessageBox::Ok, QMessageBox::Warning);
+        AppMessageBox(app,
+                      QStringLiteral("Could not write interpretation report file: ") +
+                          QString::fromStdString(report.file.string()),
+                      QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
     document.LaunchManager().LaunchAssociatedApp(report.file.string());

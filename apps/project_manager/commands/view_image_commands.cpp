@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
@@ -166,9 +167,10 @@ void CViewImageCommands::OnSaveViewToProject() {
     const std::optional<fs::path> attached = doc_.AttachViewImage(image);
     if (!attached) return;
     if (attached->filename() != image.filename())
-        App().AppMessageBox(QStringLiteral("File name has been changed to \"%1\" because of naming conflict.")
-                                .arg(QString::fromStdString(attached->stem().string())),
-                            QMessageBox::Ok, QMessageBox::Warning, QStringLiteral("Warning"));
+        AppMessageBox(App(),
+                      QStringLiteral("File name has been changed to \"%1\" because of naming conflict.")
+                          .arg(QString::fromStdString(attached->stem().string())),
+                      QMessageBox::Ok, QMessageBox::Warning, QStringLiteral("Warning"));
     if (CMainFrame* frame = App().MainFrame()) {
         QDockWidget* dock = frame->Pane(CMainFrame::kAttachments);
         if (auto* pane = dock ? qobject_cast<CAttachmentWnd*>(dock->widget()) : nullptr) pane->Populate(0);

@@ -4,6 +4,7 @@
 #include <QToolBar>
 #include <string>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
@@ -61,7 +62,7 @@ bool CViewerCommands::LaunchViewer(const std::vector<std::string>& arguments, co
     }
     // Why the viewer did not start, in a box over the main window.
     if (!launched)
-        App().AppMessageBox(QString::fromStdString(failure), QMessageBox::Ok, QMessageBox::Warning);
+        AppMessageBox(App(), QString::fromStdString(failure), QMessageBox::Ok, QMessageBox::Warning);
     return launched;
 }
 
@@ -78,7 +79,7 @@ void CViewerCommands::OnOpenTrevan() {
 void CViewerCommands::OnKordel() {
     std::vector<std::string> arguments;
     if (!doc_.PrepareSliceViewer(arguments)) {
-        App().AppMessageBoxRes(kGridNotPreparedText, QMessageBox::Ok);
+        AppMessageBoxRes(App(), kGridNotPreparedText, QMessageBox::Ok);
         return;
     }
     LaunchViewer(arguments, kSliceViewer);
@@ -109,7 +110,7 @@ bool CViewerCommands::OnCommand(int id) {
         }
     } catch (const CError& e) {
         // A viewer refused before it started (a path leaving the work folder, say).
-        App().AppMessageBox(QString::fromStdString(e.what()), QMessageBox::Ok, QMessageBox::Warning);
+        AppMessageBox(App(), QString::fromStdString(e.what()), QMessageBox::Ok, QMessageBox::Warning);
     }
     return true;
 }

@@ -88,7 +88,7 @@ CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLines(const QStringList
     if (created.empty()) return result;
     // The lineset made for the lines received none: it goes again.
     {
-        const CProgress progress(app_.Messenger(), "Undoing add data");
+        const CProgress progress(app_, "Undoing add data");
         project.DeleteCollection(created.c_str());
     }
     currentCollection_.reset();
@@ -115,7 +115,7 @@ CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLinesToCollection(
     std::vector<std::string> added;  // the names of the lines this run added
     bool cancelled = false;
     {
-        CProgress progress(app_.Messenger(), "VADRO_Project - Importing lines.");
+        CProgress progress(app_, "VADRO_Project - Importing lines.");
         try {
             progress.SetProgress(0, static_cast<std::uint64_t>(headers.size()));
             const bool placed = collection->HasSetRelationship();
@@ -150,7 +150,7 @@ CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLinesToCollection(
             if (cancelled) {
                 // A cancel takes back the lines this run added.
                 progress.Stop();
-                const CProgress undoing(app_.Messenger(), "Undoing add data");
+                const CProgress undoing(app_, "Undoing add data");
                 for (const std::string& name : added) project.DeleteLine(collection->Name().string(), name);
                 count = 0;
                 damaged.clear();
@@ -178,7 +178,7 @@ CVADRO_ProjectDoc::SCollectionImport CVADRO_ProjectDoc::ImportCollectionFromPath
     std::shared_ptr<Project::CollectionList> collections;
     bool cancelled = false;
     {
-        CProgress progress(app_.Messenger(), "VADRO_Project - Adding lines.");
+        CProgress progress(app_, "VADRO_Project - Adding lines.");
         try {
             collections = project.ImportCollection(path, CB_RENAME_NEW, true);
             cancelled = progress.Cancelled();
@@ -192,7 +192,7 @@ CVADRO_ProjectDoc::SCollectionImport CVADRO_ProjectDoc::ImportCollectionFromPath
     if (cancelled && collections) {
         // A cancel takes back what the import added: every collection it made goes with its lines.
         try {
-            const CProgress progress(app_.Messenger(), "Undoing add data");
+            const CProgress progress(app_, "Undoing add data");
             for (const auto& collection : *collections)
                 project.DeleteCollection(collection->Name().string().c_str());
         } catch (const CError& error) {

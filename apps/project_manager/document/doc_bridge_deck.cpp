@@ -33,13 +33,12 @@ bool CVADRO_ProjectDoc::GenerateBridgeDeckData(double* scale, const char* name, 
     AddGeographicFrame(points, *data);
 
     // Each step shows its own progress window under its own title.
-    const auto messenger = app_.Messenger();
     std::unique_ptr<CProgress> window;
     const char* shown = nullptr;
     const ProgressCallback progress = [&](const char* step, std::uint64_t done, std::uint64_t total) {
         if (step != shown) {
             window.reset();
-            window = std::make_unique<CProgress>(messenger, step);
+            window = std::make_unique<CProgress>(app_, step);
             shown = step;
         }
         window->SetProgress(done, total);

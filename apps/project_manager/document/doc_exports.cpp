@@ -17,10 +17,10 @@
 #include <set>
 
 #include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/win_messenger.h"
 #include "gridfile/qrb_jql120.h"
 #include "processing/analysis/slicer.h"
 #include "processing/framework/corvel_process.h"
@@ -203,7 +203,7 @@ void SExportRun::RunProcess(const DB::CDBCollection& collection, const fs::path&
         GprLineData::MakeGprLine(project.shared_from_this(), header->lexically_relative(work));
     auto destination = GprLineData::MakeGprLine(project.shared_from_this());
     const CExtent extent(source->Extent());
-    if (recipe->Run(project.shared_from_this(), *source, destination, extent, app.Messenger(), nullptr, 0) ==
+    if (recipe->Run(project.shared_from_this(), *source, destination, extent, MessengerOf(app), nullptr, 0) ==
         0)
         failed = true;
 }

@@ -40,7 +40,7 @@ CVADRO_ProjectDoc::SImportProjectsResult CVADRO_ProjectDoc::ImportProjects(
     // entry that would land outside the folder it is unpacked into) stops only its own import.
     std::vector<std::string> failures;
     {
-        CProgress progress(app_.Messenger(), "Importing projects.");
+        CProgress progress(app_, "Importing projects.");
         const std::string passPhrase = app_.ContainerPassPhrase();
         for (const fs::path& container : containers) {
             if (progress.Cancelled()) break;

@@ -27,7 +27,6 @@
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/win_messenger.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
@@ -175,7 +174,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLine
     std::vector<SRecord> records;
     std::optional<CProgress> progress;
     if (erase) SetModifiedFlag();
-    if (!clip) progress.emplace(app_.Messenger(), erase ? "Deleting..." : "Removing Observations...", false);
+    if (!clip) progress.emplace(app_, erase ? "Deleting..." : "Removing Observations...", false);
 
     int collectionId = 0;
     const std::size_t steps = lines.Entries();
@@ -214,7 +213,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLine
                             }
                         }
                     } catch (const CError& error) {
-                        DisplayCErrorMsg(error);
+                        host->ShowError(error);
                     }
                     if (cancelled()) break;
                 }
@@ -226,7 +225,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLine
     } catch (const CError& error) {
         if (progress)
             progress->Fail(error);
-        else if (const auto messenger = app_.Messenger())
+        else if (const auto messenger = MessengerOf(app_))
             messenger->ErrorMessage(error.what());
     }
     if (progress) progress->Stop();
@@ -260,7 +259,7 @@ bool CVADRO_ProjectDoc::DeleteSelection() {
             DeleteItemRecords(collection, line);
             deleted = true;
         } catch (const CError& error) {
-            DisplayCErrorMsg(error);
+            host->ShowError(error);
         }
     }
     host->RedrawLinePreview();
@@ -280,7 +279,7 @@ void CVADRO_ProjectDoc::DeleteItemRecords(std::shared_ptr<DB::CDBCollection> col
     const std::string collectionName = collection->Name().string();
     const std::string lineName = line ? line->Name().string() : std::string();
     {
-        CProgress progress(app_.Messenger(), "Deleting...", true);
+        CProgress progress(app_, "Deleting...", true);
         ProjectPtr().DeleteItem(collectionName.c_str(), line ? lineName.c_str() : nullptr);
     }
     SetModifiedFlag();
@@ -313,7 +312,7 @@ bool CVADRO_ProjectDoc::RenameItem(const std::string& newName) {
             const std::string collectionName = currentCollection_->Name().string();
             if (project.Exists(collectionName.c_str(), name.c_str())) {
                 if (name != currentLine_->Name().string())
-                    if (const auto messenger = app_.Messenger())
+                    if (const auto messenger = MessengerOf(app_))
                         messenger->ErrorMessage("A line with that name already exists.");
             } else if (!currentIsGrid_) {
                 // The folder comes from the project's database: only a folder of the work folder.
@@ -332,11 +331,11 @@ bool CVADRO_ProjectDoc::RenameItem(const std::string& newName) {
             RefreshPanes(false);
             renamed = true;
         } else if (name != currentCollection_->Name().string()) {
-            if (const auto messenger = app_.Messenger())
+            if (const auto messenger = MessengerOf(app_))
                 messenger->ErrorMessage("A collection with that name already exists.");
         }
     } catch (const CError& error) {
-        if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
+        if (const auto messenger = MessengerOf(app_)) messenger->ErrorMessage(error.what());
     }
     if (renamed) {
         RefreshCaches();
@@ -379,7 +378,7 @@ void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
     bool missed = false;
     bool failed = false;
     {
-        CProgress progress(app_.Messenger(), "Pasting...", false);
+        CProgress progress(app_, "Pasting...", false);
         try {
             int previous = 0;
             bool collectionPasted = false;

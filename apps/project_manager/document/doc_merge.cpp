@@ -149,7 +149,7 @@ QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
         }
 
         const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
-        CProgress progress(app_.Messenger(), "Merging...");
+        CProgress progress(app_, "Merging...");
         progress.SetLine(1, "Processing Line Data");
         LineMerge::SSeams seams;
         seams.progress = [&progress](std::size_t done, std::size_t total) {
@@ -166,7 +166,7 @@ QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
             case LineMerge::EOutcome::Cancelled:
                 return {};
             case LineMerge::EOutcome::OutOfMemory: {
-                const std::shared_ptr<WinMessenger> messenger = app_.Messenger();
+                const std::shared_ptr<IMessenger> messenger = MessengerOf(app_);
                 progress.Stop();
                 if (messenger)
                     messenger->ErrorMessage("Failed to merge line [" + lines.front()->Name().string() +
@@ -208,7 +208,7 @@ QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
         SetModifiedFlag(true);
         RefreshTree(target);
     } catch (const CError& error) {
-        if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
+        if (const auto messenger = MessengerOf(app_)) messenger->ErrorMessage(error.what());
     }
     return {};
 }

@@ -18,7 +18,6 @@
 #include "database/records/coordinate_system.h"
 #include "database/records/gpr_line.h"
 #include "database/records/position_set.h"
-#include "dialogs/win_messenger.h"
 #include "project/project.h"
 #include "transform/coordinate_relationship.h"
 #include "transform/transform_matrix_2d.h"
@@ -114,7 +113,7 @@ bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationshi
         found);
     if (zoned) zone = *found;
     if (!added || pairs->DataSetSize() < 2) return false;
-    CProgress progress(app_.Messenger(), "Autofitting GPS...");
+    CProgress progress(app_, "Autofitting GPS...");
     return FitRelationship(*pairs, relationship);
 }
 
@@ -132,11 +131,11 @@ bool CVADRO_ProjectDoc::FitProjectToGps(const SLineSelection& lines) {
 }
 
 void CVADRO_ProjectDoc::OnItemPositionAuto() {
-    CProgress progress(app_.Messenger(), "Autofitting to project");
+    CProgress progress(app_, "Autofitting to project");
     bool fitted = true;
     if (const std::shared_ptr<DB::CDBCollection> collection = currentCollection_) {
         const auto global = project_->GetGlobalCoordinateSystem(1);
-        const auto result = collection->SetRelationshipUsingGpsAutoFit(global, app_.Messenger());
+        const auto result = collection->SetRelationshipUsingGpsAutoFit(global, MessengerOf(app_));
         if (progress.Cancelled() || result != DB::CDBCollection::RELATIONSHIP_FROM_GLOBAL) {
             fitted = false;
         } else {
@@ -197,7 +196,7 @@ void CVADRO_ProjectDoc::UndefineProjectRelationship() {
 }
 
 void CVADRO_ProjectDoc::OnResetToNorth() {
-    CProgress progress(app_.Messenger(), "Resetting project to north");
+    CProgress progress(app_, "Resetting project to north");
     project_->Reset2North();
     // Every grid's relationship was rewritten: the change must be saved with the project.
     SetModifiedFlag();

@@ -19,7 +19,6 @@
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/win_messenger.h"
 #include "processing/framework/corvel_process.h"
 #include "processing/framework/process_parameter_error_info.h"
 #include "project/line_data/gpr_line_data.h"
@@ -194,7 +193,7 @@ bool AskYes(IDocumentHost& host, const QString& question) {
 bool ConfirmProcessingAgain(IDocumentHost& host, const Project& project, const SLineSelection& lines) {
     std::string processed;
     {
-        CProgress none(nullptr, "");
+        CProgress none;
         const fs::path work = project.WorkDir();
         Walk(project, lines, none, [&](const CollectionPtr& collection, const LinePtr& line) {
             if (line && CheckedLinePaths(work, *collection, *line) && line->ValidStatus() &&
@@ -232,7 +231,7 @@ std::string LineDamage(const DB::CDBGprLine& line) {
 bool CVADRO_ProjectDoc::FindCorruptedLines(std::string& text, const SLineSelection& lines) {
     text.clear();
     const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
-    CProgress none(nullptr, "");
+    CProgress none;
     Walk(ProjectPtr(), lines, none, [&text](const CollectionPtr& collection, const LinePtr& line) {
         if (line && !line->ValidStatus()) text += Named(*collection, *line) + ": " + LineDamage(*line) + "\n";
         return true;
@@ -245,7 +244,8 @@ bool CVADRO_ProjectDoc::ForEachLine(const SLineSelection& lines, const std::stri
     const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
     bool result = false;
     int remembered = 0;
-    CProgress progress(title.empty() ? nullptr : app_.Messenger(), title.c_str());
+    // An untitled walk shows no window.
+    CProgress progress = title.empty() ? CProgress() : CProgress(app_, title.c_str());
     try {
         const bool ended =
             Walk(ProjectPtr(), lines, progress, [&](const CollectionPtr& collection, const LinePtr& line) {
@@ -309,11 +309,11 @@ bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
 
     SetModifiedFlag();
     const CBusy busy = host->ShowBusy();
-    SRun run{GetProject(), *recipe, app_.Messenger(), ProjectPtr().WorkDir(), {}};
+    SRun run{GetProject(), *recipe, MessengerOf(app_), ProjectPtr().WorkDir(), {}};
     // The tree item of each collection is refreshed once, when the walk leaves it.
     int remembered = 0;
     {
-        CProgress progress(app_.Messenger(), "Processing...");
+        CProgress progress(app_, "Processing...");
         std::string current;  // the line being processed, named when an error ends the run on it
         try {
             Walk(*run.project, lines, progress, [&](const CollectionPtr& collection, const LinePtr& line) {
@@ -355,7 +355,7 @@ void CVADRO_ProjectDoc::UndoProcessing(const SLineSelection& lines) {
     const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
     std::string refused;
     {
-        CProgress progress(app_.Messenger(), "Undo Processing...");
+        CProgress progress(app_, "Undo Processing...");
         try {
             Project& project = ProjectPtr();
             const fs::path work = project.WorkDir();

@@ -1,23 +1,31 @@
 #pragma once
-// The messenger's progress window for the length of one of the document's steps.
+// The messenger's progress window for the length of one of the document's steps, and the messenger the
+// document's work reports to: both the host's (document_host.h), as every window the document shows.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "dialogs/win_messenger.h"
+#include "apps/project_manager/document/document_host.h"
+#include "utils/core/i_messenger.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo::ProjectManager {
 
-/// Shown from construction until Stop or the end of the scope. Without a messenger every call does
-/// nothing and nothing is ever cancelled.
+/// The messenger of `app`'s host; none: the work goes on silently.
+inline std::shared_ptr<IMessenger> MessengerOf(CVADRO_ProjectApp& app) {
+    return MakeDocumentHost(app)->Messenger();
+}
+
+/// Shown from construction until Stop or the end of the scope. Without a messenger (or made without a
+/// title) every call does nothing and nothing is ever cancelled.
 class CProgress {
 public:
-    CProgress(std::shared_ptr<WinMessenger> messenger, const char* title, bool busy = false)
-        : messenger_(std::move(messenger)) {
-        if (messenger_) messenger_->Start(title, true, busy);
-    }
+    /// No window.
+    CProgress() = default;
+    /// The window of `app`'s host titled `title`; `busy` a moving bar without Cancel.
+    CProgress(CVADRO_ProjectApp& app, const char* title, bool busy = false)
+        : messenger_(MakeDocumentHost(app)->StartProgress(title, busy)) {}
     ~CProgress() { Stop(); }
     CProgress(const CProgress&) = delete;
     CProgress& operator=(const CProgress&) = delete;
@@ -31,7 +39,7 @@ public:
     bool Cancelled() const { return messenger_ && messenger_->UserCancelled(); }
     /// Ends the window, then shows the error in the messenger's box (never behind the window).
     void Fail(const CError& error) {
-        const std::shared_ptr<WinMessenger> messenger = messenger_;
+        const std::shared_ptr<IMessenger> messenger = messenger_;
         Stop();
         if (messenger) messenger->ErrorMessage(error.what());
     }
@@ -42,7 +50,7 @@ public:
     }
 
 private:
-    std::shared_ptr<WinMessenger> messenger_;
+    std::shared_ptr<IMessenger> messenger_;
 };
 
 }  // namespace Orlo::ProjectManager

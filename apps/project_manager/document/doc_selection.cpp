@@ -13,12 +13,12 @@
 #include "apps/project_manager/app/message_hub.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "dialogs/run/win_launch_manager.h"
-#include "dialogs/win_messenger.h"
 #include "project/project.h"
 #include "utils/core/measure.h"
 #include "utils/core/orlo_error.h"
@@ -86,7 +86,7 @@ void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
             ShowMapView();
         }
     } catch (const CError& error) {
-        if (const auto messenger = app_.Messenger())
+        if (const auto messenger = MessengerOf(app_))
             messenger->ErrorMessage(error.what());
         else
             host->ShowMessage(QString::fromStdString(error.what()), IDocumentHost::EMessageIcon::kCritical);
@@ -167,7 +167,7 @@ void CVADRO_ProjectDoc::SetDrawPositionSet(const std::string& name) {
                 draw(*it->second);
         }
     } catch (const CError& error) {
-        if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
+        if (const auto messenger = MessengerOf(app_)) messenger->ErrorMessage(error.what());
     }
     UpdateAllViews(kHintRedraw);
 }
@@ -208,7 +208,7 @@ void CVADRO_ProjectDoc::SetDisplayUnits(int unit) {
         if (project.DisplayUnits().Value() == unit) return;
         project.DisplayUnits(Enum<UNIT_TYPE>(unit));
     } catch (const CError& error) {
-        if (const auto messenger = app_.Messenger()) messenger->ErrorMessage(error.what());
+        if (const auto messenger = MessengerOf(app_)) messenger->ErrorMessage(error.what());
         return;
     }
     UpdateAllViews(kHintUnits, unit);

@@ -15,6 +15,11 @@
 
 class QMimeData;
 
+namespace Orlo {
+class CError;
+class IMessenger;
+}  // namespace Orlo
+
 namespace Orlo::DB {
 class CDBCollection;
 class CDBGprLine;
@@ -68,6 +73,8 @@ public:
     enum class EMessageIcon { kNone, kInformation, kWarning, kCritical };
     /// The document's message, in a box over the main window (over none without one), with one Ok.
     virtual void ShowMessage(const QString& text, EMessageIcon icon) = 0;
+    /// The error's message and code ("<message> <code>") in a box with Ok.
+    virtual void ShowError(const CError& error) = 0;
     /// The document's question, Yes or No (No the default button with `defaultNo`); true for Yes.
     virtual bool AskYesNo(const QString& question, EMessageIcon icon, bool defaultNo) = 0;
     /// Puts `data` on the system clipboard (none: empties it).
@@ -119,6 +126,13 @@ public:
     // Long steps of the document.
     /// The program shows it is busy (the wait cursor) while the returned object lives.
     [[nodiscard]] virtual CBusy ShowBusy() = 0;
+    /// The messenger the document's work reports to, and asks whether the user cancelled; none: the
+    /// work goes on silently.
+    virtual std::shared_ptr<IMessenger> Messenger() const = 0;
+    /// Opens the messenger's progress window titled `title` (`busy`: a moving bar without Cancel, else
+    /// a bar of the part done with Cancel) and returns the messenger, which reports the progress and
+    /// closes the window; none without a messenger.
+    virtual std::shared_ptr<IMessenger> StartProgress(const char* title, bool busy) = 0;
 };
 
 /// The host of `app`'s documents.

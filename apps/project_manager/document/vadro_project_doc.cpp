@@ -20,7 +20,6 @@
 #include "database/records/gpr_line.h"
 #include "database/records/layer.h"
 #include "dialogs/run/win_launch_manager.h"
-#include "dialogs/win_messenger.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
@@ -79,7 +78,7 @@ CVADRO_ProjectDoc::~CVADRO_ProjectDoc() {
 // ------------------------------------------------------------------------------------------ life cycle
 
 bool CVADRO_ProjectDoc::OnNewDocument() {
-    CProgress progress(app_.Messenger(), "Creating new document.");
+    CProgress progress(app_, "Creating new document.");
     DeleteContents();
     SetPathName({});
     SetModifiedFlag(false);
@@ -92,7 +91,7 @@ bool CVADRO_ProjectDoc::OnNewDocument() {
             workFolderGuard_ = std::move(guard);
         } catch (const CError& e) {
             // Relative names of the project would resolve elsewhere: no project without its work folder.
-            if (auto messenger = app_.Messenger())
+            if (auto messenger = MessengerOf(app_))
                 messenger->ErrorMessage(std::string(e.what()) + ", press Ok to exit");
             DeleteContents();
             made = false;
@@ -115,14 +114,14 @@ bool CVADRO_ProjectDoc::CreateNewProject() {
     try {
         ProjectBuffer& buffer = app_.Buffer();
         const fs::path name = Project::DetermineFilename("", buffer);
-        project_ = buffer.CreateProject(app_, name.string(), app_.Messenger(),
+        project_ = buffer.CreateProject(app_, name.string(), MessengerOf(app_),
                                         CVADRO_ProjectApp::kProgramVersion, false, kGlobalDefaults, nullptr);
         SetPathName(QString::fromStdString(name.string()));
         project_->Name(name.string());
         savedToFile_ = false;
         return true;
     } catch (const CError& e) {
-        if (auto messenger = app_.Messenger())
+        if (auto messenger = MessengerOf(app_))
             messenger->ErrorMessage(std::string(e.what()) + ", press Ok to exit");
         DeleteContents();
         return false;
@@ -134,7 +133,7 @@ bool CVADRO_ProjectDoc::OnOpenDocument(const QString& path) {
     try {
         OpenProject(path);
     } catch (const CError& e) {
-        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
+        if (auto messenger = MessengerOf(app_)) messenger->ErrorMessage(e.what());
         return false;
     }
     if (!project_) return false;
@@ -147,7 +146,7 @@ bool CVADRO_ProjectDoc::OnOpenDocument(const QString& path) {
 
 bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
     const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
-    CProgress progress(app_.Messenger(), "Opening project");
+    CProgress progress(app_, "Opening project");
     // The old guard gives the folder back first, so the new one returns to where the user was.
     workFolderGuard_.reset();
     std::shared_ptr<change_directory> guard = HoldCurrentFolder();
@@ -158,7 +157,7 @@ bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
         fs::path file = fs::absolute(fs::path(path.toStdString()), ec);
         if (ec) file = path.toStdString();
         auto project =
-            app_.Buffer().OpenProject(app_, file.string(), app_.Messenger(),
+            app_.Buffer().OpenProject(app_, file.string(), MessengerOf(app_),
                                       CVADRO_ProjectApp::kProgramVersion, false, kGlobalDefaults, nullptr);
         if (project) {
             try {
@@ -175,7 +174,7 @@ bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
             UpdateAllViews(kHintContents);
         }
     } catch (const CError& e) {
-        if (auto messenger = app_.Messenger())
+        if (auto messenger = MessengerOf(app_))
             messenger->ErrorMessage(std::string(e.what()) + ", press Ok to continue.");
     }
     return project_ != nullptr;
@@ -183,13 +182,13 @@ bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
 
 bool CVADRO_ProjectDoc::OnSaveDocument(const QString& path) {
     if (!launchManager_->SaveAll()) return false;
-    CProgress progress(app_.Messenger(), "Saving project...");
+    CProgress progress(app_, "Saving project...");
     bool saved = false;
     try {
         RefreshCaches();
         saved = SaveProjectAs(path);
     } catch (const CError& e) {
-        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
+        if (auto messenger = MessengerOf(app_)) messenger->ErrorMessage(e.what());
         saved = false;
     }
     if (saved) {
@@ -277,7 +276,7 @@ bool CVADRO_ProjectDoc::OnCloseDocument() {
     try {
         DeleteContents();
     } catch (const CError& e) {
-        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
+        if (auto messenger = MessengerOf(app_)) messenger->ErrorMessage(e.what());
     }
     RefreshTree(0);
     RefreshPanes(true);
@@ -370,7 +369,7 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
         return false;
     } catch (const CError& e) {
         // A command's failure is the user's to see; it must not unwind through the event loop.
-        if (auto messenger = app_.Messenger()) messenger->ErrorMessage(e.what());
+        if (auto messenger = MessengerOf(app_)) messenger->ErrorMessage(e.what());
         return true;
     }
 }

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/dialogs/dialog_folders.h"
@@ -25,6 +26,8 @@
 #include "apps/project_manager/views/map/map_frame.h"
 #include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"
+#include "dialogs/win_messenger.h"
+#include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
 
@@ -113,12 +116,14 @@ public:
     }
 
     void ShowMessage(const QString& text, EMessageIcon icon) override {
-        app_.AppMessageBox(text, QMessageBox::Ok, IconOf(icon));
+        AppMessageBox(app_, text, QMessageBox::Ok, IconOf(icon));
     }
 
+    void ShowError(const CError& error) override { DisplayCErrorMsg(error); }
+
     bool AskYesNo(const QString& question, EMessageIcon icon, bool defaultNo) override {
-        return app_.AppMessageBox(question, QMessageBox::Yes | QMessageBox::No, IconOf(icon), {},
-                                  defaultNo ? QMessageBox::No : QMessageBox::NoButton) == QMessageBox::Yes;
+        return AppMessageBox(app_, question, QMessageBox::Yes | QMessageBox::No, IconOf(icon), {},
+                             defaultNo ? QMessageBox::No : QMessageBox::NoButton) == QMessageBox::Yes;
     }
 
     void SetClipboard(std::unique_ptr<QMimeData> data) override {
@@ -221,6 +226,14 @@ public:
     CBusy ShowBusy() override {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         return CBusy([] { QApplication::restoreOverrideCursor(); });
+    }
+
+    std::shared_ptr<IMessenger> Messenger() const override { return app_.Messenger(); }
+
+    std::shared_ptr<IMessenger> StartProgress(const char* title, bool busy) override {
+        const std::shared_ptr<WinMessenger> messenger = app_.Messenger();
+        if (messenger) messenger->Start(title, true, busy);
+        return messenger;
     }
 
 private:

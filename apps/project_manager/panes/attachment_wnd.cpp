@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
@@ -283,17 +284,17 @@ void CAttachmentWnd::DeleteRow(const Ui::PropertyGridProperty& row) {
     }
     CVADRO_ProjectApp& app = document->App();
     const auto tell = [&app](const QString& text) {
-        app.AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning);
+        AppMessageBox(app, text, QMessageBox::Ok, QMessageBox::Warning);
     };
     const std::string stored = StoredName(*file);
     const QString name = QString::fromStdString(StoredFileName(stored));
     if (QRB::is_dt(StoredToNative(stored)) || QRB::is_hd(StoredToNative(stored))) {
-        app.AppMessageBoxRes(102, QMessageBox::Ok);
+        AppMessageBoxRes(app, 102, QMessageBox::Ok);
         return;
     }
-    if (app.AppMessageBox(QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name),
-                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                          QMessageBox::No) != QMessageBox::Yes)
+    if (AppMessageBox(app, QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name),
+                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                      QMessageBox::No) != QMessageBox::Yes)
         return;
 
     // The file is the record's own, resolved below the work folder (the current folder): a name that

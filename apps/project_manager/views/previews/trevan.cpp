@@ -17,6 +17,7 @@
 #include <new>
 #include <optional>
 
+#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
@@ -528,8 +529,8 @@ bool CTrevan::RefreshImage() {
         const QString folder =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("COLMAP"));
         if (colourMap_.LoadColourMap((fs::path(folder.toStdString()) / colourMapName_).string()) != 0)
-            GetDocument().App().AppMessageBox(QString::fromStdString(colourMap_.Message()), QMessageBox::Ok,
-                                              QMessageBox::Information);
+            AppMessageBox(GetDocument().App(), QString::fromStdString(colourMap_.Message()), QMessageBox::Ok,
+                          QMessageBox::Information);
     }
     CVADRO_ProjectApp* app = &GetDocument().App();
     const std::shared_ptr<WinMessenger> messenger = app ? app->Messenger() : nullptr;
@@ -578,8 +579,8 @@ void CTrevan::ReportFailure(const QString& text) {
     QMetaObject::invokeMethod(
         this,
         [this, text] {
-            GetDocument().App().AppMessageBox(text, QMessageBox::Ok, QMessageBox::Warning,
-                                              QStringLiteral("Warning"));
+            AppMessageBox(GetDocument().App(), text, QMessageBox::Ok, QMessageBox::Warning,
+                          QStringLiteral("Warning"));
         },
         Qt::QueuedConnection);
 }
