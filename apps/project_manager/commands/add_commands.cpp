@@ -11,7 +11,6 @@
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/commands/notices.h"
 #include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/dialogs/lineset_dialog.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
@@ -49,7 +48,6 @@ void CAddCommands::OnAddLines(const QStringList* headers) {
         const Ui::CWaitCursor wait;
         result = doc_.AddLines(chosen);
     }
-    ShowNotices(App(), result.notices);
     if (result.firstLines) doc_.OpenLinePreview();
 }
 
@@ -102,7 +100,6 @@ std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> CAddCommands::Imp
         const Ui::CWaitCursor wait;
         imported = doc_.ImportCollectionFromPath(path);
     }
-    ShowNotices(App(), imported.notices);
     if (imported.firstLines) doc_.OpenLinePreview();
     if (imported.collections)
         for (const auto& collection : *imported.collections) doc_.RefreshTree(collection->Id());

@@ -8,7 +8,6 @@
 #include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/commands/notices.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/attachment_wnd.h"
@@ -28,7 +27,6 @@ bool CAttachCommands::AttachFiles(const std::string& path) {
                QMessageBox::Yes;
     };
     const CVADRO_ProjectDoc::SAttachResult result = doc_.AttachFiles(path, ask, app.Messenger());
-    ShowNotices(app, result.notices);
     if (!result.attached) return false;
     if (CMainFrame* frame = app.MainFrame()) {
         QDockWidget* dock = frame->Pane(CMainFrame::kAttachments);

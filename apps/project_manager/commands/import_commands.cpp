@@ -12,7 +12,6 @@
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/commands/notices.h"
 #include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
@@ -58,7 +57,6 @@ void CImportCommands::OnImportProject() {
         const Ui::CWaitCursor wait;
         result = doc_.ImportProjects(containers);
     }
-    ShowNotices(App(), result.notices);
     if (result.handled == 0) AppMessageBox(App(), QStringLiteral("No file is selected"), QMessageBox::Ok);
 }
 

@@ -40,12 +40,12 @@ std::string DamagedLine(const DB::CDBCollection& collection, const DB::CDBGprLin
 }
 
 /// Names the lines just added whose files are damaged ("<collection>/<line>: <why>" a line), if any.
-void ReportDamagedImports(Notices& notices, const std::string& damaged) {
+void ReportDamagedImports(IDocumentHost& host, const std::string& damaged) {
     if (damaged.empty()) return;
-    notices.push_back(SNotice::Warning(
-        QString::fromStdString("The following line(s) were added, but their files are damaged: "
-                               "they cannot be shown or processed until they are replaced.\n" +
-                               damaged)));
+    host.ShowMessage(QString::fromStdString("The following line(s) were added, but their files are damaged: "
+                                            "they cannot be shown or processed until they are replaced.\n" +
+                                            damaged),
+                     IDocumentHost::EMessageIcon::kWarning);
 }
 
 /// The header of the line whose header or trace file `path` is: the file itself for a header, else the
@@ -107,6 +107,7 @@ CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLinesToCollection(
     std::shared_ptr<DB::CDBCollection> collection, const QStringList& headers) {
     SAddLinesResult result;
     if (!collection || headers.isEmpty()) return result;
+    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     Project& project = ProjectPtr();
     const bool projectHadNoLines = project.LineCount() == 0;
 
@@ -161,11 +162,12 @@ CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLinesToCollection(
             progress.Stop();
         } catch (const CError& error) {
             progress.Stop();
-            result.notices.push_back(SNotice::Error(error));
+            host->ShowError(error);
         }
     }
-    if (cancelled) result.notices.push_back(SNotice::Plain(QString::fromLatin1(kImportCancelled)));
-    ReportDamagedImports(result.notices, damaged);
+    if (cancelled)
+        host->ShowMessage(QString::fromLatin1(kImportCancelled), IDocumentHost::EMessageIcon::kNone);
+    ReportDamagedImports(*host, damaged);
     result.count = count;
     result.firstLines = projectHadNoLines && count > 0;
     return result;
@@ -174,6 +176,7 @@ CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLinesToCollection(
 CVADRO_ProjectDoc::SCollectionImport CVADRO_ProjectDoc::ImportCollectionFromPath(const std::string& path) {
     SCollectionImport result;
     Project& project = ProjectPtr();
+    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     const bool projectHadNoLines = project.LineCount() == 0;
     std::shared_ptr<Project::CollectionList> collections;
     bool cancelled = false;
@@ -185,7 +188,7 @@ CVADRO_ProjectDoc::SCollectionImport CVADRO_ProjectDoc::ImportCollectionFromPath
             progress.SetLine(2, "Cleaning up...");
         } catch (const CError& error) {
             progress.Stop();
-            result.notices.push_back(SNotice::Error(error));
+            host->ShowError(error);
             collections.reset();
         }
     }
@@ -196,10 +199,10 @@ CVADRO_ProjectDoc::SCollectionImport CVADRO_ProjectDoc::ImportCollectionFromPath
             for (const auto& collection : *collections)
                 project.DeleteCollection(collection->Name().string().c_str());
         } catch (const CError& error) {
-            result.notices.push_back(SNotice::Error(error));
+            host->ShowError(error);
         }
         UpdateAllViews(kHintContents);
-        result.notices.push_back(SNotice::Plain(QString::fromLatin1(kImportCancelled)));
+        host->ShowMessage(QString::fromLatin1(kImportCancelled), IDocumentHost::EMessageIcon::kNone);
         return result;
     }
     // A folder whose name a collection has already (imported before, say) comes in as a copy under a
@@ -209,10 +212,12 @@ CVADRO_ProjectDoc::SCollectionImport CVADRO_ProjectDoc::ImportCollectionFromPath
         const fs::path given = fs::path(path).has_filename() ? fs::path(path) : fs::path(path).parent_path();
         const fs::path made = collections->front()->Name();
         if (made != given.filename())
-            result.notices.push_back(SNotice::Plain(QString::fromStdString(
-                "A lineset named \"" + given.filename().string() +
-                "\" is in the project already: the lines were added again as a copy, the lineset \"" +
-                made.string() + "\".")));
+            host->ShowMessage(QString::fromStdString(
+                                  "A lineset named \"" + given.filename().string() +
+                                  "\" is in the project already: the lines were added again as a copy, the "
+                                  "lineset \"" +
+                                  made.string() + "\"."),
+                              IDocumentHost::EMessageIcon::kNone);
     }
     if (collections && !collections->empty()) {
         SetModifiedFlag(true);
@@ -222,7 +227,7 @@ CVADRO_ProjectDoc::SCollectionImport CVADRO_ProjectDoc::ImportCollectionFromPath
             for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it)
                 if (it->second) damaged += DamagedLine(*collection, *it->second);
         }
-        ReportDamagedImports(result.notices, damaged);
+        ReportDamagedImports(*host, damaged);
         result.firstLines = projectHadNoLines;
     }
     result.collections = std::move(collections);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "container/qrb.h"
 #include "database/core/file.h"
@@ -76,18 +77,18 @@ struct SLineAttach {
 class CAttacher {
 public:
     CAttacher(Project& project, fs::path source, const CVADRO_ProjectDoc::AttachQuestion& ask,
-              std::shared_ptr<IMessenger> messenger, Notices& notices)
+              std::shared_ptr<IMessenger> messenger, IDocumentHost& host)
         : project_(project),
           source_(std::move(source)),
           ask_(ask),
           messenger_(std::move(messenger)),
-          notices_(notices) {}
+          host_(host) {}
 
     /// The refusal: nothing outside the work folder is touched.
     void RefuseOutside(const std::string& stored) const {
-        notices_.push_back(SNotice::Warning(
-            QStringLiteral("\"%1\" is not a folder of the project: the file is not attached.")
-                .arg(QString::fromStdString(stored))));
+        host_.ShowMessage(QStringLiteral("\"%1\" is not a folder of the project: the file is not attached.")
+                              .arg(QString::fromStdString(stored)),
+                          IDocumentHost::EMessageIcon::kWarning);
     }
 
     SLineAttach ToLine(const std::shared_ptr<DB::CDBCollection>& collection, DB::CDBGprLine& line,
@@ -122,10 +123,11 @@ public:
         const std::shared_ptr<IMessenger> messenger = answer ? messenger_ : nullptr;
         result.attached = line.AddItem(source_, collectionFolder, true, messenger, true, 0, 0, 0, 0, 0) >= 1;
         if (!result.attached) {
-            notices_.push_back(SNotice::Critical(
+            host_.ShowMessage(
                 QStringLiteral(
                     "%1 cannot be read by VADRO_Project, please check the file format and try again.")
-                    .arg(QString::fromStdString(source_.filename().string()).toUpper())));
+                    .arg(QString::fromStdString(source_.filename().string()).toUpper()),
+                IDocumentHost::EMessageIcon::kCritical);
             return result;
         }
         result.positionsReplaced = answer;
@@ -133,11 +135,11 @@ public:
             const std::string extension = PositionExtension(kind);
             const std::string renamed = fs::path(source_.filename()).replace_extension(extension).string();
             if (renamed != line.Name().string() + extension)
-                notices_.push_back(
-                    SNotice::Information(QString::fromUtf8(AppString(127))
-                                             .arg(QString::fromStdString(extension.substr(1)),
-                                                  QString::fromStdString(source_.filename().string()),
-                                                  lineName + QString::fromStdString(extension))));
+                host_.ShowMessage(QString::fromUtf8(AppString(127))
+                                      .arg(QString::fromStdString(extension.substr(1)),
+                                           QString::fromStdString(source_.filename().string()),
+                                           lineName + QString::fromStdString(extension)),
+                                  IDocumentHost::EMessageIcon::kInformation);
         }
         if (IsGpsKind(kind)) {
             result.cacheFilled = true;
@@ -175,7 +177,7 @@ private:
     fs::path source_;
     const CVADRO_ProjectDoc::AttachQuestion& ask_;
     std::shared_ptr<IMessenger> messenger_;
-    Notices& notices_;
+    IDocumentHost& host_;
 };
 
 }  // namespace
@@ -184,10 +186,12 @@ CVADRO_ProjectDoc::SAttachResult CVADRO_ProjectDoc::AttachFiles(const std::strin
                                                                 const AttachQuestion& ask,
                                                                 std::shared_ptr<IMessenger> messenger) {
     SAttachResult result;
+    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     std::error_code ec;
     if (path.empty() || !fs::exists(path, ec)) return result;
     if (IsRefused(path)) {
-        result.notices.push_back(SNotice::Plain(QStringLiteral("Cannot attach hd, dt1, jql or ini files.")));
+        host->ShowMessage(QStringLiteral("Cannot attach hd, dt1, jql or ini files."),
+                          IDocumentHost::EMessageIcon::kNone);
         return result;
     }
     if (!project_) return result;
@@ -199,7 +203,7 @@ CVADRO_ProjectDoc::SAttachResult CVADRO_ProjectDoc::AttachFiles(const std::strin
     const fs::path workFolder = project.WorkDir();
     const std::shared_ptr<DB::CDBCollection> collection = currentCollection_;
     const std::shared_ptr<DB::CDBGprLine> line = currentLine_;
-    CAttacher attacher(project, source, ask, std::move(messenger), result.notices);
+    CAttacher attacher(project, source, ask, std::move(messenger), *host);
     SLineAttach done;
     try {
         const change_directory inWorkFolder(workFolder);
@@ -219,7 +223,7 @@ CVADRO_ProjectDoc::SAttachResult CVADRO_ProjectDoc::AttachFiles(const std::strin
                 done = attacher.ToLine(collection, *line, *folder);
         }
     } catch (const CError& error) {
-        result.notices.push_back(SNotice::Error(error));
+        host->ShowError(error);
     }
     if (!done.attached) return result;
 

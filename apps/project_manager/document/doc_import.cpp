@@ -70,7 +70,7 @@ CVADRO_ProjectDoc::SImportProjectsResult CVADRO_ProjectDoc::ImportProjects(
     if (!failures.empty()) {
         QString text = QStringLiteral("These projects were not imported:");
         for (const std::string& failure : failures) text += '\n' + QString::fromStdString(failure);
-        result.notices.push_back(SNotice::Warning(text));
+        MakeDocumentHost(app_)->ShowMessage(text, IDocumentHost::EMessageIcon::kWarning);
     }
     return result;
 }

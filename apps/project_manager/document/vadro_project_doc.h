@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "apps/project_manager/core/bridge_deck_report_data.h"
-#include "apps/project_manager/document/doc_notice.h"
 #include "apps/project_manager/document/line_selection.h"
 #include "platform/ui/command_router.h"
 #include "platform/ui/document.h"
@@ -230,12 +229,11 @@ public:
         CVADRO_ProjectDoc& document, bool feet, const std::string& workFolder, const SLineSelection& lines)>;
 
     // ------------------------------------------------- adding lines, linesets and grids (doc_add_lines.cpp)
-    /// What an import of lines did: the number of lines handled, whether the project had none before
-    /// (the line preview then opens), and what the user is to be told, in order.
+    /// What an import of lines did: the number of lines handled and whether the project had none before
+    /// (the line preview then opens). What the user is to be told goes to the host's boxes.
     struct SAddLinesResult {
         int count = 0;
         bool firstLines = false;
-        Notices notices;
     };
     /// "Add Line(s) to Lineset..."'s work: the headers go into the current lineset, or into a lineset made
     /// for them when none (or a grid) is current; that lineset goes again when no line went in.
@@ -252,11 +250,11 @@ public:
     };
     static SDroppedFiles SortDroppedFiles(const QStringList& paths);
     /// What an import of a grid or a folder of lines did: the collections made (none on failure or
-    /// cancel), whether the project had no lines before, and what the user is to be told, in order.
+    /// cancel) and whether the project had no lines before. What the user is to be told goes to the
+    /// host's boxes.
     struct SCollectionImport {
         std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> collections;
         bool firstLines = false;
-        Notices notices;
     };
     /// Imports a grid project file or a folder of lines.
     SCollectionImport ImportCollectionFromPath(const std::string& path);
@@ -287,10 +285,9 @@ public:
     // --------------------------------------------------------------- attaching files (doc_attach.cpp)
     /// A question of the attach, answered true for Yes.
     using AttachQuestion = std::function<bool(const QString& question)>;
-    /// Whether the file was attached, and what the user is to be told, in order.
+    /// Whether the file was attached (what the user is to be told goes to the host's boxes).
     struct SAttachResult {
         bool attached = false;
-        Notices notices;
     };
     /// Attaches the file to the selected item. `ask` is asked before a position file of the line is
     /// replaced (no one to ask: No); `messenger` is handed to the line's import of positions.
@@ -441,13 +438,13 @@ public:
     std::filesystem::path EpsgWktTableName() const;
 
     // ------------- importing projects, removing observations, grid item commands (doc_import.cpp)
-    /// The number of files handled (imported or failed), and the message naming those that failed.
+    /// The number of files handled (imported or failed).
     struct SImportProjectsResult {
         int handled = 0;
-        Notices notices;
     };
     /// Merges the project containers into this project, one by one until the progress is cancelled. A
-    /// file that cannot be imported is named in one notice at the end and the others still go in.
+    /// file that cannot be imported is named in one message of the host at the end and the others still
+    /// go in.
     SImportProjectsResult ImportProjects(const std::vector<std::filesystem::path>& containers);
     void OnRemoveObservations();
     /// Whether the selection is a grid whose X and Y lines can be swapped.

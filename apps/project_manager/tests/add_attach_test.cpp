@@ -626,15 +626,17 @@ TEST_F(AddAttachTest, ReplacingAPositionFileAnsweredNoAttachesNothing) {
     EXPECT_FALSE(doc().IsModified());
 }
 
-// The document's attach shows nothing itself: its questions go to the caller's answer and what the user
-// is to be told comes back with the result.
-TEST_F(AddAttachTest, TheDocumentsAttachAsksAndTellsOnlyThroughItsCaller) {
+// The document's attach opens no window itself: its questions go to the caller's answer and what the user
+// is to be told goes to its host's box.
+TEST_F(AddAttachTest, TheDocumentsAttachAsksThroughItsCallerAndTellsThroughItsHost) {
     const fs::path refused = picked_ / "a.hd";
     WriteFileBytes(refused, "content\n");
-    const CVADRO_ProjectDoc::SAttachResult told = doc().AttachFiles(refused.string(), {}, nullptr);
-    EXPECT_FALSE(told.attached);
-    ASSERT_EQ(told.notices.size(), 1u);
-    EXPECT_EQ(told.notices.front().text.toStdString(), kRefused);
+    {
+        ModalScript told({Press(QMessageBox::Ok)});
+        EXPECT_FALSE(doc().AttachFiles(refused.string(), {}, nullptr).attached);
+        EXPECT_EQ(told.asked, std::vector<std::string>{kRefused});
+        EXPECT_EQ(told.unexpected, 0);
+    }
 
     const fs::path track = WriteTrack("track.GPS");
     const fs::path gp2 = work_ / "set1" / "LINE02.GP2";
@@ -645,9 +647,9 @@ TEST_F(AddAttachTest, TheDocumentsAttachAsksAndTellsOnlyThroughItsCaller) {
         asked.push_back(question.toStdString());
         return false;
     };
-    const CVADRO_ProjectDoc::SAttachResult refusedByNo = doc().AttachFiles(track.string(), answerNo, nullptr);
-    EXPECT_FALSE(refusedByNo.attached);
-    EXPECT_TRUE(refusedByNo.notices.empty());
+    ModalScript none;
+    EXPECT_FALSE(doc().AttachFiles(track.string(), answerNo, nullptr).attached);
+    EXPECT_TRUE(none.asked.empty());
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked.front().find("LINE02.GP2"), std::string::npos) << asked.front();
     EXPECT_EQ(ReadFileBytes(gp2), kept);
