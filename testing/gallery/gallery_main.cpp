@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +25,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: orlo_gallery OUTPUT_DIR 1|2\n");
         return 2;
     }
+    // Windows that open the sample project make their work folders under the temporary folder, and a
+    // viewer offers at start-up to recover any that an earlier run left there: the gallery works in a
+    // temporary folder of its own, so that it never waits on that question and leaves nothing behind.
+    const QTemporaryDir privateTmp;
+    if (!privateTmp.isValid()) {
+        std::fprintf(stderr, "orlo_gallery: cannot make a temporary folder\n");
+        return 1;
+    }
+    qputenv("TMPDIR", QFile::encodeName(privateTmp.path()));
     // The scale is the screen's, as a user's setting would give it: fonts, layouts and painting all
     // follow it.
     qputenv("QT_SCALE_FACTOR", argv[2]);
