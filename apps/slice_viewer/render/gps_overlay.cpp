@@ -1,8 +1,10 @@
 #include "apps/slice_viewer/render/gps_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "gridfile/jql_data_block_interface.h"
 #include "transform/coordinate_relationship.h"
 
 namespace Orlo::Kordel {
@@ -40,6 +42,70 @@ void CGPSOverlay::SetExtents(const SRectMeasure& data, const SRectMeasure& displ
     displayExtent_ = InMetres(display);
     plot_ = plot;
     readOut_ = readOut;
+}
+
+bool CGPSOverlay::BuildLineRecords(const CJqlDataBlockInterface_V110* block, const SMeasure& resolution) {
+    lines_.clear();
+    if (!gps_ || !block) return false;
+    // The GPS data number a grid's lines as the import lists them: line j of grid g is the j-th line of
+    // line set g of every type, in the main order.
+    constexpr int kAnyType = -1;
+    constexpr int kMainOrder = 2;
+    int count = 0;
+    for (int g : grids_)
+        for (auto& [number, line] : gps_->GetOrAddEntry(g)) {
+            count = 0;
+            SGpsLineGeometry geometry;
+            const int files = block->GetFileCount(number, g, kAnyType, kMainOrder);
+            for (int k = 0; k < files; ++k) {
+                CJqlDataBlockInterface::SFileInfo info;
+                if (block->GetFileInfo(info, k, number, kAnyType, g, kMainOrder) <= 0) continue;
+                if (!CJqlDataBlockInterface_V110::IsGPRData(info.extension)) continue;
+                if (info.positionCount < 2 || !info.positions) return false;
+                for (int i = 0; i < info.positionCount; ++i) {
+                    const CJqlDataBlockInterface::SPosition& p = info.positions[i];
+                    if (info.lineType == 2)
+                        geometry.direction = 0;
+                    else if (info.lineType == 3)
+                        geometry.direction = 1;
+                    const S2DMeasure metres =
+                        CMeasure::ConvertTo(S2DMeasure(p.m_X, p.m_Y, p.m_Units), UNIT_TYPE::METER);
+                    const POINT whole = ConvertMeasureUnits(metres, resolution);
+                    if (count == 0) {
+                        geometry.startX = metres.x;
+                        geometry.startY = metres.y;
+                        geometry.minX = geometry.maxX = whole.x;
+                        geometry.minY = geometry.maxY = whole.y;
+                    } else {
+                        geometry.endX = metres.x;
+                        geometry.endY = metres.y;
+                        geometry.minX = std::min(geometry.minX, whole.x);
+                        geometry.maxX = std::max(geometry.maxX, whole.x);
+                        geometry.minY = std::min(geometry.minY, whole.y);
+                        geometry.maxY = std::max(geometry.maxY, whole.y);
+                    }
+                    // The counts the import reads: traces in the last dimension when there is one.
+                    geometry.traceCount = info.dim2 > 0 ? info.dim2 : info.dim1;
+                    geometry.sampleCount = info.dim2 > 0 ? info.dim1 : info.dim0;
+                    geometry.unit = UNIT_TYPE::METER;
+                    ++count;
+                }
+            }
+            if (count > 0) {
+                line.localStartX = geometry.startX;
+                line.localStartY = geometry.startY;
+                line.localEndX = geometry.endX;
+                line.localEndY = geometry.endY;
+                line.traceCount = geometry.traceCount;
+                lines_[{g, number}] = geometry;
+            }
+        }
+    return count >= 2;
+}
+
+const SGpsLineGeometry* CGPSOverlay::LineGeometry(int grid, int line) const {
+    const auto it = lines_.find({grid, line});
+    return it == lines_.end() ? nullptr : &it->second;
 }
 
 bool CGPSOverlay::StatedZone() const {

@@ -3,7 +3,9 @@
 // the document's record (two control points, a rotation fitted to the recorded GPS positions, or a given
 // shift and rotation), and the GPS read-out of a local position for the status bar.
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/slice_viewer/grid/gps_data.h"
@@ -12,7 +14,22 @@
 #include "utils/core/screen_plane.h"
 #include "utils/gps/ll2utm.h"
 
+namespace Orlo {
+class CJqlDataBlockInterface_V110;
+}
+
 namespace Orlo::Kordel {
+
+/// The geometry of one line of a grid as the data block places it, beyond what `SGpsLine` holds.
+struct SGpsLineGeometry {
+    int direction = 0;  ///< 0 a line along X, 1 along Y
+    int32_t sampleCount = 0;
+    int32_t traceCount = 0;
+    double startX = 0, startY = 0, endX = 0, endY = 0;  ///< metres
+    /// The bounds of the line's positions in whole steps of the resolution they were built with.
+    int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    Enum<UNIT_TYPE> unit = UNIT_TYPE::METER;
+};
 
 /// A local position with its world (UTM) position.
 struct SGPSPosition {
@@ -37,6 +54,14 @@ public:
                     const RECT& readOut);
     const SRectMeasure& DataExtent() const { return dataExtent_; }
     const SRectMeasure& DisplayExtent() const { return displayExtent_; }
+
+    /// Places every line of the grids that the GPS data list by its positions in the data block: its
+    /// direction, start and end in metres (written into the GPS data's line too, with its trace count),
+    /// its bounds in whole steps of `resolution`, and its sample and trace counts. False when a GPR file
+    /// of a line has fewer than two positions, or when the last line placed had fewer than two.
+    bool BuildLineRecords(const CJqlDataBlockInterface_V110* block, const SMeasure& resolution);
+    /// The geometry of a grid's line from the last build, or null.
+    const SGpsLineGeometry* LineGeometry(int grid, int line) const;
 
     /// Rebuilds the transform from the record when the GPS data report a change, or always with `force`.
     /// Mode 2 of the record is resolved into 1 (GPS data found) or 0 first.
@@ -70,6 +95,7 @@ private:
     RECT readOut_{};
     CGPSData* gps_ = nullptr;
     std::vector<int> grids_{0};
+    std::map<std::pair<int, int>, SGpsLineGeometry> lines_;
     Transform::CTransformMatrix2D::STransform transform_{0, 0, 0, 1, 1};
     Transform::CTransformMatrix2D matrix_;
     double rotation_ = 0;

@@ -1,5 +1,6 @@
 // The grid's local-to-world transform: a rotation recovered from GPS fixes of a rotated grid, control
-// points held to their local distance, and the status bar's read-out when GPS is off.
+// points held to their local distance, and the status bar's read-out when GPS is off; and the lines
+// placed from the grid file's positions.
 #include "apps/slice_viewer/render/gps_overlay.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,16 @@
 #include <numbers>
 #include <string>
 
+#include "apps/slice_viewer/grid/grid_lines.h"
+#include "apps/slice_viewer/grid/tests/grid_fixture.h"
+
 namespace Orlo::Kordel {
 namespace {
+
+using Testing::AlongX;
+using Testing::AlongY;
+using Testing::FxLine;
+using Testing::FxSet;
 
 constexpr double kDegree = std::numbers::pi / 180.0;
 
@@ -146,6 +155,97 @@ TEST(GPSOverlay, ReadOutOfAPlaceOffTheEarthIsInvalid) {
     std::string text;
     overlay.GetGPSText(S2DMeasure(0, 0), &text, "%N");
     EXPECT_EQ(text, "GPS: Invalid, Out of Bounds");
+}
+
+/// A grid file of the line sets opened with its data block, and GPS data listing every line of it as
+/// the import does.
+struct SOpenGrid {
+    explicit SOpenGrid(const std::vector<FxSet>& sets) {
+        const std::string path = Testing::WriteFxGrid(dir, sets).string();
+        loaded = files.LoadJqlXmlFile(&path) == 1;
+        for (size_t g = 0; g < sets.size(); ++g)
+            for (size_t j = 0; j < sets[g].lines.size(); ++j)
+                gps.AddGPSSample(int(g), int(j), sets[g].lines[j].files.front().traces, "L");
+        overlay.SetGPSData(&gps);
+    }
+    Orlo::Testing::ScratchDir dir;
+    CJqlGprDataFiles files;
+    bool loaded = false;
+    CGPSData gps;
+    CGPSOverlay overlay;
+};
+
+FxLine WithTraces(FxLine line, int traces) {
+    for (auto& f : line.files) f.traces = traces;
+    return line;
+}
+
+TEST(GPSOverlay, LinesArePlacedFromTheirPositionsInTheGridFile) {
+    FxSet first;
+    first.lines = {WithTraces(AlongX(1.0, 0.0, 4.0), 41), WithTraces(AlongY(2.0, 0.5, 3.5), 31),
+                   WithTraces(AlongX(3.0, 4.0, 0.0), 21)};
+    FxSet second;
+    second.name = "H";
+    // A line of two files: the first file's first position starts it, the last file's last ends it.
+    FxLine joined = AlongY(1.5, 0.0, 2.0);
+    joined.files.push_back(AlongY(1.5, 2.0, 3.25).files.front());
+    joined.files.back().traces = 17;
+    second.lines = {joined};
+    SOpenGrid g({first, second});
+    ASSERT_TRUE(g.loaded);
+    g.overlay.SetGrids({0, 1});
+    ASSERT_TRUE(g.overlay.BuildLineRecords(g.files.Block(), SMeasure(20, UNIT_TYPE::METER)));
+
+    struct SCase {
+        int grid, line, direction, traces;
+        double startX, startY, endX, endY;
+        int minX, minY, maxX, maxY;
+    };
+    for (const SCase& c :
+         {SCase{0, 0, 0, 41, 0, 1, 4, 1, 0, 20, 80, 20}, SCase{0, 1, 1, 31, 2, 0.5, 2, 3.5, 40, 10, 40, 70},
+          SCase{0, 2, 0, 21, 4, 3, 0, 3, 0, 60, 80, 60},
+          SCase{1, 0, 1, 17, 1.5, 0, 1.5, 3.25, 30, 0, 30, 65}}) {
+        const SGpsLineGeometry* r = g.overlay.LineGeometry(c.grid, c.line);
+        ASSERT_NE(r, nullptr) << c.grid << " " << c.line;
+        EXPECT_EQ(r->direction, c.direction) << c.grid << " " << c.line;
+        EXPECT_EQ(r->traceCount, c.traces) << c.grid << " " << c.line;
+        EXPECT_EQ(r->sampleCount, 128) << c.grid << " " << c.line;
+        EXPECT_EQ(r->unit, UNIT_TYPE::METER);
+        EXPECT_DOUBLE_EQ(r->startX, c.startX) << c.grid << " " << c.line;
+        EXPECT_DOUBLE_EQ(r->startY, c.startY) << c.grid << " " << c.line;
+        EXPECT_DOUBLE_EQ(r->endX, c.endX) << c.grid << " " << c.line;
+        EXPECT_DOUBLE_EQ(r->endY, c.endY) << c.grid << " " << c.line;
+        EXPECT_EQ(r->minX, c.minX) << c.grid << " " << c.line;
+        EXPECT_EQ(r->minY, c.minY) << c.grid << " " << c.line;
+        EXPECT_EQ(r->maxX, c.maxX) << c.grid << " " << c.line;
+        EXPECT_EQ(r->maxY, c.maxY) << c.grid << " " << c.line;
+        // The GPS data's own line takes the ends and the trace count that the rotation fit reads.
+        const SGpsLine& l = g.gps.GetLineSamples(c.grid, c.line);
+        EXPECT_DOUBLE_EQ(l.localStartX, c.startX);
+        EXPECT_DOUBLE_EQ(l.localStartY, c.startY);
+        EXPECT_DOUBLE_EQ(l.localEndX, c.endX);
+        EXPECT_DOUBLE_EQ(l.localEndY, c.endY);
+        EXPECT_EQ(l.traceCount, c.traces);
+    }
+
+    // The cross-section view builds with no resolution: the bounds collapse, the ends stay in metres.
+    ASSERT_TRUE(g.overlay.BuildLineRecords(g.files.Block(), SMeasure(0, UNIT_TYPE::METER)));
+    const SGpsLineGeometry* r = g.overlay.LineGeometry(0, 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->maxY, 0);
+    EXPECT_DOUBLE_EQ(r->endY, 3.5);
+}
+
+TEST(GPSOverlay, AGprFileWithASinglePositionCannotBePlaced) {
+    FxSet set;
+    FxLine single = AlongX(0.0);
+    single.files.front().positions = {{1.0, 2.0, 0.0}};
+    // The well-placed line after it does not make up for it.
+    set.lines = {single, AlongX(1.0)};
+    SOpenGrid g({set});
+    ASSERT_TRUE(g.loaded);
+    EXPECT_FALSE(g.overlay.BuildLineRecords(g.files.Block(), SMeasure(1, UNIT_TYPE::METER)));
+    EXPECT_FALSE(g.overlay.BuildLineRecords(nullptr, SMeasure(1, UNIT_TYPE::METER)));
 }
 
 }  // namespace
