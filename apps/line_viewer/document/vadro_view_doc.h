@@ -71,6 +71,8 @@ public:
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
     bool IsModified() const { return modified_; }
     const CRawGprLine& RawLine() const { return rawLine_; }
+    /// The view's display processing reads the line through this.
+    CRawGprLine& RawLine() { return rawLine_; }
 
 private:
     IDocumentHost& host_;

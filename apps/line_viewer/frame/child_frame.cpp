@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
-#include "apps/line_viewer/frame/line_view_stub.h"
+#include "apps/line_viewer/frame/line_view.h"
 #include "apps/line_viewer/frame/scroll_info.h"
 #include "apps/line_viewer/frame/window_position.h"
 #include "apps/viewer_common/ini_access.h"
@@ -27,7 +27,7 @@ CChildFrame::CChildFrame(CVadro_ViewDoc& document, IChildFrameHost& host, QWidge
 
 CChildFrame::~CChildFrame() = default;
 
-void CChildFrame::SetView(CLineViewStub* view) {
+void CChildFrame::SetView(CLineView* view) {
     view_ = view;
     setWidget(view);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

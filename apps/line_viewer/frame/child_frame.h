@@ -11,7 +11,7 @@
 
 namespace Trevan {
 
-class CLineViewStub;
+class CLineView;
 class CVadro_ViewDoc;
 class CChildFrame;
 
@@ -36,8 +36,8 @@ public:
     CVadro_ViewDoc* Document() const { return document_; }
     IChildFrameHost& Host() const { return host_; }
     /// The view inside; it registers itself while it is set up.
-    CLineViewStub* View() const { return view_; }
-    void SetView(CLineViewStub* view);
+    CLineView* View() const { return view_; }
+    void SetView(CLineView* view);
 
     /// Sets the horizontal bar from the displayed and total position ranges (x start, y end).
     void ModifyHorizontalScrollBar(Orlo::S2DMeasure displayed, Orlo::S2DMeasure total);
@@ -64,7 +64,7 @@ private:
 
     CVadro_ViewDoc* document_;
     IChildFrameHost& host_;
-    CLineViewStub* view_ = nullptr;
+    CLineView* view_ = nullptr;
     bool maximised_ = false;
     QRect normal_;
 };

@@ -1,27 +1,26 @@
 #pragma once
-// The line's view inside its window until the cross-section view takes its place: it shows a picture
-// made once (never rebuilt while painting), keeps the displayed and total ranges that set the window's
-// scroll bars, and reports the cursor's place to the status bar.
+// A line window's view that shows a picture made once (never rebuilt while painting), keeps the displayed
+// and total ranges that set the window's scroll bars, and reports the cursor's place to the status bar.
 
-#include <QAbstractScrollArea>
 #include <QImage>
 #include <QRect>
 #include <string>
 
+#include "apps/line_viewer/frame/line_view.h"
 #include "utils/core/measure.h"
 
 namespace Trevan {
 
 class CChildFrame;
 
-class CLineViewStub : public QAbstractScrollArea {
+class CLineViewStub : public CLineView {
     Q_OBJECT
 public:
     /// Registers itself with `frame` as the frame's view and fills it.
     CLineViewStub(CChildFrame& frame, std::string viewParamFile, QImage image);
 
     /// The view-settings file: the line's path followed by ".ini".
-    const std::string& GetViewParamFile() const { return viewParamFile_; }
+    const std::string& GetViewParamFile() const override { return viewParamFile_; }
     const QImage& Image() const { return image_; }
     void SetImage(QImage image);
     /// The displayed and total position ranges (x start, y end) and time or depth rectangles; the
@@ -29,7 +28,7 @@ public:
     void SetRanges(const Orlo::S2DMeasure& displayed, const Orlo::S2DMeasure& total,
                    const Orlo::SRectMeasure& displayedRect, const Orlo::SRectMeasure& totalRect);
     /// The window moved: its place is saved at once, and the picture repainted.
-    void OnFrameMoved();
+    void OnFrameMoved() override;
     QRect ClientRect() const { return clientRect_; }
 
 protected:

@@ -28,9 +28,9 @@
 #include "apps/line_viewer/dialogs/dlg_recover.h"
 #include "apps/line_viewer/dialogs/hd_file_list.h"
 #include "apps/line_viewer/frame/frame_menus.h"
-#include "apps/line_viewer/frame/line_view_stub.h"
 #include "apps/line_viewer/frame/mod_tool_bar.h"
 #include "apps/line_viewer/frame/window_position.h"
+#include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "container/qrb.h"
 #include "dialogs/modal_run.h"
@@ -52,7 +52,6 @@ constexpr const char* kToolbarMenu = "&Toolbar";
 /// The longest tip shown (the tip window's buffer of 80 characters less its terminator).
 constexpr qsizetype kTipCharacters = 79;
 /// The picture a line window shows until its view draws the line itself.
-const QSize kStubImageSize(640, 360);
 
 /// The toolbars: resource, title and the lists that replace buttons.
 struct SToolBarSpec {
@@ -410,12 +409,19 @@ CChildFrame* CMainFrame::ChildFrameOf(const CVadro_ViewDoc* document) const {
 void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
     if (ChildFrameOf(&document)) return;
     auto* frame = new CChildFrame(document, *this);
-    const std::string& line = document.GetPathName();
-    auto* view =
-        new CLineViewStub(*frame, line.empty() ? std::string() : line + ".ini",
-                          StubLineImage(kStubImageSize, QString::fromStdString(document.GetCaption())));
-    view->SetRanges(Orlo::S2DMeasure(0.0, 1.0), Orlo::S2DMeasure(0.0, 1.0), Orlo::SRectMeasure(0, 0, 1, 1),
-                    Orlo::SRectMeasure(0, 0, 1, 1));
+    SViewFileContext context;
+    context.ini = &app_.Ini();
+    context.programIni = app_.GetIniPath();
+    context.dataFolder = app_.GetDataFolder();
+    context.boxes = app_.Services().boxes;
+    auto* view = new CGprTrevan(*frame, document, std::move(context));
+    // A view's hints reach the views of the other lines.
+    connect(view, &CGprTrevan::Hint, this,
+            [this](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {
+                for (CChildFrame* other : ChildFrames())
+                    if (auto* target = qobject_cast<CGprTrevan*>(other->View()))
+                        target->OnUpdate(sender, hint, settings.get());
+            });
     mdiArea_->addSubWindow(frame);
     // Two thirds of the area until the view puts the window where the line's settings keep it.
     if (!mdiArea_->viewport()->size().isEmpty()) frame->resize(mdiArea_->viewport()->size() * 2 / 3);

@@ -116,7 +116,7 @@ TEST_F(LineWindow, TheBarsTakeTheRangesClampedToTheirOwn) {
     CVadro_ViewDoc document(app_);
     CChildFrame& frame = Open(document);
     QScrollBar& bar = *frame.View()->horizontalScrollBar();
-    frame.View()->SetRanges({20, 10}, {0, 100}, {0, 0, 1, 1}, {0, 0, 1, 1});
+    static_cast<CLineViewStub*>(frame.View())->SetRanges({20, 10}, {0, 100}, {0, 0, 1, 1}, {0, 0, 1, 1});
     EXPECT_EQ(bar.maximum(), 100000 - 10000 + 1);
     EXPECT_EQ(bar.pageStep(), 10000);
     EXPECT_EQ(bar.value(), 80000);

@@ -1,0 +1,1 @@
+#include "apps/line_viewer/frame/line_view.h"

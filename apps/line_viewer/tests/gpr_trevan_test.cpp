@@ -1,0 +1,272 @@
+#include "apps/line_viewer/view/gpr_trevan.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QPainter>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apps/line_viewer/app/vadro_view_app.h"
+#include "apps/line_viewer/document/vadro_view_doc.h"
+#include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/view/cross_section.h"
+#include "testing/synthetic_line.h"
+#include "testing/test_paths.h"
+#include "testing/ui/modal_script.h"
+
+namespace Trevan {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CrossSection, TheWindowsTracesAreWidenedAndKeptInTheLine) {
+    const struct {
+        const char* name;
+        double start, end;
+        int traces;
+        int first, last;
+        bool widened;
+    } cases[] = {
+        {"one trace: half a step becomes two traces", 0.0, 0.5, 1, 0, 1, true},
+        {"start down, end up", 2.4, 7.2, 100, 2, 8, false},
+        {"reversed", 7.2, 2.4, 100, 2, 8, false},
+        {"before the line", -3.0, 5.0, 100, 0, 5, false},
+        {"longer than the line", 0.0, 150.0, 100, 0, 99, false},
+        {"one index", 5.0, 5.0, 100, 5, 6, true},
+        {"not a number", std::nan(""), std::nan(""), 10, 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const STraceRange r = WindowTraces(c.start, c.end, c.traces);
+        EXPECT_EQ(r.first, c.first);
+        EXPECT_EQ(r.last, c.last);
+        EXPECT_EQ(r.widened, c.widened);
+    }
+}
+
+TEST(CrossSection, ShortLinesRenderWholeLongOnesTheWindowAndItsMargins) {
+    const struct {
+        const char* name;
+        STraceRange window;
+        int traces;
+        int first, last;
+    } cases[] = {
+        {"4,000 traces whole", {100, 200}, 4000, 0, 3999},
+        {"4,001 traces: the window +/- 4,000", {0, 1}, 4001, 0, 4000},
+        {"long line, inside", {10000, 10100}, 50000, 6000, 14100},
+        {"long line, near the end", {49000, 49999}, 50000, 45000, 49999},
+        {"long line, start below 1 goes to 0", {4000, 4100}, 50000, 0, 8100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const STraceRange r = RenderedTraces(c.window, c.traces);
+        EXPECT_EQ(r.first, c.first);
+        EXPECT_EQ(r.last, c.last);
+    }
+}
+
+TEST(CrossSection, ARenderedImageServesOnlyTheCasesItCovers) {
+    const struct {
+        const char* name;
+        STraceRange window;
+        bool reused;
+    } cases[] = {
+        {"identical range", {6000, 14100}, true},
+        {"narrower than 4,000 inside: rendered anew", {11000, 14100}, false},
+        {"wide enough, same end", {8000, 14100}, true},
+        {"ends before the rendered end", {6000, 14000}, false},
+        {"starts before", {5000, 14100}, false},
+        {"widened", {6000, 14100, true}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CanReuseImage(c.window, 6000, 14100), c.reused);
+    }
+}
+
+TEST(CrossSection, TheStretchAimsAtTheAreaWithinItsLimits) {
+    const struct {
+        int area, width, height, factor;
+    } cases[] = {
+        {500, 100, 100, 5},    // the area's width
+        {2000, 100, 100, 12},  // capped at the 1,200-pixel target
+        {500, 100, 9000, 1},   // two would make 18,000 rows
+        {1200, 10, 10, 20},    // at most 20
+        {100, 100, 100, 12},   // an area of 120 or less aims at 1,200
+        {500, 2000, 100, 1},   // already wider than the area
+        {500, 0, 0, 1},        // no image
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.area << " " << c.width << "x" << c.height);
+        EXPECT_EQ(StretchFactor(c.area, c.width, c.height), c.factor);
+    }
+}
+
+TEST(CrossSection, TheTimeLimitsCutRowsAndLimitsBeyondTheSamplesCutAtTheEdges) {
+    const struct {
+        const char* name;
+        double start, limit, t0, tN;
+        int top, bottom;
+    } cases[] = {
+        {"inside", 25, 75, 0, 100, 100, 300},
+        {"before the first and beyond the last sample", -50, 500, 0, 100, 0, 400},
+        {"times offset", 10, 60, -20, 80, 120, 320},
+        {"no time span keeps every row", 10, 60, 5, 5, 0, 400},
+        {"limits crossed give no rows", 60, 10, 0, 100, 240, 240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SRowCut cut = CutRows(400, c.start, c.limit, c.t0, c.tN);
+        EXPECT_EQ(cut.top, c.top);
+        EXPECT_EQ(cut.bottom, c.bottom);
+    }
+    QImage image(10, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 10; ++x) image.setPixel(x, y, qRgb(y, 0, 0));
+    const QImage cut = StretchAndCut(image, 3, false, 25, 75, 0, 100);
+    EXPECT_EQ(cut.size(), QSize(30, 60));
+    EXPECT_EQ(MapToPixel(5, 3, 3, 10, 100), 10);  // a window of no width maps to its start
+}
+
+/// A line window over a synthetic line, its view drawing with the shipped colour maps.
+class LineView : public Orlo::Testing::ApplicationTest, public IChildFrameHost {
+protected:
+    void SetStatusText(const std::string& text) override { status_ = text; }
+    void LineWindowClosed(CVadro_ViewDoc* /*document*/) override {}
+
+    CGprTrevan& Open(uint32_t traces, uint32_t samples = 32, double step = 0.05) {
+        Orlo::Testing::SyntheticLineOptions options;
+        options.traces = traces;
+        options.samples = samples;
+        options.stepSize = step;
+        Orlo::Testing::WriteSyntheticLine(home_ / "LINE01", options);
+        EXPECT_TRUE(document_.OnOpenDocument((home_ / "LINE01.HD").string()));
+        auto* frame = new CChildFrame(document_, *this);
+        SViewFileContext context;
+        context.ini = &app_.Ini();
+        context.programIni = app_.GetIniPath();
+        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
+        auto* view = new CGprTrevan(*frame, document_, context);
+        area_.addSubWindow(frame);
+        area_.resize(900, 600);
+        area_.show();
+        frame->show();
+        frame->resize(800, 500);
+        // The first paint loads the settings; then the colour image is switched on with a shipped map.
+        Paint(*view);
+        view->Settings().settings.colourMap = "bone.cmp";
+        view->Settings().settings.colorMap = true;
+        view->Settings().settings.bipolarMode = true;
+        view->CreateCrossSection(true, true, true);
+        return *view;
+    }
+    static QImage Paint(CGprTrevan& view) { return view.viewport()->grab().toImage(); }
+
+    Orlo::Testing::PrivateHome home_;
+    CVadro_ViewApp app_;
+    QMdiArea area_;
+    CVadro_ViewDoc document_{app_};
+    std::string status_;
+};
+
+TEST_F(LineView, RepaintsRenderNothingAndTheColourToggleRendersEachTime) {
+    CGprTrevan& view = Open(60);
+    ASSERT_NE(view.RenderedImage(), nullptr);
+    EXPECT_EQ(view.RenderedImage()->width(), 60);
+    EXPECT_EQ(view.FirstTrace(), 0);
+    EXPECT_EQ(view.LastTrace(), 59);
+    EXPECT_FALSE(view.ImageRect().isEmpty());
+    const int renders = view.RenderCount();
+    const QImage first = Paint(view);
+    const QImage second = Paint(view);
+    EXPECT_EQ(view.RenderCount(), renders);
+    EXPECT_EQ(first, second);
+    // The data area shows the colour image: more than one colour inside it.
+    const QRect area = view.ImageRect().adjusted(2, 2, -2, -2);
+    const QImage inside = first.copy(area);
+    EXPECT_NE(inside.pixel(inside.width() / 2, 2), inside.pixel(inside.width() / 2, inside.height() / 2));
+    // A fit with nothing changed reuses the image.
+    view.CreateCrossSection(false, false, false);
+    EXPECT_EQ(view.RenderCount(), renders);
+    for (const bool on : {false, true, false, true}) {
+        view.Settings().settings.colorMap = on;
+        const int before = view.RenderCount();
+        view.CreateCrossSection(false, false, true);
+        EXPECT_EQ(view.RenderCount(), before + 1) << on;
+        EXPECT_EQ(view.RenderedImage() != nullptr, on);
+        Paint(view);  // without a colour image the frame and axes are still drawn
+    }
+}
+
+TEST_F(LineView, ALineOfOneTraceSpansHalfAStepAndRendersTwoTraces) {
+    CGprTrevan& view = Open(1, 32, 0.2);
+    const CGprTrevan::ViewWindow home = view.HomeWindow();
+    EXPECT_DOUBLE_EQ(std::min(home.position.x, home.position.y), 0.0);
+    EXPECT_DOUBLE_EQ(std::max(home.position.x, home.position.y), 0.1);
+    EXPECT_EQ(view.LastTrace() - view.FirstTrace(), 0);
+    const STraceRange r = WindowTraces(0, 0.5, 1);
+    EXPECT_EQ(r.last - r.first, 1);
+    Paint(view);  // no division by the single trace's zero span
+}
+
+TEST_F(LineView, ALongLineRendersTheWindowAndItsMarginsAndPanningInsideRendersNothing) {
+    CGprTrevan& view = Open(9001, 8, 1.0);
+    EXPECT_EQ(view.FirstTrace(), 0);
+    EXPECT_EQ(view.LastTrace(), 9000);
+    CGprTrevan::ViewWindow window = view.GetViewWindow();
+    window.position.x = 4500;
+    window.position.y = 4600;
+    view.SetViewWindow(window);
+    view.CreateCrossSection(false, false, false);
+    EXPECT_EQ(view.FirstTrace(), 500);
+    EXPECT_EQ(view.LastTrace(), 8600);
+    const int renders = view.RenderCount();
+    window.position.x = 4000;
+    window.position.y = 4100;
+    view.SetViewWindow(window);
+    EXPECT_FALSE(view.CheckRenderedRange());
+    EXPECT_EQ(view.RenderCount(), renders);
+    window.position.x = 100;
+    window.position.y = 200;
+    view.SetViewWindow(window);
+    EXPECT_TRUE(view.CheckRenderedRange());
+    EXPECT_EQ(view.RenderCount(), renders + 1);
+    EXPECT_EQ(view.FirstTrace(), 0);
+}
+
+TEST_F(LineView, TheTimeLimitsCutTheViewImage) {
+    CGprTrevan& view = Open(60, 40);
+    view.Settings().settings.timeRange.x = -1000;  // before the first sample
+    view.Settings().settings.timeRange.y = 1000;   // beyond the last
+    view.ChopImage();
+    const int fullRows = view.RenderedImage()->height() * view.Stretch();
+    EXPECT_EQ(view.ViewImage().height(), fullRows);
+    const double t0 = view.Conversions().SampleIdx2Time(0, false);
+    const double tN = view.Conversions().SampleIdx2Time(40, false);
+    view.Settings().settings.timeRange.x = t0 + (tN - t0) / 4;
+    view.Settings().settings.timeRange.y = t0 + (tN - t0) * 3 / 4;
+    view.ChopImage();
+    EXPECT_NEAR(view.ViewImage().height(), fullRows / 2, 1);
+}
+
+TEST_F(LineView, SettingsOfAnotherLineAreTakenOverKeepingThisLinesLimits) {
+    CGprTrevan& view = Open(60);
+    CViewParam other = view.Settings();
+    other.settings.sensitivity = 17;
+    other.settings.timeRange.y = 1.0;
+    const double ownLimit = view.Settings().settings.timeRange.y;
+    const int renders = view.RenderCount();
+    view.OnUpdate(nullptr, HINT_PREVIEW_SETTINGS, &other);
+    EXPECT_EQ(view.Settings().settings.sensitivity, 17);
+    EXPECT_EQ(view.Settings().settings.timeRange.y, ownLimit);
+    EXPECT_EQ(view.RenderCount(), renders + 1);
+    view.OnUpdate(nullptr, HINT_WITHDRAW_PREVIEW, &other);
+    EXPECT_NE(view.Settings().settings.sensitivity, 17);
+    view.OnUpdate(&view, HINT_MARK_SAVED, nullptr);
+    EXPECT_EQ(CViewParam::IsDifferent(view.Settings(), view.SavedSettings()), 0);
+}
+
+}  // namespace
+}  // namespace Trevan

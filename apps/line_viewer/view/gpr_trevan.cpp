@@ -1,0 +1,532 @@
+#include "apps/line_viewer/view/gpr_trevan.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "apps/line_viewer/document/vadro_view_doc.h"
+#include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/linefiles/raw_gpr_line.h"
+#include "apps/line_viewer/view/cross_section.h"
+#include "apps/viewer_common/decorations/legend_text.h"
+
+namespace Trevan {
+
+namespace {
+
+QColor ColourOf(uint32_t colour) {
+    // Settings hold colours as red + green x 256 + blue x 65536.
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+/// A pair re-expressed in `unit`; one without a conversion (elevations never set) is only relabelled.
+Orlo::S2DMeasure InUnit(const Orlo::S2DMeasure& pair, Orlo::Enum<Orlo::UNIT_TYPE> unit) {
+    if (pair.units == unit) return pair;
+    const double x = Orlo::SMeasure(pair.x, pair.units)(unit), y = Orlo::SMeasure(pair.y, pair.units)(unit);
+    if (!std::isfinite(x) || !std::isfinite(y)) return Orlo::S2DMeasure(pair.x, pair.y, unit);
+    return Orlo::S2DMeasure(x, y, unit);
+}
+
+double RoundUp3(double value) {
+    return std::ceil(value * 1000.0 - 1e-9) / 1000.0;
+}
+
+/// Elevation at `t` on the line through (t0, e0) and (t1, e1); e0 when the times coincide.
+double Interpolate(double t, double t0, double t1, double e0, double e1) {
+    if (!(std::abs(t1 - t0) > 0)) return e0;
+    return e0 + (e1 - e0) * (t - t0) / (t1 - t0);
+}
+
+}  // namespace
+
+CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileContext context)
+    : frame_(frame), document_(document), context_(std::move(context)) {
+    emptyImage_ = std::make_unique<Orlo::ORLOCBitmap>();
+    image_ = emptyImage_.get();
+    home_ = window_;
+    viewport()->setMouseTracking(true);
+    // Every pixel is painted from the off-screen picture: nothing is erased first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    const std::string& line = document_.GetPathName();
+    viewFile_ = line.empty() ? std::string() : line + ".ini";
+    frame_.SetView(this);
+}
+
+CGprTrevan::~CGprTrevan() = default;
+
+void CGprTrevan::OnFrameMoved() {
+    rcClient_ = viewport()->rect();
+    frame_.SaveViewState(false);
+    viewport()->update();
+}
+
+void CGprTrevan::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    rcClient_ = viewport()->rect();
+    viewport()->update();
+}
+
+bool CGprTrevan::FirstLayout() {
+    display_.SetDataSource(&document_.RawLine());
+    display_.SetBoxes(context_.boxes);
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (viewFile_.empty() || !header) return false;
+    viewParam_.Load(context_, viewFile_, &display_, header->startPosition.Units(), false);
+    if (display_.GetSourceLineHeaderFlag()) viewParam_.settings.bipolarMode = false;
+    viewParam_.LoadProcessing(context_, viewFile_, &display_);
+    CViewParam::ComputeLimits(*header, viewParam_);
+    font_.CreateFromLogFont(viewParam_.settings.font);
+    minVelocity_ = std::max(viewParam_.settings.minVelocity, 0.001);
+    maxVelocity_ = std::min(viewParam_.settings.maxVelocity, 0.3);
+    RecreateColourMap();
+    axis_.Init(&font_, &legend_, ColourOf(viewParam_.settings.gridColor));
+    savedParam_ = viewParam_;
+    return true;
+}
+
+bool CGprTrevan::PrepareLayout(QPainter& painter, const QRect& client) {
+    rcClient_ = client;
+    if (!laidOut_) {
+        if (!FirstLayout()) return true;
+        laidOut_ = true;
+        buildRequested_ = true;
+    }
+    if (!image_->GetBitmap() && viewParam_.settings.colorMap && renders_ == 0) buildRequested_ = true;
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (!header) return true;
+
+    Orlo::SLegendTextInput legend;
+    legend.legendDisplay = viewParam_.settings.legendDisplay;
+    for (int i = 0; i < Orlo::LEGEND_ITEM_COUNT; ++i)
+        legend.items[std::size_t(i)] = {viewParam_.settings.legend[std::size_t(i)].shown,
+                                        viewParam_.settings.legend[std::size_t(i)].order};
+    legend.lineTitle = QString::fromStdString(document_.GetDisplayTitle(2));
+    legend.projectTitle = QString::fromStdString(document_.GetDisplayTitle(1));
+    legend.displayTitle = legend.lineTitle;
+    legend.velocity = viewParam_.settings.currentVelocity;
+    legend.sensitivity = viewParam_.settings.sensitivity;
+    legend.contrast = viewParam_.settings.contrast;
+    legend.dewow = viewParam_.processing.dewow != 0;
+    legend.paletteName = QString::fromStdString(viewParam_.settings.colourMap).section('.', 0, 0);
+    legend.displayUnit = viewParam_.settings.unitOfMeasure;
+    legend_ = Orlo::SetLegendString(legend);
+
+    if (buildRequested_) {
+        // The window must exist before the axes are laid out around it.
+        buildRequested_ = false;
+        Orlo::CGraphAxis::SParam param;
+        FillAxisParams(param, client);
+        axis_.SetParams(param, painter);
+        const Orlo::SFrameRect& data = axis_.DataRect();
+        rcImage_ = QRect(QPoint(data.left, data.top), QPoint(data.right - 1, data.bottom - 1));
+        CreateCrossSection(true, true, false);
+    }
+    MatchWindowDirection();
+    Orlo::CGraphAxis::SParam param;
+    FillAxisParams(param, client);
+    axis_.SetParams(param, painter);
+    const Orlo::SFrameRect& data = axis_.DataRect();
+    rcImage_ = QRect(QPoint(data.left, data.top), QPoint(data.right - 1, data.bottom - 1));
+    traceMarks_.SetFont(&font_);
+    traceMarks_.SetFiles(&document_.RawLine().GetDT1File(), header);
+    traceMarks_.SetRange(data.left, data.top, data.right, data.bottom, window_.position.x, window_.position.y,
+                         window_.position.units);
+    traceMarks_.SetFlags(viewParam_.settings.showFiducials, viewParam_.settings.skipTraces,
+                         viewParam_.settings.showFiducialText);
+    return rcImage_.isEmpty();
+}
+
+void CGprTrevan::FillAxisParams(Orlo::CGraphAxis::SParam& param, const QRect& client) const {
+    const SViewParamSettings& s = viewParam_.settings;
+    param = axis_.Params();
+    param.rcClient = {client.left(), client.top(), client.right() + 1, client.bottom() + 1};
+    param.positionRange = window_.position;
+    param.windowTop = Orlo::SMeasure(window_.top.value, Orlo::UNIT_TYPE::NANOSECOND);
+    param.windowBottom = window_.bottom;
+    // The settings keep the velocity as a length (per ns); the axes take a speed unit.
+    param.velocity = Orlo::SMeasure(
+        s.currentVelocity.value,
+        Orlo::Enum<Orlo::UNIT_TYPE>((int(s.currentVelocity.units) << 16) + int(Orlo::UNIT_TYPE::NANOSECOND)));
+    if (const SHDHeader* header = display_.GetSourceLineHDHeader())
+        param.antennaSep = header->antennaSeparation;
+    param.nLayout = Orlo::CGraphAxis::LAYOUT_DEPTH;
+    param.bAxesOn = s.scaleDisplay ? 1 : 0;
+    param.bLegendOn = s.legendDisplay ? 1 : 0;
+    auto section = [&](int axis) {
+        Orlo::CGraphAxis::SAxisSection out;
+        out.bShown = s.enableAxis[std::size_t(axis)];
+        out.szTitle = QString::fromStdString(s.title[std::size_t(axis)]).left(34);
+        out.bGrid = s.gridLinesDisplay && s.enableGrid[std::size_t(axis)] ? 1 : 0;
+        out.dStep = s.autoInc[std::size_t(axis)] ? 0 : s.inc[std::size_t(axis)].value;
+        out.nPrecision = s.incDecimals[std::size_t(axis)];
+        return out;
+    };
+    param.position = section(0);
+    param.time = section(1);
+    if (s.timeShift != 0)
+        if (const SHDHeader* header = display_.GetSourceLineHDHeader())
+            param.time.szTitle =
+                QString::asprintf("%s, Offset=%.2f (ns)", param.time.szTitle.toUtf8().constData(),
+                                  s.timeShift * header->sampleInterval);
+    param.depth = section(2);
+    const bool elevation = viewParam_.processing.applyTopo && window_.elevation.x != window_.elevation.y;
+    param.elevation = param.depth;
+    if (elevation) {
+        param.depth.bShown = false;
+        param.depth.bGrid = 0;
+        param.elevationRange = window_.elevation;
+    } else {
+        param.elevation.bShown = false;
+        param.elevation.bGrid = 0;
+    }
+    param.strPcdPath = document_.GetPathName();
+}
+
+Orlo::S2DMeasure CGprTrevan::LineExtent() const {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    const Orlo::Enum<Orlo::UNIT_TYPE> unit = viewParam_.settings.unitOfMeasure;
+    if (!header) return Orlo::S2DMeasure(0.0, 0.0, unit);
+    const double start = header->startPosition(unit);
+    const double step = header->stepSize(unit);
+    const double end =
+        header->numberOfTraces > 1 ? start + (header->numberOfTraces - 1) * step : start + step * 0.5;
+    return Orlo::S2DMeasure(start, end, unit);
+}
+
+double CGprTrevan::TraceIndexAt(double position) const {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (!header) return 0;
+    const Orlo::Enum<Orlo::UNIT_TYPE> unit = window_.position.units;
+    const double step = header->stepSize(unit);
+    if (!(std::abs(step) > 0) || !std::isfinite(step)) return 0;
+    return (position - header->startPosition(unit)) / step;
+}
+
+double CGprTrevan::PositionOfTrace(int trace) const {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (!header) return 0;
+    const Orlo::Enum<Orlo::UNIT_TYPE> unit = window_.position.units;
+    return trace * header->stepSize(unit) + header->startPosition(unit);
+}
+
+void CGprTrevan::MatchWindowDirection() {
+    // Positions run left to right in the line's direction, right to left when the data are shown reversed.
+    auto order = [this](Orlo::S2DMeasure& range) {
+        const bool ascending = range.x <= range.y;
+        if (ascending == viewParam_.settings.reverseData) std::swap(range.x, range.y);
+    };
+    order(window_.position);
+    order(home_.position);
+}
+
+double CGprTrevan::FirstSampleTime() const {
+    return conversions_.SampleIdx2Time(0, viewParam_.processing.applyTopo);
+}
+
+double CGprTrevan::LastSampleTime() const {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    const int samples = viewParam_.processing.applyTopo && viewParam_.processing.topoSamples != -1
+                            ? viewParam_.processing.topoSamples
+                        : header ? header->pointsPerTrace
+                                 : 0;
+    return conversions_.SampleIdx2Time(samples, viewParam_.processing.applyTopo);
+}
+
+double CGprTrevan::WindowTime(const Orlo::SMeasure& depthOrTime) const {
+    if (depthOrTime.units == Orlo::UNIT_TYPE::NANOSECOND) return depthOrTime.value;
+    return conversions_.Depth2Time(depthOrTime.Meters(), conversions_.VelocityInMeters(),
+                                   viewParam_.processing.applyTopo);
+}
+
+void CGprTrevan::RecreateColourMap() {
+    colourMapRep_ = std::make_unique<CColourMapRep>(display_, context_.dataFolder, context_.boxes, this);
+    colourMapRep_->LoadColourSettings(viewParam_);
+    // The legend's colour bar follows the map, made once per change rather than on every paint.
+    if (const CColourMap* map = colourMapRep_->ColourMap())
+        axis_.Legend().SetColourBar([map](Orlo::ORLOCBitmap* bar) { map->DrawColourBar(bar); }, this, 0, 0,
+                                    256, 16);
+}
+
+void CGprTrevan::ClearCache(bool assisted) {
+    std::unique_ptr<Orlo::ORLOCBitmap>& entry = assisted ? imageAssisted_ : imageNormal_;
+    if (image_ == entry.get()) image_ = emptyImage_.get();
+    entry.reset();
+}
+
+bool CGprTrevan::CreateCrossSection(bool rebuild, bool resetWindow, bool force) {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (!header || header->numberOfTraces <= 0) return true;
+    std::unique_ptr<Orlo::ORLOCBitmap>& current = assistedPick_ ? imageAssisted_ : imageNormal_;
+    bool missed = false;
+    if (!force && !(rebuild && resetWindow)) {
+        if (current && current->GetBitmap())
+            image_ = current.get();
+        else {
+            ClearCache(assistedPick_);
+            force = true;
+            missed = true;
+        }
+    }
+
+    const Orlo::Enum<Orlo::UNIT_TYPE> unit = viewParam_.settings.unitOfMeasure;
+    home_.position = LineExtent();
+    home_.elevation = InUnit(home_.elevation, unit);
+    MatchWindowDirection();
+    font_.CreateFromLogFont(viewParam_.settings.font);
+
+    if (rebuild) {
+        ClearCache(assistedPick_);
+        RecreateColourMap();
+        window_.top = Orlo::SMeasure(viewParam_.settings.timeRange.x, Orlo::UNIT_TYPE::NANOSECOND);
+        window_.bottom =
+            Orlo::SMeasure(viewParam_.settings.depthRange.y, viewParam_.settings.depthRange.units);
+        window_.elevation =
+            Orlo::S2DMeasure(viewParam_.settings.datumStart.value, viewParam_.settings.elevationRange.y,
+                             viewParam_.settings.elevationRange.units);
+        if (resetWindow) {
+            window_.position = LineExtent();
+            home_ = window_;
+        } else {
+            home_.top = window_.top;
+            home_.bottom = window_.bottom;
+        }
+        home_.elevation = window_.elevation;
+        SetToUserLimit();
+        MatchWindowDirection();
+    } else if (force) {
+        RecreateColourMap();
+    }
+    window_.position = InUnit(window_.position, unit);
+
+    const STraceRange range = WindowTraces(TraceIndexAt(window_.position.x), TraceIndexAt(window_.position.y),
+                                           header->numberOfTraces);
+    if (range.widened) force = true;
+    const bool reuse = !force && image_->GetBitmap() && CanReuseImage(range, firstTrace_, lastTrace_);
+    if (!reuse) {
+        const STraceRange traces = RenderedTraces(range, header->numberOfTraces);
+        if (header->numberOfTraces <= kRenderMargin) {
+            rendered_ = Orlo::S2DMeasure(std::min(home_.position.x, home_.position.y),
+                                         std::max(home_.position.x, home_.position.y), unit);
+        } else {
+            const Orlo::S2DMeasure extent = LineExtent();
+            rendered_ = Orlo::S2DMeasure(
+                traces.first == 0 ? extent.x : PositionOfTrace(traces.first),
+                traces.last == header->numberOfTraces - 1 ? extent.y : PositionOfTrace(traces.last), unit);
+        }
+        firstTrace_ = traces.first;
+        lastTrace_ = traces.last;
+        firstSample_ = 0;
+        lastSample_ = (viewParam_.processing.applyTopo && viewParam_.processing.topoSamples != -1
+                           ? viewParam_.processing.topoSamples
+                           : header->pointsPerTrace) -
+                      1;
+
+        auto fresh = std::make_unique<Orlo::ORLOCBitmap>();
+        if (viewParam_.settings.colorMap && colourMapRep_) {
+            SImageRect rect{firstTrace_, std::max(rcImage_.width(), 1), lastTrace_ - firstTrace_,
+                            lastSample_};
+            colourMapRep_->GetImage(fresh.get(), &viewParam_, &rect);
+            if (QImage* bitmap = fresh->GetBitmap(); bitmap && viewParam_.settings.reverseData)
+                *bitmap = bitmap->mirrored(true, false);
+        }
+        ++renders_;
+        if (!missed) ClearCache(!assistedPick_);
+        ClearCache(assistedPick_);
+        current = std::move(fresh);
+        image_ = current.get();
+        viewParam_.settings.reverseChanged = false;
+    } else if (viewParam_.settings.reverseChanged) {
+        if (QImage* bitmap = image_->GetBitmap()) *bitmap = bitmap->mirrored(true, false);
+        viewParam_.settings.reverseChanged = false;
+    }
+    MatchWindowDirection();
+    ChopImage();
+    viewport()->update();
+    return true;
+}
+
+void CGprTrevan::ChopImage() {
+    const QImage* source = image_ ? image_->GetBitmap() : nullptr;
+    if (!source || source->width() == 0) return;
+    const Orlo::Enum<Orlo::UNIT_TYPE> bottomUnit = home_.bottom.units;
+    if (bottomUnit != Orlo::UNIT_TYPE::METER && bottomUnit != Orlo::UNIT_TYPE::FOOT &&
+        bottomUnit != Orlo::UNIT_TYPE::NANOSECOND)
+        return;
+    stretch_ = StretchFactor(rcImage_.width(), source->width(), source->height());
+    viewImage_ = StretchAndCut(*source, stretch_, viewParam_.settings.interpolationMode,
+                               viewParam_.settings.timeRange.x, viewParam_.settings.timeRange.y,
+                               FirstSampleTime(), LastSampleTime());
+}
+
+void CGprTrevan::SetToUserLimit() {
+    const double homeTop = home_.top.value;
+    const double homeBottom = WindowTime(home_.bottom);
+    const bool topo = viewParam_.processing.applyTopo;
+    window_.top = Orlo::SMeasure(viewParam_.settings.timeRange.x, Orlo::UNIT_TYPE::NANOSECOND);
+    double depth = conversions_.Time2Depth(viewParam_.settings.timeRange.y, 0, true, topo);
+    if (!std::isfinite(depth)) depth = 0;
+    window_.bottom = Orlo::SMeasure(depth, Orlo::UNIT_TYPE::METER);
+    const double top = window_.top.value, bottom = WindowTime(window_.bottom);
+    window_.elevation =
+        Orlo::S2DMeasure(Interpolate(top, homeTop, homeBottom, home_.elevation.x, home_.elevation.y),
+                         Interpolate(bottom, homeTop, homeBottom, home_.elevation.x, home_.elevation.y),
+                         home_.elevation.units);
+}
+
+bool CGprTrevan::CheckRenderedRange() {
+    const double ws = std::min(window_.position.x, window_.position.y);
+    const double we = std::max(window_.position.x, window_.position.y);
+    const double hs = std::min(home_.position.x, home_.position.y);
+    const double he = std::max(home_.position.x, home_.position.y);
+    const double rs = std::min(rendered_.x, rendered_.y), re = std::max(rendered_.x, rendered_.y);
+    if ((ws < rs && hs < rs) || (we > re && he > re)) {
+        CreateCrossSection(false, false, false);
+        return true;
+    }
+    return false;
+}
+
+bool CGprTrevan::Compatible(const CViewParam& other) const {
+    if (!other.processing.applyTopo) return true;
+    const bool thisCmp = display_.GetSourceLineHeaderFlag();
+    const bool otherCmp = other.settings.velocityAnalysisLine;
+    const bool elevations = viewParam_.settings.elevationRange.x != viewParam_.settings.elevationRange.y;
+    return thisCmp == otherCmp && elevations;
+}
+
+void CGprTrevan::AdoptSettings(const CViewParam& other, bool reexpressBottom) {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (!header) return;
+    if (reexpressBottom)
+        window_.bottom = conversions_.ConvertDepthForVelocity(window_.bottom, other.settings.currentVelocity);
+    CViewParam adopted = viewParam_;
+    CViewParam::Assign(adopted, other, false);
+    CViewParam::ComputeLimits(*header, adopted, &other);
+    // This line keeps its own time, depth and datum limits.
+    adopted.settings.timeRange = viewParam_.settings.timeRange;
+    adopted.settings.depthRange = viewParam_.settings.depthRange;
+    adopted.settings.datumStart = viewParam_.settings.datumStart;
+    adopted.settings.elevationRange = viewParam_.settings.elevationRange;
+    viewParam_ = adopted;
+}
+
+void CGprTrevan::Rerender(const CViewParam& other) {
+    if (display_.GetSourceLineHeaderFlag() != other.settings.velocityAnalysisLine ||
+        viewParam_.processing.applyTopo != other.processing.applyTopo)
+        return;
+    CreateCrossSection(viewParam_.settings.fitView, false, true);
+    zoomed_ = true;
+}
+
+void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settings) {
+    if (sender == this && hint != HINT_INVALIDATE && hint != HINT_MARK_SAVED) return;
+    switch (hint) {
+        case HINT_PREVIEW_SETTINGS:
+            if (!settings) return;
+            if (!pendingParam_) pendingParam_ = std::make_shared<CViewParam>(viewParam_);
+            if (Compatible(*settings)) AdoptSettings(*settings, true);
+            Rerender(*settings);
+            break;
+        case HINT_APPLY_SETTINGS:
+            if (!settings) return;
+            pendingParam_.reset();
+            if (Compatible(*settings)) {
+                AdoptSettings(*settings, false);
+                // The processing stays this line's own.
+                viewParam_.LoadProcessing(context_, viewFile_, &display_);
+                if (!viewFile_.empty()) viewParam_.Save(context_, viewFile_);
+            }
+            Rerender(*settings);
+            break;
+        case HINT_WITHDRAW_PREVIEW:
+            if (!settings) return;
+            if (display_.GetSourceLineHeaderFlag() != settings->settings.velocityAnalysisLine) return;
+            if (pendingParam_) {
+                const Orlo::SMeasure restored = pendingParam_->settings.currentVelocity;
+                window_.bottom = conversions_.ConvertDepthForVelocity(window_.bottom, restored);
+                viewParam_ = *pendingParam_;
+                pendingParam_.reset();
+            }
+            Rerender(*settings);
+            break;
+        case HINT_SETTINGS_OF_SURVEY: {
+            if (!settings || !sender) return;
+            namespace fs = std::filesystem;
+            const fs::path mine = fs::path(document_.GetPathName()).parent_path().parent_path();
+            const fs::path theirs = fs::path(sender->Document().GetPathName()).parent_path().parent_path();
+            if (mine != theirs) return;
+            AdoptSettings(*settings, true);
+            Rerender(*settings);
+            break;
+        }
+        case HINT_INVALIDATE:
+            viewport()->update();
+            break;
+        case HINT_MARK_SAVED:
+            savedParam_ = viewParam_;
+            break;
+        default:
+            // Measuring, linked ranges and interpretations answer their hints once those tools exist here.
+            break;
+    }
+}
+
+void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
+    const QSize size = viewport()->size();
+    if (size.isEmpty()) return;
+    if (buffer_.size() != size) buffer_ = QImage(size, QImage::Format_RGB32);
+    {
+        QPainter painter(&buffer_);
+        painter.fillRect(buffer_.rect(), Qt::white);
+        if (!PrepareLayout(painter, QRect(QPoint(0, 0), size))) Draw(painter);
+    }
+    QPainter screen(viewport());
+    screen.drawImage(0, 0, buffer_);
+}
+
+void CGprTrevan::Draw(QPainter& painter) {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (!header) return;
+    // The rendered range placed on the data area by the window.
+    const double ws = window_.position.x, we = window_.position.y;
+    double left = MapToPixel(viewParam_.settings.reverseData ? rendered_.y : rendered_.x, ws, we,
+                             rcImage_.left(), rcImage_.width());
+    double right = MapToPixel(viewParam_.settings.reverseData ? rendered_.x : rendered_.y, ws, we,
+                              rcImage_.left(), rcImage_.width());
+    if (left > right) std::swap(left, right);
+    const double wTop = window_.top.value, wBottom = WindowTime(window_.bottom);
+    const double t0 = FirstSampleTime(), tN = LastSampleTime();
+    const double t1 = t0 > viewParam_.settings.timeRange.x ? t0 : RoundUp3(viewParam_.settings.timeRange.x);
+    const double t2 =
+        tN < viewParam_.settings.timeRange.y ? tN : std::round(viewParam_.settings.timeRange.y * 1000) / 1000;
+    const double top = MapToPixel(t1, wTop, wBottom, rcImage_.top(), rcImage_.height());
+    const double bottom = MapToPixel(t2, wTop, wBottom, rcImage_.top(), rcImage_.height() + 1);
+    if (image_->GetBitmap() && !viewImage_.isNull() && std::isfinite(left) && std::isfinite(right) &&
+        std::isfinite(top) && std::isfinite(bottom)) {
+        painter.save();
+        painter.setClipRect(rcImage_);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, viewParam_.settings.interpolationMode);
+        // Without a stretch the last column is the line's end: it is left out of the source as it would
+        // otherwise be spread over a whole trace step.
+        const QRect source(0, 0, std::max(viewImage_.width() - (stretch_ == 1 ? 1 : 0), 1),
+                           viewImage_.height());
+        painter.drawImage(QRectF(QPointF(left, top), QPointF(right, bottom)), viewImage_, source);
+        painter.restore();
+    }
+
+    axis_.SetScaleColour(ColourOf(viewParam_.settings.scaleColor));
+    axis_.SetGridColour(ColourOf(viewParam_.settings.gridColor));
+    axis_.Draw(painter);
+    painter.setPen(Qt::black);
+    const QRect& r = rcImage_;
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.drawLine(r.topRight(), r.bottomRight());
+    if (!viewParam_.settings.legendDisplay) painter.drawLine(r.bottomLeft(), r.bottomRight());
+    traceMarks_.Draw(painter, ColourOf(viewParam_.settings.cursorColor));
+}
+
+}  // namespace Trevan

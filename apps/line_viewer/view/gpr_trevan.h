@@ -1,0 +1,181 @@
+#pragma once
+// The cross-section view of one line: the colour image of the processed samples (traces across, two-way
+// time down) framed by the axes, the legend and the trace marks. The image is rendered for a range of
+// traces around the window and kept, one per processing state, so that scrolling, panning and repainting
+// inside that range render nothing; it is stretched and cut to the time limits once per render, never per
+// paint. Painting goes to an off-screen picture first, copied to the screen in one piece.
+//
+// Views of other lines reach this one through hints (a number and, for some, the sender's settings); the
+// main window passes each view's hints on to the others.
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "apps/line_viewer/frame/line_view.h"
+#include "apps/line_viewer/settings/colour_map_rep.h"
+#include "apps/line_viewer/settings/display_processing.h"
+#include "apps/line_viewer/settings/view_conversions.h"
+#include "apps/line_viewer/settings/view_param.h"
+#include "apps/viewer_common/decorations/graph_axis.h"
+#include "apps/viewer_common/decorations/trace_marks.h"
+#include "apps/viewer_common/orlo_bitmap.h"
+#include "apps/viewer_common/prg_font.h"
+#include "utils/core/measure.h"
+
+namespace Trevan {
+
+class CChildFrame;
+class CVadro_ViewDoc;
+
+/// The hints views of different lines send each other.
+enum EViewHint : int {
+    HINT_MEASURE_STARTED = 100,
+    HINT_PREVIEW_SETTINGS = 110,
+    HINT_APPLY_SETTINGS = 111,
+    HINT_WITHDRAW_PREVIEW = 112,
+    HINT_SYNC_LINKED_RANGE = 113,
+    HINT_INVALIDATE = 114,
+    HINT_MARK_SAVED = 115,
+    HINT_RESET_TRACKING = 117,
+    HINT_UNSELECT_INTERPRETATIONS = 118,
+    HINT_REFRESH_INTERPRETATIONS = 119,
+    HINT_SETTINGS_OF_SURVEY = 121,
+};
+
+class CGprTrevan : public CLineView {
+    Q_OBJECT
+public:
+    /// The displayed window: the positions along the line (display unit; start and end in display
+    /// order), the top as a two-way time, the bottom as a depth (metres once set from the limits), and
+    /// the elevations at top and bottom.
+    struct ViewWindow {
+        int kind = 2;
+        Orlo::S2DMeasure position{0.0, 0.0, Orlo::UNIT_TYPE::METER};
+        Orlo::SMeasure top{0.0, Orlo::UNIT_TYPE::METER};
+        Orlo::SMeasure bottom{0.0, Orlo::UNIT_TYPE::METER};
+        Orlo::S2DMeasure elevation{0.0, 0.0, Orlo::UNIT_TYPE::METER};
+    };
+
+    /// Registers itself with `frame` as the frame's view; the line is the frame's document. Colour maps
+    /// and settings defaults are found through `context`.
+    CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileContext context);
+    ~CGprTrevan() override;
+
+    const std::string& GetViewParamFile() const override { return viewFile_; }
+    void OnFrameMoved() override;
+
+    /// Lays the view out for a client area; the first call loads the settings and builds the image.
+    /// True when the data area is empty.
+    bool PrepareLayout(QPainter& painter, const QRect& client);
+
+    /// Renders (or reuses) the image for the current window, then stretches and cuts it. `rebuild`
+    /// re-derives the vertical window from the settings, `resetWindow` (with it) shows the whole line,
+    /// `force` renders even when the rendered range would serve.
+    bool CreateCrossSection(bool rebuild, bool resetWindow, bool force);
+    /// The rendered image stretched and cut to the time limits.
+    void ChopImage();
+    /// The window's top, bottom and elevations from the settings' time limits.
+    void SetToUserLimit();
+    /// Renders anew when the window reaches beyond the rendered range where the line goes on.
+    bool CheckRenderedRange();
+
+    /// A hint from the view `sender` of another line (or this one).
+    void OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settings);
+
+    ViewWindow GetViewWindow() const { return window_; }
+    ViewWindow HomeWindow() const { return home_; }
+    void SetViewWindow(const ViewWindow& window) { window_ = window; }
+    CViewParam& Settings() { return viewParam_; }
+    const CViewParam& SavedSettings() const { return savedParam_; }
+    const CViewConversions& Conversions() const { return conversions_; }
+    SDisplayProcessing& Display() { return display_; }
+    CVadro_ViewDoc& Document() const { return document_; }
+
+    /// How many images were rendered: repaints and reused ranges leave it alone.
+    int RenderCount() const { return renders_; }
+    int FirstTrace() const { return firstTrace_; }
+    int LastTrace() const { return lastTrace_; }
+    int LastSample() const { return lastSample_; }
+    Orlo::S2DMeasure RenderedRange() const { return rendered_; }
+    int Stretch() const { return stretch_; }
+    /// The rendered image (null without one) and what is painted of it.
+    const QImage* RenderedImage() const { return image_ ? image_->GetBitmap() : nullptr; }
+    const QImage& ViewImage() const { return viewImage_; }
+    /// The data area inside the axes.
+    QRect ImageRect() const { return rcImage_; }
+    bool Zoomed() const { return zoomed_; }
+    void SetAssistedPick(bool on) { assistedPick_ = on; }
+
+signals:
+    /// Sent to the views of the other lines; `settings` is null for hints that carry none.
+    void Hint(Trevan::CGprTrevan* sender, int hint, std::shared_ptr<const Trevan::CViewParam> settings);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool FirstLayout();
+    void MatchWindowDirection();
+    void FillAxisParams(Orlo::CGraphAxis::SParam& param, const QRect& client) const;
+    void Draw(QPainter& painter);
+    /// The line's extent in the display unit: a line of one trace spans half a step.
+    Orlo::S2DMeasure LineExtent() const;
+    double TraceIndexAt(double position) const;
+    double PositionOfTrace(int trace) const;
+    /// Times of the first and last sample row of the rendered image.
+    double FirstSampleTime() const;
+    double LastSampleTime() const;
+    double WindowTime(const Orlo::SMeasure& depthOrTime) const;
+    /// The settings of another line taken over: limits recomputed for this line, its own kept.
+    bool Compatible(const CViewParam& other) const;
+    void AdoptSettings(const CViewParam& other, bool reexpressBottom);
+    void Rerender(const CViewParam& other);
+    void RecreateColourMap();
+    void ClearCache(bool assisted);
+
+    CChildFrame& frame_;
+    CVadro_ViewDoc& document_;
+    SViewFileContext context_;
+    SDisplayProcessing display_;
+    CViewParam viewParam_;
+    CViewParam savedParam_;
+    std::shared_ptr<CViewParam> pendingParam_;
+    CViewConversions conversions_{viewParam_, display_};
+    std::unique_ptr<CColourMapRep> colourMapRep_;
+    Orlo::ORLOCBitmap* image_ = nullptr;
+    std::unique_ptr<Orlo::ORLOCBitmap> imageNormal_;
+    std::unique_ptr<Orlo::ORLOCBitmap> imageAssisted_;
+    std::unique_ptr<Orlo::ORLOCBitmap> emptyImage_;
+    QImage viewImage_;
+    QImage buffer_;
+    std::string viewFile_;
+    std::string dataFile_;
+    ViewWindow window_;
+    ViewWindow home_;
+    Orlo::S2DMeasure rendered_{0.0, 0.0, Orlo::UNIT_TYPE::METER};
+    int firstTrace_ = 0;
+    int lastTrace_ = 0;
+    int firstSample_ = 0;
+    int lastSample_ = 0;
+    int stretch_ = 1;
+    int renders_ = 0;
+    bool zoomed_ = false;
+    bool assistedPick_ = false;
+    bool laidOut_ = false;
+    bool buildRequested_ = false;
+    bool noDecorations_ = false;
+    QRect rcClient_;
+    QRect rcImage_;
+    double minVelocity_ = 0.001;
+    double maxVelocity_ = 0.3;
+    Orlo::CPrgFont font_;
+    QString legend_;
+    Orlo::CGraphAxis axis_;
+    Orlo::CTraceMarks traceMarks_;
+};
+
+}  // namespace Trevan
