@@ -13,7 +13,10 @@
 
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/app/version_block.h"
+#include "apps/line_viewer/document/vadro_view_doc.h"
+#include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/frame/main_frame.h"
+#include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "testing/gallery/gallery.h"
 #include "testing/synthetic_line.h"
@@ -74,12 +77,51 @@ public:
     QSize sizeHint() const override { return {1100, 720}; }
 };
 
+/// One generated line in its window, maximised in a 1,280 x 800 area: the colour image with its axes,
+/// legend and trace marks, as the view draws it from the line's default settings.
+class LineViewSample : private SViewerApp, public QMdiArea, private Trevan::IChildFrameHost {
+public:
+    LineViewSample() : document_(*app) {
+        static QTemporaryDir folder;
+        const fs::path line = fs::path(folder.path().toStdString()) / "LINE07";
+        SyntheticLineOptions options;
+        options.traces = 400;
+        options.samples = 256;
+        options.stepSize = 0.05;
+        options.fiducials = {{50, "Pipe"}, {200, "Fence"}, {350, ""}};
+        options.skippedTraces = {120, 121};
+        WriteSyntheticLine(line, options);
+        document_.OnOpenDocument(line.string() + ".HD");
+        auto* frame = new Trevan::CChildFrame(document_, *this);
+        Trevan::SViewFileContext context;
+        context.ini = &app->Ini();
+        context.programIni = app->GetIniPath();
+        context.dataFolder = app->GetDataFolder();
+        context.boxes = app->Services().boxes;
+        new Trevan::CGprTrevan(*frame, document_, std::move(context));
+        addSubWindow(frame);
+        resize(sizeHint());
+        frame->showMaximized();
+    }
+    ~LineViewSample() override {
+        for (QMdiSubWindow* window : subWindowList()) delete window;
+    }
+    QSize sizeHint() const override { return {1280, 800}; }
+
+private:
+    void SetStatusText(const std::string& /*text*/) override {}
+    void LineWindowClosed(Trevan::CVadro_ViewDoc* /*document*/) override {}
+
+    Trevan::CVadro_ViewDoc document_;
+};
+
 }  // namespace
 
 std::vector<GalleryEntry> LineViewerGalleryEntries() {
     return {
         {"line_viewer_main_window",
          [] { return std::unique_ptr<QWidget>(std::make_unique<LineViewerMainSample>()); }},
+        {"line_view", [] { return std::unique_ptr<QWidget>(std::make_unique<LineViewSample>()); }},
     };
 }
 

@@ -29,6 +29,12 @@ Orlo::S2DMeasure InUnit(const Orlo::S2DMeasure& pair, Orlo::Enum<Orlo::UNIT_TYPE
     return Orlo::S2DMeasure(x, y, unit);
 }
 
+/// The settings keep the velocity as a length (per ns); the axes and the legend take a speed unit.
+Orlo::SMeasure SpeedOf(const Orlo::SMeasure& velocity) {
+    return Orlo::SMeasure(velocity.value, Orlo::Enum<Orlo::UNIT_TYPE>((int(velocity.units) << 16) +
+                                                                      int(Orlo::UNIT_TYPE::NANOSECOND)));
+}
+
 double RoundUp3(double value) {
     return std::ceil(value * 1000.0 - 1e-9) / 1000.0;
 }
@@ -106,7 +112,9 @@ bool CGprTrevan::PrepareLayout(QPainter& painter, const QRect& client) {
     legend.lineTitle = QString::fromStdString(document_.GetDisplayTitle(2));
     legend.projectTitle = QString::fromStdString(document_.GetDisplayTitle(1));
     legend.displayTitle = legend.lineTitle;
-    legend.velocity = viewParam_.settings.currentVelocity;
+    legend.collectionDate = QString::fromStdString(header->date);
+    legend.frequencyMHz = header->frequency;
+    legend.velocity = SpeedOf(viewParam_.settings.currentVelocity);
     legend.sensitivity = viewParam_.settings.sensitivity;
     legend.contrast = viewParam_.settings.contrast;
     legend.dewow = viewParam_.processing.dewow != 0;
