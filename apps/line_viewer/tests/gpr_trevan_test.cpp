@@ -4,6 +4,7 @@
 
 #include <QMdiArea>
 #include <QPainter>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -166,9 +167,10 @@ protected:
 
     Orlo::Testing::PrivateHome home_;
     CVadro_ViewApp app_;
-    QMdiArea area_;
+    // The windows go first: they show the line and report to the status text while they close.
     CVadro_ViewDoc document_{app_};
     std::string status_;
+    QMdiArea area_;
 };
 
 TEST_F(LineView, RepaintsRenderNothingAndTheColourToggleRendersEachTime) {
@@ -266,6 +268,55 @@ TEST_F(LineView, SettingsOfAnotherLineAreTakenOverKeepingThisLinesLimits) {
     EXPECT_NE(view.Settings().settings.sensitivity, 17);
     view.OnUpdate(&view, HINT_MARK_SAVED, nullptr);
     EXPECT_EQ(CViewParam::IsDifferent(view.Settings(), view.SavedSettings()), 0);
+}
+
+TEST_F(LineView, TheReadOutNamesPositionDepthTimeAmplitudeTraceAndSample) {
+    CGprTrevan& view = Open(60, 40);
+    Paint(view);
+    const QRect r = view.ImageRect();
+    const CGprTrevan::ViewWindow w = view.GetViewWindow();
+    const std::string corner = view.ReadoutAt(r.topLeft());
+    EXPECT_EQ(corner.rfind("Pos(m):0.000 Depth(m):", 0), 0u) << corner;
+    EXPECT_NE(corner.find(" Time(ns):"), std::string::npos) << corner;
+    EXPECT_NE(corner.find(" Amp(mV):"), std::string::npos) << corner;
+    EXPECT_NE(corner.find(" Trace#:1 Sample#:"), std::string::npos) << corner;
+    // The right edge is the window's end: trace 60 of a 60-trace line.
+    const std::string right = view.ReadoutAt(QPoint(r.right(), r.center().y()));
+    EXPECT_NE(
+        right.find(QString::asprintf("Pos(m):%.3f", std::max(w.position.x, w.position.y)).toStdString()),
+        std::string::npos)
+        << right;
+    EXPECT_NE(right.find(" Trace#:60 Sample#:"), std::string::npos) << right;
+    EXPECT_EQ(view.ReadoutAt(r.topLeft() - QPoint(1, 1)), "");
+    // A window that reaches past the last sample: no amplitude, no sample number.
+    CGprTrevan::ViewWindow longer = w;
+    longer.bottom = Orlo::SMeasure(10000.0, Orlo::UNIT_TYPE::NANOSECOND);
+    view.SetViewWindow(longer);
+    Paint(view);
+    const std::string past = view.ReadoutAt(QPoint(r.center().x(), view.ImageRect().bottom()));
+    EXPECT_NE(past.find("Sample#:N/A"), std::string::npos) << past;
+    EXPECT_EQ(past.find("Amp(mV)"), std::string::npos) << past;
+}
+
+TEST_F(LineView, TheCrossHairIsDrawnOverThePictureOnceWhereverItWentBefore) {
+    CGprTrevan& view = Open(60, 40);
+    view.Settings().settings.cursorColor = 0x0000FF;  // red
+    const QRect r = view.ImageRect();
+    auto redPixels = [&] {
+        const QImage image = Paint(view);
+        int count = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) count += image.pixel(x, y) == qRgb(255, 0, 0);
+        return count;
+    };
+    const int none = redPixels();
+    QTest::mouseMove(view.viewport(), r.topLeft() + QPoint(30, 40));
+    QTest::mouseMove(view.viewport(), r.center());
+    const int once = redPixels();
+    QTest::mouseMove(view.viewport(), r.center());
+    EXPECT_EQ(redPixels(), once);
+    EXPECT_EQ(once - none, r.width() + r.height() - 1);
+    EXPECT_EQ(status_, view.ReadoutAt(r.center()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "apps/line_viewer/view/gpr_trevan.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/view/cross_section.h"
 #include "apps/viewer_common/decorations/legend_text.h"
+#include "apps/viewer_common/general_helpers.h"
+#include "utils/core/numeric.h"
 
 namespace Trevan {
 
@@ -144,6 +147,12 @@ bool CGprTrevan::PrepareLayout(QPainter& painter, const QRect& client) {
                          window_.position.units);
     traceMarks_.SetFlags(viewParam_.settings.showFiducials, viewParam_.settings.skipTraces,
                          viewParam_.settings.showFiducialText);
+    CCursor::SArea area;
+    area.image = rcImage_;
+    area.position = window_.position;
+    area.timeTop = RoundUp3(window_.top.value);
+    area.timeBottom = RoundUp3(WindowTime(window_.bottom));
+    cursor_.SetArea(area);
     return rcImage_.isEmpty();
 }
 
@@ -493,6 +502,69 @@ void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
     }
     QPainter screen(viewport());
     screen.drawImage(0, 0, buffer_);
+    // The cross-hair goes over the finished picture: moving it repaints, it never marks the picture.
+    if (!noDecorations_) cursor_.Draw(screen, ColourOf(viewParam_.settings.cursorColor));
+}
+
+void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    const std::optional<QPoint> before = cursor_.Point();
+    cursor_.MoveTo(point);
+    frame_.Host().SetStatusText(ReadoutAt(point));
+    if (before != cursor_.Point()) viewport()->update();
+}
+
+void CGprTrevan::leaveEvent(QEvent* event) {
+    QAbstractScrollArea::leaveEvent(event);
+    cursor_.Hide();
+    frame_.Host().SetStatusText(std::string());
+    viewport()->update();
+}
+
+std::string CGprTrevan::ReadoutAt(const QPoint& point) {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (!header || !rcImage_.contains(point)) return {};
+    const CCursor::SArea& area = cursor_.Area();
+    const double v = cursor_.TimeAt(point.y());
+    const double position = cursor_.PositionAt(point.x());
+    const Orlo::Enum<Orlo::UNIT_TYPE> unit = area.position.units;
+    const std::string unitName = Orlo::CMeasure::UnitToString(unit);
+    const std::string timeName = Orlo::CMeasure::UnitToString(Orlo::UNIT_TYPE::NANOSECOND);
+    // The time is padded to the widest whole part of the displayed times.
+    auto wholeDigits = [](double value) {
+        const std::string text = QString::asprintf("%.2f", value).toStdString();
+        return int(text.find('.'));
+    };
+    int width = std::max(wholeDigits(area.timeTop), wholeDigits(area.timeBottom));
+    if (area.timeTop < 0 || area.timeBottom < 0) ++width;
+    const bool topo = viewParam_.processing.applyTopo || header->topographyShifted;
+    std::string text = QString::asprintf("Pos(%s):%.*f", unitName.c_str(), 3, position).toStdString();
+    if (topo) {
+        const double elevation = Interpolate(point.y(), rcImage_.top(), rcImage_.bottom(),
+                                             window_.elevation.x, window_.elevation.y);
+        text += " Elev(" + Orlo::CMeasure::UnitToString(window_.elevation.units) +
+                "):" + Orlo::FormatPaddedNumber(false, elevation, 3, 0) + " Time(" + timeName +
+                "):" + Orlo::FormatPaddedNumber(false, v, 2, width) + " ";
+    } else {
+        if (!header->cmpSurvey && !header->cmpVelocityAnalysis) {
+            double depth = conversions_.Time2Depth(v, 0, true, viewParam_.processing.applyTopo);
+            depth = Orlo::SMeasure(depth, Orlo::UNIT_TYPE::METER)(unit);
+            text += " Depth(" + unitName + "):" + Orlo::FormatPaddedNumber(false, depth, 3, 0) + " ";
+        }
+        text += " Time(" + timeName + "):" + Orlo::FormatPaddedNumber(false, v, 2, width) + " ";
+    }
+    const int trace = int(std::lround(TraceIndexAt(position) + 1));
+    const int sample = int(std::lround(conversions_.Time2SampleIdx(v) + 1));
+    const int samples = viewParam_.processing.applyTopo && viewParam_.processing.topoSamples != -1
+                            ? viewParam_.processing.topoSamples
+                            : header->pointsPerTrace;
+    const char* mark = display_.ReducedImage() ? " " : "#";
+    if (sample < 1 || sample > samples)
+        return text + QString::asprintf(" Trace%s:%d Sample#:N/A", mark, trace).toStdString();
+    int16_t value = 0;
+    if (display_.GetDisplaySample(value, viewParam_, trace - 1, sample - 1))
+        text += QString::asprintf(" Amp(mV):%*.3f", value < 0 ? 2 : 3, Orlo::ad_to_mv(value)).toStdString();
+    return text + QString::asprintf(" Trace%s:%d Sample#:%d", mark, trace, sample).toStdString();
 }
 
 void CGprTrevan::Draw(QPainter& painter) {

@@ -19,6 +19,7 @@
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/settings/view_param.h"
+#include "apps/line_viewer/view/cursor.h"
 #include "apps/viewer_common/decorations/graph_axis.h"
 #include "apps/viewer_common/decorations/trace_marks.h"
 #include "apps/viewer_common/orlo_bitmap.h"
@@ -107,6 +108,9 @@ public:
     /// The data area inside the axes.
     QRect ImageRect() const { return rcImage_; }
     bool Zoomed() const { return zoomed_; }
+    const CCursor& Cursor() const { return cursor_; }
+    /// The read-out of the data at a pixel of the data area ("" outside it), as the status bar shows it.
+    std::string ReadoutAt(const QPoint& point);
     void SetAssistedPick(bool on) { assistedPick_ = on; }
 
 signals:
@@ -116,6 +120,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     bool FirstLayout();
@@ -176,6 +182,7 @@ private:
     QString legend_;
     Orlo::CGraphAxis axis_;
     Orlo::CTraceMarks traceMarks_;
+    CCursor cursor_;
 };
 
 }  // namespace Trevan
