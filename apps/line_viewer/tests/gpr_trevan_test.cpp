@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QPainter>
+#include <QPrinter>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -149,6 +154,9 @@ protected:
         context.ini = &app_.Ini();
         context.programIni = app_.GetIniPath();
         context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
+        context.boxes = [this](const SBox& box) {
+            return app_.Services().boxes ? app_.Services().boxes(box) : kBoxOk;
+        };
         auto* view = new CGprTrevan(*frame, document_, context);
         area_.addSubWindow(frame);
         area_.resize(900, 600);
@@ -317,6 +325,65 @@ TEST_F(LineView, TheCrossHairIsDrawnOverThePictureOnceWhereverItWentBefore) {
     EXPECT_EQ(redPixels(), once);
     EXPECT_EQ(once - none, r.width() + r.height() - 1);
     EXPECT_EQ(status_, view.ReadoutAt(r.center()));
+}
+
+TEST(CrossSection, ExportFormatsFollowTheExtensionWhateverItsCase) {
+    const struct {
+        const char* name;
+        std::string format;
+    } cases[] = {{"a.png", "PNG"},  {"a.PNG", "PNG"},     {"a.jpg", "JPG"},
+                 {"a.Tif", "TIFF"}, {"a.gif", "GIF"},     {"a.BMP", "BMP"},
+                 {"a.txt", "JPG"},  {"dir.png/a", "JPG"}, {"a", "JPG"}};
+    for (const auto& c : cases) EXPECT_EQ(ExportFormatFor(c.name), c.format) << c.name;
+}
+
+TEST_F(LineView, ExportedPrintedAndCopiedPicturesHaveNoCursor) {
+    CGprTrevan& view = Open(60, 40);
+    QTest::mouseMove(view.viewport(), view.ImageRect().center());
+    // Each file is the type its extension names, whatever the case; another extension gets a JPEG.
+    const struct {
+        const char* name;
+        std::string magic;
+    } files[] = {{"v.png", "\x89PNG"}, {"v.PNG", "\x89PNG"}, {"v.jpg", "\xFF\xD8\xFF"}, {"v.tif", "II*"},
+                 {"v.gif", "GIF8"},    {"v.bmp", "BM"},      {"v.dat", "\xFF\xD8\xFF"}};
+    for (const auto& f : files) {
+        const fs::path file = home_ / f.name;
+        ASSERT_TRUE(view.ExportImage(file.string())) << f.name;
+        std::ifstream in(file, std::ios::binary);
+        const std::string head(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(head.substr(0, f.magic.size()), f.magic) << f.name;
+    }
+    const QImage picture = view.RenderArea();
+    const QRect r = view.ImageRect();
+    view.Settings().settings.cursorColor = 0x0000FF;
+    int red = 0;
+    for (int x = r.left(); x <= r.right(); ++x) red += picture.pixel(x, r.center().y()) == qRgb(255, 0, 0);
+    EXPECT_EQ(red, 0);
+    view.CopyImageToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), picture.size());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((home_ / "v.pdf").string()));
+    EXPECT_TRUE(view.PrintImage(printer));
+    std::ifstream pdf(home_ / "v.pdf", std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(pdf), {});
+    EXPECT_EQ(text.rfind("%PDF", 0), 0u);
+    std::size_t pages = 0;
+    for (std::size_t at = text.find("/Type /Page\n"); at != std::string::npos;
+         at = text.find("/Type /Page\n", at + 1))
+        ++pages;
+    EXPECT_EQ(pages, 1u);
+}
+
+TEST_F(LineView, AFailedExportSaysProblemSavingFile) {
+    std::string shown;
+    app_.Services().boxes = [&](const SBox& box) {
+        shown = box.text + "|" + box.title;
+        return kBoxOk;
+    };
+    CGprTrevan& view = Open(60, 40);
+    EXPECT_FALSE(view.ExportImage((home_ / "missing" / "v.png").string()));
+    EXPECT_EQ(shown, "Problem saving file|Error");
 }
 
 }  // namespace

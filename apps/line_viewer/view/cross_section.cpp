@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace Trevan {
@@ -95,6 +96,19 @@ double MapToPixel(double value, double start, double end, double pixel0, double 
     const double span = end - start;
     if (!(std::abs(span) > 0) || !std::isfinite(span)) return pixel0;
     return pixel0 + pixels * (value - start) / span;
+}
+
+const char* ExportFormatFor(const std::string& fileName) {
+    const std::size_t dot = fileName.find_last_of('.');
+    const std::size_t slash = fileName.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "JPG";
+    std::string extension = fileName.substr(dot);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".bmp") return "BMP";
+    if (extension == ".gif") return "GIF";
+    if (extension == ".png") return "PNG";
+    if (extension == ".tif") return "TIFF";
+    return "JPG";
 }
 
 }  // namespace Trevan

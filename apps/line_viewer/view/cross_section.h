@@ -5,6 +5,7 @@
 // window of no width or a zero time span give a usable answer, never an infinity that becomes a pixel.
 
 #include <QImage>
+#include <string>
 
 namespace Trevan {
 
@@ -53,5 +54,9 @@ QImage StretchAndCut(const QImage& image, int factor, bool interpolate, double t
 /// The pixel of `value` on a span mapped onto [pixel0, pixel0 + pixels]; the start of the span when
 /// it has no length.
 double MapToPixel(double value, double start, double end, double pixel0, double pixels);
+
+/// The image format a file name asks for by its extension, whatever its case: "JPG", "BMP", "GIF",
+/// "PNG" or "TIFF" for .jpg, .bmp, .gif, .png and .tif; JPEG for any other.
+const char* ExportFormatFor(const std::string& fileName);
 
 }  // namespace Trevan

@@ -1,8 +1,12 @@
 #include "apps/line_viewer/view/gpr_trevan.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPrinter>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -13,6 +17,7 @@
 #include "apps/line_viewer/view/cross_section.h"
 #include "apps/viewer_common/decorations/legend_text.h"
 #include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/gif_writer.h"
 #include "utils/core/numeric.h"
 
 namespace Trevan {
@@ -504,6 +509,51 @@ void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
     screen.drawImage(0, 0, buffer_);
     // The cross-hair goes over the finished picture: moving it repaints, it never marks the picture.
     if (!noDecorations_) cursor_.Draw(screen, ColourOf(viewParam_.settings.cursorColor));
+}
+
+QImage CGprTrevan::RenderArea() {
+    const QSize size = viewport()->size();
+    if (size.isEmpty()) return {};
+    QImage image(size, QImage::Format_RGB32);
+    noDecorations_ = true;
+    {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        if (!PrepareLayout(painter, QRect(QPoint(0, 0), size))) Draw(painter);
+    }
+    noDecorations_ = false;
+    viewport()->update();
+    return image;
+}
+
+bool CGprTrevan::ExportImage(const std::string& fileName) {
+    const QImage image = RenderArea();
+    // A view with no area exports nothing and says nothing.
+    if (image.isNull()) return false;
+    if (Orlo::WriteImage(image, fileName, ExportFormatFor(fileName))) return true;
+    if (context_.boxes)
+        context_.boxes(SBox{"Problem saving file", "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
+    return false;
+}
+
+void CGprTrevan::CopyImageToClipboard() {
+    const QImage image = RenderArea();
+    if (!image.isNull()) QGuiApplication::clipboard()->setImage(image);
+}
+
+bool CGprTrevan::PrintImage(QPrinter& printer) {
+    QImage image = RenderArea();
+    if (image.isNull()) return false;
+    const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
+    if (page.height() > page.width() && image.width() > image.height())
+        image = image.transformed(QTransform().rotate(90));
+    const int marginX = printer.resolution() / 4, marginY = printer.resolution() / 4;
+    const QRect printable = page.adjusted(marginX, marginY, -marginX, -marginY);
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    painter.drawImage(Orlo::ORLOCBitmap::GetFittedRect(image.width(), image.height(), printable), image);
+    return painter.end();
 }
 
 void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {

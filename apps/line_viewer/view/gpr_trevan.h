@@ -26,6 +26,8 @@
 #include "apps/viewer_common/prg_font.h"
 #include "utils/core/measure.h"
 
+class QPrinter;
+
 namespace Trevan {
 
 class CChildFrame;
@@ -109,6 +111,17 @@ public:
     QRect ImageRect() const { return rcImage_; }
     bool Zoomed() const { return zoomed_; }
     const CCursor& Cursor() const { return cursor_; }
+
+    /// The view as it is painted, without the cursor; null while the view has no area.
+    QImage RenderArea();
+    /// Saves that picture to `fileName` in the format its extension names (JPEG for another); false, with
+    /// "Problem saving file" shown, when it cannot be written.
+    bool ExportImage(const std::string& fileName);
+    /// Puts that picture on the clipboard.
+    void CopyImageToClipboard();
+    /// Prints that picture on one page of `printer`, turned to the page's orientation and fitted within
+    /// quarter-inch margins.
+    bool PrintImage(QPrinter& printer);
     /// The read-out of the data at a pixel of the data area ("" outside it), as the status bar shows it.
     std::string ReadoutAt(const QPoint& point);
     void SetAssistedPick(bool on) { assistedPick_ = on; }
