@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTest>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -384,6 +385,48 @@ TEST_F(LineView, AFailedExportSaysProblemSavingFile) {
     CGprTrevan& view = Open(60, 40);
     EXPECT_FALSE(view.ExportImage((home_ / "missing" / "v.png").string()));
     EXPECT_EQ(shown, "Problem saving file|Error");
+}
+
+TEST(CrossSection, ColourStepsSnapToTheirMultiples) {
+    const struct {
+        int value;
+        bool increase, shift, control;
+        int step;
+    } cases[] = {
+        {37, true, false, false, 3}, {37, false, false, false, 2}, {35, false, false, false, 5},
+        {98, true, false, false, 2}, {3, false, true, false, 3},   {40, true, false, true, 1},
+        {40, true, true, true, 10},  {0, true, true, false, 10},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StepValue(c.value, c.increase, c.shift, c.control), c.step)
+            << c.value << c.increase << c.shift << c.control;
+}
+
+TEST_F(LineView, SensitivityAndContrastKeysStepRenderAndWriteTheLinesFileAtOnce) {
+    CGprTrevan& view = Open(60, 40);
+    view.Settings().settings.sensitivity = 98;
+    view.Settings().settings.contrast = 3;
+    const fs::path ini = home_ / "LINE01.ini";
+    auto saved = [&](const char* key) {
+        std::ifstream in(ini);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(std::string(key) + "=", 0) == 0) return line.substr(std::strlen(key) + 1);
+        return std::string();
+    };
+    const int renders = view.RenderCount();
+    QTest::keyClick(view.viewport(), Qt::Key_BracketRight);
+    EXPECT_EQ(view.Settings().settings.sensitivity, 100);
+    EXPECT_EQ(view.RenderCount(), renders + 1);
+    EXPECT_TRUE(view.ColourAdjusted());
+    EXPECT_EQ(saved("Sensitivity").substr(0, 3), "100");
+    EXPECT_FALSE(view.CanStepSensitivity(true));
+    QTest::keyClick(view.viewport(), Qt::Key_BracketRight);
+    EXPECT_EQ(view.RenderCount(), renders + 1);
+    QTest::keyClick(view.viewport(), Qt::Key_Greater, Qt::ShiftModifier);
+    EXPECT_EQ(view.Settings().settings.contrast, 0);
+    EXPECT_EQ(saved("Contrast").substr(0, 1), "0");
+    EXPECT_FALSE(view.CanStepContrast(false));
 }
 
 }  // namespace

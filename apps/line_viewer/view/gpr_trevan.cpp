@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -61,6 +62,8 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     image_ = emptyImage_.get();
     home_ = window_;
     viewport()->setMouseTracking(true);
+    // The colour-step keys reach the view of the active line.
+    setFocusPolicy(Qt::StrongFocus);
     // Every pixel is painted from the off-screen picture: nothing is erased first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
@@ -509,6 +512,59 @@ void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
     screen.drawImage(0, 0, buffer_);
     // The cross-hair goes over the finished picture: moving it repaints, it never marks the picture.
     if (!noDecorations_) cursor_.Draw(screen, ColourOf(viewParam_.settings.cursorColor));
+}
+
+bool CGprTrevan::CanStepSensitivity(bool increase) const {
+    const int v = viewParam_.settings.sensitivity;
+    return colourMapRep_ && viewParam_.settings.colorMap && (increase ? v < 100 : v > 0);
+}
+
+bool CGprTrevan::CanStepContrast(bool increase) const {
+    const int v = viewParam_.settings.contrast;
+    return colourMapRep_ && viewParam_.settings.colorMap && (increase ? v < 100 : v > 0);
+}
+
+void CGprTrevan::StepSensitivity(bool increase, bool shift, bool control) {
+    if (CanStepSensitivity(increase)) StepColour(viewParam_.settings.sensitivity, increase, shift, control);
+}
+
+void CGprTrevan::StepContrast(bool increase, bool shift, bool control) {
+    if (CanStepContrast(increase)) StepColour(viewParam_.settings.contrast, increase, shift, control);
+}
+
+void CGprTrevan::StepColour(int& value, bool increase, bool shift, bool control) {
+    const int step = StepValue(value, increase, shift, control);
+    value = increase ? std::min(value + step, 100) : std::max(value - step, 0);
+    colourMapRep_->LoadColourSettings(viewParam_);
+    // Written at once: the line's file always holds what is shown.
+    if (!viewFile_.empty()) viewParam_.Save(context_, viewFile_);
+    colourAdjusted_ = true;
+    CreateCrossSection(false, false, true);
+}
+
+void CGprTrevan::keyPressEvent(QKeyEvent* event) {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+        case Qt::Key_BracketRight:
+        case Qt::Key_BraceRight:
+            StepSensitivity(true, shift, control);
+            return;
+        case Qt::Key_BracketLeft:
+        case Qt::Key_BraceLeft:
+            StepSensitivity(false, shift, control);
+            return;
+        case Qt::Key_Slash:
+        case Qt::Key_Question:
+            StepContrast(true, shift, control);
+            return;
+        case Qt::Key_Period:
+        case Qt::Key_Greater:
+            StepContrast(false, shift, control);
+            return;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+    }
 }
 
 QImage CGprTrevan::RenderArea() {

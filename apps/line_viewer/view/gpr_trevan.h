@@ -112,6 +112,15 @@ public:
     bool Zoomed() const { return zoomed_; }
     const CCursor& Cursor() const { return cursor_; }
 
+    /// Steps the sensitivity or the contrast up or down (Shift: by 10, Ctrl: by 1), writes the settings
+    /// to the line's file at once and renders anew; nothing when the step is not enabled.
+    void StepSensitivity(bool increase, bool shift, bool control);
+    void StepContrast(bool increase, bool shift, bool control);
+    /// Whether those steps are enabled: the colour image shown and room in that direction.
+    bool CanStepSensitivity(bool increase) const;
+    bool CanStepContrast(bool increase) const;
+    bool ColourAdjusted() const { return colourAdjusted_; }
+
     /// The view as it is painted, without the cursor; null while the view has no area.
     QImage RenderArea();
     /// Saves that picture to `fileName` in the format its extension names (JPEG for another); false, with
@@ -135,6 +144,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool FirstLayout();
@@ -155,6 +165,7 @@ private:
     void Rerender(const CViewParam& other);
     void RecreateColourMap();
     void ClearCache(bool assisted);
+    void StepColour(int& value, bool increase, bool shift, bool control);
 
     CChildFrame& frame_;
     CVadro_ViewDoc& document_;
@@ -187,6 +198,7 @@ private:
     bool laidOut_ = false;
     bool buildRequested_ = false;
     bool noDecorations_ = false;
+    bool colourAdjusted_ = false;
     QRect rcClient_;
     QRect rcImage_;
     double minVelocity_ = 0.001;
