@@ -429,5 +429,30 @@ TEST_F(LineView, SensitivityAndContrastKeysStepRenderAndWriteTheLinesFileAtOnce)
     EXPECT_FALSE(view.CanStepContrast(false));
 }
 
+TEST_F(LineView, ZoomHalvesAndDoublesTheWindowAroundItsCentre) {
+    // 101 traces 0.1 m apart: a fitted line of 10 m.
+    CGprTrevan& view = Open(101, 40, 0.1);
+    view.OnZoomZoomout();
+    view.OnZoomZoomout();
+    CGprTrevan::ViewWindow w = view.GetViewWindow();
+    EXPECT_NEAR(w.position.x, -15.0, 1e-9);
+    EXPECT_NEAR(w.position.y, 25.0, 1e-9);
+    EXPECT_TRUE(view.Zoomed());
+    view.OnZoomGrid();
+    EXPECT_FALSE(view.Zoomed());
+    EXPECT_NEAR(view.GetViewWindow().position.y, 10.0, 1e-9);
+    view.OnZoomZoomin();
+    EXPECT_NEAR(view.GetViewWindow().position.x, 2.5, 1e-9);
+    EXPECT_NEAR(view.GetViewWindow().position.y, 7.5, 1e-9);
+    // A 5 cm window would narrow by 1.25 cm on each side, under 3 cm: it stays as it is.
+    w = view.GetViewWindow();
+    w.position.x = 5.0;
+    w.position.y = 5.05;
+    view.SetViewWindow(w);
+    view.OnZoomZoomin();
+    EXPECT_DOUBLE_EQ(view.GetViewWindow().position.x, 5.0);
+    EXPECT_DOUBLE_EQ(view.GetViewWindow().position.y, 5.05);
+}
+
 }  // namespace
 }  // namespace Trevan

@@ -514,6 +514,43 @@ void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
     if (!noDecorations_) cursor_.Draw(screen, ColourOf(viewParam_.settings.cursorColor));
 }
 
+void CGprTrevan::OnZoomGrid() {
+    window_.position = home_.position;
+    window_.top = home_.top;
+    window_.bottom = home_.bottom;
+    window_.elevation = home_.elevation;
+    zoomed_ = false;
+    SetToUserLimit();
+    CreateCrossSection(false, false, false);
+    viewport()->update();
+}
+
+void CGprTrevan::OnZoomZoomin() {
+    const bool reversed = window_.position.x > window_.position.y;
+    double start = std::min(window_.position.x, window_.position.y);
+    double end = std::max(window_.position.x, window_.position.y);
+    const double half = (end - start) / 2, quarter = half / 2;
+    if (Orlo::SMeasure(quarter, window_.position.units).Meters() >= 0.03) {
+        start += quarter;
+        end -= quarter;
+    }
+    window_.position.x = reversed ? end : start;
+    window_.position.y = reversed ? start : end;
+    // Only an image drawn from averaged traces gains detail from a narrower window.
+    if (display_.ReducedImage()) CreateCrossSection(false, false, true);
+    viewport()->update();
+    zoomed_ = true;
+}
+
+void CGprTrevan::OnZoomZoomout() {
+    const double half = (window_.position.y - window_.position.x) / 2;
+    window_.position.x -= half;
+    window_.position.y += half;
+    CreateCrossSection(false, false, true);
+    viewport()->update();
+    zoomed_ = true;
+}
+
 bool CGprTrevan::CanStepSensitivity(bool increase) const {
     const int v = viewParam_.settings.sensitivity;
     return colourMapRep_ && viewParam_.settings.colorMap && (increase ? v < 100 : v > 0);

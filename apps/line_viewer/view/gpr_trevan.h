@@ -112,6 +112,13 @@ public:
     bool Zoomed() const { return zoomed_; }
     const CCursor& Cursor() const { return cursor_; }
 
+    /// The whole line with the settings' time limits.
+    void OnZoomGrid();
+    /// Halves the window's width around its centre, unless the new quarter-width would be under 3 cm.
+    void OnZoomZoomin();
+    /// Doubles the window's width around its centre (beyond the line's ends too).
+    void OnZoomZoomout();
+
     /// Steps the sensitivity or the contrast up or down (Shift: by 10, Ctrl: by 1), writes the settings
     /// to the line's file at once and renders anew; nothing when the step is not enabled.
     void StepSensitivity(bool increase, bool shift, bool control);
