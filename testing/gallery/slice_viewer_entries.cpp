@@ -2,6 +2,7 @@
 // plan windows, made by the program's own classes over an application whose settings and coverage log
 // go to a scratch folder.
 
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "testing/gallery/gallery.h"
 #include "testing/scratch_dir.h"
 
@@ -48,8 +50,17 @@ public:
                 std::fprintf(stderr, "orlo_gallery: slice viewer: %s\n", text.c_str());
                 return QMessageBox::Ok;
             };
+            // A generated grid of four crossing lines, under the name the project manager gives a grid.
+            const fs::path grid = root / "Grid1" / "Grid1.jql";
+            if (!fs::exists(grid)) {
+                fs::create_directories(grid.parent_path());
+                fs::rename(Kordel::Testing::WriteGrid(grid.parent_path(), Kordel::Testing::CrossedGrid()),
+                           grid);
+            }
             app_ = std::make_unique<Kordel::CDRNApp>(std::move(services));
-            app_->InitInstance({"-units=m", QString::fromStdString((root / "Grid1" / "Grid1.jql").string())});
+            app_->InitInstance({"-units=m", QString::fromStdString(grid.string())});
+            // The opened grid asks for its plan window once the start-up is over.
+            QCoreApplication::processEvents();
         }
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +68,7 @@ public:
             layout->addWidget(frame);
             frame->setWindowFlags(Qt::Widget);
             frame->show();
-            const char* shown[] = {"GRIDC1B1", "0.50 m"};
+            const char* shown[] = {"X0", "0.50 m"};
             int view = 0;
             for (Kordel::CChildFrame* window : frame->ChildFrames()) {
                 window->View()->SetShown(shown[view++ % 2]);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "apps/slice_viewer/frame/child_frame.h"
@@ -115,16 +116,38 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     const std::size_t cut = std::char_traits<char>::length(kPrjSuffix);
     if (path.size() >= cut && EqualsIgnoringAsciiCase(path.substr(path.size() - cut), kPrjSuffix))
         path.resize(path.size() - cut);
-    auto document = std::make_unique<CDRNDoc>(FreeDocNumber());
-    if (!document->OnOpenDocument(path)) return nullptr;
-    documents_.push_back(std::move(document));
-    CDRNDoc* opened = documents_.back().get();
+    SDocEnvironment environment;
+    environment.ini = &ini_;
+    environment.services = &services_;
+    environment.author = SCreatedBy{internalName_, productVersion_, partNumber_, {}, {}};
+    environment.box = [this](const std::string& text, QMessageBox::Icon icon) { return ShowBox(text, icon); };
+    // The document asks while it opens, when it is already in place.
+    auto shown = std::make_shared<const CDRNDoc*>(nullptr);
+    environment.hasView = [frame = frame_.get(), shown] {
+        return frame && *shown && !frame->ChildFrames(*shown).empty();
+    };
+    documents_.push_back(std::make_unique<CDRNDoc>(FreeDocNumber(), std::move(environment)));
+    CDRNDoc* document = documents_.back().get();
+    *shown = document;
+    CChildFrame* window = nullptr;
     if (frame_) {
-        // A grid opens in a cross-section window; the document then asks for its plan.
-        frame_->OpenWindow(*opened, EViewKind::CrossSection);
-        frame_->OpenWindow(*opened, EViewKind::Plan);
+        // The frame handles the document's commands after the one that opened it, as posted messages.
+        connect(
+            document, &CDRNDoc::commandPosted, frame_.get(),
+            [frame = frame_.get()](int command) { frame->Commands().Execute(command); },
+            Qt::QueuedConnection);
+        // The grid opens in a cross-section window that is there before the grid is read; the document
+        // then asks the frame for its plan window.
+        window = frame_->OpenWindow(*document, EViewKind::CrossSection);
     }
-    return opened;
+    if (!document->OnOpenDocument(path)) {
+        // The window goes at once: it shows the document, which goes with it.
+        delete window;
+        CloseDocument(document);
+        return nullptr;
+    }
+    gridHasFids_ = document->GridHasFiducials();
+    return document;
 }
 
 int CDRNApp::FreeDocNumber() const {

@@ -165,6 +165,9 @@ bool CDRNDoc::OpenSteps(const std::string& path) {
         return Fail("JQL File errors. Kordel cannot process this file, exiting now.");
     if (env_.services && env_.services->buildSliceObjects) env_.services->buildSliceObjects(*this);
     SetCurrentSlice(mng_->Slices().empty() ? -2 : 0);
+    // The grid opens in a cross-section window; its plan window comes once the opening is over.
+    if (!viewState_.FindPlanView() && env_.hasView && env_.hasView())
+        emit commandPosted(kOpenPlanWindowCommand);
     hyperbolaColour_ = settings_.view.cursorColour;
     if (gpsSettings_.localWorld.mode == 2) {
         gpsSettings_.localWorld.mode = 0;

@@ -41,6 +41,8 @@ enum EDocHint : int {
 
 /// The main-frame command with which a grid without GPS settings has them reset.
 inline constexpr int kResetGpsCommand = 1283;
+/// The main-frame command that opens a plan window on the active grid and tiles the windows.
+inline constexpr int kOpenPlanWindowCommand = 2306;
 
 /// What the document reaches beyond itself for; the application fills it.
 struct SDocEnvironment {
@@ -52,6 +54,8 @@ struct SDocEnvironment {
     std::function<QMessageBox::StandardButton(const std::string& text, QMessageBox::Icon icon)> box;
     /// Where reports are logged; none: not logged.
     std::function<void(const std::string& text)> log;
+    /// Whether a window already shows the document; none: no window does.
+    std::function<bool()> hasView;
 };
 
 /// The suggested slice resolution for an extent: of the cell sizes that give the low, medium and high

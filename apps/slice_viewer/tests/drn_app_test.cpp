@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/log_font.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
@@ -51,6 +54,12 @@ protected:
             start = end + 1;
         }
         return keys;
+    }
+
+    /// A generated grid under that path, its data files beside it.
+    static void WriteGridAs(const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        fs::rename(WriteGrid(path.parent_path(), CrossedGrid()), path);
     }
 
     Orlo::Testing::PrivateHome home_;
@@ -123,19 +132,24 @@ TEST_F(DrnAppTest, WithoutColourMapsTheStartEndsWithTheMessage) {
 
 TEST_F(DrnAppTest, TheFirstParameterThatIsNoOptionIsTheGrid) {
     const std::string work = (home_ / "work").string();
+    const std::string grids = (home_ / "grids").string();
+    for (const fs::path& grid : {fs::path(work) / "Grid1" / "Grid1.jql", home_ / "survey" / "g 1.jql",
+                                 fs::path(grids) / "grid", fs::path(grids) / "Prj"})
+        WriteGridAs(grid);
     struct Case {
         QStringList arguments;
         std::string opened;
     };
+    const auto q = [](const std::string& text) { return QString::fromStdString(text); };
     const Case cases[] = {
         // What the project manager starts the viewer with: its options, then the grid's absolute path.
-        {{"-units=m", QString::fromStdString("-project=" + (home_ / "P.qrb").string()),
-          QString::fromStdString("-workdir=" + work), QString::fromStdString(work + "/Grid1/Grid1.jql")},
+        {{"-units=m", q("-project=" + (home_ / "P.qrb").string()), q("-workdir=" + work),
+          q(work + "/Grid1/Grid1.jql")},
          work + "/Grid1/Grid1.jql"},
-        {{"-units=m", "/data/g 1.jql"}, "/data/g 1.jql"},
-        {{"grid Prj"}, "grid"},
-        {{"-units=ft", "/data/grid pRJ", "/data/other.jql"}, "/data/grid"},
-        {{"/data/Prj"}, "/data/Prj"},
+        {{"-units=m", q((home_ / "survey" / "g 1.jql").string())}, (home_ / "survey" / "g 1.jql").string()},
+        {{q(grids + "/grid Prj")}, grids + "/grid"},
+        {{"-units=ft", q(grids + "/grid pRJ"), q(grids + "/other.jql")}, grids + "/grid"},
+        {{q(grids + "/Prj")}, grids + "/Prj"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -144,7 +158,8 @@ TEST_F(DrnAppTest, TheFirstParameterThatIsNoOptionIsTheGrid) {
         ASSERT_TRUE(app.InitInstance(c.arguments));
         ASSERT_EQ(app.GetAllDocuments().size(), 1u);
         EXPECT_EQ(app.GetAllDocuments()[0]->GetPathName(), c.opened);
-        // A grid opens in a cross-section window and its plan window.
+        // A grid opens in a cross-section window and, once the start-up is over, its plan window.
+        QCoreApplication::processEvents();
         EXPECT_EQ(app.MainFrame()->ChildFrames().size(), 2u);
     }
 }
@@ -189,15 +204,48 @@ TEST_F(DrnAppTest, AProgramThatDoesNotStartIsNamedAndTheWindowComesBack) {
 
 TEST_F(DrnAppTest, ADocumentTakesTheSmallestFreeNumber) {
     CDRNApp app;
-    CDRNDoc* first = app.OpenDocumentFile("/grids/a.jql");
-    CDRNDoc* second = app.OpenDocumentFile("/grids/b.jql");
+    ASSERT_TRUE(app.InitInstance({}));
+    fs::create_directories(home_ / "grid");
+    const std::string grid = WriteGrid(home_ / "grid", CrossedGrid()).string();
+    CDRNDoc* first = app.OpenDocumentFile(grid);
+    CDRNDoc* second = app.OpenDocumentFile(grid + " Prj");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->GetDocNumber(), 1);
     EXPECT_EQ(second->GetDocNumber(), 2);
+    EXPECT_EQ(second->GetPathName(), grid);
     app.CloseDocument(first);
-    EXPECT_EQ(app.OpenDocumentFile("/grids/c.jql")->GetDocNumber(), 1);
-    for (int k = 0; k < 30; ++k) app.OpenDocumentFile("/grids/d.jql");
+    EXPECT_EQ(app.OpenDocumentFile(grid)->GetDocNumber(), 1);
+    for (int k = 0; k < 30; ++k) app.OpenDocumentFile(grid);
     EXPECT_EQ(app.GetAllDocuments().back()->GetDocNumber(), 30);
+}
+
+TEST_F(DrnAppTest, AGridThatDoesNotOpenLeavesNoDocumentAndNoWindow) {
+    ModalScript script({Press(QMessageBox::Ok)});
+    CDRNApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    const std::string missing = (home_ / "missing.jql").string();
+    EXPECT_EQ(app.OpenDocumentFile(missing), nullptr);
+    EXPECT_EQ(script.asked, (std::vector<std::string>{"Error Loading " + missing + " XmlFile."}));
+    EXPECT_TRUE(app.GetAllDocuments().empty());
+    EXPECT_TRUE(app.MainFrame()->ChildFrames().empty());
+}
+
+TEST_F(DrnAppTest, TheOpenedGridAsksForItsPlanWindowAndTellsWhetherItHasFiducials) {
+    CDRNApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    fs::create_directories(home_ / "grid");
+    const std::string grid = WriteGrid(home_ / "grid", CrossedGrid()).string();
+    app.GridHasFids(true);
+    CDRNDoc* document = app.OpenDocumentFile(grid);
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(app.GridHasFids()) << "the generated grid has no fiducial comments";
+    // The plan window comes with the next round of the event loop, after the opening.
+    ASSERT_EQ(app.MainFrame()->ChildFrames(document).size(), 1u);
+    QCoreApplication::processEvents();
+    const std::vector<CChildFrame*> windows = app.MainFrame()->ChildFrames(document);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0]->Kind(), EViewKind::CrossSection);
+    EXPECT_EQ(windows[1]->Kind(), EViewKind::Plan);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
+#include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 
@@ -30,10 +31,17 @@ using Orlo::Testing::Press;
 
 class MainFrameTest : public Orlo::Testing::ApplicationTest {
 protected:
-    /// An application started on a grid (its windows: cross-section, then plan).
-    std::unique_ptr<CDRNApp> Start(const QStringList& arguments = {"-units=m", "/grids/Grid1.jql"}) {
+    /// An application started on a generated grid (its windows: cross-section, then plan, which the
+    /// opened grid asks for once the start-up is over).
+    std::unique_ptr<CDRNApp> Start() {
+        fs::create_directories(home_ / "grid");
+        const fs::path grid = WriteGrid(home_ / "grid", CrossedGrid());
+        return Start({"-units=m", QString::fromStdString(grid.string())});
+    }
+    std::unique_ptr<CDRNApp> Start(const QStringList& arguments) {
         auto app = std::make_unique<CDRNApp>();
         EXPECT_TRUE(app->InitInstance(arguments));
+        QCoreApplication::processEvents();
         return app;
     }
     static bool Enabled(CMainFrame& frame, int id) {
@@ -128,8 +136,8 @@ TEST_F(MainFrameTest, TheActivatedWindowOfEachKindTakesTheGreenBox) {
     EXPECT_FALSE(plan->Linked());
     EXPECT_TRUE(line->Linked()) << "the cross-section window keeps its box";
     // The windows are numbered among the document's windows.
-    EXPECT_EQ(line->windowTitle(), "Grid1.jql:1");
-    EXPECT_EQ(second->windowTitle(), "Grid1.jql:3");
+    EXPECT_EQ(line->windowTitle(), "g.jql:1");
+    EXPECT_EQ(second->windowTitle(), "g.jql:3");
 
     // Back to the first plan window: the box moves back.
     frame.MdiArea()->setActiveSubWindow(plan);
@@ -152,8 +160,12 @@ TEST_F(MainFrameTest, TheActivatedWindowOfEachKindTakesTheGreenBox) {
 }
 
 TEST_F(MainFrameTest, TheTitleAddsTheNumberAndWhatTheViewShows) {
+    fs::create_directories(home_ / "grid");
+    const fs::path grid = WriteGrid(home_ / "grid", CrossedGrid());
+    const fs::path named = home_ / "grid" / "Grid1.jql";
+    fs::rename(grid, named);
     CDRNDoc document(1);
-    document.OnOpenDocument("/grids/Grid1.jql");
+    document.OnOpenDocument(named.string());
     CPlaceholderView line(EViewKind::CrossSection);
     CPlaceholderView plan(EViewKind::Plan);
     line.SetShown("LINE07");

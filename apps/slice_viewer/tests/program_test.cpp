@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
@@ -45,6 +46,8 @@ protected:
 TEST_F(KordelProgramTest, TheProjectManagersArgumentsOpenTheGridAndThePictureIsSaved) {
     const fs::path work = home_ / "work";
     const fs::path picture = home_ / "slice viewer.png";
+    fs::create_directories(work / "Grid1");
+    fs::rename(WriteGrid(work / "Grid1", CrossedGrid()), work / "Grid1" / "Grid1.jql");
     const SRun run = RunKordel({"-units=m", QString::fromStdString("-project=" + (home_ / "P.qrb").string()),
                                 QString::fromStdString("-workdir=" + work.string()),
                                 QString::fromStdString((work / "Grid1" / "Grid1.jql").string()),
