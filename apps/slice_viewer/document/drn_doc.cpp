@@ -1,5 +1,8 @@
 #include "apps/slice_viewer/document/drn_doc.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QRect>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -84,6 +87,15 @@ void CDRNDoc::SetTitle(const std::string& proposal) {
         return;
     }
     title_ = name;
+}
+
+void CDRNDoc::SaveClientAreaToClipBoard(QWidget* window, int rightMargin, int bottomMargin) {
+    if (!window) return;
+    const QRect area(0, 0, window->width() - rightMargin, window->height() - bottomMargin);
+    // What the window shows now, not what it showed at its last paint.
+    window->repaint();
+    if (area.isEmpty()) return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setPixmap(window->grab(area));
 }
 
 // ---- opening ----

@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
@@ -149,6 +150,9 @@ public:
     /// The survey date "yyyy-mm-dd": the earlier valid one of the job's and the data's creation date;
     /// `text` stays as it was without one.
     void GetSiteInfoText(std::string& text);
+    /// Copies the window's inside, less the margins on the right and at the bottom, to the clipboard as
+    /// a picture, drawn afresh first; nothing is copied when no area is left.
+    static void SaveClientAreaToClipBoard(QWidget* window, int rightMargin, int bottomMargin);
     /// Imports the GPS and topography files of every line; a non-empty report is shown once and logged.
     void ImportLinesGPSData();
     int MaxNameLength() const { return maxNameLength_; }

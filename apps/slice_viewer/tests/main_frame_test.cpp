@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QScrollBar>
@@ -225,6 +228,42 @@ TEST_F(MainFrameTest, ANewWindowWithoutAGridFails) {
     EXPECT_GT(frame.StatusPane(1)->width(), 0);
     frame.SetPositionPaneText("");
     EXPECT_EQ(frame.StatusPane(1)->width(), 0);
+}
+
+TEST_F(MainFrameTest, AWindowsInsideLessTheMarginsIsCopiedAsAPicture) {
+    QWidget window;
+    window.resize(120, 80);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(200, 30, 40));
+    window.setPalette(palette);
+    window.show();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    struct Case {
+        int right;
+        int bottom;
+        QSize copied;  // empty: nothing copied, the clipboard keeps what it had
+    };
+    const Case cases[] = {
+        {0, 0, {120, 80}},
+        {20, 15, {100, 65}},
+        {120, 0, {}},
+        {0, 90, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.right) + "," + std::to_string(c.bottom));
+        clipboard->setText(QStringLiteral("before"));
+        CDRNDoc::SaveClientAreaToClipBoard(&window, c.right, c.bottom);
+        const QImage image = clipboard->image();
+        if (c.copied.isEmpty()) {
+            EXPECT_TRUE(image.isNull());
+            EXPECT_EQ(clipboard->text(), "before");
+            continue;
+        }
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), c.copied);
+        EXPECT_EQ(image.pixelColor(c.copied.width() - 1, c.copied.height() - 1), QColor(200, 30, 40));
+    }
 }
 
 TEST(ScrollBarTest, TheBarsCountThousandthsOfTheRangesUnit) {
