@@ -46,8 +46,6 @@ namespace Orlo::ProjectManager {
 
 namespace {
 
-CVADRO_ProjectApp* theApp = nullptr;
-
 /// Whether the archive at `file` can be a project: it holds the project database, or lines or grids a
 /// project is built from when the database is missing. Another archive (a map export, say) would open as
 /// an empty project, and its next save would replace the user's file. A file that is no archive at all
@@ -117,7 +115,6 @@ CVADRO_ProjectApp::CVADRO_ProjectApp(std::filesystem::path settingsPath)
       commands_(std::make_unique<Ui::CCommandRouter>()) {
     // The observer id the project buffer knows this program by: its process id.
     processId_.id = int(::getpid());
-    theApp = this;
     services_->processingDialog = &MakeProcessingDialog;
     services_->linePreview = [](CVADRO_ProjectDoc& document) -> ILinePreviewFrame* {
         return new CTrevanFrame(document);
@@ -136,11 +133,6 @@ CVADRO_ProjectApp::~CVADRO_ProjectApp() {
     document_.reset();
     mainFrame_.reset();
     CSplashWnd::DestroySplashScreen();
-    if (theApp == this) theApp = nullptr;
-}
-
-CVADRO_ProjectApp* CVADRO_ProjectApp::Instance() {
-    return theApp;
 }
 
 bool CVADRO_ProjectApp::InitInstance(const QStringList& arguments) {

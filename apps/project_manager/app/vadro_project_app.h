@@ -57,9 +57,6 @@ public:
     CVADRO_ProjectApp(const CVADRO_ProjectApp&) = delete;
     CVADRO_ProjectApp& operator=(const CVADRO_ProjectApp&) = delete;
 
-    /// The process's one application object (set by the constructor, cleared by the destructor).
-    static CVADRO_ProjectApp* Instance();
-
     /// Start-up: settings, main frame, recovery of left-behind work folders, then the command line
     /// (`arguments` without the program name: a project file to open, or none for a new project).
     /// False when start-up failed and the program is to exit.

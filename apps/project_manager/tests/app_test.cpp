@@ -182,7 +182,6 @@ TEST_F(AppTest, TheApplicationAnswersTheProjectBufferAsAnObserver) {
     EXPECT_FALSE(observer.OnBufferMessageA(nullptr));
     EXPECT_TRUE(observer.OnBufferMessageB("line"));
     EXPECT_FALSE(observer.OnBufferMessageB(nullptr));
-    EXPECT_EQ(CVADRO_ProjectApp::Instance(), &app);
 }
 
 TEST_F(AppTest, TheApplicationsCommandsAndTheirRules) {

@@ -423,9 +423,10 @@ TEST_F(ProcessingTest, RunOverFiveLinesStopsCancelsNamesFailuresAndRefusesRecipe
         bool modified;
         const char* blocked = nullptr;  ///< a processed pair's name taken by folders in "set1"
     };
-    QProgressDialog* (*progress)() = [] {
-        const auto messenger = CVADRO_ProjectApp::Instance()->Messenger();
-        return qobject_cast<QProgressDialog*>(messenger->ProgressWidget());
+    // The application of the case being run: its messenger shows the progress window a hook cancels.
+    CVADRO_ProjectApp* running = nullptr;
+    const auto progress = [&running] {
+        return qobject_cast<QProgressDialog*>(running->Messenger()->ProgressWidget());
     };
     int runs = 0;
     const SCase cases[] = {
@@ -491,6 +492,7 @@ TEST_F(ProcessingTest, RunOverFiveLinesStopsCancelsNamesFailuresAndRefusesRecipe
         runs = 0;
         ProjectFrame frame;
         ASSERT_NE(nullptr, frame.document);
+        running = frame.app.get();
         CVADRO_ProjectDoc& document = *frame.document;
         const std::vector<std::pair<int, int>> lines = {{frame.lineSet, frame.setLines[0]},
                                                         {frame.lineSet, frame.setLines[1]},
@@ -569,12 +571,11 @@ TEST_F(ProcessingTest, ForEachLineWalksCollectionsAndLinesAndCorruptedLinesAreLi
 
     // A cancel in the progress window ends the walk after the argument that saw it.
     calls.clear();
-    const auto cancelling = [&calls](std::shared_ptr<DB::CDBCollection>, std::shared_ptr<DB::CDBGprLine> line,
-                                     std::shared_ptr<void>) {
+    CVADRO_ProjectApp& app = *frame.app;
+    const auto cancelling = [&calls, &app](std::shared_ptr<DB::CDBCollection>,
+                                           std::shared_ptr<DB::CDBGprLine> line, std::shared_ptr<void>) {
         calls.push_back(line ? line->Name().string() : "");
-        if (line)
-            qobject_cast<QProgressDialog*>(CVADRO_ProjectApp::Instance()->Messenger()->ProgressWidget())
-                ->cancel();
+        if (line) qobject_cast<QProgressDialog*>(app.Messenger()->ProgressWidget())->cancel();
         return true;
     };
     EXPECT_FALSE(document.ForEachLine(list, "Walking...", cancelling, nullptr));
