@@ -26,6 +26,8 @@ struct SAppServices {
     PavementPreviewRunner pavementPreview;
     /// How the folder of written CSV files is shown (none: the desktop's default).
     CsvFolderOpener csvFolder;
+    /// The pavement structure report's step and chart width, kept from one showing to the next.
+    SPavementReportSettings pavementReport;
     /// Where the file and folder dialogs start, and the folder the user chose last.
     CDialogFolders dialogFolders;
 };

@@ -104,8 +104,9 @@ void CReportCommands::OnPavementReport() {
         return;
     }
     if (const std::unique_ptr<IPavementStructureSource> source = doc_.MakePavementSource()) {
-        CPavementStructureReportDlg dialog(*source, App().MainFrame(), App().Services().pavementPreview,
-                                           App().Services().csvFolder);
+        SAppServices& services = App().Services();
+        CPavementStructureReportDlg dialog(*source, App().MainFrame(), services.pavementPreview,
+                                           services.csvFolder, &services.pavementReport);
         RunModal(dialog);
     }
 }

@@ -31,7 +31,6 @@ using Testing::SaveTo;
 class PavementDialog : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
-        PavementReportSettings() = {};
         source_.lines = {UiTesting::PavementLine("LINE1", 0, 2, 0.5, {"Asphalt", "Base"})};
     }
 
@@ -60,12 +59,14 @@ protected:
         previews_.push_back(std::move(input));
     };
     CsvFolderOpener csvFolder_ = [this](const QString& folder) { opened_.push_back(folder); };
+    /// The step and width the dialogs made here share, as the program's dialogs share the application's.
+    SPavementReportSettings kept_;
 };
 
 TEST_F(PavementDialog, ListsBoundariesWithTheirVelocityOrTheDefault) {
     for (const int unit : {1, 5}) {
         source_.displayUnit = unit;
-        CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
+        CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_, &kept_);
         QTableWidget& layers = *dialog.Layers();
         ASSERT_EQ(layers.rowCount(), 2);
         EXPECT_EQ(layers.item(0, 1)->text(), QStringLiteral("Asphalt"));
@@ -91,7 +92,7 @@ TEST_F(PavementDialog, VelocityEditAcceptsOnlyTheRange) {
     for (const Case c : {Case{"0.01", true}, Case{"0.3", true}, Case{"0", false}, Case{"0.31", false},
                          Case{"0.009", false}}) {
         SCOPED_TRACE(c.typed);
-        CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
+        CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_, &kept_);
         dialog.StartVelocityEdit(0);
         EXPECT_EQ(dialog.VelocityEdit()->text(), QStringLiteral("0.120"));
         dialog.VelocityEdit()->setText(QString::fromLatin1(c.typed));
@@ -117,26 +118,38 @@ TEST_F(PavementDialog, KeptWidthAndStepFollowTheDisplayUnit) {
         const char* widthInFeet;
     };
     for (const Case c : {Case{500.0, "1000"}, Case{600.0, "1969"}}) {
-        PavementReportSettings() = {};
-        PavementReportSettings().width = c.width;
+        kept_ = {};
+        kept_.width = c.width;
         source_.displayUnit = 5;
-        CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
+        CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_, &kept_);
         EXPECT_EQ(dialog.WidthEdit()->text(), QString::fromLatin1(c.widthInFeet));
         EXPECT_EQ(dialog.StepEdit()->text(), QStringLiteral("3.281"));
-        EXPECT_EQ(PavementReportSettings().widthUnit, 5);
+        EXPECT_EQ(kept_.widthUnit, 5);
     }
     // A width below 1 is refused and reset to the unit's default.
     source_.displayUnit = 1;
-    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
+    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_, &kept_);
     dialog.WidthEdit()->setText(QStringLiteral("0.5"));
     ModalScript script({Press(QMessageBox::Ok)});
     dialog.CheckWidth();
     EXPECT_EQ(dialog.WidthEdit()->text(), QStringLiteral("500"));
     EXPECT_EQ(script.asked, std::vector<std::string>{"Chart width should not be less than 1 (m/ft). "});
+    // An accepted width and a typed step are kept for the next dialog given the same settings, and only
+    // for it.
+    dialog.WidthEdit()->setText(QStringLiteral("750"));
+    dialog.CheckWidth();
+    dialog.StepEdit()->setText(QStringLiteral("2.5"));
+    EXPECT_TRUE(dialog.ReadStep());
+    const CPavementStructureReportDlg next(source_, nullptr, preview_, csvFolder_, &kept_);
+    EXPECT_EQ(next.WidthEdit()->text(), QStringLiteral("750"));
+    EXPECT_EQ(next.StepEdit()->text(), QStringLiteral("2.500"));
+    const CPavementStructureReportDlg other(source_, nullptr, preview_, csvFolder_);
+    EXPECT_EQ(other.WidthEdit()->text(), QStringLiteral("500"));
+    EXPECT_EQ(other.StepEdit()->text(), QStringLiteral("1.000"));
 }
 
 TEST_F(PavementDialog, GenerateReportHandsTheResultsToThePreview) {
-    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
+    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_, &kept_);
     dialog.StepEdit()->setText(QStringLiteral("0.250"));
     dialog.ManualDepth()->setChecked(true);
     dialog.DepthEdit()->setText(QStringLiteral("300"));
@@ -169,7 +182,7 @@ TEST_F(PavementDialog, GenerateReportHandsTheResultsToThePreview) {
 }
 
 TEST_F(PavementDialog, RefusalsLeaveTheDialogOpen) {
-    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
+    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_, &kept_);
     // A step larger than the width.
     dialog.StepEdit()->setText(QStringLiteral("600"));
     {
@@ -206,7 +219,7 @@ TEST_F(PavementDialog, CsvTablesHaveQuotedHeadersTrailingCommasAndNoZoneColumns)
     source_.lines[0].boundaries[1].points[1].thickness = 0;  // no thickness: a blank cell
     {
         ModalScript script({SaveTo(out)});
-        CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
+        CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_, &kept_);
         dialog.StepEdit()->setText(QStringLiteral("0.500"));
         dialog.OnExportCsv();
         EXPECT_TRUE(script.Finished());
@@ -239,7 +252,7 @@ TEST_F(PavementDialog, LinesSharingAFileNameAreToldNotOverwritten) {
     source_.lines = {UiTesting::PavementLine("A/B", 0, 2, 0.5, {"Asphalt", "Base"}),
                      UiTesting::PavementLine("A_B", 0, 1, 0.5, {"Asphalt", "Base"}),
                      UiTesting::PavementLine("C", 0, 1, 0.5, {"Asphalt", "Base"})};
-    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
+    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_, &kept_);
     dialog.StepEdit()->setText(QStringLiteral("0.500"));
     ModalScript script({SaveTo(out), Press(QMessageBox::Ok)});
     dialog.OnExportCsv();
@@ -258,7 +271,7 @@ TEST_F(PavementDialog, CsvWithZoneWritesGpsAndAsksBeforeOverwriting) {
     std::ofstream(out / "LINE1.txt") << "kept";
     source_.zone = std::pair{17, 'T'};
     source_.lines[0].gps = {{{0.0, 43.1234567, -79.7654321, 630084.4, 4833438.6}}, {}};
-    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_);
+    CPavementStructureReportDlg dialog(source_, nullptr, preview_, csvFolder_, &kept_);
     dialog.StepEdit()->setText(QStringLiteral("0.500"));
     {
         // LINE1.txt counts as present: No writes nothing.

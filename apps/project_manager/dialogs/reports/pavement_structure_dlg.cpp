@@ -76,16 +76,13 @@ void Message(QWidget* parent, const QString& text, const QString& caption = QStr
 
 }  // namespace
 
-SPavementReportSettings& PavementReportSettings() {
-    static SPavementReportSettings settings;
-    return settings;
-}
-
 CPavementStructureReportDlg::CPavementStructureReportDlg(IPavementStructureSource& source, QWidget* parent,
                                                          PavementPreviewRunner preview,
-                                                         CsvFolderOpener csvFolder)
+                                                         CsvFolderOpener csvFolder,
+                                                         SPavementReportSettings* settings)
     : QDialog(parent),
       source_(source),
+      kept_(settings ? *settings : ownSettings_),
       layers_(new QTableWidget(0, 3, this)),
       velocityEdit_(new QLineEdit(layers_->viewport())),
       checkAll_(new QCheckBox(QStringLiteral("Check all"), this)),
@@ -103,7 +100,7 @@ CPavementStructureReportDlg::CPavementStructureReportDlg(IPavementStructureSourc
     const int unit = metric ? kMetre : kFoot;
 
     // The kept step and width follow the display unit; the default width of 500 m is 1000 ft, not 1640.
-    SPavementReportSettings& kept = PavementReportSettings();
+    SPavementReportSettings& kept = kept_;
     if (kept.stepUnit != unit) {
         kept.step = Convert(kept.step, kept.stepUnit, unit);
         kept.stepUnit = unit;
@@ -167,7 +164,7 @@ CPavementStructureReportDlg::CPavementStructureReportDlg(IPavementStructureSourc
     });
     connect(step_, &QLineEdit::textEdited, this, [this] {
         if (ValidateEditNo(step_, true, -1, -1, 3))
-            if (const auto value = ReadNumber(step_)) PavementReportSettings().step = *value;
+            if (const auto value = ReadNumber(step_)) kept_.step = *value;
     });
     connect(width_, &QLineEdit::editingFinished, this, &CPavementStructureReportDlg::CheckWidth);
     connect(auto_, &QRadioButton::toggled, depth_, [this](bool on) { depth_->setEnabled(!on); });
@@ -275,7 +272,7 @@ bool CPavementStructureReportDlg::ReadStep() {
     // The step is shown with three decimals and taken as shown; a text that is no number is refused with
     // its reason, and the command goes no further.
     CDataExchange exchange(true);
-    return DDX_Text_DblPrecision(exchange, step_, PavementReportSettings().step, 3);
+    return DDX_Text_DblPrecision(exchange, step_, kept_.step, 3);
 }
 
 void CPavementStructureReportDlg::CheckWidth() {
@@ -287,12 +284,12 @@ void CPavementStructureReportDlg::CheckWidth() {
         width_->blockSignals(false);
         return;
     }
-    PavementReportSettings().width = *value;
+    kept_.width = *value;
 }
 
 std::optional<CPavementStructureReportDlg::SSelection> CPavementStructureReportDlg::SelectBoundaries(
     bool reportMode) {
-    SPavementReportSettings& kept = PavementReportSettings();
+    SPavementReportSettings& kept = kept_;
     if (!ReadStep()) return std::nullopt;
     const double lineStep = source_.LargestLineStep();
     const double larger = std::max(kept.step, lineStep);
@@ -342,7 +339,7 @@ std::optional<CPavementStructureReportDlg::SSelection> CPavementStructureReportD
 }
 
 void CPavementStructureReportDlg::OnGenerateReport() {
-    SPavementReportSettings& kept = PavementReportSettings();
+    SPavementReportSettings& kept = kept_;
     if (!ReadStep()) return;
     if (const auto value = ReadNumber(width_)) kept.width = *value;
     if (DefinitelyGreaterThan(kept.step, kept.width, kTolerance)) {

@@ -40,21 +40,22 @@ using PavementPreviewRunner = std::function<void(SPavementReportInput input, QWi
 /// How the folder of the written CSV files is shown to the user (none: the desktop's default).
 using CsvFolderOpener = std::function<void(const QString& folder)>;
 
-/// The report settings kept for the program's run, shared by every dialog.
+/// The report settings kept for the program's run, shared by every dialog the caller hands them to.
 struct SPavementReportSettings {
     double step = 1.0;
     int stepUnit = 1;  // metres
     double width = 500.0;
     int widthUnit = 1;
 };
-SPavementReportSettings& PavementReportSettings();
 
 /// "Pavement Structure Report".
 class CPavementStructureReportDlg : public QDialog {
 public:
-    /// "Generate Report" runs `preview`; the folder of written CSV files is shown by `csvFolder`.
+    /// "Generate Report" runs `preview`; the folder of written CSV files is shown by `csvFolder`. The step
+    /// and width start from `kept` and go back into it (none: the dialog keeps its own, for this showing).
     explicit CPavementStructureReportDlg(IPavementStructureSource& source, QWidget* parent = nullptr,
-                                         PavementPreviewRunner preview = {}, CsvFolderOpener csvFolder = {});
+                                         PavementPreviewRunner preview = {}, CsvFolderOpener csvFolder = {},
+                                         SPavementReportSettings* kept = nullptr);
     ~CPavementStructureReportDlg() override;
 
     QTableWidget* Layers() const { return layers_; }
@@ -101,6 +102,8 @@ private:
     bool Metric() const { return source_.DisplayUnit() == 1; }
 
     IPavementStructureSource& source_;
+    SPavementReportSettings ownSettings_;
+    SPavementReportSettings& kept_;
     QString unitName_, velocityUnit_;
     QTableWidget* layers_;
     QLineEdit* velocityEdit_;
