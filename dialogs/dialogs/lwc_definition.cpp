@@ -713,29 +713,27 @@ bool CLWCDefinition::AskOkCancel(const QString& text) {
                           QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
-namespace {
-QPointer<CLWCDefinition>& Shared() {
-    static QPointer<CLWCDefinition> shared;
-    return shared;
+CLWCDefinitionHolder::~CLWCDefinitionHolder() {
+    Delete();
 }
-}  // namespace
 
-CLWCDefinition* RunCLWCDefDialog(QWidget* owner, sLCWDef* definition, bool gpsAvailable,
-                                 std::string* gpsFormat, std::string* gpsTokens,
-                                 LWCNotifications* notifications, CTransformMatrix2D::STransform* transform) {
-    DeleteCLWCDefDialog();
+CLWCDefinition* CLWCDefinitionHolder::Run(QWidget* owner, sLCWDef* definition, bool gpsAvailable,
+                                          std::string* gpsFormat, std::string* gpsTokens,
+                                          LWCNotifications* notifications,
+                                          CTransformMatrix2D::STransform* transform) {
+    Delete();
     auto dialog = std::make_unique<CLWCDefinition>(owner, definition, gpsAvailable, gpsFormat, gpsTokens,
                                                    notifications, transform);
     dialog->show();
-    // Without an owner nobody else would free it: it is deleted by the next run or DeleteCLWCDefDialog.
-    Shared() = dialog.release();
-    return Shared().data();
+    // Without an owner nobody else would free it: it is deleted by the next run, Delete or the holder's end.
+    dialog_ = dialog.release();
+    return dialog_.data();
 }
 
-void DeleteCLWCDefDialog() {
+void CLWCDefinitionHolder::Delete() {
     // The dialog may already be gone with its owner; QPointer then holds null.
-    std::unique_ptr<CLWCDefinition> old(Shared().data());
-    Shared() = nullptr;
+    std::unique_ptr<CLWCDefinition> old(dialog_.data());
+    dialog_ = nullptr;
 }
 
 }  // namespace Orlo

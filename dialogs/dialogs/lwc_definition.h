@@ -1,9 +1,10 @@
 #pragma once
 // The local-global coordinates relationship of a survey grid: its local X/Y tied to latitude/longitude or
 // UTM by two reference points, or by one point and the heading of the grid's Y axis. The dialog is
-// modeless; one shared instance at a time (RunCLWCDefDialog, DeleteCLWCDefDialog).
+// modeless; whoever shows it keeps one at a time in a CLWCDefinitionHolder.
 
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -161,12 +162,26 @@ private:
     QPushButton* preview_;
 };
 
-/// Replaces the shared instance with a new dialog on these arguments, shown modeless, and returns it.
-CLWCDefinition* RunCLWCDefDialog(QWidget* owner, sLCWDef* definition, bool gpsAvailable,
-                                 std::string* gpsFormat, std::string* gpsTokens,
-                                 LWCNotifications* notifications,
-                                 Transform::CTransformMatrix2D::STransform* transform);
-/// Destroys the shared instance, if any.
-void DeleteCLWCDefDialog();
+/// The one dialog a window shows at a time, owned by that window: a new run replaces the one before, and
+/// the holder's end closes the one left open.
+class CLWCDefinitionHolder {
+public:
+    CLWCDefinitionHolder() = default;
+    ~CLWCDefinitionHolder();
+    CLWCDefinitionHolder(const CLWCDefinitionHolder&) = delete;
+    CLWCDefinitionHolder& operator=(const CLWCDefinitionHolder&) = delete;
+
+    /// Replaces the dialog held with a new one on these arguments, shown modeless, and returns it.
+    CLWCDefinition* Run(QWidget* owner, sLCWDef* definition, bool gpsAvailable, std::string* gpsFormat,
+                        std::string* gpsTokens, LWCNotifications* notifications,
+                        Transform::CTransformMatrix2D::STransform* transform);
+    /// Destroys the dialog held, if any.
+    void Delete();
+    /// The dialog held; null when none, or when its owner has already destroyed it.
+    CLWCDefinition* Current() const { return dialog_.data(); }
+
+private:
+    QPointer<CLWCDefinition> dialog_;
+};
 
 }  // namespace Orlo

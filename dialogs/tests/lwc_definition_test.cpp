@@ -2,7 +2,9 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include "dialogs/dialogs/lwc_definition.h"
 
@@ -117,14 +119,32 @@ TEST(LocalGlobalDialog, NegativeHeadingIsShownFromZeroTo360AndCancelRestores) {
     EXPECT_NEAR(t.rotation, -10 * 3.14159265358979 / 180, 1e-12);
 }
 
-TEST(LocalGlobalDialog, OneSharedInstance) {
+TEST(LocalGlobalDialog, AHolderShowsOneDialogAtATimeAndClosesItAtItsEnd) {
     sLCWDef def = UtmDefinition();
-    CLWCDefinition* first = RunCLWCDefDialog(nullptr, &def, false, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(first, nullptr);
-    CLWCDefinition* second = RunCLWCDefDialog(nullptr, &def, false, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_NE(second, nullptr);
-    DeleteCLWCDefDialog();
-    DeleteCLWCDefDialog();
+    QPointer<CLWCDefinition> first, second;
+    {
+        CLWCDefinitionHolder holder;
+        first = holder.Run(nullptr, &def, false, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->isVisible());
+        second = holder.Run(nullptr, &def, false, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_TRUE(first.isNull());
+        EXPECT_EQ(holder.Current(), second.data());
+    }
+    EXPECT_TRUE(second.isNull());
+
+    // A dialog its owner already destroyed is not destroyed again.
+    CLWCDefinitionHolder holder;
+    {
+        QWidget owner;
+        first = holder.Run(&owner, &def, false, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(first, nullptr);
+    }
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(holder.Current(), nullptr);
+    holder.Delete();
+    holder.Delete();
 }
 
 }  // namespace
