@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "apps/project_manager/app/message_hub.h"
+#include "apps/project_manager/document/line_selection.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "bench/program_bench.h"
 #include "bench/qt_bench_main.h"
@@ -83,16 +84,13 @@ void BM_RunProcessing(benchmark::State& state) {
         return;
     }
     CVADRO_ProjectDoc* document = program.document;
-    Orlo::Project& project = document->ProjectPtr();
     const auto& collection = program.collection;
-    // The list as the project tree writes it for the whole lineset.
-    std::vector<std::string> list = {"-project=" + project.ProjectName().string(),
-                                     "-collection=" + collection->Name().string(),
-                                     "-coldir=" + collection->Folder().string()};
-    for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it) {
-        list.push_back("-line=" + it->second->Name().string());
-        list.push_back("-lf=" + it->second->FileName().string());
-    }
+    // The whole lineset, as the project tree hands it over when the lineset is checked.
+    SLineSelection list;
+    SSelectedCollection whole{collection, true, {}};
+    for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it)
+        whole.lines.push_back(it->second);
+    list.collections.push_back(std::move(whole));
 
     std::map<int, int> refreshes;
     const auto connection = QObject::connect(&program.App().Hub(), &CMessageHub::refreshTree,
