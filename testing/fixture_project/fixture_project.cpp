@@ -124,7 +124,7 @@ FixtureProject::FixtureProject(const FixtureProjectOptions& options) {
     if (options.gpsSystem)
         DB::CDBGlobalCoordinateSystem(*db_, 1, "GPS", DB::SCoordinateSystem(), DB::TRANSFORM_GPS).Write();
     BuildLineSet(options.extraLines);
-    BuildGrid();
+    BuildGrid(options.gridLineSet);
     BuildInterpretations(options.observationRepeat < 1 ? 1 : options.observationRepeat);
     if (options.surveyPoints > 0) BuildSurveyPoints(options.surveyPoints);
     BuildLayers();
@@ -165,7 +165,7 @@ void FixtureProject::BuildLineSet(int extraLines) {
     }
 }
 
-void FixtureProject::BuildGrid() {
+void FixtureProject::BuildGrid(bool lineSet) {
     const fs::path folder = dir_ / "Grid1";
     fs::create_directories(folder);
     GridFileOptions grid;
@@ -175,6 +175,7 @@ void FixtureProject::BuildGrid() {
     grid.lineSpacing = kGridSpacing;
     grid.lineLength = (kGridTraces - 1) * kStep;
     grid.alongY = false;
+    if (lineSet) grid.lineSets = {"Grid1"};
     WriteSyntheticGrid(folder / "Grid1.jql", grid);
     for (int l = 1; l <= kGridLines; ++l)
         WriteSyntheticLine(folder / GridDataFileName(grid, l, 1), LineOptions(kGridTraces, 20 + l));

@@ -43,6 +43,9 @@ struct FixtureProjectOptions {
     /// Point observations of one more interpretation, "Survey points" (reported), dealt out to every
     /// line of the project in turn and spread along each line.
     int surveyPoints = 0;
+    /// The grid's lines in a line set named after the grid, as a grid that the slice viewer opens holds
+    /// them (off by default: then they stand directly under the grid file's data).
+    bool gridLineSet = false;
 };
 
 /// The fixture project, built by the constructor; the database stays open and the work folder current
@@ -83,7 +86,7 @@ public:
 
 private:
     void BuildLineSet(int extraLines);
-    void BuildGrid();
+    void BuildGrid(bool lineSet);
     void BuildInterpretations(int repeat);
     void BuildSurveyPoints(int points);
     void BuildLayers();

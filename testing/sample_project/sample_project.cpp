@@ -18,6 +18,8 @@ int main(int argc, char* argv[]) {
         Orlo::Testing::FixtureProjectOptions options;
         options.gpsSystem = true;
         options.extraLines = 3;
+        // The grid as the slice viewer opens it, so that the sample starts every program of the suite.
+        options.gridLineSet = true;
         Orlo::Testing::FixtureProject fixture(options);
         Orlo::Testing::PackFixtureProject(fixture, target);
         return 0;
