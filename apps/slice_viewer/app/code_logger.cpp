@@ -90,7 +90,22 @@ void CCodeLogger::LogFunctionCall(std::string_view file, int line, std::string_v
     entry += ", ";
     entry += decorated;
     entry += ", , ";  // the stack field, kept empty
-    if (custom != nullptr) entry += custom;
+    // A custom text (an import report, say) may run over several lines; the log keeps one line per
+    // location, so its line breaks become " | ".
+    if (custom != nullptr) {
+        bool broken = false;
+        bool wrote = false;
+        for (const char* c = custom; *c != '\0'; ++c) {
+            if (*c == '\r' || *c == '\n') {
+                broken = true;
+                continue;
+            }
+            if (broken && wrote) entry += " | ";
+            broken = false;
+            wrote = true;
+            entry += *c;
+        }
+    }
     functions_.insert_or_assign(std::move(key), std::move(entry));
     if (level_ == 2) WriteLogFile();
 }

@@ -33,7 +33,8 @@ public:
     CCodeLogger& operator=(const CCodeLogger&) = delete;
 
     /// Records one call: the file name (a folder in front is cut off), the line, the signature, the
-    /// linker-facing name and an optional free text. Nothing at level 0; level 2 writes the log at once.
+    /// linker-facing name and an optional free text (its line breaks become " | "). Nothing at level 0;
+    /// level 2 writes the log at once.
     void LogFunctionCall(std::string_view file, int line, std::string_view prototype,
                          std::string_view decorated, const char* custom = nullptr);
 

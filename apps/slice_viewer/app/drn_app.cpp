@@ -121,6 +121,12 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     environment.services = &services_;
     environment.author = SCreatedBy{internalName_, productVersion_, partNumber_, {}, {}};
     environment.box = [this](const std::string& text, QMessageBox::Icon icon) { return ShowBox(text, icon); };
+    // What the opening could not read (the GPS import's report) goes to the program's log as well.
+    environment.log = [this](const std::string& text) {
+        if (logger_)
+            logger_->LogFunctionCall(__FILE__, __LINE__, "void CDRNDoc::ImportLinesGPSData()",
+                                     "ImportLinesGPSData", text.c_str());
+    };
     // The document asks while it opens, when it is already in place.
     auto shown = std::make_shared<const CDRNDoc*>(nullptr);
     environment.hasView = [frame = frame_.get(), shown] {

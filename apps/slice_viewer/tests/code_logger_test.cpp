@@ -63,6 +63,22 @@ TEST(CodeLoggerTest, KeepsOneLinePerLocationWithTheLaterCall) {
     EXPECT_NE(lines[8].find(", int Doc::F(int), F, , note"), std::string::npos) << lines[8];
 }
 
+TEST(CodeLoggerTest, AReportOverSeveralLinesStaysOnItsLocationsLine) {
+    ScratchDir dir("kordel-log");
+    const fs::path log = dir / "run.log";
+    {
+        CCodeLogger logger(nullptr, log, nullptr);
+        logger.LogFunctionCall("Doc.cpp", 12, "void Doc::Import()", "Import",
+                               "GPS file of L1 not found\r\nTopography file of L2 unreadable\n");
+    }
+    const auto lines = Lines(log);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_NE(lines[7].find(", , GPS file of L1 not found | Topography file of L2 unreadable"),
+              std::string::npos)
+        << lines[7];
+    EXPECT_EQ(lines[7].back(), 'e') << lines[7];
+}
+
 TEST(CodeLoggerTest, CoverageOfSevenLocationsAndASecondRunKeepsTheFirst) {
     ScratchDir dir("kordel-log");
     const fs::path log = dir / "run.log";
