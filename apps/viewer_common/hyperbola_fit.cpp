@@ -1,7 +1,7 @@
 // The hyperbola of a point reflector: its times, its points and drawing on the view, and the velocity
 // fit through a second point.
 
-#include "apps/line_viewer/settings/velocity_hyperbola.h"
+#include "apps/viewer_common/hyperbola_fit.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -11,7 +11,7 @@
 
 #include "utils/gpr/gpr_desati.h"
 
-namespace Trevan {
+namespace Orlo {
 
 namespace DeSaTi = Orlo::GPRDeSaTi;
 
@@ -36,24 +36,27 @@ QColor ColourOf(uint32_t c) {
 
 }  // namespace
 
-double CVelocityHyperbola::SViewParam::PositionOf(int column) const {
+double SHyperbolaView::PositionOf(int column) const {
     return right == left ? x0 : x0 + (column - left) * (x1 - x0) / (right - left);
 }
 
-double CVelocityHyperbola::SViewParam::TimeOf(int row) const {
+double SHyperbolaView::TimeOf(int row) const {
     return bottom == top ? t0 : t0 + (row - top) * (t1 - t0) / (bottom - top);
 }
 
-int CVelocityHyperbola::SViewParam::ColumnOf(double position) const {
+int SHyperbolaView::ColumnOf(double position) const {
     return x1 == x0 ? left : ToPixel(left + (position - x0) * (right - left) / (x1 - x0));
 }
 
-int CVelocityHyperbola::SViewParam::RowOf(double time) const {
+int SHyperbolaView::RowOf(double time) const {
     return t1 == t0 ? top : ToPixel(top + (time - t0) * (bottom - top) / (t1 - t0));
 }
 
-std::vector<double> CVelocityHyperbola::ComputeCurve(double& apexTime, double v, double s, double dx,
-                                                     double halfWidth, SHyperbolaResult* result) const {
+namespace HyperbolaFit {
+
+std::vector<double> ComputeCurve(double& apexTime, double v, const SHyperbolaAntenna& antenna, double dx,
+                                 double halfWidth, SHyperbolaResult* result) {
+    const double s = antenna.separation;
     const double a = s / kC0;
     double z = DeSaTi::FlightTime2Depth(apexTime + a, v, s);
     if (!(z > 0)) z = 0;
@@ -63,7 +66,7 @@ std::vector<double> CVelocityHyperbola::ComputeCurve(double& apexTime, double v,
     double count = 1;
     if (dx > 0 && halfWidth > 0 && std::isfinite(halfWidth / dx)) count = std::ceil(halfWidth / dx) + 1;
     const auto n = static_cast<std::size_t>(std::min(count, kMaxCurvePoints));
-    const double increment = bHalfOffset ? dx * 0.5 : dx;
+    const double increment = antenna.halfOffset ? dx * 0.5 : dx;
     std::vector<double> times;
     times.reserve(n);
     times.push_back(std::sqrt(s * s + 4 * z * z) / v - a);
@@ -81,10 +84,9 @@ std::vector<double> CVelocityHyperbola::ComputeCurve(double& apexTime, double v,
     return times;
 }
 
-SHyperbolaResult CVelocityHyperbola::BuildCurvePoints(std::vector<QPoint>& points, double pixelsPerMm,
-                                                      const SViewParam& view, QPoint& apex,
-                                                      int halfWidthPixels,
-                                                      const CVelocityHyperbola* velocityTool) const {
+SHyperbolaResult BuildCurvePoints(std::vector<QPoint>& points, double pixelsPerMm, const SHyperbolaView& view,
+                                  QPoint& apex, int halfWidthPixels, double v,
+                                  const SHyperbolaAntenna& antenna) {
     points.clear();
     const double across = view.right - view.left;
     const double dx = across != 0 ? std::fabs(view.x1 - view.x0) * pixelsPerMm / across : 0;
@@ -92,8 +94,7 @@ SHyperbolaResult CVelocityHyperbola::BuildCurvePoints(std::vector<QPoint>& point
     double apexTime = view.TimeOf(apex.y());
     const double xa = view.PositionOf(apex.x());
     SHyperbolaResult result;
-    const std::vector<double> times = ComputeCurve(
-        apexTime, velocityTool ? velocityTool->dVelocity : dVelocity, dAntennaSep, dx, halfWidth, &result);
+    const std::vector<double> times = ComputeCurve(apexTime, v, antenna, dx, halfWidth, &result);
 
     const std::size_t n = times.size();
     points.resize(2 * n - 1);
@@ -113,9 +114,9 @@ SHyperbolaResult CVelocityHyperbola::BuildCurvePoints(std::vector<QPoint>& point
     return result;
 }
 
-SHyperbolaDrawing CVelocityHyperbola::DrawHyperbola(QPainter& painter, const SViewParam& view, QPoint apex,
-                                                    int halfWidthPixels,
-                                                    const CVelocityHyperbola* velocityTool) const {
+SHyperbolaDrawing DrawHyperbola(QPainter& painter, const SHyperbolaView& view, QPoint apex,
+                                int halfWidthPixels, double v, const SHyperbolaAntenna& antenna,
+                                uint32_t colour, bool apexCross) {
     painter.save();
     const double pixelsPerMm = painter.device() ? painter.device()->logicalDpiX() / 25.4 : 96 / 25.4;
     const int m = std::max(1, ToPixel(2 * pixelsPerMm));
@@ -124,7 +125,7 @@ SHyperbolaDrawing CVelocityHyperbola::DrawHyperbola(QPainter& painter, const SVi
 
     SHyperbolaDrawing drawing;
     std::vector<QPoint> points;
-    drawing.result = BuildCurvePoints(points, pixelsPerMm, view, apex, halfWidthPixels, velocityTool);
+    drawing.result = BuildCurvePoints(points, pixelsPerMm, view, apex, halfWidthPixels, v, antenna);
     drawing.ptApex = apex;
     drawing.rcBounds = QRect(apex, QSize(0, 0));
     if (!points.empty()) {
@@ -142,21 +143,23 @@ SHyperbolaDrawing CVelocityHyperbola::DrawHyperbola(QPainter& painter, const SVi
         drawing.rcEndMark = diamond(points.back());
         drawing.rcBounds = QRect(QPoint(points.front().x(), apex.y()),
                                  QPoint(points.back().x(), std::max(points.front().y(), points.back().y())));
-        painter.drawLine(apex.x(), apex.y() - 4 * m, apex.x(), apex.y() + 4 * m);
-        painter.drawLine(apex.x() - 4 * m, apex.y(), apex.x() + 4 * m, apex.y());
+        if (apexCross) {
+            painter.drawLine(apex.x(), apex.y() - 4 * m, apex.x(), apex.y() + 4 * m);
+            painter.drawLine(apex.x() - 4 * m, apex.y(), apex.x() + 4 * m, apex.y());
+        }
     }
     painter.restore();
     return drawing;
 }
 
-SHyperbolaResult CVelocityHyperbola::FitVelocity(QPoint apex, QPoint second, double step,
-                                                 const SViewParam& view, double& velocity) const {
+SHyperbolaResult FitVelocity(QPoint apex, QPoint second, double step, const SHyperbolaView& view,
+                             const SHyperbolaAntenna& antenna, double& velocity) {
     SHyperbolaResult result{0.1, 0, 0};
     if (!(step > 0) || !std::isfinite(step)) return result;
-    const double s = dAntennaSep, a = s / kC0;
+    const double s = antenna.separation, a = s / kC0;
     const double ta = view.TimeOf(apex.y()) + a, t2 = view.TimeOf(second.y()) + a;
     double d = std::fabs(view.PositionOf(apex.x()) - view.PositionOf(second.x()));
-    if (bHalfOffset) d *= 0.5;
+    if (antenna.halfOffset) d *= 0.5;
     double best = DBL_MAX, w = velocity;
     for (int n = 0; n < kMaxFitSteps; ++n) {
         const double za = std::max(DeSaTi::FlightTime2Depth(ta, w, s), 0.0);
@@ -176,4 +179,6 @@ SHyperbolaResult CVelocityHyperbola::FitVelocity(QPoint apex, QPoint second, dou
     return result;
 }
 
-}  // namespace Trevan
+}  // namespace HyperbolaFit
+
+}  // namespace Orlo
