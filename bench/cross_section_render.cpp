@@ -4,8 +4,8 @@
 //   every visible sample into a QImage through a table of all 65,536 colours (built once, outside the
 //   timing) plus one scaled drawImage of that, in the same run on the same level in memory. Goal: within
 //   2x.
-// - Memory: what a drawing holds beyond the level (its picture and its colour table), against 4 bytes
-//   for each of the area's pixels (one 32-bit picture of the area). Goal: at most 4 bytes a pixel.
+// - Memory: the bytes a drawing holds beyond the level (its picture and its colour table) per pixel of
+//   the area. Goal: at most 4, one 32-bit picture of the area.
 // - The skip list: raw-trace reads for skip flags over all the drawings of a line. Goal: 1.
 #include <benchmark/benchmark.h>
 

@@ -17,69 +17,69 @@ const Enum<UNIT_TYPE> kMetresPerNs(int32_t(UNIT_TYPE::METER) << 16 | int32_t(UNI
 
 class CrossSectionViewScales : public Orlo::Testing::ApplicationTest {
 protected:
-    CrossSectionViewScales() : image(Orlo::Testing::WhiteImage(800, 500)), font(Orlo::Testing::TestFont()) {
-        legend = QStringLiteral("Line: X1, Level: Gain");
-        scales.SetPcdReader([this](const std::string& path, std::vector<double>& values) {
-            reads.push_back(path);
-            values = pcd;
+    CrossSectionViewScales() : image_(Orlo::Testing::WhiteImage(800, 500)), font_(Orlo::Testing::TestFont()) {
+        legend_ = QStringLiteral("Line: X1, Level: Gain");
+        scales_.SetPcdReader([this](const std::string& path, std::vector<double>& values) {
+            reads_.push_back(path);
+            values = pcd_;
         });
-        scales.Init(&font, &legend);
-        p.frame = {0, 0, 800, 500};
-        p.visible = S2DMeasure(0, 20, UNIT_TYPE::METER);
-        p.top = SMeasure(0.0, UNIT_TYPE::NANOSECOND);
-        p.bottom = SMeasure(3.0, UNIT_TYPE::METER);
-        p.velocity = SMeasure(0.1, kMetresPerNs);
-        p.separation = SMeasure(0.25, UNIT_TYPE::METER);
-        p.showScales = true;
-        p.showLegend = true;
-        p.lineStart = 0;
-        p.lineEnd = 20;
-        p.traceSpacing = 0.05;
-        p.path = "grid/X1";
+        scales_.Init(&font_, &legend_);
+        p_.frame = {0, 0, 800, 500};
+        p_.visible = S2DMeasure(0, 20, UNIT_TYPE::METER);
+        p_.top = SMeasure(0.0, UNIT_TYPE::NANOSECOND);
+        p_.bottom = SMeasure(3.0, UNIT_TYPE::METER);
+        p_.velocity = SMeasure(0.1, kMetresPerNs);
+        p_.separation = SMeasure(0.25, UNIT_TYPE::METER);
+        p_.showScales = true;
+        p_.showLegend = true;
+        p_.lineStart = 0;
+        p_.lineEnd = 20;
+        p_.traceSpacing = 0.05;
+        p_.path = "grid/X1";
     }
     void Lay() {
-        QPainter painter(&image);
-        scales.SetParams(p, painter);
+        QPainter painter(&image_);
+        scales_.SetParams(p_, painter);
     }
     int Draw() {
-        QPainter painter(&image);
-        return scales.Draw(painter);
+        QPainter painter(&image_);
+        return scales_.Draw(painter);
     }
 
-    QImage image;
-    CPrgFont font;
-    QString legend;
-    std::vector<double> pcd;
-    std::vector<std::string> reads;
-    CCrossSectionViewScales scales;
-    CCrossSectionViewScales::SParam p;
+    QImage image_;
+    CPrgFont font_;
+    QString legend_;
+    std::vector<double> pcd_;
+    std::vector<std::string> reads_;
+    CCrossSectionViewScales scales_;
+    CCrossSectionViewScales::SParam p_;
 };
 
 TEST_F(CrossSectionViewScales, LaysTheScalesAroundThePicture) {
     Lay();
-    const SFrameRect& d = scales.DataRect();
+    const SFrameRect& d = scales_.DataRect();
     EXPECT_GT(d.left, 0);
     EXPECT_GT(d.top, 0);
     EXPECT_LT(d.right, 800);
     EXPECT_LT(d.bottom, 500);
-    EXPECT_EQ(scales.Legend().LegendRect(), (SFrameRect{d.left, scales.ImageRect().bottom, d.right, 500}));
-    EXPECT_GT(scales.GetDistanceStep(), 0);
+    EXPECT_EQ(scales_.Legend().LegendRect(), (SFrameRect{d.left, scales_.ImageRect().bottom, d.right, 500}));
+    EXPECT_GT(scales_.GetDistanceStep(), 0);
     // The time scale runs to the bottom depth's time.
-    EXPECT_NEAR(scales.TimeScale().Layout().dTo, DepthToTime(3, 0.1, 0.25) - 0.25 / kAirWaveSpeed, 1e-9);
-    EXPECT_GT(scales.DepthScale().Layout().dStep, 0);
+    EXPECT_NEAR(scales_.TimeScale().Layout().dTo, DepthToTime(3, 0.1, 0.25) - 0.25 / kAirWaveSpeed, 1e-9);
+    EXPECT_GT(scales_.DepthScale().Layout().dStep, 0);
     EXPECT_EQ(Draw(), 0);
-    EXPECT_GT(Orlo::Testing::InkIn(image, {0, 0, 800, d.top}), 0);
+    EXPECT_GT(Orlo::Testing::InkIn(image_, {0, 0, 800, d.top}), 0);
 
     // Without scales the picture takes the frame less the legend, and the legend still runs from the
     // picture's bottom to the frame's.
-    p.showScales = false;
+    p_.showScales = false;
     Lay();
-    const SFrameRect& bare = scales.DataRect();
+    const SFrameRect& bare = scales_.DataRect();
     EXPECT_EQ(bare.left, 0);
     EXPECT_EQ(bare.top, 0);
     EXPECT_EQ(bare.right, 800);
     EXPECT_LT(bare.bottom, 500);
-    EXPECT_EQ(scales.Legend().LegendRect(), (SFrameRect{0, bare.bottom, 800, 500}));
+    EXPECT_EQ(scales_.Legend().LegendRect(), (SFrameRect{0, bare.bottom, 800, 500}));
 }
 
 TEST_F(CrossSectionViewScales, GridLinesFollowTheOption) {
@@ -87,10 +87,10 @@ TEST_F(CrossSectionViewScales, GridLinesFollowTheOption) {
     for (int option : {CCrossSectionViewScales::kGridNone, CCrossSectionViewScales::kGridDepth,
                        CCrossSectionViewScales::kGridTime}) {
         SCOPED_TRACE(option);
-        p.gridOption = option;
+        p_.gridOption = option;
         Lay();
         ASSERT_EQ(Draw(), 0);
-        grids.push_back(scales.GridPoints());
+        grids.push_back(scales_.GridPoints());
     }
     EXPECT_TRUE(grids[0].empty());
     EXPECT_FALSE(grids[1].empty());
@@ -102,53 +102,53 @@ TEST_F(CrossSectionViewScales, GridLinesFollowTheOption) {
 TEST_F(CrossSectionViewScales, APcdBarTakesItsStripAndNamesItselfOnce) {
     // No readings: no bar, the legend as it was.
     Lay();
-    EXPECT_FALSE(scales.HasPcdBar());
-    EXPECT_EQ(legend, QStringLiteral("Line: X1, Level: Gain"));
-    const int withoutBar = scales.DataRect().bottom;
+    EXPECT_FALSE(scales_.HasPcdBar());
+    EXPECT_EQ(legend_, QStringLiteral("Line: X1, Level: Gain"));
+    const int withoutBar = scales_.DataRect().bottom;
 
-    pcd = {100, 900, 1500, 400};
-    p.path = "grid/X2";
+    pcd_ = {100, 900, 1500, 400};
+    p_.path = "grid/X2";
     Lay();
-    ASSERT_TRUE(scales.HasPcdBar());
-    EXPECT_EQ(scales.DataRect().bottom, scales.ImageRect().bottom - CPCDBar::GetHeight());
-    EXPECT_EQ(scales.ImageRect().bottom, withoutBar);
-    EXPECT_TRUE(legend.endsWith(QStringLiteral(" PCD: 2K"))) << legend.toStdString();
+    ASSERT_TRUE(scales_.HasPcdBar());
+    EXPECT_EQ(scales_.DataRect().bottom, scales_.ImageRect().bottom - CPCDBar::GetHeight());
+    EXPECT_EQ(scales_.ImageRect().bottom, withoutBar);
+    EXPECT_TRUE(legend_.endsWith(QStringLiteral(" PCD: 2K"))) << legend_.toStdString();
     EXPECT_EQ(Draw(), 0);
 
     // The same parameters again change nothing: no second reading, no second legend entry.
-    const QString once = legend;
-    const size_t readCount = reads.size();
+    const QString once = legend_;
+    const size_t readCount = reads_.size();
     Lay();
-    EXPECT_EQ(reads.size(), readCount);
-    EXPECT_EQ(legend, once);
+    EXPECT_EQ(reads_.size(), readCount);
+    EXPECT_EQ(legend_, once);
     // Another layout of the same line reads nothing again and keeps the legend as it is.
-    p.frame.right = 700;
+    p_.frame.right = 700;
     Lay();
-    EXPECT_EQ(reads.size(), readCount);
-    EXPECT_EQ(legend, once);
+    EXPECT_EQ(reads_.size(), readCount);
+    EXPECT_EQ(legend_, once);
 }
 
 TEST_F(CrossSectionViewScales, ConvertsForTheView) {
     Lay();
     SMeasure t(2.0, UNIT_TYPE::PICOSECOND);
-    EXPECT_EQ(scales.ConvertToTime(t), 1);
+    EXPECT_EQ(scales_.ConvertToTime(t), 1);
     EXPECT_EQ(t.units, UNIT_TYPE::NANOSECOND);
     EXPECT_DOUBLE_EQ(t.value, 0.002);
 
     SMeasure depth(1.0, UNIT_TYPE::METER);
-    ASSERT_EQ(scales.ConvertToTime(depth), 1);
+    ASSERT_EQ(scales_.ConvertToTime(depth), 1);
     EXPECT_EQ(depth.units, UNIT_TYPE::NANOSECOND);
-    ASSERT_EQ(scales.ConvertToDepth(depth), 1);
+    ASSERT_EQ(scales_.ConvertToDepth(depth), 1);
     EXPECT_NEAR(depth.value, 1.0, 1e-12);
     EXPECT_EQ(depth.units, UNIT_TYPE::METER);
 
     // Above depth zero: no depth, the value kept.
     SMeasure early(0.1, UNIT_TYPE::NANOSECOND);
-    EXPECT_EQ(scales.ConvertToDepth(early), 0);
+    EXPECT_EQ(scales_.ConvertToDepth(early), 0);
     EXPECT_DOUBLE_EQ(early.value, 0.1);
 
     CCrossSectionViewScales bare;
-    QPainter painter(&image);
+    QPainter painter(&image_);
     EXPECT_EQ(bare.Draw(painter), -1);
 }
 
