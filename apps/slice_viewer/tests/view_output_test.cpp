@@ -9,10 +9,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <fstream>
 #include <sstream>
 
+#include "apps/viewer_common/gif_writer.h"
 #include "database/core/interp_database.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
@@ -38,6 +40,24 @@ TEST(ViewOutputFormats, PicksTheFormatAndPutsTheLastUsedFirst) {
     EXPECT_EQ(order.Order(), (std::array<int, 5>{3, 0, 1, 2, 4}));
     order.Use(4);
     EXPECT_EQ(order.Order(), (std::array<int, 5>{4, 3, 0, 1, 2}));
+}
+
+TEST(ViewOutputFormats, WritesEachFormatAtThePicturesSize) {
+    const Orlo::Testing::ScratchDir dir("kordel_formats");
+    QImage picture(57, 31, QImage::Format_RGB32);
+    picture.fill(QColor(20, 120, 220));
+    for (const SImageFormat& format : ImageFormats()) {
+        SCOPED_TRACE(format.extension);
+        const fs::path file = dir.path() / (std::string("view.") + format.extension);
+        ASSERT_TRUE(WriteImage(picture, file, format.writer));
+        EXPECT_EQ(ImageFormatIndex(file), &format - ImageFormats().data());
+        QImageReader reader(QString::fromStdString(file.string()));
+        reader.setDecideFormatFromContent(true);
+        EXPECT_EQ(reader.format().toStdString(), format.extension == std::string("jpg")   ? "jpeg"
+                                                 : format.extension == std::string("tif") ? "tiff"
+                                                                                          : format.extension);
+        EXPECT_EQ(reader.size(), picture.size());
+    }
 }
 
 TEST(ViewOutputSlices, NamesEachSliceAndWritesPcdOnce) {
