@@ -214,6 +214,17 @@ TEST(ViewOutputSaveView, RefusesNamesWithFoldersAndGridsOutsideAProject) {
     EXPECT_FALSE(fs::exists(p.Folder() / "X.png"));
 }
 
+TEST(ViewOutputSaveView, OpensWithTheSharedDefaultsOfAFreshUser) {
+    const Orlo::Testing::PrivateHome home;
+    Project p;
+    const fs::path defaults = DefaultsDatabasePath();
+    EXPECT_EQ(defaults, home / "config" / "Halvex" / "project_defaults_v3.sqlite");
+    const SSaveViewResult saved = SaveViewToProject(Picture(), "Y.1", p.Grid(), defaults);
+    EXPECT_EQ(saved.status, SSaveViewResult::Saved) << saved.message;
+    // A dot in the name stays: ".png" is appended.
+    EXPECT_EQ(saved.storedName, "Y.1.png");
+}
+
 TEST(ViewOutputSaveView, ProposesTheNameInTheFramesTitle) {
     EXPECT_EQ(SaveViewDefaultName("grid.jql:1 [X3]"), "X3");
     EXPECT_EQ(SaveViewDefaultName("grid.jql"), "");

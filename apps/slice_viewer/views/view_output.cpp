@@ -222,7 +222,11 @@ std::string ReadoutClipboardText(const std::string& position, const std::string&
 // ---- Save View ----
 
 fs::path DefaultsDatabasePath() {
-    return cfile::app_shared_data_dir() / "Halvex" / "project_defaults_v3.sqlite";
+    // The defaults database is made on first use, which needs its folder.
+    const fs::path folder = cfile::app_shared_data_dir() / "Halvex";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return folder / "project_defaults_v3.sqlite";
 }
 
 std::string SaveViewDefaultName(const std::string& frameTitle) {

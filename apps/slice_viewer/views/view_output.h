@@ -107,7 +107,8 @@ struct SSaveViewResult {
 SSaveViewResult SaveViewToProject(const QImage& image, const std::string& name,
                                   const std::filesystem::path& gridFile,
                                   const std::filesystem::path& defaultsDatabase);
-/// "<roaming application data>/Halvex/project_defaults_v3.sqlite", the defaults the suite's programs share.
+/// "<roaming application data>/Halvex/project_defaults_v3.sqlite", the defaults the suite's programs share
+/// (its folder made when missing).
 std::filesystem::path DefaultsDatabasePath();
 /// The name Save View proposes: the text between "[" and "]" of the frame's title, empty without.
 std::string SaveViewDefaultName(const std::string& frameTitle);
