@@ -68,10 +68,9 @@ public:
             layout->addWidget(frame);
             frame->setWindowFlags(Qt::Widget);
             frame->show();
-            const char* shown[] = {"X0", "0.50 m"};
-            int view = 0;
             for (Kordel::CChildFrame* window : frame->ChildFrames()) {
-                window->View()->SetShown(shown[view++ % 2]);
+                if (auto* placeholder = qobject_cast<Kordel::CPlaceholderView*>(window->View()))
+                    placeholder->SetShown("X0");
                 window->OnUpdateFrameTitle();
             }
             frame->MdiArea()->tileSubWindows();

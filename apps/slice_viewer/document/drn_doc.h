@@ -27,6 +27,8 @@ class INIAccess;
 namespace Orlo::Kordel {
 
 struct SAppServices;
+class CDRNView;
+class CDRNPlanView;
 
 /// The two kinds of window a document shows.
 enum class EViewKind { CrossSection, Plan };
@@ -69,22 +71,19 @@ void CalculateSuggestedResolutions(const SRectMeasure& extent, const int counts[
 class CDRNDoc : public QObject, public ISliceDocument {
     Q_OBJECT
 public:
-    /// The view of each kind the document's cursor is linked to: the one last activated.
+    /// The view of each kind the document's cursor is linked to: the one last activated. A window that
+    /// stands for a cross-section until that view exists is remembered through the base.
     struct SViewState {
-        const void* crossSectionView = nullptr;
-        const void* planView = nullptr;
+        CDRNView* crossSectionView = nullptr;
+        CDRNPlanView* planView = nullptr;
         int currentLine = 0;
         int lineSet = 0;
         int currentSlice = -1;
         S2DMeasure currentSliceRange;
-        const void* FindCrossSectionView() const { return crossSectionView; }
-        const void* FindPlanView() const { return planView; }
-        const void* Find(EViewKind kind) const {
-            return kind == EViewKind::Plan ? planView : crossSectionView;
-        }
-        void Remember(EViewKind kind, const void* view) {
-            (kind == EViewKind::Plan ? planView : crossSectionView) = view;
-        }
+        CDRNView* FindCrossSectionView() const { return crossSectionView; }
+        CDRNPlanView* FindPlanView() const { return planView; }
+        void SetCrossSectionView(CDRNView* view) { crossSectionView = view; }
+        void SetPlanView(CDRNPlanView* view) { planView = view; }
     };
 
     /// A document without services: it takes the path and nothing else (the windows' tests use it).
@@ -129,6 +128,8 @@ public:
     // ---- members and services ----
     CProcessedLineMng* GetProcessedLineMng() const { return mng_.get(); }
     CJqlGprDataFiles& DataFiles() { return files_; }
+    CJqlGprLines& Lines() { return lines_; }
+    CFocusEntryList& FocusList() { return focus_; }
     CGPSData& GpsData() { return gps_; }
     SGPSSettings& GpsSettings() { return gpsSettings_; }
     const CJqlSettingsBlock_V110* Acquisition() const { return acquisition_.get(); }

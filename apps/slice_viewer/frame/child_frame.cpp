@@ -1,5 +1,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 
+#include "apps/slice_viewer/views/drn_plan_view.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -16,7 +18,8 @@ const QColor kNumberColour(0, 0, 146);
 
 }  // namespace
 
-CPlaceholderView::CPlaceholderView(EViewKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
+CPlaceholderView::CPlaceholderView(EViewKind kind, QWidget* parent, CDRNDoc* document, CDRNApp* app)
+    : CDRNView(document, app, kind, parent) {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
 }
@@ -24,13 +27,18 @@ CPlaceholderView::CPlaceholderView(EViewKind kind, QWidget* parent) : QWidget(pa
 void CPlaceholderView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    QString text = kind_ == EViewKind::Plan ? tr("Depth slice") : tr("GPR line");
+    QString text = Kind() == EViewKind::Plan ? tr("Depth slice") : tr("GPR line");
     if (!shown_.empty()) text += QStringLiteral("\n") + QString::fromStdString(shown_);
     painter.drawText(rect(), Qt::AlignCenter, text);
 }
 
-CChildFrame::CChildFrame(CDRNDoc& document, EViewKind kind, const QFont& programFont, QWidget* parent)
-    : QMdiSubWindow(parent), document_(document), view_(new CPlaceholderView(kind)), font_(programFont) {
+CChildFrame::CChildFrame(CDRNDoc& document, EViewKind kind, CDRNApp* app, const QFont& programFont,
+                         QWidget* parent)
+    : QMdiSubWindow(parent),
+      document_(document),
+      view_(kind == EViewKind::Plan ? static_cast<CDRNView*>(new CDRNPlanView(&document, app))
+                                    : new CPlaceholderView(kind, nullptr, &document, app)),
+      font_(programFont) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view_);
     OnUpdateFrameTitle();
@@ -43,7 +51,7 @@ CChildFrame::~CChildFrame() {
 }
 
 std::string CChildFrame::FrameTitle(const std::string& documentTitle, int windowNumber,
-                                    const CDRNDoc& document, const CPlaceholderView& view) {
+                                    const CDRNDoc& document, const CDRNView& view) {
     std::string title = documentTitle.substr(0, kTitleCharacters);
     if (windowNumber > 0) {
         char number[16];
@@ -54,7 +62,8 @@ std::string CChildFrame::FrameTitle(const std::string& documentTitle, int window
     // A view that shows nothing yet (no line or slice chosen) adds nothing.
     if (view.Shown().empty()) return title;
     const CDRNDoc::SViewState& state = document.GetViewState();
-    if (view.Kind() == EViewKind::Plan && state.FindPlanView() == &view)
+    const CDRNView* plan = state.FindPlanView();
+    if (view.Kind() == EViewKind::Plan && plan == &view)
         title += view.Shown() == "PCD" ? std::string(" [PCD]") : " [" + view.Shown() + "]";
     else if (view.Kind() == EViewKind::CrossSection && state.FindCrossSectionView() == &view)
         title += " [" + view.Shown() + "]";
@@ -72,9 +81,17 @@ void CChildFrame::SetLinkedActive(bool flag, bool force) {
     } else if (flag) {
         linked_ = true;
     } else {
-        linked_ = document_.GetViewState().Find(Kind()) == view_;
+        const CDRNDoc::SViewState& state = document_.GetViewState();
+        const CDRNView* remembered = Kind() == EViewKind::Plan
+                                         ? static_cast<const CDRNView*>(state.FindPlanView())
+                                         : state.FindCrossSectionView();
+        linked_ = remembered == view_;
     }
     DrawCaption();
+}
+
+CDRNPlanView* CChildFrame::PlanView() const {
+    return qobject_cast<CDRNPlanView*>(view_);
 }
 
 QImage CChildFrame::CaptionBox(bool linked, int number, const QFont& font, int height, qreal scale) {

@@ -10,25 +10,31 @@
 #include <string>
 
 #include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/views/drn_view.h"
 
 namespace Orlo::Kordel {
 
-/// The view a window shows until the real views draw the grid: it names its kind and what it shows.
-class CPlaceholderView : public QWidget {
+class CDRNApp;
+class CDRNPlanView;
+
+/// The view a cross-section window shows until that view draws the line: it names its kind and what it
+/// shows, and steps through lines and slices as every view does.
+class CPlaceholderView : public CDRNView {
     Q_OBJECT
 public:
-    CPlaceholderView(EViewKind kind, QWidget* parent = nullptr);
-    EViewKind Kind() const { return kind_; }
-    /// The line a cross-section shows, or the slice text of a plan ("PCD" for its PCD display).
+    explicit CPlaceholderView(EViewKind kind, QWidget* parent = nullptr, CDRNDoc* document = nullptr,
+                              CDRNApp* app = nullptr);
+    /// The line a cross-section shows.
     void SetShown(const std::string& text) { shown_ = text; }
-    const std::string& Shown() const { return shown_; }
+    std::string Shown() const override { return shown_; }
     QSize sizeHint() const override { return {480, 320}; }
+    S2DMeasure PixelToWorld(QPoint) const override { return S2DMeasure(-1.0, -1.0, UNIT_TYPE::METER); }
+    bool PositionText(QPoint, std::string&, S2DMeasure&) override { return false; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    EViewKind kind_;
     std::string shown_;
 };
 
@@ -38,13 +44,17 @@ public:
     /// The longest title a window takes, as the frame's title buffer held it.
     static constexpr std::size_t kTitleCharacters = 516;
 
-    CChildFrame(CDRNDoc& document, EViewKind kind, const QFont& programFont, QWidget* parent = nullptr);
+    /// A plan window shows the plan view; a cross-section window the placeholder until that view exists.
+    CChildFrame(CDRNDoc& document, EViewKind kind, CDRNApp* app, const QFont& programFont,
+                QWidget* parent = nullptr);
     /// Tells the main window the window goes, while it is still whole.
     ~CChildFrame() override;
     /// The window is being destroyed.
     bool Going() const { return going_; }
     CDRNDoc& Document() const { return document_; }
-    CPlaceholderView* View() const { return view_; }
+    CDRNView* View() const { return view_; }
+    /// The plan view of a plan window; none for a cross-section window.
+    CDRNPlanView* PlanView() const;
     EViewKind Kind() const { return view_->Kind(); }
     bool Linked() const { return linked_; }
     /// The window's number among the document's windows (0 while it is the only one).
@@ -54,7 +64,7 @@ public:
     /// The title from the document's title, the window number and what the view shows.
     void OnUpdateFrameTitle();
     static std::string FrameTitle(const std::string& documentTitle, int windowNumber, const CDRNDoc& document,
-                                  const CPlaceholderView& view);
+                                  const CDRNView& view);
     /// Linked when `flag` is set, else only while the view is the document's remembered view of its kind;
     /// with `force` exactly `flag`. The caption box is drawn again in any case.
     void SetLinkedActive(bool flag, bool force);
@@ -69,7 +79,7 @@ signals:
 
 private:
     CDRNDoc& document_;
-    CPlaceholderView* view_;
+    CDRNView* view_;
     QFont font_;
     int windowNumber_ = 0;
     bool linked_ = false;

@@ -226,9 +226,20 @@ void CMainFrame::SetDataPaneText(const std::string& text) {
 
 CChildFrame* CMainFrame::OpenWindow(CDRNDoc& document, EViewKind kind) {
     KORDEL_LOG_CALL(app_.Logger());
-    auto* frame = new CChildFrame(document, kind, app_.ProgramFont());
+    auto* frame = new CChildFrame(document, kind, &app_, app_.ProgramFont());
     connect(frame, &CChildFrame::frameGone, this, [this, doc = &document](CChildFrame* gone) {
-        if (active_ == gone) active_ = nullptr;
+        // Nothing keeps a view that goes: the commands, nor the document's look-ups (while the document
+        // is open; a window closed with others may go after its document).
+        const std::vector<CDRNDoc*> open = app_.GetAllDocuments();
+        if (std::find(open.begin(), open.end(), doc) != open.end()) {
+            CDRNDoc::SViewState& state = doc->GetViewState();
+            if (state.FindPlanView() && state.FindPlanView() == gone->PlanView()) state.SetPlanView(nullptr);
+            if (state.FindCrossSectionView() == gone->View()) state.SetCrossSectionView(nullptr);
+        }
+        if (active_ == gone) {
+            active_ = nullptr;
+            router_.SetTargets({this});
+        }
         OnFrameGone(doc);
     });
     mdiArea_->addSubWindow(frame);
@@ -268,13 +279,19 @@ void CMainFrame::OnSubWindowActivated(CChildFrame* frame) {
     if (frame) {
         // The activated window becomes the one of its kind the document's cursor follows.
         CDRNDoc& document = frame->Document();
-        document.GetViewState().Remember(frame->Kind(), frame->View());
+        CDRNDoc::SViewState& state = document.GetViewState();
+        if (frame->Kind() == EViewKind::Plan)
+            state.SetPlanView(frame->PlanView());
+        else
+            state.SetCrossSectionView(frame->View());
         frame->SetLinkedActive(true, false);
         for (CChildFrame* other : ChildFrames(&document))
             if (other != frame && other->Kind() == frame->Kind()) other->SetLinkedActive(false, true);
         for (CChildFrame* other : ChildFrames(&document)) other->OnUpdateFrameTitle();
         RefreshActiveView();
     }
+    // The active window's view answers its commands first.
+    router_.SetTargets({frame ? static_cast<Orlo::Ui::ICommandTarget*>(frame->View()) : nullptr, this});
     router_.UpdateAll();
 }
 

@@ -22,6 +22,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/views/drn_plan_view.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 
@@ -140,7 +141,7 @@ TEST_F(MainFrameTest, TheActivatedWindowOfEachKindTakesTheGreenBox) {
     EXPECT_TRUE(line->Linked()) << "the cross-section window keeps its box";
     // The windows are numbered among the document's windows.
     EXPECT_EQ(line->windowTitle(), "g.jql:1");
-    EXPECT_EQ(second->windowTitle(), "g.jql:3");
+    EXPECT_EQ(second->windowTitle(), "g.jql:3 [Slice(m)0.000-0.100]") << "the plan view names its slice";
 
     // Back to the first plan window: the box moves back.
     frame.MdiArea()->setActiveSubWindow(plan);
@@ -170,15 +171,14 @@ TEST_F(MainFrameTest, TheTitleAddsTheNumberAndWhatTheViewShows) {
     CDRNDoc document(1);
     document.OnOpenDocument(named.string());
     CPlaceholderView line(EViewKind::CrossSection);
-    CPlaceholderView plan(EViewKind::Plan);
+    CDRNPlanView plan(&document, nullptr);
     line.SetShown("LINE07");
-    plan.SetShown("0.50 m");
     EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 0, document, line), "Grid1.jql") << "not remembered";
-    document.GetViewState().Remember(EViewKind::CrossSection, &line);
-    document.GetViewState().Remember(EViewKind::Plan, &plan);
+    document.GetViewState().SetCrossSectionView(&line);
+    document.GetViewState().SetPlanView(&plan);
     EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 2, document, line), "Grid1.jql:2 [LINE07]");
-    EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 1, document, plan), "Grid1.jql:1 [0.50 m]");
-    plan.SetShown("PCD");
+    EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 1, document, plan), "Grid1.jql:1") << "no slice shown yet";
+    plan.TogglePCD();
     EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 1, document, plan), "Grid1.jql:1 [PCD]");
     // The number only where the title with it stays below 516 characters; the title is cut to 516.
     CPlaceholderView empty(EViewKind::Plan);

@@ -1,0 +1,235 @@
+#pragma once
+// What the slice viewer's two views share: the display switches kept in the program's settings file
+// (scale, scale grid, legend), the application-wide mouse modes (zoom select, pan, measure) with their
+// cursors and the rubber band, the steps between the grid's lines and between its slices by key, wheel
+// and command, the fiducial switches, the slice cursor and the measuring line. The derived views draw
+// their data and answer what a position means. The crosshair, the measuring line and the rubber band are
+// overlay state painted last in the paint, so erasing one is painting without it.
+
+#include <QCursor>
+#include <QRect>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/views/cursor.h"
+#include "apps/slice_viewer/views/measure_tool.h"
+#include "platform/ui/command_router.h"
+
+class QPainter;
+
+namespace Orlo::Kordel {
+
+class CDRNApp;
+
+/// Command ids of the views.
+enum EViewCommand : int {
+    kIdLineUp = 32843,
+    kIdLineDown = 32844,
+    kIdLineLeft = 32845,
+    kIdLineRight = 32846,
+    kIdSliceUp = 32850,
+    kIdSliceDown = 32797,
+    kIdZoomGrid = 32773,
+    kIdZoomSelect = 32776,
+    kIdZoomOut = 32774,
+    kIdZoomIn = 32775,
+    kIdPan = 32777,
+    kIdShowScale = 32789,
+    kIdShowScaleGrid = 32790,
+    kIdShowLegend = 32856,
+    kIdMeasure = 32863,
+    kIdShowFiducials = 32892,
+    kIdShowFiducialText = 32896,
+    kIdSkipTraces = 32908,
+    kIdViewSettings = 32771,
+    kIdShowLines = 32788,
+    kIdContrastDecrease = 32785,
+    kIdContrastIncrease = 32784,
+    kIdSensitivityDecrease = 32782,
+    kIdSensitivityIncrease = 32781,
+    kIdApplyDefaultContrast = 32783,
+    kIdShowSlice = 32865,
+    kIdTogglePcd = 32915,
+    /// Posted to the view at the end of a zoom-area drag and of a pan drag.
+    kIdZoomToRubberBand = 1281,
+    kIdPanByDrag = 1282,
+};
+
+/// Update hints the views send one another.
+enum EViewHint : int {
+    kHintFiducials = 104,
+    kHintMeasureOff = 105,
+};
+
+/// The application-wide mouse modes.
+enum EMouseMode : int {
+    kModeNone = 0,
+    kModeZoomSelect = 1,
+    kModePanArmed = 2,
+    kModePanning = 3,
+    kModeMeasure = 4,
+    kModeKeepCursor = 5,
+};
+
+class CDRNView : public QWidget, public Orlo::Ui::ICommandTarget {
+    Q_OBJECT
+public:
+    /// Which lines of the grid the view steps through: the type (2 X lines, 3 Y lines), and per type the
+    /// index of the current line within the type and its line set.
+    struct SNavigation {
+        int lineType = 2;
+        int lineIndex[2] = {0, 0};
+        int lineSet[2] = {0, 0};
+    };
+    /// The settings command's seam: the view, and whether it was asked from the data processing.
+    using SettingsSeam = std::function<void(CDRNView& view, bool flag)>;
+
+    /// A view of the document (none: it draws nothing); without an application the switches take their
+    /// defaults and nothing is kept.
+    CDRNView(CDRNDoc* document, CDRNApp* app, EViewKind kind, QWidget* parent = nullptr);
+    ~CDRNView() override;
+
+    EViewKind Kind() const { return kind_; }
+    /// What the view shows, for its window's title; empty while it shows nothing.
+    virtual std::string Shown() const { return {}; }
+    CDRNDoc* GetDocument() const { return document_; }
+    CDRNApp* App() const { return app_; }
+
+    // ---- slices ----
+    /// The current slice index, first clamped to the last slice.
+    int GetCurrentSlice();
+    S2DMeasure GetCurrentSliceRange();
+    void SetSliceIndex(int index);
+    int GetLastSliceIndex() const;
+    void NextSlice();
+    void PreviousSlice();
+    void FirstSlice();
+    void LastSlice();
+
+    // ---- lines ----
+    const SNavigation& Navigation() const { return navigation_; }
+    void SetCurrentLine(int lineNumber, int lineSet);
+    void SyncCurrentLine();
+    /// The grid line number of the `index`-th line of `type`; -1 when there is none.
+    int GetLineNumber(int index, int lineSet, int type) const;
+    /// Up and Down step through the X lines, Left and Right through the Y lines, wrapping round.
+    void StepLine(int command);
+    bool LineStepAllowed(int command) const;
+    virtual void OnLineChanged() {}
+    virtual void SetDisplayedLine(int /*index*/, int /*lineSet*/, int /*type*/) {}
+
+    // ---- mouse modes ----
+    int MouseMode() const;
+    void SetMouseMode(int mode);
+    void SetModeCursor();
+    /// The step of a keyboard change of `position`: 1 with Ctrl, else 10 with Shift, else 5; steps of 10
+    /// and 5 snap to their multiples.
+    static int GetKeyStep(int position, bool forward, Qt::KeyboardModifiers modifiers);
+    bool Zoomed() const { return zoomed_; }
+    double ZoomFactor() const { return zoomFactor_; }
+    const QRect& RubberBand() const { return rubberBand_; }
+    std::optional<QPoint> DragAnchor() const { return anchor_; }
+
+    // ---- switches ----
+    bool ShowScale() const { return showScale_; }
+    bool ShowScaleGrid() const { return showScaleGrid_; }
+    bool ShowLegend() const { return showLegend_; }
+    void OnViewShowscale();
+    void OnViewShowscalegrid();
+    void OnViewShowlegend();
+    void ToggleFid();
+    void OnDisplayFiducialTxt();
+    void ToggleSkipTraces();
+    void OnMeasure();
+
+    virtual void OnZoomSelect();
+    virtual void OnZoomZoomin();
+    virtual void OnZoomZoomout();
+    virtual void OnZoomGrid();
+    virtual void OnViewPan();
+    /// The settings dialog through its seam until it exists.
+    void OnViewSettings(bool flag);
+    void SetSettingsSeam(SettingsSeam seam) { settingsSeam_ = std::move(seam); }
+
+    /// Every view of the document (this one when it has no window) gets the hint.
+    void UpdateAllViews(CDRNView* sender, int hint, int value = 0);
+    virtual void OnUpdate(CDRNView* sender, int hint, int value);
+
+    // ---- cursor, measuring, read-outs ----
+    CCursor* Cursor() const { return cursor_.get(); }
+    CMeasureTool& MeasureTool() { return measure_; }
+    /// The world position of a client pixel.
+    virtual S2DMeasure PixelToWorld(QPoint point) const = 0;
+    /// The position read-out at a point of the data area and the grid point the GPS read-out is for;
+    /// false when the view has none.
+    virtual bool PositionText(QPoint point, std::string& text, S2DMeasure& gridPoint) = 0;
+    /// The GPS read-out of a grid position; empty without GPS.
+    virtual std::string GetGpsText(const S2DMeasure& position);
+    void SetStatusText(int pane, const std::string& text);
+    /// Makes the pointer's position be read out again (after a slice change without a mouse move).
+    void RefreshReadout();
+
+    // ICommandTarget
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
+
+protected:
+    /// Paints the overlays (slice cursor, measuring line, rubber band) over the finished picture.
+    void DrawOverlays(QPainter& painter);
+    /// The track outline of a drag; the base draws the rubber band of a zoom select.
+    virtual QRect TrackRect() const;
+    /// The pan drag's rectangle (anchor to release point), for the derived view's pan.
+    const QRect& PanRect() const { return panRect_; }
+    void SetZoomed(bool zoomed) { zoomed_ = zoomed; }
+    void SetZoomFactor(double factor) { zoomFactor_ = factor; }
+    void ResetAnchor() { anchor_.reset(); }
+    void SetAnchor(QPoint point) { anchor_ = point; }
+    void SetRubberBand(const QRect& rect) { rubberBand_ = rect; }
+    /// The cursor made on the first layout.
+    CCursor& EnsureCursor();
+    bool ReadIniSwitch(const char* key, bool fallback) const;
+    void WriteIniSwitch(const char* key, bool value) const;
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+    /// Derived handlers; the base's come first or last as each says.
+    virtual void OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers);
+    virtual void OnLButtonUp(QPoint point);
+    virtual void OnMouseMove(QPoint point, Qt::MouseButtons buttons);
+    virtual void OnMouseLeave();
+
+private:
+    CDRNDoc* document_;
+    CDRNApp* app_;
+    EViewKind kind_;
+    double zoomFactor_ = 1.0;
+    std::unique_ptr<CCursor> cursor_;
+    bool showScale_ = true;
+    bool showLegend_ = true;
+    bool showScaleGrid_ = false;
+    SNavigation navigation_;
+    int currentSlice_ = -1;
+    S2DMeasure currentSliceRange_{0.0, 0.0, UNIT_TYPE::METER};
+    bool zoomed_ = false;
+    bool mouseLeft_ = false;
+    /// The mouse mode of a view without an application.
+    int ownMode_ = kModeNone;
+    CMeasureTool measure_;
+    std::optional<QPoint> anchor_;
+    QRect rubberBand_;
+    QRect panRect_;
+    SettingsSeam settingsSeam_;
+    QCursor modeCursors_[4];
+};
+
+}  // namespace Orlo::Kordel
