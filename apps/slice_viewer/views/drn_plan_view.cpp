@@ -306,6 +306,8 @@ void CDRNPlanView::UpdateGps() {
     gps_.BuildLineRecords(block, scale_);
     data.Refresh();
     gps_.UpdateTransform(true);
+    // The change is taken in; a later report is a new one.
+    data.SetStatus(false);
     gpsBuilt_ = true;
     gpsData_ = outer;
     gpsVisible_ = visibleWorld_;
@@ -593,7 +595,10 @@ void CDRNPlanView::OnLButtonUp(QPoint point) {
     }
     if (mode == kModeZoomSelect && DragAnchor()) {
         SetZoomed(true);
-        QRect band = QRect(*DragAnchor(), point).normalized();
+        // Corner to corner as extents, so a drag of 2 pixels is 2 pixels wide; then clipped to the plot.
+        const QPoint a = *DragAnchor();
+        QRect band(QPoint(std::min(a.x(), point.x()), std::min(a.y(), point.y())),
+                   QSize(std::abs(point.x() - a.x()), std::abs(point.y() - a.y())));
         band = band.intersected(clientPlot_);
         SetRubberBand(band);
         if (band.width() > 2 && band.height() > 2) ZoomToTrackRect();

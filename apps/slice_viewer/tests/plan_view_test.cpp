@@ -1,0 +1,317 @@
+// The plan view in the program's main window over a generated grid: the slice drawn cell by cell at any
+// zoom, the information text and title, line and slice steps by key and command, zooming, panning and the
+// rubber band, the view's commands, and the switches kept in the settings file.
+
+#include "apps/slice_viewer/views/drn_plan_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QTest>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/frame/child_frame.h"
+#include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "testing/scratch_dir.h"
+#include "testing/ui/modal_script.h"
+
+namespace Orlo::Kordel::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlanViewTest : public Orlo::Testing::ApplicationTest {
+protected:
+    /// The program started on a generated grid (named `name` when given), its plan window shown alone.
+    void Start(const std::string& name = {}) {
+        fs::create_directories(home_ / "grid");
+        fs::path grid = WriteGrid(home_ / "grid", DeepGrid());
+        if (!name.empty()) {
+            fs::rename(grid, home_ / "grid" / name);
+            grid = home_ / "grid" / name;
+        }
+        app_ = std::make_unique<CDRNApp>();
+        ASSERT_TRUE(app_->InitInstance({"-units=m", QString::fromStdString(grid.string())}));
+        QCoreApplication::processEvents();
+        frame_ = app_->MainFrame();
+        const std::vector<CChildFrame*> windows = frame_->ChildFrames();
+        ASSERT_EQ(windows.size(), 2u);
+        planFrame_ = windows[1];
+        view_ = planFrame_->PlanView();
+        ASSERT_NE(view_, nullptr);
+        doc_ = &view_->GetDocument()[0];
+        frame_->resize(1000, 800);
+        frame_->show();
+        frame_->MdiArea()->setActiveSubWindow(planFrame_);
+        planFrame_->showMaximized();
+        QCoreApplication::processEvents();
+        QObject::connect(doc_, &CDRNDoc::viewsUpdate, [this](int hint, int) { hints_.push_back(hint); });
+    }
+    /// Lines long enough for several slices with a reflector in them.
+    static Grid DeepGrid() {
+        Grid g = CrossedGrid();
+        for (GridLine& l : g.lines) l.diffractor = true;
+        return g;
+    }
+    /// Paints the view and returns the picture.
+    QImage Paint() { return view_->grab().toImage(); }
+    std::string Pane(int pane) const { return frame_->StatusPane(pane)->text().toStdString(); }
+
+    Orlo::Testing::PrivateHome home_;
+    Orlo::Testing::ScopedEnv data_{"XDG_DATA_HOME", home_ / "data"};
+    std::unique_ptr<CDRNApp> app_;
+    CMainFrame* frame_ = nullptr;
+    CChildFrame* planFrame_ = nullptr;
+    CDRNPlanView* view_ = nullptr;
+    CDRNDoc* doc_ = nullptr;
+    std::vector<int> hints_;
+};
+
+/// Checks that the picture shows each cell of the slice image in its own colour at the cell's centre.
+void ExpectCellsAtTheirPlaces(CDRNPlanView& view, const QImage& picture) {
+    const QImage& cells = view.SliceImage();
+    ASSERT_FALSE(cells.isNull());
+    SRectMeasure bounds;
+    ASSERT_TRUE(view.GetDocument()->GetDataBounds(bounds, -1));
+    const double s = view.Scale().value;
+    const double cw = (bounds.right - bounds.left) / cells.width();
+    const double ch = (bounds.top - bounds.bottom) / cells.height();
+    int checked = 0;
+    for (int row = 0; row < cells.height(); row += 3)
+        for (int column = 0; column < cells.width(); column += 3) {
+            const double x = bounds.left + (column + 0.5) * cw, y = bounds.top - (row + 0.5) * ch;
+            const QPoint at = view.Mapping().map(QPointF(x * s, y * s)).toPoint();
+            // Only the visible cells, away from the lines drawn over them.
+            if (!view.ClientPlotRect().adjusted(2, 2, -2, -2).contains(at)) continue;
+            bool nearLine = false;
+            for (const double across : {0.0, 4.0})
+                nearLine = nearLine || std::fabs(x - across) < 2 * cw || std::fabs(y - across) < 2 * ch;
+            if (nearLine) continue;
+            ++checked;
+            ASSERT_EQ(picture.pixel(at), cells.pixel(column, row)) << "cell " << column << "," << row;
+        }
+    EXPECT_GT(checked, 4);
+}
+
+TEST_F(PlanViewTest, TheSliceIsDrawnCellByCellAtAnyZoomWithoutGrowing) {
+    Start();
+    view_->SelectSlice(view_->GetLastSliceIndex() / 2, true);
+    ExpectCellsAtTheirPlaces(*view_, Paint());
+    const int builds = view_->ImageBuilds();
+    const QSize cells = view_->SliceImage().size();
+    for (int i = 0; i < 9; ++i) view_->OnZoomZoomin();  // about 7.5 times
+    const QImage zoomed = Paint();
+    ExpectCellsAtTheirPlaces(*view_, zoomed);
+    EXPECT_EQ(view_->ImageBuilds(), builds) << "zooming only scales the prepared image";
+    EXPECT_EQ(view_->SliceImage().size(), cells) << "the image keeps one pixel per cell";
+
+    // Repaints with unchanged GPS settings and extents rebuild nothing.
+    const int rebuilds = view_->GpsRebuilds();
+    Paint();
+    Paint();
+    EXPECT_EQ(view_->GpsRebuilds(), rebuilds);
+    doc_->GpsData().SetStatus(true);
+    Paint();
+    EXPECT_EQ(view_->GpsRebuilds(), rebuilds + 1) << "a change the GPS data report";
+}
+
+TEST_F(PlanViewTest, TheInformationTextAndTitleFollowTheSettings) {
+    const std::string name = std::string(26, 'n') + ".jql";  // 30 characters
+    Start(name);
+    view_->BuildInfoText();
+    const std::string text = view_->InfoText().toStdString();
+    EXPECT_EQ(text.substr(0, 1 + 22 + 3 + 2), "V" + std::string(22, 'n') + "...\n\n");
+
+    doc_->GetViewSettings().displayUnit = UNIT_TYPE::FOOT;
+    doc_->GetProcessParams().sliceResolution = SMeasure(0.1, UNIT_TYPE::METER);
+    view_->BuildInfoText();
+    EXPECT_NE(view_->InfoText().toStdString().find("]@ 0.328 ft\n"), std::string::npos)
+        << view_->InfoText().toStdString();
+
+    const std::string title = planFrame_->windowTitle().toStdString();
+    EXPECT_NE(title.find(" [Slice(ft)"), std::string::npos) << title;
+    view_->TogglePCD();
+    EXPECT_TRUE(planFrame_->windowTitle().endsWith(" [PCD]")) << planFrame_->windowTitle().toStdString();
+    view_->BuildInfoText();
+    EXPECT_NE(view_->InfoText().toStdString().find("Slice: PCD (Auto - "), std::string::npos);
+    // The lines of this grid hold no per-trace values: the PCD button is off.
+    Orlo::Ui::SCommandState state;
+    ASSERT_TRUE(view_->OnUpdateCommand(kIdTogglePcd, state));
+    EXPECT_FALSE(state.enabled);
+}
+
+TEST_F(PlanViewTest, KeysAndCommandsStepThroughLinesAndSlices) {
+    Start();
+    const auto state = [this](int id) {
+        Orlo::Ui::SCommandState s;
+        EXPECT_TRUE(view_->OnUpdateCommand(id, s));
+        return s;
+    };
+    // Up and Down wrap round the two X lines.
+    const int first = doc_->GetViewState().currentLine;
+    QTest::keyClick(view_, Qt::Key_Up);
+    const int second = doc_->GetViewState().currentLine;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(view_->Navigation().lineType, 2);
+    QTest::keyClick(view_, Qt::Key_Up);
+    EXPECT_EQ(doc_->GetViewState().currentLine, first) << "past the last X line comes the first";
+    QTest::keyClick(view_, Qt::Key_Down);
+    EXPECT_EQ(doc_->GetViewState().currentLine, second) << "before the first comes the last";
+
+    // Page Down: the next slice, with hint 102.
+    const int slice = view_->GetCurrentSlice();
+    hints_.clear();
+    QTest::keyClick(view_, Qt::Key_PageDown);
+    EXPECT_EQ(view_->GetCurrentSlice(), slice + 1);
+    EXPECT_EQ(doc_->GetCurrentSlice(), slice + 1);
+    EXPECT_NE(std::find(hints_.begin(), hints_.end(), kHintSliceSelected), hints_.end());
+    // The last slice: Down stays enabled and changes nothing.
+    QTest::keyClick(view_, Qt::Key_End);
+    const int last = view_->GetLastSliceIndex();
+    EXPECT_EQ(view_->GetCurrentSlice(), last);
+    EXPECT_TRUE(state(kIdSliceDown).enabled);
+    EXPECT_TRUE(frame_->Commands().Execute(kIdSliceDown));
+    EXPECT_EQ(view_->GetCurrentSlice(), last);
+    QTest::keyClick(view_, Qt::Key_Home);
+    EXPECT_EQ(view_->GetCurrentSlice(), 0);
+    EXPECT_FALSE(state(kIdSliceUp).enabled);
+
+    // X lines only: Left and Right are off, and their keys do nothing.
+    doc_->GetProcessParams().xySlice = 0;
+    EXPECT_FALSE(state(kIdLineLeft).enabled);
+    EXPECT_FALSE(state(kIdLineRight).enabled);
+    EXPECT_TRUE(state(kIdLineUp).enabled);
+    const int line = doc_->GetViewState().currentLine;
+    QTest::keyClick(view_, Qt::Key_Left);
+    EXPECT_EQ(doc_->GetViewState().currentLine, line);
+    doc_->GetProcessParams().xySlice = 1;
+    EXPECT_FALSE(state(kIdLineUp).enabled);
+    EXPECT_TRUE(state(kIdLineRight).enabled);
+}
+
+TEST_F(PlanViewTest, TheScaleSwitchTakesTheGridAlongAndTheSettingsFileKeepsThem) {
+    Start();
+    INIAccess& ini = app_->Ini();
+    ini.WriteLogical("View", "ScaleGrid", true);
+    ASSERT_TRUE(view_->ShowScale());
+    ASSERT_TRUE(frame_->Commands().Execute(kIdShowScale));
+    EXPECT_FALSE(view_->ShowScale());
+    EXPECT_FALSE(view_->ShowScaleGrid()) << "the grid goes with the scale";
+    EXPECT_FALSE(ini.ReadLogical("View", "Scale", 1));
+    ASSERT_TRUE(frame_->Commands().Execute(kIdShowScale));
+    EXPECT_TRUE(view_->ShowScale());
+    EXPECT_TRUE(view_->ShowScaleGrid()) << "and comes back as the settings file has it";
+    ASSERT_TRUE(frame_->Commands().Execute(kIdShowSlice));
+    EXPECT_FALSE(view_->ShowSlice());
+    EXPECT_FALSE(ini.ReadLogical("View", "Slice", 1));
+    ASSERT_TRUE(frame_->Commands().Execute(kIdShowLines));
+    EXPECT_FALSE(ini.ReadLogical("View", "Lines", 1));
+}
+
+TEST(KeyStepTest, CtrlShiftAndPlainStepsSnapToTheirMultiples) {
+    struct Case {
+        int position;
+        bool forward;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    };
+    const Case cases[] = {
+        {7, false, Qt::NoModifier, 2},
+        {7, true, Qt::NoModifier, 3},
+        {10, false, Qt::NoModifier, 5},
+        {10, true, Qt::NoModifier, 5},
+        {7, false, Qt::ShiftModifier, 7},
+        {7, true, Qt::ShiftModifier, 3},
+        {20, true, Qt::ShiftModifier, 10},
+        {7, true, Qt::ControlModifier, 1},
+        {7, false, Qt::ControlModifier | Qt::ShiftModifier, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CDRNView::GetKeyStep(c.position, c.forward, c.modifiers), c.step)
+            << c.position << (c.forward ? " up" : " down");
+}
+
+TEST_F(PlanViewTest, ZoomingPanningAndTheRubberBand) {
+    Start();
+    Paint();
+    const SRectMeasure start = view_->PlanMap().GetRequestedDimensions();
+    for (int i = 0; i < 3; ++i) view_->OnZoomZoomin();
+    EXPECT_TRUE(view_->Zoomed());
+    for (int i = 0; i < 3; ++i) view_->OnZoomZoomout();
+    const SRectMeasure back = view_->PlanMap().GetRequestedDimensions();
+    EXPECT_NEAR(back.left, start.left, 1e-12);
+    EXPECT_NEAR(back.top, start.top, 1e-12);
+    EXPECT_NEAR(back.right, start.right, 1e-12);
+    EXPECT_NEAR(back.bottom, start.bottom, 1e-12);
+    view_->OnZoomGrid();
+    EXPECT_FALSE(view_->Zoomed());
+    Paint();
+
+    const QRect plot = view_->ClientPlotRect();
+    const QPoint centre = plot.center();
+    // A band of 2 pixels changes nothing.
+    ASSERT_TRUE(frame_->Commands().Execute(kIdZoomSelect));
+    EXPECT_EQ(view_->MouseMode(), kModeZoomSelect);
+    QTest::mousePress(view_, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(view_, centre + QPoint(2, 2));
+    QTest::mouseRelease(view_, Qt::LeftButton, {}, centre + QPoint(2, 2));
+    EXPECT_EQ(view_->MouseMode(), kModeNone);
+    const SRectMeasure fitted = view_->PlanMap().GetRequestedDimensions();
+    EXPECT_DOUBLE_EQ(fitted.left, start.left);
+    EXPECT_DOUBLE_EQ(fitted.right, start.right);
+    // One over the left scale is clipped to the plot area.
+    ASSERT_TRUE(frame_->Commands().Execute(kIdZoomSelect));
+    const QPoint from(plot.left() + 20, plot.top() + 20), to(plot.left() - 15, plot.top() + 120);
+    QTest::mousePress(view_, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view_, to);
+    QTest::mouseRelease(view_, Qt::LeftButton, {}, to);
+    EXPECT_EQ(view_->RubberBand().left(), plot.left());
+    EXPECT_TRUE(view_->Zoomed());
+
+    // A pan of 100 pixels to the right moves the window 100 pixels' worth to the left.
+    view_->OnZoomGrid();
+    Paint();
+    const SRectMeasure before = view_->PlanMap().GetRequestedDimensions();
+    const double perPixel = view_->DeviceToWorld(QPoint(1, 0)).x - view_->DeviceToWorld(QPoint(0, 0)).x;
+    ASSERT_TRUE(frame_->Commands().Execute(kIdPan));
+    EXPECT_EQ(view_->MouseMode(), kModePanArmed);
+    QTest::mousePress(view_, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(view_->MouseMode(), kModePanning);
+    QTest::mouseMove(view_, centre + QPoint(100, 0));
+    QTest::mouseRelease(view_, Qt::LeftButton, {}, centre + QPoint(100, 0));
+    EXPECT_EQ(view_->MouseMode(), kModePanArmed) << "armed again for the next drag";
+    const SRectMeasure after = view_->PlanMap().GetRequestedDimensions();
+    EXPECT_NEAR(after.left, before.left - 100 * perPixel, 1e-9);
+    EXPECT_NEAR(after.right, before.right - 100 * perPixel, 1e-9);
+    EXPECT_NEAR(after.top, before.top, 1e-9);
+}
+
+TEST_F(PlanViewTest, ContrastAndSensitivityStepThroughTheViewSettings) {
+    Start();
+    SViewSettings settings = doc_->GetViewSettings();
+    settings.sliceContrast = 7;
+    settings.sliceSensitivity = 98;
+    doc_->SaveViewSettings(settings);
+    const int builds = view_->ImageBuilds();
+    ASSERT_TRUE(frame_->Commands().Execute(kIdContrastDecrease));
+    EXPECT_EQ(doc_->GetViewSettings().sliceContrast, 5);
+    EXPECT_GT(view_->ImageBuilds(), builds) << "the slice is coloured again";
+    ASSERT_TRUE(frame_->Commands().Execute(kIdSensitivityIncrease));
+    EXPECT_EQ(doc_->GetViewSettings().sliceSensitivity, 100);
+    Orlo::Ui::SCommandState state;
+    ASSERT_TRUE(view_->OnUpdateCommand(kIdSensitivityIncrease, state));
+    EXPECT_FALSE(state.enabled);
+    ASSERT_TRUE(frame_->Commands().Execute(kIdApplyDefaultContrast));
+    EXPECT_EQ(doc_->GetViewSettings().sliceContrast, 0);
+    EXPECT_EQ(doc_->GetViewSettings().sliceSensitivity, 100);
+}
+
+}  // namespace
+}  // namespace Orlo::Kordel::Testing
