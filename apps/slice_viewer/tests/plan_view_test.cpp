@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPainter>
 #include <QTest>
 #include <cmath>
 #include <string>
@@ -21,6 +22,7 @@
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo::Kordel::Testing {
 namespace {
@@ -311,6 +313,114 @@ TEST_F(PlanViewTest, ContrastAndSensitivityStepThroughTheViewSettings) {
     ASSERT_TRUE(frame_->Commands().Execute(kIdApplyDefaultContrast));
     EXPECT_EQ(doc_->GetViewSettings().sliceContrast, 0);
     EXPECT_EQ(doc_->GetViewSettings().sliceSensitivity, 100);
+}
+
+}  // namespace
+}  // namespace Orlo::Kordel::Testing
+
+namespace Orlo::Kordel::Testing {
+namespace {
+
+/// A view whose data area maps one pixel to a hundredth of the display unit, y growing upwards.
+class RulerView : public CDRNView {
+public:
+    explicit RulerView(CDRNDoc* document) : CDRNView(document, nullptr, EViewKind::Plan) {
+        EnsureCursor().SetArea(QRect(0, 0, 1000, 1000), S2DMeasure(0.0, 0.0, UNIT_TYPE::METER));
+    }
+    S2DMeasure PixelToWorld(QPoint point) const override {
+        return S2DMeasure(point.x() * 0.01, (1000 - point.y()) * 0.01,
+                          GetDocument()->GetViewSettings().displayUnit);
+    }
+    bool PositionText(QPoint, std::string&, S2DMeasure&) override { return false; }
+};
+
+class MeasureToolTest : public Orlo::Testing::ApplicationTest {};
+
+TEST_F(MeasureToolTest, TheDistanceReadsInTheDisplayUnitAndEndsInsideTheArea) {
+    CDRNDoc document(1);
+    struct Case {
+        Enum<UNIT_TYPE> unit;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{UNIT_TYPE::METER, "Distance=5.00 m"}, Case{UNIT_TYPE::FOOT, "Distance=5.0 ft"}}) {
+        document.GetViewSettings().displayUnit = c.unit;
+        RulerView view(&document);
+        CMeasureTool& tool = view.MeasureTool();
+        const QPoint start(100, 900);
+        EXPECT_EQ(tool.Update(view, start, false), "Copy coordinates with F8/Shift-F8 ->")
+            << "a start measures nothing";
+        // 3 east and 4 north.
+        EXPECT_EQ(tool.Update(view, QPoint(400, 500), true), c.text);
+        // Past the data area the line keeps its last end inside, and its length.
+        EXPECT_EQ(tool.Update(view, QPoint(1500, 500), true), c.text);
+        EXPECT_EQ(tool.CurrentPoint(), QPoint(400, 500));
+        EXPECT_EQ(tool.StartPoint(), start);
+        // Back onto the start: the hint again.
+        EXPECT_EQ(tool.Update(view, start, true), "Copy coordinates with F8/Shift-F8 ->");
+    }
+    EXPECT_DOUBLE_EQ(PlanarDistance(3, 0, 4, 0), 5.0);
+    EXPECT_DOUBLE_EQ(PlanarDistance(2, 2, -4, 3), 7.0);
+}
+
+TEST_F(PlanViewTest, MeasuringInOneViewAndSwitchingItOffClearsTheOthers) {
+    Start();
+    ASSERT_TRUE(frame_->Commands().Execute(kIdNewSliceWindow));
+    CDRNPlanView* other = frame_->ChildFrames().back()->PlanView();
+    ASSERT_NE(other, nullptr);
+    frame_->MdiArea()->tileSubWindows();
+    QCoreApplication::processEvents();
+    other->grab();
+    Paint();
+    ASSERT_FALSE(other->ClientPlotRect().isEmpty());
+    ASSERT_TRUE(frame_->Commands().Execute(kIdMeasure));
+    EXPECT_EQ(view_->MouseMode(), kModeMeasure) << "the mode is the application's";
+    const QPoint from = other->ClientPlotRect().center();
+    QTest::mousePress(other, Qt::LeftButton, {}, from);
+    QTest::mouseMove(other, from + QPoint(30, -40));
+    QTest::mouseRelease(other, Qt::LeftButton, {}, from + QPoint(30, -40));
+    EXPECT_TRUE(other->MeasureTool().HasLine());
+    const S2DMeasure a = other->DeviceToWorld(from), b = other->DeviceToWorld(from + QPoint(30, -40));
+    EXPECT_EQ(Pane(0), "Distance=" + NumberText::Fixed(PlanarDistance(b.x, a.x, b.y, a.y), 2) + " m");
+    view_->OnMeasure();
+    EXPECT_EQ(view_->MouseMode(), kModeNone);
+    EXPECT_FALSE(other->MeasureTool().HasLine()) << "switched off in one view, cleared in the others";
+}
+
+TEST_F(PlanViewTest, TheCursorReadsThePositionAndLeavesNoTrace) {
+    Start();
+    view_->SelectSlice(2, true);
+    const QImage before = Paint();
+    const QPoint at = view_->ClientPlotRect().center();
+    QTest::mouseMove(view_, at);
+    const S2DMeasure world = view_->DeviceToWorld(at);
+    const auto& slice = doc_->GetProcessedLineMng()->Slices()[2];
+    EXPECT_EQ(Pane(1), "Slice(m): " + NumberText::Fixed(slice.depth.x, 3) + "-" +
+                           NumberText::Fixed(slice.depth.y, 3) + ",  X(m): " + NumberText::Fixed(world.x, 3) +
+                           ", Y(m): " + NumberText::Fixed(world.y, 3));
+    EXPECT_TRUE(Pane(2) == "GPS: N/A" || Pane(2) == "GPS: Disabled") << Pane(2);
+    ASSERT_TRUE(view_->Cursor()->HasCrosshair());
+    const QImage crossed = Paint();
+    EXPECT_NE(crossed, before) << "the crosshair shows";
+    EXPECT_EQ(crossed.pixel(at.x(), view_->ClientPlotRect().top() + 3),
+              before.pixel(at.x(), view_->ClientPlotRect().top() + 3) ^ 0x00FFFFFF)
+        << "the hair inverts what lies beneath";
+    // A printed picture has no crosshair.
+    QImage printed(before.size(), QImage::Format_RGB32);
+    printed.fill(Qt::gray);
+    const QImage blank = printed;
+    {
+        QPainter painter(&printed);
+        view_->Cursor()->Draw(painter, true);
+    }
+    EXPECT_EQ(printed, blank);
+    // Leaving the view empties both panes and takes the crosshair away without a trace.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view_, &leave);
+    EXPECT_EQ(Pane(1), "");
+    EXPECT_EQ(Pane(2), "");
+    EXPECT_FALSE(view_->Cursor()->HasCrosshair());
+    EXPECT_EQ(Paint(), before);
 }
 
 }  // namespace
