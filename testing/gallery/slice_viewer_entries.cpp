@@ -16,6 +16,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/views/drn_plan_view.h"
 #include "testing/gallery/gallery.h"
 #include "testing/scratch_dir.h"
 
@@ -37,9 +38,10 @@ namespace fs = std::filesystem;
 /// the window; this widget holds both and lets the application go first.
 class SliceViewerMainSample : public QWidget {
 public:
-    SliceViewerMainSample() {
+    /// `planOnly`: the plan window alone, over a grid whose lines hold a diffractor, at a middle slice.
+    explicit SliceViewerMainSample(bool planOnly = false) {
         static QTemporaryDir folder;
-        const fs::path root = folder.path().toStdString();
+        const fs::path root = fs::path(folder.path().toStdString()) / (planOnly ? "plan" : "main");
         {
             // The settings file and the log are read and named at start-up.
             const ScopedEnv config("XDG_CONFIG_HOME", root / "config");
@@ -54,8 +56,9 @@ public:
             const fs::path grid = root / "Grid1" / "Grid1.jql";
             if (!fs::exists(grid)) {
                 fs::create_directories(grid.parent_path());
-                fs::rename(Kordel::Testing::WriteGrid(grid.parent_path(), Kordel::Testing::CrossedGrid()),
-                           grid);
+                Kordel::Testing::Grid lines = Kordel::Testing::CrossedGrid();
+                for (Kordel::Testing::GridLine& line : lines.lines) line.diffractor = planOnly;
+                fs::rename(Kordel::Testing::WriteGrid(grid.parent_path(), lines), grid);
             }
             app_ = std::make_unique<Kordel::CDRNApp>(std::move(services));
             app_->InitInstance({"-units=m", QString::fromStdString(grid.string())});
@@ -72,6 +75,19 @@ public:
                 if (auto* placeholder = qobject_cast<Kordel::CPlaceholderView*>(window->View()))
                     placeholder->SetShown("X0");
                 window->OnUpdateFrameTitle();
+            }
+            planOnly_ = planOnly;
+            if (planOnly) {
+                const std::vector<Kordel::CChildFrame*> windows = frame->ChildFrames();
+                if (Kordel::CDRNPlanView* plan = windows.empty() ? nullptr : windows.back()->PlanView()) {
+                    plan->SelectSlice(plan->GetLastSliceIndex() / 3, true);
+                    // More contrast, so the diffractors stand out of the background.
+                    Kordel::SViewSettings view = plan->GetDocument()->GetViewSettings();
+                    view.sliceContrast = 60;
+                    plan->GetDocument()->SaveViewSettings(view);
+                    // The cross-section window makes room; the document stays with its plan window.
+                    windows.front()->close();
+                }
             }
             frame->MdiArea()->tileSubWindows();
             frame->SetPositionPaneText("X(m): 12.50, Y(m): 3.25");
@@ -93,6 +109,7 @@ protected:
 
 private:
     std::unique_ptr<Kordel::CDRNApp> app_;
+    bool planOnly_ = false;
 };
 
 }  // namespace
@@ -101,6 +118,8 @@ std::vector<GalleryEntry> SliceViewerGalleryEntries() {
     return {
         {"slice_viewer_main_window",
          [] { return std::unique_ptr<QWidget>(std::make_unique<SliceViewerMainSample>()); }},
+        {"slice_viewer_plan_view",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<SliceViewerMainSample>(true)); }},
     };
 }
 

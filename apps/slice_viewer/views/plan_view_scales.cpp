@@ -12,7 +12,7 @@ namespace {
 
 /// The legend's column: wide enough for about this many characters of the font, at most a third of the
 /// draw area.
-constexpr int kLegendCharacters = 26;
+constexpr int kLegendCharacters = 32;
 
 bool SameRect(const SFrameRect& a, const SFrameRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
