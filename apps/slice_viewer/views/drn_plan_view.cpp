@@ -326,17 +326,22 @@ bool CDRNPlanView::DrawSliceImage(QPainter& painter) {
     if (!std::isfinite(data.width()) || !std::isfinite(data.height()) || data.width() <= 0 ||
         data.height() <= 0)
         return false;
-    const QRectF visible = data.intersected(QRectF(clientPlot_));
-    if (visible.isEmpty()) return true;
+    DrawVisibleCells(painter, sliceImage_, data, QRectF(clientPlot_));
+    return true;
+}
+
+void CDRNPlanView::DrawVisibleCells(QPainter& painter, const QImage& cells, const QRectF& data,
+                                    const QRectF& area) {
+    const QRectF visible = data.intersected(area);
+    if (visible.isEmpty() || cells.isNull()) return;
     // Only the visible cells are drawn, each as a block of its colour: no enlarged copy of the image.
-    const double fx = sliceImage_.width() / data.width(), fy = sliceImage_.height() / data.height();
+    const double fx = cells.width() / data.width(), fy = cells.height() / data.height();
     const QRectF source((visible.left() - data.left()) * fx, (visible.top() - data.top()) * fy,
                         visible.width() * fx, visible.height() * fy);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(visible, sliceImage_, source);
+    painter.drawImage(visible, cells, source);
     painter.restore();
-    return true;
 }
 
 void CDRNPlanView::ReportDrawFailure() {

@@ -77,6 +77,10 @@ public:
     /// How often the slice image was built.
     int ImageBuilds() const { return imageBuilds_; }
 
+    /// Draws the part of `cells`, stretched over `data`, that lies in `area`, without smoothing.
+    static void DrawVisibleCells(QPainter& painter, const QImage& cells, const QRectF& data,
+                                 const QRectF& area);
+
     void ZoomBy(double factor);
     void ZoomToTrackRect();
     void ScrollWindowBy(Qt::Orientation bar, double distance);
