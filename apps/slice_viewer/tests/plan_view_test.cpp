@@ -217,6 +217,23 @@ TEST_F(PlanViewTest, TheScaleSwitchTakesTheGridAlongAndTheSettingsFileKeepsThem)
     EXPECT_FALSE(ini.ReadLogical("View", "Lines", 1));
 }
 
+TEST_F(PlanViewTest, AFailedDrawIsToldOnceAfterThePaint) {
+    Start();
+    Paint();
+    ASSERT_FALSE(view_->SliceImage().isNull());
+    // Data bounds of no width: the image has nowhere to go.
+    doc_->GetProcessParams().dataLimitType = 3;
+    doc_->GetProcessParams().dataLimit = SRectMeasure(1.0, 2.0, 1.0, 1.0, UNIT_TYPE::METER);
+    Orlo::Testing::ModalScript script({Orlo::Testing::Press(QMessageBox::Ok)});
+    Paint();
+    EXPECT_TRUE(script.asked.empty()) << "not from inside the paint";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script.asked, std::vector<std::string>{CDRNPlanView::kDrawFailedText});
+    Paint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script.asked.size(), 1u) << "once until a draw succeeds";
+}
+
 TEST(KeyStepTest, CtrlShiftAndPlainStepsSnapToTheirMultiples) {
     struct Case {
         int position;
