@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/frame/main_frame.h"
@@ -42,7 +43,13 @@ int StartFailure(const std::string& program) {
 
 }  // namespace
 
-CDRNApp::CDRNApp(SAppServices services) : services_(std::move(services)) {}
+CDRNApp::CDRNApp(SAppServices services) : services_(std::move(services)) {
+    // The program's own dialogs answer where the caller put none.
+    if (!services_.chooseGrid)
+        services_.chooseGrid = [this](const std::vector<std::string>& names,
+                                      const std::vector<uint32_t>& flags,
+                                      int& chosen) { return ChooseGrid(frame_.get(), names, flags, chosen); };
+}
 
 CDRNApp::~CDRNApp() {
     ExitInstance();
