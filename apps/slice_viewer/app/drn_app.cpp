@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 #include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
@@ -49,6 +50,10 @@ CDRNApp::CDRNApp(SAppServices services) : services_(std::move(services)) {
         services_.chooseGrid = [this](const std::vector<std::string>& names,
                                       const std::vector<uint32_t>& flags,
                                       int& chosen) { return ChooseGrid(frame_.get(), names, flags, chosen); };
+    if (!services_.dataProcessing)
+        services_.dataProcessing = [this](CDRNDoc& document, int startMode) {
+            RunDataProcessing(document, startMode, frame_.get(), &ini_, programFolder_);
+        };
 }
 
 CDRNApp::~CDRNApp() {

@@ -1,0 +1,378 @@
+// The Data Processing dialog over answers made up for each case (the resolution list and sample count,
+// the data-limit fall-back, the depth/time switch, the stored values, the range checks, the PCD scale,
+// the first-break questions, a velocity of 0 and the read-me), and over a document (Cancel after Preview,
+// the velocity estimate's round trip).
+#include "apps/slice_viewer/dialogs/data_processing_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <string>
+#include <vector>
+
+#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/viewer_common/ini_access.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
+#include "testing/ui/modal_script.h"
+
+namespace Orlo::Kordel {
+namespace {
+
+using Orlo::Testing::ModalScript;
+using Orlo::Testing::Press;
+
+const Enum<UNIT_TYPE> kMps(int32_t(UNIT_TYPE::METER) << 16 | int32_t(UNIT_TYPE::NANOSECOND));
+
+/// Settings a grid of 20 m by 20 m might have.
+SDRNSettings Sample() {
+    SDRNSettings s;
+    SProcessParams& p = s.process;
+    p.dewow = p.backgroundSubtraction = p.sliceProcessing = p.migration = p.envelope = true;
+    p.gprVelocity = SMeasure(0.1, kMps);
+    p.sliceThickness = SMeasure(0.05, UNIT_TYPE::METER);
+    p.maxSliceDepth = SMeasure(2.0, UNIT_TYPE::METER);
+    p.interpolationLimit = SMeasure(1.0, UNIT_TYPE::METER);
+    p.interpolationLimitUser = true;
+    p.dataLimit = SRectMeasure(0, 20, 20, 0, UNIT_TYPE::METER);
+    p.sliceResolution = SMeasure(0.05, UNIT_TYPE::METER);
+    p.bgrSubLocalValue = SMeasure(1.0, UNIT_TYPE::METER);
+    p.ampEqMaxGain = 2000;
+    p.ampEqAttenuation = p.ampEqStartGain = 1;
+    s.view.displayUnit = UNIT_TYPE::METER;
+    return s;
+}
+
+class DataProcessingDlgTest : public Orlo::Testing::ApplicationTest {
+protected:
+    DataProcessingDlgTest() {
+        a.maxResolution = [this] { return finest; };
+        a.maxDepth = [](double) { return SMeasure(2.0, UNIT_TYPE::METER); };
+        a.depthToTime = [](double d, double v, double& t) {
+            t = 2 * d / v;
+            return true;
+        };
+        a.timeToDepth = [](double t, double v, double& d) {
+            d = t * v / 2;
+            return true;
+        };
+        a.dataBounds = [this](SRectMeasure& r, int type) {
+            if (type == 2 && !hasInner) return false;
+            r = SRectMeasure(0, 20, 20, 0, UNIT_TYPE::METER);
+            return true;
+        };
+        a.averageLineSeparation = [](SMeasure& s) {
+            s = SMeasure(0.5, UNIT_TYPE::METER);
+            return true;
+        };
+        a.stepSize = [] { return SMeasure(0.05, UNIT_TYPE::METER); };
+        a.samplingInterval = [] { return SMeasure(0.4, UNIT_TYPE::NANOSECOND); };
+        a.rangeAvailable = [] { return true; };
+        a.current = [this]() -> const SDRNSettings& { return document; };
+        a.apply = [this](const SDRNSettings& s) { applied.push_back(s); };
+        a.loadDefaults = [](SDRNSettings&) { return false; };
+    }
+    /// A dialog over the answers, loaded with `settings` and shown (as the modal run shows it).
+    std::unique_ptr<CDataProcessingDlg> Show(const SDRNSettings& settings) {
+        document = settings;
+        auto dialog = std::make_unique<CDataProcessingDlg>(a, state);
+        dialog->LoadSettings(settings);
+        dialog->show();
+        return dialog;
+    }
+    static void Click(CDataProcessingDlg& d, int id) {
+        static_cast<QAbstractButton*>(d.Control(id))->click();
+    }
+    static std::string Text(CDataProcessingDlg& d, int id) { return d.Edit(id)->text().toStdString(); }
+
+    void TearDown() override {
+        for (const std::string& text : unexpected) ADD_FAILURE() << "unexpected box: " << text;
+    }
+
+    /// Boxes no case expects are noted and left to the modal run, which closes them.
+    std::vector<std::string> unexpected;
+    Orlo::CScopedModalAnswer guard{[this](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        unexpected.push_back(box ? box->text().toStdString() : dialog.objectName().toStdString());
+    }};
+    SProcessingGridAnswers a;
+    SDataProcessingState state;
+    SDRNSettings document;
+    SMeasure finest{0.01, UNIT_TYPE::METER};
+    bool hasInner = true;
+    std::vector<SDRNSettings> applied;
+};
+
+TEST_F(DataProcessingDlgTest, ResolutionListAndSampleCount) {
+    SDRNSettings s = Sample();
+    s.process.sliceResolution = SMeasure(0.0, UNIT_TYPE::METER);
+    auto d = Show(s);
+    QComboBox* list = d->ResolutionBox();
+    ASSERT_EQ(list->count(), 4);
+    const char* expected[] = {"0.1000 (low)", "0.0500 (med)*", "0.0200 (high)", "0.0100 (max)"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(list->itemText(i).toStdString(), expected[i]);
+    EXPECT_EQ(list->currentIndex(), 1);
+    EXPECT_EQ(d->SamplesLabel()->text().toStdString(), "Samples: 400 x 400");
+
+    // 25 m by 10 m at 0.05 m: 500 cells of the high entry along the longer side.
+    finest = SMeasure(0.05, UNIT_TYPE::METER);
+    s.process.dataLimitType = 3;
+    s.process.dataLimit = SRectMeasure(0, 10, 25, 0, UNIT_TYPE::METER);
+    auto wide = Show(s);
+    EXPECT_EQ(wide->ResolutionBox()->itemText(2).toStdString(), "0.0500 (high)*");
+    EXPECT_EQ(wide->ResolutionBox()->itemText(0).toStdString(), "0.2000 (low)");
+
+    // The limits snapped to whole cells.
+    s.process.dataLimit = SRectMeasure(0.02, 5, 10.01, 0, UNIT_TYPE::METER);
+    s.process.sliceResolution = SMeasure(0.05, UNIT_TYPE::METER);
+    auto snapped = Show(s);
+    EXPECT_EQ(snapped->SamplesLabel()->text().toStdString(), "Samples: 200 x 100");
+    snapped->Edit(1108)->setText(QStringLiteral("0"));
+    emit snapped->Edit(1108)->textEdited(QStringLiteral("0"));
+    EXPECT_EQ(snapped->SamplesLabel()->text().toStdString(), "Samples:");
+}
+
+TEST_F(DataProcessingDlgTest, AGridWithoutAnInnerRectangleOpensAStoredInnerAsClipped) {
+    hasInner = false;
+    SDRNSettings s = Sample();
+    s.process.dataLimitType = 2;
+    auto d = Show(s);
+    EXPECT_FALSE(d->Control(1090)->isEnabled());
+    EXPECT_TRUE(static_cast<QAbstractButton*>(d->Control(1091))->isChecked());
+    EXPECT_FALSE(static_cast<QAbstractButton*>(d->Control(1090))->isChecked());
+    ASSERT_TRUE(d->Apply());
+    EXPECT_EQ(applied.back().process.dataLimitType, 1);
+}
+
+TEST_F(DataProcessingDlgTest, ThicknessTurnsIntoTimeAndBack) {
+    auto d = Show(Sample());
+    EXPECT_EQ(Text(*d, 1109), "0.05");
+    Click(*d, 1100);
+    EXPECT_EQ(Text(*d, 1109), "1.00");
+    EXPECT_EQ(Text(*d, 1111), "40.00");
+    EXPECT_NE(static_cast<QLabel*>(d->Control(1117))->text().indexOf(QLatin1String("(ns")), -1);
+    EXPECT_TRUE(d->PreviewButton()->isEnabled());
+    Click(*d, 1099);
+    EXPECT_EQ(Text(*d, 1109), "0.05");
+    EXPECT_EQ(Text(*d, 1111), "2.00");
+    EXPECT_NE(static_cast<QLabel*>(d->Control(1117))->text().indexOf(QLatin1String("(m")), -1);
+}
+
+TEST_F(DataProcessingDlgTest, StoredValuesFollowWhatIsShown) {
+    // 25 mm shows as 0.03 m and is stored as shown.
+    SDRNSettings s = Sample();
+    s.process.sliceThickness = SMeasure(25, UNIT_TYPE::MILLIMETER);
+    auto d = Show(s);
+    EXPECT_FALSE(d->PreviewButton()->isEnabled());
+    EXPECT_EQ(Text(*d, 1109), "0.03");
+    ASSERT_TRUE(d->Apply());
+    EXPECT_EQ(applied.back().process.sliceThickness.units, UNIT_TYPE::METER);
+    EXPECT_DOUBLE_EQ(applied.back().process.sliceThickness.value, 0.03);
+    // A value shown as stored keeps its unit.
+    EXPECT_EQ(applied.back().process.maxSliceDepth.units, UNIT_TYPE::METER);
+
+    // Dewow off: background subtraction cannot be chosen and is stored off, though still checked.
+    Click(*d, 1112);
+    EXPECT_FALSE(d->Control(1101)->isEnabled());
+    EXPECT_TRUE(static_cast<QAbstractButton*>(d->Control(1101))->isChecked());
+    EXPECT_TRUE(d->PreviewButton()->isEnabled());
+    ASSERT_TRUE(d->Apply());
+    EXPECT_FALSE(applied.back().process.dewow);
+    EXPECT_FALSE(applied.back().process.backgroundSubtraction);
+    EXPECT_FALSE(d->PreviewButton()->isEnabled());
+}
+
+TEST_F(DataProcessingDlgTest, OutOfRangeFieldsAreRefusedWithTheRange) {
+    struct Case {
+        int id;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {1110, "100", false}, {1110, "99", true},   {1109, "0", false}, {1109, "0.02", true},
+        {1108, "0", false},   {1108, "0.01", true}, {1111, "3", true},  {1056, "0.5", false},
+        {1135, "50", false},  {1036, "-1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
+        SDRNSettings s = Sample();
+        s.process.pcdScale = 200;
+        auto d = Show(s);
+        applied.clear();
+        ModalScript script({Press(QMessageBox::Ok)});
+        d->Edit(c.id)->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(d->Apply(), c.accepted);
+        EXPECT_EQ(applied.size(), c.accepted ? 1u : 0u);
+        if (!c.accepted) {
+            ASSERT_EQ(script.asked.size(), 1u);
+            EXPECT_EQ(script.asked[0].rfind("Valid values are ", 0), 0u) << script.asked[0];
+        } else {
+            EXPECT_TRUE(script.asked.empty());
+        }
+    }
+}
+
+TEST_F(DataProcessingDlgTest, PcdScaleOutOfRangeStopsPreviewAndAutoRestoresIt) {
+    for (const int stored : {0, 250}) {
+        SCOPED_TRACE(stored);
+        SDRNSettings s = Sample();
+        s.process.pcdScale = stored;
+        auto d = Show(s);
+        EXPECT_EQ(Text(*d, 1135), stored ? "250" : "100");
+        if (!stored) Click(*d, 1134);
+        d->Edit(1135)->setText(QStringLiteral("50"));
+        EXPECT_FALSE(d->PreviewButton()->isEnabled());
+        Click(*d, 1133);
+        EXPECT_EQ(Text(*d, 1135), stored ? "250" : "100");
+        EXPECT_FALSE(d->Edit(1135)->isEnabled());
+    }
+}
+
+TEST_F(DataProcessingDlgTest, DifferingFirstBreaksSwitchATotalBackgroundToLocalOnce) {
+    state.firstBreakState = 2;
+    ModalScript script({Press(QMessageBox::Ok), Press(QMessageBox::No), Press(QMessageBox::Yes)});
+    SDRNSettings s = Sample();
+    s.process.dataLimit = SRectMeasure(0, 12, 20, 2, UNIT_TYPE::METER);
+    auto d = Show(s);
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_NE(script.asked[0].find("Defaulting to local background subtraction."), std::string::npos);
+    EXPECT_EQ(state.firstBreakState, 1);
+    EXPECT_TRUE(static_cast<QAbstractButton*>(d->Control(1103))->isChecked());
+    EXPECT_EQ(Text(*d, 1055), "20.00");
+
+    // Total asks every time; No keeps Local.
+    Click(*d, 1102);
+    EXPECT_TRUE(static_cast<QAbstractButton*>(d->Control(1103))->isChecked());
+    Click(*d, 1102);
+    EXPECT_TRUE(static_cast<QAbstractButton*>(d->Control(1102))->isChecked());
+    ASSERT_EQ(script.asked.size(), 3u);
+    EXPECT_NE(script.asked[1].find("Are you sure you want to apply total background subtraction?"),
+              std::string::npos);
+    EXPECT_EQ(script.defaults[1], QMessageBox::No);
+
+    // The next showing asks nothing.
+    auto again = Show(state.working);
+    EXPECT_EQ(script.asked.size(), 3u);
+}
+
+TEST_F(DataProcessingDlgTest, AVelocityOfZeroRefusesSlicingAndTheTimeSwitch) {
+    SDRNSettings s = Sample();
+    s.process.gprVelocity = SMeasure(0.0, kMps);
+    s.process.sliceProcessing = false;
+    auto d = Show(s);
+    ModalScript script({Press(QMessageBox::Ok), Press(QMessageBox::Ok)});
+    Click(*d, 1048);
+    EXPECT_FALSE(static_cast<QAbstractButton*>(d->Control(1048))->isChecked());
+    EXPECT_FALSE(d->Control(1109)->isEnabled());
+    // Grids stored slicing at a velocity of 0 offer the switch, which refuses too.
+    s.process.sliceProcessing = true;
+    auto slicing = Show(s);
+    Click(*slicing, 1100);
+    EXPECT_TRUE(static_cast<QAbstractButton*>(slicing->Control(1099))->isChecked());
+    EXPECT_EQ(Text(*slicing, 1109), "0.05");
+    EXPECT_EQ(script.asked, (std::vector<std::string>(2, CDataProcessingDlg::kNoVelocityText)));
+}
+
+TEST_F(DataProcessingDlgTest, TheVelocityReadMeIsShownOrItsAbsenceSaid) {
+    Orlo::Testing::ScratchDir folder("kordel-readme");
+    a.programFolder = folder.path();
+    auto d = Show(Sample());
+    {
+        ModalScript script({Press(QMessageBox::Ok)});
+        d->ShowVelocityReadMe();
+        ASSERT_EQ(script.asked.size(), 1u);
+        EXPECT_EQ(script.asked[0],
+                  "An error occured while atempting to access file:\n" +
+                      (folder.path() / "VelocityChartReadMe.txt").string() +
+                      "\nOperation aborted.\nReinstalling application may fix this problem.");
+    }
+    Orlo::Testing::WriteFileBytes(folder.path() / "VelocityChartReadMe.txt", "first\r\nsecond");
+    auto shown = Show(Sample());
+    ModalScript script({Press(QMessageBox::Ok)});
+    shown->ShowVelocityReadMe();
+    EXPECT_EQ(script.asked, std::vector<std::string>{"first\nsecond\n"});
+    // The program folder carries the read-me.
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(Orlo::Testing::ProgramDir() / CDataProcessingDlg::kReadMeName));
+}
+
+/// The command over a document opened on a generated grid.
+class DataProcessingCommandTest : public DataProcessingDlgTest {
+protected:
+    DataProcessingCommandTest() {
+        path = Testing::WriteGrid(dir.path(), Testing::CrossedGrid()).string();
+        ini.Initialize((dir / "VQ_Mapper.ini").string(), false);
+        SDocEnvironment env;
+        env.ini = &ini;
+        env.box = [](const std::string&, QMessageBox::Icon) { return QMessageBox::Ok; };
+        doc = std::make_unique<CDRNDoc>(1, env);
+        EXPECT_TRUE(doc->OnOpenDocument(path));
+    }
+    Orlo::Testing::ScratchDir dir{"kordel-processing"};
+    std::string path;
+    INIAccess ini{"Kordel"};
+    std::unique_ptr<CDRNDoc> doc;
+};
+
+TEST_F(DataProcessingCommandTest, CancelAfterTwoPreviewsRestoresTheDocumentsSettings) {
+    const SDRNSettings before = doc->GetSettings();
+    std::vector<double> overlaps;
+    Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
+        auto* d = dynamic_cast<CDataProcessingDlg*>(&dialog);
+        ASSERT_NE(d, nullptr);
+        for (const char* overlap : {"10", "20"}) {
+            d->Edit(1110)->setText(QString::fromLatin1(overlap));
+            ASSERT_TRUE(d->Apply());
+            overlaps.push_back(doc->GetProcessParams().sliceOverlap);
+        }
+        d->reject();
+    });
+    EXPECT_EQ(RunDataProcessing(*doc, 0, nullptr, &ini, {}), kDialogCancel);
+    EXPECT_EQ(overlaps, (std::vector<double>{10, 20}));
+    EXPECT_TRUE(doc->GetProcessParams() == before.process);
+    EXPECT_DOUBLE_EQ(doc->GetProcessParams().sliceOverlap, before.process.sliceOverlap);
+}
+
+TEST_F(DataProcessingCommandTest, TheVelocityEstimateKeepsTheOtherUnappliedChanges) {
+    std::vector<double> started;
+    Orlo::CScopedModalAnswer first([&](QDialog& dialog) {
+        auto* d = dynamic_cast<CDataProcessingDlg*>(&dialog);
+        ASSERT_NE(d, nullptr);
+        d->Edit(1110)->setText(QStringLiteral("15"));
+        d->RequestHyperbola();
+    });
+    const auto calibrate = [&](CDRNDoc&, const SMeasure& v) { started.push_back(v(kMps)); };
+    EXPECT_EQ(RunDataProcessing(*doc, 0, nullptr, &ini, {}, calibrate), CDataProcessingDlg::kHyperbolaResult);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_NEAR(started[0], doc->GetProcessParams().gprVelocity(kMps), 1e-9);
+    SDataProcessingState& state = DataProcessingState(*doc);
+    EXPECT_TRUE(state.calibrating);
+    EXPECT_NE(doc->GetProcessParams().sliceOverlap, 15.0);
+
+    state.calibratedVelocity = 0.12;
+    std::string velocity, overlap;
+    bool preview = false;
+    Orlo::CScopedModalAnswer second([&](QDialog& dialog) {
+        auto* d = dynamic_cast<CDataProcessingDlg*>(&dialog);
+        ASSERT_NE(d, nullptr);
+        velocity = d->Edit(1056)->text().toStdString();
+        overlap = d->Edit(1110)->text().toStdString();
+        preview = d->PreviewButton()->isEnabled();
+        d->accept();
+    });
+    EXPECT_EQ(RunDataProcessing(*doc, 0, nullptr, &ini, {}, calibrate), kDialogOk);
+    EXPECT_EQ(velocity, "0.12");
+    EXPECT_EQ(overlap, "15.00");
+    EXPECT_TRUE(preview);
+    EXPECT_FALSE(state.calibrating);
+    EXPECT_NEAR(doc->GetProcessParams().gprVelocity(kMps), 0.12, 1e-9);
+    EXPECT_DOUBLE_EQ(doc->GetProcessParams().sliceOverlap, 15.0);
+}
+
+}  // namespace
+}  // namespace Orlo::Kordel
