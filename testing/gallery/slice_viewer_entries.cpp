@@ -3,6 +3,7 @@
 // go to a scratch folder.
 
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -13,6 +14,9 @@
 #include <optional>
 
 #include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/dialogs/data_processing_dlg.h"
+#include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
+#include "apps/slice_viewer/dialogs/settings_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
@@ -112,6 +116,56 @@ private:
     bool planOnly_ = false;
 };
 
+/// A document open on a generated grid, for the dialogs that work on one.
+struct SliceDocSample {
+    SliceDocSample() {
+        static QTemporaryDir folder;
+        const fs::path root = folder.path().toStdString();
+        const fs::path grid = root / "Dialogs" / "Grid1.jql";
+        if (!fs::exists(grid)) {
+            fs::create_directories(grid.parent_path());
+            fs::rename(Kordel::Testing::WriteGrid(grid.parent_path(), Kordel::Testing::CrossedGrid()), grid);
+        }
+        ini.Initialize((root / "Dialogs" / "VQ_Mapper.ini").string(), false);
+        Kordel::SDocEnvironment env;
+        env.ini = &ini;
+        env.box = [](const std::string& text, QMessageBox::Icon) {
+            std::fprintf(stderr, "orlo_gallery: slice viewer: %s\n", text.c_str());
+            return QMessageBox::Ok;
+        };
+        doc = std::make_unique<Kordel::CDRNDoc>(1, env);
+        doc->OnOpenDocument(grid.string());
+    }
+    INIAccess ini{"Kordel"};
+    std::unique_ptr<Kordel::CDRNDoc> doc;
+};
+
+/// The Data Processing dialog over the sample grid, as the Data Processing command shows it.
+class DataProcessingSample : public Kordel::CDataProcessingDlg {
+public:
+    explicit DataProcessingSample(std::unique_ptr<SliceDocSample> sample)
+        : CDataProcessingDlg(Kordel::ProcessingAnswersFor(*sample->doc, &sample->ini),
+                             Kordel::DataProcessingState(*sample->doc)),
+          sample_(std::move(sample)) {
+        LoadSettings(sample_->doc->GetSettings());
+    }
+
+private:
+    std::unique_ptr<SliceDocSample> sample_;
+};
+
+/// The Settings dialog over the sample grid, on the page of the view that opens it.
+class SettingsSample : public Kordel::CSettingsDlg {
+public:
+    explicit SettingsSample(bool crossSection) : sample_(std::make_unique<SliceDocSample>()) {
+        Init(sample_->doc.get(), {}, crossSection,
+             Kordel::ColourMapFolder(QCoreApplication::applicationDirPath().toStdString()));
+    }
+
+private:
+    std::unique_ptr<SliceDocSample> sample_;
+};
+
 }  // namespace
 
 std::vector<GalleryEntry> SliceViewerGalleryEntries() {
@@ -120,6 +174,24 @@ std::vector<GalleryEntry> SliceViewerGalleryEntries() {
          [] { return std::unique_ptr<QWidget>(std::make_unique<SliceViewerMainSample>()); }},
         {"slice_viewer_plan_view",
          [] { return std::unique_ptr<QWidget>(std::make_unique<SliceViewerMainSample>(true)); }},
+        {"slice_viewer_grid_selection_dialog",
+         [] {
+             static const std::vector<std::string> names = {"Grid A", "Grid B", "Grid C"};
+             static const std::vector<uint32_t> flags = {0x10, 0x18, 0x12};
+             static int result = -1;
+             auto dialog = std::make_unique<Kordel::CGridSelectionDlg>(&names, &flags, &result);
+             dialog->List()->setCurrentRow(0);
+             return std::unique_ptr<QWidget>(std::move(dialog));
+         }},
+        {"slice_viewer_data_processing_dialog",
+         [] {
+             return std::unique_ptr<QWidget>(
+                 std::make_unique<DataProcessingSample>(std::make_unique<SliceDocSample>()));
+         }},
+        {"slice_viewer_settings_dialog_slice",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<SettingsSample>(false)); }},
+        {"slice_viewer_settings_dialog_cross_section",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<SettingsSample>(true)); }},
     };
 }
 

@@ -315,8 +315,10 @@ void CDataProcessingDlg::Build() {
     auto* sliceLayout = new QGridLayout(slice);
     sliceLayout->addWidget(label(kThicknessLabel, "Thic&kness (m):"), 0, 0);
     sliceLayout->addWidget(edit(kThickness), 0, 3);
-    sliceLayout->addWidget(new QLabel(QStringLiteral("Over&lap (%):")), 1, 0);
+    auto* overlapLabel = new QLabel(QStringLiteral("Over&lap (%):"));
+    sliceLayout->addWidget(overlapLabel, 1, 0);
     sliceLayout->addWidget(edit(kOverlap), 1, 3);
+    overlapLabel->setBuddy(Edit(kOverlap));
     sliceLayout->addWidget(label(kDepthLimitLabel, "Depth limit (m):"), 2, 0);
     sliceLayout->addWidget(radio(kDepthMax, "Ma&x"), 2, 1);
     sliceLayout->addWidget(radio(kDepthUser, "User"), 2, 2);
@@ -362,6 +364,11 @@ void CDataProcessingDlg::Build() {
     pcdLayout->addWidget(radio(kPcdAuto, "Auto"));
     pcdLayout->addWidget(radio(kPcdUser, "User"));
     pcdLayout->addWidget(edit(kPcdScale));
+
+    // The labels' mnemonics lead to their fields.
+    static_cast<QLabel*>(Control(kVelocityLabel))->setBuddy(Edit(kVelocity));
+    static_cast<QLabel*>(Control(kThicknessLabel))->setBuddy(Edit(kThickness));
+    readMe->setMaximumWidth(readMe->sizeHint().height() * 2);
 
     auto* left = new QVBoxLayout;
     left->addWidget(limits);

@@ -145,6 +145,7 @@ void CSettingsDlg::Build() {
     bar_ = static_cast<QLabel*>(add(kColourBar, new QLabel));
     bar_->setMinimumHeight(fontMetrics().height() + 4);
     bar_->setFrameShape(QFrame::Box);
+    bar_->setScaledContents(true);
     paletteLayout->addWidget(bar_, 1, 0, 1, 3);
     int row = 2;
     for (const auto& [slider, value, label, text] :
