@@ -51,36 +51,36 @@ SDRNSettings Sample() {
 class DataProcessingDlgTest : public Orlo::Testing::ApplicationTest {
 protected:
     DataProcessingDlgTest() {
-        a.maxResolution = [this] { return finest; };
-        a.maxDepth = [](double) { return SMeasure(2.0, UNIT_TYPE::METER); };
-        a.depthToTime = [](double d, double v, double& t) {
+        answers_.maxResolution = [this] { return finest_; };
+        answers_.maxDepth = [](double) { return SMeasure(2.0, UNIT_TYPE::METER); };
+        answers_.depthToTime = [](double d, double v, double& t) {
             t = 2 * d / v;
             return true;
         };
-        a.timeToDepth = [](double t, double v, double& d) {
+        answers_.timeToDepth = [](double t, double v, double& d) {
             d = t * v / 2;
             return true;
         };
-        a.dataBounds = [this](SRectMeasure& r, int type) {
-            if (type == 2 && !hasInner) return false;
+        answers_.dataBounds = [this](SRectMeasure& r, int type) {
+            if (type == 2 && !hasInner_) return false;
             r = SRectMeasure(0, 20, 20, 0, UNIT_TYPE::METER);
             return true;
         };
-        a.averageLineSeparation = [](SMeasure& s) {
+        answers_.averageLineSeparation = [](SMeasure& s) {
             s = SMeasure(0.5, UNIT_TYPE::METER);
             return true;
         };
-        a.stepSize = [] { return SMeasure(0.05, UNIT_TYPE::METER); };
-        a.samplingInterval = [] { return SMeasure(0.4, UNIT_TYPE::NANOSECOND); };
-        a.rangeAvailable = [] { return true; };
-        a.current = [this]() -> const SDRNSettings& { return document; };
-        a.apply = [this](const SDRNSettings& s) { applied.push_back(s); };
-        a.loadDefaults = [](SDRNSettings&) { return false; };
+        answers_.stepSize = [] { return SMeasure(0.05, UNIT_TYPE::METER); };
+        answers_.samplingInterval = [] { return SMeasure(0.4, UNIT_TYPE::NANOSECOND); };
+        answers_.rangeAvailable = [] { return true; };
+        answers_.current = [this]() -> const SDRNSettings& { return document_; };
+        answers_.apply = [this](const SDRNSettings& s) { applied_.push_back(s); };
+        answers_.loadDefaults = [](SDRNSettings&) { return false; };
     }
     /// A dialog over the answers, loaded with `settings` and shown (as the modal run shows it).
     std::unique_ptr<CDataProcessingDlg> Show(const SDRNSettings& settings) {
-        document = settings;
-        auto dialog = std::make_unique<CDataProcessingDlg>(a, state);
+        document_ = settings;
+        auto dialog = std::make_unique<CDataProcessingDlg>(answers_, state_);
         dialog->LoadSettings(settings);
         dialog->show();
         return dialog;
@@ -91,21 +91,21 @@ protected:
     static std::string Text(CDataProcessingDlg& d, int id) { return d.Edit(id)->text().toStdString(); }
 
     void TearDown() override {
-        for (const std::string& text : unexpected) ADD_FAILURE() << "unexpected box: " << text;
+        for (const std::string& text : unexpected_) ADD_FAILURE() << "unexpected box: " << text;
     }
 
     /// Boxes no case expects are noted and left to the modal run, which closes them.
-    std::vector<std::string> unexpected;
-    Orlo::CScopedModalAnswer guard{[this](QDialog& dialog) {
+    std::vector<std::string> unexpected_;
+    Orlo::CScopedModalAnswer guard_{[this](QDialog& dialog) {
         auto* box = qobject_cast<QMessageBox*>(&dialog);
-        unexpected.push_back(box ? box->text().toStdString() : dialog.objectName().toStdString());
+        unexpected_.push_back(box ? box->text().toStdString() : dialog.objectName().toStdString());
     }};
-    SProcessingGridAnswers a;
-    SDataProcessingState state;
-    SDRNSettings document;
-    SMeasure finest{0.01, UNIT_TYPE::METER};
-    bool hasInner = true;
-    std::vector<SDRNSettings> applied;
+    SProcessingGridAnswers answers_;
+    SDataProcessingState state_;
+    SDRNSettings document_;
+    SMeasure finest_{0.01, UNIT_TYPE::METER};
+    bool hasInner_ = true;
+    std::vector<SDRNSettings> applied_;
 };
 
 TEST_F(DataProcessingDlgTest, ResolutionListAndSampleCount) {
@@ -120,7 +120,7 @@ TEST_F(DataProcessingDlgTest, ResolutionListAndSampleCount) {
     EXPECT_EQ(d->SamplesLabel()->text().toStdString(), "Samples: 400 x 400");
 
     // 25 m by 10 m at 0.05 m: 500 cells of the high entry along the longer side.
-    finest = SMeasure(0.05, UNIT_TYPE::METER);
+    finest_ = SMeasure(0.05, UNIT_TYPE::METER);
     s.process.dataLimitType = 3;
     s.process.dataLimit = SRectMeasure(0, 10, 25, 0, UNIT_TYPE::METER);
     auto wide = Show(s);
@@ -138,7 +138,7 @@ TEST_F(DataProcessingDlgTest, ResolutionListAndSampleCount) {
 }
 
 TEST_F(DataProcessingDlgTest, AGridWithoutAnInnerRectangleOpensAStoredInnerAsClipped) {
-    hasInner = false;
+    hasInner_ = false;
     SDRNSettings s = Sample();
     s.process.dataLimitType = 2;
     auto d = Show(s);
@@ -146,7 +146,7 @@ TEST_F(DataProcessingDlgTest, AGridWithoutAnInnerRectangleOpensAStoredInnerAsCli
     EXPECT_TRUE(static_cast<QAbstractButton*>(d->Control(1091))->isChecked());
     EXPECT_FALSE(static_cast<QAbstractButton*>(d->Control(1090))->isChecked());
     ASSERT_TRUE(d->Apply());
-    EXPECT_EQ(applied.back().process.dataLimitType, 1);
+    EXPECT_EQ(applied_.back().process.dataLimitType, 1);
 }
 
 TEST_F(DataProcessingDlgTest, ThicknessTurnsIntoTimeAndBack) {
@@ -171,10 +171,10 @@ TEST_F(DataProcessingDlgTest, StoredValuesFollowWhatIsShown) {
     EXPECT_FALSE(d->PreviewButton()->isEnabled());
     EXPECT_EQ(Text(*d, 1109), "0.03");
     ASSERT_TRUE(d->Apply());
-    EXPECT_EQ(applied.back().process.sliceThickness.units, UNIT_TYPE::METER);
-    EXPECT_DOUBLE_EQ(applied.back().process.sliceThickness.value, 0.03);
+    EXPECT_EQ(applied_.back().process.sliceThickness.units, UNIT_TYPE::METER);
+    EXPECT_DOUBLE_EQ(applied_.back().process.sliceThickness.value, 0.03);
     // A value shown as stored keeps its unit.
-    EXPECT_EQ(applied.back().process.maxSliceDepth.units, UNIT_TYPE::METER);
+    EXPECT_EQ(applied_.back().process.maxSliceDepth.units, UNIT_TYPE::METER);
 
     // Dewow off: background subtraction cannot be chosen and is stored off, though still checked.
     Click(*d, 1112);
@@ -182,8 +182,8 @@ TEST_F(DataProcessingDlgTest, StoredValuesFollowWhatIsShown) {
     EXPECT_TRUE(static_cast<QAbstractButton*>(d->Control(1101))->isChecked());
     EXPECT_TRUE(d->PreviewButton()->isEnabled());
     ASSERT_TRUE(d->Apply());
-    EXPECT_FALSE(applied.back().process.dewow);
-    EXPECT_FALSE(applied.back().process.backgroundSubtraction);
+    EXPECT_FALSE(applied_.back().process.dewow);
+    EXPECT_FALSE(applied_.back().process.backgroundSubtraction);
     EXPECT_FALSE(d->PreviewButton()->isEnabled());
 }
 
@@ -203,11 +203,11 @@ TEST_F(DataProcessingDlgTest, OutOfRangeFieldsAreRefusedWithTheRange) {
         SDRNSettings s = Sample();
         s.process.pcdScale = 200;
         auto d = Show(s);
-        applied.clear();
+        applied_.clear();
         ModalScript script({Press(QMessageBox::Ok)});
         d->Edit(c.id)->setText(QString::fromLatin1(c.text));
         EXPECT_EQ(d->Apply(), c.accepted);
-        EXPECT_EQ(applied.size(), c.accepted ? 1u : 0u);
+        EXPECT_EQ(applied_.size(), c.accepted ? 1u : 0u);
         if (!c.accepted) {
             ASSERT_EQ(script.asked.size(), 1u);
             EXPECT_EQ(script.asked[0].rfind("Valid values are ", 0), 0u) << script.asked[0];
@@ -234,14 +234,14 @@ TEST_F(DataProcessingDlgTest, PcdScaleOutOfRangeStopsPreviewAndAutoRestoresIt) {
 }
 
 TEST_F(DataProcessingDlgTest, DifferingFirstBreaksSwitchATotalBackgroundToLocalOnce) {
-    state.firstBreakState = 2;
+    state_.firstBreakState = 2;
     ModalScript script({Press(QMessageBox::Ok), Press(QMessageBox::No), Press(QMessageBox::Yes)});
     SDRNSettings s = Sample();
     s.process.dataLimit = SRectMeasure(0, 12, 20, 2, UNIT_TYPE::METER);
     auto d = Show(s);
     ASSERT_EQ(script.asked.size(), 1u);
     EXPECT_NE(script.asked[0].find("Defaulting to local background subtraction."), std::string::npos);
-    EXPECT_EQ(state.firstBreakState, 1);
+    EXPECT_EQ(state_.firstBreakState, 1);
     EXPECT_TRUE(static_cast<QAbstractButton*>(d->Control(1103))->isChecked());
     EXPECT_EQ(Text(*d, 1055), "20.00");
 
@@ -256,7 +256,7 @@ TEST_F(DataProcessingDlgTest, DifferingFirstBreaksSwitchATotalBackgroundToLocalO
     EXPECT_EQ(script.defaults[1], QMessageBox::No);
 
     // The next showing asks nothing.
-    auto again = Show(state.working);
+    auto again = Show(state_.working);
     EXPECT_EQ(script.asked.size(), 3u);
 }
 
@@ -280,7 +280,7 @@ TEST_F(DataProcessingDlgTest, AVelocityOfZeroRefusesSlicingAndTheTimeSwitch) {
 
 TEST_F(DataProcessingDlgTest, TheVelocityReadMeIsShownOrItsAbsenceSaid) {
     Orlo::Testing::ScratchDir folder("kordel-readme");
-    a.programFolder = folder.path();
+    answers_.programFolder = folder.path();
     auto d = Show(Sample());
     {
         ModalScript script({Press(QMessageBox::Ok)});
@@ -305,22 +305,22 @@ TEST_F(DataProcessingDlgTest, TheVelocityReadMeIsShownOrItsAbsenceSaid) {
 class DataProcessingCommandTest : public DataProcessingDlgTest {
 protected:
     DataProcessingCommandTest() {
-        path = Testing::WriteGrid(dir.path(), Testing::CrossedGrid()).string();
-        ini.Initialize((dir / "VQ_Mapper.ini").string(), false);
+        path_ = Testing::WriteGrid(dir_.path(), Testing::CrossedGrid()).string();
+        ini_.Initialize((dir_ / "VQ_Mapper.ini").string(), false);
         SDocEnvironment env;
-        env.ini = &ini;
+        env.ini = &ini_;
         env.box = [](const std::string&, QMessageBox::Icon) { return QMessageBox::Ok; };
-        doc = std::make_unique<CDRNDoc>(1, env);
-        EXPECT_TRUE(doc->OnOpenDocument(path));
+        doc_ = std::make_unique<CDRNDoc>(1, env);
+        EXPECT_TRUE(doc_->OnOpenDocument(path_));
     }
-    Orlo::Testing::ScratchDir dir{"kordel-processing"};
-    std::string path;
-    INIAccess ini{"Kordel"};
-    std::unique_ptr<CDRNDoc> doc;
+    Orlo::Testing::ScratchDir dir_{"kordel-processing"};
+    std::string path_;
+    INIAccess ini_{"Kordel"};
+    std::unique_ptr<CDRNDoc> doc_;
 };
 
 TEST_F(DataProcessingCommandTest, CancelAfterTwoPreviewsRestoresTheDocumentsSettings) {
-    const SDRNSettings before = doc->GetSettings();
+    const SDRNSettings before = doc_->GetSettings();
     std::vector<double> overlaps;
     Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
         auto* d = dynamic_cast<CDataProcessingDlg*>(&dialog);
@@ -328,14 +328,14 @@ TEST_F(DataProcessingCommandTest, CancelAfterTwoPreviewsRestoresTheDocumentsSett
         for (const char* overlap : {"10", "20"}) {
             d->Edit(1110)->setText(QString::fromLatin1(overlap));
             ASSERT_TRUE(d->Apply());
-            overlaps.push_back(doc->GetProcessParams().sliceOverlap);
+            overlaps.push_back(doc_->GetProcessParams().sliceOverlap);
         }
         d->reject();
     });
-    EXPECT_EQ(RunDataProcessing(*doc, 0, nullptr, &ini, {}), kDialogCancel);
+    EXPECT_EQ(RunDataProcessing(*doc_, 0, nullptr, &ini_, {}), kDialogCancel);
     EXPECT_EQ(overlaps, (std::vector<double>{10, 20}));
-    EXPECT_TRUE(doc->GetProcessParams() == before.process);
-    EXPECT_DOUBLE_EQ(doc->GetProcessParams().sliceOverlap, before.process.sliceOverlap);
+    EXPECT_TRUE(doc_->GetProcessParams() == before.process);
+    EXPECT_DOUBLE_EQ(doc_->GetProcessParams().sliceOverlap, before.process.sliceOverlap);
 }
 
 TEST_F(DataProcessingCommandTest, TheVelocityEstimateKeepsTheOtherUnappliedChanges) {
@@ -347,14 +347,15 @@ TEST_F(DataProcessingCommandTest, TheVelocityEstimateKeepsTheOtherUnappliedChang
         d->RequestHyperbola();
     });
     const auto calibrate = [&](CDRNDoc&, const SMeasure& v) { started.push_back(v(kMps)); };
-    EXPECT_EQ(RunDataProcessing(*doc, 0, nullptr, &ini, {}, calibrate), CDataProcessingDlg::kHyperbolaResult);
+    EXPECT_EQ(RunDataProcessing(*doc_, 0, nullptr, &ini_, {}, calibrate),
+              CDataProcessingDlg::kHyperbolaResult);
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_NEAR(started[0], doc->GetProcessParams().gprVelocity(kMps), 1e-9);
-    SDataProcessingState& state = DataProcessingState(*doc);
-    EXPECT_TRUE(state.calibrating);
-    EXPECT_NE(doc->GetProcessParams().sliceOverlap, 15.0);
+    EXPECT_NEAR(started[0], doc_->GetProcessParams().gprVelocity(kMps), 1e-9);
+    SDataProcessingState& kept = DataProcessingState(*doc_);
+    EXPECT_TRUE(kept.calibrating);
+    EXPECT_NE(doc_->GetProcessParams().sliceOverlap, 15.0);
 
-    state.calibratedVelocity = 0.12;
+    kept.calibratedVelocity = 0.12;
     std::string velocity, overlap;
     bool preview = false;
     Orlo::CScopedModalAnswer second([&](QDialog& dialog) {
@@ -365,13 +366,13 @@ TEST_F(DataProcessingCommandTest, TheVelocityEstimateKeepsTheOtherUnappliedChang
         preview = d->PreviewButton()->isEnabled();
         d->accept();
     });
-    EXPECT_EQ(RunDataProcessing(*doc, 0, nullptr, &ini, {}, calibrate), kDialogOk);
+    EXPECT_EQ(RunDataProcessing(*doc_, 0, nullptr, &ini_, {}, calibrate), kDialogOk);
     EXPECT_EQ(velocity, "0.12");
     EXPECT_EQ(overlap, "15.00");
     EXPECT_TRUE(preview);
-    EXPECT_FALSE(state.calibrating);
-    EXPECT_NEAR(doc->GetProcessParams().gprVelocity(kMps), 0.12, 1e-9);
-    EXPECT_DOUBLE_EQ(doc->GetProcessParams().sliceOverlap, 15.0);
+    EXPECT_FALSE(kept.calibrating);
+    EXPECT_NEAR(doc_->GetProcessParams().gprVelocity(kMps), 0.12, 1e-9);
+    EXPECT_DOUBLE_EQ(doc_->GetProcessParams().sliceOverlap, 15.0);
 }
 
 }  // namespace

@@ -28,29 +28,29 @@ using Orlo::Testing::Press;
 class SettingsDlgTest : public Orlo::Testing::ApplicationTest {
 protected:
     void Open(const Testing::Grid& grid = Testing::CrossedGrid()) {
-        const std::string path = Testing::WriteGrid(dir.path(), grid).string();
-        ini.Initialize((dir / "VQ_Mapper.ini").string(), false);
+        const std::string path = Testing::WriteGrid(dir_.path(), grid).string();
+        ini_.Initialize((dir_ / "VQ_Mapper.ini").string(), false);
         SDocEnvironment env;
-        env.ini = &ini;
+        env.ini = &ini_;
         env.box = [](const std::string&, QMessageBox::Icon) { return QMessageBox::Ok; };
-        doc = std::make_unique<CDRNDoc>(1, env);
-        ASSERT_TRUE(doc->OnOpenDocument(path));
-        std::filesystem::create_directories(maps);
+        doc_ = std::make_unique<CDRNDoc>(1, env);
+        ASSERT_TRUE(doc_->OnOpenDocument(path));
+        std::filesystem::create_directories(maps_);
         for (const char* name : {"bone.cmp", "gray.cmp", "jet.cmp"})
-            Orlo::Testing::WriteFileBytes(maps / name, "map\n0.0, 0.0, 0.0\n1.0, 1.0, 1.0\n");
+            Orlo::Testing::WriteFileBytes(maps_ / name, "map\n0.0, 0.0, 0.0\n1.0, 1.0, 1.0\n");
     }
     std::unique_ptr<CSettingsDlg> Show(bool crossSection) {
         auto d = std::make_unique<CSettingsDlg>();
-        d->Init(doc.get(), {}, crossSection, maps);
+        d->Init(doc_.get(), {}, crossSection, maps_);
         d->show();
         return d;
     }
     static bool Shown(CSettingsDlg& d, int id) { return d.Control(id)->isVisibleTo(&d); }
 
-    Orlo::Testing::ScratchDir dir{"kordel-settings"};
-    std::filesystem::path maps = dir / "COLMAP";
-    INIAccess ini{"Kordel"};
-    std::unique_ptr<CDRNDoc> doc;
+    Orlo::Testing::ScratchDir dir_{"kordel-settings"};
+    std::filesystem::path maps_ = dir_ / "COLMAP";
+    INIAccess ini_{"Kordel"};
+    std::unique_ptr<CDRNDoc> doc_;
 };
 
 TEST_F(SettingsDlgTest, EachViewOpensItsOwnPage) {
@@ -85,20 +85,20 @@ TEST_F(SettingsDlgTest, AGridOfXLinesOnlyOffersXAlone) {
 
 TEST_F(SettingsDlgTest, AutoPreviewHandsAChangeOverOnTheNextTickAndCancelTakesItBack) {
     Open();
-    const int before = doc->GetViewSettings().sliceSensitivity;
+    const int before = doc_->GetViewSettings().sliceSensitivity;
     auto d = Show(false);
     static_cast<QAbstractButton*>(d->Control(CSettingsDlg::kAutoPreview))->click();
     const int wanted = before == 40 ? 41 : 40;
     QTest::keyClicks(d->Edit(CSettingsDlg::kSensitivity), QStringLiteral("\b\b\b%1").arg(wanted));
     // Typing moves the slider only; the tick hands the value over.
-    EXPECT_EQ(doc->GetViewSettings().sliceSensitivity, before);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return doc->GetViewSettings().sliceSensitivity == wanted; }, 2000));
+    EXPECT_EQ(doc_->GetViewSettings().sliceSensitivity, before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doc_->GetViewSettings().sliceSensitivity == wanted; }, 2000));
     const int ticks = d->ChangedTicks();
     // Ticks without a change hand nothing over.
     EXPECT_FALSE(d->ApplyIfChanged());
     EXPECT_EQ(d->ChangedTicks(), ticks);
     d->reject();
-    EXPECT_EQ(doc->GetViewSettings().sliceSensitivity, before);
+    EXPECT_EQ(doc_->GetViewSettings().sliceSensitivity, before);
 }
 
 TEST_F(SettingsDlgTest, APercentageAbove100Shows100) {
@@ -137,8 +137,8 @@ TEST_F(SettingsDlgTest, OkRefusesNegativeAndTooLargeFields) {
 
 TEST_F(SettingsDlgTest, AMapTheFolderDoesNotHoldFallsBack) {
     Open();
-    std::strcpy(doc->GetViewSettings().xsColourMap.data(), "missing.cmp");
-    std::strcpy(doc->GetViewSettings().sliceColourMap.data(), "../COLMAP/gray.cmp");
+    std::strcpy(doc_->GetViewSettings().xsColourMap.data(), "missing.cmp");
+    std::strcpy(doc_->GetViewSettings().sliceColourMap.data(), "../COLMAP/gray.cmp");
     auto section = Show(true);
     EXPECT_EQ(
         static_cast<QComboBox*>(section->Control(CSettingsDlg::kColourList))->currentText().toStdString(),
