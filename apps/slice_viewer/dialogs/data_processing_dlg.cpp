@@ -698,7 +698,10 @@ void CDataProcessingDlg::UpdateEditBoxes(bool toControls) {
     number(kThickness, s.thickness);
     number(kDepthLimit, s.depthLimit);
     number(kIntLimit, s.intLimit);
-    if (toControls || s.ampEq) {
+    if (toControls && s.ampEqMode == 0 && Near(s.maxGain, 0.0)) {
+        // Automatic gains not computed yet: nothing to show.
+        for (const int id : {kAttenuation, kStartGain, kMaxGain}) Edit(id)->clear();
+    } else if (toControls || s.ampEq) {
         number(kAttenuation, s.attenuation);
         number(kStartGain, s.startGain);
         number(kMaxGain, s.maxGain);

@@ -163,6 +163,47 @@ TEST_F(DataProcessingDlgTest, ThicknessTurnsIntoTimeAndBack) {
     EXPECT_NE(static_cast<QLabel*>(d->Control(1117))->text().indexOf(QLatin1String("(m")), -1);
 }
 
+TEST_F(DataProcessingDlgTest, TheDisplayUnitConvertsEveryLengthAndItsLabels) {
+    auto d = Show(Sample());
+    Click(*d, 1093);  // the unit in effect: nothing changes
+    EXPECT_FALSE(d->PreviewButton()->isEnabled());
+    Click(*d, 1094);
+    EXPECT_EQ(Text(*d, 1056), "0.33");  // 0.1 m/ns in ft/ns
+    EXPECT_EQ(Text(*d, 1085), "65.62");
+    EXPECT_EQ(Text(*d, 1109), "0.16");
+    EXPECT_NE(static_cast<QLabel*>(d->Control(1122))->text().indexOf(QLatin1String("(ft/ns)")), -1);
+    EXPECT_NE(static_cast<QLabel*>(d->Control(1117))->text().indexOf(QLatin1String("(ft)")), -1);
+    ASSERT_TRUE(d->Apply());
+    EXPECT_EQ(applied_.back().view.displayUnit, UNIT_TYPE::FOOT);
+    // Shown values equal to the stored ones keep their unit; the limits are the grid's.
+    EXPECT_NEAR(applied_.back().process.gprVelocity(kMps), 0.1, 0.001);
+    Click(*d, 1093);
+    EXPECT_EQ(Text(*d, 1085), "20.00");
+    EXPECT_NE(static_cast<QLabel*>(d->Control(1117))->text().indexOf(QLatin1String("(m)")), -1);
+}
+
+TEST_F(DataProcessingDlgTest, AmplitudeEqualisationLevelsFillTheGainsFromThePresets) {
+    SDRNSettings s = Sample();
+    s.process.amplitudeEqualization = true;
+    auto d = Show(s);
+    // Auto with the document's gains: shown but not editable.
+    EXPECT_EQ(Text(*d, 1113), "2000.00");
+    EXPECT_FALSE(d->Edit(1113)->isEnabled());
+    Click(*d, 1049);
+    EXPECT_TRUE(d->Control(1131)->isEnabled());
+    EXPECT_EQ(Text(*d, 1107), "0.00");
+    EXPECT_EQ(Text(*d, 1127), "0.50");
+    EXPECT_EQ(Text(*d, 1113), "500.00");
+    Click(*d, 1106);
+    EXPECT_TRUE(d->Edit(1113)->isEnabled());
+    EXPECT_FALSE(d->Control(1131)->isEnabled());
+    // With a document maximum gain of 0, Auto shows no gains.
+    document_.process.ampEqMaxGain = 0;
+    s.process.ampEqMaxGain = 0;
+    auto empty = Show(s);
+    EXPECT_EQ(Text(*empty, 1113), "");
+}
+
 TEST_F(DataProcessingDlgTest, StoredValuesFollowWhatIsShown) {
     // 25 mm shows as 0.03 m and is stored as shown.
     SDRNSettings s = Sample();
