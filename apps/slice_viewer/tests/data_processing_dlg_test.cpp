@@ -258,6 +258,28 @@ TEST_F(DataProcessingDlgTest, OutOfRangeFieldsAreRefusedWithTheRange) {
     }
 }
 
+TEST_F(DataProcessingDlgTest, ALocalWindowBelowOneTraceStepIsRefused) {
+    struct Case {
+        const char* window;
+        const char* message;
+    };
+    const Case cases[] = {{"0.01", "Local Background invalid.\nRange=0.0500 to 1000000"},
+                          {"0", "Local Background invalid.\nRange=0.0500 to 1000000"},
+                          {"0.05", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        SDRNSettings s = Sample();
+        s.process.backgroundSubtractionLocal = true;
+        auto d = Show(s);
+        ModalScript script({Press(QMessageBox::Ok)});
+        d->Edit(1055)->setText(QString::fromLatin1(c.window));
+        EXPECT_EQ(d->Apply(), c.message == nullptr);
+        if (c.message) {
+            EXPECT_EQ(script.asked, std::vector<std::string>{c.message});
+        }
+    }
+}
+
 TEST_F(DataProcessingDlgTest, PcdScaleOutOfRangeStopsPreviewAndAutoRestoresIt) {
     for (const int stored : {0, 250}) {
         SCOPED_TRACE(stored);

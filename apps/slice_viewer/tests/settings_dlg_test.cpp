@@ -101,6 +101,21 @@ TEST_F(SettingsDlgTest, AutoPreviewHandsAChangeOverOnTheNextTickAndCancelTakesIt
     EXPECT_EQ(doc_->GetViewSettings().sliceSensitivity, before);
 }
 
+TEST_F(SettingsDlgTest, PreviewOfAPercentageAloneRedrawsWithoutReprocessing) {
+    Open();
+    std::vector<int> hints;
+    QObject::connect(doc_.get(), &CDRNDoc::viewsUpdate, [&](int hint, int) { hints.push_back(hint); });
+    auto d = Show(false);
+    static_cast<QSlider*>(d->Control(CSettingsDlg::kSensitivitySlider))->setValue(30);
+    EXPECT_TRUE(d->Control(CSettingsDlg::kPreview)->isEnabled());
+    d->Preview();
+    EXPECT_EQ(doc_->GetViewSettings().sliceSensitivity, 30);
+    EXPECT_EQ(hints, std::vector<int>{kHintViewSettings});
+    EXPECT_FALSE(d->Control(CSettingsDlg::kPreview)->isEnabled());
+    d->accept();
+    EXPECT_EQ(hints, std::vector<int>{kHintViewSettings});
+}
+
 TEST_F(SettingsDlgTest, APercentageAbove100Shows100) {
     Open();
     auto d = Show(false);
