@@ -21,6 +21,10 @@ public:
     virtual ~IChildFrameHost() = default;
     /// The cursor read-out pane's text (an empty text clears it).
     virtual void SetStatusText(const std::string& text) = 0;
+    /// A status pane's text: 0 the message pane, 1 the read-out, 2 the GPS text.
+    virtual void SetStatusPaneText(int pane, const std::string& text) {
+        if (pane == 1) SetStatusText(text);
+    }
     /// The window of `document` is closing: the document may go.
     virtual void LineWindowClosed(CVadro_ViewDoc* document) = 0;
 };

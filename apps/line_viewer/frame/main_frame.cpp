@@ -415,6 +415,7 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
     context.dataFolder = app_.GetDataFolder();
     context.boxes = app_.Services().boxes;
     auto* view = new CGprTrevan(*frame, document, std::move(context));
+    view->SetShared(&viewShared_);
     // A view's hints reach the views of the other lines.
     connect(view, &CGprTrevan::Hint, this,
             [this](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {
@@ -574,6 +575,8 @@ bool CMainFrame::OnCommand(int id) {
             close();
             return true;
         default:
+            // The active line's view handles its own commands.
+            if (CGprTrevan* view = ActiveLineView()) return view->OnCommand(id);
             return false;
     }
 }
@@ -611,8 +614,15 @@ bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         case kIdAppExit:
             return true;
         default:
+            if (CGprTrevan* view = ActiveLineView()) return view->OnUpdateCommand(id, state);
             return false;
     }
+}
+
+CGprTrevan* CMainFrame::ActiveLineView() const {
+    auto* frame = qobject_cast<CChildFrame*>(mdiArea_->activeSubWindow());
+    if (!frame && !ChildFrames().empty()) frame = qobject_cast<CChildFrame*>(mdiArea_->currentSubWindow());
+    return frame && frame->Document() ? qobject_cast<CGprTrevan*>(frame->View()) : nullptr;
 }
 
 void CMainFrame::ToggleBar(QWidget* bar) {

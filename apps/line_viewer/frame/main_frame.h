@@ -16,6 +16,7 @@
 
 #include "apps/line_viewer/dialogs/toolbar_combo_box.h"
 #include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/view/view_window.h"
 #include "platform/ui/command_router.h"
 
 class QLabel;
@@ -31,6 +32,7 @@ struct ChannelMessage;
 
 namespace Trevan {
 
+class CGprTrevan;
 class CHDFileList;
 class CModToolBar;
 class CVadro_ViewApp;
@@ -86,12 +88,14 @@ public:
 
     // The status bar: pane 0 messages, pane 1 the cursor read-out, pane 2 the GPS read-out.
     void SetStatusText(const std::string& text) override;
-    void SetStatusPaneText(int pane, const std::string& text);
+    void SetStatusPaneText(int pane, const std::string& text) override;
     const std::string& StatusPaneText(int pane) const { return paneTexts_[pane]; }
     QLabel* StatusPane(int pane) const { return panes_[pane]; }
 
     /// The open line windows, in the MDI area's order.
     std::vector<CChildFrame*> ChildFrames() const;
+    /// The view of the active line window; none without one.
+    CGprTrevan* ActiveLineView() const;
     CChildFrame* ChildFrameOf(const CVadro_ViewDoc* document) const;
 
     /// Adds or removes the interpretation menus as the project is open or not.
@@ -152,6 +156,8 @@ private:
 
     CVadro_ViewApp& app_;
     Orlo::Ui::CCommandRouter router_;
+    /// The tool and linked range every line view shares.
+    SViewShared viewShared_;
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBars_[kToolBarCount] = {};
     CToolbarComboBox* gainCombo_ = nullptr;

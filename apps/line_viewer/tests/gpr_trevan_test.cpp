@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTest>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/view/cross_section.h"
+#include "dialogs/modal_run.h"
 #include "testing/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
@@ -452,6 +456,202 @@ TEST_F(LineView, ZoomHalvesAndDoublesTheWindowAroundItsCentre) {
     view.OnZoomZoomin();
     EXPECT_DOUBLE_EQ(view.GetViewWindow().position.x, 5.0);
     EXPECT_DOUBLE_EQ(view.GetViewWindow().position.y, 5.05);
+}
+
+TEST_F(LineView, ARubberBandZoomsToItsRectangleWhicheverCornerItStartsFrom) {
+    CGprTrevan& view = Open(101, 40, 0.1);
+    Paint(view);
+    const QRect r = view.ImageRect();
+    const CGprTrevan::ViewWindow fitted = view.GetViewWindow();
+    auto band = [&](bool downRight) {
+        view.OnZoomGrid();
+        Paint(view);
+        const QRect r = view.ImageRect();
+        const QPoint a = r.topLeft() + QPoint(r.width() / 4, r.height() / 4);
+        const QPoint b = r.topLeft() + QPoint(r.width() * 3 / 4, r.height() / 2);
+        const QPoint from = downRight ? a : b, to = downRight ? b : a;
+        view.OnZoomSelectarea();
+        EXPECT_EQ(view.ViewMode(), VIEW_MODE_SELECT_AREA);
+        EXPECT_EQ(view.ToolCursor(), 5);
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view.viewport(), to);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+        EXPECT_EQ(view.ViewMode(), VIEW_MODE_NONE);
+        EXPECT_TRUE(view.Zoomed());
+        return view.GetViewWindow();
+    };
+    const CGprTrevan::ViewWindow downRight = band(true);
+    const CGprTrevan::ViewWindow upLeft = band(false);
+    EXPECT_DOUBLE_EQ(downRight.position.x, upLeft.position.x);
+    EXPECT_DOUBLE_EQ(downRight.position.y, upLeft.position.y);
+    EXPECT_DOUBLE_EQ(downRight.top.value, upLeft.top.value);
+    EXPECT_DOUBLE_EQ(downRight.bottom.value, upLeft.bottom.value);
+    // A quarter of the width in from the left, to three quarters: 2.5 m to 7.5 m of the 10 m line.
+    const double width = fitted.position.y - fitted.position.x;
+    EXPECT_NEAR(downRight.position.x, fitted.position.x + width / 4, width / r.width() * 2);
+    EXPECT_NEAR(downRight.position.y, fitted.position.x + width * 3 / 4, width / r.width() * 2);
+    EXPECT_GT(downRight.top.value, fitted.top.value);
+    // A band of no height still leaves a window 0.001 ns high.
+    view.OnZoomGrid();
+    Paint(view);
+    const QRect r2 = view.ImageRect();
+    const QPoint a = r2.topLeft() + QPoint(r2.width() / 4, r2.height() / 4);
+    const QPoint b = r2.topLeft() + QPoint(r2.width() * 3 / 4, r2.height() / 2);
+    view.OnZoomSelectarea();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, a);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(b.x(), a.y()));
+    const CGprTrevan::ViewWindow flat = view.GetViewWindow();
+    EXPECT_NEAR(view.Conversions().Depth2Time(flat.bottom.Meters(), 0, false) - flat.top.value, 0.001, 1e-6);
+}
+
+TEST_F(LineView, PanningDragsTheWindowAlongAndTheWheelAndKeysScrollIt) {
+    CGprTrevan& view = Open(101, 40, 0.1);
+    Paint(view);
+    const QRect r = view.ImageRect();
+    view.OnZoomZoomin();  // 2.5 m to 7.5 m
+    view.OnViewPan();
+    EXPECT_EQ(view.ToolCursor(), 2);
+    const QPoint from = r.center();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+    EXPECT_EQ(view.ViewMode(), VIEW_MODE_PANNING);
+    EXPECT_EQ(view.ToolCursor(), 3);
+    // Dragging the picture a quarter of the width to the left shows 1.25 m further along.
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, from - QPoint(r.width() / 4, 0));
+    EXPECT_EQ(view.ViewMode(), VIEW_MODE_PAN);
+    const double moved = 5.0 * (r.width() / 4) / r.width();
+    EXPECT_NEAR(view.GetViewWindow().position.x, 2.5 + moved, 1e-9);
+    EXPECT_NEAR(view.GetViewWindow().position.y, 7.5 + moved, 1e-9);
+    view.OnViewPan();
+    EXPECT_EQ(view.ViewMode(), VIEW_MODE_NONE);
+
+    // The wheel and the arrows step by the position ticks; Home fits the line again.
+    Paint(view);
+    const double start = view.GetViewWindow().position.x;
+    QWheelEvent wheel(QPointF(from), view.viewport()->mapToGlobal(QPointF(from)), {}, QPoint(0, 120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    const double back = view.GetViewWindow().position.x;
+    EXPECT_LT(back, start);
+    QTest::keyClick(view.viewport(), Qt::Key_Right);
+    EXPECT_NEAR(view.GetViewWindow().position.x, start, 1e-6);
+    // Page Down moves a whole window width along, without a limit.
+    const double width = view.GetViewWindow().position.y - view.GetViewWindow().position.x;
+    QTest::keyClick(view.viewport(), Qt::Key_PageDown);
+    EXPECT_NEAR(view.GetViewWindow().position.x, start + width, 1e-3);
+    QTest::keyClick(view.viewport(), Qt::Key_Home);
+    EXPECT_FALSE(view.Zoomed());
+    EXPECT_NEAR(view.GetViewWindow().position.x, 0.0, 1e-9);
+}
+
+TEST_F(LineView, TheScrollBarsMoveTheWindowAndPageUpStopsAtTheTimeStart) {
+    CGprTrevan& view = Open(101, 40, 0.1);
+    Paint(view);
+    const double timeStart = view.Settings().settings.timeRange.x;
+    const double timeLimit = view.Settings().settings.timeRange.y;
+    const QRect r = view.ImageRect();
+    // The lower half of the picture, then a page up: the window starts at the time start.
+    view.OnZoomArea(QRect(QPoint(r.left(), r.center().y()), r.bottomRight()));
+    const double height = view.Conversions().Depth2Time(view.GetViewWindow().bottom.Meters(), 0, false) -
+                          view.GetViewWindow().top.value;
+    ASSERT_GT(view.GetViewWindow().top.value, timeStart + height / 4);
+    view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_NEAR(view.GetViewWindow().top.value, timeStart, 1e-6);
+    EXPECT_NEAR(view.Conversions().Depth2Time(view.GetViewWindow().bottom.Meters(), 0, false),
+                timeStart + height, 2e-3);
+    // Page down stops at the time limit.
+    for (int i = 0; i < 4; ++i) view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_NEAR(view.Conversions().Depth2Time(view.GetViewWindow().bottom.Meters(), 0, false), timeLimit,
+                2e-3);
+
+    // The horizontal bar's ends take the line's ends, the window's other edge staying.
+    view.OnZoomGrid();
+    view.OnZoomZoomin();
+    QScrollBar* bar = view.horizontalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_NEAR(view.GetViewWindow().position.x, 2.5, 1e-9);
+    EXPECT_NEAR(view.GetViewWindow().position.y, 10.0, 1e-9);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_NEAR(view.GetViewWindow().position.x, 0.0, 1e-9);
+    EXPECT_NEAR(view.GetViewWindow().position.y, 10.0, 1e-9);
+    // A thumb moved to the bar's start brings the window there, a page wide.
+    view.OnZoomGrid();
+    view.OnZoomZoomin();
+    view.OnZoomZoomin();  // 3.75 to 6.25 m
+    EXPECT_EQ(bar->value(), 3750);
+    bar->setSliderPosition(0);
+    bar->triggerAction(QAbstractSlider::SliderMove);
+    EXPECT_NEAR(view.GetViewWindow().position.x, 0.0, 1e-9);
+    EXPECT_NEAR(view.GetViewWindow().position.y, 2.5, 1e-9);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(LineView, DisplayTogglesFontAndUnitsAreKeptInTheLinesFile) {
+    CGprTrevan& view = Open(101, 40, 0.1);
+    Paint(view);
+    const fs::path ini = home_ / "LINE01.ini";
+    auto saved = [&](const std::string& key) {
+        std::ifstream in(ini);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+        return std::string("<none>");
+    };
+    const struct {
+        int command;
+        const char* key;  // empty: the file keeps no such key
+    } toggles[] = {{32812, "Legend_Display"},
+                   {32842, "Skip_Traces"},
+                   {32830, "Wiggle_Trace"},
+                   {32814, ""},
+                   {32829, "ColorMap"}};
+    for (const auto& t : toggles) {
+        const std::string before = saved(t.key);
+        Orlo::Ui::SCommandState state;
+        ASSERT_TRUE(view.OnUpdateCommand(t.command, state)) << t.command;
+        const bool checked = state.checked;
+        const int renders = view.RenderCount();
+        EXPECT_TRUE(view.OnCommand(t.command));
+        Orlo::Ui::SCommandState after;
+        view.OnUpdateCommand(t.command, after);
+        EXPECT_NE(after.checked, checked) << t.command;
+        if (*t.key) {
+            EXPECT_NE(saved(t.key), before) << t.key;
+        }
+        // Only the colour image toggle renders the image anew.
+        EXPECT_EQ(view.RenderCount(), renders + (t.command == 32829 ? 1 : 0)) << t.command;
+    }
+    // The colour image toggled off disables the colour steps.
+    Orlo::Ui::SCommandState step;
+    view.OnUpdateCommand(32793, step);
+    EXPECT_FALSE(step.enabled);
+
+    // The font dialog's choice is written at once.
+    const std::string font = saved("Font");
+    {
+        Orlo::CScopedModalAnswer answer([](QDialog& dialog) {
+            auto& fonts = dynamic_cast<QFontDialog&>(dialog);
+            QFont font = fonts.currentFont();
+            font.setPointSize(17);
+            fonts.setCurrentFont(font);
+            dialog.accept();
+        });
+        view.OnCommand(32813);
+    }
+    EXPECT_NE(saved("Font"), font);
+
+    // Feet: the window and the line are re-expressed; feet again changes nothing.
+    const CGprTrevan::ViewWindow metres = view.GetViewWindow();
+    view.OnCommand(1029);
+    const CGprTrevan::ViewWindow feet = view.GetViewWindow();
+    EXPECT_NEAR(feet.position.y, metres.position.y / 0.3048, 1e-6);
+    view.OnCommand(1029);
+    EXPECT_DOUBLE_EQ(view.GetViewWindow().position.y, feet.position.y);
+    Orlo::Ui::SCommandState unit;
+    view.OnUpdateCommand(1029, unit);
+    EXPECT_TRUE(unit.checked);
+    view.OnCommand(1030);
+    EXPECT_NEAR(view.GetViewWindow().position.y, metres.position.y, 1e-9);
 }
 
 }  // namespace

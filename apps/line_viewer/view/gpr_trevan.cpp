@@ -1,15 +1,18 @@
 #include "apps/line_viewer/view/gpr_trevan.h"
 
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
@@ -19,11 +22,15 @@
 #include "apps/viewer_common/decorations/legend_text.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "apps/viewer_common/gif_writer.h"
+#include "dialogs/modal_run.h"
+#include "dialogs/widgets/edit_validation.h"
 #include "utils/core/numeric.h"
 
 namespace Trevan {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 QColor ColourOf(uint32_t colour) {
     // Settings hold colours as red + green x 256 + blue x 65536.
@@ -70,6 +77,7 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     const std::string& line = document_.GetPathName();
     viewFile_ = line.empty() ? std::string() : line + ".ini";
     frame_.SetView(this);
+    ConnectScrollBars();
 }
 
 CGprTrevan::~CGprTrevan() = default;
@@ -142,6 +150,10 @@ bool CGprTrevan::PrepareLayout(QPainter& painter, const QRect& client) {
         const Orlo::SFrameRect& data = axis_.DataRect();
         rcImage_ = QRect(QPoint(data.left, data.top), QPoint(data.right - 1, data.bottom - 1));
         CreateCrossSection(true, true, false);
+        // A view opened while linking is on starts at the linked range; every later layout publishes.
+        SyncLinkedRange(true);
+    } else {
+        SyncLinkedRange(false);
     }
     MatchWindowDirection();
     Orlo::CGraphAxis::SParam param;
@@ -161,6 +173,7 @@ bool CGprTrevan::PrepareLayout(QPainter& painter, const QRect& client) {
     area.timeTop = RoundUp3(window_.top.value);
     area.timeBottom = RoundUp3(WindowTime(window_.bottom));
     cursor_.SetArea(area);
+    UpdateScrollBars();
     return rcImage_.isEmpty();
 }
 
@@ -479,7 +492,6 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
             break;
         case HINT_SETTINGS_OF_SURVEY: {
             if (!settings || !sender) return;
-            namespace fs = std::filesystem;
             const fs::path mine = fs::path(document_.GetPathName()).parent_path().parent_path();
             const fs::path theirs = fs::path(sender->Document().GetPathName()).parent_path().parent_path();
             if (mine != theirs) return;
@@ -489,6 +501,9 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
         }
         case HINT_INVALIDATE:
             viewport()->update();
+            break;
+        case HINT_SYNC_LINKED_RANGE:
+            SyncLinkedRange(true);
             break;
         case HINT_MARK_SAVED:
             savedParam_ = viewParam_;
@@ -512,9 +527,21 @@ void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
     screen.drawImage(0, 0, buffer_);
     // The cross-hair goes over the finished picture: moving it repaints, it never marks the picture.
     if (!noDecorations_) cursor_.Draw(screen, ColourOf(viewParam_.settings.cursorColor));
+    // The rubber band is an overlay too: redrawing it never leaves the old one behind.
+    if (ViewMode() == VIEW_MODE_SELECT_AREA && dragOrigin_ && !rcDrag_.isNull()) {
+        screen.setPen(QPen(Qt::white, 0, Qt::DashLine));
+        screen.setBrush(Qt::NoBrush);
+        const QRect band(
+            QPoint(std::min(rcDrag_.left(), rcDrag_.right()), std::min(rcDrag_.top(), rcDrag_.bottom())),
+            QPoint(std::max(rcDrag_.left(), rcDrag_.right()), std::max(rcDrag_.top(), rcDrag_.bottom())));
+        screen.drawRect(band);
+        screen.setPen(QPen(Qt::black, 0, Qt::DotLine));
+        screen.drawRect(band);
+    }
 }
 
 void CGprTrevan::OnZoomGrid() {
+    SetViewMode(VIEW_MODE_NONE);
     window_.position = home_.position;
     window_.top = home_.top;
     window_.bottom = home_.bottom;
@@ -522,10 +549,12 @@ void CGprTrevan::OnZoomGrid() {
     zoomed_ = false;
     SetToUserLimit();
     CreateCrossSection(false, false, false);
+    UpdateScrollBars();
     viewport()->update();
 }
 
 void CGprTrevan::OnZoomZoomin() {
+    SetViewMode(VIEW_MODE_NONE);
     const bool reversed = window_.position.x > window_.position.y;
     double start = std::min(window_.position.x, window_.position.y);
     double end = std::max(window_.position.x, window_.position.y);
@@ -538,17 +567,20 @@ void CGprTrevan::OnZoomZoomin() {
     window_.position.y = reversed ? start : end;
     // Only an image drawn from averaged traces gains detail from a narrower window.
     if (display_.ReducedImage()) CreateCrossSection(false, false, true);
-    viewport()->update();
     zoomed_ = true;
+    UpdateScrollBars();
+    viewport()->update();
 }
 
 void CGprTrevan::OnZoomZoomout() {
+    SetViewMode(VIEW_MODE_NONE);
     const double half = (window_.position.y - window_.position.x) / 2;
     window_.position.x -= half;
     window_.position.y += half;
     CreateCrossSection(false, false, true);
-    viewport()->update();
     zoomed_ = true;
+    UpdateScrollBars();
+    viewport()->update();
 }
 
 bool CGprTrevan::CanStepSensitivity(bool increase) const {
@@ -598,6 +630,37 @@ void CGprTrevan::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Period:
         case Qt::Key_Greater:
             StepContrast(false, shift, control);
+            return;
+        case Qt::Key_Escape:
+            SetViewMode(VIEW_MODE_NONE);
+            dragOrigin_.reset();
+            UpdateCursor();
+            viewport()->update();
+            return;
+        case Qt::Key_PageUp:
+            OnHScroll(SCROLL_PAGE_BACK);
+            OnHScroll(SCROLL_END);
+            return;
+        case Qt::Key_PageDown:
+            OnHScroll(SCROLL_PAGE_FORWARD);
+            OnHScroll(SCROLL_END);
+            return;
+        case Qt::Key_Home:
+            OnZoomGrid();
+            return;
+        case Qt::Key_Left:
+            OnHScroll(SCROLL_LINE_BACK);
+            OnHScroll(SCROLL_END);
+            return;
+        case Qt::Key_Right:
+            OnHScroll(SCROLL_LINE_FORWARD);
+            OnHScroll(SCROLL_END);
+            return;
+        case Qt::Key_Up:
+            OnVScroll(SCROLL_LINE_BACK);
+            return;
+        case Qt::Key_Down:
+            OnVScroll(SCROLL_LINE_FORWARD);
             return;
         default:
             QAbstractScrollArea::keyPressEvent(event);
@@ -649,8 +712,44 @@ bool CGprTrevan::PrintImage(QPrinter& printer) {
     return painter.end();
 }
 
+void CGprTrevan::OnExportimageSaveasfile() {
+    QFileDialog dialog(this, QStringLiteral("Save File."));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("jpg"));
+    dialog.setNameFilters({QStringLiteral("JPG file (*.jpg)"), QStringLiteral("BMP file (*.bmp)"),
+                           QStringLiteral("GIF file (*.gif)"), QStringLiteral("PNG file (*.png)"),
+                           QStringLiteral("TIFF file (*.tif)")});
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.selectFile(QString::fromStdString(fs::path(document_.GetPathName()).filename().string()));
+    if (Orlo::RunModal(dialog) != Orlo::kDialogOk || dialog.selectedFiles().isEmpty()) return;
+    ExportImage(dialog.selectedFiles().front().toStdString());
+}
+
+void CGprTrevan::OnExportimagePrint() {
+    char name[512] = {};
+    uint32_t size = sizeof(name);
+    if (!Orlo::ORLOGetDefaultPrinter(name, &size, this)) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(QString::fromUtf8(name));
+    printer.setCopyCount(1);
+    printer.setFromTo(1, 1);
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    setEnabled(false);
+    if (Orlo::RunModal(dialog) == Orlo::kDialogOk) PrintImage(printer);
+    setEnabled(true);
+}
+
 void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    if (ViewMode() == VIEW_MODE_SELECT_AREA && dragOrigin_) {
+        rcDrag_ = QRect(*dragOrigin_, ClampToImage(point));
+        viewport()->update();
+    } else if (ViewMode() == VIEW_MODE_PAN || ViewMode() == VIEW_MODE_PANNING) {
+        UpdateCursor();
+        return;
+    }
     const std::optional<QPoint> before = cursor_.Point();
     cursor_.MoveTo(point);
     frame_.Host().SetStatusText(ReadoutAt(point));
@@ -660,6 +759,8 @@ void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
 void CGprTrevan::leaveEvent(QEvent* event) {
     QAbstractScrollArea::leaveEvent(event);
     cursor_.Hide();
+    dragOrigin_.reset();
+    rcDrag_ = QRect();
     frame_.Host().SetStatusText(std::string());
     viewport()->update();
 }

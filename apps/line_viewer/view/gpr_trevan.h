@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "apps/line_viewer/frame/line_view.h"
@@ -20,10 +22,12 @@
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/settings/view_param.h"
 #include "apps/line_viewer/view/cursor.h"
+#include "apps/line_viewer/view/view_window.h"
 #include "apps/viewer_common/decorations/graph_axis.h"
 #include "apps/viewer_common/decorations/trace_marks.h"
 #include "apps/viewer_common/orlo_bitmap.h"
 #include "apps/viewer_common/prg_font.h"
+#include "platform/ui/command_router.h"
 #include "utils/core/measure.h"
 
 class QPrinter;
@@ -48,18 +52,22 @@ enum EViewHint : int {
     HINT_SETTINGS_OF_SURVEY = 121,
 };
 
-class CGprTrevan : public CLineView {
+class CGprTrevan : public CLineView, public Orlo::Ui::ICommandTarget {
     Q_OBJECT
 public:
-    /// The displayed window: the positions along the line (display unit; start and end in display
-    /// order), the top as a two-way time, the bottom as a depth (metres once set from the limits), and
-    /// the elevations at top and bottom.
-    struct ViewWindow {
-        int kind = 2;
-        Orlo::S2DMeasure position{0.0, 0.0, Orlo::UNIT_TYPE::METER};
-        Orlo::SMeasure top{0.0, Orlo::UNIT_TYPE::METER};
-        Orlo::SMeasure bottom{0.0, Orlo::UNIT_TYPE::METER};
-        Orlo::S2DMeasure elevation{0.0, 0.0, Orlo::UNIT_TYPE::METER};
+    using ViewWindow = SViewWindow;
+
+    /// The scroll bar actions, as the frame's bars and the keys ask for them.
+    enum EScroll : int {
+        SCROLL_LINE_BACK,
+        SCROLL_LINE_FORWARD,
+        SCROLL_PAGE_BACK,
+        SCROLL_PAGE_FORWARD,
+        SCROLL_THUMB_POSITION,
+        SCROLL_THUMB_TRACK,
+        SCROLL_TO_START,
+        SCROLL_TO_END,
+        SCROLL_END,
     };
 
     /// Registers itself with `frame` as the frame's view; the line is the frame's document. Colour maps
@@ -119,6 +127,52 @@ public:
     /// Doubles the window's width around its centre (beyond the line's ends too).
     void OnZoomZoomout();
 
+    /// Select area: the next left-button drag zooms to its rectangle; again, no tool.
+    void OnZoomSelectarea();
+    /// Pan: left-button drags move the window; again, no tool.
+    void OnViewPan();
+    /// Zooms to `m_rcDrag`-like rectangle `drag` of the data area (any corner order).
+    void OnZoomArea(const QRect& drag);
+    /// Moves the window by the drag from `from` to `to`, as if the picture had been dragged along.
+    void OnPanArea(const QPoint& from, const QPoint& to);
+    /// The horizontal bar counts thousandths of the display unit, the vertical one thousandths of a ns;
+    /// `track` is the thumb's place for the thumb actions.
+    void OnHScroll(int action, std::int64_t track = 0);
+    void OnVScroll(int action, std::int64_t track = 0);
+    /// The frame's bars set from the window and the whole line.
+    void UpdateScrollBars();
+    /// The mouse cursor for the current tool.
+    void UpdateCursor();
+    /// The tool cursor chosen last (0 arrow, 2 open hand, 3 closed hand, 4 measure, 5 select area).
+    int ToolCursor() const { return toolCursor_; }
+    /// The record of the tool and linked range shared with the other views (the view's own without one).
+    void SetShared(SViewShared* shared) { shared_ = shared ? shared : &ownShared_; }
+    SViewShared& Shared() const { return *shared_; }
+    int ViewMode() const { return shared_->viewMode; }
+    void SetViewMode(int mode);
+
+    /// With `apply` takes the linked range over when it differs from the window (to 6 decimals), else
+    /// publishes the window as the linked range and tells the other views; true when they differed.
+    bool SyncLinkedRange(bool apply);
+
+    /// The display unit: feet (5) or metres (1); the settings are re-expressed, not written.
+    void OnUnit(Orlo::Enum<Orlo::UNIT_TYPE> unit);
+    /// Chooses the font and scale colour (modal); written to the line's file at once.
+    void OnViewFont();
+    /// The show toggles; each is written to the line's file at once.
+    void OnViewShowscale();
+    void OnViewShowlines();
+    void OnViewShowlegend();
+    void OnViewShowcolormap();
+    void OnViewShowwiggletrace();
+    void OnViewShowfiducials();
+    void OnViewShowfiducialtext();
+    void OnViewShowSkipTraces();
+
+    // ICommandTarget: the view's menu commands.
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
+
     /// Steps the sensitivity or the contrast up or down (Shift: by 10, Ctrl: by 1), writes the settings
     /// to the line's file at once and renders anew; nothing when the step is not enabled.
     void StepSensitivity(bool increase, bool shift, bool control);
@@ -138,6 +192,10 @@ public:
     /// Prints that picture on one page of `printer`, turned to the page's orientation and fitted within
     /// quarter-inch margins.
     bool PrintImage(QPrinter& printer);
+    /// Asks for a file name and saves the picture there.
+    void OnExportimageSaveasfile();
+    /// Asks for a printer and prints the picture on it.
+    void OnExportimagePrint();
     /// The read-out of the data at a pixel of the data area ("" outside it), as the status bar shows it.
     std::string ReadoutAt(const QPoint& point);
     void SetAssistedPick(bool on) { assistedPick_ = on; }
@@ -150,11 +208,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool FirstLayout();
+    void ConnectScrollBars();
     void MatchWindowDirection();
     void FillAxisParams(Orlo::CGraphAxis::SParam& param, const QRect& client) const;
     void Draw(QPainter& painter);
@@ -173,6 +236,16 @@ private:
     void RecreateColourMap();
     void ClearCache(bool assisted);
     void StepColour(int& value, bool increase, bool shift, bool control);
+    /// The point moved onto the nearest pixel of the data area.
+    QPoint ClampToImage(QPoint point) const;
+    /// The window's bottom set from a two-way time, in the bottom's own unit.
+    void SetBottomTime(double time);
+    /// The window's elevations interpolated from the home window's at the window's top and bottom.
+    void ReinterpolateElevation();
+    void AfterVerticalMove(bool dragging, const char* pane0);
+    void ToggleAndSave(bool& setting);
+    void SaveSettings();
+    void SetPane(int pane, const std::string& text);
 
     CChildFrame& frame_;
     CVadro_ViewDoc& document_;
@@ -215,6 +288,11 @@ private:
     Orlo::CGraphAxis axis_;
     Orlo::CTraceMarks traceMarks_;
     CCursor cursor_;
+    SViewShared ownShared_;
+    SViewShared* shared_ = &ownShared_;
+    int toolCursor_ = 0;
+    std::optional<QPoint> dragOrigin_;
+    QRect rcDrag_;
 };
 
 }  // namespace Trevan
