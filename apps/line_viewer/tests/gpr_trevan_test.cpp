@@ -24,6 +24,7 @@
 #include "apps/line_viewer/view/cross_section.h"
 #include "dialogs/modal_run.h"
 #include "testing/synthetic_line.h"
+#include "utils/core/numeric.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
 
@@ -652,6 +653,68 @@ TEST_F(LineView, DisplayTogglesFontAndUnitsAreKeptInTheLinesFile) {
     EXPECT_TRUE(unit.checked);
     view.OnCommand(1030);
     EXPECT_NEAR(view.GetViewWindow().position.y, metres.position.y, 1e-9);
+}
+
+TEST_F(LineView, LinkedViewsFollowEachOtherInTheirOwnUnitsAndOnlyOnARealChange) {
+    CGprTrevan& metres = Open(101, 40, 0.1);
+    auto* frame = new CChildFrame(document_, *this);
+    SViewFileContext context;
+    context.ini = &app_.Ini();
+    context.programIni = app_.GetIniPath();
+    context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
+    auto* second = new CGprTrevan(*frame, document_, context);
+    area_.addSubWindow(frame);
+    frame->show();
+    frame->resize(700, 450);
+    CGprTrevan& feet = *second;
+    Paint(feet);
+    feet.OnUnit(Orlo::UNIT_TYPE::FOOT);
+    SViewShared shared;
+    for (CGprTrevan* view : {&metres, &feet}) {
+        view->SetShared(&shared);
+        QObject::connect(view, &CGprTrevan::Hint, view,
+                         [&](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {
+                             for (CGprTrevan* other : {&metres, &feet}) other->OnUpdate(sender, hint, settings.get());
+                         });
+    }
+    Paint(metres);
+    Paint(feet);
+    EXPECT_FALSE(metres.SyncLinkedRange(false));  // without linking nothing is shared
+
+    shared.linkMode = LINK_POSITION;
+    metres.OnZoomZoomin();
+    metres.OnZoomArea(metres.ImageRect().adjusted(0, metres.ImageRect().height() / 2, 0, 0));
+    Paint(metres);  // the layout publishes the window
+    const CGprTrevan::ViewWindow m = metres.GetViewWindow();
+    CGprTrevan::ViewWindow f = feet.GetViewWindow();
+    EXPECT_NEAR(f.position.x * 0.3048, m.position.x, 1e-6);
+    EXPECT_NEAR(f.position.y * 0.3048, m.position.y, 1e-6);
+    EXPECT_EQ(Orlo::Round(f.position.x, 6), Orlo::Round(Orlo::SMeasure(m.position.x, Orlo::UNIT_TYPE::METER)(Orlo::UNIT_TYPE::FOOT), 6));
+    // Position only: the other view's time window stays its own.
+    EXPECT_NE(f.top.value, m.top.value);
+    // Publishing the same range back changes nothing.
+    const int renders = metres.RenderCount() + feet.RenderCount();
+    Paint(feet);
+    Paint(metres);
+    EXPECT_EQ(metres.RenderCount() + feet.RenderCount(), renders);
+    // A difference in the seventh decimal is no difference.
+    CGprTrevan::ViewWindow nudged = m;
+    nudged.position.x += 4e-8;
+    metres.SetViewWindow(nudged);
+    EXPECT_FALSE(metres.SyncLinkedRange(false));
+    Paint(metres);
+    EXPECT_EQ(metres.RenderCount() + feet.RenderCount(), renders);
+
+    // Position and time: the vertical window is copied too.
+    shared.linkMode = LINK_POSITION_AND_TIME;
+    metres.SetViewWindow(m);
+    metres.OnVScroll(CGprTrevan::SCROLL_LINE_FORWARD);
+    EXPECT_TRUE(metres.SyncLinkedRange(false));
+    const CGprTrevan::ViewWindow moved = metres.GetViewWindow();
+    f = feet.GetViewWindow();
+    EXPECT_DOUBLE_EQ(f.top.value, moved.top.value);
+    EXPECT_NEAR(f.bottom.Meters(), moved.bottom.Meters(), 1e-9);
+    EXPECT_NEAR(f.position.x * 0.3048, moved.position.x, 1e-6);
 }
 
 }  // namespace
