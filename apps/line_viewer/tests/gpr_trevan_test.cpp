@@ -24,9 +24,9 @@
 #include "apps/line_viewer/view/cross_section.h"
 #include "dialogs/modal_run.h"
 #include "testing/synthetic_line.h"
-#include "utils/core/numeric.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
+#include "utils/core/numeric.h"
 
 namespace Trevan {
 namespace {
@@ -148,8 +148,10 @@ protected:
     void SetStatusText(const std::string& text) override { status_ = text; }
     void LineWindowClosed(CVadro_ViewDoc* /*document*/) override {}
 
-    CGprTrevan& Open(uint32_t traces, uint32_t samples = 32, double step = 0.05) {
+    CGprTrevan& Open(uint32_t traces, uint32_t samples = 32, double step = 0.05,
+                     const std::string& surveyMode = "Reflection") {
         Orlo::Testing::SyntheticLineOptions options;
+        options.surveyMode = surveyMode;
         options.traces = traces;
         options.samples = samples;
         options.stepSize = step;
@@ -672,10 +674,11 @@ TEST_F(LineView, LinkedViewsFollowEachOtherInTheirOwnUnitsAndOnlyOnARealChange) 
     SViewShared shared;
     for (CGprTrevan* view : {&metres, &feet}) {
         view->SetShared(&shared);
-        QObject::connect(view, &CGprTrevan::Hint, view,
-                         [&](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {
-                             for (CGprTrevan* other : {&metres, &feet}) other->OnUpdate(sender, hint, settings.get());
-                         });
+        QObject::connect(
+            view, &CGprTrevan::Hint, view,
+            [&](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {
+                for (CGprTrevan* other : {&metres, &feet}) other->OnUpdate(sender, hint, settings.get());
+            });
     }
     Paint(metres);
     Paint(feet);
@@ -689,7 +692,8 @@ TEST_F(LineView, LinkedViewsFollowEachOtherInTheirOwnUnitsAndOnlyOnARealChange) 
     CGprTrevan::ViewWindow f = feet.GetViewWindow();
     EXPECT_NEAR(f.position.x * 0.3048, m.position.x, 1e-6);
     EXPECT_NEAR(f.position.y * 0.3048, m.position.y, 1e-6);
-    EXPECT_EQ(Orlo::Round(f.position.x, 6), Orlo::Round(Orlo::SMeasure(m.position.x, Orlo::UNIT_TYPE::METER)(Orlo::UNIT_TYPE::FOOT), 6));
+    EXPECT_EQ(Orlo::Round(f.position.x, 6),
+              Orlo::Round(Orlo::SMeasure(m.position.x, Orlo::UNIT_TYPE::METER)(Orlo::UNIT_TYPE::FOOT), 6));
     // Position only: the other view's time window stays its own.
     EXPECT_NE(f.top.value, m.top.value);
     // Publishing the same range back changes nothing.
@@ -716,6 +720,32 @@ TEST_F(LineView, LinkedViewsFollowEachOtherInTheirOwnUnitsAndOnlyOnARealChange) 
     EXPECT_NEAR(f.bottom.Meters(), moved.bottom.Meters(), 1e-9);
     EXPECT_NEAR(f.position.x * 0.3048, moved.position.x, 1e-6);
 }
+
+struct SReadoutCase {
+    const char* name;
+    uint32_t traces;
+    const char* survey;
+    bool depth;
+    const char* trace;
+};
+
+class LineViewReadout : public LineView, public testing::WithParamInterface<SReadoutCase> {};
+
+TEST_P(LineViewReadout, MarksReducedImagesAndLeavesOutTheDepthOnCmpLines) {
+    const SReadoutCase& c = GetParam();
+    CGprTrevan& view = Open(c.traces, 8, 0.01, c.survey);
+    Paint(view);
+    const std::string text = view.ReadoutAt(view.ImageRect().center());
+    EXPECT_EQ(text.find(" Depth(m):") != std::string::npos, c.depth) << text;
+    EXPECT_NE(text.find(" Time(ns):"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.trace), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineViewReadout,
+                         testing::Values(SReadoutCase{"reflection", 60, "Reflection", true, " Trace#:"},
+                                         SReadoutCase{"cmp", 60, "CMP", false, " Trace#:"},
+                                         SReadoutCase{"averaged", 13000, "Reflection", true, " Trace :"}),
+                         [](const testing::TestParamInfo<SReadoutCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace Trevan
