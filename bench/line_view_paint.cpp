@@ -6,8 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMdiArea>
 #include <QPainter>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -58,6 +61,8 @@ struct SOpenView {
     Trevan::CVadro_ViewApp app;
     SHost host;
     Trevan::CVadro_ViewDoc document{app};
+    // The line window lives in an MDI area, as in the program, so that it is shown and laid out.
+    QMdiArea area;
     Trevan::CChildFrame* frame = nullptr;
     Trevan::CGprTrevan* view = nullptr;
     bool opened = false;
@@ -71,9 +76,16 @@ struct SOpenView {
         context.programIni = app.GetIniPath();
         context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
         view = new Trevan::CGprTrevan(*frame, document, context);
-        frame->resize(1600 + 8, 900 + 30);
+        area.addSubWindow(frame);
+        area.resize(1800, 1100);
+        area.show();
         frame->show();
-        view->resize(1600, 900);
+        // The frame around the view: the data area is then 1,600 x 900 inside the scroll bars.
+        frame->resize(frame->size() - view->viewport()->size() + QSize(1600, 900));
+        // Nothing is painted on the screen before the window system has shown the window.
+        for (int i = 0; i < 1000 && !(area.windowHandle() && area.windowHandle()->isExposed()); ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents();
         view->viewport()->repaint();  // the first paint loads the settings and renders
         view->Settings().settings.colourMap = "bone.cmp";
         view->Settings().settings.colorMap = true;
@@ -82,6 +94,8 @@ struct SOpenView {
         view->viewport()->repaint();
     }
     ~SOpenView() { delete frame; }
+    SOpenView(const SOpenView&) = delete;
+    SOpenView& operator=(const SOpenView&) = delete;
 };
 
 void BM_LineViewRepaintAndSensitivity(benchmark::State& state) {
