@@ -9,14 +9,19 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
@@ -27,6 +32,7 @@
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
 #include "utils/core/numeric.h"
+#include "utils/gps/ll2utm.h"
 
 namespace Trevan {
 namespace {
@@ -146,12 +152,20 @@ TEST(CrossSection, TheTimeLimitsCutRowsAndLimitsBeyondTheSamplesCutAtTheEdges) {
 class LineView : public Orlo::Testing::ApplicationTest, public IChildFrameHost {
 protected:
     void SetStatusText(const std::string& text) override { status_ = text; }
+    void SetStatusPaneText(int pane, const std::string& text) override {
+        if (pane == 1) status_ = text;
+        if (pane == 2) gps_ = text;
+    }
     void LineWindowClosed(CVadro_ViewDoc* /*document*/) override {}
 
     CGprTrevan& Open(uint32_t traces, uint32_t samples = 32, double step = 0.05,
-                     const std::string& surveyMode = "Reflection") {
+                     const std::string& surveyMode = "Reflection", const std::string& positions = "") {
         Orlo::Testing::SyntheticLineOptions options;
         options.surveyMode = surveyMode;
+        if (!positions.empty()) {
+            options.gps = true;
+            options.comments.push_back(positions);
+        }
         options.traces = traces;
         options.samples = samples;
         options.stepSize = step;
@@ -186,6 +200,7 @@ protected:
     // The windows go first: they show the line and report to the status text while they close.
     CVadro_ViewDoc document_{app_};
     std::string status_;
+    std::string gps_;
     QMdiArea area_;
 };
 
@@ -739,6 +754,9 @@ TEST_P(LineViewReadout, MarksReducedImagesAndLeavesOutTheDepthOnCmpLines) {
     EXPECT_EQ(text.find(" Depth(m):") != std::string::npos, c.depth) << text;
     EXPECT_NE(text.find(" Time(ns):"), std::string::npos) << text;
     EXPECT_NE(text.find(c.trace), std::string::npos) << text;
+    // These lines have no positions: the GPS pane says so, and F9 writes nothing.
+    EXPECT_EQ(view.GpsTextAt(0), "No GPS");
+    EXPECT_FALSE(view.ExportPositionKml());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineViewReadout,
@@ -746,6 +764,104 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineViewReadout,
                                          SReadoutCase{"cmp", 60, "CMP", false, " Trace#:"},
                                          SReadoutCase{"averaged", 13000, "Reflection", true, " Trace :"}),
                          [](const testing::TestParamInfo<SReadoutCase>& info) { return info.param.name; });
+
+/// The output of a program found on the path, or none when it is not installed or fails.
+std::optional<std::string> RunTool(const QString& program, const QStringList& arguments,
+                                   const QByteArray& input = {}) {
+    const QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty()) return std::nullopt;
+    QProcess process;
+    process.start(found, arguments);
+    if (!process.waitForStarted()) return std::nullopt;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) return std::nullopt;
+    return process.readAllStandardOutput().toStdString();
+}
+
+TEST_F(LineView, F9OnAUtmLineWritesOnePlacemarkAtItsLatitudeAndLongitude) {
+    // The synthetic line's traces run from (500000, 4800000) in UTM zone 17T.
+    CGprTrevan& view = Open(60, 40, 0.05, "Reflection", "X Y Z POSITIONS ADDED - UTM ZONE 17T");
+    Paint(view);
+    std::vector<std::string> opened;
+    view.PositionKml().SetOpener([&](const std::string& file) {
+        opened.push_back(file);
+        return true;
+    });
+    // Without a move over the view since it opened, F9 does nothing.
+    QTest::keyClick(view.viewport(), Qt::Key_F9);
+    EXPECT_TRUE(opened.empty());
+    const QPoint left(view.ImageRect().left(), view.ImageRect().center().y());
+    QTest::mouseMove(view.viewport(), left);
+    EXPECT_NE(gps_, "");
+    EXPECT_NE(gps_, "No GPS");
+    QTest::keyClick(view.viewport(), Qt::Key_F9);
+    ASSERT_EQ(opened.size(), 1u);
+    const fs::path kml = opened.front();
+    ASSERT_TRUE(fs::exists(kml));
+    EXPECT_EQ(kml.filename(), "Trevan.kml");
+    EXPECT_TRUE(fs::exists(kml.parent_path() / "kml" / "images" / "flag.png"));
+    // The folder is the view's own: nobody else may write there.
+    EXPECT_EQ(fs::status(kml.parent_path()).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+
+    // The trace under the cursor is the first: easting 500000, northing 4800000.
+    SUTM utm{4800000, 500000, ELLIPSOID_WGS84, 17, 'T'};
+    SLatLong expected{};
+    ASSERT_EQ(GPS_UTMtoLL(&utm, &expected), 1);
+    const QString file = QString::fromStdString(kml.string());
+    if (auto lint = RunTool("xmllint", {"--noout", file})) {
+        SUCCEED() << "xmllint accepts the file";
+    } else if (!QStandardPaths::findExecutable("xmllint").isEmpty()) {
+        ADD_FAILURE() << "xmllint refuses the file";
+    }
+    double longitude = expected.longitude, latitude = expected.latitude;
+    if (auto cs2cs = RunTool(
+            "cs2cs",
+            {"+proj=utm", "+zone=17", "+datum=WGS84", "+to", "+proj=longlat", "+datum=WGS84", "-f", "%.9f"},
+            "500000 4800000\n")) {
+        std::istringstream in(*cs2cs);
+        in >> longitude >> latitude;
+        EXPECT_NEAR(longitude, expected.longitude, 1e-6);
+        EXPECT_NEAR(latitude, expected.latitude, 1e-6);
+    }
+    if (auto ogr = RunTool("ogrinfo", {"-ro", "-al", file})) {
+        std::size_t points = 0;
+        for (std::size_t at = ogr->find("POINT"); at != std::string::npos; at = ogr->find("POINT", at + 1))
+            ++points;
+        EXPECT_EQ(points, 1u) << *ogr;
+        const std::size_t at = ogr->find("POINT");
+        ASSERT_NE(at, std::string::npos) << *ogr;
+        std::istringstream in(ogr->substr(ogr->find('(', at) + 1));
+        double x = 0, y = 0;
+        in >> x >> y;
+        EXPECT_NEAR(x, longitude, 1e-6) << *ogr;
+        EXPECT_NEAR(y, latitude, 1e-6) << *ogr;
+    } else {
+        EXPECT_TRUE(QStandardPaths::findExecutable("ogrinfo").isEmpty()) << "ogrinfo cannot read the file";
+        // Without the tools the placemark is read back from the text.
+        std::ifstream in(kml);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(text.find(QString::asprintf("%.6f", expected.longitude).left(8).toStdString()),
+                  std::string::npos);
+    }
+    // A second export writes the file anew in the same private folder.
+    QTest::keyClick(view.viewport(), Qt::Key_F9);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], opened[0]);
+}
+
+TEST_F(LineView, F9OnALineOfLocalCoordinatesWritesNothing) {
+    CGprTrevan& view = Open(60, 40, 0.05, "Reflection", "X Y Z POSITIONS ADDED - LOCAL");
+    Paint(view);
+    int opened = 0;
+    view.PositionKml().SetOpener([&](const std::string&) { return ++opened > 0; });
+    QTest::mouseMove(view.viewport(), view.ImageRect().center());
+    QTest::keyClick(view.viewport(), Qt::Key_F9);
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(view.PositionKml().LastFile().empty());
+    EXPECT_EQ(gps_, "");  // local coordinates have no GPS form
+}
 
 }  // namespace
 }  // namespace Trevan

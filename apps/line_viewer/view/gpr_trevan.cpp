@@ -78,6 +78,7 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     viewFile_ = line.empty() ? std::string() : line + ".ini";
     frame_.SetView(this);
     ConnectScrollBars();
+    kml_ = std::make_unique<CPositionKml>(context_.dataFolder);
 }
 
 CGprTrevan::~CGprTrevan() = default;
@@ -648,6 +649,10 @@ void CGprTrevan::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Home:
             OnZoomGrid();
             return;
+        case Qt::Key_F9:
+            // Only for the place the mouse still points at.
+            if (!rearmLeave_) ExportPositionKml();
+            return;
         case Qt::Key_Left:
             OnHScroll(SCROLL_LINE_BACK);
             OnHScroll(SCROLL_END);
@@ -752,13 +757,16 @@ void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
     }
     const std::optional<QPoint> before = cursor_.Point();
     cursor_.MoveTo(point);
+    rearmLeave_ = false;
     frame_.Host().SetStatusText(ReadoutAt(point));
+    if (rcImage_.contains(point)) SetPane(2, GpsTextAt(readoutPosition_));
     if (before != cursor_.Point()) viewport()->update();
 }
 
 void CGprTrevan::leaveEvent(QEvent* event) {
     QAbstractScrollArea::leaveEvent(event);
     cursor_.Hide();
+    rearmLeave_ = true;
     dragOrigin_.reset();
     rcDrag_ = QRect();
     frame_.Host().SetStatusText(std::string());
@@ -772,6 +780,7 @@ std::string CGprTrevan::ReadoutAt(const QPoint& point) {
     const double v = cursor_.TimeAt(point.y());
     const double position = cursor_.PositionAt(point.x());
     const Orlo::Enum<Orlo::UNIT_TYPE> unit = area.position.units;
+    readoutPosition_ = position;
     const std::string unitName = Orlo::CMeasure::UnitToString(unit);
     const std::string timeName = Orlo::CMeasure::UnitToString(Orlo::UNIT_TYPE::NANOSECOND);
     // The time is padded to the widest whole part of the displayed times.
@@ -793,6 +802,7 @@ std::string CGprTrevan::ReadoutAt(const QPoint& point) {
         if (!header->cmpSurvey && !header->cmpVelocityAnalysis) {
             double depth = conversions_.Time2Depth(v, 0, true, viewParam_.processing.applyTopo);
             depth = Orlo::SMeasure(depth, Orlo::UNIT_TYPE::METER)(unit);
+            readoutDepth_ = depth;
             text += " Depth(" + unitName + "):" + Orlo::FormatPaddedNumber(false, depth, 3, 0) + " ";
         }
         text += " Time(" + timeName + "):" + Orlo::FormatPaddedNumber(false, v, 2, width) + " ";
@@ -809,6 +819,53 @@ std::string CGprTrevan::ReadoutAt(const QPoint& point) {
     if (display_.GetDisplaySample(value, viewParam_, trace - 1, sample - 1))
         text += QString::asprintf(" Amp(mV):%*.3f", value < 0 ? 2 : 3, Orlo::ad_to_mv(value)).toStdString();
     return text + QString::asprintf(" Trace%s:%d Sample#:%d", mark, trace, sample).toStdString();
+}
+
+bool CGprTrevan::TraceGps(Orlo::GPSPos& position, int trace) const {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    const SDT1TraceHeader* stored = document_.RawLine().GetDT1File().GetTraceHdrPtr(trace);
+    if (!header || !stored) return false;
+    position.x = stored->GpsX;
+    position.y = stored->GpsY;
+    position.z = stored->GpsZ;
+    position.kind = header->positionMode;
+    position.zone = header->utmZone;
+    return true;
+}
+
+std::string CGprTrevan::GpsTextAt(double position) {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (!header) return {};
+    const int traces = std::max(header->numberOfTraces, 1);
+    const int trace = std::clamp(int(std::lround(TraceIndexAt(position))), 0, traces - 1);
+    Orlo::GPSPos gps;
+    if (!TraceGps(gps, trace)) return {};
+    return GpsReadout(gps, header->positionMode, viewParam_.processing.gpsFormat,
+                      viewParam_.processing.gpsNumber);
+}
+
+bool CGprTrevan::ExportPositionKml() {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (!header || header->positionMode == 0) return false;
+    const int traces = std::max(header->numberOfTraces, 1);
+    const int trace = std::clamp(int(std::lround(TraceIndexAt(readoutPosition_))), 0, traces - 1);
+    Orlo::GPSPos gps;
+    if (!TraceGps(gps, trace)) return false;
+    // Local coordinates are no place on Earth: no placemark for them.
+    const std::optional<SLatLong> place = TraceLatLong(gps, viewParam_.processing.gpsNumber);
+    if (!place) return false;
+    SPlacemark mark;
+    mark.place = *place;
+    mark.title = document_.GetDisplayTitle(2);
+    if (const std::size_t slash = mark.title.find('\\'); slash != std::string::npos) mark.title[slash] = '-';
+    const std::string unit = Orlo::CMeasure::UnitToString(window_.position.units);
+    mark.description = QString::asprintf("Position: %.2f%s, \n Depth: %.2f%s", readoutPosition_, unit.c_str(),
+                                         readoutDepth_, unit.c_str())
+                           .toStdString();
+    const std::string error = kml_->Export(mark);
+    if (error.empty()) return true;
+    if (context_.boxes) context_.boxes(SBox{error, "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
+    return false;
 }
 
 void CGprTrevan::Draw(QPainter& painter) {

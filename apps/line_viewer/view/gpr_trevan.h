@@ -22,6 +22,7 @@
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/settings/view_param.h"
 #include "apps/line_viewer/view/cursor.h"
+#include "apps/line_viewer/view/position_kml.h"
 #include "apps/line_viewer/view/view_window.h"
 #include "apps/viewer_common/decorations/graph_axis.h"
 #include "apps/viewer_common/decorations/trace_marks.h"
@@ -196,6 +197,13 @@ public:
     void OnExportimageSaveasfile();
     /// Asks for a printer and prints the picture on it.
     void OnExportimagePrint();
+    /// The GPS read-out of the trace at `position` (display unit), as the status bar's third pane shows it.
+    std::string GpsTextAt(double position);
+    /// The position under the cursor as a placemark in "Trevan.kml", opened in the associated program.
+    /// Nothing for a line without positions or with local coordinates; false when nothing was written
+    /// (a failure is shown).
+    bool ExportPositionKml();
+    CPositionKml& PositionKml() { return *kml_; }
     /// The read-out of the data at a pixel of the data area ("" outside it), as the status bar shows it.
     std::string ReadoutAt(const QPoint& point);
     void SetAssistedPick(bool on) { assistedPick_ = on; }
@@ -246,6 +254,8 @@ private:
     void ToggleAndSave(bool& setting);
     void SaveSettings();
     void SetPane(int pane, const std::string& text);
+    /// The position stored with a trace, of the kind the line header names.
+    bool TraceGps(Orlo::GPSPos& position, int trace) const;
 
     CChildFrame& frame_;
     CVadro_ViewDoc& document_;
@@ -288,6 +298,12 @@ private:
     Orlo::CGraphAxis axis_;
     Orlo::CTraceMarks traceMarks_;
     CCursor cursor_;
+    std::unique_ptr<CPositionKml> kml_;
+    /// The place of the last read-out: position (display unit) and depth in the same unit.
+    double readoutPosition_ = 0;
+    double readoutDepth_ = 0;
+    /// The mouse left the view since it last moved over it.
+    bool rearmLeave_ = true;
     SViewShared ownShared_;
     SViewShared* shared_ = &ownShared_;
     int toolCursor_ = 0;
