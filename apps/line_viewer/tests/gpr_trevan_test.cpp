@@ -863,5 +863,27 @@ TEST_F(LineView, F9OnALineOfLocalCoordinatesWritesNothing) {
     EXPECT_EQ(gps_, "");  // local coordinates have no GPS form
 }
 
+TEST_F(LineView, WigglesAreDrawnOverTheDataAreaWithoutRenderingTheImage) {
+    CGprTrevan& view = Open(60, 40);
+    view.Settings().settings.wiggleColor = 0x0000FF;  // red, which the grey colour map never shows
+    const QRect r = view.ImageRect().adjusted(1, 1, -1, -1);
+    auto redPixels = [&] {
+        const QImage image = Paint(view);
+        int count = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) count += image.pixel(x, y) == qRgb(255, 0, 0);
+        return count;
+    };
+    EXPECT_EQ(redPixels(), 0);
+    const int renders = view.RenderCount();
+    view.OnViewShowwiggletrace();
+    EXPECT_TRUE(view.Settings().settings.wiggleTrace);
+    EXPECT_EQ(view.RenderCount(), renders);
+    // About one curve every third pixel across, each a line down the whole area.
+    EXPECT_GT(redPixels(), r.height() * 10);
+    view.OnViewShowwiggletrace();
+    EXPECT_EQ(redPixels(), 0);
+}
+
 }  // namespace
 }  // namespace Trevan

@@ -18,6 +18,7 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/linefiles/raw_gpr_line.h"
+#include "apps/line_viewer/settings/wiggle_traces.h"
 #include "apps/line_viewer/view/cross_section.h"
 #include "apps/viewer_common/decorations/legend_text.h"
 #include "apps/viewer_common/general_helpers.h"
@@ -895,6 +896,24 @@ void CGprTrevan::Draw(QPainter& painter) {
         const QRect source(0, 0, std::max(viewImage_.width() - (stretch_ == 1 ? 1 : 0), 1),
                            viewImage_.height());
         painter.drawImage(QRectF(QPointF(left, top), QPointF(right, bottom)), viewImage_, source);
+        painter.restore();
+    }
+    if (viewParam_.settings.wiggleTrace) {
+        // The wiggles go over the image (or the empty area), from the same rendered range.
+        SWiggleArea area;
+        area.left = rcImage_.left();
+        area.top = rcImage_.top();
+        area.right = rcImage_.left() + rcImage_.width();
+        area.bottom = rcImage_.top() + rcImage_.height();
+        area.horizontal = window_.position;
+        area.vertical =
+            Orlo::S2DMeasure(cursor_.Area().timeTop, cursor_.Area().timeBottom, Orlo::UNIT_TYPE::NANOSECOND);
+        area.line = rendered_;
+        area.timeWindow = Orlo::S2DMeasure(viewParam_.settings.timeRange.x, viewParam_.settings.timeRange.y,
+                                           Orlo::UNIT_TYPE::NANOSECOND);
+        painter.save();
+        painter.setClipRect(rcImage_);
+        DrawWiggleTraces(painter, viewParam_, display_, conversions_, area);
         painter.restore();
     }
 
