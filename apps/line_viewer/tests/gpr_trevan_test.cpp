@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QScrollBar>
@@ -28,6 +31,7 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/view/cross_section.h"
 #include "dialogs/modal_run.h"
+#include "dialogs/widgets/edit_validation.h"
 #include "testing/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
@@ -38,6 +42,20 @@ namespace Trevan {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// The output of a program found on the path, or none when it is not installed or fails.
+std::optional<std::string> RunTool(const QString& program, const QStringList& arguments,
+                                   const QByteArray& input = {}) {
+    const QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty()) return std::nullopt;
+    QProcess process;
+    process.start(found, arguments);
+    if (!process.waitForStarted()) return std::nullopt;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) return std::nullopt;
+    return process.readAllStandardOutput().toStdString();
+}
 
 TEST(CrossSection, TheWindowsTracesAreWidenedAndKeptInTheLine) {
     const struct {
@@ -362,23 +380,30 @@ TEST(CrossSection, ExportFormatsFollowTheExtensionWhateverItsCase) {
 
 TEST_F(LineView, ExportedPrintedAndCopiedPicturesHaveNoCursor) {
     CGprTrevan& view = Open(60, 40);
+    view.Settings().settings.cursorColor = 0x0000FF;  // red, which the grey colour map never shows
     QTest::mouseMove(view.viewport(), view.ImageRect().center());
     // Each file is the type its extension names, whatever the case; another extension gets a JPEG.
     const struct {
         const char* name;
         std::string magic;
-    } files[] = {{"v.png", "\x89PNG"}, {"v.PNG", "\x89PNG"}, {"v.jpg", "\xFF\xD8\xFF"}, {"v.tif", "II*"},
-                 {"v.gif", "GIF8"},    {"v.bmp", "BM"},      {"v.dat", "\xFF\xD8\xFF"}};
+        const char* mime;
+    } files[] = {{"v.png", "\x89PNG", "image/png"},       {"v.PNG", "\x89PNG", "image/png"},
+                 {"v.jpg", "\xFF\xD8\xFF", "image/jpeg"}, {"v.tif", "II*", "image/tiff"},
+                 {"v.gif", "GIF8", "image/gif"},          {"v.bmp", "BM", "image/bmp"},
+                 {"v.dat", "\xFF\xD8\xFF", "image/jpeg"}};
     for (const auto& f : files) {
         const fs::path file = home_ / f.name;
         ASSERT_TRUE(view.ExportImage(file.string())) << f.name;
         std::ifstream in(file, std::ios::binary);
         const std::string head(std::istreambuf_iterator<char>(in), {});
         EXPECT_EQ(head.substr(0, f.magic.size()), f.magic) << f.name;
+        // The system's own reading of the type, where the tool is installed.
+        if (auto type = RunTool("file", {"--brief", "--mime-type", QString::fromStdString(file.string())})) {
+            EXPECT_EQ(QString::fromStdString(*type).trimmed().toStdString(), f.mime) << f.name;
+        }
     }
     const QImage picture = view.RenderArea();
     const QRect r = view.ImageRect();
-    view.Settings().settings.cursorColor = 0x0000FF;
     int red = 0;
     for (int x = r.left(); x <= r.right(); ++x) red += picture.pixel(x, r.center().y()) == qRgb(255, 0, 0);
     EXPECT_EQ(red, 0);
@@ -396,6 +421,63 @@ TEST_F(LineView, ExportedPrintedAndCopiedPicturesHaveNoCursor) {
          at = text.find("/Type /Page\n", at + 1))
         ++pages;
     EXPECT_EQ(pages, 1u);
+    if (auto info = RunTool("pdfinfo", {QString::fromStdString((home_ / "v.pdf").string())})) {
+        const std::size_t at = info->find("Pages:");
+        ASSERT_NE(at, std::string::npos) << *info;
+        EXPECT_EQ(std::stoi(info->substr(at + 6)), 1) << *info;
+    }
+    // The screen still shows the cursor: only the copies leave it out.
+    const QImage screen = Paint(view);
+    red = 0;
+    for (int x = r.left(); x <= r.right(); ++x) red += screen.pixel(x, r.center().y()) == qRgb(255, 0, 0);
+    EXPECT_GT(red, r.width() / 2);
+}
+
+TEST_F(LineView, ExportAndPrintCommandsAskThroughTheirDialogs) {
+    CGprTrevan& view = Open(60, 40);
+    const fs::path chosen = home_ / "chosen.PNG";
+    {
+        Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
+            auto& files = dynamic_cast<QFileDialog&>(dialog);
+            EXPECT_EQ(files.windowTitle(), "Save File.");
+            EXPECT_EQ(files.defaultSuffix(), "jpg");
+            files.selectFile(QString::fromStdString(chosen.string()));
+            dialog.accept();
+        });
+        EXPECT_TRUE(view.OnCommand(32817));
+    }
+    std::ifstream in(chosen, std::ios::binary);
+    const std::string head(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(head.substr(0, 4), "\x89PNG");  // upper-case extension, PNG all the same
+
+    // Without a default printer the user is told so and nothing is printed; the view stays usable.
+    Orlo::CScopedPrinterLookup none([] { return std::optional<std::string>(); });
+    int boxes = 0, printDialogs = 0;
+    {
+        Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
+            if (qobject_cast<QMessageBox*>(&dialog)) ++boxes;
+            if (qobject_cast<QPrintDialog*>(&dialog)) ++printDialogs;
+            dialog.reject();
+        });
+        EXPECT_TRUE(view.OnCommand(32819));
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(printDialogs, 0);
+    EXPECT_TRUE(view.isEnabled());
+    // With one, the print dialog is asked; cancelled, it prints nothing and leaves the view enabled.
+    Orlo::CScopedPrinterLookup one([] { return std::optional<std::string>("Office"); });
+    {
+        Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
+            if (qobject_cast<QPrintDialog*>(&dialog)) {
+                ++printDialogs;
+                EXPECT_FALSE(view.isEnabled());
+            }
+            dialog.reject();
+        });
+        view.OnCommand(32819);
+    }
+    EXPECT_EQ(printDialogs, 1);
+    EXPECT_TRUE(view.isEnabled());
 }
 
 TEST_F(LineView, AFailedExportSaysProblemSavingFile) {
@@ -764,20 +846,6 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineViewReadout,
                                          SReadoutCase{"cmp", 60, "CMP", false, " Trace#:"},
                                          SReadoutCase{"averaged", 13000, "Reflection", true, " Trace :"}),
                          [](const testing::TestParamInfo<SReadoutCase>& info) { return info.param.name; });
-
-/// The output of a program found on the path, or none when it is not installed or fails.
-std::optional<std::string> RunTool(const QString& program, const QStringList& arguments,
-                                   const QByteArray& input = {}) {
-    const QString found = QStandardPaths::findExecutable(program);
-    if (found.isEmpty()) return std::nullopt;
-    QProcess process;
-    process.start(found, arguments);
-    if (!process.waitForStarted()) return std::nullopt;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(-1) || process.exitCode() != 0) return std::nullopt;
-    return process.readAllStandardOutput().toStdString();
-}
 
 TEST_F(LineView, F9OnAUtmLineWritesOnePlacemarkAtItsLatitudeAndLongitude) {
     // The synthetic line's traces run from (500000, 4800000) in UTM zone 17T.
