@@ -381,6 +381,8 @@ TEST(CrossSection, ExportFormatsFollowTheExtensionWhateverItsCase) {
 TEST_F(LineView, ExportedPrintedAndCopiedPicturesHaveNoCursor) {
     CGprTrevan& view = Open(60, 40);
     view.Settings().settings.cursorColor = 0x0000FF;  // red, which the grey colour map never shows
+    // A move to where the pointer already is would not reach the view: two moves.
+    QTest::mouseMove(view.viewport(), view.ImageRect().center() + QPoint(3, 3));
     QTest::mouseMove(view.viewport(), view.ImageRect().center());
     // Each file is the type its extension names, whatever the case; another extension gets a JPEG.
     const struct {

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
@@ -502,7 +504,7 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
             break;
         }
         case HINT_INVALIDATE:
-            viewport()->update();
+            InvalidatePicture();
             break;
         case HINT_SYNC_LINKED_RANGE:
             SyncLinkedRange(true);
@@ -519,11 +521,17 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
 void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
     const QSize size = viewport()->size();
     if (size.isEmpty()) return;
-    if (buffer_.size() != size) buffer_ = QImage(size, QImage::Format_RGB32);
-    {
+    // The picture is composed again only when something it shows has changed; otherwise the one
+    // composed last is put on the screen as it is.
+    std::string key = PictureKey(size);
+    if (key != pictureKey_ || buffer_.size() != size) {
+        if (buffer_.size() != size) buffer_ = QImage(size, QImage::Format_RGB32);
         QPainter painter(&buffer_);
         painter.fillRect(buffer_.rect(), Qt::white);
         if (!PrepareLayout(painter, QRect(QPoint(0, 0), size))) Draw(painter);
+        painter.end();
+        // The layout may have changed what the key covers (a first build, a linked range taken over).
+        pictureKey_ = PictureKey(size);
     }
     QPainter screen(viewport());
     screen.drawImage(0, 0, buffer_);
@@ -540,6 +548,113 @@ void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
         screen.setPen(QPen(Qt::black, 0, Qt::DotLine));
         screen.drawRect(band);
     }
+}
+
+namespace {
+
+/// The bytes of the values a picture is drawn from, one after the other.
+class CKey {
+public:
+    template <class T>
+    requires std::is_trivially_copyable_v<T>
+    void Add(const T& value) { bytes_.append(reinterpret_cast<const char*>(&value), sizeof(value)); }
+    void Add(const std::string& text) {
+        Add(text.size());
+        bytes_ += text;
+    }
+    void Add(const Orlo::SMeasure& m) {
+        Add(m.value);
+        Add(int32_t(m.units));
+    }
+    void Add(const Orlo::S2DMeasure& m) {
+        Add(m.x);
+        Add(m.y);
+        Add(int32_t(m.units));
+    }
+    template <class T, std::size_t N>
+    void Add(const std::array<T, N>& values) {
+        for (const T& value : values) Add(value);
+    }
+    void Add(const SLegendItem& item) {
+        Add(item.shown);
+        Add(item.order);
+    }
+    std::string Take() { return std::move(bytes_); }
+
+private:
+    std::string bytes_;
+};
+
+}  // namespace
+
+std::string CGprTrevan::PictureKey(const QSize& size) const {
+    CKey k;
+    k.Add(size.width());
+    k.Add(size.height());
+    k.Add(pictureGeneration_);
+    k.Add(renders_);
+    k.Add(static_cast<const void*>(image_));
+    k.Add(viewImage_.cacheKey());
+    k.Add(laidOut_);
+    k.Add(buildRequested_);
+    k.Add(noDecorations_);
+    k.Add(window_.position);
+    k.Add(window_.top);
+    k.Add(window_.bottom);
+    k.Add(window_.elevation);
+    k.Add(rendered_);
+    const SViewParamSettings& s = viewParam_.settings;
+    k.Add(int32_t(s.unitOfMeasure));
+    k.Add(s.gridColor);
+    k.Add(s.wiggleColor);
+    k.Add(s.scaleColor);
+    k.Add(s.cursorColor);
+    k.Add(s.enableAxis);
+    k.Add(s.title);
+    k.Add(s.incDecimals);
+    k.Add(s.inc);
+    k.Add(s.autoInc);
+    k.Add(s.enableGrid);
+    k.Add(s.contrast);
+    k.Add(s.sensitivity);
+    k.Add(s.depthRange);
+    k.Add(s.timeRange);
+    k.Add(s.currentVelocity);
+    k.Add(s.interpolationMode);
+    k.Add(s.scaleDisplay);
+    k.Add(s.legendDisplay);
+    k.Add(s.gridLinesDisplay);
+    k.Add(s.timeShift);
+    k.Add(s.datumStart);
+    k.Add(s.elevationRange);
+    k.Add(s.showFiducials);
+    k.Add(s.showFiducialText);
+    k.Add(s.skipTraces);
+    k.Add(s.wiggleTraceFactor);
+    k.Add(s.wiggleTraceShade);
+    k.Add(s.wiggleTrace);
+    k.Add(s.colorMap);
+    k.Add(s.titleOption);
+    k.Add(s.userTitle);
+    k.Add(s.reverseData);
+    k.Add(s.legend);
+    k.Add(s.font.height);
+    k.Add(s.font.weight);
+    k.Add(s.font.italic);
+    k.Add(s.font.underline);
+    k.Add(s.font.strikeOut);
+    k.Add(s.font.faceName);
+    k.Add(s.colourMap);
+    k.Add(viewParam_.processing.dewow);
+    k.Add(viewParam_.processing.applyTopo);
+    k.Add(viewParam_.processing.topoSamples);
+    k.Add(viewParam_.processing.groundZeroSample);
+    return k.Take();
+}
+
+void CGprTrevan::InvalidatePicture() {
+    ++pictureGeneration_;
+    viewport()->update();
 }
 
 void CGprTrevan::OnZoomGrid() {

@@ -197,6 +197,10 @@ public:
     void OnExportimageSaveasfile();
     /// Asks for a printer and prints the picture on it.
     void OnExportimagePrint();
+    /// The picture is composed again at the next paint. Painting recomposes it by itself when the window,
+    /// the settings, the rendered image or the size changed; whatever else draws into the picture (the
+    /// interpretations) calls this when what it draws changed.
+    void InvalidatePicture();
     /// The GPS read-out of the trace at `position` (display unit), as the status bar's third pane shows it.
     std::string GpsTextAt(double position);
     /// The position under the cursor as a placemark in "Trevan.kml", opened in the associated program.
@@ -256,6 +260,8 @@ private:
     void SetPane(int pane, const std::string& text);
     /// The position stored with a trace, of the kind the line header names.
     bool TraceGps(Orlo::GPSPos& position, int trace) const;
+    /// What the picture of that size is composed from, as bytes: equal keys, equal pictures.
+    std::string PictureKey(const QSize& size) const;
 
     CChildFrame& frame_;
     CVadro_ViewDoc& document_;
@@ -299,6 +305,8 @@ private:
     Orlo::CTraceMarks traceMarks_;
     CCursor cursor_;
     std::unique_ptr<CPositionKml> kml_;
+    std::string pictureKey_;
+    int pictureGeneration_ = 0;
     /// The place of the last read-out: position (display unit) and depth in the same unit.
     double readoutPosition_ = 0;
     double readoutDepth_ = 0;
