@@ -29,6 +29,7 @@
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/frame/main_frame.h"
 #include "apps/line_viewer/view/cross_section.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/edit_validation.h"
@@ -953,6 +954,33 @@ TEST_F(LineView, WigglesAreDrawnOverTheDataAreaWithoutRenderingTheImage) {
     EXPECT_GT(redPixels(), r.height() * 10);
     view.OnViewShowwiggletrace();
     EXPECT_EQ(redPixels(), 0);
+}
+
+TEST_F(LineView, TheMainWindowsCommandsReachTheActiveLinesView) {
+    Orlo::Testing::SyntheticLineOptions options;
+    options.traces = 40;
+    options.samples = 16;
+    Orlo::Testing::WriteSyntheticLine(home_ / "LINE02", options);
+    CMainFrame frame(app_);
+    frame.show();
+    ASSERT_TRUE(app_.OpenDocumentFile((home_ / "LINE02").string()));
+    ASSERT_EQ(frame.ChildFrames().size(), 1u);
+    CGprTrevan* view = frame.ActiveLineView();
+    ASSERT_NE(view, nullptr);
+    view->viewport()->grab();
+    const bool shown = view->Settings().settings.legendDisplay;
+    EXPECT_TRUE(frame.Commands().Execute(32812));
+    EXPECT_NE(view->Settings().settings.legendDisplay, shown);
+    EXPECT_EQ(frame.Commands().State(32812).checked, !shown);
+    // The tools are shared by every view of the window.
+    EXPECT_TRUE(frame.Commands().Execute(32784));
+    EXPECT_EQ(view->ViewMode(), VIEW_MODE_PAN);
+    EXPECT_TRUE(frame.Commands().State(32784).checked);
+    frame.Commands().Execute(32784);
+    EXPECT_EQ(view->ViewMode(), VIEW_MODE_NONE);
+    EXPECT_FALSE(frame.Commands().State(32783).enabled);  // fitted already
+    frame.Commands().Execute(32797);
+    EXPECT_TRUE(frame.Commands().State(32783).enabled);
 }
 
 }  // namespace
