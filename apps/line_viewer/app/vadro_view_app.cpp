@@ -140,7 +140,7 @@ bool CVadro_ViewApp::OpenProject(const std::string& path) {
     if (project_) PrjCloseRecord(*prjList_, project_->key, project_->path);
     workFolder_ = Orlo::GetExistingFolder(path);
     workFolderCopy_ = workFolder_;
-    linkMode_ = 0;
+    LinkMode(0);
     project_ = PrjOpen(path, *prjList_);
     workFolderGuard_.reset();
     const std::string root = PrjGetRootFolder(*prjList_);
@@ -277,7 +277,7 @@ bool CVadro_ViewApp::CreateProjectForLine(const std::string& lineFile, bool impo
     if (!prjList_->open) {
         const std::string folder = PathFolderPart(lineFile);
         const std::string name = PrjMakeNewName(folder, Orlo::CountProcessesNamed(appName_));
-        linkMode_ = 0;
+        LinkMode(0);
         project_ = PrjOpen(folder + "/" + name + ".qrb", *prjList_);
         if (!project_) {
             ShowBox({std::string(CPrjList::ErrorText(prjList_->error)) + "\nUnable to create project.",

@@ -17,6 +17,7 @@
 #include "apps/line_viewer/core/interp_command_line_info.h"
 #include "apps/line_viewer/core/project_line_model.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
+#include "apps/line_viewer/view/view_window.h"
 #include "apps/viewer_common/ini_access.h"
 #include "apps/viewer_common/prg_font.h"
 #include "utils/core/orlo_enum.h"
@@ -57,8 +58,10 @@ public:
     /// is a read-only file; empty without a project.
     const QString& Title() const { return title_; }
 
-    void SetViewMode(int mode) { viewMode_ = mode; }
-    int ViewMode() const { return viewMode_; }
+    void SetViewMode(int mode) { viewShared_.viewMode = mode; }
+    int ViewMode() const { return viewShared_.viewMode; }
+    /// The mouse tool, link mode and linked range every line view shares.
+    SViewShared& ViewShared() { return viewShared_; }
 
     std::filesystem::path GetIniPath() const { return iniPath_; }
     const std::string& GetAppName() const { return appName_; }
@@ -77,8 +80,8 @@ public:
         if (index != activeInterpIndex_) activeInterpIndex_ = index;
     }
     Orlo::Enum<Orlo::UNIT_TYPE> DisplayUnits() const { return units_; }
-    int LinkMode() const { return linkMode_; }
-    void LinkMode(int mode) { linkMode_ = mode; }
+    int LinkMode() const { return viewShared_.linkMode; }
+    void LinkMode(int mode) { viewShared_.linkMode = mode; }
     bool MemoryLimit() const { return memoryLimit_; }
     SAppServices& Services() { return services_; }
     CProjectLineModel& LineModel() { return lineModel_; }
@@ -137,7 +140,6 @@ private:
 
     SAppServices services_;
     std::filesystem::path iniPath_;
-    int linkMode_ = 0;
     int defaultViewerState_ = 0;
     bool memoryLimit_ = false;
     bool openedFromShell_ = false;
@@ -149,7 +151,7 @@ private:
     Orlo::INIAccess ini_;
     std::filesystem::path programFolder_;
     Orlo::CPrgFont font_;
-    int viewMode_ = 0;
+    SViewShared viewShared_;
     std::unique_ptr<Orlo::change_directory> workFolderGuard_;
     std::string projectName_;
     std::shared_ptr<CPrj> project_;

@@ -415,7 +415,7 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
     context.dataFolder = app_.GetDataFolder();
     context.boxes = app_.Services().boxes;
     auto* view = new CGprTrevan(*frame, document, std::move(context));
-    view->SetShared(&viewShared_);
+    view->SetShared(&app_.ViewShared());
     // A view's hints reach the views of the other lines.
     connect(view, &CGprTrevan::Hint, this,
             [this](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {
@@ -574,6 +574,18 @@ bool CMainFrame::OnCommand(int id) {
         case kIdAppExit:
             close();
             return true;
+        case kIdLinkPositions:
+        case kIdLinkPositionsAndTimes: {
+            // Linking starts from the active line's window, which the others then follow.
+            SViewShared& shared = app_.ViewShared();
+            const int mode = id == kIdLinkPositions ? LINK_POSITION : LINK_POSITION_AND_TIME;
+            shared.linkMode = shared.linkMode == mode ? LINK_NONE : mode;
+            if (shared.linkMode != LINK_NONE) {
+                shared.linkedRange = SViewWindow{};
+                if (CGprTrevan* view = ActiveLineView()) view->SyncLinkedRange(false);
+            }
+            return true;
+        }
         default:
             // The active line's view handles its own commands.
             if (CGprTrevan* view = ActiveLineView()) return view->OnCommand(id);
@@ -612,6 +624,12 @@ bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
             state.enabled = !ChildFrames().empty();
             return true;
         case kIdAppExit:
+            return true;
+        case kIdLinkPositions:
+            state.checked = app_.LinkMode() == LINK_POSITION;
+            return true;
+        case kIdLinkPositionsAndTimes:
+            state.checked = app_.LinkMode() == LINK_POSITION_AND_TIME;
             return true;
         default:
             if (CGprTrevan* view = ActiveLineView()) return view->OnUpdateCommand(id, state);

@@ -16,7 +16,6 @@
 
 #include "apps/line_viewer/dialogs/toolbar_combo_box.h"
 #include "apps/line_viewer/frame/child_frame.h"
-#include "apps/line_viewer/view/view_window.h"
 #include "platform/ui/command_router.h"
 
 class QLabel;
@@ -54,6 +53,8 @@ enum EFrameCommand : int {
     kIdInterpretationToolbar = 33078,
     kIdProjectToolbar = 33082,
     kIdCloseAllLines = 32844,
+    kIdLinkPositions = 32847,
+    kIdLinkPositionsAndTimes = 32848,
     kIdWindowTileHorz = 57651,
     kIdWindowTileVert = 57652,
     kIdWindowCascade = 57650,
@@ -156,8 +157,6 @@ private:
 
     CVadro_ViewApp& app_;
     Orlo::Ui::CCommandRouter router_;
-    /// The tool and linked range every line view shares.
-    SViewShared viewShared_;
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBars_[kToolBarCount] = {};
     CToolbarComboBox* gainCombo_ = nullptr;

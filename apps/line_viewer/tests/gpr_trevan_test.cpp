@@ -981,6 +981,13 @@ TEST_F(LineView, TheMainWindowsCommandsReachTheActiveLinesView) {
     EXPECT_FALSE(frame.Commands().State(32783).enabled);  // fitted already
     frame.Commands().Execute(32797);
     EXPECT_TRUE(frame.Commands().State(32783).enabled);
+    // Linking publishes the active view's window at once; the same command again ends it.
+    EXPECT_TRUE(frame.Commands().Execute(32848));
+    EXPECT_EQ(app_.LinkMode(), LINK_POSITION_AND_TIME);
+    EXPECT_TRUE(frame.Commands().State(32848).checked);
+    EXPECT_DOUBLE_EQ(app_.ViewShared().linkedRange.position.y, view->GetViewWindow().position.y);
+    frame.Commands().Execute(32848);
+    EXPECT_EQ(app_.LinkMode(), LINK_NONE);
 }
 
 }  // namespace
