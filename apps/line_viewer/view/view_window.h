@@ -1,7 +1,7 @@
 #pragma once
 // The displayed window of a line view and what the open views share: the mouse tool chosen for all of
-// them and the range that linked views follow. The main window owns one shared record and hands it to
-// every view it makes; a view made on its own keeps one of its own.
+// them and the range that linked views follow. The application owns one shared record, which the main
+// window hands to every view it makes; a view made on its own keeps one of its own.
 
 #include "utils/core/measure.h"
 
