@@ -1,15 +1,19 @@
 // The line viewer's small dialogs in the gallery: the header window over a synthetic line's header, the
 // About box, the recovery question and the text entry, each made by the program's own classes.
 
+#include <QPainter>
 #include <QTemporaryDir>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "apps/line_viewer/dialogs/about_dlg.h"
 #include "apps/line_viewer/dialogs/dlg_recover.h"
+#include "apps/line_viewer/dialogs/dlg_setup_line_colors.h"
 #include "apps/line_viewer/dialogs/hd_file_list.h"
 #include "apps/line_viewer/dialogs/text_edit.h"
 #include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
+#include "apps/line_viewer/interp/i_draw.h"
 #include "testing/gallery/gallery.h"
 #include "testing/synthetic_line.h"
 
@@ -30,6 +34,59 @@ std::string SampleHeader() {
     }();
     return header;
 }
+
+/// The style a new interpretation starts with, as the properties dialog makes it.
+Orlo::DB::SLineSettings NewInterpretationStyle() {
+    Orlo::DB::SLineSettings s;
+    s.line_color = 255;
+    s.line_weight = 4;
+    s.line_type = 2;
+    s.marker_style = 1;
+    s.marker_color = 255;
+    s.marker_bgcolor = 255;
+    s.marker_size = 5;
+    s.marker_type = 2;
+    std::strcpy(s.font_name, "Arial");
+    s.font_size = -98;
+    s.font_background_color = 16777215;
+    return s;
+}
+
+/// The line style dialog for a shape; the styles it edits last as long as the gallery.
+std::unique_ptr<QWidget> LineStyleDialog(Orlo::DB::CShapeType::EShapeType shape) {
+    static std::vector<std::unique_ptr<Trevan::SStylePair>> pairs;
+    pairs.push_back(std::make_unique<Trevan::SStylePair>(
+        Trevan::SStylePair{NewInterpretationStyle(), NewInterpretationStyle()}));
+    auto dialog = std::make_unique<Trevan::DlgSetupLineColors>(nullptr, *pairs.back(), shape);
+    return dialog;
+}
+
+/// Every marker figure of the interpretation drawing, unselected and selected with its handle, in a
+/// row each.
+class MarkerFigures : public QWidget {
+public:
+    MarkerFigures() { resize(sizeHint()); }
+    QSize sizeHint() const override { return {9 * 40 + 20, 100}; }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        Trevan::CIDraw draw(96, 96);
+        draw.Attach(&painter);
+        Orlo::DB::SLineSettings style = NewInterpretationStyle();
+        style.marker_size = 12;
+        style.marker_color = 0x202020;
+        style.marker_bgcolor = 0x3080E0;
+        for (int figure = 0; figure < 9; ++figure) {
+            style.marker_style = figure;
+            draw.SetLineSettings(&style);
+            const int x = 30 + figure * 40;
+            draw.DrawMarker({x, 30}, false, false);
+            draw.DrawMarker({x, 72}, true, true);
+        }
+    }
+};
 
 }  // namespace
 
@@ -57,6 +114,11 @@ std::vector<GalleryEntry> LineViewerDialogGalleryEntries() {
          }},
         {"line_viewer_time_shift_dialog",
          [] { return std::unique_ptr<QWidget>(std::make_unique<Trevan::CTimeShiftSettingDlg>(0.2101)); }},
+        {"line_viewer_line_style_polyline", [] { return LineStyleDialog(Orlo::DB::CShapeType::Polyline); }},
+        {"line_viewer_line_style_text_box", [] { return LineStyleDialog(Orlo::DB::CShapeType::TextBox); }},
+        {"line_viewer_line_style_point", [] { return LineStyleDialog(Orlo::DB::CShapeType::Point); }},
+        {"line_viewer_marker_figures",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<MarkerFigures>()); }},
     };
 }
 
