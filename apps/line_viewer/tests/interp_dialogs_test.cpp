@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstring>
@@ -12,8 +14,13 @@
 #include <vector>
 
 #include "apps/line_viewer/dialogs/dlg_setup_line_colors.h"
+#include "apps/line_viewer/dialogs/edit_interp.h"
+#include "apps/line_viewer/interp/interpretation_list.h"
+#include "database/core/interp_database.h"
+#include "database/interp/interpretation.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/picker_buttons.h"
+#include "testing/fixture_project/fixture_project.h"
 #include "testing/ui/modal_script.h"
 
 namespace Trevan {
@@ -38,11 +45,21 @@ SLineSettings Polyline() {
     return s;
 }
 
-/// The texts of the message boxes shown while it lives, each answered with its default.
+/// The texts and captions of the message boxes shown while it lives, each answered with `answer` (or
+/// accepted when the box has no such button).
 struct Boxes {
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::vector<std::string> texts;
+    std::vector<std::string> titles;
     Orlo::CScopedModalAnswer scope{[this](QDialog& dialog) {
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) texts.push_back(box->text().toStdString());
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            texts.push_back(box->text().toStdString());
+            titles.push_back(box->windowTitle().toStdString());
+            if (QAbstractButton* button = box->button(answer)) {
+                button->click();
+                return;
+            }
+        }
         dialog.accept();
     }};
 };
@@ -132,6 +149,148 @@ TEST_F(LineStyleDialog, OkStoresTheWidthInTenthsInBothStylesAndCancelKeepsThem) 
     EXPECT_EQ(std::memcmp(&styles.active, &expected, sizeof expected), 0);
     EXPECT_EQ(styles.inactive.line_weight, 3);
     EXPECT_EQ(styles.inactive.line_type, 0);
+}
+
+// --- the properties dialog ---
+
+class PropertiesDialog : public Orlo::Testing::ApplicationTest {
+protected:
+    void SetUp() override {
+        fixture_ = std::make_unique<Orlo::Testing::FixtureProject>();
+        auto& db = fixture_->Db();
+        const int32_t l1 = fixture_->setLines[0];
+        for (const char* name : {"Pipe1", "Pipe2"})
+            Orlo::Testing::AddInterpretation(db, name, "Polyline", 0x0000FF, true,
+                                             {{l1, {{5, 15}, {12, 16}}}});
+        db.LoadGlobalData();
+        list_ = std::make_shared<CInterpretationList>(96, nullptr, "set1/line 1.HD", db);
+    }
+
+    std::unique_ptr<CEditInterp> Dialog(std::shared_ptr<Orlo::DB::CInterpretation> interp = {}) {
+        return std::make_unique<CEditInterp>(nullptr, "before", list_, std::move(interp), state_, autoName_);
+    }
+
+    std::shared_ptr<Orlo::DB::CInterpretation> Named(const char* name) {
+        for (int i = 0; i < list_->InterpCount(); ++i)
+            if (std::string(list_->InterpNameAt(i)) == name) return (*list_)[i];
+        return {};
+    }
+
+    int TemplateRow(CEditInterp& dialog, const char* name) {
+        const auto found = dialog.TemplateList()->findItems(QString::fromUtf8(name), Qt::MatchExactly);
+        return found.isEmpty() ? -1 : dialog.TemplateList()->row(found.front());
+    }
+
+    Orlo::Testing::PrivateHome home_;
+    std::unique_ptr<Orlo::Testing::FixtureProject> fixture_;
+    std::shared_ptr<CInterpretationList> list_;
+    SInterpEditState state_;
+    bool autoName_ = false;
+};
+
+TEST_F(PropertiesDialog, OkNeedsANameAndTheNameIsCheckedWhenItIsStored) {
+    {
+        auto dialog = Dialog();
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Create New Interpretation"));
+        EXPECT_FALSE(dialog->OkButton()->isEnabled());
+        dialog->NameEdit()->setText(QStringLiteral("Cable"));
+        EXPECT_TRUE(dialog->OkButton()->isEnabled());
+        dialog->NameEdit()->clear();
+        EXPECT_FALSE(dialog->OkButton()->isEnabled());
+    }
+    const std::string reserved = "That name is a reserved word.";
+    const std::string invalid = "Invalid Characters entered.";
+    const std::string tooLong = "String too long.";
+    const std::string taken = "An interpretation with the name pipe1 already exists.";
+    const struct {
+        std::string name;
+        std::string refusal;  // empty: stored
+    } cases[] = {
+        {"COM1", reserved}, {"LPT9", reserved}, {"nul", reserved},           {"COM0", ""},
+        {"COM10", ""},      {"a:b", invalid},   {std::string(249, 'x'), ""}, {std::string(250, 'y'), tooLong},
+        {"pipe1", taken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 12));
+        auto dialog = Dialog();
+        dialog->NameEdit()->setText(QString::fromStdString(c.name));
+        Boxes boxes;
+        dialog->accept();
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(boxes.texts.empty());
+            EXPECT_EQ(dialog->result(), QDialog::Accepted);
+            ASSERT_NE(Named(c.name.c_str()), nullptr);
+            EXPECT_EQ(state_.activeIndex, list_->GlobalInterpIdx(Named(c.name.c_str())));
+        } else {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0].substr(0, c.refusal.size()), c.refusal);
+            EXPECT_NE(dialog->result(), QDialog::Accepted);
+            EXPECT_EQ(Named(c.name.c_str()), nullptr);
+        }
+    }
+    // Its own name in another case is no clash.
+    auto dialog = Dialog(Named("Pipe2"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Pipe2 Properties"));
+    EXPECT_FALSE(dialog->ToolCombo()->isEnabled());
+    dialog->NameEdit()->setText(QStringLiteral("PIPE2"));
+    Boxes boxes;
+    dialog->accept();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_NE(Named("PIPE2"), nullptr);
+}
+
+TEST_F(PropertiesDialog, AnAutoNamedTemplateTakesTheFirstFreeNumberAndTheStylesAreStoredAsEdited) {
+    SLineSettings style = Polyline();
+    style.line_weight = 4;
+    style.marker_size = 1;
+    list_->TemplateNew("*Pipe", "Polyline", style, "a pipe", false, true, true);
+    autoName_ = true;
+    auto dialog = Dialog();
+    const int row = TemplateRow(*dialog, "*Pipe");
+    ASSERT_GE(row, 0);
+    dialog->TemplateList()->setCurrentRow(row);
+    EXPECT_EQ(dialog->NameEdit()->text(), QStringLiteral("Pipe3"));
+    EXPECT_EQ(dialog->DescriptionEdit()->text(), QStringLiteral("a pipe"));
+    EXPECT_EQ(dialog->ToolCombo()->currentText(), QStringLiteral("Polyline"));
+    dialog->EditStyle().font_style = 9;  // bold and struck out
+    dialog->accept();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    const auto made = Named("Pipe3");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->LineSettings().font_style, 9);
+    EXPECT_EQ(made->LineSettings().line_weight, 4);
+    ASSERT_NE(made->InactiveLineSettings(), nullptr);
+    EXPECT_EQ(made->InactiveLineSettings()->Get().line_weight, 3);
+    EXPECT_EQ(made->InactiveLineSettings()->Get().marker_size, 1);  // not below 1
+}
+
+TEST_F(PropertiesDialog, LeavingWithoutANameStoresNothingAndKeepsTheColourAndTheLastTemplate) {
+    SLineSettings style = Polyline();
+    const int index = list_->TemplateNew("Cable", "Polyline", style, "", false, true, true);
+    list_->TemplateSetAuto(static_cast<unsigned>(index), true);
+    const uint32_t colour = list_->NextColourPreview("default");
+    const int count = list_->InterpCount();
+    auto dialog = Dialog();
+    dialog->AutoNameBox()->setChecked(true);
+    dialog->TemplateList()->setCurrentRow(TemplateRow(*dialog, "Cable"));
+    dialog->NameEdit()->clear();
+    Boxes boxes;
+    boxes.answer = QMessageBox::Yes;
+    dialog->accept();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Unnamed interpretations cannot be saved.\nExit without saving?");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(list_->InterpCount(), count);
+    EXPECT_EQ(list_->NextColourPreview("default"), colour);
+    EXPECT_EQ(dialog->LastTemplate(), "before");
+    EXPECT_TRUE(autoName_);
+    // With the name the colour is used up and the template remembered.
+    auto named = Dialog();
+    named->TemplateList()->setCurrentRow(TemplateRow(*named, "Cable"));
+    EXPECT_EQ(named->NameEdit()->text(), QStringLiteral("Cable1"));
+    named->accept();
+    EXPECT_EQ(named->LastTemplate(), "Cable");
+    EXPECT_NE(list_->NextColourPreview("default"), colour);
 }
 
 }  // namespace
