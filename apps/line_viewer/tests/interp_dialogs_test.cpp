@@ -9,12 +9,14 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "apps/line_viewer/dialogs/dlg_setup_line_colors.h"
 #include "apps/line_viewer/dialogs/edit_interp.h"
+#include "apps/line_viewer/dialogs/edit_template.h"
 #include "apps/line_viewer/interp/interpretation_list.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
@@ -291,6 +293,117 @@ TEST_F(PropertiesDialog, LeavingWithoutANameStoresNothingAndKeepsTheColourAndThe
     named->accept();
     EXPECT_EQ(named->LastTemplate(), "Cable");
     EXPECT_NE(list_->NextColourPreview("default"), colour);
+}
+
+// --- the template manager ---
+
+class TemplateManager : public PropertiesDialog {
+protected:
+    int Row(CEditTemplate& dialog, const char* name) {
+        const auto found = dialog.TemplateList()->findItems(QString::fromUtf8(name), Qt::MatchExactly);
+        return found.isEmpty() ? -1 : dialog.TemplateList()->row(found.front());
+    }
+    int FactoryRows() {
+        auto& db = fixture_->Db();
+        auto stmt = db.Prepare("SELECT COUNT(*) AS n FROM template WHERE name LIKE '*%'");
+        db.Step(stmt);
+        int32_t n = -1;
+        db.GetColumn(stmt, &n, "n");
+        return n;
+    }
+    std::vector<std::string> Names() {
+        std::vector<std::string> out;
+        for (const char* name : list_->TemplateNames()) out.emplace_back(name ? name : "");
+        return out;
+    }
+};
+
+TEST_F(TemplateManager, FactoryTemplatesAreSelectableButNotRenamedAndCaseAloneIsADuplicate) {
+    list_->TemplateNew("mine", "Polyline", Polyline(), "", false, true, true);
+    CEditTemplate dialog(nullptr, list_);
+    EXPECT_EQ(dialog.Selected(), -1);
+    EXPECT_FALSE(dialog.DeleteButton()->isEnabled());
+    const auto names = Names();
+    const auto factory =
+        std::find_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == '*'; });
+    ASSERT_NE(factory, names.end());
+    dialog.TemplateList()->setCurrentRow(Row(dialog, factory->c_str()));
+    EXPECT_EQ(dialog.NameEdit()->text().toStdString(), *factory);
+    EXPECT_FALSE(dialog.NameEdit()->isEnabled());
+    EXPECT_FALSE(dialog.ApplyButton()->isEnabled());
+    EXPECT_TRUE(dialog.DeleteButton()->isEnabled());
+
+    dialog.TemplateList()->setCurrentRow(Row(dialog, "mine"));
+    EXPECT_TRUE(dialog.NameEdit()->isEnabled());
+    dialog.NameEdit()->setText(QStringLiteral("MINE"));
+    EXPECT_TRUE(dialog.ApplyButton()->isEnabled());
+    Boxes boxes;
+    dialog.ApplyRename();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Duplicate template Name.\nPlease correct.");
+    EXPECT_GE(Row(dialog, "mine"), 0);
+    EXPECT_LT(Row(dialog, "MINE"), 0);
+    const struct {
+        const char* text;
+        const char* refusal;
+    } refused[] = {
+        {"*mine", "Unable to update template.\nThe name cannot start with \"*\"."},
+        {"a:b", "Unable to update template.\nThe following cannot be part of the name:\n<>:\"/\\|?*"},
+        {"  ", "Template Name cannot be blank."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.text);
+        boxes.texts.clear();
+        dialog.TemplateList()->setCurrentRow(Row(dialog, "mine"));
+        dialog.NameEdit()->setText(QString::fromUtf8(r.text));
+        dialog.ApplyRename();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], r.refusal);
+        EXPECT_GE(Row(dialog, "mine"), 0);
+    }
+}
+
+TEST_F(TemplateManager, AnUnappliedRenameIsOfferedBeforeAnotherTemplateIsSelected) {
+    list_->TemplateNew("mine", "Polyline", Polyline(), "", false, true, true);
+    list_->TemplateNew("other", "Polyline", Polyline(), "", false, true, true);
+    CEditTemplate dialog(nullptr, list_);
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "yes" : "no");
+        dialog.TemplateList()->setCurrentRow(Row(dialog, "mine"));
+        dialog.NameEdit()->setText(QStringLiteral("pipes"));
+        Boxes boxes;
+        boxes.answer = answer;
+        dialog.TemplateList()->setCurrentRow(Row(dialog, "other"));
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "Do you want to update the Template name\n\"mine\" to \"pipes\"?");
+        EXPECT_EQ(Row(dialog, "pipes") >= 0, answer == QMessageBox::Yes);
+        EXPECT_EQ(dialog.NameEdit()->text(), QStringLiteral("other"));
+        EXPECT_EQ(dialog.TemplateList()->currentItem()->text(), QStringLiteral("other"));
+        if (answer == QMessageBox::No) {
+            EXPECT_GE(Row(dialog, "mine"), 0);
+        }
+    }
+}
+
+TEST_F(TemplateManager, RestoreBringsTheFactoryTemplatesBackWithNothingSelected) {
+    const int factory = FactoryRows();
+    ASSERT_GT(factory, 0);
+    CEditTemplate dialog(nullptr, list_);
+    const auto names = Names();
+    const auto first =
+        std::find_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == '*'; });
+    ASSERT_NE(first, names.end());
+    dialog.TemplateList()->setCurrentRow(Row(dialog, first->c_str()));
+    dialog.DeleteButton()->click();  // no question asked
+    EXPECT_EQ(FactoryRows(), factory - 1);
+    EXPECT_EQ(dialog.Selected(), -1);
+    dialog.TemplateList()->setCurrentRow(0);
+    dialog.RestoreButton()->click();
+    EXPECT_EQ(FactoryRows(), factory);
+    EXPECT_EQ(dialog.Selected(), -1);
+    EXPECT_FALSE(dialog.DeleteButton()->isEnabled());
+    EXPECT_EQ(dialog.TemplateList()->currentRow(), -1);
+    EXPECT_GE(Row(dialog, first->c_str()), 0);
 }
 
 }  // namespace
