@@ -10,10 +10,15 @@
 #include "apps/line_viewer/dialogs/about_dlg.h"
 #include "apps/line_viewer/dialogs/dlg_recover.h"
 #include "apps/line_viewer/dialogs/dlg_setup_line_colors.h"
+#include "apps/line_viewer/dialogs/edit_interp.h"
+#include "apps/line_viewer/dialogs/edit_template.h"
 #include "apps/line_viewer/dialogs/hd_file_list.h"
 #include "apps/line_viewer/dialogs/text_edit.h"
 #include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
 #include "apps/line_viewer/interp/i_draw.h"
+#include "apps/line_viewer/interp/interpretation_list.h"
+#include "database/interp/interpretation.h"
+#include "testing/fixture_project/fixture_project.h"
 #include "testing/gallery/gallery.h"
 #include "testing/synthetic_line.h"
 
@@ -88,6 +93,37 @@ protected:
     }
 };
 
+/// The fixture project's first line as the interpretation dialogs see it, made once for the gallery. The
+/// work folder is left as it was once the list has read the line's interpretations.
+struct SInterpGallery {
+    std::unique_ptr<FixtureProject> fixture;
+    std::shared_ptr<Trevan::CInterpretationList> list;
+    Trevan::SInterpEditState state;
+    bool autoName = true;
+};
+
+SInterpGallery& InterpGallery() {
+    static SInterpGallery gallery = [] {
+        const std::filesystem::path here = std::filesystem::current_path();
+        SInterpGallery g;
+        g.fixture = std::make_unique<FixtureProject>();
+        g.fixture->Db().LoadGlobalData();
+        g.list =
+            std::make_shared<Trevan::CInterpretationList>(96, nullptr, "set1/line 1.HD", g.fixture->Db());
+        std::filesystem::current_path(here);
+        return g;
+    }();
+    return gallery;
+}
+
+std::unique_ptr<QWidget> PropertiesDialog(const char* name) {
+    SInterpGallery& g = InterpGallery();
+    std::shared_ptr<Orlo::DB::CInterpretation> interp;
+    for (int i = 0; name && i < g.list->InterpCount(); ++i)
+        if (std::string(g.list->InterpNameAt(i)) == name) interp = (*g.list)[i];
+    return std::make_unique<Trevan::CEditInterp>(nullptr, std::string(), g.list, interp, g.state, g.autoName);
+}
+
 }  // namespace
 
 std::vector<GalleryEntry> LineViewerDialogGalleryEntries() {
@@ -117,6 +153,13 @@ std::vector<GalleryEntry> LineViewerDialogGalleryEntries() {
         {"line_viewer_line_style_polyline", [] { return LineStyleDialog(Orlo::DB::CShapeType::Polyline); }},
         {"line_viewer_line_style_text_box", [] { return LineStyleDialog(Orlo::DB::CShapeType::TextBox); }},
         {"line_viewer_line_style_point", [] { return LineStyleDialog(Orlo::DB::CShapeType::Point); }},
+        {"line_viewer_interpretation_new", [] { return PropertiesDialog(nullptr); }},
+        {"line_viewer_interpretation_properties", [] { return PropertiesDialog("a/b"); }},
+        {"line_viewer_template_manager",
+         [] {
+             return std::unique_ptr<QWidget>(
+                 std::make_unique<Trevan::CEditTemplate>(nullptr, InterpGallery().list));
+         }},
         {"line_viewer_marker_figures",
          [] { return std::unique_ptr<QWidget>(std::make_unique<MarkerFigures>()); }},
     };

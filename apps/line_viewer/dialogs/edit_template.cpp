@@ -46,6 +46,8 @@ CEditTemplate::CEditTemplate(QWidget* parent, std::shared_ptr<CInterpretationLis
     connect(name_, &QLineEdit::textChanged, this, [this] { OnNameChange(); });
     connect(templates_, &QListWidget::currentRowChanged, this, [this] { OnSelectTemplate(); });
     Refill(-1);
+    // Focus on the list would make its first row current: the dialog opens with nothing selected.
+    close_->setFocus();
 }
 
 CEditTemplate::~CEditTemplate() = default;
