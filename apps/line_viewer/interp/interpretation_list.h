@@ -54,6 +54,8 @@ public:
     /// Whether a local copy still holds that very observation (the address is compared, never read), so
     /// that a pointer kept across an edit can be checked before use.
     bool Holds(const Orlo::DB::CObservation* observation) const;
+    /// Places the line on the screen as the view shows it.
+    void SetScale(const Orlo::SScaleInfo& scale) { scale_ = scale; }
 };
 
 int GetActiveInterpIndex(const SInterpEditState& state);

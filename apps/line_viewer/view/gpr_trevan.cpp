@@ -19,6 +19,7 @@
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/wiggle_traces.h"
 #include "apps/line_viewer/view/cross_section.h"
@@ -528,13 +529,25 @@ void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
         if (buffer_.size() != size) buffer_ = QImage(size, QImage::Format_RGB32);
         QPainter painter(&buffer_);
         painter.fillRect(buffer_.rect(), Qt::white);
-        if (!PrepareLayout(painter, QRect(QPoint(0, 0), size))) Draw(painter);
+        pictureDrawn_ = !PrepareLayout(painter, QRect(QPoint(0, 0), size));
+        if (pictureDrawn_) Draw(painter);
         painter.end();
         // The layout may have changed what the key covers (a first build, a linked range taken over).
         pictureKey_ = PictureKey(size);
     }
     QPainter screen(viewport());
     screen.drawImage(0, 0, buffer_);
+    // The interpretations go over the composed picture on every paint, so an edit shows at once without
+    // composing the picture again; their edges are the data area's, as traces from 1 and times.
+    if (interpLink_ && pictureDrawn_) {
+        screen.save();
+        screen.setClipRect(rcImage_);
+        interpLink_->Paint(
+            screen, {rcImage_, TraceIndexAt(window_.position.x) + 1, TraceIndexAt(window_.position.y) + 1,
+                     WindowTime(window_.top), WindowTime(window_.bottom)});
+        screen.restore();
+    }
+    if (interpLink_) interpLink_->PaintOverlay(screen);
     // The cross-hair goes over the finished picture: moving it repaints, it never marks the picture.
     if (!noDecorations_) cursor_.Draw(screen, ColourOf(viewParam_.settings.cursorColor));
     // The rubber band is an overlay too: redrawing it never leaves the old one behind.
@@ -860,6 +873,11 @@ void CGprTrevan::OnExportimagePrint() {
     setEnabled(false);
     if (Orlo::RunModal(dialog) == Orlo::kDialogOk) PrintImage(printer);
     setEnabled(true);
+}
+
+void CGprTrevan::SetInterpLink(std::unique_ptr<CInterpViewLink> link) {
+    interpLink_ = std::move(link);
+    viewport()->update();
 }
 
 void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {

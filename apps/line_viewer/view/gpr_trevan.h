@@ -36,6 +36,7 @@ class QPrinter;
 namespace Trevan {
 
 class CChildFrame;
+class CInterpViewLink;
 class CVadro_ViewDoc;
 
 /// The hints views of different lines send each other.
@@ -211,6 +212,10 @@ public:
     /// The read-out of the data at a pixel of the data area ("" outside it), as the status bar shows it.
     std::string ReadoutAt(const QPoint& point);
     void SetAssistedPick(bool on) { assistedPick_ = on; }
+    /// Interpretation editing: the link paints the line's interpretations and takes the mouse while an
+    /// edit mode is on (null: none).
+    void SetInterpLink(std::unique_ptr<CInterpViewLink> link);
+    CInterpViewLink* InterpLink() const { return interpLink_.get(); }
 
 signals:
     /// Sent to the views of the other lines; `settings` is null for hints that carry none.
@@ -317,6 +322,9 @@ private:
     int toolCursor_ = 0;
     std::optional<QPoint> dragOrigin_;
     QRect rcDrag_;
+    std::unique_ptr<CInterpViewLink> interpLink_;
+    /// The last composed picture holds the data area (its layout succeeded).
+    bool pictureDrawn_ = false;
 };
 
 }  // namespace Trevan
