@@ -406,7 +406,7 @@ TEST_F(InterpMouse, TwoViewsOfOneInterpretationLetGoOfWhatTheOtherDeletes) {
     Pane& b = Open();
     Pane& c = Open("set1/LINE03.HD");
     Activate(a, "Pipes");
-    // The second view holds the second piece; the first deletes it by rectangle, then joins nothing.
+    // The second view holds the second piece; the first deletes it by rectangle.
     Mode(b, EDIT_SELECT);
     b.Play({{'m', 20, 16}, {'p', 20, 16}});
     ASSERT_NE(b.handler->Picked(), nullptr);
