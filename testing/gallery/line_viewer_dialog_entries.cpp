@@ -17,10 +17,16 @@
 #include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
 #include "apps/line_viewer/interp/i_draw.h"
 #include "apps/line_viewer/interp/interpretation_list.h"
+#include "apps/line_viewer/settings/display_source.h"
+#include "apps/line_viewer/settings/view_param.h"
+#include "apps/line_viewer/setup/edit_setup.h"
+#include "apps/line_viewer/setup/setup_host.h"
+#include "apps/viewer_common/ini_access.h"
 #include "database/interp/interpretation.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/gallery/gallery.h"
 #include "testing/synthetic_line.h"
+#include "testing/test_paths.h"
 
 namespace Orlo::Testing {
 
@@ -124,6 +130,71 @@ std::unique_ptr<QWidget> PropertiesDialog(const char* name) {
     return std::make_unique<Trevan::CEditInterp>(nullptr, std::string(), g.list, interp, g.state, g.autoName);
 }
 
+/// The view behind the view-settings dialog: a line of 2,000 traces with positions, its settings the
+/// program's defaults with the shipped colour maps; it draws nothing.
+class CGallerySetupHost : public Trevan::ISetupHost, public Trevan::IDisplaySource {
+public:
+    CGallerySetupHost() {
+        header_.numberOfTraces = 2000;
+        header_.pointsPerTrace = 512;
+        header_.timeZeroPoint = 20;
+        header_.timeWindow = 102.4;
+        header_.sampleInterval = 0.2;
+        header_.stepSize.Set(0.05, Orlo::UNIT_TYPE::METER);
+        header_.frequency = 500;
+        header_.antennaSeparation.Set(0.23, Orlo::UNIT_TYPE::METER);
+        header_.datum = -1;
+        header_.elevationRange.Set(-1, -1, Orlo::UNIT_TYPE::METER);
+        header_.positionMode = 1;
+        context_.ini = &ini_;
+        context_.programIni = folder_.filePath(QStringLiteral("VQ_Trevan.ini")).toStdString();
+        context_.dataFolder = SourceDir() / "apps" / "project_manager" / "data";
+        params_.Load(context_, std::string(), this, Orlo::UNIT_TYPE::METER, true);
+        params_.LoadProcessing(context_, std::string(), this);
+        params_.settings.colourMap = "jet.cmp";
+        params_.settings.colorMap = true;
+        params_.settings.bipolarMode = true;
+        params_.settings.titleOption = 3;
+        params_.settings.userTitle = "Survey east, line 7";
+    }
+
+    /// A dialog open on `tab`.
+    std::unique_ptr<QWidget> Dialog(int tab) {
+        params_.settings.currentTab = tab;
+        return std::make_unique<Trevan::CEditSetup>(*this);
+    }
+
+    Trevan::CViewParam& ViewParams() override { return params_; }
+    Trevan::IDisplaySource& DisplaySource() override { return *this; }
+    const Trevan::SViewFileContext& FileContext() const override { return context_; }
+    std::string ViewParamFile() const override { return {}; }
+    std::string LinePath() const override { return "LINE07.DT1"; }
+    std::string FrameTitle() const override { return "LINE07.DT1"; }
+    Trevan::SSetupChoices& Choices() override { return choices_; }
+    void ConvertDepthForVelocity(const Orlo::SMeasure& /*velocity*/) override {}
+    void CreateCrossSection(bool /*fit*/) override {}
+    void UpdateAllDocuments(int /*hint*/, const Trevan::CViewParam& /*params*/) override {}
+    void SaveViewParamsForLine(const std::string& /*file*/, const Trevan::CViewParam& /*params*/) override {}
+    void PostCommand(int /*command*/) override {}
+
+    const Trevan::SHDHeader* GetSourceLineHDHeader() const override { return &header_; }
+    bool GetSourceLineHeaderFlag() const override { return false; }
+    void ApplyTimeZeroShift(double /*shift*/) override {}
+
+private:
+    QTemporaryDir folder_;
+    Orlo::INIAccess ini_;
+    Trevan::SViewFileContext context_;
+    Trevan::SHDHeader header_;
+    Trevan::CViewParam params_;
+    Trevan::SSetupChoices choices_;
+};
+
+CGallerySetupHost& SetupHost() {
+    static CGallerySetupHost host;
+    return host;
+}
+
 }  // namespace
 
 std::vector<GalleryEntry> LineViewerDialogGalleryEntries() {
@@ -162,6 +233,12 @@ std::vector<GalleryEntry> LineViewerDialogGalleryEntries() {
          }},
         {"line_viewer_marker_figures",
          [] { return std::unique_ptr<QWidget>(std::make_unique<MarkerFigures>()); }},
+        {"line_viewer_view_settings_general",
+         [] { return SetupHost().Dialog(Trevan::CEditSetup::kTabGeneral); }},
+        {"line_viewer_view_settings_palette",
+         [] { return SetupHost().Dialog(Trevan::CEditSetup::kTabPalette); }},
+        {"line_viewer_view_settings_legend",
+         [] { return SetupHost().Dialog(Trevan::CEditSetup::kTabLegend); }},
     };
 }
 

@@ -47,6 +47,8 @@ CEditSetup::CEditSetup(ISetupHost& host, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     tabs_ = new QTabWidget(this);
+    // Every tab stays in sight: the dialog is as wide as the six of them.
+    tabs_->setUsesScrollButtons(false);
     for (int tab = 0; tab < kTabCount; ++tab) {
         holders_[tab] = new QWidget(tabs_);
         auto* holderLayout = new QVBoxLayout(holders_[tab]);

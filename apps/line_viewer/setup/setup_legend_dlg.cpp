@@ -76,6 +76,17 @@ CSetupLegendDlg::CSetupLegendDlg(CEditSetup& host, CViewParam& working, QWidget*
     grid_->setRowCount(kRows);
     grid_->setColumnCount(1);
     grid_->horizontalHeader()->setStretchLastSection(true);
+    // All twelve rows in sight, each as high as a line of text with a margin, and wide enough for the
+    // longest label.
+    const QFontMetrics metrics = grid_->fontMetrics();
+    const int rowHeight = metrics.height() + 6;
+    grid_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid_->setMinimumHeight(rowHeight * kRows + 2 * grid_->frameWidth());
+    int widest = 0;
+    for (const char* name : kLegendNames)
+        widest = std::max(widest, metrics.horizontalAdvance(
+                                      QStringLiteral("%1 (Not Available)").arg(QString::fromUtf8(name))));
+    grid_->setMinimumWidth(widest + 4 * rowHeight);
     QPalette palette = grid_->palette();
     palette.setColor(QPalette::Highlight, QColor(128, 128, 128));
     palette.setColor(QPalette::HighlightedText, Qt::white);
