@@ -1,0 +1,60 @@
+#include "apps/line_viewer/setup/view_setup_host.h"
+
+#include <memory>
+
+#include "apps/line_viewer/document/vadro_view_doc.h"
+#include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/view/gpr_trevan.h"
+
+namespace Trevan {
+
+CViewSetupHost::CViewSetupHost(CGprTrevan& view, SViewFileContext context, SSetupChoices& choices,
+                               SCallbacks callbacks)
+    : view_(view), context_(std::move(context)), choices_(choices), callbacks_(std::move(callbacks)) {}
+
+CViewParam& CViewSetupHost::ViewParams() {
+    return view_.Settings();
+}
+
+IDisplaySource& CViewSetupHost::DisplaySource() {
+    return view_.Display();
+}
+
+std::string CViewSetupHost::ViewParamFile() const {
+    return view_.GetViewParamFile();
+}
+
+std::string CViewSetupHost::LinePath() const {
+    return view_.Document().GetPathName();
+}
+
+std::string CViewSetupHost::FrameTitle() const {
+    for (QWidget* w = view_.parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<CChildFrame*>(w)) return frame->windowTitle().toStdString();
+    return {};
+}
+
+void CViewSetupHost::ConvertDepthForVelocity(const Orlo::SMeasure& velocity) {
+    CGprTrevan::ViewWindow window = view_.GetViewWindow();
+    window.bottom = view_.Conversions().ConvertDepthForVelocity(window.bottom, velocity);
+    view_.SetViewWindow(window);
+}
+
+void CViewSetupHost::CreateCrossSection(bool fit) {
+    view_.CreateCrossSection(fit, false, true);
+    view_.viewport()->update();
+}
+
+void CViewSetupHost::UpdateAllDocuments(int hint, const CViewParam& params) {
+    emit view_.Hint(&view_, hint, std::make_shared<const CViewParam>(params));
+}
+
+void CViewSetupHost::SaveViewParamsForLine(const std::string& viewFile, const CViewParam& params) {
+    if (callbacks_.saveLineset) callbacks_.saveLineset(viewFile, params);
+}
+
+void CViewSetupHost::PostCommand(int command) {
+    if (callbacks_.postCommand) callbacks_.postCommand(command);
+}
+
+}  // namespace Trevan
