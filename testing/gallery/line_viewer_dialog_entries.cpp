@@ -21,6 +21,7 @@
 #include "apps/line_viewer/settings/view_param.h"
 #include "apps/line_viewer/setup/edit_setup.h"
 #include "apps/line_viewer/setup/setup_host.h"
+#include "apps/line_viewer/setup/velocity_help_dlg.h"
 #include "apps/viewer_common/ini_access.h"
 #include "database/interp/interpretation.h"
 #include "testing/fixture_project/fixture_project.h"
@@ -239,6 +240,14 @@ std::vector<GalleryEntry> LineViewerDialogGalleryEntries() {
          [] { return SetupHost().Dialog(Trevan::CEditSetup::kTabPalette); }},
         {"line_viewer_view_settings_legend",
          [] { return SetupHost().Dialog(Trevan::CEditSetup::kTabLegend); }},
+        {"line_viewer_velocity_help",
+         [] {
+             static Orlo::SMeasure velocity{0.1, Orlo::UNIT_TYPE::METER};
+             const std::vector<Trevan::SVelocityChoice> choices{
+                 {0.1, "Moist soil"}, {0.06, "Wet sand"}, {0.12, "Dry concrete"}, {0.3, "Air"}};
+             return std::unique_ptr<QWidget>(std::make_unique<Trevan::CVelocityHelpDlg>(
+                 velocity, choices, SourceDir() / "apps" / "project_manager" / "data", Trevan::BoxShower()));
+         }},
     };
 }
 
