@@ -17,6 +17,7 @@
 #include "apps/line_viewer/setup/setup_dlg.h"
 #include "apps/line_viewer/setup/setup_gen_dlg.h"
 #include "apps/line_viewer/setup/setup_legend_dlg.h"
+#include "apps/line_viewer/setup/setup_limits_dlg.h"
 #include "apps/line_viewer/setup/setup_profile_dlg.h"
 #include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"
@@ -150,6 +151,8 @@ std::unique_ptr<CSetupDlg> CEditSetup::MakePage(int tab) {
             return std::make_unique<CSetupGenDlg>(*this, working_);
         case kTabPalette:
             return std::make_unique<CSetupGPRProfileDlg>(*this, working_);
+        case kTabLimits:
+            return std::make_unique<CSetupLimitsDlg>(*this, working_);
         case kTabLegend:
             return std::make_unique<CSetupLegendDlg>(*this, working_);
         default:
