@@ -240,6 +240,7 @@ std::vector<GalleryEntry> LineViewerDialogGalleryEntries() {
          [] { return SetupHost().Dialog(Trevan::CEditSetup::kTabPalette); }},
         {"line_viewer_view_settings_legend",
          [] { return SetupHost().Dialog(Trevan::CEditSetup::kTabLegend); }},
+        {"line_viewer_view_settings_axes", [] { return SetupHost().Dialog(Trevan::CEditSetup::kTabAxes); }},
         {"line_viewer_view_settings_limits",
          [] { return SetupHost().Dialog(Trevan::CEditSetup::kTabLimits); }},
         {"line_viewer_velocity_help",

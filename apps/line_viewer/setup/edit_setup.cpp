@@ -14,6 +14,7 @@
 
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_conversions.h"
+#include "apps/line_viewer/setup/setup_axes_dlg.h"
 #include "apps/line_viewer/setup/setup_dlg.h"
 #include "apps/line_viewer/setup/setup_gen_dlg.h"
 #include "apps/line_viewer/setup/setup_legend_dlg.h"
@@ -151,6 +152,8 @@ std::unique_ptr<CSetupDlg> CEditSetup::MakePage(int tab) {
             return std::make_unique<CSetupGenDlg>(*this, working_);
         case kTabPalette:
             return std::make_unique<CSetupGPRProfileDlg>(*this, working_);
+        case kTabAxes:
+            return std::make_unique<CSetupAxesDlg>(*this, working_);
         case kTabLimits:
             return std::make_unique<CSetupLimitsDlg>(*this, working_);
         case kTabLegend:
@@ -173,8 +176,8 @@ void CEditSetup::SelectTab(int tab, int focus) {
         tabs_->setCurrentIndex(tab);
     }
     ChangeTabSelection();
-    if (focus != 0 && page_)
-        if (auto* velocity = page_->findChild<QWidget*>(QStringLiteral("velocity"))) velocity->setFocus();
+    if (focus != 0)
+        if (auto* axes = dynamic_cast<CSetupAxesDlg*>(page_.get())) axes->FocusVelocity();
 }
 
 void CEditSetup::ChangeTabSelection() {

@@ -6,9 +6,11 @@
 // includes the view.
 
 #include <string>
+#include <vector>
 
 #include "apps/line_viewer/settings/display_source.h"
 #include "apps/line_viewer/settings/view_param.h"
+#include "apps/line_viewer/setup/velocity_help_dlg.h"
 #include "utils/core/measure.h"
 
 namespace Trevan {
@@ -56,6 +58,10 @@ public:
     virtual void SaveViewParamsForLine(const std::string& viewFile, const CViewParam& params) = 0;
     /// Hands the ended dialog back to the view (an ESetupCommand), after the current event.
     virtual void PostCommand(int command) = 0;
+    /// Whether any interpretation of the view holds an observation (none yet: false).
+    virtual bool HasObservations() const { return false; }
+    /// The named velocities of the project's interpretation database (none: empty).
+    virtual std::vector<SVelocityChoice> Velocities() const { return {}; }
 };
 
 }  // namespace Trevan
