@@ -345,6 +345,22 @@ TEST_F(SetupPageTest, AClickStoresTheRowsCheckAfterTheGridToggledIt) {
     EXPECT_EQ(Working().legend[item].shown, !before);
 }
 
+TEST_F(SetupPageTest, ASelectionOfSeveralRowsIsUndoneOnTheClicksSecondNotification) {
+    auto& page = OpenOn<CSetupLegendDlg>(5);
+    auto* grid = page.Grid();
+    grid->selectRow(1);
+    grid->selectionModel()->select(grid->model()->index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(grid->SelectedRows(), (std::vector<int>{1, 2}));
+    emit grid->RowClicked(2);  // the button going down
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->SelectedRows(), (std::vector<int>{1, 2}));
+    emit grid->RowClicked(2);  // and coming up
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->SelectedRows(), std::vector<int>{2});
+    EXPECT_EQ(grid->currentRow(), 2);
+}
+
 TEST_F(SetupPageTest, NotificationsStillQueuedWhenThePageGoesAreDropped) {
     auto& page = OpenOn<CSetupLegendDlg>(5);
     QPointer<CSetupLegendDlg> watched(&page);
