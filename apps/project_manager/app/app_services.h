@@ -11,6 +11,7 @@
 #include "apps/project_manager/dialogs/reports/pavement_structure_dlg.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/views/previews/preview_frames.h"
+#include "apps/project_manager/views/slider_button.h"
 
 namespace Orlo::ProjectManager {
 
@@ -30,6 +31,8 @@ struct SAppServices {
     SPavementReportSettings pavementReport;
     /// Where the file and folder dialogs start, and the folder the user chose last.
     CDialogFolders dialogFolders;
+    /// The depth sliders of the map's and the 3D preview's toolbars, kept in step with each other.
+    CSliderButtonGroup sliderButtons;
 };
 
 }  // namespace Orlo::ProjectManager

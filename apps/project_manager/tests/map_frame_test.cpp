@@ -45,7 +45,8 @@ class SliderButtonTest : public Testing::ApplicationTest {};
 TEST_F(SliderButtonTest, CopiesOnEveryToolbarStayInStep) {
     QToolBar across, down;
     down.setOrientation(Qt::Vertical);
-    CSliderButton first, second;
+    CSliderButtonGroup group;
+    CSliderButton first(group), second(group);
     across.addAction(&first);
     down.addAction(&second);
     auto* acrossSlider = across.findChild<CCustomSliderCtrl*>();
@@ -66,7 +67,8 @@ TEST_F(SliderButtonTest, CopiesOnEveryToolbarStayInStep) {
         EXPECT_EQ(slider->value(), 3);
         EXPECT_EQ(slider->toolTip(), "1.5 m");
     }
-    EXPECT_EQ(CSliderButton::GetPos(), 3);
+    EXPECT_EQ(second.GetPos(), 3);
+    EXPECT_EQ(group.GetPos(CSliderButton::kSliceSlider), 3);
 
     QSignalSpy firstTold(&first, &CSliderButton::notified);
     QSignalSpy secondTold(&second, &CSliderButton::notified);
@@ -84,7 +86,7 @@ TEST_F(SliderButtonTest, CopiesOnEveryToolbarStayInStep) {
         SCOPED_TRACE(k.from);
         first.SetPos(k.from, false);
         QTest::keyClick(acrossSlider, k.key);
-        EXPECT_EQ(CSliderButton::GetPos(), k.to);
+        EXPECT_EQ(first.GetPos(), k.to);
         EXPECT_EQ(downSlider->value(), k.to);
         EXPECT_EQ(firstTold.count(), ++told);
     }
@@ -100,9 +102,39 @@ TEST_F(SliderButtonTest, CopiesOnEveryToolbarStayInStep) {
     // Without any slider on a toolbar there is no position and nothing to forward to.
     across.removeAction(&first);
     down.removeAction(&second);
-    EXPECT_EQ(CSliderButton::GetPos(), -1);
+    EXPECT_EQ(first.GetPos(), -1);
     QKeyEvent page(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-    EXPECT_FALSE(CSliderButton::ForwardToSlider(page));
+    EXPECT_FALSE(first.ForwardToSlider(page));
+}
+
+// Only the buttons of one group are kept in step: another group's slider (another application's, or
+// another test's) keeps its own range and position, and is never the one a position is read from. A
+// button whose group has gone goes on alone.
+TEST_F(SliderButtonTest, GroupsAreKeptApart) {
+    QToolBar bar;
+    auto group = std::make_unique<CSliderButtonGroup>();
+    CSliderButtonGroup other;
+    CSliderButton mine(*group), theirs(other);
+    bar.addAction(&theirs);
+    bar.addAction(&mine);
+    mine.SetRange(5, 1);
+    mine.SetPos(2, false);
+    theirs.SetRange(9, 1);
+    theirs.SetPos(8, false);
+    EXPECT_EQ(mine.GetPos(), 2);
+    EXPECT_EQ(theirs.GetPos(), 8);
+    EXPECT_EQ(group->FirstSlider(CSliderButton::kSliceSlider), mine.FirstSlider());
+    ASSERT_NE(mine.FirstSlider(), nullptr);
+    EXPECT_EQ(mine.FirstSlider()->maximum(), 5);
+
+    group.reset();
+    mine.SetPos(4, true);
+    EXPECT_EQ(mine.GetPos(), 4);
+    EXPECT_EQ(theirs.GetPos(), 8);
+    QKeyEvent page(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    EXPECT_TRUE(mine.ForwardToSlider(page));
+    EXPECT_EQ(mine.GetPos(), 5);
+    EXPECT_EQ(theirs.GetPos(), 8);
 }
 
 class MapFrameTest : public Testing::ApplicationTest {
@@ -152,8 +184,9 @@ protected:
 // another shape changes nothing.
 TEST_F(SliderButtonTest, StateIsSavedAndRestoredWithTheToolbarLayout) {
     QByteArray saved;
+    CSliderButtonGroup group;
     {
-        CSliderButton button;
+        CSliderButton button(group);
         button.SetRange(12, 1);
         button.SetPos(7, false);
         saved = button.SaveState();
@@ -167,18 +200,18 @@ TEST_F(SliderButtonTest, StateIsSavedAndRestoredWithTheToolbarLayout) {
     EXPECT_EQ(word(4), 7);
 
     QToolBar bar;
-    CSliderButton shown, restored;
+    CSliderButton shown(group), restored(group);
     bar.addAction(&shown);
     QSignalSpy told(&shown, &CSliderButton::notified);
     EXPECT_FALSE(restored.RestoreState(saved.left(16)));
     EXPECT_FALSE(restored.RestoreState(saved + QByteArray(4, '\0')));
-    EXPECT_EQ(CSliderButton::GetPos(), 0);
+    EXPECT_EQ(restored.GetPos(), 0);
     ASSERT_TRUE(restored.RestoreState(saved));
     auto* slider = bar.findChild<CCustomSliderCtrl*>();
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->minimum(), 1);
     EXPECT_EQ(slider->maximum(), 12);
-    EXPECT_EQ(CSliderButton::GetPos(), 7);
+    EXPECT_EQ(restored.GetPos(), 7);
     EXPECT_EQ(told.count(), 0);
     EXPECT_EQ(restored.SaveState(), saved);
 }
@@ -191,7 +224,7 @@ TEST_F(MapFrameTest, SliderMovesTheProjectsSlice) {
     CVADRO_ProjectDoc& document = frame.GetDocument();
     Project& project = document.ProjectPtr();
     EXPECT_FALSE(frame.SliceToolBar()->isHidden());
-    CCustomSliderCtrl* slider = CSliderButton::FirstSlider();
+    CCustomSliderCtrl* slider = frame.Slider()->FirstSlider();
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->minimum(), 1);
     EXPECT_EQ(slider->maximum(), 4);
@@ -217,7 +250,7 @@ TEST_F(MapFrameTest, SliderMovesTheProjectsSlice) {
     // Page Up from the first slice reads the first slice again.
     QTest::keyClick(slider, Qt::Key_PageUp);
     QTest::keyClick(slider, Qt::Key_PageUp);
-    EXPECT_EQ(CSliderButton::GetPos(), 1);
+    EXPECT_EQ(frame.Slider()->GetPos(), 1);
     EXPECT_EQ(project.GetSliceIdx(count), 0);
     EXPECT_EQ(hints.count(), 3);
 }
@@ -244,14 +277,14 @@ TEST_F(MapFrameTest, WheelOverTheMapMovesTheSlider) {
 
     QKeyEvent page(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
     QApplication::sendEvent(frame.MapView(), &page);
-    EXPECT_EQ(CSliderButton::GetPos(), 4);
+    EXPECT_EQ(frame.Slider()->GetPos(), 4);
     const QPointF middle(frame.MapView()->width() / 2.0, frame.MapView()->height() / 2.0);
     QWheelEvent wheel(middle, frame.MapView()->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(frame.MapView(), &wheel);
-    EXPECT_NE(CSliderButton::GetPos(), 4);
+    EXPECT_NE(frame.Slider()->GetPos(), 4);
     int count = 0;
-    EXPECT_EQ(project.GetSliceIdx(count), CSliderButton::GetPos() - 1);
+    EXPECT_EQ(project.GetSliceIdx(count), frame.Slider()->GetPos() - 1);
 }
 
 // The four panes in their places; the ruler row and column are as thick as the rulers need, and a

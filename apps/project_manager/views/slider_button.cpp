@@ -11,18 +11,10 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
-#include <map>
 
 namespace Orlo::ProjectManager {
 
 namespace {
-
-/// The slider buttons of each command, in the order they were made: what a toolbar framework's "all
-/// buttons of this command" gives, across every toolbar.
-std::map<int, std::vector<CSliderButton*>>& Registry() {
-    static std::map<int, std::vector<CSliderButton*>> buttons;
-    return buttons;
-}
 
 void FitToOrientation(QSlider& slider, Qt::Orientation orientation, int length, int thickness) {
     slider.setOrientation(orientation);
@@ -97,14 +89,44 @@ void CCustomSliderCtrl::ShowTip() {
     QToolTip::showText(mapToGlobal(QPoint(-tipWidth - 5, thumb.top())), button_.TipText(), this);
 }
 
-CSliderButton::CSliderButton(int command, QObject* parent) : QWidgetAction(parent), command_(command) {
-    Registry()[command_].push_back(this);
+CSliderButtonGroup::~CSliderButtonGroup() {
+    for (auto& [command, buttons] : buttons_)
+        for (CSliderButton* button : buttons) button->group_ = nullptr;
+}
+
+CCustomSliderCtrl* CSliderButtonGroup::FirstSlider(int command) const {
+    const auto found = buttons_.find(command);
+    if (found == buttons_.end()) return nullptr;
+    for (const CSliderButton* button : found->second) {
+        const auto sliders = button->Sliders();
+        if (!sliders.empty()) return sliders.front();
+    }
+    return nullptr;
+}
+
+int CSliderButtonGroup::GetPos(int command) const {
+    const CCustomSliderCtrl* slider = FirstSlider(command);
+    return slider ? slider->value() : -1;
+}
+
+bool CSliderButtonGroup::ForwardToSlider(QEvent& event, int command) const {
+    CCustomSliderCtrl* slider = FirstSlider(command);
+    if (!slider) return false;
+    QCoreApplication::sendEvent(slider, &event);
+    return true;
+}
+
+CSliderButton::CSliderButton(CSliderButtonGroup& group, int command, QObject* parent)
+    : QWidgetAction(parent), group_(&group), command_(command) {
+    group.buttons_[command_].push_back(this);
 }
 
 CSliderButton::~CSliderButton() {
-    auto& peers = Registry()[command_];
-    std::erase(peers, this);
-    if (peers.empty()) Registry().erase(command_);
+    if (!group_) return;
+    const auto found = group_->buttons_.find(command_);
+    if (found == group_->buttons_.end()) return;
+    std::erase(found->second, this);
+    if (found->second.empty()) group_->buttons_.erase(found);
 }
 
 std::vector<CCustomSliderCtrl*> CSliderButton::Sliders() const {
@@ -114,9 +136,10 @@ std::vector<CCustomSliderCtrl*> CSliderButton::Sliders() const {
     return sliders;
 }
 
-std::vector<CSliderButton*> CSliderButton::Peers() const {
-    const auto found = Registry().find(command_);
-    return found == Registry().end() ? std::vector<CSliderButton*>{} : found->second;
+std::vector<CSliderButton*> CSliderButton::Peers() {
+    if (!group_) return {this};
+    const auto found = group_->buttons_.find(command_);
+    return found == group_->buttons_.end() ? std::vector<CSliderButton*>{} : found->second;
 }
 
 void CSliderButton::ApplyTo(CCustomSliderCtrl& slider) const {
@@ -183,23 +206,19 @@ bool CSliderButton::RestoreState(const QByteArray& state) {
     return true;
 }
 
-CCustomSliderCtrl* CSliderButton::FirstSlider(int command) {
-    const auto found = Registry().find(command);
-    if (found == Registry().end()) return nullptr;
-    for (CSliderButton* button : found->second) {
-        const auto sliders = button->Sliders();
-        if (!sliders.empty()) return sliders.front();
-    }
-    return nullptr;
+CCustomSliderCtrl* CSliderButton::FirstSlider() const {
+    if (group_) return group_->FirstSlider(command_);
+    const auto sliders = Sliders();
+    return sliders.empty() ? nullptr : sliders.front();
 }
 
-int CSliderButton::GetPos(int command) {
-    const CCustomSliderCtrl* slider = FirstSlider(command);
+int CSliderButton::GetPos() const {
+    const CCustomSliderCtrl* slider = FirstSlider();
     return slider ? slider->value() : -1;
 }
 
-bool CSliderButton::ForwardToSlider(QEvent& event, int command) {
-    CCustomSliderCtrl* slider = FirstSlider(command);
+bool CSliderButton::ForwardToSlider(QEvent& event) const {
+    CCustomSliderCtrl* slider = FirstSlider();
     if (!slider) return false;
     QCoreApplication::sendEvent(slider, &event);
     return true;

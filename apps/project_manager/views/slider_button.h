@@ -1,13 +1,15 @@
 #pragma once
 // The depth-slice slider of the map frame's and the slice preview's toolbars: a slider in a toolbar
 // action. Every toolbar the action is put on makes a slider of its own, and every slider button with the
-// same command is kept in step: range, position and tip text set through one reach all of them. A
-// slider the user moves tells its own button's owner (the `notified` signal).
+// same command in the same group is kept in step: range, position and tip text set through one reach all
+// of them. A slider the user moves tells its own button's owner (the `notified` signal). The program's
+// group is in the application's services, so the map's slider and the 3D preview's move together.
 
 #include <QByteArray>
 #include <QSlider>
 #include <QString>
 #include <QWidgetAction>
+#include <map>
 #include <vector>
 
 class QEvent;
@@ -15,6 +17,32 @@ class QEvent;
 namespace Orlo::ProjectManager {
 
 class CSliderButton;
+class CCustomSliderCtrl;
+
+/// The slider buttons of each command, in the order they were made: what a toolbar framework's "all
+/// buttons of this command" gives, across every toolbar of one program. The application's services hold
+/// the program's; a test makes its own, so no button outlives the test that made it in another's group.
+class CSliderButtonGroup {
+public:
+    CSliderButtonGroup() = default;
+    /// Buttons still in the group go on alone.
+    ~CSliderButtonGroup();
+    CSliderButtonGroup(const CSliderButtonGroup&) = delete;
+    CSliderButtonGroup& operator=(const CSliderButtonGroup&) = delete;
+
+    /// The position of the first slider on a toolbar among the buttons of `command`; -1 when none is.
+    int GetPos(int command) const;
+    /// Sends the event (a wheel turn, a key) to the first slider on a toolbar among the buttons of
+    /// `command`, and to no other. False when there is none.
+    bool ForwardToSlider(QEvent& event, int command) const;
+    /// The first slider on a toolbar among the buttons of `command`, or none.
+    CCustomSliderCtrl* FirstSlider(int command) const;
+
+private:
+    friend class CSliderButton;
+
+    std::map<int, std::vector<CSliderButton*>> buttons_;
+};
 
 /// The slider a CSliderButton puts on a toolbar: Page Up and Page Down step by one slice, and each move
 /// the user makes goes through its button, which keeps the other copies in step.
@@ -47,7 +75,8 @@ public:
     static constexpr int kDefaultWidth = 300;
     static constexpr int kThickness = 25;
 
-    explicit CSliderButton(int command = kSliceSlider, QObject* parent = nullptr);
+    /// A button of `group`, which must outlive it (or go first: the button then goes on alone).
+    explicit CSliderButton(CSliderButtonGroup& group, int command = kSliceSlider, QObject* parent = nullptr);
     ~CSliderButton() override;
 
     int Command() const { return command_; }
@@ -72,13 +101,14 @@ public:
     /// command (no notification). False, and nothing changed, for anything else.
     bool RestoreState(const QByteArray& state);
 
-    /// The position of the first slider on a toolbar among the buttons of `command`; -1 when none is.
-    static int GetPos(int command = kSliceSlider);
-    /// Sends the event (a wheel turn, a key) to the first slider on a toolbar among the buttons of
-    /// `command`, and to no other. False when there is none.
-    static bool ForwardToSlider(QEvent& event, int command = kSliceSlider);
-    /// The first slider on a toolbar among the buttons of `command`, or none.
-    static CCustomSliderCtrl* FirstSlider(int command = kSliceSlider);
+    /// The position of the first slider on a toolbar among the buttons of this button's command in its
+    /// group; -1 when none is.
+    int GetPos() const;
+    /// Sends the event (a wheel turn, a key) to the first slider on a toolbar among the buttons of this
+    /// button's command in its group, and to no other. False when there is none.
+    bool ForwardToSlider(QEvent& event) const;
+    /// The first slider on a toolbar among the buttons of this button's command in its group, or none.
+    CCustomSliderCtrl* FirstSlider() const;
 
 signals:
     /// The user moved this button's slider (or a position was set with notification): the owner reads
@@ -91,12 +121,15 @@ protected:
 
 private:
     friend class CCustomSliderCtrl;
-    /// Every slider button with this command, this one included, in the order they were made.
-    std::vector<CSliderButton*> Peers() const;
+    friend class CSliderButtonGroup;
+    /// Every slider button of the group with this command, this one included, in the order they were
+    /// made.
+    std::vector<CSliderButton*> Peers();
     /// This button's sliders, one for each toolbar it is on.
     std::vector<CCustomSliderCtrl*> Sliders() const;
     void ApplyTo(CCustomSliderCtrl& slider) const;
 
+    CSliderButtonGroup* group_;
     int command_;
     int width_ = kDefaultWidth;
     int minimum_ = 0;

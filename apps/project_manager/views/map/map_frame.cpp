@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
@@ -87,8 +88,9 @@ CChildFrame::CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     // The frame's toolbar docks inside the child window, beside the map.
     auto* inner = new QMainWindow(this);
     inner->setWindowFlags(Qt::Widget);
-    toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("MapView"), this, slider_, label_);
-    connect(slider_, &CSliderButton::notified, this, [this] { OnSliceSlider(CSliderButton::GetPos()); });
+    toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("MapView"), this,
+                                document_.App().Services().sliderButtons, slider_, label_);
+    connect(slider_, &CSliderButton::notified, this, [this] { OnSliceSlider(slider_->GetPos()); });
 
     split_ = new CMapViewSpltWnd(document_, inner);
     split_->CreatePanes();
@@ -114,11 +116,11 @@ void CChildFrame::ActivateFrame() {
 }
 
 QToolBar* MakeSliceToolBar(QMainWindow& inner, const QString& frameName, QObject* owner,
-                           CSliderButton*& slider, CToolbarLabel*& label) {
+                           CSliderButtonGroup& group, CSliderButton*& slider, CToolbarLabel*& label) {
     auto* toolBar = new QToolBar(
         QString::fromLatin1(AppString(kSliderTitleText)) + QStringLiteral(" - ") + frameName, &inner);
     toolBar->setObjectName(QStringLiteral("sliceSliderBar"));
-    slider = new CSliderButton(CSliderButton::kSliceSlider, owner);
+    slider = new CSliderButton(group, CSliderButton::kSliceSlider, owner);
     slider->SetRange(10, 1);
     label = new CToolbarLabel(QStringLiteral("Depth Slice Slider"), owner);
     toolBar->addAction(label);
@@ -168,7 +170,7 @@ bool CChildFrame::eventFilter(QObject* watched, QEvent* event) {
         event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_PageUp ||
                                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_PageDown);
     if ((wheel || page) && !toolBar_->isHidden() && window()->isActiveWindow() &&
-        CSliderButton::ForwardToSlider(*event))
+        slider_->ForwardToSlider(*event))
         return true;
     return QMdiSubWindow::eventFilter(watched, event);
 }

@@ -19,6 +19,7 @@ class CVADRO_ProjectDoc;
 class CMapViewSpltWnd;
 class CMapView;
 class CSliderButton;
+class CSliderButtonGroup;
 
 /// The toolbar's label "Depth Slice Slider": never drawn disabled, highlighted or bordered, although
 /// its command has no handler.
@@ -32,9 +33,9 @@ protected:
 };
 
 /// The depth-slice toolbar a frame docks in its inner main window: the label and the slider (range 1 to
-/// 10 until the project says), titled after `frameName`.
+/// 10 until the project says, kept in step with the others of `group`), titled after `frameName`.
 QToolBar* MakeSliceToolBar(QMainWindow& inner, const QString& frameName, QObject* owner,
-                           CSliderButton*& slider, CToolbarLabel*& label);
+                           CSliderButtonGroup& group, CSliderButton*& slider, CToolbarLabel*& label);
 /// The slider's range, position and tip follow the project's slices; the toolbar hides without a current
 /// slice (shown again only by a new frame).
 void FollowProjectSlices(Project& project, CSliderButton& slider, QToolBar& toolBar);

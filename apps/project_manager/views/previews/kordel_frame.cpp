@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
@@ -543,7 +544,8 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* inner = new QMainWindow(this);
     inner->setWindowFlags(Qt::Widget);
-    toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("3D Preview"), this, slider_, label_);
+    toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("3D Preview"), this,
+                                document_.App().Services().sliderButtons, slider_, label_);
     toolBar_->addSeparator();
     // The program's own commands, one action each: the router runs them on the current window and keeps
     // their checks, so this toolbar and the main window's show the same state.
@@ -558,7 +560,7 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     // The shared actions carry the main window's icons; the preview's own toolbar names its two tools in
     // words, as its buttons always did.
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(slider_, &CSliderButton::notified, this, [this] { OnSliceSlider(CSliderButton::GetPos()); });
+    connect(slider_, &CSliderButton::notified, this, [this] { OnSliceSlider(slider_->GetPos()); });
 
     stack_ = new QStackedWidget(inner);
     split_ = new CKordelSplitWnd(document_, *this, stack_);
@@ -719,7 +721,7 @@ bool CKordelFrame::eventFilter(QObject* watched, QEvent* event) {
     if ((event->type() == QEvent::Wheel || event->type() == QEvent::KeyPress) && window()->isActiveWindow()) {
         const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
         if (event->type() == QEvent::Wheel || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
-            if (!toolBar_->isHidden() && CSliderButton::ForwardToSlider(*event)) return true;
+            if (!toolBar_->isHidden() && slider_->ForwardToSlider(*event)) return true;
         } else if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
             split_->MoveToNeighbour(key);
             return true;
