@@ -2,34 +2,39 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <map>
 
 #include "dialogs/modal_run.h"
 
 namespace Orlo {
 
-namespace {
-// The folder last chosen under each client key, for this process.
-std::map<QUuid, QString>& LastFolders() {
-    static std::map<QUuid, QString> folders;
-    return folders;
+bool CRememberedFolders::SetGuids(const char*, int count) {
+    for (int i = 0; i < count && i < kKeyCount; ++i) {
+        guids_[std::size_t(i)] = QUuid::createUuid();
+        if (guids_[std::size_t(i)].isNull()) return false;
+    }
+    return count <= kKeyCount;
 }
-}  // namespace
+
+QString CRememberedFolders::Last(int keyIndex) const {
+    if (keyIndex < 0 || keyIndex >= kKeyCount) return {};
+    const auto last = folders_.find(guids_[std::size_t(keyIndex)]);
+    return last == folders_.end() ? QString() : last->second;
+}
+
+void CRememberedFolders::Remember(int keyIndex, const QString& folder) {
+    if (keyIndex >= 0 && keyIndex < kKeyCount) folders_[guids_[std::size_t(keyIndex)]] = folder;
+}
 
 CFolderDialog::CFolderDialog(const QString& title, const char* initialFolder, int keyIndex, unsigned,
-                             QWidget* parent)
+                             QWidget* parent, CRememberedFolders* remembered)
     : title_(title),
       initial_(initialFolder ? QString::fromUtf8(initialFolder) : QString()),
       path_(initial_),
       parent_(parent),
-      keyIndex_(keyIndex) {}
+      keyIndex_(keyIndex),
+      remembered_(remembered) {}
 
 CFolderDialog::~CFolderDialog() = default;
-
-std::array<QUuid, CFolderDialog::kKeyCount>& CFolderDialog::Guids() {
-    static std::array<QUuid, kKeyCount> guids{};
-    return guids;
-}
 
 int CFolderDialog::DoModal() {
     path_ = initial_;
@@ -38,9 +43,9 @@ int CFolderDialog::DoModal() {
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     // Where this key's picker was left, else the caller's folder.
     QString start = initial_;
-    if (keyIndex_ >= 0 && keyIndex_ < kKeyCount) {
-        const auto last = LastFolders().find(Guids()[std::size_t(keyIndex_)]);
-        if (last != LastFolders().end() && QFileInfo(last->second).isDir()) start = last->second;
+    if (remembered_) {
+        const QString last = remembered_->Last(keyIndex_);
+        if (!last.isEmpty() && QFileInfo(last).isDir()) start = last;
     }
     if (!start.isEmpty()) dialog.setDirectory(start);
     QObject::connect(&dialog, &QFileDialog::currentChanged, [this](const QString& p) { OnSelChanged(p); });
@@ -54,7 +59,7 @@ int CFolderDialog::DoModal() {
         return kDialogCancel;
     }
     path_ = chosen.first();
-    if (keyIndex_ >= 0 && keyIndex_ < kKeyCount) LastFolders()[Guids()[std::size_t(keyIndex_)]] = path_;
+    if (remembered_) remembered_->Remember(keyIndex_, path_);
     return kDialogOk;
 }
 
@@ -68,19 +73,11 @@ QString CFolderDialog::ShortName(const QString& text) {
 }
 
 bool CFolderDialog::GetFolder(const QString& title, std::string& result, int keyIndex,
-                              const char* initialFolder, QWidget* parent) {
-    CFolderDialog dialog(title, initialFolder, keyIndex, 0, parent);
+                              const char* initialFolder, QWidget* parent, CRememberedFolders* remembered) {
+    CFolderDialog dialog(title, initialFolder, keyIndex, 0, parent, remembered);
     if (dialog.DoModal() != kDialogOk) return false;
     result = dialog.GetPathName().toStdString();
     return true;
-}
-
-bool CFolderDialog::SetGuids(const char*, int count) {
-    for (int i = 0; i < count && i < kKeyCount; ++i) {
-        Guids()[std::size_t(i)] = QUuid::createUuid();
-        if (Guids()[std::size_t(i)].isNull()) return false;
-    }
-    return count <= kKeyCount;
 }
 
 }  // namespace Orlo

@@ -104,9 +104,70 @@ TEST(FolderDialog, ShortNameAndCancel) {
     std::string result = "unchanged";
     ASSERT_TRUE(CFolderDialog::GetFolder(QStringLiteral("Pick"), result, 1, dir.path().c_str()));
     EXPECT_EQ(QString::fromStdString(result), chosen);
-    EXPECT_TRUE(CFolderDialog::SetGuids("unused", 2));
-    EXPECT_FALSE(CFolderDialog::Guids()[0].isNull());
-    EXPECT_NE(CFolderDialog::Guids()[0], CFolderDialog::Guids()[1]);
+}
+
+// A picker starts where its key was left in the folders it is handed (while that folder exists), else
+// in its initial folder. Until SetGuids gives the keys ids of their own every key shares one folder;
+// after, each key has its own. A picker handed no folders, or other folders, knows none of it.
+TEST(FolderDialog, StartsWhereItsKeyWasLeft) {
+    const Testing::ScratchDir dir("orlo-folder");
+    for (const char* name : {"initial", "a", "b", "gone"}) std::filesystem::create_directory(dir / name);
+    const auto path = [&dir](const char* name) { return QString::fromStdString((dir / name).string()); };
+    const std::string initial = (dir / "initial").string();
+    // Each picker records where it started and chooses `pick` (none: cancels).
+    QString started;
+    QString pick;
+    Answers answers([&](QDialog& d) {
+        auto& picker = dynamic_cast<QFileDialog&>(d);
+        started = picker.directory().absolutePath();
+        if (pick.isEmpty()) {
+            d.reject();
+            return;
+        }
+        picker.setDirectory(pick);
+        d.accept();
+    });
+    const auto run = [&](CRememberedFolders* remembered, int key, const char* chosen) {
+        pick = chosen ? path(chosen) : QString();
+        std::string result;
+        return CFolderDialog::GetFolder(QStringLiteral("Pick"), result, key, initial.c_str(), nullptr,
+                                        remembered);
+    };
+
+    CRememberedFolders folders, others;
+    EXPECT_TRUE(folders.Guids()[0].isNull());
+    ASSERT_TRUE(run(&folders, 0, "a"));
+    EXPECT_EQ(started, path("initial"));
+    EXPECT_EQ(folders.Last(0), path("a"));
+    // One shared folder while the keys have no ids of their own.
+    EXPECT_FALSE(run(&folders, 1, nullptr));
+    EXPECT_EQ(started, path("a"));
+    EXPECT_FALSE(run(&others, 0, nullptr));
+    EXPECT_EQ(started, path("initial"));
+    EXPECT_FALSE(run(nullptr, 0, nullptr));
+    EXPECT_EQ(started, path("initial"));
+
+    EXPECT_TRUE(folders.SetGuids("unused", 2));
+    EXPECT_FALSE(folders.Guids()[0].isNull());
+    EXPECT_NE(folders.Guids()[0], folders.Guids()[1]);
+    EXPECT_TRUE(folders.Guids()[2].isNull());
+    EXPECT_FALSE(folders.SetGuids("unused", CRememberedFolders::kKeyCount + 1));
+    ASSERT_TRUE(run(&folders, 0, "a"));
+    EXPECT_EQ(started, path("initial"));
+    ASSERT_TRUE(run(&folders, 1, "b"));
+    EXPECT_EQ(started, path("initial"));
+    EXPECT_FALSE(run(&folders, 0, nullptr));
+    EXPECT_EQ(started, path("a"));
+    // A cancelled picker notes nothing; a key's folder that has gone is passed over.
+    EXPECT_EQ(folders.Last(0), path("a"));
+    ASSERT_TRUE(run(&folders, 1, "gone"));
+    std::filesystem::remove(dir / "gone");
+    EXPECT_FALSE(run(&folders, 1, nullptr));
+    EXPECT_EQ(started, path("initial"));
+    // An index that is no key remembers nothing.
+    ASSERT_TRUE(run(&folders, CRememberedFolders::kKeyCount, "b"));
+    EXPECT_TRUE(folders.Last(CRememberedFolders::kKeyCount).isEmpty());
+    EXPECT_TRUE(folders.Last(-1).isEmpty());
 }
 
 TEST(ValidateEditNo, CutsAtTheFirstCharacterNotAllowed) {

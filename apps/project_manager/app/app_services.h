@@ -12,6 +12,7 @@
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/views/previews/preview_frames.h"
 #include "apps/project_manager/views/slider_button.h"
+#include "dialogs/dialogs/folder_dialog.h"
 
 namespace Orlo::ProjectManager {
 
@@ -31,6 +32,8 @@ struct SAppServices {
     SPavementReportSettings pavementReport;
     /// Where the file and folder dialogs start, and the folder the user chose last.
     CDialogFolders dialogFolders;
+    /// The folder each folder picker's key was left in.
+    CRememberedFolders pickerFolders;
     /// The depth sliders of the map's and the 3D preview's toolbars, kept in step with each other.
     CSliderButtonGroup sliderButtons;
 };

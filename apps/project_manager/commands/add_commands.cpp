@@ -63,7 +63,7 @@ void CAddCommands::OnAddLineset() {
     QString folder;
     CDialogFolders& folders = App().Services().dialogFolders;
     if (!BrowseForLinesetFolder(folders.StartFolder(), QStringLiteral("Select folder to import Lines from"),
-                                folder, App().MainFrame()))
+                                folder, App().MainFrame(), &App().Services().pickerFolders))
         return;
     folders.Remember(folder);
     const auto collections = ImportCollection(folder.toStdString());

@@ -132,7 +132,7 @@ void CExportCommands::ExportLines(unsigned kind, bool currentLineOnly) {
     std::string folder;
     const std::string start = app.Services().dialogFolders.StartFolder().toStdString();
     if (!CFolderDialog::GetFolder(QStringLiteral("Select folder to export to"), folder, 0, start.c_str(),
-                                  app.MainFrame()))
+                                  app.MainFrame(), &app.Services().pickerFolders))
         return;
     app.Services().dialogFolders.Remember(QString::fromStdString(folder));
 
@@ -169,7 +169,7 @@ void CExportCommands::OnExportSlices() {
     std::string folder;
     const std::string start = app.Services().dialogFolders.StartFolder().toStdString();
     if (!CFolderDialog::GetFolder(QStringLiteral("Select folder to export to"), folder, 0, start.c_str(),
-                                  app.MainFrame()))
+                                  app.MainFrame(), &app.Services().pickerFolders))
         return;
     app.Services().dialogFolders.Remember(QString::fromStdString(folder));
     std::error_code ec;

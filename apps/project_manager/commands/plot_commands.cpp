@@ -167,7 +167,7 @@ bool CPlotCommands::ChooseReportFolder(const std::string& title, fs::path& folde
         std::string chosen;
         if (!CFolderDialog::GetFolder(QString::fromStdString(title), chosen, 0,
                                       App().Services().dialogFolders.StartFolder().toStdString().c_str(),
-                                      App().MainFrame()))
+                                      App().MainFrame(), &App().Services().pickerFolders))
             return false;
         App().Services().dialogFolders.Remember(QString::fromStdString(chosen));
         std::error_code ec;

@@ -121,7 +121,7 @@ void CProjectReportCommands::WriteProjectReport() {
     std::string folder;
     const std::string start = app.Services().dialogFolders.StartFolder().toStdString();
     if (!CFolderDialog::GetFolder(QStringLiteral("Select target folder for the report"), folder, 0,
-                                  start.c_str(), app.MainFrame()))
+                                  start.c_str(), app.MainFrame(), &app.Services().pickerFolders))
         return;
     app.Services().dialogFolders.Remember(QString::fromStdString(folder));
     std::error_code ec;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "apps/project_manager/app/app_message_box.h"
+#include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
@@ -23,7 +24,7 @@ bool WriteInterpretationReport(CVADRO_ProjectDoc& document, const char* name, in
     CVADRO_ProjectApp& app = document.App();
     std::string folder;
     if (!CFolderDialog::GetFolder(QStringLiteral("Select target folder for the report"), folder, 0, nullptr,
-                                  app.MainFrame()))
+                                  app.MainFrame(), &app.Services().pickerFolders))
         return false;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {

@@ -17,8 +17,9 @@ bool IsLinesetFolder(const QString& path) {
 }
 }  // namespace
 
-CLinesetDialog::CLinesetDialog(QWidget* parent, const QString& startFolder, const QString& title)
-    : CFolderDialog(title, startFolder.toUtf8().constData(), kLinesetKey, kBrowseFlags, parent),
+CLinesetDialog::CLinesetDialog(QWidget* parent, const QString& startFolder, const QString& title,
+                               CRememberedFolders* remembered)
+    : CFolderDialog(title, startFolder.toUtf8().constData(), kLinesetKey, kBrowseFlags, parent, remembered),
       parent_(parent),
       title_(title) {}
 
@@ -38,8 +39,8 @@ int CLinesetDialog::DoModal() {
 }
 
 bool BrowseForLinesetFolder(const QString& startFolder, const QString& title, QString& folder,
-                            QWidget* parent) {
-    CLinesetDialog dialog(parent, startFolder, title);
+                            QWidget* parent, CRememberedFolders* remembered) {
+    CLinesetDialog dialog(parent, startFolder, title, remembered);
     if (dialog.DoModal() != kDialogOk) return false;
     folder = dialog.GetPathName();
     return true;

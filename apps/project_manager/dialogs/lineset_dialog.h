@@ -9,12 +9,13 @@ class QWidget;
 
 namespace Orlo::ProjectManager {
 
-/// A folder dialog (its remembered folder is client key 1) that accepts only lineset folders. The
-/// picker cannot disable its OK button, so a folder without lines chosen with it is refused with a
-/// message and the picker shown again.
+/// A folder dialog (its remembered folder is client key 1 of `remembered`, when given) that accepts only
+/// lineset folders. The picker cannot disable its OK button, so a folder without lines chosen with it is
+/// refused with a message and the picker shown again.
 class CLinesetDialog : public CFolderDialog {
 public:
-    CLinesetDialog(QWidget* parent, const QString& startFolder, const QString& title);
+    CLinesetDialog(QWidget* parent, const QString& startFolder, const QString& title,
+                   CRememberedFolders* remembered = nullptr);
 
     /// The selection moved: OK is meant for it exactly when it is a lineset folder.
     void OnSelChanged(const QString& path) override;
@@ -32,6 +33,6 @@ private:
 /// Shows a CLinesetDialog; true with the chosen folder in `folder` when the user chose one, else false
 /// (folder untouched).
 bool BrowseForLinesetFolder(const QString& startFolder, const QString& title, QString& folder,
-                            QWidget* parent);
+                            QWidget* parent, CRememberedFolders* remembered = nullptr);
 
 }  // namespace Orlo::ProjectManager
