@@ -61,14 +61,29 @@ using Arguments = std::vector<std::string>;
 /// severity 3.
 class HookStep : public Corvel4::ICorvelProcess {
 public:
+    /// Called with the source's file name; false fails the line.
+    using Hook = std::function<bool(const std::string&)>;
+
+    /// While it lives, the steps that run ask `hook` (none: every line passes). The catalogue makes the
+    /// steps, so the hook cannot be handed to one; the scope puts it back as it was when it ends, even
+    /// when an assertion ended the test.
+    class CScopedHook {
+    public:
+        explicit CScopedHook(Hook hook) : hook_(std::move(hook)), outer_(current_) { current_ = this; }
+        ~CScopedHook() { current_ = outer_; }
+        CScopedHook(const CScopedHook&) = delete;
+        CScopedHook& operator=(const CScopedHook&) = delete;
+
+    private:
+        friend class HookStep;
+        static inline CScopedHook* current_ = nullptr;
+        Hook hook_;
+        CScopedHook* outer_;
+    };
+
     static const std::string& Name() {
         static const std::string name = "Processing Test Hook";
         return name;
-    }
-    /// Called with the source's file name; false fails the line.
-    static std::function<bool(const std::string&)>& Hook() {
-        static std::function<bool(const std::string&)> hook;
-        return hook;
     }
     static bool Enroll() { return Register<HookStep>(); }
     const Corvel4::SProcessDef& ProcessDef() const override { return def_; }
@@ -93,7 +108,8 @@ protected:
         for (long long t = dst.TraceIdxBegin(); t <= dst.TraceIdxLast(); ++t)
             for (long long s = dst.SampleIdxBegin(); s <= dst.SampleIdxLast(); ++s)
                 (*out)[t][s] = (*in)[t][s];
-        if (Hook() && !Hook()(Src()->Filename())) result = Corvel4::RESULT_NO_OVERLAP;
+        const CScopedHook* scope = CScopedHook::current_;
+        if (scope && scope->hook_ && !scope->hook_(Src()->Filename())) result = Corvel4::RESULT_NO_OVERLAP;
     }
 
 private:
@@ -415,7 +431,7 @@ TEST_F(ProcessingTest, RunOverFiveLinesStopsCancelsNamesFailuresAndRefusesRecipe
     struct SCase {
         const char* name;
         std::vector<std::pair<std::string, std::string>> recipe;
-        std::function<bool(const std::string&)> hook;  ///< may fail a line, or cancel; nullptr runs all
+        HookStep::Hook hook;  ///< may fail a line, or cancel; nullptr runs all
         std::deque<Testing::SAnswer> answers;
         bool result;
         std::vector<bool> processed;     ///< of the five lines
@@ -509,10 +525,9 @@ TEST_F(ProcessingTest, RunOverFiveLinesStopsCancelsNamesFailuresAndRefusesRecipe
                 fs::create_directories(document.ProjectPtr().WorkDir() / "set1" /
                                        (std::string(c.blocked) + extension));
         QSignalSpy refreshed(&frame.app->Hub(), &CMessageHub::refreshTree);
-        HookStep::Hook() = c.hook;
+        const HookStep::CScopedHook hook(c.hook);
         ModalScript script(c.answers);
         EXPECT_EQ(c.result, document.RunProcessing(list, Chain(c.recipe)));
-        HookStep::Hook() = nullptr;
         ASSERT_EQ(c.asked.size(), script.asked.size());
         for (size_t i = 0; i < c.asked.size(); ++i)
             EXPECT_EQ(0u, script.asked[i].rfind(c.asked[i], 0)) << script.asked[i];
