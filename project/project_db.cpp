@@ -7,21 +7,22 @@
 namespace Orlo {
 namespace {
 
-ProjectDatabaseProvider& Provider() {
-    static ProjectDatabaseProvider provider;
-    return provider;
-}
+thread_local CScopedProjectDatabaseProvider* t_provider = nullptr;
 
 }  // namespace
 
-ProjectDatabaseProvider SetProjectDatabaseProvider(ProjectDatabaseProvider provider) {
-    return std::exchange(Provider(), std::move(provider));
+CScopedProjectDatabaseProvider::CScopedProjectDatabaseProvider(ProjectDatabaseProvider provider)
+    : provider_(std::move(provider)), outer_(t_provider) {
+    t_provider = this;
+}
+
+CScopedProjectDatabaseProvider::~CScopedProjectDatabaseProvider() {
+    t_provider = outer_;
 }
 
 DB::CInterpDatabase* ProjectDatabase(const Project* project) {
     if (project && project->DB()) return project->DB();
-    const ProjectDatabaseProvider& provider = Provider();
-    return provider ? provider(project) : nullptr;
+    return t_provider && t_provider->provider_ ? t_provider->provider_(project) : nullptr;
 }
 
 }  // namespace Orlo

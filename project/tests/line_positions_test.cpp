@@ -48,9 +48,7 @@ protected:
             "INSERT INTO collection (collection_id, project_id, name, type, file_id) "
             "VALUES (1, 1, 'Lineset1', 1, last_insert_rowid());");
         fs::create_directories(project_.dir / "Lineset1");
-        previous_ = Orlo::SetProjectDatabaseProvider([this](const Orlo::Project*) { return db_.get(); });
     }
-    ~LinePositions() override { Orlo::SetProjectDatabaseProvider(previous_); }
 
     /// Writes <folder>/<stem>.HD and .DT1 (small traces, no radargram to speak of).
     void WriteLine(const std::string& folder, const std::string& stem, uint32_t traces, double start,
@@ -87,7 +85,7 @@ protected:
     TestProject project_;
     std::unique_ptr<CInterpDatabase> db_ = project_.Open();
     Orlo::change_directory here_{project_.dir.path()};
-    Orlo::ProjectDatabaseProvider previous_;
+    const Orlo::CScopedProjectDatabaseProvider provider_{[this](const Orlo::Project*) { return db_.get(); }};
 };
 
 }  // namespace
@@ -144,7 +142,7 @@ TEST_F(LinePositions, ALineOutsideTheProjectsCollectionsWritesNothing) {
 TEST_F(LinePositions, WithoutAProjectDatabaseNothingIsLookedUp) {
     WriteLine("Lineset1", "LINE01", 21, 0, 0.1);
     auto line = Load("Lineset1/LINE01.HD");
-    Orlo::SetProjectDatabaseProvider({});
+    const Orlo::CScopedProjectDatabaseProvider none({});
     EXPECT_FALSE(line->Reset2PointPositions());
     EXPECT_TRUE(line->ResetPositions(3, 2, false));
     EXPECT_TRUE(line->PositionSetBegin() == line->PositionSetEnd());
