@@ -81,10 +81,9 @@ double CLineOffsetDlg::Ask(double preset, QWidget* parent) {
     return dialog.Offset();
 }
 
-void InstallLineOffsetDialog(QWidget* parent) {
-    SetLineOffsetProvider([owner = QPointer<QWidget>(parent)](double preset) {
-        return CLineOffsetDlg::Ask(preset, owner.data());
-    });
-}
+CLineOffsetDialogScope::CLineOffsetDialogScope(QWidget* parent)
+    : CScopedLineOffsetProvider([owner = QPointer<QWidget>(parent)](double preset) {
+          return CLineOffsetDlg::Ask(preset, owner.data());
+      }) {}
 
 }  // namespace Orlo

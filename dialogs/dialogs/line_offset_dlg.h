@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include "gridfile/line_offset.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,7 +45,11 @@ private:
     double offset_ = 0.1;
 };
 
-/// Makes the grid file writer ask the user through the line offset dialog, for the rest of the process.
-void InstallLineOffsetDialog(QWidget* parent = nullptr);
+/// While it lives, the grid file writer asks the user through the line offset dialog over `parent`. A
+/// program keeps one as long as its window can ask.
+class CLineOffsetDialogScope : public CScopedLineOffsetProvider {
+public:
+    explicit CLineOffsetDialogScope(QWidget* parent = nullptr);
+};
 
 }  // namespace Orlo

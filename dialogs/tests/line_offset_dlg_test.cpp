@@ -34,10 +34,7 @@ protected:
 class LineOffsetDlgTest : public ::testing::Test {
 protected:
     LineOffsetDlgTest() { QLocale::setDefault(QLocale::c()); }
-    ~LineOffsetDlgTest() override {
-        Orlo::SetLineOffsetProvider({});
-        QLocale::setDefault(QLocale::c());
-    }
+    ~LineOffsetDlgTest() override { QLocale::setDefault(QLocale::c()); }
 };
 
 // Runs `act` on the modal dialog once the dialog's own event loop has started.
@@ -147,7 +144,7 @@ TEST_F(LineOffsetDlgTest, UserLocaleOnScreen) {
 }
 
 TEST_F(LineOffsetDlgTest, InstalledDialogAnswersTheWriter) {
-    Orlo::InstallLineOffsetDialog();
+    const Orlo::CLineOffsetDialogScope asking;
     WhenDialogShows([](CLineOffsetDlg& dialog) {
         EXPECT_EQ("0.1", dialog.Field()->text());
         dialog.Field()->setText("0.5");
@@ -169,7 +166,7 @@ TEST_F(LineOffsetDlgTest, NewGridFileTakesTheOffsetEntered) {
     std::vector<std::string> files;
     for (const char* stem : {"GRIDC1B1", "GRIDC2B1", "GRIDC3B1"})
         files.push_back(Orlo::Testing::WriteSyntheticLine(dir / stem, options).dt1.string());
-    Orlo::InstallLineOffsetDialog();
+    const Orlo::CLineOffsetDialogScope asking;
     int shown = 0;
     WhenDialogShows([&shown](CLineOffsetDlg& dialog) {
         ++shown;

@@ -66,8 +66,6 @@ struct CountingProvider {
 
 class NewFileTest : public ::testing::Test {
 protected:
-    ~NewFileTest() override { Orlo::SetLineOffsetProvider({}); }
-
     // A line file pair in the scratch folder; returns the .DT1's path.
     std::string Line(const std::string& stem, SyntheticLineOptions options = {}) {
         options.traces = 10;
@@ -95,7 +93,7 @@ protected:
 
 TEST_F(NewFileTest, GridOfTwoLinesWithSensorFile) {
     CountingProvider provider;
-    Orlo::SetLineOffsetProvider(provider);
+    const Orlo::CScopedLineOffsetProvider asking(provider);
     // Selection order differs from line order on purpose.
     const std::vector<std::string> files = {
         Line("GRIDC2B1"), Line("GRIDC1B2"), Line("GRIDC1B1"),
@@ -152,7 +150,7 @@ TEST_F(NewFileTest, GridOfTwoLinesWithSensorFile) {
 
 TEST_F(NewFileTest, SingleLineNeverAsksForTheOffset) {
     CountingProvider provider;
-    Orlo::SetLineOffsetProvider(provider);
+    const Orlo::CScopedLineOffsetProvider asking(provider);
     // Names without line and sequence numbers all belong to line 1.
     ASSERT_EQ(0, Create({Line("alpha"), Line("beta"), Line("gamma")}));
     EXPECT_EQ(0, *provider.asked);
@@ -174,7 +172,7 @@ TEST_F(NewFileTest, NumbersStayLocaleFree) {
     const std::vector<std::string> files = {Line("GRIDC1B1"), Line("GRIDC2B1")};
     Orlo::Testing::GlobalLocale german("de_DE.UTF-8");
     if (!german.ok) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    Orlo::SetLineOffsetProvider([](double) { return 0.25; });
+    const Orlo::CScopedLineOffsetProvider asking([](double) { return 0.25; });
     ASSERT_EQ(0, Create(files));
     EXPECT_EQ("0.250000", X("string(//Line[2]/LinearRef/@reflateral)"));
     EXPECT_EQ("0.050000", X("string(//Line[1]/Settings/StepSize)"));
@@ -450,11 +448,18 @@ TEST(LineOffset, ProviderAnswersOutsideTheRangeCountAsNoAnswer) {
                  {std::numeric_limits<double>::quiet_NaN(), 0.1},
                  {std::numeric_limits<double>::infinity(), 0.1}};
     for (const auto& c : cases) {
-        Orlo::SetLineOffsetProvider([&c](double) { return c.answer; });
+        const Orlo::CScopedLineOffsetProvider asking([&c](double) { return c.answer; });
         EXPECT_EQ(c.used, Orlo::AskLineOffset(0.1)) << c.answer;
     }
-    // Installing returns the one replaced; an empty one removes it.
-    EXPECT_TRUE(static_cast<bool>(Orlo::SetLineOffsetProvider({})));
+    // Scopes nest: an empty inner one asks nobody, and the outer one answers again once it has gone.
+    {
+        const Orlo::CScopedLineOffsetProvider outer([](double) { return 2.5; });
+        {
+            const Orlo::CScopedLineOffsetProvider none({});
+            EXPECT_EQ(0.3, Orlo::AskLineOffset(0.3));
+        }
+        EXPECT_EQ(2.5, Orlo::AskLineOffset(0.3));
+    }
     EXPECT_EQ(0.3, Orlo::AskLineOffset(0.3));
 }
 
