@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "apps/slice_viewer/grid/grid_lines.h"
+#include "apps/slice_viewer/views/drn_plan_view.h"
 #include "apps/slice_viewer/views/drn_view.h"
 
 namespace Orlo::Kordel {
@@ -44,7 +46,53 @@ void CCursor::Draw(QPainter& painter, bool printing) const {
         painter.drawLine(horizontal_);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+    // The current slice's lines, opaque; only while a plan view shows slices (not PCD values).
+    const CDRNPlanView* plan = document_ ? document_->GetViewState().FindPlanView() : nullptr;
+    if (plan && !plan->IsPCDMode()) {
+        painter.setPen(QPen(ColourOf(document_->GetViewSettings().cursorColour), 2));
+        for (const int line : {sliceTop_, sliceBottom_})
+            if (line != 0 && line <= area_.bottom() + 1)
+                painter.drawLine(area_.left(), line, area_.right() + 1, line);
+    }
     painter.restore();
+}
+
+int CCursor::RowOf(double value) const {
+    return int(LinearInterpolate(value, range_.x, range_.y, area_.top(), area_.bottom() + 1));
+}
+
+void CCursor::SelectNewSlice(QPoint point) {
+    if (!document_ || document_->GetCurrentSlice() < 0 || !IsInArea(point) || !view_ ||
+        view_->MouseMode() != 0)
+        return;
+    const CProcessedLineMng* mng = document_->GetProcessedLineMng();
+    if (!mng) return;
+    const double v = LinearInterpolate(point.y(), area_.top(), area_.bottom() + 1, range_.x, range_.y);
+    const auto& slices = mng->Slices();
+    for (size_t i = 0; i < slices.size(); ++i) {
+        const S2DMeasure& time = slices[i].time;
+        if (time.x <= v && v <= time.y) {
+            sliceTop_ = RowOf(time.x);
+            sliceBottom_ = RowOf(time.y);
+            if (int(i) != document_->GetCurrentSlice()) document_->SetCurrentSlice(int(i));
+            currentSlice_ = int(i);
+            break;
+        }
+    }
+    view_->update();
+}
+
+bool CCursor::SelectSlice(int index) {
+    const CProcessedLineMng* mng = document_ ? document_->GetProcessedLineMng() : nullptr;
+    if (index < 0 || !mng || size_t(index) >= mng->Slices().size()) return false;
+    currentSlice_ = index;
+    if (view_ && view_->GetCurrentSlice() != index) view_->SetSliceIndex(index);
+    const S2DMeasure& time = mng->Slices()[size_t(index)].time;
+    const int top = RowOf(time.x), bottom = RowOf(time.y);
+    const bool moved = top != sliceTop_ || bottom != sliceBottom_;
+    sliceTop_ = top;
+    sliceBottom_ = bottom;
+    return moved;
 }
 
 S2DMeasure CCursor::PixelToWorld(QPoint point) const {

@@ -49,6 +49,12 @@ public:
     }
     int SliceTopLine() const { return sliceTop_; }
     int SliceBottomLine() const { return sliceBottom_; }
+    /// A click into a cross-section: the first slice whose time range holds the point's time becomes the
+    /// document's current slice; nothing while a mouse mode is on or no slice is current yet.
+    void SelectNewSlice(QPoint point);
+    /// Marks the slice: its lines are placed anew; true when either line moved. False for no slice.
+    bool SelectSlice(int index);
+    int CurrentSlice() const { return currentSlice_; }
 
     /// The world position of a pixel in the data area; (-1, -1) m outside it.
     S2DMeasure PixelToWorld(QPoint point) const;
@@ -57,7 +63,11 @@ public:
     const std::string& DataText() const { return dataText_; }
 
 private:
+    /// The client y of a time on the axis.
+    int RowOf(double value) const;
+
     std::string dataText_;
+    int currentSlice_ = -1;
     int sliceTop_ = 0;
     int sliceBottom_ = 0;
     S2DMeasure range_{0.0, 0.0, UNIT_TYPE::METER};
