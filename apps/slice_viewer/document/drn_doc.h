@@ -28,6 +28,7 @@ namespace Orlo::Kordel {
 
 struct SAppServices;
 class CDRNView;
+class CDRNCrossSectionView;
 class CDRNPlanView;
 
 /// The two kinds of window a document shows.
@@ -71,18 +72,17 @@ void CalculateSuggestedResolutions(const SRectMeasure& extent, const int counts[
 class CDRNDoc : public QObject, public ISliceDocument {
     Q_OBJECT
 public:
-    /// The view of each kind the document's cursor is linked to: the one last activated. A window that
-    /// stands for a cross-section until that view exists is remembered through the base.
+    /// The view of each kind the document's cursor is linked to: the one last activated.
     struct SViewState {
-        CDRNView* crossSectionView = nullptr;
+        CDRNCrossSectionView* crossSectionView = nullptr;
         CDRNPlanView* planView = nullptr;
         int currentLine = 0;
         int lineSet = 0;
         int currentSlice = -1;
         S2DMeasure currentSliceRange;
-        CDRNView* FindCrossSectionView() const { return crossSectionView; }
+        CDRNCrossSectionView* FindCrossSectionView() const { return crossSectionView; }
         CDRNPlanView* FindPlanView() const { return planView; }
-        void SetCrossSectionView(CDRNView* view) { crossSectionView = view; }
+        void SetCrossSectionView(CDRNCrossSectionView* view) { crossSectionView = view; }
         void SetPlanView(CDRNPlanView* view) { planView = view; }
     };
 

@@ -1,5 +1,6 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 
+#include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 
 #include <QPainter>
@@ -37,7 +38,7 @@ CChildFrame::CChildFrame(CDRNDoc& document, EViewKind kind, CDRNApp* app, const 
     : QMdiSubWindow(parent),
       document_(document),
       view_(kind == EViewKind::Plan ? static_cast<CDRNView*>(new CDRNPlanView(&document, app))
-                                    : new CPlaceholderView(kind, nullptr, &document, app)),
+                                    : new CDRNCrossSectionView(&document, app)),
       font_(programFont) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view_);
@@ -92,6 +93,10 @@ void CChildFrame::SetLinkedActive(bool flag, bool force) {
 
 CDRNPlanView* CChildFrame::PlanView() const {
     return qobject_cast<CDRNPlanView*>(view_);
+}
+
+CDRNCrossSectionView* CChildFrame::CrossSectionView() const {
+    return qobject_cast<CDRNCrossSectionView*>(view_);
 }
 
 QImage CChildFrame::CaptionBox(bool linked, int number, const QFont& font, int height, qreal scale) {

@@ -15,6 +15,7 @@
 namespace Orlo::Kordel {
 
 class CDRNApp;
+class CDRNCrossSectionView;
 class CDRNPlanView;
 
 /// The view a cross-section window shows until that view draws the line: it names its kind and what it
@@ -44,7 +45,7 @@ public:
     /// The longest title a window takes, as the frame's title buffer held it.
     static constexpr std::size_t kTitleCharacters = 516;
 
-    /// A plan window shows the plan view; a cross-section window the placeholder until that view exists.
+    /// A plan window shows the plan view, a cross-section window the cross-section view.
     CChildFrame(CDRNDoc& document, EViewKind kind, CDRNApp* app, const QFont& programFont,
                 QWidget* parent = nullptr);
     /// Tells the main window the window goes, while it is still whole.
@@ -55,6 +56,8 @@ public:
     CDRNView* View() const { return view_; }
     /// The plan view of a plan window; none for a cross-section window.
     CDRNPlanView* PlanView() const;
+    /// The cross-section view of a cross-section window; none for a plan window.
+    CDRNCrossSectionView* CrossSectionView() const;
     EViewKind Kind() const { return view_->Kind(); }
     bool Linked() const { return linked_; }
     /// The window's number among the document's windows (0 while it is the only one).

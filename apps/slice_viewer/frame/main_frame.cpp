@@ -234,7 +234,8 @@ CChildFrame* CMainFrame::OpenWindow(CDRNDoc& document, EViewKind kind) {
         if (std::find(open.begin(), open.end(), doc) != open.end()) {
             CDRNDoc::SViewState& state = doc->GetViewState();
             if (state.FindPlanView() && state.FindPlanView() == gone->PlanView()) state.SetPlanView(nullptr);
-            if (state.FindCrossSectionView() == gone->View()) state.SetCrossSectionView(nullptr);
+            if (state.FindCrossSectionView() && state.FindCrossSectionView() == gone->CrossSectionView())
+                state.SetCrossSectionView(nullptr);
         }
         if (active_ == gone) {
             active_ = nullptr;
@@ -283,7 +284,7 @@ void CMainFrame::OnSubWindowActivated(CChildFrame* frame) {
         if (frame->Kind() == EViewKind::Plan)
             state.SetPlanView(frame->PlanView());
         else
-            state.SetCrossSectionView(frame->View());
+            state.SetCrossSectionView(frame->CrossSectionView());
         frame->SetLinkedActive(true, false);
         for (CChildFrame* other : ChildFrames(&document))
             if (other != frame && other->Kind() == frame->Kind()) other->SetLinkedActive(false, true);

@@ -22,6 +22,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
@@ -140,7 +141,7 @@ TEST_F(MainFrameTest, TheActivatedWindowOfEachKindTakesTheGreenBox) {
     EXPECT_FALSE(plan->Linked());
     EXPECT_TRUE(line->Linked()) << "the cross-section window keeps its box";
     // The windows are numbered among the document's windows.
-    EXPECT_EQ(line->windowTitle(), "g.jql:1");
+    EXPECT_EQ(line->windowTitle(), "g.jql:1 [X0]") << "the cross-section view names its line";
     EXPECT_EQ(second->windowTitle(), "g.jql:3 [Slice(m)0.000-0.100]") << "the plan view names its slice";
 
     // Back to the first plan window: the box moves back.
@@ -170,9 +171,13 @@ TEST_F(MainFrameTest, TheTitleAddsTheNumberAndWhatTheViewShows) {
     fs::rename(grid, named);
     CDRNDoc document(1);
     document.OnOpenDocument(named.string());
-    CPlaceholderView line(EViewKind::CrossSection);
+    // A cross-section view on a line named LINE07.
+    struct SNamedLine : CDRNCrossSectionView {
+        using CDRNCrossSectionView::CDRNCrossSectionView;
+        std::string Shown() const override { return "LINE07"; }
+    };
+    SNamedLine line(&document, nullptr);
     CDRNPlanView plan(&document, nullptr);
-    line.SetShown("LINE07");
     EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 0, document, line), "Grid1.jql") << "not remembered";
     document.GetViewState().SetCrossSectionView(&line);
     document.GetViewState().SetPlanView(&plan);

@@ -12,6 +12,7 @@
 
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
+#include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/viewer_common/orlo_bitmap.h"
 #include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
@@ -588,7 +589,7 @@ void CDRNPlanView::OnLButtonUp(QPoint point) {
             const auto& data = document->Lines().Data();
             const auto& address = data.addresses[size_t(data.ranges[size_t(hit)].first)];
             SetCurrentLine(address.line, address.set);
-            if (CDRNView* crossSection = document->GetViewState().FindCrossSectionView()) {
+            if (CDRNCrossSectionView* crossSection = document->GetViewState().FindCrossSectionView()) {
                 const SNavigation& n = Navigation();
                 crossSection->SetDisplayedLine(n.lineIndex[n.lineType - 2] + 1, n.lineSet[n.lineType - 2],
                                                n.lineType);
