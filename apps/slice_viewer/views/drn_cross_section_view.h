@@ -47,7 +47,9 @@ public:
     const CProcessedGridLine::SGPRParam* GetGPRParam() const;
     std::string GetLineName() const;
     /// The line's name, a blank and its type's name.
-    std::string GetViewTitle() const;
+    std::string GetViewTitle() const override;
+    /// No read-out is copied while the velocity is calibrated.
+    bool ReadoutBlocked() const override { return calibrating_; }
     int GetProcessLevel() const { return level_; }
     void SetProcessLevel(int level);
     /// Renders the line again and repaints.

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPrinter>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,9 @@
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
+#include "apps/viewer_common/gif_writer.h"
 #include "apps/viewer_common/orlo_bitmap.h"
+#include "dialogs/modal_run.h"
 #include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 
@@ -784,6 +787,80 @@ void CDRNPlanView::OnScroll(Qt::Orientation bar, int action) {
     }
     planMap_.SetRequestedDimensions(r, nullptr, POS_TOP_LEFT);
     update();
+}
+
+// ---- output ----
+
+bool CDRNPlanView::SaveArea(const std::filesystem::path& file, int format, int extra) {
+    KORDEL_LOG_CALL(App() ? App()->Logger() : nullptr);
+    const int shown = GetCurrentSlice();
+    std::vector<SSliceRange> ranges;
+    const int count = GetLastSliceIndex() + 1;
+    std::string unit;
+    for (int i = 0; i < count; ++i) {
+        S2DMeasure range;
+        SliceRange(i, range);
+        ranges.push_back({range.x, range.y});
+        unit = CMeasure::UnitToString(range.units);
+    }
+    const std::vector<SSliceImage> images = PlanImagesToSave(file, extra, shown, ranges, unit, pcdMode_);
+    const SImageFormat& f = ImageFormats()[size_t(std::clamp(format, 0, 4))];
+    bool asked = false, overwrite = false, all = true;
+    for (const SSliceImage& image : images) {
+        if (extra != -1) {
+            std::error_code ec;
+            if (std::filesystem::exists(image.file, ec)) {
+                // One question for the whole call.
+                if (!asked) {
+                    asked = true;
+                    overwrite = Orlo::ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Save As"),
+                                                     QStringLiteral("There already exist file(s) of the same "
+                                                                    "name.\nOverwrite?"),
+                                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                }
+                if (!overwrite) continue;
+            }
+            if (extra == 1 && !pcdMode_) SelectSlice(image.slice, true);
+        }
+        if (!WriteImage(Capture(), image.file, f.writer)) {
+            all = false;
+            if (App()) App()->ShowBox("Error Saving File " + image.file.string(), QMessageBox::NoIcon);
+        }
+    }
+    if (GetCurrentSlice() != shown) SelectSlice(shown, true);
+    return all;
+}
+
+bool CDRNPlanView::PrintArea(QPrinter& printer) {
+    KORDEL_LOG_CALL(App() ? App()->Logger() : nullptr);
+    const int shown = GetCurrentSlice();
+    const int count = GetLastSliceIndex() + 1;
+    std::vector<int> slices;
+    if (printer.printRange() == QPrinter::CurrentPage || count <= 0) {
+        slices.push_back(shown);
+    } else if (printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty()) {
+        for (const QPageRanges::Range& r : printer.pageRanges().toRangeList())
+            for (int page = r.from; page <= r.to; ++page)
+                if (page >= 1 && page <= count) slices.push_back(page - 1);
+    } else {
+        for (int i = 0; i < count; ++i) slices.push_back(i);
+    }
+    // The page ranges name the pages of this job, not of the printer's output: every page is printed.
+    printer.setPageRanges(QPageRanges());
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFullPage(true);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    int page = 0;
+    for (const int slice : slices) {
+        if (page > 0) printer.newPage();
+        if (slice >= 0 && slice != GetCurrentSlice()) SelectSlice(slice, true);
+        DrawPrintedPage(painter, printer, Capture(), int(slices.size()), ++page);
+    }
+    const bool ended = painter.end();
+    if (GetCurrentSlice() != shown) SelectSlice(shown, true);
+    return ended;
 }
 
 // ---- commands ----

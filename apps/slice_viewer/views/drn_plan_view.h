@@ -43,7 +43,12 @@ public:
     /// "Slice(<unit>)<start>-<end>", empty while no slice is current.
     std::string GetSliceCaption() const;
     /// "Slice(<unit>) <start>-<end>" for page headers.
-    std::string GetViewTitle() const;
+    std::string GetViewTitle() const override;
+    /// Each image shows its slice as the view shows it; the view returns to its slice afterwards.
+    bool SaveArea(const std::filesystem::path& file, int format, int extra) override;
+    /// A landscape page per slice of the printer's range (the current page: the slice shown), numbered
+    /// among the pages printed; the view returns to its slice afterwards.
+    bool PrintArea(QPrinter& printer) override;
     bool IsPCDMode() const { return pcdMode_; }
     void TogglePCD();
     bool ShowSlice() const { return showSlice_; }

@@ -1,16 +1,26 @@
 #include "apps/slice_viewer/views/drn_view.h"
 
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QWheelEvent>
 #include <algorithm>
 
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/viewer_common/gif_writer.h"
+#include "dialogs/dialogs/input_dlg.h"
+#include "dialogs/dialogs/save_file_dialog.h"
+#include "dialogs/modal_run.h"
 
 namespace Orlo::Kordel {
 
@@ -413,6 +423,9 @@ void CDRNView::DrawOverlays(QPainter& painter) {
 
 void CDRNView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
+        case Qt::Key_F8:
+            CopyReadoutToClipboard(event->modifiers() & Qt::ShiftModifier);
+            return;
         case Qt::Key_PageUp:
             PreviousSlice();
             return;
@@ -551,10 +564,139 @@ void CDRNView::OnMouseLeave() {
     update();
 }
 
+// ---- output ----
+
+QImage CDRNView::Capture() {
+    // The crosshair follows the pointer, not the picture.
+    if (cursor_) cursor_->ClearCrosshair();
+    return grab().toImage();
+}
+
+bool CDRNView::SaveArea(const std::filesystem::path& file, int format, int /*extra*/) {
+    const SImageFormat& f = ImageFormats()[size_t(std::clamp(format, 0, 4))];
+    if (WriteImage(Capture(), file, f.writer)) return true;
+    if (app_) app_->ShowBox("Error Saving File", QMessageBox::NoIcon);
+    return false;
+}
+
+void CDRNView::DrawPrintedPage(QPainter& painter, QPrinter& printer, const QImage& capture, int pageCount,
+                               int page) {
+    const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
+    const double dpiX = printer.logicalDpiX(), dpiY = printer.logicalDpiY();
+    const auto mmX = [dpiX](double mm) { return int(mm * dpiX / 25.4); };
+    const auto mmY = [dpiY](double mm) { return int(mm * dpiY / 25.4); };
+    const int w = paper.width(), h = paper.height();
+    const QRect frame(mmX(30), mmY(30), w - 2 * mmX(30), h - 2 * mmY(30));
+    if (!capture.isNull() && frame.width() > 0 && frame.height() > 0) {
+        // The capture keeps its proportions, centred in the frame.
+        QSize fitted = capture.size();
+        fitted.scale(frame.size(), Qt::KeepAspectRatio);
+        const QRect target(frame.left() + (frame.width() - fitted.width()) / 2,
+                           frame.top() + (frame.height() - fitted.height()) / 2, fitted.width(),
+                           fitted.height());
+        painter.drawImage(target, capture);
+    }
+    const QRect decoration(QPoint(mmX(10), mmY(15)), QPoint(w - 2 * mmX(10), frame.bottom() + 1 + 15));
+    const std::string documentTitle = document_ ? document_->GetTitle() : std::string();
+    PrintPageDecoration(painter, decoration, pageCount, page,
+                        QString::fromStdString(documentTitle + " " + GetViewTitle()),
+                        QDateTime::currentDateTime());
+}
+
+bool CDRNView::PrintArea(QPrinter& printer) {
+    printer.setFullPage(true);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    const QImage capture = Capture();
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    DrawPrintedPage(painter, printer, capture, 1, 1);
+    return painter.end();
+}
+
+void CDRNView::ExportImage(int extra) {
+    if (!document_) return;
+    const std::filesystem::path grid(document_->GetPathName());
+    QStringList filters;
+    for (const int index : filterOrder_.Order()) {
+        const SImageFormat& f = ImageFormats()[size_t(index)];
+        std::string label = f.filter;
+        label = label.substr(0, label.find(" |"));
+        filters << QString::fromStdString(label + " (*." + f.extension + ")");
+    }
+    const QString chosen = Orlo::AskSaveFileName(
+        this, QStringLiteral("Save File.  Slice Information will be appended to File name."),
+        QString::fromStdString(grid.parent_path().string()), filters.join(QStringLiteral(";;")),
+        QStringLiteral("jpg"), QString::fromStdString(grid.stem().string()), QStringLiteral("Save As"));
+    if (chosen.isEmpty()) return;
+    const std::filesystem::path file(chosen.toStdString());
+    const int index = ImageFormatIndex(file);
+    SaveArea(file, index, extra);
+    filterOrder_.Use(index);
+}
+
+void CDRNView::OnPrintImage() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(QString::fromStdString(GetViewTitle()));
+    QPrintDialog dialog(&printer, this);
+    const int last = GetLastSliceIndex();
+    if (kind_ == EViewKind::Plan && last >= 0) {
+        dialog.setMinMax(1, last + 1);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    } else {
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    }
+    if (RunModal(dialog) != kDialogOk) return;
+    if (!PrintArea(printer) && app_)
+        app_->ShowBox("Unable to Open Printer " + printer.printerName().toStdString(), QMessageBox::NoIcon);
+}
+
+void CDRNView::OnSaveView() {
+    if (!document_) return;
+    std::string title;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<CChildFrame*>(w)) {
+            title = frame->windowTitle().toStdString();
+            break;
+        }
+    const QString name = Orlo::ShowInputDlg(QString::fromStdString(SaveViewDefaultName(title)), {}, {});
+    if (name.isEmpty()) return;
+    const SSaveViewResult result =
+        SaveViewToProject(Capture(), name.toStdString(), document_->GetPathName(), DefaultsDatabasePath());
+    if (result.status == SSaveViewResult::Saved || result.message.empty()) return;
+    Orlo::ShowMessageBox(this, QMessageBox::Warning,
+                         result.status == SSaveViewResult::Renamed ? QStringLiteral("Warning") : QString(),
+                         QString::fromStdString(result.message));
+}
+
+std::string CDRNView::CopyReadoutToClipboard(bool header) {
+    CMainFrame* frame = app_ ? app_->MainFrame() : nullptr;
+    if (!frame || ReadoutBlocked()) return {};
+    const std::string text = ReadoutClipboardText(frame->StatusPane(1)->text().toStdString(),
+                                                  frame->StatusPane(2)->text().toStdString(), header);
+    if (!text.empty()) QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    return text;
+}
+
 // ---- commands ----
 
 bool CDRNView::OnCommand(int id) {
     switch (id) {
+        case kIdCopyImage:
+            CDRNDoc::SaveClientAreaToClipBoard(this, 0, 0);
+            return true;
+        case kIdPrintImage:
+            OnPrintImage();
+            return true;
+        case kIdSaveAsFile:
+            ExportImage(0);
+            return true;
+        case kIdSaveAllSlices:
+            if (kind_ == EViewKind::Plan) ExportImage(1);
+            return true;
+        case kIdSaveView:
+            OnSaveView();
+            return true;
         case kIdLineUp:
         case kIdLineDown:
         case kIdLineLeft:
@@ -611,6 +753,18 @@ bool CDRNView::OnCommand(int id) {
 bool CDRNView::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
     const bool fids = app_ && app_->GridHasFids();
     switch (id) {
+        case kIdCopyImage:
+        case kIdPrintImage:
+        case kIdSaveAsFile:
+        case kIdSaveView:
+            state.enabled = document_ != nullptr;
+            return true;
+        case kIdPrintPreview:
+            state.enabled = false;
+            return true;
+        case kIdSaveAllSlices:
+            state.enabled = document_ && kind_ == EViewKind::Plan;
+            return true;
         case kIdLineUp:
         case kIdLineDown:
         case kIdLineLeft:

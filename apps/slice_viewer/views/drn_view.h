@@ -16,9 +16,11 @@
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/views/cursor.h"
 #include "apps/slice_viewer/views/measure_tool.h"
+#include "apps/slice_viewer/views/view_output.h"
 #include "platform/ui/command_router.h"
 
 class QPainter;
+class QPrinter;
 
 namespace Orlo::Kordel {
 
@@ -53,6 +55,12 @@ enum EViewCommand : int {
     kIdApplyDefaultContrast = 32783,
     kIdShowSlice = 32865,
     kIdTogglePcd = 32915,
+    kIdCopyImage = 32837,
+    kIdPrintImage = 32840,
+    kIdPrintPreview = 32841,
+    kIdSaveAsFile = 32849,
+    kIdSaveAllSlices = 32888,
+    kIdSaveView = 32916,
     /// Posted to the view at the end of a zoom-area drag and of a pan drag.
     kIdZoomToRubberBand = 1281,
     kIdPanByDrag = 1282,
@@ -172,6 +180,33 @@ public:
     /// Makes the pointer's position be read out again (after a slice change without a mouse move).
     void RefreshReadout();
 
+    // ---- output ----
+    /// What the view shows, without the crosshair, as an image of the widget's size.
+    QImage Capture();
+    /// Writes what the view shows into `file` in the format of index `format` (ImageFormats()): `extra` 0
+    /// the current slice, 1 every slice (each with its slice in the name), -1 exactly under `file`. A
+    /// view without slices writes the one image. False when a file could not be written (the user is told).
+    virtual bool SaveArea(const std::filesystem::path& file, int format, int extra);
+    /// Prints the view, one landscape page; a plan view prints a page per slice of the printer's range.
+    virtual bool PrintArea(QPrinter& printer);
+    /// The second part of a printed page's title (after the grid's title).
+    virtual std::string GetViewTitle() const { return {}; }
+    /// The file dialog for "Save as File..." (0) or "Save all Slices..." (1), then SaveArea.
+    void ExportImage(int extra);
+    /// The print dialog, then PrintArea.
+    void OnPrintImage();
+    /// Save View: a name asked for, the view attached to the project as a PNG.
+    void OnSaveView();
+    /// F8 (Shift+F8 with `header`): the status bar's read-out as tab-separated text on the clipboard; the
+    /// text copied, empty when nothing was.
+    std::string CopyReadoutToClipboard(bool header);
+    /// True while the read-out may not be copied (a cross-section calibrating the velocity).
+    virtual bool ReadoutBlocked() const { return false; }
+    const CExportFilterOrder& FilterOrder() const { return filterOrder_; }
+    /// Draws a printed page: `capture` fitted inside 30 mm margins and the page decoration above and below.
+    void DrawPrintedPage(QPainter& painter, QPrinter& printer, const QImage& capture, int pageCount,
+                         int page);
+
     // ICommandTarget
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
@@ -229,6 +264,7 @@ private:
     QRect rubberBand_;
     QRect panRect_;
     SettingsSeam settingsSeam_;
+    CExportFilterOrder filterOrder_;
     QCursor modeCursors_[4];
 };
 
