@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/run/win_launch_manager.h"
@@ -52,8 +54,31 @@ CDRNApp::CDRNApp(SAppServices services) : services_(std::move(services)) {
                                       int& chosen) { return ChooseGrid(frame_.get(), names, flags, chosen); };
     if (!services_.dataProcessing)
         services_.dataProcessing = [this](CDRNDoc& document, int startMode) {
-            RunDataProcessing(document, startMode, frame_.get(), &ini_, programFolder_);
+            RunDataProcessing(
+                document, startMode, frame_.get(), &ini_, programFolder_,
+                [this](CDRNDoc& shown, const SMeasure& velocity) { StartCalibration(shown, velocity); });
         };
+}
+
+void CDRNApp::StartCalibration(CDRNDoc& document, const SMeasure& velocity) {
+    // The document's cross-section view calibrates; a window is opened for it when there is none.
+    CDRNCrossSectionView* view = document.GetViewState().FindCrossSectionView();
+    if (!view && frame_)
+        if (CChildFrame* window = frame_->OpenWindow(document, EViewKind::CrossSection))
+            view = window->CrossSectionView();
+    if (!view) return;
+    view->StartCalibration(velocity, [this, shown = &document](double found) {
+        // Back into the Data Processing dialog with the velocity found, after the command that ended it.
+        DataProcessingState(*shown).calibratedVelocity = found;
+        QMetaObject::invokeMethod(
+            frame_.get(),
+            [this, shown] {
+                const std::vector<CDRNDoc*> open = GetAllDocuments();
+                if (std::find(open.begin(), open.end(), shown) != open.end())
+                    services_.dataProcessing(*shown, 0);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 CDRNApp::~CDRNApp() {

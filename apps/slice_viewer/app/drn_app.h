@@ -93,6 +93,10 @@ public:
     CMainFrame* MainFrame() const { return frame_.get(); }
     SAppServices& Services() { return services_; }
 
+    /// The velocity calibration the Data Processing dialog asked for, in the document's cross-section view;
+    /// its end takes the velocity back into the dialog.
+    void StartCalibration(CDRNDoc& document, const SMeasure& velocity);
+
 private:
     SAppServices services_;
     CPrgFont font_;

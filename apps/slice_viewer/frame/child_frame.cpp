@@ -1,5 +1,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 
+#include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/dialogs/settings_dlg.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 
@@ -41,6 +43,19 @@ CChildFrame::CChildFrame(CDRNDoc& document, EViewKind kind, CDRNApp* app, const 
                                     : new CDRNCrossSectionView(&document, app)),
       font_(programFont) {
     setAttribute(Qt::WA_DeleteOnClose);
+    if (app)
+        view_->SetSettingsSeam([app](CDRNView& view, bool /*flag*/) {
+            CDRNDoc* shown = view.GetDocument();
+            if (!shown) return;
+            // The level is the document's cross-section view's, whichever view asks.
+            SSettingsViewSeam seam;
+            if (CDRNCrossSectionView* line = shown->GetViewState().FindCrossSectionView()) {
+                seam.crossSectionLevel = [line] { return line->GetProcessLevel(); };
+                seam.setLevel = [line](int level) { line->SetProcessLevel(level); };
+            }
+            RunSettingsDialog(*shown, &view, view.Kind() == EViewKind::CrossSection, std::move(seam),
+                              ColourMapFolder(app->GetAppPath()));
+        });
     setWidget(view_);
     OnUpdateFrameTitle();
     DrawCaption();

@@ -10,15 +10,19 @@
 #include <QAbstractSlider>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QTest>
 #include <string>
 #include <vector>
 
 #include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/dialogs/data_processing_dlg.h"
+#include "apps/slice_viewer/dialogs/settings_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 
@@ -256,6 +260,41 @@ TEST_F(CrossSectionViewTest, AReleasedHyperbolaDragIsHeldToTheVelocityBounds) {
     view_->EndCalibration();
     EXPECT_FALSE(view_->Calibrating());
     EXPECT_DOUBLE_EQ(finished, 0.12);
+}
+
+TEST_F(CrossSectionViewTest, TheVelocityEstimateOfDataProcessingRunsInTheViewAndReturns) {
+    Start();
+    int shown = 0;
+    std::string velocity;
+    Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
+        auto* d = dynamic_cast<CDataProcessingDlg*>(&dialog);
+        ASSERT_NE(d, nullptr);
+        if (++shown == 1) {
+            d->RequestHyperbola();
+        } else {
+            velocity = d->Edit(1056)->text().toStdString();
+            d->reject();
+        }
+    });
+    app_->Services().dataProcessing(*doc_, 0);
+    EXPECT_TRUE(view_->Calibrating());
+    view_->ReleaseVelocityDrag(0.12);
+    ASSERT_TRUE(view_->OnCommand(kIdHyperbolaCalibration));
+    EXPECT_FALSE(view_->Calibrating());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 2) << "the dialog opens again";
+    EXPECT_EQ(velocity, "0.12");
+}
+
+TEST_F(CrossSectionViewTest, TheSettingsCommandOpensTheSettingsDialog) {
+    Start();
+    bool opened = false;
+    Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
+        opened = dynamic_cast<CSettingsDlg*>(&dialog) != nullptr;
+        dialog.reject();
+    });
+    ASSERT_TRUE(view_->OnCommand(kIdViewSettings));
+    EXPECT_TRUE(opened);
 }
 
 }  // namespace

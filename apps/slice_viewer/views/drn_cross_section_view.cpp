@@ -811,6 +811,11 @@ bool CDRNCrossSectionView::OnCommand(int id) {
         case kIdZoomToRubberBand:
             ZoomToRect();
             return true;
+        case kIdHyperbolaCalibration:
+            // Deselecting the calibration ends it here; starting one is the document's.
+            if (!calibrating_) return CDRNView::OnCommand(id);
+            EndCalibration();
+            return true;
         case kIdPanByDrag:
             PanByDrag();
             return true;
@@ -832,6 +837,10 @@ bool CDRNCrossSectionView::OnUpdateCommand(int id, Orlo::Ui::SCommandState& stat
         case kIdShowLines:
             state.checked = false;
             state.enabled = false;
+            return true;
+        case kIdHyperbolaCalibration:
+            if (!calibrating_) return CDRNView::OnUpdateCommand(id, state);
+            state.checked = true;
             return true;
         case kIdContrastDecrease:
             state.enabled = view && contrast > 0;

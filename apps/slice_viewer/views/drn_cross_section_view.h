@@ -29,6 +29,8 @@ enum ECrossSectionHint : int {
     kHintHyperbolaVelocity = 106,
     kHintCrossSectionGain = 109,
 };
+/// The velocity calibration's command.
+inline constexpr int kIdHyperbolaCalibration = 32792;
 
 class CDRNCrossSectionView : public CDRNView {
     Q_OBJECT
