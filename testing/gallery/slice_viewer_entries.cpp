@@ -20,6 +20,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "testing/gallery/gallery.h"
 #include "testing/scratch_dir.h"
@@ -42,10 +43,13 @@ namespace fs = std::filesystem;
 /// the window; this widget holds both and lets the application go first.
 class SliceViewerMainSample : public QWidget {
 public:
-    /// `planOnly`: the plan window alone, over a grid whose lines hold a diffractor, at a middle slice.
-    explicit SliceViewerMainSample(bool planOnly = false) {
+    /// `planOnly`: the plan window alone, over a grid whose lines hold a diffractor, at a middle slice;
+    /// `lineOnly`: the cross-section window alone over that grid.
+    explicit SliceViewerMainSample(bool planOnly = false, bool lineOnly = false) {
         static QTemporaryDir folder;
-        const fs::path root = fs::path(folder.path().toStdString()) / (planOnly ? "plan" : "main");
+        const fs::path root = fs::path(folder.path().toStdString()) / (planOnly   ? "plan"
+                                                                       : lineOnly ? "line"
+                                                                                  : "main");
         {
             // The settings file and the log are read and named at start-up.
             const ScopedEnv config("XDG_CONFIG_HOME", root / "config");
@@ -61,7 +65,7 @@ public:
             if (!fs::exists(grid)) {
                 fs::create_directories(grid.parent_path());
                 Kordel::Testing::Grid lines = Kordel::Testing::CrossedGrid();
-                for (Kordel::Testing::GridLine& line : lines.lines) line.diffractor = planOnly;
+                for (Kordel::Testing::GridLine& line : lines.lines) line.diffractor = planOnly || lineOnly;
                 fs::rename(Kordel::Testing::WriteGrid(grid.parent_path(), lines), grid);
             }
             app_ = std::make_unique<Kordel::CDRNApp>(std::move(services));
@@ -75,11 +79,7 @@ public:
             layout->addWidget(frame);
             frame->setWindowFlags(Qt::Widget);
             frame->show();
-            for (Kordel::CChildFrame* window : frame->ChildFrames()) {
-                if (auto* placeholder = qobject_cast<Kordel::CPlaceholderView*>(window->View()))
-                    placeholder->SetShown("X0");
-                window->OnUpdateFrameTitle();
-            }
+            for (Kordel::CChildFrame* window : frame->ChildFrames()) window->OnUpdateFrameTitle();
             planOnly_ = planOnly;
             if (planOnly) {
                 const std::vector<Kordel::CChildFrame*> windows = frame->ChildFrames();
@@ -91,6 +91,15 @@ public:
                     plan->GetDocument()->SaveViewSettings(view);
                     // The cross-section window makes room; the document stays with its plan window.
                     windows.front()->close();
+                }
+            }
+            if (lineOnly) {
+                const std::vector<Kordel::CChildFrame*> windows = frame->ChildFrames();
+                if (windows.size() > 1 && windows.front()->CrossSectionView()) {
+                    Kordel::CDRNDoc* document = windows.front()->CrossSectionView()->GetDocument();
+                    document->SetCurrentSlice(document->GetProcessedLineMng()->Slices().size() / 3);
+                    // The plan window makes room.
+                    windows.back()->close();
                 }
             }
             frame->MdiArea()->tileSubWindows();
@@ -192,6 +201,8 @@ std::vector<GalleryEntry> SliceViewerGalleryEntries() {
          [] { return std::unique_ptr<QWidget>(std::make_unique<SettingsSample>(false)); }},
         {"slice_viewer_settings_dialog_cross_section",
          [] { return std::unique_ptr<QWidget>(std::make_unique<SettingsSample>(true)); }},
+        {"slice_viewer_cross_section_view",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<SliceViewerMainSample>(false, true)); }},
     };
 }
 
