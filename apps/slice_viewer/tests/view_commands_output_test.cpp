@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <sstream>
@@ -22,6 +24,7 @@
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
+#include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 
@@ -191,6 +194,28 @@ TEST_F(ViewOutputCommandsTest, F8CopiesTheReadOutUnlessACrossSectionCalibrates) 
     EXPECT_EQ(line_->CopyReadoutToClipboard(false), "");
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "kept");
     EXPECT_EQ(plan_->CopyReadoutToClipboard(false), "1.250\t0.500\t12\t\r\n") << "the plan view still copies";
+}
+
+TEST_F(ViewOutputCommandsTest, SaveViewProposesTheShownLineAndRefusesAGridOutsideAProject) {
+    Start();
+    QString proposed;
+    std::vector<std::string> told;
+    Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            told.push_back(box->text().toStdString());
+            box->accept();
+        } else if (auto* field = dialog.findChild<QLineEdit*>()) {
+            proposed = field->text();
+            dialog.accept();
+        }
+    });
+    ASSERT_TRUE(line_->OnCommand(kIdSaveView));
+    EXPECT_EQ(proposed.toStdString(), line_->GetLineName()) << "the name the window's title shows";
+    EXPECT_EQ(told.size(), 1u) << "the refusal is told";
+    for (const fs::path& folder : {home_ / "grid", home_.path()}) {
+        EXPECT_FALSE(fs::exists(folder / "interp.sdb"));
+        EXPECT_FALSE(fs::exists(folder / (line_->GetLineName() + ".png")));
+    }
 }
 
 }  // namespace
