@@ -105,6 +105,7 @@ void CDRNCrossSectionView::TakeLineFromSettings() {
 
 void CDRNCrossSectionView::BuildImage() {
     TakeLineFromSettings();
+    marksLine_ = {-1, -1};
     stale_ = true;
     UpdateLegendText();
     if (CChildFrame* frame = FrameOf(this)) frame->OnUpdateFrameTitle();
@@ -318,7 +319,12 @@ void CDRNCrossSectionView::paintEvent(QPaintEvent* /*event*/) {
         if (const CProcessedGridLine* line = GetCurrentLine(); line && block) {
             const auto info = line->GetLineInfo();
             markers_.SetFont(App() ? &App()->ProgramFont() : nullptr);
-            const CMarkerStrip::SLineMarks marks = CMarkerStrip::ReadMarks(*block, info.index, info.set);
+            // The marks are read once per line, not at every paint.
+            if (marksLine_ != std::pair<int, int>(info.index, info.set)) {
+                marks_ = CMarkerStrip::ReadMarks(*block, info.index, info.set);
+                marksLine_ = {info.index, info.set};
+            }
+            const CMarkerStrip::SLineMarks& marks = marks_;
             double start = 0, end = 0, cross = 0;
             line->GetStartEndPositions(start, end, cross, false);
             markers_.Draw(painter, start > end, ColourOf(document->GetViewSettings().cursorColour),

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/slice_viewer/views/cross_section.h"
@@ -156,6 +157,8 @@ private:
     SVelocityBounds bounds_;
     bool boundsRead_ = false;
     CMarkerStrip markers_;
+    CMarkerStrip::SLineMarks marks_;
+    std::pair<int, int> marksLine_{-1, -1};
     CCrossSectionViewScales scales_;
     QString legendText_;
     S2DMeasure extent_{0.0, 0.0, UNIT_TYPE::METER};
