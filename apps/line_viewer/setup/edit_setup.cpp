@@ -19,6 +19,7 @@
 #include "apps/line_viewer/setup/setup_gen_dlg.h"
 #include "apps/line_viewer/setup/setup_legend_dlg.h"
 #include "apps/line_viewer/setup/setup_limits_dlg.h"
+#include "apps/line_viewer/setup/setup_processing_dlg.h"
 #include "apps/line_viewer/setup/setup_profile_dlg.h"
 #include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"
@@ -152,6 +153,8 @@ std::unique_ptr<CSetupDlg> CEditSetup::MakePage(int tab) {
             return std::make_unique<CSetupGenDlg>(*this, working_);
         case kTabPalette:
             return std::make_unique<CSetupGPRProfileDlg>(*this, working_);
+        case kTabProcessing:
+            return std::make_unique<CSetupProcessing>(*this, working_);
         case kTabAxes:
             return std::make_unique<CSetupAxesDlg>(*this, working_);
         case kTabLimits:

@@ -29,6 +29,8 @@ struct SSetupChoices {
     bool applyToAll = false;
 };
 
+class SDisplayProcessing;
+
 class ISetupHost {
 public:
     virtual ~ISetupHost() = default;
@@ -62,6 +64,10 @@ public:
     virtual bool HasObservations() const { return false; }
     /// The named velocities of the project's interpretation database (none: empty).
     virtual std::vector<SVelocityChoice> Velocities() const { return {}; }
+    /// The view's display processing over its raw line (null: none), and the samples the view shows
+    /// from top to bottom (false: the whole trace).
+    virtual SDisplayProcessing* Processing() { return nullptr; }
+    virtual bool VisibleSamples(int& /*top*/, int& /*bottom*/) const { return false; }
 };
 
 }  // namespace Trevan

@@ -1,9 +1,13 @@
 #include "apps/line_viewer/setup/view_setup_host.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/settings/display_processing.h"
+#include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 
 namespace Trevan {
@@ -55,6 +59,23 @@ void CViewSetupHost::SaveViewParamsForLine(const std::string& viewFile, const CV
 
 void CViewSetupHost::PostCommand(int command) {
     if (callbacks_.postCommand) callbacks_.postCommand(command);
+}
+
+SDisplayProcessing* CViewSetupHost::Processing() {
+    return &view_.Display();
+}
+
+bool CViewSetupHost::VisibleSamples(int& top, int& bottom) const {
+    // The window's top is a time, its bottom a depth.
+    const CGprTrevan::ViewWindow window = view_.GetViewWindow();
+    const double first = view_.Conversions().Time2SampleIdx(window.top.value);
+    const double depth =
+        std::max(0.0, Orlo::CMeasure::ConvertTo(window.bottom, Orlo::UNIT_TYPE::METER).value);
+    const double last = view_.Conversions().Depth2SampleIdx(depth, 0, view_.Settings().processing.applyTopo);
+    if (!IsUsableCoordinate(first) || !IsUsableCoordinate(last)) return false;
+    top = int(std::lround(first));
+    bottom = int(last + 0.5);
+    return true;
 }
 
 }  // namespace Trevan

@@ -37,6 +37,8 @@ public:
     void UpdateAllDocuments(int hint, const CViewParam& params) override;
     void SaveViewParamsForLine(const std::string& viewFile, const CViewParam& params) override;
     void PostCommand(int command) override;
+    SDisplayProcessing* Processing() override;
+    bool VisibleSamples(int& top, int& bottom) const override;
 
 private:
     CGprTrevan& view_;
