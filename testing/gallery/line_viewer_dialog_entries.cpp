@@ -17,6 +17,8 @@
 #include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
 #include "apps/line_viewer/interp/i_draw.h"
 #include "apps/line_viewer/interp/interpretation_list.h"
+#include "apps/line_viewer/linefiles/raw_gpr_line.h"
+#include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/display_source.h"
 #include "apps/line_viewer/settings/view_param.h"
 #include "apps/line_viewer/setup/edit_setup.h"
@@ -196,6 +198,43 @@ CGallerySetupHost& SetupHost() {
     return host;
 }
 
+/// The same view over a synthetic line that the processing page reads: its graph shows the trace under
+/// the cursor with the SEC2 gain.
+class CGalleryLineSetupHost : public CGallerySetupHost {
+public:
+    CGalleryLineSetupHost() {
+        SyntheticLineOptions options;
+        options.traces = 200;
+        options.samples = 512;
+        const std::filesystem::path name = std::filesystem::path(folder_.path().toStdString()) / "LINE07";
+        WriteSyntheticLine(name, options);
+        line_.Load(name.string());
+        processing_.SetDataSource(&line_);
+        ViewParams().processing.processEntry = "SECCGN";
+        ViewParams().processing.dewow = 1;
+        processing_.GetDisplayData(ViewParams(), true);
+    }
+
+    std::unique_ptr<QWidget> ProcessingDialog() {
+        auto dialog = Dialog(Trevan::CEditSetup::kTabProcessing);
+        static_cast<Trevan::CEditSetup&>(*dialog).SetTraceIdx(100, 180);
+        return dialog;
+    }
+
+    const Trevan::SHDHeader* GetSourceLineHDHeader() const override { return line_.GetHDFile().GetHeader(); }
+    Trevan::SDisplayProcessing* Processing() override { return &processing_; }
+
+private:
+    QTemporaryDir folder_;
+    Trevan::CRawGprLine line_;
+    Trevan::SDisplayProcessing processing_;
+};
+
+CGalleryLineSetupHost& LineSetupHost() {
+    static CGalleryLineSetupHost host;
+    return host;
+}
+
 }  // namespace
 
 std::vector<GalleryEntry> LineViewerDialogGalleryEntries() {
@@ -251,6 +290,7 @@ std::vector<GalleryEntry> LineViewerDialogGalleryEntries() {
              return std::unique_ptr<QWidget>(std::make_unique<Trevan::CVelocityHelpDlg>(
                  velocity, choices, SourceDir() / "apps" / "project_manager" / "data", Trevan::BoxShower()));
          }},
+        {"line_viewer_view_settings_processing", [] { return LineSetupHost().ProcessingDialog(); }},
     };
 }
 

@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -80,14 +82,16 @@ CSetupProcessing::CSetupProcessing(CEditSetup& host, CViewParam& working) : CSet
     grid_ = new MyPCug(this);
     grid_->setObjectName(QStringLiteral("processingGrid"));
     grid_->SetHintSource([this](int column, int row) { return GetHint(column, row); });
+    auto* corner = new QLabel(tr("Gain/Filter Parameters"), this);
+    left->addWidget(corner);
     left->addWidget(grid_, 1);
     recommended_ = new QPushButton(tr("&Recommended Gain/Filter"), this);
     tips_ = new QCheckBox(tr("Disable Tips"), this);
     left->addWidget(recommended_);
     left->addWidget(tips_);
-    layout->addLayout(left, 3);
+    layout->addLayout(left, 1);
     graph_ = new CSetupProcessingGraph(*this, this);
-    layout->addWidget(graph_, 2);
+    layout->addWidget(graph_, 1);
 
     connect(grid_, &MyPCug::CellChanged, this, &CSetupProcessing::RowChanged, Qt::QueuedConnection);
     connect(recommended_, &QPushButton::clicked, this, &CSetupProcessing::OnBnClickedDefaults);
@@ -131,8 +135,15 @@ void CSetupProcessing::DisplayProcessing(bool relayout) {
         grid_->clear();
         grid_->setRowCount(section.backgroundSubtraction ? 4 : 3);
         grid_->setColumnCount(1);
-        grid_->verticalHeader()->setFixedWidth(100);
+        grid_->verticalHeader()->show();
+        // At least 100 pixels, and wide enough for the longest heading in the user's font.
+        grid_->verticalHeader()->setFixedWidth(
+            std::max(100, grid_->fontMetrics().horizontalAdvance(tr("Background Sub")) + 16));
+        grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
         grid_->setColumnWidth(0, 150);
+        // The column takes what the page gives it, so that right-aligned numbers stay in sight.
+        grid_->horizontalHeader()->setStretchLastSection(true);
+        grid_->setMinimumWidth(250);
         grid_->horizontalHeader()->hide();
         grid_->setCornerButtonEnabled(false);
         grid_->setToolTip(QString());
