@@ -109,6 +109,14 @@ CSetupProcessing::CSetupProcessing(CEditSetup& host, CViewParam& working) : CSet
 
 CSetupProcessing::~CSetupProcessing() = default;
 
+CCdpProcess* CSetupProcessing::Process(uint32_t uid) {
+    // One stage per type for the page's life: the grid is refilled and hints asked for often, and each
+    // stage the toolbox makes stays until the toolbox goes.
+    auto [at, added] = processes_.try_emplace(uid, nullptr);
+    if (added) at->second = toolbox_.GetProcess(uid);
+    return at->second;
+}
+
 bool CSetupProcessing::IsCmpAnalysis() const {
     const SHDHeader* header = Header();
     return Host().SetupHost().Processing() && header && header->cmpVelocityAnalysis;
@@ -181,7 +189,7 @@ void CSetupProcessing::DisplayProcessing(bool relayout) {
         gains << QString::fromStdString(name);
         if (GainCode() == code) {
             current = QString::fromStdString(name);
-            process = toolbox_.GetProcess(uid);
+            process = Process(uid);
         }
     }
     if (relayout && grid_->rowCount() <= g) grid_->setRowCount(g + 1);
@@ -373,7 +381,7 @@ void CSetupProcessing::BackgroundWidthChanged() {
         const long minimum = std::atol(Line(param, eParamMinimum).c_str());
         const long maximum = std::atol(Line(param, eParamMaximum).c_str());
         if (traces > maximum || traces < minimum) {
-            CCdpProcess* process = toolbox_.GetProcess(Orlo::Str2UID("BGSUB@"));
+            CCdpProcess* process = Process(Orlo::Str2UID("BGSUB@"));
             const std::string defaults = process ? process->GetParams() : std::string();
             const size_t equals = defaults.find('=');
             const long fallback = equals == std::string::npos ? 0 : std::atol(defaults.c_str() + equals + 1);
@@ -402,7 +410,7 @@ void CSetupProcessing::BackgroundWidthChanged() {
 
 void CSetupProcessing::ParameterChanged(int k) {
     SProcessingSection& section = Section();
-    CCdpProcess* process = toolbox_.GetProcess(Orlo::Str2UID(GainCode().c_str()));
+    CCdpProcess* process = Process(Orlo::Str2UID(GainCode().c_str()));
     std::vector<CDeclarationParam> params = Declarations(process);
     if (k < 0 || k >= int(params.size())) return;
     CDeclarationParam& param = params[size_t(k)];
@@ -533,8 +541,7 @@ QString CSetupProcessing::GetHint(int col, int row) {
     } else if (row == g + 1) {
         text = "Select a level number.";
     } else {
-        std::vector<CDeclarationParam> params =
-            Declarations(toolbox_.GetProcess(Orlo::Str2UID(GainCode().c_str())));
+        std::vector<CDeclarationParam> params = Declarations(Process(Orlo::Str2UID(GainCode().c_str())));
         const int k = row - g - 2;
         if (k >= int(params.size())) return {};
         CDeclarationParam& param = params[size_t(k)];

@@ -5,6 +5,8 @@
 // from the line itself and offers a recommended setting in one click.
 
 #include <QString>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -59,8 +61,11 @@ private:
     void RerunViewProcessing();
     std::string GainCode() const { return Section().processEntry; }
     QString LevelText(int row) const;
+    /// The page's stage of a type, for its declarations and defaults; null for an unknown type.
+    CCdpProcess* Process(uint32_t uid);
 
     CCdpProcessToolbox toolbox_;
+    std::map<uint32_t, CCdpProcess*> processes_;
     MyPCug* grid_ = nullptr;
     QPushButton* recommended_ = nullptr;
     QCheckBox* tips_ = nullptr;
