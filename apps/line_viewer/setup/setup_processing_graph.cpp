@@ -76,8 +76,26 @@ CSetupProcessingGraph::CSetupProcessingGraph(CSetupProcessing& page, QWidget* pa
     boxes->addWidget(current_);
     boxes->addWidget(gain_);
     layout->addLayout(boxes);
+    // The amplitude axis ends above the plot, the gain axis ends below it; hidden until a curve needs them.
+    auto axisRow = [this, layout](QLabel*& leftEnd, QLabel*& rightEnd, const QString& leftText, QRgb colour) {
+        auto* row = new QHBoxLayout;
+        leftEnd = new QLabel(leftText, this);
+        rightEnd = new QLabel(tr(" + "), this);
+        for (QLabel* end : {leftEnd, rightEnd}) {
+            QPalette palette = end->palette();
+            palette.setColor(QPalette::WindowText, QColor::fromRgb(colour));
+            end->setPalette(palette);
+            end->hide();
+        }
+        row->addWidget(leftEnd);
+        row->addStretch(1);
+        row->addWidget(rightEnd);
+        layout->addLayout(row);
+    };
+    axisRow(amplitudeMinus_, amplitudePlus_, tr(" - "), kProcessedColour);
     plot_ = new CGraphPlot(*this, this);
     layout->addWidget(plot_, 1);
+    axisRow(gainZero_, gainPlus_, tr(" 0 "), kGainColour);
     readOut_ = new QLabel(this);
     layout->addWidget(readOut_);
     auto* scaleRow = new QHBoxLayout;
@@ -350,6 +368,21 @@ void CSetupProcessingGraph::DrawGraph(bool force) {
     }
     ++draws_;
     UpdateReadOuts();
+    // The gain axis stays once shown; the amplitude axis follows the two sample curves.
+    const bool amplitude = original_->isChecked() || current_->isChecked();
+    amplitudeMinus_->setVisible(amplitude);
+    amplitudePlus_->setVisible(amplitude);
+    if (gain_->isChecked()) {
+        gainZero_->show();
+        gainPlus_->show();
+    }
+    const QRgb readOutColour = current_->isChecked()    ? kProcessedColour
+                               : original_->isChecked() ? kRawColour
+                               : gain_->isChecked()     ? kGainColour
+                                                        : kRawColour;
+    QPalette palette = readOut_->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(readOutColour));
+    readOut_->setPalette(palette);
     plot_->update();
 }
 

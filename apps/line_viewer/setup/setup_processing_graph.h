@@ -36,6 +36,9 @@ public:
     QLineEdit* ScaleBox() const { return scale_; }
     QLabel* ReadOut() const { return readOut_; }
     QWidget* Plot() const { return plot_; }
+    /// The amplitude axis ends (" - ", " + ") and the gain axis ends (" 0 ", " + ").
+    QLabel* AmplitudeMinus() const { return amplitudeMinus_; }
+    QLabel* GainZero() const { return gainZero_; }
     int GainScale() const { return gainScale_; }
     /// How often the graph was drawn, and how many traces were read from the line.
     int Draws() const { return draws_; }
@@ -61,6 +64,10 @@ private:
     QLabel* readOut_ = nullptr;
     QLabel* scaleCaption_ = nullptr;
     QWidget* plot_ = nullptr;
+    QLabel* amplitudeMinus_ = nullptr;
+    QLabel* amplitudePlus_ = nullptr;
+    QLabel* gainZero_ = nullptr;
+    QLabel* gainPlus_ = nullptr;
 
     double trace_ = 0;
     double sample_ = 0;

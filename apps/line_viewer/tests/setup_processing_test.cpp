@@ -260,6 +260,16 @@ TEST_F(SetupProcessingTest, WithOnlyGainCheckedTheBoxEditsTheGainScale) {
     EXPECT_EQ(graph.ScaleBox()->text().toStdString(), "32767");
     graph.ScaleBox()->setText(QStringLiteral("250"));
     EXPECT_EQ(graph.GainScale(), 250);
+    // The gain axis stays once shown; the amplitude axis goes with the two sample curves.
+    EXPECT_FALSE(graph.GainZero()->isHidden());
+    EXPECT_TRUE(graph.AmplitudeMinus()->isHidden());
+    graph.GainBox()->click();
+    EXPECT_FALSE(graph.GainZero()->isHidden());
+    graph.OriginalBox()->click();
+    EXPECT_FALSE(graph.AmplitudeMinus()->isHidden());
+    graph.OriginalBox()->click();
+    graph.GainBox()->click();
+    ASSERT_TRUE(graph.GainBox()->isChecked());
     // An emptied box keeps the last scale.
     graph.ScaleBox()->clear();
     EXPECT_EQ(graph.GainScale(), 250);
