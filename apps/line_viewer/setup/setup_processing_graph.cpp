@@ -344,6 +344,8 @@ void CSetupProcessingGraph::GetProcessingPoints(bool preview) {
 void CSetupProcessingGraph::SetTraceIdx(double trace, double sample) {
     trace_ = std::round(trace);
     if (sample != -1) sample_ = std::round(sample);
+    // The cursor on the trace and sample last drawn: nothing to read or draw.
+    if (trace_ == lastTrace_ && sample_ == lastSample_) return;
     GetProcessingPoints(false);
     DrawGraph(false);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <cmath>
@@ -124,6 +125,28 @@ TEST_F(SetupProcessingTest, ARecordedDewowIsCheckedReadOnlyAndLeftOutOfTheAutoma
     EXPECT_EQ(page.AutoSec2Runs(), 1);
 }
 
+TEST_F(SetupProcessingTest, ACmpVelocityAnalysisHasNoDewowRow) {
+    host_.source.header.cmpVelocityAnalysis = true;
+    host_.params.processing.dewow = 1;
+    auto& page = Open();
+    EXPECT_TRUE(Heading(page, 0).isEmpty());
+    EXPECT_TRUE(Cell(page, 0).isEmpty());
+    EXPECT_FALSE(page.Grid()->item(0, 0)->flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+    EXPECT_EQ(Working().dewow, 0);
+    EXPECT_TRUE(page.GetHint(0, 0).isEmpty());
+}
+
+TEST_F(SetupProcessingTest, TheGridsNoticeReachesThePageAfterTheGridIsDone) {
+    host_.params.processing.backgroundSubtraction = false;
+    auto& page = Open();
+    page.Grid()->item(1, 0)->setCheckState(Qt::Checked);
+    emit page.Grid()->CellChanged(1);
+    EXPECT_FALSE(Working().backgroundSubtraction);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Working().backgroundSubtraction);
+    EXPECT_EQ(page.GainRow(), 3);
+}
+
 TEST_F(SetupProcessingTest, BackgroundSubtractionMovesTheGainRowAndStoresTheFullLength) {
     host_.params.processing.backgroundSubtraction = false;
     host_.params.processing.processEntry = "AGC@@@";
@@ -238,7 +261,7 @@ TEST_F(SetupProcessingTest, ANewCursorTraceRedrawsAndTheSameOneDoesNot) {
     dialog_->SetTraceIdx(6, 10);
     EXPECT_EQ(graph.Draws(), draws + 1);
     // One more trace read, not the line.
-    EXPECT_GE(graph.TracesRead(), read + 1);
+    EXPECT_EQ(graph.TracesRead(), read + 1);
     EXPECT_NE(graph.ReadOut()->text().indexOf(QStringLiteral("Trace=7:")), -1)
         << graph.ReadOut()->text().toStdString();
 }
