@@ -548,6 +548,15 @@ void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
         screen.restore();
     }
     if (interpLink_) interpLink_->PaintOverlay(screen);
+    // The calibration curve is an overlay: moving it never composes or renders the picture again.
+    if (calibration_.mode == 1 && pictureDrawn_) {
+        calibration_.tool.view = ViewParamForHyp();
+        screen.save();
+        screen.setClipRect(rcImage_);
+        calibration_.tool.Draw(screen, calibration_.hyperbola);
+        screen.restore();
+        CalibrationReadouts();
+    }
     // The cross-hair goes over the finished picture: moving it repaints, it never marks the picture.
     if (!noDecorations_) cursor_.Draw(screen, ColourOf(viewParam_.settings.cursorColor));
     // The rubber band is an overlay too: redrawing it never leaves the old one behind.
@@ -881,6 +890,7 @@ void CGprTrevan::SetInterpLink(std::unique_ptr<CInterpViewLink> link) {
 }
 
 void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
+    if (CalibrationMouse(1, event)) return;
     const QPoint point = event->position().toPoint();
     if (ViewMode() == VIEW_MODE_SELECT_AREA && dragOrigin_) {
         rcDrag_ = QRect(*dragOrigin_, ClampToImage(point));
@@ -899,6 +909,7 @@ void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
 
 void CGprTrevan::leaveEvent(QEvent* event) {
     QAbstractScrollArea::leaveEvent(event);
+    CalibrationMouse(3, nullptr);
     cursor_.Hide();
     rearmLeave_ = true;
     dragOrigin_.reset();

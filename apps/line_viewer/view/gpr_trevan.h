@@ -21,6 +21,7 @@
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/settings/view_param.h"
+#include "apps/line_viewer/view/calibration.h"
 #include "apps/line_viewer/view/cursor.h"
 #include "apps/line_viewer/view/position_kml.h"
 #include "apps/line_viewer/view/view_window.h"
@@ -217,6 +218,16 @@ public:
     void SetInterpLink(std::unique_ptr<CInterpViewLink> link);
     CInterpViewLink* InterpLink() const { return interpLink_.get(); }
 
+    /// Velocity calibration on (the curve at the line's velocity) or off (asking whether a fitted
+    /// velocity that differs at the third decimal becomes the line's; Cancel keeps calibrating).
+    void OnToolHyperbolavelocitycalibration();
+    /// Whether the calibration command is enabled: not with topography, on a velocity-analysis line
+    /// or while the settings dialog is open.
+    bool CanCalibrate() const;
+    /// How the image maps positions (m) and times (ns) for the curve.
+    CVelocityHyperbola::SViewParam ViewParamForHyp() const;
+    SHyperbolaCalibration& Calibration() { return calibration_; }
+
 signals:
     /// Sent to the views of the other lines; `settings` is null for hints that carry none.
     void Hint(Trevan::CGprTrevan* sender, int hint, std::shared_ptr<const Trevan::CViewParam> settings);
@@ -325,6 +336,10 @@ private:
     std::unique_ptr<CInterpViewLink> interpLink_;
     /// The last composed picture holds the data area (its layout succeeded).
     bool pictureDrawn_ = false;
+    SHyperbolaCalibration calibration_;
+    /// The calibration's share of the mouse handlers; true when it took the event.
+    bool CalibrationMouse(int what, QMouseEvent* event);
+    void CalibrationReadouts();
 };
 
 }  // namespace Trevan

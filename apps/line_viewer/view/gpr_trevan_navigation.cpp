@@ -46,6 +46,7 @@ enum ECommand : int {
     ID_SHOW_COLOUR_IMAGE = 32829,
     ID_SHOW_WIGGLES = 32830,
     ID_SHOW_SKIP_TRACES = 32842,
+    ID_HYPERBOLA_CALIBRATION = 32825,
     ID_PRINT = 57607,
 };
 
@@ -408,6 +409,7 @@ void CGprTrevan::UpdateCursor() {
 }
 
 void CGprTrevan::mousePressEvent(QMouseEvent* event) {
+    if (CalibrationMouse(0, event)) return;
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -431,6 +433,7 @@ void CGprTrevan::mousePressEvent(QMouseEvent* event) {
 }
 
 void CGprTrevan::mouseReleaseEvent(QMouseEvent* event) {
+    if (CalibrationMouse(2, event)) return;
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
@@ -650,6 +653,9 @@ bool CGprTrevan::OnCommand(int id) {
         case ID_PRINT:
             OnExportimagePrint();
             return true;
+        case ID_HYPERBOLA_CALIBRATION:
+            OnToolHyperbolavelocitycalibration();
+            return true;
         default:
             return false;
     }
@@ -721,6 +727,10 @@ bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
             return true;
         case ID_SHOW_SKIP_TRACES:
             state.checked = s.skipTraces;
+            return true;
+        case ID_HYPERBOLA_CALIBRATION:
+            state.enabled = CanCalibrate();
+            state.checked = calibration_.mode == 1;
             return true;
         default:
             return false;

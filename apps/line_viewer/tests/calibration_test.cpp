@@ -1,0 +1,194 @@
+#include "apps/line_viewer/view/calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "apps/line_viewer/app/vadro_view_app.h"
+#include "apps/line_viewer/document/vadro_view_doc.h"
+#include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/view/gpr_trevan.h"
+#include "platform/ui/command_router.h"
+#include "testing/synthetic_line.h"
+#include "testing/test_paths.h"
+#include "testing/ui/modal_script.h"
+
+namespace Trevan {
+namespace {
+
+namespace fs = std::filesystem;
+using Orlo::Testing::ModalScript;
+using Orlo::Testing::Press;
+
+constexpr int kCalibrate = 32825;
+
+class Calibration : public Orlo::Testing::ApplicationTest, public IChildFrameHost {
+protected:
+    void SetStatusText(const std::string& text) override { panes_[1] = text; }
+    void SetStatusPaneText(int pane, const std::string& text) override {
+        if (pane >= 0 && pane < 3) panes_[pane] = text;
+    }
+    void LineWindowClosed(CVadro_ViewDoc* /*document*/) override {}
+
+    CGprTrevan& Open() {
+        Orlo::Testing::SyntheticLineOptions options;
+        options.traces = 101;
+        options.samples = 100;
+        options.stepSize = 0.1;
+        Orlo::Testing::WriteSyntheticLine(home_ / "LINE01", options);
+        EXPECT_TRUE(document_.OnOpenDocument((home_ / "LINE01.HD").string()));
+        auto* frame = new CChildFrame(document_, *this);
+        SViewFileContext context;
+        context.ini = &app_.Ini();
+        context.programIni = app_.GetIniPath();
+        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
+        auto* view = new CGprTrevan(*frame, document_, context);
+        area_.addSubWindow(frame);
+        area_.resize(900, 600);
+        area_.show();
+        frame->show();
+        frame->resize(800, 500);
+        Paint(*view);
+        view->Settings().settings.currentVelocity.Set(0.1, Orlo::UNIT_TYPE::METER);
+        return *view;
+    }
+    static QImage Paint(CGprTrevan& view) { return view.viewport()->grab().toImage(); }
+    static void Mouse(CGprTrevan& view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
+    }
+    std::string Saved(const char* key) const {
+        std::ifstream in(home_ / "LINE01.ini");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(std::string(key) + "=", 0) == 0) return line.substr(std::string(key).size() + 1);
+        return {};
+    }
+    /// Drags the right-hand handle of the curve to `to`.
+    void DragHandle(CGprTrevan& view, QPoint to) {
+        Paint(view);
+        const QPoint handle = view.Calibration().tool.drawing.rcEndMark.center();
+        Mouse(view, QEvent::MouseMove, handle, Qt::NoButton);
+        ASSERT_EQ(view.ViewMode(), VIEW_MODE_HYPERBOLA_HANDLE);
+        Mouse(view, QEvent::MouseButtonPress, handle, Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, to, Qt::LeftButton);
+        Paint(view);
+        Mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+
+    Orlo::Testing::PrivateHome home_;
+    CVadro_ViewApp app_;
+    CVadro_ViewDoc document_{app_};
+    std::string panes_[3];
+    QMdiArea area_;
+};
+
+TEST_F(Calibration, TheCurveIsAnOverlayThatMovesAndFitsWithoutRendering) {
+    CGprTrevan& view = Open();
+    ASSERT_TRUE(view.OnCommand(kCalibrate));
+    EXPECT_EQ(view.Calibration().mode, 1);
+    EXPECT_DOUBLE_EQ(view.Calibration().hyperbola.dVelocity, 0.1);
+    const int renders = view.RenderCount();
+    const QImage before = Paint(view);
+    const int draws = view.Calibration().tool.DrawCount();
+    EXPECT_GT(draws, 0);
+    EXPECT_NE(panes_[1].find("Vel(m/ns):0.100"), std::string::npos) << panes_[1];
+    EXPECT_EQ(panes_[0].rfind("Fit hyperbola to data.", 0), 0u);
+
+    // A click moves the apex there.
+    const QRect image = view.ImageRect();
+    const QPoint apex = image.center() - QPoint(image.width() / 5, image.height() / 5);
+    Mouse(view, QEvent::MouseButtonPress, apex, Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, apex, Qt::NoButton);
+    const QImage moved = Paint(view);
+    EXPECT_NE(moved, before);
+    EXPECT_EQ(view.Calibration().tool.drawing.ptApex.x(), apex.x());
+
+    // A narrow drag fits a slower velocity; a drag far out is kept at the view's maximum.
+    DragHandle(view, QPoint(apex.x() + 8, image.bottom() - 2));
+    const double slow = view.Calibration().hyperbola.dVelocity;
+    EXPECT_LT(slow, 0.1);
+    EXPECT_GE(slow, 0.001);
+    DragHandle(view, QPoint(image.right() + 400, apex.y() + 1));
+    EXPECT_GT(view.Calibration().hyperbola.dVelocity, slow);
+    EXPECT_LE(view.Calibration().hyperbola.dVelocity, 0.3);
+    EXPECT_EQ(view.Calibration().tool.dragState, CCrossSectionHyperbola::kIdle);
+    EXPECT_GT(view.Calibration().tool.DrawCount(), draws + 2);
+    EXPECT_EQ(view.RenderCount(), renders);
+}
+
+TEST_F(Calibration, EndingAsksOnlyWhenTheFitDiffersAtTheThirdDecimal) {
+    CGprTrevan& view = Open();
+    const struct {
+        const char* name;
+        double fitted;
+        bool asks;
+    } cases[] = {
+        {"unmoved", 0.1, false},
+        {"just under 0.1005", 0.10049, false},
+        {"differs at the third decimal", 0.101, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.OnCommand(kCalibrate);
+        view.Calibration().hyperbola.dVelocity = c.fitted;
+        ModalScript script({Press(QMessageBox::No)});
+        view.OnCommand(kCalibrate);
+        EXPECT_EQ(script.asked.size(), c.asks ? 1u : 0u);
+        EXPECT_EQ(view.Calibration().mode, 0);
+        if (c.asks) {
+            EXPECT_NE(script.asked.at(0).find("Current velocity:\t0.100 m/ns\nNew velocity:\t0.101 m/ns"),
+                      std::string::npos);
+            EXPECT_DOUBLE_EQ(view.Calibration().hyperbola.dVelocity, 0.1);  // No resets the curve
+        }
+        EXPECT_DOUBLE_EQ(view.Settings().settings.currentVelocity.Meters(), 0.1);
+    }
+}
+
+TEST_F(Calibration, CancelKeepsCalibratingAndYesWritesTheVelocityWithThreeDecimals) {
+    CGprTrevan& view = Open();
+    view.OnCommand(kCalibrate);
+    view.Calibration().hyperbola.dVelocity = 0.08764;
+    {
+        ModalScript script({Press(QMessageBox::Cancel)});
+        view.OnCommand(kCalibrate);
+        EXPECT_EQ(script.asked.size(), 1u);
+    }
+    EXPECT_EQ(view.Calibration().mode, 1);
+    EXPECT_DOUBLE_EQ(view.Calibration().hyperbola.dVelocity, 0.08764);
+    {
+        ModalScript script({Press(QMessageBox::Yes)});
+        view.OnCommand(kCalibrate);
+        EXPECT_TRUE(script.Finished());
+    }
+    EXPECT_EQ(view.Calibration().mode, 0);
+    EXPECT_DOUBLE_EQ(view.Settings().settings.currentVelocity.Meters(), 0.088);
+    EXPECT_EQ(Saved("Current_Velocity").substr(0, 5), "0.088");
+}
+
+TEST_F(Calibration, TheCommandIsDisabledWithTopography) {
+    CGprTrevan& view = Open();
+    Orlo::Ui::SCommandState state;
+    ASSERT_TRUE(view.OnUpdateCommand(kCalibrate, state));
+    EXPECT_TRUE(state.enabled);
+    EXPECT_FALSE(state.checked);
+    view.OnCommand(kCalibrate);
+    view.OnUpdateCommand(kCalibrate, state);
+    EXPECT_TRUE(state.checked);
+    view.Settings().processing.applyTopo = true;
+    Orlo::Ui::SCommandState topo;
+    view.OnUpdateCommand(kCalibrate, topo);
+    EXPECT_FALSE(topo.enabled);
+}
+
+}  // namespace
+}  // namespace Trevan
