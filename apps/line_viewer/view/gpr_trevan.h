@@ -228,6 +228,14 @@ public:
     CVelocityHyperbola::SViewParam ViewParamForHyp() const;
     SHyperbolaCalibration& Calibration() { return calibration_; }
 
+    /// The shift unit of the time-zero dialog, 1500 / frequency / interval samples (one and a half
+    /// periods of the antenna's frequency); 0 when the line gives no positive frequency and interval.
+    double TimeShiftUnit() const;
+    /// Asks where time zero lies and shifts this line, or every open line by the same samples.
+    void OnTimeShift();
+    /// Moves time zero down by `samples` (nothing when that is the shift in force, to 3 decimals).
+    void SetTimeShift(double samples);
+
 signals:
     /// Sent to the views of the other lines; `settings` is null for hints that carry none.
     void Hint(Trevan::CGprTrevan* sender, int hint, std::shared_ptr<const Trevan::CViewParam> settings);

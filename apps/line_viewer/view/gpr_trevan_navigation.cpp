@@ -47,6 +47,9 @@ enum ECommand : int {
     ID_SHOW_WIGGLES = 32830,
     ID_SHOW_SKIP_TRACES = 32842,
     ID_HYPERBOLA_CALIBRATION = 32825,
+    ID_TIME_SHIFT = 33134,
+    ID_TIME_SHIFT_BUTTON = 33135,
+    ID_TIME_SHIFT_MENU = 33136,
     ID_PRINT = 57607,
 };
 
@@ -656,6 +659,11 @@ bool CGprTrevan::OnCommand(int id) {
         case ID_HYPERBOLA_CALIBRATION:
             OnToolHyperbolavelocitycalibration();
             return true;
+        case ID_TIME_SHIFT:
+        case ID_TIME_SHIFT_BUTTON:
+        case ID_TIME_SHIFT_MENU:
+            OnTimeShift();
+            return true;
         default:
             return false;
     }
@@ -731,6 +739,13 @@ bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         case ID_HYPERBOLA_CALIBRATION:
             state.enabled = CanCalibrate();
             state.checked = calibration_.mode == 1;
+            return true;
+        case ID_TIME_SHIFT:
+        case ID_TIME_SHIFT_MENU:
+            state.enabled = !assistedPick_ && TimeShiftUnit() > 0;
+            return true;
+        case ID_TIME_SHIFT_BUTTON:
+            state.enabled = TimeShiftUnit() > 0;
             return true;
         default:
             return false;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -13,9 +15,11 @@
 #include <string>
 
 #include "apps/line_viewer/app/vadro_view_app.h"
+#include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "dialogs/modal_run.h"
 #include "platform/ui/command_router.h"
 #include "testing/synthetic_line.h"
 #include "testing/test_paths.h"
@@ -30,7 +34,7 @@ using Orlo::Testing::Press;
 
 constexpr int kCalibrate = 32825;
 
-class Calibration : public Orlo::Testing::ApplicationTest, public IChildFrameHost {
+class LineViewTools : public Orlo::Testing::ApplicationTest, public IChildFrameHost {
 protected:
     void SetStatusText(const std::string& text) override { panes_[1] = text; }
     void SetStatusPaneText(int pane, const std::string& text) override {
@@ -38,19 +42,22 @@ protected:
     }
     void LineWindowClosed(CVadro_ViewDoc* /*document*/) override {}
 
-    CGprTrevan& Open() {
+    CGprTrevan& Open(const std::string& name = "LINE01", double frequency = 250, double window = 100) {
+        CVadro_ViewDoc& document = name == "LINE01" ? document_ : other_;
         Orlo::Testing::SyntheticLineOptions options;
         options.traces = 101;
         options.samples = 100;
         options.stepSize = 0.1;
-        Orlo::Testing::WriteSyntheticLine(home_ / "LINE01", options);
-        EXPECT_TRUE(document_.OnOpenDocument((home_ / "LINE01.HD").string()));
-        auto* frame = new CChildFrame(document_, *this);
+        options.frequency_MHz = frequency;
+        options.timeWindow_ns = window;
+        Orlo::Testing::WriteSyntheticLine(home_ / name, options);
+        EXPECT_TRUE(document.OnOpenDocument((home_ / (name + ".HD")).string()));
+        auto* frame = new CChildFrame(document, *this);
         SViewFileContext context;
         context.ini = &app_.Ini();
         context.programIni = app_.GetIniPath();
         context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
-        auto* view = new CGprTrevan(*frame, document_, context);
+        auto* view = new CGprTrevan(*frame, document, context);
         area_.addSubWindow(frame);
         area_.resize(900, 600);
         area_.show();
@@ -66,8 +73,8 @@ protected:
         QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
         QApplication::sendEvent(view.viewport(), &event);
     }
-    std::string Saved(const char* key) const {
-        std::ifstream in(home_ / "LINE01.ini");
+    std::string Saved(const char* key, const std::string& name = "LINE01") const {
+        std::ifstream in(home_ / (name + ".ini"));
         std::string line;
         while (std::getline(in, line))
             if (line.rfind(std::string(key) + "=", 0) == 0) return line.substr(std::string(key).size() + 1);
@@ -88,11 +95,12 @@ protected:
     Orlo::Testing::PrivateHome home_;
     CVadro_ViewApp app_;
     CVadro_ViewDoc document_{app_};
+    CVadro_ViewDoc other_{app_};
     std::string panes_[3];
     QMdiArea area_;
 };
 
-TEST_F(Calibration, TheCurveIsAnOverlayThatMovesAndFitsWithoutRendering) {
+TEST_F(LineViewTools, TheCurveIsAnOverlayThatMovesAndFitsWithoutRendering) {
     CGprTrevan& view = Open();
     ASSERT_TRUE(view.OnCommand(kCalibrate));
     EXPECT_EQ(view.Calibration().mode, 1);
@@ -126,7 +134,7 @@ TEST_F(Calibration, TheCurveIsAnOverlayThatMovesAndFitsWithoutRendering) {
     EXPECT_EQ(view.RenderCount(), renders);
 }
 
-TEST_F(Calibration, EndingAsksOnlyWhenTheFitDiffersAtTheThirdDecimal) {
+TEST_F(LineViewTools, EndingAsksOnlyWhenTheFitDiffersAtTheThirdDecimal) {
     CGprTrevan& view = Open();
     const struct {
         const char* name;
@@ -154,7 +162,7 @@ TEST_F(Calibration, EndingAsksOnlyWhenTheFitDiffersAtTheThirdDecimal) {
     }
 }
 
-TEST_F(Calibration, CancelKeepsCalibratingAndYesWritesTheVelocityWithThreeDecimals) {
+TEST_F(LineViewTools, CancelKeepsCalibratingAndYesWritesTheVelocityWithThreeDecimals) {
     CGprTrevan& view = Open();
     view.OnCommand(kCalibrate);
     view.Calibration().hyperbola.dVelocity = 0.08764;
@@ -175,7 +183,7 @@ TEST_F(Calibration, CancelKeepsCalibratingAndYesWritesTheVelocityWithThreeDecima
     EXPECT_EQ(Saved("Current_Velocity").substr(0, 5), "0.088");
 }
 
-TEST_F(Calibration, TheCommandIsDisabledWithTopography) {
+TEST_F(LineViewTools, TheCommandIsDisabledWithTopography) {
     CGprTrevan& view = Open();
     Orlo::Ui::SCommandState state;
     ASSERT_TRUE(view.OnUpdateCommand(kCalibrate, state));
@@ -188,6 +196,54 @@ TEST_F(Calibration, TheCommandIsDisabledWithTopography) {
     Orlo::Ui::SCommandState topo;
     view.OnUpdateCommand(kCalibrate, topo);
     EXPECT_FALSE(topo.enabled);
+}
+
+TEST_F(LineViewTools, TimeZeroShiftsByTheResponsesOffsetForOneOrAllLines) {
+    // 500 MHz sampled at 0.4 ns: the unit is 7.5 samples.
+    CGprTrevan& view = Open("LINE01", 500, 40);
+    CGprTrevan& other = Open("LINE02", 100, 100);
+    EXPECT_DOUBLE_EQ(view.TimeShiftUnit(), 7.5);
+    const struct {
+        const char* name;
+        int response;
+        bool all;
+        double samples, otherSamples;
+    } cases[] = {
+        {"top of the brightest band, this line", 1, false, 1.575, 0},
+        {"middle of the brightest band, all lines", 2, true, 2.6175, 2.6175},
+        {"first break, all lines", 0, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
+            auto& shift = dynamic_cast<CTimeShiftSettingDlg&>(dialog);
+            shift.ResponseButton(c.response)->click();
+            shift.ApplyToAllBox()->setChecked(c.all);
+            shift.accept();
+        });
+        ASSERT_TRUE(view.OnCommand(33136));
+        EXPECT_NEAR(view.Settings().settings.timeShift, c.samples, 1e-9);
+        EXPECT_NEAR(other.Settings().settings.timeShift, c.otherSamples, 1e-9);
+        EXPECT_NEAR(std::stod("0" + Saved("Time Shift")), c.samples, 1e-6);
+    }
+    // The value in force again renders nothing.
+    const int renders = view.RenderCount();
+    view.SetTimeShift(0.0001);
+    EXPECT_EQ(view.RenderCount(), renders);
+}
+
+TEST_F(LineViewTools, TheTimeShiftIsDisabledWithoutAFrequency) {
+    CGprTrevan& view = Open("LINE01", 0, 40);
+    EXPECT_EQ(view.TimeShiftUnit(), 0);
+    for (const int id : {33134, 33135, 33136}) {
+        Orlo::Ui::SCommandState state;
+        ASSERT_TRUE(view.OnUpdateCommand(id, state));
+        EXPECT_FALSE(state.enabled) << id;
+    }
+    ModalScript none;
+    view.OnCommand(33136);
+    EXPECT_TRUE(none.asked.empty());
+    EXPECT_EQ(none.unexpected, 0);
 }
 
 }  // namespace
