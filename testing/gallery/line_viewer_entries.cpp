@@ -115,6 +115,24 @@ private:
     Trevan::CVadro_ViewDoc document_;
 };
 
+/// The same view calibrating the velocity: the model hyperbola over the image, its apex moved a third
+/// of the way in and half-way down.
+class LineViewCalibratingSample : public LineViewSample {
+public:
+    LineViewCalibratingSample() {
+        auto* frame = qobject_cast<Trevan::CChildFrame*>(subWindowList().value(0));
+        auto* view = frame ? dynamic_cast<Trevan::CGprTrevan*>(frame->View()) : nullptr;
+        if (!view) return;
+        view->viewport()->grab();
+        view->OnToolHyperbolavelocitycalibration();
+        view->viewport()->grab();
+        const QRect image = view->ImageRect();
+        const QPoint apex(image.left() + image.width() / 3, image.top() + image.height() / 3);
+        view->Calibration().tool.OnLButtonDown(false, apex, view->Calibration().hyperbola);
+        view->Calibration().tool.OnLButtonUp();
+    }
+};
+
 }  // namespace
 
 std::vector<GalleryEntry> LineViewerGalleryEntries() {
@@ -122,6 +140,8 @@ std::vector<GalleryEntry> LineViewerGalleryEntries() {
         {"line_viewer_main_window",
          [] { return std::unique_ptr<QWidget>(std::make_unique<LineViewerMainSample>()); }},
         {"line_view", [] { return std::unique_ptr<QWidget>(std::make_unique<LineViewSample>()); }},
+        {"line_view_calibrating",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<LineViewCalibratingSample>()); }},
     };
 }
 
