@@ -76,8 +76,10 @@ protected:
     std::string Saved(const char* key, const std::string& name = "LINE01") const {
         std::ifstream in(home_ / (name + ".ini"));
         std::string line;
-        while (std::getline(in, line))
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();  // the files end lines with CR LF
             if (line.rfind(std::string(key) + "=", 0) == 0) return line.substr(std::string(key).size() + 1);
+        }
         return {};
     }
     /// Drags the right-hand handle of the curve to `to`.
@@ -244,6 +246,61 @@ TEST_F(LineViewTools, TheTimeShiftIsDisabledWithoutAFrequency) {
     view.OnCommand(33136);
     EXPECT_TRUE(none.asked.empty());
     EXPECT_EQ(none.unexpected, 0);
+}
+
+TEST_F(LineViewTools, GainStepsKeepWithinTheLevelsAndRowsBecomeLevels) {
+    CGprTrevan& view = Open();
+    SProcessingSection& p = view.Settings().processing;
+    ASSERT_EQ(p.processEntry, "SECCGN");
+    const int count = GetGainParamCount(nullptr, p);
+    ASSERT_GT(count, 3);
+    const struct {
+        int level;
+        bool decrease, increase;
+    } cases[] = {{0, false, false}, {1, false, true}, {2, true, true}, {count - 1, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        SetGainEntryMode(p, c.level);
+        Orlo::Ui::SCommandState down, up;
+        ASSERT_TRUE(view.OnUpdateCommand(32851, down));
+        ASSERT_TRUE(view.OnUpdateCommand(32831, up));
+        EXPECT_EQ(down.enabled, c.decrease);
+        EXPECT_EQ(up.enabled, c.increase);
+    }
+    // A step renders anew, writes the level and marks the list for refilling at the new row.
+    SetGainEntryMode(p, 2);
+    const int renders = view.RenderCount();
+    view.OnCommand(32831);
+    EXPECT_EQ(GetProcessEntryMode(nullptr, p), 3);
+    EXPECT_EQ(view.RenderCount(), renders + 1);
+    EXPECT_EQ(Saved("SECCGNLevel"), "3");
+    EXPECT_LT(view.GainListState(), 0);
+    EXPECT_FALSE(view.GainRows().empty());
+    // For SECCGN row 0 is the automatic level, past the stored ones.
+    view.OnGainRow(0);
+    EXPECT_EQ(GetProcessEntryMode(nullptr, p), count + 1);
+    view.OnGainRow(2);
+    EXPECT_EQ(GetProcessEntryMode(nullptr, p), 2);
+}
+
+TEST_F(LineViewTools, BackgroundSubtractionWithoutAWindowTakesTheWholeLine) {
+    CGprTrevan& view = Open();  // 101 traces 0.1 m apart
+    SProcessingSection& p = view.Settings().processing;
+    for (SProcessEntry& entry : p.entries)
+        if (entry.code == "BGSUB@") entry.params = {"0"};
+    p.backgroundSubtraction = false;
+    const int renders = view.RenderCount();
+    view.OnCommand(33129);
+    EXPECT_TRUE(p.backgroundSubtraction);
+    EXPECT_EQ(GetProcessEntryParam(p, "BGSUB@", 0), "10.000001");
+    EXPECT_EQ(Saved("BGSUB@0"), "10.000001");
+    EXPECT_EQ(view.RenderCount(), renders + 1);
+    Orlo::Ui::SCommandState state;
+    view.OnUpdateCommand(33129, state);
+    EXPECT_TRUE(state.checked);
+    view.OnCommand(33129);
+    EXPECT_FALSE(p.backgroundSubtraction);
+    EXPECT_EQ(Saved("BGSUB@0"), "0");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/line_viewer/frame/line_view.h"
 #include "apps/line_viewer/settings/colour_map_rep.h"
@@ -236,6 +237,20 @@ public:
     /// Moves time zero down by `samples` (nothing when that is the shift in force, to 3 decimals).
     void SetTimeShift(double samples);
 
+    /// The gain level: one step down or up (kept within the entry's levels), or the level a row of the
+    /// gain list stands for; each is written to the line's file and renders anew.
+    void StepGain(bool increase);
+    bool CanStepGain(bool increase) const;
+    void OnGainRow(int row);
+    void SetGainLevel(int level);
+    /// Fills the gain list's rows from the settings and marks the list for refilling.
+    void RefreshGainList();
+    const std::vector<std::string>& GainRows() const { return gainRows_; }
+    /// Below 1 the list is to be refilled (with the one's complement of the row to select when negative).
+    int GainListState() const { return gainListState_; }
+    /// Background subtraction on (over a window as long as the line when none is set) or off.
+    void ToggleBackgroundSubtraction();
+
 signals:
     /// Sent to the views of the other lines; `settings` is null for hints that carry none.
     void Hint(Trevan::CGprTrevan* sender, int hint, std::shared_ptr<const Trevan::CViewParam> settings);
@@ -345,6 +360,8 @@ private:
     /// The last composed picture holds the data area (its layout succeeded).
     bool pictureDrawn_ = false;
     SHyperbolaCalibration calibration_;
+    std::vector<std::string> gainRows_;
+    int gainListState_ = 0;
     /// The calibration's share of the mouse handlers; true when it took the event.
     bool CalibrationMouse(int what, QMouseEvent* event);
     void CalibrationReadouts();

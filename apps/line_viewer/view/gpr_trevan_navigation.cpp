@@ -50,6 +50,10 @@ enum ECommand : int {
     ID_TIME_SHIFT = 33134,
     ID_TIME_SHIFT_BUTTON = 33135,
     ID_TIME_SHIFT_MENU = 33136,
+    ID_GAIN_COMBO = 104,
+    ID_GAIN_DECREASE = 32851,
+    ID_GAIN_INCREASE = 32831,
+    ID_BACKGROUND_SUBTRACTION = 33129,
     ID_PRINT = 57607,
 };
 
@@ -664,6 +668,13 @@ bool CGprTrevan::OnCommand(int id) {
         case ID_TIME_SHIFT_MENU:
             OnTimeShift();
             return true;
+        case ID_GAIN_DECREASE:
+        case ID_GAIN_INCREASE:
+            StepGain(id == ID_GAIN_INCREASE);
+            return true;
+        case ID_BACKGROUND_SUBTRACTION:
+            ToggleBackgroundSubtraction();
+            return true;
         default:
             return false;
     }
@@ -747,6 +758,19 @@ bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         case ID_TIME_SHIFT_BUTTON:
             state.enabled = TimeShiftUnit() > 0;
             return true;
+        case ID_GAIN_DECREASE:
+        case ID_GAIN_INCREASE:
+            state.enabled = CanStepGain(id == ID_GAIN_INCREASE);
+            return true;
+        case ID_GAIN_COMBO:
+            state.enabled = !gainRows_.empty();
+            return true;
+        case ID_BACKGROUND_SUBTRACTION: {
+            const SHDHeader* header = document_.RawLine().GetHDFile().GetHeader();
+            state.enabled = !(header && header->cmpVelocityAnalysis);
+            state.checked = viewParam_.processing.backgroundSubtraction;
+            return true;
+        }
         default:
             return false;
     }
