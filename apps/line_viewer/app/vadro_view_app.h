@@ -126,6 +126,7 @@ public:
     void OpenInterpDatabase(const std::filesystem::path& dbPath) override;
     void EnableMainWindow(bool /*enable*/) override {}
     std::string ProjectName() const override { return projectName_; }
+    Orlo::DB::CInterpDatabase* OpenDatabase() const override { return GetInterpDatabase(); }
 
 signals:
     void titleChanged(const QString& title);

@@ -12,6 +12,10 @@
 #include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "utils/core/measure.h"
 
+namespace Orlo::DB {
+class CInterpDatabase;
+}
+
 namespace Trevan {
 
 /// What a line document needs of the application.
@@ -30,12 +34,15 @@ public:
     virtual void EnableMainWindow(bool enable) = 0;
     virtual std::string GetLineLabel(const std::string& linePath) const = 0;
     virtual std::string ProjectName() const = 0;
+    /// The project database the program has open; none before a line opened it.
+    virtual Orlo::DB::CInterpDatabase* OpenDatabase() const { return nullptr; }
 };
 
 /// One line.
 class CVadro_ViewDoc {
 public:
     explicit CVadro_ViewDoc(IDocumentHost& host) : host_(host) {}
+    IDocumentHost& Host() const { return host_; }
     CVadro_ViewDoc(const CVadro_ViewDoc&) = delete;
     CVadro_ViewDoc& operator=(const CVadro_ViewDoc&) = delete;
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -12,13 +13,17 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/view/save_view.h"
+#include "database/core/interp_database.h"
 #include "dialogs/modal_run.h"
 #include "platform/ui/command_router.h"
 #include "testing/synthetic_line.h"
@@ -301,6 +306,89 @@ TEST_F(LineViewTools, BackgroundSubtractionWithoutAWindowTakesTheWholeLine) {
     view.OnCommand(33129);
     EXPECT_FALSE(p.backgroundSubtraction);
     EXPECT_EQ(Saved("BGSUB@0"), "0");
+}
+
+/// The rows of the project's file table, through a connection of their own (as another program sees them).
+std::vector<std::string> FileRows(const fs::path& database) {
+    Orlo::DB::CDatabase db(database, Orlo::DB::DB_OPEN_READONLY);
+    std::vector<std::string> rows;
+    Orlo::DB::StmtPtr stmt = db.Prepare("SELECT pathname, owner_type FROM file ORDER BY file_id");
+    while (db.Step(stmt) == Orlo::DB::DB_ROW) {
+        const char* name = nullptr;
+        int32_t type = -1;
+        db.GetColumn(stmt, &name, "pathname");
+        db.GetColumn(stmt, &type, "owner_type");
+        rows.push_back(std::string(name ? name : "") + "|" + std::to_string(type));
+    }
+    stmt.reset();
+    db.Close();
+    return rows;
+}
+
+TEST(SaveView, TypedNamesKeepOnlyTheirLastPart) {
+    const struct {
+        const char* typed;
+        const char* file;
+    } cases[] = {
+        {"LINE01", "LINE01.png"}, {"../x", "x.png"},  {"a/b", "b.png"},
+        {"a\\b", "b.png"},        {"..", "View.png"}, {"shot.jpg", "shot.jpg.png"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SaveViewFileName(c.typed), c.file) << c.typed;
+}
+
+TEST(SaveView, TwiceUnderOneNameGivesARenamedSecondFileAndTwoRowsInTheOpenDatabase) {
+    const Orlo::Testing::PrivateHome home;
+    const fs::path root = home / "project";
+    fs::create_directories(root / "sub");
+    std::ostringstream log;
+    Orlo::DB::CInterpDatabase db(root / "interp.sdb", home / "defaults.sqlite",
+                                 Orlo::DB::DB_OPEN_READ | Orlo::DB::DB_OPEN_WRITE | Orlo::DB::DB_OPEN_CREATE,
+                                 log);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const SSaveViewResult first = SaveViewImage(picture, "../View", root / "sub", &db);
+    ASSERT_EQ(first.status, SSaveViewResult::Saved) << first.message;
+    EXPECT_EQ(first.stored, root / "sub" / "View.png");
+    const SSaveViewResult second = SaveViewImage(picture, "a/View", root / "sub", &db);
+    ASSERT_EQ(second.status, SSaveViewResult::Renamed) << second.message;
+    EXPECT_NE(second.stored, first.stored);
+    EXPECT_EQ(second.stored.parent_path(), root / "sub");
+    EXPECT_EQ(second.message, "File name has been changed to \"" + second.stored.stem().string() +
+                                  "\" because of naming conflict.");
+    for (const fs::path& file : {first.stored, second.stored})
+        EXPECT_EQ(QImage(QString::fromStdString(file.string()), "PNG").size(), picture.size());
+    EXPECT_EQ(FileRows(root / "interp.sdb"),
+              (std::vector<std::string>{"View.png|0", second.stored.filename().string() + "|0"}));
+    EXPECT_FALSE(fs::exists(root / "View.png"));
+
+    // Nothing to save into is told, and writes nothing.
+    EXPECT_EQ(SaveViewImage(picture, "x", root / "missing", &db).status, SSaveViewResult::Failed);
+    EXPECT_EQ(SaveViewImage(picture, "x", root / "sub", nullptr).status, SSaveViewResult::Failed);
+    EXPECT_FALSE(fs::exists(root / "sub" / "x.png"));
+}
+
+TEST_F(LineViewTools, SaveViewOffersTheLinesNameAndCancelWritesNothing) {
+    CGprTrevan& view = Open();
+    QString offered;
+    {
+        Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
+            if (auto* field = dialog.findChild<QLineEdit*>()) offered = field->text();
+            dialog.reject();
+        });
+        ASSERT_TRUE(view.OnCommand(33141));
+    }
+    EXPECT_EQ(offered, "LINE01");
+    // Without an open project the failure is told rather than passed over.
+    int boxes = 0;
+    Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
+        if (qobject_cast<QMessageBox*>(&dialog))
+            ++boxes;
+        else
+            dialog.accept();
+    });
+    view.OnCommand(33141);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_FALSE(fs::exists(home_ / "LINE01.png"));
 }
 
 }  // namespace

@@ -250,6 +250,9 @@ public:
     int GainListState() const { return gainListState_; }
     /// Background subtraction on (over a window as long as the line when none is set) or off.
     void ToggleBackgroundSubtraction();
+    /// Asks for a name (the line's by default) and stores the picture of the view in the project root,
+    /// listed as a file of the project; a renamed copy or a failure is told.
+    void OnSaveView();
 
 signals:
     /// Sent to the views of the other lines; `settings` is null for hints that carry none.

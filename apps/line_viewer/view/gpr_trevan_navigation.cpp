@@ -54,6 +54,7 @@ enum ECommand : int {
     ID_GAIN_DECREASE = 32851,
     ID_GAIN_INCREASE = 32831,
     ID_BACKGROUND_SUBTRACTION = 33129,
+    ID_SAVE_VIEW = 33141,
     ID_PRINT = 57607,
 };
 
@@ -674,6 +675,9 @@ bool CGprTrevan::OnCommand(int id) {
             return true;
         case ID_BACKGROUND_SUBTRACTION:
             ToggleBackgroundSubtraction();
+            return true;
+        case ID_SAVE_VIEW:
+            OnSaveView();
             return true;
         default:
             return false;

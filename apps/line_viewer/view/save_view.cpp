@@ -1,0 +1,54 @@
+#include "apps/line_viewer/view/save_view.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <system_error>
+
+#include "apps/viewer_common/gif_writer.h"
+#include "database/core/file.h"
+#include "database/core/interp_database.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/orlo_file.h"
+
+namespace Trevan {
+
+namespace fs = std::filesystem;
+
+std::string SaveViewFileName(const std::string& typed) {
+    std::string text = typed;
+    std::replace(text.begin(), text.end(), '\\', '/');
+    std::string name = fs::path(text).filename().string();
+    if (name == "." || name == ".." || !Orlo::cfile::SanitizeName(name, false) || name.empty()) name = "View";
+    return name + ".png";
+}
+
+SSaveViewResult SaveViewImage(const QImage& image, const std::string& typed, const fs::path& root,
+                              Orlo::DB::CInterpDatabase* database) {
+    if (image.isNull()) return {SSaveViewResult::Failed, {}, "The view has no picture to save."};
+    std::error_code ec;
+    if (root.empty() || !fs::is_directory(root, ec))
+        return {SSaveViewResult::Failed, {}, "No project is open to save the view into."};
+    if (!database) return {SSaveViewResult::Failed, {}, "The project database is not open."};
+    const QTemporaryDir temporary;
+    if (!temporary.isValid()) return {SSaveViewResult::Failed, {}, "No temporary folder for the picture."};
+    const fs::path png = fs::path(temporary.path().toStdString()) / SaveViewFileName(typed);
+    if (!Orlo::WriteImage(image, png, "PNG", &ec))
+        return {SSaveViewResult::Failed, {}, "Error Saving File " + png.string()};
+    const fs::path copy = Orlo::cfile::copy_file(png, root, nullptr, Orlo::CB_RENAME_NEW, false, false);
+    if (copy.empty())
+        return {SSaveViewResult::Failed, {}, "Error Saving File " + (root / png.filename()).string()};
+    try {
+        Orlo::DB::CFile row(*database, copy.filename(), Orlo::DB::FILE_OWNER_PROJECT, 1);
+        row.Write();
+    } catch (const Orlo::CError& e) {
+        // A picture the project does not list is no attachment.
+        fs::remove(copy, ec);
+        return {SSaveViewResult::Failed, {}, e.what()};
+    }
+    if (copy.filename() != png.filename())
+        return {SSaveViewResult::Renamed, copy,
+                "File name has been changed to \"" + copy.stem().string() + "\" because of naming conflict."};
+    return {SSaveViewResult::Saved, copy, {}};
+}
+
+}  // namespace Trevan
