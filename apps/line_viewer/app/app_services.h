@@ -4,6 +4,7 @@
 // puts here outlives the test.
 
 #include "apps/line_viewer/core/box_request.h"
+#include "apps/line_viewer/setup/setup_host.h"
 
 namespace Trevan {
 
@@ -12,6 +13,8 @@ struct SAppServices {
     BoxShower boxes;
     /// The bytes the memory reserves of all open lines must stay below.
     double memoryBudget = 2000000000.0;
+    /// The settings dialog's choices, kept for the program run and shared by every line's dialog.
+    SSetupChoices setupChoices;
 };
 
 }  // namespace Trevan

@@ -416,6 +416,7 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
     context.boxes = app_.Services().boxes;
     auto* view = new CGprTrevan(*frame, document, std::move(context));
     view->SetShared(&app_.ViewShared());
+    view->SetSetupChoices(&app_.Services().setupChoices);
     // A view's hints reach the views of the other lines.
     connect(view, &CGprTrevan::Hint, this,
             [this](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {

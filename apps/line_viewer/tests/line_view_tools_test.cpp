@@ -308,6 +308,38 @@ TEST_F(LineViewTools, BackgroundSubtractionWithoutAWindowTakesTheWholeLine) {
     EXPECT_EQ(Saved("BGSUB@0"), "0");
 }
 
+TEST_F(LineViewTools, TheSettingsDialogIsHandedBackAndTakenAway) {
+    CGprTrevan& view = Open();
+    ASSERT_TRUE(view.OnCommand(32799));
+    CEditSetup* dialog = view.SetupDialog();
+    ASSERT_NE(dialog, nullptr);
+    // While it is open the gain, the background switch and calibration wait for it.
+    for (const int id : {32831, 32851, 33129, 32825, 33105}) {
+        Orlo::Ui::SCommandState state;
+        view.OnUpdateCommand(id, state);
+        EXPECT_FALSE(state.enabled) << id;
+    }
+    // Cancel without a change: the dialog goes, nothing is rendered.
+    int renders = view.RenderCount();
+    dialog->OnBnClickedCancel();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(view.SetupDialog(), nullptr);
+    EXPECT_EQ(view.RenderCount(), renders);
+
+    // OK: the settings are written to the line's file and the view renders anew.
+    ASSERT_TRUE(view.OnCommand(33105));
+    ASSERT_NE(view.SetupDialog(), nullptr);
+    view.SetupDialog()->Working().settings.sensitivity = 42;
+    renders = view.RenderCount();
+    view.SetupDialog()->OnBnClickedOk();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(view.SetupDialog(), nullptr);
+    EXPECT_EQ(view.Settings().settings.sensitivity, 42);
+    EXPECT_EQ(Saved("Sensitivity").substr(0, 2), "42");
+    EXPECT_EQ(view.RenderCount(), renders + 1);
+    EXPECT_TRUE(view.Zoomed());
+}
+
 /// The rows of the project's file table, through a connection of their own (as another program sees them).
 std::vector<std::string> FileRows(const fs::path& database) {
     Orlo::DB::CDatabase db(database, Orlo::DB::DB_OPEN_READONLY);

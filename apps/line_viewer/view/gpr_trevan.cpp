@@ -517,6 +517,12 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
             // Measuring, linked ranges and interpretations answer their hints once those tools exist here.
             break;
     }
+    // An open settings dialog goes on from what the view now has.
+    if (setupDlg_ && (hint == HINT_PREVIEW_SETTINGS || hint == HINT_APPLY_SETTINGS ||
+                      hint == HINT_WITHDRAW_PREVIEW || hint == HINT_SETTINGS_OF_SURVEY)) {
+        CViewParam::Assign(setupDlg_->Working(), viewParam_, true);
+        setupDlg_->ChangeTabSelection();
+    }
 }
 
 void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {

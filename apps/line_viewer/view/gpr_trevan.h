@@ -22,6 +22,8 @@
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/settings/view_param.h"
+#include "apps/line_viewer/setup/edit_setup.h"
+#include "apps/line_viewer/setup/view_setup_host.h"
 #include "apps/line_viewer/view/calibration.h"
 #include "apps/line_viewer/view/cursor.h"
 #include "apps/line_viewer/view/position_kml.h"
@@ -254,6 +256,17 @@ public:
     /// listed as a file of the project; a renamed copy or a failure is told.
     void OnSaveView();
 
+    /// Opens the modeless settings dialog on `tab` (raises the open one); `focus` as CEditSetup takes it.
+    void DisplaySettingsDlg(int tab, int focus);
+    /// The open settings dialog, null while none is.
+    CEditSetup* SetupDialog() const { return setupDlg_.get(); }
+    /// The dialog's choices that last for the program run (the view's own without them).
+    void SetSetupChoices(SSetupChoices* choices) { choices_ = choices ? choices : &ownChoices_; }
+    /// The dialog handed back: applied (saved and rendered), restored after a preview, or unchanged.
+    void UpdateViewSettings();
+    void RestoreViewSettings();
+    void RestoreViewSettingsNoChange();
+
 signals:
     /// Sent to the views of the other lines; `settings` is null for hints that carry none.
     void Hint(Trevan::CGprTrevan* sender, int hint, std::shared_ptr<const Trevan::CViewParam> settings);
@@ -363,6 +376,10 @@ private:
     /// The last composed picture holds the data area (its layout succeeded).
     bool pictureDrawn_ = false;
     SHyperbolaCalibration calibration_;
+    std::unique_ptr<CViewSetupHost> setupHost_;
+    std::unique_ptr<CEditSetup> setupDlg_;
+    SSetupChoices ownChoices_;
+    SSetupChoices* choices_ = &ownChoices_;
     std::vector<std::string> gainRows_;
     int gainListState_ = 0;
     /// The calibration's share of the mouse handlers; true when it took the event.

@@ -45,6 +45,7 @@ CVelocityHyperbola::SViewParam CGprTrevan::ViewParamForHyp() const {
 }
 
 bool CGprTrevan::CanCalibrate() const {
+    if (setupDlg_) return false;
     const SHDHeader* header = document_.RawLine().GetHDFile().GetHeader();
     if (header && (header->cmpVelocityAnalysis || header->topographyShifted)) return false;
     if (viewParam_.processing.applyTopo) return false;

@@ -17,6 +17,7 @@ constexpr const char* kBackgroundCode = "BGSUB@";
 }  // namespace
 
 bool CGprTrevan::CanStepGain(bool increase) const {
+    if (setupDlg_) return false;
     const SProcessingSection& p = viewParam_.processing;
     const int level = GetProcessEntryMode(nullptr, p);
     const int count = GetGainParamCount(nullptr, p);

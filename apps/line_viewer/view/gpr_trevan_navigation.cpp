@@ -55,6 +55,11 @@ enum ECommand : int {
     ID_GAIN_INCREASE = 32831,
     ID_BACKGROUND_SUBTRACTION = 33129,
     ID_SAVE_VIEW = 33141,
+    ID_SETUP_APPLIED = 1152,
+    ID_SETUP_RESTORED = 1153,
+    ID_SETUP_UNCHANGED = 1154,
+    ID_SETTINGS = 32799,
+    ID_CHANGE_VELOCITY = 33105,
     ID_PRINT = 57607,
 };
 
@@ -679,6 +684,21 @@ bool CGprTrevan::OnCommand(int id) {
         case ID_SAVE_VIEW:
             OnSaveView();
             return true;
+        case ID_SETUP_APPLIED:
+            UpdateViewSettings();
+            return true;
+        case ID_SETUP_RESTORED:
+            RestoreViewSettings();
+            return true;
+        case ID_SETUP_UNCHANGED:
+            RestoreViewSettingsNoChange();
+            return true;
+        case ID_SETTINGS:
+            DisplaySettingsDlg(0, 0);
+            return true;
+        case ID_CHANGE_VELOCITY:
+            DisplaySettingsDlg(3, CEditSetup::kVelocityFocus);
+            return true;
         default:
             return false;
     }
@@ -767,11 +787,17 @@ bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
             state.enabled = CanStepGain(id == ID_GAIN_INCREASE);
             return true;
         case ID_GAIN_COMBO:
-            state.enabled = !gainRows_.empty();
+            state.enabled = !gainRows_.empty() && !setupDlg_;
+            return true;
+        case ID_SETTINGS:
+            state.enabled = calibration_.mode == 0;
+            return true;
+        case ID_CHANGE_VELOCITY:
+            state.enabled = !setupDlg_ && calibration_.mode == 0;
             return true;
         case ID_BACKGROUND_SUBTRACTION: {
             const SHDHeader* header = document_.RawLine().GetHDFile().GetHeader();
-            state.enabled = !(header && header->cmpVelocityAnalysis);
+            state.enabled = !(header && header->cmpVelocityAnalysis) && !setupDlg_;
             state.checked = viewParam_.processing.backgroundSubtraction;
             return true;
         }

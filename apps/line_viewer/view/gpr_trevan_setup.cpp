@@ -1,0 +1,58 @@
+// The line view's settings dialog: opening it, and taking it back when it ends.
+
+#include <QMetaObject>
+
+#include "apps/line_viewer/document/vadro_view_doc.h"
+#include "apps/line_viewer/view/gpr_trevan.h"
+
+namespace Trevan {
+
+void CGprTrevan::DisplaySettingsDlg(int tab, int focus) {
+    if (setupDlg_) {
+        setupDlg_->SelectTab(tab, focus);
+        setupDlg_->raise();
+        return;
+    }
+    CViewSetupHost::SCallbacks callbacks;
+    // The dialog ends inside its own button handler: it is taken back once that handler returned.
+    callbacks.postCommand = [this](int command) {
+        QMetaObject::invokeMethod(
+            this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+    };
+    setupHost_ = std::make_unique<CViewSetupHost>(*this, context_, *choices_, std::move(callbacks));
+    setupDlg_ = std::make_unique<CEditSetup>(*setupHost_, this);
+    setupDlg_->SelectTab(tab, focus);
+    setupDlg_->show();
+}
+
+void CGprTrevan::UpdateViewSettings() {
+    if (colourAdjusted_)
+        if (const SHDHeader* header = display_.GetSourceLineHDHeader())
+            CViewParam::ComputeTopoSamples(viewParam_, *header, true);
+    SaveSettings();
+    if (!viewFile_.empty()) viewParam_.SaveProcessing(context_, viewFile_);
+    font_.CreateFromLogFont(viewParam_.settings.font);
+    RefreshGainList();
+    CreateCrossSection(viewParam_.settings.fitView, false, true);
+    if (setupDlg_) {
+        setupDlg_.reset();
+        setupHost_.reset();
+        zoomed_ = true;
+    }
+    InvalidatePicture();
+}
+
+void CGprTrevan::RestoreViewSettings() {
+    RefreshGainList();
+    CreateCrossSection(colourAdjusted_, false, true);
+    setupDlg_.reset();
+    setupHost_.reset();
+    InvalidatePicture();
+}
+
+void CGprTrevan::RestoreViewSettingsNoChange() {
+    setupDlg_.reset();
+    setupHost_.reset();
+}
+
+}  // namespace Trevan
