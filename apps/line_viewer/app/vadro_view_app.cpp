@@ -1,4 +1,5 @@
 #include "apps/line_viewer/app/vadro_view_app.h"
+#include "apps/line_viewer/app/app_commands.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -364,6 +365,22 @@ bool CVadro_ViewApp::CheckMemoryBudget() {
 std::optional<std::string> CVadro_ViewApp::ProjectRoot() const {
     if (!project_) return std::nullopt;
     return project_->root;
+}
+
+void CVadro_ViewApp::SaveViewSettingsForLines(const std::string& viewFile, const CViewParam& params) {
+    if (!project_) return;
+    std::vector<std::string> labels;
+    for (const auto& line : project_->lines) {
+        const std::string name = line->Name();
+        const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
+        labels.push_back(GetLineLabel(project_->root + "/" + stem));
+    }
+    SViewFileContext context;
+    context.ini = &Ini();
+    context.programIni = GetIniPath();
+    context.dataFolder = GetDataFolder();
+    context.boxes = services_.boxes;
+    Trevan::SaveViewSettingsForLines(viewFile, params, labels, context);
 }
 
 }  // namespace Trevan

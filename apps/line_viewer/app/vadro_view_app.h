@@ -127,6 +127,8 @@ public:
     void EnableMainWindow(bool /*enable*/) override {}
     std::string ProjectName() const override { return projectName_; }
     Orlo::DB::CInterpDatabase* OpenDatabase() const override { return GetInterpDatabase(); }
+    /// Writes `params` into the settings files of the other lines of the lineset of `viewFile`.
+    void SaveViewSettingsForLines(const std::string& viewFile, const CViewParam& params);
 
 signals:
     void titleChanged(const QString& title);

@@ -417,6 +417,9 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
     auto* view = new CGprTrevan(*frame, document, std::move(context));
     view->SetShared(&app_.ViewShared());
     view->SetSetupChoices(&app_.Services().setupChoices);
+    view->SetLinesetWriter([this](const std::string& viewFile, const CViewParam& params) {
+        app_.SaveViewSettingsForLines(viewFile, params);
+    });
     // A view's hints reach the views of the other lines.
     connect(view, &CGprTrevan::Hint, this,
             [this](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/line_viewer/app/app_commands.h"
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
@@ -338,6 +339,41 @@ TEST_F(LineViewTools, TheSettingsDialogIsHandedBackAndTakenAway) {
     EXPECT_EQ(Saved("Sensitivity").substr(0, 2), "42");
     EXPECT_EQ(view.RenderCount(), renders + 1);
     EXPECT_TRUE(view.Zoomed());
+}
+
+TEST(Lineset, TheOtherLinesOfTheSameCollectionAreTaken) {
+    const fs::path root = "/p";
+    const std::vector<std::string> labels = {"Coll\\LINE01", "Coll\\LINE02", "Other\\LINE02", "LINE07",
+                                             "Site A\\Coll\\LINE09"};
+    EXPECT_EQ(LinesetSettingsFiles(root / "Coll" / "LINE01" / "LINE01.ini", labels),
+              (std::vector<fs::path>{root / "Coll" / "LINE02" / "LINE02.ini"}));
+    EXPECT_TRUE(LinesetSettingsFiles(root / "LINE07.ini", labels).empty());
+}
+
+TEST_F(LineViewTools, ApplyToTheLinesetWritesOnlyTheOtherLinesFile) {
+    CGprTrevan& view = Open();
+    for (const char* line : {"LINE01", "LINE02"}) {
+        fs::create_directories(home_ / "Coll" / line);
+        std::ofstream(home_ / "Coll" / line / (std::string(line) + ".ini"))
+            << "[General]\r\nSensitivity=10\r\n";
+    }
+    const fs::path own = home_ / "Coll" / "LINE01" / "LINE01.ini";
+    CViewParam params = view.Settings();
+    params.settings.sensitivity = 42;
+    SViewFileContext context;
+    context.ini = &app_.Ini();
+    context.programIni = app_.GetIniPath();
+    context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
+    SaveViewSettingsForLines(own, params, {"Coll\\LINE01", "Coll\\LINE02"}, context);
+    auto sensitivity = [](const fs::path& file) {
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("Sensitivity=", 0) == 0) return line.substr(12, 2);
+        return std::string();
+    };
+    EXPECT_EQ(sensitivity(home_ / "Coll" / "LINE02" / "LINE02.ini"), "42");
+    EXPECT_EQ(sensitivity(own), "10");
 }
 
 /// The rows of the project's file table, through a connection of their own (as another program sees them).

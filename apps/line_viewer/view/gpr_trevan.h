@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -262,6 +263,10 @@ public:
     CEditSetup* SetupDialog() const { return setupDlg_.get(); }
     /// The dialog's choices that last for the program run (the view's own without them).
     void SetSetupChoices(SSetupChoices* choices) { choices_ = choices ? choices : &ownChoices_; }
+    /// Writes the dialog's settings into the other lines of this line's lineset (none: nothing is).
+    void SetLinesetWriter(std::function<void(const std::string&, const CViewParam&)> writer) {
+        linesetWriter_ = std::move(writer);
+    }
     /// The dialog handed back: applied (saved and rendered), restored after a preview, or unchanged.
     void UpdateViewSettings();
     void RestoreViewSettings();
@@ -380,6 +385,7 @@ private:
     std::unique_ptr<CEditSetup> setupDlg_;
     SSetupChoices ownChoices_;
     SSetupChoices* choices_ = &ownChoices_;
+    std::function<void(const std::string&, const CViewParam&)> linesetWriter_;
     std::vector<std::string> gainRows_;
     int gainListState_ = 0;
     /// The calibration's share of the mouse handlers; true when it took the event.

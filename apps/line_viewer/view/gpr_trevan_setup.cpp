@@ -14,6 +14,7 @@ void CGprTrevan::DisplaySettingsDlg(int tab, int focus) {
         return;
     }
     CViewSetupHost::SCallbacks callbacks;
+    callbacks.saveLineset = linesetWriter_;
     // The dialog ends inside its own button handler: it is taken back once that handler returned.
     callbacks.postCommand = [this](int command) {
         QMetaObject::invokeMethod(
