@@ -35,6 +35,11 @@ struct SAppServices {
     std::function<void(CDRNDoc& document, int startMode)> dataProcessing;
     /// Builds the cross-section and slice objects of a document whose grid has just been read.
     std::function<void(CDRNDoc& document)> buildSliceObjects;
+    /// Asks a question captioned "Kordel" with the given buttons and gives the answer (none: the
+    /// program's own box, through the modal hook).
+    std::function<QMessageBox::StandardButton(const std::string& text, QMessageBox::Icon icon,
+                                              QMessageBox::StandardButtons buttons)>
+        asks;
 };
 
 }  // namespace Orlo::Kordel

@@ -82,6 +82,7 @@ void CDRNApp::StartCalibration(CDRNDoc& document, const SMeasure& velocity) {
 }
 
 CDRNApp::~CDRNApp() {
+    CloseAllDocuments();
     ExitInstance();
     // The windows go first: the documents they show close with them.
     frame_.reset();
@@ -158,6 +159,8 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     environment.services = &services_;
     environment.author = SCreatedBy{internalName_, productVersion_, partNumber_, {}, {}};
     environment.box = [this](const std::string& text, QMessageBox::Icon icon) { return ShowBox(text, icon); };
+    environment.ask = [this](const std::string& text, QMessageBox::Icon icon,
+                             QMessageBox::StandardButtons buttons) { return AskBox(text, icon, buttons); };
     // What the opening could not read (the GPS import's report) goes to the program's log as well.
     environment.log = [this](const std::string& text) {
         if (logger_)
@@ -205,6 +208,8 @@ int CDRNApp::FreeDocNumber() const {
 void CDRNApp::CloseDocument(CDRNDoc* document) {
     for (auto it = documents_.begin(); it != documents_.end(); ++it)
         if (it->get() == document) {
+            document->SaveModified();
+            document->OnCloseDocument();
             documents_.erase(it);
             return;
         }
@@ -253,6 +258,20 @@ QMessageBox::StandardButton CDRNApp::ShowBox(const std::string& text, QMessageBo
 void CDRNApp::SetMouseMode(int mode) {
     mouseMode_ = mode;
     if (mode == 0 && frame_) frame_->SetStatusBarText(0, kMouseModeText);
+}
+
+QMessageBox::StandardButton CDRNApp::AskBox(const std::string& text, QMessageBox::Icon icon,
+                                            QMessageBox::StandardButtons buttons) {
+    if (services_.asks) return services_.asks(text, icon, buttons);
+    return ShowMessageBox(frame_.get(), icon, QStringLiteral("Kordel"), QString::fromStdString(text),
+                          buttons);
+}
+
+void CDRNApp::CloseAllDocuments() {
+    for (const auto& document : documents_) {
+        document->SaveModified();
+        document->OnCloseDocument();
+    }
 }
 
 }  // namespace Orlo::Kordel

@@ -92,6 +92,12 @@ public:
     CCodeLogger* Logger() const { return logger_.get(); }
     CMainFrame* MainFrame() const { return frame_.get(); }
     SAppServices& Services() { return services_; }
+    /// A question captioned "Kordel" over the main window with the given buttons.
+    QMessageBox::StandardButton AskBox(const std::string& text, QMessageBox::Icon icon,
+                                       QMessageBox::StandardButtons buttons);
+    /// Runs the close of every open document (hand-over files, settings into the grid files), as the
+    /// program ends; the documents stay until their windows go.
+    void CloseAllDocuments();
 
     /// The velocity calibration the Data Processing dialog asked for, in the document's cross-section view;
     /// its end takes the velocity back into the dialog.

@@ -1,6 +1,7 @@
 #include "apps/slice_viewer/document/drn_doc.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRect>
 #include <algorithm>
@@ -11,9 +12,12 @@
 
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/gps_import.h"
+#include "apps/slice_viewer/document/hand_over.h"
 #include "apps/slice_viewer/grid/line_set_checks.h"
+#include "apps/slice_viewer/render/slice.h"
 #include "apps/viewer_common/ini_access.h"
 #include "utils/core/nice_number.h"
+#include "utils/files/path_lookup.h"
 
 namespace Orlo::Kordel {
 
@@ -175,6 +179,7 @@ bool CDRNDoc::OpenSteps(const std::string& path) {
 
     if (mng_->ReportLoadErrors())
         return Fail("JQL File errors. Kordel cannot process this file, exiting now.");
+    BuildSliceBuilder();
     if (env_.services && env_.services->buildSliceObjects) env_.services->buildSliceObjects(*this);
     SetCurrentSlice(mng_->Slices().empty() ? -2 : 0);
     // The grid opens in a cross-section window; its plan window comes once the opening is over.
@@ -515,6 +520,93 @@ void CDRNDoc::ShowMessage(const std::string& text) {
 
 bool CDRNDoc::AskYesNo(const std::string& text) {
     return env_.box && env_.box(text, QMessageBox::Question) == QMessageBox::Yes;
+}
+
+// ---- closing and the hand-over ----
+
+namespace {
+
+constexpr const char* kReadOnlyRetryText =
+    "Saving changes failed because the file is read-only. Would you like to retry?\nAnswering no will "
+    "close the application without saving.";
+constexpr const char* kRetryText =
+    "Saving changes failed.\nWould you like to retry?\nAnswering no will close the application without "
+    "saving.";
+
+}  // namespace
+
+void CDRNDoc::BuildSliceBuilder() {
+    fs::path program = env_.services ? env_.services->programFolder : fs::path();
+    if (program.empty() && QCoreApplication::instance())
+        program = QCoreApplication::applicationDirPath().toStdString();
+    const fs::path colours = FindExistingPath(program / "COLMAP").value_or(program / "COLMAP");
+    slice_.reset();
+    sliceLines_ = std::make_unique<CManagerLineSource>(mng_.get(), this);
+    slice_ = std::make_unique<CSlice>(sliceLines_.get(), &settings_, colours.string());
+}
+
+QMessageBox::StandardButton CDRNDoc::Ask(const std::string& text, QMessageBox::Icon icon,
+                                         QMessageBox::StandardButtons buttons) {
+    if (env_.ask) return env_.ask(text, icon, buttons);
+    return buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Cancel;
+}
+
+void CDRNDoc::WriteSliceHandOverFiles() {
+    if (path_.empty()) return;
+    if (!slice_ || !mng_) {
+        WriteSliceHandOverFolder(path_, nullptr);
+        return;
+    }
+    SHandOverSlices slices;
+    // Without data bounds the rectangle stays all zero, in metres.
+    SRectMeasure bounds(0, 0, 0, 0, UNIT_TYPE::METER);
+    GetDataBounds(bounds, -1);
+    slices.bounds = bounds.Convert(UNIT_TYPE::METER);
+    slices.count = int(mng_->Slices().size());
+    slices.thickness = EffectiveSliceThickness(settings_.process);
+    slices.pcd = mng_->IsRangeAvailable();
+    slices.draw = [this](int slice, ORLOCBitmap& bitmap) {
+        return slice_->DrawSlice(slice, &bitmap, nullptr);
+    };
+    WriteSliceHandOverFolder(path_, &slices);
+}
+
+void CDRNDoc::OnCloseDocument() {
+    if (!env_.ini || closed_) return;
+    closed_ = true;
+    // The bounds describe the slices as they were before calibration switched them to time.
+    if (calibration_ != 0) SwitchCalibrationDisplay(false);
+    WriteSliceHandOverFiles();
+    if (settingsUnchanged_) return;
+    for (;;) {
+        // Both are tried each time: one failing does not keep the other from its file.
+        const int view = SaveViewDlgSettingsToJQL();
+        const int process = SaveProcessingDlgParamsToJQL();
+        if (view == 0 && process == 0) break;
+        const bool readOnly = view == -202 || process == -202;
+        if (Ask(readOnly ? kReadOnlyRetryText : kRetryText, QMessageBox::Question,
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            break;
+    }
+}
+
+bool CDRNDoc::SaveModified() {
+    if (modified_) {
+        SaveGPSSettingsToJQL(gpsSettings_, files_.File(), env_.author);
+        settingsUnchanged_ = false;
+    }
+    modified_ = false;
+    return true;
+}
+
+void CDRNDoc::SwitchCalibrationDisplay(bool start) {
+    if (start) {
+        backup_ = settings_;
+        settings_.process.sliceByTime = true;
+    } else {
+        settings_.process.sliceByTime = backup_.process.sliceByTime;
+    }
+    SyncDepthUnits();
 }
 
 }  // namespace Orlo::Kordel

@@ -25,6 +25,11 @@ class INIAccess;
 }
 
 namespace Orlo::Kordel {
+class CManagerLineSource;
+class CSlice;
+}  // namespace Orlo::Kordel
+
+namespace Orlo::Kordel {
 
 struct SAppServices;
 class CDRNView;
@@ -60,6 +65,11 @@ struct SDocEnvironment {
     std::function<void(const std::string& text)> log;
     /// Whether a window already shows the document; none: no window does.
     std::function<bool()> hasView;
+    /// A question captioned "Kordel" with the given buttons; none: the answer is No (Cancel where
+    /// there is no No).
+    std::function<QMessageBox::StandardButton(const std::string& text, QMessageBox::Icon icon,
+                                              QMessageBox::StandardButtons buttons)>
+        ask;
 };
 
 /// The suggested slice resolution for an extent: of the cell sizes that give the low, medium and high
@@ -174,6 +184,28 @@ public:
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
 
+    // ---- closing and the hand-over ----
+    /// Writes the grid's hand-over folder (see hand_over.h) from the slice builder.
+    void WriteSliceHandOverFiles();
+    /// Ends a calibration's display, writes the hand-over folder and, when settings changed, writes them
+    /// into the grid file, asking whether to retry while that fails. The caller then destroys the
+    /// document. A document without services does nothing.
+    void OnCloseDocument();
+    /// Never asks: a modified document has its GPS settings put into the grid file, to be saved by the
+    /// close. True: the document may close.
+    bool SaveModified();
+    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    bool IsModified() const { return modified_; }
+    /// The slice builder, once a grid is loaded.
+    CSlice* GetSlice() const { return slice_.get(); }
+    /// 0 off, 1 calibrating, -1 calibrating from the Data Processing dialog.
+    int CalibrationState() const { return calibration_; }
+    void SetCalibrationState(int state) { calibration_ = state; }
+    /// Starting keeps the whole settings record and slices by time; ending takes back the way of
+    /// slicing from before.
+    void SwitchCalibrationDisplay(bool start);
+    const SDRNSettings& CalibrationBackup() const { return backup_; }
+
 signals:
     /// The views redraw what the hint names; `value` is the slice or line index where the hint has one.
     void viewsUpdate(int hint, int value);
@@ -186,6 +218,10 @@ private:
     bool OpenSteps(const std::string& path);
     SSettingsGrid GridAnswers();
     int SaveGrid(bool view);
+    /// Builds the slice builder over the processed lines, with the program's colour maps.
+    void BuildSliceBuilder();
+    QMessageBox::StandardButton Ask(const std::string& text, QMessageBox::Icon icon,
+                                    QMessageBox::StandardButtons buttons);
 
     SDocEnvironment env_;
     CJqlGprLines lines_;
@@ -206,6 +242,12 @@ private:
     int gainSelection_ = 0;
     int maxNameLength_ = 25;
     bool hasFiducials_ = false;
+    std::unique_ptr<CManagerLineSource> sliceLines_;
+    std::unique_ptr<CSlice> slice_;
+    SDRNSettings backup_{};
+    int calibration_ = 0;
+    bool modified_ = false;
+    bool closed_ = false;
 };
 
 }  // namespace Orlo::Kordel

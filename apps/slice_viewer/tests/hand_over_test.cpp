@@ -1,0 +1,318 @@
+// Closing a grid: the hand-over folder the project manager reads (bounds, images of PNG data under
+// ".jpg" names, drawn north up), what an earlier close left there, and the settings written into the
+// grid file with the retry questions when that fails.
+
+#include "apps/slice_viewer/document/hand_over.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/slice_viewer/app/app_services.h"
+#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/render/slice.h"
+#include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/viewer_common/ini_access.h"
+#include "apps/viewer_common/orlo_bitmap.h"
+#include "testing/fixture_project/slice_images.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_paths.h"
+
+namespace Orlo::Kordel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Enum<UNIT_TYPE> kMetresPerNs(int32_t(UNIT_TYPE::METER) << 16 | int32_t(UNIT_TYPE::NANOSECOND));
+
+/// The lines of a text split at CR LF.
+std::vector<std::string> CrLfLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", from)) {
+        lines.push_back(text.substr(from, at - from));
+        from = at + 2;
+    }
+    lines.push_back(text.substr(from));
+    return lines;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(HandOver, EffectiveThicknessTurnsTimeIntoDepthAndTakesOffTheOverlap) {
+    struct Case {
+        const char* name;
+        bool byTime;
+        SMeasure thickness;
+        double overlap;
+        double expected;
+    };
+    const Case cases[] = {
+        {"2 ns at 0.1 m/ns, half overlapping", true, SMeasure(2, UNIT_TYPE::NANOSECOND), 50, 0.05},
+        {"2 ns at 0.1 m/ns, no overlap", true, SMeasure(2, UNIT_TYPE::NANOSECOND), 0, 0.1},
+        {"a negative overlap is ignored", true, SMeasure(2, UNIT_TYPE::NANOSECOND), -20, 0.1},
+        {"depth in feet", false, SMeasure(1, UNIT_TYPE::FOOT), 0, 0.3048},
+        {"depth, a quarter overlapping", false, SMeasure(0.2, UNIT_TYPE::METER), 25, 0.15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SProcessParams p;
+        p.sliceByTime = c.byTime;
+        p.sliceThickness = c.thickness;
+        p.sliceOverlap = c.overlap;
+        p.gprVelocity = SMeasure(0.1, kMetresPerNs);
+        EXPECT_NEAR(EffectiveSliceThickness(p), c.expected, 1e-12);
+    }
+    SProcessParams p;
+    p.sliceByTime = true;
+    p.sliceThickness = SMeasure(2, UNIT_TYPE::NANOSECOND);
+    p.sliceOverlap = 50;
+    p.gprVelocity = SMeasure(0.1, kMetresPerNs);
+    EXPECT_EQ(CrLfLines(SliceBoundsText(SRectMeasure(-1, 4, 4.0006, 0), 3, EffectiveSliceThickness(p))),
+              (std::vector<std::string>{"-1.000", "4.000", "4.001", "0.000", "3", "0.050"}));
+}
+
+/// Draws slice n as an n + 2 pixel wide picture whose top row is red and the rest blue.
+bool FakeDraw(int slice, ORLOCBitmap& bitmap) {
+    if (slice == 1) return false;
+    bitmap.Create(nullptr, slice + 3, 4);
+    QImage& image = *bitmap.GetBitmap();
+    image.fill(Qt::blue);
+    for (int x = 0; x < image.width(); ++x) image.setPixelColor(x, 0, Qt::red);
+    return true;
+}
+
+TEST(HandOver, FolderHoldsOnlyTheImagesAndBoundsOfTheLastClose) {
+    Orlo::Testing::ScratchDir dir("kordel-handover");
+    const fs::path grid = dir / "site.jql";
+    const fs::path temp = dir / "temp";
+    // What an earlier close left: more slices, JPEG data, a longer bounds file; and a file of another
+    // kind that is not the viewer's.
+    ASSERT_TRUE(Orlo::Testing::WriteSliceImages(temp, 6, 8));
+    Orlo::Testing::WriteFileBytes(temp / "bounds.txt", "1\r\n2\r\n3\r\n4\r\n6\r\n0.125000000\r\n");
+    Orlo::Testing::WriteFileBytes(temp / "OLD.JPG", "x");
+    Orlo::Testing::WriteFileBytes(temp / "levels.manifest", "kept");
+
+    for (const bool pcd : {true, false}) {
+        SCOPED_TRACE(pcd ? "with the data range" : "without the data range");
+        SHandOverSlices slices;
+        slices.bounds = SRectMeasure(0, 4, 4, 0);
+        slices.count = 3;
+        slices.thickness = 0.05;
+        slices.pcd = pcd;
+        slices.draw = FakeDraw;
+        // Slice 1 cannot be drawn: it has no image.
+        EXPECT_EQ(WriteSliceHandOverFolder(grid, &slices), pcd ? 3 : 2);
+        EXPECT_EQ(Orlo::Testing::ReadFileBytes(temp / "bounds.txt"),
+                  "0.000\r\n4.000\r\n4.000\r\n0.000\r\n3\r\n0.050");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temp)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = {"bounds.txt", "levels.manifest", "slice_0.jpg", "slice_2.jpg"};
+        if (pcd) expected.push_back("slice_pcd.jpg");
+        EXPECT_EQ(names, expected);
+
+        // PNG data, north up: the drawing's top row is the image's bottom row.
+        const fs::path first = temp / "slice_0.jpg";
+        EXPECT_EQ(Orlo::Testing::ReadFileBytes(first).substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(Orlo::Testing::RunCommand("file -b '" + first.string() + "'").substr(0, 14),
+                  "PNG image data");
+        EXPECT_EQ(Orlo::Testing::RunCommand("pngcheck -q '" + first.string() + "'").rfind("FAILED", 0),
+                  std::string::npos);
+        const QImage image(QString::fromStdString(first.string()), "png");
+        ASSERT_EQ(image.size(), QSize(3, 4));
+        EXPECT_EQ(image.pixelColor(0, 3), QColor(Qt::red));
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::blue));
+    }
+
+    // A close without a grid leaves no images and no bounds that would describe them.
+    EXPECT_EQ(WriteSliceHandOverFolder(grid, nullptr), 0);
+    EXPECT_FALSE(fs::exists(temp / "bounds.txt"));
+    EXPECT_FALSE(fs::exists(temp / "slice_0.jpg"));
+    EXPECT_TRUE(fs::exists(temp / "levels.manifest"));
+}
+
+TEST(HandOver, NothingIsWrittenWhereTheFolderCannotBeMade) {
+    Orlo::Testing::ScratchDir dir("kordel-handover");
+    // A file where the folder would be.
+    Orlo::Testing::WriteFileBytes(dir / "temp", "not a folder");
+    SHandOverSlices slices;
+    slices.count = 1;
+    slices.draw = FakeDraw;
+    EXPECT_EQ(WriteSliceHandOverFolder(dir / "site.jql", &slices), 0);
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(dir / "temp"), "not a folder");
+}
+
+/// A generated grid opened by a document with recorded seams.
+struct Closing {
+    Closing() : dir("kordel-close") {
+        path = Testing::WriteGrid(dir.path(), Testing::CrossedGrid()).string();
+        ini.Initialize((dir / "VQ_Mapper.ini").string(), false);
+        services.programFolder = Orlo::Testing::ProgramDir();
+        services.dataProcessing = [](CDRNDoc&, int) {};
+        services.saveGridFile = [this](CJQLXmlFile& file) {
+            ++saves;
+            return saveResult != 0 ? saveResult : file.Save("");
+        };
+    }
+    std::unique_ptr<CDRNDoc> Open() {
+        SDocEnvironment env;
+        env.ini = &ini;
+        env.services = &services;
+        env.author = SCreatedBy{"VQ_Kordel", "1.0", "PN", {}, {}};
+        env.box = [](const std::string&, QMessageBox::Icon) { return QMessageBox::Ok; };
+        env.ask = [this](const std::string& text, QMessageBox::Icon, QMessageBox::StandardButtons) {
+            questions.push_back(text);
+            const QMessageBox::StandardButton answer = answers.empty() ? QMessageBox::No : answers.front();
+            if (!answers.empty()) answers.erase(answers.begin());
+            // After a Yes the file can be written again.
+            if (answer == QMessageBox::Yes) saveResult = 0;
+            return answer;
+        };
+        auto doc = std::make_unique<CDRNDoc>(1, env);
+        EXPECT_TRUE(doc->OnOpenDocument(path));
+        saves = 0;
+        return doc;
+    }
+    void Close(std::unique_ptr<CDRNDoc> doc) {
+        doc->SaveModified();
+        doc->OnCloseDocument();
+    }
+    /// The grid's settings written once, with a gain that needs no computing on opening: later openings
+    /// change nothing by themselves.
+    void Settle() {
+        auto doc = Open();
+        SProcessParams params = doc->GetProcessParams();
+        params.gainMode = 2;
+        doc->SaveProcessParams(params);
+        Close(std::move(doc));
+    }
+    std::string Bounds() const {
+        return Orlo::Testing::ReadFileBytes(fs::path(path).parent_path() / "temp" / "bounds.txt");
+    }
+    std::string Grid() const { return Orlo::Testing::ReadFileBytes(path); }
+
+    Orlo::Testing::ScratchDir dir;
+    std::string path;
+    INIAccess ini{"Kordel"};
+    SAppServices services;
+    std::vector<std::string> questions;
+    std::vector<QMessageBox::StandardButton> answers;
+    int saves = 0;
+    int saveResult = 0;
+};
+
+TEST(HandOver, ClosingAGridWritesItsSlicesNorthUp) {
+    Closing c;
+    c.Settle();
+    auto doc = c.Open();
+    ASSERT_NE(doc->GetSlice(), nullptr);
+    const int count = int(doc->GetProcessedLineMng()->Slices().size());
+    ASSERT_GT(count, 1);
+    ORLOCBitmap drawn;
+    ASSERT_TRUE(doc->GetSlice()->DrawSlice(0, &drawn, nullptr));
+    const QImage expected = drawn.GetBitmap()->mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+    SRectMeasure bounds;
+    ASSERT_TRUE(doc->GetDataBounds(bounds, -1));
+    const std::string thickness = NumberText::Fixed(EffectiveSliceThickness(doc->GetProcessParams()), 3);
+    c.Close(std::move(doc));
+
+    const std::vector<std::string> lines = CrLfLines(c.Bounds());
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], std::to_string(count));
+    EXPECT_EQ(lines[5], thickness);
+    EXPECT_NEAR(std::stod(lines[2]) - std::stod(lines[0]),
+                bounds.Convert(UNIT_TYPE::METER).right - bounds.left, 1e-3);
+    const fs::path temp = fs::path(c.path).parent_path() / "temp";
+    const QImage written(QString::fromStdString((temp / "slice_0.jpg").string()), "png");
+    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), expected);
+    EXPECT_TRUE(fs::exists(temp / ("slice_" + std::to_string(count - 1) + ".jpg")));
+    // Nothing changed: the grid file is not rewritten.
+    EXPECT_EQ(c.saves, 0);
+}
+
+TEST(HandOver, ClosingWhileCalibratingWritesTheSlicesOfBefore) {
+    Closing c;
+    auto doc = c.Open();
+    ASSERT_FALSE(doc->GetProcessParams().sliceByTime);
+    doc->SetCalibrationState(1);
+    doc->SwitchCalibrationDisplay(true);
+    ASSERT_TRUE(doc->GetProcessParams().sliceByTime);
+    const std::string thickness = [&] {
+        SProcessParams before = doc->GetProcessParams();
+        before.sliceByTime = false;
+        return NumberText::Fixed(EffectiveSliceThickness(before), 3);
+    }();
+    c.Close(std::move(doc));
+    EXPECT_EQ(CrLfLines(c.Bounds()).back(), thickness);
+}
+
+TEST(HandOver, ChangedSettingsAreWrittenOnClosingAndAFailedWriteAsksToRetry) {
+    Closing c;
+    c.Settle();
+    EXPECT_EQ(c.saves, 2);
+    c.Close(c.Open());
+    EXPECT_EQ(c.saves, 0);
+
+    const std::string original = c.Grid();
+    auto changed = [&c] {
+        auto doc = c.Open();
+        SViewSettings view = doc->GetViewSettings();
+        view.sliceSensitivity += 1;
+        doc->SaveViewSettings(view);
+        return doc;
+    };
+    // Read-only: the read-only text; No keeps the file as it was.
+    c.saveResult = 202;
+    c.Close(changed());
+    ASSERT_EQ(c.questions.size(), 1u);
+    EXPECT_EQ(c.questions[0],
+              "Saving changes failed because the file is read-only. Would you like to retry?\nAnswering no "
+              "will close the application without saving.");
+    EXPECT_EQ(c.saves, 2);
+    EXPECT_EQ(c.Grid(), original);
+
+    // Another failure: the other text; Yes tries both writes again.
+    c.questions.clear();
+    c.saveResult = 5;
+    c.answers = {QMessageBox::Yes};
+    c.Close(changed());
+    ASSERT_EQ(c.questions.size(), 1u);
+    EXPECT_EQ(c.questions[0],
+              "Saving changes failed.\nWould you like to retry?\nAnswering no will close the application "
+              "without saving.");
+    EXPECT_EQ(c.saves, 4);
+    const std::string once = c.Grid();
+    EXPECT_NE(once, original);
+
+    // Two changed closes note their change once each.
+    c.Close(changed());
+    c.Close(changed());
+    EXPECT_EQ(Count(c.Grid(), "Updated View Settings"), Count(once, "Updated View Settings") + 2);
+    EXPECT_EQ(Count(c.Grid(), "Updated Processing Parameters"),
+              Count(once, "Updated Processing Parameters") + 2);
+}
+
+TEST(HandOver, SaveModifiedNeverAsksAndHasTheCloseWriteTheGpsSettings) {
+    Closing c;
+    auto doc = c.Open();
+    doc->GpsSettings().autoImport = !doc->GpsSettings().autoImport;
+    doc->SetModifiedFlag();
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->SettingsUnchanged());
+    c.Close(std::move(doc));
+    EXPECT_TRUE(c.questions.empty());
+    EXPECT_EQ(c.saves, 2);
+}
+
+}  // namespace
+}  // namespace Orlo::Kordel
