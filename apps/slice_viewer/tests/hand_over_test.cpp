@@ -18,7 +18,12 @@
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/ini_access.h"
 #include "apps/viewer_common/orlo_bitmap.h"
+#include "database/records/collection.h"
+#include "project/project.h"
+#include "project/project_buffer.h"
+#include "testing/fixture_project/fixture_project.h"
 #include "testing/fixture_project/slice_images.h"
+#include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
 
@@ -312,6 +317,58 @@ TEST(HandOver, SaveModifiedNeverAsksAndHasTheCloseWriteTheGpsSettings) {
     c.Close(std::move(doc));
     EXPECT_TRUE(c.questions.empty());
     EXPECT_EQ(c.saves, 2);
+}
+
+class Observer : public IProjectObserver {
+public:
+    std::string AppName() const override { return "VADRO_Project"; }
+    bool OnBufferMessageA(const char*) override { return true; }
+    bool OnBufferMessageB(const char*) override { return true; }
+    const SAppInfo* ObserverId() const override { return &info; }
+    void Wake() override {}
+    SAppInfo info{};
+};
+
+TEST(HandOver, TheProjectReadsTheFolderOfAClosedGrid) {
+    // The project's own folders (defaults, work folders) stay inside the test's.
+    Orlo::Testing::ScratchDir home("kordel-handover-project");
+    const fs::path start = fs::current_path();
+    fs::create_directories(home / "config");
+    fs::create_directories(home / "tmp");
+    Orlo::Testing::ScopedEnv config("XDG_CONFIG_HOME", home / "config");
+    Orlo::Testing::ScopedEnv tmp("TMPDIR", home / "tmp");
+    const fs::path qrb = home / "site.qrb";
+    {
+        Orlo::Testing::FixtureProjectOptions options;
+        options.gridLineSet = true;
+        Orlo::Testing::FixtureProject fixture(options);
+        Orlo::Testing::PackFixtureProject(fixture, qrb);
+    }
+    Observer observer;
+    auto project =
+        std::make_shared<Project>(observer, false, std::make_shared<Orlo::Testing::RecordingMessenger>());
+    ASSERT_TRUE(project->Open(qrb, "VADRO_Project", "3.3.0.0000", "GlobalDefaults.sqlite", nullptr));
+    project->FillCollectionCache();
+    const std::shared_ptr<DB::CDBCollection> grid = project->Collection("Grid1");
+    ASSERT_TRUE(grid);
+    const fs::path gridFile = project->WorkDir() / grid->Filename();
+
+    {
+        Closing c;
+        c.path = gridFile.string();
+        auto doc = c.Open();
+        ASSERT_NE(doc->GetSlice(), nullptr);
+        c.Close(std::move(doc));
+    }
+    Project::_SLICE_INFO info;
+    fs::path image;
+    EXPECT_TRUE(project->GetSliceInfo(grid, info, image, false));
+    EXPECT_GT(info.count, 0);
+    EXPECT_GT(info.step, 0);
+    EXPECT_TRUE(fs::exists(image)) << image;
+    EXPECT_FALSE(QImage(QString::fromStdString(image.string())).isNull());
+    project.reset();
+    fs::current_path(start);
 }
 
 }  // namespace
