@@ -40,6 +40,13 @@ struct SAppServices {
     std::function<QMessageBox::StandardButton(const std::string& text, QMessageBox::Icon icon,
                                               QMessageBox::StandardButtons buttons)>
         asks;
+    /// The save-file dialog: title, filter (Qt form), default extension and proposed name; the chosen
+    /// path, empty when cancelled (none: the program's own dialog).
+    std::function<std::string(const std::string& title, const std::string& filter,
+                              const std::string& extension, const std::string& proposed)>
+        saveFileName;
+    /// Opens a file with the desktop's program for it (none: the desktop's opener).
+    std::function<void(const std::string& path)> openFile;
 };
 
 }  // namespace Orlo::Kordel

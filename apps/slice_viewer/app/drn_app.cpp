@@ -11,13 +11,16 @@
 #include <memory>
 #include <thread>
 
+#include "apps/slice_viewer/app/doc_commands.h"
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 #include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/viewer_common/file_version_info.h"
+#include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/run/win_launch_manager.h"
 #include "utils/core/chelper.h"
@@ -83,6 +86,8 @@ void CDRNApp::StartCalibration(CDRNDoc& document, const SMeasure& velocity) {
 
 CDRNApp::~CDRNApp() {
     CloseAllDocuments();
+    if (frame_) frame_->Commands().SetTargets({frame_.get()});
+    docCommands_.reset();
     ExitInstance();
     // The windows go first: the documents they show close with them.
     frame_.reset();
@@ -112,6 +117,9 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
         gridHasFids_ = false;
         frame_ = std::make_unique<CMainFrame>(*this);
     }
+    // The document's commands are asked after the frame's own.
+    docCommands_ = std::make_unique<CDocCommands>(*this);
+    frame_->Commands().SetTargets({frame_.get(), docCommands_.get()});
 
     const std::string grid = GridArgument(arguments);
 
@@ -166,6 +174,21 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
         if (logger_)
             logger_->LogFunctionCall(__FILE__, __LINE__, "void CDRNDoc::ImportLinesGPSData()",
                                      "ImportLinesGPSData", text.c_str());
+    };
+    environment.saveFileName = [this](const std::string& title, const std::string& filter,
+                                      const std::string& extension, const std::string& proposed) {
+        if (services_.saveFileName) return services_.saveFileName(title, filter, extension, proposed);
+        return AskSaveFileName(frame_.get(), QString::fromStdString(title.empty() ? "Save As" : title), {},
+                               QString::fromStdString(filter), QString::fromStdString(extension),
+                               QString::fromStdString(proposed), QStringLiteral("Kordel"))
+            .toStdString();
+    };
+    environment.openKmz = [this](const std::string& path) {
+        if (services_.openFile)
+            services_.openFile(path);
+        else
+            CKmlWriter::ShowKmz(path,
+                                [this](const std::string& text) { ShowBox(text, QMessageBox::Critical); });
     };
     // The document asks while it opens, when it is already in place.
     auto shown = std::make_shared<const CDRNDoc*>(nullptr);

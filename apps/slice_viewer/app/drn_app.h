@@ -24,6 +24,7 @@
 
 namespace Orlo::Kordel {
 
+class CDocCommands;
 class CMainFrame;
 
 class CDRNApp : public QObject {
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<CCodeLogger> logger_;
     std::unique_ptr<CMainFrame> frame_;
     std::vector<std::unique_ptr<CDRNDoc>> documents_;
+    std::unique_ptr<CDocCommands> docCommands_;
 };
 
 }  // namespace Orlo::Kordel

@@ -24,6 +24,8 @@ namespace Orlo {
 class INIAccess;
 }
 
+class QImage;
+
 namespace Orlo::Kordel {
 class CManagerLineSource;
 class CSlice;
@@ -70,6 +72,17 @@ struct SDocEnvironment {
     std::function<QMessageBox::StandardButton(const std::string& text, QMessageBox::Icon icon,
                                               QMessageBox::StandardButtons buttons)>
         ask;
+    /// The save-file dialog: title, filter (Qt form), default extension and proposed name; the chosen
+    /// path, empty when cancelled. None: cancelled.
+    std::function<std::string(const std::string& title, const std::string& filter,
+                              const std::string& extension, const std::string& proposed)>
+        saveFileName;
+    /// Has the plan view show slice n, telling the document; none: the document's current slice is set.
+    std::function<void(int slice)> showPlanSlice;
+    /// The plan view's drawing, redrawn now; false without one. None: the slice builder draws the slice.
+    std::function<bool(QImage& image)> planImage;
+    /// Opens an exported KMZ file with the desktop's program for it; none: not opened.
+    std::function<void(const std::string& kmzPath)> openKmz;
 };
 
 /// The suggested slice resolution for an extent: of the cell sizes that give the low, medium and high
@@ -205,6 +218,23 @@ public:
     /// slicing from before.
     void SwitchCalibrationDisplay(bool start);
     const SDRNSettings& CalibrationBackup() const { return backup_; }
+
+    // ---- exports ----
+    /// A plan of the slices can be drawn: the export commands are enabled.
+    bool CanExportSlices() const;
+    /// The whole volume as an HDF file or XYZ-amplitude text, by the chosen extension.
+    void OnExportVoxler();
+    /// All slices, or the current one, as a KMZ file, Surfer grids or comma-separated values.
+    void OnExportSlices(bool currentOnly);
+    /// `kind` 0 Surfer grids, 1 comma-separated values; false (after the message) when a file cannot be
+    /// written.
+    bool ExportSliceText(const std::string& path, bool currentOnly, int kind);
+    void ExportSliceKmz(const std::string& path, bool currentOnly);
+    /// The file of slice `index` for a chosen path: "<name>_<index + 1>[<from> to <to> <unit>]" with
+    /// every "." of the name part made "_", and ".grd" (kind 0) or ".csv".
+    std::string MakeSliceFileName(const std::string& path, int index, int kind) const;
+    /// Slice `index`'s range in the unit it is shown in, with that unit's text.
+    S2DMeasure SliceRange(int index, std::string& unitText) const;
 
 signals:
     /// The views redraw what the hint names; `value` is the slice or line index where the hint has one.
