@@ -47,6 +47,12 @@ struct SAppServices {
         saveFileName;
     /// Opens a file with the desktop's program for it (none: the desktop's opener).
     std::function<void(const std::string& path)> openFile;
+    /// Starts a program with its arguments without waiting for it; false when it did not start (none:
+    /// started detached).
+    std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> startProgram;
+    /// The file-open dialog: title and filter (Qt form); the chosen path, empty when cancelled (none: the
+    /// program's own dialog).
+    std::function<std::string(const std::string& title, const std::string& filter)> openFileName;
 };
 
 }  // namespace Orlo::Kordel

@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "apps/slice_viewer/app/app_commands.h"
 #include "apps/slice_viewer/app/doc_commands.h"
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 #include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
@@ -87,6 +88,7 @@ void CDRNApp::StartCalibration(CDRNDoc& document, const SMeasure& velocity) {
 CDRNApp::~CDRNApp() {
     CloseAllDocuments();
     if (frame_) frame_->Commands().SetTargets({frame_.get()});
+    appCommands_.reset();
     docCommands_.reset();
     ExitInstance();
     // The windows go first: the documents they show close with them.
@@ -119,7 +121,9 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
     }
     // The document's commands are asked after the frame's own.
     docCommands_ = std::make_unique<CDocCommands>(*this);
-    frame_->Commands().SetTargets({frame_.get(), docCommands_.get()});
+    // The application's commands come last: they work whether or not a grid is open.
+    appCommands_ = std::make_unique<CAppCommands>(*this);
+    frame_->Commands().SetTargets({frame_.get(), docCommands_.get(), appCommands_.get()});
 
     const std::string grid = GridArgument(arguments);
 

@@ -24,6 +24,7 @@
 
 namespace Orlo::Kordel {
 
+class CAppCommands;
 class CDocCommands;
 class CMainFrame;
 
@@ -126,6 +127,7 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     std::vector<std::unique_ptr<CDRNDoc>> documents_;
     std::unique_ptr<CDocCommands> docCommands_;
+    std::unique_ptr<CAppCommands> appCommands_;
 };
 
 }  // namespace Orlo::Kordel

@@ -1,0 +1,344 @@
+#include "apps/slice_viewer/app/app_commands.h"
+
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <system_error>
+
+#include "apps/slice_viewer/app/app_clock.h"
+#include "apps/slice_viewer/app/code_logger.h"
+#include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/grid/grid_lines.h"
+#include "apps/viewer_common/file_version_info.h"
+#include "apps/viewer_common/ini_access.h"
+#include "apps/viewer_common/log_font.h"
+#include "apps/viewer_common/registry_profile.h"
+#include "dialogs/modal_run.h"
+#include "gridfile/jql_xml_file.h"
+
+namespace fs = std::filesystem;
+
+namespace Orlo::Kordel {
+
+namespace {
+
+constexpr const char* kCompany = "Halvex Inc.";
+/// Where the user's settings name the feedback form program.
+constexpr const char* kReportFormValue = "PLINTAR_PATH";
+constexpr const char* kSettingsNode = "VADRO_Mapper_Settings";
+
+std::string Formatted(const char* format, int value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+std::string AboutVersionText(const std::array<uint16_t, 4>& version, const std::string* productName) {
+    const int major = version[0], minor = version[1], build = version[2], revision = version[3];
+    std::string text = major == 1 ? std::string() : Formatted("Version %i\n", major);
+    text += Formatted("Release %i", minor);
+    if (build > 300)
+        text += Formatted(" Release Candidate (Gamma) %i", revision - 300);
+    else if (build > 200)
+        text += Formatted(" Beta %i", revision - 200);
+    else if (build > 100)
+        text += Formatted(" Alpha %i", revision - 100);
+    else if (build == 100)
+        text += " Pre-Alpha Demo";
+    if (revision != 0) text += Formatted(" (build %i", revision) + " 64 bit)";
+    if (productName) text += "\n" + *productName;
+    return text;
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("About Kordel"));
+    setObjectName(QStringLiteral("100"));
+    auto* layout = new QHBoxLayout(this);
+    auto* icon = new QLabel(this);
+    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icon->setPixmap(windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(size)
+                                          : windowIcon().pixmap(size));
+    icon->setAlignment(Qt::AlignTop);
+    layout->addWidget(icon);
+    auto* right = new QVBoxLayout;
+    name_ = new QGroupBox(QStringLiteral("Program Name"), this);
+    name_->setObjectName(QStringLiteral("1065"));
+    auto* inside = new QVBoxLayout(name_);
+    version_ = new QLabel(QStringLiteral("Kordel Version 1.0"), name_);
+    version_->setObjectName(QStringLiteral("1066"));
+    comments_ = new QLabel(name_);
+    comments_->setObjectName(QStringLiteral("1068"));
+    copyright_ = new QLabel(name_);
+    copyright_->setObjectName(QStringLiteral("1069"));
+    for (QLabel* label : {version_, comments_, copyright_}) {
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setWordWrap(true);
+        inside->addWidget(label);
+    }
+    right->addWidget(name_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    right->addWidget(buttons);
+    layout->addLayout(right, 1);
+}
+
+bool CAboutDlg::OnInitDialog() {
+    CFileVersionInfo info;
+    if (info.Open() < 0) return false;
+    std::string product, comments, copyright;
+    const bool named = info.GetString("ProductName", product);
+    info.GetStringValue(5, copyright);
+    info.GetString("Comments", comments);
+    SetTexts(named ? product.substr(0, product.find('\r')) : std::string(),
+             AboutVersionText(info.ProductVersion(), named ? &product : nullptr), comments, copyright);
+    return true;
+}
+
+void CAboutDlg::SetTexts(const std::string& name, const std::string& version, const std::string& comments,
+                         const std::string& copyright) {
+    // A label shows "&" as it is: no doubling is needed to keep it from becoming a mnemonic.
+    name_->setTitle(QString::fromStdString(name));
+    version_->setText(QString::fromStdString(version));
+    comments_->setText(QString::fromStdString(comments));
+    copyright_->setText(QString::fromStdString(copyright));
+}
+
+QString CAboutDlg::VersionText() const {
+    return version_->text();
+}
+
+QString CAboutDlg::ProgramName() const {
+    return name_->title();
+}
+
+int RemoveSliceSettingsFromGridFile(const std::string& path) {
+    CJqlGprDataFiles files;
+    if (files.LoadJqlXmlFile(&path) == 0 || !files.File()) return -1;
+    CJQLXmlFile& file = *files.File();
+    file.PushPosition();
+    file.GotoRootNode();
+    if (file.GotoChildNode(kSettingsNode) == 1) file.RemoveCurrentNode();
+    file.PopPosition();
+    return files.SaveJqlXmlFile(nullptr);
+}
+
+CAppCommands::CAppCommands(CDRNApp& app) : app_(app) {
+    CMainFrame* frame = app_.MainFrame();
+    if (!frame) return;
+    Orlo::Ui::CCommandRouter& router = frame->Commands();
+    router.Action(kIdAppAbout, QStringLiteral("&About Kordel..."));
+    router.Action(kIdHelpFinder, QStringLiteral("&Help Topics"), QKeySequence::HelpContents);
+    router.Action(kIdHelpReportForm,
+                  QStringLiteral("Send a suggestion or report a problem...\nSend a suggestion or report a "
+                                 "problem. Help us get even better - we value your feedback."));
+    router.Action(kIdFont, QStringLiteral("&Font..."));
+    router.Action(kIdDiagnosticMode,
+                  QStringLiteral("Diagnostic Mode\nSpecial mode to troubleshoot unexpected termination or "
+                                 "freezing of the Kordel program."),
+                  {}, true);
+    router.Action(kIdRestoreDefaults, QStringLiteral("&Restore Default Application Settings"));
+    router.Action(kIdRemoveSliceSettings, QStringLiteral("Remove Kordel &Processing from JQL"));
+    router.Action(kIdCleanIntermediateFiles, QStringLiteral("Clean Intermediate Files on &Exit"), {}, true);
+
+    QMenu* file = nullptr;
+    QMenu* view = nullptr;
+    QMenu* help = nullptr;
+    for (QAction* action : frame->menuBar()->actions()) {
+        if (!action->menu()) continue;
+        if (action->text() == QStringLiteral("&File")) file = action->menu();
+        if (action->text() == QStringLiteral("&View")) view = action->menu();
+        if (action->text() == QStringLiteral("&Help")) help = action->menu();
+    }
+    if (file) {
+        QMenu* advanced = file->addMenu(QStringLiteral("Advanced File Options"));
+        for (const int id : {kIdRestoreDefaults, kIdRemoveSliceSettings, kIdCleanIntermediateFiles})
+            advanced->addAction(router.Action(id));
+    }
+    if (view) view->addAction(router.Action(kIdFont));
+    if (help) {
+        help->addAction(router.Action(kIdHelpFinder));
+        help->addAction(router.Action(kIdAppAbout));
+    }
+}
+
+bool CAppCommands::OnCommand(int id) {
+    switch (id) {
+        case kIdAppAbout: {
+            CAboutDlg dialog(app_.MainFrame());
+            dialog.OnInitDialog();
+            RunModal(dialog);
+            return true;
+        }
+        case kIdHelpFinder:
+            OnHelpFinder();
+            return true;
+        case kIdHelpReportForm:
+            LaunchReportForm(app_.Clock(), app_.Logger());
+            return true;
+        case kIdFont:
+            OnFont();
+            return true;
+        case kIdDiagnosticMode:
+            if (CCodeLogger* logger = app_.Logger()) logger->SetLogLevel(logger->GetLogLevel() == 2 ? 1 : 2);
+            return true;
+        case kIdRestoreDefaults:
+            OnRestoreDefaults();
+            return true;
+        case kIdRemoveSliceSettings:
+            OnRemoveSliceSettings();
+            return true;
+        case kIdCleanIntermediateFiles:
+            app_.TempFiles(app_.TempFiles() ^ CDRNApp::kKeepIntermediate);
+            app_.Ini().WriteIni("General", "TempFiles", app_.TempFiles());
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CAppCommands::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
+    switch (id) {
+        case kIdAppAbout:
+        case kIdHelpFinder:
+        case kIdHelpReportForm:
+        case kIdFont:
+        case kIdRestoreDefaults:
+        case kIdRemoveSliceSettings:
+            return true;
+        case kIdDiagnosticMode:
+            state.checked = app_.Logger() && app_.Logger()->GetLogLevel() == 2;
+            return true;
+        case kIdCleanIntermediateFiles:
+            state.checked = (app_.TempFiles() & CDRNApp::kKeepIntermediate) == 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CAppCommands::OnHelpFinder() {
+    const fs::path manual = app_.GetAppPath() / "MANUAL" / "Kordel Manual.pdf";
+    std::error_code ec;
+    bool opened = fs::is_regular_file(manual, ec);
+    if (opened) {
+        if (app_.Services().openFile)
+            app_.Services().openFile(manual.string());
+        else
+            opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string())));
+    }
+    if (opened) return;
+    app_.ShowBox("Unable to display help file.\n" +
+                     std::string(ec ? ec.message() : "The file was not found.") + "\nHelp File is " +
+                     manual.string() +
+                     "\n\nThe system could not open the file. Please install a free PDF reader.",
+                 QMessageBox::Critical);
+}
+
+fs::path CAppCommands::ReportFormIniPath() {
+    return CCodeLogger::DefaultLogFile().parent_path() / "Plintar.ini";
+}
+
+bool CAppCommands::LaunchReportForm(CAppClock* clock, CCodeLogger* logger) {
+    if (logger) logger->WriteLogFile();
+    const fs::path iniPath = ReportFormIniPath();
+    std::error_code ec;
+    fs::create_directories(iniPath.parent_path(), ec);
+    fs::remove(iniPath, ec);
+    {
+        INIAccess ini("Kordel");
+        ini.Initialize(iniPath.string(), false);
+        INIAccess::CWriteBatch batch(ini);
+        CFileVersionInfo info;
+        info.Open();
+        ini.WriteIni("AppInfo", "Name", info.GetFilePath(true));
+        if (clock) ini.WriteIni("AppInfo", "Clk(s)", std::to_string(clock->GetTotalSeconds(true)));
+        std::string stats = "NA";
+        if (clock && !clock->GetStatsText(stats)) stats = "Error getting stats!";
+        ini.WriteIni("AppInfo", "Stat", stats);
+        std::string log = "NA";
+        if (logger) {
+            const int covered = int(logger->GetCoveredFunctionCount());
+            char text[64];
+            std::snprintf(text, sizeof text, "%.2f%%, %i, %i",
+                          double(100.0f * float(covered) / float(CCodeLogger::kTracedLocations)), covered,
+                          CCodeLogger::kTracedLocations);
+            log = text;
+        }
+        ini.WriteIni("AppInfo", "Log", log);
+    }
+    const std::string program = ReadRegistryString(kCompany, kReportFormValue, 260);
+    if (program.empty()) {
+        app_.ShowBox("The feedback form is not available: no feedback form program is set (\"" +
+                         std::string(kReportFormValue) + "\" of the user's settings).",
+                     QMessageBox::Information);
+        return false;
+    }
+    std::vector<std::string> arguments;
+    if (logger) arguments.push_back(logger->GetLogFilePath().string());
+    bool started = false;
+    if (app_.Services().startProgram) {
+        started = app_.Services().startProgram(program, arguments);
+    } else {
+        QStringList list;
+        for (const std::string& argument : arguments) list << QString::fromStdString(argument);
+        started = QProcess::startDetached(QString::fromStdString(program), list);
+    }
+    if (started) return true;
+    app_.ShowBox("Unable to launch Feedback Form Application, WinExec err=0\n" + program,
+                 QMessageBox::NoIcon);
+    return false;
+}
+
+void CAppCommands::OnFont() {
+    QFontDialog dialog(FontFromLogFont(app_.Ini().GetFontDescription()), app_.MainFrame());
+    dialog.setOption(QFontDialog::ScalableFonts);
+    if (RunModal(dialog) != QDialog::Accepted) return;
+    app_.Ini().SaveAndReloadFont(LogFontFromFont(dialog.selectedFont()));
+    app_.Font().CreateFromLogFont(app_.Ini().GetFontDescription());
+}
+
+void CAppCommands::OnRestoreDefaults() {
+    std::error_code ec;
+    if (!fs::remove(app_.IniPath(), ec) || ec) {
+        app_.ShowBox(
+            "An error occured while attempting to delete VQ_Mapper.ini file.\nDefault settings could not "
+            "be restored.",
+            QMessageBox::Critical);
+        return;
+    }
+    app_.ShowBox(
+        "Current settings have been deleted successfuly.\n The application must be restarted for the "
+        "default settings to take effect.",
+        QMessageBox::Information);
+}
+
+void CAppCommands::OnRemoveSliceSettings() {
+    std::string path;
+    if (app_.Services().openFileName) {
+        path = app_.Services().openFileName("", "JQL file (*.jql)");
+    } else {
+        QFileDialog dialog(app_.MainFrame(), QString(), QString(), QStringLiteral("JQL file (*.jql)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (RunModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().front().toStdString();
+    }
+    if (path.empty()) return;
+    if (RemoveSliceSettingsFromGridFile(path) == -1)
+        app_.ShowBox("An error occured while accessing JQL file.\nOperation aborted.\n",
+                     QMessageBox::Critical);
+}
+
+}  // namespace Orlo::Kordel
