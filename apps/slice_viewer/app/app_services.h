@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class CJQLXmlFile;
 namespace Orlo::Kordel {
 
 class CDRNDoc;
+class IDataProcessingDlg;
 
 struct SAppServices {
     /// Shows a message box captioned "Kordel" and gives the button pressed (none: the program's own,
@@ -53,6 +55,8 @@ struct SAppServices {
     /// The file-open dialog: title and filter (Qt form); the chosen path, empty when cancelled (none: the
     /// program's own dialog).
     std::function<std::string(const std::string& title, const std::string& filter)> openFileName;
+    /// Builds the Data Processing dialog of a document (none: the document has none).
+    std::function<std::unique_ptr<IDataProcessingDlg>(CDRNDoc& document)> makeDataProcessingDlg;
 };
 
 }  // namespace Orlo::Kordel

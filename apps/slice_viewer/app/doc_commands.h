@@ -15,6 +15,12 @@ enum EDocCommand : int {
     kIdExportVolume = 32859,
     kIdExportAllSlices = 32906,
     kIdExportCurrentSlice = 32905,
+    kIdDataProcessing = 32791,
+    kIdHyperbolaCalibration = 32792,
+    kIdGridFileErrors = 1281,
+    kIdResetGps = 1283,
+    kIdRemoveProcessing = 32872,
+    kIdGpsFormat = 32910,
 };
 
 class CDocCommands : public Orlo::Ui::ICommandTarget {

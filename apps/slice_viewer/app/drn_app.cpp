@@ -21,6 +21,7 @@
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/viewer_common/file_version_info.h"
+#include "dialogs/dialogs/gps_config_dlg.h"
 #include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/run/win_launch_manager.h"
@@ -194,6 +195,11 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
             CKmlWriter::ShowKmz(path,
                                 [this](const std::string& text) { ShowBox(text, QMessageBox::Critical); });
     };
+    environment.makeDataProcessingDlg = services_.makeDataProcessingDlg;
+    environment.mainFrameClosing = [frame = frame_.get()] { return frame && frame->Closing(); };
+    environment.changeGpsFormat = [this](std::string& format) {
+        return ChangeGPSFormat(format, frame_.get());
+    };
     // The document asks while it opens, when it is already in place.
     auto shown = std::make_shared<const CDRNDoc*>(nullptr);
     environment.hasView = [frame = frame_.get(), shown] {
@@ -202,6 +208,16 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     documents_.push_back(std::make_unique<CDRNDoc>(FreeDocNumber(), std::move(environment)));
     CDRNDoc* document = documents_.back().get();
     *shown = document;
+    document->Environment().crossSectionActive = [frame = frame_.get(), document] {
+        return frame && frame->GetActiveDocument() == document &&
+               frame->ActiveKind() == EViewKind::CrossSection;
+    };
+    document->Environment().hasCrossSectionView = [frame = frame_.get(), document] {
+        if (!frame) return false;
+        for (const CChildFrame* window : frame->ChildFrames(document))
+            if (window->Kind() == EViewKind::CrossSection) return true;
+        return false;
+    };
     CChildFrame* window = nullptr;
     if (frame_) {
         // The frame handles the document's commands after the one that opened it, as posted messages.

@@ -27,8 +27,10 @@ class INIAccess;
 class QImage;
 
 namespace Orlo::Kordel {
+class CDRNDoc;
 class CManagerLineSource;
 class CSlice;
+class IDataProcessingDlg;
 }  // namespace Orlo::Kordel
 
 namespace Orlo::Kordel {
@@ -83,6 +85,19 @@ struct SDocEnvironment {
     std::function<bool(QImage& image)> planImage;
     /// Opens an exported KMZ file with the desktop's program for it; none: not opened.
     std::function<void(const std::string& kmzPath)> openKmz;
+    /// Whether the active window shows a cross-section; none: a plan is meant.
+    std::function<bool()> crossSectionActive;
+    /// Whether the document has a cross-section window; none: it has not.
+    std::function<bool()> hasCrossSectionView;
+    /// Whether the main window is closing; none: it is not.
+    std::function<bool()> mainFrameClosing;
+    /// Edits the grid file with the grid-file editor: the document is closed, the editor run, and the
+    /// grid opened again. None: not available.
+    std::function<void()> editGridFile;
+    /// Lets the user edit the GPS format text; 1 when changed. None: unchanged.
+    std::function<int(std::string& format)> changeGpsFormat;
+    /// The Data Processing dialog of the document; none: no dialog.
+    std::function<std::unique_ptr<IDataProcessingDlg>(CDRNDoc& document)> makeDataProcessingDlg;
 };
 
 /// The suggested slice resolution for an extent: of the cell sizes that give the low, medium and high
@@ -91,6 +106,38 @@ struct SDocEnvironment {
 /// are in the extent's unit; `out`, when given, gets the three candidates.
 void CalculateSuggestedResolutions(const SRectMeasure& extent, const int counts[3], const SMeasure& finest,
                                    SMeasure& suggested, SMeasure* out);
+
+/// The Data Processing dialog as the document runs it: built once, kept for the document's life.
+class IDataProcessingDlg {
+public:
+    virtual ~IDataProcessingDlg() = default;
+    virtual void LoadSettings(const SDRNSettings& settings) = 0;
+    /// 1 OK, 2 Cancel, 20 ended for the hyperbola velocity estimate.
+    virtual int DoModal() = 0;
+    /// The settings being edited, and those last applied (loaded, or previewed).
+    virtual const SDRNSettings& Working() const = 0;
+    virtual const SDRNSettings& Applied() const = 0;
+    /// The velocity the dialog shows.
+    virtual SMeasure& Velocity() = 0;
+    /// Set when the dialog ended for calibration.
+    virtual bool& CalibrationReturn() = 0;
+    /// Set by the document when the grid's lines differ in time zero.
+    virtual int& TimeZeroFlag() = 0;
+};
+
+/// Update hints of the document's commands.
+enum EDocCommandHint : int {
+    kHintCalibration = 0,
+    kHintCalibrationFromDialog = 104,
+    kHintGainChanged = 108,
+    kHintGainChangedInCrossSection = 109,
+};
+
+/// The gain table row of a gain level (1 to 12): attenuation, start gain and maximum gain.
+struct SGainLevel {
+    double attenuation, startGain, maxGain;
+};
+SGainLevel GainLevelValues(int level);
 
 class CDRNDoc : public QObject, public ISliceDocument {
     Q_OBJECT
@@ -125,7 +172,8 @@ public:
     SViewState& GetViewState() { return viewState_; }
     const SViewState& GetViewState() const { return viewState_; }
     /// The toolbar's gain selector: 0 automatic, 1 to 12 a gain level (index - 1), 13 the user's gain.
-    void SetGainSelection(int index) { gainSelection_ = index; }
+    /// With a grid open, the selection is applied (see ApplyGainSelection).
+    void SetGainSelection(int index);
     int GainSelection() const { return gainSelection_; }
 
     // ---- the settings' two stores ----
@@ -236,6 +284,29 @@ public:
     /// Slice `index`'s range in the unit it is shown in, with that unit's text.
     S2DMeasure SliceRange(int index, std::string& unitText) const;
 
+    // ---- document commands ----
+    /// Shows the Data Processing dialog and takes what it ends with (32791).
+    void OnToolDataprocessing();
+    /// Starts hyperbola velocity calibration, or ends it asking whether to keep the velocity (32792).
+    void OnToolHyperbolavelocitycalibration();
+    /// Asks whether to fix the grid file with the editor, and has it edited on Yes (1281).
+    void OnGridFileErrorPrompt();
+    /// Resets the tie to the world and saves it into the grid file (1283).
+    void OnResetGps();
+    /// Lets the user edit the GPS display format (32910); enabled with a tie to the world.
+    void OnGpsFormat();
+    bool CanEditGpsFormat() const { return gpsSettings_.localWorld.mode != 0; }
+    /// Removes the slice settings from the grid file after asking, and closes the document (32872).
+    /// True when the document was closed.
+    bool OnAdvancedfileoptionsRemovevadro();
+    /// Applies a gain selection to the line gain (`crossSection`) or the slice equalisation.
+    void ApplyGainSelection(int index, bool crossSection);
+    double CalibratedVelocity() const { return calibratedVelocity_; }
+    void SetCalibratedVelocity(double metresPerNs) { calibratedVelocity_ = metresPerNs; }
+    const SMeasure& VelocityBeforeCalibration() const { return velocityBefore_; }
+    IDataProcessingDlg* DataProcessingDlg();
+    SDocEnvironment& Environment() { return env_; }
+
 signals:
     /// The views redraw what the hint names; `value` is the slice or line index where the hint has one.
     void viewsUpdate(int hint, int value);
@@ -278,6 +349,10 @@ private:
     int calibration_ = 0;
     bool modified_ = false;
     bool closed_ = false;
+    double calibratedVelocity_ = 0.0;
+    SMeasure velocityBefore_;
+    std::unique_ptr<IDataProcessingDlg> processingDlg_;
+    void StartCalibration();
 };
 
 }  // namespace Orlo::Kordel

@@ -415,4 +415,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+EViewKind CMainFrame::ActiveKind() const {
+    auto* frame = qobject_cast<CChildFrame*>(mdiArea_->activeSubWindow());
+    return frame && !frame->Going() ? frame->Kind() : EViewKind::Plan;
+}
+
 }  // namespace Orlo::Kordel

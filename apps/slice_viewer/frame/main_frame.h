@@ -78,6 +78,8 @@ public:
     void SetGainEnabled(bool enabled);
     int GainIndex() const { return gainIndex_; }
     bool Closing() const { return closing_; }
+    /// The kind of the active window; a plan without one.
+    EViewKind ActiveKind() const;
 
     // Orlo::Ui::ICommandTarget
     bool OnCommand(int id) override;

@@ -1,0 +1,236 @@
+// The document's commands on the whole grid: the Data Processing dialog, hyperbola velocity
+// calibration with its display switch, the grid-file error prompt, the GPS reset and format, removing
+// the slice settings from the grid file, and the gain selection of the main window's gain box.
+
+#include <QMessageBox>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "apps/slice_viewer/app/app_services.h"
+#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/grid/line_set_checks.h"
+#include "dialogs/dialogs/gps_config_dlg.h"
+#include "gridfile/jql_xml_file.h"
+
+namespace Orlo::Kordel {
+
+namespace {
+
+const Enum<UNIT_TYPE> kMetresPerNs(int32_t(UNIT_TYPE::METER) << 16 | int32_t(UNIT_TYPE::NANOSECOND));
+constexpr int kNewLineWindowCommand = 32793;
+
+constexpr SGainLevel kGainLevels[12] = {
+    {0.00, 0.50, 500.00},   {0.25, 1.00, 500.00},   {0.50, 1.50, 500.00},   {1.00, 2.00, 500.00},
+    {2.00, 2.50, 500.00},   {4.00, 3.50, 500.00},   {6.00, 4.00, 500.00},   {8.00, 4.50, 1000.00},
+    {12.00, 5.00, 1000.00}, {16.00, 5.50, 1000.00}, {24.00, 6.50, 1000.00}, {32.00, 10.00, 1000.00},
+};
+
+double Round3(double value) {
+    return std::round(value * 1000.0) / 1000.0;
+}
+
+}  // namespace
+
+SGainLevel GainLevelValues(int level) {
+    return kGainLevels[std::clamp(level, 1, 12) - 1];
+}
+
+IDataProcessingDlg* CDRNDoc::DataProcessingDlg() {
+    if (!processingDlg_ && env_.makeDataProcessingDlg) processingDlg_ = env_.makeDataProcessingDlg(*this);
+    return processingDlg_.get();
+}
+
+void CDRNDoc::StartCalibration() {
+    SwitchCalibrationDisplay(true);
+    calibration_ = 1;
+    calibratedVelocity_ = settings_.process.gprVelocity(kMetresPerNs);
+    velocityBefore_ = settings_.process.gprVelocity;
+    // Calibration is done on a cross-section.
+    if (!(env_.hasCrossSectionView && env_.hasCrossSectionView())) emit commandPosted(kNewLineWindowCommand);
+}
+
+void CDRNDoc::OnToolDataprocessing() {
+    IDataProcessingDlg* dialog = DataProcessingDlg();
+    if (!dialog) return;
+    if (dialog->CalibrationReturn()) {
+        // Back from calibration: the dialog shows the calibrated velocity in the unit it had.
+        const Enum<UNIT_TYPE> unit = velocityBefore_.units;
+        dialog->Velocity() = SMeasure(SMeasure(calibratedVelocity_, kMetresPerNs)(unit), unit);
+    } else {
+        if (HasTimeZeroSpread(timeZeroSpread_) && dialog->TimeZeroFlag() == 0) dialog->TimeZeroFlag() = 1;
+        dialog->LoadSettings(settings_);
+    }
+    switch (dialog->DoModal()) {
+        case 20:
+            StartCalibration();
+            calibration_ = -1;
+            calibratedVelocity_ = dialog->Velocity()(kMetresPerNs);
+            velocityBefore_ = dialog->Velocity();
+            emit viewsUpdate(kHintCalibrationFromDialog, 0);
+            break;
+        case 1: {
+            calibration_ = 0;
+            const SDRNSettings chosen = dialog->Working();
+            SaveViewSettings(chosen.view);
+            SaveProcessParams(chosen.process);
+            break;
+        }
+        case 2: {
+            calibration_ = 0;
+            const SDRNSettings applied = dialog->Applied();
+            SaveViewSettings(applied.view);
+            SaveProcessParams(applied.process);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void CDRNDoc::OnToolHyperbolavelocitycalibration() {
+    if (calibration_ == 0) {
+        StartCalibration();
+        emit viewsUpdate(kHintCalibration, 0);
+        return;
+    }
+    const bool closing = env_.mainFrameClosing && env_.mainFrameClosing();
+    const double before = velocityBefore_(kMetresPerNs);
+    if (closing || Round3(calibratedVelocity_) == Round3(before)) {
+        SwitchCalibrationDisplay(false);
+    } else {
+        // Both velocities in the display unit per nanosecond.
+        const Enum<UNIT_TYPE> distance = CMeasure::IsDistanceUnit(settings_.view.displayUnit)
+                                             ? settings_.view.displayUnit
+                                             : Enum<UNIT_TYPE>(UNIT_TYPE::METER);
+        const Enum<UNIT_TYPE> speed(int32_t(distance) << 16 | int32_t(UNIT_TYPE::NANOSECOND));
+        const double shownBefore = SMeasure(before, kMetresPerNs)(speed);
+        const double shownNew = SMeasure(calibratedVelocity_, kMetresPerNs)(speed);
+        const std::string unit = CMeasure::UnitToString(speed);
+        char text[256];
+        std::snprintf(
+            text, sizeof text,
+            "Do you wish to change the velocity?\nCurrent velocity:\t%.3f %s\nNew velocity:\t%.3f %s",
+            shownBefore, unit.c_str(), shownNew, unit.c_str());
+        const QMessageBox::StandardButton answer =
+            Ask(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;
+        SwitchCalibrationDisplay(false);
+        if (answer == QMessageBox::Yes && calibration_ == 1) {
+            SProcessParams params = settings_.process;
+            params.gprVelocity = SMeasure(shownNew, speed);
+            SaveProcessParams(params);
+        } else if (answer == QMessageBox::No) {
+            calibratedVelocity_ = before;
+        }
+    }
+    if (calibration_ == -1 && !closing) {
+        // Back to the dialog the calibration came from, which decides the state again.
+        calibration_ = 0;
+        OnToolDataprocessing();
+    } else {
+        calibration_ = 0;
+    }
+    emit viewsUpdate(kHintCalibration, 0);
+}
+
+void CDRNDoc::OnGridFileErrorPrompt() {
+    if (Ask("JQL File errors.\nDo you want to edit and fix the JQL File?", QMessageBox::Question,
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (env_.editGridFile) env_.editGridFile();
+}
+
+void CDRNDoc::OnResetGps() {
+    gps_.ResetLocalWorldSettings(0);
+    gpsSettings_.autoImport = false;
+    SaveGPSSettingsToJQL(gpsSettings_, files_.File(), env_.author);
+    CJQLXmlFile* file = files_.File();
+    if (!file) return;
+    if (env_.services && env_.services->saveGridFile)
+        env_.services->saveGridFile(*file);
+    else
+        file->Save("");
+}
+
+void CDRNDoc::OnGpsFormat() {
+    if (!CanEditGpsFormat() || !env_.changeGpsFormat) return;
+    std::string format = gpsSettings_.formatList;
+    if (env_.changeGpsFormat(format) != 1) return;
+    gpsSettings_.formatList = format;
+    BuildGPSFormatString(format.c_str(), gpsSettings_.formatTemplate, &gpsSettings_.localWorld.ellipsoid);
+    // Closing writes the GPS settings of a modified document.
+    SetModifiedFlag();
+}
+
+bool CDRNDoc::OnAdvancedfileoptionsRemovevadro() {
+    if (Ask("This will reset all processing parameters back to default values including the local to GPS "
+            "transformation. The transformation can only be re-done by reimporting the data into "
+            "VADRO_Project. In order to remove Kordel processing, the file must be closed. Are you sure want "
+            "to proceed?",
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    CJQLXmlFile* file = files_.File();
+    if (!file) {
+        if (env_.box) env_.box("An error occured.\nOperation aborted.\n", QMessageBox::Critical);
+        return false;
+    }
+    file->PushPosition();
+    file->GotoRootNode();
+    if (file->GotoChildNode("VADRO_Mapper_Settings") == 1) file->RemoveCurrentNode();
+    file->PopPosition();
+    const int saved =
+        env_.services && env_.services->saveGridFile ? env_.services->saveGridFile(*file) : file->Save("");
+    if (saved != 0) return false;
+    // The close must not write the settings back.
+    settingsUnchanged_ = true;
+    modified_ = false;
+    OnCloseDocument();
+    return true;
+}
+
+void CDRNDoc::SetGainSelection(int index) {
+    gainSelection_ = index;
+    if (env_.ini && mng_) ApplyGainSelection(index, env_.crossSectionActive && env_.crossSectionActive());
+}
+
+void CDRNDoc::ApplyGainSelection(int index, bool crossSection) {
+    SProcessParams& p = settings_.process;
+    const int mode = index <= 0 ? 0 : index > 12 ? 2 : 1;
+    if (crossSection) {
+        p.gainMode = mode;
+        const bool valid = p.secGain.valid;
+        if (mode == 0) {
+            p.secGain = p.secGainAuto;
+        } else if (mode == 2) {
+            p.secGain = p.secGainUser;
+        } else {
+            p.gainLevel = index - 1;
+            const SGainLevel row = GainLevelValues(index);
+            p.secGain.attenuation = row.attenuation;
+            p.secGain.startGain = row.startGain;
+            p.secGain.maxGain = row.maxGain;
+        }
+        p.secGain.valid = valid;
+    } else {
+        p.ampEqMode = mode;
+        if (mode == 2) {
+            p.ampEqAttenuation = p.ampEqUserAttenuation;
+            p.ampEqStartGain = p.ampEqUserStartGain;
+            p.ampEqMaxGain = p.ampEqUserMaxGain;
+        } else if (mode == 1) {
+            p.ampEqLevel = index - 1;
+            const SGainLevel row = GainLevelValues(index);
+            p.ampEqAttenuation = row.attenuation;
+            p.ampEqStartGain = row.startGain;
+            p.ampEqMaxGain = row.maxGain;
+        }
+    }
+    if (mng_) mng_->UpdateParameters();
+    SaveAutoProcessingDlgOpen();
+    settingsUnchanged_ = false;
+    emit viewsUpdate(crossSection ? kHintGainChangedInCrossSection : kHintGainChanged, 0);
+}
+
+}  // namespace Orlo::Kordel
