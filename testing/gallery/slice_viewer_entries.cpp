@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "apps/slice_viewer/app/app_commands.h"
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 #include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
@@ -203,6 +204,15 @@ std::vector<GalleryEntry> SliceViewerGalleryEntries() {
          [] { return std::unique_ptr<QWidget>(std::make_unique<SettingsSample>(true)); }},
         {"slice_viewer_cross_section_view",
          [] { return std::unique_ptr<QWidget>(std::make_unique<SliceViewerMainSample>(false, true)); }},
+        {"slice_viewer_about_box",
+         [] {
+             auto about = std::make_unique<Kordel::CAboutDlg>();
+             const std::string product = "VQ_Kordel";
+             about->SetTexts(product, Kordel::AboutVersionText({2, 7, 0, 150}, &product),
+                             "Ground-penetrating radar grid and slice viewer.",
+                             "Copyright (C) Halvex Inc. All rights reserved.");
+             return std::unique_ptr<QWidget>(std::move(about));
+         }},
     };
 }
 
