@@ -88,7 +88,7 @@ void CDRNApp::StartCalibration(CDRNDoc& document, const SMeasure& velocity) {
 
 CDRNApp::~CDRNApp() {
     CloseAllDocuments();
-    if (frame_) frame_->Commands().SetTargets({frame_.get()});
+    if (frame_) frame_->SetTargetsAfterView({frame_.get()});
     appCommands_.reset();
     docCommands_.reset();
     ExitInstance();
@@ -120,11 +120,11 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
         gridHasFids_ = false;
         frame_ = std::make_unique<CMainFrame>(*this);
     }
-    // The document's commands are asked after the frame's own.
+    // After the active view, the document's commands are asked, then the frame's own.
     docCommands_ = std::make_unique<CDocCommands>(*this);
     // The application's commands come last: they work whether or not a grid is open.
     appCommands_ = std::make_unique<CAppCommands>(*this);
-    frame_->Commands().SetTargets({frame_.get(), docCommands_.get(), appCommands_.get()});
+    frame_->SetTargetsAfterView({docCommands_.get(), frame_.get(), appCommands_.get()});
 
     const std::string grid = GridArgument(arguments);
 

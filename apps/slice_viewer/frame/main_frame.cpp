@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "apps/slice_viewer/app/drn_app.h"
@@ -96,7 +97,7 @@ QIcon GlyphIcon(const char* glyph) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(CDRNApp& app) : app_(app), router_(this) {
+CMainFrame::CMainFrame(CDRNApp& app) : app_(app), router_(this), afterView_{this} {
     KORDEL_LOG_CALL(app_.Logger());
     setObjectName(QStringLiteral("KordelMainFrame"));
     setWindowTitle(QStringLiteral("Kordel"));
@@ -106,7 +107,7 @@ CMainFrame::CMainFrame(CDRNApp& app) : app_(app), router_(this) {
     // Tiling keeps the windows in the order they opened: a grid's cross-section before its plan.
     mdiArea_->setActivationOrder(QMdiArea::CreationOrder);
     setCentralWidget(mdiArea_);
-    router_.SetTargets({this});
+    RouteCommands(nullptr);
     for (const auto& [id, text] :
          {std::pair{kIdNewLineWindow, "New GPR &Line Window"},
           std::pair{kIdNewSliceWindow, "New &Depth Slice Window"},
@@ -239,7 +240,7 @@ CChildFrame* CMainFrame::OpenWindow(CDRNDoc& document, EViewKind kind) {
         }
         if (active_ == gone) {
             active_ = nullptr;
-            router_.SetTargets({this});
+            RouteCommands(nullptr);
         }
         OnFrameGone(doc);
     });
@@ -291,9 +292,22 @@ void CMainFrame::OnSubWindowActivated(CChildFrame* frame) {
         for (CChildFrame* other : ChildFrames(&document)) other->OnUpdateFrameTitle();
         RefreshActiveView();
     }
-    // The active window's view answers its commands first.
-    router_.SetTargets({frame ? static_cast<Orlo::Ui::ICommandTarget*>(frame->View()) : nullptr, this});
+    RouteCommands(frame);
     router_.UpdateAll();
+}
+
+void CMainFrame::SetTargetsAfterView(std::vector<Orlo::Ui::ICommandTarget*> targets) {
+    afterView_ = std::move(targets);
+    RouteCommands(active_);
+    router_.UpdateAll();
+}
+
+void CMainFrame::RouteCommands(CChildFrame* active) {
+    // The active window's view answers its commands first; whichever view that is, the targets after it
+    // stay, so that the document's and the application's commands are reached from every window.
+    std::vector<Orlo::Ui::ICommandTarget*> targets{active ? active->View() : nullptr};
+    targets.insert(targets.end(), afterView_.begin(), afterView_.end());
+    router_.SetTargets(std::move(targets));
 }
 
 void CMainFrame::OnFrameGone(CDRNDoc* document) {

@@ -54,6 +54,9 @@ public:
     CMainFrame& operator=(const CMainFrame&) = delete;
 
     Orlo::Ui::CCommandRouter& Commands() { return router_; }
+    /// The targets asked after the active window's view, in order (this frame alone until set); the
+    /// frame owns none of them.
+    void SetTargetsAfterView(std::vector<Orlo::Ui::ICommandTarget*> targets);
     QMdiArea* MdiArea() const { return mdiArea_; }
     QToolBar* ToolBar() const { return toolBar_; }
     QComboBox* GainSelector() const { return gainSelector_; }
@@ -98,9 +101,12 @@ private:
     void OnSubWindowActivated(CChildFrame* frame);
     void OnFrameGone(CDRNDoc* document);
     void ShowFailure(const char* text);
+    /// Routes the commands to the view of `active` (none: no view) and then to the later targets.
+    void RouteCommands(CChildFrame* active);
 
     CDRNApp& app_;
     Orlo::Ui::CCommandRouter router_;
+    std::vector<Orlo::Ui::ICommandTarget*> afterView_;
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QComboBox* gainSelector_ = nullptr;
