@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@ class CJQLXmlFile;
 namespace Orlo::Kordel {
 
 class CDRNDoc;
-class IDataProcessingDlg;
 
 struct SAppServices {
     /// Shows a message box captioned "Kordel" and gives the button pressed (none: the program's own,
@@ -33,7 +31,8 @@ struct SAppServices {
     std::function<bool(const std::vector<std::string>& names, const std::vector<uint32_t>& flags,
                        int& chosen)>
         chooseGrid;
-    /// Runs the document's Data Processing command, the dialog starting in `startMode`.
+    /// Runs the document's Data Processing command, the dialog starting in `startMode`; after the
+    /// dialog ended for the velocity estimate, the next run shows the document's calibrated velocity.
     std::function<void(CDRNDoc& document, int startMode)> dataProcessing;
     /// Builds the cross-section and slice objects of a document whose grid has just been read.
     std::function<void(CDRNDoc& document)> buildSliceObjects;
@@ -55,8 +54,6 @@ struct SAppServices {
     /// The file-open dialog: title and filter (Qt form); the chosen path, empty when cancelled (none: the
     /// program's own dialog).
     std::function<std::string(const std::string& title, const std::string& filter)> openFileName;
-    /// Builds the Data Processing dialog of a document (none: the document has none).
-    std::function<std::unique_ptr<IDataProcessingDlg>(CDRNDoc& document)> makeDataProcessingDlg;
 };
 
 }  // namespace Orlo::Kordel

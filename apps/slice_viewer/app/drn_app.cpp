@@ -59,9 +59,11 @@ CDRNApp::CDRNApp(SAppServices services) : services_(std::move(services)) {
                                       int& chosen) { return ChooseGrid(frame_.get(), names, flags, chosen); };
     if (!services_.dataProcessing)
         services_.dataProcessing = [this](CDRNDoc& document, int startMode) {
-            RunDataProcessing(
-                document, startMode, frame_.get(), &ini_, programFolder_,
-                [this](CDRNDoc& shown, const SMeasure& velocity) { StartCalibration(shown, velocity); });
+            RunDataProcessing(document, startMode, frame_.get(), &ini_, programFolder_,
+                              [this](CDRNDoc& shown, const SMeasure& velocity) {
+                                  shown.StartCalibrationFromDialog(velocity);
+                                  StartCalibration(shown, velocity);
+                              });
         };
 }
 
@@ -195,7 +197,6 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
             CKmlWriter::ShowKmz(path,
                                 [this](const std::string& text) { ShowBox(text, QMessageBox::Critical); });
     };
-    environment.makeDataProcessingDlg = services_.makeDataProcessingDlg;
     environment.mainFrameClosing = [frame = frame_.get()] { return frame && frame->Closing(); };
     environment.changeGpsFormat = [this](std::string& format) {
         return ChangeGPSFormat(format, frame_.get());

@@ -1270,13 +1270,13 @@ int RunDataProcessing(CDRNDoc& document, int startMode, QWidget* parent, INIAcce
     SProcessingGridAnswers answers = ProcessingAnswersFor(document, ini);
     answers.programFolder = programFolder;
     CDataProcessingDlg dialog(std::move(answers), state, parent);
-    if (state.hyperbolaRequested && state.calibratedVelocity) {
-        // Back from the velocity estimate: only the velocity changes, every other edit stays.
+    if (state.calibrating) {
+        // Back from the velocity estimate: only the velocity changes, to the one the document's
+        // calibration ended with, in the unit the dialog had; every other edit stays.
         const Enum<UNIT_TYPE> mps(int32_t(UNIT_TYPE::METER) << 16 | int32_t(UNIT_TYPE::NANOSECOND));
         SMeasure& v = state.working.process.gprVelocity;
         const Enum<UNIT_TYPE> unit = CMeasure::IsSpeedUnit(v.units) ? v.units : mps;
-        v = SMeasure(CMeasure::ConvertTo(*state.calibratedVelocity, mps, unit), unit);
-        state.calibratedVelocity.reset();
+        v = SMeasure(CMeasure::ConvertTo(document.CalibratedVelocity(), mps, unit), unit);
     } else {
         if (HasTimeZeroSpread(document.TimeZeroSpread()) && state.firstBreakState == 0)
             state.firstBreakState = 1;

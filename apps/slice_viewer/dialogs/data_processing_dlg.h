@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "apps/slice_viewer/slices/settings_records.h"
@@ -79,11 +78,9 @@ struct SDataProcessingState {
     bool hyperbolaRequested = false;
     SDRNSettings working;
     SDRNSettings loaded;
-    /// The dialog ended for the velocity estimate and the views calibrate.
+    /// The dialog ended for the velocity estimate and the views calibrate; the next showing takes the
+    /// document's calibrated velocity into the working settings.
     bool calibrating = false;
-    /// The velocity the estimate found (m/ns), set by whoever ends the calibration; the next showing
-    /// takes it into the working settings.
-    std::optional<double> calibratedVelocity;
 };
 
 /// The "Data Processing" dialog. Result 1 OK, 2 Cancel, kHyperbolaResult for the velocity estimate.
@@ -179,8 +176,9 @@ private:
 
 /// The Data Processing command over a document: `startMode` 2 when the dialog opens by itself on a grid
 /// whose first breaks differ. The state lives with the document. OK stores the working settings, Cancel
-/// the loaded ones; result 20 hands the working velocity to `startCalibration` when given, and the
-/// calibration's end sets the state's calibrated velocity and runs the command again.
+/// the loaded ones; result 20 hands the working velocity to `startCalibration` when given (the document
+/// calibrates), and the calibration's end runs the command again, which then shows the document's
+/// calibrated velocity with the other edits kept.
 int RunDataProcessing(CDRNDoc& document, int startMode, QWidget* parent, INIAccess* ini,
                       const std::filesystem::path& programFolder,
                       const std::function<void(CDRNDoc&, const SMeasure&)>& startCalibration = {});

@@ -30,7 +30,6 @@ namespace Orlo::Kordel {
 class CDRNDoc;
 class CManagerLineSource;
 class CSlice;
-class IDataProcessingDlg;
 }  // namespace Orlo::Kordel
 
 namespace Orlo::Kordel {
@@ -96,8 +95,6 @@ struct SDocEnvironment {
     std::function<void()> editGridFile;
     /// Lets the user edit the GPS format text; 1 when changed. None: unchanged.
     std::function<int(std::string& format)> changeGpsFormat;
-    /// The Data Processing dialog of the document; none: no dialog.
-    std::function<std::unique_ptr<IDataProcessingDlg>(CDRNDoc& document)> makeDataProcessingDlg;
 };
 
 /// The suggested slice resolution for an extent: of the cell sizes that give the low, medium and high
@@ -106,24 +103,6 @@ struct SDocEnvironment {
 /// are in the extent's unit; `out`, when given, gets the three candidates.
 void CalculateSuggestedResolutions(const SRectMeasure& extent, const int counts[3], const SMeasure& finest,
                                    SMeasure& suggested, SMeasure* out);
-
-/// The Data Processing dialog as the document runs it: built once, kept for the document's life.
-class IDataProcessingDlg {
-public:
-    virtual ~IDataProcessingDlg() = default;
-    virtual void LoadSettings(const SDRNSettings& settings) = 0;
-    /// 1 OK, 2 Cancel, 20 ended for the hyperbola velocity estimate.
-    virtual int DoModal() = 0;
-    /// The settings being edited, and those last applied (loaded, or previewed).
-    virtual const SDRNSettings& Working() const = 0;
-    virtual const SDRNSettings& Applied() const = 0;
-    /// The velocity the dialog shows.
-    virtual SMeasure& Velocity() = 0;
-    /// Set when the dialog ended for calibration.
-    virtual bool& CalibrationReturn() = 0;
-    /// Set by the document when the grid's lines differ in time zero.
-    virtual int& TimeZeroFlag() = 0;
-};
 
 /// Update hints of the document's commands.
 enum EDocCommandHint : int {
@@ -285,8 +264,11 @@ public:
     S2DMeasure SliceRange(int index, std::string& unitText) const;
 
     // ---- document commands ----
-    /// Shows the Data Processing dialog and takes what it ends with (32791).
+    /// Runs the Data Processing dialog through the application's services (32791).
     void OnToolDataprocessing();
+    /// The Data Processing dialog ended for the hyperbola velocity estimate at `velocity`: calibration
+    /// starts, and its end goes back to the dialog.
+    void StartCalibrationFromDialog(const SMeasure& velocity);
     /// Starts hyperbola velocity calibration, or ends it asking whether to keep the velocity (32792).
     void OnToolHyperbolavelocitycalibration();
     /// Asks whether to fix the grid file with the editor, and has it edited on Yes (1281).
@@ -304,7 +286,6 @@ public:
     double CalibratedVelocity() const { return calibratedVelocity_; }
     void SetCalibratedVelocity(double metresPerNs) { calibratedVelocity_ = metresPerNs; }
     const SMeasure& VelocityBeforeCalibration() const { return velocityBefore_; }
-    IDataProcessingDlg* DataProcessingDlg();
     SDocEnvironment& Environment() { return env_; }
 
 signals:
@@ -351,7 +332,6 @@ private:
     bool closed_ = false;
     double calibratedVelocity_ = 0.0;
     SMeasure velocityBefore_;
-    std::unique_ptr<IDataProcessingDlg> processingDlg_;
     void StartCalibration();
 };
 

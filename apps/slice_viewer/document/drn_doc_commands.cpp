@@ -37,11 +37,6 @@ SGainLevel GainLevelValues(int level) {
     return kGainLevels[std::clamp(level, 1, 12) - 1];
 }
 
-IDataProcessingDlg* CDRNDoc::DataProcessingDlg() {
-    if (!processingDlg_ && env_.makeDataProcessingDlg) processingDlg_ = env_.makeDataProcessingDlg(*this);
-    return processingDlg_.get();
-}
-
 void CDRNDoc::StartCalibration() {
     SwitchCalibrationDisplay(true);
     calibration_ = 1;
@@ -52,41 +47,17 @@ void CDRNDoc::StartCalibration() {
 }
 
 void CDRNDoc::OnToolDataprocessing() {
-    IDataProcessingDlg* dialog = DataProcessingDlg();
-    if (!dialog) return;
-    if (dialog->CalibrationReturn()) {
-        // Back from calibration: the dialog shows the calibrated velocity in the unit it had.
-        const Enum<UNIT_TYPE> unit = velocityBefore_.units;
-        dialog->Velocity() = SMeasure(SMeasure(calibratedVelocity_, kMetresPerNs)(unit), unit);
-    } else {
-        if (HasTimeZeroSpread(timeZeroSpread_) && dialog->TimeZeroFlag() == 0) dialog->TimeZeroFlag() = 1;
-        dialog->LoadSettings(settings_);
-    }
-    switch (dialog->DoModal()) {
-        case 20:
-            StartCalibration();
-            calibration_ = -1;
-            calibratedVelocity_ = dialog->Velocity()(kMetresPerNs);
-            velocityBefore_ = dialog->Velocity();
-            emit viewsUpdate(kHintCalibrationFromDialog, 0);
-            break;
-        case 1: {
-            calibration_ = 0;
-            const SDRNSettings chosen = dialog->Working();
-            SaveViewSettings(chosen.view);
-            SaveProcessParams(chosen.process);
-            break;
-        }
-        case 2: {
-            calibration_ = 0;
-            const SDRNSettings applied = dialog->Applied();
-            SaveViewSettings(applied.view);
-            SaveProcessParams(applied.process);
-            break;
-        }
-        default:
-            break;
-    }
+    // The dialog takes what it ends with into the document itself; a return from calibration shows the
+    // calibrated velocity (see StartCalibrationFromDialog and the end of calibration).
+    if (env_.services && env_.services->dataProcessing) env_.services->dataProcessing(*this, 0);
+}
+
+void CDRNDoc::StartCalibrationFromDialog(const SMeasure& velocity) {
+    StartCalibration();
+    calibration_ = -1;
+    calibratedVelocity_ = velocity(kMetresPerNs);
+    velocityBefore_ = velocity;
+    emit viewsUpdate(kHintCalibrationFromDialog, 0);
 }
 
 void CDRNDoc::OnToolHyperbolavelocitycalibration() {

@@ -10,10 +10,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <string>
 #include <vector>
 
+#include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/ini_access.h"
@@ -409,16 +411,31 @@ TEST_F(DataProcessingCommandTest, TheVelocityEstimateKeepsTheOtherUnappliedChang
         d->Edit(1110)->setText(QStringLiteral("15"));
         d->RequestHyperbola();
     });
-    const auto calibrate = [&](CDRNDoc&, const SMeasure& v) { started.push_back(v(kMps)); };
+    const auto calibrate = [&](CDRNDoc& calibrated, const SMeasure& v) {
+        started.push_back(v(kMps));
+        calibrated.StartCalibrationFromDialog(v);
+    };
     EXPECT_EQ(RunDataProcessing(*doc_, 0, nullptr, &ini_, {}, calibrate),
               CDataProcessingDlg::kHyperbolaResult);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_NEAR(started[0], doc_->GetProcessParams().gprVelocity(kMps), 1e-9);
     SDataProcessingState& kept = DataProcessingState(*doc_);
     EXPECT_TRUE(kept.calibrating);
+    EXPECT_EQ(doc_->CalibrationState(), -1);
     EXPECT_NE(doc_->GetProcessParams().sliceOverlap, 15.0);
 
-    kept.calibratedVelocity = 0.12;
+    // The calibration ends at 0.12 m/ns and the user keeps it: the document runs the command again
+    // through the application's services.
+    int returned = 0;
+    SAppServices services;
+    services.dataProcessing = [&](CDRNDoc& shown, int startMode) {
+        returned = RunDataProcessing(shown, startMode, nullptr, &ini_, {}, calibrate);
+    };
+    doc_->Environment().services = &services;
+    doc_->Environment().ask = [](const std::string&, QMessageBox::Icon, QMessageBox::StandardButtons) {
+        return QMessageBox::Yes;
+    };
+    doc_->SetCalibratedVelocity(0.12);
     std::string velocity, overlap;
     bool preview = false;
     Orlo::CScopedModalAnswer second([&](QDialog& dialog) {
@@ -429,7 +446,10 @@ TEST_F(DataProcessingCommandTest, TheVelocityEstimateKeepsTheOtherUnappliedChang
         preview = d->PreviewButton()->isEnabled();
         d->accept();
     });
-    EXPECT_EQ(RunDataProcessing(*doc_, 0, nullptr, &ini_, {}, calibrate), kDialogOk);
+    doc_->OnToolHyperbolavelocitycalibration();
+    EXPECT_EQ(returned, kDialogOk);
+    EXPECT_EQ(doc_->CalibrationState(), 0);
+    EXPECT_EQ(started.size(), 1u);
     EXPECT_EQ(velocity, "0.12");
     EXPECT_EQ(overlap, "15.00");
     EXPECT_TRUE(preview);

@@ -8,13 +8,16 @@
 #include <QCoreApplication>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/ini_access.h"
+#include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
@@ -64,6 +67,43 @@ TEST_F(DocCommandsTest, ExportsRunOnTheActiveGridThroughTheFileDialog) {
     EXPECT_EQ(written[0].rfind("out_3[", 0), 0u) << written[0];
 }
 
+TEST_F(DocCommandsTest, DataProcessingRunsTheDialogWhoseVelocityEstimateCalibratesAndComesBack) {
+    CDRNApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    fs::create_directories(home_ / "grid");
+    CDRNDoc* document = app.OpenDocumentFile(WriteGrid(home_ / "grid", CrossedGrid()).string());
+    ASSERT_NE(document, nullptr);
+    QCoreApplication::processEvents();
+    Orlo::Ui::CCommandRouter& router = app.MainFrame()->Commands();
+    EXPECT_TRUE(router.State(kIdDataProcessing).enabled);
+    int shown = 0;
+    {
+        Orlo::CScopedModalAnswer answer([&shown](QDialog& dialog) {
+            auto* processing = dynamic_cast<CDataProcessingDlg*>(&dialog);
+            ASSERT_NE(processing, nullptr);
+            ++shown;
+            processing->RequestHyperbola();
+        });
+        ASSERT_TRUE(router.Execute(kIdDataProcessing));
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(document->CalibrationState(), -1);
+    EXPECT_FALSE(router.State(kIdDataProcessing).enabled);
+    EXPECT_TRUE(router.State(kIdHyperbolaCalibration).checked);
+    // Ended with the velocity unchanged: no question, back to the dialog, which Cancel closes.
+    {
+        Orlo::CScopedModalAnswer answer([&shown](QDialog& dialog) {
+            ASSERT_NE(dynamic_cast<CDataProcessingDlg*>(&dialog), nullptr);
+            ++shown;
+            dialog.reject();
+        });
+        ASSERT_TRUE(router.Execute(kIdHyperbolaCalibration));
+    }
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(document->CalibrationState(), 0);
+    EXPECT_TRUE(router.State(kIdDataProcessing).enabled);
+}
+
 }  // namespace
 }  // namespace Orlo::Kordel::Testing
 
@@ -73,36 +113,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const Enum<UNIT_TYPE> kMetresPerNs(int32_t(UNIT_TYPE::METER) << 16 | int32_t(UNIT_TYPE::NANOSECOND));
-
-/// A Data Processing dialog that ends as told and shows what it was given.
-class FakeProcessingDlg : public IDataProcessingDlg {
-public:
-    void LoadSettings(const SDRNSettings& settings) override {
-        working = applied = settings;
-        ++loads;
-    }
-    int DoModal() override {
-        ++shown;
-        shownVelocity = velocity;
-        const int result = results.empty() ? 2 : results.front();
-        if (!results.empty()) results.erase(results.begin());
-        calibrationReturn = result == 20;
-        return result;
-    }
-    const SDRNSettings& Working() const override { return working; }
-    const SDRNSettings& Applied() const override { return applied; }
-    SMeasure& Velocity() override { return velocity; }
-    bool& CalibrationReturn() override { return calibrationReturn; }
-    int& TimeZeroFlag() override { return timeZero; }
-
-    SDRNSettings working{}, applied{};
-    SMeasure velocity{0.1, kMetresPerNs};
-    SMeasure shownVelocity;
-    bool calibrationReturn = false;
-    int timeZero = 0;
-    int loads = 0, shown = 0;
-    std::vector<int> results;
-};
 
 struct Commanding {
     Commanding() : dir("kordel-commands") {
@@ -122,11 +132,6 @@ struct Commanding {
         env.crossSectionActive = [this] { return crossSection; };
         env.hasCrossSectionView = [] { return true; };
         env.mainFrameClosing = [this] { return closing; };
-        env.makeDataProcessingDlg = [this](CDRNDoc&) {
-            auto made = std::make_unique<FakeProcessingDlg>();
-            dialog = made.get();
-            return std::unique_ptr<IDataProcessingDlg>(std::move(made));
-        };
         auto doc = std::make_unique<CDRNDoc>(1, env);
         EXPECT_TRUE(doc->OnOpenDocument(path));
         QObject::connect(doc.get(), &CDRNDoc::viewsUpdate, [this](int hint, int) { hints.push_back(hint); });
@@ -146,7 +151,6 @@ struct Commanding {
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
     bool crossSection = false;
     bool closing = false;
-    FakeProcessingDlg* dialog = nullptr;
 };
 
 TEST(DocumentCommands, GainSelectionSetsTheTripleInUseAndTellsTheViews) {
@@ -224,19 +228,40 @@ TEST(DocumentCommands, CalibrationAsksOnlyWhenTheVelocityChanged) {
 TEST(DocumentCommands, CalibrationFromTheDialogReturnsToIt) {
     Commanding c;
     auto doc = c.Open();
-    ASSERT_NE(doc->DataProcessingDlg(), nullptr);
-    c.dialog->results = {20, 1};
-    c.dialog->velocity = SMeasure(0.1, kMetresPerNs);
+    // The command runs the application's dialog, which ends for the velocity estimate at 0.15 m/ns the
+    // first and third times. Each showing notes the document's calibration state and calibrated velocity.
+    std::vector<std::pair<int, double>> runs;
+    c.services.dataProcessing = [&runs](CDRNDoc& shown, int startMode) {
+        EXPECT_EQ(startMode, 0);
+        runs.emplace_back(shown.CalibrationState(), shown.CalibratedVelocity());
+        if (runs.size() % 2 == 1) shown.StartCalibrationFromDialog(SMeasure(0.15, kMetresPerNs));
+    };
     doc->OnToolDataprocessing();
+    ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(doc->CalibrationState(), -1);
     EXPECT_EQ(c.hints.back(), kHintCalibrationFromDialog);
-    // Ending with Yes: the dialog opens again showing the calibrated velocity; its OK ends calibration.
+    EXPECT_NEAR(doc->VelocityBeforeCalibration()(kMetresPerNs), 0.15, 1e-12);
+    EXPECT_NEAR(doc->CalibratedVelocity(), 0.15, 1e-12);
+    // Ending with Yes: calibration is over and the dialog runs again with the calibrated velocity to
+    // show; the grid keeps its velocity until the dialog's OK.
     doc->SetCalibratedVelocity(0.11);
     c.answer = QMessageBox::Yes;
     doc->OnToolHyperbolavelocitycalibration();
-    EXPECT_EQ(c.dialog->shown, 2);
-    EXPECT_NEAR(c.dialog->shownVelocity(kMetresPerNs), 0.11, 1e-12);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].first, 0);
+    EXPECT_NEAR(runs[1].second, 0.11, 1e-12);
     EXPECT_EQ(doc->CalibrationState(), 0);
+    EXPECT_NEAR(doc->GetProcessParams().gprVelocity(kMetresPerNs), 0.1, 1e-12);
+    // Ending with No goes back to the dialog with the velocity it had.
+    doc->OnToolDataprocessing();
+    ASSERT_EQ(doc->CalibrationState(), -1);
+    doc->SetCalibratedVelocity(0.13);
+    c.answer = QMessageBox::No;
+    doc->OnToolHyperbolavelocitycalibration();
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[3].first, 0);
+    EXPECT_NEAR(runs[3].second, 0.15, 1e-12);
+    EXPECT_NEAR(doc->GetProcessParams().gprVelocity(kMetresPerNs), 0.1, 1e-12);
 }
 
 TEST(DocumentCommands, GpsFormatNeedsATieToTheWorldAndMarksTheDocumentModified) {
