@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QMetaObject>
+#include <QPointer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +23,7 @@
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/viewer_common/file_version_info.h"
+#include "apps/viewer_common/registry_profile.h"
 #include "dialogs/dialogs/gps_config_dlg.h"
 #include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"
@@ -209,6 +212,16 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     documents_.push_back(std::make_unique<CDRNDoc>(FreeDocNumber(), std::move(environment)));
     CDRNDoc* document = documents_.back().get();
     *shown = document;
+    // The document is closed by the edit: it runs after the command that asked for it.
+    // A document closed before then is not edited (and its address may be a new document's).
+    document->Environment().editGridFile = [this, document] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, asking = QPointer<CDRNDoc>(document)] {
+                if (asking) EditJqlFile(asking.data());
+            },
+            Qt::QueuedConnection);
+    };
     document->Environment().crossSectionActive = [frame = frame_.get(), document] {
         return frame && frame->GetActiveDocument() == document &&
                frame->ActiveKind() == EViewKind::CrossSection;
@@ -221,10 +234,13 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     };
     CChildFrame* window = nullptr;
     if (frame_) {
-        // The frame handles the document's commands after the one that opened it, as posted messages.
+        // The frame handles the document's commands after the one that opened it, as posted messages;
+        // those of a document that has closed meanwhile are dropped with it.
         connect(
-            document, &CDRNDoc::commandPosted, frame_.get(),
-            [frame = frame_.get()](int command) { frame->Commands().Execute(command); },
+            document, &CDRNDoc::commandPosted, document,
+            [frame = QPointer<CMainFrame>(frame_.get())](int command) {
+                if (frame) frame->Commands().Execute(command);
+            },
             Qt::QueuedConnection);
         // The grid opens in a cross-section window that is there before the grid is read; the document
         // then asks the frame for its plan window.
@@ -316,6 +332,55 @@ void CDRNApp::CloseAllDocuments() {
         document->SaveModified();
         document->OnCloseDocument();
     }
+}
+
+void CDRNApp::EditJqlFile(CDRNDoc* document) {
+    KORDEL_LOG_CALL(logger_.get());
+    static constexpr const char* kCompany = "Halvex Inc.";
+    const std::string editor = ReadRegistryString(kCompany, "JQLVIEW_PATH", 260);
+    std::string path = document->GetPathName();
+    // The grid closes first (hand-over files, settings): the editor works on the file as it is then.
+    const std::vector<CChildFrame*> windows =
+        frame_ ? frame_->ChildFrames(document) : std::vector<CChildFrame*>();
+    if (windows.empty())
+        CloseDocument(document);
+    else
+        for (CChildFrame* window : windows) delete window;
+    DeleteRegistryValue(kCompany, "Last Save");
+
+    bool ran = !editor.empty() && RunAndWait(editor, {path});
+    while (!ran) {
+        if (AskBox("Unable to start JQL_Edit application.\nPlease install JQL_Edit if it is not on your "
+                   "system.\n\n"
+                   "If JQL_Edit is installed on you system,\nplease select the 'JQL_Edit.exe' application "
+                   "file.\n\n"
+                   "Is JQL_Edit installed?",
+                   QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            break;
+        const char* title = "Please locate and select the 'JQL_Edit.exe' application file";
+        std::string chosen;
+        if (services_.openFileName) {
+            chosen = services_.openFileName(title, "Executable file (*)");
+        } else {
+            QFileDialog dialog(frame_.get(), QString::fromUtf8(title), QString(),
+                               QStringLiteral("Executable file (*)"));
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            if (RunModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                chosen = dialog.selectedFiles().front().toStdString();
+        }
+        if (chosen.empty()) break;
+        ran = RunAndWait(chosen, {path});
+        if (ran) WriteRegistryString(kCompany, "JQLVIEW_PATH", chosen, chosen.size());
+    }
+    if (ran) {
+        // Another program wrote it: only an existing grid file is taken.
+        const std::string saved = ReadRegistryString(kCompany, "Last Save", 260);
+        std::error_code ec;
+        if (!saved.empty() && EqualsIgnoringAsciiCase(fs::path(saved).extension().string(), ".jql") &&
+            fs::is_regular_file(saved, ec))
+            path = saved;
+    }
+    OpenDocumentFile(path);
 }
 
 }  // namespace Orlo::Kordel

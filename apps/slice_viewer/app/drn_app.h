@@ -100,6 +100,10 @@ public:
     /// Runs the close of every open document (hand-over files, settings into the grid files), as the
     /// program ends; the documents stay until their windows go.
     void CloseAllDocuments();
+    /// Closes the document, runs the grid-file editor the user's settings name on its grid file
+    /// (offering to locate it when it does not start), and opens the grid again: the file the editor
+    /// says it saved last when that is an existing grid file, else the same one.
+    void EditJqlFile(CDRNDoc* document);
 
     /// The velocity calibration the Data Processing dialog asked for, in the document's cross-section view;
     /// its end takes the velocity back into the dialog.

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
+#include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/ini_access.h"
+#include "apps/viewer_common/registry_profile.h"
 #include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
@@ -303,3 +306,87 @@ TEST(DocumentCommands, RemovingTheSliceSettingsClosesWithoutWritingThemBack) {
 
 }  // namespace
 }  // namespace Orlo::Kordel
+
+namespace Orlo::Kordel::Testing {
+namespace {
+
+TEST_F(DocCommandsTest, ACommandPostedByAGridThatClosedBeforeItRanIsDropped) {
+    CDRNApp app;
+    std::vector<std::string> boxes;
+    app.Services().boxes = [&boxes](const std::string& text, QMessageBox::Icon) {
+        boxes.push_back(text);
+        return QMessageBox::Ok;
+    };
+    ASSERT_TRUE(app.InitInstance({}));
+    fs::create_directories(home_ / "grid");
+    CDRNDoc* document = app.OpenDocumentFile(WriteGrid(home_ / "grid", CrossedGrid()).string());
+    ASSERT_NE(document, nullptr);
+    // The grid has asked for its plan window; it closes before that request is handled, which then
+    // neither fails nor opens a window.
+    for (CChildFrame* window : app.MainFrame()->ChildFrames(document)) delete window;
+    ASSERT_TRUE(app.GetAllDocuments().empty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(app.MainFrame()->ChildFrames().empty());
+}
+
+TEST_F(DocCommandsTest, TheGridFileEditorGetsTheGridAndItsLastSaveIsReopenedWhenItIsAGrid) {
+    const fs::path folder = home_ / "a b\"c";
+    fs::create_directories(folder);
+    const std::string grid = WriteGrid(folder, CrossedGrid()).string();
+    const fs::path other = home_ / "other";
+    fs::create_directories(other);
+    const std::string saved = WriteGrid(other, CrossedGrid()).string();
+    const std::optional<fs::path> profile = RegistryProfilePath("Halvex Inc.");
+    ASSERT_TRUE(profile);
+    const fs::path out = home_ / "argument.txt";
+    const fs::path editor = home_ / "fake editor";
+    const auto writeEditor = [&](const std::string& lastSave) {
+        Orlo::Testing::WriteFileBytes(editor, "#!/bin/sh\nprintf '%s' \"$1\" > '" + out.string() +
+                                                  "'\nprintf '[Values]\\r\\nLast Save=%s\\r\\n' '" +
+                                                  lastSave + "' > '" + profile->string() + "'\n");
+        fs::permissions(editor, fs::perms::owner_all);
+    };
+
+    CDRNApp app;
+    std::vector<std::string> asked;
+    app.Services().asks = [&asked](const std::string& text, QMessageBox::Icon, QMessageBox::StandardButtons) {
+        asked.push_back(text);
+        // Yes to the editor's questions; any other question (a failed save) ends with No.
+        return text.rfind("JQL File errors", 0) == 0 || text.rfind("Unable to start", 0) == 0
+                   ? QMessageBox::Yes
+                   : QMessageBox::No;
+    };
+    ASSERT_TRUE(app.InitInstance({}));
+    fs::create_directories(profile->parent_path());
+
+    // No editor set: asked to locate it; a cancelled search reopens the grid.
+    app.Services().openFileName = [](const std::string&, const std::string&) { return std::string(); };
+    ASSERT_NE(app.OpenDocumentFile(grid), nullptr);
+    ASSERT_TRUE(app.MainFrame()->Commands().Execute(kIdGridFileErrors));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(app.GetAllDocuments().size(), 1u);
+    EXPECT_EQ(app.GetAllDocuments()[0]->GetPathName(), grid);
+    for (const std::string& text : asked)
+        EXPECT_TRUE(text.rfind("JQL File errors", 0) == 0 || text.rfind("Unable to start", 0) == 0) << text;
+
+    // Located: the editor gets the path as one argument, is remembered, and its grid is opened.
+    writeEditor(saved);
+    app.Services().openFileName = [&](const std::string&, const std::string&) { return editor.string(); };
+    app.EditJqlFile(app.GetAllDocuments()[0]);
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(out), grid);
+    ASSERT_EQ(app.GetAllDocuments().size(), 1u);
+    EXPECT_EQ(app.GetAllDocuments()[0]->GetPathName(), saved);
+    EXPECT_EQ(ReadRegistryString("Halvex Inc.", "Last Save", 260), saved);
+
+    // A "Last Save" that is no grid file is ignored.
+    ASSERT_TRUE(WriteRegistryString("Halvex Inc.", "JQLVIEW_PATH", editor.string(), editor.string().size()));
+    writeEditor(out.string());
+    app.EditJqlFile(app.GetAllDocuments()[0]);
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(out), saved);
+    ASSERT_EQ(app.GetAllDocuments().size(), 1u);
+    EXPECT_EQ(app.GetAllDocuments()[0]->GetPathName(), saved);
+}
+
+}  // namespace
+}  // namespace Orlo::Kordel::Testing
