@@ -71,21 +71,22 @@ CDRNApp::CDRNApp(SAppServices services) : services_(std::move(services)) {
 }
 
 void CDRNApp::StartCalibration(CDRNDoc& document, const SMeasure& velocity) {
-    // The document's cross-section view calibrates; a window is opened for it when there is none.
+    // The document's cross-section view draws and fits the hyperbola; a window is opened for it when
+    // there is none. The document keeps the calibration's state and decides, when the view's calibration
+    // ends, whether the velocity changes and whether the Data Processing dialog comes back.
     CDRNCrossSectionView* view = document.GetViewState().FindCrossSectionView();
     if (!view && frame_)
         if (CChildFrame* window = frame_->OpenWindow(document, EViewKind::CrossSection))
             view = window->CrossSectionView();
-    if (!view) return;
-    view->StartCalibration(velocity, [this, shown = &document](double found) {
-        // Back into the Data Processing dialog with the velocity found, after the command that ended it.
-        DataProcessingState(*shown).calibratedVelocity = found;
+    if (!view || view->Calibrating()) return;
+    view->StartCalibration(velocity, [this, shown = QPointer<CDRNDoc>(&document)](double found) {
+        if (!shown) return;
+        shown->SetCalibratedVelocity(found);
+        // After the command that ended the view's calibration, and only while the grid is open.
         QMetaObject::invokeMethod(
             frame_.get(),
-            [this, shown] {
-                const std::vector<CDRNDoc*> open = GetAllDocuments();
-                if (std::find(open.begin(), open.end(), shown) != open.end())
-                    services_.dataProcessing(*shown, 0);
+            [shown] {
+                if (shown && shown->CalibrationState() != 0) shown->OnToolHyperbolavelocitycalibration();
             },
             Qt::QueuedConnection);
     });
@@ -245,6 +246,11 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
         // The grid opens in a cross-section window that is there before the grid is read; the document
         // then asks the frame for its plan window.
         window = frame_->OpenWindow(*document, EViewKind::CrossSection);
+        // Calibration started from the toolbar: the cross-section view shows the hyperbola to fit.
+        connect(document, &CDRNDoc::viewsUpdate, document, [this, document](int hint, int) {
+            if (hint == kHintCalibration && document->CalibrationState() == 1)
+                StartCalibration(*document, document->GetSettings().process.gprVelocity);
+        });
     }
     if (!document->OnOpenDocument(path)) {
         // The window goes at once: it shows the document, which goes with it.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
+
 #include <QAbstractSlider>
 #include <QCoreApplication>
 #include <QImage>
@@ -266,7 +268,14 @@ TEST_F(CrossSectionViewTest, TheVelocityEstimateOfDataProcessingRunsInTheViewAnd
     Start();
     int shown = 0;
     std::string velocity;
+    int asked = 0;
     Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            // The document asks whether the velocity found is to be kept.
+            ++asked;
+            box->button(QMessageBox::Yes)->click();
+            return;
+        }
         auto* d = dynamic_cast<CDataProcessingDlg*>(&dialog);
         ASSERT_NE(d, nullptr);
         if (++shown == 1) {
@@ -282,8 +291,23 @@ TEST_F(CrossSectionViewTest, TheVelocityEstimateOfDataProcessingRunsInTheViewAnd
     ASSERT_TRUE(view_->OnCommand(kIdHyperbolaCalibration));
     EXPECT_FALSE(view_->Calibrating());
     QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(shown, 2) << "the dialog opens again";
     EXPECT_EQ(velocity, "0.12");
+}
+
+TEST_F(CrossSectionViewTest, CalibrationFromTheToolbarShowsTheHyperbolaAndEndsInTheDocument) {
+    Start();
+    doc_->OnToolHyperbolavelocitycalibration();
+    EXPECT_EQ(doc_->CalibrationState(), 1);
+    EXPECT_TRUE(view_->Calibrating()) << "the view shows the hyperbola to fit";
+    // Ending where it started asks nothing and leaves the velocity.
+    Orlo::CScopedModalAnswer unexpected(
+        [](QDialog& dialog) { ADD_FAILURE() << "asked: " << dialog.windowTitle().toStdString(); });
+    ASSERT_TRUE(view_->OnCommand(kIdHyperbolaCalibration));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view_->Calibrating());
+    EXPECT_EQ(doc_->CalibrationState(), 0);
 }
 
 TEST_F(CrossSectionViewTest, TheSettingsCommandOpensTheSettingsDialog) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/slice_viewer/app/doc_commands.h"
 #include "apps/slice_viewer/views/cross_section.h"
 #include "apps/slice_viewer/views/cross_section_view_scales.h"
 #include "apps/slice_viewer/views/drn_view.h"
@@ -30,8 +31,6 @@ enum ECrossSectionHint : int {
     kHintHyperbolaVelocity = 106,
     kHintCrossSectionGain = 109,
 };
-/// The velocity calibration's command.
-inline constexpr int kIdHyperbolaCalibration = 32792;
 
 class CDRNCrossSectionView : public CDRNView {
     Q_OBJECT
