@@ -318,6 +318,14 @@ void CVadro_ViewApp::WriteInterpDatabase() {
 int CVadro_ViewApp::PrepareToQuit() {
     // The database is written before the folder changes, and closed, so that a project opened next gets
     // its own; a failed write keeps it open, with its changes, and says so.
+    // The views let go of their line lists before the database goes; a failed write keeps both.
+    bool written = true;
+    try {
+        WriteInterpDatabase();
+    } catch (const Orlo::CError&) {
+        written = false;  // shown by the attempt below, which fails the same way
+    }
+    if (written && GetInterpDatabase()) emit interpDatabaseClosing();
     if (keeper_ && !keeper_->WriteAndClose()) return kIdNo;
     workFolderGuard_.reset();
     UpdateMainWindowTitle();

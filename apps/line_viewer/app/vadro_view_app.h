@@ -17,6 +17,8 @@
 #include "apps/line_viewer/core/interp_command_line_info.h"
 #include "apps/line_viewer/core/project_line_model.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
+#include "apps/line_viewer/interp/interp_commands.h"
+#include "apps/line_viewer/interp/interpretation_list.h"
 #include "apps/line_viewer/view/view_window.h"
 #include "apps/viewer_common/ini_access.h"
 #include "apps/viewer_common/prg_font.h"
@@ -75,10 +77,12 @@ public:
     const std::string& ProjectFolder() const { return projectFolder_; }
     const std::string& WorkFolderText() const { return workFolder_; }
     Orlo::DB::CInterpDatabase* GetInterpDatabase() const;
-    int GetActiveInterpIndex() const { return activeInterpIndex_; }
-    void SetActiveInterpIndex(int index) {
-        if (index != activeInterpIndex_) activeInterpIndex_ = index;
-    }
+    int GetActiveInterpIndex() const { return interpState_.activeIndex; }
+    void SetActiveInterpIndex(int index) { Trevan::SetActiveInterpIndex(interpState_, index); }
+    /// The edit mode and active interpretation every line view shares, and what the properties dialog
+    /// keeps from one opening to the next.
+    SInterpEditState& InterpState() { return interpState_; }
+    SInterpDialogMemory& InterpDialogMemory() { return interpDialogMemory_; }
     Orlo::Enum<Orlo::UNIT_TYPE> DisplayUnits() const { return units_; }
     int LinkMode() const { return viewShared_.linkMode; }
     void LinkMode(int mode) { viewShared_.linkMode = mode; }
@@ -136,6 +140,8 @@ signals:
     void documentOpened(CVadro_ViewDoc* document);
     /// Start-up without a line to open: the main window looks for projects a run left behind.
     void recoveryWanted();
+    /// The project database is about to close: whatever holds its records lets go of them now.
+    void interpDatabaseClosing();
 
 private:
     /// The missing-command-line message.
@@ -162,9 +168,8 @@ private:
     std::string projectFolder_;
     std::string workFolder_;
     std::string workFolderCopy_;
-    std::string lastTemplateName_;
-    bool autoInterpName_ = false;
-    int activeInterpIndex_ = 0;
+    SInterpEditState interpState_;
+    SInterpDialogMemory interpDialogMemory_;
     Orlo::Enum<Orlo::UNIT_TYPE> units_;
     std::vector<std::unique_ptr<CVadro_ViewDoc>> documents_;
     CProjectLineModel lineModel_;

@@ -28,8 +28,10 @@
 #include "apps/line_viewer/dialogs/dlg_recover.h"
 #include "apps/line_viewer/dialogs/hd_file_list.h"
 #include "apps/line_viewer/frame/frame_menus.h"
+#include "apps/line_viewer/frame/interp_combo.h"
 #include "apps/line_viewer/frame/mod_tool_bar.h"
 #include "apps/line_viewer/frame/window_position.h"
+#include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "container/qrb.h"
@@ -186,6 +188,17 @@ CMainFrame::CMainFrame(CVadro_ViewApp& app, const std::string& channelName) : ap
         router_.UpdateAll();
     });
     connect(&router_, &Orlo::Ui::CCommandRouter::executed, this, [this] { router_.UpdateAll(); });
+    // The interpretation selector speaks for the active line.
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this,
+            [this] { ShowInterpretationsOf(ActiveLineView()); });
+    if (interpretationCombo_)
+        connect(interpretationCombo_, &QComboBox::activated, this,
+                [this](int row) { OnInterpretationChosen(ActiveLineView(), row); });
+    connect(&app_, &CVadro_ViewApp::interpDatabaseClosing, this, [this] {
+        for (CChildFrame* frame : ChildFrames())
+            if (auto* view = qobject_cast<CGprTrevan*>(frame->View())) view->SetInterpLink(nullptr);
+        if (interpretationCombo_) interpretationCombo_->setEnabled(false);
+    });
     // Posted, as start-up asks for it before the window's first show is done.
     connect(
         &app_, &CVadro_ViewApp::recoveryWanted, this, [this] { OnCommand(kIdRecoverProjects); },
@@ -420,6 +433,7 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
     view->SetLinesetWriter([this](const std::string& viewFile, const CViewParam& params) {
         app_.SaveViewSettingsForLines(viewFile, params);
     });
+    if (interpretationCombo_) AttachInterpretations(*view, app_, *interpretationCombo_);
     // A view's hints reach the views of the other lines.
     connect(view, &CGprTrevan::Hint, this,
             [this](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {

@@ -5,12 +5,26 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <filesystem>
 
 #include "apps/line_viewer/dialogs/text_edit.h"
+#include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "dialogs/modal_run.h"
 
 namespace Trevan {
+
+std::string InterpLineName(const std::string& workFolder, const std::string& linePath) {
+    namespace fs = std::filesystem;
+    const fs::path line(linePath);
+    fs::path relative = workFolder.empty() ? line : line.lexically_relative(fs::path(workFolder));
+    if (relative.empty() || *relative.begin() == "..") relative = line;
+    // The header's own spelling of its extension: the line's file is read through this name.
+    std::error_code ec;
+    const char* extension =
+        !fs::exists(line.string() + ".hd", ec) && fs::exists(line.string() + ".HD", ec) ? ".HD" : ".hd";
+    return relative.generic_string() + extension;
+}
 
 CInterpViewLink::CInterpViewLink(QAbstractScrollArea& view, Orlo::DB::CInterpDatabase& db,
                                  const std::string& lineName, SInterpEditState& state, int dpi)
@@ -28,8 +42,13 @@ CInterpViewLink::CInterpViewLink(QAbstractScrollArea& view, Orlo::DB::CInterpDat
 }
 
 CInterpViewLink::~CInterpViewLink() {
+    commands_.reset();
     view_.viewport()->removeEventFilter(this);
     handler_.reset();
+}
+
+void CInterpViewLink::SetCommands(std::unique_ptr<CInterpCommands> commands) {
+    commands_ = std::move(commands);
 }
 
 void CInterpViewLink::SetScale(const SInterpWindow& window) {

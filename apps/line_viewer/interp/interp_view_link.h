@@ -29,6 +29,13 @@ struct SInterpWindow {
     double bottomTime = 1;
 };
 
+class CInterpCommands;
+
+/// The name under which the database keeps the line at `linePath` (without its extension) of the
+/// project whose work folder is `workFolder`: the path below the folder, with "/" between its parts and
+/// the header's extension (".hd", or ".HD" where only that file exists) after it.
+std::string InterpLineName(const std::string& workFolder, const std::string& linePath);
+
 class CInterpViewLink : public QObject, public IInterpView {
 public:
     /// Opens the list of the line `lineName` (as the database keys it) on `db`. Throws `CError` when
@@ -40,6 +47,10 @@ public:
     CInterpHandler& Handler() { return *handler_; }
     CInterpretationList& List() { return *list_; }
     std::shared_ptr<CInterpretationList> SharedList() const { return list_; }
+    /// The view's interpretation commands (null: none); they go before the link.
+    void SetCommands(std::unique_ptr<CInterpCommands> commands);
+    CInterpCommands* Commands() const { return commands_.get(); }
+    SInterpEditState& State() const { return state_; }
 
     /// Paints the interpretations of the window into the view's picture.
     void Paint(QPainter& picture, const SInterpWindow& window);
@@ -78,6 +89,7 @@ private:
     std::shared_ptr<CInterpretationList> list_;
     std::unique_ptr<CInterpHandler> handler_;
     SInterpWindow window_;
+    std::unique_ptr<CInterpCommands> commands_;
 };
 
 }  // namespace Trevan

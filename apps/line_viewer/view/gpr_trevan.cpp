@@ -26,6 +26,7 @@
 #include "apps/viewer_common/decorations/legend_text.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "apps/viewer_common/gif_writer.h"
+#include "database/core/interp_database.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/edit_validation.h"
 #include "utils/core/numeric.h"
@@ -511,7 +512,26 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
             SyncLinkedRange(true);
             break;
         case HINT_MARK_SAVED:
-            savedParam_ = viewParam_;
+            MarkViewSaved();
+            break;
+        case HINT_RESET_TRACKING:
+            if (interpLink_) interpLink_->Handler().CancelTracking(true);
+            break;
+        case HINT_UNSELECT_INTERPRETATIONS:
+            if (interpLink_) {
+                CInterpretationList& list = interpLink_->List();
+                list.UnSelectAll();
+                if (interpLink_->State().editMode == EDIT_JOIN) {
+                    list.LineSelectEnds();
+                } else {
+                    interpLink_->Handler().SetToolType(EDIT_SELECT, true);
+                }
+                InvalidatePicture();
+                viewport()->update();
+            }
+            break;
+        case HINT_REFRESH_INTERPRETATIONS:
+            if (interpLink_) interpLink_->Handler().RefreshTracking();
             break;
         default:
             // Measuring, linked ranges and interpretations answer their hints once those tools exist here.
@@ -893,6 +913,38 @@ void CGprTrevan::OnExportimagePrint() {
 void CGprTrevan::SetInterpLink(std::unique_ptr<CInterpViewLink> link) {
     interpLink_ = std::move(link);
     viewport()->update();
+}
+
+bool CGprTrevan::HasUnsavedChanges() {
+    // The reverse-pending mark and the display unit are not changes the user made to keep.
+    const bool reversePending = viewParam_.settings.reverseChanged;
+    viewParam_.settings.reverseChanged = savedParam_.settings.reverseChanged;
+    CViewParam saved = savedParam_;
+    CViewConversions::ConvertFields(&saved, viewParam_.settings.unitOfMeasure, &display_);
+    saved.settings.unitOfMeasure = savedParam_.settings.unitOfMeasure;
+    if (document_.RawLine().GetDT1File().GetFiducialCount() == 0) {
+        saved.settings.showFiducials = false;
+        viewParam_.settings.showFiducials = false;
+        viewParam_.settings.showFiducialText = false;
+    }
+    const SProcessingSection& a = viewParam_.processing;
+    const SProcessingSection& b = saved.processing;
+    const bool processing = a.dewow != b.dewow || a.backgroundSubtraction != b.backgroundSubtraction ||
+                            a.migration != b.migration || a.envelope != b.envelope ||
+                            a.processEntry != b.processEntry || a.applyTopo != b.applyTopo;
+    CViewParam current = viewParam_;
+    current.settings.unitOfMeasure = saved.settings.unitOfMeasure;
+    bool changed = CViewParam::IsDifferent(current, saved) != 0 || processing;
+    if (interpLink_ && interpLink_->List().InterpDatabase())
+        changed = changed || interpLink_->List().InterpDatabase()->Changed();
+    viewParam_.settings.reverseChanged = reversePending;
+    return changed;
+}
+
+void CGprTrevan::MarkViewSaved() {
+    savedParam_ = viewParam_;
+    if (interpLink_ && interpLink_->List().InterpDatabase())
+        interpLink_->List().InterpDatabase()->SetClean(interpLink_->Handler().Name().c_str());
 }
 
 void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {

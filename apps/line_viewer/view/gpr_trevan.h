@@ -221,6 +221,11 @@ public:
     /// edit mode is on (null: none).
     void SetInterpLink(std::unique_ptr<CInterpViewLink> link);
     CInterpViewLink* InterpLink() const { return interpLink_.get(); }
+    /// Whether the settings (the display unit aside) or this line's interpretations differ from what was
+    /// last saved.
+    bool HasUnsavedChanges();
+    /// What is shown now counts as saved, this line's interpretations too.
+    void MarkViewSaved();
 
     /// Velocity calibration on (the curve at the line's velocity) or off (asking whether a fitted
     /// velocity that differs at the third decimal becomes the line's; Cancel keeps calibrating).

@@ -14,6 +14,8 @@
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/interp/interp_commands.h"
+#include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/numeric.h"
@@ -597,6 +599,7 @@ bool CGprTrevan::SyncLinkedRange(bool apply) {
 }
 
 bool CGprTrevan::OnCommand(int id) {
+    if (interpLink_ && interpLink_->Commands() && interpLink_->Commands()->OnCommand(id)) return true;
     const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
     const bool shift = keys & Qt::ShiftModifier, control = keys & Qt::ControlModifier;
     switch (id) {
@@ -705,6 +708,8 @@ bool CGprTrevan::OnCommand(int id) {
 }
 
 bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
+    if (interpLink_ && interpLink_->Commands() && interpLink_->Commands()->OnUpdateCommand(id, state))
+        return true;
     const SViewParamSettings& s = viewParam_.settings;
     const bool fiducials = document_.RawLine().GetDT1File().GetFiducialCount() > 0;
     switch (id) {

@@ -1,0 +1,125 @@
+#pragma once
+// The interpretation commands of one line view: the active-interpretation selector (a shared combo
+// box whose rows are "NONE", "<NEW>" and the user-editable interpretations of the line), the properties
+// and template dialogs, and the edit modes. The selector lists only some of the line's interpretations,
+// so each of its rows keeps the list index it stands for: a row is never taken as an index.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "apps/line_viewer/interp/interpretation_list.h"
+#include "platform/ui/command_router.h"
+
+class QComboBox;
+class QWidget;
+
+namespace Trevan {
+
+class CInterpViewLink;
+
+/// The interpretation command numbers.
+enum EInterpCommand : int {
+    ID_INTERP_COMBO = 105,
+    ID_INTERP_PICK_ACTIVE = 32978,
+    ID_INTERP_CREATE = 33120,
+    ID_INTERP_PROPERTIES = 32997,
+    ID_INTERP_TEMPLATE = 33091,
+    ID_INTERP_ADD_OBSERVATIONS = 33102,
+    ID_INTERP_DELETE_OBSERVATIONS = 33103,
+    ID_INTERP_DELETE_OBSERVATIONS_DIRECT = 33020,
+    ID_INTERP_JOIN_POLYLINES = 33104,
+    ID_INTERP_INSERT_POINTS = 33050,
+    ID_INTERP_NEW_LINE = 33003,
+    ID_INTERP_DELETE = 1220,
+    ID_INTERP_DELETE_SELECTED = 33044,
+    ID_INTERP_CUT = 33024,
+    ID_INTERP_JOIN = 33051,
+    ID_INTERP_EDIT_ANNOTATION = 33045,
+    ID_INTERP_SHOW_INACTIVE = 33007,
+    ID_INTERP_SHOW_HIDDEN = 33038,
+    ID_INTERP_SHOW_ANNOTATIONS = 33039,
+    ID_INTERP_ANCHOR = 33133,
+};
+
+/// What the application keeps between properties dialogs.
+struct SInterpDialogMemory {
+    std::string lastTemplate;
+    bool autoName = false;
+};
+
+/// What the commands need of the view and the frame around it.
+struct SInterpCommandHost {
+    std::function<int()> viewMode;
+    std::function<void(int mode)> setViewMode;
+    /// Sends a hint to every view; `fromThisView` names this view as its sender.
+    std::function<void(int hint, bool fromThisView)> hint;
+    /// A settings dialog is open or the hyperbola is being calibrated: the commands rest.
+    std::function<bool()> busy;
+    std::function<void()> updateCursor;
+};
+
+class CInterpCommands : public Orlo::Ui::ICommandTarget {
+public:
+    CInterpCommands(CInterpViewLink& link, QComboBox& combo, SInterpEditState& state,
+                    SInterpDialogMemory& memory, QWidget* dialogParent);
+
+    SInterpCommandHost host;
+
+    /// Refills the selector and selects `row` (negative: "NONE"); the active index follows the row.
+    void FillInterpCombo(int row);
+    /// The user chose `row` of the selector.
+    void OnInterpCombo(int row);
+    void OnInterpProperties();
+    void OnPickActive();
+    void ToggleAddObservations();
+    void ToggleDeleteObservations();
+    void ToggleJoin();
+    void ToggleInsertPoints();
+    void StartNewLine();
+    void ToggleAnchor();
+    void RestoreShowLevel();
+    /// The selector shows an interpretation.
+    bool IsInterpChosen() const;
+    /// Whether any interpretation of the line has an observation.
+    bool HasObservations();
+
+    /// The list index a selector row stands for (-1 for "NONE", "<NEW>" and rows out of range) and the
+    /// row that shows a list index (0 when none does).
+    int IndexOfRow(int row) const;
+    int RowOfIndex(int index) const;
+
+    /// Erases the marks, selects by observation and sets the edit mode.
+    void SetEditMode(int mode);
+
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
+
+private:
+    int ViewMode() const { return host.viewMode ? host.viewMode() : 0; }
+    void SetViewMode(int mode) {
+        if (host.setViewMode) host.setViewMode(mode);
+    }
+    void Hint(int hint, bool fromThisView) {
+        if (host.hint) host.hint(hint, fromThisView);
+    }
+    bool Busy() const { return host.busy && host.busy(); }
+    void UpdateCursor() {
+        if (host.updateCursor) host.updateCursor();
+    }
+    std::shared_ptr<Orlo::DB::CInterpretation> Active();
+    bool ActiveIs(Orlo::DB::CShapeType::EShapeType shape);
+    int ComboRow() const;
+    void Guarded(const std::function<void()>& work);
+
+    CInterpViewLink& link_;
+    QComboBox& combo_;
+    SInterpEditState& state_;
+    SInterpDialogMemory& memory_;
+    QWidget* dialogParent_;
+    /// The list index of each selector row from row 2 on.
+    std::vector<int> rowIndexes_;
+    int pendingShowLevel_ = -1;
+};
+
+}  // namespace Trevan

@@ -1,0 +1,198 @@
+// The interpretation commands of a line view of the fixture project: the selector's rows, the
+// properties dialog behind "<NEW>", the edit modes, and the changes the view reports as unsaved.
+
+#include "apps/line_viewer/interp/interp_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/line_viewer/app/vadro_view_app.h"
+#include "apps/line_viewer/dialogs/edit_interp.h"
+#include "apps/line_viewer/document/vadro_view_doc.h"
+#include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/interp/interp_view_link.h"
+#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/view/view_window.h"
+#include "database/core/database.h"
+#include "database/core/interp_database.h"
+#include "database/interp/interpretation.h"
+#include "testing/fixture_project/fixture_project.h"
+#include "testing/test_paths.h"
+#include "testing/ui/modal_script.h"
+#include "utils/files/orlo_file.h"
+
+namespace Trevan {
+namespace {
+
+/// The observations of the interpretation `name` in a database file, read by a connection of its own.
+int ObservationRows(const std::filesystem::path& file, const std::string& name) {
+    Orlo::DB::CDatabase db(file, Orlo::DB::DB_OPEN_READONLY);
+    auto stmt = db.Prepare(
+        "SELECT COUNT(*) AS n FROM observation o JOIN interpretation i ON o.interpretation_id = "
+        "i.interpretation_id WHERE i.name = ?1;");
+    db.Bind(stmt, 1, name);
+    db.Step(stmt);
+    int32_t n = -1;
+    db.GetColumn(stmt, &n, "n");
+    stmt.reset();
+    db.Close();
+    return n;
+}
+
+class InterpCommands : public Orlo::Testing::ApplicationTest, public IChildFrameHost {
+protected:
+    void SetStatusText(const std::string& /*text*/) override {}
+    void LineWindowClosed(CVadro_ViewDoc* /*document*/) override {}
+
+    void SetUp() override {
+        fixture_ = std::make_unique<Orlo::Testing::FixtureProject>();
+        fixture_->Db().LoadGlobalData();
+        document_ = std::make_unique<CVadro_ViewDoc>(app_);
+        ASSERT_TRUE(document_->OnOpenDocument((fixture_->WorkFolder() / "set1" / "line 1.HD").string()));
+        auto* frame = new CChildFrame(*document_, *this);
+        SViewFileContext context;
+        context.ini = &app_.Ini();
+        context.programIni = app_.GetIniPath();
+        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
+        context.boxes = [](const SBox&) { return kBoxOk; };
+        view_ = new CGprTrevan(*frame, *document_, context);
+        area_.addSubWindow(frame);
+        area_.resize(900, 600);
+        area_.show();
+        frame->show();
+        frame->resize(800, 500);
+        view_->viewport()->grab();
+        const std::string name = InterpLineName(fixture_->WorkFolder().string(), document_->GetPathName());
+        auto link = std::make_unique<CInterpViewLink>(*view_, fixture_->Db(), name, app_.InterpState());
+        link->moveCursor = [](const QPoint&) {};
+        link->showError = [this](const std::string& text) { errors_.push_back(text); };
+        auto commands = std::make_unique<CInterpCommands>(*link, combo_, app_.InterpState(),
+                                                          app_.InterpDialogMemory(), view_);
+        commands->host.viewMode = [this] { return view_->ViewMode(); };
+        commands->host.setViewMode = [this](int mode) { view_->SetViewMode(mode); };
+        link_ = link.get();
+        commands_ = commands.get();
+        link->SetCommands(std::move(commands));
+        view_->SetInterpLink(std::move(link));
+        commands_->FillInterpCombo(0);
+        view_->viewport()->grab();
+        // The application keeps the project's work folder current while a project is open.
+        workFolder_ = std::make_unique<Orlo::change_directory>(fixture_->WorkFolder().string());
+    }
+
+    void TearDown() override {
+        workFolder_.reset();
+        area_.closeAllSubWindows();
+        document_.reset();
+    }
+
+    int RowNamed(const std::string& name) const {
+        for (int row = 2; row < combo_.count(); ++row)
+            if (combo_.itemText(row).endsWith(QString::fromStdString(name))) return row;
+        return -1;
+    }
+
+    Orlo::Testing::PrivateHome home_;
+    std::unique_ptr<Orlo::Testing::FixtureProject> fixture_;
+    CVadro_ViewApp app_;
+    std::unique_ptr<CVadro_ViewDoc> document_;
+    QMdiArea area_;
+    QComboBox combo_;
+    CGprTrevan* view_ = nullptr;
+    CInterpViewLink* link_ = nullptr;
+    CInterpCommands* commands_ = nullptr;
+    std::vector<std::string> errors_;
+    std::unique_ptr<Orlo::change_directory> workFolder_;
+};
+
+TEST_F(InterpCommands, ANewInterpretationIsMadeThroughItsDialogAndStartsAddingObservations) {
+    EXPECT_EQ(CVadro_ViewApp().GetActiveInterpIndex(), -1);  // no interpretation is active at start
+    const int ab = RowNamed("a/b");
+    ASSERT_GE(ab, 2);
+    commands_->OnInterpCombo(ab);
+    const int abIndex = app_.GetActiveInterpIndex();
+    EXPECT_EQ(std::string(link_->List().InterpNameAt(abIndex)), "a/b");
+
+    // "<NEW>" opens the properties dialog; Cancel goes back to the interpretation chosen before.
+    int dialogs = 0;
+    {
+        Orlo::CScopedModalAnswer answer{[&](QDialog& dialog) {
+            dialogs += dynamic_cast<CEditInterp*>(&dialog) != nullptr;
+            dialog.reject();
+        }};
+        combo_.setCurrentIndex(1);
+        commands_->OnInterpCombo(1);
+    }
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(combo_.currentIndex(), ab);
+    EXPECT_EQ(app_.GetActiveInterpIndex(), abIndex);
+    EXPECT_FALSE(view_->HasUnsavedChanges());
+
+    // Creating a point interpretation starts adding observations to it.
+    {
+        Orlo::CScopedModalAnswer answer{[&](QDialog& dialog) {
+            auto* edit = dynamic_cast<CEditInterp*>(&dialog);
+            ASSERT_NE(edit, nullptr);
+            edit->NameEdit()->setText("fresh");
+            edit->ToolCombo()->setCurrentIndex(edit->ToolCombo()->findText("Point", Qt::MatchContains));
+            dialog.accept();
+        }};
+        combo_.setCurrentIndex(1);
+        commands_->OnInterpCombo(1);
+    }
+    EXPECT_EQ(app_.InterpState().editMode, EDIT_ADD);
+    EXPECT_EQ(view_->ViewMode(), VIEW_MODE_INTERPRETATION);
+    ASSERT_EQ(combo_.currentIndex(), RowNamed("fresh"));
+    EXPECT_EQ(std::string(link_->List().InterpNameAt(app_.GetActiveInterpIndex())), "fresh");
+
+    EXPECT_TRUE(view_->HasUnsavedChanges());
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+
+    fixture_->Db().Write();
+    EXPECT_EQ(ObservationRows(fixture_->DatabasePath(), "fresh"), 0);
+    view_->OnUpdate(view_, HINT_MARK_SAVED, nullptr);
+    EXPECT_FALSE(view_->HasUnsavedChanges());
+}
+
+TEST_F(InterpCommands, EachRowKeepsTheListIndexOfTheInterpretationItNames) {
+    CInterpretationList& list = link_->List();
+    ASSERT_GE(list.InterpCount(), 2);
+    for (int i = 0; i < list.InterpCount(); ++i) {
+        const int row = commands_->RowOfIndex(i);
+        ASSERT_GE(row, 2);
+        EXPECT_TRUE(combo_.itemText(row).endsWith(QString::fromUtf8(list.InterpNameAt(i))));
+        EXPECT_EQ(commands_->IndexOfRow(row), i);
+    }
+    EXPECT_EQ(commands_->IndexOfRow(0), -1);
+    EXPECT_EQ(commands_->IndexOfRow(1), -1);
+    EXPECT_EQ(commands_->IndexOfRow(combo_.count()), -1);
+
+    // The properties command edits the interpretation its row names; Cancel keeps the row.
+    const int last = list.InterpCount() - 1;
+    combo_.setCurrentIndex(commands_->RowOfIndex(last));
+    commands_->OnInterpCombo(combo_.currentIndex());
+    std::string edited;
+    {
+        Orlo::CScopedModalAnswer answer{[&](QDialog& dialog) {
+            auto* edit = dynamic_cast<CEditInterp*>(&dialog);
+            if (edit && edit->Interpretation()) edited = edit->Interpretation()->Get().name.get();
+            if (!edit) edited = std::string("another dialog: ") + dialog.metaObject()->className();
+            dialog.reject();
+        }};
+        commands_->OnCommand(ID_INTERP_PROPERTIES);
+    }
+    EXPECT_EQ(edited, list.InterpNameAt(last));
+    EXPECT_EQ(commands_->IndexOfRow(combo_.currentIndex()), last);
+    EXPECT_EQ(app_.GetActiveInterpIndex(), last);
+}
+
+}  // namespace
+}  // namespace Trevan
