@@ -426,6 +426,13 @@ int CDRNDoc::ConvertRectToViewUnit(SRectMeasure& rect) const {
 }
 
 int CDRNDoc::GetVelocity(SMeasure& velocity) const {
+    if (calibration_ != 0) {
+        // While calibrating, the velocity being fitted.
+        velocity = SMeasure(calibratedVelocity_, Enum<UNIT_TYPE>(int32_t(UNIT_TYPE::METER) << 16 |
+                                                                 int32_t(UNIT_TYPE::NANOSECOND)));
+        ConvertToViewUnit(velocity);
+        return -1;
+    }
     if (!CMeasure::IsSpeedUnit(settings_.process.gprVelocity.units)) return 0;
     velocity = settings_.process.gprVelocity;
     ConvertToViewUnit(velocity);

@@ -189,7 +189,8 @@ public:
     int ConvertToViewUnit(SMeasure& measure) const { return ConvertToViewUnit(measure.value, measure.units); }
     int ConvertToViewUnit(S2DMeasure& measure) const;
     int ConvertRectToViewUnit(SRectMeasure& rect) const;
-    /// The velocity in display units: 1 from the settings, 0 (unchanged) when it has no speed unit.
+    /// The velocity in display units: -1 while calibrating (the velocity being fitted), 1 from the
+    /// settings, 0 (unchanged) when it has no speed unit.
     int GetVelocity(SMeasure& velocity) const;
     /// The data-limit rectangle, or the line set's bounds for the data-limit type, in display units.
     bool GetDataBounds(SRectMeasure& bounds, int set);

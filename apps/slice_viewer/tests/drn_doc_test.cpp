@@ -359,6 +359,12 @@ TEST(DrnDoc, MeasuresAreConvertedIntoTheDisplayUnit) {
     v = SMeasure(7.0, UNIT_TYPE::METER);
     EXPECT_EQ(doc->GetVelocity(v), 0);
     EXPECT_EQ(v.value, 7.0);
+    // While calibrating: the velocity being fitted, in the display unit, and -1.
+    doc->SetCalibrationState(1);
+    doc->SetCalibratedVelocity(0.6096);
+    EXPECT_EQ(doc->GetVelocity(v), -1);
+    EXPECT_NEAR(v.value, 2.0, 1e-9);
+    doc->SetCalibrationState(0);
 
     doc->GetProcessParams().dataLimitType = 3;
     doc->GetProcessParams().dataLimit = SRectMeasure(0, 3.048, 6.096, 0);

@@ -271,6 +271,10 @@ TEST_F(PlanViewTest, ZoomingPanningAndTheRubberBand) {
     EXPECT_NEAR(back.bottom, start.bottom, 1e-12);
     view_->OnZoomGrid();
     EXPECT_FALSE(view_->Zoomed());
+    // The view's own end-of-drag messages are out of the routed commands' way: the grid file's errors
+    // (1281) and the next command are not the view's.
+    EXPECT_FALSE(view_->OnCommand(1281));
+    EXPECT_FALSE(view_->OnCommand(1282));
     Paint();
 
     const QRect plot = view_->ClientPlotRect();

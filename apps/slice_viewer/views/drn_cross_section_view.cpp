@@ -662,6 +662,9 @@ void CDRNCrossSectionView::EndCalibration() {
 
 void CDRNCrossSectionView::ReleaseVelocityDrag(double fitted) {
     hyperbola_.velocity = ReleasedVelocity(fitted, bounds_);
+    // The document's velocity follows the fit while calibrating, so its conversions use it.
+    if (CDRNDoc* document = GetDocument(); document && document->CalibrationState() != 0)
+        document->SetCalibratedVelocity(hyperbola_.velocity);
     UpdateLegendText();
     UpdateAllViews(this, kHintHyperbolaVelocity);
 }

@@ -61,9 +61,10 @@ enum EViewCommand : int {
     kIdSaveAsFile = 32849,
     kIdSaveAllSlices = 32888,
     kIdSaveView = 32916,
-    /// Posted to the view at the end of a zoom-area drag and of a pan drag.
-    kIdZoomToRubberBand = 1281,
-    kIdPanByDrag = 1282,
+    /// Posted by the view to itself at the end of a zoom-area drag and of a pan drag. They are negative
+    /// so that no command the frame routes (1281 is the grid file's errors) ever reaches them.
+    kIdZoomToRubberBand = -1281,
+    kIdPanByDrag = -1282,
 };
 
 /// Update hints the views send one another.
