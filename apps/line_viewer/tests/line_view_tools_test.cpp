@@ -22,6 +22,8 @@
 #include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/setup/setup_processing_dlg.h"
+#include "apps/line_viewer/setup/setup_processing_graph.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/save_view.h"
 #include "database/core/interp_database.h"
@@ -348,6 +350,25 @@ TEST(Lineset, TheOtherLinesOfTheSameCollectionAreTaken) {
     EXPECT_EQ(LinesetSettingsFiles(root / "Coll" / "LINE01" / "LINE01.ini", labels),
               (std::vector<fs::path>{root / "Coll" / "LINE02" / "LINE02.ini"}));
     EXPECT_TRUE(LinesetSettingsFiles(root / "LINE07.ini", labels).empty());
+}
+
+TEST_F(LineViewTools, TheSettingsDialogGraphsTheTraceUnderTheMouse) {
+    CGprTrevan& view = Open();
+    view.DisplaySettingsDlg(2, 0);
+    ASSERT_NE(view.SetupDialog(), nullptr);
+    auto* page = dynamic_cast<CSetupProcessing*>(view.SetupDialog()->Page());
+    ASSERT_NE(page, nullptr);
+    CSetupProcessingGraph* graph = page->Graph();
+    Paint(view);
+    const QRect r = view.ImageRect();
+    // The left and right edges of a 101-trace line are its first and last traces.
+    Mouse(view, QEvent::MouseMove, QPoint(r.right(), r.center().y()), Qt::NoButton);
+    EXPECT_EQ(graph->Trace(), 100);
+    Mouse(view, QEvent::MouseMove, QPoint(r.left(), r.center().y()), Qt::NoButton);
+    EXPECT_EQ(graph->Trace(), 0);
+    // Off the picture the graph keeps its trace.
+    Mouse(view, QEvent::MouseMove, QPoint(r.right() + 5, r.center().y()), Qt::NoButton);
+    EXPECT_EQ(graph->Trace(), 0);
 }
 
 TEST_F(LineViewTools, ApplyToTheLinesetWritesOnlyTheOtherLinesFile) {

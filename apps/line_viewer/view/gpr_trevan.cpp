@@ -961,7 +961,13 @@ void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
     cursor_.MoveTo(point);
     rearmLeave_ = false;
     frame_.Host().SetStatusText(ReadoutAt(point));
-    if (rcImage_.contains(point)) SetPane(2, GpsTextAt(readoutPosition_));
+    if (rcImage_.contains(point)) {
+        SetPane(2, GpsTextAt(readoutPosition_));
+        // An open settings dialog graphs the trace under the cursor.
+        if (setupDlg_ && setupDlg_->IsActive())
+            setupDlg_->SetTraceIdx(TraceIndexAt(cursor_.PositionAt(point.x())),
+                                   conversions_.Time2SampleIdx(cursor_.TimeAt(point.y())));
+    }
     if (before != cursor_.Point()) viewport()->update();
 }
 
