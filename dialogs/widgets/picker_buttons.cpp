@@ -269,11 +269,26 @@ void CPickerLineStyle::GetCellSize(QSize& size) const {
     size.setHeight(13);
 }
 
+Qt::PenStyle PenStyleOf(int style) {
+    switch (style) {
+        case 1:
+            return Qt::DashLine;
+        case 2:
+            return Qt::DotLine;
+        case 3:
+            return Qt::DashDotLine;
+        case 4:
+            return Qt::DashDotDotLine;
+        case 5:
+            return Qt::NoPen;
+        default:
+            return Qt::SolidLine;
+    }
+}
+
 void CPickerLineStyle::DrawCell(const SPickerCell& cell) const {
-    static const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                           Qt::DashDotDotLine};
     if (cell.row < 0 || cell.row >= 5) return;
-    cell.painter->setPen(QPen(TextColor(), 1, kStyles[cell.row]));
+    cell.painter->setPen(QPen(TextColor(), 1, PenStyleOf(cell.row)));
     const int y = cell.rect.top() + 6;
     cell.painter->drawLine(cell.rect.left(), y, cell.rect.right(), y);
 }

@@ -5,6 +5,7 @@
 // A choice is one cell of the grid packed in 32 bits: the column in the low 16 bits, the row in the high
 // 16 bits, each read as a signed word; -1 (both words all ones) is "no choice".
 
+#include <QPen>
 #include <QPointer>
 #include <QPushButton>
 #include <QRect>
@@ -163,6 +164,10 @@ private:
     int edgeY_;
     bool finished_ = false;
 };
+
+/// The pen of a stored line style: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 no line; any
+/// other value draws solid.
+Qt::PenStyle PenStyleOf(int style);
 
 /// A line style: one column of dash styles (0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot; 5 and
 /// above draw nothing), as many rows as the owner sets.

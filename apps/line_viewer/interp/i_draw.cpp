@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dialogs/widgets/picker_buttons.h"
+
 namespace Trevan {
 
 namespace {
@@ -17,18 +19,8 @@ using Orlo::POINT;
 using Orlo::DB::SLineSettings;
 
 Qt::PenStyle DashOf(int style) {
-    switch (style) {
-        case 1:
-            return Qt::DashLine;
-        case 2:
-            return Qt::DotLine;
-        case 3:
-            return Qt::DashDotLine;
-        case 4:
-            return Qt::DashDotDotLine;
-        default:  // solid, and the custom dash that no record defines
-            return Qt::SolidLine;
-    }
+    // The custom dash (5) that no interpretation record defines draws solid here.
+    return style == 5 ? Qt::SolidLine : Orlo::PenStyleOf(style);
 }
 
 QPoint Q(const POINT& p) {

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 
+#include "dialogs/widgets/picker_buttons.h"
 #include "utils/core/numeric.h"
 
 namespace Orlo::Kordel {
@@ -67,23 +68,6 @@ bool LineRect(const CJqlDataBlockInterface_V110& block, int set, int line, SRect
     return !first;
 }
 
-Qt::PenStyle QtStyle(int style) {
-    switch (style) {
-        case 1:
-            return Qt::DashLine;
-        case 2:
-            return Qt::DotLine;
-        case 3:
-            return Qt::DashDotLine;
-        case 4:
-            return Qt::DashDotDotLine;
-        case 5:
-            return Qt::NoPen;
-        default:
-            return Qt::SolidLine;
-    }
-}
-
 }  // namespace
 
 QColor ColourOf(uint32_t colour) {
@@ -92,7 +76,7 @@ QColor ColourOf(uint32_t colour) {
 
 QPen PenOf(uint32_t colour, int style, int width) {
     QPen pen(ColourOf(colour));
-    pen.setStyle(QtStyle(style));
+    pen.setStyle(Orlo::PenStyleOf(style));
     pen.setWidth(width);
     return pen;
 }

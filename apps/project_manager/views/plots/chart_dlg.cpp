@@ -36,6 +36,7 @@
 #include "apps/viewer_common/gif_writer.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/num_spin_ctrl.h"
+#include "dialogs/widgets/picker_buttons.h"
 #include "processing/analysis/line_stats.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
@@ -80,23 +81,6 @@ QString AxisTitle(const std::string& label, const std::string& units) {
     const QString l = QString::fromStdString(label), u = QString::fromStdString(units);
     if (!l.isEmpty() && !u.isEmpty()) return l + QStringLiteral(" (") + u + QLatin1Char(')');
     return l.isEmpty() ? u : l;
-}
-
-Qt::PenStyle PenStyleOf(int style) {
-    switch (style) {
-        case 1:
-            return Qt::DashLine;
-        case 2:
-            return Qt::DotLine;
-        case 3:
-            return Qt::DashDotLine;
-        case 4:
-            return Qt::DashDotDotLine;
-        case 5:
-            return Qt::NoPen;
-        default:
-            return Qt::SolidLine;
-    }
 }
 
 }  // namespace
@@ -278,7 +262,7 @@ bool CChartDlg::AddSeries(const double* x, const double* y, int count, const std
     series->attachAxis(horizontal_);
     series->attachAxis(vertical_);
     QPen pen = series->pen();
-    pen.setStyle(PenStyleOf(penStyle.value_or(0)));
+    pen.setStyle(Orlo::PenStyleOf(penStyle.value_or(0)));
     pen.setWidth(width.value_or(2));
     if (colour) pen.setColor(QColor::fromRgb(QRgb(0xff000000u | *colour)));
     series->setPen(pen);
