@@ -24,6 +24,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/tests/slice_program_fixture.h"
 #include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
@@ -33,29 +34,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CrossSectionViewTest : public Orlo::Testing::ApplicationTest {
+class CrossSectionViewTest : public SliceProgramTest {
 protected:
     /// The program started on a generated grid, its cross-section window shown alone.
     void Start() {
-        fs::create_directories(home_ / "grid");
-        Grid g = CrossedGrid();
-        for (GridLine& l : g.lines) l.diffractor = true;
-        const fs::path grid = WriteGrid(home_ / "grid", g);
-        app_ = std::make_unique<CDRNApp>();
-        ASSERT_TRUE(app_->InitInstance({"-units=m", QString::fromStdString(grid.string())}));
-        QCoreApplication::processEvents();
-        frame_ = app_->MainFrame();
-        const std::vector<CChildFrame*> windows = frame_->ChildFrames();
-        ASSERT_EQ(windows.size(), 2u);
-        lineFrame_ = windows[0];
+        StartOn(DiffractorGrid());
+        if (HasFatalFailure()) return;
         view_ = lineFrame_->CrossSectionView();
         ASSERT_NE(view_, nullptr);
         doc_ = view_->GetDocument();
-        frame_->resize(1000, 800);
-        frame_->show();
-        frame_->MdiArea()->setActiveSubWindow(lineFrame_);
-        lineFrame_->showMaximized();
-        QCoreApplication::processEvents();
+        Show(lineFrame_);
     }
     QImage Paint() { return view_->grab().toImage(); }
     /// Distance per pixel across the data area, in the display unit.
@@ -64,11 +52,6 @@ protected:
         return (view_->Visible().y - view_->Visible().x) / d.width();
     }
 
-    Orlo::Testing::PrivateHome home_;
-    Orlo::Testing::ScopedEnv data_{"XDG_DATA_HOME", home_ / "data"};
-    std::unique_ptr<CDRNApp> app_;
-    CMainFrame* frame_ = nullptr;
-    CChildFrame* lineFrame_ = nullptr;
     CDRNCrossSectionView* view_ = nullptr;
     CDRNDoc* doc_ = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/tests/slice_program_fixture.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 #include "utils/core/number_text.h"
@@ -29,48 +30,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PlanViewTest : public Orlo::Testing::ApplicationTest {
+class PlanViewTest : public SliceProgramTest {
 protected:
     /// The program started on a generated grid (named `name` when given), its plan window shown alone.
     void Start(const std::string& name = {}) {
-        fs::create_directories(home_ / "grid");
-        fs::path grid = WriteGrid(home_ / "grid", DeepGrid());
-        if (!name.empty()) {
-            fs::rename(grid, home_ / "grid" / name);
-            grid = home_ / "grid" / name;
-        }
-        app_ = std::make_unique<CDRNApp>();
-        ASSERT_TRUE(app_->InitInstance({"-units=m", QString::fromStdString(grid.string())}));
-        QCoreApplication::processEvents();
-        frame_ = app_->MainFrame();
-        const std::vector<CChildFrame*> windows = frame_->ChildFrames();
-        ASSERT_EQ(windows.size(), 2u);
-        planFrame_ = windows[1];
+        StartOn(DiffractorGrid(), name);
+        if (HasFatalFailure()) return;
         view_ = planFrame_->PlanView();
         ASSERT_NE(view_, nullptr);
         doc_ = &view_->GetDocument()[0];
-        frame_->resize(1000, 800);
-        frame_->show();
-        frame_->MdiArea()->setActiveSubWindow(planFrame_);
-        planFrame_->showMaximized();
-        QCoreApplication::processEvents();
+        Show(planFrame_);
         QObject::connect(doc_, &CDRNDoc::viewsUpdate, [this](int hint, int) { hints_.push_back(hint); });
-    }
-    /// Lines long enough for several slices with a reflector in them.
-    static Grid DeepGrid() {
-        Grid g = CrossedGrid();
-        for (GridLine& l : g.lines) l.diffractor = true;
-        return g;
     }
     /// Paints the view and returns the picture.
     QImage Paint() { return view_->grab().toImage(); }
     std::string Pane(int pane) const { return frame_->StatusPane(pane)->text().toStdString(); }
 
-    Orlo::Testing::PrivateHome home_;
-    Orlo::Testing::ScopedEnv data_{"XDG_DATA_HOME", home_ / "data"};
-    std::unique_ptr<CDRNApp> app_;
-    CMainFrame* frame_ = nullptr;
-    CChildFrame* planFrame_ = nullptr;
     CDRNPlanView* view_ = nullptr;
     CDRNDoc* doc_ = nullptr;
     std::vector<int> hints_;

@@ -22,6 +22,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/tests/slice_program_fixture.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "dialogs/modal_run.h"
@@ -33,27 +34,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ViewOutputCommandsTest : public Orlo::Testing::ApplicationTest {
+class ViewOutputCommandsTest : public SliceProgramTest {
 protected:
     void Start() {
-        fs::create_directories(home_ / "grid");
         fs::create_directories(home_ / "out");
-        Grid g = CrossedGrid();
-        for (GridLine& l : g.lines) l.diffractor = true;
-        const fs::path grid = WriteGrid(home_ / "grid", g);
-        app_ = std::make_unique<CDRNApp>();
-        ASSERT_TRUE(app_->InitInstance({"-units=m", QString::fromStdString(grid.string())}));
-        QCoreApplication::processEvents();
-        frame_ = app_->MainFrame();
-        const std::vector<CChildFrame*> windows = frame_->ChildFrames();
-        ASSERT_EQ(windows.size(), 2u);
-        line_ = windows[0]->CrossSectionView();
-        plan_ = windows[1]->PlanView();
+        StartOn(DiffractorGrid());
+        if (HasFatalFailure()) return;
+        line_ = lineFrame_->CrossSectionView();
+        plan_ = planFrame_->PlanView();
         ASSERT_TRUE(line_ && plan_);
         doc_ = line_->GetDocument();
-        frame_->resize(1000, 800);
-        frame_->show();
-        QCoreApplication::processEvents();
+        Show();
     }
     /// The output of a program run on `arguments`.
     static std::string Run(const QString& program, const QStringList& arguments) {
@@ -80,10 +71,6 @@ protected:
         return files;
     }
 
-    Orlo::Testing::PrivateHome home_;
-    Orlo::Testing::ScopedEnv data_{"XDG_DATA_HOME", home_ / "data"};
-    std::unique_ptr<CDRNApp> app_;
-    CMainFrame* frame_ = nullptr;
     CDRNCrossSectionView* line_ = nullptr;
     CDRNPlanView* plan_ = nullptr;
     CDRNDoc* doc_ = nullptr;
