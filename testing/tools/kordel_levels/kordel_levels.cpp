@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "gridfile/jql_xml_file.h"
+#include "testing/tools/kordel_tool_document.h"
 #include "utils/files/atomic_file.h"
 
 namespace {
@@ -30,57 +30,6 @@ using namespace Orlo::Kordel;
 int Fail(int code, const std::string& message) {
     std::fprintf(stderr, "kordel_levels: %s\n", message.c_str());
     return code;
-}
-
-/// The document of a run without windows: messages go to the error stream, questions are answered no.
-struct ToolDocument : ISliceDocument {
-    SDRNSettings settings;
-    int tempFiles = 3;
-    int busy = 0;
-    SDRNSettings& Settings() override { return settings; }
-    int ReadIniInt(const std::string& section, const std::string& key, int fallback) override {
-        return section == "General" && key == "TempFiles" ? tempFiles : fallback;
-    }
-    bool ReadIniBool(const std::string&, const std::string&, bool fallback) override { return fallback; }
-    void BeginBusy() override { ++busy; }
-    void EndBusy(int steps) override { busy -= steps; }
-    void SetLineAutoGain(double a, double s, double m) override {
-        SProcessParams& p = settings.process;
-        p.secGainAuto = {a, s, m, true};
-        p.secGain = p.secGainAuto;
-        p.autoGainPending = false;
-    }
-    void SetSliceAutoGain(double a, double s, double m) override {
-        settings.process.ampEqAttenuation = a;
-        settings.process.ampEqStartGain = s;
-        settings.process.ampEqMaxGain = m;
-    }
-    void RestoreCurrentSlice() override {}
-    void LoadPcd(const std::string&, std::vector<double>& values) override { values.clear(); }
-    void ShowMessage(const std::string& text) override {
-        std::fprintf(stderr, "kordel_levels: %s\n", text.c_str());
-    }
-    bool AskYesNo(const std::string&) override { return false; }
-};
-
-SProcessParams Defaults(bool stepsOff) {
-    SProcessParams p;
-    p.backgroundSubtraction = p.sliceProcessing = p.migration = p.dewow = p.envelope = !stepsOff;
-    p.gain = p.amplitudeEqualization = !stepsOff;
-    p.sliceProcessing = true;
-    // Gains in User mode: a run's result then depends on nothing a previous run computed.
-    p.gainMode = 2;
-    p.ampEqMode = 2;
-    p.secGain = {2, 1, 500, false};
-    p.secGainUser = p.secGain;
-    p.ampEqAttenuation = 1;
-    p.ampEqStartGain = 1;
-    p.ampEqMaxGain = 2000;
-    p.xySlice = 2;
-    p.gprVelocity = Orlo::SMeasure(0.1, Orlo::Enum<Orlo::UNIT_TYPE>(int32_t(Orlo::UNIT_TYPE::METER) << 16 |
-                                                                    int32_t(Orlo::UNIT_TYPE::NANOSECOND)));
-    p.sliceThickness = Orlo::SMeasure(25, Orlo::UNIT_TYPE::MILLIMETER);
-    return p;
 }
 
 }  // namespace
@@ -106,8 +55,8 @@ int main(int argc, char** argv) {
     const int level = std::atoi(options["--level"].c_str());
     const int set = options.count("--set") ? std::atoi(options["--set"].c_str()) : 0;
 
-    ToolDocument doc;
-    doc.settings.process = Defaults(stepsOff);
+    Tools::ToolDocument doc("kordel_levels");
+    doc.settings.process = Tools::DefaultProcessing(stepsOff);
     if (options.count("--temp-files")) doc.tempFiles = std::atoi(options["--temp-files"].c_str());
 
     Orlo::CJQLXmlFile file;

@@ -28,10 +28,10 @@
 #include "apps/slice_viewer/render/gps_overlay.h"
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/render/slice.h"
-#include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/viewer_common/gif_writer.h"
 #include "apps/viewer_common/orlo_bitmap.h"
 #include "gridfile/jql_xml_file.h"
+#include "testing/tools/kordel_tool_document.h"
 
 namespace {
 
@@ -40,52 +40,6 @@ using namespace Orlo::Kordel;
 int Fail(int code, const std::string& message) {
     std::fprintf(stderr, "kordel_slice: %s\n", message.c_str());
     return code;
-}
-
-/// The document of a run without windows: messages go to the error stream, questions are answered no.
-struct ToolDocument : ISliceDocument {
-    SDRNSettings settings;
-    SDRNSettings& Settings() override { return settings; }
-    int ReadIniInt(const std::string&, const std::string&, int fallback) override { return fallback; }
-    bool ReadIniBool(const std::string&, const std::string&, bool fallback) override { return fallback; }
-    void BeginBusy() override {}
-    void EndBusy(int) override {}
-    void SetLineAutoGain(double a, double s, double m) override {
-        SProcessParams& p = settings.process;
-        p.secGainAuto = {a, s, m, true};
-        p.secGain = p.secGainAuto;
-        p.autoGainPending = false;
-    }
-    void SetSliceAutoGain(double a, double s, double m) override {
-        settings.process.ampEqAttenuation = a;
-        settings.process.ampEqStartGain = s;
-        settings.process.ampEqMaxGain = m;
-    }
-    void RestoreCurrentSlice() override {}
-    void LoadPcd(const std::string&, std::vector<double>& values) override { values.clear(); }
-    void ShowMessage(const std::string& text) override {
-        std::fprintf(stderr, "kordel_slice: %s\n", text.c_str());
-    }
-    bool AskYesNo(const std::string&) override { return false; }
-};
-
-SProcessParams Defaults() {
-    SProcessParams p;
-    p.backgroundSubtraction = p.sliceProcessing = p.migration = p.dewow = p.envelope = true;
-    p.gain = p.amplitudeEqualization = true;
-    // Gains in User mode: a run's result then depends on nothing a previous run computed.
-    p.gainMode = 2;
-    p.ampEqMode = 2;
-    p.secGain = {2, 1, 500, false};
-    p.secGainUser = p.secGain;
-    p.ampEqAttenuation = 1;
-    p.ampEqStartGain = 1;
-    p.ampEqMaxGain = 2000;
-    p.xySlice = 2;
-    p.gprVelocity = Orlo::SMeasure(0.1, Orlo::Enum<Orlo::UNIT_TYPE>(int32_t(Orlo::UNIT_TYPE::METER) << 16 |
-                                                                    int32_t(Orlo::UNIT_TYPE::NANOSECOND)));
-    p.sliceThickness = Orlo::SMeasure(25, Orlo::UNIT_TYPE::MILLIMETER);
-    return p;
 }
 
 std::filesystem::path ProgramFolder() {
@@ -178,8 +132,8 @@ int main(int argc, char** argv) {
     const int sliceIndex = std::atoi(options["--slice"].c_str());
     const int set = options.count("--set") ? std::atoi(options["--set"].c_str()) : 0;
 
-    ToolDocument doc;
-    doc.settings.process = Defaults();
+    Tools::ToolDocument doc("kordel_slice");
+    doc.settings.process = Tools::DefaultProcessing();
     Orlo::CJQLXmlFile file;
     if (file.Initialize(grid.string()) != 1) return Fail(2, "cannot read " + grid.string());
     std::string messages;
