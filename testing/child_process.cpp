@@ -55,6 +55,21 @@ int WaitForExit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+SProgramRun RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& errFile) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    const int err = errFile.empty() ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                                    : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = SpawnProgram(argv, -1, fds[1], err);
+    close(fds[1]);
+    if (err >= 0) close(err);
+    SProgramRun run;
+    if (pid >= 0) run.out = ReadToEnd(fds[0]);
+    close(fds[0]);
+    run.status = WaitForExit(pid);
+    return run;
+}
+
 std::pair<pid_t, std::string> ForkHolding(const std::function<std::string()>& hold) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return {-1, {}};

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -24,6 +25,17 @@ std::string ReadToEnd(int fd);
 
 /// Waits for the child pid; its exit status, or -1 when it did not exit normally or pid is -1.
 int WaitForExit(pid_t pid);
+
+/// A program run to its end: its exit status (as `WaitForExit` gives it) and what it wrote on its standard
+/// output.
+struct SProgramRun {
+    int status = -1;
+    std::string out;
+};
+
+/// Runs argv (as `SpawnProgram`) to its end. Its standard error goes to `errFile` when one is named and is
+/// dropped otherwise; status -1 when it cannot be started.
+SProgramRun RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& errFile = {});
 
 /// Forks a child that runs `hold` and then waits until it is killed, for tests that need another process
 /// holding something of ours (a lock, an open project); what `hold` makes to keep, it keeps in a static.

@@ -1,8 +1,5 @@
 #include "testing/numpy_compare.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -13,26 +10,6 @@
 #include "utils/core/number_text.h"
 
 namespace Orlo::Testing {
-namespace {
-
-// Runs argv, returning what it printed on stdout; its stderr goes to `errFile`, its exit status (-1 when it
-// did not run to an exit) to `status`.
-std::string RunCapturing(const std::vector<std::string>& args, const std::filesystem::path& errFile,
-                         int& status) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("numpy comparison: no pipe");
-    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const pid_t pid = SpawnProgram(args, -1, fds[1], err);
-    close(fds[1]);
-    if (err >= 0) close(err);
-    std::string out = ReadToEnd(fds[0]);
-    close(fds[0]);
-    status = WaitForExit(pid);
-    return out;
-}
-
-}  // namespace
-
 void WriteSamples(const std::filesystem::path& file, const void* data, std::size_t size) {
     WriteFileBytes(file, std::string(static_cast<const char*>(data), size));
 }
@@ -59,9 +36,9 @@ NumpyResult RunNumpyStep(const NumpyStep& step, const std::filesystem::path& inp
         args.push_back("--output");
         args.push_back(output.string());
     }
-    int status = 0;
-    const std::string out = RunCapturing(args, errors, status);
-    if (status != 0) {
+    const SProgramRun run = RunProgram(args, errors);
+    const std::string& out = run.out;
+    if (run.status != 0) {
         std::string why;
         try {
             why = ReadFileBytes(errors);

@@ -1,7 +1,5 @@
 // The slice tool over a generated grid: it builds a slice and writes each export, every file complete.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <QProcess>
@@ -20,32 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-ToolRun RunSlice(std::vector<std::string> args) {
+Orlo::Testing::SProgramRun RunSlice(std::vector<std::string> args) {
     std::vector<std::string> argv = {(Orlo::Testing::ProgramDir() / "kordel_slice").string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return {};
-    const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = Orlo::Testing::SpawnProgram(argv, -1, fds[1], devnull);
-    close(fds[1]);
-    close(devnull);
-    ToolRun r;
-    r.out = Orlo::Testing::ReadToEnd(fds[0]);
-    close(fds[0]);
-    r.status = Orlo::Testing::WaitForExit(pid);
-    return r;
+    return Orlo::Testing::RunProgram(argv);
 }
 
 TEST(KordelSliceTool, WritesEachExportOfASlice) {
     Orlo::Testing::ScratchDir dir("kordel-slice-tool");
     const fs::path grid = WriteGrid(dir.path(), CrossedGrid());
     const fs::path png = dir / "s.png", grd = dir / "s.grd", csv = dir / "s.csv", hdf = dir / "s.hdf";
-    const ToolRun run =
+    const Orlo::Testing::SProgramRun run =
         RunSlice({"--grid", grid.string(), "--slice", "3", "--resolution", "0.1", "--png", png.string(),
                   "--grd", grd.string(), "--csv", csv.string(), "--hdf", hdf.string()});
     ASSERT_EQ(run.status, 0) << run.out;
@@ -99,7 +82,7 @@ TEST(KordelSliceTool, WritesAKmzOfEverySlicePlacedByTheGridsWorldSettings) {
         ASSERT_EQ(SaveGPSSettingsToJQL(settings, &file, author), 0);
         ASSERT_EQ(file.Save(grid.string()), 0);
     }
-    const ToolRun run = RunSlice(args);
+    const Orlo::Testing::SProgramRun run = RunSlice(args);
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("kmz " + kmz.string()), std::string::npos) << run.out;
 

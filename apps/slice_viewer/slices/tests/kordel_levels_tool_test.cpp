@@ -1,8 +1,6 @@
 // The level tool over a generated grid: two runs share the cache, a damaged or stale cache file is made
 // again, caching off writes nothing, and a trace file named outside the grid folder is refused.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <set>
 
@@ -15,26 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-ToolRun RunLevels(const fs::path& grid, std::vector<std::string> more = {}) {
+Orlo::Testing::SProgramRun RunLevels(const fs::path& grid, std::vector<std::string> more = {}) {
     std::vector<std::string> argv = {(Orlo::Testing::ProgramDir() / "kordel_levels").string(), "--grid",
                                      grid.string(), "--level", "7"};
     argv.insert(argv.end(), more.begin(), more.end());
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return {};
-    const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = Orlo::Testing::SpawnProgram(argv, -1, fds[1], devnull);
-    close(fds[1]);
-    close(devnull);
-    ToolRun r;
-    r.out = Orlo::Testing::ReadToEnd(fds[0]);
-    close(fds[0]);
-    r.status = Orlo::Testing::WaitForExit(pid);
-    return r;
+    return Orlo::Testing::RunProgram(argv);
 }
 
 std::string LastLine(const std::string& text) {
@@ -48,7 +31,7 @@ std::string LastLine(const std::string& text) {
 TEST(KordelLevelsTool, SecondRunComputesNothingUntilACacheFileOrTraceFileChanges) {
     Orlo::Testing::ScratchDir dir("kordel-tool");
     const fs::path grid = WriteGrid(dir.path(), CrossedGrid());
-    const ToolRun first = RunLevels(grid);
+    const Orlo::Testing::SProgramRun first = RunLevels(grid);
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_NE(LastLine(first.out), "steps 0");
     const fs::path slice = dir / "temp" / "g-0-X-0[Slice].tmp";
@@ -64,7 +47,7 @@ TEST(KordelLevelsTool, SecondRunComputesNothingUntilACacheFileOrTraceFileChanges
     fs::resize_file(slice, fs::file_size(slice) - 1);
     EXPECT_EQ(LastLine(RunLevels(grid).out), "steps 4");
     fs::last_write_time(dir / "Y0F0.DT1", fs::last_write_time(dir / "Y0F0.DT1") + std::chrono::seconds(3));
-    const ToolRun touched = RunLevels(grid);
+    const Orlo::Testing::SProgramRun touched = RunLevels(grid);
     EXPECT_NE(LastLine(touched.out), "steps 0");
     EXPECT_EQ(LastLine(RunLevels(grid).out), "steps 0");
 }
@@ -72,7 +55,7 @@ TEST(KordelLevelsTool, SecondRunComputesNothingUntilACacheFileOrTraceFileChanges
 TEST(KordelLevelsTool, CachingOffWritesNothingAndAnOutsideNameIsRefused) {
     Orlo::Testing::ScratchDir dir("kordel-tool");
     const fs::path grid = WriteGrid(dir.path(), CrossedGrid());
-    const ToolRun off = RunLevels(grid, {"--temp-files", "0"});
+    const Orlo::Testing::SProgramRun off = RunLevels(grid, {"--temp-files", "0"});
     ASSERT_EQ(off.status, 0);
     EXPECT_FALSE(fs::exists(dir / "temp"));
 
@@ -80,7 +63,7 @@ TEST(KordelLevelsTool, CachingOffWritesNothingAndAnOutsideNameIsRefused) {
     Grid g = CrossedGrid();
     g.lines[1].name = "../x";
     const fs::path bad = WriteGrid(other.path(), g);
-    const ToolRun refused = RunLevels(bad);
+    const Orlo::Testing::SProgramRun refused = RunLevels(bad);
     EXPECT_EQ(refused.status, 3);
 }
 
