@@ -533,6 +533,9 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
         case HINT_REFRESH_INTERPRETATIONS:
             if (interpLink_) interpLink_->Handler().RefreshTracking();
             break;
+        case HINT_MEASURE_STARTED:
+            DropMeasure();
+            break;
         default:
             // Measuring, linked ranges and interpretations answer their hints once those tools exist here.
             break;
@@ -583,6 +586,8 @@ void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
         screen.restore();
         CalibrationReadouts();
     }
+    // The measuring line is an overlay too, under the cross-hair.
+    PaintMeasure(screen);
     // The cross-hair goes over the finished picture: moving it repaints, it never marks the picture.
     if (!noDecorations_) cursor_.Draw(screen, ColourOf(viewParam_.settings.cursorColor));
     // The rubber band is an overlay too: redrawing it never leaves the old one behind.
@@ -957,12 +962,15 @@ void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
         UpdateCursor();
         return;
     }
+    // While a measuring line is dragged the read-outs stay where they were.
+    const bool measuring = ViewMode() == VIEW_MODE_MEASURE &&
+                           MeasureMove(ClampToImage(point), event->buttons() & Qt::LeftButton);
     const std::optional<QPoint> before = cursor_.Point();
     cursor_.MoveTo(point);
     rearmLeave_ = false;
-    frame_.Host().SetStatusText(ReadoutAt(point));
+    if (!measuring) frame_.Host().SetStatusText(ReadoutAt(point));
     if (rcImage_.contains(point)) {
-        SetPane(2, GpsTextAt(readoutPosition_));
+        if (!measuring) SetPane(2, GpsTextAt(readoutPosition_));
         // An open settings dialog graphs the trace under the cursor.
         if (setupDlg_ && setupDlg_->IsActive())
             setupDlg_->SetTraceIdx(TraceIndexAt(cursor_.PositionAt(point.x())),

@@ -30,6 +30,7 @@
 #include "apps/line_viewer/view/position_kml.h"
 #include "apps/line_viewer/view/view_window.h"
 #include "apps/viewer_common/decorations/graph_axis.h"
+#include "apps/viewer_common/decorations/measure_line.h"
 #include "apps/viewer_common/decorations/trace_marks.h"
 #include "apps/viewer_common/orlo_bitmap.h"
 #include "apps/viewer_common/prg_font.h"
@@ -277,6 +278,16 @@ public:
     void RestoreViewSettings();
     void RestoreViewSettingsNoChange();
 
+    /// The measuring tool on or off; ending it tells the other views to drop their lines.
+    void OnBtnMeasure();
+    /// Whether the tool can be chosen: not on CMP lines, not while calibrating.
+    bool CanMeasure() const;
+    /// The measuring line: its pixels, its ends in the display unit, and whether it is being dragged.
+    const Orlo::SMeasureLine& MeasureLine() const { return measure_; }
+    /// The position and the depth of a pixel of the data area, both in the display unit, as the
+    /// read-out gives them.
+    QPointF MeasureDataPosition(QPoint pixel) const;
+
 signals:
     /// Sent to the views of the other lines; `settings` is null for hints that carry none.
     void Hint(Trevan::CGprTrevan* sender, int hint, std::shared_ptr<const Trevan::CViewParam> settings);
@@ -396,6 +407,21 @@ private:
     /// The calibration's share of the mouse handlers; true when it took the event.
     bool CalibrationMouse(int what, QMouseEvent* event);
     void CalibrationReadouts();
+    class CMeasureHost;
+    /// The measuring line's share of the mouse handlers, at a point already inside the data area; a
+    /// move returns whether a line is being dragged.
+    void MeasurePress(QPoint point);
+    bool MeasureMove(QPoint point, bool held);
+    void MeasureRelease();
+    /// Removes this view's measuring line.
+    void DropMeasure();
+    void PaintMeasure(QPainter& screen);
+    /// No line until the first drag.
+    Orlo::SMeasureLine measure_ = [] {
+        Orlo::SMeasureLine none;
+        none.ptLast.setX(-1);
+        return none;
+    }();
 };
 
 }  // namespace Trevan

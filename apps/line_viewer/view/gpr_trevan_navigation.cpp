@@ -30,6 +30,7 @@ enum ECommand : int {
     ID_ZOOM_IN = 32782,
     ID_ZOOM_FIT = 32783,
     ID_PAN = 32784,
+    ID_MEASURE = 32786,
     ID_SENSITIVITY_DECREASE = 32792,
     ID_SENSITIVITY_INCREASE = 32793,
     ID_CONTRAST_DECREASE = 32794,
@@ -442,6 +443,9 @@ void CGprTrevan::mousePressEvent(QMouseEvent* event) {
             UpdateCursor();
             dragOrigin_ = point;
             break;
+        case VIEW_MODE_MEASURE:
+            MeasurePress(point);
+            break;
         default:
             break;
     }
@@ -473,6 +477,9 @@ void CGprTrevan::mouseReleaseEvent(QMouseEvent* event) {
             }
             SetViewMode(VIEW_MODE_PAN);
             UpdateCursor();
+            break;
+        case VIEW_MODE_MEASURE:
+            MeasureRelease();
             break;
         default:
             break;
@@ -618,6 +625,9 @@ bool CGprTrevan::OnCommand(int id) {
         case ID_PAN:
             OnViewPan();
             return true;
+        case ID_MEASURE:
+            OnBtnMeasure();
+            return true;
         case ID_SENSITIVITY_INCREASE:
         case ID_SENSITIVITY_DECREASE:
             StepSensitivity(id == ID_SENSITIVITY_INCREASE, shift, control);
@@ -729,6 +739,10 @@ bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
             return true;
         case ID_PAN:
             state.checked = ViewMode() == VIEW_MODE_PAN || ViewMode() == VIEW_MODE_PANNING;
+            return true;
+        case ID_MEASURE:
+            state.enabled = CanMeasure();
+            state.checked = state.enabled && ViewMode() == VIEW_MODE_MEASURE;
             return true;
         case ID_SENSITIVITY_INCREASE:
         case ID_SENSITIVITY_DECREASE:
