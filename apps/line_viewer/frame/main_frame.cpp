@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
@@ -194,6 +195,18 @@ CMainFrame::CMainFrame(CVadro_ViewApp& app, const std::string& channelName) : ap
     if (interpretationCombo_)
         connect(interpretationCombo_, &QComboBox::activated, this,
                 [this](int row) { OnInterpretationChosen(ActiveLineView(), row); });
+    // The gain list speaks for the active line too: refilled as it becomes active, after every command
+    // (a settings dialog may have come), and a chosen row sets the level it stands for.
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] {
+        if (CGprTrevan* view = ActiveLineView()) view->ActivateGainList();
+        UpdateGainCombo();
+    });
+    connect(&router_, &Orlo::Ui::CCommandRouter::executed, this, [this] { UpdateGainCombo(); });
+    if (gainCombo_)
+        connect(gainCombo_, &QComboBox::activated, this, [this](int row) {
+            if (CGprTrevan* view = ActiveLineView()) view->OnGainRow(row);
+            router_.UpdateAll();
+        });
     connect(&app_, &CVadro_ViewApp::interpDatabaseClosing, this, [this] {
         for (CChildFrame* frame : ChildFrames())
             if (auto* view = qobject_cast<CGprTrevan*>(frame->View())) view->SetInterpLink(nullptr);
@@ -208,6 +221,7 @@ CMainFrame::CMainFrame(CVadro_ViewApp& app, const std::string& channelName) : ap
     for (CVadro_ViewDoc* document : app_.GetAllDocuments()) AddLineWindow(*document);
     UpdateInterpretationMenus();
     router_.UpdateAll();
+    UpdateGainCombo();
 
     if (!channelName.empty())
         receiver_ = std::make_unique<Orlo::Ipc::CChannelReceiver>(
@@ -278,8 +292,8 @@ void CMainFrame::CreateMenus() {
             out.push_back(menu);
         }
     };
-    for (const int id :
-         {kIdViewToolbar, kIdViewStatusBar, kIdVelocityToolbar, kIdInterpretationToolbar, kIdProjectToolbar})
+    for (const int id : {kIdViewToolbar, kIdViewStatusBar, kIdVelocityToolbar, kIdInterpretationToolbar,
+                         kIdProjectToolbar, kIdLineProperties})
         router_.Action(id)->setCheckable(true);
     build(NoLineMenus(), noLineMenus_);
     build(LineMenus(), linesMenus_);
@@ -434,6 +448,9 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
         app_.SaveViewSettingsForLines(viewFile, params);
     });
     if (interpretationCombo_) AttachInterpretations(*view, app_, *interpretationCombo_);
+    connect(view, &CGprTrevan::gainListChanged, this, [this, view] {
+        if (view == ActiveLineView()) UpdateGainCombo();
+    });
     // A view's hints reach the views of the other lines.
     connect(view, &CGprTrevan::Hint, this,
             [this](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {
@@ -628,9 +645,14 @@ bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         case kIdProjectToolbar:
             state.checked = toolBars_[kProjectBar]->isVisible();
             return true;
-        case kIdLineProperties:
+        case kIdLineProperties: {
             state.enabled = ActiveDocument() != nullptr && static_cast<bool>(linePropertiesOpener_);
+            // Checked while the active line's header window is up.
+            const auto window = headerWindows_.find(ActiveDocument());
+            state.checked = window != headerWindows_.end() && window->second && window->second->IsOpen() &&
+                            window->second->isVisible();
             return true;
+        }
         case kIdRecoverProjects:
         case kIdAppAbout:
             state.enabled = true;
@@ -734,6 +756,7 @@ void CMainFrame::ShowAbout() {
 void CMainFrame::ShowHeaderWindow(CVadro_ViewDoc& document) {
     QPointer<CHDFileList>& window = headerWindows_[&document];
     if (window && window->IsOpen()) {
+        if (window->isMinimized()) window->showNormal();
         window->raise();
         window->activateWindow();
         return;
@@ -741,6 +764,17 @@ void CMainFrame::ShowHeaderWindow(CVadro_ViewDoc& document) {
     delete window.data();
     window = new CHDFileList(document.RawLine().GetHDFile().GetPath(), app_.ProgramFont().Font(), this);
     window->show();
+}
+
+void CMainFrame::UpdateGainCombo() {
+    if (!gainCombo_) return;
+    if (CGprTrevan* view = ActiveLineView()) {
+        view->UpdateGainCombo(*gainCombo_);
+        return;
+    }
+    const QSignalBlocker quiet(gainCombo_);
+    gainCombo_->clear();
+    gainCombo_->setEnabled(false);
 }
 
 void CMainFrame::ShowLinePropertiesOnce(CVadro_ViewDoc* document) {

@@ -154,6 +154,8 @@ private:
     void ShowAbout();
     /// The line's header window, made or brought back.
     void ShowHeaderWindow(CVadro_ViewDoc& document);
+    /// The gain list as the active line's view has it; empty and unusable without a line.
+    void UpdateGainCombo();
 
     CVadro_ViewApp& app_;
     Orlo::Ui::CCommandRouter router_;

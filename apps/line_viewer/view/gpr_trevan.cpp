@@ -114,6 +114,7 @@ bool CGprTrevan::FirstLayout() {
     maxVelocity_ = std::min(viewParam_.settings.maxVelocity, 0.3);
     RecreateColourMap();
     axis_.Init(&font_, &legend_, ColourOf(viewParam_.settings.gridColor));
+    RefreshGainList();
     savedParam_ = viewParam_;
     return true;
 }
@@ -145,6 +146,7 @@ bool CGprTrevan::PrepareLayout(QPainter& painter, const QRect& client) {
     legend.dewow = viewParam_.processing.dewow != 0;
     legend.paletteName = QString::fromStdString(viewParam_.settings.colourMap).section('.', 0, 0);
     legend.displayUnit = viewParam_.settings.unitOfMeasure;
+    legend.gainDescription = QString::fromStdString(GainDescription());
     legend_ = Orlo::SetLegendString(legend);
 
     if (buildRequested_) {
@@ -156,6 +158,9 @@ bool CGprTrevan::PrepareLayout(QPainter& painter, const QRect& client) {
         const Orlo::SFrameRect& data = axis_.DataRect();
         rcImage_ = QRect(QPoint(data.left, data.top), QPoint(data.right - 1, data.bottom - 1));
         CreateCrossSection(true, true, false);
+        // The gain is named from the processing, which the first image has only now set up.
+        legend.gainDescription = QString::fromStdString(GainDescription());
+        legend_ = Orlo::SetLegendString(legend);
         // A view opened while linking is on starts at the linked range; every later layout publishes.
         SyncLinkedRange(true);
     } else {

@@ -37,6 +37,7 @@
 #include "platform/ui/command_router.h"
 #include "utils/core/measure.h"
 
+class QComboBox;
 class QPrinter;
 
 namespace Trevan {
@@ -257,6 +258,18 @@ public:
     const std::vector<std::string>& GainRows() const { return gainRows_; }
     /// Below 1 the list is to be refilled (with the one's complement of the row to select when negative).
     int GainListState() const { return gainListState_; }
+    /// The line becoming the active one: once laid out, its gain list is refilled for the main window.
+    void ActivateGainList();
+    /// Brings the main window's gain list in line with this view: refilled and the level's row selected
+    /// when marked for it, usable while it has rows and no settings dialog is open.
+    void UpdateGainCombo(QComboBox& combo);
+    /// The gain and its values as the legend names them, "" without a gain or before any processing.
+    std::string GainDescription();
+    /// The legend's text as the last layout built it.
+    const QString& LegendText() const { return legend_; }
+    /// "Normal Settings": full sensitivity and no contrast for the display only, the line's file keeps
+    /// its own.
+    void ApplyNormalColours();
     /// Background subtraction on (over a window as long as the line when none is set) or off.
     void ToggleBackgroundSubtraction();
     /// Asks for a name (the line's by default) and stores the picture of the view in the project root,
@@ -291,6 +304,8 @@ public:
 signals:
     /// Sent to the views of the other lines; `settings` is null for hints that carry none.
     void Hint(Trevan::CGprTrevan* sender, int hint, std::shared_ptr<const Trevan::CViewParam> settings);
+    /// The gain list was marked for refilling or its dialog came or went.
+    void gainListChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -64,6 +64,7 @@ enum ECommand : int {
     ID_SETTINGS = 32799,
     ID_CHANGE_VELOCITY = 33105,
     ID_PRINT = 57607,
+    ID_NORMAL_SETTINGS = 32804,
 };
 
 /// Elevation at `t` on the line through (t0, e0) and (t1, e1); e0 when the times coincide.
@@ -712,6 +713,9 @@ bool CGprTrevan::OnCommand(int id) {
         case ID_CHANGE_VELOCITY:
             DisplaySettingsDlg(3, CEditSetup::kVelocityFocus);
             return true;
+        case ID_NORMAL_SETTINGS:
+            ApplyNormalColours();
+            return true;
         default:
             return false;
     }
@@ -820,6 +824,9 @@ bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
             state.checked = viewParam_.processing.backgroundSubtraction;
             return true;
         }
+        case ID_NORMAL_SETTINGS:
+            state.enabled = !setupDlg_;
+            return true;
         default:
             return false;
     }

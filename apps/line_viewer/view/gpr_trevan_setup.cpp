@@ -54,6 +54,8 @@ void CGprTrevan::RestoreViewSettings() {
 void CGprTrevan::RestoreViewSettingsNoChange() {
     setupDlg_.reset();
     setupHost_.reset();
+    // The main window's gain list is usable again.
+    emit gainListChanged();
 }
 
 }  // namespace Trevan
