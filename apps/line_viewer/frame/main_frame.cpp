@@ -202,11 +202,14 @@ CMainFrame::CMainFrame(CVadro_ViewApp& app, const std::string& channelName) : ap
         UpdateGainCombo();
     });
     connect(&router_, &Orlo::Ui::CCommandRouter::executed, this, [this] { UpdateGainCombo(); });
-    if (gainCombo_)
+    if (gainCombo_) {
+        gainCombo_->setStatusTip(QStringLiteral("Current Gain Level"));
+        gainCombo_->setToolTip(TipText(QStringLiteral("Current Gain Level")));
         connect(gainCombo_, &QComboBox::activated, this, [this](int row) {
             if (CGprTrevan* view = ActiveLineView()) view->OnGainRow(row);
             router_.UpdateAll();
         });
+    }
     connect(&app_, &CVadro_ViewApp::interpDatabaseClosing, this, [this] {
         for (CChildFrame* frame : ChildFrames())
             if (auto* view = qobject_cast<CGprTrevan*>(frame->View())) view->SetInterpLink(nullptr);

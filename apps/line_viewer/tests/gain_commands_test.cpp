@@ -77,6 +77,7 @@ TEST_F(GainCommands, TheListShowsTheActiveLinesLevelsAndAChosenRowSetsItsLevel) 
     frame_.show();
     EXPECT_EQ(combo_.count(), 0);
     EXPECT_FALSE(combo_.isEnabled());
+    EXPECT_EQ(combo_.toolTip(), "Current Gain Level");
     CGprTrevan& view = Open("LINE01");
     SProcessingSection& p = view.Settings().processing;
     ASSERT_EQ(p.processEntry, "SECCGN");
