@@ -72,6 +72,9 @@ void CCommandRouter::UpdateAll() {
     for (auto& [id, action] : actions_) {
         const auto state = State(id);
         action->setEnabled(state.enabled);
+        // As in a menu built from resources, any command can show a check: the first time its handler
+        // reports one, its action takes a check mark (and a toolbar button a pressed look) for good.
+        if (state.checked && !action->isCheckable()) action->setCheckable(true);
         if (action->isCheckable()) action->setChecked(state.checked);
         if (!state.text.isEmpty()) action->setText(state.text);
     }

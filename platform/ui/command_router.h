@@ -16,7 +16,7 @@ namespace Orlo::Ui {
 /// What an update rule decides for one command.
 struct SCommandState {
     bool enabled = true;
-    bool checked = false;  ///< shown only for a checkable action
+    bool checked = false;  ///< a check mark; an action first reported checked becomes checkable
     QString text;          ///< a new menu text; empty keeps the action's text
 };
 

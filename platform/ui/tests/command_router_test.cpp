@@ -74,6 +74,17 @@ TEST_F(CommandRouterTest, TheFirstTargetThatKnowsACommandRunsItAndDecidesItsStat
     EXPECT_TRUE(three->isEnabled());
     EXPECT_FALSE(four->isEnabled()) << "a command nobody knows is disabled";
 
+    // A command its handler reports checked shows the check, though nobody declared it checkable, and
+    // keeps showing the state the handler reports.
+    application.checked = true;
+    router.UpdateAll();
+    EXPECT_TRUE(three->isCheckable());
+    EXPECT_TRUE(three->isChecked());
+    EXPECT_FALSE(four->isCheckable()) << "nobody reports it checked";
+    application.checked = false;
+    router.UpdateAll();
+    EXPECT_FALSE(three->isChecked());
+
     QSignalSpy executed(&router, &CCommandRouter::executed);
     EXPECT_TRUE(router.Execute(2));
     EXPECT_TRUE(router.Execute(3));
