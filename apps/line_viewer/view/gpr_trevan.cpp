@@ -933,7 +933,10 @@ bool CGprTrevan::HasUnsavedChanges() {
     CViewConversions::ConvertFields(&saved, viewParam_.settings.unitOfMeasure, &display_);
     saved.settings.unitOfMeasure = savedParam_.settings.unitOfMeasure;
     if (document_.RawLine().GetDT1File().GetFiducialCount() == 0) {
+        // Both marks of both sides: the current text mark is cleared here, and a saved one left on
+        // would count as a change on every line without fiducials.
         saved.settings.showFiducials = false;
+        saved.settings.showFiducialText = false;
         viewParam_.settings.showFiducials = false;
         viewParam_.settings.showFiducialText = false;
     }
