@@ -3,8 +3,15 @@
 // program uses and hands it down; a test changes the one of the application it made, so nothing a test
 // puts here outlives the test.
 
+#include <filesystem>
+#include <memory>
+
 #include "apps/line_viewer/core/box_request.h"
 #include "apps/line_viewer/setup/setup_host.h"
+
+namespace Orlo {
+class ILaunchManager;
+}
 
 namespace Trevan {
 
@@ -15,6 +22,10 @@ struct SAppServices {
     double memoryBudget = 2000000000.0;
     /// The settings dialog's choices, kept for the program run and shared by every line's dialog.
     SSetupChoices setupChoices;
+    /// Opens the user's guide in the program the desktop associates with it (none: the desktop's own).
+    std::shared_ptr<Orlo::ILaunchManager> launcher;
+    /// The user's guide (empty: "MANUAL/Trevan Manual.pdf" in the program folder).
+    std::filesystem::path manual;
 };
 
 }  // namespace Trevan

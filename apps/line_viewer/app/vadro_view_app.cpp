@@ -1,6 +1,7 @@
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/app/app_commands.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "apps/viewer_common/file_version_info.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "database/core/interp_database.h"
+#include "dialogs/modal_run.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
@@ -236,16 +238,31 @@ bool CVadro_ViewApp::AddPlaceholderEntry() {
 void CVadro_ViewApp::OnLineSelChange() {
     const int index = lineModel_.Selection();
     if (index < 0 || !project_ || index >= lineModel_.LineRows()) return;
-    std::string name = project_->lines[static_cast<std::size_t>(index)]->Name();
-    name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
-    const std::string path =
-        (fs::path(project_->root) / Orlo::StoredToNative(name)).lexically_normal().string();
-    for (const auto& document : documents_)
-        if (Orlo::EqualsIgnoringAsciiCase(fs::path(document->GetPathName()).lexically_normal().string(),
-                                          path))
-            return;
+    const std::string path = LinePath(static_cast<std::size_t>(index));
+    if (FindDocument(path)) return;
     OpenDocumentFile(path);
     FillLineCombo(index);
+}
+
+std::string CVadro_ViewApp::LinePath(std::size_t index) const {
+    if (!project_ || index >= project_->lines.size()) return {};
+    std::string name = project_->lines[index]->Name();
+    name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+    return (fs::path(project_->root) / Orlo::StoredToNative(name)).lexically_normal().string();
+}
+
+CVadro_ViewDoc* CVadro_ViewApp::FindDocument(const std::string& path) const {
+    const std::string wanted = fs::path(path).lexically_normal().string();
+    for (const auto& document : documents_)
+        if (Orlo::EqualsIgnoringAsciiCase(fs::path(document->GetPathName()).lexically_normal().string(),
+                                          wanted))
+            return document.get();
+    return nullptr;
+}
+
+CVadro_ViewDoc* CVadro_ViewApp::OpenLineIfClosed(const std::string& path) {
+    if (path.empty() || FindDocument(path)) return nullptr;
+    return OpenDocumentFile(path);
 }
 
 void CVadro_ViewApp::OnLineWindowClosed(const std::string& lineName) {
@@ -351,8 +368,14 @@ int CVadro_ViewApp::ShowBox(const SBox& box) {
     if (services_.boxes) return services_.boxes(box);
     const QMessageBox::StandardButtons buttons =
         box.buttons == EBoxButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
+    const QString text = QString::fromStdString(box.text);
+    // A question whose safe answer is No (replace files?) keeps No under the Enter key.
     const QMessageBox::StandardButton pressed =
-        AppMessageBox(box.title, nullptr, QString::fromStdString(box.text), BoxIcon(box.icon), buttons);
+        box.defaultNo && box.buttons == EBoxButtons::YesNo &&
+                qobject_cast<QApplication*>(QCoreApplication::instance())
+            ? Orlo::ShowMessageBox(nullptr, BoxIcon(box.icon), QString::fromStdString("Trevan " + box.title),
+                                   text, buttons, QMessageBox::No)
+            : AppMessageBox(box.title, nullptr, text, BoxIcon(box.icon), buttons);
     switch (pressed) {
         case QMessageBox::Yes:
             return kBoxYes;

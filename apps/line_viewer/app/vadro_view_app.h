@@ -103,6 +103,13 @@ public:
     void FillLineCombo(int selection);
     bool AddPlaceholderEntry();
     void OnLineSelChange();
+    /// The path a document of the project's line entry `index` has: the root and the entry's name
+    /// without its extension; empty without a project or such an entry.
+    std::string LinePath(std::size_t index) const;
+    /// The open document of the line at `path` (compared ignoring case), or none.
+    CVadro_ViewDoc* FindDocument(const std::string& path) const;
+    /// Opens the line at `path` unless it is open; the document opened, or none.
+    CVadro_ViewDoc* OpenLineIfClosed(const std::string& path);
     void OnLineWindowClosed(const std::string& lineName);
     void OpenProjectLine(const std::string& linePath);
     /// `linePath` (when given) receives the line's path in the project.

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <system_error>
 
+#include "apps/line_viewer/app/app_commands.h"
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/core/interp_command_line_info.h"
 #include "apps/line_viewer/core/prj_list.h"
@@ -172,7 +175,10 @@ CMainFrame::CMainFrame(CVadro_ViewApp& app, const std::string& channelName) : ap
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
-    router_.SetTargets({this});
+    appCommands_ = std::make_unique<CAppCommands>(app_, *this);
+    router_.SetTargets({this, appCommands_.get()});
+    // A key's command is judged as the key is pressed (see eventFilter).
+    qApp->installEventFilter(this);
     CreateMenus();
     CreateToolBars();
     CreateStatusBar();
@@ -238,6 +244,21 @@ CMainFrame::~CMainFrame() {
     // The area and its line windows go while the frame's members they report to are still there.
     mdiArea_->disconnect(this);
     delete mdiArea_;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // A command's state is brought up to date when something the program does asks for it; an edit in
+    // a line window (a click that adds an observation) asks nothing. A key of this window is therefore
+    // matched against the state its command has now, not the one it had at the last update.
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this) return false;
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const int id : router_.Commands()) {
+        QAction* command = router_.Find(id);
+        if (command->shortcuts().contains(pressed)) command->setEnabled(router_.State(id).enabled);
+    }
+    return false;
 }
 
 CModToolBar* CMainFrame::ProjectToolBar() const {
@@ -846,6 +867,9 @@ int CMainFrame::OnCommandLine(const std::vector<std::string>& argv) {
     return 1;
 }
 
+// The project manager's requests reach the program here alone. A line view keeps no answer of its own to
+// a quit request: one that only asked the user would report a No as done although nothing was written,
+// and the answer that counts is the one given after the database is written.
 void CMainFrame::OnChannelMessage(const Orlo::Ipc::ChannelMessage& message,
                                   Orlo::Ipc::CChannelConnection& connection) {
     const std::int64_t self = ::getpid();
@@ -877,7 +901,8 @@ int CMainFrame::OnParentQuitting() {
 }
 
 int CMainFrame::OnParentSaving() {
-    if (!app_.ProjectList().modified) return 1;
+    // The views are asked first: an edit in a line window marks the project changed only when asked.
+    if (!appCommands_->ProjectChangesPending()) return 1;
     try {
         app_.WriteInterpDatabase();
     } catch (const Orlo::CError& e) {

@@ -31,6 +31,7 @@ struct ChannelMessage;
 
 namespace Trevan {
 
+class CAppCommands;
 class CGprTrevan;
 class CHDFileList;
 class CModToolBar;
@@ -131,6 +132,7 @@ public:
     void LineWindowClosed(CVadro_ViewDoc* document) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -178,6 +180,8 @@ private:
     /// The header windows of the lines, while they are open.
     std::map<const CVadro_ViewDoc*, QPointer<CHDFileList>> headerWindows_;
     std::unique_ptr<Orlo::Ipc::CChannelReceiver> receiver_;
+    /// The application's commands, asked after the frame and the active line's view.
+    std::unique_ptr<CAppCommands> appCommands_;
 };
 
 }  // namespace Trevan
