@@ -26,6 +26,7 @@
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
+#include "dialogs/dialogs/contact_dlg.h"
 #include "dialogs/dialogs/help_err_dlg.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
@@ -321,6 +322,21 @@ TEST_F(AppCommands, HelpOpensTheGuideOrSaysWhyItCannot) {
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0], std::string(c.reason) + "\nHelp File is " + manual.string());
     }
+}
+
+TEST_F(AppCommands, ContactInformationShowsTheMakersContacts) {
+    CVadro_ViewApp app;
+    CMainFrame frame(app);
+    int shown = 0;
+    {
+        Orlo::CScopedModalAnswer answer{[&shown](QDialog& dialog) {
+            shown += dynamic_cast<Orlo::CContactDlg*>(&dialog) != nullptr;
+            dialog.accept();
+        }};
+        EXPECT_TRUE(Enabled(frame, kIdContactInformation));
+        frame.Commands().Execute(kIdContactInformation);
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 }  // namespace
