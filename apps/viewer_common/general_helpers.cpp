@@ -51,11 +51,13 @@ std::optional<std::size_t> TokenAfter(const std::vector<std::pair<std::size_t, s
 
 QMessageBox::StandardButton ProgramMessageBox(const std::string& program, const std::string& title,
                                               QWidget* owner, const QString& text, QMessageBox::Icon icon,
-                                              QMessageBox::StandardButtons buttons) {
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton) {
     // Without a window system there is nobody to ask: the box's escape answer stands.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok;
-    return ShowMessageBox(owner, icon, QString::fromStdString(program + " " + title), text, buttons);
+    return ShowMessageBox(owner, icon, QString::fromStdString(program + " " + title), text, buttons,
+                          defaultButton);
 }
 
 void SplitPath(const std::string& path, std::string* folder, std::string* fileName) {
@@ -209,8 +211,9 @@ std::string ReportLastError(bool show, const std::string& title, const std::stri
 namespace Trevan {
 
 QMessageBox::StandardButton AppMessageBox(const std::string& title, QWidget* owner, const QString& text,
-                                          QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
-    return Orlo::ProgramMessageBox("Trevan", title, owner, text, icon, buttons);
+                                          QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton) {
+    return Orlo::ProgramMessageBox("Trevan", title, owner, text, icon, buttons, defaultButton);
 }
 
 }  // namespace Trevan

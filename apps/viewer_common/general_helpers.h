@@ -16,10 +16,10 @@ namespace Orlo {
 
 /// A message box captioned "<program> <title>" ("<program> " alone without a title), run through the
 /// modal hook; the button pressed.
-QMessageBox::StandardButton ProgramMessageBox(const std::string& program, const std::string& title,
-                                              QWidget* owner, const QString& text,
-                                              QMessageBox::Icon icon = QMessageBox::Information,
-                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+QMessageBox::StandardButton ProgramMessageBox(
+    const std::string& program, const std::string& title, QWidget* owner, const QString& text,
+    QMessageBox::Icon icon = QMessageBox::Information, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 /// The folder of `path` (ending in its separator, "\" or "/") and its last component; either may be null.
 void SplitPath(const std::string& path, std::string* folder, std::string* fileName);
@@ -63,6 +63,7 @@ namespace Trevan {
 /// A message of the line viewer: captioned "Trevan " and the title.
 QMessageBox::StandardButton AppMessageBox(const std::string& title, QWidget* owner, const QString& text,
                                           QMessageBox::Icon icon = QMessageBox::Information,
-                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 }  // namespace Trevan

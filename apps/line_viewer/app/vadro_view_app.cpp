@@ -1,7 +1,6 @@
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/app/app_commands.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include "apps/viewer_common/file_version_info.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "database/core/interp_database.h"
-#include "dialogs/modal_run.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
@@ -368,14 +366,10 @@ int CVadro_ViewApp::ShowBox(const SBox& box) {
     if (services_.boxes) return services_.boxes(box);
     const QMessageBox::StandardButtons buttons =
         box.buttons == EBoxButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
-    const QString text = QString::fromStdString(box.text);
     // A question whose safe answer is No (replace files?) keeps No under the Enter key.
-    const QMessageBox::StandardButton pressed =
-        box.defaultNo && box.buttons == EBoxButtons::YesNo &&
-                qobject_cast<QApplication*>(QCoreApplication::instance())
-            ? Orlo::ShowMessageBox(nullptr, BoxIcon(box.icon), QString::fromStdString("Trevan " + box.title),
-                                   text, buttons, QMessageBox::No)
-            : AppMessageBox(box.title, nullptr, text, BoxIcon(box.icon), buttons);
+    const QMessageBox::StandardButton pressed = AppMessageBox(
+        box.title, nullptr, QString::fromStdString(box.text), BoxIcon(box.icon), buttons,
+        box.defaultNo && box.buttons == EBoxButtons::YesNo ? QMessageBox::No : QMessageBox::NoButton);
     switch (pressed) {
         case QMessageBox::Yes:
             return kBoxYes;
