@@ -131,6 +131,8 @@ bool CInterpViewLink::eventFilter(QObject* watched, QEvent* event) {
         return false;  // the view still follows the pointer with its cross-hair and read-out
     }
     if (mouse->button() != Qt::LeftButton) return false;
+    // A smart point is placed by the view, which first looks for the response under the click.
+    if (type == QEvent::MouseButtonRelease && state_.editMode == EDIT_AUTO_PICK) return false;
     handler_->OnLButton(type == QEvent::MouseButtonRelease, point.x(), point.y(), mouse->modifiers());
     return true;
 }

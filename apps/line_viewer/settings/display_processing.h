@@ -57,6 +57,8 @@ public:
     bool GetSourceLineHeaderFlag() const override;
     /// A shift in samples from the line's own time zero as loaded; a negative shift does nothing.
     void ApplyTimeZeroShift(double shift) override;
+    /// The line's time-zero sample as loaded (0 before the first use); shifts count from it.
+    double TimeZeroPoint() const { return timeZero_; }
 
     /// The smallest velocity (in the unit of `velocity`) for which the depth of the last sample is
     /// defined, kept within the settings' minimum and maximum velocity.

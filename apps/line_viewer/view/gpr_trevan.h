@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "apps/line_viewer/frame/line_view.h"
+#include "apps/line_viewer/settings/assisted_pick.h"
 #include "apps/line_viewer/settings/colour_map_rep.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_conversions.h"
@@ -272,6 +273,30 @@ public:
     void ApplyNormalColours();
     /// Background subtraction on (over a window as long as the line when none is set) or off.
     void ToggleBackgroundSubtraction();
+    /// Background subtraction on; a line without a window gets one as long as the line.
+    void EnableBackgroundSubtraction();
+
+    /// The display as the picking tool sees the data, shifted up by the pick offset, on or off (the
+    /// processing flags it changed are put back); while it is on the time-shift commands rest.
+    void OnAssistedPickProcessing();
+    bool AssistedPick() const { return assistedPick_; }
+    bool CanAssistedPick() const;
+    /// The smart-point tool on (points go above the strongest response near a click) or off (select).
+    void ToggleSmartPoint();
+    /// Whether the tool can be had (a point interpretation active, no settings dialog) and is on.
+    bool CanSmartPoint() const;
+    bool SmartPointOn() const;
+    /// Processes the line for picking at `velocity` (m/ns; 0: the line's current one) with the settings'
+    /// background window, unless the data kept were made with both.
+    void PreparePickData(double velocity);
+    const CPickData& PickData() const { return *pickData_; }
+    /// The pick offset of this line in samples: where a reflection begins above its strongest sample.
+    double PickOffset() const;
+    /// Adds a point of the active interpretation above the strongest response near the client point.
+    void AddSmartPoint(const QPoint& point);
+    /// The client pixel at which the interpretations show a trace (from 0) and sample of the line.
+    QPoint TraceSampleToPixel(double trace, double sample) const;
+
     /// Asks for a name (the line's by default) and stores the picture of the view in the project root,
     /// listed as a file of the project; a renamed copy or a failure is told.
     void OnSaveView();
@@ -419,6 +444,8 @@ private:
     std::function<void(const std::string&, const CViewParam&)> linesetWriter_;
     std::vector<std::string> gainRows_;
     int gainListState_ = 0;
+    std::unique_ptr<CPickData> pickData_ = std::make_unique<CPickData>();
+    bool savedBgSub_ = false;
     /// The calibration's share of the mouse handlers; true when it took the event.
     bool CalibrationMouse(int what, QMouseEvent* event);
     void CalibrationReadouts();

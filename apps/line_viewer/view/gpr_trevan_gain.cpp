@@ -124,31 +124,35 @@ void CGprTrevan::ApplyNormalColours() {
 
 void CGprTrevan::ToggleBackgroundSubtraction() {
     SProcessingSection& p = viewParam_.processing;
-    if (p.backgroundSubtraction) {
+    if (p.backgroundSubtraction)
         p.backgroundSubtraction = false;
-    } else {
-        p.backgroundSubtraction = true;
-        const std::string first = GetProcessEntryParam(p, kBackgroundCode, 0);
-        if (first.empty() || std::strtod(first.c_str(), nullptr) == 0) {
-            // No window yet: one as long as the line, so the whole line's mean trace is removed.
-            const SHDHeader* header = document_.RawLine().GetHDFile().GetHeader();
-            const double length =
-                header ? std::abs(header->stepSize.Meters()) * (header->numberOfTraces - 1) + 1e-6 : 1e-6;
-            const std::string text = QString::asprintf("%f", length).toStdString();
-            bool found = false;
-            for (SProcessEntry& entry : p.entries) {
-                if (strcasecmp(entry.code.c_str(), kBackgroundCode) != 0) continue;
-                entry.params = {text};
-                entry.mode = 0;
-                found = true;
-            }
-            if (!found) p.entries.push_back({kBackgroundCode, {text}, 0});
-        }
-    }
+    else
+        EnableBackgroundSubtraction();
     p.processingChanged = true;
     CreateCrossSection(false, false, true);
     if (!viewFile_.empty()) viewParam_.SaveProcessing(context_, viewFile_);
     viewport()->repaint();
+}
+
+void CGprTrevan::EnableBackgroundSubtraction() {
+    SProcessingSection& p = viewParam_.processing;
+    p.backgroundSubtraction = true;
+    const std::string first = GetProcessEntryParam(p, kBackgroundCode, 0);
+    if (first.empty() || std::strtod(first.c_str(), nullptr) == 0) {
+        // No window yet: one as long as the line, so the whole line's mean trace is removed.
+        const SHDHeader* header = document_.RawLine().GetHDFile().GetHeader();
+        const double length =
+            header ? std::abs(header->stepSize.Meters()) * (header->numberOfTraces - 1) + 1e-6 : 1e-6;
+        const std::string text = QString::asprintf("%f", length).toStdString();
+        bool found = false;
+        for (SProcessEntry& entry : p.entries) {
+            if (strcasecmp(entry.code.c_str(), kBackgroundCode) != 0) continue;
+            entry.params = {text};
+            entry.mode = 0;
+            found = true;
+        }
+        if (!found) p.entries.push_back({kBackgroundCode, {text}, 0});
+    }
 }
 
 }  // namespace Trevan

@@ -53,6 +53,8 @@ enum ECommand : int {
     ID_TIME_SHIFT = 33134,
     ID_TIME_SHIFT_BUTTON = 33135,
     ID_TIME_SHIFT_MENU = 33136,
+    ID_SMART_POINT = 33131,
+    ID_ASSISTED_PICK = 33132,
     ID_GAIN_COMBO = 104,
     ID_GAIN_DECREASE = 32851,
     ID_GAIN_INCREASE = 32831,
@@ -482,6 +484,9 @@ void CGprTrevan::mouseReleaseEvent(QMouseEvent* event) {
         case VIEW_MODE_MEASURE:
             MeasureRelease();
             break;
+        case VIEW_MODE_INTERPRETATION:
+            if (SmartPointOn()) AddSmartPoint(event->position().toPoint());
+            break;
         default:
             break;
     }
@@ -688,6 +693,12 @@ bool CGprTrevan::OnCommand(int id) {
         case ID_TIME_SHIFT_MENU:
             OnTimeShift();
             return true;
+        case ID_SMART_POINT:
+            ToggleSmartPoint();
+            return true;
+        case ID_ASSISTED_PICK:
+            OnAssistedPickProcessing();
+            return true;
         case ID_GAIN_DECREASE:
         case ID_GAIN_INCREASE:
             StepGain(id == ID_GAIN_INCREASE);
@@ -804,6 +815,16 @@ bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
             return true;
         case ID_TIME_SHIFT_BUTTON:
             state.enabled = TimeShiftUnit() > 0;
+            return true;
+        case ID_SMART_POINT:
+            state.enabled = CanSmartPoint();
+            state.checked = SmartPointOn();
+            // The data are ready before the first click.
+            if (state.checked) PreparePickData(0);
+            return true;
+        case ID_ASSISTED_PICK:
+            state.enabled = CanAssistedPick();
+            state.checked = assistedPick_;
             return true;
         case ID_GAIN_DECREASE:
         case ID_GAIN_INCREASE:

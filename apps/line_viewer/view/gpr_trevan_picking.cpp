@@ -1,0 +1,144 @@
+// The line view's assisted picking: the display as the picking tool sees the data, the smart-point tool
+// and the placing of a point above the strongest response near a click.
+
+#include <QApplication>
+#include <cmath>
+#include <cstdlib>
+
+#include "apps/line_viewer/document/vadro_view_doc.h"
+#include "apps/line_viewer/interp/interp_view_link.h"
+#include "apps/line_viewer/view/gpr_trevan.h"
+#include "database/interp/interpretation.h"
+#include "dialogs/win_messenger.h"
+#include "utils/core/numeric.h"
+
+namespace Trevan {
+
+namespace {
+
+/// Positions closer than rounding to the first sample are above the data.
+constexpr double kAboveData = 2.220446049250313e-16;
+
+/// The wait cursor for as long as the scope lasts; nested requests restore in turn.
+struct SWaitCursor {
+    SWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~SWaitCursor() { QApplication::restoreOverrideCursor(); }
+    SWaitCursor(const SWaitCursor&) = delete;
+    SWaitCursor& operator=(const SWaitCursor&) = delete;
+};
+
+}  // namespace
+
+double CGprTrevan::PickOffset() const {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    return header ? PickGeometryOf(*header).offset : 0;
+}
+
+bool CGprTrevan::CanAssistedPick() const {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    return !(header && header->cmpVelocityAnalysis) && !setupDlg_;
+}
+
+bool CGprTrevan::CanSmartPoint() const {
+    if (!interpLink_ || setupDlg_) return false;
+    const auto active = GetActiveInterpretation(interpLink_->State(), -1, interpLink_->List());
+    return active && active->ShapeType() == Orlo::DB::CShapeType::Point;
+}
+
+bool CGprTrevan::SmartPointOn() const {
+    return interpLink_ && ViewMode() == VIEW_MODE_INTERPRETATION &&
+           interpLink_->State().editMode == EDIT_AUTO_PICK;
+}
+
+void CGprTrevan::OnAssistedPickProcessing() {
+    SProcessingSection& p = viewParam_.processing;
+    if (!assistedPick_) {
+        savedBgSub_ = p.backgroundSubtraction;
+        p.migration = true;
+        EnableBackgroundSubtraction();
+        p.envelope = true;
+        assistedPick_ = true;
+    } else {
+        p.backgroundSubtraction = savedBgSub_;
+        p.migration = false;
+        p.envelope = false;
+        assistedPick_ = false;
+    }
+    // The picking tool's view of a reflection starts at its first break: the display moves up by the
+    // offset that a smart point is placed above the strongest sample.
+    display_.ApplyTimeZeroShift(assistedPick_ ? PickOffset() : viewParam_.settings.timeShift);
+    if (const SHDHeader* header = display_.GetSourceLineHDHeader())
+        CViewParam::ComputeTopoSamples(viewParam_, *header, true);
+    CreateCrossSection(!zoomed_, false, false);
+    InvalidatePicture();
+}
+
+void CGprTrevan::ToggleSmartPoint() {
+    if (!interpLink_) return;
+    CInterpHandler& handler = interpLink_->Handler();
+    SetViewMode(VIEW_MODE_INTERPRETATION);
+    handler.CancelTracking(false);
+    if (interpLink_->State().editMode == EDIT_AUTO_PICK) {
+        handler.SetToolType(EDIT_SELECT, true);
+    } else {
+        handler.SetToolType(EDIT_AUTO_PICK, true);
+        // A new series of points: nothing stays picked from the tool used before.
+        handler.CancelTracking(true);
+        handler.ClearPicks();
+        emit Hint(this, HINT_REFRESH_INTERPRETATIONS, nullptr);
+    }
+    UpdateCursor();
+}
+
+void CGprTrevan::PreparePickData(double velocity) {
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (!header) return;
+    if (velocity == 0) velocity = viewParam_.settings.currentVelocity.Meters();
+    const SProcessingSection& p = viewParam_.processing;
+    const Orlo::Enum<Orlo::UNIT_TYPE> unit = viewParam_.settings.unitOfMeasure;
+    double window = 0;
+    const double metres = std::atof(GetProcessEntryParam(p, "BGSUB@", 0).c_str());
+    if (metres != 0 && p.backgroundSubtraction) window = Orlo::Convert(metres, Orlo::UNIT_TYPE::METER, unit);
+    if (setupDlg_) return;
+    const double timeZero = display_.TimeZeroPoint() != 0 ? display_.TimeZeroPoint() : header->timeZeroPoint;
+    const SPickRequest request{velocity, window, std::fabs(header->stepSize(unit)), timeZero};
+    if (Orlo::ApproximatelyEqual(pickData_->Velocity(), request.velocity, kAboveData) &&
+        Orlo::ApproximatelyEqual(pickData_->Window(), request.window, kAboveData))
+        return;
+    SWaitCursor wait;
+    Orlo::WinMessenger progress(this);
+    pickData_->Prepare(document_.RawLine(), *header, request, &progress);
+}
+
+QPoint CGprTrevan::TraceSampleToPixel(double trace, double sample) const {
+    // The interpretations are drawn over the data area with the window's traces across and its times
+    // down; a point placed at this pixel is read back at the same trace and sample.
+    const double first = TraceIndexAt(window_.position.x), last = TraceIndexAt(window_.position.y);
+    const double top = WindowTime(window_.top), bottom = WindowTime(window_.bottom);
+    const double kx = last != first ? rcImage_.width() / (last - first) : 1;
+    const double ky = bottom != top ? rcImage_.height() / (bottom - top) : 1;
+    const double time = conversions_.SampleIdx2Time(sample, viewParam_.processing.applyTopo);
+    return QPoint(static_cast<int>(std::floor(rcImage_.left() + kx * (trace - first) + 0.5)),
+                  static_cast<int>(std::floor(rcImage_.top() + ky * (time - top) + 0.5)));
+}
+
+void CGprTrevan::AddSmartPoint(const QPoint& point) {
+    if (!interpLink_) return;
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (!header) return;
+    if (!cursor_.Point()) cursor_.MoveTo(point);
+    const QPoint at = cursor_.Point().value_or(point);
+    double trace = TraceIndexAt(cursor_.PositionAt(at.x()));
+    double sample = conversions_.Time2SampleIdx(cursor_.TimeAt(at.y()));
+    // The data are processed when the tool is switched on; a velocity changed since is taken up here.
+    PreparePickData(0);
+    pickData_->FindBrightestNear(trace, sample);
+    const double offset = SmartPointOffset(PickOffset(), assistedPick_, viewParam_.settings.timeShift);
+    const double placed = sample - offset;
+    // A point that would lie above the first sample is not added.
+    if (!Orlo::DefinitelyGreaterThan(placed, 0, kAboveData)) return;
+    const QPoint pixel = TraceSampleToPixel(trace, placed);
+    interpLink_->Handler().OnLButton(true, pixel.x(), pixel.y());
+}
+
+}  // namespace Trevan
