@@ -228,6 +228,23 @@ TEST_F(AssistedPick, ASmartPointLandsTheOffsetAboveTheBrightestSampleAndTheAssis
     EXPECT_NEAR(document_->RawLine().GetHDFile().GetHeader()->timeZeroPoint, timeZero, 1e-9);
     EXPECT_FALSE(processing.backgroundSubtraction || processing.migration || processing.envelope);
 
+    // Clicks that place nothing: one whose point would lie above the first sample (the window shows
+    // times before time zero), and one beside the data area.
+    SViewWindow window = view_->GetViewWindow();
+    window.top.value = -8;
+    view_->SetViewWindow(window);
+    view_->viewport()->grab();
+    const QPoint nearTop = view_->TraceSampleToPixel(apexTrace, -2);
+    ASSERT_TRUE(view_->ImageRect().contains(nearTop));
+    double topTrace = apexTrace, topSample = -2;
+    pick.FindBrightestNear(topTrace, topSample);
+    ASSERT_LE(topSample - 3.3225, 0);
+    for (const QPoint& at : {nearTop, view_->ImageRect().topLeft() - QPoint(5, 5)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        Click(at);
+        EXPECT_EQ(Points()->CountObservations(), before + 2);
+    }
+
     // The tool off: back to selecting, and a click adds nothing.
     ASSERT_TRUE(view_->OnCommand(kSmartPoint));
     EXPECT_EQ(app_.InterpState().editMode, EDIT_SELECT);

@@ -123,9 +123,8 @@ QPoint CGprTrevan::TraceSampleToPixel(double trace, double sample) const {
 }
 
 void CGprTrevan::AddSmartPoint(const QPoint& point) {
-    if (!interpLink_) return;
-    const SHDHeader* header = display_.GetSourceLineHDHeader();
-    if (!header) return;
+    // As every interpretation tool, this one acts only on clicks in the data area.
+    if (!interpLink_ || !rcImage_.contains(point) || !display_.GetSourceLineHDHeader()) return;
     if (!cursor_.Point()) cursor_.MoveTo(point);
     const QPoint at = cursor_.Point().value_or(point);
     double trace = TraceIndexAt(cursor_.PositionAt(at.x()));
