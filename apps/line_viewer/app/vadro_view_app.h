@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "apps/line_viewer/view/view_window.h"
 #include "apps/viewer_common/ini_access.h"
 #include "apps/viewer_common/prg_font.h"
+#include "database/interp/report.h"
 #include "utils/core/orlo_enum.h"
 
 namespace Orlo {
@@ -35,9 +37,13 @@ namespace Trevan {
 
 struct CPrj;
 struct CPrjList;
+class CGprTrevan;
 class CInterpDatabaseKeeper;
 
-class CVadro_ViewApp : public QObject, public ICommandLineHost, public IDocumentHost {
+class CVadro_ViewApp : public QObject,
+                       public ICommandLineHost,
+                       public IDocumentHost,
+                       public Orlo::DB::IPointReportable {
     Q_OBJECT
 public:
     /// The answers of the quit step, numbered as the system's message boxes number them.
@@ -141,6 +147,21 @@ public:
     /// Writes `params` into the settings files of the other lines of the lineset of `viewFile`.
     void SaveViewSettingsForLines(const std::string& viewFile, const CViewParam& params);
 
+    // The interpretation reports of the open lines.
+    /// How the window that shows a document's line is found (none: no line is open in a window).
+    void SetLineViewFinder(std::function<CGprTrevan*(const CVadro_ViewDoc&)> finder) {
+        lineViewFinder_ = std::move(finder);
+    }
+    /// The view of the first open line whose header is the file the project's folder, `collection` and
+    /// `line` name; null when that line is not open.
+    CGprTrevan* FindOpenLineWindow(const char* collection, const char* line) const;
+    /// False, with `out` untouched, when the line is not open.
+    bool ReportDataAtPoint(const char* collection, const char* line, Orlo::DB::SReportDataAtPoint& out,
+                           double trace, double sample, bool grid) const override;
+    /// Both records untouched when the line is not open.
+    void ReportDataAtLine(const char* collection, const char* line, Orlo::DB::SReportLineData& lineData,
+                          Orlo::DB::SReportViewData& viewData) const override;
+
 signals:
     void titleChanged(const QString& title);
     /// A line opened: its window is made.
@@ -181,6 +202,7 @@ private:
     std::vector<std::unique_ptr<CVadro_ViewDoc>> documents_;
     CProjectLineModel lineModel_;
     QString title_;
+    std::function<CGprTrevan*(const CVadro_ViewDoc&)> lineViewFinder_;
 };
 
 }  // namespace Trevan

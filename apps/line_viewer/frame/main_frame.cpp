@@ -190,6 +190,10 @@ CMainFrame::CMainFrame(CVadro_ViewApp& app, const std::string& channelName) : ap
     });
     connect(&app_, &CVadro_ViewApp::documentOpened, this,
             [this](CVadro_ViewDoc* document) { AddLineWindow(*document); });
+    app_.SetLineViewFinder([this](const CVadro_ViewDoc& document) -> CGprTrevan* {
+        const CChildFrame* frame = ChildFrameOf(&document);
+        return frame ? qobject_cast<CGprTrevan*>(frame->View()) : nullptr;
+    });
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] {
         ShowMenus();
         router_.UpdateAll();
@@ -240,6 +244,7 @@ CMainFrame::CMainFrame(CVadro_ViewApp& app, const std::string& channelName) : ap
 }
 
 CMainFrame::~CMainFrame() {
+    app_.SetLineViewFinder(nullptr);
     receiver_.reset();
     // The area and its line windows go while the frame's members they report to are still there.
     mdiArea_->disconnect(this);
@@ -471,6 +476,7 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
     view->SetLinesetWriter([this](const std::string& viewFile, const CViewParam& params) {
         app_.SaveViewSettingsForLines(viewFile, params);
     });
+    view->SetPointReports(&app_);
     if (interpretationCombo_) AttachInterpretations(*view, app_, *interpretationCombo_);
     connect(view, &CGprTrevan::gainListChanged, this, [this, view] {
         if (view == ActiveLineView()) UpdateGainCombo();

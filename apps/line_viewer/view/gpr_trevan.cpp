@@ -823,6 +823,9 @@ void CGprTrevan::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Home:
             OnZoomGrid();
             return;
+        case Qt::Key_F8:
+            CopyCoordinates(shift);
+            return;
         case Qt::Key_F9:
             // Only for the place the mouse still points at.
             if (!rearmLeave_) ExportPositionKml();
@@ -976,9 +979,12 @@ void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
     const std::optional<QPoint> before = cursor_.Point();
     cursor_.MoveTo(point);
     rearmLeave_ = false;
-    if (!measuring) frame_.Host().SetStatusText(ReadoutAt(point));
+    const std::string readout = ReadoutAt(point);
+    if (!measuring) frame_.Host().SetStatusText(readout);
     if (rcImage_.contains(point)) {
-        if (!measuring) SetPane(2, GpsTextAt(readoutPosition_));
+        readoutText_ = readout;
+        gpsText_ = GpsTextAt(readoutPosition_);
+        if (!measuring) SetPane(2, gpsText_);
         // An open settings dialog graphs the trace under the cursor.
         if (setupDlg_ && setupDlg_->IsActive())
             setupDlg_->SetTraceIdx(TraceIndexAt(cursor_.PositionAt(point.x())),

@@ -41,6 +41,10 @@
 class QComboBox;
 class QPrinter;
 
+namespace Orlo::DB {
+class IPointReportable;
+}
+
 namespace Trevan {
 
 class CChildFrame;
@@ -61,6 +65,11 @@ enum EViewHint : int {
     HINT_REFRESH_INTERPRETATIONS = 119,
     HINT_SETTINGS_OF_SURVEY = 121,
 };
+
+/// The cursor's read-outs as rows for a spreadsheet: the values of the data read-out ("label:value"
+/// items between blanks) and of the GPS read-out ("label: value" items between commas; "No GPS" gives
+/// none), each followed by a tab, the row ended by CR LF; with `header` a row of their labels first.
+std::string CoordinatesClipboardText(const std::string& data, const std::string& gps, bool header);
 
 class CGprTrevan : public CLineView, public Orlo::Ui::ICommandTarget {
     Q_OBJECT
@@ -110,9 +119,11 @@ public:
     ViewWindow HomeWindow() const { return home_; }
     void SetViewWindow(const ViewWindow& window) { window_ = window; }
     CViewParam& Settings() { return viewParam_; }
+    const CViewParam& Settings() const { return viewParam_; }
     const CViewParam& SavedSettings() const { return savedParam_; }
     const CViewConversions& Conversions() const { return conversions_; }
     SDisplayProcessing& Display() { return display_; }
+    const SDisplayProcessing& Display() const { return display_; }
     CVadro_ViewDoc& Document() const { return document_; }
 
     /// How many images were rendered: repaints and reused ranges leave it alone.
@@ -219,6 +230,15 @@ public:
     CPositionKml& PositionKml() { return *kml_; }
     /// The read-out of the data at a pixel of the data area ("" outside it), as the status bar shows it.
     std::string ReadoutAt(const QPoint& point);
+    /// Puts the read-outs of the cursor's last place in the data area on the clipboard as one row (with
+    /// `header` a row of their names before it); nothing while calibrating.
+    void CopyCoordinates(bool header);
+    /// The reports of the interpretations come from `reports` (the application's open lines; null:
+    /// no report can be made).
+    void SetPointReports(const Orlo::DB::IPointReportable* reports) { pointReports_ = reports; }
+    /// Puts the report of the active interpretation on this line on the clipboard.
+    void OnCopyInterpretation();
+    bool CanCopyInterpretation() const;
     void SetAssistedPick(bool on) { assistedPick_ = on; }
     /// Interpretation editing: the link paints the line's interpretations and takes the mouse while an
     /// edit mode is on (null: none).
@@ -464,6 +484,13 @@ private:
         none.ptLast.setX(-1);
         return none;
     }();
+    void PutOnClipboard(const std::string& text);
+    /// The read-outs of the cursor's last place in the data area.
+    std::string readoutText_;
+    std::string gpsText_;
+    /// The text this view last put on the clipboard.
+    QString clipboardText_;
+    const Orlo::DB::IPointReportable* pointReports_ = nullptr;
 };
 
 }  // namespace Trevan

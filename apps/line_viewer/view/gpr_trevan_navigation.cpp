@@ -67,6 +67,7 @@ enum ECommand : int {
     ID_CHANGE_VELOCITY = 33105,
     ID_PRINT = 57607,
     ID_NORMAL_SETTINGS = 32804,
+    ID_COPY_INTERPRETATION = 33070,
 };
 
 /// Elevation at `t` on the line through (t0, e0) and (t1, e1); e0 when the times coincide.
@@ -727,6 +728,9 @@ bool CGprTrevan::OnCommand(int id) {
         case ID_NORMAL_SETTINGS:
             ApplyNormalColours();
             return true;
+        case ID_COPY_INTERPRETATION:
+            OnCopyInterpretation();
+            return true;
         default:
             return false;
     }
@@ -847,6 +851,9 @@ bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         }
         case ID_NORMAL_SETTINGS:
             state.enabled = !setupDlg_;
+            return true;
+        case ID_COPY_INTERPRETATION:
+            state.enabled = CanCopyInterpretation();
             return true;
         default:
             return false;
