@@ -14,7 +14,12 @@
 #include "apps/line_viewer/app/report_data.h"
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/frame/main_frame.h"
+#include "apps/line_viewer/interp/interp_view_link.h"
+#include "apps/line_viewer/interp/interpretation_list.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "database/interp/observation.h"
+#include "database/records/line_settings.h"
+#include "platform/ui/command_router.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "testing/ui/modal_script.h"
@@ -107,6 +112,16 @@ protected:
     CGprTrevan& ViewOf(std::size_t line) {
         return *qobject_cast<CGprTrevan*>(frame_.ChildFrames().at(line)->View());
     }
+    /// The line's window shown and painted once: its settings are loaded and its data area laid out.
+    CGprTrevan& ShownView(std::size_t line) {
+        frame_.resize(1000, 800);
+        frame_.show();
+        frame_.ChildFrames().at(line)->resize(800, 500);
+        CGprTrevan& view = ViewOf(line);
+        view.viewport()->grab();
+        EXPECT_FALSE(view.ImageRect().isEmpty());
+        return view;
+    }
 
     Orlo::Testing::PrivateHome home_;
     Orlo::Testing::ScopedEnv runtime_{"XDG_RUNTIME_DIR", home_ / "config"};
@@ -195,14 +210,42 @@ TEST_F(OpenLines, TheLineReportGivesTheHeadersAndTheViewsValues) {
     EXPECT_EQ(other.step, 5);
 }
 
+TEST_F(OpenLines, TheCoordinateZoneFollowsTheGpsReadOutAndTheLinesPositions) {
+    Open({{"UTM", "X Y Z POSITIONS ADDED - UTM ZONE 17T"},
+          {"LOCAL", "X Y Z POSITIONS ADDED - LOCAL"},
+          {"PLAIN", ""}});
+    const struct {
+        std::size_t line;
+        const char* configuration;
+        int mode;
+        const char* zone;
+    } cases[] = {
+        {0, "0,0,0,0,1", 2, "17T"},
+        {0, "1,1,2,5,0,23", 3, "ll"},
+        {0, "1,0,0,0,2", 2, "17T"},
+        {0, "0,1,1,1,0", 0, ""},
+        {0, "", 0, ""},
+        {1, "0,0,0,0,1", 2, ""},
+        {2, "1,1,2,5,0,23", 3, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line << " " << c.configuration);
+        CGprTrevan& view = ViewOf(c.line);
+        view.Settings().processing.gpsConfiguration = c.configuration;
+        view.Settings().settings.unitOfMeasure = Orlo::UNIT_TYPE::FOOT;
+        EXPECT_EQ(GetGpsReadoutMode(view.Settings()), c.mode);
+        Orlo::DB::SReportData zone;
+        zone.spacing = 3;
+        GetLineCoordinateZone(view, zone);
+        EXPECT_STREQ(zone.utm_zone, c.zone);
+        EXPECT_EQ(zone.spacing, 0);
+        EXPECT_EQ(zone.units, Orlo::UNIT_TYPE::FOOT);
+    }
+}
+
 TEST_F(OpenLines, F8CopiesTheReadOutsAndShiftF8PutsTheirNamesFirst) {
     Open({{"UTM", "X Y Z POSITIONS ADDED - UTM ZONE 17T"}});
-    CGprTrevan& view = ViewOf(0);
-    frame_.resize(1000, 800);
-    frame_.show();
-    frame_.ChildFrames().front()->resize(800, 500);
-    view.viewport()->grab();
-    ASSERT_FALSE(view.ImageRect().isEmpty());
+    CGprTrevan& view = ShownView(0);
     QClipboard& clipboard = *QGuiApplication::clipboard();
     clipboard.setText("before");
     QTest::mouseMove(view.viewport(), view.ImageRect().center());
@@ -229,6 +272,48 @@ TEST_F(OpenLines, F8CopiesTheReadOutsAndShiftF8PutsTheirNamesFirst) {
     clipboard.setText("kept");
     QTest::keyClick(view.viewport(), Qt::Key_F8);
     EXPECT_EQ(clipboard.text(), "kept");
+}
+
+TEST_F(OpenLines, CopyInterpretationPutsTheActiveInterpretationsReportOnTheClipboard) {
+    Open({{"UTM", "X Y Z POSITIONS ADDED - UTM ZONE 17T"}});
+    CGprTrevan& view = ShownView(0);
+    ASSERT_NE(view.InterpLink(), nullptr);
+    constexpr int kCopyInterpretation = 33070;
+    Orlo::Ui::SCommandState state;
+    ASSERT_TRUE(view.OnUpdateCommand(kCopyInterpretation, state));
+    EXPECT_FALSE(state.enabled);  // no interpretation is active
+
+    // A point at the third trace (traces count from 1 on the screen), 20 ns down.
+    CInterpretationList& list = view.InterpLink()->List();
+    list.NewInterpretation("Point", Orlo::DB::SLineSettings(), nullptr, "Picks", "");
+    int index = -1;
+    for (int i = 0; i < list.InterpCount(); ++i)
+        if (std::string(list.InterpNameAt(i)) == "Picks") index = i;
+    ASSERT_GE(index, 0);
+    const Orlo::SScaleInfo scale{0.5, 0, 1, 1};
+    list.AddObservation(index, Orlo::POINT{3, 20}, scale, "pick", "", true);
+    view.InterpLink()->State().activeIndex = index;
+    ASSERT_TRUE(view.OnUpdateCommand(kCopyInterpretation, state));
+    EXPECT_TRUE(state.enabled);
+
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    clipboard.setText("before");
+    ASSERT_TRUE(view.OnCommand(kCopyInterpretation));
+    const QStringList rows = clipboard.text().split('\n');
+    ASSERT_GE(rows.size(), 2) << clipboard.text().toStdString();
+    // The pick's own trace: its place along the line and its GPS position, converted from UTM (the
+    // empty comment at the row's end is trimmed).
+    const QStringList names = rows[0].split('\t');
+    const QStringList values = rows[1].split('\t');
+    ASSERT_GE(values.size(), 15) << clipboard.text().toStdString();
+    EXPECT_EQ(names[3], "Position(m)");
+    // The view reads out latitude and longitude: the report's zone says so.
+    EXPECT_EQ(names[11], "GPS-Easting (ll)");
+    EXPECT_EQ(values[3], "4.000");
+    EXPECT_EQ(values[11], "500001.60");
+    EXPECT_EQ(values[12], "4800001.20");
+    EXPECT_NEAR(values[13].toDouble(), 43.352866198, 1e-6);
+    EXPECT_NEAR(values[14].toDouble(), -80.999980257, 1e-6);
 }
 
 }  // namespace
