@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -116,6 +117,7 @@ protected:
     CGprTrevan& ShownView(std::size_t line) {
         frame_.resize(1000, 800);
         frame_.show();
+        frame_.MdiArea()->setActiveSubWindow(frame_.ChildFrames().at(line));
         frame_.ChildFrames().at(line)->resize(800, 500);
         CGprTrevan& view = ViewOf(line);
         view.viewport()->grab();
@@ -272,6 +274,31 @@ TEST_F(OpenLines, F8CopiesTheReadOutsAndShiftF8PutsTheirNamesFirst) {
     clipboard.setText("kept");
     QTest::keyClick(view.viewport(), Qt::Key_F8);
     EXPECT_EQ(clipboard.text(), "kept");
+}
+
+TEST_F(OpenLines, AClosingViewTakesItsCopyFromTheClipboardButNotWhatCameLater) {
+    Open({{"A", ""}, {"B", ""}, {"C", ""}});
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    int moves = 0;  // the pointer goes somewhere new each time, so that it moves
+    const auto copy = [&](std::size_t line) {
+        CGprTrevan& view = ShownView(line);
+        QTest::mouseMove(view.viewport(), view.ImageRect().center() + QPoint(++moves, 0));
+        QTest::keyClick(view.viewport(), Qt::Key_F8);
+        EXPECT_TRUE(clipboard.text().endsWith("\t\r\n")) << line << " " << clipboard.text().toStdString();
+    };
+    copy(0);
+    copy(1);
+    // B's copy is on the clipboard: closing A leaves it, closing B takes it.
+    const QString copied = clipboard.text();
+    delete frame_.ChildFrames().at(0);
+    EXPECT_EQ(clipboard.text(), copied);
+    delete frame_.ChildFrames().at(0);
+    EXPECT_TRUE(clipboard.text().isEmpty());
+    // Replaced by another program after C's copy, the clipboard keeps that.
+    copy(0);
+    clipboard.setText("pasted elsewhere");
+    delete frame_.ChildFrames().at(0);
+    EXPECT_EQ(clipboard.text(), "pasted elsewhere");
 }
 
 TEST_F(OpenLines, CopyInterpretationPutsTheActiveInterpretationsReportOnTheClipboard) {

@@ -86,7 +86,9 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     kml_ = std::make_unique<CPositionKml>(context_.dataFolder);
 }
 
-CGprTrevan::~CGprTrevan() = default;
+CGprTrevan::~CGprTrevan() {
+    ReleaseClipboardText();
+}
 
 void CGprTrevan::OnFrameMoved() {
     rcClient_ = viewport()->rect();

@@ -485,6 +485,8 @@ private:
         return none;
     }();
     void PutOnClipboard(const std::string& text);
+    /// Empties the clipboard while it still holds the text this view put there.
+    void ReleaseClipboardText();
     /// The read-outs of the cursor's last place in the data area.
     std::string readoutText_;
     std::string gpsText_;

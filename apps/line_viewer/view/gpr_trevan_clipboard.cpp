@@ -131,4 +131,12 @@ void CGprTrevan::PutOnClipboard(const std::string& text) {
     clipboard->setText(clipboardText_);
 }
 
+void CGprTrevan::ReleaseClipboardText() {
+    // What the view copied goes with it; whatever another program put there since stays.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || clipboardText_.isEmpty()) return;
+    if (clipboard->text() == clipboardText_) clipboard->clear();
+    clipboardText_.clear();
+}
+
 }  // namespace Trevan
