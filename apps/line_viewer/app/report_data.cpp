@@ -90,7 +90,7 @@ bool ReportDataAtPointOf(const CGprTrevan& view, Orlo::DB::SReportDataAtPoint& o
     position.zone = header->utmZone;
     // Only UTM and latitude/longitude positions have a place on Earth; local coordinates give none.
     const std::optional<SLatLong> place = TraceLatLong(position, ELLIPSOID_WGS84);
-    if (!place) return true;
+    if (!place || !ValidLL(&*place)) return true;
     out.latitude = place->latitude;
     out.longitude = place->longitude;
     if (header->positionMode == 2) {

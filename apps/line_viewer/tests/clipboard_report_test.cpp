@@ -72,6 +72,7 @@ protected:
     struct SLine {
         std::string name;
         std::string positions;  ///< the header's positions remark; empty: none
+        double x0 = 500000, y0 = 4800000;
     };
     static constexpr uint32_t kTraces = 12;
     static constexpr uint32_t kSamples = 16;
@@ -94,6 +95,8 @@ protected:
             options.stepSize = kStep;
             options.startPosition = kStart;
             options.gps = !line.positions.empty();
+            options.gpsX0 = line.x0;
+            options.gpsY0 = line.y0;
             if (options.gps) options.comments.push_back(line.positions);
             lines_.push_back(Orlo::Testing::WriteSyntheticLine(work / "set1" / line.name, options));
             arguments << QString::fromStdString("-line=" + line.name)
@@ -136,7 +139,8 @@ protected:
 TEST_F(OpenLines, APointReportReadsOneTraceForAmplitudeAndPositionAndConvertsUtm) {
     Open({{"UTM", "X Y Z POSITIONS ADDED - UTM ZONE 17T"},
           {"LOCAL", "X Y Z POSITIONS ADDED - LOCAL"},
-          {"PLAIN", ""}});
+          {"PLAIN", ""},
+          {"LL", "X Y Z POSITIONS ADDED - LATLONG", -81, 43}});
     // Latitude and longitude of the first and third traces' positions, (500000, 4800000) and
     // (500001.6, 4800001.2) in zone 17 on WGS-84, as PROJ's cs2cs gives them.
     const struct {
@@ -159,6 +163,14 @@ TEST_F(OpenLines, APointReportReadsOneTraceForAmplitudeAndPositionAndConvertsUtm
         EXPECT_DOUBLE_EQ(point.gps_elevation, 120);
         EXPECT_TRUE(std::isnan(point.elevation));  // the line has no elevation range
     }
+
+    // Latitude and longitude stay as they are, the UTM position is computed (cs2cs, zone 17).
+    SReportDataAtPoint geographic;
+    ASSERT_TRUE(app_.ReportDataAtPoint("set1", "LL.HD", geographic, 2, kSample, true));
+    EXPECT_DOUBLE_EQ(geographic.latitude, 43 + 2 * kStep * 0.6);
+    EXPECT_DOUBLE_EQ(geographic.longitude, -81 + 2 * kStep * 0.8);
+    EXPECT_NEAR(geographic.easting, 627847.373, 1e-2);
+    EXPECT_NEAR(geographic.northing, 4895331.455, 1e-2);
 
     // The last trace has its values; past it there is no trace.
     SReportDataAtPoint last;
