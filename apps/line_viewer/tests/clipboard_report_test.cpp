@@ -73,6 +73,7 @@ protected:
         std::string name;
         std::string positions;  ///< the header's positions remark; empty: none
         double x0 = 500000, y0 = 4800000;
+        std::string survey = "Reflection";
     };
     static constexpr uint32_t kTraces = 12;
     static constexpr uint32_t kSamples = 16;
@@ -97,6 +98,7 @@ protected:
             options.gps = !line.positions.empty();
             options.gpsX0 = line.x0;
             options.gpsY0 = line.y0;
+            options.surveyMode = line.survey;
             if (options.gps) options.comments.push_back(line.positions);
             lines_.push_back(Orlo::Testing::WriteSyntheticLine(work / "set1" / line.name, options));
             arguments << QString::fromStdString("-line=" + line.name)
@@ -222,6 +224,30 @@ TEST_F(OpenLines, TheLineReportGivesTheHeadersAndTheViewsValues) {
     other.step = 5;
     app_.ReportDataAtLine("set1", "OTHER.HD", other, view);
     EXPECT_EQ(other.step, 5);
+}
+
+TEST_F(OpenLines, TheSurveyKindComesFromTheHeadersSurveyMode) {
+    const struct {
+        const char* name;
+        const char* survey;
+        int kind;
+    } cases[] = {
+        {"REFL", "Reflection", 0},
+        {"CMP", "CMP", 1},
+        {"TRANS", "BOREHOLE TRANSILLUMINATION", 2},
+        {"MIXED", "Transillumination", 0},  // matched as written, as the project's own report does
+    };
+    std::vector<SLine> lines;
+    for (const auto& c : cases) lines.push_back({c.name, "", 0, 0, c.survey});
+    Open(lines);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SReportLineData line;
+        SReportViewData view;
+        app_.ReportDataAtLine("set1", (std::string(c.name) + ".HD").c_str(), line, view);
+        EXPECT_EQ(line.survey_mode, c.kind);
+        EXPECT_DOUBLE_EQ(line.step, kStep);
+    }
 }
 
 TEST_F(OpenLines, TheCoordinateZoneFollowsTheGpsReadOutAndTheLinesPositions) {
