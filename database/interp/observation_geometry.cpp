@@ -55,6 +55,7 @@ double CObservation::SampleOfTime(double time) const {
 int CObservation::GetScreenShapeXandT(std::vector<POINT>& out, const SScaleInfo& scale) const {
     out.clear();
     const auto& vertices = GetShape().Vertices();
+    out.reserve(vertices.size());
     for (const auto& v : vertices) {
         POINT p;
         v->GetScreenPointXandT(p, scale);
@@ -343,6 +344,7 @@ void CObservation::Draw(IDrawContext& context, const SScaleInfo& scale, bool hig
             context.DrawPolyline(points, marked, 0, active, false);
             if (marked) break;
             const bool markers = interp_ && interp_->LineSettings().marker_type != 0;
+            if (!markers && !active) break;  // nothing is drawn at the vertices
             for (const auto& v : shape_->Vertices()) {
                 POINT p;
                 v->GetScreenPointXandT(p, scale);
