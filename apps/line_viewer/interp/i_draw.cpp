@@ -38,7 +38,14 @@ CIDraw::CIDraw(int dpiX, int dpiY) : dpiX_(dpiX > 0 ? dpiX : 96), dpiY_(dpiY > 0
 
 Orlo::DB::IDrawContext& CIDraw::Attach(QPainter* painter) {
     painter_ = painter;
+    // A repaint of a thin strip (the marks, the cross-hair) then costs the shapes crossing it, not all.
+    cull_ = painter && painter->hasClipping();
+    clip_ = cull_ ? painter->clipRegion() : QRegion();
     return *this;
+}
+
+bool CIDraw::Visible(const QRect& bounds) const {
+    return !cull_ || clip_.intersects(bounds);
 }
 
 QColor CIDraw::ColourOf(uint32_t reference) {
@@ -98,6 +105,9 @@ void CIDraw::BuildStyle() {
 
 void CIDraw::DrawMarker(const POINT& point, bool selected, bool withHandle) {
     if (!style_ || style_->marker_type == 0 || !painter_) return;
+    const int reach =
+        std::max({HalfExtent(style_->marker_size + 2, std::max(dpiX_, dpiY_)), HandleReach()}) + 2;
+    if (!Visible(QRect(point.x - reach, point.y - reach, 2 * reach + 1, 2 * reach + 1))) return;
     if (selected) {
         const int e = HalfExtent(style_->marker_size + 2, dpiX_);
         const int h = HalfExtent(style_->marker_size + 2, dpiY_);
@@ -162,11 +172,16 @@ void CIDraw::DrawMarkerFigure(const POINT& point) {
 void CIDraw::DrawPolyline(const std::vector<POINT>& points, bool /*selected*/, int /*unused*/,
                           bool /*withHandle*/, bool /*unused2*/) {
     if (!style_ || style_->line_type == 0 || !painter_ || points.empty()) return;
-    QPolygon polygon(static_cast<int>(points.size()));
-    for (size_t i = 0; i < points.size(); ++i) polygon.setPoint(static_cast<int>(i), Q(points[i]));
+    // One buffer for every polyline of the repaint: its storage is kept between them.
+    polygon_.resize(static_cast<int>(points.size()));
+    for (size_t i = 0; i < points.size(); ++i) polygon_.setPoint(static_cast<int>(i), Q(points[i]));
+    // The pen reaches half its width beyond the points, more at square caps and joins.
+    const int reach = std::max(0, style_->line_weight) + 2;
+    if (!Visible(polygon_.boundingRect().adjusted(-reach, -reach, reach, reach))) return;
+    ++polylinesDrawn_;
     painter_->setPen(linePen_);
     painter_->setBrush(Qt::NoBrush);
-    painter_->drawPolyline(polygon);
+    painter_->drawPolyline(polygon_);
 }
 
 void CIDraw::DrawTextBox(const std::vector<POINT>& pointer, const Orlo::DB::Rect& box, const char* text,
@@ -225,6 +240,7 @@ int CIDraw::HandleReach() const {
 void CIDraw::DrawHandle(const POINT& point, int selected) {
     if (!painter_) return;
     const int e = HandleReach();
+    if (!Visible(QRect(point.x - e - 1, point.y - e - 1, 2 * e + 3, 2 * e + 3))) return;
     const int r = std::max(e / 2, 2);
     const int left = point.x - e;
     const int top = point.y - e;

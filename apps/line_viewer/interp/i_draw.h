@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QFont>
 #include <QPen>
+#include <QPolygon>
+#include <QRegion>
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +27,8 @@ class CIDraw : public Orlo::DB::IDrawContext {
 public:
     explicit CIDraw(int dpiX = 96, int dpiY = 96);
 
-    /// Paints on `painter` from now on (not owned; may be null to only measure).
+    /// Paints on `painter` from now on (not owned; may be null to only measure). Shapes that lie wholly
+    /// outside the painter's clip at this moment are skipped.
     Orlo::DB::IDrawContext& Attach(QPainter* painter);
 
     void SetLineSettings(const Orlo::DB::SLineSettings* settings) override;
@@ -51,12 +54,16 @@ public:
 
     /// How many times pens, brushes and the font were made: once per change of style.
     int StyleBuilds() const { return styleBuilds_; }
+    /// How many polylines were handed to the painter (those outside the clip are not).
+    int PolylinesDrawn() const { return polylinesDrawn_; }
     /// The half extent of the handle drawn at the current style.
     int HandleReach() const;
 
 private:
     void BuildStyle();
     void DrawMarkerFigure(const Orlo::POINT& point);
+    /// Whether anything drawn within `bounds` can show through the clip.
+    bool Visible(const QRect& bounds) const;
 
     QPainter* painter_ = nullptr;
     const Orlo::DB::SLineSettings* style_ = nullptr;
@@ -72,6 +79,10 @@ private:
     int dpiX_ = 96;
     int dpiY_ = 96;
     int styleBuilds_ = 0;
+    int polylinesDrawn_ = 0;
+    bool cull_ = false;
+    QRegion clip_;
+    QPolygon polygon_;
 };
 
 }  // namespace Trevan

@@ -106,6 +106,7 @@ void CInterpHandler::ClearPicks() {
 void CInterpHandler::Draw(QPainter& painter, int dpi) {
     CIDraw draw(dpi, dpi);
     list_->Draw(draw.Attach(&painter));
+    styleBuilds_ += draw.StyleBuilds();
     // The marks reappear over a repaint while the pointer is in the data area.
     if (view_.ImageRect().contains(view_.CursorPos())) marksShown_ = true;
     DrawOverlay(painter);

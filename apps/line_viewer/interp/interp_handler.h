@@ -104,6 +104,9 @@ public:
     /// The view hides the marks while the pointer is outside the data area.
     void SetMarksHidden(bool hidden);
 
+    /// How many times the repaints made pens, brushes and fonts: once per style change in each.
+    int StyleBuilds() const { return styleBuilds_; }
+
     bool IsPointerDown() const { return pointerState_ == POINTER_HOVER || pointerState_ == POINTER_HELD; }
     bool IsRectSelecting() const { return pointerState_ == POINTER_RECT; }
     bool ActiveIsPolyline();
@@ -194,6 +197,7 @@ private:
     Qt::KeyboardModifiers modifiers_ = Qt::NoModifier;
     bool marksShown_ = false;
     QRect lastOverlay_;
+    int styleBuilds_ = 0;
 };
 
 }  // namespace Trevan

@@ -67,7 +67,7 @@ void CInterpViewLink::Paint(QPainter& picture, const SInterpWindow& window) {
     window_ = window;
     SetScale(window);
     picture.save();
-    picture.setClipRect(window.area);
+    picture.setClipRect(window.area, Qt::IntersectClip);  // within what the caller clips to
     handler_->Draw(picture, dpi_);
     picture.restore();
 }

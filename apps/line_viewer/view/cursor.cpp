@@ -37,4 +37,12 @@ void CCursor::Draw(QPainter& painter, QColor colour) const {
     painter.restore();
 }
 
+QRegion CCursor::Strips() const {
+    if (!point_) return {};
+    const QRect& r = area_.image;
+    QRegion strips(QRect(QPoint(r.left(), point_->y()), QPoint(r.right(), point_->y())));
+    strips += QRect(QPoint(point_->x(), r.top()), QPoint(point_->x(), r.bottom()));
+    return strips;
+}
+
 }  // namespace Trevan

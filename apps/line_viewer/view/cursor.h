@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <optional>
 
 #include "utils/core/measure.h"
@@ -37,6 +38,8 @@ public:
 
     /// The cross-hair across the data area.
     void Draw(QPainter& painter, QColor colour) const;
+    /// The pixels the cross-hair covers (none while hidden): a move repaints the old and new ones only.
+    QRegion Strips() const;
 
 private:
     SArea area_;

@@ -555,7 +555,7 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
     }
 }
 
-void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
+void CGprTrevan::paintEvent(QPaintEvent* event) {
     const QSize size = viewport()->size();
     if (size.isEmpty()) return;
     // The picture is composed again only when something it shows has changed; otherwise the one
@@ -563,6 +563,7 @@ void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
     std::string key = PictureKey(size);
     if (key != pictureKey_ || buffer_.size() != size) {
         if (buffer_.size() != size) buffer_ = QImage(size, QImage::Format_RGB32);
+        ++composes_;
         QPainter painter(&buffer_);
         painter.fillRect(buffer_.rect(), Qt::white);
         pictureDrawn_ = !PrepareLayout(painter, QRect(QPoint(0, 0), size));
@@ -574,23 +575,13 @@ void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
     QPainter screen(viewport());
     screen.drawImage(0, 0, buffer_);
     // The interpretations go over the composed picture on every paint, so an edit shows at once without
-    // composing the picture again; their edges are the data area's, as traces from 1 and times.
-    if (interpLink_ && pictureDrawn_) {
-        screen.save();
-        screen.setClipRect(rcImage_);
-        interpLink_->Paint(
-            screen, {rcImage_, TraceIndexAt(window_.position.x) + 1, TraceIndexAt(window_.position.y) + 1,
-                     WindowTime(window_.top), WindowTime(window_.bottom)});
-        screen.restore();
-    }
+    // composing the picture again. Only what the paint asked for: a move of the marks or the cross-hair
+    // repaints their strips, not every shape.
+    if (pictureDrawn_) PaintInterpretations(screen, event->region());
     if (interpLink_) interpLink_->PaintOverlay(screen);
     // The calibration curve is an overlay: moving it never composes or renders the picture again.
     if (calibration_.mode == 1 && pictureDrawn_) {
-        calibration_.tool.view = ViewParamForHyp();
-        screen.save();
-        screen.setClipRect(rcImage_);
-        calibration_.tool.Draw(screen, calibration_.hyperbola);
-        screen.restore();
+        PaintCalibrationCurve(screen);
         CalibrationReadouts();
     }
     // The measuring line is an overlay too, under the cross-hair.
@@ -608,6 +599,25 @@ void CGprTrevan::paintEvent(QPaintEvent* /*event*/) {
         screen.setPen(QPen(Qt::black, 0, Qt::DotLine));
         screen.drawRect(band);
     }
+}
+
+void CGprTrevan::PaintInterpretations(QPainter& painter, const QRegion& region) {
+    if (!interpLink_) return;
+    // Their edges are the data area's, as traces from 1 and times.
+    painter.save();
+    painter.setClipRegion(region & rcImage_);
+    interpLink_->Paint(painter,
+                       {rcImage_, TraceIndexAt(window_.position.x) + 1, TraceIndexAt(window_.position.y) + 1,
+                        WindowTime(window_.top), WindowTime(window_.bottom)});
+    painter.restore();
+}
+
+void CGprTrevan::PaintCalibrationCurve(QPainter& painter) {
+    calibration_.tool.view = ViewParamForHyp();
+    painter.save();
+    painter.setClipRect(rcImage_);
+    calibration_.tool.Draw(painter, calibration_.hyperbola);
+    painter.restore();
 }
 
 namespace {
@@ -859,7 +869,12 @@ QImage CGprTrevan::RenderArea() {
     {
         QPainter painter(&image);
         painter.fillRect(image.rect(), Qt::white);
-        if (!PrepareLayout(painter, QRect(QPoint(0, 0), size))) Draw(painter);
+        if (!PrepareLayout(painter, QRect(QPoint(0, 0), size))) {
+            Draw(painter);
+            // The picture as the view shows it: the interpretations and the curve belong to it.
+            PaintInterpretations(painter, QRegion(image.rect()));
+            if (calibration_.mode == 1) PaintCalibrationCurve(painter);
+        }
     }
     noDecorations_ = false;
     viewport()->update();
@@ -978,7 +993,7 @@ void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
     // While a measuring line is dragged the read-outs stay where they were.
     const bool measuring = ViewMode() == VIEW_MODE_MEASURE &&
                            MeasureMove(ClampToImage(point), event->buttons() & Qt::LeftButton);
-    const std::optional<QPoint> before = cursor_.Point();
+    const QRegion before = cursor_.Strips();
     cursor_.MoveTo(point);
     rearmLeave_ = false;
     const std::string readout = ReadoutAt(point);
@@ -992,7 +1007,9 @@ void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
             setupDlg_->SetTraceIdx(TraceIndexAt(cursor_.PositionAt(point.x())),
                                    conversions_.Time2SampleIdx(cursor_.TimeAt(point.y())));
     }
-    if (before != cursor_.Point()) viewport()->update();
+    // Only the strips of the old and the new cross-hair change on the screen.
+    const QRegion after = cursor_.Strips();
+    if (before != after) viewport()->update(before | after);
 }
 
 void CGprTrevan::leaveEvent(QEvent* event) {

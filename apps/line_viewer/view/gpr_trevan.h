@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -128,6 +129,8 @@ public:
 
     /// How many images were rendered: repaints and reused ranges leave it alone.
     int RenderCount() const { return renders_; }
+    /// How many times the picture was composed: a repaint over an unchanged view composes none.
+    int ComposeCount() const { return composes_; }
     int FirstTrace() const { return firstTrace_; }
     int LastTrace() const { return lastTrace_; }
     int LastSample() const { return lastSample_; }
@@ -369,6 +372,9 @@ private:
     void MatchWindowDirection();
     void FillAxisParams(Orlo::CGraphAxis::SParam& param, const QRect& client) const;
     void Draw(QPainter& painter);
+    /// The interpretations over the picture within `region` (and the data area).
+    void PaintInterpretations(QPainter& painter, const QRegion& region);
+    void PaintCalibrationCurve(QPainter& painter);
     /// The line's extent in the display unit: a line of one trace spans half a step.
     Orlo::S2DMeasure LineExtent() const;
     double TraceIndexAt(double position) const;
@@ -425,6 +431,7 @@ private:
     int lastSample_ = 0;
     int stretch_ = 1;
     int renders_ = 0;
+    int composes_ = 0;
     bool zoomed_ = false;
     bool assistedPick_ = false;
     bool laidOut_ = false;
