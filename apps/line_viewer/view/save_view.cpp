@@ -1,13 +1,15 @@
 #include "apps/line_viewer/view/save_view.h"
 
-#include <QTemporaryDir>
+#include <QBuffer>
+#include <QByteArray>
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 
-#include "apps/viewer_common/gif_writer.h"
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/atomic_file.h"
 #include "utils/files/orlo_file.h"
 
 namespace Trevan {
@@ -29,14 +31,20 @@ SSaveViewResult SaveViewImage(const QImage& image, const std::string& typed, con
     if (root.empty() || !fs::is_directory(root, ec))
         return {SSaveViewResult::Failed, {}, "No project is open to save the view into."};
     if (!database) return {SSaveViewResult::Failed, {}, "The project database is not open."};
-    const QTemporaryDir temporary;
-    if (!temporary.isValid()) return {SSaveViewResult::Failed, {}, "No temporary folder for the picture."};
-    const fs::path png = fs::path(temporary.path().toStdString()) / SaveViewFileName(typed);
-    if (!Orlo::WriteImage(image, png, "PNG", &ec))
+    const fs::path png = root / SaveViewFileName(typed);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
         return {SSaveViewResult::Failed, {}, "Error Saving File " + png.string()};
-    const fs::path copy = Orlo::cfile::copy_file(png, root, nullptr, Orlo::CB_RENAME_NEW, false, false);
-    if (copy.empty())
-        return {SSaveViewResult::Failed, {}, "Error Saving File " + (root / png.filename()).string()};
+    // Written under a free name through a private temporary file beside it, flushed with its folder before
+    // the row lists it: the project never lists a picture a crash has left empty, and an existing file of
+    // that name keeps its content.
+    fs::path copy = png;
+    if (!Orlo::cfile::FixName(copy, nullptr, Orlo::CB_RENAME_NEW) ||
+        !Orlo::WriteFileAtomically(copy, std::string_view(bytes.constData(), std::size_t(bytes.size())), &ec,
+                                   false))
+        return {SSaveViewResult::Failed, {}, "Error Saving File " + copy.string()};
     try {
         Orlo::DB::CFile row(*database, copy.filename(), Orlo::DB::FILE_OWNER_PROJECT, 1);
         row.Write();

@@ -27,9 +27,9 @@ struct SSaveViewResult {
 /// ".png" is added after whatever extension it has.
 std::string SaveViewFileName(const std::string& typed);
 
-/// Writes `image` as a PNG into a private temporary folder, copies it into `root` under a free name (an
-/// existing file keeps its content) and registers the copy as a file of the project through `database`.
-/// A failed registration removes the copy again.
+/// Writes `image` as a PNG into `root` under a free name (an existing file keeps its content), flushed
+/// to disk, and registers it as a file of the project through `database`. A failed registration removes
+/// the file again.
 SSaveViewResult SaveViewImage(const QImage& image, const std::string& typed,
                               const std::filesystem::path& root, Orlo::DB::CInterpDatabase* database);
 
