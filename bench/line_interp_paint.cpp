@@ -4,7 +4,8 @@
 // - A repaint with the interpretations costs at most 1.5 times a repaint without them plus the same
 //   polylines, with the same pens, drawn by QPainter::drawPolyline straight from screen points made
 //   beforehand, in the same run. Pens, brushes and fonts are made once per style in a repaint: the
-//   handler's counter grows by four per repaint, whatever the polylines.
+//   handler's counter grows by five per repaint (the four styles and the anchors'), whatever the
+//   polylines.
 // - A mouse move in select mode over the interpretations repaints only the strips of the marks and the
 //   cross-hair (the pixels of its paint events are reported as a share of the view) and neither renders
 //   the image nor composes the picture again (the view's counters). Its time is reported.
@@ -165,7 +166,8 @@ void BM_InterpretationRepaint(benchmark::State& state) {
     BenchVerdict::Label label;
     label.Verdict("repaint with interpretations / (repaint without + drawPolyline)",
                   with / (without + direct), 1.5);
-    label.Shown("style builds per repaint / styles", double(builds) / kInterpretations);
+    // The four styles and the anchors' own, which the list draws after them.
+    label.Shown("style builds per repaint / styles drawn", double(builds) / (kInterpretations + 1));
     state.SetLabel(label.Text());
 }
 BENCHMARK(BM_InterpretationRepaint)->Unit(benchmark::kMillisecond)->Iterations(30);
