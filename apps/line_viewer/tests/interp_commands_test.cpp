@@ -1,5 +1,6 @@
 // The interpretation commands of a line view of the fixture project: the selector's rows, the
-// properties dialog behind "<NEW>", the edit modes, and the changes the view reports as unsaved.
+// properties dialog behind "<NEW>", the edit modes, clicks on the view that add observations, and the
+// changes the view reports as unsaved.
 
 #include "apps/line_viewer/interp/interp_commands.h"
 
@@ -10,20 +11,24 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/line_viewer/app/vadro_view_app.h"
+#include "apps/line_viewer/core/interp_database_keeper.h"
 #include "apps/line_viewer/dialogs/edit_interp.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/view_window.h"
+#include "apps/viewer_common/file_version_info.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
+#include "database/interp/template.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
@@ -54,7 +59,17 @@ protected:
 
     void SetUp() override {
         fixture_ = std::make_unique<Orlo::Testing::FixtureProject>();
-        fixture_->Db().LoadGlobalData();
+        // The project's database is opened, and later written, by the keeper the application uses.
+        Orlo::CFileVersionInfo version;
+        std::string name;
+        std::string release;
+        ASSERT_GE(version.Open(), 0);
+        ASSERT_TRUE(version.GetString("InternalName", name) && version.GetString("ProductVersion", release));
+        keeper_ = std::make_unique<CInterpDatabaseKeeper>(name, release, [this](const SBox& box) {
+            errors_.push_back(box.text);
+            return static_cast<int>(kBoxOk);
+        });
+        Orlo::DB::CInterpDatabase& db = keeper_->OpenInterpDatabase(fixture_->DatabasePath());
         document_ = std::make_unique<CVadro_ViewDoc>(app_);
         ASSERT_TRUE(document_->OnOpenDocument((fixture_->WorkFolder() / "set1" / "line 1.HD").string()));
         auto* frame = new CChildFrame(*document_, *this);
@@ -70,8 +85,8 @@ protected:
         frame->show();
         frame->resize(800, 500);
         view_->viewport()->grab();
-        const std::string name = InterpLineName(fixture_->WorkFolder().string(), document_->GetPathName());
-        auto link = std::make_unique<CInterpViewLink>(*view_, fixture_->Db(), name, app_.InterpState());
+        const std::string line = InterpLineName(fixture_->WorkFolder().string(), document_->GetPathName());
+        auto link = std::make_unique<CInterpViewLink>(*view_, db, line, app_.InterpState());
         link->moveCursor = [](const QPoint&) {};
         link->showError = [this](const std::string& text) { errors_.push_back(text); };
         auto commands = std::make_unique<CInterpCommands>(*link, combo_, app_.InterpState(),
@@ -90,6 +105,7 @@ protected:
 
     void TearDown() override {
         workFolder_.reset();
+        if (view_) view_->SetInterpLink(nullptr);
         area_.closeAllSubWindows();
         document_.reset();
     }
@@ -102,6 +118,7 @@ protected:
 
     Orlo::Testing::PrivateHome home_;
     std::unique_ptr<Orlo::Testing::FixtureProject> fixture_;
+    std::unique_ptr<CInterpDatabaseKeeper> keeper_;
     CVadro_ViewApp app_;
     std::unique_ptr<CVadro_ViewDoc> document_;
     QMdiArea area_;
@@ -113,8 +130,8 @@ protected:
     std::unique_ptr<Orlo::change_directory> workFolder_;
 };
 
-TEST_F(InterpCommands, ANewInterpretationIsMadeThroughItsDialogAndStartsAddingObservations) {
-    EXPECT_EQ(CVadro_ViewApp().GetActiveInterpIndex(), -1);  // no interpretation is active at start
+TEST_F(InterpCommands, ANewInterpretationIsMadeThroughItsDialogAndTakesThreeClickedPoints) {
+    EXPECT_EQ(app_.GetActiveInterpIndex(), -1);  // no interpretation is active at start
     const int ab = RowNamed("a/b");
     ASSERT_GE(ab, 2);
     commands_->OnInterpCombo(ab);
@@ -153,11 +170,20 @@ TEST_F(InterpCommands, ANewInterpretationIsMadeThroughItsDialogAndStartsAddingOb
     ASSERT_EQ(combo_.currentIndex(), RowNamed("fresh"));
     EXPECT_EQ(std::string(link_->List().InterpNameAt(app_.GetActiveInterpIndex())), "fresh");
 
-    EXPECT_TRUE(view_->HasUnsavedChanges());
+    // Three clicks of the mouse on the picture, each at another trace, add three observations.
+    const QRect area = view_->ImageRect();
+    ASSERT_FALSE(area.isEmpty());
+    for (int i = 1; i <= 3; ++i) {
+        const QPoint at = area.topLeft() + QPoint(area.width() * i / 4, area.height() / 2);
+        QTest::mouseMove(view_->viewport(), at);
+        QTest::mouseClick(view_->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
     EXPECT_EQ(errors_, std::vector<std::string>{});
+    EXPECT_EQ(link_->List()[app_.GetActiveInterpIndex()]->CountObservations(), 3);
+    EXPECT_TRUE(view_->HasUnsavedChanges());
 
-    fixture_->Db().Write();
-    EXPECT_EQ(ObservationRows(fixture_->DatabasePath(), "fresh"), 0);
+    keeper_->WriteInterpDatabase();
+    EXPECT_EQ(ObservationRows(fixture_->DatabasePath(), "fresh"), 3);
     view_->OnUpdate(view_, HINT_MARK_SAVED, nullptr);
     EXPECT_FALSE(view_->HasUnsavedChanges());
 }
@@ -192,6 +218,37 @@ TEST_F(InterpCommands, EachRowKeepsTheListIndexOfTheInterpretationItNames) {
     EXPECT_EQ(edited, list.InterpNameAt(last));
     EXPECT_EQ(commands_->IndexOfRow(combo_.currentIndex()), last);
     EXPECT_EQ(app_.GetActiveInterpIndex(), last);
+}
+
+TEST_F(InterpCommands, WithAnInterpretationClosedToTheUserFirstRowTwoEditsTheOneItNames) {
+    // An interpretation the user may not edit, first in the list: the selector leaves it out, so its
+    // rows no longer follow the list's order one to one.
+    CInterpretationList& list = link_->List();
+    Orlo::DB::CTemplate pattern(*list[0]);
+    pattern.SetName("Locked", nullptr);
+    pattern.UserEdit(false);
+    auto& interps = list.InterpDatabase()->Interpretations();
+    interps.insert(interps.begin(), std::make_shared<Orlo::DB::CInterpretation>(pattern));
+    ASSERT_FALSE(list[0]->UserEdit());
+    commands_->FillInterpCombo(0);
+    ASSERT_EQ(RowNamed("Locked"), -1);
+    ASSERT_EQ(combo_.count(), list.InterpCount() + 1);
+
+    combo_.setCurrentIndex(2);
+    commands_->OnInterpCombo(2);
+    EXPECT_EQ(app_.GetActiveInterpIndex(), 1);
+    std::string edited;
+    {
+        Orlo::CScopedModalAnswer answer{[&](QDialog& dialog) {
+            auto* edit = dynamic_cast<CEditInterp*>(&dialog);
+            if (edit && edit->Interpretation()) edited = edit->Interpretation()->Get().name.get();
+            dialog.reject();
+        }};
+        commands_->OnCommand(ID_INTERP_PROPERTIES);
+    }
+    EXPECT_EQ(edited, list.InterpNameAt(1));
+    EXPECT_EQ(combo_.currentIndex(), 2);
+    EXPECT_EQ(app_.GetActiveInterpIndex(), 1);
 }
 
 }  // namespace
