@@ -25,6 +25,17 @@ CInterpCommands* CommandsOf(CGprTrevan* view) {
 
 }  // namespace
 
+void ConnectInterpCommands(CInterpCommands& commands, CGprTrevan& view) {
+    CGprTrevan* self = &view;
+    commands.host.viewMode = [self] { return self->ViewMode(); };
+    commands.host.setViewMode = [self](int mode) { self->SetViewMode(mode); };
+    commands.host.hint = [self](int hint, bool fromThisView) {
+        emit self->Hint(fromThisView ? self : nullptr, hint, nullptr);
+    };
+    commands.host.updateCursor = [self] { self->UpdateCursor(); };
+    commands.host.busy = [self] { return self->SetupDialog() != nullptr || self->Calibration().mode != 0; };
+}
+
 bool AttachInterpretations(CGprTrevan& view, CVadro_ViewApp& app, QComboBox& combo) {
     Orlo::DB::CInterpDatabase* db = app.GetInterpDatabase();
     if (!db || view.InterpLink()) return view.InterpLink() != nullptr;
@@ -33,13 +44,7 @@ bool AttachInterpretations(CGprTrevan& view, CVadro_ViewApp& app, QComboBox& com
         auto link = std::make_unique<CInterpViewLink>(view, *db, name, app.InterpState(), view.logicalDpiX());
         auto commands = std::make_unique<CInterpCommands>(*link, combo, app.InterpState(),
                                                           app.InterpDialogMemory(), &view);
-        CGprTrevan* self = &view;
-        commands->host.viewMode = [self] { return self->ViewMode(); };
-        commands->host.setViewMode = [self](int mode) { self->SetViewMode(mode); };
-        commands->host.hint = [self](int hint, bool fromThisView) {
-            emit self->Hint(fromThisView ? self : nullptr, hint, nullptr);
-        };
-        commands->host.updateCursor = [self] { self->UpdateCursor(); };
+        ConnectInterpCommands(*commands, view);
         CInterpCommands& edit = *commands;
         CInterpretationList& list = link->List();
         link->SetCommands(std::move(commands));

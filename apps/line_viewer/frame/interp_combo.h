@@ -8,7 +8,12 @@ class QComboBox;
 namespace Trevan {
 
 class CGprTrevan;
+class CInterpCommands;
 class CVadro_ViewApp;
+
+/// What the interpretation commands of `view` need of it: its view mode, hints, cursor, and whether a
+/// settings dialog or the calibration keeps them resting.
+void ConnectInterpCommands(CInterpCommands& commands, CGprTrevan& view);
 
 /// Gives `view` its interpretation editing when the project database is open; an error opening the
 /// line's interpretations is shown and the view goes on without them. True when the view has them.

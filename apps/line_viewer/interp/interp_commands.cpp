@@ -1,6 +1,8 @@
 #include "apps/line_viewer/interp/interp_commands.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QMessageBox>
 
 #include "apps/line_viewer/dialogs/edit_interp.h"
@@ -268,6 +270,47 @@ void CInterpCommands::ToggleAnchor() {
         Hint(kHintRefresh, true);
     }
     UpdateCursor();
+}
+
+void CInterpCommands::ShowInterpretationEntry(int entry) {
+    const QSignalBlocker quiet(combo_);
+    combo_.setCurrentIndex(entry < 2 ? 0 : RowOfIndex(entry - 2));
+}
+
+void CInterpCommands::FillContextMenu(QMenu& menu) {
+    const auto active = Active();
+    const Shape::EShapeType shape = active ? active->ShapeType() : static_cast<Shape::EShapeType>(0);
+    const bool polyline = shape == Shape::Polyline;
+    CInterpretationList& list = link_.List();
+    const auto add = [&menu](int id, const char* text) {
+        QAction* action = menu.addAction(QString::fromUtf8(text));
+        action->setData(id);
+        return action;
+    };
+    if (polyline && active->CountObservations() > 0) {
+        QAction* insert = add(ID_INTERP_INSERT_POINTS, "Insert points\t[Insert]");
+        insert->setCheckable(true);
+        insert->setChecked(state_.editMode == EDIT_INSERT);
+    }
+    if (polyline && state_.editMode == EDIT_ADD) add(ID_INTERP_NEW_LINE, "Insert &New Line");
+    // "&Delete" is never offered here: the pointer's vertex goes with the Delete key.
+    if (list.CountSelected() > 0) add(ID_INTERP_DELETE_SELECTED, "D&elete Selected");
+    if (polyline && list.LineSplitsPossible()) add(ID_INTERP_CUT, "&Cut");
+    if (polyline && list.LineJoinsPossible()) add(ID_INTERP_JOIN, "&Join");
+    if (shape == Shape::TextBox && link_.Handler().IsPointerDown())
+        add(ID_INTERP_EDIT_ANNOTATION, "Edit &Annotation");
+}
+
+void CInterpCommands::OnLButtonDblClk() {
+    const auto active = Active();
+    if (!active) return;
+    if (state_.editMode == EDIT_ADD && active->ShapeType() == Shape::Polyline) {
+        StartNewLine();
+        link_.Handler().SetNewPolyline(true);
+    } else if (active->ShapeType() == Shape::TextBox && link_.Handler().IsPointerDown()) {
+        Guarded([this] { link_.Handler().EditAnnotation(); });
+        link_.InvalidateView();
+    }
 }
 
 bool CInterpCommands::HasObservations() {

@@ -12,6 +12,7 @@
 #include "platform/ui/command_router.h"
 
 class QComboBox;
+class QMenu;
 class QWidget;
 
 namespace Trevan {
@@ -40,6 +41,7 @@ enum EInterpCommand : int {
     ID_INTERP_SHOW_HIDDEN = 33038,
     ID_INTERP_SHOW_ANNOTATIONS = 33039,
     ID_INTERP_ANCHOR = 33133,
+    ID_INTERP_SHOW_IN_GOOGLE_EARTH = 33128,
 };
 
 /// What the application keeps between properties dialogs.
@@ -81,6 +83,19 @@ public:
     void RestoreShowLevel();
     /// The selector shows an interpretation.
     bool IsInterpChosen() const;
+    /// The selector shows the row of list index `entry` - 2 (below 2: "NONE"), without choosing it anew.
+    void ShowInterpretationEntry(int entry);
+    /// The editing commands of the context menu that fit the active interpretation and the pointer.
+    void FillContextMenu(QMenu& menu);
+    /// A double click in interpretation mode: ends the polyline being added, or edits the annotation
+    /// under the pointer.
+    void OnLButtonDblClk();
+    int ViewMode() const { return host.viewMode ? host.viewMode() : 0; }
+    /// A settings dialog is open or the hyperbola is being calibrated.
+    bool Busy() const { return host.busy && host.busy(); }
+    void UpdateCursor() {
+        if (host.updateCursor) host.updateCursor();
+    }
     /// Whether any interpretation of the line has an observation.
     bool HasObservations();
 
@@ -96,16 +111,11 @@ public:
     bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
 
 private:
-    int ViewMode() const { return host.viewMode ? host.viewMode() : 0; }
     void SetViewMode(int mode) {
         if (host.setViewMode) host.setViewMode(mode);
     }
     void Hint(int hint, bool fromThisView) {
         if (host.hint) host.hint(hint, fromThisView);
-    }
-    bool Busy() const { return host.busy && host.busy(); }
-    void UpdateCursor() {
-        if (host.updateCursor) host.updateCursor();
     }
     std::shared_ptr<Orlo::DB::CInterpretation> Active();
     bool ActiveIs(Orlo::DB::CShapeType::EShapeType shape);

@@ -1,16 +1,20 @@
 #include "apps/line_viewer/interp/interp_view_link.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <filesystem>
 
 #include "apps/line_viewer/dialogs/text_edit.h"
 #include "apps/line_viewer/interp/interp_commands.h"
+#include "apps/line_viewer/view/view_window.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "dialogs/modal_run.h"
+#include "platform/ui/command_router.h"
 
 namespace Trevan {
 
@@ -39,6 +43,14 @@ CInterpViewLink::CInterpViewLink(QAbstractScrollArea& view, Orlo::DB::CInterpDat
     };
     view_.viewport()->setMouseTracking(true);
     view_.viewport()->installEventFilter(this);
+    // The click that closes a context menu may reach the view as well; for a second after the menu the
+    // mouse tools let it pass.
+    popupGuard_.setSingleShot(true);
+    popupGuard_.setInterval(1000);
+    connect(&popupGuard_, &QTimer::timeout, this, [this] {
+        popupActive_ = false;
+        UpdateCursor();
+    });
 }
 
 CInterpViewLink::~CInterpViewLink() {
@@ -118,22 +130,94 @@ QPoint CInterpViewLink::CursorPos() const {
     return view_.viewport()->mapFromGlobal(QCursor::pos());
 }
 
+void CInterpViewLink::UpdateCursor() {
+    if (commands_ && !popupActive_) commands_->UpdateCursor();
+}
+
+void CInterpViewLink::ShowInterpretationEntry(int entry) {
+    if (commands_) commands_->ShowInterpretationEntry(entry);
+}
+
+void CInterpViewLink::RefreshShowLevel() {
+    if (commands_) commands_->RestoreShowLevel();
+}
+
+int CInterpViewLink::ViewMode() const {
+    if (commands_ && commands_->host.viewMode) return commands_->ViewMode();
+    return state_.editMode != EDIT_NONE ? VIEW_MODE_INTERPRETATION : VIEW_MODE_NONE;
+}
+
+bool CInterpViewLink::Busy() const {
+    return commands_ && commands_->Busy();
+}
+
+QAction* CInterpViewLink::RunMenu(QMenu& menu, const QPoint& global) {
+    if (runMenu) return runMenu(menu, global);
+    return menu.exec(global);
+}
+
+void CInterpViewLink::RunCommand(int id) {
+    // The view knows the commands that are not the interpretations' own, and hands those on first.
+    if (auto* target = dynamic_cast<Orlo::Ui::ICommandTarget*>(&view_); target && target->OnCommand(id))
+        return;
+    if (commands_) commands_->OnCommand(id);
+}
+
+bool CInterpViewLink::OnRButtonDown(const QPoint& at, const QPoint& global) {
+    if (!commands_ || Busy()) return false;
+    const bool chosen = commands_->IsInterpChosen();
+    if (!chosen && !window_.area.contains(at)) return false;
+    QMenu menu(view_.viewport());
+    if (chosen) {
+        popupActive_ = true;
+        handler_->CancelTracking(true);
+        commands_->FillContextMenu(menu);
+        menu.addSeparator();
+    }
+    QAction* earth = menu.addAction(QStringLiteral("Show in Google Earth"));
+    earth->setData(static_cast<int>(ID_INTERP_SHOW_IN_GOOGLE_EARTH));
+    Orlo::Ui::SCommandState state;
+    state.enabled = false;
+    if (auto* target = dynamic_cast<Orlo::Ui::ICommandTarget*>(&view_))
+        target->OnUpdateCommand(ID_INTERP_SHOW_IN_GOOGLE_EARTH, state);
+    earth->setEnabled(state.enabled);
+    if (chosen) view_.viewport()->setCursor(Qt::ArrowCursor);
+    QAction* picked = RunMenu(menu, global);
+    if (chosen) popupGuard_.start();
+    if (picked) RunCommand(picked->data().toInt());
+    return true;
+}
+
 bool CInterpViewLink::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != view_.viewport() || state_.editMode == EDIT_NONE) return false;
+    if (watched != view_.viewport()) return false;
     const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonDblClick)
         return false;
+    if (popupActive_) return true;
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint point = mouse->position().toPoint();
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton)
+        return OnRButtonDown(point, mouse->globalPosition().toPoint());
+    if (ViewMode() != VIEW_MODE_INTERPRETATION || state_.editMode == EDIT_NONE) return false;
     if (!window_.area.contains(point)) return false;
     if (type == QEvent::MouseMove) {
         handler_->DrawTracking(point.x(), point.y(), mouse->modifiers());
         return false;  // the view still follows the pointer with its cross-hair and read-out
     }
-    if (mouse->button() != Qt::LeftButton) return false;
+    if (mouse->button() != Qt::LeftButton || Busy()) return false;
+    if (type == QEvent::MouseButtonDblClick) {
+        if (commands_) commands_->OnLButtonDblClk();
+        return true;
+    }
+    const bool released = type == QEvent::MouseButtonRelease;
     // A smart point is placed by the view, which first looks for the response under the click.
-    if (type == QEvent::MouseButtonRelease && state_.editMode == EDIT_AUTO_PICK) return false;
-    handler_->OnLButton(type == QEvent::MouseButtonRelease, point.x(), point.y(), mouse->modifiers());
+    if (released && state_.editMode == EDIT_AUTO_PICK) return false;
+    // Anchors act on the release alone.
+    if (released || (state_.editMode != EDIT_AUTO_PICK && state_.editMode != EDIT_ANCHOR))
+        handler_->OnLButton(released, point.x(), point.y(), mouse->modifiers());
+    UpdateCursor();
+    if (released) InvalidateView();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@
 #include "apps/line_viewer/interp/interpretation_list.h"
 
 class QAbstractScrollArea;
+class QAction;
+class QMenu;
 class QPainter;
 
 namespace Trevan {
@@ -62,14 +65,21 @@ public:
     /// How errors and the annotation prompt reach the user (none: the application's boxes).
     std::function<void(const std::string& text)> showError;
     std::function<bool(const QPoint& at, std::string& text)> askText;
+    /// Shows a context menu at a screen point and returns the chosen action (null: none); tests answer
+    /// the menu here (none: the menu runs for real).
+    std::function<QAction*(QMenu& menu, const QPoint& global)> runMenu;
+
+    /// A context menu closed less than a second ago: the click that closed it, and the pointer's moves
+    /// until then, reach no mouse tool.
+    bool PopupActive() const { return popupActive_; }
 
     // IInterpView
     QRect ImageRect() const override { return window_.area; }
     void InvalidateView() override;
     void UpdateOverlay(const QRect& area) override;
-    void UpdateCursor() override {}
-    void ShowInterpretationEntry(int /*entry*/) override {}
-    void RefreshShowLevel() override {}
+    void UpdateCursor() override;
+    void ShowInterpretationEntry(int entry) override;
+    void RefreshShowLevel() override;
     void ShowError(const std::string& text) override;
     bool AskText(const QPoint& at, std::string& text) override;
     void Beep() override;
@@ -81,6 +91,15 @@ protected:
 
 private:
     void SetScale(const SInterpWindow& window);
+    /// The view mode the mouse is dispatched by; a view without commands edits while an edit mode is on.
+    int ViewMode() const;
+    bool Busy() const;
+    /// The right button: the editing menu with an interpretation chosen, else "Show in Google Earth"
+    /// over the data area. True when it took the press.
+    bool OnRButtonDown(const QPoint& at, const QPoint& global);
+    QAction* RunMenu(QMenu& menu, const QPoint& global);
+    /// Runs a command of a context menu as the view's own.
+    void RunCommand(int id);
 
     QAbstractScrollArea& view_;
     SInterpEditState& state_;
@@ -90,6 +109,8 @@ private:
     std::unique_ptr<CInterpHandler> handler_;
     SInterpWindow window_;
     std::unique_ptr<CInterpCommands> commands_;
+    bool popupActive_ = false;
+    QTimer popupGuard_;
 };
 
 }  // namespace Trevan

@@ -10,17 +10,21 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QAction>
+
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/core/interp_database_keeper.h"
 #include "apps/line_viewer/dialogs/edit_interp.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/frame/interp_combo.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/view_window.h"
@@ -28,6 +32,8 @@
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
+#include "database/interp/observation.h"
+#include "database/interp/scale_info.h"
 #include "database/interp/template.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/test_paths.h"
@@ -91,8 +97,7 @@ protected:
         link->showError = [this](const std::string& text) { errors_.push_back(text); };
         auto commands = std::make_unique<CInterpCommands>(*link, combo_, app_.InterpState(),
                                                           app_.InterpDialogMemory(), view_);
-        commands->host.viewMode = [this] { return view_->ViewMode(); };
-        commands->host.setViewMode = [this](int mode) { view_->SetViewMode(mode); };
+        ConnectInterpCommands(*commands, *view_);
         link_ = link.get();
         commands_ = commands.get();
         link->SetCommands(std::move(commands));
@@ -108,6 +113,61 @@ protected:
         if (view_) view_->SetInterpLink(nullptr);
         area_.closeAllSubWindows();
         document_.reset();
+    }
+
+    /// Makes an interpretation of that kind through "<NEW>"; it becomes active, adding observations.
+    void Create(const char* name, const char* kind) {
+        Orlo::CScopedModalAnswer answer{[&](QDialog& dialog) {
+            auto* edit = dynamic_cast<CEditInterp*>(&dialog);
+            ASSERT_NE(edit, nullptr);
+            edit->NameEdit()->setText(name);
+            edit->ToolCombo()->setCurrentIndex(edit->ToolCombo()->findText(kind, Qt::MatchContains));
+            dialog.accept();
+        }};
+        combo_.setCurrentIndex(1);
+        commands_->OnInterpCombo(1);
+    }
+
+    /// A point of the data area, `x` and `y` in hundredths of its width and height.
+    QPoint Spot(int x, int y) const {
+        const QRect area = view_->ImageRect();
+        return area.topLeft() + QPoint(area.width() * x / 100, area.height() * y / 100);
+    }
+
+    void Click(const QPoint& at) {
+        QTest::mouseMove(view_->viewport(), at);
+        QTest::mouseClick(view_->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    /// The observations of the active interpretation.
+    int Observations() { return link_->List()[app_.GetActiveInterpIndex()]->CountObservations(); }
+
+    /// Right-clicks at `at` and answers the menu with the entry `choose` (none: the menu is left), after
+    /// noting its entries: "-" a separator, "(off)" after a disabled one, "[x]" after a checked one.
+    /// Empty when no menu came.
+    std::vector<std::string> Menu(const QPoint& at, const std::string& choose = {}) {
+        std::vector<std::string> entries;
+        link_->runMenu = [&](QMenu& menu, const QPoint&) -> QAction* {
+            QAction* chosen = nullptr;
+            for (QAction* action : menu.actions()) {
+                std::string text = action->isSeparator() ? "-" : action->text().toStdString();
+                if (text == choose) chosen = action;
+                if (!action->isEnabled()) text += " (off)";
+                if (action->isChecked()) text += " [x]";
+                entries.push_back(text);
+            }
+            return chosen;
+        };
+        QTest::mouseMove(view_->viewport(), at);
+        QTest::mousePress(view_->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view_->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        link_->runMenu = nullptr;
+        return entries;
+    }
+
+    /// Waits for the second after a context menu to pass.
+    bool MenuGuardEnds() {
+        return QTest::qWaitFor([this] { return !link_->PopupActive(); });
     }
 
     int RowNamed(const std::string& name) const {
@@ -249,6 +309,92 @@ TEST_F(InterpCommands, WithAnInterpretationClosedToTheUserFirstRowTwoEditsTheOne
     EXPECT_EQ(edited, list.InterpNameAt(1));
     EXPECT_EQ(combo_.currentIndex(), 2);
     EXPECT_EQ(app_.GetActiveInterpIndex(), 1);
+}
+
+TEST_F(InterpCommands, TheContextMenuOffersWhatFitsTheInterpretationAndItsClickReachesNoTool) {
+    const std::string earth = "Show in Google Earth (off)";  // the line has no positions
+    // Without an interpretation chosen: over the data only the placemark, elsewhere nothing.
+    EXPECT_EQ(Menu(Spot(50, 50)), std::vector<std::string>{earth});
+    EXPECT_EQ(Menu(QPoint(1, 1)), std::vector<std::string>{});
+    EXPECT_FALSE(link_->PopupActive());
+
+    // A new polyline, adding: it has no observation yet, so no "Insert points"; never "&Delete".
+    Create("trench", "Polyline");
+    ASSERT_EQ(app_.InterpState().editMode, EDIT_ADD);
+    EXPECT_EQ(Menu(Spot(50, 50)), (std::vector<std::string>{"Insert &New Line", "-", earth}));
+    EXPECT_TRUE(link_->PopupActive());
+    // The click that closed the menu, and any other in the second after it, adds nothing.
+    Click(Spot(20, 40));
+    EXPECT_EQ(Observations(), 0);
+    ASSERT_TRUE(MenuGuardEnds());
+    Click(Spot(20, 40));
+    Click(Spot(40, 45));
+    ASSERT_EQ(Observations(), 1);
+    // The point just added is selected.
+    EXPECT_EQ(Menu(Spot(60, 50)), (std::vector<std::string>{"Insert points\t[Insert]", "Insert &New Line",
+                                                            "D&elete Selected", "-", earth}));
+    ASSERT_TRUE(MenuGuardEnds());
+
+    // A chosen entry runs as the command: the selected points go.
+    Create("posts", "Point");
+    for (const int x : {30, 50, 70}) Click(Spot(x, 60));
+    ASSERT_EQ(Observations(), 3);
+    const std::vector<std::string> points = Menu(Spot(70, 60), "D&elete Selected");
+    EXPECT_EQ(points, (std::vector<std::string>{"D&elete Selected", "-", earth}));
+    EXPECT_EQ(Observations(), 2);
+    ASSERT_TRUE(MenuGuardEnds());
+
+    // While a settings dialog is open there is no menu.
+    view_->DisplaySettingsDlg(0, 0);
+    ASSERT_NE(view_->SetupDialog(), nullptr);
+    EXPECT_EQ(Menu(Spot(50, 50)), std::vector<std::string>{});
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+}
+
+TEST_F(InterpCommands, ADoubleClickEndsThePolylineAndTheMouseEditsOnlyInInterpretationMode) {
+    Create("trench", "Polyline");
+    ASSERT_EQ(app_.InterpState().editMode, EDIT_ADD);
+    Click(Spot(10, 40));
+    Click(Spot(20, 42));
+    // A double click: press, release, the double click in place of the second press, release.
+    const QPoint end = Spot(30, 44);
+    Click(end);
+    QTest::mouseDClick(view_->viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    QTest::mouseRelease(view_->viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    EXPECT_EQ(Observations(), 1);
+    // The next clicks start another polyline.
+    Click(Spot(60, 50));
+    Click(Spot(70, 52));
+    ASSERT_EQ(Observations(), 2);
+    const auto& lines = link_->List()[app_.GetActiveInterpIndex()]->Observations();
+    EXPECT_EQ(lines[0]->GetShape().Vertices().size(), 3u);
+    EXPECT_EQ(lines[1]->GetShape().Vertices().size(), 2u);
+
+    // In another tool, or while the view is busy, the clicks are not edits.
+    view_->SetViewMode(VIEW_MODE_PAN);
+    Click(Spot(80, 60));
+    view_->SetViewMode(VIEW_MODE_INTERPRETATION);
+    view_->DisplaySettingsDlg(0, 0);
+    ASSERT_NE(view_->SetupDialog(), nullptr);
+    Click(Spot(85, 60));
+    EXPECT_EQ(Observations(), 2);
+    EXPECT_EQ(link_->List()[app_.GetActiveInterpIndex()]->Observations()[1]->GetShape().Vertices().size(),
+              2u);
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+}
+
+TEST_F(InterpCommands, AnInterpretationPickedWithTheMouseIsShownInTheSelector) {
+    ASSERT_EQ(combo_.currentIndex(), 0);
+    commands_->OnCommand(ID_INTERP_PICK_ACTIVE);
+    ASSERT_EQ(app_.InterpState().editMode, EDIT_PICK_INTERP);
+    // A vertex of the fixture's polyline "a/b" on this line: trace 15 at 7 ns.
+    Orlo::POINT vertex;
+    Orlo::DB::GetScreenPointXandT(Orlo::S3DPoint{15, 0, 7}, link_->List().GetScale(), vertex);
+    ASSERT_TRUE(view_->ImageRect().contains(vertex.x, vertex.y));
+    Click(QPoint(vertex.x, vertex.y));
+    EXPECT_EQ(combo_.currentIndex(), RowNamed("a/b"));
+    EXPECT_EQ(std::string(link_->List().InterpNameAt(app_.GetActiveInterpIndex())), "a/b");
+    EXPECT_EQ(app_.InterpState().editMode, EDIT_SELECT);
 }
 
 }  // namespace

@@ -710,6 +710,9 @@ bool CGprTrevan::OnCommand(int id) {
         case ID_SAVE_VIEW:
             OnSaveView();
             return true;
+        case ID_INTERP_SHOW_IN_GOOGLE_EARTH:
+            ExportPositionKml();
+            return true;
         case ID_SETUP_APPLIED:
             UpdateViewSettings();
             return true;
@@ -855,6 +858,11 @@ bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         case ID_COPY_INTERPRETATION:
             state.enabled = CanCopyInterpretation();
             return true;
+        case ID_INTERP_SHOW_IN_GOOGLE_EARTH: {
+            const SHDHeader* header = document_.RawLine().GetHDFile().GetHeader();
+            state.enabled = header && header->positionMode != 0;
+            return true;
+        }
         default:
             return false;
     }
