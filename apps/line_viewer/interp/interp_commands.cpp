@@ -301,6 +301,12 @@ void CInterpCommands::FillContextMenu(QMenu& menu) {
         add(ID_INTERP_EDIT_ANNOTATION, "Edit &Annotation");
 }
 
+void CInterpCommands::EnterInterpretationMode() {
+    if (ViewMode() != VIEW_MODE_NONE || state_.editMode == EDIT_NONE || Busy()) return;
+    SetViewMode(VIEW_MODE_INTERPRETATION);
+    UpdateCursor();
+}
+
 void CInterpCommands::OnLButtonDblClk() {
     const auto active = Active();
     if (!active) return;

@@ -90,6 +90,9 @@ public:
     /// A double click in interpretation mode: ends the polyline being added, or edits the annotation
     /// under the pointer.
     void OnLButtonDblClk();
+    /// Back to interpretation mode while an edit mode is on and the view has left its tools (zooming
+    /// ends them); the pointer's next move calls it.
+    void EnterInterpretationMode();
     int ViewMode() const { return host.viewMode ? host.viewMode() : 0; }
     /// A settings dialog is open or the hyperbola is being calibrated.
     bool Busy() const { return host.busy && host.busy(); }

@@ -199,6 +199,7 @@ bool CInterpViewLink::eventFilter(QObject* watched, QEvent* event) {
     const QPoint point = mouse->position().toPoint();
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton)
         return OnRButtonDown(point, mouse->globalPosition().toPoint());
+    if (type == QEvent::MouseMove && commands_) commands_->EnterInterpretationMode();
     if (ViewMode() != VIEW_MODE_INTERPRETATION || state_.editMode == EDIT_NONE) return false;
     if (!window_.area.contains(point)) return false;
     if (type == QEvent::MouseMove) {

@@ -373,7 +373,14 @@ TEST_F(InterpCommands, ADoubleClickEndsThePolylineAndTheMouseEditsOnlyInInterpre
     // In another tool, or while the view is busy, the clicks are not edits.
     view_->SetViewMode(VIEW_MODE_PAN);
     Click(Spot(80, 60));
-    view_->SetViewMode(VIEW_MODE_INTERPRETATION);
+    // Zooming ends the tools; the pointer's next move takes the editing up again.
+    view_->OnZoomZoomin();
+    ASSERT_EQ(view_->ViewMode(), VIEW_MODE_NONE);
+    QMouseEvent move(QEvent::MouseMove, QPointF(Spot(50, 50)),
+                     view_->viewport()->mapToGlobal(QPointF(Spot(50, 50))), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(view_->viewport(), &move);
+    EXPECT_EQ(view_->ViewMode(), VIEW_MODE_INTERPRETATION);
     view_->DisplaySettingsDlg(0, 0);
     ASSERT_NE(view_->SetupDialog(), nullptr);
     Click(Spot(85, 60));
