@@ -301,6 +301,26 @@ void CInterpCommands::FillContextMenu(QMenu& menu) {
         add(ID_INTERP_EDIT_ANNOTATION, "Edit &Annotation");
 }
 
+std::string CInterpCommands::CursorHint() {
+    const auto active = Active();
+    if (!active || active->ShapeType() == static_cast<Shape::EShapeType>(0)) return {};
+    const std::string kind = active->GetShapeType();
+    switch (state_.editMode) {
+        case EDIT_INSERT:
+            return "Insert Point in Polyline";
+        case EDIT_DELETE:
+            return "Delete " + kind + "(s)";
+        case EDIT_JOIN:
+            return "Join Polyline";
+        case EDIT_PICK_INTERP:
+            return "Pick Active Interpretation";
+        case EDIT_ADD:
+            return "Add " + kind + "(s)";
+        default:
+            return {};
+    }
+}
+
 void CInterpCommands::EnterInterpretationMode() {
     if (ViewMode() != VIEW_MODE_NONE || state_.editMode == EDIT_NONE || Busy()) return;
     SetViewMode(VIEW_MODE_INTERPRETATION);

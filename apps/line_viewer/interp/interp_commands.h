@@ -90,6 +90,9 @@ public:
     /// A double click in interpretation mode: ends the polyline being added, or edits the annotation
     /// under the pointer.
     void OnLButtonDblClk();
+    /// The status hint of the edit mode for the active interpretation ("Add Point(s)", ...); empty
+    /// without one or for a mode that has none.
+    std::string CursorHint();
     /// Back to interpretation mode while an edit mode is on and the view has left its tools (zooming
     /// ends them); the pointer's next move calls it.
     void EnterInterpretationMode();

@@ -204,6 +204,7 @@ bool CInterpViewLink::eventFilter(QObject* watched, QEvent* event) {
     if (!window_.area.contains(point)) return false;
     if (type == QEvent::MouseMove) {
         handler_->DrawTracking(point.x(), point.y(), mouse->modifiers());
+        UpdateCursor();
         return false;  // the view still follows the pointer with its cross-hair and read-out
     }
     if (mouse->button() != Qt::LeftButton || Busy()) return false;

@@ -62,6 +62,9 @@ class InterpCommands : public Orlo::Testing::ApplicationTest, public IChildFrame
 protected:
     void SetStatusText(const std::string& /*text*/) override {}
     void LineWindowClosed(CVadro_ViewDoc* /*document*/) override {}
+    void SetStatusPaneText(int pane, const std::string& text) override {
+        if (pane == 0) hint_ = text;
+    }
 
     void SetUp() override {
         fixture_ = std::make_unique<Orlo::Testing::FixtureProject>();
@@ -134,8 +137,15 @@ protected:
         return area.topLeft() + QPoint(area.width() * x / 100, area.height() * y / 100);
     }
 
+    /// The pointer moves to `at` with no button down.
+    void Move(const QPoint& at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), view_->viewport()->mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view_->viewport(), &move);
+    }
+
     void Click(const QPoint& at) {
-        QTest::mouseMove(view_->viewport(), at);
+        Move(at);
         QTest::mouseClick(view_->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
@@ -158,7 +168,7 @@ protected:
             }
             return chosen;
         };
-        QTest::mouseMove(view_->viewport(), at);
+        Move(at);
         QTest::mousePress(view_->viewport(), Qt::RightButton, Qt::NoModifier, at);
         QTest::mouseRelease(view_->viewport(), Qt::RightButton, Qt::NoModifier, at);
         link_->runMenu = nullptr;
@@ -187,6 +197,7 @@ protected:
     CInterpViewLink* link_ = nullptr;
     CInterpCommands* commands_ = nullptr;
     std::vector<std::string> errors_;
+    std::string hint_;
     std::unique_ptr<Orlo::change_directory> workFolder_;
 };
 
@@ -233,11 +244,7 @@ TEST_F(InterpCommands, ANewInterpretationIsMadeThroughItsDialogAndTakesThreeClic
     // Three clicks of the mouse on the picture, each at another trace, add three observations.
     const QRect area = view_->ImageRect();
     ASSERT_FALSE(area.isEmpty());
-    for (int i = 1; i <= 3; ++i) {
-        const QPoint at = area.topLeft() + QPoint(area.width() * i / 4, area.height() / 2);
-        QTest::mouseMove(view_->viewport(), at);
-        QTest::mouseClick(view_->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    }
+    for (int i = 1; i <= 3; ++i) Click(area.topLeft() + QPoint(area.width() * i / 4, area.height() / 2));
     EXPECT_EQ(errors_, std::vector<std::string>{});
     EXPECT_EQ(link_->List()[app_.GetActiveInterpIndex()]->CountObservations(), 3);
     EXPECT_TRUE(view_->HasUnsavedChanges());
@@ -337,6 +344,8 @@ TEST_F(InterpCommands, TheContextMenuOffersWhatFitsTheInterpretationAndItsClickR
 
     // A chosen entry runs as the command: the selected points go.
     Create("posts", "Point");
+    Move(Spot(30, 60));
+    EXPECT_EQ(hint_, "Add Point(s)");
     for (const int x : {30, 50, 70}) Click(Spot(x, 60));
     ASSERT_EQ(Observations(), 3);
     const std::vector<std::string> points = Menu(Spot(70, 60), "D&elete Selected");
@@ -376,10 +385,7 @@ TEST_F(InterpCommands, ADoubleClickEndsThePolylineAndTheMouseEditsOnlyInInterpre
     // Zooming ends the tools; the pointer's next move takes the editing up again.
     view_->OnZoomZoomin();
     ASSERT_EQ(view_->ViewMode(), VIEW_MODE_NONE);
-    QMouseEvent move(QEvent::MouseMove, QPointF(Spot(50, 50)),
-                     view_->viewport()->mapToGlobal(QPointF(Spot(50, 50))), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(view_->viewport(), &move);
+    Move(Spot(50, 50));
     EXPECT_EQ(view_->ViewMode(), VIEW_MODE_INTERPRETATION);
     view_->DisplaySettingsDlg(0, 0);
     ASSERT_NE(view_->SetupDialog(), nullptr);
@@ -394,6 +400,7 @@ TEST_F(InterpCommands, AnInterpretationPickedWithTheMouseIsShownInTheSelector) {
     ASSERT_EQ(combo_.currentIndex(), 0);
     commands_->OnCommand(ID_INTERP_PICK_ACTIVE);
     ASSERT_EQ(app_.InterpState().editMode, EDIT_PICK_INTERP);
+    EXPECT_EQ(hint_, "Press F8 or Shift+F8 to copy coordinates");  // no interpretation is active yet
     // A vertex of the fixture's polyline "a/b" on this line: trace 15 at 7 ns.
     Orlo::POINT vertex;
     Orlo::DB::GetScreenPointXandT(Orlo::S3DPoint{15, 0, 7}, link_->List().GetScale(), vertex);

@@ -425,7 +425,10 @@ void CGprTrevan::UpdateCursor() {
         default:
             viewport()->setCursor(Qt::ArrowCursor);
     }
-    if (ViewMode() != VIEW_MODE_MEASURE) SetPane(0, "Press F8 or Shift+F8 to copy coordinates");
+    std::string hint = "Press F8 or Shift+F8 to copy coordinates";
+    if (ViewMode() == VIEW_MODE_INTERPRETATION && interpLink_ && interpLink_->Commands())
+        if (std::string edit = interpLink_->Commands()->CursorHint(); !edit.empty()) hint = std::move(edit);
+    if (ViewMode() != VIEW_MODE_MEASURE) SetPane(0, hint);
 }
 
 void CGprTrevan::mousePressEvent(QMouseEvent* event) {
