@@ -398,6 +398,14 @@ TEST_F(InterpCommands, ADoubleClickEndsThePolylineAndTheMouseEditsOnlyInInterpre
 
 TEST_F(InterpCommands, AnInterpretationPickedWithTheMouseIsShownInTheSelector) {
     ASSERT_EQ(combo_.currentIndex(), 0);
+    // Picking shows the inactive interpretations too; picking twice puts the show level back.
+    CInterpretationList& list = link_->List();
+    view_->SetViewMode(VIEW_MODE_INTERPRETATION);
+    list.ShowLevel(0);
+    commands_->OnCommand(ID_INTERP_PICK_ACTIVE);
+    EXPECT_EQ(list.ShowLevel(), 4);
+    commands_->OnCommand(ID_INTERP_PICK_ACTIVE);
+    EXPECT_EQ(list.ShowLevel(), 0);
     commands_->OnCommand(ID_INTERP_PICK_ACTIVE);
     ASSERT_EQ(app_.InterpState().editMode, EDIT_PICK_INTERP);
     EXPECT_EQ(hint_, "Press F8 or Shift+F8 to copy coordinates");  // no interpretation is active yet
@@ -409,6 +417,7 @@ TEST_F(InterpCommands, AnInterpretationPickedWithTheMouseIsShownInTheSelector) {
     EXPECT_EQ(combo_.currentIndex(), RowNamed("a/b"));
     EXPECT_EQ(std::string(link_->List().InterpNameAt(app_.GetActiveInterpIndex())), "a/b");
     EXPECT_EQ(app_.InterpState().editMode, EDIT_SELECT);
+    EXPECT_EQ(list.ShowLevel(), 0);  // so does a pick with the mouse
 }
 
 }  // namespace
