@@ -1,7 +1,15 @@
 #include "apps/slice_viewer/document/hand_over.h"
 
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +28,23 @@ namespace {
 constexpr const char* kBoundsName = "bounds.txt";
 
 const Enum<UNIT_TYPE> kMetresPerNs(int32_t(UNIT_TYPE::METER) << 16 | int32_t(UNIT_TYPE::NANOSECOND));
+
+/// A slice image on its way to its file: the PNG data (empty when it could not be encoded) and the task
+/// that encodes it, last so that it is waited for before the data it writes goes.
+struct SEncodingSlot {
+    fs::path file;
+    QByteArray bytes;
+    bool busy = false;
+    tbb::task_group encoding;
+};
+
+QByteArray EncodePng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) bytes.clear();
+    return bytes;
+}
 
 /// The images an earlier close left: every "*.jpg" of the folder, whatever the case of its extension.
 void RemoveOldImages(const fs::path& folder) {
@@ -70,17 +95,35 @@ int WriteSliceHandOverFolder(const fs::path& gridFile, const SHandOverSlices* sl
     if (!WriteFileAtomically(bounds, SliceBoundsText(slices->bounds, slices->count, slices->thickness)))
         fs::remove(bounds, ec);
 
+    // Drawing and saving stay on this thread: the drawing reads the grid's lines and may have to tell
+    // the user something. Only the encoding of a drawn image runs beside the next drawings, in one of a
+    // few slots taken in turn, so that memory stays bounded and the files are saved in slice order, the
+    // same files as one after the other.
+    const int most = std::max(1, tbb::this_task_arena::max_concurrency());
+    const auto ring = std::make_unique<SEncodingSlot[]>(std::size_t(most));
     int written = 0;
-    // One bitmap for every image, as the drawing reuses its buffer.
-    ORLOCBitmap bitmap;
+    const auto save = [&written](SEncodingSlot& slot) {
+        if (!slot.busy) return;
+        slot.encoding.wait();
+        slot.busy = false;
+        const std::string_view bytes(slot.bytes.constData(), std::size_t(slot.bytes.size()));
+        if (!bytes.empty() && WriteFileAtomically(slot.file, bytes)) ++written;
+        slot.bytes.clear();
+    };
+    int next = 0;
     for (int slice = slices->pcd ? -1 : 0; slice < slices->count; ++slice) {
+        ORLOCBitmap bitmap;
         if (!slices->draw || !slices->draw(slice, bitmap) || !bitmap.GetBitmap()) continue;
-        QImage& image = *bitmap.GetBitmap();
-        // The drawing has the smallest y at the top; the image is north up.
-        image = image.mirrored(false, true);
-        const std::string name = slice < 0 ? "slice_pcd.jpg" : "slice_" + std::to_string(slice) + ".jpg";
-        if (bitmap.SaveToFile((folder / name).string(), "image/png") >= 0) ++written;
+        // The drawing has the smallest y at the top; the image is north up, turned in its own buffer.
+        const QImage image = std::move(*bitmap.GetBitmap()).mirrored(false, true);
+        SEncodingSlot& slot = ring[std::size_t(next)];
+        next = (next + 1) % most;
+        save(slot);
+        slot.file = folder / (slice < 0 ? "slice_pcd.jpg" : "slice_" + std::to_string(slice) + ".jpg");
+        slot.busy = true;
+        slot.encoding.run([image, &slot] { slot.bytes = EncodePng(image); });
     }
+    for (int i = 0; i < most; ++i) save(ring[std::size_t((next + i) % most)]);
     return written;
 }
 

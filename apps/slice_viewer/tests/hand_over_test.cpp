@@ -145,6 +145,22 @@ TEST(HandOver, FolderHoldsOnlyTheImagesAndBoundsOfTheLastClose) {
     EXPECT_TRUE(fs::exists(temp / "levels.manifest"));
 }
 
+TEST(HandOver, ManySlicesEachGetTheirOwnImage) {
+    // More slices than images are encoded at once: each file still holds its own slice's picture.
+    Orlo::Testing::ScratchDir dir("kordel-handover");
+    SHandOverSlices slices;
+    slices.count = 64;
+    slices.pcd = true;
+    slices.draw = FakeDraw;
+    EXPECT_EQ(WriteSliceHandOverFolder(dir / "site.jql", &slices), slices.count);
+    for (int slice = -1; slice < slices.count; ++slice) {
+        SCOPED_TRACE(slice);
+        const std::string name = slice < 0 ? "slice_pcd.jpg" : "slice_" + std::to_string(slice) + ".jpg";
+        const QImage image(QString::fromStdString((dir / "temp" / name).string()), "png");
+        EXPECT_EQ(image.width(), slice == 1 ? 0 : slice + 3);
+    }
+}
+
 TEST(HandOver, NothingIsWrittenWhereTheFolderCannotBeMade) {
     Orlo::Testing::ScratchDir dir("kordel-handover");
     // A file where the folder would be.
