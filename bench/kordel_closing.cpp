@@ -1,9 +1,10 @@
 // What the slice viewer writes when a grid of 50 slices of 1,000 x 1,000 cells closes or goes to a map,
 // each against a plain program doing the same file work on the same images, in the same run:
 // - Closing: the hand-over folder as a closing grid writes it (each slice built from its lines, coloured,
-//   turned north up and saved as PNG through a flushed atomic save, the folder flushed after each),
-//   against QImageWriter encoding the same 50 images as PNG files, each file and then the folder flushed
-//   with fsync. Goal: within 1.3x.
+//   turned north up and saved as PNG through a flushed atomic save, the folder flushed after each; the
+//   encoding of drawn images runs beside the next drawings), against QImageWriter encoding the same 50
+//   images as PNG files one after the other, as it can only, each file and then the folder flushed with
+//   fsync. Goal: within 1.3x. The drawing stays on one thread, so on a busy machine the ratio rises.
 // - KMZ: the 50 slice images, the logo and the document packed into the archive and put in place,
 //   against `zip -q` of the same files followed by fsync of the archive and its folder. Goal: within 1.5x.
 // Both start from an empty folder and no archive; the peer's time includes starting zip.
@@ -243,7 +244,7 @@ void BM_KmzPackingVersusZip(benchmark::State& state) {
     state.SetLabel(BenchVerdict::Verdict("KMZ packing / zip -q+fsync", ours / peer, kKmzGoal));
     for (const fs::path& p : {stored, ourWork, peerWork, ourKmz, peerKmz}) fs::remove_all(p);
 }
-BENCHMARK(BM_KmzPackingVersusZip)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KmzPackingVersusZip)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
