@@ -30,7 +30,6 @@
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/render/tests/slice_lines.h"
 #include "apps/viewer_common/orlo_bitmap.h"
-#include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
@@ -247,7 +246,3 @@ void BM_KmzPackingVersusZip(benchmark::State& state) {
 BENCHMARK(BM_KmzPackingVersusZip)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    return RunQtBenchmarks(argc, argv);
-}
