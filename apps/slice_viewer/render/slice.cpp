@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
@@ -255,12 +256,17 @@ void CSlice::FillLinear(const std::vector<int16_t>& a, const std::vector<int16_t
         const int first = along(a, c), last = along(b, c);
         const int step = rows > 1 ? static_cast<int>((static_cast<long long>(last) - first) / (rows - 1)) : 0;
         const int alongCell = static_cast<int>(region.along0 + c);
-        for (long long r = 0; r < rows; ++r) {
-            const int value = rows > 1 ? static_cast<int>(first + r * step) : last;
-            const int acrossCell = static_cast<int>(region.across0 + r);
-            int16_t& cell = type == kXLines ? grid.At(alongCell, acrossCell) : grid.At(acrossCell, alongCell);
-            cell = static_cast<int16_t>(value);
+        // The column's first cell and the step to the next row across: the rows of X lines lie side by
+        // side, those of Y lines a grid height apart.
+        int16_t* cell =
+            type == kXLines ? &grid.At(alongCell, region.across0) : &grid.At(region.across0, alongCell);
+        const std::ptrdiff_t next = type == kXLines ? 1 : grid.Height();
+        if (rows == 1) {
+            *cell = static_cast<int16_t>(last);
+            continue;
         }
+        for (long long r = 0; r < rows; ++r, cell += next)
+            *cell = static_cast<int16_t>(static_cast<int>(first + r * step));
     }
 }
 
