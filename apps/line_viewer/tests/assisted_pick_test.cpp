@@ -19,6 +19,7 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
+#include "apps/line_viewer/tests/line_window_fixture.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/view_window.h"
 #include "database/interp/interpretation.h"
@@ -37,11 +38,8 @@ constexpr int kAssistedPick = 33132;
 constexpr int kTimeShift = 33134;
 constexpr int kTimeShiftMenu = 33136;
 
-class AssistedPick : public Orlo::Testing::ApplicationTest, public IChildFrameHost {
+class AssistedPick : public LineWindowTest {
 protected:
-    void SetStatusText(const std::string& /*text*/) override {}
-    void LineWindowClosed(CVadro_ViewDoc* /*document*/) override {}
-
     void SetUp() override {
         fixture_ = std::make_unique<Orlo::Testing::FixtureProject>();
         fixture_->Db().LoadGlobalData();
@@ -60,21 +58,8 @@ protected:
         const auto line = fixture_->WorkFolder() / "set1" / "line 1";
         Orlo::Testing::WriteSyntheticLine(line, o);
 
-        document_ = std::make_unique<CVadro_ViewDoc>(app_);
-        ASSERT_TRUE(document_->OnOpenDocument(line.string() + ".HD"));
-        auto* frame = new CChildFrame(*document_, *this);
-        SViewFileContext context;
-        context.ini = &app_.Ini();
-        context.programIni = app_.GetIniPath();
-        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
-        context.boxes = [](const SBox&) { return kBoxOk; };
-        view_ = new CGprTrevan(*frame, *document_, context);
-        area_.addSubWindow(frame);
-        area_.resize(900, 600);
-        area_.show();
-        frame->show();
-        frame->resize(800, 500);
-        view_->viewport()->grab();
+        OpenLineWindow(line.string() + ".HD");
+        if (HasFatalFailure()) return;
         const std::string name = InterpLineName(fixture_->WorkFolder().string(), document_->GetPathName());
         auto link = std::make_unique<CInterpViewLink>(*view_, fixture_->Db(), name, app_.InterpState());
         link->moveCursor = [](const QPoint&) {};
@@ -94,8 +79,7 @@ protected:
 
     void TearDown() override {
         workFolder_.reset();
-        area_.closeAllSubWindows();
-        document_.reset();
+        LineWindowTest::TearDown();
     }
 
     int RowNamed(const std::string& name) const {
@@ -126,14 +110,7 @@ protected:
         return GetActiveInterpretation(app_.InterpState(), -1, link_->List());
     }
 
-    Orlo::Testing::PrivateHome home_;
-    std::unique_ptr<Orlo::Testing::FixtureProject> fixture_;
-    CVadro_ViewApp app_;
-    std::unique_ptr<CVadro_ViewDoc> document_;
-    QMdiArea area_;
     QComboBox combo_;
-    CGprTrevan* view_ = nullptr;
-    CInterpViewLink* link_ = nullptr;
     CInterpCommands* commands_ = nullptr;
     std::vector<std::string> errors_;
     std::unique_ptr<Orlo::change_directory> workFolder_;

@@ -26,6 +26,7 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/frame/interp_combo.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
+#include "apps/line_viewer/tests/line_window_fixture.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/view_window.h"
 #include "apps/viewer_common/file_version_info.h"
@@ -58,10 +59,8 @@ int ObservationRows(const std::filesystem::path& file, const std::string& name) 
     return n;
 }
 
-class InterpCommands : public Orlo::Testing::ApplicationTest, public IChildFrameHost {
+class InterpCommands : public LineWindowTest {
 protected:
-    void SetStatusText(const std::string& /*text*/) override {}
-    void LineWindowClosed(CVadro_ViewDoc* /*document*/) override {}
     void SetStatusPaneText(int pane, const std::string& text) override {
         if (pane == 0) hint_ = text;
     }
@@ -79,21 +78,8 @@ protected:
             return static_cast<int>(kBoxOk);
         });
         Orlo::DB::CInterpDatabase& db = keeper_->OpenInterpDatabase(fixture_->DatabasePath());
-        document_ = std::make_unique<CVadro_ViewDoc>(app_);
-        ASSERT_TRUE(document_->OnOpenDocument((fixture_->WorkFolder() / "set1" / "line 1.HD").string()));
-        auto* frame = new CChildFrame(*document_, *this);
-        SViewFileContext context;
-        context.ini = &app_.Ini();
-        context.programIni = app_.GetIniPath();
-        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
-        context.boxes = [](const SBox&) { return kBoxOk; };
-        view_ = new CGprTrevan(*frame, *document_, context);
-        area_.addSubWindow(frame);
-        area_.resize(900, 600);
-        area_.show();
-        frame->show();
-        frame->resize(800, 500);
-        view_->viewport()->grab();
+        OpenLineWindow(FirstLine());
+        if (HasFatalFailure()) return;
         const std::string line = InterpLineName(fixture_->WorkFolder().string(), document_->GetPathName());
         auto link = std::make_unique<CInterpViewLink>(*view_, db, line, app_.InterpState());
         link->moveCursor = [](const QPoint&) {};
@@ -114,8 +100,7 @@ protected:
     void TearDown() override {
         workFolder_.reset();
         if (view_) view_->SetInterpLink(nullptr);
-        area_.closeAllSubWindows();
-        document_.reset();
+        LineWindowTest::TearDown();
     }
 
     /// Makes an interpretation of that kind through "<NEW>"; it becomes active, adding observations.
@@ -186,15 +171,8 @@ protected:
         return -1;
     }
 
-    Orlo::Testing::PrivateHome home_;
-    std::unique_ptr<Orlo::Testing::FixtureProject> fixture_;
     std::unique_ptr<CInterpDatabaseKeeper> keeper_;
-    CVadro_ViewApp app_;
-    std::unique_ptr<CVadro_ViewDoc> document_;
-    QMdiArea area_;
     QComboBox combo_;
-    CGprTrevan* view_ = nullptr;
-    CInterpViewLink* link_ = nullptr;
     CInterpCommands* commands_ = nullptr;
     std::vector<std::string> errors_;
     std::string hint_;

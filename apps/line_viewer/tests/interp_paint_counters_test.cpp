@@ -21,6 +21,7 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/interp/i_draw.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
+#include "apps/line_viewer/tests/line_window_fixture.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
@@ -57,11 +58,8 @@ private:
     QWidget& widget_;
 };
 
-class InterpPaintCounters : public Orlo::Testing::ApplicationTest, public IChildFrameHost {
+class InterpPaintCounters : public LineWindowTest {
 protected:
-    void SetStatusText(const std::string& /*text*/) override {}
-    void LineWindowClosed(CVadro_ViewDoc* /*document*/) override {}
-
     void SetUp() override {
         fixture_ = std::make_unique<Orlo::Testing::FixtureProject>();
         // One more interpretation of many polylines across "line 1", all in one style.
@@ -71,21 +69,8 @@ protected:
                 {fixture_->setLines[0], {{1.5, 2.0 + h * 0.6}, {20, 2.3 + h * 0.6}, {39, 2.0 + h * 0.6}}});
         Orlo::Testing::AddInterpretation(fixture_->Db(), "Horizons", "Polyline", 0xE06020, true, horizons);
         fixture_->Db().LoadGlobalData();
-        document_ = std::make_unique<CVadro_ViewDoc>(app_);
-        ASSERT_TRUE(document_->OnOpenDocument((fixture_->WorkFolder() / "set1" / "line 1.HD").string()));
-        auto* frame = new CChildFrame(*document_, *this);
-        SViewFileContext context;
-        context.ini = &app_.Ini();
-        context.programIni = app_.GetIniPath();
-        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
-        context.boxes = [](const SBox&) { return kBoxOk; };
-        view_ = new CGprTrevan(*frame, *document_, context);
-        area_.addSubWindow(frame);
-        area_.resize(900, 600);
-        area_.show();
-        frame->show();
-        frame->resize(800, 500);
-        view_->viewport()->grab();
+        OpenLineWindow(FirstLine());
+        if (HasFatalFailure()) return;
         auto link = std::make_unique<CInterpViewLink>(*view_, fixture_->Db(), "set1/line 1.HD", state_);
         link->moveCursor = [](const QPoint&) {};
         link_ = link.get();
@@ -105,18 +90,6 @@ protected:
         view_->viewport()->grab();
     }
 
-    void TearDown() override {
-        area_.closeAllSubWindows();
-        document_.reset();
-    }
-
-    /// The client point of a trace and time as the view paints it.
-    QPoint At(double trace, double time) const {
-        Orlo::POINT p;
-        Orlo::DB::GetScreenPointXandT(Orlo::S3DPoint{trace, 0, time}, link_->List().GetScale(), p);
-        return {p.x, p.y};
-    }
-
     void Mouse(QEvent::Type type, const QPoint& at, Qt::MouseButtons held = Qt::NoButton) {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, QPointF(at), view_->viewport()->mapToGlobal(QPointF(at)), button, held,
@@ -134,13 +107,6 @@ protected:
         return false;
     }
 
-    Orlo::Testing::PrivateHome home_;
-    std::unique_ptr<Orlo::Testing::FixtureProject> fixture_;
-    CVadro_ViewApp app_;
-    std::unique_ptr<CVadro_ViewDoc> document_;
-    QMdiArea area_;
-    CGprTrevan* view_ = nullptr;
-    CInterpViewLink* link_ = nullptr;
     SInterpEditState state_;
 };
 

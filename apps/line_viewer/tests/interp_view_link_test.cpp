@@ -15,6 +15,7 @@
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/tests/line_window_fixture.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
@@ -26,29 +27,13 @@
 namespace Trevan {
 namespace {
 
-class InterpViewLink : public Orlo::Testing::ApplicationTest, public IChildFrameHost {
+class InterpViewLink : public LineWindowTest {
 protected:
-    void SetStatusText(const std::string& /*text*/) override {}
-    void LineWindowClosed(CVadro_ViewDoc* /*document*/) override {}
-
     void SetUp() override {
         fixture_ = std::make_unique<Orlo::Testing::FixtureProject>();
         fixture_->Db().LoadGlobalData();
-        document_ = std::make_unique<CVadro_ViewDoc>(app_);
-        ASSERT_TRUE(document_->OnOpenDocument((fixture_->WorkFolder() / "set1" / "line 1.HD").string()));
-        auto* frame = new CChildFrame(*document_, *this);
-        SViewFileContext context;
-        context.ini = &app_.Ini();
-        context.programIni = app_.GetIniPath();
-        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
-        context.boxes = [](const SBox&) { return kBoxOk; };
-        view_ = new CGprTrevan(*frame, *document_, context);
-        area_.addSubWindow(frame);
-        area_.resize(900, 600);
-        area_.show();
-        frame->show();
-        frame->resize(800, 500);
-        view_->viewport()->grab();
+        OpenLineWindow(FirstLine());
+        if (HasFatalFailure()) return;
         auto link = std::make_unique<CInterpViewLink>(*view_, fixture_->Db(), "set1/line 1.HD", state_);
         link->moveCursor = [this](const QPoint& p) { cursorMoves_.push_back(p); };
         link_ = link.get();
@@ -65,18 +50,6 @@ protected:
             }
     }
 
-    void TearDown() override {
-        area_.closeAllSubWindows();
-        document_.reset();
-    }
-
-    /// The client point of a trace and time as the view paints it.
-    QPoint At(double trace, double time) {
-        Orlo::POINT p;
-        Orlo::DB::GetScreenPointXandT(Orlo::S3DPoint{trace, 0, time}, link_->List().GetScale(), p);
-        return {p.x, p.y};
-    }
-
     void Send(QEvent::Type type, const QPoint& at) {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
@@ -85,13 +58,6 @@ protected:
         QCoreApplication::sendEvent(view_->viewport(), &event);
     }
 
-    Orlo::Testing::PrivateHome home_;
-    std::unique_ptr<Orlo::Testing::FixtureProject> fixture_;
-    CVadro_ViewApp app_;
-    std::unique_ptr<CVadro_ViewDoc> document_;
-    QMdiArea area_;
-    CGprTrevan* view_ = nullptr;
-    CInterpViewLink* link_ = nullptr;
     SInterpEditState state_;
     std::vector<QPoint> cursorMoves_;
 };
