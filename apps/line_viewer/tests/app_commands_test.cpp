@@ -23,13 +23,13 @@
 #include "apps/line_viewer/frame/interp_combo.h"
 #include "apps/line_viewer/frame/main_frame.h"
 #include "apps/line_viewer/tests/database_rows.h"
+#include "apps/line_viewer/tests/lineset_project.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "dialogs/dialogs/contact_dlg.h"
 #include "dialogs/dialogs/help_err_dlg.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 #include "utils/files/i_launch_manager.h"
 
@@ -47,29 +47,11 @@ using Trevan::Testing::Rows;
 
 class AppCommands : public Orlo::Testing::ApplicationTest {
 protected:
-    /// A work folder with the lineset "set1" of small synthetic lines, laid out as the project manager
-    /// lays out its work folders.
     fs::path Project(const std::vector<std::string>& lines) {
-        const fs::path work = home_ / "work";
-        fs::create_directories(work / "linesets" / "set1");
-        Orlo::Testing::SyntheticLineOptions options;
-        options.traces = 12;
-        options.samples = 16;
-        for (const std::string& line : lines)
-            Orlo::Testing::WriteSyntheticLine(work / "linesets" / "set1" / line, options);
-        return work;
+        return Testing::WriteLinesetProject(home_.path(), lines);
     }
     QStringList Options(const fs::path& work, const std::vector<std::string>& lines) const {
-        QStringList arguments{"-units=m",
-                              QString::fromStdString("-project=" + (home_ / "P.qrb").string()),
-                              QString::fromStdString("-workdir=" + work.string()),
-                              "-project=P",
-                              "-collection=set1",
-                              "-coldir=linesets/set1"};
-        for (const std::string& line : lines)
-            arguments << QString::fromStdString("-line=" + line)
-                      << QString::fromStdString("-lf=" + line + ".HD");
-        return arguments;
+        return Testing::LinesetArguments(home_.path(), work, lines);
     }
     static bool Enabled(CMainFrame& frame, int id) { return frame.Commands().State(id).enabled; }
     static std::vector<CGprTrevan*> Views(CMainFrame& frame) {

@@ -22,6 +22,7 @@
 #include "apps/line_viewer/dialogs/hd_file_list.h"
 #include "apps/line_viewer/frame/mod_tool_bar.h"
 #include "apps/line_viewer/tests/database_rows.h"
+#include "apps/line_viewer/tests/lineset_project.h"
 #include "container/qrb.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
@@ -97,29 +98,11 @@ class MainFrame : public Orlo::Testing::ApplicationTest {
 protected:
     MainFrame() { fs::create_directories(home_ / "run"); }
 
-    /// A work folder with the lineset "set1" of small synthetic lines, laid out as the project manager
-    /// lays out its work folders.
     fs::path Project(const std::vector<std::string>& lines) {
-        const fs::path work = home_ / "work";
-        fs::create_directories(work / "linesets" / "set1");
-        Orlo::Testing::SyntheticLineOptions options;
-        options.traces = 12;
-        options.samples = 16;
-        for (const std::string& line : lines)
-            Orlo::Testing::WriteSyntheticLine(work / "linesets" / "set1" / line, options);
-        return work;
+        return Testing::WriteLinesetProject(home_.path(), lines);
     }
     QStringList Options(const fs::path& work, const std::vector<std::string>& lines) const {
-        QStringList arguments{"-units=m",
-                              QString::fromStdString("-project=" + (home_ / "P.qrb").string()),
-                              QString::fromStdString("-workdir=" + work.string()),
-                              "-project=P",
-                              "-collection=set1",
-                              "-coldir=linesets/set1"};
-        for (const std::string& line : lines)
-            arguments << QString::fromStdString("-line=" + line)
-                      << QString::fromStdString("-lf=" + line + ".HD");
-        return arguments;
+        return Testing::LinesetArguments(home_.path(), work, lines);
     }
     /// Sends one request on the frame's channel and waits for its answer.
     ChannelMessage Ask(const CMainFrame& frame, const ChannelMessage& request) {

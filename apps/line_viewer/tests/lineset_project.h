@@ -1,0 +1,43 @@
+#pragma once
+// A project as the project manager hands it to the line viewer: a work folder with the lineset "set1"
+// of small synthetic lines, and the arguments it starts the viewer with.
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/synthetic_line.h"
+
+namespace Trevan::Testing {
+
+/// Writes `lines` into `home`/work/linesets/set1, laid out as the project manager lays out its work
+/// folders; the work folder.
+inline std::filesystem::path WriteLinesetProject(const std::filesystem::path& home,
+                                                 const std::vector<std::string>& lines) {
+    const std::filesystem::path work = home / "work";
+    std::filesystem::create_directories(work / "linesets" / "set1");
+    Orlo::Testing::SyntheticLineOptions options;
+    options.traces = 12;
+    options.samples = 16;
+    for (const std::string& line : lines)
+        Orlo::Testing::WriteSyntheticLine(work / "linesets" / "set1" / line, options);
+    return work;
+}
+
+/// The project manager's arguments for `lines` of that lineset, the project being `home`/P.qrb.
+inline QStringList LinesetArguments(const std::filesystem::path& home, const std::filesystem::path& work,
+                                    const std::vector<std::string>& lines) {
+    QStringList arguments{"-units=m",
+                          QString::fromStdString("-project=" + (home / "P.qrb").string()),
+                          QString::fromStdString("-workdir=" + work.string()),
+                          "-project=P",
+                          "-collection=set1",
+                          "-coldir=linesets/set1"};
+    for (const std::string& line : lines)
+        arguments << QString::fromStdString("-line=" + line) << QString::fromStdString("-lf=" + line + ".HD");
+    return arguments;
+}
+
+}  // namespace Trevan::Testing
