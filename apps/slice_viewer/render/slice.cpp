@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "apps/slice_viewer/slices/processed_grid_line.h"
