@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "apps/viewer_common/colour_ref.h"
 #include "utils/gpr/gpr_desati.h"
 
 namespace Orlo {
@@ -27,11 +28,6 @@ constexpr int kMaxFitSteps = 1000000;
 int ToPixel(double v) {
     if (!std::isfinite(v)) return std::isnan(v) ? 0 : (v > 0 ? 1000000 : -1000000);
     return static_cast<int>(std::clamp(std::floor(v + 0.5), -1.0e6, 1.0e6));
-}
-
-QColor ColourOf(uint32_t c) {
-    return QColor(static_cast<int>(c & 0xFFu), static_cast<int>((c >> 8) & 0xFFu),
-                  static_cast<int>((c >> 16) & 0xFFu));
 }
 
 }  // namespace
@@ -120,7 +116,7 @@ SHyperbolaDrawing DrawHyperbola(QPainter& painter, const SHyperbolaView& view, Q
     painter.save();
     const double pixelsPerMm = painter.device() ? painter.device()->logicalDpiX() / 25.4 : 96 / 25.4;
     const int m = std::max(1, ToPixel(2 * pixelsPerMm));
-    painter.setPen(QPen(ColourOf(colour), 2, Qt::SolidLine));
+    painter.setPen(QPen(ColourFromRef(colour), 2, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
 
     SHyperbolaDrawing drawing;

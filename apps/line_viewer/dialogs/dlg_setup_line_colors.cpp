@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/line_viewer/interp/i_draw.h"
+#include "apps/viewer_common/colour_ref.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/edit_validation.h"
 #include "dialogs/widgets/num_spin_ctrl.h"
@@ -311,8 +312,7 @@ void DlgSetupLineColors::ChooseColour(uint32_t& field) {
     QColorDialog dialog(CIDraw::ColourOf(field), this);
     if (Orlo::RunModal(dialog) != Orlo::kDialogOk) return;
     const QColor c = dialog.currentColor();
-    field = static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
-            (static_cast<uint32_t>(c.blue()) << 16);
+    field = Orlo::RefFromColour(c);
     DrawSwatches();
 }
 

@@ -20,6 +20,7 @@
 
 #include "apps/line_viewer/interp/i_draw.h"
 #include "apps/line_viewer/interp/interpretation_list.h"
+#include "apps/viewer_common/colour_ref.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/template.h"
@@ -359,8 +360,7 @@ void CEditInterp::OnColor() {
                         this);
     if (Orlo::RunModal(dialog) != Orlo::kDialogOk) return;
     const QColor c = dialog.currentColor();
-    const uint32_t colour = static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
-                            (static_cast<uint32_t>(c.blue()) << 16);
+    const uint32_t colour = Orlo::RefFromColour(c);
     switch (tool) {
         case Shape::Box:
             active_.line_color = colour;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "apps/viewer_common/colour_ref.h"
 #include "dialogs/widgets/picker_buttons.h"
 
 namespace Trevan {
@@ -49,8 +50,7 @@ bool CIDraw::Visible(const QRect& bounds) const {
 }
 
 QColor CIDraw::ColourOf(uint32_t reference) {
-    return QColor(static_cast<int>(reference & 0xFF), static_cast<int>((reference >> 8) & 0xFF),
-                  static_cast<int>((reference >> 16) & 0xFF));
+    return Orlo::ColourFromRef(reference);
 }
 
 QColor CIDraw::ContrastColour(uint32_t reference) {

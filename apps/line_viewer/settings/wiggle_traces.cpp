@@ -13,6 +13,7 @@
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/settings/view_param.h"
+#include "apps/viewer_common/colour_ref.h"
 #include "apps/viewer_common/raw_line_positions.h"
 
 namespace Trevan {
@@ -29,11 +30,6 @@ int Pixel(double v) {
 /// Whether a trace at x is drawn after the one drawn last at `last`: more than 3 pixels away.
 bool Accepted(double x, double last) {
     return x > last + 3 || x < last - 3;
-}
-
-QColor ColourOf(uint32_t c) {
-    return QColor(static_cast<int>(c & 0xFFu), static_cast<int>((c >> 8) & 0xFFu),
-                  static_cast<int>((c >> 16) & 0xFFu));
 }
 
 int16_t SampleAt(const ClvrDataView& v, int32_t trace, int32_t sample) {
@@ -76,7 +72,7 @@ int DrawWigglePlot(QPainter& painter, const SWigglePlot& plot) {
     if (accepted == 0 || !std::isfinite(w)) return 0;
 
     painter.save();
-    const QColor colour = ColourOf(plot.colour);
+    const QColor colour = Orlo::ColourFromRef(plot.colour);
     painter.setPen(QPen(colour, 1, Qt::SolidLine));
     painter.setBrush(QBrush(colour, Qt::SolidPattern));
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "apps/viewer_common/colour_ref.h"
 #include "apps/viewer_common/log_font.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/numeric.h"
@@ -23,14 +24,6 @@ namespace Trevan {
 double FontPointSize(int height, int dpi) {
     if (dpi <= 0) return 0;
     return Orlo::Round(-72.0 * height / dpi, 0);
-}
-
-QColor ColourFromRef(uint32_t colour) {
-    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
-}
-
-uint32_t RefFromColour(const QColor& colour) {
-    return uint32_t(colour.red()) | (uint32_t(colour.green()) << 8) | (uint32_t(colour.blue()) << 16);
 }
 
 CSetupGenDlg::CSetupGenDlg(CEditSetup& host, CViewParam& working, QWidget* parent)
@@ -163,7 +156,7 @@ void CSetupGenDlg::DrawColorFrame() {
     const std::array<uint32_t, 4> colours{s.cursorColor, s.gridColor, s.wiggleColor, s.scaleColor};
     for (std::size_t i = 0; i < swatches_.size(); ++i) {
         QPalette palette = swatches_[i]->palette();
-        palette.setColor(QPalette::Window, ColourFromRef(colours[i]));
+        palette.setColor(QPalette::Window, Orlo::ColourFromRef(colours[i]));
         swatches_[i]->setPalette(palette);
         swatches_[i]->update();
     }
@@ -176,10 +169,10 @@ void CSetupGenDlg::DisplayFont() {
 }
 
 void CSetupGenDlg::ChooseColour(uint32_t& colour) {
-    QColorDialog dialog(ColourFromRef(colour), this);
+    QColorDialog dialog(Orlo::ColourFromRef(colour), this);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (Orlo::RunModal(dialog) == Orlo::kDialogOk) {
-        colour = RefFromColour(dialog.selectedColor());
+        colour = Orlo::RefFromColour(dialog.selectedColor());
         DrawColorFrame();
     }
     IsHostModified();
@@ -205,10 +198,11 @@ void CSetupGenDlg::OnBnClickedFont() {
     s.font = Orlo::LogFontFromFont(fonts.selectedFont());
     // The font chooser here has no colour of its own: the colour of the texts is asked next, and a
     // cancelled colour keeps the one they had.
-    QColorDialog colours(ColourFromRef(s.scaleColor), this);
+    QColorDialog colours(Orlo::ColourFromRef(s.scaleColor), this);
     colours.setOption(QColorDialog::DontUseNativeDialog);
     colours.setWindowTitle(QStringLiteral("Text Color"));
-    if (Orlo::RunModal(colours) == Orlo::kDialogOk) s.scaleColor = RefFromColour(colours.selectedColor());
+    if (Orlo::RunModal(colours) == Orlo::kDialogOk)
+        s.scaleColor = Orlo::RefFromColour(colours.selectedColor());
     DisplayFont();
     DrawColorFrame();
     update();

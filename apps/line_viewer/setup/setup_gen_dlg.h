@@ -21,9 +21,6 @@ namespace Trevan {
 /// The point size a font height stands for on a screen of `dpi` pixels per inch: -72 x height / dpi,
 /// rounded to a whole number.
 double FontPointSize(int height, int dpi);
-/// A stored colour (red + green x 256 + blue x 65536) and back.
-QColor ColourFromRef(uint32_t colour);
-uint32_t RefFromColour(const QColor& colour);
 
 class CSetupGenDlg : public CSetupDlg {
     Q_OBJECT

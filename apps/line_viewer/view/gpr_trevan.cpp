@@ -23,6 +23,7 @@
 #include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/wiggle_traces.h"
 #include "apps/line_viewer/view/cross_section.h"
+#include "apps/viewer_common/colour_ref.h"
 #include "apps/viewer_common/decorations/legend_text.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "apps/viewer_common/gif_writer.h"
@@ -36,11 +37,6 @@ namespace Trevan {
 namespace {
 
 namespace fs = std::filesystem;
-
-QColor ColourOf(uint32_t colour) {
-    // Settings hold colours as red + green x 256 + blue x 65536.
-    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
-}
 
 /// A pair re-expressed in `unit`; one without a conversion (elevations never set) is only relabelled.
 Orlo::S2DMeasure InUnit(const Orlo::S2DMeasure& pair, Orlo::Enum<Orlo::UNIT_TYPE> unit) {
@@ -115,7 +111,7 @@ bool CGprTrevan::FirstLayout() {
     minVelocity_ = std::max(viewParam_.settings.minVelocity, 0.001);
     maxVelocity_ = std::min(viewParam_.settings.maxVelocity, 0.3);
     RecreateColourMap();
-    axis_.Init(&font_, &legend_, ColourOf(viewParam_.settings.gridColor));
+    axis_.Init(&font_, &legend_, Orlo::ColourFromRef(viewParam_.settings.gridColor));
     RefreshGainList();
     savedParam_ = viewParam_;
     return true;
@@ -587,7 +583,7 @@ void CGprTrevan::paintEvent(QPaintEvent* event) {
     // The measuring line is an overlay too, under the cross-hair.
     PaintMeasure(screen);
     // The cross-hair goes over the finished picture: moving it repaints, it never marks the picture.
-    if (!noDecorations_) cursor_.Draw(screen, ColourOf(viewParam_.settings.cursorColor));
+    if (!noDecorations_) cursor_.Draw(screen, Orlo::ColourFromRef(viewParam_.settings.cursorColor));
     // The rubber band is an overlay too: redrawing it never leaves the old one behind.
     if (ViewMode() == VIEW_MODE_SELECT_AREA && dragOrigin_ && !rcDrag_.isNull()) {
         screen.setPen(QPen(Qt::white, 0, Qt::DashLine));
@@ -1166,8 +1162,8 @@ void CGprTrevan::Draw(QPainter& painter) {
         painter.restore();
     }
 
-    axis_.SetScaleColour(ColourOf(viewParam_.settings.scaleColor));
-    axis_.SetGridColour(ColourOf(viewParam_.settings.gridColor));
+    axis_.SetScaleColour(Orlo::ColourFromRef(viewParam_.settings.scaleColor));
+    axis_.SetGridColour(Orlo::ColourFromRef(viewParam_.settings.gridColor));
     axis_.Draw(painter);
     painter.setPen(Qt::black);
     const QRect& r = rcImage_;
@@ -1175,7 +1171,7 @@ void CGprTrevan::Draw(QPainter& painter) {
     painter.drawLine(r.topLeft(), r.bottomLeft());
     painter.drawLine(r.topRight(), r.bottomRight());
     if (!viewParam_.settings.legendDisplay) painter.drawLine(r.bottomLeft(), r.bottomRight());
-    traceMarks_.Draw(painter, ColourOf(viewParam_.settings.cursorColor));
+    traceMarks_.Draw(painter, Orlo::ColourFromRef(viewParam_.settings.cursorColor));
 }
 
 }  // namespace Trevan

@@ -10,6 +10,7 @@
 #include "apps/line_viewer/interp/interp_handler.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/viewer_common/colour_ref.h"
 
 namespace Trevan {
 
@@ -108,8 +109,7 @@ void CGprTrevan::PaintMeasure(QPainter& screen) {
     }
     if (!pictureDrawn_ || measure_.ptLast.x() < 0) return;
     const uint32_t colour = viewParam_.settings.cursorColor;
-    // Settings hold colours as red + green x 256 + blue x 65536.
-    measure_.colour = QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+    measure_.colour = Orlo::ColourFromRef(colour);
     CMeasureHost host(*this);
     Orlo::DrawMeasureLine(measure_, &screen, host, nullptr, true);
 }

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/viewer_common/colour_ref.h"
 #include "apps/viewer_common/orlo_bitmap.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/chelper.h"
@@ -40,14 +41,6 @@ std::string NameOf(const std::array<char, 260>& name) {
 void SetName(std::array<char, 260>& name, const std::string& text) {
     name.fill('\0');
     std::memcpy(name.data(), text.data(), std::min(text.size(), name.size() - 1));
-}
-
-QColor ToColor(uint32_t c) {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-uint32_t FromColor(const QColor& c) {
-    return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
 }
 
 double Number(const QString& text, double fallback) {
@@ -519,7 +512,7 @@ void CSettingsDlg::PaintColourSwatches() {
                                      std::pair{kLines, v.linesColour}}) {
         QWidget* swatch = Control(id + 10);
         QPalette palette = swatch->palette();
-        palette.setColor(QPalette::Window, ToColor(colour));
+        palette.setColor(QPalette::Window, ColourFromRef(colour));
         swatch->setPalette(palette);
     }
 }
@@ -672,9 +665,9 @@ void CSettingsDlg::ChooseColour(int id) {
     uint32_t& colour = id == kCursor  ? working_.view.cursorColour
                        : id == kScale ? working_.view.scaleColour
                                       : working_.view.linesColour;
-    QColorDialog chooser(ToColor(colour), this);
+    QColorDialog chooser(ColourFromRef(colour), this);
     if (RunModal(chooser) == kDialogOk) {
-        colour = FromColor(chooser.currentColor());
+        colour = RefFromColour(chooser.currentColor());
         PaintColourSwatches();
     }
     ApplyIfChanged();

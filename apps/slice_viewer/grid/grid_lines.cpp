@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 
+#include "apps/viewer_common/colour_ref.h"
 #include "dialogs/widgets/picker_buttons.h"
 #include "utils/core/numeric.h"
 
@@ -70,12 +71,8 @@ bool LineRect(const CJqlDataBlockInterface_V110& block, int set, int line, SRect
 
 }  // namespace
 
-QColor ColourOf(uint32_t colour) {
-    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
-}
-
 QPen PenOf(uint32_t colour, int style, int width) {
-    QPen pen(ColourOf(colour));
+    QPen pen(ColourFromRef(colour));
     pen.setStyle(Orlo::PenStyleOf(style));
     pen.setWidth(width);
     return pen;
@@ -284,9 +281,9 @@ bool CJqlGprLines::DrawLines(const CJqlDataBlockInterface_V110* block, QPainter&
             if (showMarks_) {
                 painter.fillRect(
                     QRect(QPoint(p.x() - k - 2, p.y() - k - 2), QPoint(p.x() + k + 2, p.y() + k + 2)),
-                    ColourOf(0xFFFFFF));
+                    ColourFromRef(0xFFFFFF));
                 painter.fillRect(QRect(QPoint(p.x() - k, p.y() - k), QPoint(p.x() + k, p.y() + k)),
-                                 ColourOf(0x800000));
+                                 ColourFromRef(0x800000));
             }
             if (!comments) continue;
             const QFontMetrics metrics(*font_);
@@ -297,7 +294,7 @@ bool CJqlGprLines::DrawLines(const CJqlDataBlockInterface_V110* block, QPainter&
             if (y + height >= maxY) y = p.y() - gap - height;
             int x = std::max(p.x() - width / 2, minX);
             if (x + width / 2 > maxX) x = maxX - width;
-            painter.setPen(ColourOf(0xAAAAAA));
+            painter.setPen(ColourFromRef(0xAAAAAA));
             painter.drawText(x, y, text);
             painter.setPen(pen_);
         }

@@ -25,8 +25,6 @@ namespace Orlo::Kordel {
 /// The hint with which the views learn that the focus list changed.
 inline constexpr int kFocusChangedHint = 7737;
 
-/// A colour as the grid's settings store it: red + green * 256 + blue * 65536.
-QColor ColourOf(uint32_t colour);
 /// A pen of that colour, style (0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 none) and width.
 QPen PenOf(uint32_t colour, int style, int width);
 

@@ -11,6 +11,7 @@
 
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/slice_document.h"
+#include "apps/viewer_common/colour_ref.h"
 
 namespace Orlo::Kordel {
 
@@ -114,8 +115,7 @@ const std::vector<QRgb>& CCrossSection::Colours() {
         colours_.resize(65536);
         for (int value = -32768; value <= 32767; ++value) {
             const uint32_t c = map_.MapColour(value);
-            colours_[size_t(value + 32768)] =
-                qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+            colours_[size_t(value + 32768)] = ColourFromRef(c).rgb();
         }
         coloursStale_ = false;
         ++tableBuilds_;

@@ -5,6 +5,7 @@
 #include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "apps/slice_viewer/views/drn_view.h"
+#include "apps/viewer_common/colour_ref.h"
 
 namespace Orlo::Kordel {
 
@@ -49,7 +50,7 @@ void CCursor::Draw(QPainter& painter, bool printing) const {
     // The current slice's lines, opaque; only while a plan view shows slices (not PCD values).
     const CDRNPlanView* plan = document_ ? document_->GetViewState().FindPlanView() : nullptr;
     if (plan && !plan->IsPCDMode()) {
-        painter.setPen(QPen(ColourOf(document_->GetViewSettings().cursorColour), 2));
+        painter.setPen(QPen(ColourFromRef(document_->GetViewSettings().cursorColour), 2));
         for (const int line : {sliceTop_, sliceBottom_})
             if (line != 0 && line <= area_.bottom() + 1)
                 painter.drawLine(area_.left(), line, area_.right() + 1, line);

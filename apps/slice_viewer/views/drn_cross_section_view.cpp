@@ -12,6 +12,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/grid/grid_lines.h"
+#include "apps/viewer_common/colour_ref.h"
 #include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 
@@ -327,7 +328,7 @@ void CDRNCrossSectionView::paintEvent(QPaintEvent* /*event*/) {
             const CMarkerStrip::SLineMarks& marks = marks_;
             double start = 0, end = 0, cross = 0;
             line->GetStartEndPositions(start, end, cross, false);
-            markers_.Draw(painter, start > end, ColourOf(document->GetViewSettings().cursorColour),
+            markers_.Draw(painter, start > end, ColourFromRef(document->GetViewSettings().cursorColour),
                           visible_.units, marks, skipped_);
         }
         if (calibrating_) DrawHyperbola(painter);
@@ -335,7 +336,7 @@ void CDRNCrossSectionView::paintEvent(QPaintEvent* /*event*/) {
     CLegend& legend = const_cast<CLegend&>(scales_.Legend());
     legend.SetPenColour(Qt::black);
     legend.SetTextColour(Qt::black);
-    scales_.SetColour(ColourOf(document->GetViewSettings().scaleColour));
+    scales_.SetColour(ColourFromRef(document->GetViewSettings().scaleColour));
     scales_.Draw(painter);
     if (CCursor* cursor = Cursor()) cursor->SelectSlice(document->GetCurrentSlice());
     DrawOverlays(painter);

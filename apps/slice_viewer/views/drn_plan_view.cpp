@@ -14,6 +14,7 @@
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
+#include "apps/viewer_common/colour_ref.h"
 #include "apps/viewer_common/gif_writer.h"
 #include "apps/viewer_common/orlo_bitmap.h"
 #include "dialogs/modal_run.h"
@@ -394,7 +395,7 @@ void CDRNPlanView::paintEvent(QPaintEvent* /*event*/) {
         CLegend& legend = scales_.GetLegend();
         legend.SetPenColour(Qt::black);
         legend.SetTextColour(Qt::black);
-        scales_.SetColour(ColourOf(document->GetViewSettings().scaleColour));
+        scales_.SetColour(ColourFromRef(document->GetViewSettings().scaleColour));
         scales_.Draw(painter);
     }
     DrawOverlays(painter);
