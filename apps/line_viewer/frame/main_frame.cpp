@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolBar>
@@ -38,6 +37,7 @@
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/viewer_common/file_version_info.h"
+#include "apps/viewer_common/glyph_icon.h"
 #include "container/qrb.h"
 #include "dialogs/modal_run.h"
 #include "platform/ipc/message_channel.h"
@@ -90,29 +90,6 @@ constexpr SGlyph kGlyphs[] = {
     {32771, "?"},  {33120, "N"},  {33007, "In"}, {32978, "Ac"}, {33102, "+"},  {33131, "Sp"}, {32997, "Pp"},
     {33103, "x"},  {33104, "J"},
 };
-
-QIcon GlyphIcon(const char* glyph) {
-    QIcon icon;
-    // The bar's buttons are 22 x 21 pixels; drawn at twice that as well for a doubled screen.
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(22 * scale, 21 * scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QColor(0x30, 0x50, 0x80));
-        painter.setBrush(QColor(0x50, 0x78, 0xb0));
-        painter.drawRoundedRect(QRectF(1, 1, 20 * scale, 19 * scale), 3 * scale, 3 * scale);
-        QFont font = painter.font();
-        font.setBold(true);
-        font.setPixelSize(std::max(6, (std::strlen(glyph) > 2 ? 8 : 10) * scale));
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(glyph));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 QString WithoutShortcut(const char* text) {
     QString plain = QString::fromUtf8(text);
@@ -375,7 +352,8 @@ void CMainFrame::CreateToolBars() {
                 const auto glyph = std::find_if(std::begin(kGlyphs), std::end(kGlyphs),
                                                 [id](const SGlyph& g) { return g.id == id; });
                 if (glyph != std::end(kGlyphs) && command->icon().isNull())
-                    command->setIcon(GlyphIcon(glyph->glyph));
+                    command->setIcon(
+                        Orlo::GlyphIcon(glyph->glyph, QColor(0x30, 0x50, 0x80), QColor(0x50, 0x78, 0xb0)));
                 if (command->toolTip().isEmpty() || command->toolTip() == command->text())
                     command->setToolTip(TipText(command->text().remove('&').remove(QStringLiteral("..."))));
                 bar->addAction(command);

@@ -6,17 +6,16 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
 
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
+#include "apps/viewer_common/glyph_icon.h"
 #include "dialogs/dialogs/contact_dlg.h"
 
 namespace Orlo::Kordel {
@@ -71,29 +70,6 @@ constexpr SButton kButtons[] = {
     {32863, "Ms", "Measure"},
     {57667, "?", "Help Topics"},
 };
-
-/// The buttons are 22 x 21 pixels; drawn at twice that as well for a doubled screen.
-QIcon GlyphIcon(const char* glyph) {
-    QIcon icon;
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(22 * scale, 21 * scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QColor(0x2f, 0x5d, 0x3a));
-        painter.setBrush(QColor(0x4c, 0x8c, 0x5a));
-        painter.drawRoundedRect(QRectF(1, 1, 20 * scale, 19 * scale), 3 * scale, 3 * scale);
-        QFont font = painter.font();
-        font.setBold(true);
-        font.setPixelSize((std::strlen(glyph) > 2 ? 7 : 10) * scale);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(glyph));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 }  // namespace
 
@@ -177,7 +153,7 @@ void CMainFrame::CreateToolBar() {
         const auto* button = std::find_if(std::begin(kButtons), std::end(kButtons),
                                           [id](const SButton& b) { return b.id == id; });
         QAction* command = router_.Action(id, QString::fromUtf8(button->tip));
-        command->setIcon(GlyphIcon(button->glyph));
+        command->setIcon(Orlo::GlyphIcon(button->glyph, QColor(0x2f, 0x5d, 0x3a), QColor(0x4c, 0x8c, 0x5a)));
         command->setToolTip(QString::fromUtf8(button->tip));
         toolBar_->addAction(command);
     }
