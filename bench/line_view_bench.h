@@ -15,7 +15,6 @@
 #include <QWindow>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +25,7 @@
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "bench/interp_bench.h"
+#include "bench/peak_memory.h"
 #include "testing/test_paths.h"
 #include "utils/files/orlo_file.h"
 
@@ -39,21 +39,11 @@ inline double Since(Clock::time_point start) {
 }
 
 /// The process's peak resident memory in MB (VmHWM).
+/// The process's peak resident memory in MB.
 inline double PeakMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
+    return BenchMemory::StatusBytes("VmHWM") / (1024.0 * 1024.0);
 }
 
-/// Counts the paint events of a widget and the pixels they asked for.
 class CPaintRecorder : public QObject {
 public:
     explicit CPaintRecorder(QWidget& widget) : widget_(widget) { widget_.installEventFilter(this); }
@@ -83,6 +73,31 @@ struct SHost : Trevan::IChildFrameHost {
     void SetStatusText(const std::string& /*text*/) override {}
     void LineWindowClosed(Trevan::CVadro_ViewDoc* /*document*/) override {}
 };
+
+/// A line window of `document` in `area`, as the program lays it out, with a data area of 1,600 x 900,
+/// shown and painted once (the first paint loads the settings and renders); its view in `view`.
+inline Trevan::CChildFrame* OpenLineWindow(Trevan::CVadro_ViewApp& app, SHost& host,
+                                           Trevan::CVadro_ViewDoc& document, QMdiArea& area,
+                                           Trevan::CGprTrevan*& view) {
+    auto* frame = new Trevan::CChildFrame(document, host);
+    Trevan::SViewFileContext context;
+    context.ini = &app.Ini();
+    context.programIni = app.GetIniPath();
+    context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
+    view = new Trevan::CGprTrevan(*frame, document, context);
+    area.addSubWindow(frame);
+    area.resize(1800, 1100);
+    area.show();
+    frame->show();
+    // The frame around the view: the data area is then 1,600 x 900 inside the scroll bars.
+    frame->resize(frame->size() - view->viewport()->size() + QSize(1600, 900));
+    // Nothing is painted on the screen before the window system has shown the window.
+    for (int i = 0; i < 1000 && !(area.windowHandle() && area.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QCoreApplication::processEvents();
+    view->viewport()->repaint();
+    return frame;
+}
 
 inline constexpr uint32_t kTraces = 50000;
 inline constexpr uint32_t kSamples = 512;
@@ -115,23 +130,7 @@ struct SProjectView {
         const fs::path stem = project.dir / "Coll" / "LINE01" / "LINE01";
         opened = document.OnOpenDocument(stem.string() + ".HD");
         if (!opened) return;
-        frame = new Trevan::CChildFrame(document, host);
-        Trevan::SViewFileContext context;
-        context.ini = &app.Ini();
-        context.programIni = app.GetIniPath();
-        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
-        view = new Trevan::CGprTrevan(*frame, document, context);
-        area.addSubWindow(frame);
-        area.resize(1800, 1100);
-        area.show();
-        frame->show();
-        // The frame around the view: the data area is then 1,600 x 900 inside the scroll bars.
-        frame->resize(frame->size() - view->viewport()->size() + QSize(1600, 900));
-        // Nothing is painted on the screen before the window system has shown the window.
-        for (int i = 0; i < 1000 && !(area.windowHandle() && area.windowHandle()->isExposed()); ++i)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        QCoreApplication::processEvents();
-        view->viewport()->repaint();  // the first paint loads the settings and renders
+        frame = OpenLineWindow(app, host, document, area, view);
         auto joined = std::make_unique<Trevan::CInterpViewLink>(
             *view, *db, Trevan::InterpLineName(project.dir.path().string(), stem.string()), state, 96);
         joined->moveCursor = [](const QPoint&) {};

@@ -23,6 +23,7 @@
 #include "apps/line_viewer/settings/colour_map_rep.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/viewer_common/orlo_bitmap.h"
+#include "bench/line_view_bench.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "testing/bench_line.h"
@@ -30,31 +31,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-/// The process's peak resident memory in MB (VmHWM).
-double PeakMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
-
-struct SHost : Trevan::IChildFrameHost {
-    void SetStatusText(const std::string& /*text*/) override {}
-    void LineWindowClosed(Trevan::CVadro_ViewDoc* /*document*/) override {}
-};
+using LineViewBench::Clock;
+using LineViewBench::OpenLineWindow;
+using LineViewBench::PeakMegabytes;
+using LineViewBench::SHost;
+using LineViewBench::Since;
 
 /// The view as the program opens it, its colour image drawn with a shipped map.
 struct SOpenView {
@@ -70,23 +51,7 @@ struct SOpenView {
     SOpenView() {
         opened = document.OnOpenDocument(Orlo::Testing::BenchLine(50000, 512).string() + ".HD");
         if (!opened) return;
-        frame = new Trevan::CChildFrame(document, host);
-        Trevan::SViewFileContext context;
-        context.ini = &app.Ini();
-        context.programIni = app.GetIniPath();
-        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
-        view = new Trevan::CGprTrevan(*frame, document, context);
-        area.addSubWindow(frame);
-        area.resize(1800, 1100);
-        area.show();
-        frame->show();
-        // The frame around the view: the data area is then 1,600 x 900 inside the scroll bars.
-        frame->resize(frame->size() - view->viewport()->size() + QSize(1600, 900));
-        // Nothing is painted on the screen before the window system has shown the window.
-        for (int i = 0; i < 1000 && !(area.windowHandle() && area.windowHandle()->isExposed()); ++i)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        QCoreApplication::processEvents();
-        view->viewport()->repaint();  // the first paint loads the settings and renders
+        frame = OpenLineWindow(app, host, document, area, view);
         view->Settings().settings.colourMap = "bone.cmp";
         view->Settings().settings.colorMap = true;
         view->Settings().settings.bipolarMode = true;
