@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,15 +50,29 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
     if (!owned || (now.st_mode & 07777) != (old.st_mode & 07777)) (void)::fchmod(fd, old.st_mode & 07777);
 }
 
+// The process's umask, read without changing it: umask(0) and back would leave a moment in which a file
+// that another thread creates gets every permission.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    // Without that line (a kernel before 4.7) the kernel answers only by setting it: our own saves at
+    // least take turns.
+    static std::mutex asking;
+    const std::lock_guard<std::mutex> lock(asking);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 void TakeSaveMode(int fd, const struct stat* old) {
     if (old) {
         TakeOwnerAndMode(fd, *old);
         return;
     }
     // mkstemp makes 0600; a new file gets the usual mode under the umask.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const mode_t mode = 0666 & ~mask;
+    const mode_t mode = 0666 & ~CurrentUmask();
     struct stat now {};
     if (::fstat(fd, &now) != 0 || (now.st_mode & 07777) != mode) (void)::fchmod(fd, mode);
 }

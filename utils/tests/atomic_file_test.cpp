@@ -35,6 +35,20 @@ TEST(AtomicFile, ReplacesKeepingPermissionsAndCreates) {
     EXPECT_EQ(Entries(dir.path()), 2u);
 }
 
+TEST(AtomicFile, ANewFileTakesTheUsualModeUnderTheUmask) {
+    ScratchDir dir;
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const mode_t before = ::umask(mask);
+        const auto file = dir / ("new" + std::to_string(mask));
+        const bool saved = Orlo::WriteFileAtomically(file, "x");
+        const mode_t after = ::umask(before);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(after, mask) << "the save left the umask as it found it";
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms(0666 & ~mask));
+    }
+}
+
 TEST(AtomicFile, ReplaceFalseNeverOverwrites) {
     ScratchDir dir;
     WriteFileBytes(dir / "a", "old");
