@@ -30,6 +30,7 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/frame/main_frame.h"
+#include "apps/line_viewer/tests/line_window_fixture.h"
 #include "apps/line_viewer/view/cross_section.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/edit_validation.h"
@@ -190,20 +191,9 @@ protected:
         options.stepSize = step;
         Orlo::Testing::WriteSyntheticLine(home_ / "LINE01", options);
         EXPECT_TRUE(document_.OnOpenDocument((home_ / "LINE01.HD").string()));
-        auto* frame = new CChildFrame(document_, *this);
-        SViewFileContext context;
-        context.ini = &app_.Ini();
-        context.programIni = app_.GetIniPath();
-        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
-        context.boxes = [this](const SBox& box) {
+        auto* view = &AddLineWindow(app_, *this, document_, area_, [this](const SBox& box) {
             return app_.Services().boxes ? app_.Services().boxes(box) : kBoxOk;
-        };
-        auto* view = new CGprTrevan(*frame, document_, context);
-        area_.addSubWindow(frame);
-        area_.resize(900, 600);
-        area_.show();
-        frame->show();
-        frame->resize(800, 500);
+        });
         // The first paint loads the settings; then the colour image is switched on with a shipped map.
         Paint(*view);
         view->Settings().settings.colourMap = "bone.cmp";

@@ -10,6 +10,7 @@
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/tests/line_window_fixture.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "testing/synthetic_line.h"
 #include "testing/test_paths.h"
@@ -44,12 +45,7 @@ protected:
         documents_.push_back(std::make_unique<CVadro_ViewDoc>(app_));
         CVadro_ViewDoc& document = *documents_.back();
         EXPECT_TRUE(document.OnOpenDocument((home_ / (name + ".HD")).string()));
-        auto* frame = new CChildFrame(document, *this);
-        SViewFileContext context;
-        context.ini = &app_.Ini();
-        context.programIni = app_.GetIniPath();
-        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
-        auto* view = new CGprTrevan(*frame, document, context);
+        auto* view = &AddLineWindow(app_, *this, document, area_);
         view->SetShared(&shared_);
         QObject::connect(
             view, &CGprTrevan::Hint, view,
@@ -57,11 +53,6 @@ protected:
                 for (CGprTrevan* other : views_) other->OnUpdate(sender, hint, settings.get());
             });
         views_.push_back(view);
-        area_.addSubWindow(frame);
-        area_.resize(900, 600);
-        area_.show();
-        frame->show();
-        frame->resize(800, 500);
         // The first paint loads the settings; the grey map never shows the line's red.
         Paint(*view);
         SViewParamSettings& s = view->Settings().settings;

@@ -24,6 +24,7 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/setup/setup_processing_dlg.h"
 #include "apps/line_viewer/setup/setup_processing_graph.h"
+#include "apps/line_viewer/tests/line_window_fixture.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/save_view.h"
 #include "database/core/interp_database.h"
@@ -60,17 +61,7 @@ protected:
         options.timeWindow_ns = window;
         Orlo::Testing::WriteSyntheticLine(home_ / name, options);
         EXPECT_TRUE(document.OnOpenDocument((home_ / (name + ".HD")).string()));
-        auto* frame = new CChildFrame(document, *this);
-        SViewFileContext context;
-        context.ini = &app_.Ini();
-        context.programIni = app_.GetIniPath();
-        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
-        auto* view = new CGprTrevan(*frame, document, context);
-        area_.addSubWindow(frame);
-        area_.resize(900, 600);
-        area_.show();
-        frame->show();
-        frame->resize(800, 500);
+        auto* view = &AddLineWindow(app_, *this, document, area_);
         Paint(*view);
         view->Settings().settings.currentVelocity.Set(0.1, Orlo::UNIT_TYPE::METER);
         return *view;

@@ -1,9 +1,10 @@
 #pragma once
-// A line of the fixture project in a line window of its own, as the program opens one: the base of the
-// tests that drive a line view's interpretations.
+// Line windows as the program opens them, and a line of the fixture project in one of its own: the
+// base of the tests that drive a line view's interpretations.
 
 #include <QMdiArea>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,25 @@
 #include "testing/ui/modal_script.h"
 
 namespace Trevan {
+
+/// A line window of `document` in `area`, shown at 800 x 500 as the program lays one out (the view lays
+/// itself out at its first paint); `boxes`, when given, answers the view's messages.
+inline CGprTrevan& AddLineWindow(CVadro_ViewApp& app, IChildFrameHost& host, CVadro_ViewDoc& document,
+                                 QMdiArea& area, std::function<int(const SBox&)> boxes = {}) {
+    auto* frame = new CChildFrame(document, host);
+    SViewFileContext context;
+    context.ini = &app.Ini();
+    context.programIni = app.GetIniPath();
+    context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
+    if (boxes) context.boxes = std::move(boxes);
+    auto* view = new CGprTrevan(*frame, document, context);
+    area.addSubWindow(frame);
+    area.resize(900, 600);
+    area.show();
+    frame->show();
+    frame->resize(800, 500);
+    return *view;
+}
 
 class LineWindowTest : public Orlo::Testing::ApplicationTest, public IChildFrameHost {
 protected:
@@ -39,18 +59,7 @@ protected:
     void OpenLineWindow(const std::filesystem::path& header) {
         document_ = std::make_unique<CVadro_ViewDoc>(app_);
         ASSERT_TRUE(document_->OnOpenDocument(header.string()));
-        auto* frame = new CChildFrame(*document_, *this);
-        SViewFileContext context;
-        context.ini = &app_.Ini();
-        context.programIni = app_.GetIniPath();
-        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
-        context.boxes = [](const SBox&) { return kBoxOk; };
-        view_ = new CGprTrevan(*frame, *document_, context);
-        area_.addSubWindow(frame);
-        area_.resize(900, 600);
-        area_.show();
-        frame->show();
-        frame->resize(800, 500);
+        view_ = &AddLineWindow(app_, *this, *document_, area_, [](const SBox&) { return kBoxOk; });
         view_->viewport()->grab();
     }
 
