@@ -45,4 +45,14 @@ protected:
                             bool wait);
 };
 
+/// A launch manager that starts programs and opens files only: it keeps no children, so there is nothing
+/// to register, switch to, save or close.
+class CAssociationLauncher : public ILaunchManager {
+public:
+    bool RegisterApp(IProjectObserver* /*observer*/, const std::string& /*name*/) override { return false; }
+    bool CloseAll() override { return true; }
+    bool SaveAll() override { return true; }
+    bool SwitchToWindow(const std::string& /*name*/) override { return false; }
+};
+
 }  // namespace Orlo

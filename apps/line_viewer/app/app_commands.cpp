@@ -23,17 +23,6 @@ namespace {
 
 constexpr const char* kManual = "Trevan Manual.pdf";
 
-/// Opens files through the desktop's associations; nothing else of a launch manager is needed here.
-class CDesktopOpener : public Orlo::ILaunchManager {
-public:
-    bool RegisterApp(Orlo::IProjectObserver* /*observer*/, const std::string& /*name*/) override {
-        return false;
-    }
-    bool CloseAll() override { return true; }
-    bool SaveAll() override { return true; }
-    bool SwitchToWindow(const std::string& /*name*/) override { return false; }
-};
-
 /// The line views of the open documents, in the order the documents opened.
 std::vector<CGprTrevan*> LineViews(const CVadro_ViewApp& app, const CMainFrame& frame) {
     std::vector<CGprTrevan*> views;
@@ -184,7 +173,8 @@ void CAppCommands::OnHelpHelptopics() {
         explanation = "The user's guide was not installed with the program.";
     } else {
         const std::shared_ptr<Orlo::ILaunchManager> launcher =
-            app_.Services().launcher ? app_.Services().launcher : std::make_shared<CDesktopOpener>();
+            app_.Services().launcher ? app_.Services().launcher
+                                     : std::make_shared<Orlo::CAssociationLauncher>();
         try {
             if (launcher->LaunchAssociatedApp(manual.string())) return;
             reason = "No program is associated with PDF files.";

@@ -11,20 +11,9 @@ namespace Trevan {
 
 namespace {
 
-/// Opens files through the desktop's associations; nothing else of a launch manager is needed here.
-class CAssociationOpener : public Orlo::ILaunchManager {
-public:
-    bool RegisterApp(Orlo::IProjectObserver* /*observer*/, const std::string& /*name*/) override {
-        return false;
-    }
-    bool CloseAll() override { return true; }
-    bool SaveAll() override { return true; }
-    bool SwitchToWindow(const std::string& /*name*/) override { return false; }
-};
-
 bool OpenAssociated(const std::string& file) {
     try {
-        CAssociationOpener opener;
+        Orlo::CAssociationLauncher opener;
         return opener.LaunchAssociatedApp(file);
     } catch (const std::exception&) {
         // A viewer that cannot be started leaves the file where it is; the program goes on.

@@ -95,15 +95,6 @@ constexpr const char* kNoPdfReader =
     "A free PDF reader (such as Evince or Okular) can be installed from your distribution's software "
     "centre, or downloaded from https://okular.kde.org.";
 
-// Opens the guides with the file's associated program; nothing of its own to register or close.
-class CGuideLauncher : public ILaunchManager {
-public:
-    bool RegisterApp(IProjectObserver*, const std::string&) override { return false; }
-    bool CloseAll() override { return true; }
-    bool SaveAll() override { return true; }
-    bool SwitchToWindow(const std::string&) override { return false; }
-};
-
 }  // namespace
 
 CVADRO_ProjectApp::CVADRO_ProjectApp(std::filesystem::path settingsPath)
@@ -469,7 +460,7 @@ void CVADRO_ProjectApp::OnRestoreFactoryDefaults() {
 void CVADRO_ProjectApp::OpenUserGuide(int kind) {
     if (kind < 0 || kind >= int(std::size(kGuideFiles))) return;
     const std::string path = appDir_ + "/MANUAL/" + kGuideFiles[kind];
-    if (!guideLauncher_) guideLauncher_ = std::make_unique<CGuideLauncher>();
+    if (!guideLauncher_) guideLauncher_ = std::make_unique<CAssociationLauncher>();
     bool opened = false;
     try {
         opened = guideLauncher_->LaunchAssociatedApp(path);
