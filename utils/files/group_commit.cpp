@@ -146,8 +146,25 @@ SParsed Parse(std::string_view text) {
     }
 }
 
+constexpr std::string_view kAsideSuffix = ".old";
+
+/// A removed file's entry: no temporary, the old file kept aside under a locked temporary's name + ".old".
+bool IsRemoval(const SEntry& e) {
+    return e.temporary.empty();
+}
+
+/// The locked temporary that reserves the name a removed file is kept aside under, or "" when the name
+/// keeps to no rule.
+std::string ReservationOf(const SEntry& e) {
+    if (e.aside.size() <= kAsideSuffix.size() || !e.aside.ends_with(kAsideSuffix)) return {};
+    std::string reservation = e.aside.substr(0, e.aside.size() - kAsideSuffix.size());
+    return IsTemporaryOf(reservation, e.target) ? reservation : std::string();
+}
+
 /// Whether the entry keeps to the naming rules, so that acting on it touches only the group's own files.
 bool Valid(const SEntry& e) {
+    if (IsRemoval(e))
+        return IsPlainName(e.target) && e.source.empty() && (e.aside.empty() || !ReservationOf(e).empty());
     return IsPlainName(e.target) && IsTemporaryOf(e.temporary, e.target) &&
            (e.aside.empty() || e.aside == e.temporary + ".old") &&
            (e.source.empty() || IsPlainName(e.source));
@@ -185,8 +202,17 @@ int Settle(const fs::path& folder, const fs::path& found, int fd) {
 
     if (valid) {
         // Complete: every temporary still there goes over its target. One that is gone was renamed
-        // already (the writer recreates a temporary before it puts an old file back).
+        // already (the writer recreates a temporary before it puts an old file back). A file to remove
+        // goes while it is still the old file kept aside; once that name is gone it went already.
         for (const SEntry& e : record.entries) {
+            if (IsRemoval(e)) {
+                struct stat t {};
+                struct stat a {};
+                if (!e.aside.empty() && Lstat(folder / e.target, t) && Lstat(folder / e.aside, a) &&
+                    SameFile(t, a) && ::unlink((folder / e.target).c_str()) != 0)
+                    return errno;
+                continue;
+            }
             struct stat t {};
             if (Lstat(folder / e.temporary, t) && S_ISREG(t.st_mode) &&
                 ::rename((folder / e.temporary).c_str(), (folder / e.target).c_str()) != 0)
@@ -195,6 +221,7 @@ int Settle(const fs::path& folder, const fs::path& found, int fd) {
         SyncFolderOf(folder / record.entries.front().target);
         for (const SEntry& e : record.entries) {
             if (!e.aside.empty()) RemoveFile(folder / e.aside);
+            if (IsRemoval(e) && !e.aside.empty()) RemoveFile(folder / ReservationOf(e));
             struct stat source {};
             struct stat target {};
             if (!e.source.empty() && e.source != e.target && Lstat(folder / e.source, source) &&
@@ -205,6 +232,10 @@ int Settle(const fs::path& folder, const fs::path& found, int fd) {
         // Incomplete: no target was touched; what the record names of the group's own goes.
         for (const SEntry& e : record.entries) {
             if (!IsPlainName(e.target)) continue;
+            if (IsRemoval(e) && !e.aside.empty() && !ReservationOf(e).empty()) {
+                RemoveFile(folder / e.aside);
+                RemoveFile(folder / ReservationOf(e));
+            }
             if (IsTemporaryOf(e.temporary, e.target)) {
                 RemoveFile(folder / e.temporary);
                 RemoveFile(folder / (e.temporary + ".old"));
@@ -273,10 +304,12 @@ struct CFileGroupCommit::SMember {
     CAtomicFile* file = nullptr;  // a written member
     fs::path source;              // a moved member: the file moved in
     fs::path target;
-    fs::path temporary;  // the group's own name for the new file, beside the target
-    fs::path aside;      // the old target's second name, empty while there is none
-    int lock = -1;       // holds the temporary's lock
-    bool renamed = false;
+    fs::path temporary;    // the group's own name for the new file, beside the target (a removed file: the
+                           // locked empty file that reserves the name `aside` is made from)
+    fs::path aside;        // the old target's second name, empty while there is none
+    int lock = -1;         // holds the temporary's lock
+    bool remove = false;   // the target goes
+    bool renamed = false;  // (a removed file: its name is gone)
 };
 
 struct CFileGroupCommit::SRecord {
@@ -306,6 +339,13 @@ void CFileGroupCommit::AddMove(const fs::path& source, const fs::path& target) {
     members_.push_back(std::move(m));
 }
 
+void CFileGroupCommit::AddRemove(const fs::path& target) {
+    SMember m;
+    m.target = target;
+    m.remove = true;
+    members_.push_back(std::move(m));
+}
+
 bool CFileGroupCommit::Fail(int err, std::size_t member) {
     if (!error_) {
         error_ = std::error_code(err ? err : EIO, std::generic_category());
@@ -318,7 +358,17 @@ bool CFileGroupCommit::Prepare(SMember& m, std::size_t index) {
     // Every member enters under a name of the group's own, so that the record names only files of the
     // group: a written member under its temporary (locked by its atomic file), a moved source under a
     // second name beside the target.
-    if (m.file) {
+    if (m.remove) {
+        // The name itself goes, never what a link leads to; nothing there is nothing to do.
+        struct stat old {};
+        if (!Lstat(m.target, old)) return errno == ENOENT ? true : Fail(errno, index);
+        if (!S_ISREG(old.st_mode)) return Fail(EINVAL, index);
+        if (const int refused = CheckSaveTarget(m.target)) return Fail(refused, index);
+        // What dead removals of it left (a name reserved, the old file kept aside) goes first.
+        RemoveStaleTemporaries(m.target);
+        m.lock = CreateLockedTemporary(m.target, m.temporary);
+        if (m.lock < 0) return Fail(errno, index);
+    } else if (m.file) {
         // The name is moved, not the descriptor: it must still be the file written.
         // Another file put at its name is neither moved in nor ours to remove.
         if (!Names(m.temporary, m.file->Descriptor())) {
@@ -365,7 +415,7 @@ bool CFileGroupCommit::WriteRecords() {
             text += "member ";
             AppendField(text, m.target.filename().string());
             text += ' ';
-            AppendField(text, m.temporary.filename().string());
+            AppendField(text, m.remove ? std::string() : m.temporary.filename().string());
             text += ' ';
             AppendField(text, m.aside.empty() ? std::string() : m.aside.filename().string());
             text += ' ';
@@ -402,7 +452,7 @@ bool CFileGroupCommit::Commit() {
     failed_member_ = npos;
     // What dead saves left of these files is settled first; a live commit of one is waited for.
     for (const SMember& m : members_) {
-        const fs::path target = m.file ? m.file->Target() : SaveTargetOf(m.target);
+        const fs::path target = m.file ? m.file->Target() : m.remove ? m.target : SaveTargetOf(m.target);
         if (const int err = FinishGroupCommit(target, true)) return Fail(err, npos);
     }
     // Every written member is checked and gets its mode, then starts its write-back before the first flush
@@ -433,7 +483,10 @@ bool CFileGroupCommit::Commit() {
         int err = 0;
         if (fault_ && fault_(i)) err = EIO;
         if (!err && SaveMustFail(err) && !err) err = EIO;
-        if (!err && ::rename(m.temporary.c_str(), m.target.c_str()) != 0) err = errno;
+        if (!err && m.remove)
+            err = RemoveOld(m);
+        else if (!err && ::rename(m.temporary.c_str(), m.target.c_str()) != 0)
+            err = errno;
         if (err) {
             Fail(err, i);
             RollBack(i);
@@ -459,12 +512,28 @@ bool CFileGroupCommit::Commit() {
     return true;
 }
 
+int CFileGroupCommit::RemoveOld(const SMember& m) {
+    if (m.aside.empty()) return 0;
+    // Only the file the group kept aside goes: another one put at the name since is not the group's.
+    struct stat target {};
+    struct stat aside {};
+    if (!Lstat(m.target, target)) return errno == ENOENT ? 0 : errno;
+    if (!Lstat(m.aside, aside) || !SameFile(target, aside)) return ESTALE;
+    return ::unlink(m.target.c_str()) == 0 ? 0 : errno;
+}
+
 void CFileGroupCommit::RollBack(std::size_t renamed) {
     // Each renamed file gets its temporary name back before its old file returns, so that a kill on the
     // way leaves a complete record whose temporaries are all there: the next reader rolls the whole group
     // forward. The record goes (in Release) only when every old file stands again.
     for (std::size_t i = 0; i < renamed; ++i) {
         SMember& m = members_[i];
+        if (m.remove) {
+            // The old file comes back under its name; its second name goes with the group's names.
+            if (m.aside.empty() || ::link(m.aside.c_str(), m.target.c_str()) == 0 || errno == EEXIST)
+                m.renamed = false;
+            continue;
+        }
         if (::link(m.target.c_str(), m.temporary.c_str()) != 0) continue;
         const bool back = m.aside.empty() ? ::unlink(m.target.c_str()) == 0
                                           : ::rename(m.aside.c_str(), m.target.c_str()) == 0;
@@ -505,7 +574,7 @@ void CFileGroupCommit::Release() {
         } else {
             if (!m.aside.empty()) ::unlink(m.aside.c_str());
             // A written temporary stays with its atomic file, which removes it.
-            if (!m.renamed && !m.file && !m.temporary.empty()) ::unlink(m.temporary.c_str());
+            if ((m.remove || (!m.renamed && !m.file)) && !m.temporary.empty()) ::unlink(m.temporary.c_str());
         }
         m.aside.clear();
         m.temporary.clear();

@@ -263,4 +263,95 @@ TEST(GroupCommit, AWrittenTemporaryGoesInOnlyWhileItIsTheFileWritten) {
     }
 }
 
+/// A group that writes one file over an old one and removes another: "A.HD" is rewritten, "A.gone" goes.
+struct RemovingGroup {
+    FastFolder dir;
+
+    RemovingGroup() {
+        WriteFileBytes(dir / "A.HD", "old header");
+        WriteFileBytes(dir / "A.gone", "old and going");
+    }
+    bool Save(Orlo::CFileGroupCommit::Fault fault = {}) const {
+        Orlo::CAtomicFile file(dir / "A.HD");
+        const std::string bytes = "new header!";
+        if (!file.Open() || !file.Write(bytes.data(), bytes.size())) return false;
+        Orlo::CFileGroupCommit group(std::move(fault));
+        group.Add(file);
+        group.AddRemove(dir / "A.gone");
+        return group.Commit();
+    }
+    /// "old" or "new" when the folder holds that version whole, else what it holds.
+    std::string Version() const {
+        const std::string header = ReadFileBytes(dir / "A.HD");
+        const bool gone = !fs::exists(fs::symlink_status(dir / "A.gone"));
+        if (header == "old header" && !gone && ReadFileBytes(dir / "A.gone") == "old and going") return "old";
+        if (header == "new header!" && gone) return "new";
+        return header + (gone ? " without A.gone" : " with A.gone");
+    }
+};
+
+// A file the group removes goes with the group: a kill before any rename or removal leaves a record that
+// the next reader of either file rolls forward whole; a record that never became complete leaves the old
+// group whole; a failed step puts the removed file back.
+TEST(GroupCommit, ARemovedFileGoesWithTheGroupOrStays) {
+    for (std::size_t member = 0; member < 2; ++member) {
+        for (const char* reader : {"A.HD", "A.gone"}) {
+            SCOPED_TRACE("killed before step " + std::to_string(member) + ", read " + reader);
+            RemovingGroup g;
+            ASSERT_TRUE(Orlo::Testing::KilledAtGroupRename([&] { g.Save(); }, member));
+            Orlo::FinishInterruptedSaves(g.dir / reader);
+            EXPECT_EQ(g.Version(), "new");
+            for (const char* name : {"A.HD", "A.gone"}) Orlo::FinishInterruptedSaves(g.dir / name);
+            EXPECT_EQ(Names(g.dir.path()), (std::set<std::string>{"A.HD"}));
+        }
+    }
+    {
+        SCOPED_TRACE("the record cut short");
+        RemovingGroup g;
+        ASSERT_TRUE(Orlo::Testing::KilledAtGroupRename([&] { g.Save(); }, 0));
+        const fs::path record = Orlo::GroupCommitRecordOf(g.dir / "A.HD");
+        const std::string bytes = ReadFileBytes(record);
+        fs::remove(record);
+        WriteFileBytes(record, bytes.substr(0, bytes.size() - 1));
+        fs::remove(Orlo::GroupCommitRecordOf(g.dir / "A.gone"));
+        fs::create_hard_link(record, Orlo::GroupCommitRecordOf(g.dir / "A.gone"));
+        for (const char* name : {"A.gone", "A.HD"}) Orlo::FinishInterruptedSaves(g.dir / name);
+        EXPECT_EQ(g.Version(), "old");
+        EXPECT_EQ(Names(g.dir.path()), (std::set<std::string>{"A.HD", "A.gone"}));
+    }
+    for (std::size_t failing = 0; failing < 2; ++failing) {
+        SCOPED_TRACE("step " + std::to_string(failing) + " fails");
+        RemovingGroup g;
+        EXPECT_FALSE(g.Save([failing](std::size_t i) { return i == failing; }));
+        EXPECT_EQ(g.Version(), "old");
+        EXPECT_EQ(Names(g.dir.path()), (std::set<std::string>{"A.HD", "A.gone"}));
+    }
+    RemovingGroup g;
+    EXPECT_TRUE(g.Save());
+    EXPECT_EQ(g.Version(), "new");
+    EXPECT_EQ(Names(g.dir.path()), (std::set<std::string>{"A.HD"}));
+}
+
+// Only the name itself goes, and only a plain file's: a link is refused and left with what it leads to;
+// a name that is not there is nothing to do.
+TEST(GroupCommit, ARemovalTakesOnlyAPlainFilesName) {
+    FastFolder dir;
+    WriteFileBytes(dir / "target", "kept");
+    fs::create_symlink(dir / "target", dir / "link");
+    {
+        Orlo::CFileGroupCommit group;
+        group.AddRemove(dir / "link");
+        EXPECT_FALSE(group.Commit());
+        EXPECT_EQ(group.Error(), std::error_code(EINVAL, std::generic_category()));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(ReadFileBytes(dir / "target"), "kept");
+    {
+        Orlo::CFileGroupCommit group;
+        group.AddRemove(dir / "absent");
+        EXPECT_TRUE(group.Commit());
+    }
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"link", "target"}));
+}
+
 }  // namespace
