@@ -191,6 +191,8 @@ bool CDRNDoc::OpenSteps(const std::string& path) {
         emit commandPosted(kResetGpsCommand);
     }
     hasFiducials_ = CheckFiducialsPresent(files_.Block(), set);
+    opened_ = true;
+    mng_->SetOpened();
     return true;
 }
 
@@ -581,6 +583,7 @@ void CDRNDoc::WriteSliceHandOverFiles() {
 void CDRNDoc::OnCloseDocument() {
     if (!env_.ini || closed_) return;
     closed_ = true;
+    if (!opened_) return;
     // The bounds describe the slices as they were before calibration switched them to time.
     if (calibration_ != 0) SwitchCalibrationDisplay(false);
     WriteSliceHandOverFiles();
@@ -598,7 +601,7 @@ void CDRNDoc::OnCloseDocument() {
 }
 
 bool CDRNDoc::SaveModified() {
-    if (modified_) {
+    if (modified_ && opened_) {
         SaveGPSSettingsToJQL(gpsSettings_, files_.File(), env_.author);
         settingsUnchanged_ = false;
     }

@@ -174,6 +174,8 @@ public:
     SProcessParams& GetProcessParams() { return settings_.process; }
     SViewSettings& GetViewSettings() { return settings_.view; }
     bool SettingsUnchanged() const { return settingsUnchanged_; }
+    /// The grid opened: only such a document writes its hand-over and its settings when it closes.
+    bool Opened() const { return opened_; }
 
     // ---- members and services ----
     CProcessedLineMng* GetProcessedLineMng() const { return mng_.get(); }
@@ -330,6 +332,9 @@ private:
     SDRNSettings backup_{};
     int calibration_ = 0;
     bool modified_ = false;
+    // Set once the opening succeeded. A file that was refused (missing, not a grid, unreadable lines)
+    // keeps its bytes and its folder: nothing is removed, made or rewritten for it.
+    bool opened_ = false;
     bool closed_ = false;
     double calibratedVelocity_ = 0.0;
     SMeasure velocityBefore_;

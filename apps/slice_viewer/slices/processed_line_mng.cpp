@@ -30,7 +30,7 @@ CProcessedLineMng::CProcessedLineMng(ISliceDocument* document, const CJqlDataBlo
 
 CProcessedLineMng::~CProcessedLineMng() {
     const int tempFiles = document_->ReadIniInt("General", "TempFiles", 3);
-    if (!(tempFiles & 2)) {
+    if (opened_ && !(tempFiles & 2)) {
         bool failed = false, ok = false;
         while (!(ok = RemoveTempFiles())) {
             failed = true;

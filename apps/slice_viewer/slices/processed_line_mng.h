@@ -48,6 +48,9 @@ public:
     void GetDataRange(int& minimum, int& maximum) const;
     int GetLineSetIndex() const { return lineSetIndex_; }
     bool RemoveTempFiles();
+    /// The grid has opened: from now on its cache files are the program's to clean up on exit (as the
+    /// settings say). A grid that was refused leaves the cache folder as it found it.
+    void SetOpened() { opened_ = true; }
     /// True when some line's raw data cannot be read.
     bool ReportLoadErrors();
 
@@ -77,6 +80,7 @@ private:
     bool lineAutoGainDone_ = false;
     bool sliceAutoGainDone_ = false;
     bool rangeAvailable_ = false;
+    bool opened_ = false;
     int pcdMin_ = 2147483647;
     int pcdMax_ = 0;
     CLevelCacheManifest manifest_;

@@ -1,6 +1,7 @@
 // The program itself, started as the project manager starts it on a grid and unattended: it opens the
 // grid the last argument names and saves a picture of its main window; without a grid, or from a folder
-// without colour maps, it says so and ends with a failure.
+// without colour maps, it says so and ends with a failure. A file it refuses keeps its bytes and its
+// folder: nothing is removed, made or rewritten for it.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/tests/folder_snapshot.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
@@ -82,6 +84,64 @@ TEST_F(KordelProgramTest, FromAFolderWithoutColourMapsTheStartFails) {
               std::string::npos)
         << run.errors;
     EXPECT_FALSE(fs::exists(picture));
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(KordelProgramTest, AFileItRefusesLeavesItsFolderAsItWas) {
+    // Two grid folders, each with the hand-over of an earlier close; in the second a line's traces are
+    // missing, so its grid is refused.
+    const fs::path work = home_ / "work";
+    for (const char* name : {"Grid1", "Broken"}) {
+        fs::create_directories(work / name / "temp");
+        fs::rename(WriteGrid(work / name, CrossedGrid()), work / name / (std::string(name) + ".jql"));
+        Orlo::Testing::WriteFileBytes(work / name / "temp" / "bounds.txt",
+                                      "0.000\r\n4.000\r\n4.000\r\n0.000\r\n1\r\n0.100");
+        Orlo::Testing::WriteFileBytes(work / name / "temp" / "slice_0.jpg", "an earlier slice");
+        Orlo::Testing::WriteFileBytes(work / name / "temp" / "slice_pcd.jpg", "an earlier average");
+    }
+    fs::remove(work / "Broken" / "Y1F0.DT1");
+    Orlo::Testing::WriteFileBytes(work / "Grid1" / "notes.jql", "not a grid file\n");
+    // A grid folder that has no hand-over folder yet.
+    fs::create_directories(work / "Fresh");
+
+    struct Case {
+        const char* name;
+        fs::path grid;
+    };
+    const Case cases[] = {
+        {"a name that does not exist", work / "Grid1" / "typo.jql"},
+        {"a name in a folder without a hand-over folder", work / "Fresh" / "typo.jql"},
+        {"a file that is not a grid file", work / "Grid1" / "notes.jql"},
+        {"a grid whose lines cannot be read", work / "Broken" / "Broken.jql"},
+        {"the same grid reached from another folder",
+         work / "Grid1" / ".." / ".." / "work" / "Broken" / "Broken.jql"},
+        {"a name too long to open", work / "Fresh" / (std::string(120000, 'x') + ".jql")},
+    };
+    const auto before = FolderSnapshot(home_ / "work");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path picture = home_ / "refused.png";
+        const SRun run = RunKordel({"-units=m", QString::fromStdString("-workdir=" + work.string()),
+                                    QString::fromStdString(c.grid.string()),
+                                    QString::fromStdString("--screenshot=" + picture.string())});
+        EXPECT_EQ(run.exitCode, 1) << run.errors;
+        EXPECT_EQ(FolderSnapshot(home_ / "work"), before);
+        fs::remove(picture);
+        if (c.grid.filename() != "Broken.jql") continue;
+        // The missing file is named once, then the one summary; no trace count is made up for it.
+        EXPECT_EQ(Occurrences(run.errors, "File does not exist: "), 1u) << run.errors;
+        EXPECT_NE(run.errors.find("Y1F0.DT1"), std::string::npos) << run.errors;
+        EXPECT_EQ(Occurrences(run.errors, "JQL File errors. Kordel cannot process this file, exiting now."),
+                  1u)
+            << run.errors;
+        EXPECT_EQ(run.errors.find("does not match"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("dose not match"), std::string::npos) << run.errors;
+    }
 }
 
 }  // namespace

@@ -297,18 +297,21 @@ TEST(KordelLineManager, PerTraceValuesAndTheirRange) {
     EXPECT_EQ(g.Y(0).GetLevelCdp(Line::eRaw, steps, 1), nullptr);
 }
 
+// Closing an opened grid removes its cache unless the settings keep it; a grid that never opened (it was
+// refused) leaves the cache folder as it found it.
 TEST(KordelLineManager, ClosingRemovesTheCacheUnlessKept) {
-    for (int tempFiles : {1, 3}) {
-        SCOPED_TRACE(tempFiles);
+    for (const auto& [tempFiles, opened] : {std::pair{1, true}, std::pair{3, true}, std::pair{1, false}}) {
+        SCOPED_TRACE(std::to_string(tempFiles) + (opened ? " opened" : " refused"));
         OpenGrid g(CrossedGrid());
         g.doc.ini["General/TempFiles"] = tempFiles;
         ASSERT_EQ(g.Load(), "");
         int steps = 0;
         ASSERT_NE(g.X(0).GetLevelCdp(Line::eSlice, steps, 0), nullptr);
+        if (opened) g.mng->SetOpened();
         g.mng.reset();
         std::set<std::string> names = TempFiles(g);
         names.erase("levels.manifest");
-        EXPECT_EQ(names.empty(), tempFiles == 1);
+        EXPECT_EQ(names.empty(), tempFiles == 1 && opened);
         EXPECT_TRUE(g.doc.questions.empty());
     }
 }
@@ -319,6 +322,7 @@ TEST(KordelLineManager, ClosingAsksToRetryWhenTheCacheCannotBeRemoved) {
         OpenGrid g(CrossedGrid());
         g.doc.ini["General/TempFiles"] = 1;
         ASSERT_EQ(g.Load(), "");
+        g.mng->SetOpened();
         // A folder where a cache file should be: it cannot be removed as a file.
         const fs::path blocker = g.dir / "temp" / "g-0-Y-1[Slice].tmp";
         fs::create_directories(blocker / "inside");
