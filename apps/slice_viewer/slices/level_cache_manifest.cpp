@@ -27,7 +27,13 @@ bool CLevelCacheManifest::Matches(const std::string& cacheName, const std::strin
 }
 
 bool CLevelCacheManifest::Record(const std::string& cacheName, const std::string& stamp) {
-    if (file_.empty()) return false;
+    // Written only as a file of its own in a real folder, never through a link.
+    std::error_code ec;
+    if (file_.empty() ||
+        std::filesystem::symlink_status(file_.parent_path(), ec).type() !=
+            std::filesystem::file_type::directory ||
+        std::filesystem::is_symlink(std::filesystem::symlink_status(file_, ec)))
+        return false;
     entries_[cacheName] = stamp;
     std::ostringstream text;
     for (const auto& [name, value] : entries_) text << name << '\t' << value << '\n';

@@ -29,6 +29,13 @@ const Enum<UNIT_TYPE> kMetresPerNs(int32_t(UNIT_TYPE::METER) << 16 | int32_t(UNI
 const char* const kTags[CProcessedGridLine::kLevelCount] = {"Raw",   "Dewow", "BgrSub", "Migr",   "Envelo",
                                                             "AmpEq", "Reduc", "Slice",  "SecGain"};
 
+/// Caches are read and written only in a real folder: a link in its place would send them, and their
+/// removal, wherever it leads.
+bool IsRealFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(folder, ec).type() == std::filesystem::file_type::directory;
+}
+
 bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -715,28 +722,33 @@ std::string CProcessedGridLine::LevelStamp(int level) const {
 }
 
 bool CProcessedGridLine::LoadRawData() {
-    if (!dataBlock_ || !AllocateData(eRaw, false)) return false;
+    // A line whose data could not be read says so once; asking again changes nothing.
+    if (rawUnreadable_ || !dataBlock_ || !AllocateData(eRaw, false)) return false;
     ClvrDataPtr& p = levels_[eRaw];
+    const auto unreadable = [&](const std::string& text) {
+        if (!text.empty()) document_->ShowMessage(text);
+        rawUnreadable_ = true;
+        CdpRelease(&p);
+        return false;
+    };
     const int64_t rowBytes = (int64_t(param_.samples) + kHeaderWords) * 2;
     int64_t first = 0;
     for (int f = 0; f < fileCount_; ++f) {
         CJqlDataBlockInterface::SFileInfo info;
-        if (dataBlock_->GetFileInfo(info, f, lineIndex_, lineType_, gridIndex_, 1) <= 0) {
-            CdpRelease(&p);
-            return false;
-        }
+        if (dataBlock_->GetFileInfo(info, f, lineIndex_, lineType_, gridIndex_, 1) <= 0)
+            return unreadable({});
         if (!CJqlDataBlockInterface_V110::IsGPRData(info.extension)) continue;
         const std::filesystem::path path = DataFile(info.path, ".DT1");
         const std::string name = StoredFileName(info.path);
-        if (path.empty()) {
-            document_->ShowMessage("The data file [" + info.path +
-                                   "] named in the grid file lies outside the grid's folder.");
-            CdpRelease(&p);
-            return false;
-        }
+        if (path.empty())
+            return unreadable("The data file [" + info.path +
+                              "] named in the grid file lies outside the grid's folder.");
         const int64_t traces = std::max(info.dim2, 0);
         const int64_t expected = traces * rowBytes;
         std::error_code ec;
+        // A file that is not there has no trace count to compare: it is missing.
+        if (!std::filesystem::is_regular_file(path, ec))
+            return unreadable("File does not exist: " + path.string());
         const auto found = std::filesystem::file_size(path, ec);
         const int64_t size = ec ? 0 : int64_t(found);
         if (size != expected || first + traces > traceCount_ ||
@@ -748,9 +760,7 @@ bool CProcessedGridLine::LoadRawData() {
                 "The number of traces [%lld] in DT1 file [%s.DT1] dose not match the number[%lld] in HD "
                 "file. \nPlease check your HD file and try again.",
                 static_cast<long long>(counted), name.c_str(), static_cast<long long>(traces));
-            document_->ShowMessage(text);
-            CdpRelease(&p);
-            return false;
+            return unreadable(text);
         }
         first += traces;
     }
@@ -764,7 +774,7 @@ bool CProcessedGridLine::LoadLevelData(int level) {
         inMemory_[eRaw] = true;
         return true;
     }
-    if (!IsCached(level) || !manager_) return false;
+    if (!IsCached(level) || !manager_ || !IsRealFolder(tempFolder_)) return false;
     const std::filesystem::path path = LevelFilePath(kTags[level]);
     const std::string name = path.filename().string();
     if (!manager_->CacheManifest().Matches(name, LevelStamp(level))) return false;
@@ -788,7 +798,7 @@ bool CProcessedGridLine::SaveLevelData(int level) {
     if (level == eRaw || !IsCached(level) || !manager_) return true;
     std::error_code ec;
     std::filesystem::create_directory(tempFolder_, ec);
-    if (!RemoveLevelFile(level)) return false;
+    if (!IsRealFolder(tempFolder_) || !RemoveLevelFile(level)) return false;
     const std::filesystem::path path = LevelFilePath(kTags[level]);
     if (CdpWriteFile(&p, path.c_str(), p.block->size) != 0) return false;
     if (level == eDewow &&
@@ -806,7 +816,8 @@ bool CProcessedGridLine::RemoveLevelFile(int level) {
         std::filesystem::remove(path, ec);
         return !ec || ec == std::errc::no_such_file_or_directory;
     };
-    if (level < 0 || level >= kLevelCount) return true;
+    // Without a real cache folder there is no cache file of ours to remove.
+    if (level < 0 || level >= kLevelCount || !IsRealFolder(tempFolder_)) return true;
     bool ok = remove(kTags[level]);
     if (level == eDewow) ok = remove("AVGTRACE") && ok;
     if (level == eEnvelo) ok = remove("ENVSTATS") && ok;

@@ -167,6 +167,8 @@ private:
     std::string gridStem_;
     std::filesystem::path tempFolder_;
     bool reversed_ = false;
+    // Raw data that could not be read has been reported once; the opening asks for it several times.
+    bool rawUnreadable_ = false;
     std::array<bool, kLevelCount> keepFile_{};
     int tempFiles_ = 3;
     ClvrDataPtr pcd_{};

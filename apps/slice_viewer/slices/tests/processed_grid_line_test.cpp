@@ -181,6 +181,9 @@ TEST(KordelProcessedLine, ShortDt1RefusesTheGridWithAMessageAndGoesOn) {
         "check your HD file and try again.");
     int steps = 0;
     EXPECT_EQ(g.Y(0).GetLevelCdp(Line::eDewow, steps, 0), nullptr);
+    // Asking again says nothing more: each file is reported once.
+    EXPECT_TRUE(g.mng->ReportLoadErrors());
+    EXPECT_EQ(g.doc.messages.size(), 1u);
     // The lines read for the check were released again.
     EXPECT_FALSE(g.X(0).IsInMemory(Line::eRaw));
     EXPECT_FALSE(g.X(1).IsInMemory(Line::eRaw));
