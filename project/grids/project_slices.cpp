@@ -27,6 +27,7 @@
 #include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
 #include "utils/core/position.h"
+#include "utils/files/group_commit.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
 
@@ -125,6 +126,9 @@ bool Project::GetSliceInfo(std::shared_ptr<DB::CDBCollection> grid, _SLICE_INFO&
     const std::optional<fs::path> folder = KnownSliceFolder(*grid);
     if (!folder) return false;
     if (record.count < 1) {
+        // The slice viewer puts its files in place as one group: one it was killed in the middle of is
+        // finished (or rolled back) before anything of it is read.
+        FinishInterruptedSaves(FindExistingPath(*folder / "bounds.txt").value_or(*folder / "bounds.txt"));
         const std::optional<fs::path> bounds = FindExistingPath(*folder / "bounds.txt");
         std::error_code ec;
         if (!bounds || !fs::is_regular_file(*bounds, ec)) return false;

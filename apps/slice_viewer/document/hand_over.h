@@ -38,11 +38,14 @@ struct SHandOverSlices {
     std::function<bool(int slice, ORLOCBitmap& bitmap)> draw;
 };
 
-/// Writes the hand-over folder of `gridFile`: makes the folder, removes the images of an earlier close,
-/// then writes "bounds.txt" and the images of `slices`. Without slices (no grid was loaded) an earlier
-/// "bounds.txt" goes too, so the folder never describes images that are not there. Failures are
-/// silent: a missing folder writes nothing, a bounds file that cannot be written leaves none, and a
-/// slice that cannot be drawn or saved has no image. The number of images written.
+/// Writes the hand-over folder of `gridFile`: makes the folder (only a real one: a link there writes
+/// nothing), then puts "bounds.txt" and the images of `slices` in place as one group with the removal of
+/// the images of an earlier close that they do not replace, so that a kill leaves the folder wholly old
+/// or wholly new. Only the hand-over's own names are touched ("bounds.txt", "slice_<n>.jpg",
+/// "slice_pcd.jpg"); one of them that is not a plain file writes nothing. Without slices (no grid was
+/// loaded) the old images and their "bounds.txt" go. Failures are silent: a bounds file that cannot be
+/// written leaves none, a slice that cannot be drawn or saved has no image, and a failed commit leaves the
+/// old folder. The number of images written.
 int WriteSliceHandOverFolder(const std::filesystem::path& gridFile, const SHandOverSlices* slices);
 
 }  // namespace Orlo::Kordel

@@ -8,7 +8,9 @@
 
 #include <QImage>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/tests/folder_snapshot.h"
 #include "apps/viewer_common/ini_access.h"
 #include "apps/viewer_common/orlo_bitmap.h"
 #include "database/records/collection.h"
@@ -26,6 +29,7 @@
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
+#include "utils/files/save_seams.h"
 
 namespace Orlo::Kordel {
 namespace {
@@ -99,8 +103,8 @@ TEST(HandOver, FolderHoldsOnlyTheImagesAndBoundsOfTheLastClose) {
     Orlo::Testing::ScratchDir dir("kordel-handover");
     const fs::path grid = dir / "site.jql";
     const fs::path temp = dir / "temp";
-    // What an earlier close left: more slices, JPEG data, a longer bounds file; and a file of another
-    // kind that is not the viewer's.
+    // What an earlier close left: more slices, JPEG data, a longer bounds file; and files that are not
+    // the viewer's, one of them an image.
     ASSERT_TRUE(Orlo::Testing::WriteSliceImages(temp, 6, 8));
     Orlo::Testing::WriteFileBytes(temp / "bounds.txt", "1\r\n2\r\n3\r\n4\r\n6\r\n0.125000000\r\n");
     Orlo::Testing::WriteFileBytes(temp / "OLD.JPG", "x");
@@ -121,7 +125,8 @@ TEST(HandOver, FolderHoldsOnlyTheImagesAndBoundsOfTheLastClose) {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(temp)) names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
-        std::vector<std::string> expected = {"bounds.txt", "levels.manifest", "slice_0.jpg", "slice_2.jpg"};
+        std::vector<std::string> expected = {"OLD.JPG", "bounds.txt", "levels.manifest", "slice_0.jpg",
+                                             "slice_2.jpg"};
         if (pcd) expected.push_back("slice_pcd.jpg");
         EXPECT_EQ(names, expected);
 
@@ -143,6 +148,7 @@ TEST(HandOver, FolderHoldsOnlyTheImagesAndBoundsOfTheLastClose) {
     EXPECT_FALSE(fs::exists(temp / "bounds.txt"));
     EXPECT_FALSE(fs::exists(temp / "slice_0.jpg"));
     EXPECT_TRUE(fs::exists(temp / "levels.manifest"));
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(temp / "OLD.JPG"), "x");
 }
 
 TEST(HandOver, ManySlicesEachGetTheirOwnImage) {
@@ -170,6 +176,33 @@ TEST(HandOver, NothingIsWrittenWhereTheFolderCannotBeMade) {
     slices.draw = FakeDraw;
     EXPECT_EQ(WriteSliceHandOverFolder(dir / "site.jql", &slices), 0);
     EXPECT_EQ(Orlo::Testing::ReadFileBytes(dir / "temp"), "not a folder");
+}
+
+// A link in place of the folder, or in place of one of its files, is never followed: nothing is written
+// where it leads, and nothing of the folder changes.
+TEST(HandOver, LinksAreNeverFollowed) {
+    Orlo::Testing::ScratchDir dir("kordel-handover");
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    Orlo::Testing::WriteFileBytes(elsewhere / "bounds.txt", "not the viewer's");
+    Orlo::Testing::WriteFileBytes(elsewhere / "slice_0.jpg", "not the viewer's");
+    SHandOverSlices slices;
+    slices.count = 2;
+    slices.draw = FakeDraw;
+
+    fs::create_directory_symlink(elsewhere, dir / "temp");
+    EXPECT_EQ(WriteSliceHandOverFolder(dir / "site.jql", &slices), 0);
+    EXPECT_EQ(Orlo::Testing::FilesBelow(elsewhere),
+              (std::map<std::string, std::string>{{"bounds.txt", "not the viewer's"},
+                                                  {"slice_0.jpg", "not the viewer's"}}));
+
+    fs::remove(dir / "temp");
+    fs::create_directories(dir / "temp");
+    fs::create_symlink(elsewhere / "slice_0.jpg", dir / "temp" / "slice_1.jpg");
+    EXPECT_EQ(WriteSliceHandOverFolder(dir / "site.jql", &slices), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "temp" / "slice_1.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "temp" / "bounds.txt"));
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(elsewhere / "slice_0.jpg"), "not the viewer's");
 }
 
 /// A generated grid opened by a document with recorded seams.
@@ -383,6 +416,223 @@ TEST(HandOver, TheProjectReadsTheFolderOfAClosedGrid) {
     EXPECT_GT(info.step, 0);
     EXPECT_TRUE(fs::exists(image)) << image;
     EXPECT_FALSE(QImage(QString::fromStdString(image.string())).isNull());
+    project.reset();
+    fs::current_path(start);
+}
+
+// A grid whose "temp" is a link elsewhere keeps its caches and slices out of there: the grid opens and
+// closes, and the link's target is as it was.
+TEST(HandOver, ACacheFolderThatIsALinkIsNeverUsed) {
+    Closing c;
+    const fs::path elsewhere = c.dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    Orlo::Testing::WriteFileBytes(elsewhere / "keep.txt", "not the viewer's");
+    fs::create_directory_symlink(elsewhere, fs::path(c.path).parent_path() / "temp");
+    // Every level cached, and the caches removed on exit.
+    c.ini.WriteIni("General", "TempFiles", 5);
+    auto doc = c.Open();
+    ASSERT_NE(doc->GetSlice(), nullptr);
+    ORLOCBitmap drawn;
+    EXPECT_TRUE(doc->GetSlice()->DrawSlice(0, &drawn, nullptr));
+    c.Close(std::move(doc));
+    EXPECT_EQ(Orlo::Testing::FilesBelow(elsewhere),
+              (std::map<std::string, std::string>{{"keep.txt", "not the viewer's"}}));
+    EXPECT_TRUE(fs::is_symlink(fs::path(c.path).parent_path() / "temp"));
+}
+
+// A grid that was refused (a line's traces missing) leaves its file and folder as they were when it
+// closes: no hand-over, no settings written, no cache removed.
+TEST(HandOver, ARefusedGridWritesNothingOnClosing) {
+    Closing c;
+    c.Settle();
+    c.saves = 0;
+    const fs::path folder = fs::path(c.path).parent_path();
+    fs::remove(folder / "X1F0.DT1");
+    c.ini.WriteIni("General", "TempFiles", 1);
+    // The program's settings file lies in the same scratch folder here; it is not the grid's.
+    const auto snapshot = [&folder] {
+        auto entries = Testing::FolderSnapshot(folder);
+        entries.erase("VQ_Mapper.ini");
+        return entries;
+    };
+    const auto before = snapshot();
+    SDocEnvironment env;
+    std::vector<std::string> shown;
+    env.ini = &c.ini;
+    env.services = &c.services;
+    env.box = [&shown](const std::string& text, QMessageBox::Icon) {
+        shown.push_back(text);
+        return QMessageBox::Ok;
+    };
+    auto doc = std::make_unique<CDRNDoc>(1, env);
+    EXPECT_FALSE(doc->OnOpenDocument(c.path));
+    doc->SetModifiedFlag();
+    c.Close(std::move(doc));
+    EXPECT_EQ(c.saves, 0);
+    EXPECT_EQ(snapshot(), before);
+    // The missing file is named once, then the one summary.
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].rfind("File does not exist: ", 0), 0u) << shown[0];
+    EXPECT_TRUE(shown[0].ends_with("/X1F0.DT1")) << shown[0];
+    EXPECT_EQ(shown[1], "JQL File errors. Kordel cannot process this file, exiting now.");
+}
+
+/// The hand-over names of a folder and their bytes, without the group's own hidden files.
+std::map<std::string, std::string> HandOverFiles(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().filename().string()[0] != '.')
+            files[entry.path().filename().string()] = Orlo::Testing::ReadFileBytes(entry.path());
+    return files;
+}
+
+/// Draws slice n of hand-over `version` as a picture that tells both apart.
+bool VersionDraw(int version, int slice, ORLOCBitmap& bitmap) {
+    bitmap.Create(nullptr, slice + 3, 2 + version);
+    bitmap.GetBitmap()->fill(QColor::fromHsv((slice * 40 + 80) % 360, 200, 100 + 50 * version));
+    return true;
+}
+
+// A close killed at any step of putting its hand-over in place (before each rename of a written file and
+// each removal of an old image, and before its record was complete) leaves a folder that the project's
+// reader finds wholly as the last close left it or wholly as this one writes it: a bounds file whose
+// count of slices each has its image, and the average-trace image only with the hand-over that has one.
+TEST(HandOver, AKilledCloseLeavesTheOldOrTheNewHandOverWhole) {
+    Orlo::Testing::ScratchDir home("kordel-handover-kills");
+    const fs::path start = fs::current_path();
+    fs::create_directories(home / "config");
+    fs::create_directories(home / "tmp");
+    Orlo::Testing::ScopedEnv config("XDG_CONFIG_HOME", home / "config");
+    Orlo::Testing::ScopedEnv tmp("TMPDIR", home / "tmp");
+    const fs::path qrb = home / "site.qrb";
+    {
+        Orlo::Testing::FixtureProjectOptions options;
+        options.gridLineSet = true;
+        Orlo::Testing::FixtureProject fixture(options);
+        Orlo::Testing::PackFixtureProject(fixture, qrb);
+    }
+    Observer observer;
+    auto project =
+        std::make_shared<Project>(observer, false, std::make_shared<Orlo::Testing::RecordingMessenger>());
+    ASSERT_TRUE(project->Open(qrb, "VADRO_Project", "3.3.0.0000", "GlobalDefaults.sqlite", nullptr));
+    project->FillCollectionCache();
+    const std::shared_ptr<DB::CDBCollection> grid = project->Collection("Grid1");
+    ASSERT_TRUE(grid);
+    const fs::path gridFile = project->WorkDir() / grid->Filename();
+    const fs::path temp = gridFile.parent_path() / "temp";
+    const fs::path kills = home / "kills";
+
+    struct SHandOver {
+        int count;  // 0: none was ever written
+        bool pcd;
+    };
+    struct Case {
+        const char* name;
+        SHandOver old, now;
+    };
+    const Case cases[] = {
+        {"a first close", {0, false}, {3, true}},
+        {"fewer slices, the average image gone", {5, true}, {3, false}},
+        {"more slices, the average image new", {2, false}, {4, true}},
+    };
+    const auto write = [&](const SHandOver& handOver, int version) {
+        SHandOverSlices slices;
+        slices.bounds = SRectMeasure(0, 4 + version, 4, 0);
+        slices.count = handOver.count;
+        slices.thickness = 0.05 * (version + 1);
+        slices.pcd = handOver.pcd;
+        slices.draw = [version](int slice, ORLOCBitmap& bitmap) {
+            return VersionDraw(version, slice, bitmap);
+        };
+        return WriteSliceHandOverFolder(gridFile, &slices);
+    };
+    // What the project reads of the folder: the slice count, and for each slice and the average image
+    // whether its image is there with these bytes.
+    const auto read = [&](std::map<std::string, std::string>& images) {
+        project->ClearSliceInfo(grid->Id());
+        Project::_SLICE_INFO info;
+        fs::path image;
+        if (!project->GetSliceInfo(grid, info, image, false)) return -1;
+        for (int slice = -1; slice < info.count; ++slice) {
+            const fs::path file =
+                image.parent_path() /
+                (slice < 0 ? std::string("slice_pcd.jpg") : "slice_" + std::to_string(slice) + ".jpg");
+            if (fs::exists(file)) images[file.filename().string()] = Orlo::Testing::ReadFileBytes(file);
+        }
+        return info.count;
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(temp);
+        fs::remove_all(kills);
+        fs::create_directories(kills);
+        if (c.old.count > 0) {
+            ASSERT_EQ(write(c.old, 0), c.old.count + (c.old.pcd ? 1 : 0));
+        }
+        const std::map<std::string, std::string> old =
+            c.old.count > 0 ? HandOverFiles(temp) : std::map<std::string, std::string>{};
+
+        // Each step's folder as a kill there leaves it: its names linked aside, so that the group's own
+        // files (its record under every name among them) are the very files the kill would leave.
+        std::vector<fs::path> steps;
+        {
+            const Orlo::CScopedGroupRenameHook hook([&](std::size_t member) {
+                const fs::path step = kills / std::to_string(member);
+                fs::create_directories(step);
+                for (const auto& entry : fs::directory_iterator(temp))
+                    fs::create_hard_link(entry.path(), step / entry.path().filename());
+                steps.push_back(step);
+            });
+            ASSERT_EQ(write(c.now, 1), c.now.count + (c.now.pcd ? 1 : 0));
+        }
+        const std::map<std::string, std::string> now = HandOverFiles(temp);
+        ASSERT_EQ(now.size(), std::size_t(c.now.count + (c.now.pcd ? 1 : 0) + 1));
+        // One step for each file written and each old image removed.
+        std::size_t removed = 0;
+        for (const auto& [name, bytes] : old) removed += now.count(name) ? 0 : 1;
+        ASSERT_EQ(steps.size(), now.size() + removed);
+        // A kill before the record was in place: the written files and the old ones kept aside, alone.
+        const fs::path early = kills / "early";
+        fs::create_directories(early);
+        for (const auto& entry : fs::directory_iterator(steps.front()))
+            if (!entry.path().filename().string().ends_with(".commit"))
+                fs::create_hard_link(entry.path(), early / entry.path().filename());
+        steps.push_back(early);
+
+        for (const fs::path& step : steps) {
+            SCOPED_TRACE("killed at " + step.filename().string());
+            fs::remove_all(temp);
+            fs::create_directories(temp);
+            for (const auto& entry : fs::directory_iterator(step))
+                fs::create_hard_link(entry.path(), temp / entry.path().filename());
+            std::map<std::string, std::string> images;
+            const int count = read(images);
+            const std::map<std::string, std::string> files = HandOverFiles(temp);
+            if (files == now) {
+                EXPECT_EQ(count, c.now.count);
+            } else {
+                EXPECT_EQ(files, old) << "neither the old hand-over nor the new one";
+                EXPECT_EQ(count, c.old.count > 0 ? c.old.count : -1);
+            }
+            // Every slice the bounds count has its image, and the average image is the same hand-over's.
+            if (count > 0) {
+                for (int slice = 0; slice < count; ++slice)
+                    EXPECT_EQ(images.count("slice_" + std::to_string(slice) + ".jpg"), 1u) << slice;
+                EXPECT_EQ(images.count("slice_pcd.jpg"), (files == now ? c.now.pcd : c.old.pcd) ? 1u : 0u);
+                for (const auto& [name, bytes] : images) EXPECT_EQ(files.at(name), bytes);
+            }
+            // The next close finds the folder settled and writes its own whole.
+            ASSERT_EQ(write(c.now, 2), c.now.count + (c.now.pcd ? 1 : 0));
+            std::set<std::string> names;
+            for (const auto& entry : fs::directory_iterator(temp))
+                names.insert(entry.path().filename().string());
+            std::set<std::string> expected;
+            for (const auto& [name, bytes] : now) expected.insert(name);
+            EXPECT_EQ(names, expected);
+        }
+    }
     project.reset();
     fs::current_path(start);
 }
