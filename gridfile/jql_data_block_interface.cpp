@@ -119,7 +119,25 @@ std::unique_ptr<CJqlSettingsBlock_V110> CJqlDataBlockInterface_V110::CreateSetti
 
 int CJqlDataBlockInterface_V110::Initialize(CJQLXmlFile* file, std::string& messages) {
     block_.m_pfnCreateSettings = &CJqlDataBlockInterface_V110::CreateSettings;
-    return block_.ReadJqlDataBlock(file, messages);
+    const int result = block_.ReadJqlDataBlock(file, messages);
+    IndexLines();
+    return result;
+}
+
+void CJqlDataBlockInterface_V110::IndexLines() {
+    index_.clear();
+    auto add = [this](const std::vector<std::unique_ptr<CLine>>& owned, const std::vector<CLine*>& sorted) {
+        SLevelIndex level;
+        for (size_t i = 0; i < sorted.size(); ++i)
+            if (sorted[i] && sorted[i]->m_LineType >= 0 && sorted[i]->m_LineType < 4)
+                level.byType[0][sorted[i]->m_LineType].push_back(static_cast<int>(i));
+        for (size_t i = 0; i < owned.size(); ++i)
+            if (owned[i] && owned[i]->m_LineType >= 0 && owned[i]->m_LineType < 4)
+                level.byType[1][owned[i]->m_LineType].push_back(static_cast<int>(i));
+        index_.push_back(std::move(level));
+    };
+    for (const auto& set : block_.m_LineSets) add(set->m_Lines, set->m_SortedLines);
+    add(block_.m_Lines, block_.m_SortedLines);
 }
 
 int CJqlDataBlockInterface_V110::CompareLines(const LineInfo& a, const LineInfo& b) {
@@ -159,10 +177,44 @@ void CJqlDataBlockInterface_V110::Walk(int set, int type, bool mainLists, bool o
 
 const CJqlDataBlock_V110::CLine* CJqlDataBlockInterface_V110::FindLine(int line, int set, int type,
                                                                        bool mainLists, int* listIndex,
-                                                                       int* lineSet) const {
+                                                                       int* lineSet,
+                                                                       bool onlyFirstSet) const {
+    const auto& sets = block_.m_LineSets;
+    if (line < 0) return nullptr;
+    if (type >= -1 && type < 4 && index_.size() == sets.size() + 1) {
+        // The levels a walk passes, in its order; the n-th line of the type is counted off per level.
+        const size_t top = sets.size();
+        size_t first = 0, last = 0;
+        if (set >= 0) {
+            first = static_cast<size_t>(set);
+            last = onlyFirstSet ? std::min(first + 1, top) : top;
+        } else if (set == -1) {
+            last = top + 1;
+        } else if (set == -2) {
+            first = top;
+            last = top + 1;
+        }
+        size_t left = static_cast<size_t>(line);
+        for (size_t s = first; s < last; ++s) {
+            const auto& owned = s < top ? sets[s]->m_Lines : block_.m_Lines;
+            const auto& sorted = s < top ? sets[s]->m_SortedLines : block_.m_SortedLines;
+            const std::vector<int>* positions =
+                type == -1 ? nullptr : &index_[s].byType[mainLists ? 1 : 0][type];
+            const size_t count = positions ? positions->size() : mainLists ? owned.size() : sorted.size();
+            if (left >= count) {
+                left -= count;
+                continue;
+            }
+            const size_t at = positions ? static_cast<size_t>((*positions)[left]) : left;
+            if (listIndex) *listIndex = static_cast<int>(at);
+            if (lineSet) *lineSet = s < top ? static_cast<int>(s) : -2;
+            return mainLists ? owned[at].get() : sorted[at];
+        }
+        return nullptr;
+    }
     const CLine* found = nullptr;
     int count = 0;
-    Walk(set, type, mainLists, false, [&](const CLine& l, int index, int setNo) {
+    Walk(set, type, mainLists, onlyFirstSet, [&](const CLine& l, int index, int setNo) {
         if (count++ != line) return false;
         found = &l;
         if (listIndex) *listIndex = index;
@@ -193,6 +245,10 @@ int CJqlDataBlockInterface_V110::GetNumLines(int set, int type) const {
 }
 
 int CJqlDataBlockInterface_V110::GetFileCount(int line, int set, int type, int order) const {
+    if (line >= 0) {
+        const CLine* l = FindLine(line, set, type, order == 2, nullptr, nullptr, true);
+        return l ? SlotCount(*l) : 0;
+    }
     int n = 0, count = 0;
     Walk(set, type, order == 2, true, [&](const CLine& l, int, int) {
         if (line == -1) {

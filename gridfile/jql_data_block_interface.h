@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gridfile/jql_data_block.h"
 #include "gridfile/jql_site_definition.h"
@@ -137,10 +138,20 @@ private:
     using CLine = CJqlDataBlock_V110::CLine;
     template <typename Visit>
     void Walk(int set, int type, bool mainLists, bool onlyFirstSet, Visit visit) const;
-    const CLine* FindLine(int line, int set, int type, bool mainLists, int* listIndex, int* lineSet) const;
+    const CLine* FindLine(int line, int set, int type, bool mainLists, int* listIndex, int* lineSet,
+                          bool onlyFirstSet = false) const;
     const CLine* TopLine(int index) const;
+    /// Makes the per-list index of lines by type, after the block is read.
+    void IndexLines();
 
     CJqlDataBlock_V110 block_;
+    /// For each level (the line sets, then the lines outside every set), for its main and its positional
+    /// list, the list positions of the lines of each type 0..3: a query for the n-th line of a type is
+    /// answered without walking the lines before it, so asking for every line in turn stays linear.
+    struct SLevelIndex {
+        std::vector<int> byType[2][4];
+    };
+    std::vector<SLevelIndex> index_;
 };
 
 /// Access to a grid file's SiteDefinition and CreatedBy blocks.

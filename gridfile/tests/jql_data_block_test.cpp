@@ -336,6 +336,75 @@ TEST(DataBlockInterface, WalksAndAddresses) {
     EXPECT_EQ(-1, q.GetFileAddress(nullptr, &l, &t, &s, 2));
 }
 
+TEST(DataBlockInterface, LineQueriesAnswerAsAWalkOfTheLists) {
+    // The queries go through an index by type; every answer must be the n-th line a plain walk of the
+    // lists meets: each line set from the one asked for on (or only that one for a file count), then,
+    // for set -1, the lines outside every set.
+    for (const char* name : {"linesets.jql", "top_level_lines.jql"}) {
+        SCOPED_TRACE(name);
+        Grid g(name);
+        std::string messages;
+        auto iface = g.Open(messages);
+        ASSERT_TRUE(iface);
+        const auto& q = V110(iface);
+        const auto& b = q.Block();
+        const int sets = int(b.m_LineSets.size());
+        for (int order : {1, 2})
+            for (int set = -3; set <= sets; ++set)
+                for (int type = -1; type <= 3; ++type) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "order " << order << " set " << set << " type " << type);
+                    std::vector<std::pair<const CJqlDataBlock_V110::CLine*, int>> walk, firstSet;
+                    const auto visit = [&](const auto& owned, const auto& sorted, int setNo, bool main) {
+                        const size_t n = main ? owned.size() : sorted.size();
+                        std::vector<std::pair<const CJqlDataBlock_V110::CLine*, int>> found;
+                        for (size_t i = 0; i < n; ++i) {
+                            const CJqlDataBlock_V110::CLine* l = main ? owned[i].get() : sorted[i];
+                            if (type == -1 || l->m_LineType == type) found.push_back({l, setNo});
+                        }
+                        return found;
+                    };
+                    const auto levels = [&](bool main, bool onlyFirst) {
+                        std::vector<std::pair<const CJqlDataBlock_V110::CLine*, int>> all;
+                        const auto add = [&](const auto& part) {
+                            all.insert(all.end(), part.begin(), part.end());
+                        };
+                        if (set >= 0) {
+                            for (int s = set; s < sets && (s == set || !onlyFirst); ++s)
+                                add(visit(b.m_LineSets[size_t(s)]->m_Lines,
+                                          b.m_LineSets[size_t(s)]->m_SortedLines, s, main));
+                        } else if (set == -1) {
+                            for (int s = 0; s < sets; ++s)
+                                add(visit(b.m_LineSets[size_t(s)]->m_Lines,
+                                          b.m_LineSets[size_t(s)]->m_SortedLines, s, main));
+                            add(visit(b.m_Lines, b.m_SortedLines, -2, main));
+                        } else if (set == -2) {
+                            add(visit(b.m_Lines, b.m_SortedLines, -2, main));
+                        }
+                        return all;
+                    };
+                    walk = levels(order == 1, false);  // GetLine: order 1 is the main list
+                    for (size_t k = 0; k <= walk.size(); ++k) {
+                        CJqlDataBlockInterface::SLineInfo info;
+                        const int found = q.GetLine(info, int(k), set, type, order);
+                        ASSERT_EQ(found, k < walk.size() ? 1 : 0) << k;
+                        if (k < walk.size()) {
+                            EXPECT_EQ(info.name, walk[k].first->m_Name) << k;
+                            EXPECT_EQ(info.set, walk[k].second) << k;
+                        }
+                    }
+                    firstSet = levels(order == 2, true);  // GetFileCount: order 2 is the main list
+                    for (size_t k = 0; k <= firstSet.size(); ++k) {
+                        int slots = 0;
+                        if (k < firstSet.size())
+                            for (const auto& ext : firstSet[k].first->m_Extensions)
+                                slots += int(ext->m_Files.size());
+                        EXPECT_EQ(q.GetFileCount(int(k), set, type, order), slots) << k;
+                    }
+                }
+    }
+}
+
 TEST(DataBlockInterface, TopLevelQueriesAndFiducials) {
     Grid g("top_level_lines.jql");
     std::string messages;
