@@ -111,10 +111,22 @@ int CJqlDataBlock_V110::CDataFile::ReadFileBlock(CJQLXmlFile* file, std::string&
         // The header lies beside the grid file, or in the file's folder below it.
         std::string header = StoredParent(file->GetFilePathName());
         if (!m_FileDirPath.empty()) header = StoredJoin(header, m_FileDirPath);
-        header = StoredJoin(header, m_Name + ".hd");
+        const std::string stem = StoredJoin(header, m_Name);
+        header = stem + ".hd";
+        // The header as named, else as instruments write it ("LINE.HD"), else any case: a case-blind
+        // lookup lists the folder, and doing that for every file of a large grid grows with the square
+        // of its files.
+        const auto locate = [&] {
+            const auto exists = [](const std::filesystem::path& p) {
+                std::error_code ec;
+                return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
+            };
+            const std::filesystem::path named = StoredToNative(header), upper = StoredToNative(stem + ".HD");
+            return exists(named) ? named : exists(upper) ? upper : ResolveExistingPath(named);
+        };
         int samples = -1, traces = -1;
         if (StaysInGridFolder(m_FileDirPath) && StaysInGridFolder(m_Name) &&
-            ReadHeaderCounts(ResolveExistingPath(StoredToNative(header)), samples, traces)) {
+            ReadHeaderCounts(locate(), samples, traces)) {
             m_Dim1 = samples;
             m_Dim2 = traces;
         }
