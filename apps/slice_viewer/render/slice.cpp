@@ -65,6 +65,8 @@ bool CManagerLineSource::GetLine(int index, int type, int slice, bool pcd, int& 
 }
 
 void CManagerLineSource::EndBusy(int steps) {
+    // A slice built is a resting point: the cache files it made are recorded for a later run.
+    if (manager_) manager_->CacheManifest().Flush();
     if (document_) document_->EndBusy(steps);
 }
 

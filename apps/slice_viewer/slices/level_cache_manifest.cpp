@@ -1,5 +1,6 @@
 #include "apps/slice_viewer/slices/level_cache_manifest.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,9 @@ namespace Orlo::Kordel {
 void CLevelCacheManifest::Open(const std::filesystem::path& file) {
     file_ = file;
     entries_.clear();
+    saved_.clear();
+    waiting_.clear();
+    dirty_ = false;
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
@@ -19,6 +23,7 @@ void CLevelCacheManifest::Open(const std::filesystem::path& file) {
         if (tab == std::string::npos || tab == 0) continue;
         entries_[line.substr(0, tab)] = line.substr(tab + 1);
     }
+    for (const auto& entry : entries_) saved_.insert(entry.first);
 }
 
 bool CLevelCacheManifest::Matches(const std::string& cacheName, const std::string& stamp) const {
@@ -35,19 +40,45 @@ bool CLevelCacheManifest::Record(const std::string& cacheName, const std::string
         std::filesystem::is_symlink(std::filesystem::symlink_status(file_, ec)))
         return false;
     entries_[cacheName] = stamp;
+    waiting_.insert(cacheName);
+    dirty_ = true;
+    // Saving each record would write the whole list once per cache file: quadratic in the lines.
+    if (waiting_.size() < std::max<size_t>(1, saved_.size())) return true;
+    return Save();
+}
+
+void CLevelCacheManifest::Forget(const std::string& cacheName) {
+    if (entries_.erase(cacheName) == 0) return;
+    waiting_.erase(cacheName);
+    dirty_ = true;
+}
+
+bool CLevelCacheManifest::Release(const std::string& cacheName) {
+    Forget(cacheName);
+    return saved_.count(cacheName) == 0 || Save();
+}
+
+bool CLevelCacheManifest::Flush() {
+    return !dirty_ || Save();
+}
+
+bool CLevelCacheManifest::Save() {
+    if (file_.empty()) return false;
     std::ostringstream text;
     for (const auto& [name, value] : entries_) text << name << '\t' << value << '\n';
     const std::string bytes = text.str();
     CAtomicFile out(file_);
     if (!out.Open() || !out.Write(bytes.data(), bytes.size()) || !out.Commit()) {
-        entries_.erase(cacheName);
+        // The saved file is as it was: it never learns these records.
+        for (const std::string& name : waiting_) entries_.erase(name);
+        waiting_.clear();
         return false;
     }
+    saved_.clear();
+    for (const auto& entry : entries_) saved_.insert(entry.first);
+    waiting_.clear();
+    dirty_ = false;
     return true;
-}
-
-void CLevelCacheManifest::Forget(const std::string& cacheName) {
-    entries_.erase(cacheName);
 }
 
 std::string DigestText(const std::string& text) {

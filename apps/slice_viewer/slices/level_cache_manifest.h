@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 namespace Orlo::Kordel {
@@ -18,15 +19,29 @@ public:
 
     /// True when `cacheName` was recorded with exactly this stamp.
     bool Matches(const std::string& cacheName, const std::string& stamp) const;
-    /// Records the stamp of a cache file just written and saves the manifest; false when it cannot be
-    /// saved (the entry is then not trusted by a later run either).
+    /// Records the stamp of a cache file just written. The file is saved once the records waiting are
+    /// as many as those already saved (so a grid of N lines saves it about log N times, not N times),
+    /// and by Flush; a record not yet saved only costs a later run the computation. False when a save
+    /// fails (the records it held are then not trusted, by this run or a later one).
     bool Record(const std::string& cacheName, const std::string& stamp);
-    /// Forgets a cache file (removed or invalid); saved lazily with the next record.
+    /// Forgets a cache file (removed or invalid); the saved file forgets it with the next save.
     void Forget(const std::string& cacheName);
+    /// Before a cache file of that name is written again: the saved file must no longer vouch for the
+    /// old one, so it is saved now when it still names it. False when that save fails.
+    bool Release(const std::string& cacheName);
+    /// Saves what is waiting; true when nothing is.
+    bool Flush();
 
 private:
+    bool Save();
+
     std::filesystem::path file_;
     std::map<std::string, std::string> entries_;
+    /// The names the saved file vouches for.
+    std::set<std::string> saved_;
+    /// Records made since the last save.
+    std::set<std::string> waiting_;
+    bool dirty_ = false;
 };
 
 /// A short fixed-width digest of a text (64-bit FNV-1a in hex).

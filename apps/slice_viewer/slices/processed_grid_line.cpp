@@ -800,6 +800,8 @@ bool CProcessedGridLine::SaveLevelData(int level) {
     std::filesystem::create_directory(tempFolder_, ec);
     if (!IsRealFolder(tempFolder_) || !RemoveLevelFile(level)) return false;
     const std::filesystem::path path = LevelFilePath(kTags[level]);
+    // The saved manifest must not vouch for the file being replaced while the new bytes go in.
+    if (!manager_->CacheManifest().Release(path.filename().string())) return false;
     if (CdpWriteFile(&p, path.c_str(), p.block->size) != 0) return false;
     if (level == eDewow &&
         (!avgTrace_.view.data ||

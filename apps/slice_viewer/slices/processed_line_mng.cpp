@@ -29,6 +29,8 @@ CProcessedLineMng::CProcessedLineMng(ISliceDocument* document, const CJqlDataBlo
     : document_(document), dataBlock_(dataBlock), lineSetIndex_(lineSetIndex) {}
 
 CProcessedLineMng::~CProcessedLineMng() {
+    // What a later run may trust of the cache files this one wrote.
+    manifest_.Flush();
     const int tempFiles = document_->ReadIniInt("General", "TempFiles", 3);
     if (opened_ && !(tempFiles & 2)) {
         bool failed = false, ok = false;

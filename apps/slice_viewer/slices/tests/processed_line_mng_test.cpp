@@ -88,6 +88,50 @@ TEST(KordelLevelCache, SliceLevelIsWrittenOnceAndTrustedOnlyWhileItsSourcesStand
     EXPECT_EQ(r.StepsForLevel(Line::kForced + Line::eRaw), -1);
 }
 
+TEST(KordelLevelCache, ManifestIsSavedInBatchesAndNeverVouchesForAFileBeingReplaced) {
+    Orlo::Testing::ScratchDir dir("orlo-kordel-manifest");
+    const fs::path file = dir / "levels.manifest";
+    // What a later run would trust: the saved file as another manifest reads it.
+    const auto saved = [&](const std::string& name, const std::string& stamp) {
+        CLevelCacheManifest later;
+        later.Open(file);
+        return later.Matches(name, stamp);
+    };
+    CLevelCacheManifest m;
+    m.Open(file);
+    EXPECT_TRUE(m.Flush());  // nothing waiting: nothing written
+    EXPECT_FALSE(fs::exists(file));
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back("g-0-X-" + std::to_string(i) + "[Slice].tmp");
+        ASSERT_TRUE(m.Record(names.back(), "s" + std::to_string(i)));
+        EXPECT_TRUE(m.Matches(names.back(), "s" + std::to_string(i)));  // this run trusts it at once
+    }
+    EXPECT_TRUE(saved(names[0], "s0"));       // the first record is saved at once
+    EXPECT_FALSE(saved(names[299], "s299"));  // the last ones wait for the next batch
+    ASSERT_TRUE(m.Flush());
+    for (int i = 0; i < 300; ++i) EXPECT_TRUE(saved(names[size_t(i)], "s" + std::to_string(i))) << i;
+
+    // A file about to be written again is no longer vouched for by the saved file, at once; forgetting
+    // alone (a removed file) waits for the next save.
+    m.Forget(names[1]);
+    EXPECT_FALSE(m.Matches(names[1], "s1"));
+    EXPECT_TRUE(saved(names[1], "s1"));
+    ASSERT_TRUE(m.Release(names[2]));
+    EXPECT_FALSE(saved(names[2], "s2"));
+    EXPECT_FALSE(saved(names[1], "s1"));
+    EXPECT_TRUE(saved(names[3], "s3"));
+    ASSERT_TRUE(m.Record(names[2], "new"));
+    ASSERT_TRUE(m.Flush());
+    EXPECT_TRUE(saved(names[2], "new"));
+
+    // A save that fails keeps the file as it was, and this run stops trusting what it could not record.
+    CLevelCacheManifest broken;
+    broken.Open(dir / "no such folder" / "levels.manifest");
+    EXPECT_FALSE(broken.Record("a", "1"));
+    EXPECT_FALSE(broken.Matches("a", "1"));
+}
+
 TEST(KordelLevelCache, TempFilesSettingDecidesWhatIsWritten) {
     struct Case {
         int tempFiles;
