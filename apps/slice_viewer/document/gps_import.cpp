@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <system_error>
+#include <unordered_map>
 
 #include "apps/slice_viewer/grid/gps_data.h"
 
@@ -72,22 +73,48 @@ std::vector<SImportLine> ListImportLines(const CJqlDataBlockInterface_V110& bloc
     return lines;
 }
 
+namespace {
+
+/// The grid folder's names, upper-cased, each with the first entry of that name a listing gives: read
+/// once for all the lines, since listing the folder for each line's file grows with the square of the
+/// lines.
+class CFolderNames {
+public:
+    explicit CFolderNames(fs::path folder) : folder_(std::move(folder)) {}
+
+    std::optional<fs::path> Resolve(const std::string& name, const std::string& extension) {
+        if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
+            name.find("..") != std::string::npos)
+            return std::nullopt;
+        if (!listed_) List();
+        const auto found = entries_.find(Upper(name + "." + extension));
+        if (found == entries_.end()) return std::nullopt;
+        // A link may still lead elsewhere: the file must lie in the folder itself.
+        std::error_code ec;
+        const fs::path real = fs::weakly_canonical(found->second, ec);
+        if (ec || real.parent_path() != fs::weakly_canonical(folder_, ec)) return std::nullopt;
+        if (!fs::is_regular_file(real, ec)) return std::nullopt;
+        return found->second;
+    }
+
+private:
+    void List() {
+        listed_ = true;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec))
+            entries_.try_emplace(Upper(it->path().filename().string()), it->path());
+    }
+
+    fs::path folder_;
+    bool listed_ = false;
+    std::unordered_map<std::string, fs::path> entries_;
+};
+
+}  // namespace
+
 std::optional<fs::path> ResolveInFolder(const fs::path& folder, const std::string& name,
                                         const std::string& extension) {
-    if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
-        name.find("..") != std::string::npos)
-        return std::nullopt;
-    const std::string wanted = Upper(name + "." + extension);
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (Upper(it->path().filename().string()) != wanted) continue;
-        // A link may still lead elsewhere: the file must lie in the folder itself.
-        const fs::path real = fs::weakly_canonical(it->path(), ec);
-        if (ec || real.parent_path() != fs::weakly_canonical(folder, ec)) return std::nullopt;
-        if (!fs::is_regular_file(real, ec)) return std::nullopt;
-        return it->path();
-    }
-    return std::nullopt;
+    return CFolderNames(folder).Resolve(name, extension);
 }
 
 std::string ImportLinesGPSData(CGPSData& gps, const std::vector<SImportLine>& lines, const fs::path& folder,
@@ -95,11 +122,12 @@ std::string ImportLinesGPSData(CGPSData& gps, const std::vector<SImportLine>& li
     CReport gpsErrors("\n...\nToo many GPS errors to continue recording.");
     CReport topoErrors("\n...\nToo many Topo errors to continue recording.");
     bool singleFileGps = false;
+    CFolderNames names(folder);
     for (const SImportLine& line : lines) {
         for (const SImportFile& file : line.files) {
             gps.AddGPSSample(line.grid, line.line, file.traces, file.name);
             if (line.files.size() < 2) {
-                if (gpsMode == 2 && ResolveInFolder(folder, file.name, "GPS")) singleFileGps = true;
+                if (gpsMode == 2 && names.Resolve(file.name, "GPS")) singleFileGps = true;
                 continue;
             }
             if (!file.IsGpr()) continue;
@@ -107,7 +135,7 @@ std::string ImportLinesGPSData(CGPSData& gps, const std::vector<SImportLine>& li
                 if (&other == &file || other.IsGpr()) continue;
                 const std::string ext = Upper(other.extension);
                 if (ext.find("GPS") != std::string::npos) {
-                    const auto path = ResolveInFolder(folder, file.name, "GPS");
+                    const auto path = names.Resolve(file.name, "GPS");
                     if (!path) {
                         gpsErrors.Add("GPS file of " + file.name + " not found in the grid folder.");
                         continue;
@@ -116,7 +144,7 @@ std::string ImportLinesGPSData(CGPSData& gps, const std::vector<SImportLine>& li
                     gps.LoadGPSFile(line.grid, line.line, file.traces, *path, error, false);
                     gpsErrors.Add(error);
                 } else if (ext.find("CTP") != std::string::npos) {
-                    const auto path = ResolveInFolder(folder, file.name, "CTP");
+                    const auto path = names.Resolve(file.name, "CTP");
                     const int result =
                         path ? gps.LoadPositionFile(line.grid, line.line, file.traces, *path, false) : -1;
                     if (result == -1)
