@@ -224,7 +224,8 @@ CWorkFolder CWorkFolder::Make(const fs::path& sub_folder) {
             CScopedWorkFolderHook::Call(2);
             struct stat held {};
             struct stat named {};
-            if (::flock(lock.get(), LOCK_EX) != 0 || ::fstat(lock.get(), &held) != 0) {
+            // Shared: the programs it starts to work in the folder hold the same lock beside it.
+            if (::flock(lock.get(), LOCK_SH) != 0 || ::fstat(lock.get(), &held) != 0) {
                 err = errno ? errno : EIO;
             } else if (held.st_nlink == 0 || ::lstat(lock_file.c_str(), &named) != 0 ||
                        named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
@@ -291,6 +292,53 @@ bool CWorkFolder::Remove() noexcept {
     return true;
 }
 
+CWorkFolderShare::~CWorkFolderShare() {
+    Release();
+}
+
+CWorkFolderShare::CWorkFolderShare(CWorkFolderShare&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {
+    other.path_.clear();
+}
+
+CWorkFolderShare& CWorkFolderShare::operator=(CWorkFolderShare&& other) noexcept {
+    if (this != &other) {
+        Release();
+        path_ = std::move(other.path_);
+        other.path_.clear();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+CWorkFolderShare CWorkFolderShare::Take(const fs::path& folder) {
+    const Descriptor dir(OpenFolder(folder));
+    if (dir.get() < 0) return {};
+    // Read only, never made: a folder without a lock file was not made by a program of the suite.
+    Descriptor lock(
+        ::openat(dir.get(), CWorkFolder::kLockFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (lock.get() < 0) return {};
+    struct stat held {};
+    if (::fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()) return {};
+    // Another start asking whether the folder was left behind holds it exclusively for a moment.
+    for (int attempt = 0; ::flock(lock.get(), LOCK_SH | LOCK_NB) != 0; ++attempt) {
+        if (errno != EWOULDBLOCK || attempt == 50) return {};
+        ::usleep(10000);
+    }
+    struct stat named {};
+    // Still the file of that name once locked: a folder being removed by its owner is not taken.
+    if (::fstatat(dir.get(), CWorkFolder::kLockFile, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_ino != held.st_ino || named.st_dev != held.st_dev)
+        return {};
+    return CWorkFolderShare(folder, lock.release());
+}
+
+void CWorkFolderShare::Release() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
 void CWorkFolder::Release() noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -312,8 +360,9 @@ std::vector<SStaleWorkFolder> ListStaleWorkFolders(const fs::path& base) {
         if (lock.get() >= 0) {
             struct stat st {};
             if (::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            // A shared lock is refused while the owner holds its own; closing the descriptor lets it go.
-            if (::flock(lock.get(), LOCK_SH | LOCK_NB) != 0) continue;
+            // Refused while the owner or a program working beside it holds its share; closing the
+            // descriptor lets it go.
+            if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) continue;
             entry.owner = ReadOwner(lock.get());
         } else if (errno != ENOENT) {
             continue;

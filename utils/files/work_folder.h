@@ -3,6 +3,10 @@
 // keeps for as long as it works there, with the owner's process id written in it. The lock goes with the
 // owner object, and with the process when that dies; so a folder whose lock nobody holds was left behind,
 // and one whose lock is held belongs to a live process and is never touched.
+//
+// The owner holds the lock shared, and so do the programs it starts to work in its folder (the viewers):
+// the folder stays taken while any of them lives, the owner gone or not. Whoever takes a folder over, or
+// asks whether it was left behind, needs the lock exclusively, which nobody gets while one of them lives.
 
 #include <sys/types.h>
 
@@ -52,6 +56,38 @@ public:
 
 private:
     CWorkFolder(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+/// A program working in a work folder that another program made (a viewer started in the project
+/// manager's folder): the folder's lock, held shared for the life of the object, so that the folder is
+/// never taken for left behind while this program works in it, even after its maker died. Nothing in the
+/// folder is made, written or removed.
+class CWorkFolderShare {
+public:
+    /// No folder.
+    CWorkFolderShare() = default;
+    ~CWorkFolderShare();
+    CWorkFolderShare(CWorkFolderShare&& other) noexcept;
+    CWorkFolderShare& operator=(CWorkFolderShare&& other) noexcept;
+    CWorkFolderShare(const CWorkFolderShare&) = delete;
+    CWorkFolderShare& operator=(const CWorkFolderShare&) = delete;
+
+    /// Shares the lock of `folder`: an empty object when it is not a real folder (a link is not
+    /// followed), holds no lock file of its own (no program of the suite made it), or someone holds the
+    /// lock exclusively (a recovery took it over).
+    static CWorkFolderShare Take(const std::filesystem::path& folder);
+
+    explicit operator bool() const { return fd_ >= 0; }
+    /// The folder; empty when none is held.
+    const std::filesystem::path& Path() const { return path_; }
+    /// Lets go of the lock.
+    void Release() noexcept;
+
+private:
+    CWorkFolderShare(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
 
     std::filesystem::path path_;
     int fd_ = -1;

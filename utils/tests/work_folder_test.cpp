@@ -124,6 +124,50 @@ TEST_F(WorkFolderLockTest, FolderOfAKilledProcessIsListedWithItsOwner) {
     EXPECT_EQ(ReadFileBytes(path / "unsaved.txt"), "work");
 }
 
+// A program working in another's folder (a viewer in the project manager's) shares its lock: the folder
+// is taken while either lives, so its maker's death alone never makes it left behind, and nobody adopts
+// it meanwhile. A folder without a lock file, or a link to a work folder, is not shared.
+TEST_F(WorkFolderLockTest, ASharedFolderIsTakenWhileAnyOfItsProgramsLives) {
+    const auto [maker, line] = Orlo::Testing::ForkHolding([] {
+        static CWorkFolder held;  // kept by the child until it is killed
+        held = CWorkFolder::Make("work");
+        return held.Path().string();
+    });
+    const fs::path path = line;
+    const auto [viewer, shared] = Orlo::Testing::ForkHolding([path] {
+        static Orlo::CWorkFolderShare share;
+        share = Orlo::CWorkFolderShare::Take(path);
+        return share ? share.Path().string() : std::string("none");
+    });
+    EXPECT_EQ(shared, path.string());
+    ::kill(maker, SIGKILL);
+    ::waitpid(maker, nullptr, 0);
+    EXPECT_FALSE(LockIsFree(path));
+    EXPECT_TRUE(Stale().empty());
+    EXPECT_FALSE(CWorkFolder::Adopt(path));
+    ::kill(viewer, SIGKILL);
+    ::waitpid(viewer, nullptr, 0);
+    EXPECT_EQ(Stale().size(), 1u);
+
+    // Taken over by a recovery, the folder is not shared; given up, it is.
+    {
+        const CWorkFolder adopted = CWorkFolder::Adopt(path);
+        ASSERT_TRUE(adopted);
+        EXPECT_FALSE(Orlo::CWorkFolderShare::Take(path));
+    }
+    Orlo::CWorkFolderShare share = Orlo::CWorkFolderShare::Take(path);
+    EXPECT_TRUE(share);
+    EXPECT_TRUE(Stale().empty());
+    share.Release();
+    EXPECT_EQ(Stale().size(), 1u);
+
+    fs::create_directories(scratch_ / "plain");
+    fs::create_directory_symlink(path, scratch_ / "link");
+    EXPECT_FALSE(Orlo::CWorkFolderShare::Take(scratch_ / "plain"));
+    EXPECT_FALSE(Orlo::CWorkFolderShare::Take(scratch_ / "link"));
+    EXPECT_FALSE(fs::exists(scratch_ / "plain" / CWorkFolder::kLockFile));
+}
+
 // A program started while a folder is held never holds its lock: the lock goes with the folder's owner.
 TEST_F(WorkFolderLockTest, StartedProgramsDoNotInheritTheLock) {
     std::optional<CWorkFolder> folder(CWorkFolder::Make("work"));
