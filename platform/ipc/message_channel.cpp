@@ -66,6 +66,47 @@ bool UsableRuntimeFolder(const char* folder) {
     return ::lstat(folder, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
+// A folder in which no other user can make an entry: a real folder of this user that only its owner
+// may write.
+bool OnlyOursToWrite(const std::string& folder) {
+    struct stat st {};
+    return !folder.empty() && folder[0] == '/' && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether `path` is taken by something that is not a private folder of ours: another user's folder, a
+// link, a file. Missing is not taken.
+bool TakenByOther(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    return !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid();
+}
+
+// The home folder's cache, "$XDG_CACHE_HOME" or "$HOME/.cache", when only this user may write its
+// parent: a folder nobody else can make first. Empty when there is none.
+std::string PrivateCacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/') {
+        const std::string folder = cache;
+        return OnlyOursToWrite(folder) ? folder : std::string();
+    }
+    const char* home = std::getenv("HOME");
+    if (!home || !OnlyOursToWrite(home)) return {};
+    const std::string folder = std::string(home) + "/.cache";
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    return OnlyOursToWrite(folder) ? folder : std::string();
+}
+
+// The host's name, so that a home folder shared by several machines gives each its own channels.
+std::string HostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+    std::string host = name;
+    for (char& c : host)
+        if (c == '/') c = '_';
+    return host;
+}
+
 std::string FileNameOf(const std::string& program) {
     const std::size_t slash = program.find_last_of('/');
     return slash == std::string::npos ? program : program.substr(slash + 1);
@@ -123,8 +164,18 @@ std::string ChannelFolder() {
         folder = std::string(runtime) + "/orlo";
     } else {
         // The temporary folder is shared: the name is predictable, so the checks of MakePrivateFolder
-        // are what keeps another user's folder or link from being used.
+        // are what keeps another user's folder or link from being used. One that another user made first
+        // (or a link, or a file in its place) would keep this user's programs from talking at all: then
+        // the channels go to a folder of the home folder's cache that only this user can make. Every
+        // program of this user sees the same taken name, so they all agree on the folder.
         folder = QDir::tempPath().toStdString() + "/orlo-" + std::to_string(::geteuid());
+        if (TakenByOther(folder)) {
+            const std::string cache = PrivateCacheFolder();
+            if (cache.empty())
+                Fail("The channel folder " + folder +
+                     " belongs to another user, and there is no private folder in its place");
+            folder = cache + "/orlo-channels-" + HostName();
+        }
     }
     MakePrivateFolder(folder);
     return folder;

@@ -6,9 +6,11 @@
 //     $XDG_RUNTIME_DIR/orlo/<program>.<pid>
 // where <program> is the file name of the program as it was started (its argv[0] without folders) and
 // <pid> its process id. When XDG_RUNTIME_DIR is unset, not absolute, not a real folder or not owned by
-// the user, the folder is <temporary folder>/orlo-<uid> instead. The folder is made with mode 0700; an
-// existing one must be a real folder (no symbolic link) owned by the user, and is set back to 0700.
-// The socket itself is 0600.
+// the user, the folder is <temporary folder>/orlo-<uid> instead; and when another user (or a link, or a
+// file) took that name first, <cache>/orlo-channels-<host name>, where <cache> is $XDG_CACHE_HOME or
+// $HOME/.cache and only the user may write it. The folder is made with mode 0700; an existing one must
+// be a real folder (no symbolic link) owned by the user, and is set back to 0700. The socket itself is
+// 0600.
 //
 // Who. Both ends check the other's user id (SO_PEERCRED) as soon as the connection is made, before a
 // byte of it is read: a connection from or to another user is closed unread.

@@ -19,6 +19,7 @@
 #include "apps/line_viewer/app/version_block.h"
 #include "apps/line_viewer/frame/main_frame.h"
 #include "apps/viewer_common/file_version_info.h"
+#include "apps/viewer_common/general_helpers.h"
 #include "apps/viewer_common/unattended_run.h"
 #include "utils/core/orlo_error.h"
 
@@ -42,7 +43,10 @@ int main(int argc, char* argv[]) {
             frame =
                 std::make_unique<Trevan::CMainFrame>(app, std::filesystem::path(argv[0]).filename().string());
         } catch (const Orlo::CError& e) {
+            // No safe channel (another user took its folder): the project manager could not reach the
+            // viewer, so it does not start, and says why where the user looks.
             std::fprintf(stderr, "VQ_Trevan: %s\n", e.what());
+            Trevan::AppMessageBox("", nullptr, QString::fromStdString(e.what()), QMessageBox::Warning);
             return 1;
         }
         frame->resize(1280, 800);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -50,7 +51,7 @@ std::string Mode(const fs::path& p) {
 class ChannelTest : public ::testing::Test {
 protected:
     ChannelTest() {
-        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "XDG_CACHE_HOME"}) {
             const char* v = std::getenv(name);
             saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
         }
@@ -140,6 +141,39 @@ TEST_F(ChannelTest, FolderIsPrivateAndOnlyOurs) {
         EXPECT_EQ(expected.string(), ChannelFolder());
         EXPECT_EQ("700", Mode(expected));
     }
+
+    // Another user took the name first (or a link or a file stands there): the channels go to the home
+    // folder's cache, which nobody else can make, and every program of the user finds the same folder.
+    // Without a private home folder the channel is refused, with the reason.
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_CACHE_HOME");
+    ScratchDir home{"orlo-home"};
+    fs::permissions(home.path(), fs::perms::owner_all);
+    ::setenv("HOME", home.path().c_str(), 1);
+    const fs::path taken = temp / ("orlo-" + std::to_string(::geteuid()));
+    char host[256] = {};
+    ASSERT_EQ(0, ::gethostname(host, sizeof host - 1));
+    const fs::path cached = home / ".cache" / (std::string("orlo-channels-") + host);
+    for (const char* how : {"another user's", "a link", "a file"}) {
+        SCOPED_TRACE(how);
+        fs::remove_all(taken);
+        if (std::string(how) == "a link") {
+            fs::create_directory_symlink(home.path(), taken);
+        } else if (std::string(how) == "a file") {
+            std::ofstream(taken) << "x";
+        } else {
+            fs::create_directory(taken);
+            ASSERT_EQ(0, ::chown(taken.c_str(), 65534, 65534));
+        }
+        EXPECT_EQ(cached.string(), ChannelFolder());
+        EXPECT_EQ("700", Mode(cached));
+        EXPECT_EQ(cached.string() + "/VQ_Trevan.7", ChannelPath("VQ_Trevan", 7));
+    }
+    fs::permissions(home.path(), fs::perms::group_write, fs::perm_options::add);
+    EXPECT_THROW(ChannelFolder(), Orlo::CError);
+    fs::permissions(home.path(), fs::perms::group_write, fs::perm_options::remove);
+    fs::remove_all(taken);
+    fs::remove_all(home / ".cache");
 
     for (const std::string& bad :
          {std::string(), std::string("/usr/bin/"), std::string("."), std::string(200, 'x')}) {
