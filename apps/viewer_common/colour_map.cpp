@@ -128,6 +128,12 @@ int CColourMap::Load(const std::string& path, int entries, std::string* errorTex
         return fail(-201,
                     Format("An error occurred opening colour map file: \n%s\nError = %u\nOperation aborted.",
                            path, cause));
+    if (read == -204)
+        return fail(-204,
+                    Format("An error occurred reading colour map file:\n%s\nError = Too large: a colour map "
+                           "holds at most %u colours.\nOperation aborted.",
+                           path, static_cast<int>(Orlo::kMaxColourLines)) +
+                        kFormatHint);
     if (read != 0)
         return fail(-202,
                     Format("An error occurred reading colour map file:\n%s\nError = %u\nOperation aborted.",

@@ -38,8 +38,9 @@ public:
     CColourMap() = default;
 
     /// Loads the file at `path` into a table of at least `entries` (0: 64) entries: the file's colours
-    /// spread evenly, the entries between them blended. 0, or -201 (cannot open), -202 (read error),
-    /// -203 (no colour line), -9999 (no memory). A failure appends its text to `errorText` when given,
+    /// spread evenly, the entries between them blended. 0, or -201 (cannot open, or no regular file),
+    /// -202 (read error), -203 (no colour line), -204 (more colours than a map may hold, see
+    /// `Orlo::kMaxColourLines`), -9999 (no memory). A failure appends its text to `errorText` when given,
     /// shows it through `message` when given, and empties the name.
     int LoadColourMap(const std::string& path, int entries = 0, std::string* errorText = nullptr,
                       const MapMessage& message = {});

@@ -23,7 +23,9 @@ namespace Orlo {
 
 CByteSource CByteSource::OpenFile(const fs::path& path) {
     CByteSource s;
-    s.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waiting at the open: a pipe at the name would keep it waiting for a writer for ever. A regular
+    // file never waits, so for one the flag is of no consequence.
+    s.fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (s.fd_ < 0) {
         s.error_ = errno;
         return s;

@@ -1,5 +1,9 @@
 #include "apps/line_viewer/linefiles/hd_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -51,11 +55,22 @@ std::string Trimmed(const std::string& s) {
 }
 
 /// Reads every line of the file, line ends removed (LF or CR LF; a stray CR at the end goes too). 0, or
-/// the system's error code when the file cannot be opened.
+/// the system's error code when the file cannot be opened; EINVAL when it is no regular file (a pipe
+/// would keep the program waiting for ever, a device for ever reading).
 int ReadLines(const std::string& path, std::vector<std::string>& lines) {
-    errno = 0;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return errno > 0 ? errno : EIO;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno > 0 ? errno : EIO;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int error = errno > 0 ? errno : EIO;
+        ::close(fd);
+        return error;
+    }
     std::string line;
     char buffer[4096];
     bool any = false;

@@ -56,10 +56,10 @@ public:
     CHDFile& operator=(const CHDFile&) = default;
 
     /// Reads the file at path (exactly that name). 0 loaded; a positive system error code when it cannot
-    /// be opened (2: not found); -1 fewer than 16 lines, no "NUMBER OF TRACES" from the second line on,
-    /// a key of the fixed block not on its line, or a trace or sample count that is negative or not a
-    /// number; -2 a position unit that is unknown or a time. Fields read before a failure keep their
-    /// values, but the header stays unavailable.
+    /// be opened (2: not found; EINVAL: not a regular file, which is never waited on); -1 fewer than 16
+    /// lines, no "NUMBER OF TRACES" from the second line on, a key of the fixed block not on its line, or a
+    /// trace or sample count that is negative or not a number; -2 a position unit that is unknown or a time.
+    /// Fields read before a failure keep their values, but the header stays unavailable.
     int Load(const std::string& path);
     /// The header after a successful load, else null.
     const SHDHeader* GetHeader() const { return loaded_ ? &header_ : nullptr; }

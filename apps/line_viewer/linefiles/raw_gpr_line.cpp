@@ -38,9 +38,10 @@ int ProbeSettingsFile(const std::string& name) {
     const fs::path given = name + ".ini";
     const auto found = Orlo::FindExistingPath(given);
     if (found) {
+        // Only a regular file: a pipe planted at the name would keep its later reading waiting.
         struct stat st {};
-        if (::stat(found->c_str(), &st) != 0 || !Writable(*found, st)) return -5;
-        const int fd = ::open(found->c_str(), O_RDWR | O_CLOEXEC);
+        if (::stat(found->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !Writable(*found, st)) return -5;
+        const int fd = ::open(found->c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return -5;
         ::close(fd);
         return 0;
@@ -58,7 +59,7 @@ int ProbeSettingsFile(const std::string& name) {
 int CRawGprLine::Load(std::string name) {
     path_.clear();
     const int h = header_.Load(Orlo::ResolveExistingPath(name + ".hd").string());
-    if (h == ENOENT) return -1;
+    if (h == ENOENT || h == EINVAL) return -1;  // missing, or no file to read (a pipe, a folder)
     if (h != 0) return -2;
     if (const int bad = ProbeFolder(name)) return bad;
     if (const int bad = ProbeSettingsFile(name)) return bad;

@@ -2,6 +2,7 @@
 // colour line, the failures, the mapping of sample values for the percentages and ranges, and the maps
 // of a single entry or none.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <cmath>
@@ -38,6 +39,19 @@ protected:
             text += std::to_string(v) + ", " + std::to_string(v) + ", " + std::to_string(v) + "\r\n";
         }
         return Write(text);
+    }
+
+    /// A named pipe that nobody writes.
+    std::string Fifo() {
+        const fs::path path = dir_.path() / "pipe.cmp";
+        EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        return path.string();
+    }
+    static std::string Repeated(const std::string& line, std::size_t times) {
+        std::string text;
+        text.reserve(line.size() * times);
+        for (std::size_t i = 0; i < times; ++i) text += line;
+        return text;
     }
 
     Orlo::Testing::ScratchDir dir_{"trevan-colour-map"};
@@ -90,13 +104,23 @@ TEST_F(TrevanColourMapTest, FailuresReportTheirTextAndEmptyTheName) {
         int code;
         std::vector<std::string> texts;
     };
-    const std::vector<SCase> cases{{Write("only a description\n"),
-                                    -203,
-                                    {"No RGB triplets found", "red, gree, and blue", "seperatred by commas"}},
-                                   {Write(""), -203, {"No RGB triplets found"}},
-                                   {(dir_.path() / "none.cmp").string(),
-                                    -201,
-                                    {"An error occurred opening colour map file: \n", "none.cmp"}}};
+    const std::vector<SCase> cases{
+        {Write("only a description\n"),
+         -203,
+         {"No RGB triplets found", "red, gree, and blue", "seperatred by commas"}},
+        {Write(""), -203, {"No RGB triplets found"}},
+        {(dir_.path() / "none.cmp").string(),
+         -201,
+         {"An error occurred opening colour map file: \n", "none.cmp"}},
+        // A pipe nobody writes is not waited on; a folder is no map either.
+        {Fifo(), -201, {"An error occurred opening colour map file: \n", "Error = 22"}},
+        {dir_.path().string(), -201, {"Error = 22"}},
+        // Five million colour lines, refused before they are read.
+        {Write("huge\n" + Repeated("0.5, 0.5, 0.5\n", 5000000)),
+         -204,
+         {"Too large: a colour map holds at most 65536 colours", "seperatred"}},
+        // One line more than a map may hold, in a file within the size bound.
+        {Write("long\n" + Repeated("0,0,0\n", 65537)), -204, {"65536"}}};
     for (const SCase& c : cases) {
         CColourMap map;
         const std::string good = Ramp(2);

@@ -170,3 +170,24 @@ TEST_F(TrevanRawLine, TestSourceIsOneConstantTraceWithTheLinesHeader) {
 }
 
 }  // namespace
+
+// A pipe in place of one of the line's files (nobody writes it) never holds the program: the header,
+// the trace file and the settings file are each refused as files that cannot be read, and the line
+// loads again once the pipe is gone.
+TEST_F(TrevanRawLine, APipeInPlaceOfALineFileIsRefusedWithoutWaiting) {
+    const struct {
+        const char* file;
+        int code;
+    } cases[] = {{"LINE07.HD", -1}, {"LINE07.DT1", -1}, {"LINE07.ini", -5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = dir_ / c.file;
+        const fs::path kept = dir_ / "kept";
+        if (fs::exists(file)) fs::rename(file, kept);
+        ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+        EXPECT_EQ(line_.Load(Name()), c.code);
+        fs::remove(file);
+        if (fs::exists(kept)) fs::rename(kept, file);
+        EXPECT_EQ(line_.Load(Name()), 0);
+    }
+}

@@ -38,6 +38,12 @@ int CColourMap::LoadColourMap(const std::string& path) {
         return Fail(-201,
                     Format("An error occurred opening colour map file: \n%s\nError = %u\nOperation aborted.",
                            path, cause));
+    if (read == -204)
+        return Fail(-204,
+                    Format("An error occurred reading colour map file:\n%s\nError = Too large: a colour map "
+                           "holds at most %u colours.\nOperation aborted.",
+                           path, static_cast<int>(kMaxColourLines)) +
+                        kFormatHint);
     if (read != 0)
         return Fail(-202,
                     Format("An error occurred reading colour map file:\n%s\nError = %u\nOperation aborted.",
