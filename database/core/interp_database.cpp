@@ -100,6 +100,28 @@ void MakeSchema(CDatabase& db, const fs::path& schema, const fs::path& defaults)
     make.Release();
 }
 
+/// Makes a database whole before it has its name: the schema and the default rows are written into a
+/// temporary file beside `path`, which is then renamed into place. A kill meanwhile leaves at most the
+/// temporary (which a later make removes), never a half-made database that every later open would
+/// fail on. An empty file at the name (left by an older make) is replaced; a database that another
+/// start put in place meanwhile is kept.
+void MakeWhole(const fs::path& path, DbOpenFlags flags, const fs::path& schema, const fs::path& defaults) {
+    std::error_code ec;
+    const bool present = fs::exists(fs::symlink_status(path, ec));
+    CAtomicFile file(path, present);
+    if (file.Open()) {
+        {
+            CDatabase made(file.TempPath(), flags | DB_OPEN_CREATE);
+            // Nothing to roll back into: a failed make throws the whole file away.
+            made.Exec("PRAGMA journal_mode = OFF;");
+            MakeSchema(made, schema, defaults);
+            made.Close();
+        }
+        if (file.Commit() || (!present && file.Error() == std::errc::file_exists)) return;
+    }
+    throw CError(DB_ERROR, "Cannot make " + path.string() + ": " + file.Error().message(), 5, kSource);
+}
+
 /// A connection whose handle the online backup takes.
 class RawConnection : public CDatabase {
 public:
@@ -175,12 +197,12 @@ CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& default
         // A file layer without chunked growth (the in-memory copy) is not an error.
     }
 
-    // The defaults database is made (when new) on a connection of its own, kept open until the checks
-    // are done.
+    // The defaults database is made whole when new (it is the user's, shared by every project), then
+    // opened on a connection of its own, kept open until the checks are done.
+    if (FileSize(defaultsPath_) == 0)
+        MakeWhole(defaultsPath_, flags, programFolder_ / "create_globals.sql",
+                  programFolder_ / "global_defaults.sql");
     CDatabase defaults(defaultsPath_, flags | DB_OPEN_CREATE);
-    if (FileSize(defaultsPath_) == 0) {
-        MakeSchema(defaults, programFolder_ / "create_globals.sql", programFolder_ / "global_defaults.sql");
-    }
     AttachDefaults();
 
     if (appName && appVersion) {

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
+#include "database/records/collection.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/save_seams.h"
 
 namespace Trevan {
 namespace {
@@ -139,6 +143,58 @@ TEST_F(InterpDatabaseKeeper, AProjectThatBarsTheProgramIsRefusedWithItsText) {
         EXPECT_EQ(keeper.GetInterpDatabase(), nullptr);
         EXPECT_EQ(shown_, std::vector<std::string>{c.text});
     }
+}
+
+// The user's defaults database is put in place whole: a start that ends while making it (here its
+// rename fails, as a kill before it would leave things) leaves no database at the name, the next start
+// makes it whole, and an empty file that an older make left is made whole too.
+TEST_F(InterpDatabaseKeeper, TheDefaultsDatabaseIsMadeWholeOrNotAtAll) {
+    const fs::path defaults = CInterpDatabaseKeeper::GetProjectDefaultsDbPath();
+    {
+        Orlo::CScopedSaveFaults fail(1, EIO);
+        CInterpDatabaseKeeper keeper(kApp, kVersion, Boxes());
+        EXPECT_THROW(keeper.OpenInterpDatabase(work_ / "interp.sdb"), Orlo::CError);
+    }
+    EXPECT_FALSE(fs::exists(defaults));
+    for (const auto& entry : fs::directory_iterator(defaults.parent_path()))
+        EXPECT_EQ(entry.path().filename(), "exceptions.log");
+    for (const bool emptyFileFirst : {false, true}) {
+        SCOPED_TRACE(emptyFileFirst);
+        fs::remove(defaults);
+        if (emptyFileFirst) std::ofstream{defaults};
+        CInterpDatabaseKeeper keeper(kApp, kVersion, Boxes());
+        keeper.OpenInterpDatabase(work_ / "interp.sdb");
+        EXPECT_TRUE(keeper.WriteAndClose());
+        EXPECT_EQ(Release(defaults), Release(work_ / "interp.sdb"));
+        EXPECT_GT(Release(defaults), 0);
+    }
+    EXPECT_TRUE(shown_.empty());
+}
+
+// A trigger stored in a project file (here one that empties a table on every insert) never acts on
+// what the viewer writes, as for every program that opens a project database; the file keeps it.
+TEST_F(InterpDatabaseKeeper, TriggersStoredInTheProjectNeverActOnItsWrites) {
+    const fs::path defaults = CInterpDatabaseKeeper::GetProjectDefaultsDbPath();
+    MakeProject(work_ / "interp.sdb", defaults);
+    Sql(work_ / "interp.sdb",
+        "CREATE TRIGGER wipe AFTER INSERT ON collection BEGIN DELETE FROM collection; END;");
+    CInterpDatabaseKeeper keeper(kApp, kVersion, Boxes());
+    Orlo::DB::CDBCollection(keeper.OpenInterpDatabase(work_ / "interp.sdb"), 1, "kept",
+                            Orlo::COLLECTION_LINESET)
+        .Write();
+    ASSERT_TRUE(keeper.WriteAndClose());
+    Orlo::DB::CDatabase db(work_ / "interp.sdb", Orlo::DB::DB_OPEN_READONLY);
+    auto count = [&db](const char* sql) {
+        auto stmt = db.Prepare(sql);
+        db.Step(stmt);
+        int32_t n = -1;
+        db.GetSingleColumn(stmt, &n);
+        return n;
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM collection WHERE name = 'kept';"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger';"), 1);
+    db.Close();
+    EXPECT_TRUE(shown_.empty());
 }
 
 }  // namespace
