@@ -60,15 +60,20 @@ double Extent(double extent) {
 // Construction
 // ======================================================================================================
 
-CInterpList::CInterpList(CInterpDatabase& db, const char* linePath, IWatcher* watcher, int dpi)
-    : dpi_(dpi), watcher_(watcher), database_(&db), line_path_(linePath ? linePath : "") {
+void CInterpList::CheckLinePath(const std::string& linePath) {
     // The collection is the first part of the path, or the second after "linesets" or "grids"; the
     // line's own path is everything from the second part on.
-    const std::vector<std::string> parts = StoredPathParts(line_path_);
-    size_t first = 0;
-    if (!parts.empty() && (parts[0] == "linesets" || parts[0] == "grids")) first = 1;
+    const std::vector<std::string> parts = StoredPathParts(linePath);
+    const size_t first = !parts.empty() && (parts[0] == "linesets" || parts[0] == "grids") ? 1 : 0;
     if (parts.size() < first + 2)
-        throw CError(-1, "The line path names no collection and line: " + line_path_, 5, kSource);
+        throw CError(-1, "The line path names no collection and line: " + linePath, 5, kSource);
+}
+
+CInterpList::CInterpList(CInterpDatabase& db, const char* linePath, IWatcher* watcher, int dpi)
+    : dpi_(dpi), watcher_(watcher), database_(&db), line_path_(linePath ? linePath : "") {
+    CheckLinePath(line_path_);
+    const std::vector<std::string> parts = StoredPathParts(line_path_);
+    const size_t first = parts[0] == "linesets" || parts[0] == "grids" ? 1 : 0;
     const std::string collectionName = parts[first];
 
     // Stored with the separator the project already uses for this line, backslashes for a new one.

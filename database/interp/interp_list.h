@@ -59,6 +59,9 @@ public:
     /// folder, optionally under "linesets" or "grids", then the line's path in it), registers the watcher
     /// (may be null) under that text, and finds or makes the line's row.
     CInterpList(CInterpDatabase& db, const char* linePath, IWatcher* watcher, int dpi);
+    /// Throws the CError the constructor throws for a line path that names no collection and line, so
+    /// that a caller can refuse such a line before it opens the project database.
+    static void CheckLinePath(const std::string& linePath);
     CInterpList(const CInterpList&) = delete;
     CInterpList& operator=(const CInterpList&) = delete;
     /// Drops the watcher's registrations; the observations stay with the project.

@@ -8,13 +8,16 @@
 
 #include "apps/line_viewer/core/interp_database_keeper.h"
 #include "apps/line_viewer/core/prj_list.h"
+#include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "database/core/interp_database.h"
+#include "database/interp/interp_list.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/stored_path.h"
+#include "utils/files/work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +60,7 @@ CVadro_ViewApp::~CVadro_ViewApp() {
     // The database goes without a write: writing belongs to the quit and save steps.
     keeper_.reset();
     documents_.clear();
+    workFolderShare_.reset();
     workFolderGuard_.reset();
     prjList_.reset();
     std::error_code ec;
@@ -107,10 +111,11 @@ bool CVadro_ViewApp::InitInstance(const QStringList& arguments) {
         containerFile_ =
             file.size() >= 4 && Orlo::EqualsIgnoringAsciiCase(file.substr(file.size() - 4), ".QRB");
         if (containerFile_) openedFromShell_ = false;
-        // A relative name is the project manager's name of a line below the work folder, now current.
-        std::error_code ec;
-        const fs::path path = fs::absolute(Orlo::StoredToNative(file), ec);
-        if (!OpenDocumentFile(ec ? file : path.string()) && !containerFile_) {
+        // The project manager's name of a line below the work folder: a name leading out of it is
+        // refused, as on the channel.
+        const std::optional<fs::path> path = Orlo::CheckedJoin(WorkFolder(), file);
+        if (!path) RefuseLine(file);
+        if (!(path && OpenDocumentFile(path->string())) && !containerFile_) {
             openedFromShell_ = false;
             return false;
         }
@@ -143,6 +148,7 @@ bool CVadro_ViewApp::OpenProject(const std::string& path) {
     workFolderCopy_ = workFolder_;
     LinkMode(0);
     project_ = PrjOpen(path, *prjList_);
+    workFolderShare_.reset();
     workFolderGuard_.reset();
     const std::string root = PrjGetRootFolder(*prjList_);
     if (!root.empty()) {
@@ -151,6 +157,8 @@ bool CVadro_ViewApp::OpenProject(const std::string& path) {
         } catch (const Orlo::CError&) {
             // A work folder that does not exist: the record has no lines, and nothing resolves there.
         }
+        if (Orlo::CWorkFolderShare share = Orlo::CWorkFolderShare::Take(root))
+            workFolderShare_ = std::make_unique<Orlo::CWorkFolderShare>(std::move(share));
     }
     if (project_) {
         FillLineCombo(-1);
@@ -185,7 +193,27 @@ std::vector<CVadro_ViewDoc*> CVadro_ViewApp::GetAllDocuments() const {
     return documents;
 }
 
+bool CVadro_ViewApp::PrepareLine(const std::string& path) {
+    if (!project_) return true;
+    try {
+        Orlo::DB::CInterpList::CheckLinePath(InterpLineName(WorkFolder().string(), path));
+    } catch (const Orlo::CError& e) {
+        ShowBox({e.what(), "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
+        return false;
+    }
+    // Only the line's own files, and only in a folder of the project manager's, never through a link
+    // out of it: the program changes nothing else it was not given.
+    if (workFolderShare_ && Orlo::IsInsideFolder(workFolderShare_->Path(), path)) {
+        const std::string extension = Orlo::StoredExtension(path);
+        const bool named = Orlo::EqualsIgnoringAsciiCase(extension, ".hd") ||
+                           Orlo::EqualsIgnoringAsciiCase(extension, ".dt1");
+        PrjResetLineAttributes(named ? path.substr(0, path.size() - extension.size()) : path);
+    }
+    return true;
+}
+
 CVadro_ViewDoc* CVadro_ViewApp::OpenDocumentFile(const std::string& path) {
+    if (!PrepareLine(path)) return nullptr;
     // The document counts in the budget while it opens; it leaves the list when it does not open.
     documents_.push_back(std::make_unique<CVadro_ViewDoc>(*this));
     CVadro_ViewDoc* document = documents_.back().get();
@@ -342,6 +370,7 @@ int CVadro_ViewApp::PrepareToQuit() {
     }
     if (written && GetInterpDatabase()) emit interpDatabaseClosing();
     if (keeper_ && !keeper_->WriteAndClose()) return kIdNo;
+    workFolderShare_.reset();
     workFolderGuard_.reset();
     UpdateMainWindowTitle();
     return kIdYes;

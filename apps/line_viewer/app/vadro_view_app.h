@@ -28,6 +28,7 @@
 
 namespace Orlo {
 class change_directory;
+class CWorkFolderShare;
 namespace DB {
 class CInterpDatabase;
 }
@@ -174,6 +175,11 @@ signals:
 private:
     /// The missing-command-line message.
     void ShowNotStandAlone();
+    /// False, with the reason shown, for a line of the project that could have no interpretations (it
+    /// names no collection and line below the work folder): refused before its project database is
+    /// opened or anything written. In a work folder a project manager made, gives the owner the right
+    /// to write the line's files, as its unpacking may have left them read-only.
+    bool PrepareLine(const std::string& path);
 
     SAppServices services_;
     std::filesystem::path iniPath_;
@@ -190,6 +196,10 @@ private:
     Orlo::CPrgFont font_;
     SViewShared viewShared_;
     std::unique_ptr<Orlo::change_directory> workFolderGuard_;
+    /// The work folder's lock, shared with the project manager that made the folder, while the project is
+    /// open: its recovery never offers the folder meanwhile. None in a folder that no program of the
+    /// suite made.
+    std::unique_ptr<Orlo::CWorkFolderShare> workFolderShare_;
     std::string projectName_;
     std::shared_ptr<CPrj> project_;
     std::unique_ptr<CPrjList> prjList_;

@@ -1,5 +1,6 @@
 #include "apps/line_viewer/core/prj_list.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,11 +64,19 @@ std::vector<std::string> LineFiles(const fs::path& folder, const std::string& st
     return names;
 }
 
-/// Gives the owner the right to write the path (the "normal" attributes of a file or folder).
-void ResetAttributes(const fs::path& path) {
+/// Gives the owner the right to write what `fd` names (the "normal" attributes of a file or folder),
+/// when it is a regular file or a folder of this user.
+void ResetAttributes(int fd) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
-    if ((st.st_mode & S_IWUSR) == 0) ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
+    if ((st.st_mode & S_IWUSR) == 0) ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+}
+
+/// Opens `name` of the folder open at `dir` without following a link or waiting on a pipe; -1 when it
+/// cannot.
+int OpenEntry(int dir, const char* name, int flags) {
+    return ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
 }
 
 std::string SystemText(const std::error_code& ec) {
@@ -153,7 +162,6 @@ bool PrjScanFolder(CPrj& record, bool scan) {
                 line->name = std::make_shared<std::string>(name);
                 record.lines.push_back(std::move(line));
             }
-            ResetAttributes(relative);
         }
     } catch (const Orlo::CError&) {
         return false;
@@ -390,6 +398,24 @@ std::string PrjMakeNewName(const std::string& folder, int instances) {
     return "PROJECT" + std::to_string(n);
 }
 
+void PrjResetLineAttributes(const std::string& linePath) {
+    const fs::path line = Orlo::StoredToNative(linePath);
+    const fs::path folder = line.has_parent_path() ? line.parent_path() : fs::path(".");
+    const std::string stem = line.filename().string();
+    if (stem.empty()) return;
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    ResetAttributes(dir);
+    // The names are listed from the folder open here, and each is opened in it without following a link:
+    // nothing outside the line's own files changes, whatever is renamed meanwhile.
+    for (const std::string& name : LineFiles(folder, stem)) {
+        const int fd = OpenEntry(dir, name.c_str(), 0);
+        ResetAttributes(fd);
+        if (fd >= 0) ::close(fd);
+    }
+    ::close(dir);
+}
+
 void PrjAddRecord(CPrjList& list, const std::string& path, const std::string& root) {
     auto record = std::make_shared<CPrj>();
     record->path = path;
@@ -406,8 +432,6 @@ void PrjCloseRecord(CPrjList& list, int32_t key, const std::string& path) {
         for (auto& line : record.lines)
             if (line && line->useCount > 0) --line->useCount;
         if (record.status == 0) {
-            if (record.attributes != kAttrReadOnly && record.attributes != kAttrMissing)
-                ResetAttributes(record.path);
             list.records.erase(it);
             break;
         }

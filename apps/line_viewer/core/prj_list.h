@@ -89,6 +89,11 @@ void PrjRemoveLine(int index, CPrjList& list, CPrj& record, const BoxShower& box
 bool PrjExportLineFiles(int& promptState, bool log, int index, const std::string& destination, CPrj& record,
                         const BoxShower& boxes);
 bool PrjLineFilesExist(int index, bool log, const std::string& destination, const CPrj& record);
+/// Gives the owner the right to write the files of the line at `linePath` (the path without its
+/// extension: every regular file of that stem) and the folder holding them, as the project manager's
+/// unpacking may have left them read-only. A link is never followed, and files of another user or of
+/// another kind are left as they are. The caller decides whose files these are.
+void PrjResetLineAttributes(const std::string& linePath);
 /// A free project name "PROJECT<n>" in the folder, skipping `instances` numbers past the first free one.
 std::string PrjMakeNewName(const std::string& folder, int instances);
 void PrjAddRecord(CPrjList& list, const std::string& path, const std::string& root);

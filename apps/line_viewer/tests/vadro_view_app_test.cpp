@@ -1,19 +1,26 @@
 #include "apps/line_viewer/app/vadro_view_app.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/line_viewer/core/prj_list.h"
 #include "apps/line_viewer/tests/database_rows.h"
+#include "container/qrb.h"
+#include "container/work_folder_recovery.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "testing/synthetic_line.h"
 #include "testing/ui/modal_script.h"
+#include "utils/files/work_folder.h"
 
 namespace Trevan {
 namespace {
@@ -58,6 +65,173 @@ protected:
     Orlo::Testing::PrivateHome home_;
     fs::path start_ = fs::current_path();
 };
+
+/// What a folder holds, for comparing before and after: each entry (links not followed) with its kind,
+/// mode, size and time of change.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        entries[fs::relative(it->path(), folder).string()] =
+            std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+            std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return entries;
+}
+
+/// The permission bits of a path, the path itself (not what a link leads to).
+unsigned Mode(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777u : 0u;
+}
+
+/// The permission bits of everything in a folder (links not followed).
+std::map<std::string, unsigned> Modes(const fs::path& folder) {
+    std::map<std::string, unsigned> modes;
+    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it)
+        modes[fs::relative(it->path(), folder).string()] = Mode(it->path());
+    return modes;
+}
+
+// Started on a folder no project manager made, the viewer opens the line and changes no mode of
+// anything there, the line's own files included. In a folder a project manager made (it holds the
+// folder's lock), only the opened line's files and their folder become writable for their owner; other
+// lines, other files and what a link leads to keep their modes.
+TEST_F(ViewApp, OnlyTheOpenedLinesOfAProjectManagersFolderBecomeWritable) {
+    for (const bool managers : {false, true}) {
+        SCOPED_TRACE(managers ? "a project manager's folder" : "a plain folder");
+        std::optional<Orlo::CWorkFolder> made;
+        fs::path work;
+        if (managers) {
+            made = Orlo::CWorkFolder::Make(Orlo::QRB::BaseDir().filename());
+            work = made->Path();
+            Orlo::Testing::SyntheticLineOptions options;
+            options.traces = 20;
+            options.samples = 32;
+            fs::create_directories(work / "set1");
+            for (const char* line : {"L", "M"})
+                Orlo::Testing::WriteSyntheticLine(work / "set1" / line, options);
+        } else {
+            work = Project("plain", {"L", "M"});
+        }
+        std::ofstream(work / "notes.txt") << "notes";
+        std::ofstream(home_ / "victim.txt") << "outside";
+        fs::create_symlink(home_ / "victim.txt", work / "set1" / "L.lnk");
+        for (const fs::path& file : {work / "notes.txt", work / "set1" / "L.HD", work / "set1" / "L.DT1",
+                                     work / "set1" / "M.HD", work / "set1" / "M.DT1", home_ / "victim.txt"})
+            fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        // As an unpacking may leave it: the line's folder read-only too.
+        if (managers) fs::permissions(work / "set1", fs::perms::owner_read | fs::perms::owner_exec);
+        const std::map<std::string, unsigned> before = Modes(work);
+        {
+            ModalScript script;
+            CVadro_ViewApp app;
+            ASSERT_TRUE(app.InitInstance(Options(work, {"L"})));
+            EXPECT_EQ(app.GetAllDocuments().size(), 1u);
+            EXPECT_TRUE(script.asked.empty()) << script.asked.front();
+        }
+        fs::current_path(start_);
+        std::map<std::string, unsigned> after = Modes(work);
+        std::map<std::string, unsigned> expected = before;
+        if (managers) {
+            expected["set1"] = 0700u;
+            expected["set1/L.HD"] = expected["set1/L.DT1"] = 0644u;
+        }
+        // What the project's database adds is not compared.
+        for (auto it = after.begin(); it != after.end();)
+            it = before.count(it->first) ? std::next(it) : after.erase(it);
+        EXPECT_EQ(after, expected);
+        EXPECT_EQ(Mode(home_ / "victim.txt"), 0444u);
+        fs::permissions(work / "set1", fs::perms::owner_all);
+        fs::remove(home_ / "victim.txt");
+        if (made) made->Remove();
+    }
+}
+
+// A line name leading out of the work folder, on the start-up command line, is refused as it is on the
+// channel: by "..", as an absolute name, through a link, or, with the work folder elsewhere, as a line
+// that names no collection of the work folder. Nothing opens, and nothing is written or changed outside
+// the work folder (the line's settings file, the project database or the log) nor in it.
+TEST_F(ViewApp, LineNamesLeadingOutOfTheWorkFolderAreRefusedAndWriteNothing) {
+    const fs::path work = Project("work", {"L"});
+    const fs::path outside = Project("outside", {"OUT"});
+    fs::copy_file(outside / "set1" / "OUT.HD", outside / "OUT.HD");
+    fs::copy_file(outside / "set1" / "OUT.DT1", outside / "OUT.DT1");
+    for (const auto& entry : fs::recursive_directory_iterator(outside))
+        if (entry.is_regular_file()) fs::permissions(entry.path(), fs::perms::owner_read);
+    fs::create_directory_symlink(outside / "set1", work / "set1" / "away");
+    const QString project = QString::fromStdString("-project=" + (home_ / "P.qrb").string());
+    const QString workdir = QString::fromStdString("-workdir=" + work.string());
+    const QString absolute = QString::fromStdString((outside / "set1" / "OUT.HD").string());
+    const struct {
+        const char* name;
+        QStringList arguments;
+    } cases[] = {
+        {"-lf with ..", {project, workdir, "-coldir=set1", "-lf=../../outside/set1/OUT.HD"}},
+        {"-coldir with ..", {project, workdir, "-coldir=../outside/set1", "-lf=OUT.HD"}},
+        {"plain with ..", {project, workdir, "../outside/set1/OUT.HD"}},
+        {"absolute -coldir",
+         {project, workdir, QString::fromStdString("-coldir=" + (outside / "set1").string()), "-lf=OUT.HD"}},
+        {"absolute plain", {project, workdir, absolute}},
+        {"through a link", {project, workdir, "-coldir=set1/away", "-lf=OUT.HD"}},
+        {"plain through a link", {project, workdir, "set1/away/OUT.HD"}},
+        {"-workdir elsewhere",
+         {project, QString::fromStdString("-workdir=" + outside.string()), "-lf=OUT.HD"}},
+        {"-workdir elsewhere, plain",
+         {project, QString::fromStdString("-workdir=" + outside.string()), "OUT.HD"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::map<std::string, std::string> outsideBefore = Snapshot(outside);
+        const std::map<std::string, std::string> workBefore = Snapshot(work);
+        {
+            ModalScript script({Press(QMessageBox::Ok), Press(QMessageBox::Ok)});
+            CVadro_ViewApp app;
+            app.InitInstance(c.arguments);
+            EXPECT_TRUE(app.GetAllDocuments().empty());
+            EXPECT_EQ(app.GetInterpDatabase(), nullptr);
+            ASSERT_EQ(script.asked.size(), 1u);
+            const bool noCollection = std::string(c.name).rfind("-workdir", 0) == 0;
+            EXPECT_NE(script.asked[0].find(noCollection ? "The line path names no collection and line"
+                                                        : "Unable to access HD and/or DT1 file"),
+                      std::string::npos)
+                << script.asked[0];
+        }
+        fs::current_path(start_);
+        EXPECT_EQ(Snapshot(outside), outsideBefore);
+        EXPECT_EQ(Snapshot(work), workBefore);
+    }
+}
+
+// A project manager started while the viewer works in a folder it made, after the one that made it
+// died, never lists the folder for recovery; once the viewer is gone, it does.
+TEST_F(ViewApp, AProjectManagersRecoveryNeverListsAFolderTheViewerWorksIn) {
+    Orlo::CWorkFolder made = Orlo::CWorkFolder::Make(Orlo::QRB::BaseDir().filename());
+    const fs::path work = made.Path();
+    Orlo::Testing::SyntheticLineOptions options;
+    options.traces = 20;
+    options.samples = 32;
+    fs::create_directories(work / "set1");
+    Orlo::Testing::WriteSyntheticLine(work / "set1" / "L", options);
+    std::ofstream(work / "manifest") << "manifest";
+    {
+        ModalScript script;
+        CVadro_ViewApp app;
+        ASSERT_TRUE(app.InitInstance(Options(work, {"L"})));
+        ASSERT_EQ(app.GetAllDocuments().size(), 1u);
+        made.Release();  // the project manager that made the folder is gone
+        EXPECT_TRUE(Orlo::ListStaleProjectFolders(Orlo::QRB::BaseDir()).empty());
+        EXPECT_FALSE(Orlo::CWorkFolder::Adopt(work));
+    }
+    fs::current_path(start_);
+    const std::vector<Orlo::SStaleWorkFolder> stale = Orlo::ListStaleProjectFolders(Orlo::QRB::BaseDir());
+    ASSERT_EQ(stale.size(), 1u);
+    EXPECT_EQ(stale[0].folder, work);
+    Orlo::CWorkFolder adopted = Orlo::CWorkFolder::Adopt(work);
+    ASSERT_TRUE(adopted);
+    adopted.Remove();
+}
 
 TEST_F(ViewApp, BothFormsOfTheProjectManagersArgumentsOpenTheLine) {
     const fs::path work = Project("work", {"line 1", "LINE02"});

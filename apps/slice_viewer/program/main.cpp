@@ -15,6 +15,7 @@
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "apps/viewer_common/unattended_run.h"
+#include "utils/files/work_folder.h"
 
 ORLO_VERSION_BLOCK(KORDEL_VERSION_BLOCK_TEXT);
 
@@ -26,6 +27,12 @@ int main(int argc, char* argv[]) {
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     const Orlo::Viewer::CUnattendedRun unattended("VQ_Kordel", arguments);
+    // The project manager's work folder is shared while the viewer runs, so that its recovery never
+    // offers the folder meanwhile ("-workdir" and one separator, as the viewers' parser reads it).
+    Orlo::CWorkFolderShare workFolder;
+    for (const QString& argument : arguments)
+        if (argument.startsWith(QStringLiteral("-workdir")) && argument.size() > 9)
+            workFolder = Orlo::CWorkFolderShare::Take(argument.mid(9).toStdString());
 
     int result = 0;
     {
