@@ -83,27 +83,38 @@ bool CVadro_ViewApp::InitInstance(const QStringList& arguments) {
     ini_.Initialize(iniPath_.string(), true);
     font_.CreateFromLogFont(ini_.GetFontDescription());
 
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(arguments.size()) + 1);
+    texts.emplace_back("VQ_Trevan");
+    for (const QString& argument : arguments) texts.push_back(argument.toStdString());
+    std::vector<const char*> argv;
+    for (const std::string& text : texts) argv.push_back(text.c_str());
+    // The whole command line is checked before any of it is acted on: a program not started by the
+    // project manager (no project, or a plain argument before it) opens no folder and no line.
+    {
+        CInterpCommandLineInfo check(this);
+        check.ActOnOptions(false);
+        try {
+            check.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        } catch (const Orlo::CError&) {
+            ShowNotStandAlone();
+            return false;
+        }
+        if (check.Project().empty()) {
+            ShowNotStandAlone();
+            return false;
+        }
+    }
     CInterpCommandLineInfo info(this);
     try {
-        std::vector<std::string> texts;
-        texts.reserve(static_cast<std::size_t>(arguments.size()) + 1);
-        texts.emplace_back("VQ_Trevan");
-        for (const QString& argument : arguments) texts.push_back(argument.toStdString());
-        std::vector<const char*> argv;
-        for (const std::string& text : texts) argv.push_back(text.c_str());
         info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     } catch (const Orlo::CError&) {
-        // A plain argument before the project: the program was not started by the project manager.
-        ShowNotStandAlone();
+        ShowNotStandAlone();  // checked above: not reached
         return false;
     }
     memoryLimit_ = false;
     projectName_ = info.Project();
     units_ = info.Units();
-    if (projectName_.empty()) {
-        ShowNotStandAlone();
-        return false;
-    }
 
     const std::string file = info.FileName();
     if (!file.empty()) {
@@ -195,20 +206,21 @@ std::vector<CVadro_ViewDoc*> CVadro_ViewApp::GetAllDocuments() const {
 
 bool CVadro_ViewApp::PrepareLine(const std::string& path) {
     if (!project_) return true;
+    // The line is named by its path without the header's or the trace file's extension.
+    const std::string extension = Orlo::StoredExtension(path);
+    const bool named =
+        Orlo::EqualsIgnoringAsciiCase(extension, ".hd") || Orlo::EqualsIgnoringAsciiCase(extension, ".dt1");
+    const std::string line = named ? path.substr(0, path.size() - extension.size()) : path;
     try {
-        Orlo::DB::CInterpList::CheckLinePath(InterpLineName(WorkFolder().string(), path));
+        Orlo::DB::CInterpList::CheckLinePath(InterpLineName(WorkFolder().string(), line));
     } catch (const Orlo::CError& e) {
         ShowBox({e.what(), "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
         return false;
     }
     // Only the line's own files, and only in a folder of the project manager's, never through a link
     // out of it: the program changes nothing else it was not given.
-    if (workFolderShare_ && Orlo::IsInsideFolder(workFolderShare_->Path(), path)) {
-        const std::string extension = Orlo::StoredExtension(path);
-        const bool named = Orlo::EqualsIgnoringAsciiCase(extension, ".hd") ||
-                           Orlo::EqualsIgnoringAsciiCase(extension, ".dt1");
-        PrjResetLineAttributes(named ? path.substr(0, path.size() - extension.size()) : path);
-    }
+    if (workFolderShare_ && Orlo::IsInsideFolder(workFolderShare_->Path(), line))
+        PrjResetLineAttributes(line);
     return true;
 }
 

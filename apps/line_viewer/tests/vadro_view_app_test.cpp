@@ -279,6 +279,10 @@ TEST_F(ViewApp, WithoutTheProjectFirstItDoesNotStart) {
         CVadro_ViewApp app;
         EXPECT_FALSE(app.InitInstance(arguments));
         EXPECT_EQ(script.asked, std::vector<std::string>{kNotStandAlone});
+        // The command line is checked before anything of it is acted on.
+        EXPECT_TRUE(app.GetAllDocuments().empty());
+        EXPECT_EQ(app.GetProject(), nullptr);
+        EXPECT_FALSE(fs::exists(work / "interp.sdb"));
     }
 }
 
