@@ -7,6 +7,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
+
+#include "utils/core/number_text.h"
 
 namespace Orlo {
 
@@ -44,12 +47,21 @@ std::optional<std::string> BlockValue(const std::string& block, const std::strin
 
 /// Four numbers separated by commas (or dots) as the two words of a fixed version; nothing otherwise.
 std::optional<std::pair<uint32_t, uint32_t>> VersionWords(const std::string& text) {
-    unsigned v[4] = {0, 0, 0, 0};
-    char s1 = 0, s2 = 0, s3 = 0;
-    if (std::sscanf(text.c_str(), "%u %c %u %c %u %c %u", &v[0], &s1, &v[1], &s2, &v[2], &s3, &v[3]) != 7)
-        return std::nullopt;
-    for (unsigned x : v)
-        if (x > 0xFFFFu) return std::nullopt;
+    uint32_t v[4] = {0, 0, 0, 0};
+    std::string_view rest = text;
+    for (int i = 0; i < 4; ++i) {
+        std::size_t used = 0;
+        const long long x = NumberText::ToInteger(rest, &used);
+        if (used == 0 || x < 0 || x > 0xFFFF) return std::nullopt;
+        v[i] = uint32_t(x);
+        rest.remove_prefix(used);
+        if (i == 3) break;
+        // Any one character parts the numbers, with white space around it.
+        while (!rest.empty() && (rest.front() == ' ' || (rest.front() >= '\t' && rest.front() <= '\r')))
+            rest.remove_prefix(1);
+        if (rest.empty()) return std::nullopt;
+        rest.remove_prefix(1);
+    }
     return std::pair{(v[0] << 16) | v[1], (v[2] << 16) | v[3]};
 }
 

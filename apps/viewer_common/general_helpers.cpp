@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "dialogs/modal_run.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo {
 
@@ -84,7 +84,7 @@ uint32_t ParseColourTriplet(const std::string& text) {
     std::size_t start = 0;
     for (int i = 0; i < 3 && start <= text.size(); ++i) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
-        parts[i] = uint32_t(std::atoi(text.substr(start, comma - start).c_str())) & 0xFFu;
+        parts[i] = uint32_t(NumberText::ToInt32(text.substr(start, comma - start))) & 0xFFu;
         start = comma + 1;
     }
     return parts[0] | (parts[1] << 8) | (parts[2] << 16);
@@ -105,10 +105,9 @@ std::string WrapHintText(std::string text) {
 }
 
 std::string FormatPaddedNumber(bool padRight, double value, int precision, int width) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%*.*f", std::clamp(width, 0, 200), std::clamp(precision, 0, 100),
-                  value);
-    std::string text(buffer);
+    std::string text = NumberText::Fixed(value, std::clamp(precision, 0, 100));
+    if (const std::size_t field = std::size_t(std::clamp(width, 0, 200)); text.size() < field)
+        text.insert(0, field - text.size(), ' ');
     const std::size_t target = std::size_t(std::max(0, width + precision + 1));
     if (text.size() < target) {
         if (padRight)

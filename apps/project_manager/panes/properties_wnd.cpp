@@ -8,7 +8,6 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
@@ -23,15 +22,11 @@ namespace {
 /// The toolbar button that expands or collapses every group.
 constexpr int kExpandAllCommand = 154;
 
-/// printf of one number with a `*` argument, as the program has always printed its grid values.
+/// printf of one number with a `*` argument, as the program has always printed its grid values (with a
+/// decimal point, as the grid reads them back, whatever the user's locale).
 template <class T>
 QString Printed(const char* format, int widthOrPrecision, T value) {
-    const int length = std::snprintf(nullptr, 0, format, widthOrPrecision, value);
-    if (length <= 0) return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, widthOrPrecision, value);
-    text.resize(static_cast<size_t>(length));
-    return QString::fromStdString(text);
+    return QString::asprintf(format, widthOrPrecision, value);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <system_error>
 
 #include "apps/slice_viewer/app/app_clock.h"
@@ -26,6 +25,7 @@
 #include "apps/viewer_common/registry_profile.h"
 #include "dialogs/modal_run.h"
 #include "gridfile/jql_xml_file.h"
+#include "utils/core/number_text.h"
 
 namespace fs = std::filesystem;
 
@@ -39,9 +39,7 @@ constexpr const char* kReportFormValue = "PLINTAR_PATH";
 constexpr const char* kSettingsNode = "VADRO_Mapper_Settings";
 
 std::string Formatted(const char* format, int value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+    return QString::asprintf(format, value).toStdString();
 }
 
 }  // namespace
@@ -271,11 +269,11 @@ bool CAppCommands::LaunchReportForm(CAppClock* clock, CCodeLogger* logger) {
         std::string log = "NA";
         if (logger) {
             const int covered = int(logger->GetCoveredFunctionCount());
-            char text[64];
-            std::snprintf(text, sizeof text, "%.2f%%, %i, %i",
-                          double(100.0f * float(covered) / float(CCodeLogger::kTracedLocations)), covered,
-                          CCodeLogger::kTracedLocations);
-            log = text;
+            // A settings file's value: a decimal point whatever the user's locale.
+            log =
+                NumberText::Fixed(double(100.0f * float(covered) / float(CCodeLogger::kTracedLocations)), 2) +
+                "%, " + NumberText::Integer(covered) + ", " +
+                NumberText::Integer(CCodeLogger::kTracedLocations);
         }
         ini.WriteIni("AppInfo", "Log", log);
     }

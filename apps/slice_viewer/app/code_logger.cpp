@@ -10,6 +10,7 @@
 #include "apps/slice_viewer/app/app_clock.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "apps/viewer_common/ini_access.h"
+#include "utils/core/number_text.h"
 #include "utils/files/atomic_file.h"
 
 namespace Orlo::Kordel {
@@ -146,10 +147,8 @@ bool CCodeLogger::WriteLogFile() {
     add(startLine_);
     add("End Time, " + LocalDateTime());
     const auto covered = functions_.size();
-    char coverage[96];
-    std::snprintf(coverage, sizeof coverage, "Code Coverage, %.4g%%, %zu out of %d",
-                  static_cast<double>(covered) / kTracedLocations * 100.0, covered, kTracedLocations);
-    add(coverage);
+    add("Code Coverage, " + NumberText::General(static_cast<double>(covered) / kTracedLocations * 100.0, 4) +
+        "%, " + NumberText::Integer(covered) + " out of " + NumberText::Integer(kTracedLocations));
     std::string stats;
     if (clock_ != nullptr && clock_->GetStatsText(stats)) {
         add("AppClock, " + std::to_string(clock_->GetTotalSeconds(true)));

@@ -26,6 +26,7 @@
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/data_exchange.h"
 #include "dialogs/widgets/edit_validation.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 
 namespace Orlo::Kordel {
@@ -506,7 +507,7 @@ void CDataProcessingDlg::Build() {
         EnablePreview();
     });
     connect(resolution_, &QComboBox::activated, this, [this](int index) {
-        shown_->resolution = std::atof(resolution_->itemText(index).toLatin1().constData());
+        shown_->resolution = NumberText::ToDouble(resolution_->itemText(index).toStdString());
         PopulateResolutionSamples();
         EnablePreview();
     });
@@ -687,11 +688,8 @@ void CDataProcessingDlg::UpdateEditBoxes(bool toControls) {
     if (toControls || (s.background && s.local)) number(kLocalWindow, s.localWindow);
     number(kVelocity, s.velocity);
     if (toControls) {
-        if (!Near(s.resolution, 0.0)) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%f", s.resolution);
-            resolution_->setEditText(QString::fromLatin1(text));
-        }
+        if (!Near(s.resolution, 0.0))
+            resolution_->setEditText(QString::fromStdString(NumberText::Fixed(s.resolution, 6)));
     } else {
         DDX_Text_Formatted(dx, resolution_->lineEdit(), s.resolution, nullptr, "%lf");
     }
@@ -859,9 +857,7 @@ void CDataProcessingDlg::PopulateResolutionOptions() {
         resolution_->setCurrentIndex(selected);
         s.resolution = CMeasure::ConvertTo(suggested.value, suggested.units, s.unit);
     } else {
-        char text[64];
-        std::snprintf(text, sizeof text, "%f", s.resolution);
-        resolution_->setEditText(QString::fromLatin1(text));
+        resolution_->setEditText(QString::fromStdString(NumberText::Fixed(s.resolution, 6)));
     }
 }
 
@@ -1109,9 +1105,9 @@ void CDataProcessingDlg::OnAmpEqMode(int mode) {
         SProcessParams& w = state_.working.process;
         w.ampEqLevel = std::max(0, level_->currentIndex());
         const SGainLevelPreset& row = GainLevelPresets[size_t(std::clamp(w.ampEqLevel, 0, 11))];
-        w.ampEqAttenuation = std::atof(row.attenuation);
-        w.ampEqStartGain = std::atof(row.startGain);
-        w.ampEqMaxGain = std::atof(row.maxGain);
+        w.ampEqAttenuation = NumberText::ToDouble(row.attenuation);
+        w.ampEqStartGain = NumberText::ToDouble(row.startGain);
+        w.ampEqMaxGain = NumberText::ToDouble(row.maxGain);
     }
     EnablePreview();
     EnableControls();

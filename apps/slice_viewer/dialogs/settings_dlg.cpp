@@ -24,6 +24,7 @@
 #include "apps/viewer_common/orlo_bitmap.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/chelper.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 
 namespace Orlo::Kordel {
@@ -43,11 +44,11 @@ void SetName(std::array<char, 260>& name, const std::string& text) {
     std::memcpy(name.data(), text.data(), std::min(text.size(), name.size() - 1));
 }
 
+/// A field's number, which the dialog writes with a decimal point whatever the user's locale.
 double Number(const QString& text, double fallback) {
-    char* end = nullptr;
-    const std::string s = text.toStdString();
-    const double v = std::strtod(s.c_str(), &end);
-    return end == s.c_str() ? fallback : v;
+    std::size_t used = 0;
+    const double v = NumberText::ToDouble(text.toStdString(), &used);
+    return used == 0 ? fallback : v;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "apps/slice_viewer/app/app_services.h"
@@ -13,6 +12,7 @@
 #include "apps/slice_viewer/grid/line_set_checks.h"
 #include "dialogs/dialogs/gps_config_dlg.h"
 #include "gridfile/jql_xml_file.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo::Kordel {
 
@@ -79,11 +79,9 @@ void CDRNDoc::OnToolHyperbolavelocitycalibration() {
         const double shownBefore = SMeasure(before, kMetresPerNs)(speed);
         const double shownNew = SMeasure(calibratedVelocity_, kMetresPerNs)(speed);
         const std::string unit = CMeasure::UnitToString(speed);
-        char text[256];
-        std::snprintf(
-            text, sizeof text,
-            "Do you wish to change the velocity?\nCurrent velocity:\t%.3f %s\nNew velocity:\t%.3f %s",
-            shownBefore, unit.c_str(), shownNew, unit.c_str());
+        const std::string text = "Do you wish to change the velocity?\nCurrent velocity:\t" +
+                                 NumberText::Fixed(shownBefore, 3) + " " + unit + "\nNew velocity:\t" +
+                                 NumberText::Fixed(shownNew, 3) + " " + unit;
         const QMessageBox::StandardButton answer =
             Ask(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "apps/slice_viewer/grid/general_helpers.h"
 #include "apps/viewer_common/ini_access.h"
 #include "gridfile/jql_settings_block.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo::Kordel {
 
@@ -20,18 +19,12 @@ constexpr const char* kSlice = "Slice";
 constexpr const char* kCross = "Cross-Section";
 constexpr const char* kProcessing = "Processing";
 
-std::string Format(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
-/// A measure text, "0.1 m/ns": the number from the start, the unit from what follows it.
+/// A measure text, "0.1 m/ns": the number from the start, the unit from what follows it. The number has a
+/// decimal point whatever the user's locale.
 SMeasure ParseMeasure(const std::string& text) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(start, &end);
-    std::string rest(end ? end : start);
+    std::size_t used = 0;
+    const double value = NumberText::ToDouble(text, &used);
+    std::string rest = text.substr(used);
     rest.erase(0, rest.find_first_not_of(" \t"));
     rest.erase(rest.find_last_not_of(" \t") + 1);
     return SMeasure(value, CMeasure::StringToUnit(rest, false));
@@ -83,13 +76,13 @@ public:
     bool Int(const std::string& name, int32_t& out) {
         std::string t;
         if (!Text(name, t)) return false;
-        out = int32_t(std::atoi(t.c_str()));
+        out = NumberText::ToInt32(t);
         return true;
     }
     bool Real(const std::string& name, double& out) {
         std::string t;
         if (!Text(name, t)) return false;
-        out = std::atof(t.c_str());
+        out = NumberText::ToDouble(t);
         return true;
     }
     bool Flag(const std::string& name, bool& out) {
@@ -108,7 +101,7 @@ public:
     bool Measure(const std::string& name, SMeasure& out) {
         std::string t;
         if (!Text(name, t)) return false;
-        out.value = std::atof(t.c_str());
+        out.value = NumberText::ToDouble(t);
         std::string units = "units";
         if (f_.GetSubNodeAttribute(units, name) != 1) return false;
         out.units = CMeasure::StringToUnit(units, false);
@@ -122,11 +115,11 @@ public:
     }
     void Write(const std::string& name, int32_t v) { Write(name, std::to_string(v)); }
     void WriteFlag(const std::string& name, bool v) { Write(name, std::string(v ? "Y" : "N")); }
-    void WriteReal(const std::string& name, double v) { Write(name, Format("%.4f", v)); }
+    void WriteReal(const std::string& name, double v) { Write(name, NumberText::Fixed(v, 4)); }
     void WriteColour(const std::string& name, uint32_t v) { Write(name, ColourText(v)); }
     void WriteMeasure(const std::string& name, const SMeasure& m) {
         f_.AppendChildNode(name);
-        f_.SetNodeText(Format("%f", m.value));
+        f_.SetNodeText(NumberText::Fixed(m.value, 6));
         f_.SetNodeAttribute("units", CMeasure::UnitToString(m.units));
         f_.GotoParentNode();
     }
@@ -179,7 +172,7 @@ void LoadViewSettingsFromIni(INIAccess& ini, SDRNSettings& settings, const SSett
     v.cursorColour = ParseColour(ini.ReadIni(kGeneral, "Cursor_Colour", "255,0,0"));
     v.linesColour = ParseColour(ini.ReadIni(kGeneral, "Lines_Colour", "192,192,192"));
     v.scaleColour = ParseColour(ini.ReadIni(kGeneral, "Scale_Colour", "0,0,0"));
-    maxNameLength = std::atoi(ini.ReadIni(kGeneral, "MAX_LENGTH", "25").c_str());
+    maxNameLength = NumberText::ToInt32(ini.ReadIni(kGeneral, "MAX_LENGTH", "25"));
 
     v.sliceSensitivity = ini.ReadIni(kSlice, "Slice_Sensitivity", 100);
     v.sliceContrast = ini.ReadIni(kSlice, "Contrast", 0);
@@ -212,10 +205,10 @@ bool LoadProcessParamsFromIni(INIAccess& ini, SDRNSettings& settings, const SSet
     p.dataLimitType = ini.ReadIni(kProcessing, "DataLimitType", 0);
     if (p.dataLimitType == 3) {
         // The default is one text "0.0m, 1.0m, 0.0m, 1.0m" split at its commas.
-        const double bottom = std::atof(ini.ReadIni(kProcessing, "DataLimitBottom", "0.0m").c_str());
+        const double bottom = NumberText::ToDouble(ini.ReadIni(kProcessing, "DataLimitBottom", "0.0m"));
         const std::string topText = ini.ReadIni(kProcessing, "DataLimitTop", "1.0m");
-        const double left = std::atof(ini.ReadIni(kProcessing, "DataLimitLeft", "0.0m").c_str());
-        const double right = std::atof(ini.ReadIni(kProcessing, "DataLimitRight", "1.0m").c_str());
+        const double left = NumberText::ToDouble(ini.ReadIni(kProcessing, "DataLimitLeft", "0.0m"));
+        const double right = NumberText::ToDouble(ini.ReadIni(kProcessing, "DataLimitRight", "1.0m"));
         const SMeasure top = ParseMeasure(topText);
         p.dataLimit = SRectMeasure(left, top.value, right, bottom, top.units);
     } else if (grid.dataBounds) {

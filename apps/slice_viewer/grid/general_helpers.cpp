@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "apps/viewer_common/ini_access.h"
 #include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo::Kordel {
 namespace {
@@ -34,17 +34,13 @@ std::string FormatValue(double value, int decimals, const char* unit) {
     if (decimals < 0) decimals = 15;
     const double scale = std::pow(10.0, decimals);
     const double rounded = std::floor(value * scale + 0.5) / scale;
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%0.*f", decimals, rounded);
-    std::string text = buffer;
+    std::string text = NumberText::Fixed(rounded, decimals);
     if (unit) text += std::string(" ") + unit;
     return text;
 }
 
 std::string FormatThreeDecimals(double value) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    return buffer;
+    return NumberText::Fixed(value, 3);
 }
 
 char TrimTrailingZeros(std::string& text) {

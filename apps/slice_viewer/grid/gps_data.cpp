@@ -7,6 +7,7 @@
 #include <string>
 
 #include "utils/core/measure.h"
+#include "utils/core/number_text.h"
 #include "utils/files/atomic_file.h"
 #include "utils/files/stored_path.h"
 #include "utils/gpr/dt1_file.h"
@@ -160,11 +161,11 @@ int CGPSData::LoadGPSFile(int grid, int line, int traceCount, const std::filesys
         }
         if (trace > count) break;
         const std::vector<std::string> f = SplitCommas(text);
-        double lat = std::strtod(f[2].c_str(), nullptr), lon = std::strtod(f[4].c_str(), nullptr);
+        double lat = NumberText::ToDouble(f[2]), lon = NumberText::ToDouble(f[4]);
         if (f[3] == "S") lat = -lat;
         if (f[5] == "W") lon = -lon;
         if (lat == 0 && lon == 0) continue;
-        const double altitude = std::strtod(f[9].c_str(), nullptr);
+        const double altitude = NumberText::ToDouble(f[9]);
         SLatLong ll{lon, lat};
         GPS_ConvertArcToDecimal(&ll);
         SUTM utm{};
@@ -238,7 +239,7 @@ int CGPSData::LoadPositionFile(int grid, int line, int traceCount, const std::fi
             result = -2;
             break;
         }
-        const double value = std::strtod(end + 1, nullptr);
+        const double value = NumberText::ToDouble(end + 1);
         if (trace < 1 || trace < lastTrace) {
             result = -3;
             break;

@@ -1,12 +1,12 @@
 #include "apps/slice_viewer/grid/gps_settings.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "apps/slice_viewer/grid/general_helpers.h"
 #include "dialogs/dialogs/gps_config_dlg.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo::Kordel {
 
@@ -45,9 +45,7 @@ std::string ZoneText(int32_t number, char letter) {
 }
 
 std::string RealText(double v) {
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.15f", v);
-    return buffer;
+    return NumberText::Fixed(v, 15);
 }
 
 /// Reads and writes the children of the file's current node.
@@ -95,7 +93,7 @@ public:
     bool Real(const std::string& name, double& out) {
         std::string t;
         if (!Text(name, t)) return false;
-        out = std::strtod(t.c_str(), nullptr);
+        out = NumberText::ToDouble(t);
         return true;
     }
     bool Colour(const std::string& name, int32_t& out) {

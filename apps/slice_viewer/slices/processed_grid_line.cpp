@@ -15,6 +15,7 @@
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "legacy_chain/process_toolbox.h"
 #include "legacy_chain/sample_stats.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 #include "utils/files/stored_path.h"
 
@@ -80,9 +81,7 @@ void CopyLevel(ClvrDataPtr& target, const ClvrDataPtr& source) {
 }
 
 std::string Number(double v) {
-    char s[40];
-    std::snprintf(s, sizeof s, "%.17g", v);
-    return s;
+    return NumberText::General(v, 17);
 }
 
 std::string Quantity(const SMeasure& m) {

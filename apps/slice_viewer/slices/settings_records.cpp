@@ -1,11 +1,11 @@
 #include "apps/slice_viewer/slices/settings_records.h"
 
 #include <cfloat>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "utils/core/chelper.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 
 namespace Orlo::Kordel {
@@ -91,9 +91,9 @@ const std::array<SGainLevelPreset, 12> GainLevelPresets = {{
 bool ApplyGainLevel(SGainParams& gain, int level) {
     if (level < 0 || level >= int(GainLevelPresets.size())) return false;
     const SGainLevelPreset& row = GainLevelPresets[size_t(level)];
-    gain.attenuation = std::strtod(row.attenuation, nullptr);
-    gain.startGain = std::strtod(row.startGain, nullptr);
-    gain.maxGain = std::strtod(row.maxGain, nullptr);
+    gain.attenuation = NumberText::ToDouble(row.attenuation);
+    gain.startGain = NumberText::ToDouble(row.startGain);
+    gain.maxGain = NumberText::ToDouble(row.maxGain);
     return true;
 }
 
@@ -151,11 +151,22 @@ std::string ColourText(uint32_t colour) {
 }
 
 bool ParseColourText(const std::string& text, uint32_t& colour) {
-    unsigned r = 0, g = 0, b = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%u,%u,%u%c", &r, &g, &b, &tail) != 3 || r > 255 || g > 255 || b > 255)
-        return false;
-    colour = r | (g << 8) | (b << 16);
+    // Three numbers of 0 to 255 parted by commas, and nothing after the third.
+    uint32_t parts[3] = {0, 0, 0};
+    std::string_view rest = text;
+    for (int i = 0; i < 3; ++i) {
+        std::size_t used = 0;
+        const long long value = NumberText::ToInteger(rest, &used);
+        if (used == 0 || value < 0 || value > 255) return false;
+        parts[i] = uint32_t(value);
+        rest.remove_prefix(used);
+        if (i < 2) {
+            if (rest.empty() || rest.front() != ',') return false;
+            rest.remove_prefix(1);
+        }
+    }
+    if (!rest.empty()) return false;
+    colour = parts[0] | (parts[1] << 8) | (parts[2] << 16);
     return true;
 }
 

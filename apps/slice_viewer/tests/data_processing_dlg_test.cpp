@@ -1,7 +1,7 @@
 // The Data Processing dialog over answers made up for each case (the resolution list and sample count,
 // the data-limit fall-back, the depth/time switch, the stored values, the range checks, the PCD scale,
-// the first-break questions, a velocity of 0 and the read-me), and over a document (Cancel after Preview,
-// the velocity estimate's round trip).
+// the first-break questions, a velocity of 0, the read-me, the numbers of the lists under a decimal-comma
+// locale), and over a document (Cancel after Preview, the velocity estimate's round trip).
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/ini_access.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
@@ -182,6 +183,39 @@ TEST_F(DataProcessingDlgTest, TheDisplayUnitConvertsEveryLengthAndItsLabels) {
     Click(*d, 1093);
     EXPECT_EQ(Text(*d, 1085), "20.00");
     EXPECT_NE(static_cast<QLabel*>(d->Control(1117))->text().indexOf(QLatin1String("(m)")), -1);
+}
+
+// The resolution list, the stored resolution and the gain presets are read with a decimal point whatever
+// the user's locale: a resolution picked from the list under a decimal comma is no resolution of 0.
+TEST_F(DataProcessingDlgTest, ListAndPresetNumbersKeepTheirFractionUnderADecimalComma) {
+    Orlo::Testing::GlobalLocale user(Orlo::Testing::kDecimalCommaLocale);
+    ASSERT_TRUE(user.ok) << "the locale is made by scripts/setup";
+    SDRNSettings s = Sample();
+    s.process.sliceResolution = SMeasure(0.0, UNIT_TYPE::METER);
+    s.process.amplitudeEqualization = true;
+    auto d = Show(s);
+    QComboBox* list = d->ResolutionBox();
+    ASSERT_EQ(list->count(), 4);
+    const struct {
+        int index;
+        const char* samples;
+    } picks[] = {{0, "Samples: 200 x 200"}, {2, "Samples: 1000 x 1000"}, {3, "Samples: 2000 x 2000"}};
+    for (const auto& pick : picks) {
+        list->setCurrentIndex(pick.index);
+        emit list->activated(pick.index);
+        EXPECT_EQ(d->SamplesLabel()->text().toStdString(), pick.samples)
+            << list->itemText(pick.index).toStdString();
+    }
+    Click(*d, 1049);
+    EXPECT_EQ(Text(*d, 1127), "0.50");
+    ASSERT_TRUE(d->Apply());
+    EXPECT_EQ(applied_.back().process.ampEqStartGain, 0.5);
+
+    s.process.sliceResolution = SMeasure(0.0125, UNIT_TYPE::METER);
+    auto stored = Show(s);
+    EXPECT_EQ(stored->ResolutionBox()->currentText().toStdString(), "0.012500");
+    ASSERT_TRUE(stored->Apply());
+    EXPECT_EQ(applied_.back().process.sliceResolution.value, 0.0125);
 }
 
 TEST_F(DataProcessingDlgTest, AmplitudeEqualisationLevelsFillTheGainsFromThePresets) {

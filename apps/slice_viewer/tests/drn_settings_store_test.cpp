@@ -1,6 +1,7 @@
 // The slice viewer's settings in its two stores: the defaults a fresh program settings file fills
 // itself with, the grid file winning over them, the text forms of modes and types, and what the
-// project manager's own reader of the grid file finds after the viewer wrote it.
+// project manager's own reader of the grid file finds after the viewer wrote it, whatever the user's
+// locale.
 
 #include "apps/slice_viewer/document/drn_settings_store.h"
 
@@ -14,6 +15,7 @@
 #include "apps/viewer_common/ini_access.h"
 #include "gridfile/jql_settings_block.h"
 #include "gridfile/qrb_jql120.h"
+#include "testing/global_locale.h"
 #include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
 
@@ -355,6 +357,97 @@ TEST(DrnSettingsStore, TheProjectManagersReaderFindsWhatTheViewerWrote) {
         EXPECT_DOUBLE_EQ(r.velocity_m_per_ns, 0.08);
         EXPECT_EQ(r.background_subtraction, c.mode == 1);
     }
+}
+
+/// The text of the grid file from a group's opening tag to its closing one: the settings without the
+/// note of who changed them when.
+std::string GroupBytes(const std::filesystem::path& grid, const std::string& group) {
+    std::ifstream in(grid, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t start = text.find("<" + group + ">");
+    const std::size_t end = text.find("</" + group + ">");
+    if (start == std::string::npos || end == std::string::npos) return "missing " + group;
+    return text.substr(start, end - start);
+}
+
+TEST(DrnSettingsStore, GridSettingsAreTheSameBytesAndValuesUnderADecimalComma) {
+    SDRNSettings written = Edited();
+    written.process.gprVelocity = SMeasure(0.125, kMetresPerNs);
+    written.process.sliceThickness = SMeasure(0.025, UNIT_TYPE::METER);
+    written.process.sliceResolution = SMeasure(0.0125, UNIT_TYPE::METER);
+    written.process.interpolationLimitUser = true;
+    written.process.interpolationLimit = SMeasure(1.5, UNIT_TYPE::METER);
+    written.process.secGain = {0.5, 1.5, 750.25, true};
+    written.process.ampEqAttenuation = 0.75;
+    written.process.ampEqStartGain = 1.25;
+    written.process.ampEqMaxGain = 2000.5;
+    written.process.dataLimit = SRectMeasure(0.5, 9.25, 19.5, 2.75);
+    struct Field {
+        const char* name;
+        double (*value)(const SDRNSettings&);
+    };
+    const Field fields[] = {
+        {"velocity", [](const SDRNSettings& s) { return s.process.gprVelocity.value; }},
+        {"thickness", [](const SDRNSettings& s) { return s.process.sliceThickness.value; }},
+        {"resolution", [](const SDRNSettings& s) { return s.process.sliceResolution.value; }},
+        {"interpolation limit", [](const SDRNSettings& s) { return s.process.interpolationLimit.value; }},
+        {"data limit", [](const SDRNSettings& s) { return s.process.dataLimit.top; }},
+        {"attenuation", [](const SDRNSettings& s) { return s.process.secGain.attenuation; }},
+        {"start gain", [](const SDRNSettings& s) { return s.process.secGain.startGain; }},
+        {"maximum gain", [](const SDRNSettings& s) { return s.process.secGain.maxGain; }},
+        {"equalisation attenuation", [](const SDRNSettings& s) { return s.process.ampEqAttenuation; }},
+        {"equalisation start gain", [](const SDRNSettings& s) { return s.process.ampEqStartGain; }},
+        {"equalisation maximum gain", [](const SDRNSettings& s) { return s.process.ampEqMaxGain; }},
+    };
+
+    Stores c, comma;
+    ASSERT_TRUE(c.OpenFile());
+    ASSERT_TRUE(comma.OpenFile());
+    c.WriteBoth(written);
+    {
+        Testing::GlobalLocale german(Testing::kDecimalCommaLocale);
+        if (!german.ok) GTEST_SKIP() << "the locale " << Testing::kDecimalCommaLocale << " is not installed";
+        comma.WriteBoth(written);
+    }
+    for (const char* group : {"Processing", "Cross-Section"}) {
+        EXPECT_EQ(GroupBytes(comma.grid, group), GroupBytes(c.grid, group)) << group;
+        EXPECT_EQ(GroupBytes(c.grid, group).find(','), std::string::npos) << group;
+    }
+    EXPECT_EQ(c.GridText("Processing", "GPRVelocity"), "0.125000");
+    EXPECT_EQ(c.GridText("Cross-Section", "Start_Gain"), "1.5000");
+
+    for (const char* locale : {"C", Testing::kDecimalCommaLocale}) {
+        Testing::GlobalLocale user(locale);
+        CJQLXmlFile again;
+        ASSERT_EQ(again.Initialize(comma.grid.string()), 1);
+        SDRNSettings read;
+        comma.LoadIni(read);
+        bool unchanged = true;
+        EXPECT_TRUE(LoadViewSettingsFromGrid(again, read, comma.lines, unchanged));
+        EXPECT_TRUE(LoadProcessParamsFromGrid(again, read, comma.lines, &comma.acquisition)) << locale;
+        for (const Field& f : fields) EXPECT_EQ(f.value(read), f.value(written)) << f.name << ", " << locale;
+    }
+}
+
+TEST(DrnSettingsStore, ProgramSettingsReadTheSameUnderADecimalComma) {
+    Stores st;
+    st.ini.WriteIni("Processing", "GPRVelocity", "0.125 m/ns");
+    st.ini.WriteIni("Processing", "SliceThickness", "12.5 mm");
+    st.ini.WriteIni("Processing", "InterpolationLimitUser", "Y");
+    st.ini.WriteIni("Processing", "InterpolationLimit", "1.5 m");
+    st.ini.WriteIni("Processing", "DataLimitType", 3);
+    st.ini.WriteIni("Processing", "DataLimitBottom", "0.5m");
+    st.ini.WriteIni("Processing", "DataLimitTop", "8.5 ft");
+    st.ini.WriteIni("Cross-Section", "Start_Gain", "1.5");
+    Testing::GlobalLocale german(Testing::kDecimalCommaLocale);
+    if (!german.ok) GTEST_SKIP() << "the locale " << Testing::kDecimalCommaLocale << " is not installed";
+    SDRNSettings s;
+    st.LoadIni(s);
+    EXPECT_TRUE(Same(s.process.gprVelocity, SMeasure(0.125, kMetresPerNs)));
+    EXPECT_TRUE(Same(s.process.sliceThickness, SMeasure(12.5, UNIT_TYPE::MILLIMETER)));
+    EXPECT_TRUE(Same(s.process.interpolationLimit, SMeasure(1.5, UNIT_TYPE::METER)));
+    EXPECT_EQ(s.process.dataLimit, SRectMeasure(0, 8.5, 1, 0.5, UNIT_TYPE::FOOT));
+    EXPECT_EQ(s.process.secGain.startGain, 1.5);
 }
 
 }  // namespace
