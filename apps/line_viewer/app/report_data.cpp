@@ -1,11 +1,11 @@
 #include "apps/line_viewer/app/report_data.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "apps/line_viewer/app/vadro_view_app.h"
@@ -13,6 +13,7 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/position_kml.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 #include "utils/files/stored_path.h"
 #include "utils/gps/ll2utm.h"
@@ -45,9 +46,16 @@ fs::path HeaderFileOf(const CVadro_ViewDoc& document) {
 }  // namespace
 
 int GetGpsReadoutMode(const CViewParam& settings) {
+    // The first five numbers of the stored list, parted by commas; those after the first that is none stay 0.
     int values[5] = {};
-    std::sscanf(settings.processing.gpsConfiguration.c_str(), "%i,%i,%i,%i,%i", &values[0], &values[1],
-                &values[2], &values[3], &values[4]);
+    std::string_view rest = settings.processing.gpsConfiguration;
+    for (int i = 0; i < 5; ++i) {
+        std::size_t used = 0;
+        values[i] = Orlo::NumberText::ToInt32(rest, &used);
+        rest.remove_prefix(used);
+        if (used == 0 || rest.empty() || rest.front() != ',') break;
+        rest.remove_prefix(1);
+    }
     if (values[4] != 0) return 2;
     if (values[0] != 0) return 3;
     return 0;

@@ -1,8 +1,5 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 
-#include <cstdio>
-#include <vector>
-
 #include "container/qrb.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/stored_path.h"
@@ -15,10 +12,9 @@ constexpr const char* kDatabaseName = "INTERP.SDB";
 
 /// The text formatted with one name in place of its "%s".
 std::string WithName(const char* format, const std::string& name) {
-    const int size = std::snprintf(nullptr, 0, format, name.c_str());
-    std::vector<char> text(static_cast<std::size_t>(size) + 1);
-    std::snprintf(text.data(), text.size(), format, name.c_str());
-    return text.data();
+    std::string text = format;
+    if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, name);
+    return text;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "apps/line_viewer/frame/child_frame.h"
@@ -62,10 +61,9 @@ void CLineViewStub::mouseMoveEvent(QMouseEvent* event) {
     const double fy = event->position().y() / area.height();
     const double x = displayed_.x + (displayed_.y - displayed_.x) * fx;
     const double y = displayedRect_.top + (displayedRect_.bottom - displayedRect_.top) * fy;
-    char text[96];
-    std::snprintf(text, sizeof text, "%.2f %s, %.2f %s", x, UnitText(displayed_.units), y,
-                  UnitText(displayedRect_.units));
-    frame_.Host().SetStatusText(text);
+    frame_.Host().SetStatusText(QString::asprintf("%.2f %s, %.2f %s", x, UnitText(displayed_.units), y,
+                                                  UnitText(displayedRect_.units))
+                                    .toStdString());
 }
 
 QImage StubLineImage(const QSize& size, const QString& caption) {

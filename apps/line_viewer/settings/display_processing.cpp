@@ -14,6 +14,7 @@
 #include "legacy_chain/process_chain.h"
 #include "utils/core/chelper.h"
 #include "utils/core/file_type.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 #include "utils/gpr/gpr_desati.h"
 
@@ -37,7 +38,7 @@ std::string Printf(const char* pattern, double value) {
 /// The number after the first "=" of a parameter text; 0 without one.
 double NumberAfterEquals(const std::string& text) {
     const std::size_t at = text.find('=');
-    return at == std::string::npos ? 0 : std::atof(text.c_str() + at + 1);
+    return at == std::string::npos ? 0 : Orlo::NumberText::ToDouble(std::string_view(text).substr(at + 1));
 }
 
 /// The whole number after the first "="; 0 without one.
@@ -52,7 +53,7 @@ std::string Trimmed(const std::string& text) {
 
 /// The background window in traces for a width in metres; 0 when none can be had (no width, no step).
 int BackgroundWindow(const SProcessingSection& section, const SHDHeader& header) {
-    const double width = std::atof(GetProcessEntryParam(section, kBackground, -1).c_str());
+    const double width = Orlo::NumberText::ToDouble(GetProcessEntryParam(section, kBackground, -1));
     const double step = std::fabs(header.stepSize.Meters());
     if (width == 0 || !(step > 0)) return 0;
     const double traces = std::trunc(width / step) + 1;

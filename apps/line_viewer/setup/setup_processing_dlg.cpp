@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "apps/line_viewer/linefiles/raw_gpr_line.h"
@@ -24,6 +23,7 @@
 #include "legacy_chain/process_chain.h"
 #include "utils/core/file_type.h"
 #include "utils/core/measure.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 
 namespace Trevan {
@@ -33,16 +33,14 @@ namespace {
 constexpr const char* kParamDelimiters = "=\r\n";
 constexpr const char* kGainCodes[] = {"KTQGN@", "SECCGN", "AGC@@@", "CONST@"};
 
-std::string Format(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+// The grid's cells and the stored processing texts hold numbers with a decimal point whatever the user's
+// locale: the cells are read back with QString::toDouble and the stored texts by every program.
+std::string FormatPrecision(double value, int precision) {
+    return Orlo::NumberText::Fixed(value, std::max(precision, 0));
 }
 
-std::string FormatPrecision(double value, int precision) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", std::max(precision, 0), value);
-    return text;
+double Number(const std::string& text) {
+    return Orlo::NumberText::ToDouble(text);
 }
 
 QStringList SplitChoices(const char* choices) {
@@ -222,8 +220,7 @@ void CSetupProcessing::DisplayProcessing(bool relayout) {
             auto* name = new QTableWidgetItem(QString::fromStdString(Line(param, eParamName)));
             name->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             grid_->setVerticalHeaderItem(g + 2 + k, name);
-            const double value =
-                std::atof(Orlo::GetTokenAfter(set, kParamDelimiters, Line(param, eParamKey)).c_str());
+            const double value = Number(Orlo::GetTokenAfter(set, kParamDelimiters, Line(param, eParamKey)));
             const QString text = QString::fromStdString(FormatPrecision(value, param.GetPrecision()));
             const QStringList choices = SplitChoices(param.Get(eParamChoices));
             grid_->SetCell(g + 2 + k, 0, choices.isEmpty() ? kCellPlain : kCellDropList, text, true, choices);
@@ -253,7 +250,7 @@ int CSetupProcessing::AddBackgroundRows(const SHDHeader* header) {
     grid_->setVerticalHeaderItem(2, widthHeading);
 
     const std::string stored = GetProcessEntryParam(section, "BGSUB@", 0);
-    const double metres = std::atof(stored.c_str());
+    const double metres = Number(stored);
     const double width =
         Orlo::CMeasure::ConvertTo(metres, Orlo::UNIT_TYPE::METER, Working().settings.unitOfMeasure);
     const double interval = std::fabs(TraceInterval());
@@ -264,8 +261,8 @@ int CSetupProcessing::AddBackgroundRows(const SHDHeader* header) {
     param.SetDefStr(toolbox_.GetDeclaration(Orlo::Str2UID("BGSUB@"), 0).c_str());
     choices << SplitChoices(param.Get(eParamChoices));
     grid_->SetCell(2, 0, kCellDropList,
-                   full ? QStringLiteral("Full Length") : QString::fromStdString(Format("%.3f", width)), true,
-                   choices);
+                   full ? QStringLiteral("Full Length") : QString::fromStdString(FormatPrecision(width, 3)),
+                   true, choices);
     return 3;
 }
 
@@ -306,10 +303,10 @@ void CSetupProcessing::RowChanged(int row) {
         if (on) {
             section.backgroundSubtraction = true;
             const std::string stored = GetProcessEntryParam(section, "BGSUB@", 0);
-            if ((stored.empty() || std::atof(stored.c_str()) == 0) && header) {
+            if ((stored.empty() || Number(stored) == 0) && header) {
                 const double step = Orlo::CMeasure::ConvertTo(header->stepSize, Orlo::UNIT_TYPE::METER).value;
                 const double full = std::fabs(step * (header->numberOfTraces - 1)) + 0.000001;
-                SetProcessEntryParam(section, "BGSUB@", {Format("%f", full)}, 0);
+                SetProcessEntryParam(section, "BGSUB@", {FormatPrecision(full, 6)}, 0);
             }
         } else {
             section.backgroundSubtraction = false;
@@ -389,18 +386,17 @@ void CSetupProcessing::BackgroundWidthChanged() {
             {
                 const bool wasUpdating = updating_;
                 updating_ = true;
-                cell->setText(QString::fromStdString(Format("%.3f", width)));
+                cell->setText(QString::fromStdString(FormatPrecision(width, 3)));
                 updating_ = wasUpdating;
             }
-            char text[160];
-            std::snprintf(text, sizeof text, "Filter width should be between %.3f and %.3f\n",
-                          double(minimum) * interval, double(maximum) * interval);
-            ShowMessage(text, "Error");
+            ShowMessage("Filter width should be between " + FormatPrecision(double(minimum) * interval, 3) +
+                            " and " + FormatPrecision(double(maximum) * interval, 3) + "\n",
+                        "Error");
         }
     }
     const double metres =
         Orlo::CMeasure::ConvertTo(width, Working().settings.unitOfMeasure, Orlo::UNIT_TYPE::METER);
-    SetProcessEntryParam(section, "BGSUB@", {Format("%f", metres)}, 0);
+    SetProcessEntryParam(section, "BGSUB@", {FormatPrecision(metres, 6)}, 0);
     section.processingChanged = true;
     if (LevelText(4) == QLatin1String("Auto")) {
         RerunViewProcessing();
@@ -416,18 +412,18 @@ void CSetupProcessing::ParameterChanged(int k) {
     CDeclarationParam& param = params[size_t(k)];
     QTableWidgetItem* cell = grid_->item(gainRow_ + 2 + k, 0);
     const int precision = param.GetPrecision();
-    const double minimum = std::atof(Line(param, eParamMinimum).c_str());
-    const double maximum = std::atof(Line(param, eParamMaximum).c_str());
+    const double minimum = Number(Line(param, eParamMinimum));
+    const double maximum = Number(Line(param, eParamMaximum));
     double value = cell->text().toDouble();
     const double tolerance = std::ldexp(1.0, -52);
     const bool above = Orlo::DefinitelyGreaterThan(value, maximum, tolerance);
     const bool below = Orlo::DefinitelyLessThan(value, minimum, tolerance);
     if (above || below) {
         value = above ? maximum : minimum;
-        char text[200];
-        std::snprintf(text, sizeof text, "Valid range=%.*f - %.*f, at %i digits of precision",
-                      std::max(precision, 0), minimum, std::max(precision, 0), maximum, precision);
-        ShowMessage(text, "Error");
+        ShowMessage("Valid range=" + FormatPrecision(minimum, precision) + " - " +
+                        FormatPrecision(maximum, precision) + ", at " + std::to_string(precision) +
+                        " digits of precision",
+                    "Error");
     }
     const std::string shown = FormatPrecision(value, precision);
     {
@@ -438,7 +434,7 @@ void CSetupProcessing::ParameterChanged(int k) {
     }
     const std::string key = Line(param, eParamKey);
     std::string set = GetProcessEntryParam(section, GainCode(), -1);
-    const double before = std::atof(Orlo::GetTokenAfter(set, kParamDelimiters, key).c_str());
+    const double before = Number(Orlo::GetTokenAfter(set, kParamDelimiters, key));
     if (GetProcessEntryMode(nullptr, section) != 0 && Orlo::Round(value, 6) != Orlo::Round(before, 6))
         SetGainEntryMode(section, 0);
     Orlo::SetTokenAfter(set, kParamDelimiters, key, shown);
@@ -522,11 +518,8 @@ QString CSetupProcessing::GetHint(int col, int row) {
             if (const size_t at = text.find(from); at != std::string::npos)
                 text.replace(at, from.size(), "width in length");
             const double interval = TraceInterval();
-            char range[120];
-            std::snprintf(range, sizeof range, "\nRange=%.3f to %.3f",
-                          std::atof(Line(param, eParamMinimum).c_str()) * interval,
-                          std::atof(Line(param, eParamMaximum).c_str()) * interval);
-            text += range;
+            text += "\nRange=" + FormatPrecision(Number(Line(param, eParamMinimum)) * interval, 3) + " to " +
+                    FormatPrecision(Number(Line(param, eParamMaximum)) * interval, 3);
         } else {
             text = toolbox_.GetDeclaration(Orlo::Str2UID("BGSUB@"), -2);
         }
@@ -546,11 +539,9 @@ QString CSetupProcessing::GetHint(int col, int row) {
         if (k >= int(params.size())) return {};
         CDeclarationParam& param = params[size_t(k)];
         const int precision = std::max(param.GetPrecision(), 0);
-        char range[160];
-        std::snprintf(range, sizeof range, "\nRange=%.*f to %.*f", precision,
-                      std::atof(Line(param, eParamMinimum).c_str()), precision,
-                      std::atof(Line(param, eParamMaximum).c_str()));
-        text = Line(param, eParamDescription) + range;
+        text = Line(param, eParamDescription) +
+               "\nRange=" + FormatPrecision(Number(Line(param, eParamMinimum)), precision) + " to " +
+               FormatPrecision(Number(Line(param, eParamMaximum)), precision);
     }
     return QString::fromStdString(Orlo::WrapHintText(text));
 }

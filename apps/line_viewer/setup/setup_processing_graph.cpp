@@ -26,6 +26,7 @@
 #include "legacy_chain/process_chain.h"
 #include "utils/core/file_type.h"
 #include "utils/core/measure.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 
 namespace Trevan {
@@ -201,7 +202,7 @@ void CSetupProcessingGraph::SetGainScaleFromProcess() {
         const char* key = param.Get(eParamKey);
         if (!nameText || !key) continue;
         const std::string name = nameText;
-        const double v = std::atof(Orlo::GetTokenAfter(set, "=\r\n", key).c_str());
+        const double v = Orlo::NumberText::ToDouble(Orlo::GetTokenAfter(set, "=\r\n", key));
         if ((code == "CONST@" && name == "Gain") ||
             ((code == "AGC@@@" || code == "SECCGN") && name == "Maximum Gain")) {
             gainScale_ = int(std::ceil(v));

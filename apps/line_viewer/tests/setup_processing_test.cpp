@@ -1,6 +1,7 @@
 // The processing page over a synthetic line: the grid's rows for dewow, background subtraction and the
 // gain, its edit rules (levels, parameter ranges), the SEC2 parameters found from the line against a
-// direct computation, and the graph of the one trace under the cursor.
+// direct computation, the graph of the one trace under the cursor, and the numbers the page stores under a
+// decimal-comma locale.
 #include "apps/line_viewer/setup/setup_processing_dlg.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,12 @@
 #include "apps/line_viewer/tests/setup_test_host.h"
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 #include "utils/core/file_type.h"
+#include "utils/core/number_text.h"
 
 namespace Trevan {
 namespace {
@@ -174,6 +177,30 @@ TEST_F(SetupProcessingTest, AFilterWidthOutsideItsRangeFallsBackToTheDefault) {
     const double stored = std::atof(GetProcessEntryParam(Working(), "BGSUB@", 0).c_str());
     EXPECT_NEAR(stored, Cell(page, 2).toDouble(), 0.001);
     EXPECT_GT(stored, 0.01);
+}
+
+// The cells and the stored section hold numbers with a decimal point whatever the user's locale: a width
+// or a gain of 1.5 typed under a decimal comma is stored as 1.5, not cut to 1 or written "1,5".
+TEST_F(SetupProcessingTest, WidthsAndGainsKeepTheirFractionUnderADecimalComma) {
+    Orlo::Testing::GlobalLocale user(Orlo::Testing::kDecimalCommaLocale);
+    ASSERT_TRUE(user.ok) << "the locale is made by scripts/setup";
+    host_.params.processing.backgroundSubtraction = true;
+    UseSec2(0);
+    auto& page = Open();
+    const int row = page.GainRow() + 2;
+    for (const char* typed : {"0.5", "1.5"}) {
+        SCOPED_TRACE(typed);
+        const double value = QString::fromLatin1(typed).toDouble();
+        Edit(page, 2, QString::fromLatin1(typed));
+        EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.back().text;
+        EXPECT_EQ(GetProcessEntryParam(Working(), "BGSUB@", 0), Orlo::NumberText::Fixed(value, 6));
+        Edit(page, row, QString::fromLatin1(typed));
+        EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.back().text;
+        EXPECT_EQ(Cell(page, row).toDouble(), value) << Cell(page, row).toStdString();
+        const std::string set = GetProcessEntryParam(Working(), "SECCGN", -1);
+        EXPECT_EQ(set.find(','), std::string::npos) << set;
+        EXPECT_NE(set.find("=" + Cell(page, row).toStdString()), std::string::npos) << set;
+    }
 }
 
 TEST_F(SetupProcessingTest, NoneRemovesTheLevelAndParameterRowsAndTheGainBox) {

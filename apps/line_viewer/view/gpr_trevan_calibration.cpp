@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
-#include <cstdio>
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
@@ -16,10 +15,9 @@ namespace Trevan {
 
 namespace {
 
+/// Qt formats in the "C" locale: a decimal point whatever the user's locale, as the other panes show.
 std::string Format(const char* format, auto... values) {
-    char text[512];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
+    return QString::asprintf(format, values...).toStdString();
 }
 
 /// The name of a length unit per nanosecond ("m/ns").

@@ -15,6 +15,7 @@
 #include "legacy_chain/process_chain.h"
 #include "legacy_chain/process_toolbox.h"
 #include "utils/core/file_type.h"
+#include "utils/core/number_text.h"
 
 namespace Trevan {
 
@@ -138,12 +139,12 @@ void CGprTrevan::EnableBackgroundSubtraction() {
     SProcessingSection& p = viewParam_.processing;
     p.backgroundSubtraction = true;
     const std::string first = GetProcessEntryParam(p, kBackgroundCode, 0);
-    if (first.empty() || std::strtod(first.c_str(), nullptr) == 0) {
+    if (first.empty() || Orlo::NumberText::ToDouble(first) == 0) {
         // No window yet: one as long as the line, so the whole line's mean trace is removed.
         const SHDHeader* header = document_.RawLine().GetHDFile().GetHeader();
         const double length =
             header ? std::abs(header->stepSize.Meters()) * (header->numberOfTraces - 1) + 1e-6 : 1e-6;
-        const std::string text = QString::asprintf("%f", length).toStdString();
+        const std::string text = Orlo::NumberText::Fixed(length, 6);
         bool found = false;
         for (SProcessEntry& entry : p.entries) {
             if (strcasecmp(entry.code.c_str(), kBackgroundCode) != 0) continue;

@@ -10,6 +10,7 @@
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "database/interp/interpretation.h"
 #include "dialogs/win_messenger.h"
+#include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 
 namespace Trevan {
@@ -97,7 +98,7 @@ void CGprTrevan::PreparePickData(double velocity) {
     const SProcessingSection& p = viewParam_.processing;
     const Orlo::Enum<Orlo::UNIT_TYPE> unit = viewParam_.settings.unitOfMeasure;
     double window = 0;
-    const double metres = std::atof(GetProcessEntryParam(p, "BGSUB@", 0).c_str());
+    const double metres = Orlo::NumberText::ToDouble(GetProcessEntryParam(p, "BGSUB@", 0));
     if (metres != 0 && p.backgroundSubtraction) window = Orlo::Convert(metres, Orlo::UNIT_TYPE::METER, unit);
     if (setupDlg_) return;
     const double timeZero = display_.TimeZeroPoint() != 0 ? display_.TimeZeroPoint() : header->timeZeroPoint;

@@ -1,6 +1,7 @@
 // The display processing of a line view over a synthetic line: the chain it keeps for the settings, its
 // result against the command-line runner of the same chain, reruns only on change, a failing stage left
-// out with one message, the time-zero shift and the minimum-velocity search.
+// out with one message, the time-zero shift, the minimum-velocity search, and the same chain under a
+// decimal-comma locale.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "legacy_chain/process_chain.h"
 #include "legacy_chain/shift_stages.h"
 #include "testing/child_process.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "testing/test_paths.h"
@@ -191,6 +193,39 @@ TEST_F(DisplayProcessingTest, EditsTheChainOnlyWhereTheSettingsChanged) {
     EXPECT_EQ(Params(proc_, 2), "VELOC@=0.122");
     EXPECT_EQ(Params(proc_, 3), "WINDOW=2.0\nMAXGN@=300");
     EXPECT_TRUE(messages_.empty());
+}
+
+// The stored texts the chain is built from have a decimal point whatever the user's locale: a background
+// width of 1.5 m is 31 traces of 0.05 m under a decimal comma too, not 1 m.
+TEST_F(DisplayProcessingTest, TheChainReadsTheSettingsTheSameUnderADecimalComma) {
+    Open();
+    const struct {
+        const char* width;
+        const char* window;
+    } cases[] = {
+        {"0.520000", "WINDOW=11"}, {"1.520000", "WINDOW=31"}, {"0.5", "WINDOW=11"}, {"1.5", "WINDOW=31"}};
+    for (const char* locale : {"C", Orlo::Testing::kDecimalCommaLocale}) {
+        Orlo::Testing::GlobalLocale user(locale);
+        ASSERT_TRUE(user.ok) << locale << " is made by scripts/setup";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(locale) + ": " + c.width);
+            SDisplayProcessing fresh;
+            fresh.SetDataSource(&line_);
+            CViewParam params = AllStages();
+            params.processing.entries[0].params[0] = c.width;
+            params.settings.currentVelocity.Set(0.125, UNIT_TYPE::METER);
+            fresh.GetDisplayData(params, true);
+            ASSERT_EQ(Codes(fresh),
+                      (std::vector<std::string>{"DEWOW@", "BGSUB@", "MIGRAT", "ENVLP@", "AGC@@@"}));
+            EXPECT_EQ(Params(fresh, 1), c.window);
+            EXPECT_EQ(Params(fresh, 2).rfind("VELOC@=0.125", 0), 0U) << Params(fresh, 2);
+            // The velocity is compared with the one the chain holds, read back from its text: the same one
+            // runs nothing again.
+            const int runs = fresh.RunCount();
+            fresh.GetDisplayData(params, true);
+            EXPECT_EQ(fresh.RunCount(), runs);
+        }
+    }
 }
 
 TEST_F(DisplayProcessingTest, DewowAlreadyInTheHeaderAddsNoStage) {

@@ -1,6 +1,7 @@
 // The view parameters in the program INI and a line's settings file: the defaults a first load writes,
 // what other INI readers make of them, the round trip, the values a load corrects, the CMP and
-// background-subtraction rules, and the colour map that must lie in the program's own folder.
+// background-subtraction rules, the processing section under a decimal-comma locale, and the colour map
+// that must lie in the program's own folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include "apps/line_viewer/settings/tests/fake_display_source.h"
 #include "apps/line_viewer/settings/view_param.h"
 #include "apps/viewer_common/ini_access.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
@@ -261,6 +263,48 @@ TEST_F(ViewSettingsFileTest, BackgroundSubtractionIsAWidthInMetres) {
         }
         q.SaveProcessing(context_, lineIni_.string());
         EXPECT_EQ(ConfigParserValue(lineIni_, "Processing", "BGSUB@0"), c.width) << c.stored;
+    }
+}
+
+// The processing section holds its numbers with a decimal point whatever the user's locale: written under
+// a decimal comma it is the file written under "C", and it reads back as written under either.
+TEST_F(ViewSettingsFileTest, TheProcessingSectionRoundTripsUnderADecimalComma) {
+    struct SCase {
+        const char* width;
+        const char* gain;
+        const char* storedWidth;
+    };
+    const SCase cases[] = {{"0.5", "ATTENU=0.5\nSTRTGN=1.5\nMAXGN@=500.25", "0.500000"},
+                           {"1.5", "ATTENU=1.5\nSTRTGN=0.5\nMAXGN@=1000", "1.500000"},
+                           {"0.05", "ATTENU=0.05\nSTRTGN=12.75\nMAXGN@=2.5", "0.050000"}};
+    for (const SCase& c : cases) {
+        std::string written[2];
+        int at = 0;
+        for (const char* locale : {"C", Orlo::Testing::kDecimalCommaLocale}) {
+            SCOPED_TRACE(std::string(locale) + ": " + c.width);
+            Orlo::Testing::GlobalLocale user(locale);
+            ASSERT_TRUE(user.ok) << locale << " is made by scripts/setup";
+            Put(lineIni_, "[General]\r\n");
+            CViewParam p = LoadLine(lineIni_);
+            ASSERT_TRUE(Trevan::SetProcessEntryParam(p.processing, "BGSUB@", {c.width}, 0));
+            p.processing.backgroundSubtraction = true;
+            p.processing.processEntry = "SECCGN";
+            ASSERT_TRUE(Trevan::SetGainEntryMode(p.processing, 0));
+            ASSERT_TRUE(Trevan::SetSelectedEntryParam(c.gain, "SECCGN", p.processing));
+            p.SaveProcessing(context_, lineIni_.string());
+            written[at++] = Bytes(lineIni_);
+            EXPECT_EQ(ConfigParserValue(lineIni_, "Processing", "BGSUB@0"), c.storedWidth);
+
+            for (const char* reader : {"C", Orlo::Testing::kDecimalCommaLocale}) {
+                Orlo::Testing::GlobalLocale readerLocale(reader);
+                const CViewParam again = LoadLine(lineIni_);
+                EXPECT_TRUE(again.processing.backgroundSubtraction) << reader;
+                EXPECT_EQ(Trevan::GetProcessEntryParam(again.processing, "BGSUB@", 0), c.storedWidth)
+                    << reader;
+                EXPECT_EQ(Trevan::GetProcessEntryParam(again.processing, "SECCGN", -1), c.gain) << reader;
+            }
+        }
+        EXPECT_EQ(written[1], written[0]) << c.width;
     }
 }
 
