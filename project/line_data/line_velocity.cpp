@@ -12,10 +12,15 @@ std::optional<double> LineVelocity_m_ns(std::string_view text) {
     std::size_t used = 0;
     const double value = NumberText::ToDouble(text, &used);
     if (used == 0 || !std::isfinite(value) || !(value > 0)) return std::nullopt;
+    return LineVelocityInFeet(text) ? Convert(value, UNIT_TYPE::FOOT, UNIT_TYPE::METER) : value;
+}
+
+bool LineVelocityInFeet(std::string_view text) {
+    std::size_t used = 0;
+    NumberText::ToDouble(text, &used);
     std::string_view unit = text.substr(used);
     while (!unit.empty() && (unit.front() == ' ' || unit.front() == '\t')) unit.remove_prefix(1);
-    const bool feet = !unit.empty() && (unit.front() == 'f' || unit.front() == 'F');
-    return feet ? Convert(value, UNIT_TYPE::FOOT, UNIT_TYPE::METER) : value;
+    return !unit.empty() && (unit.front() == 'f' || unit.front() == 'F');
 }
 
 }  // namespace Orlo

@@ -16,4 +16,8 @@ inline constexpr double kDefaultLineVelocity_m_ns = 0.1;
 /// user's locale.
 std::optional<double> LineVelocity_m_ns(std::string_view text);
 
+/// True when a "Current_Velocity" value names feet per nanosecond (the unit after its number starts with
+/// "f" or "F"), the unit a viewer shows the velocity in; false for metres and a bare number.
+bool LineVelocityInFeet(std::string_view text);
+
 }  // namespace Orlo

@@ -16,6 +16,7 @@
 #include "dialogs/dialogs/gps_config_dlg.h"
 #include "legacy_chain/declaration_param.h"
 #include "legacy_chain/process_toolbox.h"
+#include "project/line_data/line_velocity.h"
 #include "utils/core/file_type.h"
 #include "utils/core/number_text.h"
 #include "utils/files/atomic_file.h"
@@ -86,14 +87,6 @@ std::string Replace(std::string text, std::string_view from, std::string_view to
 /// The length unit a stored length names: metres when the text holds an "m", else feet.
 Orlo::Enum<UNIT_TYPE> MetresOrFeet(const std::string& text) {
     return text.find('m') != std::string::npos ? UNIT_TYPE::METER : UNIT_TYPE::FOOT;
-}
-
-/// A velocity's unit: as MetresOrFeet, but a bare number is metres per ns (what the line preview reads).
-Orlo::Enum<UNIT_TYPE> VelocityUnit(const std::string& text) {
-    std::size_t used = 0;
-    Orlo::NumberText::ToDouble(text, &used);
-    if (text.find_first_not_of(" \t", used) == std::string::npos) return UNIT_TYPE::METER;
-    return MetresOrFeet(text);
 }
 
 void Show(const SViewFileContext& context, const std::string& text) {
@@ -247,7 +240,12 @@ bool CViewParam::Load(const SViewFileContext& context, const std::string& file, 
     s.maxVelocity = std::clamp(s.maxVelocity, 0.001, 0.3);
 
     const std::string velocity = ini.ReadIni(kVelocity, "Current_Velocity", Fixed(0.1, 3) + " m");
-    s.currentVelocity.Set(Leading(velocity), VelocityUnit(velocity));
+    // Read as every program of the suite reads it; shown in the unit it was stored in.
+    const double metres = Orlo::LineVelocity_m_ns(velocity).value_or(Orlo::kDefaultLineVelocity_m_ns);
+    if (Orlo::LineVelocityInFeet(velocity))
+        s.currentVelocity.Set(Orlo::Convert(metres, UNIT_TYPE::METER, UNIT_TYPE::FOOT), UNIT_TYPE::FOOT);
+    else
+        s.currentVelocity.Set(metres, UNIT_TYPE::METER);
     if (topoShifted) s.currentVelocity = header->topographyVelocity;
     if (s.currentVelocity.Meters() < s.minVelocity)
         s.currentVelocity.Set(s.minVelocity, UNIT_TYPE::METER);

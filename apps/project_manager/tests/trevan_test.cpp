@@ -259,6 +259,40 @@ TEST_F(TrevanTest, VelocityReadsTheSameInLegendAndRuler) {
     }
 }
 
+// "Current_Velocity" has one reading in the whole suite, whatever the user's locale: the line viewer, the
+// line preview and the reports give the same metres per nanosecond for every spelling of the unit.
+TEST_F(TrevanTest, CurrentVelocityReadsTheSameInTheLineViewerThePreviewAndTheReports) {
+    CTrevanFrame* preview = Open(2);
+    ASSERT_NE(preview, nullptr);
+    CTrevan& view = *preview->View();
+    const fs::path line = work_ / "set1" / "LINE03.HD";
+    const fs::path settings = work_ / "set1" / "LINE03.ini";
+    Orlo::Testing::ScratchDir programDir("velocity-readers");
+    const struct {
+        const char* text;
+        double velocity;
+    } cases[] = {{"0.12 M/ns", 0.12}, {"0.12 Meters/ns", 0.12},    {"0.12", 0.12},
+                 {"0.12 m/ns", 0.12}, {"0.4 ft/ns", 0.4 * 0.3048}, {"0.4 Feet/ns", 0.4 * 0.3048}};
+    for (const char* locale : {"C", Orlo::Testing::kDecimalCommaLocale}) {
+        Orlo::Testing::GlobalLocale user(locale);
+        ASSERT_TRUE(user.ok) << locale << " is made by scripts/setup";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(locale) + ": " + c.text);
+            Settings(std::string("[Velocity]\r\nCurrent_Velocity=") + c.text + "\r\n");
+            view.ReadViewSettings();
+            EXPECT_NEAR(view.Velocity(), c.velocity, 1e-9) << "line preview";
+            EXPECT_NEAR(doc().ProjectPtr().GetVelocity(line.string()), c.velocity, 1e-9) << "reports";
+            Orlo::INIAccess ini;
+            Trevan::SViewFileContext context;
+            context.ini = &ini;
+            context.programIni = programDir / "VQ_Trevan.ini";
+            Trevan::CViewParam viewer;
+            viewer.Load(context, settings.string(), nullptr, Orlo::UNIT_TYPE::METER, false);
+            EXPECT_NEAR(viewer.settings.currentVelocity.Meters(), c.velocity, 1e-9) << "line viewer";
+        }
+    }
+}
+
 // What the line viewer saves for a line is what the preview reads of it: the colour map, the gain with
 // its level and parameters, and the background-subtraction width in metres.
 TEST_F(TrevanTest, ReadsWhatTheLineViewerSaves) {
