@@ -15,6 +15,7 @@
 #include "testing/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
+#include "utils/core/number_text.h"
 
 namespace Trevan {
 namespace {
@@ -72,7 +73,7 @@ protected:
     }
     static double Number(const std::string& text, const std::string& key) {
         const std::size_t at = text.find(key);
-        return at == std::string::npos ? NAN : std::stod(text.substr(at + key.size()));
+        return at == std::string::npos ? NAN : Orlo::NumberText::ToDouble(text.substr(at + key.size()));
     }
 
     Orlo::Testing::PrivateHome home_;

@@ -33,6 +33,7 @@
 #include "testing/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
+#include "utils/core/number_text.h"
 
 namespace Trevan {
 namespace {
@@ -225,7 +226,7 @@ TEST_F(LineViewTools, TimeZeroShiftsByTheResponsesOffsetForOneOrAllLines) {
         ASSERT_TRUE(view.OnCommand(33136));
         EXPECT_NEAR(view.Settings().settings.timeShift, c.samples, 1e-9);
         EXPECT_NEAR(other.Settings().settings.timeShift, c.otherSamples, 1e-9);
-        EXPECT_NEAR(std::stod("0" + Saved("Time Shift")), c.samples, 1e-6);
+        EXPECT_NEAR(Orlo::NumberText::ToDouble(Saved("Time Shift")), c.samples, 1e-6);
     }
     // The value in force again renders nothing.
     const int renders = view.RenderCount();

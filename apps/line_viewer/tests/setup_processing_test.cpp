@@ -162,7 +162,8 @@ TEST_F(SetupProcessingTest, BackgroundSubtractionMovesTheGainRowAndStoresTheFull
     EXPECT_EQ(page.GainRow(), 3);
     EXPECT_EQ(Heading(page, 2).toStdString(), "Filter Width(m)");
     EXPECT_EQ(Cell(page, 2).toStdString(), "Full Length");
-    EXPECT_NEAR(std::atof(GetProcessEntryParam(Working(), "BGSUB@", 0).c_str()), 39 * 0.05 + 0.000001, 1e-6);
+    EXPECT_NEAR(Orlo::NumberText::ToDouble(GetProcessEntryParam(Working(), "BGSUB@", 0)),
+                39 * 0.05 + 0.000001, 1e-6);
     Toggle(page, 1, false);
     EXPECT_EQ(page.GainRow(), 2);
 }
@@ -174,7 +175,7 @@ TEST_F(SetupProcessingTest, AFilterWidthOutsideItsRangeFallsBackToTheDefault) {
     ASSERT_EQ(host_.boxes.size(), 1U);
     EXPECT_EQ(host_.boxes[0].title, "Error");
     EXPECT_EQ(host_.boxes[0].text.rfind("Filter width should be between ", 0), 0U) << host_.boxes[0].text;
-    const double stored = std::atof(GetProcessEntryParam(Working(), "BGSUB@", 0).c_str());
+    const double stored = Orlo::NumberText::ToDouble(GetProcessEntryParam(Working(), "BGSUB@", 0));
     EXPECT_NEAR(stored, Cell(page, 2).toDouble(), 0.001);
     EXPECT_GT(stored, 0.01);
 }

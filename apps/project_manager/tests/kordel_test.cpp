@@ -46,6 +46,7 @@
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/fixture_project/fixture_slices.h"
 #include "testing/fixture_project/slice_images.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 #include "utils/core/position.h"
@@ -521,6 +522,7 @@ protected:
         QApplication::sendEvent(&pane, &move);
         const std::string text = program_.app->MainFrame()->CursorPositionText();
         double position = 0, depth = 0;
+        const Orlo::Testing::GlobalLocale classic("C");  // the read-out has a decimal point in every locale
         EXPECT_EQ(std::sscanf(text.c_str(), "Pos(m): %lf, Depth(m): %lf", &position, &depth), 2) << text;
         return {position, depth};
     }

@@ -173,7 +173,7 @@ TEST_F(LinePlotsTest, GapsEndTheWalkAndFilesReadAsCsv) {
             const std::size_t bar = rows[i].find('|');
             ASSERT_NE(bar, std::string::npos) << rows[i];
             std::size_t used = 0;
-            std::stod(rows[i].substr(bar + 1), &used);
+            Orlo::NumberText::ToDouble(rows[i].substr(bar + 1), &used);
             EXPECT_EQ(used, rows[i].size() - bar - 1) << rows[i];
         }
     }

@@ -28,6 +28,7 @@
 #include "recipe/recipe.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
+#include "utils/core/number_text.h"
 #include "utils/files/encoding.h"
 
 namespace Orlo::ProjectManager {
@@ -286,7 +287,7 @@ TEST_F(ProcessingDialogTest, InFeetOnlyWhatTheUserEditsIsStoredInMetres) {
     EXPECT_EQ(Stored(*dialog, "Length"), "0.5");
 
     ASSERT_TRUE(grid.CommitValue(grid.GetProperty(1), QStringLiteral("2.0")));
-    EXPECT_DOUBLE_EQ(std::stod(Stored(*dialog, "Offset")), 0.6096);
+    EXPECT_DOUBLE_EQ(Orlo::NumberText::ToDouble(Stored(*dialog, "Offset")), 0.6096);
     EXPECT_EQ(Stored(*dialog, "Length"), "0.5");
 
     // 2 ft is no whole number of 0.1 m steps: refused with the step's reason, shown and kept as before.
@@ -320,7 +321,7 @@ TEST_F(ProcessingDialogTest, AListOffersItsEntriesWithTheDefaultMarked) {
     ASSERT_TRUE(grid.CommitValue(&gain, QStringLiteral("2 (Default)")));
     EXPECT_EQ(Stored(*dialog, "Gain"), "2");
     ASSERT_TRUE(grid.CommitValue(grid.GetProperty(2), QStringLiteral("3.3")));
-    EXPECT_NEAR(std::stod(Stored(*dialog, "Window")), 1.00584, 1e-6);
+    EXPECT_NEAR(Orlo::NumberText::ToDouble(Stored(*dialog, "Window")), 1.00584, 1e-6);
 }
 
 TEST_F(ProcessingDialogTest, GroupParametersFollowTheirSelector) {

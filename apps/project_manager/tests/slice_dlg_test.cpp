@@ -13,6 +13,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 #include "testing/ui/modal_script.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo::ProjectManager {
 namespace {
@@ -84,7 +85,7 @@ TEST_F(SliceDlgTest, OkChecksEachFieldAgainstItsRange) {
         EXPECT_EQ(c.accepted, PressOk(dialog));
         if (c.accepted) {
             EXPECT_TRUE(script.asked.empty());
-            const double value = std::stod(c.text);
+            const double value = Orlo::NumberText::ToDouble(c.text);
             const double held[] = {slicer->GetThickness(), slicer->GetOverlap() * 100, slicer->GetVelocity(),
                                    slicer->GetDepth()};
             EXPECT_DOUBLE_EQ(value, held[c.field]);

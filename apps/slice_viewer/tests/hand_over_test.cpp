@@ -29,6 +29,7 @@
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
+#include "utils/core/number_text.h"
 #include "utils/files/save_seams.h"
 
 namespace Orlo::Kordel {
@@ -283,7 +284,7 @@ TEST(HandOver, ClosingAGridWritesItsSlicesNorthUp) {
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4], std::to_string(count));
     EXPECT_EQ(lines[5], thickness);
-    EXPECT_NEAR(std::stod(lines[2]) - std::stod(lines[0]),
+    EXPECT_NEAR(Orlo::NumberText::ToDouble(lines[2]) - Orlo::NumberText::ToDouble(lines[0]),
                 bounds.Convert(UNIT_TYPE::METER).right - bounds.left, 1e-3);
     const fs::path temp = fs::path(c.path).parent_path() / "temp";
     const QImage written(QString::fromStdString((temp / "slice_0.jpg").string()), "png");

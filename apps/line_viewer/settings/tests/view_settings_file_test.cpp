@@ -21,6 +21,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
+#include "utils/core/number_text.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ TEST_F(ViewSettingsFileTest, BackgroundSubtractionIsAWidthInMetres) {
         EXPECT_EQ(Trevan::GetProcessEntryParam(q.processing, "BGSUB@", 0), c.width) << c.stored;
         // The display turns the width back into a window of whole traces: WINDOW=10 gives 10 again.
         if (std::string(c.stored).rfind("WINDOW=10", 0) == 0) {
-            EXPECT_EQ(std::trunc(std::stod(c.width) / 0.05) + 1, 10);
+            EXPECT_EQ(std::trunc(Orlo::NumberText::ToDouble(c.width) / 0.05) + 1, 10);
         }
         q.SaveProcessing(context_, lineIni_.string());
         EXPECT_EQ(ConfigParserValue(lineIni_, "Processing", "BGSUB@0"), c.width) << c.stored;

@@ -23,6 +23,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
 #include "utils/core/measure.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo::ProjectManager {
 namespace {
@@ -75,11 +76,9 @@ QJsonObject RunReference(const PointList& points, int lags, double step, double 
     const fs::path file = dir / "points.csv";
     {
         std::ofstream out(file);
-        char row[128];
-        for (const auto& p : points) {
-            std::snprintf(row, sizeof row, "%.17g,%.17g,%.17g\n", p->x, p->y, p->amplitude);
-            out << row;
-        }
+        for (const auto& p : points)
+            out << Orlo::NumberText::General(p->x, 17) << ',' << Orlo::NumberText::General(p->y, 17) << ','
+                << Orlo::NumberText::General(p->amplitude, 17) << '\n';
     }
     QStringList arguments{
         QString::fromStdString((Orlo::Testing::TestData() / "bridge_deck_reference.py").string()),

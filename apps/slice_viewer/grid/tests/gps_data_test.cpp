@@ -14,6 +14,7 @@
 #include "testing/small_disk.h"
 #include "testing/synthetic_gps.h"
 #include "testing/synthetic_line.h"
+#include "utils/core/number_text.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
 
@@ -59,7 +60,8 @@ TEST(KordelGpsData, FixesAgreeWithCs2csAndGpsbabel) {
          at = gpx.find("<trkpt lat=\"", at + 1)) {
         const size_t lon = gpx.find("lon=\"", at);
         ASSERT_NE(lon, std::string::npos);
-        babel.emplace_back(std::stod(gpx.substr(lon + 5)), std::stod(gpx.substr(at + 12)));
+        babel.emplace_back(Orlo::NumberText::ToDouble(gpx.substr(lon + 5)),
+                           Orlo::NumberText::ToDouble(gpx.substr(at + 12)));
     }
     ASSERT_EQ(babel.size(), fixes.size()) << gpx;
 

@@ -15,6 +15,7 @@
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "testing/scratch_dir.h"
 #include "transform/transform_matrix_2d.h"
+#include "utils/core/number_text.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::string RunTool(const QString& program, const QStringList& args, const QByte
 
 double Tag(const std::string& text, const std::string& tag) {
     const auto at = text.find("<" + tag + ">");
-    return at == std::string::npos ? 0 : std::stod(text.substr(at + tag.size() + 2));
+    return at == std::string::npos ? 0 : Orlo::NumberText::ToDouble(text.substr(at + tag.size() + 2));
 }
 
 TEST(KordelKmlWriterTest, SliceOverlaysPackIntoAFlatKmzThatGdalReads) {

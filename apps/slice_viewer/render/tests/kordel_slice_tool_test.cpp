@@ -11,6 +11,7 @@
 #include "gridfile/jql_xml_file.h"
 #include "testing/child_process.h"
 #include "testing/test_paths.h"
+#include "utils/core/number_text.h"
 #include "utils/gps/ll2utm.h"
 
 namespace Orlo::Kordel::Testing {
@@ -105,7 +106,7 @@ TEST(KordelSliceTool, WritesAKmzOfEverySlicePlacedByTheGridsWorldSettings) {
     const std::string text = kml.readAllStandardOutput().toStdString();
     const auto value = [&text](const std::string& tag) {
         const auto at = text.find("<" + tag + ">");
-        return at == std::string::npos ? 0.0 : std::stod(text.substr(at + tag.size() + 2));
+        return at == std::string::npos ? 0.0 : Orlo::NumberText::ToDouble(text.substr(at + tag.size() + 2));
     };
     SLatLong origin{};
     const SUTM utm{4500000, 500000, ELLIPSOID_WGS84, 17, 'T'};

@@ -15,6 +15,7 @@
 #include "apps/slice_viewer/render/hdf_volume_writer.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/render/tests/slice_lines.h"
+#include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
 
@@ -88,6 +89,7 @@ TEST_F(KordelSliceExportTest, SurferGridAndCsvReadAlikeInGdal) {
         ++rows;
         double x = 0, y = 0, mz = 0, z = 0;
         int v = 0;
+        const Orlo::Testing::GlobalLocale classic("C");  // the export has a decimal point in every locale
         ASSERT_EQ(std::sscanf(line.c_str(), "%lf, %lf, %lf, %lf, %d", &x, &y, &mz, &z, &v), 5) << line;
         EXPECT_EQ(mz, -z);
         if (rows == 1) {
