@@ -409,6 +409,8 @@ TEST(DrnSettingsStore, GridSettingsAreTheSameBytesAndValuesUnderADecimalComma) {
         if (!german.ok) GTEST_SKIP() << "the locale " << Testing::kDecimalCommaLocale << " is not installed";
         comma.WriteBoth(written);
     }
+    ASSERT_NE(GroupBytes(c.grid, "Processing").find("<GPRVelocity"), std::string::npos);
+    ASSERT_NE(GroupBytes(c.grid, "Cross-Section").find("<Start_Gain>"), std::string::npos);
     for (const char* group : {"Processing", "Cross-Section"}) {
         EXPECT_EQ(GroupBytes(comma.grid, group), GroupBytes(c.grid, group)) << group;
         EXPECT_EQ(GroupBytes(c.grid, group).find(','), std::string::npos) << group;
