@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "apps/line_viewer/settings/display_source.h"
@@ -240,12 +241,14 @@ bool CViewParam::Load(const SViewFileContext& context, const std::string& file, 
     s.maxVelocity = std::clamp(s.maxVelocity, 0.001, 0.3);
 
     const std::string velocity = ini.ReadIni(kVelocity, "Current_Velocity", Fixed(0.1, 3) + " m");
-    // Read as every program of the suite reads it; shown in the unit it was stored in.
-    const double metres = Orlo::LineVelocity_m_ns(velocity).value_or(Orlo::kDefaultLineVelocity_m_ns);
-    if (Orlo::LineVelocityInFeet(velocity))
-        s.currentVelocity.Set(Orlo::Convert(metres, UNIT_TYPE::METER, UNIT_TYPE::FOOT), UNIT_TYPE::FOOT);
+    // Read as every program of the suite reads it, and shown in the unit it was stored in: feet keep the
+    // number as stored.
+    if (const std::optional<double> metres = Orlo::LineVelocity_m_ns(velocity); !metres)
+        s.currentVelocity.Set(Orlo::kDefaultLineVelocity_m_ns, UNIT_TYPE::METER);
+    else if (Orlo::LineVelocityInFeet(velocity))
+        s.currentVelocity.Set(Leading(velocity), UNIT_TYPE::FOOT);
     else
-        s.currentVelocity.Set(metres, UNIT_TYPE::METER);
+        s.currentVelocity.Set(*metres, UNIT_TYPE::METER);
     if (topoShifted) s.currentVelocity = header->topographyVelocity;
     if (s.currentVelocity.Meters() < s.minVelocity)
         s.currentVelocity.Set(s.minVelocity, UNIT_TYPE::METER);
