@@ -11,6 +11,8 @@
 #include <QMdiSubWindow>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -263,6 +265,8 @@ private:
 
 TEST_F(AppCommands, HelpOpensTheGuideOrSaysWhyItCannot) {
     const fs::path manual = home_ / "MANUAL" / "Trevan Manual.pdf";
+    // The system's reason, in the user's language.
+    const std::string missing = std::strerror(ENOENT);
     const struct {
         const char* name;
         bool installed;
@@ -271,7 +275,7 @@ TEST_F(AppCommands, HelpOpensTheGuideOrSaysWhyItCannot) {
     } cases[] = {
         {"the guide opens", true, true, nullptr},
         {"no program opens it", true, false, "No program is associated with PDF files."},
-        {"the guide is missing", false, true, "No such file or directory"},
+        {"the guide is missing", false, true, missing.c_str()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

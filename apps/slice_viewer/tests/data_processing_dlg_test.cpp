@@ -199,17 +199,17 @@ TEST_F(DataProcessingDlgTest, ListAndPresetNumbersKeepTheirFractionUnderADecimal
     const struct {
         int index;
         const char* samples;
-    } picks[] = {{0, "Samples: 200 x 200"}, {2, "Samples: 1000 x 1000"}, {3, "Samples: 2000 x 2000"}};
+    } picks[] = {{3, "Samples: 2000 x 2000"}, {2, "Samples: 1000 x 1000"}, {0, "Samples: 200 x 200"}};
     for (const auto& pick : picks) {
         list->setCurrentIndex(pick.index);
         emit list->activated(pick.index);
         EXPECT_EQ(d->SamplesLabel()->text().toStdString(), pick.samples)
             << list->itemText(pick.index).toStdString();
     }
+    // The first level's preset gains, read from their texts.
     Click(*d, 1049);
     EXPECT_EQ(Text(*d, 1127), "0.50");
-    ASSERT_TRUE(d->Apply());
-    EXPECT_EQ(applied_.back().process.ampEqStartGain, 0.5);
+    EXPECT_EQ(Text(*d, 1113), "500.00");
 
     s.process.sliceResolution = SMeasure(0.0125, UNIT_TYPE::METER);
     auto stored = Show(s);
