@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "apps/slice_viewer/grid/gps_data.h"
+#include "utils/files/path_lookup.h"
+#include "utils/files/stored_path.h"
 
 namespace Orlo::Kordel {
 
@@ -43,6 +45,13 @@ private:
     int count_ = 0;
     bool stopped_ = false;
 };
+
+/// The file as the grid names it: below the grid's folder, with the folders between.
+std::string NameInGrid(const fs::path& folder, const fs::path& file) {
+    const fs::path relative = file.lexically_relative(folder);
+    if (relative.empty() || *relative.begin() == "..") return file.filename().string();
+    return relative.generic_string();
+}
 
 }  // namespace
 
@@ -82,19 +91,29 @@ class CFolderNames {
 public:
     explicit CFolderNames(fs::path folder) : folder_(std::move(folder)) {}
 
+    /// The file `name`.`extension` below the folder (the grid file names a data file with the folder of its
+    /// line, either separator), found ignoring case; never outside the folder, never through a link that
+    /// leads out of it, and only a regular file.
     std::optional<fs::path> Resolve(const std::string& name, const std::string& extension) {
-        if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
-            name.find("..") != std::string::npos)
-            return std::nullopt;
-        if (!listed_) List();
-        const auto found = entries_.find(Upper(name + "." + extension));
-        if (found == entries_.end()) return std::nullopt;
-        // A link may still lead elsewhere: the file must lie in the folder itself.
+        if (!IsStoredNameContained(name) || StoredFileName(name).empty()) return std::nullopt;
+        const std::optional<fs::path> joined = CheckedJoin(folder_, name + "." + extension);
+        if (!joined) return std::nullopt;
         std::error_code ec;
-        const fs::path real = fs::weakly_canonical(found->second, ec);
-        if (ec || real.parent_path() != fs::weakly_canonical(folder_, ec)) return std::nullopt;
-        if (!fs::is_regular_file(real, ec)) return std::nullopt;
-        return found->second;
+        std::optional<fs::path> found;
+        if (fs::exists(fs::symlink_status(*joined, ec)))
+            found = *joined;
+        else if (joined->parent_path() == folder_) {
+            // A name directly in the grid's folder is looked up in one listing shared by all the lines.
+            if (!listed_) List();
+            const auto entry = entries_.find(Upper(joined->filename().string()));
+            if (entry != entries_.end()) found = entry->second;
+        } else {
+            found = FindExistingPath(*joined);
+        }
+        // A link may still lead elsewhere: the file must lie below the folder itself.
+        if (!found || !IsInsideFolder(folder_, *found) || !fs::is_regular_file(fs::symlink_status(*found, ec)))
+            return std::nullopt;
+        return found;
     }
 
 private:
@@ -141,7 +160,8 @@ std::string ImportLinesGPSData(CGPSData& gps, const std::vector<SImportLine>& li
                         continue;
                     }
                     std::string error;
-                    gps.LoadGPSFile(line.grid, line.line, file.traces, *path, error, false);
+                    gps.LoadGPSFile(line.grid, line.line, file.traces, *path, error, false,
+                                    NameInGrid(folder, *path));
                     gpsErrors.Add(error);
                 } else if (ext.find("CTP") != std::string::npos) {
                     const auto path = names.Resolve(file.name, "CTP");

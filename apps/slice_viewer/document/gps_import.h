@@ -1,8 +1,9 @@
 #pragma once
 // The import of the grid's GPS and topography files into the document's GPS data. The files are named
-// after the data files the grid file lists, and a grid file may come from anywhere: a name is used only
-// when it is a bare name, and is found in the grid's own folder whatever its case. What could not be
-// read is gathered into one report for the user and the log.
+// after the data files the grid file lists (with the folder of their line, where the project's import
+// puts each line), and a grid file may come from anywhere: a name is used only when it leads below the
+// grid's own folder, where it is found whatever its case. What could not be read is gathered into one
+// report for the user and the log, which names each file as the grid does.
 
 #include <filesystem>
 #include <optional>
@@ -33,8 +34,9 @@ struct SImportLine {
 /// Every line of every line set of the data block, in the block's order.
 std::vector<SImportLine> ListImportLines(const CJqlDataBlockInterface_V110& block);
 
-/// `name`.`extension` in `folder`, its case ignored; none when the name is not a bare file name (a
-/// separator, "..", empty), when no such file is there, or when it would lie outside the folder.
+/// `name`.`extension` below `folder` (`name` may hold folders, with either separator), its case ignored;
+/// none when the name is absolute, climbs ("..") or is empty, when no such file is there, or when it
+/// would lie outside the folder (through a link).
 std::optional<std::filesystem::path> ResolveInFolder(const std::filesystem::path& folder,
                                                      const std::string& name, const std::string& extension);
 

@@ -17,6 +17,7 @@
 #include "legacy_chain/sample_stats.h"
 #include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
+#include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
 
 namespace Orlo::Kordel {
@@ -234,12 +235,15 @@ void CProcessedGridLine::SetupTempDir(const std::filesystem::path& gridFilePath)
 }
 
 std::filesystem::path CProcessedGridLine::DataFile(const std::string& stored, const char* extension) const {
-    // The grid file is outside input: only a plain name, taken inside the grid's own folder.
+    // The grid file is outside input: the name it gives (with the folder of the line, where the project's
+    // import puts each line) is taken below the grid's own folder and nowhere else, whatever its case.
     if (!IsStoredNameContained(stored)) return {};
     const std::string name = StoredFileName(stored);
     if (name.empty() || name == "." || name == "..") return {};
-    const auto joined = CheckedJoin(gridFolder_, name + extension);
-    return joined ? *joined : std::filesystem::path{};
+    const auto joined = CheckedJoin(gridFolder_, stored + extension);
+    if (!joined) return {};
+    const std::filesystem::path found = ResolveExistingPath(*joined);
+    return found == *joined || IsInsideFolder(gridFolder_, found) ? found : *joined;
 }
 
 std::string CProcessedGridLine::GetDataFilePath() const {

@@ -141,8 +141,8 @@ private:
     bool SaveLevelData(int level);
     void ReverseLine();
     void ReverseLinePoints();
-    /// The .DT1 of a data file named `stored` in the grid file, inside the grid folder; empty when the
-    /// name would lead elsewhere.
+    /// The file of a data file named `stored` (its folder and name) in the grid file with `extension`,
+    /// below the grid folder whatever its case; empty when the name would lead elsewhere.
     std::filesystem::path DataFile(const std::string& stored, const char* extension) const;
     /// What a level's cache depends on: the settings up to that level and the line's trace files.
     std::string LevelStamp(int level) const;

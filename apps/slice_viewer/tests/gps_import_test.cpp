@@ -34,7 +34,7 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(GpsImport, NamesThatLeaveTheGridFolderAreRefused) {
+TEST(GpsImport, NamesThatLeaveTheGridFolderAreRefusedAndFoldersBelowItAreFollowed) {
     Orlo::Testing::ScratchDir outer("kordel-import");
     const fs::path grid = outer / "a" / "b";
     fs::create_directories(grid / "a");
@@ -44,15 +44,22 @@ TEST(GpsImport, NamesThatLeaveTheGridFolderAreRefused) {
     fs::create_symlink(outer / "x.GPS", grid / "link.GPS");
 
     EXPECT_EQ(ResolveInFolder(grid, "LINE1", "GPS"), grid / "Line1.gps");
-    for (const char* bad : {"../../x", "a/b", "a\\b", "..", "", "link"})
+    // The import puts each line in a folder of its own, which the grid file names with either separator.
+    EXPECT_EQ(ResolveInFolder(grid, "a/b", "GPS"), grid / "a" / "b.GPS");
+    EXPECT_EQ(ResolveInFolder(grid, "A\\B", "gps"), grid / "a" / "b.GPS");
+    for (const char* bad : {"../../x", "a/../../../x", "/a/b", "..", "", "a/", "link"})
         EXPECT_FALSE(ResolveInFolder(grid, bad, "GPS")) << bad;
 
     CGPSData gps;
     int mode = 2;
     const std::string report =
-        ImportLinesGPSData(gps, {GpsLine(0, "../../x"), GpsLine(1, "a/b")}, grid, mode);
+        ImportLinesGPSData(gps, {GpsLine(0, "../../x"), GpsLine(1, "c/d"), GpsLine(2, "a\\b")}, grid, mode);
     EXPECT_EQ(Count(report, "not found in the grid folder"), 2u) << report;
     EXPECT_NE(report.find("../../x"), std::string::npos);
+    // The file that was read is named as the grid names it, not by its path.
+    EXPECT_NE(report.find("Too few defined GPS points were found in the file a/b.GPS"), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find(grid.string()), std::string::npos) << report;
     EXPECT_FALSE(gps.HasGPSData());
     EXPECT_EQ(mode, 0);  // nothing read: GPS stays off
 }

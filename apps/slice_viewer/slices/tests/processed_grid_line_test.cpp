@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "apps/slice_viewer/slices/tests/open_grid.h"
 #include "testing/numpy_compare.h"
@@ -202,6 +203,27 @@ TEST(KordelProcessedLine, DataFileNamesStayInsideTheGridFolder) {
     ASSERT_FALSE(g.doc.messages.empty());
     EXPECT_NE(g.doc.messages[0].find("../x"), std::string::npos);
     EXPECT_EQ(g.X(0).GetDataFilePath(), "");
+}
+
+// The project's import puts each line's files in a folder of its own, which the grid file names with a
+// backslash: the lines are read from there.
+TEST(KordelProcessedLine, DataFilesInTheirLinesFoldersAreRead) {
+    Grid grid = CrossedGrid();
+    for (size_t k = 0; k < grid.lines.size(); ++k)
+        grid.lines[k].folder = "lines\\Line" + std::to_string(k + 1);
+    OpenGrid g(grid);
+    ASSERT_EQ(g.Load(), "");
+    int steps = 0;
+    for (Line* line : {&g.X(0), &g.X(1), &g.Y(0), &g.Y(1)}) {
+        const ClvrDataPtr* raw = line->GetLevelCdp(Line::eRaw, steps, 0);
+        ASSERT_NE(raw, nullptr) << (g.doc.messages.empty() ? "" : g.doc.messages.front());
+        const auto* row = static_cast<const int16_t*>(raw->view.data) + 5 * (128 + 64);
+        EXPECT_EQ(row[0], (line->IsReversed() ? 35 : 5) * 64);
+    }
+    const std::filesystem::path file = g.X(1).GetDataFilePath();
+    EXPECT_EQ(file.filename(), "X1F0");
+    EXPECT_EQ(file.parent_path().filename(), "Line2");
+    EXPECT_TRUE(g.doc.messages.empty());
 }
 
 TEST(KordelProcessedLine, TwoFileLineKeepsTheMarksOfBothFiles) {

@@ -5,6 +5,7 @@
 // break one value of one line so each load failure can be reached.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,9 @@ struct GridLine {
     int samples = 128;
     int positionsPerFile = 2;
     std::string name;  ///< data file base name; empty: made from the line's place
+    /// The folder of the line's files below the grid's, as the grid file names it (its FileDirPath, either
+    /// separator); empty: beside the grid file.
+    std::string folder;
     // Radar settings (the default ones are sound).
     double frequency = 250.0;
     double interval = 0.4;
@@ -37,6 +41,10 @@ struct GridLine {
     /// Traces actually written to the first .DT1 (-1: as many as the grid file says).
     int writtenTraces = -1;
     bool diffractor = false;
+    /// A buried target: a ringing reflection (a sine of eight samples a period, `targetAmplitude` high)
+    /// over these traces and samples (both inclusive; none while the last is below the first).
+    int targetFirstTrace = 0, targetLastTrace = -1, targetFirstSample = 0, targetLastSample = -1;
+    int targetAmplitude = 8000;
     /// Traces (counted from the line's first) whose header flags carry the skip bit.
     std::vector<int> skipped;
     /// Added to the sequence numbers of the files after the first (1: a number without a file).
@@ -76,7 +84,10 @@ inline int16_t GridSample(const GridLine& l, int lineIndex, int trace, int sampl
         d.dt_ns = l.interval;
         v += int(d.Sample(uint32_t(trace), uint32_t(sample)));
     }
-    return int16_t(v);
+    if (trace >= l.targetFirstTrace && trace <= l.targetLastTrace && sample >= l.targetFirstSample &&
+        sample <= l.targetLastSample)
+        v += int(std::lround(l.targetAmplitude * std::sin(sample * 0.7853981633974483)));
+    return int16_t(std::clamp(v, -32767, 32767));
 }
 
 /// Byte offset of the 32-bit flags in a trace header, and the flag of a skipped trace.
@@ -134,7 +145,8 @@ inline std::filesystem::path WriteGrid(const std::filesystem::path& folder, cons
             const std::string name = DataName(l, index, f);
             s << "<DataFile name=\"" << name << "\" seq=\"" << f + 1 + (f > 0 ? l.sequenceGap : 0)
               << "\" ext=\"HD+DT1\"><FileType "
-              << "UID=\"COR@@@\"/><FileDirPath></FileDirPath><SensorID>1</SensorID><DataSampleCnt dim0=\"2\" "
+              << "UID=\"COR@@@\"/><FileDirPath>" << l.folder
+              << "</FileDirPath><SensorID>1</SensorID><DataSampleCnt dim0=\"2\" "
               << "dim1=\"" << samples << "\" dim2=\"" << l.traces << "\" dim3=\"NA\"/><Odometer start=\""
               << GridNumber(f * grid.length / l.files) << "\" end=\""
               << GridNumber((f + 1) * grid.length / l.files) << "\" step=\"" << GridNumber(step)
@@ -151,7 +163,10 @@ inline std::filesystem::path WriteGrid(const std::filesystem::path& folder, cons
             }
             s << "</DataFile>";
             if (name.find('/') != std::string::npos) continue;
-            std::ofstream dt1(folder / (name + ".DT1"), std::ios::binary);
+            std::string below = l.folder;
+            std::replace(below.begin(), below.end(), '\\', '/');
+            std::filesystem::create_directories(folder / below);
+            std::ofstream dt1(folder / below / (name + ".DT1"), std::ios::binary);
             const int written = f == 0 && l.writtenTraces >= 0 ? l.writtenTraces : l.traces;
             for (int t = 0; t < written; ++t) {
                 const auto r = GridTraceRecord(l, index, f * l.traces + t, samples);
