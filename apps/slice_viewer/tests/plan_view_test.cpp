@@ -12,13 +12,17 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/tests/slice_program_fixture.h"
 #include "testing/scratch_dir.h"
@@ -33,8 +37,9 @@ namespace fs = std::filesystem;
 class PlanViewTest : public SliceProgramTest {
 protected:
     /// The program started on a generated grid (named `name` when given), its plan window shown alone.
-    void Start(const std::string& name = {}) {
-        StartOn(DiffractorGrid(), name);
+    void Start(const std::string& name = {}) { StartWith(DiffractorGrid(), name); }
+    void StartWith(const Grid& grid, const std::string& name = {}) {
+        StartOn(grid, name);
         if (HasFatalFailure()) return;
         view_ = planFrame_->PlanView();
         ASSERT_NE(view_, nullptr);
@@ -207,6 +212,80 @@ TEST_F(PlanViewTest, AFailedDrawIsToldOnceAfterThePaint) {
     Paint();
     QCoreApplication::processEvents();
     EXPECT_EQ(script.asked.size(), 1u) << "once until a draw succeeds";
+}
+
+// A grid with a buried target under the middle of its middle lines: each slice shows the target where it
+// lies (against the plan beside it) and nowhere else, stepping down through the slices with the view's
+// keys and back up, with nothing exported in between.
+TEST_F(PlanViewTest, EachSliceShowsTheBuriedTargetOnlyWhereItLies) {
+    constexpr int kTop = 70, kBottom = 95;  // the target's samples
+    Grid grid;
+    for (int k = 0; k < 5; ++k)
+        grid.lines.push_back(With([k](GridLine& l) {
+            l.across = k;
+            if (k < 1 || k > 3) return;
+            l.targetFirstTrace = 14;  // 1.4 m to 2.6 m along
+            l.targetLastTrace = 26;
+            l.targetFirstSample = kTop;
+            l.targetLastSample = kBottom;
+        }));
+    // Neither the migration nor the lines' mean traces may carry the target into other places or slices.
+    std::filesystem::create_directories(home_ / "config" / "Halvex");
+    Orlo::Testing::WriteFileBytes(home_ / "config" / "Halvex" / "VQ_Mapper.ini",
+                                  "[Processing]\r\nMigration=N\r\nBackgroundSubtraction=N\r\n");
+    StartWith(grid);
+    ASSERT_FALSE(HasFatalFailure());
+    const CProcessedLineMng* mng = doc_->GetProcessedLineMng();
+    const CProcessedGridLine* line = mng->GetProcessedLine(0, 2);
+    ASSERT_NE(line, nullptr);
+
+    // Which slices lie inside the target, and which well away from it (in samples; the others touch its
+    // edges, where processing blurs it).
+    enum EPlace { kInside, kAway, kEdge };
+    std::vector<EPlace> places;
+    for (const auto& slice : mng->Slices()) {
+        double first = line->Time2SampleIdx(slice.time.X(UNIT_TYPE::NANOSECOND));
+        double last = line->Time2SampleIdx(slice.time.Y(UNIT_TYPE::NANOSECOND));
+        if (last < first) std::swap(first, last);
+        places.push_back(first >= kTop && last <= kBottom           ? kInside
+                         : last < kTop - 12 || first > kBottom + 12 ? kAway
+                                                                    : kEdge);
+    }
+    ASSERT_GE(std::count(places.begin(), places.end(), kInside), 1);
+    ASSERT_GE(std::count(places.begin(), places.end(), kAway), 2);
+
+    // The picture over the target's middle and beside the target, between the same two lines (off the
+    // lines drawn over the slice).
+    const auto contrast = [&] {
+        const QImage picture = Paint();
+        const double s = view_->Scale().value;
+        const auto at = [&](double x, double y) {
+            return picture.pixelColor(view_->Mapping().map(QPointF(x * s, y * s)).toPoint());
+        };
+        const QColor target = at(2.0, 1.5), beside = at(0.5, 1.5);
+        return std::abs(target.red() - beside.red()) + std::abs(target.green() - beside.green()) +
+               std::abs(target.blue() - beside.blue());
+    };
+    const auto expectSlice = [&](int k) {
+        ASSERT_EQ(view_->GetCurrentSlice(), k);
+        const int seen = contrast();
+        if (places[size_t(k)] == kInside) {
+            EXPECT_GT(seen, 120) << "slice " << k << " hides the target";
+        } else if (places[size_t(k)] == kAway) {
+            EXPECT_LT(seen, 60) << "slice " << k << " shows a target not there";
+        }
+    };
+    const int last = int(places.size()) - 1;
+    QTest::keyClick(view_, Qt::Key_Home);
+    expectSlice(0);
+    for (int k = 1; k <= last; ++k) {
+        QTest::keyClick(view_, Qt::Key_PageDown);
+        expectSlice(k);
+    }
+    for (int k = last - 1; k >= 0; --k) {
+        QTest::keyClick(view_, Qt::Key_PageUp);
+        expectSlice(k);
+    }
 }
 
 TEST(KeyStepTest, CtrlShiftAndPlainStepsSnapToTheirMultiples) {

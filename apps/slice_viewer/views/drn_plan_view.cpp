@@ -118,6 +118,7 @@ std::string CDRNPlanView::GetViewTitle() const {
 void CDRNPlanView::LoadSliceImage() {
     drawFailureReported_ = false;
     sliceImage_ = QImage();
+    imageSlice_ = -2;
     CDRNDoc* document = GetDocument();
     CProcessedLineMng* mng = document ? document->GetProcessedLineMng() : nullptr;
     if (!mng) return;
@@ -133,6 +134,7 @@ void CDRNPlanView::LoadSliceImage() {
     if (!slice_->DrawSlice(index, &bitmap, this) || !bitmap.GetBitmap()) return;
     // The builder writes the southern row first; the view shows north up.
     sliceImage_ = bitmap.GetBitmap()->mirrored(false, true);
+    imageSlice_ = index;
 }
 
 void CDRNPlanView::SelectSlice(int index, bool notifyDocument) {
@@ -188,13 +190,10 @@ void CDRNPlanView::OnUpdate(CDRNView* sender, int hint, int value) {
             update();
             break;
         case kHintSliceSelected:
-            // The document's slice, or a PCD switch: the image follows only when what it shows changed.
-            if (value >= 0 && value != GetCurrentSlice()) {
-                SetSliceIndex(value);
-                LoadSliceImage();
-            } else if (sliceImage_.isNull()) {
-                LoadSliceImage();
-            }
+            // The document's slice, or a PCD switch: the image follows when it shows another slice than
+            // the current one. A step in this view has moved the view's own index already.
+            if (value >= 0 && value != GetCurrentSlice()) SetSliceIndex(value);
+            if (sliceImage_.isNull() || imageSlice_ != (pcdMode_ ? -1 : GetCurrentSlice())) LoadSliceImage();
             if (CChildFrame* frame = FrameOf(this)) frame->OnUpdateFrameTitle();
             update();
             break;

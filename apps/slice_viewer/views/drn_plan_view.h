@@ -141,7 +141,8 @@ private:
     QRect trackRect_;
     QTransform mapping_;
     SRectMeasure visibleWorld_;
-    QImage sliceImage_;  ///< north in the first row
+    QImage sliceImage_;    ///< north in the first row
+    int imageSlice_ = -2;  ///< the slice the image was built for (-1 the PCD values, -2 none)
     std::unique_ptr<CManagerLineSource> source_;
     std::unique_ptr<CSlice> slice_;
     CGPSOverlay gps_;
