@@ -17,10 +17,12 @@
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 #include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
+#include "apps/slice_viewer/dialogs/long_message_dlg.h"
 #include "apps/slice_viewer/dialogs/settings_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/tests/gps_notice.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "testing/gallery/gallery.h"
@@ -204,6 +206,14 @@ std::vector<GalleryEntry> SliceViewerGalleryEntries() {
          [] { return std::unique_ptr<QWidget>(std::make_unique<SettingsSample>(true)); }},
         {"slice_viewer_cross_section_view",
          [] { return std::unique_ptr<QWidget>(std::make_unique<SliceViewerMainSample>(false, true)); }},
+        {"slice_viewer_gps_notice",
+         [] {
+             // The notice of a grid whose GPS file holds 200 bad sentences: it scrolls, within the screen.
+             const ScratchDir grid("orlo-gallery-gps");
+             const QString notice = QString::fromStdString(Kordel::Testing::BadGpsNotice(grid.path(), 200));
+             return std::unique_ptr<QWidget>(std::make_unique<Kordel::CLongMessageDlg>(
+                 QMessageBox::NoIcon, QStringLiteral("Kordel"), notice));
+         }},
         {"slice_viewer_about_box",
          [] {
              auto about = std::make_unique<Kordel::CAboutDlg>();

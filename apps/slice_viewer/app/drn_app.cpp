@@ -17,6 +17,7 @@
 #include "apps/slice_viewer/app/doc_commands.h"
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 #include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
+#include "apps/slice_viewer/dialogs/long_message_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/frame/main_frame.h"
@@ -317,8 +318,9 @@ bool CDRNApp::CheckColourMapFiles() {
 
 QMessageBox::StandardButton CDRNApp::ShowBox(const std::string& text, QMessageBox::Icon icon) {
     if (services_.boxes) return services_.boxes(text, icon);
-    return ShowMessageBox(frame_.get(), icon, QStringLiteral("Kordel"), QString::fromStdString(text),
-                          QMessageBox::Ok);
+    // A long notice (hundreds of bad GPS sentences) scrolls in a window that fits the screen.
+    return ShowMessageOrList(frame_.get(), icon, QStringLiteral("Kordel"), QString::fromStdString(text),
+                             QMessageBox::Ok);
 }
 
 void CDRNApp::SetMouseMode(int mode) {

@@ -12,6 +12,7 @@
 #include "utils/files/stored_path.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
+#include "utils/gps/cgps.h"
 
 namespace Orlo::Kordel {
 namespace {
@@ -131,10 +132,11 @@ void CGPSData::ProjectToFixedZone(const SLatLong& ll, SUTM& utm) {
 }
 
 int CGPSData::LoadGPSFile(int grid, int line, int traceCount, const std::filesystem::path& path,
-                          std::string& error, bool raw) {
+                          std::string& error, bool raw, const std::string& shownName) {
+    const std::string name = shownName.empty() ? path.string() : shownName;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "Unable to open File: " + path.string();
+        error = "Unable to open File: " + name;
         return -1;
     }
     const int target = raw ? 1 : 2;
@@ -150,13 +152,17 @@ int CGPSData::LoadGPSFile(int grid, int line, int traceCount, const std::filesys
             continue;
         }
         if (trace < 0) continue;
-        if (std::count(text.begin(), text.end(), ',') != 14) {
+        // A sentence with a field lost, or one garbled on the way (its checksum fails), is no fix.
+        const bool malformed = std::count(text.begin(), text.end(), ',') != 14;
+        if (malformed || !CGps::ValidChecksum(text.c_str())) {
             if (!reported)
                 error +=
                     "The following errors occurred when attempting to load GPS data\n(erroneous data "
                     "ignored):\n";
             reported = true;
-            error += "\nMalformed GPS data for Trace" + std::to_string(trace) + " in " + path.string();
+            error += std::string(malformed ? "\nMalformed GPS data for Trace"
+                                           : "\nChecksum error in GPS data for Trace") +
+                     std::to_string(trace) + " in " + name;
             continue;
         }
         if (trace > count) break;
@@ -211,7 +217,7 @@ int CGPSData::LoadGPSFile(int grid, int line, int traceCount, const std::filesys
         if (target == 2) gpsPresent_ = true;
     }
     changed_ = true;
-    if (usable < 2) error = "\nToo few defined GPS points were found in the file " + path.string();
+    if (usable < 2) error = "\nToo few defined GPS points were found in the file " + name;
     return usable;
 }
 

@@ -85,9 +85,10 @@ public:
 
     /// Reads a GPS file: fixes go to block 1 with `raw`, else block 2, and every trace gets a shown
     /// position. The number of usable fixes, or -1 when the file cannot be opened (`error` says why;
-    /// malformed sentences are listed there and skipped).
+    /// sentences with a field lost or a failed checksum are listed there and skipped). The messages name
+    /// the file `shownName` (its name in the grid), or its path when that is empty.
     int LoadGPSFile(int grid, int line, int traceCount, const std::filesystem::path& path, std::string& error,
-                    bool raw);
+                    bool raw, const std::string& shownName = {});
     /// Reads a position file of "trace,value" lines: 0, -1 cannot open, -2 format, -3 traces out of order.
     int LoadPositionFile(int grid, int line, int traceCount, const std::filesystem::path& path, bool raw);
     /// Positions for a line's traces: from its trace headers when its header says they hold positions

@@ -108,23 +108,33 @@ TEST(KordelGpsData, FixesAgreeWithCs2csAndGpsbabel) {
 TEST(KordelGpsData, MalformedSentencesAreReportedWithTheirTrace) {
     const std::string good1 = Orlo::Testing::GgaSentence(36000, 48.1, 11.5, 500);
     const std::string good2 = Orlo::Testing::GgaSentence(36001, 48.1001, 11.5001, 500);
-    std::string fewer = good1, more = good1;
+    std::string fewer = good1, more = good1, garbled = good1;
     fewer.erase(fewer.rfind(','), 1);
     more.insert(more.rfind(','), ",");
+    // Every field there, but a character changed on the way: the checksum fails.
+    ASSERT_NE(garbled.find("48"), std::string::npos);
+    garbled.replace(garbled.find("48"), 2, "47");
     const std::string zero = Orlo::Testing::GgaSentence(36002, 0.0, 0.0, 500);
-    for (const std::string& bad : {fewer, more}) {
+    const struct {
+        std::string bad;
+        const char* told;
+    } cases[] = {
+        {fewer, "Malformed GPS data"}, {more, "Malformed GPS data"}, {garbled, "Checksum error in GPS data"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bad);
         ScratchDir dir;
         const auto path = dir / "L.GPS";
-        WriteFileBytes(path, good1 + "\nTrace #1\n" + good1 + "\nTrace #3\n" + bad + "\nTrace #4\n" + zero +
+        WriteFileBytes(path, good1 + "\nTrace #1\n" + good1 + "\nTrace #3\n" + c.bad + "\nTrace #4\n" + zero +
                                  "\nTrace #5\n" + good2 + "\n");
         CGPSData data;
         std::string error;
-        EXPECT_EQ(data.LoadGPSFile(0, 0, 10, path, error, false), 2);
+        // Named as the grid names the file, not by its path.
+        EXPECT_EQ(data.LoadGPSFile(0, 0, 10, path, error, false, "Line1/L.GPS"), 2);
         EXPECT_EQ(
             error,
             "The following errors occurred when attempting to load GPS data\n(erroneous data ignored):\n"
-            "\nMalformed GPS data for Trace3 in " +
-                path.string());
+            "\n" +
+                std::string(c.told) + " for Trace3 in Line1/L.GPS");
     }
     ScratchDir dir;
     WriteFileBytes(dir / "one.GPS", "Trace #1\n" + good1 + "\n");
