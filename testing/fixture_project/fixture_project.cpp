@@ -14,6 +14,7 @@
 #include "database/records/layer.h"
 #include "database/records/line_settings.h"
 #include "project/project.h"
+#include "testing/fixture_project/survey_grid.h"
 #include "testing/grid_file.h"
 #include "testing/synthetic_gps.h"
 #include "testing/synthetic_line.h"
@@ -46,14 +47,15 @@ SyntheticLineOptions LineOptions(uint32_t traces, uint32_t seed) {
 /// Imports the header of the collection's folder as a line, with the files beside it that share its base
 /// name, in the given order so that row ids do not depend on the order of a folder listing.
 int32_t ImportLine(const DB::CDBCollection& collection, const fs::path& folder, const std::string& stem,
-                   const IPosition* start = nullptr, const IPosition* end = nullptr) {
+                   const IPosition* start = nullptr, const IPosition* end = nullptr, std::string name = {}) {
+    if (name.empty()) name = stem;
     std::list<fs::path> files;
     {
         change_directory here(folder);
         DB::CFile::GetLikeFiles(stem + ".HD", files);
     }
     const ICollection& importer = collection;
-    const int id = importer.AddLine(stem + ".HD", stem, files, nullptr, nullptr, start, end, true, false,
+    const int id = importer.AddLine(stem + ".HD", name, files, nullptr, nullptr, start, end, true, false,
                                     Enum<UNIT_TYPE>(UNIT_TYPE::NONE));
     if (id <= 0) throw std::runtime_error("Fixture project: line " + stem + " was not imported");
     return id;
@@ -188,7 +190,11 @@ void FixtureProject::BuildGrid(bool lineSet) {
         const double y = (l - 1) * kGridSpacing;
         const Position<double> start(0.0, y, 0.0, UNIT_TYPE::METER);
         const Position<double> end(grid.lineLength, y, 0.0, UNIT_TYPE::METER);
-        gridLines.push_back(ImportLine(collection, folder, GridDataFileName(grid, l, 1), &start, &end));
+        // A grid that the slice viewer opens names its lines as the grid file does, as an imported grid's
+        // lines are named, so that the project can bring each line's node up to date before the viewer
+        // starts.
+        const std::string name = lineSet ? "Line" + std::to_string(l) : std::string();
+        gridLines.push_back(ImportLine(collection, folder, GridDataFileName(grid, l, 1), &start, &end, name));
     }
 }
 
@@ -245,6 +251,21 @@ void FixtureProject::BuildInterpretations(int repeat) {
     if (third.AddAnchor(6, "anchor A") <= 0) throw std::runtime_error("Fixture project: anchor not added");
     DB::CDBGprLine lastGrid(db, g3);
     if (lastGrid.AddAnchor(3, "anchor B") <= 0) throw std::runtime_error("Fixture project: anchor not added");
+}
+
+void WriteSurveyGrid(const fs::path& jql) {
+    GridFileOptions grid;
+    grid.lines = FixtureProject::kGridLines;
+    grid.traces = static_cast<int>(FixtureProject::kGridTraces);
+    grid.samples = static_cast<int>(FixtureProject::kSamples);
+    grid.lineSpacing = FixtureProject::kGridSpacing;
+    grid.lineLength = (FixtureProject::kGridTraces - 1) * FixtureProject::kStep;
+    grid.alongY = false;
+    fs::create_directories(jql.parent_path());
+    WriteSyntheticGrid(jql, grid);
+    for (int l = 1; l <= grid.lines; ++l)
+        WriteSyntheticLine(jql.parent_path() / GridDataFileName(grid, l, 1),
+                           LineOptions(FixtureProject::kGridTraces, static_cast<uint32_t>(30 + l)));
 }
 
 void PackFixtureProject(FixtureProject& fixture, const fs::path& qrb) {

@@ -1,0 +1,117 @@
+// orlo_kordel_start <project.qrb> <grid.jql> <viewer> [viewer options...]
+//
+// Opens the project as the project manager opens it (into a work folder of its own, which becomes the
+// current folder), adds the grid file with Add Grid, and starts <viewer> on the added grid as the
+// project manager starts the slice viewer: the grid file brought up to date from the project, the project
+// manager's own arguments (units, project, work folder, the grid file), the work folder as the current
+// folder; the viewer options follow those arguments (the unattended "--screenshot=<file.png>"). It prints
+// the arguments, one a line, waits for the viewer and reads back the slices it handed over, as the project
+// manager does when the viewer ends; the project is closed unsaved.
+//
+// Exit status: the viewer's, or 1 when the viewer handed over no slices; 2 for a wrong command line; 3
+// when the project could not be opened, the grid not added or not made ready for the viewer. Needs no
+// display (QT_QPA_PLATFORM=offscreen); a box the project manager would show is dismissed and named on
+// the standard error.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStringList>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/vadro_project_doc.h"
+#include "database/records/collection.h"
+#include "dialogs/modal_run.h"
+#include "project/project.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orlo::ProjectManager::CVADRO_ProjectApp;
+using Orlo::ProjectManager::CVADRO_ProjectDoc;
+
+void Dismiss(QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    std::fprintf(stderr, "orlo_kordel_start: dismissed \"%s\"\n",
+                 qPrintable(box ? box->text() : dialog.windowTitle()));
+    dialog.reject();
+}
+
+/// Starts the viewer on the project's grid; the exit status described above.
+int StartViewer(CVADRO_ProjectDoc& document, const fs::path& grid, const QStringList& viewer) {
+    CVADRO_ProjectDoc::SCollectionImport added = document.ImportCollectionFromPath(grid.string());
+    if (!added.collections || added.collections->empty()) {
+        std::fprintf(stderr, "orlo_kordel_start: the grid %s was not added\n", grid.c_str());
+        return 3;
+    }
+    const std::shared_ptr<Orlo::DB::CDBCollection> collection = added.collections->front();
+    document.SelectItem(-collection->Id(), false);
+    std::vector<std::string> arguments;
+    if (!document.PrepareSliceViewer(arguments)) {
+        std::fprintf(stderr, "orlo_kordel_start: the grid %s could not be made ready for the viewer\n",
+                     collection->Name().c_str());
+        return 3;
+    }
+    QStringList list;
+    for (const std::string& argument : arguments) {
+        std::printf("%s\n", argument.c_str());
+        list << QString::fromStdString(argument);
+    }
+    std::fflush(stdout);
+    QProcess process;
+    process.setProgram(viewer.front());
+    process.setArguments(list + viewer.mid(1));
+    process.setWorkingDirectory(QString::fromStdString(fs::current_path().string()));
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
+        std::fprintf(stderr, "orlo_kordel_start: %s did not end normally\n", qPrintable(viewer.front()));
+        return 1;
+    }
+    document.ReloadGridSettings();
+    Orlo::Project::_SLICE_INFO info;
+    fs::path image;
+    if (process.exitCode() == 0 &&
+        (!document.ProjectPtr().GetSliceInfo(collection, info, image, false) || info.count <= 0)) {
+        std::fprintf(stderr, "orlo_kordel_start: the viewer handed over no slices\n");
+        return 1;
+    }
+    return process.exitCode();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    if (arguments.size() < 3) {
+        std::fprintf(stderr,
+                     "usage: orlo_kordel_start <project.qrb> <grid.jql> <viewer> [viewer options...]\n");
+        return 2;
+    }
+    // Absolute now: opening the project makes its work folder the current folder.
+    const fs::path grid = fs::absolute(arguments[1].toStdString());
+    QStringList viewer = arguments.mid(2);
+    viewer.front() = QString::fromStdString(fs::absolute(viewer.front().toStdString()).string());
+
+    const Orlo::CScopedModalAnswer unattended(&Dismiss);
+    int result = 3;
+    {
+        CVADRO_ProjectApp app;
+        if (CVADRO_ProjectDoc* document = app.OpenDocumentFile(arguments[0])) {
+            result = StartViewer(*document, grid, viewer);
+            document->SetModifiedFlag(false);
+            app.CloseActiveDocument();
+        } else {
+            std::fprintf(stderr, "orlo_kordel_start: the project %s was not opened\n",
+                         qPrintable(arguments[0]));
+        }
+    }
+    return result;
+}
