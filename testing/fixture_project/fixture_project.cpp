@@ -195,6 +195,10 @@ void FixtureProject::BuildGrid(bool lineSet) {
         // starts.
         const std::string name = lineSet ? "Line" + std::to_string(l) : std::string();
         gridLines.push_back(ImportLine(collection, folder, GridDataFileName(grid, l, 1), &start, &end, name));
+        if (!lineSet) continue;
+        DB::CDBGprLine line(*db_, gridLines.back());
+        line.Name(fs::path(name));
+        line.Write();
     }
 }
 
