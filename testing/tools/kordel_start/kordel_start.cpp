@@ -1,7 +1,8 @@
-// orlo_kordel_start <project.qrb> <grid.jql> <viewer> [viewer options...]
+// orlo_kordel_start <project.qrb> <grid.jql>|<grid name> <viewer> [viewer options...]
 //
 // Opens the project as the project manager opens it (into a work folder of its own, which becomes the
-// current folder), adds the grid file with Add Grid, and starts <viewer> on the added grid as the
+// current folder), adds the grid file with Add Grid (or takes the project's grid of that name), and
+// starts <viewer> on that grid as the
 // project manager starts the slice viewer: the grid file brought up to date from the project, the project
 // manager's own arguments (units, project, work folder, the grid file), the work folder as the current
 // folder; the viewer options follow those arguments (the unattended "--screenshot=<file.png>"). It prints
@@ -43,13 +44,19 @@ void Dismiss(QDialog& dialog) {
 }
 
 /// Starts the viewer on the project's grid; the exit status described above.
-int StartViewer(CVADRO_ProjectDoc& document, const fs::path& grid, const QStringList& viewer) {
-    CVADRO_ProjectDoc::SCollectionImport added = document.ImportCollectionFromPath(grid.string());
-    if (!added.collections || added.collections->empty()) {
-        std::fprintf(stderr, "orlo_kordel_start: the grid %s was not added\n", grid.c_str());
+int StartViewer(CVADRO_ProjectDoc& document, const std::string& grid, const QStringList& viewer) {
+    std::shared_ptr<Orlo::DB::CDBCollection> collection;
+    if (fs::is_regular_file(grid)) {
+        CVADRO_ProjectDoc::SCollectionImport added = document.ImportCollectionFromPath(grid);
+        if (added.collections && !added.collections->empty()) collection = added.collections->front();
+    } else {
+        document.ProjectPtr().FillCollectionCache();
+        collection = document.ProjectPtr().Collection(grid);
+    }
+    if (!collection || !collection->IsGrid()) {
+        std::fprintf(stderr, "orlo_kordel_start: no grid %s\n", grid.c_str());
         return 3;
     }
-    const std::shared_ptr<Orlo::DB::CDBCollection> collection = added.collections->front();
     document.SelectItem(-collection->Id(), false);
     std::vector<std::string> arguments;
     if (!document.PrepareSliceViewer(arguments)) {
@@ -92,11 +99,12 @@ int main(int argc, char* argv[]) {
     arguments.removeFirst();
     if (arguments.size() < 3) {
         std::fprintf(stderr,
-                     "usage: orlo_kordel_start <project.qrb> <grid.jql> <viewer> [viewer options...]\n");
+                     "usage: orlo_kordel_start <project.qrb> <grid.jql>|<grid name> <viewer> [options...]\n");
         return 2;
     }
-    // Absolute now: opening the project makes its work folder the current folder.
-    const fs::path grid = fs::absolute(arguments[1].toStdString());
+    // A grid file to add: absolute now, since opening the project makes its work folder the current folder.
+    std::string grid = arguments[1].toStdString();
+    if (fs::is_regular_file(grid)) grid = fs::absolute(grid).string();
     QStringList viewer = arguments.mid(2);
     viewer.front() = QString::fromStdString(fs::absolute(viewer.front().toStdString()).string());
 
