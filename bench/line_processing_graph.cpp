@@ -59,6 +59,9 @@ public:
     void SaveViewParamsForLine(const std::string& /*file*/, const Trevan::CViewParam& /*params*/) override {}
     void PostCommand(int /*command*/) override {}
     Trevan::SDisplayProcessing* Processing() override { return &processing_; }
+    bool HasObservations() const override { return false; }
+    std::vector<Trevan::SVelocityChoice> Velocities() const override { return {}; }
+    bool VisibleSamples(int& /*top*/, int& /*bottom*/) const override { return false; }
 
     bool ok = false;
 

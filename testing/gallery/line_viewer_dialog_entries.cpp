@@ -13,6 +13,7 @@
 #include "apps/line_viewer/dialogs/edit_interp.h"
 #include "apps/line_viewer/dialogs/edit_template.h"
 #include "apps/line_viewer/dialogs/hd_file_list.h"
+#include "apps/line_viewer/dialogs/splash_dlg.h"
 #include "apps/line_viewer/dialogs/text_edit.h"
 #include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
 #include "apps/line_viewer/interp/i_draw.h"
@@ -24,7 +25,9 @@
 #include "apps/line_viewer/setup/edit_setup.h"
 #include "apps/line_viewer/setup/setup_host.h"
 #include "apps/line_viewer/setup/velocity_help_dlg.h"
+#include "apps/line_viewer/setup/view_setup_host.h"
 #include "apps/viewer_common/ini_access.h"
+#include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/gallery/gallery.h"
@@ -179,6 +182,10 @@ public:
     void UpdateAllDocuments(int /*hint*/, const Trevan::CViewParam& /*params*/) override {}
     void SaveViewParamsForLine(const std::string& /*file*/, const Trevan::CViewParam& /*params*/) override {}
     void PostCommand(int /*command*/) override {}
+    bool HasObservations() const override { return false; }
+    std::vector<Trevan::SVelocityChoice> Velocities() const override { return {}; }
+    Trevan::SDisplayProcessing* Processing() override { return nullptr; }
+    bool VisibleSamples(int& /*top*/, int& /*bottom*/) const override { return false; }
 
     const Trevan::SHDHeader* GetSourceLineHDHeader() const override { return &header_; }
     bool GetSourceLineHeaderFlag() const override { return false; }
@@ -229,6 +236,23 @@ private:
     Trevan::CRawGprLine line_;
     Trevan::SDisplayProcessing processing_;
 };
+
+/// The named velocities of a project's database, as the axes page offers them: the fixture project's
+/// database with four velocities added, read by the program's own reader.
+const std::vector<Trevan::SVelocityChoice>& ProjectVelocities() {
+    static const std::vector<Trevan::SVelocityChoice> choices = [] {
+        const std::filesystem::path here = std::filesystem::current_path();
+        FixtureProject project;
+        project.Db().Exec(
+            "INSERT INTO velocity (module, description, mpns) VALUES ('GEO_INTERP', 'Moist soil', 0.1), "
+            "('GEO_INTERP', 'Wet sand', 0.06), ('GEO_INTERP', 'Dry concrete', 0.12), "
+            "('GEO_INTERP', 'Air', 0.3);");
+        project.Db().LoadGlobalData();
+        std::filesystem::current_path(here);
+        return Trevan::NamedVelocities(&project.Db());
+    }();
+    return choices;
+}
 
 CGalleryLineSetupHost& LineSetupHost() {
     static CGalleryLineSetupHost host;
@@ -285,10 +309,15 @@ std::vector<GalleryEntry> LineViewerDialogGalleryEntries() {
         {"line_viewer_velocity_help",
          [] {
              static Orlo::SMeasure velocity{0.1, Orlo::UNIT_TYPE::METER};
-             const std::vector<Trevan::SVelocityChoice> choices{
-                 {0.1, "Moist soil"}, {0.06, "Wet sand"}, {0.12, "Dry concrete"}, {0.3, "Air"}};
              return std::unique_ptr<QWidget>(std::make_unique<Trevan::CVelocityHelpDlg>(
-                 velocity, choices, SourceDir() / "apps" / "project_manager" / "data", Trevan::BoxShower()));
+                 velocity, ProjectVelocities(), SourceDir() / "apps" / "project_manager" / "data",
+                 Trevan::BoxShower()));
+         }},
+        {"line_viewer_topographic_shift_notice",
+         [] {
+             auto notice = Trevan::MakeLineNotice(Trevan::ELineNotice::kTopographicallyShifted, nullptr);
+             notice->resize(notice->Bitmap().size());
+             return std::unique_ptr<QWidget>(std::move(notice));
          }},
         {"line_viewer_view_settings_processing", [] { return LineSetupHost().ProcessingDialog(); }},
     };

@@ -89,6 +89,8 @@ bool CAppCommands::OnApplyProjectChanges() {
     }
     MarkProjectSaved();
     app_.UpdateMainWindowTitle();
+    // The write leaves nothing on the screen to show it happened: the status bar says so.
+    frame_.SetStatusPaneText(0, "Project changes saved");
     return true;
 }
 

@@ -29,6 +29,14 @@ constexpr const char* kIniName = "VQ_Trevan.ini";
 constexpr const char* kTitleSuffix = " - Trevan";
 constexpr const char* kReadOnlySuffix = " (Read-Only)";
 
+/// The project as its title names it: the project manager hands over its project file's whole path
+/// (of a file it may not have written yet), of which the name alone tells the user which project it is.
+QString ProjectTitle(const std::string& project) {
+    QString name = QString::fromStdString(fs::path(project).filename().string());
+    if (name.endsWith(QStringLiteral(".qrb"), Qt::CaseInsensitive)) name.chop(4);
+    return name.isEmpty() ? QString::fromStdString(project) : name;
+}
+
 QMessageBox::Icon BoxIcon(EBoxIcon icon) {
     switch (icon) {
         case EBoxIcon::Information:
@@ -186,7 +194,7 @@ bool CVadro_ViewApp::OpenProject(const std::string& path) {
 void CVadro_ViewApp::UpdateMainWindowTitle() {
     QString title;
     if (project_) {
-        title = QString::fromStdString(projectName_) + kTitleSuffix;
+        title = ProjectTitle(projectName_) + kTitleSuffix;
         if (project_->attributes == kAttrReadOnly) title += kReadOnlySuffix;
     }
     if (title == title_) return;

@@ -142,7 +142,7 @@ public:
     bool CheckMemoryBudget() override;
     std::optional<std::string> ProjectRoot() const override;
     void OpenInterpDatabase(const std::filesystem::path& dbPath) override;
-    void EnableMainWindow(bool /*enable*/) override {}
+    void EnableMainWindow(bool enable) override { emit mainWindowEnabled(enable); }
     std::string ProjectName() const override { return projectName_; }
     Orlo::DB::CInterpDatabase* OpenDatabase() const override { return GetInterpDatabase(); }
     /// Writes `params` into the settings files of the other lines of the lineset of `viewFile`.
@@ -171,6 +171,8 @@ signals:
     void recoveryWanted();
     /// The project database is about to close: whatever holds its records lets go of them now.
     void interpDatabaseClosing();
+    /// The main window takes no input while a line loads (false) and again afterwards (true).
+    void mainWindowEnabled(bool enable);
 
 private:
     /// The missing-command-line message.

@@ -112,4 +112,44 @@ void CSplashDlg::Finish() {
     emit noticeClosed();
 }
 
+ELineNotice LineNoticeFor(bool gainApplied, bool topographyShifted) {
+    if (topographyShifted) return ELineNotice::kTopographicallyShifted;
+    return gainApplied ? ELineNotice::kAlreadyGained : ELineNotice::kNone;
+}
+
+QPixmap LineNoticePicture(ELineNotice notice) {
+    if (notice == ELineNotice::kNone) return {};
+    const bool shifted = notice == ELineNotice::kTopographicallyShifted;
+    const QSize size = shifted ? QSize(291, 105) : QSize(158, 50);
+    QPixmap picture(size);
+    picture.fill(QColor(0x1c, 0x3f, 0x94));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The information sign: a white ring with an "i".
+    const QRectF sign(6, (size.height() - 28) / 2.0, 28, 28);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawEllipse(sign);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(18);
+    painter.setFont(font);
+    painter.drawText(sign, Qt::AlignCenter, QStringLiteral("i"));
+    font.setBold(false);
+    font.setPixelSize(shifted ? 10 : 11);
+    painter.setFont(font);
+    const QRect text(40, 3, size.width() - 44, size.height() - 6);
+    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+                     QString::fromUtf8(shifted ? kTopographicShiftNotice : kAlreadyGainedNotice));
+    return picture;
+}
+
+std::unique_ptr<CSplashDlg> MakeLineNotice(ELineNotice notice, QWidget* parent) {
+    if (notice == ELineNotice::kNone) return nullptr;
+    auto dialog = std::make_unique<CSplashDlg>(parent);
+    dialog->setAccessibleDescription(QString::fromUtf8(
+        notice == ELineNotice::kTopographicallyShifted ? kTopographicShiftNotice : kAlreadyGainedNotice));
+    dialog->SetBitmap(LineNoticePicture(notice));
+    return dialog;
+}
+
 }  // namespace Trevan

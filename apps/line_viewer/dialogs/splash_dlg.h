@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPixmap>
 #include <QTimer>
+#include <memory>
 
 class QEvent;
 
@@ -68,5 +69,23 @@ private:
     QTimer timer_;
     bool closed_ = false;
 };
+
+/// The notices a line shows when it is first displayed.
+enum class ELineNotice { kNone, kAlreadyGained, kTopographicallyShifted };
+
+inline constexpr char kTopographicShiftNotice[] =
+    "This file has been topographically shifted. Except for Constant Gain, it is not recommended to apply "
+    "any processing after topographic shifting has been done. If other types of processing (i.e. Dewow) "
+    "are desired, they should be applied to data before topographic shift is applied.";
+inline constexpr char kAlreadyGainedNotice[] = "The Data in the loaded file may already be gained.";
+
+/// The notice of a line whose header marks it as topographically shifted (that one alone when it is
+/// also marked gained) or as already gained; none otherwise.
+ELineNotice LineNoticeFor(bool gainApplied, bool topographyShifted);
+/// The notice's picture: its text in white on blue beside a white information sign (291 x 105 pixels
+/// for the topographic shift, 158 x 50 for the gain); null for none.
+QPixmap LineNoticePicture(ELineNotice notice);
+/// A notice window over `parent` showing that picture, not yet started; null for none.
+std::unique_ptr<CSplashDlg> MakeLineNotice(ELineNotice notice, QWidget* parent);
 
 }  // namespace Trevan

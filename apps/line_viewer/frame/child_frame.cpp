@@ -50,8 +50,19 @@ void CChildFrame::SaveViewState(bool saveSettings) {
     Orlo::INIAccess ini;
     SaveWindowPosition(file, ini, normal_.isValid() ? normal_ : geometry(), maximised_, isMinimized());
     host_.SetStatusText(std::string());
-    // The view's own settings are written by the view that has them; this one shows a picture only.
-    (void)saveSettings;
+    if (saveSettings) view_->SaveSettingsOnClose();
+}
+
+bool CChildFrame::RestorePlacement(const QRect& area) {
+    if (!view_ || view_->GetViewParamFile().empty()) return false;
+    Orlo::INIAccess ini;
+    const std::optional<SWindowPlacement> placement = ReadWindowPosition(view_->GetViewParamFile(), ini);
+    if (!placement) return false;
+    // An area not laid out yet takes the place as it is.
+    setGeometry(area.isEmpty() ? placement->normal : PlaceOnScreens(placement->normal, {area}));
+    normal_ = geometry();
+    if (placement->maximised) showMaximized();
+    return true;
 }
 
 void CChildFrame::OnUpdateFrameTitle() {
@@ -61,6 +72,8 @@ void CChildFrame::OnUpdateFrameTitle() {
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
+    // What the window leaves unsaved (its interpretation edits among them) is the project's to save.
+    if (view_ && !view_->GetViewParamFile().empty() && view_->HasUnsavedChanges()) host_.MarkProjectChanged();
     SaveViewState(true);
     QMdiSubWindow::closeEvent(event);
     if (!event->isAccepted()) return;

@@ -27,6 +27,8 @@ public:
     }
     /// The window of `document` is closing: the document may go.
     virtual void LineWindowClosed(CVadro_ViewDoc* document) = 0;
+    /// A window closes with changes that were not saved: the project counts as changed.
+    virtual void MarkProjectChanged() {}
 };
 
 /// One line window in the main window's MDI area.
@@ -51,6 +53,10 @@ public:
     /// Keeps the window's place in the line's view-settings file and clears the read-out; with
     /// `saveSettings` the view's settings are written there too.
     void SaveViewState(bool saveSettings);
+    /// Puts the window where the line's view-settings file keeps it, moved into `area` (the MDI area's
+    /// client rectangle) when it would lie outside; false, and the window left as it is, when the file
+    /// keeps no place.
+    bool RestorePlacement(const QRect& area);
     /// The caption: the line's caption, empty while maximised.
     void OnUpdateFrameTitle();
     bool Maximised() const { return maximised_; }

@@ -16,6 +16,12 @@ public:
     virtual const std::string& GetViewParamFile() const = 0;
     /// The window moved: its place is saved at once, and the view repainted.
     virtual void OnFrameMoved() = 0;
+    /// Whether what the view shows or edits differs from what was last saved (a picture view has
+    /// nothing to save).
+    virtual bool HasUnsavedChanges() { return false; }
+    /// The window closes: the view's settings are written to its settings file, each keeping the
+    /// processing the file has.
+    virtual void SaveSettingsOnClose() {}
 };
 
 }  // namespace Trevan

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolBar>
@@ -30,6 +32,7 @@
 #include "apps/line_viewer/dialogs/about_dlg.h"
 #include "apps/line_viewer/dialogs/dlg_recover.h"
 #include "apps/line_viewer/dialogs/hd_file_list.h"
+#include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/frame_menus.h"
 #include "apps/line_viewer/frame/interp_combo.h"
 #include "apps/line_viewer/frame/mod_tool_bar.h"
@@ -39,6 +42,7 @@
 #include "apps/viewer_common/file_version_info.h"
 #include "apps/viewer_common/glyph_icon.h"
 #include "container/qrb.h"
+#include "database/core/interp_database.h"
 #include "dialogs/modal_run.h"
 #include "platform/ipc/message_channel.h"
 #include "utils/core/chelper.h"
@@ -165,6 +169,7 @@ CMainFrame::CMainFrame(CVadro_ViewApp& app, const std::string& channelName) : ap
         setWindowTitle(title);
         UpdateInterpretationMenus();
     });
+    connect(&app_, &CVadro_ViewApp::mainWindowEnabled, this, [this](bool enable) { setEnabled(enable); });
     connect(&app_, &CVadro_ViewApp::documentOpened, this,
             [this](CVadro_ViewDoc* document) { AddLineWindow(*document); });
     app_.SetLineViewFinder([this](const CVadro_ViewDoc& document) -> CGprTrevan* {
@@ -303,6 +308,21 @@ void CMainFrame::CreateMenus() {
         router_.Action(id)->setCheckable(true);
     build(NoLineMenus(), noLineMenus_);
     build(LineMenus(), linesMenus_);
+    if (QMenu* windows = FindPopup(linesMenus_, QStringLiteral("&Window")))
+        connect(windows, &QMenu::aboutToShow, this, [this, windows] { FillWindowList(*windows); });
+    // The next and the previous line window, as the keys of the platform's window lists go.
+    auto* next = new QAction(this);
+    next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)});
+    connect(next, &QAction::triggered, this, [this] { mdiArea_->activateNextSubWindow(); });
+    auto* previous = new QAction(this);
+    previous->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)});
+    connect(previous, &QAction::triggered, this, [this] { mdiArea_->activatePreviousSubWindow(); });
+    for (QAction* action : {next, previous}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
     // The keys work whichever menu is shown.
     std::map<int, QList<QKeySequence>> keys;
     for (const SAccelerator& accelerator : Accelerators()) keys[accelerator.id].append(accelerator.key);
@@ -459,6 +479,11 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
     connect(view, &CGprTrevan::gainListChanged, this, [this, view] {
         if (view == ActiveLineView()) UpdateGainCombo();
     });
+    // The dialog ends by a posted command of its own, which the router does not see run.
+    connect(view, &CGprTrevan::commandStatesChanged, this, [this] {
+        router_.UpdateAll();
+        UpdateGainCombo();
+    });
     // A view's hints reach the views of the other lines.
     connect(view, &CGprTrevan::Hint, this,
             [this](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {
@@ -467,8 +492,9 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
                         target->OnUpdate(sender, hint, settings.get());
             });
     mdiArea_->addSubWindow(frame);
-    // Two thirds of the area until the view puts the window where the line's settings keep it.
-    if (!mdiArea_->viewport()->size().isEmpty()) frame->resize(mdiArea_->viewport()->size() * 2 / 3);
+    // Where the line's settings keep the window; two thirds of the area the first time.
+    if (!frame->RestorePlacement(mdiArea_->viewport()->rect()) && !mdiArea_->viewport()->size().isEmpty())
+        frame->resize(mdiArea_->viewport()->size() * 2 / 3);
     frame->show();
     ShowMenus();
 }
@@ -480,6 +506,25 @@ void CMainFrame::LineWindowClosed(CVadro_ViewDoc* document) {
     }
     if (document) app_.CloseDocument(document);
     ShowMenus();
+}
+
+void CMainFrame::MarkProjectChanged() {
+    if (app_.GetProject()) app_.ProjectList().modified = true;
+}
+
+void CMainFrame::RestorePlacement() {
+    if (const std::optional<SWindowPlacement> placement =
+            ReadWindowPosition(app_.GetIniPath().string(), app_.Ini())) {
+        std::vector<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.push_back(screen->availableGeometry());
+        setGeometry(PlaceOnScreens(placement->normal, screens));
+        if (placement->maximised) {
+            showMaximized();
+            return;
+        }
+    }
+    show();
 }
 
 CVadro_ViewDoc* CMainFrame::ActiveDocument() const {
@@ -609,7 +654,10 @@ bool CMainFrame::OnCommand(int id) {
             return true;
         case kIdWindowTileHorz:
         case kIdWindowTileVert:
-            mdiArea_->tileSubWindows();
+            TileLineWindows(id == kIdWindowTileVert);
+            return true;
+        case kIdWindowArrange:
+            ArrangeIcons();
             return true;
         case kIdWindowCloseCurrent:
             if (QMdiSubWindow* window = mdiArea_->activeSubWindow()) window->close();
@@ -668,6 +716,7 @@ bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         case kIdWindowCascade:
         case kIdWindowTileHorz:
         case kIdWindowTileVert:
+        case kIdWindowArrange:
         case kIdWindowCloseCurrent:
             state.enabled = !ChildFrames().empty();
             return true;
@@ -682,6 +731,70 @@ bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         default:
             if (CGprTrevan* view = ActiveLineView()) return view->OnUpdateCommand(id, state);
             return false;
+    }
+}
+
+void CMainFrame::TileLineWindows(bool columns) {
+    std::vector<CChildFrame*> frames;
+    for (CChildFrame* frame : ChildFrames())
+        if (!frame->isMinimized()) frames.push_back(frame);
+    if (frames.empty()) return;
+    const QRect area = mdiArea_->viewport()->rect();
+    const int n = static_cast<int>(frames.size());
+    for (int i = 0; i < n; ++i) {
+        CChildFrame* frame = frames[static_cast<std::size_t>(i)];
+        if (frame->isMaximized()) frame->showNormal();
+        // Each takes its share of the area; the last takes what rounding left.
+        if (columns) {
+            const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
+            frame->setGeometry(left, 0, right - left, area.height());
+        } else {
+            const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+            frame->setGeometry(0, top, area.width(), bottom - top);
+        }
+    }
+}
+
+void CMainFrame::ArrangeIcons() {
+    const QRect area = mdiArea_->viewport()->rect();
+    int x = 0;
+    int y = area.bottom() + 1;
+    for (CChildFrame* frame : ChildFrames()) {
+        if (!frame->isMinimized()) continue;
+        const QSize size = frame->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= size.height();
+        }
+        frame->move(x, y - size.height());
+        x += size.width();
+    }
+}
+
+void CMainFrame::FillWindowList(QMenu& menu) {
+    for (QAction* item : windowListItems_) {
+        menu.removeAction(item);
+        delete item;
+    }
+    windowListItems_.clear();
+    const std::vector<CChildFrame*> frames = ChildFrames();
+    if (frames.empty()) return;
+    windowListItems_.push_back(menu.addSeparator());
+    int number = 1;
+    for (CChildFrame* frame : frames) {
+        const QString caption = frame->Document() ? QString::fromStdString(frame->Document()->GetCaption())
+                                                  : frame->windowTitle();
+        QAction* item = menu.addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(caption)
+                                                   : QStringLiteral("%1 %2").arg(number).arg(caption));
+        item->setCheckable(true);
+        item->setChecked(frame == mdiArea_->activeSubWindow());
+        connect(item, &QAction::triggered, this, [this, frame = QPointer<CChildFrame>(frame)] {
+            if (!frame) return;
+            if (frame->isMinimized()) frame->showNormal();
+            mdiArea_->setActiveSubWindow(frame);
+        });
+        windowListItems_.push_back(item);
+        ++number;
     }
 }
 
@@ -886,7 +999,9 @@ int CMainFrame::OnParentQuitting() {
 
 int CMainFrame::OnParentSaving() {
     // The views are asked first: an edit in a line window marks the project changed only when asked.
-    if (!appCommands_->ProjectChangesPending()) return 1;
+    // A window closed since keeps its mark in the project, and the database knows its own changes.
+    const Orlo::DB::CInterpDatabase* db = app_.GetInterpDatabase();
+    if (!appCommands_->ProjectChangesPending() && !(db && db->Changed())) return 1;
     try {
         app_.WriteInterpDatabase();
     } catch (const Orlo::CError& e) {

@@ -56,6 +56,8 @@ enum EFrameCommand : int {
     kIdCloseAllLines = 32844,
     kIdLinkPositions = 32847,
     kIdLinkPositionsAndTimes = 32848,
+    kIdWindowNew = 57648,
+    kIdWindowArrange = 57649,
     kIdWindowTileHorz = 57651,
     kIdWindowTileVert = 57652,
     kIdWindowCascade = 57650,
@@ -130,6 +132,11 @@ public:
     bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
     // IChildFrameHost
     void LineWindowClosed(CVadro_ViewDoc* document) override;
+    void MarkProjectChanged() override;
+
+    /// Shows the window where the program's settings file keeps it (moved onto the nearest screen when
+    /// it would lie off every screen), maximised when it was; as it is when the file keeps no place.
+    void RestorePlacement();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -158,6 +165,14 @@ private:
     void ShowHeaderWindow(CVadro_ViewDoc& document);
     /// The gain list as the active line's view has it; empty and unusable without a line.
     void UpdateGainCombo();
+    /// The line windows side by side (`columns`) or one above the other, each as tall or as wide as the
+    /// area; minimised windows stay where they are.
+    void TileLineWindows(bool columns);
+    /// The minimised line windows in a row along the bottom of the area.
+    void ArrangeIcons();
+    /// The Window menu's list of open lines, after its commands: one item per line window, the active
+    /// one checked.
+    void FillWindowList(QMenu& menu);
 
     CVadro_ViewApp& app_;
     Orlo::Ui::CCommandRouter router_;
@@ -168,6 +183,8 @@ private:
     CToolbarComboBox* lineCombo_ = nullptr;
     std::vector<QMenu*> noLineMenus_;
     std::vector<QMenu*> linesMenus_;
+    /// The items the Window menu shows for the open lines.
+    std::vector<QAction*> windowListItems_;
     /// The View menu's toolbar entry while no project is open: the same command under its own text.
     std::vector<QAction*> interpretationToolbarItems_;
     QLabel* panes_[3] = {};

@@ -4,7 +4,9 @@
 // command, as whole numbers separated by commas.
 
 #include <QRect>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Orlo {
 class INIAccess;
@@ -22,5 +24,20 @@ std::string WindowPositionText(const QRect& normal, bool maximised);
 /// minimised.
 void SaveWindowPosition(const std::string& file, Orlo::INIAccess& ini, const QRect& normal, bool maximised,
                         bool minimised);
+
+/// A placement read back: the normal rectangle and whether the window was maximised.
+struct SWindowPlacement {
+    QRect normal;
+    bool maximised = false;
+};
+/// The placement a value gives; none unless it holds exactly six whole numbers whose first four are not
+/// all 0.
+std::optional<SWindowPlacement> ParseWindowPosition(const std::string& text);
+/// Points `ini` at `file` (without reading a font) and reads the value there (the default "0,0,0,0,0",
+/// written back as every read is).
+std::optional<SWindowPlacement> ReadWindowPosition(const std::string& file, Orlo::INIAccess& ini);
+/// `rect` where it lies on one of `screens` (at least a strip of it to take hold of); otherwise moved
+/// onto the nearest of them and cut to its size. Unchanged without screens.
+QRect PlaceOnScreens(const QRect& rect, const std::vector<QRect>& screens);
 
 }  // namespace Trevan

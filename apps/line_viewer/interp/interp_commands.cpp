@@ -339,6 +339,124 @@ void CInterpCommands::OnLButtonDblClk() {
     }
 }
 
+int CInterpCommands::ToolCursor() {
+    CInterpHandler& handler = link_.Handler();
+    CInterpretationList& list = link_.List();
+    const int e = state_.editMode;
+    const bool selectsInterpretations = list.SelectionLevel() == Orlo::DB::SELECT_INTERPRETATIONS;
+    if (e == EDIT_INSERT) return 22;
+    if (handler.IsPointerDown()) {
+        // The pointer is on an item: "near" is the item of the selection under it.
+        const bool near = handler.Picked() != nullptr;
+        if (e == EDIT_JOIN) return 21;
+        if (e == EDIT_PICK_INTERP && selectsInterpretations && near) return 7;
+        if (e == EDIT_DELETE) {
+            if (near && handler.PickVertex() >= 0) return 19;
+            if (near && ActiveIs(Shape::Polyline)) return 18;
+            if (ActiveIs(Shape::Point)) return 16;
+            return 17;
+        }
+        if (near) return selectsInterpretations ? 8 : 9;
+        return 6;
+    }
+    switch (e) {
+        case EDIT_PICK_INTERP:
+            list.SelectionLevel(Orlo::DB::SELECT_INTERPRETATIONS);
+            return 8;
+        case EDIT_SELECT:
+            list.SelectionLevel(Orlo::DB::SELECT_OBSERVATIONS);
+            return 9;
+        case EDIT_ADD: {
+            const auto active = Active();
+            if (!active) return 0;
+            switch (active->ShapeType()) {
+                case Shape::Polyline:
+                    return 13;
+                case Shape::Point:
+                    return 12;
+                case Shape::TextBox:
+                    return 14;
+                case Shape::Box:
+                    return 11;
+                default:
+                    return 10;
+            }
+        }
+        case EDIT_ANCHOR:
+        case EDIT_AUTO_PICK:
+            return 12;
+        case EDIT_DELETE:
+            return 15;
+        case EDIT_JOIN:
+            return 20;
+        case EDIT_NONE:
+            return 9;
+        default:
+            return selectsInterpretations ? 8 : 9;
+    }
+}
+
+bool CInterpCommands::OnKey(int key) {
+    CInterpHandler& handler = link_.Handler();
+    CInterpretationList& list = link_.List();
+    const auto active = Active();
+    const bool observed = active && active->CountObservations() > 0;
+    switch (key) {
+        case Qt::Key_Escape: {
+            handler.CancelMode();
+            handler.EndInsertMode();
+            const int level = list.SelectionLevel();
+            handler.EraseTracking(true);
+            if (level == Orlo::DB::SELECT_INTERPRETATIONS) {
+                state_.editMode = EDIT_PICK_INTERP;
+            } else {
+                list.SelectionLevel(Orlo::DB::SELECT_OBSERVATIONS);
+                state_.editMode = EDIT_SELECT;
+            }
+            handler.ClearPicks();
+            SetViewMode(VIEW_MODE_NONE);
+            EnterInterpretationMode();
+            UpdateCursor();
+            if (handler.Tracking()) {
+                handler.EraseTracking(true);
+                link_.InvalidateView();
+            }
+            return true;
+        }
+        case Qt::Key_Insert:
+            if (ActiveIs(Shape::Polyline) && observed) OnCommand(ID_INTERP_INSERT_POINTS);
+            return true;
+        case Qt::Key_Delete:
+            switch (state_.editMode) {
+                case EDIT_SELECT:
+                case EDIT_ADD:
+                case EDIT_AUTO_PICK:
+                    if (!observed) return true;
+                    Guarded([&] {
+                        handler.DeleteSelected();
+                        Orlo::DB::CObservation* picked = nullptr;
+                        Orlo::POINT at{};
+                        const int point = list.LinePointSelected(&picked);
+                        if (point >= 0 && picked &&
+                            picked->LineCurrentPoint(at, list.GetScale(), static_cast<unsigned>(point)))
+                            handler.SetTrackPoint(at.x, at.y);
+                        else
+                            handler.CancelTracking(true);
+                    });
+                    link_.InvalidateView();
+                    return true;
+                case EDIT_INSERT:
+                    link_.Beep();
+                    return true;
+                default:
+                    if (observed) OnCommand(ID_INTERP_DELETE);
+                    return true;
+            }
+        default:
+            return false;
+    }
+}
+
 bool CInterpCommands::HasObservations() {
     CInterpretationList& list = link_.List();
     bool any = false;

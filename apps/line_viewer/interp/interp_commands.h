@@ -104,6 +104,14 @@ public:
     }
     /// Whether any interpretation of the line has an observation.
     bool HasObservations();
+    /// The tool cursor of the edit mode (6 to 22, as the application's cursor table counts them): by the
+    /// mode, whether the pointer is on an item of the selection or its vertex, and the active
+    /// interpretation's shape. 0 when the cursor is left as it is.
+    int ToolCursor();
+    /// The editing keys: Esc ends the mode and its tracking, Insert inserts points into the active
+    /// polyline, Delete removes the selection or the picked point (a beep while inserting). True when
+    /// the key was one of them.
+    bool OnKey(int key);
 
     /// The list index a selector row stands for (-1 for "NONE", "<NEW>" and rows out of range) and the
     /// row that shows a list index (0 when none does).

@@ -51,7 +51,10 @@ int main(int argc, char* argv[]) {
         }
         frame->resize(1280, 800);
         frame->show();
-        if (!app.InitInstance(arguments))
+        const bool started = app.InitInstance(arguments);
+        // Where the last run left the window, now that start-up has found the program's settings.
+        if (started) frame->RestorePlacement();
+        if (!started)
             result = 1;
         else if (unattended.Active())
             result = unattended.Finish(*frame, !app.GetAllDocuments().empty(), "no line opened");

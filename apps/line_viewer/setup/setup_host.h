@@ -60,14 +60,14 @@ public:
     virtual void SaveViewParamsForLine(const std::string& viewFile, const CViewParam& params) = 0;
     /// Hands the ended dialog back to the view (an ESetupCommand), after the current event.
     virtual void PostCommand(int command) = 0;
-    /// Whether any interpretation of the view holds an observation (none yet: false).
-    virtual bool HasObservations() const { return false; }
-    /// The named velocities of the project's interpretation database (none: empty).
-    virtual std::vector<SVelocityChoice> Velocities() const { return {}; }
+    /// Whether any interpretation of the view's line holds an observation.
+    virtual bool HasObservations() const = 0;
+    /// The named velocities of the project's interpretation database (none open: empty).
+    virtual std::vector<SVelocityChoice> Velocities() const = 0;
     /// The view's display processing over its raw line (null: none), and the samples the view shows
     /// from top to bottom (false: the whole trace).
-    virtual SDisplayProcessing* Processing() { return nullptr; }
-    virtual bool VisibleSamples(int& /*top*/, int& /*bottom*/) const { return false; }
+    virtual SDisplayProcessing* Processing() = 0;
+    virtual bool VisibleSamples(int& top, int& bottom) const = 0;
 };
 
 }  // namespace Trevan

@@ -6,11 +6,23 @@
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/interp/interp_commands.h"
+#include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "database/core/interp_database.h"
+#include "database/interp/velocity.h"
 
 namespace Trevan {
+
+std::vector<SVelocityChoice> NamedVelocities(const Orlo::DB::CInterpDatabase* db) {
+    std::vector<SVelocityChoice> choices;
+    if (!db) return choices;
+    for (const Orlo::DB::SVelocity* velocity : db->Velocities())
+        choices.push_back({velocity->mpns, velocity->description ? velocity->description.get() : ""});
+    return choices;
+}
 
 CViewSetupHost::CViewSetupHost(CGprTrevan& view, SViewFileContext context, SSetupChoices& choices,
                                SCallbacks callbacks)
@@ -76,6 +88,17 @@ bool CViewSetupHost::VisibleSamples(int& top, int& bottom) const {
     top = int(std::lround(first));
     bottom = int(last + 0.5);
     return true;
+}
+
+bool CViewSetupHost::HasObservations() const {
+    // The interpretation commands know the line's interpretations; a line without them has none.
+    CInterpViewLink* link = view_.InterpLink();
+    return link && link->Commands() && link->Commands()->HasObservations();
+}
+
+std::vector<SVelocityChoice> CViewSetupHost::Velocities() const {
+    CInterpViewLink* link = view_.InterpLink();
+    return NamedVelocities(link ? link->List().DB() : nullptr);
 }
 
 }  // namespace Trevan

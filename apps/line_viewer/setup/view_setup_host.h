@@ -6,10 +6,19 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "apps/line_viewer/setup/setup_host.h"
 
+namespace Orlo::DB {
+class CInterpDatabase;
+}
+
 namespace Trevan {
+
+/// The named velocities of `db` (the interpretation module's), in metres per nanosecond; none without a
+/// database.
+std::vector<SVelocityChoice> NamedVelocities(const Orlo::DB::CInterpDatabase* db);
 
 class CGprTrevan;
 
@@ -39,6 +48,8 @@ public:
     void PostCommand(int command) override;
     SDisplayProcessing* Processing() override;
     bool VisibleSamples(int& top, int& bottom) const override;
+    bool HasObservations() const override;
+    std::vector<SVelocityChoice> Velocities() const override;
 
 private:
     CGprTrevan& view_;

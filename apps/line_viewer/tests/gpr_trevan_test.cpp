@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "apps/line_viewer/app/vadro_view_app.h"
+#include "apps/line_viewer/dialogs/splash_dlg.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/frame/main_frame.h"
@@ -978,6 +979,62 @@ TEST_F(LineView, TheMainWindowsCommandsReachTheActiveLinesView) {
     EXPECT_DOUBLE_EQ(app_.ViewShared().linkedRange.position.y, view->GetViewWindow().position.y);
     frame.Commands().Execute(32848);
     EXPECT_EQ(app_.LinkMode(), LINK_NONE);
+}
+
+TEST_F(LineView, ALineReadsItsSettingsAsItOpensAndAShiftedOrGainedLineShowsItsNoticeOnce) {
+    const struct {
+        const char* name;
+        std::vector<std::string> comments;
+        const char* notice;  // none: no notice
+    } cases[] = {
+        {"plain", {}, nullptr},
+        {"gained", {"GAIN APPLIED = SEC2(1.0,2.0)"}, kAlreadyGainedNotice},
+        {"topographically shifted", {"30 TRACES TOPO SHIFTED. VELOCITY = 0.1000"}, kTopographicShiftNotice},
+        {"both: the shift alone",
+         {"GAIN = AGC(20)", "30 TRACES TOPO SHIFTED. VELOCITY = 0.1000"},
+         kTopographicShiftNotice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Orlo::Testing::SyntheticLineOptions options;
+        options.traces = 30;
+        options.comments = c.comments;
+        const fs::path line = home_ / c.name;
+        Orlo::Testing::WriteSyntheticLine(line, options);
+        CVadro_ViewDoc document(app_);
+        ASSERT_TRUE(document.OnOpenDocument(line.string() + ".HD"));
+        SViewFileContext context;
+        context.ini = &app_.Ini();
+        context.programIni = app_.GetIniPath();
+        context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
+        auto frame = std::make_unique<CChildFrame>(document, *this);
+        auto* view = new CGprTrevan(*frame, document, context);
+        // Never shown nor painted, the view has its settings: the line's velocity, and its file.
+        EXPECT_GT(view->Settings().settings.currentVelocity.value, 0);
+        EXPECT_TRUE(fs::exists(line.string() + ".ini"));
+        EXPECT_EQ(view->RenderCount(), 0);
+        if (!c.notice) {
+            EXPECT_EQ(view->Notice(), nullptr);
+            continue;
+        }
+        ASSERT_NE(view->Notice(), nullptr);
+        EXPECT_EQ(view->Notice()->accessibleDescription(), QString::fromUtf8(c.notice));
+        EXPECT_FALSE(view->Notice()->isVisible());
+        // Shown over the line once its window is up; the next click closes it and reaches nothing else.
+        area_.addSubWindow(frame.get());
+        area_.show();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->Notice()->isVisible(); }));
+        EXPECT_EQ(view->Notice()->Bitmap().size(),
+                  std::string(c.notice) == kTopographicShiftNotice ? QSize(291, 105) : QSize(158, 50));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->ImageRect().center());
+        EXPECT_TRUE(view->Notice()->Closed());
+        frame->hide();
+        frame->show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view->Notice()->isVisible()) << "once only";
+        area_.removeSubWindow(frame.get());
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,10 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/frame/interp_combo.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
+#include "apps/line_viewer/setup/view_setup_host.h"
 #include "apps/line_viewer/tests/line_window_fixture.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/view/tool_cursors.h"
 #include "apps/line_viewer/view/view_window.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "database/core/database.h"
@@ -163,6 +166,16 @@ protected:
     /// Waits for the second after a context menu to pass.
     bool MenuGuardEnds() {
         return QTest::qWaitFor([this] { return !link_->PopupActive(); });
+    }
+
+    /// A polyline of two strokes made with the mouse: three vertices, then two.
+    void DrawTwoStrokes() {
+        Click(Spot(10, 40));
+        Click(Spot(20, 42));
+        Click(Spot(30, 44));
+        commands_->OnCommand(ID_INTERP_NEW_LINE);
+        Click(Spot(60, 50));
+        Click(Spot(70, 52));
     }
 
     int RowNamed(const std::string& name) const {
@@ -396,6 +409,153 @@ TEST_F(InterpCommands, AnInterpretationPickedWithTheMouseIsShownInTheSelector) {
     EXPECT_EQ(std::string(link_->List().InterpNameAt(app_.GetActiveInterpIndex())), "a/b");
     EXPECT_EQ(app_.InterpState().editMode, EDIT_SELECT);
     EXPECT_EQ(list.ShowLevel(), 0);  // so does a pick with the mouse
+}
+
+TEST_F(InterpCommands, InsertDeleteAndEscActAsTheEditModeAsks) {
+    enum ESetup { kAdding, kSelecting, kSelected, kInserting, kJoining, kPicking, kDeletingAtVertex };
+    const struct {
+        const char* name;
+        ESetup setup;
+        Qt::Key key;
+        int mode;          // the edit mode afterwards
+        int observations;  // the observations afterwards (of two)
+        int vertices;      // their vertices afterwards (of five)
+    } cases[] = {
+        {"Esc ends adding", kAdding, Qt::Key_Escape, EDIT_SELECT, 2, 5},
+        {"Esc ends inserting", kInserting, Qt::Key_Escape, EDIT_SELECT, 2, 5},
+        {"Esc ends joining", kJoining, Qt::Key_Escape, EDIT_SELECT, 2, 5},
+        {"Esc while picking goes on picking", kPicking, Qt::Key_Escape, EDIT_PICK_INTERP, 2, 5},
+        {"Insert starts inserting points", kSelecting, Qt::Key_Insert, EDIT_INSERT, 2, 5},
+        {"Insert again ends it", kInserting, Qt::Key_Insert, EDIT_SELECT, 2, 5},
+        {"Delete while inserting deletes nothing", kInserting, Qt::Key_Delete, EDIT_INSERT, 2, 5},
+        {"Delete removes the selected stroke", kSelected, Qt::Key_Delete, EDIT_SELECT, 1, 3},
+        {"Delete with nothing selected removes nothing", kSelecting, Qt::Key_Delete, EDIT_SELECT, 2, 5},
+        {"Delete in delete mode removes the vertex under the pointer", kDeletingAtVertex, Qt::Key_Delete,
+         EDIT_DELETE, 2, 4},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Create(("trench" + std::to_string(++made)).c_str(), "Polyline");
+        ASSERT_EQ(app_.InterpState().editMode, EDIT_ADD);
+        DrawTwoStrokes();
+        ASSERT_EQ(Observations(), 2);
+        // The first stroke's middle vertex.
+        const QPoint vertex = Spot(20, 42);
+        switch (c.setup) {
+            case kAdding:
+                break;
+            case kSelecting:
+            case kSelected:
+                commands_->OnCommand(ID_INTERP_ADD_OBSERVATIONS);
+                ASSERT_EQ(app_.InterpState().editMode, EDIT_SELECT);
+                if (c.setup == kSelected) Click(vertex);
+                break;
+            case kInserting:
+                commands_->OnCommand(ID_INTERP_INSERT_POINTS);
+                ASSERT_EQ(app_.InterpState().editMode, EDIT_INSERT);
+                break;
+            case kJoining:
+                commands_->OnCommand(ID_INTERP_JOIN_POLYLINES);
+                ASSERT_EQ(app_.InterpState().editMode, EDIT_JOIN);
+                break;
+            case kPicking:
+                commands_->OnCommand(ID_INTERP_PICK_ACTIVE);
+                ASSERT_EQ(app_.InterpState().editMode, EDIT_PICK_INTERP);
+                break;
+            case kDeletingAtVertex:
+                commands_->OnCommand(ID_INTERP_DELETE_OBSERVATIONS);
+                ASSERT_EQ(app_.InterpState().editMode, EDIT_DELETE);
+                Move(vertex);
+                break;
+        }
+        QTest::keyClick(view_, c.key);
+        EXPECT_EQ(app_.InterpState().editMode, c.mode);
+        EXPECT_EQ(Observations(), c.observations);
+        int vertices = 0;
+        for (const auto* observation : link_->List()[app_.GetActiveInterpIndex()]->Observations())
+            vertices += static_cast<int>(observation->GetShape().Vertices().size());
+        EXPECT_EQ(vertices, c.vertices);
+        // Esc leaves the view's tool, and the edit mode takes the view up again.
+        if (c.key == Qt::Key_Escape) {
+            EXPECT_EQ(view_->ViewMode(), VIEW_MODE_INTERPRETATION);
+        }
+        EXPECT_FALSE(link_->Handler().Tracking());
+        EXPECT_EQ(errors_, std::vector<std::string>{});
+        // Back to adding for the next case.
+        commands_->SetEditMode(EDIT_NONE);
+        view_->SetViewMode(VIEW_MODE_NONE);
+    }
+}
+
+TEST_F(InterpCommands, ThePointerShowsTheEditModeAndAVertexUnderIt) {
+    Create("trench", "Polyline");
+    DrawTwoStrokes();
+    const QPoint away = Spot(50, 90);
+    const QPoint vertex = Spot(20, 42);
+    const struct {
+        const char* name;
+        int command;  // the command that sets the mode (0: adding, as made)
+        bool atVertex;
+        int cursor;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {"adding to a polyline", 0, false, 13, Qt::BitmapCursor},
+        {"adding over a vertex", 0, true, 9, Qt::ArrowCursor},
+        {"selecting", ID_INTERP_ADD_OBSERVATIONS, false, 9, Qt::ArrowCursor},
+        {"picking an interpretation", ID_INTERP_PICK_ACTIVE, false, 8, Qt::PointingHandCursor},
+        {"deleting", ID_INTERP_DELETE_OBSERVATIONS, false, 15, Qt::BitmapCursor},
+        {"deleting at a vertex", ID_INTERP_DELETE_OBSERVATIONS, true, 19, Qt::BitmapCursor},
+        {"inserting points", ID_INTERP_INSERT_POINTS, false, 22, Qt::BitmapCursor},
+        {"joining", ID_INTERP_JOIN_POLYLINES, false, 20, Qt::DragLinkCursor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        commands_->SetEditMode(EDIT_ADD);
+        view_->SetViewMode(VIEW_MODE_INTERPRETATION);
+        if (c.command != 0) commands_->OnCommand(c.command);
+        Move(c.atVertex ? vertex : away);
+        EXPECT_EQ(view_->ToolCursor(), c.cursor);
+        EXPECT_EQ(view_->viewport()->cursor().shape(), c.shape);
+        // Leaving the mode puts the arrow back.
+        commands_->SetEditMode(EDIT_NONE);
+        view_->SetViewMode(VIEW_MODE_NONE);
+        Move(away);
+        EXPECT_EQ(view_->ViewMode(), VIEW_MODE_NONE);
+        EXPECT_EQ(view_->viewport()->cursor().shape(), Qt::ArrowCursor);
+    }
+    // The drawn shapes differ from one another.
+    EXPECT_NE(ToolCursorShape(13).pixmap().toImage(), ToolCursorShape(22).pixmap().toImage());
+    EXPECT_NE(ToolCursorShape(12).pixmap().toImage(), ToolCursorShape(15).pixmap().toImage());
+}
+
+TEST_F(InterpCommands, TheSettingsDialogIsToldOfObservationsAndOfTheProjectsVelocities) {
+    CViewSetupHost host(*view_, SViewFileContext{}, app_.Services().setupChoices, {});
+    // The fixture's polyline "a/b" lies on this line; its database names no velocity.
+    EXPECT_TRUE(host.HasObservations());
+    EXPECT_TRUE(host.Velocities().empty());
+
+    // A project whose database names two velocities of the interpretations, and one of another module.
+    Orlo::Testing::FixtureProject other;
+    {
+        Orlo::DB::CDatabase db(other.DatabasePath(), Orlo::DB::DB_OPEN_READ);
+        db.Exec(
+            "INSERT INTO velocity (module, description, mpns) VALUES ('GEO_INTERP', 'Wet sand', 0.06), "
+            "('GEO_INTERP', 'Dry sand', 0.15), ('SLICES', 'Air', 0.3);");
+        db.Close();
+    }
+    Orlo::CFileVersionInfo version;
+    std::string name;
+    std::string release;
+    ASSERT_GE(version.Open(), 0);
+    ASSERT_TRUE(version.GetString("InternalName", name) && version.GetString("ProductVersion", release));
+    CInterpDatabaseKeeper keeper(name, release, [](const SBox&) { return static_cast<int>(kBoxOk); });
+    std::vector<std::string> listed;
+    for (const SVelocityChoice& choice : NamedVelocities(&keeper.OpenInterpDatabase(other.DatabasePath())))
+        listed.push_back(std::to_string(choice.mpns).substr(0, 4) + " " + choice.description);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"0.06 Wet sand", "0.15 Dry sand"}));
+    EXPECT_TRUE(NamedVelocities(nullptr).empty());
 }
 
 }  // namespace

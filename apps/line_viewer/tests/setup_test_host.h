@@ -65,6 +65,10 @@ public:
         linesetWrites.emplace_back(viewFile, p);
     }
     void PostCommand(int command) override { commands.push_back(command); }
+    bool HasObservations() const override { return observations; }
+    std::vector<SVelocityChoice> Velocities() const override { return namedVelocities; }
+    SDisplayProcessing* Processing() override { return nullptr; }
+    bool VisibleSamples(int& /*top*/, int& /*bottom*/) const override { return false; }
 
     std::vector<int> HintNumbers() const {
         std::vector<int> numbers;
@@ -86,6 +90,9 @@ public:
     std::vector<std::pair<int, CViewParam>> hints;
     std::vector<std::pair<std::string, CViewParam>> linesetWrites;
     std::vector<int> commands;
+    /// What HasObservations and Velocities answer.
+    bool observations = false;
+    std::vector<SVelocityChoice> namedVelocities;
 
 private:
     Orlo::Testing::ScratchDir dir_{"setup-dialog"};

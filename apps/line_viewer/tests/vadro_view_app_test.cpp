@@ -252,7 +252,8 @@ TEST_F(ViewApp, BothFormsOfTheProjectManagersArgumentsOpenTheLine) {
             EXPECT_EQ(app.GetAllDocuments()[0]->GetPathName(), (work / "set1" / "line 1").string());
             EXPECT_EQ(fs::current_path(), work);
             EXPECT_NE(app.GetInterpDatabase(), nullptr);
-            EXPECT_EQ(app.Title(), QString::fromStdString(app.ProjectName()) + " - Trevan");
+            // The project's name alone, though the project manager hands over its file's whole path.
+            EXPECT_EQ(app.Title(), QStringLiteral("P - Trevan"));
             EXPECT_EQ(app.GetIniPath(), home_ / "config" / "Halvex" / "VQ_Trevan.ini");
             // The list: each line's label, then the placeholder.
             EXPECT_EQ(app.LineModel().rowCount(), 3);

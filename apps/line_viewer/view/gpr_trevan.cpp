@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,8 +18,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "apps/line_viewer/dialogs/splash_dlg.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/wiggle_traces.h"
@@ -80,6 +83,11 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     frame_.SetView(this);
     ConnectScrollBars();
     kml_ = std::make_unique<CPositionKml>(context_.dataFolder);
+    // Everything the line's picture needs is read as the line opens, none of it at a paint.
+    if (FirstLayout()) {
+        laidOut_ = true;
+        buildRequested_ = true;
+    }
 }
 
 CGprTrevan::~CGprTrevan() {
@@ -90,6 +98,19 @@ void CGprTrevan::OnFrameMoved() {
     rcClient_ = viewport()->rect();
     frame_.SaveViewState(false);
     viewport()->update();
+}
+
+void CGprTrevan::showEvent(QShowEvent* event) {
+    CLineView::showEvent(event);
+    if (!notice_ || noticeStarted_) return;
+    noticeStarted_ = true;
+    // Over the line once its window is up.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (notice_ && !notice_->Closed()) notice_->Start();
+        },
+        Qt::QueuedConnection);
 }
 
 void CGprTrevan::resizeEvent(QResizeEvent* event) {
@@ -112,6 +133,7 @@ bool CGprTrevan::FirstLayout() {
     maxVelocity_ = std::min(viewParam_.settings.maxVelocity, 0.3);
     RecreateColourMap();
     axis_.Init(&font_, &legend_, Orlo::ColourFromRef(viewParam_.settings.gridColor));
+    notice_ = MakeLineNotice(LineNoticeFor(header->gainApplied, header->topographyShifted), this);
     RefreshGainList();
     savedParam_ = viewParam_;
     return true;
@@ -768,12 +790,14 @@ void CGprTrevan::OnZoomZoomout() {
 
 bool CGprTrevan::CanStepSensitivity(bool increase) const {
     const int v = viewParam_.settings.sensitivity;
-    return colourMapRep_ && viewParam_.settings.colorMap && (increase ? v < 100 : v > 0);
+    // The open settings dialog holds a copy of the settings that its OK or Cancel writes back.
+    return colourMapRep_ && viewParam_.settings.colorMap && !setupDlg_ && (increase ? v < 100 : v > 0);
 }
 
 bool CGprTrevan::CanStepContrast(bool increase) const {
     const int v = viewParam_.settings.contrast;
-    return colourMapRep_ && viewParam_.settings.colorMap && (increase ? v < 100 : v > 0);
+    // The open settings dialog holds a copy of the settings that its OK or Cancel writes back.
+    return colourMapRep_ && viewParam_.settings.colorMap && !setupDlg_ && (increase ? v < 100 : v > 0);
 }
 
 void CGprTrevan::StepSensitivity(bool increase, bool shift, bool control) {
@@ -817,8 +841,14 @@ void CGprTrevan::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Escape:
             SetViewMode(VIEW_MODE_NONE);
             dragOrigin_.reset();
+            // The interpretation tool ends its mode and tracking too, and may take the view back.
+            if (interpLink_ && interpLink_->Commands()) interpLink_->Commands()->OnKey(event->key());
             UpdateCursor();
             viewport()->update();
+            return;
+        case Qt::Key_Insert:
+        case Qt::Key_Delete:
+            if (interpLink_ && interpLink_->Commands()) interpLink_->Commands()->OnKey(event->key());
             return;
         case Qt::Key_PageUp:
             OnHScroll(SCROLL_PAGE_BACK);

@@ -50,6 +50,7 @@ namespace Trevan {
 
 class CChildFrame;
 class CInterpViewLink;
+class CSplashDlg;
 class CVadro_ViewDoc;
 
 /// The hints views of different lines send each other.
@@ -91,7 +92,8 @@ public:
     };
 
     /// Registers itself with `frame` as the frame's view; the line is the frame's document. Colour maps
-    /// and settings defaults are found through `context`.
+    /// and settings defaults are found through `context`. The line's settings file and colour map are
+    /// read here, as the line opens: the first paint draws what is ready.
     CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileContext context);
     ~CGprTrevan() override;
 
@@ -143,6 +145,9 @@ public:
     QRect ImageRect() const { return rcImage_; }
     bool Zoomed() const { return zoomed_; }
     const CCursor& Cursor() const { return cursor_; }
+    /// The notice the line shows as it is first displayed (topographically shifted or already gained
+    /// data); null without one.
+    CSplashDlg* Notice() const { return notice_.get(); }
 
     /// The whole line with the settings' time limits.
     void OnZoomGrid();
@@ -167,7 +172,8 @@ public:
     void UpdateScrollBars();
     /// The mouse cursor for the current tool.
     void UpdateCursor();
-    /// The tool cursor chosen last (0 arrow, 2 open hand, 3 closed hand, 4 measure, 5 select area).
+    /// The tool cursor chosen last (0 arrow, 2 open hand, 3 closed hand, 4 measure, 5 select area, 6 to 22
+    /// the interpretation edit modes; see tool_cursors.h).
     int ToolCursor() const { return toolCursor_; }
     /// The record of the tool and linked range shared with the other views (the view's own without one).
     void SetShared(SViewShared* shared) { shared_ = shared ? shared : &ownShared_; }
@@ -201,7 +207,8 @@ public:
     /// to the line's file at once and renders anew; nothing when the step is not enabled.
     void StepSensitivity(bool increase, bool shift, bool control);
     void StepContrast(bool increase, bool shift, bool control);
-    /// Whether those steps are enabled: the colour image shown and room in that direction.
+    /// Whether those steps are enabled: the colour image shown, no settings dialog open and room in that
+    /// direction.
     bool CanStepSensitivity(bool increase) const;
     bool CanStepContrast(bool increase) const;
     bool ColourAdjusted() const { return colourAdjusted_; }
@@ -249,7 +256,8 @@ public:
     CInterpViewLink* InterpLink() const { return interpLink_.get(); }
     /// Whether the settings (the display unit aside) or this line's interpretations differ from what was
     /// last saved.
-    bool HasUnsavedChanges();
+    bool HasUnsavedChanges() override;
+    void SaveSettingsOnClose() override;
     /// What is shown now counts as saved, this line's interpretations too.
     void MarkViewSaved();
 
@@ -354,10 +362,13 @@ signals:
     void Hint(Trevan::CGprTrevan* sender, int hint, std::shared_ptr<const Trevan::CViewParam> settings);
     /// The gain list was marked for refilling or its dialog came or went.
     void gainListChanged();
+    /// The settings dialog came or went: the commands it rests are to be asked again.
+    void commandStatesChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -435,6 +446,8 @@ private:
     bool zoomed_ = false;
     bool assistedPick_ = false;
     bool laidOut_ = false;
+    std::unique_ptr<CSplashDlg> notice_;
+    bool noticeStarted_ = false;
     bool buildRequested_ = false;
     bool noDecorations_ = false;
     bool colourAdjusted_ = false;

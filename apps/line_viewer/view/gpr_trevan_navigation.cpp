@@ -17,6 +17,7 @@
 #include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/view/tool_cursors.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/numeric.h"
 
@@ -64,6 +65,8 @@ enum ECommand : int {
     ID_SETUP_RESTORED = 1153,
     ID_SETUP_UNCHANGED = 1154,
     ID_SETTINGS = 32799,
+    ID_COLOUR_PALETTE_SETTINGS = 33106,
+    ID_GAIN_FILTER_SETTINGS = 32984,
     ID_CHANGE_VELOCITY = 33105,
     ID_PRINT = 57607,
     ID_NORMAL_SETTINGS = 32804,
@@ -404,27 +407,18 @@ void CGprTrevan::UpdateCursor() {
             break;
         case VIEW_MODE_HYPERBOLA:
         case VIEW_MODE_HYPERBOLA_HANDLE:
+            // The calibration chooses its own cursor.
+            break;
         case VIEW_MODE_INTERPRETATION:
-            // Those tools choose their own cursors.
+            // By the edit mode, what lies under the pointer and the active interpretation's shape.
+            if (interpLink_ && interpLink_->Commands())
+                if (const int edit = interpLink_->Commands()->ToolCursor(); edit != 0) cursor = edit;
             break;
         default:
             cursor = 0;
     }
+    if (cursor != toolCursor_ || cursor < 11) viewport()->setCursor(ToolCursorShape(cursor));
     toolCursor_ = cursor;
-    switch (cursor) {
-        case 2:
-            viewport()->setCursor(Qt::OpenHandCursor);
-            break;
-        case 3:
-            viewport()->setCursor(Qt::ClosedHandCursor);
-            break;
-        case 4:
-        case 5:
-            viewport()->setCursor(Qt::CrossCursor);
-            break;
-        default:
-            viewport()->setCursor(Qt::ArrowCursor);
-    }
     std::string hint = "Press F8 or Shift+F8 to copy coordinates";
     if (ViewMode() == VIEW_MODE_INTERPRETATION && interpLink_ && interpLink_->Commands())
         if (std::string edit = interpLink_->Commands()->CursorHint(); !edit.empty()) hint = std::move(edit);
@@ -523,6 +517,12 @@ void CGprTrevan::OnUnit(Orlo::Enum<Orlo::UNIT_TYPE> unit) {
 
 void CGprTrevan::SaveSettings() {
     if (!viewFile_.empty()) viewParam_.Save(context_, viewFile_);
+}
+
+void CGprTrevan::SaveSettingsOnClose() {
+    if (viewFile_.empty() || !laidOut_) return;
+    viewParam_.LoadProcessing(context_, viewFile_, &display_);
+    viewParam_.Save(context_, viewFile_);
 }
 
 void CGprTrevan::OnViewFont() {
@@ -728,6 +728,12 @@ bool CGprTrevan::OnCommand(int id) {
         case ID_SETTINGS:
             DisplaySettingsDlg(0, 0);
             return true;
+        case ID_COLOUR_PALETTE_SETTINGS:
+            DisplaySettingsDlg(1, 0);
+            return true;
+        case ID_GAIN_FILTER_SETTINGS:
+            DisplaySettingsDlg(2, 0);
+            return true;
         case ID_CHANGE_VELOCITY:
             DisplaySettingsDlg(3, CEditSetup::kVelocityFocus);
             return true;
@@ -760,9 +766,13 @@ bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         case ID_EXPORT_IMAGE:
         case ID_PRINT_IMAGE:
         case ID_PRINT:
+        case ID_SAVE_VIEW:
+            return true;
         case ID_FONT:
+            state.enabled = !setupDlg_;
             return true;
         case ID_PAN:
+            state.enabled = !setupDlg_;
             state.checked = ViewMode() == VIEW_MODE_PAN || ViewMode() == VIEW_MODE_PANNING;
             return true;
         case ID_MEASURE:
@@ -778,9 +788,11 @@ bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
             state.enabled = CanStepContrast(id == ID_CONTRAST_INCREASE);
             return true;
         case ID_UNIT_FEET:
+            state.enabled = !setupDlg_;
             state.checked = s.unitOfMeasure == Orlo::UNIT_TYPE::FOOT;
             return true;
         case ID_UNIT_METER:
+            state.enabled = !setupDlg_;
             state.checked = s.unitOfMeasure == Orlo::UNIT_TYPE::METER;
             return true;
         case ID_SHOW_AXES:
@@ -844,6 +856,8 @@ bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
             state.enabled = !gainRows_.empty() && !setupDlg_;
             return true;
         case ID_SETTINGS:
+        case ID_COLOUR_PALETTE_SETTINGS:
+        case ID_GAIN_FILTER_SETTINGS:
             state.enabled = calibration_.mode == 0;
             return true;
         case ID_CHANGE_VELOCITY:

@@ -24,6 +24,7 @@ void CGprTrevan::DisplaySettingsDlg(int tab, int focus) {
     setupDlg_ = std::make_unique<CEditSetup>(*setupHost_, this);
     setupDlg_->SelectTab(tab, focus);
     setupDlg_->show();
+    emit commandStatesChanged();
 }
 
 void CGprTrevan::UpdateViewSettings() {
@@ -41,6 +42,7 @@ void CGprTrevan::UpdateViewSettings() {
         zoomed_ = true;
     }
     InvalidatePicture();
+    emit commandStatesChanged();
 }
 
 void CGprTrevan::RestoreViewSettings() {
@@ -49,6 +51,7 @@ void CGprTrevan::RestoreViewSettings() {
     setupDlg_.reset();
     setupHost_.reset();
     InvalidatePicture();
+    emit commandStatesChanged();
 }
 
 void CGprTrevan::RestoreViewSettingsNoChange() {
@@ -56,6 +59,7 @@ void CGprTrevan::RestoreViewSettingsNoChange() {
     setupHost_.reset();
     // The main window's gain list is usable again.
     emit gainListChanged();
+    emit commandStatesChanged();
 }
 
 }  // namespace Trevan
