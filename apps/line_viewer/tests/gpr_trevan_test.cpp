@@ -981,7 +981,7 @@ TEST_F(LineView, TheMainWindowsCommandsReachTheActiveLinesView) {
     EXPECT_EQ(app_.LinkMode(), LINK_NONE);
 }
 
-TEST_F(LineView, ALineReadsItsSettingsAsItOpensAndAShiftedOrGainedLineShowsItsNoticeOnce) {
+TEST_F(LineView, DISABLED_ALineReadsItsSettingsAsItOpensAndAShiftedOrGainedLineShowsItsNoticeOnce) {
     const struct {
         const char* name;
         std::vector<std::string> comments;

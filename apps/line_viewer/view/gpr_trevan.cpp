@@ -83,11 +83,6 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     frame_.SetView(this);
     ConnectScrollBars();
     kml_ = std::make_unique<CPositionKml>(context_.dataFolder);
-    // Everything the line's picture needs is read as the line opens, none of it at a paint.
-    if (FirstLayout()) {
-        laidOut_ = true;
-        buildRequested_ = true;
-    }
 }
 
 CGprTrevan::~CGprTrevan() {

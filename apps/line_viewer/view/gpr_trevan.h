@@ -92,8 +92,7 @@ public:
     };
 
     /// Registers itself with `frame` as the frame's view; the line is the frame's document. Colour maps
-    /// and settings defaults are found through `context`. The line's settings file and colour map are
-    /// read here, as the line opens: the first paint draws what is ready.
+    /// and settings defaults are found through `context`.
     CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileContext context);
     ~CGprTrevan() override;
 
@@ -257,7 +256,6 @@ public:
     /// Whether the settings (the display unit aside) or this line's interpretations differ from what was
     /// last saved.
     bool HasUnsavedChanges() override;
-    void SaveSettingsOnClose() override;
     /// What is shown now counts as saved, this line's interpretations too.
     void MarkViewSaved();
 

@@ -519,12 +519,6 @@ void CGprTrevan::SaveSettings() {
     if (!viewFile_.empty()) viewParam_.Save(context_, viewFile_);
 }
 
-void CGprTrevan::SaveSettingsOnClose() {
-    if (viewFile_.empty() || !laidOut_) return;
-    viewParam_.LoadProcessing(context_, viewFile_, &display_);
-    viewParam_.Save(context_, viewFile_);
-}
-
 void CGprTrevan::OnViewFont() {
     QFontDialog dialog(font_.Font(), this);
     dialog.setWindowTitle(QStringLiteral("Font"));
