@@ -134,6 +134,9 @@ public:
     void RenderNow();
     /// Draws the map at once when the frame is out of date (invalidated, or of another size).
     void RenderPending() override;
+    /// Whether the frame the paints show is older than the map (invalidated since, or of another size): a
+    /// paint while it is not shows the map as it stands.
+    bool FrameOutOfDate() const;
     /// Test seam: while it lives, `seam` runs just before the project draws in the map views of this
     /// thread (a seam that throws stands for a failing drawing); gone with the block that made it.
     class CScopedDrawSeam {
@@ -160,7 +163,6 @@ private:
     void Draw(QPaintDevice& device);
     /// The drawing made again into the frame image.
     void RenderFrame();
-    bool FrameOutOfDate() const;
     /// Queues one RenderPending for the event loop, unless one is queued already.
     void ScheduleRender();
     void UpdateRulers(const SDRect& viewRect);
