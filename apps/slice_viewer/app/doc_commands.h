@@ -21,6 +21,8 @@ enum EDocCommand : int {
     kIdResetGps = 1283,
     kIdRemoveProcessing = 32872,
     kIdGpsFormat = 32910,
+    /// Ties the grid to the world by its lines' GPS fixes.
+    kIdTieToGps = 32917,
 };
 
 class CDocCommands : public Orlo::Ui::ICommandTarget {

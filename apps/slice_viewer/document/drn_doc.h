@@ -6,7 +6,6 @@
 
 #include <QMessageBox>
 #include <QObject>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,6 +94,9 @@ struct SDocEnvironment {
     std::function<void()> editGridFile;
     /// Lets the user edit the GPS format text; 1 when changed. None: unchanged.
     std::function<int(std::string& format)> changeGpsFormat;
+    /// The busy window: one level more, and `levels` fewer (negative: all). None: nothing is shown.
+    std::function<void()> beginBusy;
+    std::function<void(int levels)> endBusy;
 };
 
 /// The suggested slice resolution for an extent: of the cell sizes that give the low, medium and high
@@ -204,9 +206,6 @@ public:
     /// The survey date "yyyy-mm-dd": the earlier valid one of the job's and the data's creation date;
     /// `text` stays as it was without one.
     void GetSiteInfoText(std::string& text);
-    /// Copies the window's inside, less the margins on the right and at the bottom, to the clipboard as
-    /// a picture, drawn afresh first; nothing is copied when no area is left.
-    static void SaveClientAreaToClipBoard(QWidget* window, int rightMargin, int bottomMargin);
     /// Imports the GPS and topography files of every line; a non-empty report is shown once and logged.
     void ImportLinesGPSData();
     int MaxNameLength() const { return maxNameLength_; }
@@ -218,12 +217,13 @@ public:
     SDRNSettings& Settings() override { return settings_; }
     int ReadIniInt(const std::string& section, const std::string& key, int fallback) override;
     bool ReadIniBool(const std::string& section, const std::string& key, bool fallback) override;
-    void BeginBusy() override {}
-    void EndBusy(int) override {}
+    void BeginBusy() override;
+    void EndBusy(int levels) override;
     void SetLineAutoGain(double attenuation, double startGain, double maxGain) override;
     void SetSliceAutoGain(double attenuation, double startGain, double maxGain) override;
     void RestoreCurrentSlice() override;
-    void LoadPcd(const std::string&, std::vector<double>& values) override { values.clear(); }
+    /// The line's PCD readings from its trace headers; empty when it has none.
+    void LoadPcd(const std::string& path, std::vector<double>& values) override;
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
 
@@ -281,6 +281,11 @@ public:
     /// Lets the user edit the GPS display format (32910); enabled with a tie to the world.
     void OnGpsFormat();
     bool CanEditGpsFormat() const { return gpsSettings_.localWorld.mode != 0; }
+    /// Ties the grid to the world by fitting its rotation and shift to the GPS fixes of its lines, in the
+    /// UTM zone the fixes lie in; closing keeps the tie in the grid file.
+    void OnTieToGps();
+    /// The grid's lines have GPS fixes to tie it by.
+    bool CanTieToGps() const { return gps_.HasGPSData(); }
     /// Removes the slice settings from the grid file after asking, and closes the document (32872).
     /// True when the document was closed.
     bool OnAdvancedfileoptionsRemovevadro();

@@ -123,6 +123,23 @@ void CDRNDoc::OnResetGps() {
         file->Save("");
 }
 
+void CDRNDoc::OnTieToGps() {
+    if (!CanTieToGps()) return;
+    SLocalWorldSettings& r = gpsSettings_.localWorld;
+    r.mode = 1;
+    r.twoPointDefinition = false;
+    r.fitGrid = true;
+    if (r.coordinateKind == 0) r.coordinateKind = 1;
+    r.workingZone = r.statedZone = -1;
+    // The fixes are read again, so that they are projected into the zone they lie in.
+    gps_.SetLocalWorldSettings(&r);
+    ImportLinesGPSData();
+    gps_.SetStatus(true);
+    // Closing writes the GPS settings of a modified document.
+    SetModifiedFlag();
+    emit viewsUpdate(kHintViewSettings, 0);
+}
+
 void CDRNDoc::OnGpsFormat() {
     if (!CanEditGpsFormat() || !env_.changeGpsFormat) return;
     std::string format = gpsSettings_.formatList;

@@ -14,6 +14,7 @@
 
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/slice_viewer/render/gps_overlay.h"
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/render/slice.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr const char* kVolumeFilter = "Voxler HDF file (*.hdf);;XYZ-Amplitude pairs (*.csv)";
 constexpr const char* kSliceFilter =
     "Google Earth (*.kmz);;Surfer ASCII grid (*.grd);;Comma Separated Values (*.csv)";
+// Without a tie to the world no KMZ can be placed: the dialog does not offer one.
+constexpr const char* kUntiedSliceFilter = "Surfer ASCII grid (*.grd);;Comma Separated Values (*.csv)";
 constexpr const char* kFileErrorText = "Error creating file, file not written.";
 constexpr const char* kNoGpsText =
     "A KMZ file cannot be exported because no relationship between the local and global coordinate "
@@ -49,6 +52,23 @@ std::string ExtensionOf(const std::string& path) {
 std::string Fixed3(double value) {
     return NumberText::Fixed(value, 3);
 }
+
+/// The busy window for the length of an export, ended early where a message is to be read.
+class CExportBusy {
+public:
+    explicit CExportBusy(CDRNDoc& document) : document_(document) { document_.BeginBusy(); }
+    ~CExportBusy() { End(); }
+    CExportBusy(const CExportBusy&) = delete;
+    CExportBusy& operator=(const CExportBusy&) = delete;
+    void End() {
+        if (on_) document_.EndBusy(1);
+        on_ = false;
+    }
+
+private:
+    CDRNDoc& document_;
+    bool on_ = true;
+};
 
 }  // namespace
 
@@ -85,7 +105,12 @@ void CDRNDoc::OnExportVoxler() {
     const std::string chosen = env_.saveFileName("", kVolumeFilter, "hdf", proposed);
     if (chosen.empty()) return;
     const std::string extension = ExtensionOf(chosen);
-    slice_->SetMapMessage([this](const std::string& text) { ShowMessage(text); });
+    CExportBusy busy(*this);
+    // A message of the writers is read with the busy window gone.
+    slice_->SetMapMessage([this](const std::string& text) {
+        EndBusy(-1);
+        ShowMessage(text);
+    });
     if (extension == "csv")
         slice_->ExportSlices(chosen);
     else if (extension == "hdf")
@@ -96,12 +121,16 @@ void CDRNDoc::OnExportSlices(bool currentOnly) {
     if (!CanExportSlices() || !env_.saveFileName) return;
     std::string proposed = fs::path(path_).stem().string();
     std::replace(proposed.begin(), proposed.end(), '#', '_');
-    const std::string chosen = env_.saveFileName(currentOnly ? "Export current slice" : "Export slices",
-                                                 kSliceFilter, "kmz", proposed);
+    const bool tied = gpsSettings_.localWorld.mode != 0;
+    const std::string defaultType = tied ? "kmz" : "grd";
+    const std::string chosen =
+        env_.saveFileName(currentOnly ? "Export current slice" : "Export slices",
+                          tied ? kSliceFilter : kUntiedSliceFilter, defaultType, proposed);
     if (chosen.empty()) return;
     // A name without an extension takes the dialog's default type.
     std::string extension = ExtensionOf(chosen);
-    if (extension.empty()) extension = "kmz";
+    if (extension.empty()) extension = defaultType;
+    CExportBusy busy(*this);
     if (extension == "kmz")
         ExportSliceKmz(chosen, currentOnly);
     else if (extension == "grd")
@@ -136,13 +165,17 @@ bool CDRNDoc::ExportSliceText(const std::string& path, bool currentOnly, int kin
         ok = ok && WriteFileAtomically(MakeSliceFileName(path, i, kind), text);
     }
     if (!currentOnly) show(remembered);
-    if (!ok) ShowMessage(kFileErrorText);
+    if (!ok) {
+        EndBusy(-1);
+        ShowMessage(kFileErrorText);
+    }
     return ok;
 }
 
 void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
     if (!CanExportSlices()) return;
     if (gpsSettings_.localWorld.mode == 0) {
+        EndBusy(-1);
         ShowMessage(kNoGpsText);
         return;
     }
@@ -155,6 +188,7 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
     // The document, the images and the logo are made where no file of the user's can be.
     QTemporaryDir work;
     if (!work.isValid()) {
+        EndBusy(-1);
         ShowMessage(kFileErrorText);
         return;
     }
@@ -202,15 +236,33 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
             SetCurrentSlice(remembered);
     }
 
+    SRectMeasure bounds;
+    GetDataBounds(bounds, -1);
+    // The grid is tied to the world as the plan view ties it: over the lines' outer bounds, with the
+    // lines' ends taken from the data block.
+    SRectMeasure outer;
+    lines_.GetDataBounds(outer, files_.Block(), CJqlGprLines::eOuter, -1);
     CGPSOverlay overlay;
     overlay.SetGPSData(&gps_);
+    overlay.SetExtents(outer, outer, {}, {});
+    gps_.SetLocalWorldSettings(&gpsSettings_.localWorld);
+    overlay.BuildLineRecords(files_.Block(), SMeasure(0.01, UNIT_TYPE::METER));
+    gps_.Refresh();
     overlay.UpdateTransform(true);
-    CKmlWriter writer(gps_.GetGPSFormatValue(), &overlay.GetMatrix(), gps_.GetUtmZone(1),
-                      gps_.GetUtmZoneLetter(1));
+    // The zone the overlay placed the grid in, so that the writer reads its UTM the same way.
+    const bool stated = overlay.StatedZone();
+    CKmlWriter writer(gps_.GetGPSFormatValue(), &overlay.GetMatrix(), gps_.GetUtmZone(stated),
+                      gps_.GetUtmZoneLetter(stated));
     const fs::path kml = folder / (stem + ".kml");
     if (writer.Open(kml.string(), "Kordel") != 0) {
+        EndBusy(-1);
         ShowMessage(kFileErrorText);
         return;
+    }
+    for (const SFiducialPlace& place : AllFiducialPlaces(files_.Block())) {
+        SLatLong position{};
+        writer.WritePosition(S2DMeasure(place.x, place.y, UNIT_TYPE::METER), &position);
+        writer.AddFiducial(position, place.text);
     }
     writer.CloseFiducialFolder();
     const int sets = files_.Block() ? files_.Block()->GetSetCount() : 0;
@@ -221,13 +273,13 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
             writer.AddLinePlacemark("Collected Lines", fs::path(line.dataFile).stem().string(), x, y);
         }
     writer.CloseLineFolder();
-    SRectMeasure bounds;
-    GetDataBounds(bounds, -1);
     writer.AddSliceOverlays(false, int(names.size()), currentOnly ? 0 : remembered, bounds, names);
     std::string error;
     if (!writer.Close()) error = kFileErrorText;
     if (error.empty() && writer.CreateKmz(kmz.string(), files, error) != 0 && error.empty())
         error = kFileErrorText;
+    // The work is over: the busy window goes before anything is shown.
+    EndBusy(-1);
     if (!error.empty()) {
         if (env_.box) env_.box(error, QMessageBox::Critical);
         return;

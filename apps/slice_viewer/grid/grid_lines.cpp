@@ -171,6 +171,39 @@ void CJqlGprLines::SetFiducialDisplay(bool marks, bool comments, const QFont* fo
     font_ = font;
 }
 
+std::vector<SFiducialPlace> FiducialPlaces(const CJqlDataBlockInterface_V110& block, int set, int line,
+                                           int file, const SFileInfo& info) {
+    std::vector<SFiducialPlace> places;
+    if (info.positionCount <= 0 || !info.positions) return places;
+    const SPosition& last = info.positions[info.positionCount - 1];
+    const double x = CMeasure::ConvertTo(last.m_X, last.m_Units, UNIT_TYPE::METER);
+    const double y = CMeasure::ConvertTo(last.m_Y, last.m_Units, UNIT_TYPE::METER);
+    for (int k = 0;; ++k) {
+        CJqlDataBlockInterface::SFidComment fid;
+        if (!block.GetFidComment(fid, set, line, file, k, -1, kOrder)) break;
+        if (info.lineType == 2)
+            places.push_back({fid.m_OdoDist, y, fid.m_Comment});
+        else
+            places.push_back({x, fid.m_OdoDist, fid.m_Comment});
+    }
+    return places;
+}
+
+std::vector<SFiducialPlace> AllFiducialPlaces(const CJqlDataBlockInterface_V110* block) {
+    std::vector<SFiducialPlace> places;
+    if (!block) return places;
+    for (int set = 0; set < block->GetSetCount(); ++set)
+        for (int line = 0; line < block->GetNumLines(set, -1); ++line)
+            for (int f = 0; f < block->GetFileCount(line, set, -1, kOrder); ++f) {
+                SFileInfo info;
+                if (block->GetFileInfo(info, f, line, -1, set, kOrder) <= 0) continue;
+                if (!CJqlDataBlockInterface_V110::IsGPRData(info.extension)) continue;
+                for (SFiducialPlace& place : FiducialPlaces(*block, set, line, f, info))
+                    places.push_back(std::move(place));
+            }
+    return places;
+}
+
 void CJqlGprLines::GetLinesData(SLinesData& data, const CJqlDataBlockInterface_V110* block,
                                 const SMeasure& scale, int set, int markSize, int type) {
     data = {};
@@ -197,17 +230,9 @@ void CJqlGprLines::GetLinesData(SLinesData& data, const CJqlDataBlockInterface_V
                 data.addresses.push_back({set, line, f});
                 data.positions.push_back(&p);
             }
-            if (info.positionCount <= 0 || !info.positions) continue;
-            const SPosition& last = info.positions[info.positionCount - 1];
-            for (int k = 0;; ++k) {
-                CJqlDataBlockInterface::SFidComment fid;
-                if (!block->GetFidComment(fid, set, line, f, k, -1, kOrder)) break;
-                const double x = CMeasure::ConvertTo(last.m_X, last.m_Units, UNIT_TYPE::METER);
-                const double y = CMeasure::ConvertTo(last.m_Y, last.m_Units, UNIT_TYPE::METER);
-                const QPoint at = info.lineType == 2 ? Logical(fid.m_OdoDist, y, UNIT_TYPE::METER, scale)
-                                                     : Logical(x, fid.m_OdoDist, UNIT_TYPE::METER, scale);
-                data.marks.push_back({at, fid.m_Comment});
-            }
+            for (SFiducialPlace& place : FiducialPlaces(*block, set, line, f, info))
+                data.marks.push_back(
+                    {Logical(place.x, place.y, UNIT_TYPE::METER, scale), std::move(place.text)});
         }
         data.rects.push_back(any ? rect.adjusted(-half, -half, half, half) : QRect());
         data.ranges.emplace_back(first, int(data.points.size()) - 1);
@@ -285,22 +310,36 @@ bool CJqlGprLines::DrawLines(const CJqlDataBlockInterface_V110* block, QPainter&
                 painter.fillRect(QRect(QPoint(p.x() - k, p.y() - k), QPoint(p.x() + k, p.y() + k)),
                                  ColourFromRef(0x800000));
             }
-            if (!comments) continue;
-            const QFontMetrics metrics(*font_);
-            const QString text = QString::fromStdString(m.text);
-            const int width = metrics.horizontalAdvance(text), height = metrics.height();
-            const int gap = int(s / 3.0 + 6);
-            int y = p.y() + gap;
-            if (y + height >= maxY) y = p.y() - gap - height;
-            int x = std::max(p.x() - width / 2, minX);
-            if (x + width / 2 > maxX) x = maxX - width;
-            painter.setPen(ColourFromRef(0xAAAAAA));
-            painter.drawText(x, y, text);
-            painter.setPen(pen_);
         }
+        if (comments) DrawFiducialComments(painter, s, QRect(QPoint(minX, minY), QPoint(maxX, maxY)));
     }
     painter.restore();
     return true;
+}
+
+void CJqlGprLines::DrawFiducialComments(QPainter& painter, int markSize, const QRect& extent) {
+    // The plan's drawing has y up; text drawn through it would stand on its head. Each comment is placed
+    // in device pixels beside its mark, below it where there is room above the lines' lowest edge.
+    const QTransform toDevice = painter.worldTransform();
+    const QRectF area = toDevice.mapRect(QRectF(extent)).normalized();
+    const double scale = std::sqrt(std::fabs(toDevice.determinant()));
+    const double gap = markSize * scale / 3.0 + 6;
+    painter.save();
+    painter.resetTransform();
+    painter.setFont(*font_);
+    painter.setPen(ColourFromRef(0xAAAAAA));
+    const QFontMetricsF metrics(*font_, painter.device());
+    for (const SFidMark& m : data_.marks) {
+        const QString text = QString::fromStdString(m.text);
+        const QPointF at = toDevice.map(QPointF(m.point));
+        const double width = metrics.horizontalAdvance(text), height = metrics.height();
+        double top = at.y() + gap;
+        if (top + height >= area.bottom()) top = at.y() - gap - height;
+        double x = std::max(at.x() - width / 2, area.left());
+        if (x + width / 2 > area.right()) x = area.right() - width;
+        painter.drawText(QPointF(x, top + metrics.ascent()), text);
+    }
+    painter.restore();
 }
 
 bool CJqlGprLines::GetDataBounds(SRectMeasure& bounds, const CJqlDataBlockInterface_V110* block,

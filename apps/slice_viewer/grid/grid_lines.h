@@ -28,6 +28,20 @@ inline constexpr int kFocusChangedHint = 7737;
 /// A pen of that colour, style (0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 none) and width.
 QPen PenOf(uint32_t colour, int style, int width);
 
+/// A fiducial comment of a line's GPR file placed on the grid (metres): at its distance along an X line
+/// at the file's last y, or along a Y line at the file's last x.
+struct SFiducialPlace {
+    double x = 0;
+    double y = 0;
+    std::string text;
+};
+
+/// The fiducial comments of a GPR data file of a line, placed.
+std::vector<SFiducialPlace> FiducialPlaces(const CJqlDataBlockInterface_V110& block, int set, int line,
+                                           int file, const CJqlDataBlockInterface::SFileInfo& info);
+/// Every fiducial comment of every line of every line set.
+std::vector<SFiducialPlace> AllFiducialPlaces(const CJqlDataBlockInterface_V110* block);
+
 /// The opened grid file and its data block.
 class CJqlGprDataFiles {
 public:
@@ -137,6 +151,9 @@ public:
     const SLinesData& Data() const { return data_; }
 
 private:
+    /// The comments of the marks of the last drawing, upright, within `extent` (the drawing's units).
+    void DrawFiducialComments(QPainter& painter, int markSize, const QRect& extent);
+
     SLinesData data_;
     const CFocusEntryList* focus_ = nullptr;
     QPen pen_;

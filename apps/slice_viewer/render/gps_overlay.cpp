@@ -32,7 +32,7 @@ bool UsableFix(const SGpsSample& s) {
 
 }  // namespace
 
-CGPSOverlay::CGPSOverlay() : matrix_(nullptr) {}
+CGPSOverlay::CGPSOverlay() : toLocal_(nullptr), matrix_(nullptr) {}
 
 CGPSOverlay::~CGPSOverlay() = default;
 
@@ -169,6 +169,16 @@ double CGPSOverlay::FitRotation() const {
     return SearchRotation(0, 360, 15);
 }
 
+void CGPSOverlay::SetLocalToWorld() {
+    // The record is built world to local; everyone else reads the grid local to world, so the one
+    // matrix handed out is the similarity through the world places of two local points.
+    const S2DPoint local1(0, 0), local2(100, 0);
+    if (!Transform::CTransformMatrix2D::SolveTransform(transform_, local1, toLocal_ / local1, local2,
+                                                       toLocal_ / local2))
+        transform_ = {0, 0, 0, 1, 1};
+    matrix_.SetTransform(&transform_);
+}
+
 void CGPSOverlay::UpdateTransform(bool force) {
     if (!gps_) return;
     SLocalWorldSettings* record = gps_->GetLocalWorldSettings();
@@ -194,34 +204,34 @@ void CGPSOverlay::UpdateTransform(bool force) {
                           world1.y + (world2.y - world1.y) * dl / dw};
             }
         }
-        if (Transform::CTransformMatrix2D::SolveTransform(transform_, world1, local1, world2, local2))
-            rotation_ = transform_.rotation / kDegree;
-        matrix_.SetTransform(&transform_);
+        if (Transform::CTransformMatrix2D::SolveTransform(toLocalParams_, world1, local1, world2, local2))
+            rotation_ = toLocalParams_.rotation / kDegree;
+        toLocal_.SetTransform(&toLocalParams_);
     } else {
         if (record->fitGrid) {
             rotation_ = FitRotation();
             record->coordinateKind = record->coordinateKind ? record->coordinateKind : 1;
-            transform_ = {0, 0, rotation_ * kDegree, 1, 1};
-            matrix_.SetTransform(&transform_);
-            const S2DPoint p = matrix_ / LocalOffset();
+            toLocalParams_ = {0, 0, rotation_ * kDegree, 1, 1};
+            toLocal_.SetTransform(&toLocalParams_);
+            const S2DPoint p = toLocal_ / LocalOffset();
             const double shiftX = p.x - gps_->MeanX();
             const double shiftY = p.y - gps_->MeanY();
             record->rotation = rotation_;
             record->shiftX = -shiftX;
             record->shiftY = -shiftY;
-            transform_.translation_x = shiftX;
-            transform_.translation_y = shiftY;
-            matrix_.SetTransform(&transform_);
+            toLocalParams_.translation_x = shiftX;
+            toLocalParams_.translation_y = shiftY;
+            toLocal_.SetTransform(&toLocalParams_);
             const double toUnit = CMeasure::ConvertTo(1.0, UNIT_TYPE::METER, record->unit);
             const double fromUnit = CMeasure::ConvertTo(1.0, record->unit, UNIT_TYPE::METER);
             SControlPoint& c1 = record->points[0];
             SControlPoint& c2 = record->points[1];
-            const S2DPoint w1 = matrix_ / S2DPoint(c1.localX * fromUnit, c1.localY * fromUnit);
+            const S2DPoint w1 = toLocal_ / S2DPoint(c1.localX * fromUnit, c1.localY * fromUnit);
             c1.eastingLatitude = w1.x;
             c1.northingLongitude = w1.y;
             c2.localX = dataExtent_.right * toUnit;
             c2.localY = dataExtent_.top * toUnit;
-            const S2DPoint w2 = matrix_ / S2DPoint(dataExtent_.right, dataExtent_.top);
+            const S2DPoint w2 = toLocal_ / S2DPoint(dataExtent_.right, dataExtent_.top);
             c2.eastingLatitude = w2.x;
             c2.northingLongitude = w2.y;
             const bool stated = record->coordinateKind >= 2;
@@ -232,19 +242,23 @@ void CGPSOverlay::UpdateTransform(bool force) {
             record->fitGrid = false;
         } else {
             rotation_ = record->rotation;
-            transform_.translation_x = -record->shiftX;
-            transform_.translation_y = -record->shiftY;
-            transform_.scale_x = 1;
-            transform_.scale_y = 1;
+            toLocalParams_.translation_x = -record->shiftX;
+            toLocalParams_.translation_y = -record->shiftY;
+            toLocalParams_.scale_x = 1;
+            toLocalParams_.scale_y = 1;
         }
-        transform_.rotation = rotation_ * kDegree;
-        matrix_.SetTransform(&transform_);
+        toLocalParams_.rotation = rotation_ * kDegree;
+        toLocal_.SetTransform(&toLocalParams_);
     }
+    SetLocalToWorld();
+    // The convergence is read where the grid lies: the world place of its data's centre.
+    const S2DPoint centre = matrix_ * S2DPoint((dataExtent_.left + dataExtent_.right) / 2,
+                                               (dataExtent_.top + dataExtent_.bottom) / 2);
     const bool stated = StatedZone();
-    gridNorth_ =
-        rotation_ + Transform::NorthingVSGeographicRad(transform_, gps_->GetUtmZone(stated),
-                                                       gps_->GetUtmZoneLetter(stated), record->ellipsoid) /
-                        kDegree;
+    gridNorth_ = rotation_ +
+                 Transform::NorthingVSGeographicRad({centre.x, centre.y, 0, 1, 1}, gps_->GetUtmZone(stated),
+                                                    gps_->GetUtmZoneLetter(stated), record->ellipsoid) /
+                     kDegree;
     gps_->SetStatus(false);
 }
 
@@ -253,7 +267,7 @@ SGPSPosition CGPSOverlay::GetGPSText(const S2DMeasure& position, std::string* te
     SGPSPosition out;
     const S2DMeasure local = CMeasure::ConvertTo(position, UNIT_TYPE::METER);
     out.local = local;
-    const S2DPoint world = matrix_ / S2DPoint(local.x, local.y);
+    const S2DPoint world = matrix_ * S2DPoint(local.x, local.y);
     const bool stated = StatedZone();
     const SLocalWorldSettings* record = gps_ ? gps_->GetLocalWorldSettings() : nullptr;
     const SLocalWorldSettings& r = record ? *record : (gps_ ? gps_->LocalCopy() : SLocalWorldSettings{});

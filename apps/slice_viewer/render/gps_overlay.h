@@ -79,15 +79,20 @@ public:
     /// The world position of `local`; with `text`, the read-out for the status bar built by `format`.
     SGPSPosition GetGPSText(const S2DMeasure& local, std::string* text, const char* format) const;
 
+    /// The grid's local-to-world transform: forward maps a local position (metres) to UTM (easting,
+    /// northing). The one direction every reader of the grid's place takes.
     const Transform::CTransformMatrix2D::STransform& GetTransform() const { return transform_; }
     const Transform::CTransformMatrix2D& GetMatrix() const { return matrix_; }
     double Rotation() const { return rotation_; }
     double GridNorthAngle() const { return gridNorth_; }
+    /// Whether the world positions are in the record's stated zone rather than its working zone.
+    bool StatedZone() const;
 
 private:
     /// The mean local position of the traces with a raw fix, in metres.
     S2DPoint LocalOffset() const;
-    bool StatedZone() const;
+    /// Derives the local-to-world matrix from the world-to-local one just built.
+    void SetLocalToWorld();
 
     SRectMeasure dataExtent_;
     SRectMeasure displayExtent_;
@@ -96,6 +101,10 @@ private:
     CGPSData* gps_ = nullptr;
     std::vector<int> grids_{0};
     std::map<std::pair<int, int>, SGpsLineGeometry> lines_;
+    /// World to local, as the record's shift and rotation state it.
+    Transform::CTransformMatrix2D::STransform toLocalParams_{0, 0, 0, 1, 1};
+    Transform::CTransformMatrix2D toLocal_;
+    /// Local to world, derived from the above.
     Transform::CTransformMatrix2D::STransform transform_{0, 0, 0, 1, 1};
     Transform::CTransformMatrix2D matrix_;
     double rotation_ = 0;

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/slice_viewer/app/app_services.h"
@@ -15,6 +20,7 @@
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/ini_access.h"
 #include "testing/scratch_dir.h"
+#include "testing/synthetic_gps.h"
 #include "testing/test_paths.h"
 
 namespace Orlo::Kordel {
@@ -23,8 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Exporting {
-    explicit Exporting(const std::string& gridName = "site.jql") : dir("kordel-export") {
-        const fs::path written = Testing::WriteGrid(dir.path(), Testing::CrossedGrid());
+    explicit Exporting(const std::string& gridName = "site.jql",
+                       const Testing::Grid& grid = Testing::CrossedGrid())
+        : dir("kordel-export") {
+        const fs::path written = Testing::WriteGrid(dir.path(), grid);
         path = (dir / gridName).string();
         fs::rename(written, path);
         ini.Initialize((dir / "VQ_Mapper.ini").string(), false);
@@ -181,6 +189,205 @@ TEST(DocExports, AKmzIsPackedWithoutTouchingItsNeighbours) {
     EXPECT_NE(listing.find("logo.png"), std::string::npos) << listing;
     EXPECT_NE(listing.find("PlanMap1.png"), std::string::npos) << listing;
     EXPECT_NE(listing.find("map.kml"), std::string::npos) << listing;
+}
+
+using Place = std::pair<double, double>;
+
+const char* const kUtm32 = "+proj=utm +zone=32 +datum=WGS84";
+const char* const kLongLat = "+proj=longlat +datum=WGS84";
+
+/// What PROJ's cs2cs makes of the places, from one system to another.
+std::vector<Place> Cs2cs(const std::vector<Place>& places, const std::string& from, const std::string& to,
+                         const fs::path& folder) {
+    const fs::path input = folder / "cs2cs.txt";
+    {
+        std::ofstream out(input);
+        out.precision(15);
+        for (const Place& p : places) out << p.first << " " << p.second << "\n";
+    }
+    std::istringstream in(
+        Orlo::Testing::RunCommand("cs2cs " + from + " +to " + to + " -f %.12f < '" + input.string() + "'"));
+    std::vector<Place> result;
+    double a = NAN, b = NAN, z = NAN;
+    while (in >> a >> b >> z) result.emplace_back(a, b);
+    fs::remove(input);
+    return result;
+}
+
+/// The place of a grid tied 25 degrees anticlockwise at (691000, 5335000) of UTM zone 32: where its GPS
+/// fixes are made and where every placed thing must land.
+Place World(double x, double y) {
+    const double a = 25.0 * M_PI / 180.0;
+    return {691000.0 + std::cos(a) * x - std::sin(a) * y, 5335000.0 + std::sin(a) * x + std::cos(a) * y};
+}
+
+/// The local place of trace `trace` (from 1) of a line of the crossed grid (41 traces over 4 m).
+Place Local(const Testing::GridLine& l, int trace) {
+    double along = (trace - 1) * 0.1;
+    if (l.reversed) along = 4.0 - along;
+    return l.alongX ? Place{along, l.across} : Place{l.across, along};
+}
+
+/// The crossed grid with a GPS file beside every line whose fixes lie at the tied places, and fiducials.
+Testing::Grid GpsGrid(const fs::path& folder) {
+    Testing::Grid grid = Testing::CrossedGrid();
+    int k = 0;
+    for (Testing::GridLine& l : grid.lines) {
+        std::vector<Place> utm;
+        const std::vector<int> traces = {1, 11, 21, 31, 41};
+        for (int t : traces) {
+            const Place p = Local(l, t);
+            utm.push_back(World(p.first, p.second));
+        }
+        const std::vector<Place> ll = Cs2cs(utm, kUtm32, kLongLat, folder);
+        EXPECT_EQ(ll.size(), traces.size());
+        for (size_t i = 0; i < ll.size(); ++i)
+            l.gpsText +=
+                "Trace #" + std::to_string(traces[i]) + " position " + std::to_string((traces[i] - 1) * 0.1) +
+                "\n" + Orlo::Testing::GgaSentence(36000 + 10 * k++, ll[i].second, ll[i].first, 500.0) + "\n";
+    }
+    grid.lines[0].fiducials = {{1.0, "pipe"}, {3.0, "slab & edge"}};
+    grid.lines[2].fiducials = {{2.0, "tree"}};
+    return grid;
+}
+
+/// The "longitude,latitude,0" tuples of a coordinates text.
+std::vector<Place> CoordinatesIn(const std::string& text) {
+    std::vector<Place> places;
+    std::istringstream in(text);
+    for (std::string tuple; in >> tuple;) {
+        const size_t comma = tuple.find(',');
+        if (comma == std::string::npos) continue;
+        places.emplace_back(std::stod(tuple.substr(0, comma)), std::stod(tuple.substr(comma + 1)));
+    }
+    return places;
+}
+
+/// Every part of `text` from an `open` to the next `close`, both left out.
+std::vector<std::string> Blocks(const std::string& text, const std::string& open, const std::string& close) {
+    std::vector<std::string> blocks;
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+        const size_t end = text.find(close, at + open.size());
+        if (end == std::string::npos) break;
+        blocks.push_back(text.substr(at + open.size(), end - at - open.size()));
+        at = end + close.size();
+    }
+    return blocks;
+}
+
+/// The text of the first element `tag` in `text`.
+std::string Element(const std::string& text, const std::string& tag) {
+    const std::vector<std::string> found = Blocks(text, "<" + tag + ">", "</" + tag + ">");
+    return found.empty() ? std::string() : found.front();
+}
+
+double Tag(const std::string& text, const std::string& tag) {
+    const std::string value = Element(text, tag);
+    return value.empty() ? NAN : std::stod(value);
+}
+
+TEST(DocExports, TheKmzLiesWhereTheGpsFixesTieTheGrid) {
+    Orlo::Testing::ScratchDir fixes("kordel-fixes");
+    const Testing::Grid grid = GpsGrid(fixes.path());
+    Exporting e("site.jql", grid);
+    auto doc = e.Open();
+    ASSERT_TRUE(e.messages.empty()) << e.messages.front();
+    // Untied, the export offers no KMZ.
+    ASSERT_EQ(doc->GpsSettings().localWorld.mode, 0);
+    e.chosen.clear();
+    doc->OnExportSlices(false);
+    EXPECT_EQ(e.filters.back().find("kmz"), std::string::npos) << e.filters.back();
+
+    // The user ties the grid to its fixes and exports.
+    ASSERT_TRUE(doc->CanTieToGps());
+    doc->OnTieToGps();
+    EXPECT_EQ(doc->GpsSettings().localWorld.mode, 1);
+    EXPECT_TRUE(doc->IsModified());
+    e.chosen = (e.dir / "out" / "map.kmz").string();
+    doc->OnExportSlices(false);
+    EXPECT_NE(e.filters.back().find("kmz"), std::string::npos);
+    ASSERT_TRUE(e.messages.empty()) << e.messages.front();
+    ASSERT_TRUE(fs::exists(e.chosen));
+    const std::string kml = Orlo::Testing::RunCommand("unzip -p '" + e.chosen + "' map.kml");
+
+    // Every line's placemark runs from its first trace's place to its last one's.
+    std::map<std::string, const Testing::GridLine*> byName;
+    int xIndex = 0, yIndex = 0;
+    for (const Testing::GridLine& l : grid.lines)
+        byName[Testing::DataName(l, l.alongX ? xIndex++ : yIndex++, 0)] = &l;
+    std::vector<Place> got, expected;
+    int lines = 0;
+    for (const std::string& placemark : Blocks(kml, "<Placemark>", "</Placemark>")) {
+        if (placemark.find("<LineString>") == std::string::npos) continue;
+        const auto found = byName.find(Element(placemark, "name"));
+        ASSERT_NE(found, byName.end()) << placemark;
+        const std::vector<Place> ends = CoordinatesIn(Element(placemark, "coordinates"));
+        ASSERT_EQ(ends.size(), 2u);
+        got.insert(got.end(), ends.begin(), ends.end());
+        for (int trace : {1, 41}) {
+            const Place p = Local(*found->second, trace);
+            expected.push_back(World(p.first, p.second));
+        }
+        ++lines;
+    }
+    EXPECT_EQ(lines, 4);
+    // The fiducials, at their distances along their lines.
+    for (const std::string& point : Blocks(kml, "<Point>", "</Point>")) {
+        const std::vector<Place> at = CoordinatesIn(Element(point, "coordinates"));
+        ASSERT_EQ(at.size(), 1u);
+        got.push_back(at[0]);
+    }
+    for (const Place& local : {Place{1, 0}, Place{3, 0}, Place{0, 2}})
+        expected.push_back(World(local.first, local.second));
+    ASSERT_EQ(got.size(), expected.size());
+    const size_t placed = got.size();
+
+    // Every slice's corners: the box turned back about its centre by its rotation lies on the corners of
+    // the data the slices cover.
+    SRectMeasure bounds;
+    ASSERT_TRUE(doc->GetDataBounds(bounds, -1));
+    bounds = bounds.Convert(UNIT_TYPE::METER);
+    int overlays = 0;
+    for (const std::string& text : Blocks(kml, "<GroundOverlay>", "</GroundOverlay>")) {
+        const double north = Tag(text, "north"), south = Tag(text, "south"), east = Tag(text, "east"),
+                     west = Tag(text, "west"), rotation = Tag(text, "rotation");
+        // The box's corners in UTM, turned about their centre by the rotation (degrees anticlockwise).
+        const std::vector<Place> box = Cs2cs({{west, north}, {east, north}, {east, south}, {west, south}},
+                                             kLongLat, kUtm32, e.dir.path());
+        ASSERT_EQ(box.size(), 4u);
+        const double cx = (box[0].first + box[1].first + box[2].first + box[3].first) / 4;
+        const double cy = (box[0].second + box[1].second + box[2].second + box[3].second) / 4;
+        const double r = rotation * M_PI / 180.0;
+        for (const Place& corner : box) {
+            const double dx = corner.first - cx, dy = corner.second - cy;
+            got.emplace_back(cx + std::cos(r) * dx - std::sin(r) * dy,
+                             cy + std::sin(r) * dx + std::cos(r) * dy);
+        }
+        for (const Place& local : {Place{bounds.left, bounds.top}, Place{bounds.right, bounds.top},
+                                   Place{bounds.right, bounds.bottom}, Place{bounds.left, bounds.bottom}})
+            expected.push_back(World(local.first, local.second));
+        ++overlays;
+    }
+    EXPECT_EQ(overlays, int(doc->GetProcessedLineMng()->Slices().size()));
+    ASSERT_GT(overlays, 0);
+
+    // The placemarks' and corners' places as cs2cs puts them in UTM, against the tied places.
+    std::vector<Place> lineEnds(got.begin(), got.begin() + std::ptrdiff_t(placed));
+    const std::vector<Place> utm = Cs2cs(lineEnds, kLongLat, kUtm32, e.dir.path());
+    ASSERT_EQ(utm.size(), lineEnds.size());
+    std::copy(utm.begin(), utm.end(), got.begin());
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(got[i].first, expected[i].first, 0.01);
+        EXPECT_NEAR(got[i].second, expected[i].second, 0.01);
+    }
+
+    // The fiducials are point placemarks a GIS reads.
+    const std::string info = Orlo::Testing::RunCommand("ogrinfo -ro -so '/vsizip/" + e.chosen +
+                                                       "/map.kml' 'Flags/Fiducials' 2>&1");
+    EXPECT_NE(info.find("Feature Count: 3"), std::string::npos) << info;
+    EXPECT_NE(kml.find("<name>slab &amp; edge</name>"), std::string::npos);
 }
 
 }  // namespace

@@ -68,15 +68,7 @@ int WriteKmz(const std::filesystem::path& kmz, const std::filesystem::path& grid
     // The images are packed beside the document and removed once the archive is whole.
     const std::filesystem::path folder = kmz.parent_path().empty() ? "." : kmz.parent_path();
     const std::filesystem::path kml = folder / (kmz.stem().string() + ".kml");
-    // The overlay maps world to local; the writer wants local to world forward: the similarity through
-    // the world places of two local points.
-    const Orlo::S2DPoint local1(0, 0), local2(100, 0);
-    Orlo::Transform::CTransformMatrix2D::STransform toWorld{};
-    if (!Orlo::Transform::CTransformMatrix2D::SolveTransform(toWorld, local1, overlay.GetMatrix() / local1,
-                                                             local2, overlay.GetMatrix() / local2))
-        return Fail(5, "the grid's local-to-world settings cannot be solved");
-    const Orlo::Transform::CTransformMatrix2D transform(&toWorld);
-    CKmlWriter writer(record.ellipsoid, &transform, zone, gps.GetUtmZoneLetter(stated));
+    CKmlWriter writer(record.ellipsoid, &overlay.GetMatrix(), zone, gps.GetUtmZoneLetter(stated));
     if (writer.Open(kml.string(), grid.stem().string()) != 0) return Fail(4, "cannot write " + kml.string());
     std::vector<std::string> images = {(folder / "logo.png").string()};
     std::vector<std::string> names;

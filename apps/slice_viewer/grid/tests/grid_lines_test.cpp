@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <string>
 #include <vector>
 
 #include "apps/slice_viewer/grid/tests/grid_fixture.h"
+#include "testing/ui/modal_script.h"
 
 namespace Orlo::Kordel::Testing {
 namespace {
@@ -200,6 +202,48 @@ TEST(KordelGridLines, DrawingHitTestAndPositions) {
     EXPECT_EQ(bare.pixelColor(100, 20), QColor(Qt::white));
     EXPECT_EQ(bare.pixelColor(100, 180), QColor(0, 0, 128));
     EXPECT_FALSE(lines.DrawLines(nullptr, *std::make_unique<QPainter>(&bare), scale, 0, nullptr, nullptr, 2));
+}
+
+class KordelGridLinesText : public Orlo::Testing::ApplicationTest {};
+
+TEST_F(KordelGridLinesText, FiducialCommentsReadUprightOnAPlanWithYUp) {
+    FxSet set = Set({AlongX(0), AlongX(4), AlongY(0), AlongY(4)});
+    set.lines[0].files[0].fiducials = {{2.0, "TTT"}};
+    OpenedGrid g({set});
+    ASSERT_TRUE(g.loaded);
+    CJqlGprLines lines;
+    QFont font;
+    font.setPixelSize(40);
+    lines.SetFiducialDisplay(false, true, &font);
+    const int none = 5;
+    lines.SetPenStyle(0xFF0000, &none, nullptr);
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        // The plan's drawing: metres with y up.
+        QPainter painter(&image);
+        painter.translate(40, 360);
+        painter.scale(1, -1);
+        ASSERT_TRUE(lines.DrawLines(g.files.Block(), painter, SMeasure(80.0, UNIT_TYPE::METER), 0, nullptr,
+                                    nullptr, 2));
+    }
+    // The text's pixels: its rows from top to bottom, and the row where the bars of the T's lie.
+    int top = -1, bottom = -1, barRow = -1, barCount = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x) count += qGray(image.pixel(x, y)) < 200;
+        if (count == 0) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        if (count > barCount) {
+            barCount = count;
+            barRow = y;
+        }
+    }
+    ASSERT_GE(top, 0) << "no comment drawn";
+    ASSERT_GT(bottom - top, 10);
+    // Upright: the bars (the glyphs' tops) lie in the upper part of the text, above its baseline.
+    EXPECT_LT(barRow - top, (bottom - top) / 4) << top << " " << barRow << " " << bottom;
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(GPSOverlay, FitsTheRotationOfTheFixesAndPlacesTheGridOnThem) {
     for (int line = 0; line < 3; ++line)
         for (int trace : {1, 11, 21}) {
             const SGpsBlock& fix = gps.GetSample(0, line, trace)->blocks[2];
-            const S2DPoint w = overlay.GetMatrix() / S2DPoint(trace - 1, 2.0 * line);
+            const S2DPoint w = overlay.GetMatrix() * S2DPoint(trace - 1, 2.0 * line);
             EXPECT_NEAR(w.x, fix.x, 0.01) << line << " " << trace;
             EXPECT_NEAR(w.y, fix.y, 0.01) << line << " " << trace;
         }
@@ -107,7 +107,7 @@ TEST(GPSOverlay, ScaleLockKeepsTheControlPointsAtTheirLocalDistance) {
         CGPSOverlay overlay;
         overlay.SetGPSData(&gps);
         overlay.UpdateTransform(true);
-        const S2DPoint w = overlay.GetMatrix() / S2DPoint(100, 0);
+        const S2DPoint w = overlay.GetMatrix() * S2DPoint(100, 0);
         EXPECT_NEAR(w.x, c.worldX, 1e-6) << c.lock;
         EXPECT_NEAR(w.y, 5000000.0, 1e-6) << c.lock;
         EXPECT_NEAR(overlay.Rotation(), 0.0, 1e-9);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/point_diffractor.h"
@@ -49,7 +50,17 @@ struct GridLine {
     std::vector<int> skipped;
     /// Added to the sequence numbers of the files after the first (1: a number without a file).
     int sequenceGap = 0;
+    /// Fiducial comments of the first file: distance along the line (m) and text.
+    std::vector<std::pair<double, std::string>> fiducials;
+    /// The text of a GPS file of the first file's name, listed with the line; empty: none.
+    std::string gpsText;
+    /// A header beside each file naming a trace-header word as the PCD readings' (the fixture's headers
+    /// number their traces, so every trace reads another value).
+    bool pcd = false;
 };
+
+/// The trace-header word (from 1) that a PCD line's header names.
+inline constexpr int kPcdHeaderWord = 11;
 
 /// A default line with a few values changed.
 template <class F>
@@ -161,11 +172,28 @@ inline std::filesystem::path WriteGrid(const std::filesystem::path& folder, cons
                 s << "<Position X=\"" << GridNumber(x) << "\" Y=\"" << GridNumber(y)
                   << "\" Z=\"NA\" normalized_file_pos=\"" << GridNumber(share) << "\" units=\"m\"/>";
             }
+            if (f == 0)
+                for (const auto& [distance, text] : l.fiducials)
+                    s << "<FIDComment ododist=\"" << GridNumber(distance) << "\" units=\"m\" fileflag=\"F\">"
+                      << text << "</FIDComment>";
             s << "</DataFile>";
+            if (f == 0 && !l.gpsText.empty()) {
+                s << "<DataFile name=\"" << name << "\" seq=\"" << f + 1
+                  << "\" ext=\"GPS\"><FileType UID=\"GPS@@@\"/>"
+                  << "<FileDirPath></FileDirPath><SensorID>2</SensorID><DataSampleCnt dim0=\"1\" dim1=\""
+                  << l.traces << "\" dim2=\"NA\" dim3=\"NA\"/></DataFile>";
+                Orlo::Testing::WriteFileBytes(folder / (name + ".GPS"), l.gpsText);
+            }
             if (name.find('/') != std::string::npos) continue;
             std::string below = l.folder;
             std::replace(below.begin(), below.end(), '\\', '/');
             std::filesystem::create_directories(folder / below);
+            if (l.pcd)
+                Orlo::Testing::WriteFileBytes(folder / below / (name + ".HD"),
+                                              "1234\r\nNUMBER OF TRACES   = " + std::to_string(l.traces) +
+                                                  "\r\nNUMBER OF PTS/TRC  = " + std::to_string(samples) +
+                                                  "\r\nTRACEHEADERDEF_" + std::to_string(kPcdHeaderWord) +
+                                                  " = PCD\r\n");
             std::ofstream dt1(folder / below / (name + ".DT1"), std::ios::binary);
             const int written = f == 0 && l.writtenTraces >= 0 ? l.writtenTraces : l.traces;
             for (int t = 0; t < written; ++t) {
