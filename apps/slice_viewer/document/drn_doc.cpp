@@ -1,8 +1,6 @@
 #include "apps/slice_viewer/document/drn_doc.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QRect>
 #include <algorithm>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include "apps/slice_viewer/grid/line_set_checks.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/viewer_common/ini_access.h"
+#include "dialogs/widgets/pcd_bar.h"
 #include "utils/core/nice_number.h"
 #include "utils/files/path_lookup.h"
 
@@ -91,15 +90,6 @@ void CDRNDoc::SetTitle(const std::string& proposal) {
         return;
     }
     title_ = name;
-}
-
-void CDRNDoc::SaveClientAreaToClipBoard(QWidget* window, int rightMargin, int bottomMargin) {
-    if (!window) return;
-    const QRect area(0, 0, window->width() - rightMargin, window->height() - bottomMargin);
-    // What the window shows now, not what it showed at its last paint.
-    window->repaint();
-    if (area.isEmpty()) return;
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setPixmap(window->grab(area));
 }
 
 // ---- opening ----
@@ -247,6 +237,8 @@ int CDRNDoc::SaveGrid(bool view) {
         WriteProcessParamsToGrid(*file, settings_, env_.author);
     const int result =
         env_.services && env_.services->saveGridFile ? env_.services->saveGridFile(*file) : file->Save("");
+    // A save that failed records no change: a retry notes its own.
+    if (result != 0) ForgetLastAuthorNote(*file);
     // The file library answers its failures as positive codes (202 read-only); callers see them negative.
     return result == 0 ? 0 : -std::abs(result);
 }
@@ -521,6 +513,18 @@ int CDRNDoc::ReadIniInt(const std::string& section, const std::string& key, int 
 
 bool CDRNDoc::ReadIniBool(const std::string& section, const std::string& key, bool fallback) {
     return env_.ini ? env_.ini->ReadLogical(section, key, fallback ? 1 : 0) : fallback;
+}
+
+void CDRNDoc::BeginBusy() {
+    if (env_.beginBusy) env_.beginBusy();
+}
+
+void CDRNDoc::EndBusy(int levels) {
+    if (env_.endBusy) env_.endBusy(levels);
+}
+
+void CDRNDoc::LoadPcd(const std::string& path, std::vector<double>& values) {
+    CPCDBar::LoadData(path, values);
 }
 
 void CDRNDoc::ShowMessage(const std::string& text) {

@@ -316,9 +316,13 @@ bool LoadViewSettingsFromGrid(CJQLXmlFile& file, SDRNSettings& settings, const S
         autoFound += io.Real("Maximum_Gain_Auto", p.secGainAuto.maxGain) ? 1 : 0;
         p.secGainAuto.valid = autoFound == 3;
         if (p.gainMode == 0) {
+            // A start gain of 0 is what a grid closed before its gain was ever computed holds: the gain is
+            // computed when the line is first shown. Only missing values mark the file for rewriting;
+            // stored zeros do not, or every close would note a change that nobody made.
             if (std::fabs(p.secGainAuto.startGain) < 1e-9) {
-                settingsUnchanged = false;
+                p.secGainAuto.valid = false;
                 p.autoGainPending = true;
+                if (autoFound != 3) settingsUnchanged = false;
             }
             const bool valid = p.secGain.valid;
             p.secGain = p.secGainAuto;
@@ -426,6 +430,20 @@ void WriteViewSettingsToGrid(CJQLXmlFile& file, const SDRNSettings& settings, SC
     io.WriteReal("Start_Gain_Auto", p.secGainAuto.startGain);
     io.WriteReal("Maximum_Gain_Auto", p.secGainAuto.maxGain);
     io.Leave();
+    file.PopPosition();
+}
+
+void ForgetLastAuthorNote(CJQLXmlFile& file) {
+    file.PushPosition();
+    if (EnterSettingsNode(file, false) && file.GotoChildNode("CreatedBy") == 1) {
+        int count = 0;
+        while (file.GotoChildNode("ModifiedBy", count) == 1) {
+            file.GotoParentNode();
+            ++count;
+        }
+        // A CreatedBy without a ModifiedBy was made by the write itself.
+        if (count == 0 || file.GotoChildNode("ModifiedBy", count - 1) == 1) file.RemoveCurrentNode();
+    }
     file.PopPosition();
 }
 

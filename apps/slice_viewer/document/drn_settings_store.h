@@ -45,7 +45,8 @@ void LoadViewSettingsFromIni(INIAccess& ini, SDRNSettings& settings, const SSett
 bool LoadProcessParamsFromIni(INIAccess& ini, SDRNSettings& settings, const SSettingsGrid& grid,
                               CJqlSettingsBlock_V110* acquisition);
 /// Replaces view settings by the grid file's; true when "General", "Slice" or "Cross-Section" exists.
-/// Clears `settingsUnchanged` when the automatic line gain must be computed anew.
+/// An automatic line gain with a start gain of 0 is marked to be computed; `settingsUnchanged` is cleared
+/// when its values were missing from the file.
 bool LoadViewSettingsFromGrid(CJQLXmlFile& file, SDRNSettings& settings, const SSettingsGrid& grid,
                               bool& settingsUnchanged);
 /// Replaces processing parameters by the grid file's; true when "Processing" exists with a velocity
@@ -56,6 +57,9 @@ bool LoadProcessParamsFromGrid(CJQLXmlFile& file, SDRNSettings& settings, const 
 void WriteViewSettingsToGrid(CJQLXmlFile& file, const SDRNSettings& settings, SCreatedBy author);
 /// Rewrites "Processing" in memory, noting `author` as the modifier.
 void WriteProcessParamsToGrid(CJQLXmlFile& file, const SDRNSettings& settings, SCreatedBy author);
+/// Takes back the author record that the last write put into the settings node (its last ModifiedBy, or
+/// the CreatedBy it made), so that a save that failed leaves no record of a change that was not saved.
+void ForgetLastAuthorNote(CJQLXmlFile& file);
 /// The slice thickness one quarter wavelength-ish for the nominal frequency: 25 / MHz metres. False
 /// (nothing changed) without a block or a positive frequency.
 bool CalculateOptimumSliceThickness(SDRNSettings& settings, const CJqlSettingsBlock_V110* acquisition);

@@ -558,7 +558,8 @@ bool CProcessedGridLine::ProcessData(EProcessLevel level, int& steps) {
         if (!background) return false;
     }
     if (level == eAmpEq && p.amplitudeEqualization && p.ampEqMode == 0) manager_->AutoSetSliceGain(steps);
-    if (level == eSecGain && p.gain && p.gainMode == 0 && !p.secGainAuto.valid)
+    // A pending automatic gain is computed here, once: its computing clears the pending flag.
+    if (level == eSecGain && p.gain && p.gainMode == 0 && (!p.secGainAuto.valid || p.autoGainPending))
         manager_->AutoSetLineGain(steps);
 
     const auto sourceLevel = level == eSecGain ? eBgrSub : EProcessLevel(level - 1);

@@ -301,8 +301,10 @@ TEST(DrnSettingsStore, AutomaticGainWithoutStoredValuesMustBeComputed) {
     back.process.autoGainPending = false;
     bool unchanged = true;
     LoadViewSettingsFromGrid(st.file, back, st.lines, unchanged);
-    EXPECT_FALSE(unchanged);
+    // Computed when first needed; reading alone gives the file nothing new to hold.
     EXPECT_TRUE(back.process.autoGainPending);
+    EXPECT_FALSE(back.process.secGainAuto.valid);
+    EXPECT_TRUE(unchanged);
 }
 
 TEST(DrnSettingsStore, WritesKeepOneGroupAndNoteEachChange) {

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -347,6 +348,10 @@ TEST(HandOver, ChangedSettingsAreWrittenOnClosingAndAFailedWriteAsksToRetry) {
     EXPECT_EQ(c.saves, 4);
     const std::string once = c.Grid();
     EXPECT_NE(once, original);
+    // The failed attempt left no record: one per save that happened.
+    EXPECT_EQ(Count(once, "Updated View Settings"), Count(original, "Updated View Settings") + 1);
+    EXPECT_EQ(Count(once, "Updated Processing Parameters"),
+              Count(original, "Updated Processing Parameters") + 1);
 
     // Two changed closes note their change once each.
     c.Close(changed());
@@ -354,6 +359,59 @@ TEST(HandOver, ChangedSettingsAreWrittenOnClosingAndAFailedWriteAsksToRetry) {
     EXPECT_EQ(Count(c.Grid(), "Updated View Settings"), Count(once, "Updated View Settings") + 2);
     EXPECT_EQ(Count(c.Grid(), "Updated Processing Parameters"),
               Count(once, "Updated Processing Parameters") + 2);
+}
+
+TEST(HandOver, AStoredAutomaticStartGainOfZeroIsComputedOnceAndNotWrittenBack) {
+    Closing c;
+    {
+        // Closed with the gain off: its automatic values were never computed and are stored as zeros.
+        auto doc = c.Open();
+        SProcessParams params = doc->GetProcessParams();
+        params.gainMode = 0;
+        params.gain = false;
+        doc->SaveProcessParams(params);
+        c.Close(std::move(doc));
+    }
+    std::string grid = c.Grid();
+    ASSERT_NE(grid.find("<Start_Gain_Auto>0.0000</Start_Gain_Auto>"), std::string::npos) << grid;
+    for (size_t at = grid.find("<Gain>N</Gain>"); at != std::string::npos;
+         at = grid.find("<Gain>N</Gain>", at))
+        grid.replace(at, 14, "<Gain>Y</Gain>");
+    Orlo::Testing::WriteFileBytes(c.path, grid);
+
+    auto doc = c.Open();
+    ASSERT_TRUE(doc->GetProcessParams().gain);
+    CProcessedGridLine* line = doc->GetProcessedLineMng()->GetProcessedLine(0, 0);
+    ASSERT_NE(line, nullptr);
+    int steps = 0;
+    const ClvrDataPtr* gained = line->GetLevelCdp(CProcessedGridLine::eSecGain, steps, 0);
+    ASSERT_NE(gained, nullptr);
+    const SProcessParams& p = doc->GetProcessParams();
+    EXPECT_TRUE(p.secGainAuto.valid);
+    EXPECT_FALSE(p.autoGainPending);
+    EXPECT_GT(p.secGainAuto.maxGain, 0.0);
+    // The gained line is not blank.
+    const auto* bytes = static_cast<const char*>(gained->view.data);
+    const Clvr3DDataAxis& a0 = gained->view.axes[0];
+    const Clvr3DDataAxis& a1 = gained->view.axes[1];
+    int nonZero = 0;
+    for (int t = a0.first; t <= a0.last; ++t)
+        for (int k = std::max(a1.first, 0); k <= a1.last; ++k) {
+            int16_t v = 0;
+            std::memcpy(&v, bytes + intptr_t(t - a0.first) * a0.stride + intptr_t(k - a1.first) * a1.stride,
+                        sizeof v);
+            nonZero += v != 0;
+        }
+    EXPECT_GT(nonZero, 100);
+    // Asked again, the level is served as it is: the gain is not computed anew.
+    const SGainParams computed = p.secGainAuto;
+    EXPECT_EQ(line->GetLevelCdp(CProcessedGridLine::eSecGain, steps, 0), gained);
+    EXPECT_DOUBLE_EQ(doc->GetProcessParams().secGainAuto.startGain, computed.startGain);
+
+    // Closed without a change: the grid file is not written.
+    c.Close(std::move(doc));
+    EXPECT_EQ(c.saves, 0);
+    EXPECT_EQ(c.Grid(), grid);
 }
 
 TEST(HandOver, SaveModifiedNeverAsksAndHasTheCloseWriteTheGpsSettings) {
