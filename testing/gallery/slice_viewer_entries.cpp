@@ -19,6 +19,7 @@
 #include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
 #include "apps/slice_viewer/dialogs/long_message_dlg.h"
 #include "apps/slice_viewer/dialogs/settings_dlg.h"
+#include "apps/slice_viewer/frame/busy_indicator.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
@@ -47,10 +48,12 @@ namespace fs = std::filesystem;
 class SliceViewerMainSample : public QWidget {
 public:
     /// `planOnly`: the plan window alone, over a grid whose lines hold a diffractor, at a middle slice;
-    /// `lineOnly`: the cross-section window alone over that grid.
-    explicit SliceViewerMainSample(bool planOnly = false, bool lineOnly = false) {
+    /// `lineOnly`: the cross-section window alone over that grid; `pcd` (with `planOnly`): lines with
+    /// fiducials and PCD readings, the plan showing the PCD slice.
+    explicit SliceViewerMainSample(bool planOnly = false, bool lineOnly = false, bool pcd = false) {
         static QTemporaryDir folder;
-        const fs::path root = fs::path(folder.path().toStdString()) / (planOnly   ? "plan"
+        const fs::path root = fs::path(folder.path().toStdString()) / (pcd        ? "pcd"
+                                                                       : planOnly ? "plan"
                                                                        : lineOnly ? "line"
                                                                                   : "main");
         {
@@ -68,7 +71,14 @@ public:
             if (!fs::exists(grid)) {
                 fs::create_directories(grid.parent_path());
                 Kordel::Testing::Grid lines = Kordel::Testing::CrossedGrid();
-                for (Kordel::Testing::GridLine& line : lines.lines) line.diffractor = planOnly || lineOnly;
+                for (Kordel::Testing::GridLine& line : lines.lines) {
+                    line.diffractor = planOnly || lineOnly;
+                    line.pcd = pcd;
+                }
+                if (pcd) {
+                    lines.lines[0].fiducials = {{1.0, "pipe"}, {2.5, "slab edge"}};
+                    lines.lines[2].fiducials = {{2.0, "tree"}};
+                }
                 fs::rename(Kordel::Testing::WriteGrid(grid.parent_path(), lines), grid);
             }
             app_ = std::make_unique<Kordel::CDRNApp>(std::move(services));
@@ -92,6 +102,7 @@ public:
                     Kordel::SViewSettings view = plan->GetDocument()->GetViewSettings();
                     view.sliceContrast = 60;
                     plan->GetDocument()->SaveViewSettings(view);
+                    if (pcd) plan->TogglePCD();
                     // The cross-section window makes room; the document stays with its plan window.
                     windows.front()->close();
                 }
@@ -186,6 +197,10 @@ std::vector<GalleryEntry> SliceViewerGalleryEntries() {
          [] { return std::unique_ptr<QWidget>(std::make_unique<SliceViewerMainSample>()); }},
         {"slice_viewer_plan_view",
          [] { return std::unique_ptr<QWidget>(std::make_unique<SliceViewerMainSample>(true)); }},
+        {"slice_viewer_plan_view_fiducials_pcd",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<SliceViewerMainSample>(true, false, true)); }},
+        {"slice_viewer_busy_window",
+         [] { return std::unique_ptr<QWidget>(std::make_unique<Kordel::CBusyDlg>()); }},
         {"slice_viewer_grid_selection_dialog",
          [] {
              static const std::vector<std::string> names = {"Grid A", "Grid B", "Grid C"};

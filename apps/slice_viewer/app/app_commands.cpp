@@ -6,8 +6,6 @@
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QProcess>
 #include <QStyle>
 #include <QUrl>
@@ -18,6 +16,7 @@
 #include "apps/slice_viewer/app/code_logger.h"
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/frame/menus.h"
 #include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "apps/viewer_common/ini_access.h"
@@ -151,25 +150,8 @@ CAppCommands::CAppCommands(CDRNApp& app) : app_(app) {
     router.Action(kIdRemoveSliceSettings, QStringLiteral("Remove Kordel &Processing from JQL"));
     router.Action(kIdCleanIntermediateFiles, QStringLiteral("Clean Intermediate Files on &Exit"), {}, true);
 
-    QMenu* file = nullptr;
-    QMenu* view = nullptr;
-    QMenu* help = nullptr;
-    for (QAction* action : frame->menuBar()->actions()) {
-        if (!action->menu()) continue;
-        if (action->text() == QStringLiteral("&File")) file = action->menu();
-        if (action->text() == QStringLiteral("&View")) view = action->menu();
-        if (action->text() == QStringLiteral("&Help")) help = action->menu();
-    }
-    if (file) {
-        QMenu* advanced = file->addMenu(QStringLiteral("Advanced File Options"));
-        for (const int id : {kIdRestoreDefaults, kIdRemoveSliceSettings, kIdCleanIntermediateFiles})
-            advanced->addAction(router.Action(id));
-    }
-    if (view) view->addAction(router.Action(kIdFont));
-    if (help) {
-        help->addAction(router.Action(kIdHelpFinder));
-        help->addAction(router.Action(kIdAppAbout));
-    }
+    // Every owner of commands has made its actions by now: the menus are built from the one table.
+    BuildMenuBar(*frame);
 }
 
 bool CAppCommands::OnCommand(int id) {
@@ -227,8 +209,12 @@ bool CAppCommands::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
     }
 }
 
+fs::path CAppCommands::ManualPath(const fs::path& programFolder) {
+    return programFolder / "manual" / "kordel_manual.html";
+}
+
 void CAppCommands::OnHelpFinder() {
-    const fs::path manual = app_.GetAppPath() / "MANUAL" / "Kordel Manual.pdf";
+    const fs::path manual = ManualPath(app_.GetAppPath());
     std::error_code ec;
     bool opened = fs::is_regular_file(manual, ec);
     if (opened) {
@@ -241,7 +227,7 @@ void CAppCommands::OnHelpFinder() {
     app_.ShowBox("Unable to display help file.\n" +
                      std::string(ec ? ec.message() : "The file was not found.") + "\nHelp File is " +
                      manual.string() +
-                     "\n\nThe system could not open the file. Please install a free PDF reader.",
+                     "\n\nThe system could not open the file. Please install a web browser.",
                  QMessageBox::Critical);
 }
 

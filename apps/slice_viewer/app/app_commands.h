@@ -73,6 +73,8 @@ public:
     /// the user's settings name, with the coverage log as its argument; false (after saying why) when
     /// no such program is set or it does not start.
     bool LaunchReportForm(CAppClock* clock, CCodeLogger* logger);
+    /// The user's manual shipped in the program folder.
+    static std::filesystem::path ManualPath(const std::filesystem::path& programFolder);
     /// Where "Plintar.ini" is written.
     static std::filesystem::path ReportFormIniPath();
 

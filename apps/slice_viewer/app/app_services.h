@@ -54,6 +54,8 @@ struct SAppServices {
     /// The file-open dialog: title and filter (Qt form); the chosen path, empty when cancelled (none: the
     /// program's own dialog).
     std::function<std::string(const std::string& title, const std::string& filter)> openFileName;
+    /// Whether the system has a default printer (none: the system is asked).
+    std::function<bool()> hasDefaultPrinter;
 };
 
 }  // namespace Orlo::Kordel

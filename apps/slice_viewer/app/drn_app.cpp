@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
+#include "apps/slice_viewer/views/drn_plan_view.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "apps/viewer_common/registry_profile.h"
 #include "dialogs/dialogs/gps_config_dlg.h"
@@ -227,6 +229,27 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     document->Environment().crossSectionActive = [frame = frame_.get(), document] {
         return frame && frame->GetActiveDocument() == document &&
                frame->ActiveKind() == EViewKind::CrossSection;
+    };
+    // Levels of processing begin the busy window deep inside a computation that ends none of them: it
+    // goes once the event loop turns again.
+    document->Environment().beginBusy = [this] {
+        busy_.Begin();
+        busy_.EndWhenIdle();
+    };
+    document->Environment().endBusy = [this](int levels) { busy_.End(levels); };
+    // The exports step the plan view through the slices and take its image.
+    document->Environment().showPlanSlice = [document](int slice) {
+        if (CDRNPlanView* plan = document->GetViewState().FindPlanView())
+            plan->SelectSlice(slice, true);
+        else
+            document->SetCurrentSlice(slice);
+    };
+    document->Environment().planImage = [document](QImage& image) {
+        CDRNPlanView* plan = document->GetViewState().FindPlanView();
+        if (!plan) return false;
+        plan->LoadSliceImage();
+        image = plan->SliceImage();
+        return !image.isNull();
     };
     document->Environment().hasCrossSectionView = [frame = frame_.get(), document] {
         if (!frame) return false;

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "apps/slice_viewer/app/code_logger.h"
@@ -14,6 +15,8 @@ namespace Orlo::Kordel {
 CBusyDlg::CBusyDlg(CCodeLogger* logger) : logger_(logger) {
     setWindowTitle(QStringLiteral("Processing"));
     setModal(false);
+    // It shows how the work goes; the keyboard stays with the window the user works in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QHBoxLayout(this);
     auto* bar = new QProgressBar(this);
     bar->setRange(0, 0);  // a running bar, as long as the work takes
@@ -41,7 +44,17 @@ void CBusyDlg::closeEvent(QCloseEvent* event) {
 CBusyIndicator::CBusyIndicator(CCodeLogger* logger) : logger_(logger) {}
 
 CBusyIndicator::~CBusyIndicator() {
+    idle_.reset();
     End(-1);
+}
+
+void CBusyIndicator::EndWhenIdle() {
+    if (count_ == 0 || idle_) return;
+    idle_ = std::make_unique<QObject>();
+    QTimer::singleShot(0, idle_.get(), [this] {
+        End(-1);
+        idle_.release()->deleteLater();
+    });
 }
 
 void CBusyIndicator::Begin() {

@@ -44,6 +44,10 @@ public:
     /// window and restores the cursor.
     void End(int levels = -1);
 
+    /// Ends every level once the event loop turns again: work begun without a matching end (levels of
+    /// processing begun deep inside a computation) is over by then, and the window must not outlive it.
+    void EndWhenIdle();
+
     int Count() const { return count_; }
     /// The window while one is shown, else null.
     CBusyDlg* Window() const { return dialog_.get(); }
@@ -53,6 +57,8 @@ private:
     int count_ = 0;
     std::unique_ptr<CBusyDlg> dialog_;
     bool cursorSet_ = false;
+    /// The receiver of the idle end; gone with the indicator, which cancels a pending one.
+    std::unique_ptr<QObject> idle_;
 };
 
 }  // namespace Orlo::Kordel

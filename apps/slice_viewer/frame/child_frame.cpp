@@ -21,20 +21,6 @@ const QColor kNumberColour(0, 0, 146);
 
 }  // namespace
 
-CPlaceholderView::CPlaceholderView(EViewKind kind, QWidget* parent, CDRNDoc* document, CDRNApp* app)
-    : CDRNView(document, app, kind, parent) {
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
-}
-
-void CPlaceholderView::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::PlaceholderText));
-    QString text = Kind() == EViewKind::Plan ? tr("Depth slice") : tr("GPR line");
-    if (!shown_.empty()) text += QStringLiteral("\n") + QString::fromStdString(shown_);
-    painter.drawText(rect(), Qt::AlignCenter, text);
-}
-
 CChildFrame::CChildFrame(CDRNDoc& document, EViewKind kind, CDRNApp* app, const QFont& programFont,
                          QWidget* parent)
     : QMdiSubWindow(parent),
@@ -67,7 +53,7 @@ CChildFrame::~CChildFrame() {
 }
 
 std::string CChildFrame::FrameTitle(const std::string& documentTitle, int windowNumber,
-                                    const CDRNDoc& document, const CDRNView& view) {
+                                    const CDRNDoc& /*document*/, const CDRNView& view) {
     std::string title = documentTitle.substr(0, kTitleCharacters);
     if (windowNumber > 0) {
         char number[16];
@@ -75,15 +61,11 @@ std::string CChildFrame::FrameTitle(const std::string& documentTitle, int window
         // The number goes only where the title buffer still holds it with its terminator.
         if (title.size() + std::char_traits<char>::length(number) < kTitleCharacters) title += number;
     }
-    // A view that shows nothing yet (no line or slice chosen) adds nothing.
+    // A view that shows nothing yet (no line or slice chosen) adds nothing. Every window says what its
+    // own view shows: a second window on the same grid shows a slice or line of its own, and the window
+    // the cursor follows is told by its caption box, not by a title taken from the others.
     if (view.Shown().empty()) return title;
-    const CDRNDoc::SViewState& state = document.GetViewState();
-    const CDRNView* plan = state.FindPlanView();
-    if (view.Kind() == EViewKind::Plan && plan == &view)
-        title += view.Shown() == "PCD" ? std::string(" [PCD]") : " [" + view.Shown() + "]";
-    else if (view.Kind() == EViewKind::CrossSection && state.FindCrossSectionView() == &view)
-        title += " [" + view.Shown() + "]";
-    return title;
+    return title + " [" + view.Shown() + "]";
 }
 
 void CChildFrame::OnUpdateFrameTitle() {

@@ -18,27 +18,6 @@ class CDRNApp;
 class CDRNCrossSectionView;
 class CDRNPlanView;
 
-/// The view a cross-section window shows until that view draws the line: it names its kind and what it
-/// shows, and steps through lines and slices as every view does.
-class CPlaceholderView : public CDRNView {
-    Q_OBJECT
-public:
-    explicit CPlaceholderView(EViewKind kind, QWidget* parent = nullptr, CDRNDoc* document = nullptr,
-                              CDRNApp* app = nullptr);
-    /// The line a cross-section shows.
-    void SetShown(const std::string& text) { shown_ = text; }
-    std::string Shown() const override { return shown_; }
-    QSize sizeHint() const override { return {480, 320}; }
-    S2DMeasure PixelToWorld(QPoint) const override { return S2DMeasure(-1.0, -1.0, UNIT_TYPE::METER); }
-    bool PositionText(QPoint, std::string&, S2DMeasure&) override { return false; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::string shown_;
-};
-
 class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -83,24 +84,18 @@ CMainFrame::CMainFrame(CDRNApp& app) : app_(app), router_(this), afterView_{this
     // Tiling keeps the windows in the order they opened: a grid's cross-section before its plan.
     mdiArea_->setActivationOrder(QMdiArea::CreationOrder);
     setCentralWidget(mdiArea_);
+    mdiArea_->installEventFilter(this);
     RouteCommands(nullptr);
     for (const auto& [id, text] :
          {std::pair{kIdNewLineWindow, "New GPR &Line Window"},
           std::pair{kIdNewSliceWindow, "New &Depth Slice Window"},
           std::pair{kIdContactInformation, "&Contact information..."}, std::pair{kIdViewToolbar, "&Toolbar"},
-          std::pair{kIdViewStatusBar, "&Status Bar"}})
+          std::pair{kIdViewStatusBar, "&Status Bar"}, std::pair{kIdAppExit, "E&xit"}})
         router_.Action(id, QString::fromUtf8(text));
     router_.Action(kIdViewToolbar)->setCheckable(true);
     router_.Action(kIdViewStatusBar)->setCheckable(true);
     router_.Action(kIdWindowTileHorz, QStringLiteral("&Tile Horizontally"));
-    for (const auto& [title, ids] :
-         {std::pair{"&View", std::vector<int>{kIdViewToolbar, kIdViewStatusBar}},
-          std::pair{"&Window", std::vector<int>{kIdNewLineWindow, kIdNewSliceWindow, kIdWindowTileHorz}},
-          std::pair{"&Help", std::vector<int>{kIdContactInformation}}}) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title));
-        for (const int id : ids) menu->addAction(router_.Action(id));
-        connect(menu, &QMenu::aboutToShow, this, [this] { router_.UpdateAll(); });
-    }
+    // The menus are built once every command's owner has made its actions (BuildMenuBar).
     CreateToolBar();
     CreateStatusBar();
     // The settings file decides whether the bars show; every read writes its value back.
@@ -221,6 +216,9 @@ CChildFrame* CMainFrame::OpenWindow(CDRNDoc& document, EViewKind kind) {
         OnFrameGone(doc);
     });
     mdiArea_->addSubWindow(frame);
+    // A new window takes a fair share of the area, not the least its view would do with.
+    const QSize area = mdiArea_->viewport()->size();
+    frame->resize(std::max(area.width() / 2, 320), std::max(area.height() / 2, 240));
     frame->show();
     UpdateFrameCounts(document);
     mdiArea_->setActiveSubWindow(frame);
@@ -339,12 +337,23 @@ bool CMainFrame::OnCommand(int id) {
                 return true;
             }
             OpenWindow(*document, id == kIdNewLineWindow ? EViewKind::CrossSection : EViewKind::Plan);
-            if (id == kIdNewSliceWindowTiled)
+            // The grid's own windows are tiled, now and whenever the area changes size, until the
+            // user arranges windows.
+            autoTile_ = id == kIdNewSliceWindowTiled;
+            if (autoTile_)
                 QMetaObject::invokeMethod(mdiArea_, &QMdiArea::tileSubWindows, Qt::QueuedConnection);
             return true;
         }
         case kIdWindowTileHorz:
+            autoTile_ = false;
             mdiArea_->tileSubWindows();
+            return true;
+        case kIdWindowTileVert:
+            autoTile_ = false;
+            TileVertically();
+            return true;
+        case kIdAppExit:
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
             return true;
         case kIdContactInformation:
             ShowContactDlg(1);
@@ -376,7 +385,9 @@ bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         case kIdNewSliceWindowTiled:
         case kIdContactInformation:
         case kIdExitWhenEmpty:
+        case kIdAppExit:
         case kIdWindowTileHorz:
+        case kIdWindowTileVert:
         case kIdGeneralPane:
         case kIdGpsPane:
             return true;
@@ -398,6 +409,27 @@ bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         default:
             return false;
     }
+}
+
+void CMainFrame::TileVertically() {
+    std::vector<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* window : mdiArea_->subWindowList(QMdiArea::CreationOrder))
+        if (window->isVisible() && !window->isMinimized()) shown.push_back(window);
+    if (shown.empty()) return;
+    const QSize area = mdiArea_->viewport()->size();
+    const int width = std::max(1, area.width() / int(shown.size()));
+    int x = 0;
+    for (QMdiSubWindow* window : shown) {
+        window->showNormal();
+        window->setGeometry(x, 0, width, area.height());
+        x += width;
+    }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mdiArea_ && event->type() == QEvent::Resize && autoTile_)
+        QMetaObject::invokeMethod(mdiArea_, &QMdiArea::tileSubWindows, Qt::QueuedConnection);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

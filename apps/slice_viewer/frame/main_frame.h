@@ -35,6 +35,7 @@ enum EFrameCommand : int {
     kIdViewToolbar = 59392,
     kIdViewStatusBar = 59393,
     kIdWindowTileHorz = 57651,
+    kIdWindowTileVert = 57652,
     kIdAppExit = 57665,
 };
 
@@ -88,8 +89,13 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
 
+    /// The windows side by side, each as high as the area, in the order they opened.
+    void TileVertically();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// Keeps the windows of a grid tiled while the area changes size, until the user arranges them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateToolBar();
@@ -114,6 +120,8 @@ private:
     std::string positionText_;
     std::string gpsText_;
     bool closing_ = false;
+    /// The windows were tiled for the user (a grid's windows on opening), not arranged by the user.
+    bool autoTile_ = false;
     bool gainEnabled_ = false;
     int gainIndex_ = 0;
     CChildFrame* active_ = nullptr;

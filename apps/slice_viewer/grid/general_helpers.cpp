@@ -132,7 +132,11 @@ QMessageBox::StandardButton KordelMessageBox(QWidget* owner, const QString& text
 }
 
 bool HasDefaultPrinter(QWidget* owner) {
-    if (!QPrinterInfo::defaultPrinter().isNull()) return true;
+    return HasDefaultPrinter(owner, nullptr);
+}
+
+bool HasDefaultPrinter(QWidget* owner, const std::function<bool()>& present) {
+    if (present ? present() : !QPrinterInfo::defaultPrinter().isNull()) return true;
     // Only the message: the printer settings are the system's to open, not ours to start.
     KordelMessageBox(
         owner, QStringLiteral("No Default Printer configured\nPlease add a printer in the control panel"),

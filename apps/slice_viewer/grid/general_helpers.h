@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ QMessageBox::StandardButton KordelMessageBox(QWidget* owner, const QString& text
                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 /// True when the system has a default printer; otherwise says so (title "Warning") and gives false.
 bool HasDefaultPrinter(QWidget* owner);
+/// As above, with `present` asked in place of the system when it is given.
+bool HasDefaultPrinter(QWidget* owner, const std::function<bool()>& present);
 /// The system's text for the last error of this thread (errno), empty when there is none; with `show`
 /// also in a message box titled `title`.
 std::string ReportLastError(bool show, const QString& title);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <memory>
 
 #include "apps/slice_viewer/app/code_logger.h"
 #include "testing/scratch_dir.h"
@@ -56,6 +57,25 @@ TEST_F(BusyIndicatorTest, EndingAllLevelsClosesAtOnce) {
         EXPECT_EQ(busy.Window(), nullptr);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
+}
+
+TEST_F(BusyIndicatorTest, WorkLeftUnendedClosesTheWindowOnceTheEventLoopTurns) {
+    CBusyIndicator busy;
+    busy.Begin();
+    busy.Begin();
+    busy.EndWhenIdle();
+    ASSERT_NE(busy.Window(), nullptr);
+    EXPECT_TRUE(busy.Window()->isVisible()) << "shown for as long as the work runs";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(busy.Count(), 0);
+    EXPECT_EQ(busy.Window(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // An indicator that goes first takes its pending end with it.
+    auto gone = std::make_unique<CBusyIndicator>();
+    gone->Begin();
+    gone->EndWhenIdle();
+    gone.reset();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(BusyIndicatorTest, CancelIsNotedAndLoggedWhileTheWindowStays) {

@@ -21,6 +21,7 @@
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
+#include "apps/slice_viewer/grid/general_helpers.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
@@ -178,7 +179,8 @@ TEST_F(MainFrameTest, TheTitleAddsTheNumberAndWhatTheViewShows) {
     };
     SNamedLine line(&document, nullptr);
     CDRNPlanView plan(&document, nullptr);
-    EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 0, document, line), "Grid1.jql") << "not remembered";
+    EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 0, document, line), "Grid1.jql [LINE07]")
+        << "every window says what its view shows";
     document.GetViewState().SetCrossSectionView(&line);
     document.GetViewState().SetPlanView(&plan);
     EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 2, document, line), "Grid1.jql:2 [LINE07]");
@@ -186,7 +188,7 @@ TEST_F(MainFrameTest, TheTitleAddsTheNumberAndWhatTheViewShows) {
     plan.TogglePCD();
     EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 1, document, plan), "Grid1.jql:1 [PCD]");
     // The number only where the title with it stays below 516 characters; the title is cut to 516.
-    CPlaceholderView empty(EViewKind::Plan);
+    CDRNPlanView empty(&document, nullptr);
     EXPECT_EQ(CChildFrame::FrameTitle(std::string(513, 'a'), 2, document, empty),
               std::string(513, 'a') + ":2");
     EXPECT_EQ(CChildFrame::FrameTitle(std::string(514, 'a'), 2, document, empty), std::string(514, 'a'));
@@ -258,7 +260,7 @@ TEST_F(MainFrameTest, AWindowsInsideLessTheMarginsIsCopiedAsAPicture) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.right) + "," + std::to_string(c.bottom));
         clipboard->setText(QStringLiteral("before"));
-        CDRNDoc::SaveClientAreaToClipBoard(&window, c.right, c.bottom);
+        CopyClientToClipboard(window, c.right, c.bottom);
         const QImage image = clipboard->image();
         if (c.copied.isEmpty()) {
             EXPECT_TRUE(image.isNull());

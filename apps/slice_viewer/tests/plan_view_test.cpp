@@ -462,6 +462,26 @@ TEST_F(PlanViewTest, MeasuringInOneViewAndSwitchingItOffClearsTheOthers) {
     EXPECT_FALSE(other->MeasureTool().HasLine()) << "switched off in one view, cleared in the others";
 }
 
+TEST_F(PlanViewTest, AMeasureStartedOnThePlotsEdgeDrawsItsLine) {
+    Start();
+    Paint();
+    ASSERT_FALSE(view_->ClientPlotRect().isEmpty());
+    ASSERT_TRUE(frame_->Commands().Execute(kIdMeasure));
+    const QRect plot = view_->ClientPlotRect();
+    // The drawn edge: one pixel right of and below the area the cursor reads.
+    for (const QPoint edge :
+         {QPoint(plot.right() + 1, plot.center().y()), QPoint(plot.center().x(), plot.bottom() + 1),
+          QPoint(plot.left() - 1, plot.top() - 1)}) {
+        SCOPED_TRACE(std::to_string(edge.x()) + "," + std::to_string(edge.y()));
+        const QPoint to = plot.center();
+        QTest::mousePress(view_, Qt::LeftButton, {}, edge);
+        QTest::mouseMove(view_, to);
+        QTest::mouseRelease(view_, Qt::LeftButton, {}, to);
+        EXPECT_TRUE(view_->MeasureTool().HasLine());
+        EXPECT_NE(Pane(0).find("Distance="), std::string::npos) << Pane(0);
+    }
+}
+
 TEST_F(PlanViewTest, TheCursorReadsThePositionAndLeavesNoTrace) {
     Start();
     view_->SelectSlice(2, true);

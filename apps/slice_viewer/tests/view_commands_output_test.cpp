@@ -167,6 +167,17 @@ TEST_F(ViewOutputCommandsTest, PrintingToAPdfPrinter) {
     EXPECT_EQ(plan_->GetCurrentSlice(), 0) << "back on the slice shown";
 }
 
+TEST_F(ViewOutputCommandsTest, PrintingWithoutADefaultPrinterSaysSoAndShowsNoDialog) {
+    Start();
+    app_->Services().hasDefaultPrinter = [] { return false; };
+    Orlo::Testing::ModalScript script({Orlo::Testing::Press(QMessageBox::Ok)});
+    frame_->MdiArea()->setActiveSubWindow(planFrame_);
+    ASSERT_TRUE(frame_->Commands().Execute(kIdPrintImage));
+    EXPECT_EQ(script.asked, std::vector<std::string>{
+                                "No Default Printer configured\nPlease add a printer in the control panel"});
+    EXPECT_TRUE(script.Finished());
+}
+
 TEST_F(ViewOutputCommandsTest, F8CopiesTheReadOutUnlessACrossSectionCalibrates) {
     Start();
     frame_->StatusPane(1)->setText("Pos(m): 1.250, Depth(m): 0.500, Amp: 12");

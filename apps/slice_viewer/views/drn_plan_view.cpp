@@ -555,7 +555,14 @@ void CDRNPlanView::OnMouseMove(QPoint point, Qt::MouseButtons buttons) {
 
 void CDRNPlanView::OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers) {
     CCursor* cursor = Cursor();
-    if (!cursor || !cursor->IsInArea(point)) return;
+    if (!cursor) return;
+    // The plot is drawn a pixel wider than the area the cursor reads: a measure started on its edge
+    // starts at the nearest point inside.
+    if (MouseMode() == kModeMeasure && !cursor->IsInArea(point) && !clientPlot_.isEmpty() &&
+        clientPlot_.adjusted(-2, -2, 2, 2).contains(point))
+        point = QPoint(std::clamp(point.x(), clientPlot_.left(), clientPlot_.right()),
+                       std::clamp(point.y(), clientPlot_.top(), clientPlot_.bottom()));
+    if (!cursor->IsInArea(point)) return;
     switch (MouseMode()) {
         case kModeMeasure: {
             CMeasureTool& measure = MeasureTool();

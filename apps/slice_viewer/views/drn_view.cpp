@@ -17,6 +17,7 @@
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/grid/general_helpers.h"
 #include "apps/viewer_common/gif_writer.h"
 #include "dialogs/dialogs/input_dlg.h"
 #include "dialogs/dialogs/save_file_dialog.h"
@@ -635,6 +636,8 @@ void CDRNView::ExportImage(int extra) {
 }
 
 void CDRNView::OnPrintImage() {
+    // Without a default printer there is nothing to print on: the user is told so, and no dialog shows.
+    if (!HasDefaultPrinter(this, app_ ? app_->Services().hasDefaultPrinter : nullptr)) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(QString::fromStdString(GetViewTitle()));
@@ -683,7 +686,7 @@ std::string CDRNView::CopyReadoutToClipboard(bool header) {
 bool CDRNView::OnCommand(int id) {
     switch (id) {
         case kIdCopyImage:
-            CDRNDoc::SaveClientAreaToClipBoard(this, 0, 0);
+            CopyClientToClipboard(*this, 0, 0);
             return true;
         case kIdPrintImage:
             OnPrintImage();

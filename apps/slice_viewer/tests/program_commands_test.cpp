@@ -1,0 +1,229 @@
+// The program's commands as a user reaches them: every command of the menus, the toolbar and the keys is
+// reachable and enabled in some state a user can bring about (or left out on purpose); a grid with PCD
+// readings shows its PCD slice and hands it over; Help Topics opens the manual shipped beside the program;
+// the grid's two windows open laid out; and the exports step the plan view and show the busy window.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apps/slice_viewer/app/app_commands.h"
+#include "apps/slice_viewer/app/doc_commands.h"
+#include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/frame/busy_indicator.h"
+#include "apps/slice_viewer/frame/child_frame.h"
+#include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/frame/menus.h"
+#include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/tests/slice_program_fixture.h"
+#include "apps/slice_viewer/views/drn_cross_section_view.h"
+#include "apps/slice_viewer/views/drn_plan_view.h"
+#include "testing/scratch_dir.h"
+#include "testing/synthetic_gps.h"
+#include "testing/test_paths.h"
+
+namespace Orlo::Kordel::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Every action of a menu and of its submenus.
+void MenuActions(const QMenu* menu, std::set<int>& ids) {
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) MenuActions(action->menu(), ids);
+        if (!action->isSeparator() && action->data().isValid()) ids.insert(action->data().toInt());
+    }
+}
+
+class ProgramCommandsTest : public SliceProgramTest {
+protected:
+    /// The crossed grid with every kind of data a command may need: PCD readings, fiducials and GPS files.
+    static Grid FullGrid() {
+        Grid grid = DiffractorGrid();
+        Orlo::Testing::SyntheticGpsOptions track;
+        track.fixes = 9;
+        track.tracesPerFix = 5;
+        track.traceStep_m = 0.1;
+        for (GridLine& l : grid.lines) {
+            l.pcd = true;
+            l.gpsText = Orlo::Testing::SyntheticGpsV1Text(track);
+        }
+        grid.lines[0].fiducials = {{1.0, "pipe"}, {3.0, "slab"}};
+        return grid;
+    }
+};
+
+TEST_F(ProgramCommandsTest, EveryCommandIsReachableAndEnabledInSomeState) {
+    StartOn(FullGrid());
+    ASSERT_FALSE(HasFatalFailure());
+    Show(planFrame_);
+    Orlo::Ui::CCommandRouter& router = frame_->Commands();
+
+    std::set<int> reachable;
+    for (QAction* action : frame_->menuBar()->actions())
+        if (action->menu()) MenuActions(action->menu(), reachable);
+    for (QAction* action : frame_->ToolBar()->actions())
+        if (action->data().isValid()) reachable.insert(action->data().toInt());
+    for (QAction* action : frame_->actions())
+        if (!action->shortcuts().isEmpty()) reachable.insert(action->data().toInt());
+    const std::vector<int>& leftOut = CommandsLeftOut();
+    for (const int id : router.Commands()) {
+        const bool out = std::find(leftOut.begin(), leftOut.end(), id) != leftOut.end();
+        EXPECT_TRUE(reachable.count(id) || out) << id << " is neither reachable nor left out on purpose";
+    }
+
+    // Each reachable command is enabled in one of the states a user brings about.
+    std::set<int> enabled;
+    const auto note = [&] {
+        QCoreApplication::processEvents();
+        router.UpdateAll();
+        for (const int id : reachable)
+            if (router.State(id).enabled) enabled.insert(id);
+    };
+    CDRNDoc* doc = &planFrame_->Document();
+    note();  // the plan, active
+    router.Execute(kIdZoomIn);
+    router.Execute(kIdSliceDown);
+    note();
+    frame_->SelectGain(5);
+    note();
+    frame_->MdiArea()->setActiveSubWindow(lineFrame_);
+    note();  // the cross-section, active
+    router.Execute(kIdZoomIn);
+    note();
+    ASSERT_TRUE(doc->CanTieToGps());
+    router.Execute(kIdTieToGps);
+    note();  // tied to the world
+    for (CChildFrame* window : frame_->ChildFrames()) window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(frame_->ChildFrames().empty());
+    note();  // no grid open
+    for (const int id : reachable) EXPECT_TRUE(enabled.count(id)) << id << " is never enabled";
+    // The keys the views' menus name.
+    for (const auto& [id, key] : std::map<int, QKeySequence>{{kIdContrastDecrease, QKeySequence(".")},
+                                                             {kIdContrastIncrease, QKeySequence("/")},
+                                                             {kIdSensitivityDecrease, QKeySequence("]")},
+                                                             {kIdSensitivityIncrease, QKeySequence("[")},
+                                                             {kIdCopyImage, QKeySequence("Ctrl+C")},
+                                                             {kIdPrintImage, QKeySequence("Ctrl+P")}})
+        EXPECT_TRUE(router.Find(id)->shortcuts().contains(key)) << id;
+    // A menu item's text is its label alone: the status-bar text goes to the status bar.
+    for (const int id : reachable) {
+        const QString text = router.Find(id)->text();
+        EXPECT_FALSE(text.contains('\n')) << id << " " << text.toStdString();
+    }
+    EXPECT_EQ(router.Find(kIdRemoveProcessing)->text(), "Remove Kordel &Processing from JQL");
+}
+
+TEST_F(ProgramCommandsTest, AGridWithPcdReadingsShowsItsPcdSliceAndHandsItOver) {
+    Grid grid = DiffractorGrid();
+    for (GridLine& l : grid.lines) l.pcd = true;
+    StartOn(grid);
+    ASSERT_FALSE(HasFatalFailure());
+    Show(planFrame_);
+    CDRNPlanView* plan = planFrame_->PlanView();
+    CDRNDoc& doc = planFrame_->Document();
+    ASSERT_TRUE(doc.GetProcessedLineMng()->IsRangeAvailable());
+    frame_->Commands().UpdateAll();
+    ASSERT_TRUE(frame_->Commands().State(kIdTogglePcd).enabled);
+    ASSERT_TRUE(frame_->Commands().Execute(kIdTogglePcd));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(plan->IsPCDMode());
+    EXPECT_FALSE(plan->SliceImage().isNull());
+    EXPECT_TRUE(plan->InfoText().contains("Slice: PCD")) << plan->InfoText().toStdString();
+    EXPECT_TRUE(planFrame_->windowTitle().endsWith("[PCD]")) << planFrame_->windowTitle().toStdString();
+    doc.WriteSliceHandOverFiles();
+    EXPECT_TRUE(fs::exists(home_ / "grid" / "temp" / "slice_pcd.jpg"));
+}
+
+TEST_F(ProgramCommandsTest, HelpTopicsOpensTheManualShippedBesideTheProgram) {
+    StartOn(DiffractorGrid());
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> opened;
+    app_->Services().openFile = [&opened](const std::string& path) { opened.push_back(path); };
+    ASSERT_TRUE(frame_->Commands().Execute(kIdHelpFinder));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(fs::path(opened[0]), CAppCommands::ManualPath(app_->GetAppPath()));
+    const std::string manual = Orlo::Testing::ReadFileBytes(opened[0]);
+    for (const char* topic : {"Opening a grid", "Slicing", "Calibrating", "Exporting", "Handing over"})
+        EXPECT_NE(manual.find(topic), std::string::npos) << topic;
+}
+
+TEST_F(ProgramCommandsTest, TheGridsWindowsOpenLaidOutAndANewWindowIsNotTiny) {
+    // Started as the project manager starts it: the window is shown after the grid opened.
+    StartOn(DiffractorGrid());
+    ASSERT_FALSE(HasFatalFailure());
+    Show();
+    QCoreApplication::processEvents();
+    const QRect area = frame_->MdiArea()->viewport()->rect();
+    for (CChildFrame* window : {lineFrame_, planFrame_}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_GT(window->widget()->height(), area.height() / 3);
+        EXPECT_GT(window->widget()->width(), area.width() / 3);
+    }
+    EXPECT_FALSE(lineFrame_->geometry().intersects(planFrame_->geometry()));
+
+    const std::string firstTitle = planFrame_->windowTitle().toStdString();
+    ASSERT_TRUE(frame_->Commands().Execute(kIdNewSliceWindow));
+    QCoreApplication::processEvents();
+    const std::vector<CChildFrame*> windows = frame_->ChildFrames();
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_GE(windows[2]->width(), area.width() / 3);
+    EXPECT_GE(windows[2]->height(), area.height() / 3);
+    // The first plan window keeps its title: the grid's name and the slice it shows.
+    EXPECT_EQ(planFrame_->windowTitle().toStdString().rfind(planFrame_->Document().GetTitle(), 0), 0u)
+        << firstTitle << " became " << planFrame_->windowTitle().toStdString();
+    EXPECT_TRUE(planFrame_->windowTitle().endsWith("]")) << planFrame_->windowTitle().toStdString();
+}
+
+TEST_F(ProgramCommandsTest, ExportsStepThePlanViewTakeItsImageAndShowTheBusyWindow) {
+    StartOn(DiffractorGrid());
+    ASSERT_FALSE(HasFatalFailure());
+    Show(planFrame_);
+    CDRNPlanView* plan = planFrame_->PlanView();
+    CDRNDoc& doc = planFrame_->Document();
+    plan->SelectSlice(1, true);
+    const int slices = int(doc.GetProcessedLineMng()->Slices().size());
+    ASSERT_GT(slices, 2);
+    doc.GpsSettings().localWorld.mode = 1;
+    fs::create_directories(home_ / "out");
+    app_->Services().saveFileName = [this](const std::string&, const std::string&, const std::string&,
+                                           const std::string&) {
+        return (home_ / "out" / "map.kmz").string();
+    };
+    app_->Services().openFile = [](const std::string&) {};
+    // The plan view steps through every slice and back, and draws each.
+    std::vector<int> shown;
+    QObject::connect(&doc, &CDRNDoc::viewsUpdate, &doc, [&shown, plan](int hint, int) {
+        if (hint == kHintSliceSelected) shown.push_back(plan->GetCurrentSlice());
+    });
+    bool busyShown = false;
+    QObject::connect(&doc, &CDRNDoc::viewsUpdate, &doc,
+                     [this, &busyShown](int, int) { busyShown = busyShown || app_->Busy().Window(); });
+    const int builds = plan->ImageBuilds();
+    ASSERT_TRUE(frame_->Commands().Execute(kIdExportAllSlices));
+    EXPECT_TRUE(fs::exists(home_ / "out" / "map.kmz"));
+    EXPECT_GE(plan->ImageBuilds() - builds, slices);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 0);
+    EXPECT_EQ(plan->GetCurrentSlice(), 1);
+    EXPECT_EQ(doc.GetCurrentSlice(), 1);
+    EXPECT_TRUE(busyShown);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app_->Busy().Window(), nullptr) << "the busy window goes when the work is done";
+}
+
+}  // namespace
+}  // namespace Orlo::Kordel::Testing
