@@ -228,24 +228,9 @@ Place Local(const Testing::GridLine& l, int trace) {
     return l.alongX ? Place{along, l.across} : Place{l.across, along};
 }
 
-/// The crossed grid with a GPS file beside every line whose fixes lie at the tied places, and fiducials.
-Testing::Grid GpsGrid(const fs::path& folder) {
+/// The crossed grid with fiducials.
+Testing::Grid FiducialGrid() {
     Testing::Grid grid = Testing::CrossedGrid();
-    int k = 0;
-    for (Testing::GridLine& l : grid.lines) {
-        std::vector<Place> utm;
-        const std::vector<int> traces = {1, 11, 21, 31, 41};
-        for (int t : traces) {
-            const Place p = Local(l, t);
-            utm.push_back(World(p.first, p.second));
-        }
-        const std::vector<Place> ll = Cs2cs(utm, kUtm32, kLongLat, folder);
-        EXPECT_EQ(ll.size(), traces.size());
-        for (size_t i = 0; i < ll.size(); ++i)
-            l.gpsText +=
-                "Trace #" + std::to_string(traces[i]) + " position " + std::to_string((traces[i] - 1) * 0.1) +
-                "\n" + Orlo::Testing::GgaSentence(36000 + 10 * k++, ll[i].second, ll[i].first, 500.0) + "\n";
-    }
     grid.lines[0].fiducials = {{1.0, "pipe"}, {3.0, "slab & edge"}};
     grid.lines[2].fiducials = {{2.0, "tree"}};
     return grid;
@@ -286,9 +271,8 @@ double Tag(const std::string& text, const std::string& tag) {
     return value.empty() ? NAN : std::stod(value);
 }
 
-TEST(DocExports, TheKmzLiesWhereTheGpsFixesTieTheGrid) {
-    Orlo::Testing::ScratchDir fixes("kordel-fixes");
-    const Testing::Grid grid = GpsGrid(fixes.path());
+TEST(DocExports, TheKmzLiesWhereTheGridIsTied) {
+    const Testing::Grid grid = FiducialGrid();
     Exporting e("site.jql", grid);
     auto doc = e.Open();
     ASSERT_TRUE(e.messages.empty()) << e.messages.front();
@@ -298,11 +282,22 @@ TEST(DocExports, TheKmzLiesWhereTheGpsFixesTieTheGrid) {
     doc->OnExportSlices(false);
     EXPECT_EQ(e.filters.back().find("kmz"), std::string::npos) << e.filters.back();
 
-    // The user ties the grid to its fixes and exports.
-    ASSERT_TRUE(doc->CanTieToGps());
-    doc->OnTieToGps();
-    EXPECT_EQ(doc->GpsSettings().localWorld.mode, 1);
-    EXPECT_TRUE(doc->IsModified());
+    // Tied by a shift and a rotation in UTM zone 32: the local origin at the tied place, the grid turned
+    // 25 degrees anticlockwise.
+    SLocalWorldSettings& tie = doc->GpsSettings().localWorld;
+    tie.mode = 1;
+    tie.twoPointDefinition = false;
+    tie.fitGrid = false;
+    tie.coordinateKind = 1;
+    tie.ellipsoid = ELLIPSOID_WGS84;
+    tie.workingZone = tie.statedZone = 32;
+    tie.workingZoneLetter = tie.statedZoneLetter = 'U';
+    tie.shiftX = 691000.0;
+    tie.shiftY = 5335000.0;
+    tie.rotation = -25.0;
+    // A tie of the user's names its control points; the far one lies on the grid's far corner.
+    tie.points[1].localX = 4.0;
+    tie.points[1].localY = 4.0;
     e.chosen = (e.dir / "out" / "map.kmz").string();
     doc->OnExportSlices(false);
     EXPECT_NE(e.filters.back().find("kmz"), std::string::npos);

@@ -136,6 +136,22 @@ inline std::string GridSettings(const GridLine& l, int samples, double step) {
     return s.str();
 }
 
+/// Text as XML character data.
+inline std::string XmlText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
 /// Writes `g.jql` and the .DT1 files into `folder`; returns the grid file's path.
 inline std::filesystem::path WriteGrid(const std::filesystem::path& folder, const Grid& grid) {
     std::ostringstream s;
@@ -175,13 +191,15 @@ inline std::filesystem::path WriteGrid(const std::filesystem::path& folder, cons
             if (f == 0)
                 for (const auto& [distance, text] : l.fiducials)
                     s << "<FIDComment ododist=\"" << GridNumber(distance) << "\" units=\"m\" fileflag=\"F\">"
-                      << text << "</FIDComment>";
+                      << XmlText(text) << "</FIDComment>";
             s << "</DataFile>";
             if (f == 0 && !l.gpsText.empty()) {
-                s << "<DataFile name=\"" << name << "\" seq=\"" << f + 1
+                s << "<DataFile name=\"" << name << "\" seq=\"" << l.files + 1
                   << "\" ext=\"GPS\"><FileType UID=\"GPS@@@\"/>"
                   << "<FileDirPath></FileDirPath><SensorID>2</SensorID><DataSampleCnt dim0=\"1\" dim1=\""
-                  << l.traces << "\" dim2=\"NA\" dim3=\"NA\"/></DataFile>";
+                  << l.traces << "\" dim2=\"NA\" dim3=\"NA\"/><Odometer start=\"0.000000\" end=\""
+                  << GridNumber(grid.length) << "\" step=\"" << GridNumber(step)
+                  << "\" units=\"m\"/></DataFile>";
                 Orlo::Testing::WriteFileBytes(folder / (name + ".GPS"), l.gpsText);
             }
             if (name.find('/') != std::string::npos) continue;
