@@ -230,13 +230,6 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
         return frame && frame->GetActiveDocument() == document &&
                frame->ActiveKind() == EViewKind::CrossSection;
     };
-    // Levels of processing begin the busy window deep inside a computation that ends none of them: it
-    // goes once the event loop turns again.
-    document->Environment().beginBusy = [this] {
-        busy_.Begin();
-        busy_.EndWhenIdle();
-    };
-    document->Environment().endBusy = [this](int levels) { busy_.End(levels); };
     // The exports step the plan view through the slices and take its image.
     document->Environment().showPlanSlice = [document](int slice) {
         if (CDRNPlanView* plan = document->GetViewState().FindPlanView())

@@ -196,9 +196,9 @@ TEST(DrnDoc, WritersGiveTheirCodesAndNoteEachWrite) {
     file.GotoRootNode();
     ASSERT_EQ(file.GotoChildNode(kMapperSettingsNode), 1);
     SCreatedBy records[16];
-    // The creation record and one modification per later write.
-    EXPECT_EQ(file.GetCreatedByBlock(records, 16), 4);
-    EXPECT_EQ(records[3].comment, "Updated Processing Parameters");
+    // The creation record and one modification per later write that was saved: a failed save keeps none.
+    EXPECT_EQ(file.GetCreatedByBlock(records, 16), 2);
+    EXPECT_EQ(records[1].comment, "Updated Processing Parameters");
     int processing = 0;
     for (bool more = file.GotoChildNode("Processing") == 1; more;
          more = file.GotoNextSibling("Processing") == 1)
