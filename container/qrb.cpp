@@ -1,4 +1,7 @@
 #include "container/qrb.h"
+#include "container/held_project.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +12,7 @@
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
+#include "utils/files/work_folder_note.h"
 
 namespace Orlo {
 
@@ -59,6 +63,15 @@ bool FolderHolds(const fs::path& folder, Test wanted, fs::path* found = nullptr)
     return false;
 }
 
+/// Notes the container file in the lock of its work folder, for `ProjectHeldElsewhere` of other programs.
+/// Without the note they cannot warn about this project; the project itself is fine.
+void NoteProjectFile(const CWorkFolder& folder, const QRB& container) noexcept {
+    try {
+        NoteWorkFolder(folder, container.ProjectPath().string());
+    } catch (...) {
+    }
+}
+
 /// Overwrites the characters of a secret before its storage goes back to the heap.
 void Wipe(std::string& secret) {
     volatile char* p = secret.data();
@@ -106,6 +119,19 @@ void QRB::MakeWorkDir() {
     }
 }
 
+pid_t ProjectHeldElsewhere(const fs::path& project) {
+    std::error_code ec;
+    const fs::path wanted = fs::weakly_canonical(fs::absolute(project, ec), ec);
+    if (ec) return 0;
+    for (const SHeldWorkFolder& held : ListHeldWorkFolders(QRB::BaseDir())) {
+        if (held.owner == ::getpid() || held.note.empty()) continue;
+        std::error_code note_error;
+        const fs::path noted = fs::weakly_canonical(fs::path(held.note), note_error);
+        if (!note_error && noted == wanted) return held.owner;
+    }
+    return 0;
+}
+
 void QRB::SetPassword(const std::string& pass) {
     if (&pass == &password_) return;
     Wipe(password_);
@@ -116,6 +142,7 @@ bool QRB::Create(const fs::path& project, const std::string& pass) {
     project_path_ = project;
     SetPassword(pass);
     MakeWorkDir();
+    NoteProjectFile(work_folder_, *this);
     is_new_ = true;
     return true;
 }
@@ -124,6 +151,7 @@ bool QRB::Open(const fs::path& project, const std::string& pass, const Messenger
     project_path_ = project;
     SetPassword(pass);
     MakeWorkDir();
+    NoteProjectFile(work_folder_, *this);
     // A relative container name keeps meaning what the caller meant, not a name inside the work folder.
     const fs::path source =
         project_path_.is_absolute() ? project_path_ : dir_switch_->old_directory() / project_path_;
@@ -158,7 +186,10 @@ bool QRB::Save(const MessengerPtr& messenger) {
     // the walk of "." inside the work folder, as the archives have always held.
     const fs::path target = ProjectPath();
     const bool written = zip_.ZipAll(target.c_str(), ".", messenger, work_dir_.c_str()) == 0;
-    if (written) changed_ = false;
+    if (written) {
+        changed_ = false;
+        NoteProjectFile(work_folder_, *this);  // a save under a new name holds that file from now on
+    }
     return written;
 }
 

@@ -1,6 +1,7 @@
 // Work folders with an owner that a later start can tell apart.
 
 #include "utils/files/work_folder.h"
+#include "utils/files/work_folder_note.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -60,9 +61,11 @@ int OpenFolder(const fs::path& folder) {
     return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-/// Writes this process's id into the lock file, as decimal text and a line feed.
-bool WriteOwner(int fd) {
-    const std::string text = NumberText::Integer(::getpid()) + "\n";
+/// Writes this process's id into the lock file, as decimal text and a line feed, and the owner's note
+/// on a line of its own when there is one.
+bool WriteOwner(int fd, const std::string& note = {}) {
+    std::string text = NumberText::Integer(::getpid()) + "\n";
+    if (!note.empty()) text += note + "\n";
     return ::ftruncate(fd, 0) == 0 &&
            ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
@@ -75,6 +78,18 @@ pid_t ReadOwner(int fd) {
     std::size_t used = 0;
     const long long pid = NumberText::ToInteger(text, &used);
     return used > 0 && text[used] == '\n' && pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+/// The note a lock file holds after its owner's line; empty when none.
+std::string ReadNote(int fd) {
+    std::string text(8192, '\0');
+    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    const std::size_t owner_end = text.find('\n');
+    if (owner_end == std::string::npos) return {};
+    const std::size_t note_end = text.find('\n', owner_end + 1);
+    if (note_end == std::string::npos) return {};  // cut short: being written
+    return text.substr(owner_end + 1, note_end - owner_end - 1);
 }
 
 /// Gives the new folder its name without ever replacing another (an empty folder of that name included).
@@ -345,6 +360,18 @@ void CWorkFolder::Release() noexcept {
     path_.clear();
 }
 
+bool NoteWorkFolder(const CWorkFolder& folder, const std::string& note) noexcept {
+    if (!folder || note.find('\n') != std::string::npos) return false;
+    try {
+        // The lock is this process's already: a second descriptor of the same file only writes.
+        const Descriptor lock(::open((folder.Path() / CWorkFolder::kLockFile).c_str(),
+                                     O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        return lock.get() >= 0 && WriteOwner(lock.get(), note);
+    } catch (...) {
+        return false;
+    }
+}
+
 std::vector<SStaleWorkFolder> ListStaleWorkFolders(const fs::path& base) {
     std::vector<SStaleWorkFolder> stale;
     std::error_code ec;
@@ -374,6 +401,31 @@ std::vector<SStaleWorkFolder> ListStaleWorkFolders(const fs::path& base) {
     std::sort(stale.begin(), stale.end(),
               [](const SStaleWorkFolder& a, const SStaleWorkFolder& b) { return a.folder < b.folder; });
     return stale;
+}
+
+std::vector<SHeldWorkFolder> ListHeldWorkFolders(const fs::path& base) {
+    std::vector<SHeldWorkFolder> held;
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        SHeldWorkFolder entry;
+        entry.folder = it->path();
+        const std::string name = entry.folder.filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        const Descriptor dir(OpenFolder(entry.folder));
+        if (dir.get() < 0) continue;
+        const Descriptor lock(
+            ::openat(dir.get(), CWorkFolder::kLockFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (lock.get() < 0 || ::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Refused while the owner holds its exclusive lock; granted, the folder has no live owner.
+        if (::flock(lock.get(), LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
+        entry.owner = ReadOwner(lock.get());
+        entry.note = ReadNote(lock.get());
+        held.push_back(std::move(entry));
+    }
+    std::sort(held.begin(), held.end(),
+              [](const SHeldWorkFolder& a, const SHeldWorkFolder& b) { return a.folder < b.folder; });
+    return held;
 }
 
 }  // namespace Orlo

@@ -1,6 +1,7 @@
 // Work folders carry their owner's lock: a folder whose owner died is listed for recovery, one whose
 // owner lives (in this process or another) never is.
 #include "utils/files/work_folder.h"
+#include "utils/files/work_folder_note.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,7 +23,9 @@
 
 namespace fs = std::filesystem;
 using Orlo::CWorkFolder;
+using Orlo::ListHeldWorkFolders;
 using Orlo::ListStaleWorkFolders;
+using Orlo::NoteWorkFolder;
 using Orlo::Testing::ReadFileBytes;
 using Orlo::Testing::RunCommand;
 using Orlo::Testing::ScratchDir;
@@ -83,6 +86,18 @@ TEST_F(WorkFolderLockTest, LockedWhileHeldListedOnceLetGo) {
     EXPECT_TRUE(Stale().empty());
     EXPECT_FALSE(CWorkFolder::Adopt(path));
 
+    // Held, the folder is listed with its owner and the note the owner left in the lock file after its
+    // id; a note cannot break the owner's line.
+    EXPECT_TRUE(NoteWorkFolder(folder, "/data/site a/survey.qrb"));
+    EXPECT_FALSE(NoteWorkFolder(folder, "two\nlines"));
+    EXPECT_EQ(ReadFileBytes(path / CWorkFolder::kLockFile),
+              std::to_string(::getpid()) + "\n/data/site a/survey.qrb\n");
+    const auto held = ListHeldWorkFolders(Base());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].folder, path);
+    EXPECT_EQ(held[0].owner, ::getpid());
+    EXPECT_EQ(held[0].note, "/data/site a/survey.qrb");
+
     // Moving hands the lock on; destroying lets it go and leaves the folder with its files.
     std::optional<CWorkFolder> moved(std::move(folder));
     EXPECT_FALSE(folder);
@@ -91,6 +106,7 @@ TEST_F(WorkFolderLockTest, LockedWhileHeldListedOnceLetGo) {
     EXPECT_TRUE(LockIsFree(path));
     EXPECT_EQ(ReadFileBytes(path / "interp.sdb"), "data");
     EXPECT_EQ(Stale(), (std::vector<std::pair<fs::path, pid_t>>{{path, ::getpid()}}));
+    EXPECT_TRUE(ListHeldWorkFolders(Base()).empty());
 
     CWorkFolder adopted = CWorkFolder::Adopt(path);
     ASSERT_TRUE(adopted);
