@@ -18,6 +18,7 @@
 
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/app/user_paths.h"
 #include "apps/project_manager/app/version_info_p.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/core/container_envelope.h"
@@ -28,6 +29,7 @@
 #include "apps/project_manager/frame/startup_windows.h"
 #include "apps/project_manager/views/previews/kordel_frame.h"
 #include "apps/project_manager/views/previews/trevan_frame.h"
+#include "container/held_project.h"
 #include "database/core/interp_database.h"
 #include "dialogs/dialogs/contact_dlg.h"
 #include "dialogs/dialogs/gps_config_dlg.h"
@@ -95,6 +97,32 @@ constexpr const char* kNoPdfReader =
     "A free PDF reader (such as Evince or Okular) can be installed from your distribution's software "
     "centre, or downloaded from https://okular.kde.org.";
 
+/// The program's messenger: its boxes name the project's files as the user knows them, never by the
+/// private work folder (see AsUserPaths).
+class CProjectMessenger : public WinMessenger {
+public:
+    explicit CProjectMessenger(const CVADRO_ProjectApp& app) : app_(app) {}
+    using WinMessenger::Message;
+    using WinMessenger::OkCancelDialog;
+    using WinMessenger::YesNoDialog;
+    void Message(const std::string& text, std::uint32_t kind) override {
+        WinMessenger::Message(Shown(text), kind);
+    }
+    DLG_RESULT YesNoDialog(const std::string& text, DLG_RESULT answer, std::uint32_t kind) override {
+        return WinMessenger::YesNoDialog(Shown(text), answer, kind);
+    }
+    DLG_RESULT OkCancelDialog(const std::string& text, DLG_RESULT answer, std::uint32_t kind) override {
+        return WinMessenger::OkCancelDialog(Shown(text), answer, kind);
+    }
+
+private:
+    std::string Shown(const std::string& text) const {
+        return AsUserPaths(app_, QString::fromStdString(text)).toStdString();
+    }
+
+    const CVADRO_ProjectApp& app_;
+};
+
 }  // namespace
 
 CVADRO_ProjectApp::CVADRO_ProjectApp(std::filesystem::path settingsPath)
@@ -142,7 +170,7 @@ bool CVADRO_ProjectApp::InitInstance(const QStringList& arguments) {
         return false;
     }
     if (!ReadVersionInfo()) return false;
-    messenger_ = std::make_shared<WinMessenger>();
+    messenger_ = std::make_shared<CProjectMessenger>(*this);
     if (firstRun) settings_->WriteInt(kFirstRun, 0);
 
     mainFrame_->show();
@@ -202,6 +230,18 @@ CVADRO_ProjectDoc* CVADRO_ProjectApp::OpenDocumentFile(const QString& path) {
             QMessageBox::Ok, QMessageBox::Warning);
         return nullptr;
     }
+    // Two programs saving one project each replace the other's work: the user decides, knowing it.
+    if (const pid_t holder = ProjectHeldElsewhere(std::filesystem::path(file.toStdString())); holder != 0) {
+        const QString question =
+            QString(
+                "%1 is open in another program (process %2).\nWhen both save it, the last save replaces "
+                "the other's changes.\n\nOpen it here as well?")
+                .arg(file)
+                .arg(holder);
+        if (AppMessageBox(*this, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
+                          QMessageBox::No) != QMessageBox::Yes)
+            return nullptr;
+    }
     if (auto* kept = CloseActiveDocument()) return kept;
 
     auto document = std::make_unique<CVADRO_ProjectDoc>(*this);
@@ -244,8 +284,9 @@ void CVADRO_ProjectApp::OpenRecentFile(int index) {
     const std::vector<std::string> files = settings_->RecentFiles();
     if (index < 0 || static_cast<std::size_t>(index) >= files.size()) return;
     const std::string path = files[static_cast<std::size_t>(index)];
-    // A project that cannot be opened (moved, deleted, damaged) has been reported; it leaves the list.
-    if (!OpenDocumentFile(QString::fromStdString(path))) {
+    // A project that cannot be opened (moved, deleted, damaged) has been reported; it leaves the list. One
+    // that another program holds is there, and stays.
+    if (!OpenDocumentFile(QString::fromStdString(path)) && ProjectHeldElsewhere(path) == 0) {
         settings_->RemoveRecentFile(path);
         commands_->UpdateAll();
     }
@@ -253,6 +294,20 @@ void CVADRO_ProjectApp::OpenRecentFile(int index) {
 
 CVADRO_ProjectDoc* CVADRO_ProjectApp::ActiveDocument() const {
     return document_.get();
+}
+
+QString AsUserPaths(const CVADRO_ProjectApp& app, const QString& text) {
+    const CVADRO_ProjectDoc* document = app.ActiveDocument();
+    const std::shared_ptr<Project> project = document ? document->GetProject() : nullptr;
+    if (!project || document->PathName().isEmpty()) return text;
+    // The work folder goes when the program ends; the user knows the project by its file.
+    const QString work = QString::fromStdString(project->WorkDir().lexically_normal().string());
+    if (work.size() < 2) return text;
+    const QString folder = work.endsWith(QLatin1Char('/')) ? work.chopped(1) : work;
+    QString shown = text;
+    shown.replace(folder + QLatin1Char('/'), document->PathName() + QLatin1Char('/'));
+    shown.replace(folder, document->PathName());
+    return shown;
 }
 
 CVADRO_ProjectDoc* CVADRO_ProjectApp::CloseActiveDocument() {
@@ -279,7 +334,7 @@ QMessageBox::StandardButton AppMessageBox(const CVADRO_ProjectApp& app, const QS
                                           QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
                                           const QString& caption, QMessageBox::StandardButton defaultButton) {
     const QString title = caption.isEmpty() ? QString(CVADRO_ProjectApp::kAppName) : caption;
-    return ShowMessageBox(app.MainFrame(), icon, title, text, buttons, defaultButton);
+    return ShowMessageBox(app.MainFrame(), icon, title, AsUserPaths(app, text), buttons, defaultButton);
 }
 
 QMessageBox::StandardButton AppMessageBoxRes(const CVADRO_ProjectApp& app, int textId,

@@ -255,6 +255,8 @@ bool CVADRO_ProjectDoc::DoSave(const QString& path) {
     if (path.isEmpty()) return DoSaveAs();
     if (!OnSaveDocument(path)) return false;
     SetPathName(path);
+    // A project saved under a name is one the user will want to find again, as one opened is.
+    app_.Settings().AddRecentFile(QFileInfo(path).absoluteFilePath().toStdString());
     return true;
 }
 

@@ -119,7 +119,12 @@ public:
         AppMessageBox(app_, text, QMessageBox::Ok, IconOf(icon));
     }
 
-    void ShowError(const CError& error) override { DisplayCErrorMsg(error); }
+    void ShowError(const CError& error) override {
+        // As DisplayCErrorMsg shows it, with the project's files named as the user knows them.
+        AppMessageBox(app_,
+                      QStringLiteral("%1 %2").arg(QString::fromStdString(error.what())).arg(error.Code()),
+                      QMessageBox::Ok, QMessageBox::NoIcon, QGuiApplication::applicationDisplayName());
+    }
 
     bool AskYesNo(const QString& question, EMessageIcon icon, bool defaultNo) override {
         return AppMessageBox(app_, question, QMessageBox::Yes | QMessageBox::No, IconOf(icon), {},

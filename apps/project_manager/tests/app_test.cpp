@@ -1,6 +1,7 @@
 // The application object: start-up and exit with the user's settings, its commands and their rules,
 // the About box, the user's guides, Restore Factory Defaults and opening project files.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,8 +27,11 @@
 #include "apps/project_manager/dialogs/about_dlg.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
+#include "container/qrb.h"
 #include "dialogs/dialogs/version_text.h"
 #include "dialogs/modal_run.h"
+#include "project/project.h"
+#include "testing/child_process.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
@@ -368,6 +372,8 @@ TEST_F(AppTest, NewSaveAsReopenAndAFailedSave) {
     };
     ASSERT_TRUE(app.Commands().Execute(kFileSaveAs));
     ExpectSoundContainer(qrb, scratch_.path());
+    // Saved under a name, the project is one to find again, as an opened one is.
+    EXPECT_EQ(CAppSettings(SettingsFile()).RecentFiles(), std::vector<std::string>{qrb.string()});
 
     // Reopened through the application: the title is the file's name, and the file heads the recent list.
     auto* reopened = app.OpenDocumentFile(QString::fromStdString(qrb.string()));
@@ -381,6 +387,13 @@ TEST_F(AppTest, NewSaveAsReopenAndAFailedSave) {
     EXPECT_EQ(reopened->PathName().toStdString(), qrb.string());
     EXPECT_FALSE(reopened->IsModified());
     EXPECT_EQ(CAppSettings(SettingsFile()).RecentFiles(), std::vector<std::string>{qrb.string()});
+
+    // Messages name the project's files below the user's file, never in the private work folder.
+    boxes_.clear();
+    const std::string work = reopened->GetProject()->WorkDir().string();
+    app.Messenger()->ErrorMessage("Cannot read " + work + "/Lineset1/L1.DT1.");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text.toStdString(), "Cannot read " + qrb.string() + "/Lineset1/L1.DT1.");
 
     // A save that fails keeps the old path, with the message that says so.
     const auto other = scratch_ / "u.qrb";
@@ -402,6 +415,77 @@ TEST_F(AppTest, NewSaveAsReopenAndAFailedSave) {
         boxes_.back().text,
         "The project was not saved.\nThe operation was cancelled by the user or an attachment is currently "
         "open.");
+    app.ExitInstance();
+    EXPECT_EQ(CAppSettings(SettingsFile()).RecentFiles(), std::vector<std::string>{qrb.string()});
+}
+
+// The body of the other program in the test below: it holds the container ORLO_HELD_PROJECT open, says
+// so on its output and lets it go when its input ends.
+TEST(AppChild, DISABLED_HoldTheProjectUntilTheInputEnds) {
+    const char* project = std::getenv("ORLO_HELD_PROJECT");
+    ASSERT_NE(project, nullptr);
+    QRB held(project, "");
+    const std::string said = "held\n";
+    ASSERT_EQ(::write(STDOUT_FILENO, said.data(), said.size()), ssize_t(said.size()));
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+}
+
+// Two programs saving one project replace each other's work: a project that another running program
+// holds is opened only once the user, told so, agrees; on No nothing is opened and the open project
+// stays.
+TEST_F(AppTest, AProjectAnotherProgramHoldsOpensOnlyWhenTheUserAgrees) {
+    WriteSettings("first_run=0\ndo_not_show_gettingstarted_dlg=1\n");
+    CVADRO_ProjectApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    const auto qrb = scratch_ / "held.qrb";
+    ASSERT_TRUE(app.ActiveDocument()->DoSave(QString::fromStdString(qrb.string())));
+    app.OnFileNew();  // this program's own hold on the file is no other program's
+    auto* open = app.ActiveDocument();
+    ASSERT_NE(open, nullptr);
+
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t other =
+        Testing::SpawnProgram({std::filesystem::read_symlink("/proc/self/exe").string(),
+                               "--gtest_filter=AppChild.DISABLED_HoldTheProjectUntilTheInputEnds",
+                               "--gtest_also_run_disabled_tests"},
+                              in[0], out[1], -1, {"ORLO_HELD_PROJECT=" + qrb.string()});
+    ::close(in[0]);
+    ::close(out[1]);
+    ASSERT_GT(other, 0);
+    std::string said;
+    for (char c = 0; said.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1;) said += c;
+    ASSERT_EQ(said, "held\n");
+
+    boxes_.clear();
+    boxAnswer_ = QMessageBox::No;
+    EXPECT_EQ(app.OpenDocumentFile(QString::fromStdString(qrb.string())), nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.contains("is open in another program (process " + QString::number(other)))
+        << boxes_[0].text.toStdString();
+    EXPECT_EQ(boxes_[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes_[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(app.ActiveDocument(), open);
+    EXPECT_EQ(app.ActiveDocument()->PathName().toStdString().find(qrb.string()), std::string::npos);
+
+    boxes_.clear();
+    boxAnswer_ = QMessageBox::Yes;
+    auto* both = app.OpenDocumentFile(QString::fromStdString(qrb.string()));
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->PathName().toStdString(), qrb.string());
+    EXPECT_EQ(boxes_.size(), 1u);
+
+    // Once the other program has let it go, the project opens without a question.
+    ::close(in[1]);
+    EXPECT_EQ(Testing::WaitForExit(other), 0);
+    ::close(out[0]);
+    app.OnFileNew();
+    boxes_.clear();
+    ASSERT_NE(app.OpenDocumentFile(QString::fromStdString(qrb.string())), nullptr);
+    EXPECT_TRUE(boxes_.empty());
     app.ExitInstance();
 }
 
