@@ -1,31 +1,19 @@
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
-#include <cmath>
-#include <limits>
 
 #include "apps/project_manager/dialogs/dialog_fields_p.h"
 #include "dialogs/modal_run.h"
+#include "dialogs/widgets/data_exchange.h"
 
 namespace Orlo::ProjectManager {
 
-std::optional<double> ReadNumber(const QLineEdit* field) {
-    if (!field) return std::nullopt;
-    const QString text = field->text().trimmed();
-    bool ok = false;
-    double value = QLocale::c().toDouble(text, &ok);
-    if (!ok) value = QLocale().toDouble(text, &ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
+double QuietNumber(QLineEdit* field, double fallback) {
+    if (!field) return fallback;
+    CDataExchange exchange(true);
+    double value = fallback;
+    DDX_Text_DblPrecision(exchange, field, value, kFieldDecimals, nullptr, true);
     return value;
-}
-
-std::optional<int> ReadInteger(const QLineEdit* field) {
-    const std::optional<double> value = ReadNumber(field);
-    if (!value || *value != std::trunc(*value) || *value < std::numeric_limits<int>::min() ||
-        *value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(*value);
 }
 
 QString NumberText(double value) {

@@ -3,7 +3,6 @@
 // how a refused entry is answered.
 
 #include <QString>
-#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -11,15 +10,13 @@ class QWidget;
 
 namespace Orlo::ProjectManager {
 
-/// The framework's prompts for a field that holds no number.
-inline constexpr char kEnterNumber[] = "Please enter a number.";
-inline constexpr char kEnterInteger[] = "Please enter an integer.";
+/// The decimals to which the dialogs' real-number fields are read through the dialog library's exchange
+/// (DDX_Text_DblPrecision): fine enough that no value a user types or a conversion shows is changed.
+inline constexpr int kFieldDecimals = 9;
 
-/// The field's number: the plain form with a point, or the user's own number form; blanks around it are
-/// ignored. Nothing for text that is not a finite number.
-std::optional<double> ReadNumber(const QLineEdit* field);
-/// The field's whole number, read as ReadNumber reads; nothing when it is not one.
-std::optional<int> ReadInteger(const QLineEdit* field);
+/// The field's number as the dialog library's exchange reads it (to kFieldDecimals), without a message:
+/// `fallback` when its text is no number. For reads that check or convert the value themselves.
+double QuietNumber(QLineEdit* field, double fallback = 0);
 /// The shortest text (at most 15 significant digits) that reads back as `value`.
 QString NumberText(double value);
 /// Tells the user `text` in a box over the field's window, then makes the field active with its text

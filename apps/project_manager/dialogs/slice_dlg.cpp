@@ -18,14 +18,13 @@
 #include "apps/project_manager/dialogs/dialog_fields_p.h"
 #include "dialogs/dialogs/slice_processing_dlg.h"
 #include "dialogs/modal_run.h"
+#include "dialogs/widgets/data_exchange.h"
 #include "processing/analysis/slicer.h"
 #include "utils/core/numeric.h"
 
 namespace Orlo {
 
 using ProjectManager::NumberText;
-using ProjectManager::ReadInteger;
-using ProjectManager::ReadNumber;
 using ProjectManager::RefuseField;
 
 namespace {
@@ -51,13 +50,15 @@ bool ExchangeReal(bool save, bool validate, QLineEdit* field, double& value, dou
         field->setText(NumberText(value));
         return true;
     }
-    const std::optional<double> entry = ReadNumber(field);
-    if (!entry) return RefuseField(field, QString::fromLatin1(ProjectManager::kEnterNumber));
+    // The library's exchange says what is wrong with a text that is no number.
+    CDataExchange exchange(true);
+    double entry = value;
+    if (!DDX_Text_DblPrecision(exchange, field, entry, ProjectManager::kFieldDecimals)) return false;
     if (validate) {
         value = std::clamp(value, low, std::max(low, high));
-        if (*entry < low || *entry > high) return RefuseField(field, RangeMessage(low, high));
+        if (entry < low || entry > high) return RefuseField(field, RangeMessage(low, high));
     }
-    value = *entry;
+    value = entry;
     return true;
 }
 
@@ -184,14 +185,15 @@ bool CSliceDlg::UpdateData(bool save) {
     const double maximum = Maximum();
     if (!ExchangeReal(save, validate_, thicknessField_, thickness_, kMinSlice, maximum)) return false;
     if (save) {
-        const std::optional<int> entry = ReadInteger(overlapField_);
-        if (!entry) return RefuseField(overlapField_, QString::fromLatin1(ProjectManager::kEnterInteger));
+        CDataExchange exchange(true);
+        long entry = overlap_;
+        if (!DDX_Text_WholeNegative(exchange, overlapField_, entry)) return false;
         if (validate_) {
             overlap_ = std::clamp(overlap_, 0, kMaxOverlap);
-            if (*entry < 0 || *entry > kMaxOverlap)
+            if (entry < 0 || entry > kMaxOverlap)
                 return RefuseField(overlapField_, RangeMessage(0, kMaxOverlap));
         }
-        overlap_ = *entry;
+        overlap_ = static_cast<int>(entry);
     } else {
         overlapField_->setText(QString::number(overlap_));
     }

@@ -8,6 +8,7 @@
 
 #include "apps/project_manager/dialogs/positions/gps_latency_dlg.h"
 #include "apps/project_manager/dialogs/positions/gps_offset_dlg.h"
+#include "dialogs/widgets/data_exchange.h"
 #include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {
@@ -35,11 +36,14 @@ TEST_F(GpsDialogs, LatencyTakesZeroAndMoreAndRefusesTheRest) {
     } cases[] = {
         {"0", true, 0.0, nullptr},
         {" 0.25 ", true, 0.25, nullptr},
-        {"1e-3", true, 0.001, nullptr},
+        {"0.001", true, 0.001, nullptr},
         {"-0.001", false, 0.0, "Please enter a number above 0"},
-        {"abc", false, 0.0, "Please enter a number."},
-        {"", false, 0.0, "Please enter a number."},
-        {"inf", false, 0.0, "Please enter a number."},
+        // The dialog library's exchange reads the field and says what is wrong with it.
+        {"abc", false, 0.0, kRealOnlyNumeric},
+        {"1e-3", false, 0.0, kRealOnlyNumeric},
+        {"0,25", false, 0.0, kRealOnlyNumeric},
+        {"", false, 0.0, kRealUnknown},
+        {"inf", false, 0.0, kRealOnlyNumeric},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -101,7 +105,7 @@ TEST_F(GpsDialogs, OffsetsTakeAnyFiniteNumberInTheDisplayUnit) {
         EXPECT_EQ(c.offsets[2], dialog.Height());
         if (c.refused >= 0) {
             ASSERT_EQ(1u, script.asked.size());
-            EXPECT_EQ("Please enter a number.", script.asked.front());
+            EXPECT_EQ(kRealOnlyNumeric, script.asked.front());
             EXPECT_EQ(dialog.Field(CGPSOffsetDlg::EAxis(c.refused)), dialog.focusWidget());
         } else {
             EXPECT_TRUE(script.asked.empty());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "apps/project_manager/dialogs/slice_dlg.h"
+#include "dialogs/widgets/data_exchange.h"
 #include "processing/analysis/slicer.h"
 #include "project/line_data/gpr_line_data.h"
 #include "testing/scratch_dir.h"
@@ -60,7 +61,7 @@ TEST_F(SliceDlgTest, OkChecksEachFieldAgainstItsRange) {
         {UNIT_TYPE::METER, kOverlap, "0", true, nullptr},
         {UNIT_TYPE::METER, kOverlap, "100", false, "Please enter a number between 0 and 99."},
         {UNIT_TYPE::METER, kOverlap, "-1", false, "Please enter a number between 0 and 99."},
-        {UNIT_TYPE::METER, kOverlap, "12.5", false, "Please enter an integer."},
+        {UNIT_TYPE::METER, kOverlap, "12.5", false, kWholeOnlyNumeric},
         {UNIT_TYPE::METER, kVelocity, "0.2997", true, nullptr},
         {UNIT_TYPE::METER, kVelocity, "0.2998", false,
          "Please enter a number between 0.0001 and 0.299792458."},
@@ -68,7 +69,8 @@ TEST_F(SliceDlgTest, OkChecksEachFieldAgainstItsRange) {
         {UNIT_TYPE::FOOT, kVelocity, "0.98", true, nullptr},
         {UNIT_TYPE::FOOT, kVelocity, "0.9836", false, "Please enter a number between 0.0001 and"},
         {UNIT_TYPE::METER, kThickness, "0.0009", false, "Please enter a number between 0.001 and"},
-        {UNIT_TYPE::METER, kThickness, "x", false, "Please enter a number."},
+        {UNIT_TYPE::METER, kThickness, "x", false, kRealOnlyNumeric},
+        {UNIT_TYPE::METER, kThickness, "", false, kRealUnknown},
         {UNIT_TYPE::METER, kDepth, "0.5", true, nullptr},
         {UNIT_TYPE::METER, kDepth, "1000", false, "Please enter a number between 0.001 and"},
     };

@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "apps/project_manager/dialogs/dialog_fields_p.h"
+#include "dialogs/widgets/data_exchange.h"
 
 namespace Orlo {
 
 using ProjectManager::NumberText;
 using ProjectManager::Paragraph;
-using ProjectManager::ReadNumber;
 using ProjectManager::RefuseField;
 
 CGPSLatencyDlg::CGPSLatencyDlg(QWidget* parent) : QDialog(parent), field_(new QLineEdit(this)) {
@@ -51,16 +51,15 @@ void CGPSLatencyDlg::SetLatency(double seconds) {
 }
 
 void CGPSLatencyDlg::accept() {
-    const std::optional<double> value = ReadNumber(field_);
-    if (!value) {
-        RefuseField(field_, QString::fromLatin1(ProjectManager::kEnterNumber));
-        return;
-    }
-    if (*value < 0) {
+    // The library's exchange says what is wrong with a text that is no number and keeps the dialog open.
+    CDataExchange exchange(true);
+    double value = latency_;
+    if (!DDX_Text_DblPrecision(exchange, field_, value, ProjectManager::kFieldDecimals)) return;
+    if (value < 0) {
         RefuseField(field_, QStringLiteral("Please enter a number above 0"));
         return;
     }
-    latency_ = *value;
+    latency_ = value;
     QDialog::accept();
 }
 

@@ -8,13 +8,12 @@
 #include <QVBoxLayout>
 
 #include "apps/project_manager/dialogs/dialog_fields_p.h"
+#include "dialogs/widgets/data_exchange.h"
 
 namespace Orlo {
 
 using ProjectManager::NumberText;
 using ProjectManager::Paragraph;
-using ProjectManager::ReadNumber;
-using ProjectManager::RefuseField;
 
 CGPSOffsetDlg::CGPSOffsetDlg(Enum<UNIT_TYPE> unit, QWidget* parent) : QDialog(parent), unit_(unit) {
     setWindowTitle(QStringLiteral("GPS Offset"));
@@ -67,14 +66,12 @@ void CGPSOffsetDlg::SetOffsets(double lateral, double surveyLine, double height)
 }
 
 void CGPSOffsetDlg::accept() {
-    std::array<double, 3> read{};
+    // Any number passes, negative or zero; the library's exchange refuses a text that is no number.
+    std::array<double, 3> read = offsets_;
     for (int axis = 0; axis < 3; ++axis) {
-        const std::optional<double> value = ReadNumber(fields_[axis]);
-        if (!value) {
-            RefuseField(fields_[axis], QString::fromLatin1(ProjectManager::kEnterNumber));
+        CDataExchange exchange(true);
+        if (!DDX_Text_DblPrecision(exchange, fields_[axis], read[axis], ProjectManager::kFieldDecimals))
             return;
-        }
-        read[axis] = *value;
     }
     offsets_ = read;
     QDialog::accept();

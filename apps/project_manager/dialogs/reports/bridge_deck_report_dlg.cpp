@@ -159,7 +159,7 @@ void CBridgeDeckReportDlg::OnManualVelocity() {
 
 void CBridgeDeckReportDlg::OnVelocityFinished() {
     if (local_->isChecked()) return;
-    const double value = ReadNumber(velocity_).value_or(0);
+    const double value = QuietNumber(velocity_);
     const double low = ToDisplay(kMinVelocity), high = ToDisplay(kMaxVelocity);
     if (!DefinitelyLessThan(value, low, kTolerance) && !DefinitelyGreaterThan(value, high, kTolerance))
         return;
@@ -180,7 +180,7 @@ void CBridgeDeckReportDlg::OnManualLimit() {
 }
 
 void CBridgeDeckReportDlg::OnLimitFinished() {
-    const double value = ReadNumber(limit_).value_or(0);
+    const double value = QuietNumber(limit_);
     if (!ApproximatelyEqual(value, 0, kTolerance) && !DefinitelyGreaterThan(value, DBL_MAX, kTolerance))
         return;
     Tell(this, QStringLiteral("The inputed limit is not valid."));
@@ -189,12 +189,12 @@ void CBridgeDeckReportDlg::OnLimitFinished() {
 
 double CBridgeDeckReportDlg::Velocity() const {
     if (local_->isChecked()) return 0;
-    return FromDisplay(ReadNumber(velocity_).value_or(0));
+    return FromDisplay(QuietNumber(velocity_));
 }
 
 double CBridgeDeckReportDlg::Limit() const {
     if (automaticLimit_) return 0;
-    const double value = ReadNumber(limit_).value_or(0);
+    const double value = QuietNumber(limit_);
     return CMeasure::IsDistanceUnit(units_) ? CMeasure::ConvertTo(value, units_, UNIT_TYPE::METER) : value;
 }
 
@@ -204,7 +204,7 @@ QString CBridgeDeckReportDlg::VelocityLabel() const {
         units_ == UNIT_TYPE::METER || units_ == UNIT_TYPE::FOOT ? velocityUnit_->text() : QString();
     return QStringLiteral("%1 (%2 %3)")
         .arg(average_->isChecked() ? QStringLiteral("Average") : QStringLiteral("Manual"),
-             Fixed3(ReadNumber(velocity_).value_or(0)), unit);
+             Fixed3(QuietNumber(velocity_)), unit);
 }
 
 QString CBridgeDeckReportDlg::Interpretation() const {

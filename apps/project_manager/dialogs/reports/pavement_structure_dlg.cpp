@@ -163,8 +163,7 @@ CPavementStructureReportDlg::CPavementStructureReportDlg(IPavementStructureSourc
         if (velocityEdit_->isVisible()) FinishVelocityEdit();
     });
     connect(step_, &QLineEdit::textEdited, this, [this] {
-        if (ValidateEditNo(step_, true, -1, -1, 3))
-            if (const auto value = ReadNumber(step_)) kept_.step = *value;
+        if (ValidateEditNo(step_, true, -1, -1, 3)) kept_.step = QuietNumber(step_, kept_.step);
     });
     connect(width_, &QLineEdit::editingFinished, this, &CPavementStructureReportDlg::CheckWidth);
     connect(auto_, &QRadioButton::toggled, depth_, [this](bool on) { depth_->setEnabled(!on); });
@@ -234,7 +233,11 @@ void CPavementStructureReportDlg::StartVelocityEdit(int row) {
 }
 
 bool CPavementStructureReportDlg::FinishVelocityEdit() {
-    const auto value = ReadNumber(velocityEdit_);
+    int error = 0;
+    CDataExchange exchange(true);
+    double read = 0;
+    DDX_Text_DblPrecision(exchange, velocityEdit_, read, kFieldDecimals, &error, true);
+    const std::optional<double> value = error == 0 ? std::optional<double>(read) : std::nullopt;
     const int unit = Metric() ? kMetresPerNs : kFeetPerNs;
     const double minimum = Convert(kMinVelocity, kMetresPerNs, unit);
     const double maximum = Convert(kMaxVelocity, kMetresPerNs, unit);
@@ -276,7 +279,11 @@ bool CPavementStructureReportDlg::ReadStep() {
 }
 
 void CPavementStructureReportDlg::CheckWidth() {
-    const auto value = ReadNumber(width_);
+    int error = 0;
+    CDataExchange exchange(true);
+    double read = 0;
+    DDX_Text_DblPrecision(exchange, width_, read, kFieldDecimals, &error, true);
+    const std::optional<double> value = error == 0 ? std::optional<double>(read) : std::nullopt;
     if (!value || *value == 0 || DefinitelyLessThan(*value, 1, kTolerance)) {
         width_->blockSignals(true);
         Message(this, QStringLiteral("Chart width should not be less than 1 (m/ft). "));
@@ -341,7 +348,7 @@ std::optional<CPavementStructureReportDlg::SSelection> CPavementStructureReportD
 void CPavementStructureReportDlg::OnGenerateReport() {
     SPavementReportSettings& kept = kept_;
     if (!ReadStep()) return;
-    if (const auto value = ReadNumber(width_)) kept.width = *value;
+    kept.width = QuietNumber(width_, kept.width);
     if (DefinitelyGreaterThan(kept.step, kept.width, kTolerance)) {
         Message(this, QStringLiteral("The report step should be less than, or equal to chart width."),
                 QStringLiteral("Error"), QMessageBox::Critical);
@@ -356,7 +363,7 @@ void CPavementStructureReportDlg::OnGenerateReport() {
     input.velocities = std::move(selection->velocities);
     input.step = selection->step;
     input.width = kept.width;
-    input.depth = manual_->isChecked() ? ReadNumber(depth_).value_or(0) : 0;
+    input.depth = manual_->isChecked() ? QuietNumber(depth_) : 0;
     input.projectName = source_.ProjectName();
     input.unitName = unitName_.toStdString();
     if (preview_) preview_(std::move(input), this);

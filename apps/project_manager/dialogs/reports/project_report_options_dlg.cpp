@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "apps/project_manager/dialogs/dialog_fields_p.h"
 #include "dialogs/modal_run.h"
+#include "dialogs/widgets/data_exchange.h"
 
 namespace Orlo::ProjectManager {
 
@@ -58,14 +60,17 @@ QString CProjectReportOptionsDlg::Label() const {
 }
 
 void CProjectReportOptionsDlg::accept() {
-    const QString text = field_->text().trimmed();
-    bool ok = false;
-    // The user's own number form on screen; the plain form with a point is understood too.
-    double value = locale().toDouble(text, &ok);
-    if (!ok) value = QLocale::c().toDouble(text, &ok);
+    // Read through the dialog library's exchange, whose message says what is wrong with the text; told
+    // here, so that the dialog's own message seam sees it.
+    CDataExchange exchange(true);
+    double value = interval_;
+    int error = 0;
+    DDX_Text_DblPrecision(exchange, field_, value, kFieldDecimals, &error, true);
     QString refusal;
-    if (!ok || !std::isfinite(value))
-        refusal = QStringLiteral("Please enter a number.");
+    if (error != 0)
+        refusal = QString::fromLatin1(error == 1   ? kRealOnlyNumeric
+                                      : error == 2 ? kNotRecognisable
+                                                   : kRealUnknown);
     else if (value < kMinInterval || value > kMaxInterval)
         refusal = QStringLiteral("Please enter a number between 0 and 10000.");
     if (!refusal.isEmpty()) {
