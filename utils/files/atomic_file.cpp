@@ -349,7 +349,8 @@ bool ReplaceFileWith(const fs::path& written, const fs::path& given, std::error_
     const int fd = ::open(written.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return fail(errno);
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) TakeOwnerAndMode(fd, old);
+    // A new file follows the umask as every other save's does, not the writer's private mode.
+    TakeSaveMode(fd, ::stat(target.c_str(), &old) == 0 ? &old : nullptr);
     const int synced = ::fsync(fd);
     const int err = errno;
     ::close(fd);

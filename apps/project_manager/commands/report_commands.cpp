@@ -163,14 +163,22 @@ void CProjectReportCommands::WriteProjectReport() {
         messenger->InfoMessage("No report produced");
 }
 
+namespace {
+// The report is built from pictures attached to the project: the message says where they come from.
+constexpr const char* kNoImageAttached =
+    "There is no image file attached to the project!\n\n"
+    "To attach a picture (PNG, JPEG, BMP, GIF or TIFF), choose Attach File... on the Edit menu, or on the "
+    "context menu of the project, a lineset, a grid or a line in the Project Explorer.";
+}  // namespace
+
 void CProjectReportCommands::OnGprSummaryReport() {
     CVADRO_ProjectApp& app = App();
     Project& project = doc_.ProjectPtr();
     std::vector<std::string> images;
     project.AttachmentQuery(images);
     if (images.empty()) {
-        AppMessageBox(app, QStringLiteral("There is no image file attached to the project!"), QMessageBox::Ok,
-                      QMessageBox::Warning, QStringLiteral("Warning"));
+        AppMessageBox(app, QString::fromUtf8(kNoImageAttached), QMessageBox::Ok, QMessageBox::Warning,
+                      QStringLiteral("Warning"));
         return;
     }
     const SummaryReportOpener& opener = app.Services().summaryReport;

@@ -21,6 +21,7 @@
 #include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "dialogs/modal_run.h"
+#include "utils/files/atomic_file.h"
 
 namespace Orlo::ProjectManager {
 
@@ -195,8 +196,9 @@ QString ConvertHtmlToPdf(const QString& program, const QString& htmlFile, const 
         if (!error.isEmpty()) return error;
         partial = &stamped;
     }
-    if (std::rename(QFile::encodeName(partial->fileName()).constData(),
-                    QFile::encodeName(pdfFile).constData()) != 0)
+    // The temporary is private to its maker; the report gets the mode every other output gets.
+    if (!ReplaceFileWith(QFile::encodeName(partial->fileName()).toStdString(),
+                         QFile::encodeName(pdfFile).toStdString()))
         return QStringLiteral("%1 cannot be replaced.").arg(pdfFile);
     partial->setAutoRemove(false);
     return {};

@@ -171,7 +171,10 @@ TEST_F(ProjectReportTest, SummaryReportNeedsAnImageAttachment) {
     {
         ModalScript script({Press(QMessageBox::Ok)});
         EXPECT_TRUE(frame.document->OnCommand(kGprSummaryReport));
-        EXPECT_EQ(script.asked, std::vector<std::string>{"There is no image file attached to the project!"});
+        // The user is told how to attach one.
+        ASSERT_EQ(script.asked.size(), 1u);
+        EXPECT_EQ(script.asked[0].rfind("There is no image file attached to the project!\n\n", 0), 0u);
+        EXPECT_NE(script.asked[0].find("choose Attach File... on the Edit menu"), std::string::npos);
         EXPECT_EQ(opened, 0);
     }
 

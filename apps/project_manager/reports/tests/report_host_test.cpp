@@ -1,6 +1,8 @@
 // The report page host: requests outside the program's schemes refused, the PDF of a filled page, the
 // missing PDF program, and a failed conversion that leaves the chosen file alone.
 
+#include <sys/stat.h>
+
 #include "apps/project_manager/reports/tests/report_fixture.h"
 #include "testing/test_paths.h"
 
@@ -117,9 +119,14 @@ TEST_F(ReportHostTest, TheDisclaimerStandsBelowTheContentOfEveryPage) {
     const auto pdf = home_ / "out" / "rows.pdf";
     std::filesystem::create_directories(pdf.parent_path());
     const SPdfFoot foot{FindPdfOverlayProgram(), kDisclaimerWords};
-    ASSERT_EQ(ConvertHtmlToPdf(FindPdfProgram(), QString::fromStdString(html.string()),
-                               QString::fromStdString(pdf.string()), &foot),
-              QString());
+    const mode_t mask = ::umask(027);
+    const QString converted = ConvertHtmlToPdf(FindPdfProgram(), QString::fromStdString(html.string()),
+                                               QString::fromStdString(pdf.string()), &foot);
+    ::umask(mask);
+    ASSERT_EQ(converted, QString());
+    // A new PDF follows the umask, as every other output does.
+    EXPECT_EQ(std::filesystem::status(pdf).permissions(),
+              std::filesystem::perms(0640) & std::filesystem::perms::all);
     const QString file = QString::fromStdString(pdf.string());
     EXPECT_GE(ExpectDisclaimerFootOnEveryPage(file), 3);
     const QString text = ToolOutput("pdftotext", {"-enc", "UTF-8", file, "-"});
