@@ -1,7 +1,9 @@
 #include "apps/project_manager/dialogs/kmz_style_dlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -63,11 +65,16 @@ CKmzStyleDlg::CKmzStyleDlg(std::shared_ptr<Project> project, QWidget* parent)
     grid->addWidget(picker_, 1, 1);
     grid->addWidget(widths_, 1, 2);
     grid->setColumnStretch(1, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    // Cancel leaves the stored style as it was; the export runs either way.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CKmzStyleDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CKmzStyleDlg::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
+    // The title bar shows the whole title: the window manager cuts it to the dialog's width.
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    setMinimumWidth(title.horizontalAdvance(windowTitle()) + 6 * title.averageCharWidth());
 }
 
 CKmzStyleDlg::~CKmzStyleDlg() = default;

@@ -23,6 +23,7 @@
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/color_button.h"
+#include "dialogs/widgets/data_exchange.h"
 #include "dialogs/widgets/picker_buttons.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
@@ -71,8 +72,10 @@ TEST_F(ExportOptions, ReportIntervalRangeAndLabel) {
         {" 2.5 ", true, 2.5, nullptr},
         {"10000.5", false, 3.0, "Please enter a number between 0 and 10000."},
         {"-0.001", false, 3.0, "Please enter a number between 0 and 10000."},
-        {"", false, 3.0, "Please enter a number."},
-        {"1e400", false, 3.0, "Please enter a number."},
+        // The dialog library's exchange reads the field and says what is wrong with it.
+        {"", false, 3.0, kRealUnknown},
+        {"1e400", false, 3.0, kRealOnlyNumeric},
+        {"2,5", false, 3.0, kRealOnlyNumeric},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -215,13 +218,17 @@ TEST_F(KmzStyle, OpensOnTheStoredStyle) {
     EXPECT_EQ(19.0f, dialog.WidthPicker()->GetWidth());
     EXPECT_EQ(QColor(255, 0, 0), dialog.ColorButton()->Color());
     EXPECT_EQ("Default Color", dialog.ColorButton()->toolTip());
-    // The one button is OK.
-    EXPECT_EQ(1, dialog.findChildren<QDialogButtonBox*>().front()->buttons().size());
+    // OK and Cancel; the dialog is wide enough for its title.
+    const QDialogButtonBox* buttons = dialog.findChildren<QDialogButtonBox*>().front();
+    EXPECT_EQ(2, buttons->buttons().size());
+    EXPECT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+    EXPECT_GE(dialog.minimumSizeHint().expandedTo(dialog.minimumSize()).width(),
+              dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()));
 }
 
 // What each change (or none) stores when the dialog closes.
 TEST_F(KmzStyle, StoresOnlyAChangedStyle) {
-    enum EAct { kNothing, kListEntryOne, kPickerCell, kColour, kEscapeAfterChange };
+    enum EAct { kNothing, kListEntryOne, kPickerCell, kColour, kEscapeAfterChange, kCancelAfterChange };
     const struct {
         const char* name;
         EAct act;
@@ -234,6 +241,7 @@ TEST_F(KmzStyle, StoresOnlyAChangedStyle) {
         {"a picker cell, column 1 row 4", kPickerCell, 1, kRed, 15},
         {"another colour", kColour, 1, 0x00FF00, 20},
         {"Escape after a change", kEscapeAfterChange, 0, kRed, 20},
+        {"Cancel after a change", kCancelAfterChange, 0, kRed, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,10 +269,15 @@ TEST_F(KmzStyle, StoresOnlyAChangedStyle) {
                 dialog.WidthList()->setCurrentIndex(4);
                 QTest::keyClick(&dialog, Qt::Key_Escape);
                 break;
+            case kCancelAfterChange:
+                dialog.WidthList()->setCurrentIndex(4);
+                QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
+                                  Qt::LeftButton);
+                break;
             default:
                 break;
         }
-        if (c.act != kEscapeAfterChange)
+        if (c.act != kEscapeAfterChange && c.act != kCancelAfterChange)
             QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
                               Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
