@@ -25,6 +25,7 @@
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/atomic_file.h"
+#include "utils/files/path_lookup.h"
 
 namespace fs = std::filesystem;
 
@@ -111,13 +112,28 @@ CVADRO_ProjectDoc::SDxfOutcome CVADRO_ProjectDoc::ExportDxf(const fs::path& path
         cad.Open({});
         outcome.failure = error.what();
     }
-    if (outcome.failure.empty() && system != EDxfCoordinates::kProject) {
-        std::string wkt;
-        const fs::path prj = fs::path(path).replace_extension(".prj");
-        std::error_code ec;
-        if (BuildPrjText(wkt, latLong) && !WriteFileAtomically(prj, wkt, &ec))
+    if (!outcome.failure.empty()) return outcome;
+    std::string wkt;
+    const fs::path prj = fs::path(path).replace_extension(".prj");
+    std::error_code ec;
+    if (system != EDxfCoordinates::kProject && BuildPrjText(wkt, latLong)) {
+        // An earlier projection file of another case is replaced in its own case, so only one remains.
+        const fs::path target = FindExistingPath(prj).value_or(prj);
+        if (!WriteFileAtomically(target, wkt, &ec))
             outcome.failure =
-                "The projection file " + prj.string() + " could not be written: " + ec.message();
+                "The projection file " + target.string() + " could not be written: " + ec.message();
+        return outcome;
+    }
+    // A drawing without a projection of its own: an earlier export's projection file beside it would
+    // have a GIS place the new drawing in a system it is not in.
+    while (const std::optional<fs::path> stale = FindExistingPath(prj)) {
+        if (!fs::is_regular_file(fs::symlink_status(*stale, ec)) || !fs::remove(*stale, ec)) {
+            outcome.failure = "The projection file " + stale->string() +
+                              " of an earlier export could not be removed" +
+                              (ec ? ": " + ec.message() : std::string(".")) +
+                              "\nRemove it, or a GIS will read the drawing in the wrong coordinates.";
+            break;
+        }
     }
     return outcome;
 }

@@ -206,6 +206,8 @@ TEST_F(DxfTest, GeographicExportsCarryTheirProjectionFile) {
         SCOPED_TRACE(c.epsg);
         Start(true);
         const fs::path dxf = out_ / "survey.dxf";
+        // An earlier export's projection file of another case is replaced, not joined by a second one.
+        WriteFileBytes(out_ / "survey.PRJ", "stale");
         {
             DxfAnswers answers({SaveTo(dxf)}, c.system);
             Run();
@@ -223,8 +225,9 @@ TEST_F(DxfTest, GeographicExportsCarryTheirProjectionFile) {
         EXPECT_GE(drawing.minY, c.minY);
         EXPECT_LE(drawing.maxY, c.maxY);
 
-        const fs::path prj = out_ / "survey.prj";
+        const fs::path prj = out_ / "survey.PRJ";
         ASSERT_TRUE(fs::exists(prj));
+        EXPECT_FALSE(fs::exists(out_ / "survey.prj"));
         const std::string wkt = ReadFileBytes(prj);
         EXPECT_FALSE(wkt.empty());
         EXPECT_EQ(wkt, TableLine(c.key));
@@ -234,10 +237,12 @@ TEST_F(DxfTest, GeographicExportsCarryTheirProjectionFile) {
 }
 
 // A project with no global relationship asks no coordinate system: the drawing is in project
-// coordinates (metres of the survey, not UTM) and no projection file is written.
+// coordinates (metres of the survey, not UTM) and no projection file is written; one an earlier export
+// left beside it goes, whatever its case, so that a GIS does not place the new drawing by it.
 TEST_F(DxfTest, UnplacedProjectDrawsInProjectCoordinatesWithoutProjectionFile) {
     Start(false);
     const fs::path dxf = out_ / "local.dxf";
+    WriteFileBytes(out_ / "local.PRJ", "PROJCS[\"WGS 84 / UTM zone 17N\"]");
     {
         DxfAnswers answers({SaveTo(dxf)}, std::nullopt);
         Run();
@@ -251,6 +256,7 @@ TEST_F(DxfTest, UnplacedProjectDrawsInProjectCoordinatesWithoutProjectionFile) {
     ASSERT_GT(drawing.points, 0) << drawing.text;
     EXPECT_LT(drawing.maxX, 1000);
     EXPECT_FALSE(fs::exists(out_ / "local.prj"));
+    EXPECT_FALSE(fs::exists(out_ / "local.PRJ"));
 }
 
 // A write that fails is told with the writer's reason, not passed off as done: the file the user chose
