@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "apps/project_manager/reports/report_pdf.h"
 #include "dialogs/modal_run.h"
@@ -106,9 +107,13 @@ void CConcreteInspRpt::OnDocumentComplete(bool ok) {
 }
 
 void CConcreteInspRpt::PickLogo() {
-    QFileDialog dialog(this, QString(), QString(), QStringLiteral("logo images (*.png *.jpg *.gif *.bmp)"));
+    // Never the current folder: while a project is open that is its work folder, which goes with it.
+    CDialogFolders* folders = view_->DialogFolders();
+    QFileDialog dialog(this, QString(), folders ? folders->StartFolder() : CDialogFolders().StartFolder(),
+                       QStringLiteral("logo images (*.png *.jpg *.gif *.bmp)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (RunModal(dialog) != kDialogOk || dialog.selectedFiles().isEmpty()) return;
+    if (folders) folders->Remember(dialog.selectedFiles().front());
     const QString folder = UserLogoFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) return;
     const QString picked = dialog.selectedFiles().front();

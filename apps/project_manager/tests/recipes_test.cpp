@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 
 #include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/dialogs/recipes/name_recipe_dlg.h"
 #include "apps/project_manager/dialogs/recipes/recipe_folder.h"
 #include "apps/project_manager/dialogs/recipes/recipe_list_box.h"
@@ -379,9 +381,20 @@ TEST_F(RecipesTest, ImportStoresNameDotJsonAndExportWritesTheRecipe) {
     fs::create_directories(folder_);
     WriteRecipe(folder_ / "Other.json", {"X"});
 
-    CRecipeMng manager(folder_.string());
+    // The file dialogs start where the user last chose a file, else at home; never in the current
+    // folder, which is a project's work folder while one is open.
+    CDialogFolders folders;
+    CRecipeMng manager(folder_.string(), nullptr, &folders);
+    std::vector<QString> startedIn;
+    const auto noteStart = [&startedIn](Answer then) -> Answer {
+        return [&startedIn, then](QDialog& dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog))
+                startedIn.push_back(files->directory().absolutePath());
+            then(dialog);
+        };
+    };
     {
-        Script script({Choose(outside / "Deep.txt")});
+        Script script({noteStart(Choose(outside / "Deep.txt"))});
         manager.OnImport();
     }
     EXPECT_EQ(Files(), (std::vector<std::string>{"Deep.json", "Other.json"}));
@@ -416,11 +429,13 @@ TEST_F(RecipesTest, ImportStoresNameDotJsonAndExportWritesTheRecipe) {
     const fs::path exported = outside / "Other copy.json";
     WriteFileBytes(exported, "old");
     for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
-        Script script({Choose(exported), Press(answer)});
+        Script script({noteStart(Choose(exported)), Press(answer)});
         manager.OnExport();
         EXPECT_EQ(ReadFileBytes(exported),
                   answer == QMessageBox::Yes ? ReadFileBytes(folder_ / "Other.json") : std::string("old"));
     }
+    const QString outsideFolder = QDir(QString::fromStdString(outside.path().string())).absolutePath();
+    EXPECT_EQ(startedIn, (std::vector<QString>{QDir::homePath(), outsideFolder, outsideFolder}));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/dialogs/recipes/recipe_folder.h"
 #include "apps/project_manager/dialogs/recipes/recipe_list_box.h"
 #include "apps/project_manager/dialogs/recipes/recipe_mng.h"
@@ -43,7 +45,6 @@ constexpr int kValueColumn = 1;
 constexpr const char* kErrorSource = "ProcessingDialog";
 constexpr int kErrorCode = -999;
 constexpr int kErrorSeverity = 6;
-const QString kMyRecipes = QStringLiteral("<My Recipes>");
 /// The mark of a list's default entry; never part of a stored value.
 constexpr std::string_view kDefaultMark = " (Default)";
 const QString kDefaultMarkText = QString::fromLatin1(kDefaultMark.data(), qsizetype(kDefaultMark.size()));
@@ -283,7 +284,7 @@ CProcessingDialog::CProcessingDialog(CVADRO_ProjectDoc& document, bool feet, SLi
     connect(list_, &CRecipeListBox::processEnabled, process_, &QPushButton::setEnabled);
 
     FillProcessTree();
-    recipes_->addItem(kMyRecipes);
+    recipes_->addItem(QString::fromLatin1(kMyRecipes));
     resize(sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 150, metrics.lineSpacing() * 30)));
 }
 
@@ -346,7 +347,7 @@ void CProcessingDialog::OnAddProcess() {
 
 void CProcessingDialog::OnSelChangeRecipe(int index) {
     const QString name = recipes_->itemText(index);
-    if (index >= 0 && name != kMyRecipes) list_->LoadRecipe(name + QStringLiteral(".json"));
+    if (index >= 0 && name != QLatin1String(kMyRecipes)) list_->LoadRecipe(name + QStringLiteral(".json"));
     // Closed, the drop-down always reads "<My Recipes>".
     recipes_->setCurrentIndex(0);
 }
@@ -358,7 +359,7 @@ void CProcessingDialog::RefreshRecipes(const QString& select) {
     const QString remembered = !select.isEmpty() ? select : recipes_->currentText();
 
     recipes_->clear();
-    recipes_->addItem(kMyRecipes);
+    recipes_->addItem(QString::fromLatin1(kMyRecipes));
     const QFontMetrics metrics(recipes_->font());
     int widest = 0;
     for (const QString& name : ListRecipes(folder)) {
@@ -464,7 +465,7 @@ void CProcessingDialog::SetSelectorGroups(const std::string& selected) {
 }
 
 void CProcessingDialog::OnRecipeManager() {
-    CRecipeMng manager(list_->RecipeFolderPath().string(), this);
+    CRecipeMng manager(list_->RecipeFolderPath().string(), this, &document_.App().Services().dialogFolders);
     if (RunModal(manager) == kDialogOk) RefreshRecipes();
 }
 

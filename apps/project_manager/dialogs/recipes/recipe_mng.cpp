@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/dialogs/recipes/name_recipe_dlg.h"
 #include "apps/project_manager/dialogs/recipes/recipe_folder.h"
 #include "dialogs/modal_run.h"
@@ -35,7 +36,7 @@ QMessageBox::StandardButton AskOverwrite(QWidget* parent, const QString& name) {
 }
 }  // namespace
 
-CRecipeMng::CRecipeMng(const std::string& recipeFolder, QWidget* parent)
+CRecipeMng::CRecipeMng(const std::string& recipeFolder, QWidget* parent, CDialogFolders* folders)
     : QDialog(parent),
       folder_(recipeFolder),
       list_(new QListWidget(this)),
@@ -43,7 +44,8 @@ CRecipeMng::CRecipeMng(const std::string& recipeFolder, QWidget* parent)
       rename_(new QPushButton(QStringLiteral("Rename..."), this)),
       import_(new QPushButton(QStringLiteral("Import..."), this)),
       export_(new QPushButton(QStringLiteral("Export..."), this)),
-      close_(new QPushButton(QStringLiteral("Close"), this)) {
+      close_(new QPushButton(QStringLiteral("Close"), this)),
+      folders_(folders) {
     setWindowTitle(QStringLiteral("My Recipes"));
     list_->setObjectName(QStringLiteral("recipes"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -70,6 +72,10 @@ CRecipeMng::CRecipeMng(const std::string& recipeFolder, QWidget* parent)
 }
 
 CRecipeMng::~CRecipeMng() = default;
+
+QString CRecipeMng::StartFolder() const {
+    return folders_ ? folders_->StartFolder() : CDialogFolders().StartFolder();
+}
 
 void CRecipeMng::FillList() {
     list_->clear();
@@ -152,7 +158,8 @@ void CRecipeMng::OnRename() {
 }
 
 void CRecipeMng::OnImport() {
-    QFileDialog dialog(this, QStringLiteral("Import"), QString(), kFilter);
+    // Never the current folder: while a project is open that is its work folder, which goes with it.
+    QFileDialog dialog(this, QStringLiteral("Import"), StartFolder(), kFilter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -161,6 +168,7 @@ void CRecipeMng::OnImport() {
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.front().isEmpty()) return;
     const QString file = files.front();
+    if (folders_) folders_->Remember(file);
     // Stored as "<name>.json" whatever the chosen file's own extension: the only name a recipe loads by.
     const QString name = QFileInfo(file).completeBaseName();
     if (name.isEmpty() || !cfile::IsLegalFilename(name.toStdString(), false)) {
@@ -188,7 +196,7 @@ void CRecipeMng::OnImport() {
 void CRecipeMng::OnExport() {
     const QString name = SelectedName();
     if (name.isEmpty()) return;
-    QFileDialog dialog(this, QStringLiteral("Export"), QString(), kFilter);
+    QFileDialog dialog(this, QStringLiteral("Export"), StartFolder(), kFilter);
     // Qt's own overwrite question would run outside RunModal: it is asked below.
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -199,6 +207,7 @@ void CRecipeMng::OnExport() {
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.front().isEmpty()) return;
     const QString target = files.front();
+    if (folders_) folders_->Remember(target);
     if (QFileInfo::exists(target)) {
         const auto answer =
             RecipeMessage(this,

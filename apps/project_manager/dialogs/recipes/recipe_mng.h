@@ -11,11 +11,15 @@ class QPushButton;
 
 namespace Orlo::ProjectManager {
 
+class CDialogFolders;
+
 /// The recipe manager over one recipe folder, where every recipe is the file "<name>.json". File errors
 /// are reported to the user and leave the list as the folder is.
 class CRecipeMng : public QDialog {
 public:
-    explicit CRecipeMng(const std::string& recipeFolder, QWidget* parent = nullptr);
+    /// `folders` says where Import and Export start (none: the home folder).
+    explicit CRecipeMng(const std::string& recipeFolder, QWidget* parent = nullptr,
+                        CDialogFolders* folders = nullptr);
     ~CRecipeMng() override;
 
     void OnDelete();
@@ -30,6 +34,9 @@ public:
     bool Select(const QString& name);
 
 private:
+    /// Where Import and Export start.
+    QString StartFolder() const;
+
     void FillList();
     /// The first listed row whose name is `name`, case ignored, other than row `except`; -1 for none.
     int FindName(const QString& name, int except = -1) const;
@@ -42,6 +49,7 @@ private:
     QPushButton* import_;
     QPushButton* export_;
     QPushButton* close_;
+    CDialogFolders* folders_;
 };
 
 }  // namespace Orlo::ProjectManager
