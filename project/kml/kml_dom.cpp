@@ -283,7 +283,12 @@ std::string CKmlDom::Str() {
     }
     for (const auto& [name, folder] : state_->folders)
         if (!folder->GetParent()) state_->document->add_feature(folder);
-    return kmldom::SerializePretty(state_->root);
+    // The serializer leaves out the root's namespace, without which KML readers that check it (GIS
+    // programs, validators) refuse the document.
+    std::string text = kmldom::SerializePretty(state_->root);
+    if (text.rfind("<kml", 0) == 0 && text.compare(4, 7, " xmlns=") != 0)
+        text.insert(4, std::string(" xmlns=\"") + kNamespace + "\"");
+    return text;
 }
 
 }  // namespace Orlo

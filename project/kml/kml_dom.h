@@ -34,6 +34,9 @@ struct SLineSettings;
 /// of a style wins. A copy adds to the same document.
 class CKmlDom {
 public:
+    /// The KML 2.2 namespace, declared on the root of every document.
+    static constexpr const char* kNamespace = "http://www.opengis.net/kml/2.2";
+
     /// `imagesFolder` is put in front of the icon names the builder itself chooses.
     explicit CKmlDom(std::string imagesFolder);
     CKmlDom();
@@ -75,8 +78,8 @@ public:
     void GroundOverlay(const std::string& name, const std::string& icon, const std::string& description,
                        const std::vector<std::pair<double, double>>& corners);
 
-    /// Adds the logo overlay and the folders, and returns the document's text: no XML declaration, a bare
-    /// `kml` root, two spaces of indent per level.
+    /// Adds the logo overlay and the folders, and returns the document's text: no XML declaration, a
+    /// `kml` root that declares the KML namespace, two spaces of indent per level.
     std::string Str();
 
 private:

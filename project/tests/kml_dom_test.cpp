@@ -126,7 +126,7 @@ TEST(KmlDom, DocumentOrderAndPlacemarks) {
     copy.Mark(10.0, 20.0, "FID", "", "from the copy", "");
 
     const std::string text = dom.Str();
-    EXPECT_EQ(text.rfind("<kml>\n", 0), 0u) << text.substr(0, 60);
+    EXPECT_EQ(text.rfind("<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n", 0), 0u) << text.substr(0, 60);
     EXPECT_EQ(text.find("<?xml"), std::string::npos);
     const std::size_t unfoldered = text.find("<LineString>");
     const std::size_t copied = text.find("<name>from the copy</name>");
