@@ -13,7 +13,7 @@ namespace {
 const char kDataBlockBanner[] = "JQLDataBlockInterfaceRM\t1.1.0.0\tVersion 1 Release 1\t2005-02-07";
 const char kInterfaceBanner[] = "JQLInterfaceRM\t1.1.0.0\tVersion 1 Release 1\t2005-02-07";
 const char kBoxText[] =
-    "The following errors have occured while attempting to load JQL:\n(creating a new JQL file and manually "
+    "The following errors have occurred while attempting to load JQL:\n(creating a new JQL file and manually "
     "importing Lines in\nJQL_Edit may solve this problem)";
 
 using CDataFile = CJqlDataBlock_V110::CDataFile;

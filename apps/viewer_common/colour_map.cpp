@@ -153,7 +153,7 @@ int CColourMap::Load(const std::string& path, int entries, std::string* errorTex
     const long long count = (n - 1) * spacing + 1;
     if (count > 2147483647 || AllocateColourMap(static_cast<int>(count)) != 0)
         return fail(-9999,
-                    Format("A memory allocation error occured while loading colour map file:\n%s\nOperation "
+                    Format("A memory allocation error occurred while loading colour map file:\n%s\nOperation "
                            "aborted.",
                            path) +
                         "\nIt is recommended you save your work under a new filename and restart "

@@ -463,7 +463,7 @@ TEST(DataBlockInterface, UnsupportedVersionWarnsThroughTheMessengerAndStillReads
     EXPECT_TRUE(iface);
     ASSERT_EQ(1u, messenger->messages.size());
     EXPECT_THAT(messenger->messages[0], testing::HasSubstr("We only support 1.10 to 1.20."));
-    EXPECT_THAT(messenger->messages[0], testing::StartsWith("The following errors have occured"));
+    EXPECT_THAT(messenger->messages[0], testing::StartsWith("The following errors have occurred"));
     EXPECT_EQ(1, file.PopPosition());
 }
 

@@ -76,7 +76,7 @@ bool CVADRO_ProjectApp::RecoverWorkFolders() {
             }
             if (packed.outcome != EPackOutcome::kPacked) {
                 AppMessageBox(*this,
-                              QStringLiteral("A problem occured, unable to save:\n%1\n\n%2")
+                              QStringLiteral("A problem occurred, unable to save:\n%1\n\n%2")
                                   .arg(target, QString::fromStdString(packed.problem)),
                               QMessageBox::Ok, QMessageBox::Warning);
                 continue;

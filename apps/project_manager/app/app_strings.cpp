@@ -44,7 +44,7 @@ constexpr SText kTexts[] = {
      "file '%1' will be renamed to '%1.BAK' and treated as a regular attachment."},
     {120, "Replace current elevation data with the data in file '%1'?"},
     {121, "Slice Slider"},
-    {126, "Unable to view grid with Kordel.\nA problem occured preparing grid data."},
+    {126, "Unable to view grid with Kordel.\nA problem occurred preparing grid data."},
     {127,
      "The %1 file being attached has been automatically renamed from '%2' to '%3' to match the name of the "
      "line."},

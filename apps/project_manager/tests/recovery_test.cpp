@@ -186,7 +186,8 @@ TEST_F(RecoveryTest, FailedSaveKeepsFolderAndAsksAgain) {
         EXPECT_FALSE(app_->RecoverWorkFolders());
     }
     ASSERT_EQ(script.asked.size(), 4u);
-    EXPECT_EQ(script.asked[2].rfind("A problem occured, unable to save:\n" + target.string() + "\n\n", 0), 0u)
+    EXPECT_EQ(script.asked[2].rfind("A problem occurred, unable to save:\n" + target.string() + "\n\n", 0),
+              0u)
         << script.asked[2];
     EXPECT_EQ(script.asked[3], Text(109));
     EXPECT_FALSE(fs::exists(target));

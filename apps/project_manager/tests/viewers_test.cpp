@@ -236,7 +236,7 @@ TEST_F(ViewersTest, PathsLeavingTheWorkFolderStartNothing) {
         ASSERT_TRUE(Run(kKordel));
         ASSERT_EQ(script.asked.size(), 1u);
         EXPECT_EQ(script.asked.front(),
-                  "Unable to view grid with Kordel.\nA problem occured preparing grid data.");
+                  "Unable to view grid with Kordel.\nA problem occurred preparing grid data.");
     }
     EXPECT_THROW(doc().KordelArguments(), CError);
 

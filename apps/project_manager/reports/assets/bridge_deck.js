@@ -269,7 +269,7 @@ function check_manual_range(min, max) {
     var expectedMax = titleUnit !== "mV" ? 100 : 50;
     if (!(min < max)) return "Maximum value should be greater than minimum value.";
     if (processType === 0 && (max > expectedMax || min < 0))
-        return "Minimum or maximum value dose not fall within the expected range which is between 0 and " +
+        return "Minimum or maximum value does not fall within the expected range which is between 0 and " +
             expectedMax + ".";
     return "";
 }

@@ -58,7 +58,7 @@ int CColourMap::LoadColourMap(const std::string& path) {
     if (AllocateColourMap(static_cast<int>(lines.size())) != 0)
         return Fail(
             -9999,
-            Format("A memory allocation error occured while loading colour map file:\n%s\nOperation "
+            Format("A memory allocation error occurred while loading colour map file:\n%s\nOperation "
                    "aborted.",
                    path) +
                 "\nIt is recommended you save your work under a new filename and restart application.");
