@@ -1,9 +1,12 @@
 #pragma once
-// The viewers' toolbar buttons: no bitmaps ship with the programs, so each button is a short text on a
-// rounded tile in the program's colours.
+// The viewers' toolbar buttons: a command with a standard image takes the desktop theme's
+// (platform/ui/themed_icons.h, which holds each viewer's table); the others show a short text on a rounded
+// tile in the program's colours, as no bitmaps ship with the programs.
 
 #include <QColor>
 #include <QIcon>
+
+#include "platform/ui/themed_icons.h"
 
 namespace Orlo {
 

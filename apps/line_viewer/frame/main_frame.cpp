@@ -372,7 +372,8 @@ void CMainFrame::CreateToolBars() {
                 const auto glyph = std::find_if(std::begin(kGlyphs), std::end(kGlyphs),
                                                 [id](const SGlyph& g) { return g.id == id; });
                 if (glyph != std::end(kGlyphs) && command->icon().isNull())
-                    command->setIcon(
+                    Orlo::Ui::SetToolbarImage(
+                        *command, id, Orlo::Ui::kLineViewerIcons,
                         Orlo::GlyphIcon(glyph->glyph, QColor(0x30, 0x50, 0x80), QColor(0x50, 0x78, 0xb0)));
                 if (command->toolTip().isEmpty() || command->toolTip() == command->text())
                     command->setToolTip(TipText(command->text().remove('&').remove(QStringLiteral("..."))));

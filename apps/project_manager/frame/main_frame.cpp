@@ -42,6 +42,7 @@
 #include "apps/project_manager/views/previews/kordel_frame.h"
 #include "apps/project_manager/views/project_view.h"
 #include "dialogs/modal_run.h"
+#include "platform/ui/themed_icons.h"
 #include "project/project.h"
 
 namespace Orlo::ProjectManager {
@@ -740,9 +741,10 @@ void CMainFrame::CreateMenus() {
 void CMainFrame::CreateToolBars() {
     auto& router = app_.Commands();
     QStyle* style = QApplication::style();
+    // The desktop theme's image where the command has a standard one; the drawn one otherwise.
     const auto icon = [&router](int id, const QIcon& image, const char* iconText = nullptr) {
         QAction* made = router.Action(id);
-        made->setIcon(image);
+        Ui::SetToolbarImage(*made, id, Ui::kProjectManagerIcons, image);
         if (iconText) made->setIconText(QString::fromUtf8(iconText));
         return made;
     };

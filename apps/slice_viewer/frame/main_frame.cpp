@@ -148,7 +148,9 @@ void CMainFrame::CreateToolBar() {
         const auto* button = std::find_if(std::begin(kButtons), std::end(kButtons),
                                           [id](const SButton& b) { return b.id == id; });
         QAction* command = router_.Action(id, QString::fromUtf8(button->tip));
-        command->setIcon(Orlo::GlyphIcon(button->glyph, QColor(0x2f, 0x5d, 0x3a), QColor(0x4c, 0x8c, 0x5a)));
+        Orlo::Ui::SetToolbarImage(
+            *command, id, Orlo::Ui::kSliceViewerIcons,
+            Orlo::GlyphIcon(button->glyph, QColor(0x2f, 0x5d, 0x3a), QColor(0x4c, 0x8c, 0x5a)));
         command->setToolTip(QString::fromUtf8(button->tip));
         toolBar_->addAction(command);
     }
