@@ -1,7 +1,9 @@
 #include "platform/ui/themed_icons.h"
 
 #include <QAction>
+#include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +14,18 @@ namespace {
 /// A session that names no theme of its own (or only the bare base theme, which holds no actions) gets
 /// the suite's; the user's theme gets it as the theme to fall back on.
 void ChooseIconTheme() {
+    // A platform without a desktop theme (offscreen) searches the program's resources only: the system's
+    // icon folders (the XDG data folders' "icons") are added once.
+    static const bool searched = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory))
+            if (!paths.contains(folder)) paths.append(folder);
+        QIcon::setThemeSearchPaths(paths);
+        return true;
+    }();
+    (void)searched;
     const QString base = QStringLiteral("hicolor");
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == base)
         QIcon::setThemeName(QString::fromLatin1(kSuiteIconTheme));

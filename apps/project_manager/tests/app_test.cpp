@@ -30,6 +30,7 @@
 #include "container/qrb.h"
 #include "dialogs/dialogs/version_text.h"
 #include "dialogs/modal_run.h"
+#include "dialogs/win_messenger.h"
 #include "project/project.h"
 #include "testing/child_process.h"
 #include "testing/fixture_project/fixture_project.h"
