@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "container/held_project.h"
 #include "container/qrb.h"
 #include "container/tests/container_fixture.h"
 #include "testing/child_process.h"
@@ -432,10 +433,14 @@ TEST_F(QrbTest, WorkFolderOfAKilledProcessIsListedAsStale) {
     const fs::path lock = work / Orlo::CWorkFolder::kLockFile;
 
     EXPECT_EQ(Run("flock -n '" + lock.string() + "' true || echo held"), "held\n");
-    EXPECT_EQ(ReadFileBytes(lock), std::to_string(child) + "\n");
+    // The owner, then the container it has open, which other programs are told is held.
+    EXPECT_EQ(ReadFileBytes(lock), std::to_string(child) + "\n" + archive.string() + "\n");
+    EXPECT_EQ(Orlo::ProjectHeldElsewhere(archive), child);
+    EXPECT_EQ(Orlo::ProjectHeldElsewhere(scratch_ / "other.qrb"), 0);
     EXPECT_TRUE(Orlo::ListStaleWorkFolders(QRB::BaseDir()).empty());
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(Orlo::ProjectHeldElsewhere(archive), 0);
 
     QRB mine;  // a project open in this process is never listed
     mine.Create("mine", "");
