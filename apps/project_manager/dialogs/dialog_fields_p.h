@@ -12,7 +12,7 @@ namespace Orlo::ProjectManager {
 
 /// The decimals to which the dialogs' real-number fields are read through the dialog library's exchange
 /// (DDX_Text_DblPrecision): fine enough that no value a user types or a conversion shows is changed.
-inline constexpr int kFieldDecimals = 9;
+inline constexpr int kFieldDecimals = 12;
 
 /// The field's number as the dialog library's exchange reads it (to kFieldDecimals), without a message:
 /// `fallback` when its text is no number. For reads that check or convert the value themselves.

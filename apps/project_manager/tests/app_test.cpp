@@ -426,7 +426,7 @@ TEST(AppChild, DISABLED_HoldTheProjectUntilTheInputEnds) {
     const char* project = std::getenv("ORLO_HELD_PROJECT");
     ASSERT_NE(project, nullptr);
     QRB held(project, "");
-    const std::string said = "held\n";
+    const std::string said = "\nheld\n";
     ASSERT_EQ(::write(STDOUT_FILENO, said.data(), said.size()), ssize_t(said.size()));
     char byte = 0;
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
@@ -457,9 +457,10 @@ TEST_F(AppTest, AProjectAnotherProgramHoldsOpensOnlyWhenTheUserAgrees) {
     ::close(in[0]);
     ::close(out[1]);
     ASSERT_GT(other, 0);
+    // The child's test framework speaks first; the child says "held" once it holds the project.
     std::string said;
-    for (char c = 0; said.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1;) said += c;
-    ASSERT_EQ(said, "held\n");
+    for (char c = 0; said.find("\nheld\n") == std::string::npos && ::read(out[0], &c, 1) == 1;) said += c;
+    ASSERT_NE(said.find("\nheld\n"), std::string::npos) << said;
 
     boxes_.clear();
     boxAnswer_ = QMessageBox::No;

@@ -145,7 +145,7 @@ TEST_F(KmzTest, TheArchiveHoldsTheKmlAndItsImagesAndIsOpened) {
     EXPECT_EQ(RunCommand("xmllint --noout '" + kml.string() + "' 2>&1"), "");
     // The root declares the KML namespace, which readers that check it require.
     EXPECT_EQ(RunCommand("xmllint --xpath 'namespace-uri(/*)' '" + kml.string() + "' 2>&1"),
-              "http://www.opengis.net/kml/2.2");
+              "http://www.opengis.net/kml/2.2\n");
     const std::string listing = RunCommand("ogrinfo -ro -al '" + kml.string() + "' 2>&1");
     EXPECT_EQ(listing.find("FAILED"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Layer name: Grid1/lines"), std::string::npos) << listing;
