@@ -134,8 +134,9 @@ TEST_F(SummaryReportTest, OneUserLogoIsKeptAndThePdfHoldsTheImages) {
     Eval("$('#chkboxSelAll').click();generateRpt();document.getElementById('prjName').value='';1;");
     const auto pdf = home_ / "out" / "summary.pdf";
     fs::create_directories(pdf.parent_path());
-    // No project file and no folder chosen before: the save starts in the home folder.
-    EXPECT_EQ(folders_.StartFolder().toStdString(), QDir::cleanPath(QDir::homePath()).toStdString());
+    // The save starts where the user last chose a file: the folder of the last logo picked.
+    EXPECT_EQ(folders_.StartFolder().toStdString(),
+              QDir::cleanPath(QString::fromStdString(logos.string())).toStdString());
     ModalScript script({SaveTo(pdf)});
     bool finished = false, written = false;
     report_->OnButtonPdf([&](bool ok) {
