@@ -3,8 +3,9 @@
 # One shared library per folder: every .cpp below this CMakeLists.txt (theme folders included, tests/
 # and fuzz/ excluded) is a source. Headers are included from the repository root
 # ("utils/gpr/dt1_file.h"), so the root is the one include folder a library exports. tests/*.cpp make
-# the one test executable NAME_tests; fuzz/*.cpp each make a libFuzzer target when ORLO_FUZZ is on, and
-# otherwise a test NAME_replay that runs the target once over its seeds and committed crash inputs.
+# the one test executable NAME_tests. The library's fuzz targets live with the other test-only code, in
+# testing/fuzz/NAME/: each .cpp there makes a libFuzzer target when ORLO_FUZZ is on, and otherwise a test
+# <target>_replay that runs the target once over its seeds and committed crash inputs.
 # NEEDS is the layering: exactly the suite libraries that the built library may name in its dynamic
 # section (none for the bottom library), checked by the test NAME.Links.
 # Sources are globbed so that adding a file needs no edit here.
@@ -15,7 +16,7 @@ function(orlo_library NAME)
   endif()
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER _src EXCLUDE REGEX "^(tests|fuzz)/")
+  list(FILTER _src EXCLUDE REGEX "^tests/")
   # A folder below with a CMakeLists.txt of its own is a library of its own.
   file(GLOB_RECURSE _own RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(_f ${_own})
@@ -45,7 +46,7 @@ function(orlo_library NAME)
     orlo_link_test(${NAME} NEEDS ${ARG_NEEDS})
   endif()
 
-  file(GLOB _fuzz CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  file(GLOB _fuzz CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/testing/fuzz/${NAME}/*.cpp)
   if(ORLO_FUZZ)
     foreach(f ${_fuzz})
       get_filename_component(_fn ${f} NAME_WE)
@@ -75,7 +76,7 @@ endfunction()
 #
 # A fuzz target built without libFuzzer, with the replay driver of testing/ as its main: the test
 # <target>_replay feeds it once each the seeds the target writes for itself and every file of
-# fuzz/crashes/<target>/ (committed inputs that once crashed it; the folder may be absent).
+# testing/fuzz/LIBRARY/crashes/<target>/ (committed inputs that once crashed it; the folder may be absent).
 function(orlo_fuzz_replay LIBRARY SOURCE)
   get_filename_component(_fn ${SOURCE} NAME_WE)
   get_filename_component(_folder ${SOURCE} DIRECTORY)
