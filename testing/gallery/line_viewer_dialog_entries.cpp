@@ -316,7 +316,8 @@ std::vector<GalleryEntry> LineViewerDialogGalleryEntries() {
         {"line_viewer_topographic_shift_notice",
          [] {
              auto notice = Trevan::MakeLineNotice(Trevan::ELineNotice::kTopographicallyShifted, nullptr);
-             notice->resize(notice->Bitmap().size());
+             // The notice is as large as its picture; the gallery sizes windows by their hints.
+             notice->setMinimumSize(notice->Bitmap().size());
              return std::unique_ptr<QWidget>(std::move(notice));
          }},
         {"line_viewer_view_settings_processing", [] { return LineSetupHost().ProcessingDialog(); }},

@@ -417,8 +417,9 @@ std::vector<SHeldWorkFolder> ListHeldWorkFolders(const fs::path& base) {
             ::openat(dir.get(), CWorkFolder::kLockFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st {};
         if (lock.get() < 0 || ::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        // Refused while the owner holds its exclusive lock; granted, the folder has no live owner.
-        if (::flock(lock.get(), LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
+        // The owner and the viewers working in the folder hold the lock shared: an exclusive lock is
+        // refused while any of them lives, and granted, the folder has no live owner.
+        if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
         entry.owner = ReadOwner(lock.get());
         entry.note = ReadNote(lock.get());
         held.push_back(std::move(entry));
