@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QTreeWidget>
-#include <clocale>
 #include <filesystem>
 #include <memory>
 
@@ -25,11 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A number as the pane shows it, given in "C" notation: the screen may follow the user's locale (its
-/// decimal separator), unlike the files the values come from.
+/// A number as the pane shows it: its grid prints values with a decimal point in every locale, as the grid
+/// reads them back.
 QString Shown(const char* number) {
-    return QString::fromLatin1(number).replace(QLatin1Char('.'),
-                                               QString::fromLocal8Bit(std::localeconv()->decimal_point));
+    return QString::fromLatin1(number);
 }
 
 class AcquisitionTest : public Testing::ApplicationTest {

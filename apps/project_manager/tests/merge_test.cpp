@@ -34,6 +34,7 @@
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
+#include "utils/core/number_text.h"
 #include "utils/gpr/gprparam.h"
 
 namespace Orlo::ProjectManager {
@@ -150,7 +151,7 @@ TEST_F(MergeTest, MergedLineAlignsTimeZerosContinuesTracesAndCarriesObservations
                          "print(n, all(h[i][0]==i+1 for i in range(n)), "
                          "max(abs(h[i+1][1]-h[i][1]-float(sys.argv[3])) for i in range(n-1))<1e-4)' '" +
                          traces.string() + "' " + std::to_string(samples + 4) + " " +
-                         std::to_string(FixtureProject::kStep)));
+                         Orlo::NumberText::Shortest(FixtureProject::kStep)));
 
     // LINE02's first trace: four zero samples above its own.
     const std::string source = Bytes(work_ / "set1" / "LINE02.DT1"), out = Bytes(traces);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -123,7 +124,7 @@ TEST_F(ProjectReportTest, TheIntervalIsKeptInMetresAndTheFilesAreCsv) {
     const SRun run = Report(frame, {SaveTo(out)}, QStringLiteral("2.5"));
     EXPECT_EQ(run.unexpected, 0);
     ASSERT_TRUE(run.shownInterval);
-    EXPECT_EQ(run.shownInterval->toDouble(), 0.0);
+    EXPECT_EQ(QLocale().toDouble(*run.shownInterval), 0.0);  // the field shows the user's notation
     EXPECT_EQ(run.shownLabel->toStdString(), "Polyline Output Interval (ft):");
     EXPECT_NEAR(frame.app->ReportInterval_m(), 2.5 * 0.3048, 1e-12);
 
@@ -147,7 +148,7 @@ TEST_F(ProjectReportTest, TheIntervalIsKeptInMetresAndTheFilesAreCsv) {
     fs::create_directories(again);
     const SRun second = Report(frame, {SaveTo(again)}, std::nullopt);
     ASSERT_TRUE(second.shownInterval);
-    EXPECT_NEAR(second.shownInterval->toDouble(), 2.5, 1e-9);
+    EXPECT_NEAR(QLocale().toDouble(*second.shownInterval), 2.5, 1e-9);
     EXPECT_NEAR(frame.app->ReportInterval_m(), 2.5 * 0.3048, 1e-12);
 }
 
