@@ -111,7 +111,8 @@ public:
             found = FindExistingPath(*joined);
         }
         // A link may still lead elsewhere: the file must lie below the folder itself.
-        if (!found || !IsInsideFolder(folder_, *found) || !fs::is_regular_file(fs::symlink_status(*found, ec)))
+        if (!found || !IsInsideFolder(folder_, *found) ||
+            !fs::is_regular_file(fs::symlink_status(*found, ec)))
             return std::nullopt;
         return found;
     }
