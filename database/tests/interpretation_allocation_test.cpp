@@ -42,29 +42,30 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return std::malloc(size == 0 ? 1 : size);
 }
 
-// Kept out of line: inlined where the compiler sees the matching new, free() would look mismatched to it.
+// Each form frees for itself, out of line: where the optimiser sees one form call another, or free() after
+// the matching new, it takes the pair for mismatched.
 [[gnu::noinline]] void operator delete(void* p) noexcept {
     std::free(p);
 }
 
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
 }
 
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    operator delete(p);
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
 }
 
-void operator delete[](void* p) noexcept {
-    operator delete(p);
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
+    std::free(p);
 }
 
-void operator delete[](void* p, std::size_t) noexcept {
-    operator delete(p);
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
 }
 
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    operator delete(p);
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
 }
 
 namespace Orlo::DB::Testing {

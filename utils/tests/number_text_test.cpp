@@ -24,13 +24,18 @@ bool SameDouble(double a, double b) {
     return a == b && std::signbit(a) == std::signbit(b);
 }
 
+// The optimised build's format check cannot see that the buffer was sized by the first call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
 std::string PrintfFixed(double value, int decimals) {
     const int size = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+    if (size < 0) return {};
     std::string text(static_cast<std::size_t>(size) + 1, '\0');
     std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
     text.resize(static_cast<std::size_t>(size));
     return text;
 }
+#pragma GCC diagnostic pop
 
 TEST(NumberText, ReadsTheLeadingNumberAsStrtodDoes) {
     const std::vector<std::string> texts = {

@@ -26,7 +26,7 @@ void MakeLine(CDT1File& dt1, int32_t traces, const std::vector<int32_t>& skipped
     for (const auto& [t, comment] : fiducials) {
         SDT1TraceHeader* h = dt1.GetTraceHdrPtr(t);
         h->CommentFlag = 1;
-        std::strncpy(h->Comment, comment, sizeof(h->Comment));
+        std::strncpy(h->Comment, comment, sizeof(h->Comment) - 1);
     }
     dt1.ImportFiducials();
 }
