@@ -195,16 +195,12 @@ std::size_t RemoveStaleNewWorkFolders(const fs::path& base) noexcept {
     return removed;
 }
 
-CWorkFolder::~CWorkFolder() {
-    Release();
-}
-
-CWorkFolder::CWorkFolder(CWorkFolder&& other) noexcept
+Detail::CHeldFolderLock::CHeldFolderLock(CHeldFolderLock&& other) noexcept
     : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {
     other.path_.clear();
 }
 
-CWorkFolder& CWorkFolder::operator=(CWorkFolder&& other) noexcept {
+Detail::CHeldFolderLock& Detail::CHeldFolderLock::operator=(CHeldFolderLock&& other) noexcept {
     if (this != &other) {
         Release();
         path_ = std::move(other.path_);
@@ -212,6 +208,12 @@ CWorkFolder& CWorkFolder::operator=(CWorkFolder&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
+}
+
+void Detail::CHeldFolderLock::Release() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_.clear();
 }
 
 CWorkFolder CWorkFolder::Make(const fs::path& sub_folder) {
@@ -282,12 +284,13 @@ CWorkFolder CWorkFolder::Adopt(const fs::path& folder) {
 }
 
 bool CWorkFolder::Remove() noexcept {
-    if (fd_ < 0) return false;
+    if (!lock_.Held()) return false;
+    const fs::path& path = lock_.Path();
     try {
         std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
         std::vector<fs::path> entries;
-        for (const fs::directory_entry& entry : fs::directory_iterator(path_))
+        for (const fs::directory_entry& entry : fs::directory_iterator(path))
             if (entry.path().filename() != kLockFile) entries.push_back(entry.path());
         for (const fs::path& entry : entries) cfile::Delete(entry);
     } catch (...) {
@@ -295,35 +298,16 @@ bool CWorkFolder::Remove() noexcept {
     }
     // The emptied folder takes a birth name again before its lock file goes: a kill from here on leaves
     // what the next start removes, never a named folder without an owner.
-    fs::path folder = path_;
-    const fs::path birth = path_.parent_path() / (kBirthPrefix + path_.filename().string());
-    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, birth.c_str(), RENAME_NOREPLACE) == 0) folder = birth;
+    fs::path folder = path;
+    const fs::path birth = path.parent_path() / (kBirthPrefix + path.filename().string());
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, birth.c_str(), RENAME_NOREPLACE) == 0) folder = birth;
     // Once the lock file is gone another start may remove the empty folder first.
     if (::unlink((folder / kLockFile).c_str()) != 0 || (::rmdir(folder.c_str()) != 0 && errno != ENOENT)) {
-        if (folder != path_) (void)::rename(folder.c_str(), path_.c_str());
+        if (folder != path) (void)::rename(folder.c_str(), path.c_str());
         return false;
     }
     Release();
     return true;
-}
-
-CWorkFolderShare::~CWorkFolderShare() {
-    Release();
-}
-
-CWorkFolderShare::CWorkFolderShare(CWorkFolderShare&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {
-    other.path_.clear();
-}
-
-CWorkFolderShare& CWorkFolderShare::operator=(CWorkFolderShare&& other) noexcept {
-    if (this != &other) {
-        Release();
-        path_ = std::move(other.path_);
-        other.path_.clear();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
 }
 
 CWorkFolderShare CWorkFolderShare::Take(const fs::path& folder) {
@@ -346,18 +330,6 @@ CWorkFolderShare CWorkFolderShare::Take(const fs::path& folder) {
         named.st_ino != held.st_ino || named.st_dev != held.st_dev)
         return {};
     return CWorkFolderShare(folder, lock.release());
-}
-
-void CWorkFolderShare::Release() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    path_.clear();
-}
-
-void CWorkFolder::Release() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    path_.clear();
 }
 
 bool NoteWorkFolder(const CWorkFolder& folder, const std::string& note) noexcept {

@@ -17,6 +17,29 @@
 
 namespace Orlo {
 
+namespace Detail {
+/// A folder and the descriptor of the lock file in it, for the life of the object; moving hands both on,
+/// destroying closes the descriptor (and so lets go of its lock).
+class CHeldFolderLock {
+public:
+    CHeldFolderLock() = default;
+    CHeldFolderLock(std::filesystem::path path, int fd) noexcept : path_(std::move(path)), fd_(fd) {}
+    ~CHeldFolderLock() { Release(); }
+    CHeldFolderLock(CHeldFolderLock&& other) noexcept;
+    CHeldFolderLock& operator=(CHeldFolderLock&& other) noexcept;
+    CHeldFolderLock(const CHeldFolderLock&) = delete;
+    CHeldFolderLock& operator=(const CHeldFolderLock&) = delete;
+
+    bool Held() const { return fd_ >= 0; }
+    const std::filesystem::path& Path() const { return path_; }
+    void Release() noexcept;
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+}  // namespace Detail
+
 /// One work folder and the lock on it for the life of the object; moving hands both on. Destroying the
 /// object lets go of the lock and leaves the folder: only `Remove` removes it. The lock's descriptor is
 /// closed on exec, so programs started meanwhile never hold it.
@@ -27,9 +50,8 @@ public:
 
     /// No folder.
     CWorkFolder() = default;
-    ~CWorkFolder();
-    CWorkFolder(CWorkFolder&& other) noexcept;
-    CWorkFolder& operator=(CWorkFolder&& other) noexcept;
+    CWorkFolder(CWorkFolder&& other) noexcept = default;
+    CWorkFolder& operator=(CWorkFolder&& other) noexcept = default;
     CWorkFolder(const CWorkFolder&) = delete;
     CWorkFolder& operator=(const CWorkFolder&) = delete;
 
@@ -43,22 +65,21 @@ public:
     /// process holds the folder, or it is not a real folder.
     static CWorkFolder Adopt(const std::filesystem::path& folder);
 
-    explicit operator bool() const { return fd_ >= 0; }
+    explicit operator bool() const { return lock_.Held(); }
     /// The folder; empty when none is held.
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return lock_.Path(); }
 
     /// Removes the folder with everything in it, its lock file last: the lock is let go only when the
     /// folder is gone, so that nobody takes it for left behind meanwhile. False when something could not
     /// be removed; then the folder and its lock file stay for recovery, and the lock is still held.
     bool Remove() noexcept;
     /// Lets go of the lock and leaves the folder.
-    void Release() noexcept;
+    void Release() noexcept { lock_.Release(); }
 
 private:
-    CWorkFolder(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    CWorkFolder(std::filesystem::path path, int fd) : lock_(std::move(path), fd) {}
 
-    std::filesystem::path path_;
-    int fd_ = -1;
+    Detail::CHeldFolderLock lock_;
 };
 
 /// A program working in a work folder that another program made (a viewer started in the project
@@ -69,9 +90,8 @@ class CWorkFolderShare {
 public:
     /// No folder.
     CWorkFolderShare() = default;
-    ~CWorkFolderShare();
-    CWorkFolderShare(CWorkFolderShare&& other) noexcept;
-    CWorkFolderShare& operator=(CWorkFolderShare&& other) noexcept;
+    CWorkFolderShare(CWorkFolderShare&& other) noexcept = default;
+    CWorkFolderShare& operator=(CWorkFolderShare&& other) noexcept = default;
     CWorkFolderShare(const CWorkFolderShare&) = delete;
     CWorkFolderShare& operator=(const CWorkFolderShare&) = delete;
 
@@ -80,17 +100,16 @@ public:
     /// lock exclusively (a recovery took it over).
     static CWorkFolderShare Take(const std::filesystem::path& folder);
 
-    explicit operator bool() const { return fd_ >= 0; }
+    explicit operator bool() const { return lock_.Held(); }
     /// The folder; empty when none is held.
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return lock_.Path(); }
     /// Lets go of the lock.
-    void Release() noexcept;
+    void Release() noexcept { lock_.Release(); }
 
 private:
-    CWorkFolderShare(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    CWorkFolderShare(std::filesystem::path path, int fd) : lock_(std::move(path), fd) {}
 
-    std::filesystem::path path_;
-    int fd_ = -1;
+    Detail::CHeldFolderLock lock_;
 };
 
 /// Removes what processes that died while making a work folder left under `base`: folders still under
