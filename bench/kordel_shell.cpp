@@ -6,9 +6,12 @@
 // shown beside a bare QMainWindow over a QMdiArea with two sub-windows (no goal: reported).
 #include <benchmark/benchmark.h>
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QString>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -22,9 +25,11 @@
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/app/version_block.h"
 #include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
+#include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
 
 ORLO_VERSION_BLOCK(KORDEL_VERSION_BLOCK_TEXT);
@@ -131,18 +136,41 @@ void BM_TimeToShownMainWindow(benchmark::State& state) {
     Orlo::Testing::ScratchDir scratch("kordel-bench");
     const Orlo::Testing::ScopedEnv config("XDG_CONFIG_HOME", scratch / "config");
     const Orlo::Testing::ScopedEnv data("XDG_DATA_HOME", scratch / "data");
+    // A small grid of four lines, two each way, which the program opens at start as a user's grid.
+    Orlo::Kordel::Testing::Grid grid;
+    grid.length = 1.5;
+    for (int d = 0; d < 2; ++d)
+        for (int i = 0; i < 2; ++i)
+            grid.lines.push_back(Orlo::Kordel::Testing::With([&](Orlo::Kordel::Testing::GridLine& l) {
+                l.alongX = d == 0;
+                l.across = 1.5 * i;
+            }));
+    const QString jql =
+        QString::fromStdString(Orlo::Kordel::Testing::WriteGrid(scratch / "grid", grid).string());
+    // Any box the program shows is closed at once and fails the benchmark: a start that asks the user
+    // something has measured nothing, and one that waits for an answer would never end.
+    std::string box;
+    const Orlo::CScopedModalAnswer refuse([&box](QDialog& dialog) {
+        if (box.empty()) {
+            const auto* message = qobject_cast<const QMessageBox*>(&dialog);
+            box = (message ? message->text() : dialog.windowTitle()).toStdString();
+            if (box.empty()) box = "(a box without text)";
+        }
+        dialog.reject();
+    });
     double oursTotal = 0;
     double peerTotal = 0;
     for (auto _ : state) {
         {
             const auto t0 = std::chrono::steady_clock::now();
             Orlo::Kordel::CDRNApp app;
-            if (!app.InitInstance({"-units=m", "/grids/Grid1/Grid1.jql"})) {
-                state.SkipWithError("the slice viewer did not start");
-                return;
-            }
+            const bool started = app.InitInstance({"-units=m", jql});
             QCoreApplication::processEvents();
             oursTotal += Since(t0);
+            if (!started || !box.empty()) {
+                state.SkipWithError(("the slice viewer did not open its grid: " + box).c_str());
+                return;
+            }
         }
         {
             const auto t1 = std::chrono::steady_clock::now();

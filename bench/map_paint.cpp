@@ -25,6 +25,7 @@
 #include "apps/project_manager/views/map/map_split_window.h"
 #include "apps/project_manager/views/map/map_view.h"
 #include "apps/project_manager/views/scale_view.h"
+#include "bench/project_bench.h"
 #include "bench/verdict.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
@@ -49,19 +50,8 @@ double Seconds(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The program's settings and work folders go to a private folder, not the user's.
-struct Home {
-    Orlo::Testing::ScratchDir dir{"orlo-bench-map"};
-    Home() {
-        for (const char* sub : {"home", "config", "tmp"}) fs::create_directories(dir / sub);
-        setenv("HOME", (dir / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    }
-};
-
-Home& TheHome() {
-    static Home home;
+Orlo::Bench::PrivateHome& TheHome() {
+    static Orlo::Bench::PrivateHome home("orlo-bench-map");
     return home;
 }
 

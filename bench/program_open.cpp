@@ -37,12 +37,9 @@
 #include "apps/project_manager/views/map/map_view.h"
 #include "bench/project_bench.h"
 #include "bench/verdict.h"
-#include "database/records/collection.h"
 #include "dialogs/modal_run.h"
-#include "project/project.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
-#include "testing/synthetic_line.h"
 
 namespace {
 
@@ -56,25 +53,10 @@ constexpr std::array<int, 3> kSizes = {250, 500, 1000};
 // The longest an open may take to its drawn map before the benchmark gives up on it.
 constexpr int kDrawnWithin_ms = 120000;
 
-using Observer = Orlo::Bench::ProjectObserver;
-using Orlo::Bench::kApp;
-using Orlo::Bench::kDefaults;
-using Orlo::Bench::kVersion;
 using Orlo::Bench::Since;
 
-// The program's settings, work folders and temporary files go to a private folder, not the user's.
-struct Home {
-    Orlo::Testing::ScratchDir dir{"orlo-bench-program-open"};
-    Home() {
-        for (const char* sub : {"home", "config", "tmp"}) fs::create_directories(dir / sub);
-        setenv("HOME", (dir / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    }
-};
-
-Home& TheHome() {
-    static Home home;
+Orlo::Bench::PrivateHome& TheHome() {
+    static Orlo::Bench::PrivateHome home("orlo-bench-program-open");
     return home;
 }
 
@@ -87,12 +69,7 @@ struct LinesProject {
 
     explicit LinesProject(int lines) {
         const fs::path source = dir / "Survey";
-        Orlo::Testing::SyntheticLineOptions line;
-        line.traces = 100;
-        line.samples = 256;
-        line.layers = 1;
-        line.hyperbolas = 1;
-        Orlo::Bench::WriteLines(source, lines, line);
+        Orlo::Bench::WriteLines(source, lines, Orlo::Bench::SmallLine());
         // Each line with its GPS track, as a survey brings them in: parallel tracks a metre apart heading
         // north, a fix every five traces. A lineset shows on the map through its tracks alone.
         Orlo::Testing::SyntheticGpsOptions gps;
@@ -104,18 +81,7 @@ struct LinesProject {
             Orlo::Testing::WriteSyntheticFile(source / (Orlo::Bench::LineStem(l) + ".GP2"),
                                               Orlo::Testing::SyntheticGp2Bytes(gps));
         }
-        {
-            Observer observer;
-            Orlo::Project project(observer, false, nullptr);
-            if (!project.Create(qrb, kApp, kVersion, kDefaults, nullptr))
-                throw std::runtime_error("the project could not be made");
-            const auto collection =
-                project.ImportFolder(source, "Survey", Orlo::CB_RENAME_NEW, true, false, true);
-            if (!collection || collection->LineCount() != lines)
-                throw std::runtime_error("the import failed");
-            if (!project.Save()) throw std::runtime_error("the project could not be saved");
-        }
-        fs::remove_all(source);
+        Orlo::Bench::SaveImportedProject(qrb, source, lines);
     }
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the project benchmarks share: the observer the project buffer and the project ask for their
-// program's name, a private settings folder, the generated lines their projects are made of, a clock, a
-// flush, and a peer program run to its end with its output dropped.
+// program's name, a private settings folder and home, the generated lines their projects are made of and
+// the import that makes a project of them, a clock, a flush, and a peer program run to its end with its
+// output dropped.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "database/records/collection.h"
+#include "project/project.h"
 #include "project/project_buffer.h"
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
@@ -72,6 +75,18 @@ private:
     Orlo::Testing::ScratchDir dir_;
 };
 
+/// A private home for a program under benchmark: while it lives, its settings, work folders and temporary
+/// files go to the folders "home", "config" and "tmp" under `dir`, not the user's.
+struct PrivateHome {
+    Orlo::Testing::ScratchDir dir;
+    explicit PrivateHome(const std::string& tag) : dir(tag) {
+        for (const char* sub : {"home", "config", "tmp"}) std::filesystem::create_directories(dir / sub);
+        setenv("HOME", (dir / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    }
+};
+
 /// The name of line `index` of a generated set: LINE0000, LINE0001, ...
 inline std::string LineStem(int index) {
     return "LINE" + std::to_string(10000 + index).substr(1);
@@ -96,6 +111,35 @@ inline void WriteLines(const std::filesystem::path& folder, int count,
         fs::copy_file(first.hd, place / (stem + ".HD"));
         fs::copy_file(first.dt1, place / (stem + ".DT1"));
     }
+}
+
+/// The small line the project benchmarks are made of: 100 traces of 256 samples over one layer and one
+/// hyperbola.
+inline Orlo::Testing::SyntheticLineOptions SmallLine() {
+    Orlo::Testing::SyntheticLineOptions line;
+    line.traces = 100;
+    line.samples = 256;
+    line.layers = 1;
+    line.hyperbolas = 1;
+    return line;
+}
+
+/// Makes and saves the project `qrb` with the `lines` lines of the folder `source` imported into a
+/// lineset named after the folder, as a user's folder import does, then removes `source`. Throws when any
+/// step fails.
+inline void SaveImportedProject(const std::filesystem::path& qrb, const std::filesystem::path& source,
+                                int lines) {
+    {
+        ProjectObserver observer;
+        Orlo::Project project(observer, false, nullptr);
+        if (!project.Create(qrb, kApp, kVersion, kDefaults, nullptr))
+            throw std::runtime_error("the project could not be made");
+        const auto collection =
+            project.ImportFolder(source, source.filename().string(), Orlo::CB_RENAME_NEW, true, false, true);
+        if (!collection || collection->LineCount() != lines) throw std::runtime_error("the import failed");
+        if (!project.Save()) throw std::runtime_error("the project could not be saved");
+    }
+    std::filesystem::remove_all(source);
 }
 
 }  // namespace Orlo::Bench

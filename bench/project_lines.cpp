@@ -22,11 +22,9 @@
 
 #include "bench/project_bench.h"
 #include "bench/verdict.h"
-#include "database/records/collection.h"
 #include "project/project.h"
 #include "project/project_buffer.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
 
 namespace {
 
@@ -52,24 +50,8 @@ struct LinesProject {
 
     explicit LinesProject(int lines) : count(lines) {
         const fs::path source = dir / "Survey";
-        Orlo::Testing::SyntheticLineOptions line;
-        line.traces = 100;
-        line.samples = 256;
-        line.layers = 1;
-        line.hyperbolas = 1;
-        Orlo::Bench::WriteLines(source, lines, line);
-        {
-            Observer observer;
-            Orlo::Project project(observer, false, nullptr);
-            if (!project.Create(qrb, kApp, kVersion, kDefaults, nullptr))
-                throw std::runtime_error("the project could not be made");
-            const auto collection =
-                project.ImportFolder(source, "Survey", Orlo::CB_RENAME_NEW, true, false, true);
-            if (!collection || collection->LineCount() != lines)
-                throw std::runtime_error("the import failed");
-            if (!project.Save()) throw std::runtime_error("the project could not be saved");
-        }
-        fs::remove_all(source);
+        Orlo::Bench::WriteLines(source, lines, Orlo::Bench::SmallLine());
+        Orlo::Bench::SaveImportedProject(qrb, source, lines);
     }
 };
 
