@@ -137,9 +137,11 @@ struct MapProject {
         doc->DeleteContents();
     }
 
-    /// The whole paint into the image, as a paint event makes it.
+    /// The whole drawing into the image: the map drawn anew into the view's frame, as the event loop draws
+    /// it once the map changed, then the paint that shows that frame.
     void Paint() {
         view->Invalidate();
+        view->RenderNow();
         view->render(&image);
     }
 };
