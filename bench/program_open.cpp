@@ -35,6 +35,7 @@
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/views/map/map_view.h"
+#include "bench/least_work.h"
 #include "bench/project_bench.h"
 #include "bench/verdict.h"
 #include "dialogs/modal_run.h"
@@ -49,7 +50,9 @@ using Orlo::ProjectManager::CVADRO_ProjectApp;
 
 constexpr double kOpenGoal = 3.0;    // the program's open at most three times unzip
 constexpr double kGrowthGoal = 2.2;  // twice the lines at most 2.2 times the time
-constexpr std::array<int, 3> kSizes = {250, 500, 1000};
+// A tenth of the lines at the least work.
+const std::array<int, 3> kSizes = {Orlo::Bench::WorkSize(250, 25), Orlo::Bench::WorkSize(500, 50),
+                                   Orlo::Bench::WorkSize(1000, 100)};
 // The longest an open may take to its drawn map before the benchmark gives up on it.
 constexpr int kDrawnWithin_ms = 120000;
 
@@ -206,10 +209,10 @@ void Round(Program& program, const LinesProject& p, Times& t) {
 }
 
 void BM_ProgramOpen(benchmark::State& state) {
-    std::array<Times, kSizes.size()> times;
+    std::array<Times, 3> times;
     try {
         const LinesProject small(kSizes[0]), middle(kSizes[1]), large(kSizes[2]);
-        const std::array<const LinesProject*, kSizes.size()> projects = {&small, &middle, &large};
+        const std::array<const LinesProject*, 3> projects = {&small, &middle, &large};
         Program program;
         program.Start(small.qrb);
         for (auto _ : state)
@@ -234,7 +237,7 @@ void BM_ProgramOpen(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ProgramOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProgramOpen)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::WorkSize(3, 1));
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

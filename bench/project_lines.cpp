@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/least_work.h"
 #include "bench/project_bench.h"
 #include "bench/verdict.h"
 #include "project/project.h"
@@ -32,7 +33,9 @@ namespace fs = std::filesystem;
 
 constexpr double kOpenGoal = 3.0;    // Open at most three times unzip
 constexpr double kGrowthGoal = 2.2;  // twice the lines at most 2.2 times the time
-constexpr std::array<int, 3> kSizes = {250, 500, 1000};
+// A tenth of the lines at the least work.
+const std::array<int, 3> kSizes = {Orlo::Bench::WorkSize(250, 25), Orlo::Bench::WorkSize(500, 50),
+                                   Orlo::Bench::WorkSize(1000, 100)};
 
 using Observer = Orlo::Bench::ProjectObserver;
 using Orlo::Bench::kApp;
@@ -102,10 +105,10 @@ void Round(const LinesProject& p, Times& t) {
 
 void BM_ProjectLines(benchmark::State& state) {
     const Orlo::Bench::PrivateSettings settings("orlo-bench-lines-config");
-    std::array<Times, kSizes.size()> times;
+    std::array<Times, 3> times;
     try {
         const LinesProject small(kSizes[0]), middle(kSizes[1]), large(kSizes[2]);
-        const std::array<const LinesProject*, kSizes.size()> projects = {&small, &middle, &large};
+        const std::array<const LinesProject*, 3> projects = {&small, &middle, &large};
         for (auto _ : state)
             for (std::size_t i = 0; i < projects.size(); ++i) Round(*projects[i], times[i]);
     } catch (const std::exception& e) {
@@ -137,4 +140,4 @@ void BM_ProjectLines(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ProjectLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProjectLines)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::WorkSize(3, 1));

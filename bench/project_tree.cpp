@@ -24,6 +24,7 @@
 #include "apps/project_manager/panes/project_tree_model.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
 #include "project/project.h"
@@ -32,6 +33,9 @@
 #include "utils/core/chelper.h"
 
 namespace fs = std::filesystem;
+
+// The smaller of the two collections: a tenth of it at the least work.
+const int kThousand = Orlo::Bench::WorkSize(1000, 100);
 using namespace Orlo::ProjectManager;
 
 namespace {
@@ -143,10 +147,10 @@ STimes Measure(int lines) {
 void BM_ProjectTreeFill(benchmark::State& state) {
     STimes thousand, twoThousand;
     for (auto _ : state) {
-        thousand = Measure(1000);
-        twoThousand = Measure(2000);
+        thousand = Measure(kThousand);
+        twoThousand = Measure(2 * kThousand);
     }
-    if (thousand.shown != 1000 || twoThousand.shown != 2000)
+    if (thousand.shown != kThousand || twoThousand.shown != 2 * kThousand)
         state.SkipWithError("the tree should show every line of the collection");
     state.counters["ours1000_ms"] = thousand.ours * 1e3;
     state.counters["peer1000_ms"] = thousand.peer * 1e3;
