@@ -14,7 +14,6 @@
 #include "apps/line_viewer/settings/view_param.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "apps/viewer_common/ini_access.h"
-#include "dialogs/dialogs/gps_config_dlg.h"
 #include "legacy_chain/declaration_param.h"
 #include "legacy_chain/process_toolbox.h"
 #include "project/line_data/line_velocity.h"
@@ -23,6 +22,7 @@
 #include "utils/files/atomic_file.h"
 #include "utils/files/path_lookup.h"
 #include "utils/gpr/gpr_desati.h"
+#include "utils/gps/gps_format.h"
 
 namespace Trevan {
 

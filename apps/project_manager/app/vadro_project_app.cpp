@@ -43,6 +43,7 @@
 #include "utils/files/i_launch_manager.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/orlo_zip.h"
+#include "utils/gps/gps_format.h"
 
 namespace Orlo::ProjectManager {
 

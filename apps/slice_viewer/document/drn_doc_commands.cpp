@@ -10,9 +10,9 @@
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/grid/line_set_checks.h"
-#include "dialogs/dialogs/gps_config_dlg.h"
 #include "gridfile/jql_xml_file.h"
 #include "utils/core/number_text.h"
+#include "utils/gps/gps_format.h"
 
 namespace Orlo::Kordel {
 

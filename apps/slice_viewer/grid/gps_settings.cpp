@@ -5,8 +5,8 @@
 #include <string>
 
 #include "apps/slice_viewer/grid/general_helpers.h"
-#include "dialogs/dialogs/gps_config_dlg.h"
 #include "utils/core/number_text.h"
+#include "utils/gps/gps_format.h"
 
 namespace Orlo::Kordel {
 
