@@ -1,24 +1,15 @@
 #pragma once
-// Small helpers the slice viewer's classes share: number, colour and list texts, unit conversion, key
-// states, its message box, error texts, folders, a debug log, image checks and a file dialog that keeps
-// the file type last chosen. None keeps state between calls.
+// Small helpers the slice viewer's classes share: number, colour, list and placement texts, unit
+// conversion, key states, folders, a debug log and image checks. None opens a window (those that do are
+// in apps/slice_viewer/frame/window_helpers.h) and none keeps state between calls.
 
-#include <QMessageBox>
 #include <QRect>
-#include <QString>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "utils/core/measure.h"
-
-class QWidget;
-
-namespace Orlo {
-class INIAccess;
-}
 
 namespace Orlo::Kordel {
 
@@ -41,33 +32,14 @@ uint32_t ParseColour(const std::string& text);
 std::string ColourText(uint32_t colour);
 /// Up to four integers "left,top,right,bottom" into `rect`; true when at least three were given.
 bool ParseWindowPlacement(const std::string& text, QRect& rect);
-/// "left,top,right,bottom" of a window's normal geometry, as `ParseWindowPlacement` reads it.
-std::string WindowPlacementText(const QWidget& window);
-/// Writes that text under `section` and `key` through the program's settings file.
-void SaveWindowPlacement(const QWidget& window, INIAccess& ini, const std::string& section,
-                         const std::string& key);
 double ConvertUnits(double value, Enum<UNIT_TYPE> from, Enum<UNIT_TYPE> to);
 const char* YesNoText(bool flag);
 bool IsShiftDown();
 bool IsControlDown();
 
-/// A message box captioned "Kordel", or "Kordel: <title>", over `owner`; the button pressed.
-QMessageBox::StandardButton KordelMessageBox(QWidget* owner, const QString& text, const QString& title = {},
-                                             QMessageBox::Icon icon = QMessageBox::Information,
-                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
-/// True when the system has a default printer; otherwise says so (title "Warning") and gives false.
-bool HasDefaultPrinter(QWidget* owner);
-/// As above, with `present` asked in place of the system when it is given.
-bool HasDefaultPrinter(QWidget* owner, const std::function<bool()>& present);
-/// The system's text for the last error of this thread (errno), empty when there is none; with `show`
-/// also in a message box titled `title`.
-std::string ReportLastError(bool show, const QString& title);
 /// With `enable`, appends "<text> <minute>:<second>:<millisecond>" (UTC) and CR LF to "DEBUG.LOG" in
 /// `folder` (the user's data folder of the program when empty).
 void WriteDebugLog(const std::string& text, bool enable, const std::filesystem::path& folder = {});
-/// Puts the window's client area, less `width` at the right and `height` at the bottom, on the
-/// clipboard as an image; nothing when that is empty.
-void CopyClientToClipboard(QWidget& window, int width, int height);
 /// True when the file reads as an image.
 bool IsImageFile(const std::filesystem::path& path);
 /// Deletes the folder with all it holds; true when that failed.
@@ -77,11 +49,5 @@ bool DeleteTemporaryFolder(const std::filesystem::path& folder);
 bool CreateFolderPath(const std::string& path);
 /// The path cut at its last separator until it names an existing folder; empty when none is left.
 std::string FindExistingFolder(std::string path);
-
-/// The open (or save) file dialog titled `title`, offering `filter` (";;" between types). With
-/// `typeIndex`, opens on the type it holds and stores the type chosen, so the next dialog opens on it.
-/// The chosen path, empty when cancelled; a save asks before it replaces a file.
-QString AskFileNameKeepingType(QWidget* parent, bool save, const QString& title, const QString& folder,
-                               const QString& filter, const QString& suffix, uint8_t* typeIndex);
 
 }  // namespace Orlo::Kordel

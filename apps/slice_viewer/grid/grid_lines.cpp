@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "apps/viewer_common/colour_ref.h"
-#include "dialogs/widgets/picker_buttons.h"
 #include "utils/core/numeric.h"
 
 namespace Orlo::Kordel {
@@ -69,11 +68,31 @@ bool LineRect(const CJqlDataBlockInterface_V110& block, int set, int line, SRect
     return !first;
 }
 
+// The pen of a stored line style, as the style pickers of the shared dialogs draw it (their PenStyleOf):
+// 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 no line, anything else solid. Kept here so that
+// the grid draws without the widget library.
+Qt::PenStyle StoredPenStyle(int style) {
+    switch (style) {
+        case 1:
+            return Qt::DashLine;
+        case 2:
+            return Qt::DotLine;
+        case 3:
+            return Qt::DashDotLine;
+        case 4:
+            return Qt::DashDotDotLine;
+        case 5:
+            return Qt::NoPen;
+        default:
+            return Qt::SolidLine;
+    }
+}
+
 }  // namespace
 
 QPen PenOf(uint32_t colour, int style, int width) {
     QPen pen(ColourFromRef(colour));
-    pen.setStyle(Orlo::PenStyleOf(style));
+    pen.setStyle(StoredPenStyle(style));
     pen.setWidth(width);
     return pen;
 }
