@@ -6,8 +6,6 @@
 #include <QColor>
 #include <QIcon>
 
-#include "platform/ui/themed_icons.h"
-
 namespace Orlo {
 
 /// `glyph` (one to three characters) in white on a tile of `fill` edged with `edge`, 22 x 21 pixels and

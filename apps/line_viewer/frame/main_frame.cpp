@@ -45,6 +45,7 @@
 #include "database/core/interp_database.h"
 #include "dialogs/modal_run.h"
 #include "platform/ipc/message_channel.h"
+#include "platform/ui/themed_icons.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 

@@ -18,6 +18,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/viewer_common/glyph_icon.h"
 #include "dialogs/dialogs/contact_dlg.h"
+#include "platform/ui/themed_icons.h"
 
 namespace Orlo::Kordel {
 
