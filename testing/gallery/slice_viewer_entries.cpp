@@ -152,9 +152,9 @@ struct SliceDocSample {
         ini.Initialize((root / "Dialogs" / "VQ_Mapper.ini").string(), false);
         Kordel::SDocEnvironment env;
         env.ini = &ini;
-        env.box = [](const std::string& text, QMessageBox::Icon) {
+        env.box = [](const std::string& text, Kordel::EBoxIcon) {
             std::fprintf(stderr, "orlo_gallery: slice viewer: %s\n", text.c_str());
-            return QMessageBox::Ok;
+            return Kordel::kBoxOk;
         };
         doc = std::make_unique<Kordel::CDRNDoc>(1, env);
         doc->OnOpenDocument(grid.string());

@@ -55,6 +55,44 @@ int StartFailure(const std::string& program) {
     return ENOEXEC;
 }
 
+// The document's boxes as the program's message boxes draw them.
+QMessageBox::Icon BoxIcon(EBoxIcon icon) {
+    switch (icon) {
+        case EBoxIcon::Information:
+            return QMessageBox::Information;
+        case EBoxIcon::Question:
+            return QMessageBox::Question;
+        case EBoxIcon::Critical:
+            return QMessageBox::Critical;
+        case EBoxIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons BoxButtons(int buttons) {
+    QMessageBox::StandardButtons out;
+    if (buttons & kBoxOk) out |= QMessageBox::Ok;
+    if (buttons & kBoxYes) out |= QMessageBox::Yes;
+    if (buttons & kBoxNo) out |= QMessageBox::No;
+    if (buttons & kBoxCancel) out |= QMessageBox::Cancel;
+    return out;
+}
+
+// A box closed without a button of its own (Escape, the window's close) counts as Cancel.
+EBoxButton BoxAnswer(QMessageBox::StandardButton answer) {
+    switch (answer) {
+        case QMessageBox::Ok:
+            return kBoxOk;
+        case QMessageBox::Yes:
+            return kBoxYes;
+        case QMessageBox::No:
+            return kBoxNo;
+        default:
+            return kBoxCancel;
+    }
+}
+
 }  // namespace
 
 CDRNApp::CDRNApp(SAppServices services) : services_(std::move(services)) {
@@ -180,9 +218,12 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     environment.ini = &ini_;
     environment.services = &services_;
     environment.author = SCreatedBy{internalName_, productVersion_, partNumber_, {}, {}};
-    environment.box = [this](const std::string& text, QMessageBox::Icon icon) { return ShowBox(text, icon); };
-    environment.ask = [this](const std::string& text, QMessageBox::Icon icon,
-                             QMessageBox::StandardButtons buttons) { return AskBox(text, icon, buttons); };
+    environment.box = [this](const std::string& text, EBoxIcon icon) {
+        return BoxAnswer(ShowBox(text, BoxIcon(icon)));
+    };
+    environment.ask = [this](const std::string& text, EBoxIcon icon, int buttons) {
+        return BoxAnswer(AskBox(text, BoxIcon(icon), BoxButtons(buttons)));
+    };
     // What the opening could not read (the GPS import's report) goes to the program's log as well.
     environment.log = [this](const std::string& text) {
         if (logger_)

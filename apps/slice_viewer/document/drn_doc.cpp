@@ -120,7 +120,7 @@ bool CDRNDoc::OpenSteps(const std::string& path) {
 
     SLineSetSelection selection;
     selection.show = [this](const std::string& text, bool error) {
-        if (env_.box) env_.box(text, error ? QMessageBox::Critical : QMessageBox::Information);
+        if (env_.box) env_.box(text, error ? EBoxIcon::Critical : EBoxIcon::Information);
     };
     selection.choose = [this](const std::vector<std::string>& names, const std::vector<uint32_t>& flags,
                               int& chosen) {
@@ -528,11 +528,12 @@ void CDRNDoc::LoadPcd(const std::string& path, std::vector<double>& values) {
 }
 
 void CDRNDoc::ShowMessage(const std::string& text) {
-    if (env_.box) env_.box(text, QMessageBox::NoIcon);
+    if (env_.box) env_.box(text, EBoxIcon::None);
 }
 
 bool CDRNDoc::AskYesNo(const std::string& text) {
-    return env_.box && env_.box(text, QMessageBox::Question) == QMessageBox::Yes;
+    // A question with Yes and No: a message box offers only Ok, so it could never be answered Yes.
+    return Ask(text, EBoxIcon::Question, kBoxYes | kBoxNo) == kBoxYes;
 }
 
 // ---- closing and the hand-over ----
@@ -558,10 +559,9 @@ void CDRNDoc::BuildSliceBuilder() {
     slice_ = std::make_unique<CSlice>(sliceLines_.get(), &settings_, colours.string());
 }
 
-QMessageBox::StandardButton CDRNDoc::Ask(const std::string& text, QMessageBox::Icon icon,
-                                         QMessageBox::StandardButtons buttons) {
+EBoxButton CDRNDoc::Ask(const std::string& text, EBoxIcon icon, int buttons) {
     if (env_.ask) return env_.ask(text, icon, buttons);
-    return buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Cancel;
+    return (buttons & kBoxNo) ? kBoxNo : kBoxCancel;
 }
 
 void CDRNDoc::WriteSliceHandOverFiles() {
@@ -598,8 +598,7 @@ void CDRNDoc::OnCloseDocument() {
         const int process = SaveProcessingDlgParamsToJQL();
         if (view == 0 && process == 0) break;
         const bool readOnly = view == -202 || process == -202;
-        if (Ask(readOnly ? kReadOnlyRetryText : kRetryText, QMessageBox::Question,
-                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        if (Ask(readOnly ? kReadOnlyRetryText : kRetryText, EBoxIcon::Question, kBoxYes | kBoxNo) != kBoxYes)
             break;
     }
 }

@@ -4,7 +4,6 @@
 // them, and the opening of a grid. It knows no window: it tells the views what changed through its
 // update signal and reaches the dialogs it needs through the program's services.
 
-#include <QMessageBox>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -55,6 +54,11 @@ inline constexpr int kResetGpsCommand = 1283;
 /// The main-frame command that opens a plan window on the active grid and tiles the windows.
 inline constexpr int kOpenPlanWindowCommand = 2306;
 
+/// How a message or a question of the document looks; the program's box draws it.
+enum class EBoxIcon { None, Information, Question, Critical };
+/// The buttons of a question (combined as flags) and the one that answered it.
+enum EBoxButton : int { kBoxOk = 0x1, kBoxCancel = 0x2, kBoxYes = 0x4, kBoxNo = 0x8 };
+
 /// What the document reaches beyond itself for; the application fills it.
 struct SDocEnvironment {
     INIAccess* ini = nullptr;
@@ -62,16 +66,14 @@ struct SDocEnvironment {
     /// The program's name, version and part number for the grid file's modified-by records.
     SCreatedBy author;
     /// A message box captioned "Kordel"; none: the message is dropped.
-    std::function<QMessageBox::StandardButton(const std::string& text, QMessageBox::Icon icon)> box;
+    std::function<EBoxButton(const std::string& text, EBoxIcon icon)> box;
     /// Where reports are logged; none: not logged.
     std::function<void(const std::string& text)> log;
     /// Whether a window already shows the document; none: no window does.
     std::function<bool()> hasView;
-    /// A question captioned "Kordel" with the given buttons; none: the answer is No (Cancel where
-    /// there is no No).
-    std::function<QMessageBox::StandardButton(const std::string& text, QMessageBox::Icon icon,
-                                              QMessageBox::StandardButtons buttons)>
-        ask;
+    /// A question captioned "Kordel" with the given buttons (EBoxButton flags); none: the answer is No
+    /// (Cancel where there is no No).
+    std::function<EBoxButton(const std::string& text, EBoxIcon icon, int buttons)> ask;
     /// The save-file dialog: title, filter (Qt form), default extension and proposed name; the chosen
     /// path, empty when cancelled. None: cancelled.
     std::function<std::string(const std::string& title, const std::string& filter,
@@ -310,8 +312,7 @@ private:
     int SaveGrid(bool view);
     /// Builds the slice builder over the processed lines, with the program's colour maps.
     void BuildSliceBuilder();
-    QMessageBox::StandardButton Ask(const std::string& text, QMessageBox::Icon icon,
-                                    QMessageBox::StandardButtons buttons);
+    EBoxButton Ask(const std::string& text, EBoxIcon icon, int buttons);
 
     SDocEnvironment env_;
     CJqlGprLines lines_;

@@ -2,7 +2,6 @@
 // calibration with its display switch, the grid-file error prompt, the GPS reset and format, removing
 // the slice settings from the grid file, and the gain selection of the main window's gain box.
 
-#include <QMessageBox>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -82,15 +81,14 @@ void CDRNDoc::OnToolHyperbolavelocitycalibration() {
         const std::string text = "Do you wish to change the velocity?\nCurrent velocity:\t" +
                                  NumberText::Fixed(shownBefore, 3) + " " + unit + "\nNew velocity:\t" +
                                  NumberText::Fixed(shownNew, 3) + " " + unit;
-        const QMessageBox::StandardButton answer =
-            Ask(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;
+        const EBoxButton answer = Ask(text, EBoxIcon::Question, kBoxYes | kBoxNo | kBoxCancel);
+        if (answer != kBoxYes && answer != kBoxNo) return;
         SwitchCalibrationDisplay(false);
-        if (answer == QMessageBox::Yes && calibration_ == 1) {
+        if (answer == kBoxYes && calibration_ == 1) {
             SProcessParams params = settings_.process;
             params.gprVelocity = SMeasure(shownNew, speed);
             SaveProcessParams(params);
-        } else if (answer == QMessageBox::No) {
+        } else if (answer == kBoxNo) {
             calibratedVelocity_ = before;
         }
     }
@@ -105,8 +103,8 @@ void CDRNDoc::OnToolHyperbolavelocitycalibration() {
 }
 
 void CDRNDoc::OnGridFileErrorPrompt() {
-    if (Ask("JQL File errors.\nDo you want to edit and fix the JQL File?", QMessageBox::Question,
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (Ask("JQL File errors.\nDo you want to edit and fix the JQL File?", EBoxIcon::Question,
+            kBoxYes | kBoxNo) != kBoxYes)
         return;
     if (env_.editGridFile) env_.editGridFile();
 }
@@ -155,11 +153,11 @@ bool CDRNDoc::OnAdvancedfileoptionsRemovevadro() {
             "transformation. The transformation can only be re-done by reimporting the data into "
             "VADRO_Project. In order to remove Kordel processing, the file must be closed. Are you sure want "
             "to proceed?",
-            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            EBoxIcon::Question, kBoxYes | kBoxNo) != kBoxYes)
         return false;
     CJQLXmlFile* file = files_.File();
     if (!file) {
-        if (env_.box) env_.box("An error occured.\nOperation aborted.\n", QMessageBox::Critical);
+        if (env_.box) env_.box("An error occured.\nOperation aborted.\n", EBoxIcon::Critical);
         return false;
     }
     file->PushPosition();

@@ -281,7 +281,7 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
     // The work is over: the busy window goes before anything is shown.
     EndBusy(-1);
     if (!error.empty()) {
-        if (env_.box) env_.box(error, QMessageBox::Critical);
+        if (env_.box) env_.box(error, EBoxIcon::Critical);
         return;
     }
     if (env_.openKmz) env_.openKmz(kmz.string());

@@ -408,7 +408,7 @@ protected:
         ini_.Initialize((dir_ / "VQ_Mapper.ini").string(), false);
         SDocEnvironment env;
         env.ini = &ini_;
-        env.box = [](const std::string&, QMessageBox::Icon) { return QMessageBox::Ok; };
+        env.box = [](const std::string&, EBoxIcon) { return kBoxOk; };
         doc_ = std::make_unique<CDRNDoc>(1, env);
         EXPECT_TRUE(doc_->OnOpenDocument(path_));
     }
@@ -466,9 +466,7 @@ TEST_F(DataProcessingCommandTest, TheVelocityEstimateKeepsTheOtherUnappliedChang
         returned = RunDataProcessing(shown, startMode, nullptr, &ini_, {}, calibrate);
     };
     doc_->Environment().services = &services;
-    doc_->Environment().ask = [](const std::string&, QMessageBox::Icon, QMessageBox::StandardButtons) {
-        return QMessageBox::Yes;
-    };
+    doc_->Environment().ask = [](const std::string&, EBoxIcon, int) { return kBoxYes; };
     doc_->SetCalibratedVelocity(0.12);
     std::string velocity, overlap;
     bool preview = false;

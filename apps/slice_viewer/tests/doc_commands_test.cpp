@@ -128,7 +128,7 @@ struct Commanding {
         SDocEnvironment env;
         env.ini = &ini;
         env.services = &services;
-        env.ask = [this](const std::string& text, QMessageBox::Icon, QMessageBox::StandardButtons) {
+        env.ask = [this](const std::string& text, EBoxIcon, int) {
             questions.push_back(text);
             return answer;
         };
@@ -151,7 +151,7 @@ struct Commanding {
     SAppServices services;
     std::vector<std::string> questions;
     std::vector<int> hints;
-    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    EBoxButton answer = kBoxCancel;
     bool crossSection = false;
     bool closing = false;
 };
@@ -198,12 +198,11 @@ TEST(DocumentCommands, CalibrationAsksOnlyWhenTheVelocityChanged) {
     EXPECT_EQ(doc->GetProcessParams().sliceByTime, byTime);
 
     struct Case {
-        QMessageBox::StandardButton answer;
+        EBoxButton answer;
         int state;
         double velocity;
     };
-    for (const Case& k : {Case{QMessageBox::Cancel, 1, 0.1}, Case{QMessageBox::No, 0, 0.1},
-                          Case{QMessageBox::Yes, 0, 0.12}}) {
+    for (const Case& k : {Case{kBoxCancel, 1, 0.1}, Case{kBoxNo, 0, 0.1}, Case{kBoxYes, 0, 0.12}}) {
         SCOPED_TRACE(int(k.answer));
         if (doc->CalibrationState() == 0) doc->OnToolHyperbolavelocitycalibration();
         doc->SetCalibratedVelocity(0.12);
@@ -248,7 +247,7 @@ TEST(DocumentCommands, CalibrationFromTheDialogReturnsToIt) {
     // Ending with Yes: calibration is over and the dialog runs again with the calibrated velocity to
     // show; the grid keeps its velocity until the dialog's OK.
     doc->SetCalibratedVelocity(0.11);
-    c.answer = QMessageBox::Yes;
+    c.answer = kBoxYes;
     doc->OnToolHyperbolavelocitycalibration();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].first, 0);
@@ -259,7 +258,7 @@ TEST(DocumentCommands, CalibrationFromTheDialogReturnsToIt) {
     doc->OnToolDataprocessing();
     ASSERT_EQ(doc->CalibrationState(), -1);
     doc->SetCalibratedVelocity(0.13);
-    c.answer = QMessageBox::No;
+    c.answer = kBoxNo;
     doc->OnToolHyperbolavelocitycalibration();
     ASSERT_EQ(runs.size(), 4u);
     EXPECT_EQ(runs[3].first, 0);
@@ -292,10 +291,10 @@ TEST(DocumentCommands, RemovingTheSliceSettingsClosesWithoutWritingThemBack) {
     }
     ASSERT_NE(Orlo::Testing::ReadFileBytes(c.path).find("VADRO_Mapper_Settings"), std::string::npos);
     auto doc = c.Open();
-    c.answer = QMessageBox::No;
+    c.answer = kBoxNo;
     EXPECT_FALSE(doc->OnAdvancedfileoptionsRemovevadro());
     EXPECT_NE(Orlo::Testing::ReadFileBytes(c.path).find("VADRO_Mapper_Settings"), std::string::npos);
-    c.answer = QMessageBox::Yes;
+    c.answer = kBoxYes;
     EXPECT_TRUE(doc->OnAdvancedfileoptionsRemovevadro());
     EXPECT_EQ(Orlo::Testing::ReadFileBytes(c.path).find("VADRO_Mapper_Settings"), std::string::npos);
     // Closed: the hand-over is there and a later close does nothing more.

@@ -44,9 +44,9 @@ struct Exporting {
         SDocEnvironment env;
         env.ini = &ini;
         env.services = &services;
-        env.box = [this](const std::string& text, QMessageBox::Icon) {
+        env.box = [this](const std::string& text, EBoxIcon) {
             messages.push_back(text);
-            return QMessageBox::Ok;
+            return kBoxOk;
         };
         env.saveFileName = [this](const std::string& title, const std::string& filter, const std::string&,
                                   const std::string& proposed) {

@@ -44,9 +44,9 @@ struct Fixture {
         env.ini = &ini;
         env.services = &services;
         env.author = SCreatedBy{"VQ_Kordel", "1.0", "PN", {}, {}};
-        env.box = [this](const std::string& text, QMessageBox::Icon) {
+        env.box = [this](const std::string& text, EBoxIcon) {
             messages.push_back(text);
-            return QMessageBox::Ok;
+            return kBoxOk;
         };
         env.log = [this](const std::string& text) { logged.push_back(text); };
         auto doc = std::make_unique<CDRNDoc>(number, env);

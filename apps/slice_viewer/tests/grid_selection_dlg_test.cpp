@@ -153,9 +153,9 @@ TEST_F(GridSelectionDlgTest, ATwoGridFileOpensTheChosenGrid) {
     env.ini = &ini;
     env.services = &app.Services();
     std::vector<std::string> messages;
-    env.box = [&](const std::string& t, QMessageBox::Icon) {
+    env.box = [&](const std::string& t, EBoxIcon) {
         messages.push_back(t);
-        return QMessageBox::Ok;
+        return kBoxOk;
     };
     CDRNDoc doc(1, env);
     std::vector<std::string> listed;

@@ -224,13 +224,13 @@ struct Closing {
         env.ini = &ini;
         env.services = &services;
         env.author = SCreatedBy{"VQ_Kordel", "1.0", "PN", {}, {}};
-        env.box = [](const std::string&, QMessageBox::Icon) { return QMessageBox::Ok; };
-        env.ask = [this](const std::string& text, QMessageBox::Icon, QMessageBox::StandardButtons) {
+        env.box = [](const std::string&, EBoxIcon) { return kBoxOk; };
+        env.ask = [this](const std::string& text, EBoxIcon, int) {
             questions.push_back(text);
-            const QMessageBox::StandardButton answer = answers.empty() ? QMessageBox::No : answers.front();
+            const EBoxButton answer = answers.empty() ? kBoxNo : answers.front();
             if (!answers.empty()) answers.erase(answers.begin());
             // After a Yes the file can be written again.
-            if (answer == QMessageBox::Yes) saveResult = 0;
+            if (answer == kBoxYes) saveResult = 0;
             return answer;
         };
         auto doc = std::make_unique<CDRNDoc>(1, env);
@@ -261,7 +261,7 @@ struct Closing {
     INIAccess ini{"Kordel"};
     SAppServices services;
     std::vector<std::string> questions;
-    std::vector<QMessageBox::StandardButton> answers;
+    std::vector<EBoxButton> answers;
     int saves = 0;
     int saveResult = 0;
 };
@@ -339,7 +339,7 @@ TEST(HandOver, ChangedSettingsAreWrittenOnClosingAndAFailedWriteAsksToRetry) {
     // Another failure: the other text; Yes tries both writes again.
     c.questions.clear();
     c.saveResult = 5;
-    c.answers = {QMessageBox::Yes};
+    c.answers = {kBoxYes};
     c.Close(changed());
     ASSERT_EQ(c.questions.size(), 1u);
     EXPECT_EQ(c.questions[0],
@@ -519,9 +519,9 @@ TEST(HandOver, ARefusedGridWritesNothingOnClosing) {
     std::vector<std::string> shown;
     env.ini = &c.ini;
     env.services = &c.services;
-    env.box = [&shown](const std::string& text, QMessageBox::Icon) {
+    env.box = [&shown](const std::string& text, EBoxIcon) {
         shown.push_back(text);
-        return QMessageBox::Ok;
+        return kBoxOk;
     };
     auto doc = std::make_unique<CDRNDoc>(1, env);
     EXPECT_FALSE(doc->OnOpenDocument(c.path));

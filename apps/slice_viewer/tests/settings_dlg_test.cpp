@@ -32,7 +32,7 @@ protected:
         ini_.Initialize((dir_ / "VQ_Mapper.ini").string(), false);
         SDocEnvironment env;
         env.ini = &ini_;
-        env.box = [](const std::string&, QMessageBox::Icon) { return QMessageBox::Ok; };
+        env.box = [](const std::string&, EBoxIcon) { return kBoxOk; };
         doc_ = std::make_unique<CDRNDoc>(1, env);
         ASSERT_TRUE(doc_->OnOpenDocument(path));
         std::filesystem::create_directories(maps_);
