@@ -61,8 +61,12 @@ fs::path RunningProgramFolder() {
 
 }  // namespace
 
+// The program's settings file lies in the user's configuration folder, known from the start: every line
+// reads its defaults from it as it opens.
 CVadro_ViewApp::CVadro_ViewApp()
-    : programFolder_(RunningProgramFolder()), prjList_(std::make_unique<CPrjList>()) {}
+    : iniPath_(Orlo::INIAccess::ConfigFolder() / kIniName),
+      programFolder_(RunningProgramFolder()),
+      prjList_(std::make_unique<CPrjList>()) {}
 
 CVadro_ViewApp::~CVadro_ViewApp() {
     // The database goes without a write: writing belongs to the quit and save steps.
@@ -87,7 +91,6 @@ bool CVadro_ViewApp::InitInstance(const QStringList& arguments) {
     keeper_ = std::make_unique<CInterpDatabaseKeeper>(appName_, appVersion_,
                                                       [this](const SBox& box) { return ShowBox(box); });
 
-    iniPath_ = Orlo::INIAccess::ConfigFolder() / kIniName;
     ini_.Initialize(iniPath_.string(), true);
     font_.CreateFromLogFont(ini_.GetFontDescription());
 

@@ -30,6 +30,7 @@ constexpr int kGainDecrease = 32851;
 constexpr int kGainIncrease = 32831;
 constexpr int kSensitivityIncrease = 32793;
 constexpr int kNormalSettings = 32804;
+constexpr int kShowLegend = 32812;
 constexpr int kSettings = 32799;
 
 class GainCommands : public Orlo::Testing::ApplicationTest {
@@ -159,12 +160,18 @@ TEST_F(GainCommands, NormalSettingsShowFullSensitivityWithoutContrastUntilTheLin
     EXPECT_NE(*view.RenderedImage(), before);
     EXPECT_EQ(Saved("LINE01", "Sensitivity"), std::to_string(stored));
     EXPECT_EQ(Saved("LINE01", "Contrast"), "60");
+    // A toggle writes every setting: the file keeps its colours all the same.
+    const std::string legend = Saved("LINE01", "Legend_Display");
+    ASSERT_TRUE(frame_.Commands().Execute(kShowLegend));
+    ASSERT_NE(Saved("LINE01", "Legend_Display"), legend);
+    EXPECT_EQ(Saved("LINE01", "Sensitivity"), std::to_string(stored));
+    EXPECT_EQ(Saved("LINE01", "Contrast"), "60");
     ASSERT_TRUE(frame_.Commands().Execute(kSettings));
     EXPECT_FALSE(Enabled(kNormalSettings)) << "not while the settings dialog is open";
     view.SetupDialog()->OnBnClickedCancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.SetupDialog() == nullptr; }));
 
-    // Opened again, the line shows what its file holds.
+    // Opened again, the line shows what its file holds, though closing wrote every setting.
     frame_.MdiArea()->closeAllSubWindows();
     ASSERT_TRUE(app_.GetAllDocuments().empty());
     CGprTrevan& again = Open("LINE01");

@@ -748,6 +748,32 @@ TEST_F(LineView, DisplayTogglesFontAndUnitsAreKeptInTheLinesFile) {
     EXPECT_NEAR(view.GetViewWindow().position.y, metres.position.y, 1e-9);
 }
 
+TEST_F(LineView, ClosingTheWindowWritesItsSettingsOverTheProcessingItsFileKeeps) {
+    CGprTrevan& view = Open(30);
+    const fs::path ini = home_ / "LINE01.ini";
+    auto saved = [&](const std::string& key) {
+        std::ifstream in(ini);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+        }
+        return std::string("<none>");
+    };
+    const std::string dewow = saved("Dewow");
+    ASSERT_TRUE(dewow == "Y" || dewow == "N") << dewow;
+    // Feet are shown, not written; nor is a processing switch the view turned for the screen alone.
+    view.OnCommand(1029);
+    view.Settings().processing.dewow = dewow == "Y" ? 0 : 1;
+    auto* frame = qobject_cast<CChildFrame*>(area_.subWindowList().value(0));
+    ASSERT_NE(frame, nullptr);
+    frame->move(frame->pos() + QPoint(7, 3));
+    EXPECT_NE(saved("Unit Of Measure"), "ft") << "a move keeps the window's place alone";
+    frame->close();
+    EXPECT_EQ(saved("Unit Of Measure"), "ft");
+    EXPECT_EQ(saved("Dewow"), dewow);
+}
+
 TEST_F(LineView, LinkedViewsFollowEachOtherInTheirOwnUnitsAndOnlyOnARealChange) {
     CGprTrevan& metres = Open(101, 40, 0.1);
     auto* frame = new CChildFrame(document_, *this);
@@ -981,7 +1007,7 @@ TEST_F(LineView, TheMainWindowsCommandsReachTheActiveLinesView) {
     EXPECT_EQ(app_.LinkMode(), LINK_NONE);
 }
 
-TEST_F(LineView, DISABLED_ALineReadsItsSettingsAsItOpensAndAShiftedOrGainedLineShowsItsNoticeOnce) {
+TEST_F(LineView, ALineReadsItsSettingsAsItOpensAndAShiftedOrGainedLineShowsItsNoticeOnce) {
     const struct {
         const char* name;
         std::vector<std::string> comments;

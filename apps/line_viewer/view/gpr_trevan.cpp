@@ -83,6 +83,11 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     frame_.SetView(this);
     ConnectScrollBars();
     kml_ = std::make_unique<CPositionKml>(context_.dataFolder);
+    // The line's settings, its processing and its colour map are read as the line opens, before its
+    // window is placed or shown (a move writes the window's place into the same file): the first paint
+    // draws what is ready. The image itself is built at the first layout, for the size it is shown at.
+    loaded_ = LoadSettings();
+    buildRequested_ = loaded_;
 }
 
 CGprTrevan::~CGprTrevan() {
@@ -114,7 +119,7 @@ void CGprTrevan::resizeEvent(QResizeEvent* event) {
     viewport()->update();
 }
 
-bool CGprTrevan::FirstLayout() {
+bool CGprTrevan::LoadSettings() {
     display_.SetDataSource(&document_.RawLine());
     display_.SetBoxes(context_.boxes);
     const SHDHeader* header = display_.GetSourceLineHDHeader();
@@ -126,7 +131,7 @@ bool CGprTrevan::FirstLayout() {
     font_.CreateFromLogFont(viewParam_.settings.font);
     minVelocity_ = std::max(viewParam_.settings.minVelocity, 0.001);
     maxVelocity_ = std::min(viewParam_.settings.maxVelocity, 0.3);
-    RecreateColourMap();
+    ReloadColourMap();
     axis_.Init(&font_, &legend_, Orlo::ColourFromRef(viewParam_.settings.gridColor));
     notice_ = MakeLineNotice(LineNoticeFor(header->gainApplied, header->topographyShifted), this);
     RefreshGainList();
@@ -136,11 +141,8 @@ bool CGprTrevan::FirstLayout() {
 
 bool CGprTrevan::PrepareLayout(QPainter& painter, const QRect& client) {
     rcClient_ = client;
-    if (!laidOut_) {
-        if (!FirstLayout()) return true;
-        laidOut_ = true;
-        buildRequested_ = true;
-    }
+    // A line whose settings could not be read as it opened shows nothing.
+    if (!loaded_) return true;
     if (!image_->GetBitmap() && viewParam_.settings.colorMap && renders_ == 0) buildRequested_ = true;
     const SHDHeader* header = display_.GetSourceLineHDHeader();
     if (!header) return true;
@@ -305,8 +307,12 @@ double CGprTrevan::WindowTime(const Orlo::SMeasure& depthOrTime) const {
                                    viewParam_.processing.applyTopo);
 }
 
-void CGprTrevan::RecreateColourMap() {
-    colourMapRep_ = std::make_unique<CColourMapRep>(display_, context_.dataFolder, context_.boxes, this);
+void CGprTrevan::ReloadColourMap() {
+    // One representation for the life of the view: it reads the map's file again only when the settings
+    // name another map or the file changed, so a rebuild (the first one at the first paint among them)
+    // reads no file the line read as it opened, and a missing map is said once.
+    if (!colourMapRep_)
+        colourMapRep_ = std::make_unique<CColourMapRep>(display_, context_.dataFolder, context_.boxes, this);
     colourMapRep_->LoadColourSettings(viewParam_);
     // The legend's colour bar follows the map, made once per change rather than on every paint.
     if (const CColourMap* map = colourMapRep_->ColourMap())
@@ -343,7 +349,7 @@ bool CGprTrevan::CreateCrossSection(bool rebuild, bool resetWindow, bool force) 
 
     if (rebuild) {
         ClearCache(assistedPick_);
-        RecreateColourMap();
+        ReloadColourMap();
         window_.top = Orlo::SMeasure(viewParam_.settings.timeRange.x, Orlo::UNIT_TYPE::NANOSECOND);
         window_.bottom =
             Orlo::SMeasure(viewParam_.settings.depthRange.y, viewParam_.settings.depthRange.units);
@@ -361,7 +367,7 @@ bool CGprTrevan::CreateCrossSection(bool rebuild, bool resetWindow, bool force) 
         SetToUserLimit();
         MatchWindowDirection();
     } else if (force) {
-        RecreateColourMap();
+        ReloadColourMap();
     }
     window_.position = InUnit(window_.position, unit);
 
@@ -499,9 +505,10 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
             pendingParam_.reset();
             if (Compatible(*settings)) {
                 AdoptSettings(*settings, false);
+                fileColours_.reset();
                 // The processing stays this line's own.
                 viewParam_.LoadProcessing(context_, viewFile_, &display_);
-                if (!viewFile_.empty()) viewParam_.Save(context_, viewFile_);
+                SaveSettings();
             }
             Rerender(*settings);
             break;
@@ -678,7 +685,7 @@ std::string CGprTrevan::PictureKey(const QSize& size) const {
     k.Add(renders_);
     k.Add(static_cast<const void*>(image_));
     k.Add(viewImage_.cacheKey());
-    k.Add(laidOut_);
+    k.Add(loaded_);
     k.Add(buildRequested_);
     k.Add(noDecorations_);
     k.Add(window_.position);
@@ -807,8 +814,9 @@ void CGprTrevan::StepColour(int& value, bool increase, bool shift, bool control)
     const int step = StepValue(value, increase, shift, control);
     value = increase ? std::min(value + step, 100) : std::max(value - step, 0);
     colourMapRep_->LoadColourSettings(viewParam_);
-    // Written at once: the line's file always holds what is shown.
-    if (!viewFile_.empty()) viewParam_.Save(context_, viewFile_);
+    // Written at once: the line's file always holds what is shown, "Normal Settings" stepped from too.
+    fileColours_.reset();
+    SaveSettings();
     colourAdjusted_ = true;
     CreateCrossSection(false, false, true);
 }
@@ -986,7 +994,7 @@ bool CGprTrevan::HasUnsavedChanges() {
     const bool processing = a.dewow != b.dewow || a.backgroundSubtraction != b.backgroundSubtraction ||
                             a.migration != b.migration || a.envelope != b.envelope ||
                             a.processEntry != b.processEntry || a.applyTopo != b.applyTopo;
-    CViewParam current = viewParam_;
+    CViewParam current = SettingsToSave();
     current.settings.unitOfMeasure = saved.settings.unitOfMeasure;
     bool changed = CViewParam::IsDifferent(current, saved) != 0 || processing;
     if (interpLink_ && interpLink_->List().InterpDatabase())

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QRegion>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,15 +93,16 @@ public:
     };
 
     /// Registers itself with `frame` as the frame's view; the line is the frame's document. Colour maps
-    /// and settings defaults are found through `context`.
+    /// and settings defaults are found through `context`. The line's settings file, processing section
+    /// and colour map are read here, as the line opens: the first paint draws what is ready.
     CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileContext context);
     ~CGprTrevan() override;
 
     const std::string& GetViewParamFile() const override { return viewFile_; }
     void OnFrameMoved() override;
 
-    /// Lays the view out for a client area; the first call loads the settings and builds the image.
-    /// True when the data area is empty.
+    /// Lays the view out for a client area; the first call builds the image. True when the data area is
+    /// empty.
     bool PrepareLayout(QPainter& painter, const QRect& client);
 
     /// Renders (or reuses) the image for the current window, then stretches and cuts it. `rebuild`
@@ -256,6 +258,9 @@ public:
     /// Whether the settings (the display unit aside) or this line's interpretations differ from what was
     /// last saved.
     bool HasUnsavedChanges() override;
+    /// The window closes: every setting is written to the line's file, which keeps its own processing
+    /// section (what the view changed of it for the screen alone is not written).
+    void SaveSettingsOnClose() override;
     /// What is shown now counts as saved, this line's interpretations too.
     void MarkViewSaved();
 
@@ -376,7 +381,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool FirstLayout();
+    /// Reads the line's settings, processing section and colour map; false without a line header.
+    bool LoadSettings();
     void ConnectScrollBars();
     void MatchWindowDirection();
     void FillAxisParams(Orlo::CGraphAxis::SParam& param, const QRect& client) const;
@@ -396,7 +402,7 @@ private:
     bool Compatible(const CViewParam& other) const;
     void AdoptSettings(const CViewParam& other, bool reexpressBottom);
     void Rerender(const CViewParam& other);
-    void RecreateColourMap();
+    void ReloadColourMap();
     void ClearCache(bool assisted);
     void StepColour(int& value, bool increase, bool shift, bool control);
     /// The point moved onto the nearest pixel of the data area.
@@ -407,7 +413,11 @@ private:
     void ReinterpolateElevation();
     void AfterVerticalMove(bool dragging, const char* pane0);
     void ToggleAndSave(bool& setting);
+    /// Writes the settings (not the processing) to the line's file, as SettingsToSave gives them.
     void SaveSettings();
+    /// The settings as the line's file is to keep them: the sensitivity and contrast that "Normal
+    /// Settings" shows are the screen's alone.
+    CViewParam SettingsToSave() const;
     void SetPane(int pane, const std::string& text);
     /// The position stored with a trace, of the kind the line header names.
     bool TraceGps(Orlo::GPSPos& position, int trace) const;
@@ -443,12 +453,16 @@ private:
     int composes_ = 0;
     bool zoomed_ = false;
     bool assistedPick_ = false;
-    bool laidOut_ = false;
+    /// The line's settings were read as it opened.
+    bool loaded_ = false;
     std::unique_ptr<CSplashDlg> notice_;
     bool noticeStarted_ = false;
     bool buildRequested_ = false;
     bool noDecorations_ = false;
     bool colourAdjusted_ = false;
+    /// The sensitivity and contrast the line's file keeps while "Normal Settings" shows others; none
+    /// once the user chose colours again (a step, the settings dialog, another line's settings).
+    std::optional<std::array<int, 2>> fileColours_;
     QRect rcClient_;
     QRect rcImage_;
     double minVelocity_ = 0.001;

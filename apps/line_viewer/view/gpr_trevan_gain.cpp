@@ -73,8 +73,8 @@ void CGprTrevan::RefreshGainList() {
 }
 
 void CGprTrevan::ActivateGainList() {
-    // Before its first layout the line has no settings to list: the list stays empty.
-    if (laidOut_) RefreshGainList();
+    // A line whose settings could not be read has nothing to list: the list stays empty.
+    if (loaded_) RefreshGainList();
 }
 
 void CGprTrevan::UpdateGainCombo(QComboBox& combo) {
@@ -115,7 +115,8 @@ std::string CGprTrevan::GainDescription() {
 }
 
 void CGprTrevan::ApplyNormalColours() {
-    // Shown only: the line's file keeps the sensitivity and contrast it had.
+    // Shown only: the line's file keeps the sensitivity and contrast it had, whatever is written later.
+    if (!fileColours_) fileColours_ = {viewParam_.settings.sensitivity, viewParam_.settings.contrast};
     viewParam_.settings.sensitivity = 100;
     if (colourMapRep_) colourMapRep_->LoadColourSettings(viewParam_);
     viewParam_.settings.contrast = 0;

@@ -516,7 +516,25 @@ void CGprTrevan::OnUnit(Orlo::Enum<Orlo::UNIT_TYPE> unit) {
 }
 
 void CGprTrevan::SaveSettings() {
-    if (!viewFile_.empty()) viewParam_.Save(context_, viewFile_);
+    if (!viewFile_.empty()) SettingsToSave().Save(context_, viewFile_);
+}
+
+CViewParam CGprTrevan::SettingsToSave() const {
+    CViewParam kept = viewParam_;
+    if (fileColours_) {
+        kept.settings.sensitivity = (*fileColours_)[0];
+        kept.settings.contrast = (*fileColours_)[1];
+    }
+    return kept;
+}
+
+void CGprTrevan::SaveSettingsOnClose() {
+    if (viewFile_.empty() || !loaded_) return;
+    // The processing section is taken again from the file: the view may have changed it for the screen
+    // alone (assisted picking), and whatever it kept was written to the file when it was made.
+    CViewParam kept = SettingsToSave();
+    kept.LoadProcessing(context_, viewFile_, &display_);
+    kept.Save(context_, viewFile_);
 }
 
 void CGprTrevan::OnViewFont() {

@@ -31,6 +31,8 @@ void CGprTrevan::UpdateViewSettings() {
     if (colourAdjusted_)
         if (const SHDHeader* header = display_.GetSourceLineHDHeader())
             CViewParam::ComputeTopoSamples(viewParam_, *header, true);
+    // The dialog's colours are the user's choice, also after "Normal Settings".
+    fileColours_.reset();
     SaveSettings();
     if (!viewFile_.empty()) viewParam_.SaveProcessing(context_, viewFile_);
     font_.CreateFromLogFont(viewParam_.settings.font);
