@@ -137,6 +137,16 @@ protected:
         QTest::mouseClick(view_->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
+    /// A drag with the left button held from `from` to `to`.
+    void Drag(const QPoint& from, const QPoint& to) {
+        Move(from);
+        QTest::mousePress(view_->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), view_->viewport()->mapToGlobal(QPointF(to)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view_->viewport(), &move);
+        QTest::mouseRelease(view_->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    }
+
     /// The observations of the active interpretation.
     int Observations() { return link_->List()[app_.GetActiveInterpIndex()]->CountObservations(); }
 
@@ -411,7 +421,7 @@ TEST_F(InterpCommands, AnInterpretationPickedWithTheMouseIsShownInTheSelector) {
     EXPECT_EQ(list.ShowLevel(), 0);  // so does a pick with the mouse
 }
 
-TEST_F(InterpCommands, DISABLED_InsertDeleteAndEscActAsTheEditModeAsks) {
+TEST_F(InterpCommands, InsertDeleteAndEscActAsTheEditModeAsks) {
     enum ESetup { kAdding, kSelecting, kSelected, kInserting, kJoining, kPicking, kDeletingAtVertex };
     const struct {
         const char* name;
@@ -449,7 +459,10 @@ TEST_F(InterpCommands, DISABLED_InsertDeleteAndEscActAsTheEditModeAsks) {
             case kSelected:
                 commands_->OnCommand(ID_INTERP_ADD_OBSERVATIONS);
                 ASSERT_EQ(app_.InterpState().editMode, EDIT_SELECT);
-                if (c.setup == kSelected) Click(vertex);
+                // The point added last stays selected: a click on empty ground lets it go, a rectangle
+                // dragged around the second stroke takes both of its vertices.
+                if (c.setup == kSelecting) Click(Spot(50, 90));
+                if (c.setup == kSelected) Drag(Spot(55, 45), Spot(75, 57));
                 break;
             case kInserting:
                 commands_->OnCommand(ID_INTERP_INSERT_POINTS);
@@ -517,27 +530,43 @@ TEST_F(InterpCommands, ThePointerShowsTheEditModeAndAVertexUnderIt) {
         Move(c.atVertex ? vertex : away);
         EXPECT_EQ(view_->ToolCursor(), c.cursor);
         EXPECT_EQ(view_->viewport()->cursor().shape(), c.shape);
+        // Leaving the mode puts the arrow back.
         commands_->SetEditMode(EDIT_NONE);
         view_->SetViewMode(VIEW_MODE_NONE);
+        Move(away);
+        EXPECT_EQ(view_->ViewMode(), VIEW_MODE_NONE);
+        EXPECT_EQ(view_->viewport()->cursor().shape(), Qt::ArrowCursor);
     }
     // The drawn shapes differ from one another.
     EXPECT_NE(ToolCursorShape(13).pixmap().toImage(), ToolCursorShape(22).pixmap().toImage());
     EXPECT_NE(ToolCursorShape(12).pixmap().toImage(), ToolCursorShape(15).pixmap().toImage());
 }
 
-TEST_F(InterpCommands, DISABLED_TheSettingsDialogIsToldOfObservationsAndOfTheProjectsVelocities) {
+TEST_F(InterpCommands, TheSettingsDialogIsToldOfObservationsAndOfTheProjectsVelocities) {
+    const auto listed = [](const std::vector<SVelocityChoice>& choices) {
+        std::vector<std::string> texts;
+        for (const SVelocityChoice& choice : choices)
+            texts.push_back(std::to_string(choice.mpns).substr(0, 4) + " " + choice.description);
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    // The typical velocities a project's database starts with.
+    const std::vector<std::string> typical = {"0.03 Fresh water", "0.06 Wet sand", "0.08 Clay",
+                                              "0.10 Concrete",    "0.11 Asphalt",  "0.12 Limestone",
+                                              "0.15 Dry sand",    "0.16 Ice",      "0.30 Air"};
+    // The fixture's polyline "a/b" lies on this line, whose project names the typical velocities.
     CViewSetupHost host(*view_, SViewFileContext{}, app_.Services().setupChoices, {});
-    // The fixture's polyline "a/b" lies on this line; its database names no velocity.
     EXPECT_TRUE(host.HasObservations());
-    EXPECT_TRUE(host.Velocities().empty());
+    EXPECT_EQ(listed(host.Velocities()), typical);
 
-    // A project whose database names two velocities of the interpretations, and one of another module.
+    // A project whose database names two more velocities of the interpretations, and one of another
+    // module, which the dialog does not offer.
     Orlo::Testing::FixtureProject other;
     {
         Orlo::DB::CDatabase db(other.DatabasePath(), Orlo::DB::DB_OPEN_READ);
         db.Exec(
-            "INSERT INTO velocity (module, description, mpns) VALUES ('GEO_INTERP', 'Wet sand', 0.06), "
-            "('GEO_INTERP', 'Dry sand', 0.15), ('SLICES', 'Air', 0.3);");
+            "INSERT INTO velocity (module, description, mpns) VALUES ('GEO_INTERP', 'Peat', 0.04), "
+            "('GEO_INTERP', 'Granite', 0.13), ('SLICES', 'Vacuum', 0.3);");
         db.Close();
     }
     Orlo::CFileVersionInfo version;
@@ -546,11 +575,10 @@ TEST_F(InterpCommands, DISABLED_TheSettingsDialogIsToldOfObservationsAndOfThePro
     ASSERT_GE(version.Open(), 0);
     ASSERT_TRUE(version.GetString("InternalName", name) && version.GetString("ProductVersion", release));
     CInterpDatabaseKeeper keeper(name, release, [](const SBox&) { return static_cast<int>(kBoxOk); });
-    std::vector<std::string> listed;
-    for (const SVelocityChoice& choice : NamedVelocities(&keeper.OpenInterpDatabase(other.DatabasePath())))
-        listed.push_back(std::to_string(choice.mpns).substr(0, 4) + " " + choice.description);
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string>{"0.06 Wet sand", "0.15 Dry sand"}));
+    std::vector<std::string> expected = typical;
+    expected.insert(expected.end(), {"0.04 Peat", "0.13 Granite"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed(NamedVelocities(&keeper.OpenInterpDatabase(other.DatabasePath()))), expected);
     EXPECT_TRUE(NamedVelocities(nullptr).empty());
 }
 

@@ -26,7 +26,6 @@
 #include "apps/line_viewer/core/prj_list.h"
 #include "apps/line_viewer/dialogs/edit_interp.h"
 #include "apps/line_viewer/frame/frame_menus.h"
-#include "apps/line_viewer/frame/interp_combo.h"
 #include "apps/line_viewer/frame/main_frame.h"
 #include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
@@ -68,11 +67,12 @@ int ObservationRows(const fs::path& file, const std::string& name) {
 
 class LineWindows : public Orlo::Testing::ApplicationTest {
 protected:
-    fs::path Project(const std::vector<std::string>& lines) {
-        return Testing::WriteLinesetProject(home_.path(), lines);
+    fs::path Project(const std::vector<std::string>& lines, const std::string& folder = "linesets/set1") {
+        return Testing::WriteLinesetProject(home_.path(), lines, folder);
     }
-    QStringList Options(const fs::path& work, const std::vector<std::string>& lines) const {
-        return Testing::LinesetArguments(home_.path(), work, lines);
+    QStringList Options(const fs::path& work, const std::vector<std::string>& lines,
+                        const std::string& folder = "linesets/set1") const {
+        return Testing::LinesetArguments(home_.path(), work, lines, folder);
     }
     static bool Enabled(CMainFrame& frame, int id) { return frame.Commands().State(id).enabled; }
     /// The active line's view, laid out.
@@ -91,7 +91,10 @@ protected:
             edit->ToolCombo()->setCurrentIndex(edit->ToolCombo()->findText(kind, Qt::MatchContains));
             dialog.accept();
         }};
-        OnInterpretationChosen(frame.ActiveLineView(), 1);
+        // Picked from the main window's selector as a user picks it: the row becomes the current one.
+        QComboBox& selector = *frame.Combo(kIdComboInterpretation);
+        selector.setCurrentIndex(1);
+        emit selector.activated(1);
     }
     /// A left click of the mouse on the view at `x`, `y` hundredths of its data area.
     static void Click(CGprTrevan& view, int x, int y) {
@@ -117,8 +120,9 @@ protected:
     Orlo::Testing::PrivateHome home_;
 };
 
-TEST_F(LineWindows, DISABLED_AnEditLeftByAClosedWindowIsWrittenBeforeTheSaveRequestIsAnsweredDone) {
-    const fs::path work = Project({"A", "B"});
+TEST_F(LineWindows, AnEditLeftByAClosedWindowIsWrittenBeforeTheSaveRequestIsAnsweredDone) {
+    // A project of the current layout: the database the viewer makes finds the lines' files.
+    const fs::path work = Project({"A", "B"}, Testing::kCurrentLayout);
     for (const bool writeFails : {false, true}) {
         SCOPED_TRACE(writeFails ? "the write fails" : "the write succeeds");
         fs::remove(work / "interp.sdb");
@@ -126,7 +130,7 @@ TEST_F(LineWindows, DISABLED_AnEditLeftByAClosedWindowIsWrittenBeforeTheSaveRequ
         CVadro_ViewApp app;
         CMainFrame frame(app, "trevan_under_test");
         frame.show();
-        ASSERT_TRUE(app.InitInstance(Options(work, {"A", "B"})));
+        ASSERT_TRUE(app.InitInstance(Options(work, {"A", "B"}, Testing::kCurrentLayout)));
         ASSERT_EQ(frame.ChildFrames().size(), 2u);
         NewInterpretation(frame, "fresh", "Point");
         // Saved as it stands: the project has nothing pending.
@@ -326,7 +330,7 @@ const std::set<int> kLeftOut = {
     57648,  // Window > New: one window per line
 };
 
-TEST_F(LineWindows, DISABLED_EveryCommandOfTheMenusAndToolbarsIsEnabledInSomeStateOrLeftOutOnPurpose) {
+TEST_F(LineWindows, EveryCommandOfTheMenusAndToolbarsIsEnabledInSomeStateOrLeftOutOnPurpose) {
     std::set<int> ids;
     const auto collect = [&ids](const std::vector<SMenuItem>& items, auto& self) -> void {
         for (const SMenuItem& item : items) {
@@ -340,13 +344,13 @@ TEST_F(LineWindows, DISABLED_EveryCommandOfTheMenusAndToolbarsIsEnabledInSomeSta
         for (const int id : ToolbarButtons(bar))
             if (id != 0) ids.insert(id);
 
-    const fs::path work = Project({"A", "B"});
+    const fs::path work = Project({"A", "B"}, Testing::kCurrentLayout);
     // A line with fiducials: their show commands.
     Orlo::Testing::SyntheticLineOptions options;
     options.traces = 12;
     options.samples = 16;
     options.fiducials = {{3, "F1"}};
-    Orlo::Testing::WriteSyntheticLine(work / "linesets" / "set1" / "A", options);
+    Orlo::Testing::WriteSyntheticLine(work / Testing::kCurrentLayout / "A", options);
     ModalScript script({Press(QMessageBox::Ok)});
     std::set<int> enabled;
     CVadro_ViewApp app;
@@ -366,7 +370,7 @@ TEST_F(LineWindows, DISABLED_EveryCommandOfTheMenusAndToolbarsIsEnabledInSomeSta
         }
     };
     look();  // no project
-    ASSERT_TRUE(app.InitInstance(Options(work, {"A"})));
+    ASSERT_TRUE(app.InitInstance(Options(work, {"A"}, Testing::kCurrentLayout)));
     look();  // a line open
     CGprTrevan& view = ActiveView(frame);
     view.OnZoomZoomin();

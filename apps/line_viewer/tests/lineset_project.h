@@ -12,29 +12,35 @@
 
 namespace Trevan::Testing {
 
-/// Writes `lines` into `home`/work/linesets/set1, laid out as the project manager lays out its work
-/// folders; the work folder.
+/// The lineset's folder in a project of the current layout: right in the work folder, where a database
+/// the viewer makes for itself finds the lines' files (older releases kept collections in "linesets").
+inline constexpr char kCurrentLayout[] = "set1";
+
+/// Writes `lines` into `home`/work/`folder` (the lineset "set1"), laid out as the project manager lays
+/// out its work folders; the work folder.
 inline std::filesystem::path WriteLinesetProject(const std::filesystem::path& home,
-                                                 const std::vector<std::string>& lines) {
+                                                 const std::vector<std::string>& lines,
+                                                 const std::string& folder = "linesets/set1") {
     const std::filesystem::path work = home / "work";
-    std::filesystem::create_directories(work / "linesets" / "set1");
+    std::filesystem::create_directories(work / folder);
     Orlo::Testing::SyntheticLineOptions options;
     options.traces = 12;
     options.samples = 16;
-    for (const std::string& line : lines)
-        Orlo::Testing::WriteSyntheticLine(work / "linesets" / "set1" / line, options);
+    for (const std::string& line : lines) Orlo::Testing::WriteSyntheticLine(work / folder / line, options);
     return work;
 }
 
-/// The project manager's arguments for `lines` of that lineset, the project being `home`/P.qrb.
+/// The project manager's arguments for `lines` of that lineset in `folder`, the project being
+/// `home`/P.qrb.
 inline QStringList LinesetArguments(const std::filesystem::path& home, const std::filesystem::path& work,
-                                    const std::vector<std::string>& lines) {
+                                    const std::vector<std::string>& lines,
+                                    const std::string& folder = "linesets/set1") {
     QStringList arguments{"-units=m",
                           QString::fromStdString("-project=" + (home / "P.qrb").string()),
                           QString::fromStdString("-workdir=" + work.string()),
                           "-project=P",
                           "-collection=set1",
-                          "-coldir=linesets/set1"};
+                          QString::fromStdString("-coldir=" + folder)};
     for (const std::string& line : lines)
         arguments << QString::fromStdString("-line=" + line) << QString::fromStdString("-lf=" + line + ".HD");
     return arguments;

@@ -1022,6 +1022,9 @@ void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
     // While a measuring line is dragged the read-outs stay where they were.
     const bool measuring = ViewMode() == VIEW_MODE_MEASURE &&
                            MeasureMove(ClampToImage(point), event->buttons() & Qt::LeftButton);
+    // The pointer follows the tool on every move: a tool left since (an edit mode ended) gives the arrow
+    // back.
+    UpdateCursor();
     const QRegion before = cursor_.Strips();
     cursor_.MoveTo(point);
     rearmLeave_ = false;
