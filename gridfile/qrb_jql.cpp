@@ -69,8 +69,11 @@ bool QrbJql::GotoLineNode(const std::string* lineset, std::string line) {
     if (!GotoNode(fs::path("/ORLO_JQL") / "Data", false)) return false;
     if (lineset && !lineset->empty()) {
         if (!FindSubnode("LineSet", "name", *lineset)) return false;
-    } else if (!FindSubnode("LineSet", "", "")) {
-        return false;
+    } else {
+        // The first LineSet; a grid without any (as the field writer leaves it, and as an import keeps
+        // it) holds its lines directly in Data, its one lineset, the one the index keys "". Where
+        // LineSets exist, lines beside them are no part of the grid and are not looked for.
+        FindSubnode("LineSet", "", "");
     }
     return FindSubnode("Line", "name", line);
 }

@@ -62,7 +62,8 @@ public:
     virtual int Load(const char* file_name);
     /// Writes the document to the name, or over the loaded file when the name is null.
     virtual bool Save(const char* file_name) = 0;
-    /// Puts the cursor on the named line of the named lineset (the first lineset when null or empty).
+    /// Puts the cursor on the named line of the named lineset (the first lineset when null or empty; the
+    /// lines directly in Data when the grid has no LineSet).
     virtual bool GotoLineNode(const std::string* lineset, std::string line);
     virtual ~QrbJql();
     virtual bool LoadXmlJql(const std::filesystem::path& path) = 0;
@@ -136,6 +137,10 @@ public:
     // Editing (lineset level: throw on malformed documents and rebuild the index).
     void MakeSingleLineSet(const char* lineset);
     bool RenameLineSet(const char* old_name, const char* new_name);
+    /// Moves the lines that stand directly in Data, in their order, into a new LineSet named `lineset`
+    /// at the end of Data. False, and nothing changed, when the name is empty, Data holds a LineSet
+    /// already or no line; false after a failed write (the document is then not to be saved).
+    bool GatherLooseLines(const std::string& lineset);
     bool PrefixDataPath(const char* prefix);
     // Editing of the current Line element.
     bool SetPos(std::list<JqlLinePos>::const_iterator first, std::list<JqlLinePos>::const_iterator last);

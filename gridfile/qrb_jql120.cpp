@@ -233,6 +233,11 @@ bool QrbJql120::CreateSingleLinesetJql(const fs::path& destination, const fs::pa
     if (!lineset.empty()) {
         document.MakeSingleLineSet(lineset.c_str());
         if (!new_name.empty() && !document.RenameLineSet(lineset.c_str(), new_name.c_str())) return false;
+    } else if (!new_name.empty()) {
+        // The lines that stand directly in Data, alone, become the lineset of the new name: the slice
+        // viewer reads only lines of a LineSet, and a later rename keeps the lineset of that name.
+        document.MakeSingleLineSet("");
+        if (!document.GatherLooseLines(new_name)) return false;
     }
     if (!prefix.empty() && !document.PrefixDataPath(prefix.c_str())) return false;
     const std::string target = destination.empty() ? source.string() : destination.string();

@@ -38,7 +38,8 @@ public:
     /// Reads the creator and the slice viewer's settings without building the index.
     bool LoadSettings(const std::filesystem::path& path);
     /// Writes a copy of `source` holding the one lineset (renamed when new_name is given), with data
-    /// paths prefixed; over the source when destination is empty.
+    /// paths prefixed; over the source when destination is empty. An empty lineset names the lines that
+    /// stand directly in Data; with a new name they are written as a LineSet of that name.
     static bool CreateSingleLinesetJql(const std::filesystem::path& destination,
                                        const std::filesystem::path& source, std::string lineset,
                                        std::string new_name, std::string prefix);

@@ -2,6 +2,7 @@
 // and writing a line's positions, fiducials, acquisition settings and GPS data file.
 
 #include <cmath>
+#include <vector>
 
 #include "gridfile/qrb_jql.h"
 #include "utils/core/measure.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr const char* kNoData = "Malformed JQL file: <ORLO_JQL><Data> not found.";
 constexpr const char* kNoLineSet = "Malformed JQL file: <LineSet name=?\?\?> not found.";
+constexpr const char* kNavigation = "Malformed JQL file: XML file navigation failure.";
 
 [[noreturn]] void Throw(int code, const char* message) {
     throw CError(code, message, 5, Detail::kQrbJqlSource);
@@ -74,6 +76,36 @@ bool QrbJql::RenameLineSet(const char* old_name, const char* new_name) {
         return true;
     }
     Throw(-31, "Malformed JQL file: Uable to find <LineSet name=?\?\?> to rename.");
+}
+
+bool QrbJql::GatherLooseLines(const std::string& lineset) {
+    if (lineset.empty()) return false;
+    ClimbToData(-18);
+    bool first = true;
+    if (NextNode(first, "LineSet")) {
+        ParentNode(nullptr);
+        return false;
+    }
+    // Handles of the lines, released however the move ends; the lines go only once all are copied.
+    struct Handles {
+        QrbJql& document;
+        std::vector<void*> lines;
+        ~Handles() {
+            for (void* line : lines) document.ReleaseNodeHandle(line);
+        }
+    } handles{*this, {}};
+    first = true;
+    while (NextNode(first, "Line")) handles.lines.push_back(GetNodeHandle());
+    if (!first) ParentNode(nullptr);
+    bool ok = !handles.lines.empty() && ChildNode("LineSet", Append) && SetNodeTxt(lineset, "name");
+    for (void* line : handles.lines) ok = ok && line && AppendNodeCopy(line, true);
+    if (!ok) return false;
+    for (void* line : handles.lines) {
+        if (!MoveToHandleNode(line)) Throw(-9, kNavigation);
+        DeleteNode();
+    }
+    RebuildIndex(0);
+    return true;
 }
 
 bool QrbJql::PrefixDataPath(const char* prefix) {

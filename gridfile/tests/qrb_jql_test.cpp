@@ -177,13 +177,29 @@ TEST(QrbJql, NodePathsAndSubNodeValues) {
     QrbJql120 document;
     ASSERT_EQ(document.Load(dir / "grid.jql"), 1);
 
-    // A null lineset finds lines of the first LineSet only; loose lines are not reachable.
+    // A null lineset finds lines of the first LineSet only; lines beside the LineSets are not reachable.
     EXPECT_TRUE(document.GotoLineNode(nullptr, "Line 2"));
     EXPECT_FALSE(document.GotoLineNode(nullptr, "A:B"));
     EXPECT_FALSE(document.GotoLineNode(nullptr, "Loose 1"));
     const std::string b = "B";
     ASSERT_TRUE(document.GotoLineNode(&b, "A:B"));
     EXPECT_TRUE(document.IsNode("Line"));
+    // Without LineSets the lines in Data are the grid's one lineset: no lineset, or the empty name its
+    // index gives it, finds them.
+    {
+        QrbJql120 loose;
+        ASSERT_EQ(loose.Load(dir / "grid.jql"), 1);
+        loose.MakeSingleLineSet("");
+        const std::string none;
+        for (const std::string* lineset : {static_cast<const std::string*>(nullptr), &none}) {
+            ASSERT_TRUE(loose.GotoLineNode(lineset, "Loose 1"));
+            std::string name;
+            EXPECT_TRUE(loose.GetNodeTxt(name, "name"));
+            EXPECT_EQ(name, "Loose 1");
+        }
+        EXPECT_FALSE(loose.GotoLineNode(nullptr, "Line 1"));
+        EXPECT_FALSE(loose.GotoLineNode(&b, "Loose 1"));
+    }
 
     ASSERT_TRUE(document.GotoNode(fs::path("/ORLO_JQL") / "Test", true));
     EXPECT_TRUE(document.SetSubNodeValue(0.1, "Real", nullptr));
@@ -261,6 +277,24 @@ TEST(QrbJql, SingleLinesetCopy) {
     EXPECT_EQ(dump.str().find("Loose"), std::string::npos);
     EXPECT_EQ(dump.str().find("[B]"), std::string::npos);
     EXPECT_EQ(ReadFileBytes(dir / "grid.jql"), QrbJqlFixtureText());  // the source is untouched
+
+    // The lines standing in Data (the lineset "") come out alone, gathered into a LineSet of the new
+    // name, as the slice viewer reads grids; their data files keep their paths.
+    ASSERT_TRUE(QrbJql120::CreateSingleLinesetJql(dir / "loose.jql", dir / "grid.jql", "", "Site", ""));
+    const std::string text = ReadFileBytes(dir / "loose.jql");
+    EXPECT_NE(text.find("<LineSet name=\"Site\"><Line name=\"Loose 1\">"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<LineSet name=\"A\""), std::string::npos);
+    QrbJql120 gathered;
+    ASSERT_EQ(gathered.Load(dir / "loose.jql"), 1);
+    std::ostringstream listed;
+    gathered.Dump(listed);
+    EXPECT_EQ(listed.str().find("[Site][Loose 1][" + (dir / "old/LOOSE1.DT1").string() + "]"), 0u)
+        << listed.str();
+    EXPECT_EQ(listed.str().find("[]"), std::string::npos);
+    EXPECT_TRUE(gathered.GotoLineNode(nullptr, "Loose 1"));
+    // A grid with LineSets has none to gather into: nothing changes.
+    EXPECT_FALSE(gathered.GatherLooseLines("Other"));
+    EXPECT_FALSE(document.GatherLooseLines("Other"));
 }
 
 TEST(QrbJql, SliceSettingsVariants) {

@@ -114,9 +114,9 @@ TEST_F(SliceViewerStartTest, TheFixtureProjectsGridOpensAndItsSlicesReachThePrev
     ViewAndExpectSlices(project().Collection(frame_->grid));
 }
 
-// Not yet: the project refuses to bring an added grid's file up to date for the viewer (its preparation
-// gives false, "Unable to view grid with Kordel."); the cause is still to be found.
-TEST_F(SliceViewerStartTest, DISABLED_AGridAddedWithAddGridOpensAndItsSlicesReachThePreview) {
+// The survey's lines stand directly in its grid file, with no LineSet around them: the import gives the
+// grid's own file the lineset the viewer reads, and the lines the folders of their own.
+TEST_F(SliceViewerStartTest, AGridAddedWithAddGridOpensAndItsSlicesReachThePreview) {
     const fs::path jql = frame_->home / "picked" / "site" / "site.jql";
     Orlo::Testing::WriteSurveyGrid(jql);
     {
@@ -125,7 +125,13 @@ TEST_F(SliceViewerStartTest, DISABLED_AGridAddedWithAddGridOpensAndItsSlicesReac
         EXPECT_TRUE(script.Finished());
     }
     project().FillCollectionCache();
-    ViewAndExpectSlices(project().Collection("site"));
+    const std::shared_ptr<DB::CDBCollection> grid = project().Collection("site");
+    ASSERT_NE(grid, nullptr);
+    const fs::path file = project().WorkDir() / grid->Filename();
+    EXPECT_NE(ReadFileBytes(file).find("<LineSet name=\"site\">"), std::string::npos);
+    for (const char* line : {"Line1", "Line2", "Line3"})
+        EXPECT_TRUE(fs::is_regular_file(file.parent_path() / line / (std::string(line) + ".DT1"))) << line;
+    ViewAndExpectSlices(grid);
 }
 
 }  // namespace
