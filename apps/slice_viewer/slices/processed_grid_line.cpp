@@ -726,11 +726,12 @@ std::string CProcessedGridLine::LevelStamp(int level) const {
 }
 
 bool CProcessedGridLine::LoadRawData() {
-    // A line whose data could not be read says so once; asking again changes nothing.
+    // A line whose data could not be read says so once, and only the grid's first such line: asking
+    // again, or processing the lines after it, adds no box.
     if (rawUnreadable_ || !dataBlock_ || !AllocateData(eRaw, false)) return false;
     ClvrDataPtr& p = levels_[eRaw];
     const auto unreadable = [&](const std::string& text) {
-        if (!text.empty()) document_->ShowMessage(text);
+        if (!text.empty() && (!manager_ || manager_->FirstUnreadableLine())) document_->ShowMessage(text);
         rawUnreadable_ = true;
         CdpRelease(&p);
         return false;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/slice_viewer/slices/level_cache_manifest.h"
@@ -53,6 +54,9 @@ public:
     void SetOpened() { opened_ = true; }
     /// True when some line's raw data cannot be read.
     bool ReportLoadErrors();
+    /// True the first time a line of the grid finds its data unreadable: the grid says so once, since
+    /// one unreadable line stops it whichever lines follow.
+    bool FirstUnreadableLine() { return !std::exchange(unreadableSaid_, true); }
 
     const std::vector<CProcessedGridLine::SProcessLevelInfo>& Levels() const { return levels_; }
     const std::vector<CProcessedGridLine::SSliceInfo>& Slices() const { return slices_; }
@@ -81,6 +85,7 @@ private:
     bool sliceAutoGainDone_ = false;
     bool rangeAvailable_ = false;
     bool opened_ = false;
+    bool unreadableSaid_ = false;
     int pcdMin_ = 2147483647;
     int pcdMax_ = 0;
     CLevelCacheManifest manifest_;

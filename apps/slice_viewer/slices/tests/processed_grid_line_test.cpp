@@ -188,6 +188,17 @@ TEST(KordelProcessedLine, ShortDt1RefusesTheGridWithAMessageAndGoesOn) {
     // The lines read for the check were released again.
     EXPECT_FALSE(g.X(0).IsInMemory(Line::eRaw));
     EXPECT_FALSE(g.X(1).IsInMemory(Line::eRaw));
+
+    // Several unreadable lines (a grid whose files are all elsewhere, say) make one box for the grid,
+    // however many lines are processed after the first.
+    grid.lines[0].writtenTraces = 40;
+    OpenGrid several(grid);
+    ASSERT_EQ(several.Load(), "");
+    EXPECT_TRUE(several.mng->ReportLoadErrors());
+    for (Line* line : {&several.X(0), &several.X(1), &several.Y(0), &several.Y(1)})
+        line->GetLevelCdp(Line::eDewow, steps, 0);
+    ASSERT_EQ(several.doc.messages.size(), 1u);
+    EXPECT_NE(several.doc.messages[0].find("[X0F0.DT1]"), std::string::npos) << several.doc.messages[0];
 }
 
 TEST(KordelProcessedLine, DataFileNamesStayInsideTheGridFolder) {
