@@ -1,13 +1,13 @@
 // orlo_kordel_start <project.qrb> <grid.jql>|<grid name> <viewer> [viewer options...]
 //
 // Opens the project as the project manager opens it (into a work folder of its own, which becomes the
-// current folder), adds the grid file with Add Grid (or takes the project's grid of that name), and
-// starts <viewer> on that grid as the
-// project manager starts the slice viewer: the grid file brought up to date from the project, the project
-// manager's own arguments (units, project, work folder, the grid file), the work folder as the current
-// folder; the viewer options follow those arguments (the unattended "--screenshot=<file.png>"). It prints
-// the arguments, one a line, waits for the viewer and reads back the slices it handed over, as the project
-// manager does when the viewer ends; the project is closed unsaved.
+// current folder), adds the grid file by the project manager's Add Grid command (its file dialog
+// answered with the file) or takes the project's grid of that name, and starts <viewer> on that grid as
+// the project manager starts the slice viewer: the grid file brought up to date from the project, the
+// project manager's own arguments (units, project, work folder, the grid file), the work folder as the
+// current folder; the viewer options follow those arguments (the unattended "--screenshot=<file.png>").
+// It prints the arguments, one a line, waits for the viewer and reads back the slices it handed over,
+// as the project manager does when the viewer ends; the project is closed unsaved.
 //
 // Exit status: the viewer's, or 1 when the viewer handed over no slices; 2 for a wrong command line; 3
 // when the project could not be opened, the grid not added or not made ready for the viewer. Needs no
@@ -15,19 +15,23 @@
 // the standard error.
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStringList>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "dialogs/modal_run.h"
+#include "platform/ui/command_router.h"
 #include "project/project.h"
 
 namespace {
@@ -43,12 +47,35 @@ void Dismiss(QDialog& dialog) {
     dialog.reject();
 }
 
+/// The grid the Add Grid command makes of the grid file `jql`, its file dialog answered with the file as
+/// a user picks it; none when the command added no grid.
+std::shared_ptr<Orlo::DB::CDBCollection> AddGrid(CVADRO_ProjectApp& app, Orlo::Project& project,
+                                                 const std::string& jql) {
+    std::set<int32_t> before;
+    project.FillCollectionCache();
+    for (auto it = project.collection_begin(); it != project.collection_end(); ++it)
+        if (it->second) before.insert(it->second->Id());
+    {
+        const Orlo::CScopedModalAnswer pick([&jql](QDialog& dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            if (!files) return Dismiss(dialog);
+            files->selectFile(QString::fromStdString(jql));
+            dialog.accept();
+        });
+        app.Commands().Execute(Orlo::ProjectManager::kAddGrid);
+    }
+    project.FillCollectionCache();
+    for (auto it = project.collection_begin(); it != project.collection_end(); ++it)
+        if (it->second && it->second->IsGrid() && !before.contains(it->second->Id())) return it->second;
+    return nullptr;
+}
+
 /// Starts the viewer on the project's grid; the exit status described above.
-int StartViewer(CVADRO_ProjectDoc& document, const std::string& grid, const QStringList& viewer) {
+int StartViewer(CVADRO_ProjectApp& app, CVADRO_ProjectDoc& document, const std::string& grid,
+                const QStringList& viewer) {
     std::shared_ptr<Orlo::DB::CDBCollection> collection;
     if (fs::is_regular_file(grid)) {
-        CVADRO_ProjectDoc::SCollectionImport added = document.ImportCollectionFromPath(grid);
-        if (added.collections && !added.collections->empty()) collection = added.collections->front();
+        collection = AddGrid(app, document.ProjectPtr(), grid);
     } else {
         document.ProjectPtr().FillCollectionCache();
         collection = document.ProjectPtr().Collection(grid);
@@ -113,7 +140,7 @@ int main(int argc, char* argv[]) {
     {
         CVADRO_ProjectApp app;
         if (CVADRO_ProjectDoc* document = app.OpenDocumentFile(arguments[0])) {
-            result = StartViewer(*document, grid, viewer);
+            result = StartViewer(app, *document, grid, viewer);
             document->SetModifiedFlag(false);
             app.CloseActiveDocument();
         } else {
