@@ -231,6 +231,12 @@ TEST_F(GridImportTest, CollectionNames) {
     EXPECT_TRUE(fs::is_regular_file(qrb.WorkDir() / again / second->front()->Filename().filename()));
     EXPECT_TRUE(fs::is_regular_file(qrb.WorkDir() / "survey" / "survey.jql"));
     EXPECT_TRUE(fs::is_regular_file(qrb.WorkDir() / "survey" / "Line3" / "Line3.DT1"));
+    // The grid's own file holds its lines in a LineSet named like the collection, as the slice viewer
+    // reads a grid.
+    EXPECT_EQ(XPath(qrb.WorkDir() / "survey" / "survey.jql",
+                    "concat(count(//LineSet), \"|\", //LineSet/@name, \"|\", count(//LineSet/Line), \"|\", "
+                    "count(/ORLO_JQL/Data/Line))"),
+              "1|survey|3|0");
 
     fs::remove_all(src());
     GridFileOptions o;
