@@ -201,6 +201,13 @@ std::vector<GalleryEntry> SliceViewerGalleryEntries() {
          [] { return std::unique_ptr<QWidget>(std::make_unique<SliceViewerMainSample>(true, false, true)); }},
         {"slice_viewer_busy_window",
          [] { return std::unique_ptr<QWidget>(std::make_unique<Kordel::CBusyDlg>()); }},
+        // As an export shows it: the work asks whether to stop, so Cancel is offered.
+        {"slice_viewer_busy_window_export",
+         [] {
+             auto window = std::make_unique<Kordel::CBusyDlg>();
+             window->OfferCancel();
+             return std::unique_ptr<QWidget>(std::move(window));
+         }},
         {"slice_viewer_grid_selection_dialog",
          [] {
              static const std::vector<std::string> names = {"Grid A", "Grid B", "Grid C"};

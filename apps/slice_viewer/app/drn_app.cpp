@@ -178,6 +178,7 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
     clock_ = std::make_unique<CAppClock>(&ini_, CAppClock::ProgramVersion());
     while (clock_->SetRunState(1) != 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     logger_ = std::make_unique<CCodeLogger>(&ini_, fs::path(), clock_.get());
+    busy_.SetLogger(logger_.get());
 
     CFileVersionInfo version;
     if (version.Open() < 0 || !version.GetString("InternalName", internalName_) ||
@@ -195,6 +196,7 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
 
 int CDRNApp::ExitInstance() {
     // The log is written as the logger goes; the clock saves its figures once stopped.
+    busy_.SetLogger(nullptr);
     logger_.reset();
     if (clock_) {
         while (clock_->SetRunState(2) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -249,6 +251,11 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     environment.changeGpsFormat = [this](std::string& format) {
         return ChangeGPSFormat(format, frame_.get());
     };
+    // Processing, slice building and the exports show the busy window while they work and ask it
+    // between their steps whether the user cancelled.
+    environment.beginBusy = [this] { busy_.Begin(); };
+    environment.endBusy = [this](int levels) { busy_.End(levels); };
+    environment.busyCancelled = [this] { return busy_.CheckCancel(); };
     // The document asks while it opens, when it is already in place.
     auto shown = std::make_shared<const CDRNDoc*>(nullptr);
     environment.hasView = [frame = frame_.get(), shown] {

@@ -523,6 +523,10 @@ void CDRNDoc::EndBusy(int levels) {
     if (env_.endBusy) env_.endBusy(levels);
 }
 
+bool CDRNDoc::BusyCancelled() {
+    return busyCancellable_ && env_.busyCancelled && env_.busyCancelled();
+}
+
 void CDRNDoc::LoadPcd(const std::string& path, std::vector<double>& values) {
     CPCDBar::LoadData(path, values);
 }

@@ -99,6 +99,8 @@ struct SDocEnvironment {
     /// The busy window: one level more, and `levels` fewer (negative: all). None: nothing is shown.
     std::function<void()> beginBusy;
     std::function<void(int levels)> endBusy;
+    /// Whether the user asked the work the busy window shows to stop; none: never.
+    std::function<bool()> busyCancelled;
 };
 
 /// The suggested slice resolution for an extent: of the cell sizes that give the low, medium and high
@@ -221,6 +223,11 @@ public:
     bool ReadIniBool(const std::string& section, const std::string& key, bool fallback) override;
     void BeginBusy() override;
     void EndBusy(int levels) override;
+    /// Whether the user cancelled the work the busy window shows; asked only of work that can stop (the
+    /// exports), since asking lets the window system's events in.
+    bool BusyCancelled() override;
+    bool BusyCancellable() const { return busyCancellable_; }
+    void BusyCancellable(bool cancellable) { busyCancellable_ = cancellable; }
     void SetLineAutoGain(double attenuation, double startGain, double maxGain) override;
     void SetSliceAutoGain(double attenuation, double startGain, double maxGain) override;
     void RestoreCurrentSlice() override;
@@ -338,6 +345,7 @@ private:
     SDRNSettings backup_{};
     int calibration_ = 0;
     bool modified_ = false;
+    bool busyCancellable_ = false;
     // Set once the opening succeeded. A file that was refused (missing, not a grid, unreadable lines)
     // keeps its bytes and its folder: nothing is removed, made or rewritten for it.
     bool opened_ = false;

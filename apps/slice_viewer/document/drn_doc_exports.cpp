@@ -53,11 +53,18 @@ std::string Fixed3(double value) {
     return NumberText::Fixed(value, 3);
 }
 
-/// The busy window for the length of an export, ended early where a message is to be read.
+/// The busy window for the length of an export, ended early where a message is to be read. An export
+/// may be cancelled between its slices and between the lines of a slice.
 class CExportBusy {
 public:
-    explicit CExportBusy(CDRNDoc& document) : document_(document) { document_.BeginBusy(); }
-    ~CExportBusy() { End(); }
+    explicit CExportBusy(CDRNDoc& document) : document_(document), cancellable_(document.BusyCancellable()) {
+        document_.BeginBusy();
+        document_.BusyCancellable(true);
+    }
+    ~CExportBusy() {
+        End();
+        document_.BusyCancellable(cancellable_);
+    }
     CExportBusy(const CExportBusy&) = delete;
     CExportBusy& operator=(const CExportBusy&) = delete;
     void End() {
@@ -67,6 +74,7 @@ public:
 
 private:
     CDRNDoc& document_;
+    bool cancellable_;
     bool on_ = true;
 };
 
@@ -149,8 +157,9 @@ bool CDRNDoc::ExportSliceText(const std::string& path, bool currentOnly, int kin
         else
             SetCurrentSlice(slice);
     };
-    bool ok = true;
+    bool ok = true, cancelled = false;
     for (int i = currentOnly ? remembered : 0; ok && i < (currentOnly ? remembered + 1 : count); ++i) {
+        if ((cancelled = BusyCancelled())) break;
         if (!currentOnly) show(i);
         // The slice builder holds the cells of the slice it built last.
         std::string text;
@@ -164,12 +173,16 @@ bool CDRNDoc::ExportSliceText(const std::string& path, bool currentOnly, int kin
         }
         ok = ok && WriteFileAtomically(MakeSliceFileName(path, i, kind), text);
     }
+    // A slice whose building was cancelled is no failure to report.
+    cancelled = cancelled || BusyCancelled();
+    // The window goes with its cancel before the plan draws its slice again.
+    if (cancelled) EndBusy(-1);
     if (!currentOnly) show(remembered);
-    if (!ok) {
+    if (!ok && !cancelled) {
         EndBusy(-1);
         ShowMessage(kFileErrorText);
     }
-    return ok;
+    return ok && !cancelled;
 }
 
 void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
@@ -203,7 +216,9 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
     const int remembered = GetCurrentSlice();
     const int count = int(mng_->Slices().size());
     std::vector<std::string> names;
+    bool cancelled = false;
     for (int i = currentOnly ? remembered : 0; i < (currentOnly ? remembered + 1 : count); ++i) {
+        if ((cancelled = BusyCancelled())) break;
         if (!currentOnly) {
             if (env_.showPlanSlice)
                 env_.showPlanSlice(i);
@@ -229,12 +244,17 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
         names.push_back("Slice " + std::to_string(i + 1) + " " + Fixed3(range.x) + "-" + Fixed3(range.y) +
                         " " + unit);
     }
+    // Cancelled: no file is made, and the window goes with its cancel before the plan draws its slice
+    // again.
+    cancelled = cancelled || BusyCancelled();
+    if (cancelled) EndBusy(-1);
     if (!currentOnly) {
         if (env_.showPlanSlice)
             env_.showPlanSlice(remembered);
         else
             SetCurrentSlice(remembered);
     }
+    if (cancelled) return;
 
     SRectMeasure bounds;
     GetDataBounds(bounds, -1);

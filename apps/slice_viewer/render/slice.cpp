@@ -46,6 +46,8 @@ int CManagerLineSource::LineCount(int type) const {
 }
 
 bool CManagerLineSource::GetLine(int index, int type, int slice, bool pcd, int& steps, SSliceLine& line) {
+    // A slice the user cancelled is not built: its lines are not read or computed any further.
+    if (document_ && document_->BusyCancelled()) return false;
     CProcessedGridLine* processed = manager_->GetProcessedLine(index, type);
     if (!processed) return false;
     ClvrDataPtr* data = processed->GetLevelCdp(7, steps, pcd ? 1 : 0);

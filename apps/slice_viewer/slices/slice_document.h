@@ -26,6 +26,8 @@ public:
     virtual void BeginBusy() = 0;
     /// The work that asked for `steps` levels is over: the indicator counts down that many.
     virtual void EndBusy(int steps) = 0;
+    /// Whether the user asked the work the indicator shows to stop; asked between the steps of long work.
+    virtual bool BusyCancelled() { return false; }
 
     /// Stores the automatic cross-section gain and makes it current.
     virtual void SetLineAutoGain(double attenuation, double startGain, double maxGain) = 0;

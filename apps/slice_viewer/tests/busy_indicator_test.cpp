@@ -1,11 +1,12 @@
 // The busy window: nested begins and ends, ending all levels, an end with nothing begun, the wait cursor
-// put back, and a cancel that is noted while the window stays.
+// put back, Cancel offered to work that asks, and a cancel that is noted while the window stays.
 #include "apps/slice_viewer/frame/busy_indicator.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <memory>
 
 #include "apps/slice_viewer/app/code_logger.h"
@@ -76,6 +77,34 @@ TEST_F(BusyIndicatorTest, WorkLeftUnendedClosesTheWindowOnceTheEventLoopTurns) {
     gone->EndWhenIdle();
     gone.reset();
     QCoreApplication::processEvents();
+}
+
+TEST_F(BusyIndicatorTest, CancelIsOfferedToWorkThatAsksAndReachesItOnlyWhenAsked) {
+    Orlo::Testing::ScratchDir dir("kordel-busy");
+    CCodeLogger logger(nullptr, dir / "run.log", nullptr);
+    CBusyIndicator busy;
+    busy.SetLogger(&logger);
+    EXPECT_FALSE(busy.CheckCancel()) << "no window, no cancel";
+    busy.Begin();
+    CBusyDlg* window = busy.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->CancelButton()->isVisible()) << "work that never asks cannot be stopped";
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_FALSE(busy.CheckCancel());
+    EXPECT_TRUE(window->CancelButton()->isVisible());
+    // A press waiting in the queue reaches the window when the work asks.
+    QMetaObject::invokeMethod(window->CancelButton(), &QPushButton::click, Qt::QueuedConnection);
+    EXPECT_FALSE(window->Cancelled());
+    EXPECT_TRUE(busy.CheckCancel());
+    EXPECT_TRUE(window->isVisible()) << "the work ends the window";
+    EXPECT_EQ(logger.GetCoveredFunctionCount(), 1u);
+    busy.End(1);
+    EXPECT_EQ(busy.Window(), nullptr);
+    // A new window starts uncancelled.
+    busy.Begin();
+    EXPECT_FALSE(busy.CheckCancel());
+    busy.End();
 }
 
 TEST_F(BusyIndicatorTest, CancelIsNotedAndLoggedWhileTheWindowStays) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolBar>
 #include <algorithm>
 #include <map>
@@ -216,6 +218,58 @@ TEST_F(ProgramCommandsTest, ExportsStepThePlanViewTakeItsImageAndShowTheBusyWind
     EXPECT_EQ(doc.GetCurrentSlice(), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(app_->Busy().Window(), nullptr) << "the busy window goes when the work is done";
+}
+
+TEST_F(ProgramCommandsTest, AnExportShowsTheBusyWindowWhoseCancelStopsIt) {
+    StartOn(DiffractorGrid());
+    ASSERT_FALSE(HasFatalFailure());
+    Show(planFrame_);
+    CDRNPlanView* plan = planFrame_->PlanView();
+    CDRNDoc& doc = planFrame_->Document();
+    plan->SelectSlice(1, true);
+    const int slices = int(doc.GetProcessedLineMng()->Slices().size());
+    ASSERT_GT(slices, 3);
+    doc.GpsSettings().localWorld.mode = 1;
+    fs::create_directories(home_ / "out");
+    app_->Services().saveFileName = [this](const std::string&, const std::string&, const std::string&,
+                                           const std::string&) {
+        return (home_ / "out" / "map.kmz").string();
+    };
+    std::vector<std::string> opened;
+    app_->Services().openFile = [&opened](const std::string& path) { opened.push_back(path); };
+    // Each slice the export steps to: the busy window is up with its Cancel, and the grid's window keeps
+    // the activation, so the commands keep their grid. At the second slice the user presses Cancel; the
+    // press reaches the window only while the work asks it.
+    int stepped = 0;
+    bool shown = true, offered = true, keptActive = true;
+    QObject::connect(&doc, &CDRNDoc::viewsUpdate, &doc, [&, this](int hint, int) {
+        if (hint != kHintSliceSelected || app_->Busy().Count() == 0) return;
+        ++stepped;
+        CBusyDlg* window = app_->Busy().Window();
+        shown = shown && window && window->isVisible();
+        offered = offered && window && window->CancelButton()->isVisible();
+        keptActive = keptActive && QApplication::activeWindow() == frame_;
+        if (stepped == 2 && window)
+            QMetaObject::invokeMethod(window->CancelButton(), &QPushButton::click, Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(frame_->Commands().Execute(kIdExportAllSlices));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(keptActive);
+    EXPECT_EQ(stepped, 2) << "the export stops at the slice after the cancel";
+    EXPECT_FALSE(fs::exists(home_ / "out" / "map.kmz"));
+    EXPECT_TRUE(fs::is_empty(home_ / "out"));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(app_->Busy().Window(), nullptr);
+    EXPECT_EQ(plan->GetCurrentSlice(), 1);
+    EXPECT_FALSE(plan->SliceImage().isNull()) << "the plan draws its slice again, uncancelled";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame_->GetActiveDocument(), &doc);
+
+    // Asked again, the export runs to its end.
+    ASSERT_TRUE(frame_->Commands().Execute(kIdExportAllSlices));
+    EXPECT_TRUE(fs::exists(home_ / "out" / "map.kmz"));
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 }  // namespace
