@@ -14,9 +14,12 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/slice_viewer/app/app_commands.h"
@@ -31,7 +34,9 @@
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "testing/scratch_dir.h"
+#include "testing/synthetic_gps.h"
 #include "testing/test_paths.h"
+#include "utils/core/number_text.h"
 
 namespace Orlo::Kordel::Testing {
 namespace {
@@ -46,12 +51,48 @@ void MenuActions(const QMenu* menu, std::set<int>& ids) {
     }
 }
 
+/// The place a GPS receiver gives for a local place of the generated grid: the grid's origin at a site
+/// north of Munich, x to the east and y to the north, in the flat approximation the synthetic tracks use.
+constexpr double kSiteLatitude = 48.1173, kSiteLongitude = 11.5166, kMetresPerDegree = 111320.0;
+
+std::pair<double, double> LatLong(double x, double y) {
+    return {kSiteLatitude + y / kMetresPerDegree,
+            kSiteLongitude + x / (kMetresPerDegree * std::cos(kSiteLatitude * M_PI / 180.0))};
+}
+
+/// The distance in metres between two places given as longitude and latitude.
+double Apart(double longitudeA, double latitudeA, double longitudeB, double latitudeB) {
+    const double east = (longitudeA - longitudeB) * kMetresPerDegree * std::cos(latitudeA * M_PI / 180.0);
+    const double north = (latitudeA - latitudeB) * kMetresPerDegree;
+    return std::hypot(east, north);
+}
+
+/// The GPS file of a line of `grid`: a fix every fifth trace along the line, from its first trace to its
+/// last, where the site's receiver puts them.
+std::string TrackAlong(const GridLine& l, const Grid& grid) {
+    const double start = l.reversed ? grid.length : 0.0;
+    const auto [latitude, longitude] = l.alongX ? LatLong(start, l.across) : LatLong(l.across, start);
+    Orlo::Testing::SyntheticGpsOptions track;
+    track.tracesPerFix = 5;
+    track.fixes = uint32_t(l.traces - 1) / track.tracesPerFix + 1;
+    track.traceStep_m = grid.length / (l.traces - 1);
+    track.traceInterval_s = 0.1;
+    track.speed_m_s = track.traceStep_m / track.traceInterval_s;
+    track.lat0 = latitude;
+    track.lon0 = longitude;
+    track.heading_deg = l.alongX ? (l.reversed ? 270.0 : 90.0) : (l.reversed ? 180.0 : 0.0);
+    return Orlo::Testing::SyntheticGpsV1Text(track);
+}
+
 class ProgramCommandsTest : public SliceProgramTest {
 protected:
-    /// The crossed grid with the data the commands need: PCD readings and fiducials.
+    /// The crossed grid with every kind of data a command may need: PCD readings, fiducials and GPS files.
     static Grid FullGrid() {
         Grid grid = DiffractorGrid();
-        for (GridLine& l : grid.lines) l.pcd = true;
+        for (GridLine& l : grid.lines) {
+            l.pcd = true;
+            l.gpsText = TrackAlong(l, grid);
+        }
         grid.lines[0].fiducials = {{1.0, "pipe"}, {3.0, "slab"}};
         return grid;
     }
@@ -98,16 +139,15 @@ TEST_F(ProgramCommandsTest, EveryCommandIsReachableAndEnabledInSomeState) {
     note();  // the cross-section, active
     router.Execute(kIdZoomIn);
     note();
-    // Tied to the world, as a grid file with a tie opens.
-    doc->GpsSettings().localWorld.mode = 1;
-    note();
+    ASSERT_TRUE(doc->CanTieToGps());
+    router.Execute(kIdTieToGps);
+    ASSERT_EQ(doc->GpsSettings().localWorld.mode, 1);
+    note();  // tied to the world
     for (CChildFrame* window : frame_->ChildFrames()) window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(frame_->ChildFrames().empty());
     note();  // no grid open
-    // The tie needs lines with GPS files, which the generated grids do not list.
-    for (const int id : reachable)
-        EXPECT_TRUE(enabled.count(id) || id == kIdTieToGps) << id << " is never enabled";
+    for (const int id : reachable) EXPECT_TRUE(enabled.count(id)) << id << " is never enabled";
     // The keys the views' menus name.
     for (const auto& [id, key] : std::map<int, QKeySequence>{{kIdContrastDecrease, QKeySequence(".")},
                                                              {kIdContrastIncrease, QKeySequence("/")},
@@ -270,6 +310,81 @@ TEST_F(ProgramCommandsTest, AnExportShowsTheBusyWindowWhoseCancelStopsIt) {
     ASSERT_TRUE(frame_->Commands().Execute(kIdExportAllSlices));
     EXPECT_TRUE(fs::exists(home_ / "out" / "map.kmz"));
     EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(ProgramCommandsTest, AGridWithGpsIsTiedByTheUsersCommandAndItsKmzExports) {
+    // Every line of the crossed grid with its GPS file.
+    Grid grid = DiffractorGrid();
+    for (GridLine& l : grid.lines) l.gpsText = TrackAlong(l, grid);
+    // The grid opens and is tied without a word.
+    Orlo::Testing::ModalScript script;
+    StartOn(grid);
+    ASSERT_FALSE(HasFatalFailure()) << (script.asked.empty() ? "" : script.asked.front());
+    ASSERT_TRUE(script.asked.empty()) << script.asked.front();
+    Show(planFrame_);
+    CDRNDoc& doc = planFrame_->Document();
+    Orlo::Ui::CCommandRouter& router = frame_->Commands();
+    std::vector<std::string> filters;
+    std::string chosen;
+    app_->Services().saveFileName = [&](const std::string&, const std::string& filter, const std::string&,
+                                        const std::string&) {
+        filters.push_back(filter);
+        return chosen;
+    };
+    std::vector<std::string> opened;
+    app_->Services().openFile = [&opened](const std::string& path) { opened.push_back(path); };
+
+    // Untied, the export's file dialog offers no KMZ.
+    ASSERT_EQ(doc.GpsSettings().localWorld.mode, 0);
+    ASSERT_TRUE(router.Execute(kIdExportAllSlices));
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_EQ(filters[0].find("kmz"), std::string::npos) << filters[0];
+
+    // Tool > Tie Grid to GPS, as a user picks it.
+    QAction* tie = nullptr;
+    for (QAction* menu : frame_->menuBar()->actions())
+        if (menu->menu() && menu->text().remove('&') == "Tool")
+            for (QAction* item : menu->menu()->actions())
+                if (item->data().toInt() == kIdTieToGps) tie = item;
+    ASSERT_NE(tie, nullptr);
+    router.UpdateAll();
+    ASSERT_TRUE(tie->isEnabled());
+    tie->trigger();
+    EXPECT_EQ(doc.GpsSettings().localWorld.mode, 1);
+
+    // The KMZ is offered first and exports; each line's placemark runs between its first and last fixes.
+    fs::create_directories(home_ / "out");
+    chosen = (home_ / "out" / "site.kmz").string();
+    ASSERT_TRUE(router.Execute(kIdExportAllSlices));
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[1].rfind("Google Earth (*.kmz)", 0), 0u) << filters[1];
+    ASSERT_TRUE(fs::exists(chosen));
+    EXPECT_EQ(opened, std::vector<std::string>{chosen});
+    const std::string kml = Orlo::Testing::RunCommand("unzip -p '" + chosen + "' site.kml");
+    int placed = 0;
+    int xIndex = 0, yIndex = 0;
+    for (const GridLine& l : grid.lines) {
+        const std::string name = DataName(l, l.alongX ? xIndex++ : yIndex++, 0);
+        SCOPED_TRACE(name);
+        const size_t at = kml.find("<name>" + name + "</name>");
+        ASSERT_NE(at, std::string::npos);
+        const size_t from = kml.find("<coordinates>", at), to = kml.find("</coordinates>", at);
+        ASSERT_LT(from, to);
+        std::istringstream in(kml.substr(from + 13, to - from - 13));
+        std::vector<std::pair<double, double>> ends;  // longitude, latitude
+        for (std::string tuple; in >> tuple;)
+            ends.emplace_back(Orlo::NumberText::ToDouble(tuple.substr(0, tuple.find(','))),
+                              Orlo::NumberText::ToDouble(tuple.substr(tuple.find(',') + 1)));
+        ASSERT_EQ(ends.size(), 2u);
+        const double first = l.reversed ? grid.length : 0.0, last = grid.length - first;
+        const auto a = l.alongX ? LatLong(first, l.across) : LatLong(l.across, first);
+        const auto b = l.alongX ? LatLong(last, l.across) : LatLong(l.across, last);
+        EXPECT_LT(Apart(ends[0].first, ends[0].second, a.second, a.first), 0.02);
+        EXPECT_LT(Apart(ends[1].first, ends[1].second, b.second, b.first), 0.02);
+        ++placed;
+    }
+    EXPECT_EQ(placed, 4);
+    EXPECT_TRUE(script.asked.empty()) << script.asked.front();
 }
 
 }  // namespace

@@ -170,14 +170,9 @@ inline std::filesystem::path WriteGrid(const std::filesystem::path& folder, cons
         for (int f = 0; f < l.files; ++f) {
             const int samples = f == 1 && l.secondFileSamples ? l.secondFileSamples : l.samples;
             const std::string name = DataName(l, index, f);
-            s << "<DataFile name=\"" << name << "\" seq=\"" << f + 1 + (f > 0 ? l.sequenceGap : 0)
-              << "\" ext=\"HD+DT1\"><FileType "
-              << "UID=\"COR@@@\"/><FileDirPath>" << l.folder
-              << "</FileDirPath><SensorID>1</SensorID><DataSampleCnt dim0=\"2\" "
-              << "dim1=\"" << samples << "\" dim2=\"" << l.traces << "\" dim3=\"NA\"/><Odometer start=\""
-              << GridNumber(f * grid.length / l.files) << "\" end=\""
-              << GridNumber((f + 1) * grid.length / l.files) << "\" step=\"" << GridNumber(step)
-              << "\" units=\"m\"/>";
+            const std::string counts = "<DataSampleCnt dim0=\"2\" dim1=\"" + std::to_string(samples) +
+                                       "\" dim2=\"" + std::to_string(l.traces) + "\" dim3=\"NA\"/>";
+            std::ostringstream positions;
             for (int p = 0; p < l.positionsPerFile; ++p) {
                 const double share = l.positionsPerFile > 1 ? double(p) / (l.positionsPerFile - 1) : 0.0;
                 // Along the line from this file's first trace to its last.
@@ -185,21 +180,28 @@ inline std::filesystem::path WriteGrid(const std::filesystem::path& folder, cons
                 double along = (t0 + share * (t1 - t0)) * step;
                 if (l.reversed) along = grid.length - along;
                 const double x = l.alongX ? along : l.across, y = l.alongX ? l.across : along;
-                s << "<Position X=\"" << GridNumber(x) << "\" Y=\"" << GridNumber(y)
-                  << "\" Z=\"NA\" normalized_file_pos=\"" << GridNumber(share) << "\" units=\"m\"/>";
+                positions << "<Position X=\"" << GridNumber(x) << "\" Y=\"" << GridNumber(y)
+                          << "\" Z=\"NA\" normalized_file_pos=\"" << GridNumber(share) << "\" units=\"m\"/>";
             }
+            s << "<DataFile name=\"" << name << "\" seq=\"" << f + 1 + (f > 0 ? l.sequenceGap : 0)
+              << "\" ext=\"HD+DT1\"><FileType "
+              << "UID=\"COR@@@\"/><FileDirPath>" << l.folder << "</FileDirPath><SensorID>1</SensorID>"
+              << counts << "<Odometer start=\"" << GridNumber(f * grid.length / l.files) << "\" end=\""
+              << GridNumber((f + 1) * grid.length / l.files) << "\" step=\"" << GridNumber(step)
+              << "\" units=\"m\"/>" << positions.str();
             if (f == 0)
                 for (const auto& [distance, text] : l.fiducials)
                     s << "<FIDComment ododist=\"" << GridNumber(distance) << "\" units=\"m\" fileflag=\"F\">"
                       << XmlText(text) << "</FIDComment>";
             s << "</DataFile>";
+            // The GPS file as the suite's grid import lists it: the first of its kind, with the odometer and
+            // the places of the data file it was recorded with, and the sample counts the reader takes
+            // from that file's header.
             if (f == 0 && !l.gpsText.empty()) {
-                s << "<DataFile name=\"" << name << "\" seq=\"" << l.files + 1
-                  << "\" ext=\"GPS\"><FileType UID=\"GPS@@@\"/>"
-                  << "<FileDirPath></FileDirPath><SensorID>2</SensorID><DataSampleCnt dim0=\"1\" dim1=\""
-                  << l.traces << "\" dim2=\"NA\" dim3=\"NA\"/><Odometer start=\"0.000000\" end=\""
-                  << GridNumber(grid.length) << "\" step=\"" << GridNumber(step)
-                  << "\" units=\"m\"/></DataFile>";
+                s << "<DataFile name=\"" << name << "\" seq=\"1\" ext=\"GPS\"><FileType UID=\"GPS@@@\"/>"
+                  << "<FileDirPath></FileDirPath><SensorID>2</SensorID>" << counts << "<Odometer start=\""
+                  << GridNumber(0.0) << "\" end=\"" << GridNumber(grid.length / l.files) << "\" step=\""
+                  << GridNumber(step) << "\" units=\"m\"/>" << positions.str() << "</DataFile>";
                 Orlo::Testing::WriteFileBytes(folder / (name + ".GPS"), l.gpsText);
             }
             if (name.find('/') != std::string::npos) continue;
