@@ -327,6 +327,14 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     return document;
 }
 
+void CDRNApp::SizeMainWindow(const QSize& size) {
+    if (!frame_) return;
+    frame_->resize(size);
+    // The area's growth asks for the grid's windows to be tiled again: that is done now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 int CDRNApp::FreeDocNumber() const {
     // The smallest number no open document carries; past 29 open documents they share 30.
     for (int number = 1; number < 30; ++number)

@@ -7,6 +7,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QSize>
 #include <QStringList>
 #include <filesystem>
 #include <memory>
@@ -97,6 +98,9 @@ public:
     /// A question captioned "Kordel" over the main window with the given buttons.
     QMessageBox::StandardButton AskBox(const std::string& text, QMessageBox::Icon icon,
                                        QMessageBox::StandardButtons buttons);
+    /// Gives the main window its size at start; the grid's windows are laid out over it at once, before
+    /// anything of it is shown or saved.
+    void SizeMainWindow(const QSize& size);
     /// Runs the close of every open document (hand-over files, settings into the grid files), as the
     /// program ends; the documents stay until their windows go.
     void CloseAllDocuments();

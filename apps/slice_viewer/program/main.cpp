@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
         if (!app.InitInstance(arguments)) {
             result = 1;
         } else {
-            app.MainFrame()->resize(1280, 800);
+            app.SizeMainWindow(QSize(1280, 800));
             if (unattended.Active())
                 result =
                     unattended.Finish(*app.MainFrame(), !app.GetAllDocuments().empty(), "no grid opened");

@@ -198,6 +198,30 @@ TEST_F(ProgramCommandsTest, HelpTopicsOpensTheManualShippedBesideTheProgram) {
         EXPECT_NE(manual.find(topic), std::string::npos) << topic;
 }
 
+TEST_F(ProgramCommandsTest, StartedAsTheProgramStartsBothGridWindowsAreTiledOverTheMainWindow) {
+    // The program's start: the grid opened in the window start-up showed, then the window sized.
+    StartOn(DiffractorGrid());
+    ASSERT_FALSE(HasFatalFailure());
+    app_->SizeMainWindow(QSize(1280, 800));
+    const QRect area = frame_->MdiArea()->viewport()->rect();
+    ASSERT_GT(area.width(), 1000);
+    for (CChildFrame* window : {lineFrame_, planFrame_}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_FALSE(window->isMaximized());
+        // Tiled side by side: each as high as the area and about half as wide.
+        EXPECT_GE(window->height(), area.height() * 9 / 10);
+        EXPECT_GE(window->width(), area.width() * 4 / 10);
+        EXPECT_TRUE(area.contains(window->geometry()))
+            << window->geometry().x() << "," << window->geometry().y();
+    }
+    EXPECT_FALSE(lineFrame_->geometry().intersects(planFrame_->geometry()));
+    const QSize plan = planFrame_->PlanView()->size();
+    EXPECT_GE(plan.width(), 400);
+    EXPECT_GE(plan.height(), 400);
+}
+
 TEST_F(ProgramCommandsTest, TheGridsWindowsOpenLaidOutAndANewWindowIsNotTiny) {
     // Started as the project manager starts it: the window is shown after the grid opened.
     StartOn(DiffractorGrid());
