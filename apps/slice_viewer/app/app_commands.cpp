@@ -298,7 +298,7 @@ void CAppCommands::OnRestoreDefaults() {
     std::error_code ec;
     if (!fs::remove(app_.IniPath(), ec) || ec) {
         app_.ShowBox(
-            "An error occured while attempting to delete VQ_Mapper.ini file.\nDefault settings could not "
+            "An error occurred while attempting to delete VQ_Mapper.ini file.\nDefault settings could not "
             "be restored.",
             QMessageBox::Critical);
         return;
@@ -321,7 +321,7 @@ void CAppCommands::OnRemoveSliceSettings() {
     }
     if (path.empty()) return;
     if (RemoveSliceSettingsFromGridFile(path) == -1)
-        app_.ShowBox("An error occured while accessing JQL file.\nOperation aborted.\n",
+        app_.ShowBox("An error occurred while accessing JQL file.\nOperation aborted.\n",
                      QMessageBox::Critical);
 }
 

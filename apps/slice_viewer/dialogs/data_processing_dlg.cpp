@@ -1228,7 +1228,7 @@ void CDataProcessingDlg::ShowVelocityReadMe() {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         ShowMessageBox(
             this, QMessageBox::Warning, {},
-            QStringLiteral("An error occured while atempting to access file:\n") +
+            QStringLiteral("An error occurred while attempting to access file:\n") +
                 QString::fromStdString(path.string()) +
                 QStringLiteral("\nOperation aborted.\nReinstalling application may fix this problem."));
         return;

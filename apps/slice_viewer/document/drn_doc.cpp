@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kNoGridFileText = "An error occured while accessing JQL file.\nOperation aborted.\n";
+constexpr const char* kNoGridFileText = "An error occurred while accessing JQL file.\nOperation aborted.\n";
 constexpr int kOrder = 2;
 
 /// "yyyy?mm?dd" at the start of the text; false when it is shorter or not numbers.

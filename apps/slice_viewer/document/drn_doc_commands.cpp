@@ -157,7 +157,7 @@ bool CDRNDoc::OnAdvancedfileoptionsRemovevadro() {
         return false;
     CJQLXmlFile* file = files_.File();
     if (!file) {
-        if (env_.box) env_.box("An error occured.\nOperation aborted.\n", EBoxIcon::Critical);
+        if (env_.box) env_.box("An error occurred.\nOperation aborted.\n", EBoxIcon::Critical);
         return false;
     }
     file->PushPosition();

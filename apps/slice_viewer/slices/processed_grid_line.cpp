@@ -762,7 +762,7 @@ bool CProcessedGridLine::LoadRawData() {
             char text[1024];
             std::snprintf(
                 text, sizeof text,
-                "The number of traces [%lld] in DT1 file [%s.DT1] dose not match the number[%lld] in HD "
+                "The number of traces [%lld] in DT1 file [%s.DT1] does not match the number[%lld] in HD "
                 "file. \nPlease check your HD file and try again.",
                 static_cast<long long>(counted), name.c_str(), static_cast<long long>(traces));
             return unreadable(text);

@@ -37,7 +37,7 @@ CProcessedLineMng::~CProcessedLineMng() {
         while (!(ok = RemoveTempFiles())) {
             failed = true;
             if (!document_->AskYesNo(
-                    "An error occured while attempting to remove intermediate files.\nThe files "
+                    "An error occurred while attempting to remove intermediate files.\nThe files "
                     "could not be removed. Would you like to retry?\nAnswering no will close the "
                     "application without saving."))
                 break;

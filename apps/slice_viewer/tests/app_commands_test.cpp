@@ -107,7 +107,7 @@ TEST_F(AppCommandsTest, RestoringDefaultsDeletesTheSettingsFile) {
     ASSERT_TRUE(Router().Execute(kIdRestoreDefaults));
     EXPECT_EQ(
         messages_.back(),
-        "An error occured while attempting to delete VQ_Mapper.ini file.\nDefault settings could not be "
+        "An error occurred while attempting to delete VQ_Mapper.ini file.\nDefault settings could not be "
         "restored.");
 }
 
@@ -153,8 +153,9 @@ TEST_F(AppCommandsTest, RemovingTheSliceSettingsLeavesTheRestOfTheGridFile) {
         return (home_ / "bad.jql").string();
     };
     ASSERT_TRUE(Router().Execute(kIdRemoveSliceSettings));
-    EXPECT_EQ(messages_,
-              (std::vector<std::string>{"An error occured while accessing JQL file.\nOperation aborted.\n"}));
+    EXPECT_EQ(
+        messages_,
+        (std::vector<std::string>{"An error occurred while accessing JQL file.\nOperation aborted.\n"}));
 }
 
 TEST_F(AppCommandsTest, TheFeedbackFormGetsItsDataAndTheLogOrSaysItIsNotSet) {

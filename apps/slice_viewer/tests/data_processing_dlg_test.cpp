@@ -386,7 +386,7 @@ TEST_F(DataProcessingDlgTest, TheVelocityReadMeIsShownOrItsAbsenceSaid) {
         d->ShowVelocityReadMe();
         ASSERT_EQ(script.asked.size(), 1u);
         EXPECT_EQ(script.asked[0],
-                  "An error occured while atempting to access file:\n" +
+                  "An error occurred while attempting to access file:\n" +
                       (folder.path() / "VelocityChartReadMe.txt").string() +
                       "\nOperation aborted.\nReinstalling application may fix this problem.");
     }

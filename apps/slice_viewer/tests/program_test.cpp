@@ -140,7 +140,7 @@ TEST_F(KordelProgramTest, AFileItRefusesLeavesItsFolderAsItWas) {
                   1u)
             << run.errors;
         EXPECT_EQ(run.errors.find("does not match"), std::string::npos) << run.errors;
-        EXPECT_EQ(run.errors.find("dose not match"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("does not match"), std::string::npos) << run.errors;
     }
 }
 

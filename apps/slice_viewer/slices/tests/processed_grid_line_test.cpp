@@ -178,7 +178,7 @@ TEST(KordelProcessedLine, ShortDt1RefusesTheGridWithAMessageAndGoesOn) {
     ASSERT_EQ(g.doc.messages.size(), 1u);
     EXPECT_EQ(
         g.doc.messages[0],
-        "The number of traces [40] in DT1 file [Y0F0.DT1] dose not match the number[41] in HD file. \nPlease "
+        "The number of traces [40] in DT1 file [Y0F0.DT1] does not match the number[41] in HD file. \nPlease "
         "check your HD file and try again.");
     int steps = 0;
     EXPECT_EQ(g.Y(0).GetLevelCdp(Line::eDewow, steps, 0), nullptr);
