@@ -66,8 +66,10 @@ int OpenFolder(const fs::path& folder) {
 bool WriteOwner(int fd, const std::string& note = {}) {
     std::string text = NumberText::Integer(::getpid()) + "\n";
     if (!note.empty()) text += note + "\n";
-    return ::ftruncate(fd, 0) == 0 &&
-           ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    // Written over the old text before what is left of it goes: a kill in between never leaves the file
+    // without an owner, as emptying it first would.
+    return ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+           ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
 }
 
 /// The process id a lock file holds; 0 when it holds none.
