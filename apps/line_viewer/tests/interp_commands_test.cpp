@@ -42,6 +42,7 @@
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
+#include "utils/core/number_text.h"
 #include "utils/files/orlo_file.h"
 
 namespace Trevan {
@@ -546,7 +547,7 @@ TEST_F(InterpCommands, TheSettingsDialogIsToldOfObservationsAndOfTheProjectsVelo
     const auto listed = [](const std::vector<SVelocityChoice>& choices) {
         std::vector<std::string> texts;
         for (const SVelocityChoice& choice : choices)
-            texts.push_back(std::to_string(choice.mpns).substr(0, 4) + " " + choice.description);
+            texts.push_back(Orlo::NumberText::Fixed(choice.mpns, 2) + " " + choice.description);
         std::sort(texts.begin(), texts.end());
         return texts;
     };
