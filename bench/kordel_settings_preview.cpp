@@ -85,7 +85,7 @@ struct SOpenPlan {
         ini.Initialize((dir / "VQ_Mapper.ini").string(), false);
         SDocEnvironment env;
         env.ini = &ini;
-        env.box = [](const std::string&, QMessageBox::Icon) { return QMessageBox::Ok; };
+        env.box = [](const std::string&, Orlo::Kordel::EBoxIcon) { return Orlo::Kordel::kBoxOk; };
         doc = std::make_unique<CCountingDoc>(1, env);
         if (!doc->OnOpenDocument(path.string())) return false;
         // Cells as fine as the traces: a slice of 1,000 x 1,000.
