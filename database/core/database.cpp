@@ -17,6 +17,7 @@
 
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/work_probe.h"
 
 namespace Orlo::DB {
 
@@ -232,6 +233,7 @@ int32_t CDatabase::Exec(const char* sql) {
         status_ = DB_ERROR;
         throw CError(-1, "No database driver", 3, "Orlo::DB::CDatabase::Exec");
     }
+    NoteWork(EWork::kStatement);
     char* error = nullptr;
     status_ = sqlite3_exec(handle_.db, sql, nullptr, nullptr, &error);
     if (status_ != SQLITE_OK) {
@@ -255,6 +257,7 @@ int CDatabase::RunQueryFile(const std::filesystem::path& path) {
 
 StmtPtr CDatabase::Prepare(const char* sql) {
     RequireDriver("Orlo::DB::CDatabase::Prepare");
+    NoteWork(EWork::kStatement);
     if (pool_ && sql) {
         if (StmtPtr reused = Reuse(sql)) return reused;
         auto stmt = std::make_unique<SQL_Stmt>();
@@ -362,6 +365,7 @@ int32_t CDatabase::BindNull(const StmtPtr& stmt, int index) {
 
 int32_t CDatabase::Step(const StmtPtr& stmt) {
     RequireDriver("Orlo::DB::CDatabase::Step");
+    NoteWork(EWork::kStatement);
     if (!Raw(stmt)) {
         status_ = SQLITE_MISUSE;
         throw CError(status_, "Step on an empty statement handle", 5, "Orlo::DB::CDatabase::Step");
