@@ -2,7 +2,7 @@
 #
 # One shared library per folder: every .cpp below this CMakeLists.txt (theme folders included, tests/
 # and fuzz/ excluded) is a source. Headers are included from the repository root
-# ("utils/gpr/dt1_file.h"), so the root is the one include folder a library exports. tests/*.cpp make
+# ("utils/gpr/dt1_file.h"), so the root is the one include folder a library exports. tests/**/*.cpp make
 # the one test executable NAME_tests. The library's fuzz targets live with the other test-only code, in
 # testing/fuzz/NAME/: each .cpp there makes a libFuzzer target when ORLO_FUZZ is on, and otherwise a test
 # <target>_replay that runs the target once over its seeds and committed crash inputs.
@@ -28,7 +28,9 @@ function(orlo_library NAME)
   target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${NAME} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 
-  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  # Tests may sit in theme folders under tests/ (its data folder excepted).
+  file(GLOB_RECURSE _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  list(FILTER _tests EXCLUDE REGEX "/tests/data/")
   if(ORLO_TESTS AND _tests AND NOT ORLO_FUZZ)
     add_executable(${NAME}_tests ${_tests})
     target_link_libraries(${NAME}_tests PRIVATE ${NAME} orlo_testing ${ARG_TEST_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
