@@ -1,7 +1,8 @@
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/app/app_commands.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <algorithm>
 #include <system_error>
@@ -37,18 +38,17 @@ QString ProjectTitle(const std::string& project) {
     return name.isEmpty() ? QString::fromStdString(project) : name;
 }
 
-QMessageBox::Icon BoxIcon(EBoxIcon icon) {
+QMessageBox::Icon BoxIcon(Orlo::Ui::EBoxIcon icon) {
     switch (icon) {
-        case EBoxIcon::Information:
+        case Orlo::Ui::EBoxIcon::kInformation:
             return QMessageBox::Information;
-        case EBoxIcon::Warning:
-        case EBoxIcon::Exclamation:
+        case Orlo::Ui::EBoxIcon::kWarning:
             return QMessageBox::Warning;
-        case EBoxIcon::Error:
+        case Orlo::Ui::EBoxIcon::kCritical:
             return QMessageBox::Critical;
-        case EBoxIcon::Question:
+        case Orlo::Ui::EBoxIcon::kQuestion:
             return QMessageBox::Question;
-        case EBoxIcon::None:
+        case Orlo::Ui::EBoxIcon::kNone:
             break;
     }
     return QMessageBox::NoIcon;
@@ -414,22 +414,51 @@ void CVadro_ViewApp::RefuseLine(const std::string& given) {
     ShowBox({CVadro_ViewDoc::LoadFailureText(-1, given), "", EBoxIcon::Warning, EBoxButtons::Ok, false});
 }
 
-int CVadro_ViewApp::ShowBox(const SBox& box) {
-    if (services_.boxes) return services_.boxes(box);
-    const QMessageBox::StandardButtons buttons =
-        box.buttons == EBoxButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
+Orlo::Ui::EBoxButton CVadro_ViewApp::ShowBox(const Orlo::Ui::SBox& box) {
+    if (services_.boxes) return ButtonOf(services_.boxes(FromHostBox(box)));
+    QMessageBox::StandardButtons buttons;
+    if ((box.buttons & Orlo::Ui::kBoxOk) != 0) buttons |= QMessageBox::Ok;
+    if ((box.buttons & Orlo::Ui::kBoxCancel) != 0) buttons |= QMessageBox::Cancel;
+    if ((box.buttons & Orlo::Ui::kBoxYes) != 0) buttons |= QMessageBox::Yes;
+    if ((box.buttons & Orlo::Ui::kBoxNo) != 0) buttons |= QMessageBox::No;
+    if ((box.buttons & Orlo::Ui::kBoxRetry) != 0) buttons |= QMessageBox::Retry;
     // A question whose safe answer is No (replace files?) keeps No under the Enter key.
-    const QMessageBox::StandardButton pressed = AppMessageBox(
-        box.title, nullptr, QString::fromStdString(box.text), BoxIcon(box.icon), buttons,
-        box.defaultNo && box.buttons == EBoxButtons::YesNo ? QMessageBox::No : QMessageBox::NoButton);
+    const QMessageBox::StandardButton pressed =
+        AppMessageBox(box.title, nullptr, QString::fromStdString(box.text), BoxIcon(box.icon), buttons,
+                      box.defaultButton == Orlo::Ui::kBoxNo ? QMessageBox::No : QMessageBox::NoButton);
     switch (pressed) {
         case QMessageBox::Yes:
-            return kBoxYes;
+            return Orlo::Ui::kBoxYes;
         case QMessageBox::No:
-            return kBoxNo;
+            return Orlo::Ui::kBoxNo;
+        case QMessageBox::Cancel:
+            return Orlo::Ui::kBoxCancel;
+        case QMessageBox::Retry:
+            return Orlo::Ui::kBoxRetry;
         default:
-            return kBoxOk;
+            return Orlo::Ui::kBoxOk;
     }
+}
+
+Orlo::Ui::CBusy CVadro_ViewApp::ShowBusy() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return Orlo::Ui::CBusy();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    return Orlo::Ui::CBusy([] { QApplication::restoreOverrideCursor(); });
+}
+
+std::shared_ptr<Orlo::IMessenger> CVadro_ViewApp::StartProgress(const std::string& /*title*/, bool /*busy*/) {
+    return nullptr;
+}
+
+std::string CVadro_ViewApp::AskSavePath(const Orlo::Ui::SFileRequest& request) {
+    if (services_.saveFileName) return services_.saveFileName(request);
+    std::string path = QFileDialog::getSaveFileName(nullptr, QString::fromStdString(request.title),
+                                                    QString::fromStdString(request.proposed),
+                                                    QString::fromStdString(request.filter))
+                           .toStdString();
+    if (!path.empty() && !request.extension.empty() && !fs::path(path).has_extension())
+        path += "." + request.extension;
+    return path;
 }
 
 bool CVadro_ViewApp::CheckMemoryBudget() {

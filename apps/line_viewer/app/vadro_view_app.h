@@ -138,7 +138,14 @@ public:
     void RefuseLine(const std::string& given) override;
 
     // IDocumentHost
-    int ShowBox(const SBox& box) override;
+    using IDocumentHost::ShowBox;
+    /// The services' box hook when there is one, else a box captioned "Trevan " and the title.
+    Orlo::Ui::EBoxButton ShowBox(const Orlo::Ui::SBox& box) override;
+    [[nodiscard]] Orlo::Ui::CBusy ShowBusy() override;
+    /// The line viewer shows no progress window: its long steps show the busy sign.
+    std::shared_ptr<Orlo::IMessenger> StartProgress(const std::string& title, bool busy) override;
+    /// The services' save dialog when there is one, else the system's.
+    std::string AskSavePath(const Orlo::Ui::SFileRequest& request) override;
     bool CheckMemoryBudget() override;
     std::optional<std::string> ProjectRoot() const override;
     void OpenInterpDatabase(const std::filesystem::path& dbPath) override;

@@ -19,6 +19,80 @@ std::string WithName(const char* format, const std::string& name) {
 
 }  // namespace
 
+Orlo::Ui::SBox ToHostBox(const SBox& box) {
+    using Orlo::Ui::EBoxIcon;
+    EBoxIcon icon = EBoxIcon::kNone;
+    switch (box.icon) {
+        case Trevan::EBoxIcon::Information:
+            icon = EBoxIcon::kInformation;
+            break;
+        case Trevan::EBoxIcon::Warning:
+        case Trevan::EBoxIcon::Exclamation:
+            icon = EBoxIcon::kWarning;
+            break;
+        case Trevan::EBoxIcon::Error:
+            icon = EBoxIcon::kCritical;
+            break;
+        case Trevan::EBoxIcon::Question:
+            icon = EBoxIcon::kQuestion;
+            break;
+        case Trevan::EBoxIcon::None:
+            break;
+    }
+    if (box.buttons == EBoxButtons::YesNo)
+        return {box.text, box.title, icon, Orlo::Ui::kBoxYes | Orlo::Ui::kBoxNo,
+                box.defaultNo ? Orlo::Ui::kBoxNo : Orlo::Ui::kBoxYes};
+    return {box.text, box.title, icon, Orlo::Ui::kBoxOk, Orlo::Ui::kBoxOk};
+}
+
+SBox FromHostBox(const Orlo::Ui::SBox& box) {
+    using Orlo::Ui::EBoxIcon;
+    SBox out{box.text, box.title, Trevan::EBoxIcon::None, EBoxButtons::Ok, false};
+    switch (box.icon) {
+        case EBoxIcon::kInformation:
+            out.icon = Trevan::EBoxIcon::Information;
+            break;
+        case EBoxIcon::kWarning:
+            out.icon = Trevan::EBoxIcon::Warning;
+            break;
+        case EBoxIcon::kCritical:
+            out.icon = Trevan::EBoxIcon::Error;
+            break;
+        case EBoxIcon::kQuestion:
+            out.icon = Trevan::EBoxIcon::Question;
+            break;
+        case EBoxIcon::kNone:
+            break;
+    }
+    if ((box.buttons & Orlo::Ui::kBoxYes) != 0) {
+        out.buttons = EBoxButtons::YesNo;
+        out.defaultNo = box.defaultButton == Orlo::Ui::kBoxNo;
+    }
+    return out;
+}
+
+int AnswerOf(Orlo::Ui::EBoxButton button) {
+    switch (button) {
+        case Orlo::Ui::kBoxOk:
+            return Trevan::kBoxOk;
+        case Orlo::Ui::kBoxYes:
+            return Trevan::kBoxYes;
+        default:
+            return Trevan::kBoxNo;
+    }
+}
+
+Orlo::Ui::EBoxButton ButtonOf(int answer) {
+    switch (answer) {
+        case Trevan::kBoxYes:
+            return Orlo::Ui::kBoxYes;
+        case Trevan::kBoxNo:
+            return Orlo::Ui::kBoxNo;
+        default:
+            return Orlo::Ui::kBoxOk;
+    }
+}
+
 double CVadro_ViewDoc::MemoryEstimate(int32_t traces, int32_t points) {
     return ((static_cast<double>(points) + 128.0) * 2.0 * static_cast<double>(traces) + 4000000.0) * 6.0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The document of one GPR line: its raw line (header and traces), its share of the program's memory
 // budget, and the place where the project's database is opened the first time a line opens. It shows
-// nothing itself: what it has to say goes through its host, the application.
+// nothing itself: what it has to say goes through its host, the application, which extends the host every
+// program's document has.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "apps/line_viewer/core/box_request.h"
 #include "apps/line_viewer/linefiles/raw_gpr_line.h"
+#include "platform/ui/host.h"
 #include "utils/core/measure.h"
 
 namespace Orlo::DB {
@@ -18,11 +20,21 @@ class CInterpDatabase;
 
 namespace Trevan {
 
-/// What a line document needs of the application.
-class IDocumentHost {
+/// The windowless parts' boxes in the words of the programs' host, and back: an exclamation shows as a
+/// warning, an error as a critical box; a yes/no box that keeps No under Enter makes No its default.
+Orlo::Ui::SBox ToHostBox(const SBox& box);
+SBox FromHostBox(const Orlo::Ui::SBox& box);
+/// The host's answer as the windowless parts number it, and back (Cancel and Retry count as No).
+int AnswerOf(Orlo::Ui::EBoxButton button);
+Orlo::Ui::EBoxButton ButtonOf(int answer);
+
+/// What a line document needs of the application: the programs' host with the line viewer's own few
+/// methods.
+class IDocumentHost : public Orlo::Ui::IHost {
 public:
-    virtual ~IDocumentHost() = default;
-    virtual int ShowBox(const SBox& box) = 0;
+    using Orlo::Ui::IHost::ShowBox;
+    /// A box of the line viewer's windowless parts, shown as the host shows any box; its answer.
+    int ShowBox(const SBox& box) { return AnswerOf(ShowBox(ToHostBox(box))); }
     /// Whether the memory reserves of the open documents (the one opening included) stay below the
     /// budget; the application remembers a refusal for the rest of its command line.
     virtual bool CheckMemoryBudget() = 0;
