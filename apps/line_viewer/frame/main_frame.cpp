@@ -191,7 +191,7 @@ CMainFrame::CMainFrame(CVadro_ViewApp& app, const std::string& channelName) : ap
     // The gain list speaks for the active line too: refilled as it becomes active, after every command
     // (a settings dialog may have come), and a chosen row sets the level it stands for.
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] {
-        if (CGprTrevan* view = ActiveLineView()) view->ActivateGainList();
+        if (CGprTrevan* view = ActiveLineView()) view->Commands().Gain().ActivateGainList();
         UpdateGainCombo();
     });
     connect(&router_, &Orlo::Ui::CCommandRouter::executed, this, [this] { UpdateGainCombo(); });
@@ -199,7 +199,7 @@ CMainFrame::CMainFrame(CVadro_ViewApp& app, const std::string& channelName) : ap
         gainCombo_->setStatusTip(QStringLiteral("Current Gain Level"));
         gainCombo_->setToolTip(TipText(QStringLiteral("Current Gain Level")));
         connect(gainCombo_, &QComboBox::activated, this, [this](int row) {
-            if (CGprTrevan* view = ActiveLineView()) view->OnGainRow(row);
+            if (CGprTrevan* view = ActiveLineView()) view->Commands().Gain().OnGainRow(row);
             router_.UpdateAll();
         });
     }
@@ -892,7 +892,21 @@ void CMainFrame::ShowHeaderWindow(CVadro_ViewDoc& document) {
 void CMainFrame::UpdateGainCombo() {
     if (!gainCombo_) return;
     if (CGprTrevan* view = ActiveLineView()) {
-        view->UpdateGainCombo(*gainCombo_);
+        // Refilled and the level's row selected when the line marked its list for it; usable while it
+        // has rows and no settings dialog is open.
+        CGainCommands& gain = view->Commands().Gain();
+        if (gain.GainListState() < 1) {
+            // Filled by the view, not chosen by the user: no level is set from it.
+            const QSignalBlocker quiet(gainCombo_);
+            gainCombo_->clear();
+            if (gain.GainListState() != 0) {
+                for (const std::string& row : gain.GainRows())
+                    gainCombo_->addItem(QString::fromStdString(row));
+                gainCombo_->setCurrentIndex(~gain.GainListState());
+                gain.GainListFilled();
+            }
+        }
+        gainCombo_->setEnabled(gainCombo_->count() > 0 && !view->SetupDialog());
         return;
     }
     const QSignalBlocker quiet(gainCombo_);

@@ -16,6 +16,7 @@
 #include "utils/core/file_type.h"
 #include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
+#include "utils/core/work_probe.h"
 #include "utils/gpr/gpr_desati.h"
 
 namespace Trevan {
@@ -343,6 +344,7 @@ int SDisplayProcessing::Pull() {
 void SDisplayProcessing::RunDisplayChain() {
     if (!chain_) return;
     ++runs_;
+    Orlo::NoteWork(Orlo::EWork::kLevelComputation);
     int r = Pull();
     // A failing stage is found by pulling the stages in order; it is reported once and taken out, and the
     // line is shown without it.

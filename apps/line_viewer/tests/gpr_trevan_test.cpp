@@ -516,15 +516,15 @@ TEST_F(LineView, SensitivityAndContrastKeysStepRenderAndWriteTheLinesFileAtOnce)
     QTest::keyClick(view.viewport(), Qt::Key_BracketRight);
     EXPECT_EQ(view.Settings().settings.sensitivity, 100);
     EXPECT_EQ(view.RenderCount(), renders + 1);
-    EXPECT_TRUE(view.ColourAdjusted());
+    EXPECT_TRUE(view.Commands().Gain().ColourAdjusted());
     EXPECT_EQ(saved("Sensitivity").substr(0, 3), "100");
-    EXPECT_FALSE(view.CanStepSensitivity(true));
+    EXPECT_FALSE(view.Commands().Gain().CanStepSensitivity(true));
     QTest::keyClick(view.viewport(), Qt::Key_BracketRight);
     EXPECT_EQ(view.RenderCount(), renders + 1);
     QTest::keyClick(view.viewport(), Qt::Key_Greater, Qt::ShiftModifier);
     EXPECT_EQ(view.Settings().settings.contrast, 0);
     EXPECT_EQ(saved("Contrast").substr(0, 1), "0");
-    EXPECT_FALSE(view.CanStepContrast(false));
+    EXPECT_FALSE(view.Commands().Gain().CanStepContrast(false));
 }
 
 TEST_F(LineView, ZoomHalvesAndDoublesTheWindowAroundItsCentre) {
@@ -964,12 +964,12 @@ TEST_F(LineView, WigglesAreDrawnOverTheDataAreaWithoutRenderingTheImage) {
     };
     EXPECT_EQ(redPixels(), 0);
     const int renders = view.RenderCount();
-    view.OnViewShowwiggletrace();
+    view.OnCommand(ID_SHOW_WIGGLES);
     EXPECT_TRUE(view.Settings().settings.wiggleTrace);
     EXPECT_EQ(view.RenderCount(), renders);
     // About one curve every third pixel across, each a line down the whole area.
     EXPECT_GT(redPixels(), r.height() * 10);
-    view.OnViewShowwiggletrace();
+    view.OnCommand(ID_SHOW_WIGGLES);
     EXPECT_EQ(redPixels(), 0);
 }
 

@@ -204,7 +204,7 @@ TEST_F(LineViewTools, TimeZeroShiftsByTheResponsesOffsetForOneOrAllLines) {
     // 500 MHz sampled at 0.4 ns: the unit is 7.5 samples.
     CGprTrevan& view = Open("LINE01", 500, 40);
     CGprTrevan& other = Open("LINE02", 100, 100);
-    EXPECT_DOUBLE_EQ(view.TimeShiftUnit(), 7.5);
+    EXPECT_DOUBLE_EQ(view.Commands().TimeShift().TimeShiftUnit(), 7.5);
     const struct {
         const char* name;
         int response;
@@ -230,13 +230,13 @@ TEST_F(LineViewTools, TimeZeroShiftsByTheResponsesOffsetForOneOrAllLines) {
     }
     // The value in force again renders nothing.
     const int renders = view.RenderCount();
-    view.SetTimeShift(0.0001);
+    view.Commands().TimeShift().SetTimeShift(0.0001);
     EXPECT_EQ(view.RenderCount(), renders);
 }
 
 TEST_F(LineViewTools, TheTimeShiftIsDisabledWithoutAFrequency) {
     CGprTrevan& view = Open("LINE01", 0, 40);
-    EXPECT_EQ(view.TimeShiftUnit(), 0);
+    EXPECT_EQ(view.Commands().TimeShift().TimeShiftUnit(), 0);
     for (const int id : {33134, 33135, 33136}) {
         Orlo::Ui::SCommandState state;
         ASSERT_TRUE(view.OnUpdateCommand(id, state));
@@ -274,12 +274,12 @@ TEST_F(LineViewTools, GainStepsKeepWithinTheLevelsAndRowsBecomeLevels) {
     EXPECT_EQ(GetProcessEntryMode(nullptr, p), 3);
     EXPECT_EQ(view.RenderCount(), renders + 1);
     EXPECT_EQ(Saved("SECCGNLevel"), "3");
-    EXPECT_LT(view.GainListState(), 0);
-    EXPECT_FALSE(view.GainRows().empty());
+    EXPECT_LT(view.Commands().Gain().GainListState(), 0);
+    EXPECT_FALSE(view.Commands().Gain().GainRows().empty());
     // For SECCGN row 0 is the automatic level, past the stored ones.
-    view.OnGainRow(0);
+    view.Commands().Gain().OnGainRow(0);
     EXPECT_EQ(GetProcessEntryMode(nullptr, p), count + 1);
-    view.OnGainRow(2);
+    view.Commands().Gain().OnGainRow(2);
     EXPECT_EQ(GetProcessEntryMode(nullptr, p), 2);
 }
 

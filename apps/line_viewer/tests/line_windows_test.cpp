@@ -377,7 +377,7 @@ TEST_F(LineWindows, EveryCommandOfTheMenusAndToolbarsIsEnabledInSomeStateOrLeftO
     look();  // zoomed
     // Gain levels with room below and above; colours mid-way; grids and fiducials on.
     for (const int level : {1, 2}) {
-        view.SetGainLevel(level);
+        view.Commands().Gain().SetGainLevel(level);
         look();
     }
     SViewParamSettings& settings = view.Settings().settings;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,8 +51,12 @@ public:
     std::vector<bool> enabled;
 };
 
+// The document is built, opened and shown to its host with no application object at all: it needs no
+// window, and none of the window tests' applications outlives its suite.
 class ViewDoc : public ::testing::Test {
 protected:
+    void SetUp() override { ASSERT_EQ(QCoreApplication::instance(), nullptr); }
+
     fs::path Line(const std::string& stem, uint32_t traces = 20, uint32_t samples = 32) {
         Orlo::Testing::SyntheticLineOptions options;
         options.traces = traces;

@@ -98,14 +98,6 @@ double MapToPixel(double value, double start, double end, double pixel0, double 
     return pixel0 + pixels * (value - start) / span;
 }
 
-int StepValue(int value, bool increase, bool shift, bool control) {
-    if (control && !shift) return 1;
-    const int step = shift ? 10 : 5;
-    const int rest = ((value % step) + step) % step;
-    if (increase) return step - rest;
-    return rest == 0 ? step : rest;
-}
-
 const char* ExportFormatFor(const std::string& fileName) {
     const std::size_t dot = fileName.find_last_of('.');
     const std::size_t slash = fileName.find_last_of('/');

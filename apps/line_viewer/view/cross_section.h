@@ -55,10 +55,6 @@ QImage StretchAndCut(const QImage& image, int factor, bool interpolate, double t
 /// it has no length.
 double MapToPixel(double value, double start, double end, double pixel0, double pixels);
 
-/// The step a sensitivity or contrast of `value` moves by: to the next multiple of 5 (10 with `shift`)
-/// up or down, or 1 with `control` alone.
-int StepValue(int value, bool increase, bool shift, bool control);
-
 /// The image format a file name asks for by its extension, whatever its case: "JPG", "BMP", "GIF",
 /// "PNG" or "TIFF" for .jpg, .bmp, .gif, .png and .tif; JPEG for any other.
 const char* ExportFormatFor(const std::string& fileName);

@@ -1,4 +1,5 @@
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/view/gpr_trevan_port.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -83,6 +84,8 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     frame_.SetView(this);
     ConnectScrollBars();
     kml_ = std::make_unique<CPositionKml>(context_.dataFolder);
+    port_ = std::make_unique<CPort>(*this);
+    commands_ = std::make_unique<CLineCommands>(*port_);
     // The line's settings, its processing and its colour map are read as the line opens, before its
     // window is placed or shown (a move writes the window's place into the same file): the first paint
     // draws what is ready. The image itself is built at the first layout, for the size it is shown at.
@@ -116,6 +119,9 @@ void CGprTrevan::showEvent(QShowEvent* event) {
 void CGprTrevan::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     rcClient_ = viewport()->rect();
+    // The picture for the new size (the first image among it) is made now, so that the paint that
+    // follows puts on the screen what is ready.
+    ComposePicture(viewport()->size());
     viewport()->update();
 }
 
@@ -134,7 +140,7 @@ bool CGprTrevan::LoadSettings() {
     ReloadColourMap();
     axis_.Init(&font_, &legend_, Orlo::ColourFromRef(viewParam_.settings.gridColor));
     notice_ = MakeLineNotice(LineNoticeFor(header->gainApplied, header->topographyShifted), this);
-    RefreshGainList();
+    commands_->Gain().RefreshGainList();
     savedParam_ = viewParam_;
     return true;
 }
@@ -187,6 +193,7 @@ bool CGprTrevan::PrepareLayout(QPainter& painter, const QRect& client) {
     Orlo::CGraphAxis::SParam param;
     FillAxisParams(param, client);
     axis_.SetParams(param, painter);
+    pcdRead_ = true;
     const Orlo::SFrameRect& data = axis_.DataRect();
     rcImage_ = QRect(QPoint(data.left, data.top), QPoint(data.right - 1, data.bottom - 1));
     traceMarks_.SetFont(&font_);
@@ -248,7 +255,9 @@ void CGprTrevan::FillAxisParams(Orlo::CGraphAxis::SParam& param, const QRect& cl
         param.elevation.bShown = false;
         param.elevation.bGrid = 0;
     }
-    param.strPcdPath = document_.GetPathName();
+    // The line's PCD values are read at the first layout only: the axes keep what they read, and a line
+    // without them is not read again at every layout (a paint among them).
+    param.strPcdPath = pcdRead_ ? std::string() : document_.GetPathName();
 }
 
 Orlo::S2DMeasure CGprTrevan::LineExtent() const {
@@ -505,7 +514,7 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
             pendingParam_.reset();
             if (Compatible(*settings)) {
                 AdoptSettings(*settings, false);
-                fileColours_.reset();
+                commands_->Gain().ForgetFileColours();
                 // The processing stays this line's own.
                 viewParam_.LoadProcessing(context_, viewFile_, &display_);
                 SaveSettings();
@@ -575,8 +584,7 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
     }
 }
 
-void CGprTrevan::paintEvent(QPaintEvent* event) {
-    const QSize size = viewport()->size();
+void CGprTrevan::ComposePicture(const QSize& size) {
     if (size.isEmpty()) return;
     // The picture is composed again only when something it shows has changed; otherwise the one
     // composed last is put on the screen as it is.
@@ -592,6 +600,12 @@ void CGprTrevan::paintEvent(QPaintEvent* event) {
         // The layout may have changed what the key covers (a first build, a linked range taken over).
         pictureKey_ = PictureKey(size);
     }
+}
+
+void CGprTrevan::paintEvent(QPaintEvent* event) {
+    const QSize size = viewport()->size();
+    if (size.isEmpty()) return;
+    ComposePicture(size);
     QPainter screen(viewport());
     screen.drawImage(0, 0, buffer_);
     // The interpretations go over the composed picture on every paint, so an edit shows at once without
@@ -790,56 +804,25 @@ void CGprTrevan::OnZoomZoomout() {
     viewport()->update();
 }
 
-bool CGprTrevan::CanStepSensitivity(bool increase) const {
-    const int v = viewParam_.settings.sensitivity;
-    // The open settings dialog holds a copy of the settings that its OK or Cancel writes back.
-    return colourMapRep_ && viewParam_.settings.colorMap && !setupDlg_ && (increase ? v < 100 : v > 0);
-}
-
-bool CGprTrevan::CanStepContrast(bool increase) const {
-    const int v = viewParam_.settings.contrast;
-    // The open settings dialog holds a copy of the settings that its OK or Cancel writes back.
-    return colourMapRep_ && viewParam_.settings.colorMap && !setupDlg_ && (increase ? v < 100 : v > 0);
-}
-
-void CGprTrevan::StepSensitivity(bool increase, bool shift, bool control) {
-    if (CanStepSensitivity(increase)) StepColour(viewParam_.settings.sensitivity, increase, shift, control);
-}
-
-void CGprTrevan::StepContrast(bool increase, bool shift, bool control) {
-    if (CanStepContrast(increase)) StepColour(viewParam_.settings.contrast, increase, shift, control);
-}
-
-void CGprTrevan::StepColour(int& value, bool increase, bool shift, bool control) {
-    const int step = StepValue(value, increase, shift, control);
-    value = increase ? std::min(value + step, 100) : std::max(value - step, 0);
-    colourMapRep_->LoadColourSettings(viewParam_);
-    // Written at once: the line's file always holds what is shown, "Normal Settings" stepped from too.
-    fileColours_.reset();
-    SaveSettings();
-    colourAdjusted_ = true;
-    CreateCrossSection(false, false, true);
-}
-
 void CGprTrevan::keyPressEvent(QKeyEvent* event) {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool control = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
         case Qt::Key_BracketRight:
         case Qt::Key_BraceRight:
-            StepSensitivity(true, shift, control);
+            commands_->Gain().StepSensitivity(true, shift, control);
             return;
         case Qt::Key_BracketLeft:
         case Qt::Key_BraceLeft:
-            StepSensitivity(false, shift, control);
+            commands_->Gain().StepSensitivity(false, shift, control);
             return;
         case Qt::Key_Slash:
         case Qt::Key_Question:
-            StepContrast(true, shift, control);
+            commands_->Gain().StepContrast(true, shift, control);
             return;
         case Qt::Key_Period:
         case Qt::Key_Greater:
-            StepContrast(false, shift, control);
+            commands_->Gain().StepContrast(false, shift, control);
             return;
         case Qt::Key_Escape:
             SetViewMode(VIEW_MODE_NONE);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/line_viewer/commands/line_commands.h"
 #include "apps/line_viewer/frame/line_view.h"
 #include "apps/line_viewer/settings/assisted_pick.h"
 #include "apps/line_viewer/settings/colour_map_rep.h"
@@ -40,7 +41,6 @@
 #include "platform/ui/command_router.h"
 #include "utils/core/measure.h"
 
-class QComboBox;
 class QPrinter;
 
 namespace Orlo::DB {
@@ -188,31 +188,13 @@ public:
 
     /// The display unit: feet (5) or metres (1); the settings are re-expressed, not written.
     void OnUnit(Orlo::Enum<Orlo::UNIT_TYPE> unit);
-    /// Chooses the font and scale colour (modal); written to the line's file at once.
-    void OnViewFont();
-    /// The show toggles; each is written to the line's file at once.
-    void OnViewShowscale();
-    void OnViewShowlines();
-    void OnViewShowlegend();
-    void OnViewShowcolormap();
-    void OnViewShowwiggletrace();
-    void OnViewShowfiducials();
-    void OnViewShowfiducialtext();
-    void OnViewShowSkipTraces();
 
-    // ICommandTarget: the view's menu commands.
+    // ICommandTarget: the interpretations' commands while an edit mode is on, then the line's command
+    // table.
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
-
-    /// Steps the sensitivity or the contrast up or down (Shift: by 10, Ctrl: by 1), writes the settings
-    /// to the line's file at once and renders anew; nothing when the step is not enabled.
-    void StepSensitivity(bool increase, bool shift, bool control);
-    void StepContrast(bool increase, bool shift, bool control);
-    /// Whether those steps are enabled: the colour image shown, no settings dialog open and room in that
-    /// direction.
-    bool CanStepSensitivity(bool increase) const;
-    bool CanStepContrast(bool increase) const;
-    bool ColourAdjusted() const { return colourAdjusted_; }
+    /// The line's command targets, one per domain.
+    CLineCommands& Commands() const { return *commands_; }
 
     /// The view as it is painted, without the cursor; null while the view has no area.
     QImage RenderArea();
@@ -274,41 +256,10 @@ public:
     CVelocityHyperbola::SViewParam ViewParamForHyp() const;
     SHyperbolaCalibration& Calibration() { return calibration_; }
 
-    /// The shift unit of the time-zero dialog, 1500 / frequency / interval samples (one and a half
-    /// periods of the antenna's frequency); 0 when the line gives no positive frequency and interval.
-    double TimeShiftUnit() const;
-    /// Asks where time zero lies and shifts this line, or every open line by the same samples.
-    void OnTimeShift();
-    /// Moves time zero down by `samples` (nothing when that is the shift in force, to 3 decimals).
-    void SetTimeShift(double samples);
-
-    /// The gain level: one step down or up (kept within the entry's levels), or the level a row of the
-    /// gain list stands for; each is written to the line's file and renders anew.
-    void StepGain(bool increase);
-    bool CanStepGain(bool increase) const;
-    void OnGainRow(int row);
-    void SetGainLevel(int level);
-    /// Fills the gain list's rows from the settings and marks the list for refilling.
-    void RefreshGainList();
-    const std::vector<std::string>& GainRows() const { return gainRows_; }
-    /// Below 1 the list is to be refilled (with the one's complement of the row to select when negative).
-    int GainListState() const { return gainListState_; }
-    /// The line becoming the active one: once laid out, its gain list is refilled for the main window.
-    void ActivateGainList();
-    /// Brings the main window's gain list in line with this view: refilled and the level's row selected
-    /// when marked for it, usable while it has rows and no settings dialog is open.
-    void UpdateGainCombo(QComboBox& combo);
     /// The gain and its values as the legend names them, "" without a gain or before any processing.
     std::string GainDescription();
     /// The legend's text as the last layout built it.
     const QString& LegendText() const { return legend_; }
-    /// "Normal Settings": full sensitivity and no contrast for the display only, the line's file keeps
-    /// its own.
-    void ApplyNormalColours();
-    /// Background subtraction on (over a window as long as the line when none is set) or off.
-    void ToggleBackgroundSubtraction();
-    /// Background subtraction on; a line without a window gets one as long as the line.
-    void EnableBackgroundSubtraction();
 
     /// The display as the picking tool sees the data, shifted up by the pick offset, on or off (the
     /// processing flags it changed are put back); while it is on the time-shift commands rest.
@@ -387,6 +338,8 @@ private:
     void MatchWindowDirection();
     void FillAxisParams(Orlo::CGraphAxis::SParam& param, const QRect& client) const;
     void Draw(QPainter& painter);
+    /// Composes the picture of a view of `size` when what it shows changed since it was composed.
+    void ComposePicture(const QSize& size);
     /// The interpretations over the picture within `region` (and the data area).
     void PaintInterpretations(QPainter& painter, const QRegion& region);
     void PaintCalibrationCurve(QPainter& painter);
@@ -404,7 +357,6 @@ private:
     void Rerender(const CViewParam& other);
     void ReloadColourMap();
     void ClearCache(bool assisted);
-    void StepColour(int& value, bool increase, bool shift, bool control);
     /// The point moved onto the nearest pixel of the data area.
     QPoint ClampToImage(QPoint point) const;
     /// The window's bottom set from a two-way time, in the bottom's own unit.
@@ -412,7 +364,6 @@ private:
     /// The window's elevations interpolated from the home window's at the window's top and bottom.
     void ReinterpolateElevation();
     void AfterVerticalMove(bool dragging, const char* pane0);
-    void ToggleAndSave(bool& setting);
     /// Writes the settings (not the processing) to the line's file, as SettingsToSave gives them.
     void SaveSettings();
     /// The settings as the line's file is to keep them: the sensitivity and contrast that "Normal
@@ -459,10 +410,6 @@ private:
     bool noticeStarted_ = false;
     bool buildRequested_ = false;
     bool noDecorations_ = false;
-    bool colourAdjusted_ = false;
-    /// The sensitivity and contrast the line's file keeps while "Normal Settings" shows others; none
-    /// once the user chose colours again (a step, the settings dialog, another line's settings).
-    std::optional<std::array<int, 2>> fileColours_;
     QRect rcClient_;
     QRect rcImage_;
     double minVelocity_ = 0.001;
@@ -470,6 +417,8 @@ private:
     Orlo::CPrgFont font_;
     QString legend_;
     Orlo::CGraphAxis axis_;
+    /// The axes read the line's PCD values at the first layout.
+    bool pcdRead_ = false;
     Orlo::CTraceMarks traceMarks_;
     CCursor cursor_;
     std::unique_ptr<CPositionKml> kml_;
@@ -494,8 +443,6 @@ private:
     SSetupChoices ownChoices_;
     SSetupChoices* choices_ = &ownChoices_;
     std::function<void(const std::string&, const CViewParam&)> linesetWriter_;
-    std::vector<std::string> gainRows_;
-    int gainListState_ = 0;
     std::unique_ptr<CPickData> pickData_ = std::make_unique<CPickData>();
     bool savedBgSub_ = false;
     /// The calibration's share of the mouse handlers; true when it took the event.
@@ -525,6 +472,10 @@ private:
     /// The text this view last put on the clipboard.
     QString clipboardText_;
     const Orlo::DB::IPointReportable* pointReports_ = nullptr;
+    /// What the command targets ask of the view, and the targets (which go first).
+    class CPort;
+    std::unique_ptr<CPort> port_;
+    std::unique_ptr<CLineCommands> commands_;
 };
 
 }  // namespace Trevan

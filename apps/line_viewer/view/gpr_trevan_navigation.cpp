@@ -1,9 +1,8 @@
 // The line view's navigation and display commands: fit and zoom, the rubber band, panning, the frame's
-// scroll bars, the wheel and the keys, the tool cursors, the display unit, the font and the show toggles,
-// and the linked range the views share.
+// scroll bars, the wheel and the keys, the tool cursors, the display unit and the linked range the views
+// share; and the view's commands handed to the interpretations' and then to the line's command table.
 
 #include <QCursor>
-#include <QFontDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -24,54 +23,6 @@
 namespace Trevan {
 
 namespace {
-
-enum ECommand : int {
-    ID_UNIT_FEET = 1029,
-    ID_UNIT_METER = 1030,
-    ID_ZOOM_IN = 32782,
-    ID_ZOOM_FIT = 32783,
-    ID_PAN = 32784,
-    ID_MEASURE = 32786,
-    ID_SENSITIVITY_DECREASE = 32792,
-    ID_SENSITIVITY_INCREASE = 32793,
-    ID_CONTRAST_DECREASE = 32794,
-    ID_CONTRAST_INCREASE = 32795,
-    ID_SHOW_GRID = 32796,
-    ID_ZOOM_OUT = 32797,
-    ID_SELECT_AREA = 32807,
-    ID_SHOW_LEGEND = 32812,
-    ID_FONT = 32813,
-    ID_SHOW_AXES = 32814,
-    ID_COPY_IMAGE = 32816,
-    ID_EXPORT_IMAGE = 32817,
-    ID_PRINT_IMAGE = 32819,
-    ID_SHOW_FIDUCIALS = 32827,
-    ID_SHOW_FIDUCIAL_TEXT = 32828,
-    ID_SHOW_COLOUR_IMAGE = 32829,
-    ID_SHOW_WIGGLES = 32830,
-    ID_SHOW_SKIP_TRACES = 32842,
-    ID_HYPERBOLA_CALIBRATION = 32825,
-    ID_TIME_SHIFT = 33134,
-    ID_TIME_SHIFT_BUTTON = 33135,
-    ID_TIME_SHIFT_MENU = 33136,
-    ID_SMART_POINT = 33131,
-    ID_ASSISTED_PICK = 33132,
-    ID_GAIN_COMBO = 104,
-    ID_GAIN_DECREASE = 32851,
-    ID_GAIN_INCREASE = 32831,
-    ID_BACKGROUND_SUBTRACTION = 33129,
-    ID_SAVE_VIEW = 33141,
-    ID_SETUP_APPLIED = 1152,
-    ID_SETUP_RESTORED = 1153,
-    ID_SETUP_UNCHANGED = 1154,
-    ID_SETTINGS = 32799,
-    ID_COLOUR_PALETTE_SETTINGS = 33106,
-    ID_GAIN_FILTER_SETTINGS = 32984,
-    ID_CHANGE_VELOCITY = 33105,
-    ID_PRINT = 57607,
-    ID_NORMAL_SETTINGS = 32804,
-    ID_COPY_INTERPRETATION = 33070,
-};
 
 /// Elevation at `t` on the line through (t0, e0) and (t1, e1); e0 when the times coincide.
 double Interpolate(double t, double t0, double t1, double e0, double e1) {
@@ -521,9 +472,9 @@ void CGprTrevan::SaveSettings() {
 
 CViewParam CGprTrevan::SettingsToSave() const {
     CViewParam kept = viewParam_;
-    if (fileColours_) {
-        kept.settings.sensitivity = (*fileColours_)[0];
-        kept.settings.contrast = (*fileColours_)[1];
+    if (const auto& colours = commands_->Gain().FileColours()) {
+        kept.settings.sensitivity = (*colours)[0];
+        kept.settings.contrast = (*colours)[1];
     }
     return kept;
 }
@@ -535,56 +486,6 @@ void CGprTrevan::SaveSettingsOnClose() {
     CViewParam kept = SettingsToSave();
     kept.LoadProcessing(context_, viewFile_, &display_);
     kept.Save(context_, viewFile_);
-}
-
-void CGprTrevan::OnViewFont() {
-    QFontDialog dialog(font_.Font(), this);
-    dialog.setWindowTitle(QStringLiteral("Font"));
-    if (Orlo::RunModal(dialog) != Orlo::kDialogOk) return;
-    viewParam_.settings.font = Orlo::LogFontFromFont(dialog.selectedFont());
-    SaveSettings();
-    font_.CreateFromLogFont(viewParam_.settings.font);
-    viewport()->update();
-}
-
-void CGprTrevan::ToggleAndSave(bool& setting) {
-    setting = !setting;
-    SaveSettings();
-    viewport()->update();
-}
-
-void CGprTrevan::OnViewShowscale() {
-    ToggleAndSave(viewParam_.settings.scaleDisplay);
-}
-
-void CGprTrevan::OnViewShowlines() {
-    ToggleAndSave(viewParam_.settings.gridLinesDisplay);
-}
-
-void CGprTrevan::OnViewShowlegend() {
-    ToggleAndSave(viewParam_.settings.legendDisplay);
-}
-
-void CGprTrevan::OnViewShowcolormap() {
-    ToggleAndSave(viewParam_.settings.colorMap);
-    CreateCrossSection(false, false, true);
-}
-
-void CGprTrevan::OnViewShowwiggletrace() {
-    ToggleAndSave(viewParam_.settings.wiggleTrace);
-    CreateCrossSection(false, false, false);
-}
-
-void CGprTrevan::OnViewShowfiducials() {
-    ToggleAndSave(viewParam_.settings.showFiducials);
-}
-
-void CGprTrevan::OnViewShowfiducialtext() {
-    ToggleAndSave(viewParam_.settings.showFiducialText);
-}
-
-void CGprTrevan::OnViewShowSkipTraces() {
-    ToggleAndSave(viewParam_.settings.skipTraces);
 }
 
 bool CGprTrevan::SyncLinkedRange(bool apply) {
@@ -629,272 +530,13 @@ bool CGprTrevan::SyncLinkedRange(bool apply) {
 
 bool CGprTrevan::OnCommand(int id) {
     if (interpLink_ && interpLink_->Commands() && interpLink_->Commands()->OnCommand(id)) return true;
-    const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
-    const bool shift = keys & Qt::ShiftModifier, control = keys & Qt::ControlModifier;
-    switch (id) {
-        case ID_ZOOM_FIT:
-            OnZoomGrid();
-            return true;
-        case ID_SELECT_AREA:
-            OnZoomSelectarea();
-            return true;
-        case ID_ZOOM_IN:
-            OnZoomZoomin();
-            return true;
-        case ID_ZOOM_OUT:
-            OnZoomZoomout();
-            return true;
-        case ID_PAN:
-            OnViewPan();
-            return true;
-        case ID_MEASURE:
-            OnBtnMeasure();
-            return true;
-        case ID_SENSITIVITY_INCREASE:
-        case ID_SENSITIVITY_DECREASE:
-            StepSensitivity(id == ID_SENSITIVITY_INCREASE, shift, control);
-            return true;
-        case ID_CONTRAST_INCREASE:
-        case ID_CONTRAST_DECREASE:
-            StepContrast(id == ID_CONTRAST_INCREASE, shift, control);
-            return true;
-        case ID_FONT:
-            OnViewFont();
-            return true;
-        case ID_UNIT_FEET:
-            OnUnit(Orlo::UNIT_TYPE::FOOT);
-            return true;
-        case ID_UNIT_METER:
-            OnUnit(Orlo::UNIT_TYPE::METER);
-            return true;
-        case ID_SHOW_AXES:
-            OnViewShowscale();
-            return true;
-        case ID_SHOW_GRID:
-            OnViewShowlines();
-            return true;
-        case ID_SHOW_LEGEND:
-            OnViewShowlegend();
-            return true;
-        case ID_SHOW_COLOUR_IMAGE:
-            OnViewShowcolormap();
-            return true;
-        case ID_SHOW_WIGGLES:
-            OnViewShowwiggletrace();
-            return true;
-        case ID_SHOW_FIDUCIALS:
-            OnViewShowfiducials();
-            return true;
-        case ID_SHOW_FIDUCIAL_TEXT:
-            OnViewShowfiducialtext();
-            return true;
-        case ID_SHOW_SKIP_TRACES:
-            OnViewShowSkipTraces();
-            return true;
-        case ID_COPY_IMAGE:
-            CopyImageToClipboard();
-            return true;
-        case ID_EXPORT_IMAGE:
-            OnExportimageSaveasfile();
-            return true;
-        case ID_PRINT_IMAGE:
-        case ID_PRINT:
-            OnExportimagePrint();
-            return true;
-        case ID_HYPERBOLA_CALIBRATION:
-            OnToolHyperbolavelocitycalibration();
-            return true;
-        case ID_TIME_SHIFT:
-        case ID_TIME_SHIFT_BUTTON:
-        case ID_TIME_SHIFT_MENU:
-            OnTimeShift();
-            return true;
-        case ID_SMART_POINT:
-            ToggleSmartPoint();
-            return true;
-        case ID_ASSISTED_PICK:
-            OnAssistedPickProcessing();
-            return true;
-        case ID_GAIN_DECREASE:
-        case ID_GAIN_INCREASE:
-            StepGain(id == ID_GAIN_INCREASE);
-            return true;
-        case ID_BACKGROUND_SUBTRACTION:
-            ToggleBackgroundSubtraction();
-            return true;
-        case ID_SAVE_VIEW:
-            OnSaveView();
-            return true;
-        case ID_INTERP_SHOW_IN_GOOGLE_EARTH:
-            ExportPositionKml();
-            return true;
-        case ID_SETUP_APPLIED:
-            UpdateViewSettings();
-            return true;
-        case ID_SETUP_RESTORED:
-            RestoreViewSettings();
-            return true;
-        case ID_SETUP_UNCHANGED:
-            RestoreViewSettingsNoChange();
-            return true;
-        case ID_SETTINGS:
-            DisplaySettingsDlg(0, 0);
-            return true;
-        case ID_COLOUR_PALETTE_SETTINGS:
-            DisplaySettingsDlg(1, 0);
-            return true;
-        case ID_GAIN_FILTER_SETTINGS:
-            DisplaySettingsDlg(2, 0);
-            return true;
-        case ID_CHANGE_VELOCITY:
-            DisplaySettingsDlg(3, CEditSetup::kVelocityFocus);
-            return true;
-        case ID_NORMAL_SETTINGS:
-            ApplyNormalColours();
-            return true;
-        case ID_COPY_INTERPRETATION:
-            OnCopyInterpretation();
-            return true;
-        default:
-            return false;
-    }
+    return commands_->OnCommand(id);
 }
 
 bool CGprTrevan::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
     if (interpLink_ && interpLink_->Commands() && interpLink_->Commands()->OnUpdateCommand(id, state))
         return true;
-    const SViewParamSettings& s = viewParam_.settings;
-    const bool fiducials = document_.RawLine().GetDT1File().GetFiducialCount() > 0;
-    switch (id) {
-        case ID_ZOOM_FIT:
-            state.enabled = zoomed_;
-            return true;
-        case ID_SELECT_AREA:
-            state.checked = ViewMode() == VIEW_MODE_SELECT_AREA;
-            return true;
-        case ID_ZOOM_IN:
-        case ID_ZOOM_OUT:
-        case ID_COPY_IMAGE:
-        case ID_EXPORT_IMAGE:
-        case ID_PRINT_IMAGE:
-        case ID_PRINT:
-        case ID_SAVE_VIEW:
-            return true;
-        case ID_FONT:
-            state.enabled = !setupDlg_;
-            return true;
-        case ID_PAN:
-            state.enabled = !setupDlg_;
-            state.checked = ViewMode() == VIEW_MODE_PAN || ViewMode() == VIEW_MODE_PANNING;
-            return true;
-        case ID_MEASURE:
-            state.enabled = CanMeasure();
-            state.checked = state.enabled && ViewMode() == VIEW_MODE_MEASURE;
-            return true;
-        case ID_SENSITIVITY_INCREASE:
-        case ID_SENSITIVITY_DECREASE:
-            state.enabled = CanStepSensitivity(id == ID_SENSITIVITY_INCREASE);
-            return true;
-        case ID_CONTRAST_INCREASE:
-        case ID_CONTRAST_DECREASE:
-            state.enabled = CanStepContrast(id == ID_CONTRAST_INCREASE);
-            return true;
-        case ID_UNIT_FEET:
-            state.enabled = !setupDlg_;
-            state.checked = s.unitOfMeasure == Orlo::UNIT_TYPE::FOOT;
-            return true;
-        case ID_UNIT_METER:
-            state.enabled = !setupDlg_;
-            state.checked = s.unitOfMeasure == Orlo::UNIT_TYPE::METER;
-            return true;
-        case ID_SHOW_AXES:
-            state.checked = s.scaleDisplay;
-            return true;
-        case ID_SHOW_GRID: {
-            const bool any =
-                std::any_of(s.enableGrid.begin(), s.enableGrid.end(), [](bool on) { return on; });
-            state.enabled = any;
-            state.checked = any && s.gridLinesDisplay;
-            return true;
-        }
-        case ID_SHOW_LEGEND:
-            state.enabled =
-                std::any_of(s.legend.begin(), s.legend.end(), [](const auto& item) { return item.shown; });
-            state.checked = s.legendDisplay;
-            return true;
-        case ID_SHOW_COLOUR_IMAGE:
-            state.checked = s.colorMap;
-            return true;
-        case ID_SHOW_WIGGLES:
-            state.checked = s.wiggleTrace;
-            return true;
-        case ID_SHOW_FIDUCIALS:
-            state.enabled = fiducials;
-            state.checked = fiducials && s.showFiducials;
-            return true;
-        case ID_SHOW_FIDUCIAL_TEXT:
-            state.enabled = fiducials && s.showFiducials;
-            state.checked = fiducials && s.showFiducialText;
-            return true;
-        case ID_SHOW_SKIP_TRACES:
-            state.checked = s.skipTraces;
-            return true;
-        case ID_HYPERBOLA_CALIBRATION:
-            state.enabled = CanCalibrate();
-            state.checked = calibration_.mode == 1;
-            return true;
-        case ID_TIME_SHIFT:
-        case ID_TIME_SHIFT_MENU:
-            state.enabled = !assistedPick_ && TimeShiftUnit() > 0;
-            return true;
-        case ID_TIME_SHIFT_BUTTON:
-            state.enabled = TimeShiftUnit() > 0;
-            return true;
-        case ID_SMART_POINT:
-            state.enabled = CanSmartPoint();
-            state.checked = SmartPointOn();
-            // The data are ready before the first click.
-            if (state.checked) PreparePickData(0);
-            return true;
-        case ID_ASSISTED_PICK:
-            state.enabled = CanAssistedPick();
-            state.checked = assistedPick_;
-            return true;
-        case ID_GAIN_DECREASE:
-        case ID_GAIN_INCREASE:
-            state.enabled = CanStepGain(id == ID_GAIN_INCREASE);
-            return true;
-        case ID_GAIN_COMBO:
-            state.enabled = !gainRows_.empty() && !setupDlg_;
-            return true;
-        case ID_SETTINGS:
-        case ID_COLOUR_PALETTE_SETTINGS:
-        case ID_GAIN_FILTER_SETTINGS:
-            state.enabled = calibration_.mode == 0;
-            return true;
-        case ID_CHANGE_VELOCITY:
-            state.enabled = !setupDlg_ && calibration_.mode == 0;
-            return true;
-        case ID_BACKGROUND_SUBTRACTION: {
-            const SHDHeader* header = document_.RawLine().GetHDFile().GetHeader();
-            state.enabled = !(header && header->cmpVelocityAnalysis) && !setupDlg_;
-            state.checked = viewParam_.processing.backgroundSubtraction;
-            return true;
-        }
-        case ID_NORMAL_SETTINGS:
-            state.enabled = !setupDlg_;
-            return true;
-        case ID_COPY_INTERPRETATION:
-            state.enabled = CanCopyInterpretation();
-            return true;
-        case ID_INTERP_SHOW_IN_GOOGLE_EARTH: {
-            const SHDHeader* header = document_.RawLine().GetHDFile().GetHeader();
-            state.enabled = header && header->positionMode != 0;
-            return true;
-        }
-        default:
-            return false;
-    }
+    return commands_->OnUpdateCommand(id, state);
 }
 
 }  // namespace Trevan

@@ -56,7 +56,7 @@ void CGprTrevan::OnAssistedPickProcessing() {
     if (!assistedPick_) {
         savedBgSub_ = p.backgroundSubtraction;
         p.migration = true;
-        EnableBackgroundSubtraction();
+        commands_->Gain().EnableBackgroundSubtraction();
         p.envelope = true;
         assistedPick_ = true;
     } else {

@@ -28,15 +28,15 @@ void CGprTrevan::DisplaySettingsDlg(int tab, int focus) {
 }
 
 void CGprTrevan::UpdateViewSettings() {
-    if (colourAdjusted_)
+    if (commands_->Gain().ColourAdjusted())
         if (const SHDHeader* header = display_.GetSourceLineHDHeader())
             CViewParam::ComputeTopoSamples(viewParam_, *header, true);
     // The dialog's colours are the user's choice, also after "Normal Settings".
-    fileColours_.reset();
+    commands_->Gain().ForgetFileColours();
     SaveSettings();
     if (!viewFile_.empty()) viewParam_.SaveProcessing(context_, viewFile_);
     font_.CreateFromLogFont(viewParam_.settings.font);
-    RefreshGainList();
+    commands_->Gain().RefreshGainList();
     CreateCrossSection(viewParam_.settings.fitView, false, true);
     if (setupDlg_) {
         setupDlg_.reset();
@@ -48,8 +48,8 @@ void CGprTrevan::UpdateViewSettings() {
 }
 
 void CGprTrevan::RestoreViewSettings() {
-    RefreshGainList();
-    CreateCrossSection(colourAdjusted_, false, true);
+    commands_->Gain().RefreshGainList();
+    CreateCrossSection(commands_->Gain().ColourAdjusted(), false, true);
     setupDlg_.reset();
     setupHost_.reset();
     InvalidatePicture();

@@ -1,0 +1,211 @@
+// The line's colour and gain commands: the sensitivity and contrast steps, the gain level and its list,
+// background subtraction, each written to the line's settings file at once; and the display's return to
+// full sensitivity without contrast.
+
+#include <strings.h>
+#include <algorithm>
+#include <cstdlib>
+
+#include "apps/line_viewer/commands/line_commands.h"
+#include "apps/line_viewer/document/vadro_view_doc.h"
+#include "apps/line_viewer/settings/colour_map_rep.h"
+#include "apps/line_viewer/settings/display_processing.h"
+#include "utils/core/number_text.h"
+
+namespace Trevan {
+
+namespace {
+
+constexpr const char* kBackgroundCode = "BGSUB@";
+
+}  // namespace
+
+int StepValue(int value, bool increase, bool shift, bool control) {
+    if (control && !shift) return 1;
+    const int step = shift ? 10 : 5;
+    const int rest = ((value % step) + step) % step;
+    if (increase) return step - rest;
+    return rest == 0 ? step : rest;
+}
+
+bool CGainCommands::OnCommand(int id) {
+    switch (id) {
+        case ID_SENSITIVITY_INCREASE:
+        case ID_SENSITIVITY_DECREASE: {
+            const auto [shift, control] = port_.ShiftAndControl();
+            StepSensitivity(id == ID_SENSITIVITY_INCREASE, shift, control);
+            return true;
+        }
+        case ID_CONTRAST_INCREASE:
+        case ID_CONTRAST_DECREASE: {
+            const auto [shift, control] = port_.ShiftAndControl();
+            StepContrast(id == ID_CONTRAST_INCREASE, shift, control);
+            return true;
+        }
+        case ID_GAIN_DECREASE:
+        case ID_GAIN_INCREASE:
+            StepGain(id == ID_GAIN_INCREASE);
+            return true;
+        case ID_BACKGROUND_SUBTRACTION:
+            ToggleBackgroundSubtraction();
+            return true;
+        case ID_NORMAL_SETTINGS:
+            ApplyNormalColours();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CGainCommands::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
+    switch (id) {
+        case ID_SENSITIVITY_INCREASE:
+        case ID_SENSITIVITY_DECREASE:
+            state.enabled = CanStepSensitivity(id == ID_SENSITIVITY_INCREASE);
+            return true;
+        case ID_CONTRAST_INCREASE:
+        case ID_CONTRAST_DECREASE:
+            state.enabled = CanStepContrast(id == ID_CONTRAST_INCREASE);
+            return true;
+        case ID_GAIN_DECREASE:
+        case ID_GAIN_INCREASE:
+            state.enabled = CanStepGain(id == ID_GAIN_INCREASE);
+            return true;
+        case ID_GAIN_COMBO:
+            state.enabled = !gainRows_.empty() && !port_.SetupOpen();
+            return true;
+        case ID_BACKGROUND_SUBTRACTION: {
+            const SHDHeader* header = port_.Document().RawLine().GetHDFile().GetHeader();
+            state.enabled = !(header && header->cmpVelocityAnalysis) && !port_.SetupOpen();
+            state.checked = port_.Settings().processing.backgroundSubtraction;
+            return true;
+        }
+        case ID_NORMAL_SETTINGS:
+            state.enabled = !port_.SetupOpen();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CGainCommands::CanStepSensitivity(bool increase) const {
+    const SViewParamSettings& s = port_.Settings().settings;
+    const int v = s.sensitivity;
+    // The open settings dialog holds a copy of the settings that its OK or Cancel writes back.
+    return port_.ColourMap() && s.colorMap && !port_.SetupOpen() && (increase ? v < 100 : v > 0);
+}
+
+bool CGainCommands::CanStepContrast(bool increase) const {
+    const SViewParamSettings& s = port_.Settings().settings;
+    const int v = s.contrast;
+    return port_.ColourMap() && s.colorMap && !port_.SetupOpen() && (increase ? v < 100 : v > 0);
+}
+
+void CGainCommands::StepSensitivity(bool increase, bool shift, bool control) {
+    if (CanStepSensitivity(increase))
+        StepColour(port_.Settings().settings.sensitivity, increase, shift, control);
+}
+
+void CGainCommands::StepContrast(bool increase, bool shift, bool control) {
+    if (CanStepContrast(increase)) StepColour(port_.Settings().settings.contrast, increase, shift, control);
+}
+
+void CGainCommands::StepColour(int& value, bool increase, bool shift, bool control) {
+    const int step = StepValue(value, increase, shift, control);
+    value = increase ? std::min(value + step, 100) : std::max(value - step, 0);
+    port_.ColourMap()->LoadColourSettings(port_.Settings());
+    // Written at once: the line's file always holds what is shown, "Normal Settings" stepped from too.
+    fileColours_.reset();
+    port_.SaveSettings();
+    colourAdjusted_ = true;
+    port_.Render(false, true);
+}
+
+bool CGainCommands::CanStepGain(bool increase) const {
+    if (port_.SetupOpen()) return false;
+    const SProcessingSection& p = port_.Settings().processing;
+    const int level = GetProcessEntryMode(nullptr, p);
+    const int count = GetGainParamCount(nullptr, p);
+    return increase ? level != 0 && level < count - 1 : level > 1 && level < count;
+}
+
+void CGainCommands::StepGain(bool increase) {
+    const SProcessingSection& p = port_.Settings().processing;
+    const int level = GetProcessEntryMode(nullptr, p);
+    const int count = GetGainParamCount(nullptr, p);
+    if (increase && level < count - 1) {
+        SetGainLevel(level + 1);
+        RefreshGainList();
+    } else if (!increase && level > 1) {
+        SetGainLevel(level - 1);
+        RefreshGainList();
+    }
+    port_.Render(false, true);
+}
+
+void CGainCommands::OnGainRow(int row) {
+    SetGainLevel(ClampGainParamIndex(port_.Settings().processing, row));
+    port_.Render(false, true);
+}
+
+void CGainCommands::SetGainLevel(int level) {
+    SetGainEntryMode(port_.Settings().processing, level);
+    port_.SaveProcessing();
+}
+
+void CGainCommands::RefreshGainList() {
+    gainRows_.clear();
+    gainListState_ = ~GetProcessingRows(gainRows_, port_.Settings().processing);
+    port_.GainListChanged();
+}
+
+void CGainCommands::ActivateGainList() {
+    // A line whose settings could not be read has nothing to list: the list stays empty.
+    if (port_.Loaded()) RefreshGainList();
+}
+
+void CGainCommands::ApplyNormalColours() {
+    // Shown only: the line's file keeps the sensitivity and contrast it had, whatever is written later.
+    CViewParam& param = port_.Settings();
+    if (!fileColours_) fileColours_ = {param.settings.sensitivity, param.settings.contrast};
+    param.settings.sensitivity = 100;
+    if (CColourMapRep* map = port_.ColourMap()) map->LoadColourSettings(param);
+    param.settings.contrast = 0;
+    if (CColourMapRep* map = port_.ColourMap()) map->LoadColourSettings(param);
+    port_.Render(false, true);
+}
+
+void CGainCommands::ToggleBackgroundSubtraction() {
+    SProcessingSection& p = port_.Settings().processing;
+    if (p.backgroundSubtraction)
+        p.backgroundSubtraction = false;
+    else
+        EnableBackgroundSubtraction();
+    p.processingChanged = true;
+    port_.Render(false, true);
+    port_.SaveProcessing();
+    port_.Repaint(true);
+}
+
+void CGainCommands::EnableBackgroundSubtraction() {
+    SProcessingSection& p = port_.Settings().processing;
+    p.backgroundSubtraction = true;
+    const std::string first = GetProcessEntryParam(p, kBackgroundCode, 0);
+    if (first.empty() || Orlo::NumberText::ToDouble(first) == 0) {
+        // No window yet: one as long as the line, so the whole line's mean trace is removed.
+        const SHDHeader* header = port_.Document().RawLine().GetHDFile().GetHeader();
+        const double length =
+            header ? std::abs(header->stepSize.Meters()) * (header->numberOfTraces - 1) + 1e-6 : 1e-6;
+        const std::string text = Orlo::NumberText::Fixed(length, 6);
+        bool found = false;
+        for (SProcessEntry& entry : p.entries) {
+            if (strcasecmp(entry.code.c_str(), kBackgroundCode) != 0) continue;
+            entry.params = {text};
+            entry.mode = 0;
+            found = true;
+        }
+        if (!found) p.entries.push_back({kBackgroundCode, {text}, 0});
+    }
+}
+
+}  // namespace Trevan

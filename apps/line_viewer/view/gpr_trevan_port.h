@@ -1,0 +1,123 @@
+#pragma once
+// The line view's side of its command targets: what they ask of the view, answered from the view's own
+// state, tools and windows. Only the view makes one.
+
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QMdiArea>
+
+#include "apps/line_viewer/commands/line_commands.h"
+#include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
+#include "apps/line_viewer/frame/child_frame.h"
+#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/viewer_common/log_font.h"
+#include "dialogs/modal_run.h"
+
+namespace Trevan {
+
+class CGprTrevan::CPort final : public ILineViewPort {
+public:
+    explicit CPort(CGprTrevan& view) : v_(view) {}
+
+    CViewParam& Settings() override { return v_.viewParam_; }
+    SDisplayProcessing& Display() override { return v_.display_; }
+    const CVadro_ViewDoc& Document() const override { return v_.document_; }
+    bool Loaded() const override { return v_.loaded_; }
+    CColourMapRep* ColourMap() override { return v_.colourMapRep_.get(); }
+    bool SetupOpen() const override { return v_.setupDlg_ != nullptr; }
+    bool Zoomed() const override { return v_.zoomed_; }
+    bool ToolOn(ETool tool) const override {
+        const int mode = v_.ViewMode();
+        switch (tool) {
+            case ETool::kSelectArea:
+                return mode == VIEW_MODE_SELECT_AREA;
+            case ETool::kPan:
+                return mode == VIEW_MODE_PAN || mode == VIEW_MODE_PANNING;
+            case ETool::kMeasure:
+                return mode == VIEW_MODE_MEASURE;
+        }
+        return false;
+    }
+    std::pair<bool, bool> ShiftAndControl() const override {
+        const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
+        return {keys.testFlag(Qt::ShiftModifier), keys.testFlag(Qt::ControlModifier)};
+    }
+
+    void Render(bool rebuild, bool force) override { v_.CreateCrossSection(rebuild, false, force); }
+    void Repaint(bool now) override {
+        if (now)
+            v_.viewport()->repaint();
+        else
+            v_.viewport()->update();
+    }
+    void InvalidatePicture() override { v_.InvalidatePicture(); }
+    void SaveSettings() override { v_.SaveSettings(); }
+    void SaveProcessing() override {
+        if (!v_.viewFile_.empty()) v_.viewParam_.SaveProcessing(v_.context_, v_.viewFile_);
+    }
+    void GainListChanged() override { emit v_.gainListChanged(); }
+    void SetUnit(Orlo::Enum<Orlo::UNIT_TYPE> unit) override { v_.OnUnit(unit); }
+
+    void ZoomFit() override { v_.OnZoomGrid(); }
+    void ZoomIn() override { v_.OnZoomZoomin(); }
+    void ZoomOut() override { v_.OnZoomZoomout(); }
+    void SelectArea() override { v_.OnZoomSelectarea(); }
+    void Pan() override { v_.OnViewPan(); }
+    void Measure() override { v_.OnBtnMeasure(); }
+    bool CanMeasure() const override { return v_.CanMeasure(); }
+    void ChooseFont() override {
+        QFontDialog dialog(v_.font_.Font(), &v_);
+        dialog.setWindowTitle(QStringLiteral("Font"));
+        if (Orlo::RunModal(dialog) != Orlo::kDialogOk) return;
+        v_.viewParam_.settings.font = Orlo::LogFontFromFont(dialog.selectedFont());
+        v_.SaveSettings();
+        v_.font_.CreateFromLogFont(v_.viewParam_.settings.font);
+        v_.viewport()->update();
+    }
+    void CopyImage() override { v_.CopyImageToClipboard(); }
+    void ExportImage() override { v_.OnExportimageSaveasfile(); }
+    void PrintImage() override { v_.OnExportimagePrint(); }
+    void SaveView() override { v_.OnSaveView(); }
+    void ExportPositionKml() override { v_.ExportPositionKml(); }
+    void CopyInterpretation() override { v_.OnCopyInterpretation(); }
+    bool CanCopyInterpretation() const override { return v_.CanCopyInterpretation(); }
+    void ToggleCalibration() override { v_.OnToolHyperbolavelocitycalibration(); }
+    bool CanCalibrate() const override { return v_.CanCalibrate(); }
+    int CalibrationMode() const override { return v_.calibration_.mode; }
+    void AskTimeShift() override {
+        const double unit = v_.Commands().TimeShift().TimeShiftUnit();
+        if (!(unit > 0)) return;
+        CTimeShiftSettingDlg dialog(v_.viewParam_.settings.timeShift / unit, &v_);
+        if (Orlo::RunModal(dialog) != Orlo::kDialogOk) return;
+        const double samples = dialog.GetTimeShift() * unit;
+        QMdiArea* area = dialog.GetApplyToAll() ? v_.frame_.mdiArea() : nullptr;
+        if (!area) {
+            v_.Commands().TimeShift().SetTimeShift(samples);
+            return;
+        }
+        const QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            auto* frame = qobject_cast<CChildFrame*>(*it);
+            if (auto* view = frame ? dynamic_cast<CGprTrevan*>(frame->View()) : nullptr)
+                view->Commands().TimeShift().SetTimeShift(samples);
+        }
+    }
+    void ToggleSmartPoint() override { v_.ToggleSmartPoint(); }
+    bool CanSmartPoint() const override { return v_.CanSmartPoint(); }
+    bool SmartPointOn() const override { return v_.SmartPointOn(); }
+    void PreparePickData() override { v_.PreparePickData(0); }
+    void ToggleAssistedPick() override { v_.OnAssistedPickProcessing(); }
+    bool CanAssistedPick() const override { return v_.CanAssistedPick(); }
+    bool AssistedPick() const override { return v_.assistedPick_; }
+    void ShowSettings(int tab, bool velocityFocus) override {
+        v_.DisplaySettingsDlg(tab, velocityFocus ? CEditSetup::kVelocityFocus : 0);
+    }
+    void SettingsApplied() override { v_.UpdateViewSettings(); }
+    void SettingsRestored() override { v_.RestoreViewSettings(); }
+    void SettingsUnchanged() override { v_.RestoreViewSettingsNoChange(); }
+
+private:
+    CGprTrevan& v_;
+};
+
+}  // namespace Trevan
