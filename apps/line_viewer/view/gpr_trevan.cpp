@@ -923,33 +923,33 @@ bool CGprTrevan::PrintImage(QPrinter& printer) {
     return painter.end();
 }
 
-void CGprTrevan::OnExportimageSaveasfile() {
-    QFileDialog dialog(this, QStringLiteral("Save File."));
+void CGprTrevan::CPort::ExportImage() {
+    QFileDialog dialog(&v_, QStringLiteral("Save File."));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
     dialog.setNameFilters({QStringLiteral("JPG file (*.jpg)"), QStringLiteral("BMP file (*.bmp)"),
                            QStringLiteral("GIF file (*.gif)"), QStringLiteral("PNG file (*.png)"),
                            QStringLiteral("TIFF file (*.tif)")});
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(QString::fromStdString(fs::path(document_.GetPathName()).filename().string()));
+    dialog.selectFile(QString::fromStdString(fs::path(v_.document_.GetPathName()).filename().string()));
     if (Orlo::RunModal(dialog) != Orlo::kDialogOk || dialog.selectedFiles().isEmpty()) return;
-    ExportImage(dialog.selectedFiles().front().toStdString());
+    v_.ExportImage(dialog.selectedFiles().front().toStdString());
 }
 
-void CGprTrevan::OnExportimagePrint() {
+void CGprTrevan::CPort::PrintImage() {
     char name[512] = {};
     uint32_t size = sizeof(name);
-    if (!Orlo::ORLOGetDefaultPrinter(name, &size, this)) return;
+    if (!Orlo::ORLOGetDefaultPrinter(name, &size, &v_)) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(QString::fromUtf8(name));
     printer.setCopyCount(1);
     printer.setFromTo(1, 1);
-    QPrintDialog dialog(&printer, this);
+    QPrintDialog dialog(&printer, &v_);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    setEnabled(false);
-    if (Orlo::RunModal(dialog) == Orlo::kDialogOk) PrintImage(printer);
-    setEnabled(true);
+    v_.setEnabled(false);
+    if (Orlo::RunModal(dialog) == Orlo::kDialogOk) v_.PrintImage(printer);
+    v_.setEnabled(true);
 }
 
 void CGprTrevan::SetInterpLink(std::unique_ptr<CInterpViewLink> link) {

@@ -206,10 +206,6 @@ public:
     /// Prints that picture on one page of `printer`, turned to the page's orientation and fitted within
     /// quarter-inch margins.
     bool PrintImage(QPrinter& printer);
-    /// Asks for a file name and saves the picture there.
-    void OnExportimageSaveasfile();
-    /// Asks for a printer and prints the picture on it.
-    void OnExportimagePrint();
     /// The picture is composed again at the next paint. Painting recomposes it by itself when the window,
     /// the settings, the rendered image or the size changed; whatever else draws into the picture (the
     /// interpretations) calls this when what it draws changed.
@@ -229,10 +225,6 @@ public:
     /// The reports of the interpretations come from `reports` (the application's open lines; null:
     /// no report can be made).
     void SetPointReports(const Orlo::DB::IPointReportable* reports) { pointReports_ = reports; }
-    /// Puts the report of the active interpretation on this line on the clipboard.
-    void OnCopyInterpretation();
-    bool CanCopyInterpretation() const;
-    void SetAssistedPick(bool on) { assistedPick_ = on; }
     /// Interpretation editing: the link paints the line's interpretations and takes the mouse while an
     /// edit mode is on (null: none).
     void SetInterpLink(std::unique_ptr<CInterpViewLink> link);
@@ -249,9 +241,6 @@ public:
     /// Velocity calibration on (the curve at the line's velocity) or off (asking whether a fitted
     /// velocity that differs at the third decimal becomes the line's; Cancel keeps calibrating).
     void OnToolHyperbolavelocitycalibration();
-    /// Whether the calibration command is enabled: not with topography, on a velocity-analysis line
-    /// or while the settings dialog is open.
-    bool CanCalibrate() const;
     /// How the image maps positions (m) and times (ns) for the curve.
     CVelocityHyperbola::SViewParam ViewParamForHyp() const;
     SHyperbolaCalibration& Calibration() { return calibration_; }
@@ -261,16 +250,6 @@ public:
     /// The legend's text as the last layout built it.
     const QString& LegendText() const { return legend_; }
 
-    /// The display as the picking tool sees the data, shifted up by the pick offset, on or off (the
-    /// processing flags it changed are put back); while it is on the time-shift commands rest.
-    void OnAssistedPickProcessing();
-    bool AssistedPick() const { return assistedPick_; }
-    bool CanAssistedPick() const;
-    /// The smart-point tool on (points go above the strongest response near a click) or off (select).
-    void ToggleSmartPoint();
-    /// Whether the tool can be had (a point interpretation active, no settings dialog) and is on.
-    bool CanSmartPoint() const;
-    bool SmartPointOn() const;
     /// Processes the line for picking at `velocity` (m/ns; 0: the line's current one) with the settings'
     /// background window, unless the data kept were made with both.
     void PreparePickData(double velocity);
@@ -282,10 +261,6 @@ public:
     /// The client pixel at which the interpretations show a trace (from 0) and sample of the line.
     QPoint TraceSampleToPixel(double trace, double sample) const;
 
-    /// Asks for a name (the line's by default) and stores the picture of the view in the project root,
-    /// listed as a file of the project; a renamed copy or a failure is told.
-    void OnSaveView();
-
     /// Opens the modeless settings dialog on `tab` (raises the open one); `focus` as CEditSetup takes it.
     void DisplaySettingsDlg(int tab, int focus);
     /// The open settings dialog, null while none is.
@@ -296,15 +271,7 @@ public:
     void SetLinesetWriter(std::function<void(const std::string&, const CViewParam&)> writer) {
         linesetWriter_ = std::move(writer);
     }
-    /// The dialog handed back: applied (saved and rendered), restored after a preview, or unchanged.
-    void UpdateViewSettings();
-    void RestoreViewSettings();
-    void RestoreViewSettingsNoChange();
 
-    /// The measuring tool on or off; ending it tells the other views to drop their lines.
-    void OnBtnMeasure();
-    /// Whether the tool can be chosen: not on CMP lines, not while calibrating.
-    bool CanMeasure() const;
     /// The measuring line: its pixels, its ends in the display unit, and whether it is being dragged.
     const Orlo::SMeasureLine& MeasureLine() const { return measure_; }
     /// The position and the depth of a pixel of the data area, both in the display unit, as the

@@ -8,6 +8,7 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/view/gpr_trevan_port.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "utils/core/numeric.h"
 
@@ -42,11 +43,11 @@ CVelocityHyperbola::SViewParam CGprTrevan::ViewParamForHyp() const {
     return view;
 }
 
-bool CGprTrevan::CanCalibrate() const {
-    if (setupDlg_) return false;
-    const SHDHeader* header = document_.RawLine().GetHDFile().GetHeader();
+bool CGprTrevan::CPort::CanCalibrate() const {
+    if (v_.setupDlg_) return false;
+    const SHDHeader* header = v_.document_.RawLine().GetHDFile().GetHeader();
     if (header && (header->cmpVelocityAnalysis || header->topographyShifted)) return false;
-    if (viewParam_.processing.applyTopo) return false;
+    if (v_.viewParam_.processing.applyTopo) return false;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/interp/interpretation_list.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/view/gpr_trevan_port.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "database/interp/interpretation.h"
 #include "utils/core/orlo_error.h"
@@ -105,22 +106,23 @@ void CGprTrevan::CopyCoordinates(bool header) {
     PutOnClipboard(CoordinatesClipboardText(readoutText_, gpsText_, header));
 }
 
-bool CGprTrevan::CanCopyInterpretation() const {
-    if (!interpLink_ || !pointReports_) return false;
-    const int index = GetActiveInterpIndex(interpLink_->State());
-    return index >= 0 && index < interpLink_->List().InterpCount();
+bool CGprTrevan::CPort::CanCopyInterpretation() const {
+    if (!v_.interpLink_ || !v_.pointReports_) return false;
+    const int index = GetActiveInterpIndex(v_.interpLink_->State());
+    return index >= 0 && index < v_.interpLink_->List().InterpCount();
 }
 
-void CGprTrevan::OnCopyInterpretation() {
+void CGprTrevan::CPort::CopyInterpretation() {
     if (!CanCopyInterpretation()) return;
-    const auto active = GetActiveInterpretation(interpLink_->State(), -1, interpLink_->List());
+    const auto active = GetActiveInterpretation(v_.interpLink_->State(), -1, v_.interpLink_->List());
     if (!active) return;
     Orlo::DB::SReportData zone;
-    GetLineCoordinateZone(*this, zone);
+    GetLineCoordinateZone(v_, zone);
     try {
-        PutOnClipboard(active->ReportToString(zone, *pointReports_, interpLink_->Handler().Name().c_str()));
+        v_.PutOnClipboard(
+            active->ReportToString(zone, *v_.pointReports_, v_.interpLink_->Handler().Name().c_str()));
     } catch (const Orlo::CError& e) {
-        AppMessageBox("Error", this, QString::fromUtf8(e.what()), QMessageBox::Warning);
+        AppMessageBox("Error", &v_, QString::fromUtf8(e.what()), QMessageBox::Warning);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "apps/line_viewer/interp/interp_handler.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/view/gpr_trevan_port.h"
 #include "apps/viewer_common/colour_ref.h"
 
 namespace Trevan {
@@ -41,26 +42,26 @@ QPointF CGprTrevan::MeasureDataPosition(QPoint pixel) const {
     return {position, Orlo::SMeasure(depth, Orlo::UNIT_TYPE::METER)(unit)};
 }
 
-bool CGprTrevan::CanMeasure() const {
+bool CGprTrevan::CPort::CanMeasure() const {
     // Along a CMP line the positions are offsets or velocities: a length across them means nothing.
-    const SHDHeader* header = document_.RawLine().GetHDFile().GetHeader();
+    const SHDHeader* header = v_.document_.RawLine().GetHDFile().GetHeader();
     if (header && (header->cmpVelocityAnalysis || header->cmpSurvey)) return false;
-    return calibration_.mode != 1;
+    return v_.calibration_.mode != 1;
 }
 
-void CGprTrevan::OnBtnMeasure() {
-    if (interpLink_) interpLink_->Handler().SetToolType(EDIT_NONE, true);
-    if (ViewMode() == VIEW_MODE_MEASURE) {
-        SetViewMode(VIEW_MODE_NONE);
-        UpdateCursor();
-        DropMeasure();
-        emit Hint(this, HINT_MEASURE_STARTED, nullptr);
-        SetPane(0, std::string());
+void CGprTrevan::CPort::Measure() {
+    if (v_.interpLink_) v_.interpLink_->Handler().SetToolType(EDIT_NONE, true);
+    if (v_.ViewMode() == VIEW_MODE_MEASURE) {
+        v_.SetViewMode(VIEW_MODE_NONE);
+        v_.UpdateCursor();
+        v_.DropMeasure();
+        emit v_.Hint(&v_, HINT_MEASURE_STARTED, nullptr);
+        v_.SetPane(0, std::string());
     } else {
-        SetViewMode(VIEW_MODE_MEASURE);
-        UpdateCursor();
+        v_.SetViewMode(VIEW_MODE_MEASURE);
+        v_.UpdateCursor();
     }
-    viewport()->update();
+    v_.viewport()->update();
 }
 
 void CGprTrevan::DropMeasure() {

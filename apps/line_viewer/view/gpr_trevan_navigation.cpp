@@ -16,6 +16,7 @@
 #include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/view/gpr_trevan_port.h"
 #include "apps/line_viewer/view/tool_cursors.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/numeric.h"
@@ -434,7 +435,7 @@ void CGprTrevan::mouseReleaseEvent(QMouseEvent* event) {
             MeasureRelease();
             break;
         case VIEW_MODE_INTERPRETATION:
-            if (SmartPointOn()) AddSmartPoint(event->position().toPoint());
+            if (port_->SmartPointOn()) AddSmartPoint(event->position().toPoint());
             break;
         default:
             break;

@@ -8,6 +8,7 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/view/gpr_trevan_port.h"
 #include "database/interp/interpretation.h"
 #include "dialogs/win_messenger.h"
 #include "utils/core/number_text.h"
@@ -35,60 +36,60 @@ double CGprTrevan::PickOffset() const {
     return header ? PickGeometryOf(*header).offset : 0;
 }
 
-bool CGprTrevan::CanAssistedPick() const {
-    const SHDHeader* header = display_.GetSourceLineHDHeader();
-    return !(header && header->cmpVelocityAnalysis) && !setupDlg_;
+bool CGprTrevan::CPort::CanAssistedPick() const {
+    const SHDHeader* header = v_.display_.GetSourceLineHDHeader();
+    return !(header && header->cmpVelocityAnalysis) && !v_.setupDlg_;
 }
 
-bool CGprTrevan::CanSmartPoint() const {
-    if (!interpLink_ || setupDlg_) return false;
-    const auto active = GetActiveInterpretation(interpLink_->State(), -1, interpLink_->List());
+bool CGprTrevan::CPort::CanSmartPoint() const {
+    if (!v_.interpLink_ || v_.setupDlg_) return false;
+    const auto active = GetActiveInterpretation(v_.interpLink_->State(), -1, v_.interpLink_->List());
     return active && active->ShapeType() == Orlo::DB::CShapeType::Point;
 }
 
-bool CGprTrevan::SmartPointOn() const {
-    return interpLink_ && ViewMode() == VIEW_MODE_INTERPRETATION &&
-           interpLink_->State().editMode == EDIT_AUTO_PICK;
+bool CGprTrevan::CPort::SmartPointOn() const {
+    return v_.interpLink_ && v_.ViewMode() == VIEW_MODE_INTERPRETATION &&
+           v_.interpLink_->State().editMode == EDIT_AUTO_PICK;
 }
 
-void CGprTrevan::OnAssistedPickProcessing() {
-    SProcessingSection& p = viewParam_.processing;
-    if (!assistedPick_) {
-        savedBgSub_ = p.backgroundSubtraction;
+void CGprTrevan::CPort::ToggleAssistedPick() {
+    SProcessingSection& p = v_.viewParam_.processing;
+    if (!v_.assistedPick_) {
+        v_.savedBgSub_ = p.backgroundSubtraction;
         p.migration = true;
-        commands_->Gain().EnableBackgroundSubtraction();
+        v_.commands_->Gain().EnableBackgroundSubtraction();
         p.envelope = true;
-        assistedPick_ = true;
+        v_.assistedPick_ = true;
     } else {
-        p.backgroundSubtraction = savedBgSub_;
+        p.backgroundSubtraction = v_.savedBgSub_;
         p.migration = false;
         p.envelope = false;
-        assistedPick_ = false;
+        v_.assistedPick_ = false;
     }
     // The picking tool's view of a reflection starts at its first break: the display moves up by the
     // offset that a smart point is placed above the strongest sample.
-    display_.ApplyTimeZeroShift(assistedPick_ ? PickOffset() : viewParam_.settings.timeShift);
-    if (const SHDHeader* header = display_.GetSourceLineHDHeader())
-        CViewParam::ComputeTopoSamples(viewParam_, *header, true);
-    CreateCrossSection(!zoomed_, false, false);
-    InvalidatePicture();
+    v_.display_.ApplyTimeZeroShift(v_.assistedPick_ ? v_.PickOffset() : v_.viewParam_.settings.timeShift);
+    if (const SHDHeader* header = v_.display_.GetSourceLineHDHeader())
+        CViewParam::ComputeTopoSamples(v_.viewParam_, *header, true);
+    v_.CreateCrossSection(!v_.zoomed_, false, false);
+    v_.InvalidatePicture();
 }
 
-void CGprTrevan::ToggleSmartPoint() {
-    if (!interpLink_) return;
-    CInterpHandler& handler = interpLink_->Handler();
-    SetViewMode(VIEW_MODE_INTERPRETATION);
+void CGprTrevan::CPort::ToggleSmartPoint() {
+    if (!v_.interpLink_) return;
+    CInterpHandler& handler = v_.interpLink_->Handler();
+    v_.SetViewMode(VIEW_MODE_INTERPRETATION);
     handler.CancelTracking(false);
-    if (interpLink_->State().editMode == EDIT_AUTO_PICK) {
+    if (v_.interpLink_->State().editMode == EDIT_AUTO_PICK) {
         handler.SetToolType(EDIT_SELECT, true);
     } else {
         handler.SetToolType(EDIT_AUTO_PICK, true);
         // A new series of points: nothing stays picked from the tool used before.
         handler.CancelTracking(true);
         handler.ClearPicks();
-        emit Hint(this, HINT_REFRESH_INTERPRETATIONS, nullptr);
+        emit v_.Hint(&v_, HINT_REFRESH_INTERPRETATIONS, nullptr);
     }
-    UpdateCursor();
+    v_.UpdateCursor();
 }
 
 void CGprTrevan::PreparePickData(double velocity) {

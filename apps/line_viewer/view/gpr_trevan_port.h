@@ -63,8 +63,8 @@ public:
     void ZoomOut() override { v_.OnZoomZoomout(); }
     void SelectArea() override { v_.OnZoomSelectarea(); }
     void Pan() override { v_.OnViewPan(); }
-    void Measure() override { v_.OnBtnMeasure(); }
-    bool CanMeasure() const override { return v_.CanMeasure(); }
+    void Measure() override;
+    bool CanMeasure() const override;
     void ChooseFont() override {
         QFontDialog dialog(v_.font_.Font(), &v_);
         dialog.setWindowTitle(QStringLiteral("Font"));
@@ -75,14 +75,14 @@ public:
         v_.viewport()->update();
     }
     void CopyImage() override { v_.CopyImageToClipboard(); }
-    void ExportImage() override { v_.OnExportimageSaveasfile(); }
-    void PrintImage() override { v_.OnExportimagePrint(); }
-    void SaveView() override { v_.OnSaveView(); }
+    void ExportImage() override;
+    void PrintImage() override;
+    void SaveView() override;
     void ExportPositionKml() override { v_.ExportPositionKml(); }
-    void CopyInterpretation() override { v_.OnCopyInterpretation(); }
-    bool CanCopyInterpretation() const override { return v_.CanCopyInterpretation(); }
+    void CopyInterpretation() override;
+    bool CanCopyInterpretation() const override;
     void ToggleCalibration() override { v_.OnToolHyperbolavelocitycalibration(); }
-    bool CanCalibrate() const override { return v_.CanCalibrate(); }
+    bool CanCalibrate() const override;
     int CalibrationMode() const override { return v_.calibration_.mode; }
     void AskTimeShift() override {
         const double unit = v_.Commands().TimeShift().TimeShiftUnit();
@@ -102,19 +102,19 @@ public:
                 view->Commands().TimeShift().SetTimeShift(samples);
         }
     }
-    void ToggleSmartPoint() override { v_.ToggleSmartPoint(); }
-    bool CanSmartPoint() const override { return v_.CanSmartPoint(); }
-    bool SmartPointOn() const override { return v_.SmartPointOn(); }
+    void ToggleSmartPoint() override;
+    bool CanSmartPoint() const override;
+    bool SmartPointOn() const override;
     void PreparePickData() override { v_.PreparePickData(0); }
-    void ToggleAssistedPick() override { v_.OnAssistedPickProcessing(); }
-    bool CanAssistedPick() const override { return v_.CanAssistedPick(); }
+    void ToggleAssistedPick() override;
+    bool CanAssistedPick() const override;
     bool AssistedPick() const override { return v_.assistedPick_; }
     void ShowSettings(int tab, bool velocityFocus) override {
         v_.DisplaySettingsDlg(tab, velocityFocus ? CEditSetup::kVelocityFocus : 0);
     }
-    void SettingsApplied() override { v_.UpdateViewSettings(); }
-    void SettingsRestored() override { v_.RestoreViewSettings(); }
-    void SettingsUnchanged() override { v_.RestoreViewSettingsNoChange(); }
+    void SettingsApplied() override;
+    void SettingsRestored() override;
+    void SettingsUnchanged() override;
 
 private:
     CGprTrevan& v_;

@@ -5,26 +5,27 @@
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/view/gpr_trevan_port.h"
 #include "apps/line_viewer/view/save_view.h"
 #include "apps/viewer_common/general_helpers.h"
 #include "dialogs/dialogs/input_dlg.h"
 
 namespace Trevan {
 
-void CGprTrevan::OnSaveView() {
+void CGprTrevan::CPort::SaveView() {
     const std::string defaultName =
-        std::filesystem::path(document_.RawLine().GetPathName()).filename().string();
-    const QString typed = Orlo::ShowInputDlg(QString::fromStdString(defaultName), {}, {}, this);
+        std::filesystem::path(v_.document_.RawLine().GetPathName()).filename().string();
+    const QString typed = Orlo::ShowInputDlg(QString::fromStdString(defaultName), {}, {}, &v_);
     if (typed.isEmpty()) return;
-    IDocumentHost& host = document_.Host();
+    IDocumentHost& host = v_.document_.Host();
     const std::optional<std::string> root = host.ProjectRoot();
     const SSaveViewResult result =
-        SaveViewImage(RenderArea(), typed.toStdString(),
+        SaveViewImage(v_.RenderArea(), typed.toStdString(),
                       root ? std::filesystem::path(*root) : std::filesystem::path(), host.OpenDatabase());
     if (result.status == SSaveViewResult::Renamed)
-        AppMessageBox("Warning", this, QString::fromStdString(result.message), QMessageBox::Warning);
+        AppMessageBox("Warning", &v_, QString::fromStdString(result.message), QMessageBox::Warning);
     else if (result.status == SSaveViewResult::Failed)
-        AppMessageBox("Save View", this, QString::fromStdString(result.message), QMessageBox::Critical);
+        AppMessageBox("Save View", &v_, QString::fromStdString(result.message), QMessageBox::Critical);
 }
 
 }  // namespace Trevan

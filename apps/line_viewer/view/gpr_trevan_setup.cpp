@@ -4,6 +4,7 @@
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/view/gpr_trevan_port.h"
 
 namespace Trevan {
 
@@ -27,41 +28,41 @@ void CGprTrevan::DisplaySettingsDlg(int tab, int focus) {
     emit commandStatesChanged();
 }
 
-void CGprTrevan::UpdateViewSettings() {
-    if (commands_->Gain().ColourAdjusted())
-        if (const SHDHeader* header = display_.GetSourceLineHDHeader())
-            CViewParam::ComputeTopoSamples(viewParam_, *header, true);
+void CGprTrevan::CPort::SettingsApplied() {
+    if (v_.commands_->Gain().ColourAdjusted())
+        if (const SHDHeader* header = v_.display_.GetSourceLineHDHeader())
+            CViewParam::ComputeTopoSamples(v_.viewParam_, *header, true);
     // The dialog's colours are the user's choice, also after "Normal Settings".
-    commands_->Gain().ForgetFileColours();
-    SaveSettings();
-    if (!viewFile_.empty()) viewParam_.SaveProcessing(context_, viewFile_);
-    font_.CreateFromLogFont(viewParam_.settings.font);
-    commands_->Gain().RefreshGainList();
-    CreateCrossSection(viewParam_.settings.fitView, false, true);
-    if (setupDlg_) {
-        setupDlg_.reset();
-        setupHost_.reset();
-        zoomed_ = true;
+    v_.commands_->Gain().ForgetFileColours();
+    v_.SaveSettings();
+    if (!v_.viewFile_.empty()) v_.viewParam_.SaveProcessing(v_.context_, v_.viewFile_);
+    v_.font_.CreateFromLogFont(v_.viewParam_.settings.font);
+    v_.commands_->Gain().RefreshGainList();
+    v_.CreateCrossSection(v_.viewParam_.settings.fitView, false, true);
+    if (v_.setupDlg_) {
+        v_.setupDlg_.reset();
+        v_.setupHost_.reset();
+        v_.zoomed_ = true;
     }
-    InvalidatePicture();
-    emit commandStatesChanged();
+    v_.InvalidatePicture();
+    emit v_.commandStatesChanged();
 }
 
-void CGprTrevan::RestoreViewSettings() {
-    commands_->Gain().RefreshGainList();
-    CreateCrossSection(commands_->Gain().ColourAdjusted(), false, true);
-    setupDlg_.reset();
-    setupHost_.reset();
-    InvalidatePicture();
-    emit commandStatesChanged();
+void CGprTrevan::CPort::SettingsRestored() {
+    v_.commands_->Gain().RefreshGainList();
+    v_.CreateCrossSection(v_.commands_->Gain().ColourAdjusted(), false, true);
+    v_.setupDlg_.reset();
+    v_.setupHost_.reset();
+    v_.InvalidatePicture();
+    emit v_.commandStatesChanged();
 }
 
-void CGprTrevan::RestoreViewSettingsNoChange() {
-    setupDlg_.reset();
-    setupHost_.reset();
+void CGprTrevan::CPort::SettingsUnchanged() {
+    v_.setupDlg_.reset();
+    v_.setupHost_.reset();
     // The main window's gain list is usable again.
-    emit gainListChanged();
-    emit commandStatesChanged();
+    emit v_.gainListChanged();
+    emit v_.commandStatesChanged();
 }
 
 }  // namespace Trevan
