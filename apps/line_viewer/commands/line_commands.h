@@ -111,10 +111,15 @@ public:
     virtual void SetUnit(Orlo::Enum<Orlo::UNIT_TYPE> unit) = 0;
 
     // The view's tools and windows.
+    /// The whole line with the settings' time limits.
     virtual void ZoomFit() = 0;
+    /// Halves the window's width around its centre, unless the new quarter-width would be under 3 cm.
     virtual void ZoomIn() = 0;
+    /// Doubles the window's width around its centre (beyond the line's ends too).
     virtual void ZoomOut() = 0;
+    /// Select area: the next left-button drag zooms to its rectangle; again, no tool.
     virtual void SelectArea() = 0;
+    /// Pan: left-button drags move the window; again, no tool.
     virtual void Pan() = 0;
     virtual void Measure() = 0;
     virtual bool CanMeasure() const = 0;

@@ -761,47 +761,47 @@ void CGprTrevan::InvalidatePicture() {
     viewport()->update();
 }
 
-void CGprTrevan::OnZoomGrid() {
-    SetViewMode(VIEW_MODE_NONE);
-    window_.position = home_.position;
-    window_.top = home_.top;
-    window_.bottom = home_.bottom;
-    window_.elevation = home_.elevation;
-    zoomed_ = false;
-    SetToUserLimit();
-    CreateCrossSection(false, false, false);
-    UpdateScrollBars();
-    viewport()->update();
+void CGprTrevan::CPort::ZoomFit() {
+    v_.SetViewMode(VIEW_MODE_NONE);
+    v_.window_.position = v_.home_.position;
+    v_.window_.top = v_.home_.top;
+    v_.window_.bottom = v_.home_.bottom;
+    v_.window_.elevation = v_.home_.elevation;
+    v_.zoomed_ = false;
+    v_.SetToUserLimit();
+    v_.CreateCrossSection(false, false, false);
+    v_.UpdateScrollBars();
+    v_.viewport()->update();
 }
 
-void CGprTrevan::OnZoomZoomin() {
-    SetViewMode(VIEW_MODE_NONE);
-    const bool reversed = window_.position.x > window_.position.y;
-    double start = std::min(window_.position.x, window_.position.y);
-    double end = std::max(window_.position.x, window_.position.y);
+void CGprTrevan::CPort::ZoomIn() {
+    v_.SetViewMode(VIEW_MODE_NONE);
+    const bool reversed = v_.window_.position.x > v_.window_.position.y;
+    double start = std::min(v_.window_.position.x, v_.window_.position.y);
+    double end = std::max(v_.window_.position.x, v_.window_.position.y);
     const double half = (end - start) / 2, quarter = half / 2;
-    if (Orlo::SMeasure(quarter, window_.position.units).Meters() >= 0.03) {
+    if (Orlo::SMeasure(quarter, v_.window_.position.units).Meters() >= 0.03) {
         start += quarter;
         end -= quarter;
     }
-    window_.position.x = reversed ? end : start;
-    window_.position.y = reversed ? start : end;
+    v_.window_.position.x = reversed ? end : start;
+    v_.window_.position.y = reversed ? start : end;
     // Only an image drawn from averaged traces gains detail from a narrower window.
-    if (display_.ReducedImage()) CreateCrossSection(false, false, true);
-    zoomed_ = true;
-    UpdateScrollBars();
-    viewport()->update();
+    if (v_.display_.ReducedImage()) v_.CreateCrossSection(false, false, true);
+    v_.zoomed_ = true;
+    v_.UpdateScrollBars();
+    v_.viewport()->update();
 }
 
-void CGprTrevan::OnZoomZoomout() {
-    SetViewMode(VIEW_MODE_NONE);
-    const double half = (window_.position.y - window_.position.x) / 2;
-    window_.position.x -= half;
-    window_.position.y += half;
-    CreateCrossSection(false, false, true);
-    zoomed_ = true;
-    UpdateScrollBars();
-    viewport()->update();
+void CGprTrevan::CPort::ZoomOut() {
+    v_.SetViewMode(VIEW_MODE_NONE);
+    const double half = (v_.window_.position.y - v_.window_.position.x) / 2;
+    v_.window_.position.x -= half;
+    v_.window_.position.y += half;
+    v_.CreateCrossSection(false, false, true);
+    v_.zoomed_ = true;
+    v_.UpdateScrollBars();
+    v_.viewport()->update();
 }
 
 void CGprTrevan::keyPressEvent(QKeyEvent* event) {
@@ -845,7 +845,7 @@ void CGprTrevan::keyPressEvent(QKeyEvent* event) {
             OnHScroll(SCROLL_END);
             return;
         case Qt::Key_Home:
-            OnZoomGrid();
+            port_->ZoomFit();
             return;
         case Qt::Key_F8:
             CopyCoordinates(shift);

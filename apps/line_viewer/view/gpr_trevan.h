@@ -150,17 +150,6 @@ public:
     /// data); null without one.
     CSplashDlg* Notice() const { return notice_.get(); }
 
-    /// The whole line with the settings' time limits.
-    void OnZoomGrid();
-    /// Halves the window's width around its centre, unless the new quarter-width would be under 3 cm.
-    void OnZoomZoomin();
-    /// Doubles the window's width around its centre (beyond the line's ends too).
-    void OnZoomZoomout();
-
-    /// Select area: the next left-button drag zooms to its rectangle; again, no tool.
-    void OnZoomSelectarea();
-    /// Pan: left-button drags move the window; again, no tool.
-    void OnViewPan();
     /// Zooms to `m_rcDrag`-like rectangle `drag` of the data area (any corner order).
     void OnZoomArea(const QRect& drag);
     /// Moves the window by the drag from `from` to `to`, as if the picture had been dragged along.

@@ -164,16 +164,16 @@ void CGprTrevan::UpdateScrollBars() {
     }
 }
 
-void CGprTrevan::OnZoomSelectarea() {
-    SetViewMode(ViewMode() == VIEW_MODE_SELECT_AREA ? VIEW_MODE_NONE : VIEW_MODE_SELECT_AREA);
-    UpdateCursor();
-    rcDrag_ = QRect();
-    dragOrigin_.reset();
+void CGprTrevan::CPort::SelectArea() {
+    v_.SetViewMode(v_.ViewMode() == VIEW_MODE_SELECT_AREA ? VIEW_MODE_NONE : VIEW_MODE_SELECT_AREA);
+    v_.UpdateCursor();
+    v_.rcDrag_ = QRect();
+    v_.dragOrigin_.reset();
 }
 
-void CGprTrevan::OnViewPan() {
-    SetViewMode(ViewMode() == VIEW_MODE_PAN ? VIEW_MODE_NONE : VIEW_MODE_PAN);
-    UpdateCursor();
+void CGprTrevan::CPort::Pan() {
+    v_.SetViewMode(v_.ViewMode() == VIEW_MODE_PAN ? VIEW_MODE_NONE : VIEW_MODE_PAN);
+    v_.UpdateCursor();
 }
 
 void CGprTrevan::OnZoomArea(const QRect& dragArea) {

@@ -58,11 +58,11 @@ public:
     void GainListChanged() override { emit v_.gainListChanged(); }
     void SetUnit(Orlo::Enum<Orlo::UNIT_TYPE> unit) override { v_.OnUnit(unit); }
 
-    void ZoomFit() override { v_.OnZoomGrid(); }
-    void ZoomIn() override { v_.OnZoomZoomin(); }
-    void ZoomOut() override { v_.OnZoomZoomout(); }
-    void SelectArea() override { v_.OnZoomSelectarea(); }
-    void Pan() override { v_.OnViewPan(); }
+    void ZoomFit() override;
+    void ZoomIn() override;
+    void ZoomOut() override;
+    void SelectArea() override;
+    void Pan() override;
     void Measure() override;
     bool CanMeasure() const override;
     void ChooseFont() override {

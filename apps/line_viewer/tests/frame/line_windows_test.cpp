@@ -373,7 +373,7 @@ TEST_F(LineWindows, EveryCommandOfTheMenusAndToolbarsIsEnabledInSomeStateOrLeftO
     ASSERT_TRUE(app.InitInstance(Options(work, {"A"}, Testing::kCurrentLayout)));
     look();  // a line open
     CGprTrevan& view = ActiveView(frame);
-    view.OnZoomZoomin();
+    view.OnCommand(ID_ZOOM_IN);
     look();  // zoomed
     // Gain levels with room below and above; colours mid-way; grids and fiducials on.
     for (const int level : {1, 2}) {

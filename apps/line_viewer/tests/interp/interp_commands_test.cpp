@@ -385,7 +385,7 @@ TEST_F(InterpCommands, ADoubleClickEndsThePolylineAndTheMouseEditsOnlyInInterpre
     view_->SetViewMode(VIEW_MODE_PAN);
     Click(Spot(80, 60));
     // Zooming ends the tools; the pointer's next move takes the editing up again.
-    view_->OnZoomZoomin();
+    view_->OnCommand(ID_ZOOM_IN);
     ASSERT_EQ(view_->ViewMode(), VIEW_MODE_NONE);
     Move(Spot(50, 50));
     EXPECT_EQ(view_->ViewMode(), VIEW_MODE_INTERPRETATION);

@@ -530,16 +530,16 @@ TEST_F(LineView, SensitivityAndContrastKeysStepRenderAndWriteTheLinesFileAtOnce)
 TEST_F(LineView, ZoomHalvesAndDoublesTheWindowAroundItsCentre) {
     // 101 traces 0.1 m apart: a fitted line of 10 m.
     CGprTrevan& view = Open(101, 40, 0.1);
-    view.OnZoomZoomout();
-    view.OnZoomZoomout();
+    view.OnCommand(ID_ZOOM_OUT);
+    view.OnCommand(ID_ZOOM_OUT);
     CGprTrevan::ViewWindow w = view.GetViewWindow();
     EXPECT_NEAR(w.position.x, -15.0, 1e-9);
     EXPECT_NEAR(w.position.y, 25.0, 1e-9);
     EXPECT_TRUE(view.Zoomed());
-    view.OnZoomGrid();
+    view.OnCommand(ID_ZOOM_FIT);
     EXPECT_FALSE(view.Zoomed());
     EXPECT_NEAR(view.GetViewWindow().position.y, 10.0, 1e-9);
-    view.OnZoomZoomin();
+    view.OnCommand(ID_ZOOM_IN);
     EXPECT_NEAR(view.GetViewWindow().position.x, 2.5, 1e-9);
     EXPECT_NEAR(view.GetViewWindow().position.y, 7.5, 1e-9);
     // A 5 cm window would narrow by 1.25 cm on each side, under 3 cm: it stays as it is.
@@ -547,7 +547,7 @@ TEST_F(LineView, ZoomHalvesAndDoublesTheWindowAroundItsCentre) {
     w.position.x = 5.0;
     w.position.y = 5.05;
     view.SetViewWindow(w);
-    view.OnZoomZoomin();
+    view.OnCommand(ID_ZOOM_IN);
     EXPECT_DOUBLE_EQ(view.GetViewWindow().position.x, 5.0);
     EXPECT_DOUBLE_EQ(view.GetViewWindow().position.y, 5.05);
 }
@@ -558,13 +558,13 @@ TEST_F(LineView, ARubberBandZoomsToItsRectangleWhicheverCornerItStartsFrom) {
     const QRect r = view.ImageRect();
     const CGprTrevan::ViewWindow fitted = view.GetViewWindow();
     auto band = [&](bool downRight) {
-        view.OnZoomGrid();
+        view.OnCommand(ID_ZOOM_FIT);
         Paint(view);
         const QRect r = view.ImageRect();
         const QPoint a = r.topLeft() + QPoint(r.width() / 4, r.height() / 4);
         const QPoint b = r.topLeft() + QPoint(r.width() * 3 / 4, r.height() / 2);
         const QPoint from = downRight ? a : b, to = downRight ? b : a;
-        view.OnZoomSelectarea();
+        view.OnCommand(ID_SELECT_AREA);
         EXPECT_EQ(view.ViewMode(), VIEW_MODE_SELECT_AREA);
         EXPECT_EQ(view.ToolCursor(), 5);
         QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
@@ -586,12 +586,12 @@ TEST_F(LineView, ARubberBandZoomsToItsRectangleWhicheverCornerItStartsFrom) {
     EXPECT_NEAR(downRight.position.y, fitted.position.x + width * 3 / 4, width / r.width() * 2);
     EXPECT_GT(downRight.top.value, fitted.top.value);
     // A band of no height still leaves a window 0.001 ns high.
-    view.OnZoomGrid();
+    view.OnCommand(ID_ZOOM_FIT);
     Paint(view);
     const QRect r2 = view.ImageRect();
     const QPoint a = r2.topLeft() + QPoint(r2.width() / 4, r2.height() / 4);
     const QPoint b = r2.topLeft() + QPoint(r2.width() * 3 / 4, r2.height() / 2);
-    view.OnZoomSelectarea();
+    view.OnCommand(ID_SELECT_AREA);
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, a);
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(b.x(), a.y()));
     const CGprTrevan::ViewWindow flat = view.GetViewWindow();
@@ -602,8 +602,8 @@ TEST_F(LineView, PanningDragsTheWindowAlongAndTheWheelAndKeysScrollIt) {
     CGprTrevan& view = Open(101, 40, 0.1);
     Paint(view);
     const QRect r = view.ImageRect();
-    view.OnZoomZoomin();  // 2.5 m to 7.5 m
-    view.OnViewPan();
+    view.OnCommand(ID_ZOOM_IN);  // 2.5 m to 7.5 m
+    view.OnCommand(ID_PAN);
     EXPECT_EQ(view.ToolCursor(), 2);
     const QPoint from = r.center();
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
@@ -615,7 +615,7 @@ TEST_F(LineView, PanningDragsTheWindowAlongAndTheWheelAndKeysScrollIt) {
     const double moved = 5.0 * (r.width() / 4) / r.width();
     EXPECT_NEAR(view.GetViewWindow().position.x, 2.5 + moved, 1e-9);
     EXPECT_NEAR(view.GetViewWindow().position.y, 7.5 + moved, 1e-9);
-    view.OnViewPan();
+    view.OnCommand(ID_PAN);
     EXPECT_EQ(view.ViewMode(), VIEW_MODE_NONE);
 
     // The wheel and the arrows step by the position ticks; Home fits the line again.
@@ -659,8 +659,8 @@ TEST_F(LineView, TheScrollBarsMoveTheWindowAndPageUpStopsAtTheTimeStart) {
                 2e-3);
 
     // The horizontal bar's ends take the line's ends, the window's other edge staying.
-    view.OnZoomGrid();
-    view.OnZoomZoomin();
+    view.OnCommand(ID_ZOOM_FIT);
+    view.OnCommand(ID_ZOOM_IN);
     QScrollBar* bar = view.horizontalScrollBar();
     bar->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_NEAR(view.GetViewWindow().position.x, 2.5, 1e-9);
@@ -669,9 +669,9 @@ TEST_F(LineView, TheScrollBarsMoveTheWindowAndPageUpStopsAtTheTimeStart) {
     EXPECT_NEAR(view.GetViewWindow().position.x, 0.0, 1e-9);
     EXPECT_NEAR(view.GetViewWindow().position.y, 10.0, 1e-9);
     // A thumb moved to the bar's start brings the window there, a page wide.
-    view.OnZoomGrid();
-    view.OnZoomZoomin();
-    view.OnZoomZoomin();  // 3.75 to 6.25 m
+    view.OnCommand(ID_ZOOM_FIT);
+    view.OnCommand(ID_ZOOM_IN);
+    view.OnCommand(ID_ZOOM_IN);  // 3.75 to 6.25 m
     EXPECT_EQ(bar->value(), 3750);
     bar->setSliderPosition(0);
     bar->triggerAction(QAbstractSlider::SliderMove);
@@ -802,7 +802,7 @@ TEST_F(LineView, LinkedViewsFollowEachOtherInTheirOwnUnitsAndOnlyOnARealChange) 
     EXPECT_FALSE(metres.SyncLinkedRange(false));  // without linking nothing is shared
 
     shared.linkMode = LINK_POSITION;
-    metres.OnZoomZoomin();
+    metres.OnCommand(ID_ZOOM_IN);
     metres.OnZoomArea(metres.ImageRect().adjusted(0, metres.ImageRect().height() / 2, 0, 0));
     Paint(metres);  // the layout publishes the window
     const CGprTrevan::ViewWindow m = metres.GetViewWindow();

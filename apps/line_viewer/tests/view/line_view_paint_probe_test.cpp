@@ -81,8 +81,8 @@ TEST_F(LineViewPaintProbe, PaintsFromTheFirstOnShowWhatWasPrepared) {
 TEST_F(LineViewPaintProbe, AChangeRendersBeforeThePaints) {
     EXPECT_EQ(PaintUnderProbe(1), (std::vector<int>{0, 0, 0}));
     const int renders = view_->RenderCount();
-    view_->OnZoomZoomout();
-    view_->OnZoomZoomout();
+    view_->OnCommand(ID_ZOOM_OUT);
+    view_->OnCommand(ID_ZOOM_OUT);
     EXPECT_GT(view_->RenderCount(), renders);
     EXPECT_EQ(PaintUnderProbe(100), (std::vector<int>{0, 0, 0}));
 }
