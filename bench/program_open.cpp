@@ -48,11 +48,7 @@ namespace fs = std::filesystem;
 using Orlo::ProjectManager::CMapView;
 using Orlo::ProjectManager::CVADRO_ProjectApp;
 
-constexpr double kOpenGoal = 3.0;    // the program's open at most three times unzip
-constexpr double kGrowthGoal = 2.2;  // twice the lines at most 2.2 times the time
-// A tenth of the lines at the least work.
-const std::array<int, 3> kSizes = {Orlo::Bench::WorkSize(250, 25), Orlo::Bench::WorkSize(500, 50),
-                                   Orlo::Bench::WorkSize(1000, 100)};
+constexpr double kOpenGoal = 3.0;  // the program's open at most three times unzip
 // The longest an open may take to its drawn map before the benchmark gives up on it.
 constexpr int kDrawnWithin_ms = 120000;
 
@@ -183,12 +179,6 @@ private:
     CVADRO_ProjectApp app_;
 };
 
-/// A count of lines as the verdicts write it: 250, 1,000.
-std::string Lines(int count) {
-    return count < 1000 ? std::to_string(count)
-                        : std::to_string(count / 1000) + "," + std::to_string(1000 + count % 1000).substr(1);
-}
-
 struct Times {
     double open = 1e300, unzip = 1e300;
 };
@@ -211,7 +201,8 @@ void Round(Program& program, const LinesProject& p, Times& t) {
 void BM_ProgramOpen(benchmark::State& state) {
     std::array<Times, 3> times;
     try {
-        const LinesProject small(kSizes[0]), middle(kSizes[1]), large(kSizes[2]);
+        const auto& sizes = Orlo::Bench::LineCounts();
+        const LinesProject small(sizes[0]), middle(sizes[1]), large(sizes[2]);
         const std::array<const LinesProject*, 3> projects = {&small, &middle, &large};
         Program program;
         program.Start(small.qrb);
@@ -221,17 +212,11 @@ void BM_ProgramOpen(benchmark::State& state) {
         state.SkipWithError(e.what());
         return;
     }
-    for (std::size_t i = 0; i < kSizes.size(); ++i) {
-        const std::string n = std::to_string(kSizes[i]);
-        state.counters["open_" + n + "_ms"] = times[i].open * 1e3;
-        state.counters["unzip_" + n + "_ms"] = times[i].unzip * 1e3;
-    }
+    Orlo::Bench::LineCountCounters<Times>(state, times, {{"open", &Times::open}, {"unzip", &Times::unzip}});
     const Times& last = times.back();
     BenchVerdict::Label label;
     label.Verdict("program open / unzip -q, 1,000 lines", last.open / last.unzip, kOpenGoal);
-    for (std::size_t i = 1; i < kSizes.size(); ++i)
-        label.Verdict("program open " + Lines(kSizes[i]) + " / " + Lines(kSizes[i - 1]) + " lines",
-                      times[i].open / times[i - 1].open, kGrowthGoal);
+    Orlo::Bench::GrowthVerdicts<Times>(label, times, {{"program open", &Times::open}});
     state.SetLabel(label.Text());
 }
 

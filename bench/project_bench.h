@@ -1,19 +1,27 @@
 #pragma once
 // What the project benchmarks share: the observer the project buffer and the project ask for their
 // program's name, a private settings folder and home, the generated lines their projects are made of and
-// the import that makes a project of them, a clock, a flush, and a peer program run to its end with its
-// output dropped.
+// the import that makes a project of them, a clock, a flush, a peer program run to its end with its
+// output dropped, and the counters and growth verdicts of the benchmarks that open projects of 250, 500
+// and 1,000 lines.
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/least_work.h"
+#include "bench/verdict.h"
 #include "database/records/collection.h"
 #include "project/project.h"
 #include "project/project_buffer.h"
@@ -140,6 +148,49 @@ inline void SaveImportedProject(const std::filesystem::path& qrb, const std::fil
         if (!project.Save()) throw std::runtime_error("the project could not be saved");
     }
     std::filesystem::remove_all(source);
+}
+
+/// The sizes of the benchmarks whose projects grow by lines: 250, 500 and 1,000, a tenth of each at the
+/// least work.
+inline const std::array<int, 3>& LineCounts() {
+    static const std::array<int, 3> counts = {WorkSize(250, 25), WorkSize(500, 50), WorkSize(1000, 100)};
+    return counts;
+}
+
+/// Twice the lines at most 2.2 times the time: the work grows linearly with the lines.
+inline constexpr double kGrowthGoal = 2.2;
+
+/// A count of lines as the verdicts write it: 250, 1,000.
+inline std::string Lines(int count) {
+    return count < 1000 ? std::to_string(count)
+                        : std::to_string(count / 1000) + "," + std::to_string(1000 + count % 1000).substr(1);
+}
+
+/// One measure of a line-count benchmark: its name and its member in the benchmark's times.
+template <class Times>
+using Measure = std::pair<const char*, double Times::*>;
+
+/// Each measure's best time at each size as a counter "<name>_<lines>_ms".
+template <class Times>
+void LineCountCounters(benchmark::State& state, const std::array<Times, 3>& times,
+                       std::initializer_list<Measure<Times>> measures) {
+    for (std::size_t i = 0; i < times.size(); ++i)
+        for (const auto& [name, member] : measures)
+            state.counters[std::string(name) + "_" + std::to_string(LineCounts()[i]) + "_ms"] =
+                times[i].*member * 1e3;
+}
+
+/// For each size after the first, the growth of each measure from the size before as a verdict
+/// "<name> 500 / 250 lines = R (goal 2.2, ...)".
+template <class Times>
+void GrowthVerdicts(BenchVerdict::Label& label, const std::array<Times, 3>& times,
+                    std::initializer_list<Measure<Times>> measures) {
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        const std::string step = Lines(LineCounts()[i]) + " / " + Lines(LineCounts()[i - 1]) + " lines";
+        for (const auto& [name, member] : measures)
+            label.Verdict(std::string(name) + " " + step, times[i].*member / times[i - 1].*member,
+                          kGrowthGoal);
+    }
 }
 
 }  // namespace Orlo::Bench

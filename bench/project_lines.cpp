@@ -31,11 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kOpenGoal = 3.0;    // Open at most three times unzip
-constexpr double kGrowthGoal = 2.2;  // twice the lines at most 2.2 times the time
-// A tenth of the lines at the least work.
-const std::array<int, 3> kSizes = {Orlo::Bench::WorkSize(250, 25), Orlo::Bench::WorkSize(500, 50),
-                                   Orlo::Bench::WorkSize(1000, 100)};
+constexpr double kOpenGoal = 3.0;  // Open at most three times unzip
 
 using Observer = Orlo::Bench::ProjectObserver;
 using Orlo::Bench::kApp;
@@ -107,7 +103,8 @@ void BM_ProjectLines(benchmark::State& state) {
     const Orlo::Bench::PrivateSettings settings("orlo-bench-lines-config");
     std::array<Times, 3> times;
     try {
-        const LinesProject small(kSizes[0]), middle(kSizes[1]), large(kSizes[2]);
+        const auto& sizes = Orlo::Bench::LineCounts();
+        const LinesProject small(sizes[0]), middle(sizes[1]), large(sizes[2]);
         const std::array<const LinesProject*, 3> projects = {&small, &middle, &large};
         for (auto _ : state)
             for (std::size_t i = 0; i < projects.size(); ++i) Round(*projects[i], times[i]);
@@ -115,26 +112,20 @@ void BM_ProjectLines(benchmark::State& state) {
         state.SkipWithError(e.what());
         return;
     }
-    for (std::size_t i = 0; i < kSizes.size(); ++i) {
-        const std::string n = std::to_string(kSizes[i]);
-        state.counters["open_" + n + "_ms"] = times[i].open * 1e3;
-        state.counters["unzip_" + n + "_ms"] = times[i].unzip * 1e3;
-        state.counters["save_" + n + "_ms"] = times[i].save * 1e3;
-        state.counters["zip_" + n + "_ms"] = times[i].zip * 1e3;
-        state.counters["close_" + n + "_ms"] = times[i].close * 1e3;
-        state.counters["rm_" + n + "_ms"] = times[i].rm * 1e3;
-    }
+    Orlo::Bench::LineCountCounters<Times>(state, times,
+                                          {{"open", &Times::open},
+                                           {"unzip", &Times::unzip},
+                                           {"save", &Times::save},
+                                           {"zip", &Times::zip},
+                                           {"close", &Times::close},
+                                           {"rm", &Times::rm}});
     const Times& last = times.back();
     BenchVerdict::Label label;
     label.Verdict("Open / unzip -q, 1,000 lines", last.open / last.unzip, kOpenGoal)
         .Shown("Save / zip -r -q -6 and flush, 1,000 lines", last.save / last.zip)
         .Shown("close / rm -r, 1,000 lines", last.close / last.rm);
-    for (std::size_t i = 1; i < kSizes.size(); ++i) {
-        const std::string step = std::to_string(kSizes[i]) + " / " + std::to_string(kSizes[i - 1]) + " lines";
-        label.Verdict("Open " + step, times[i].open / times[i - 1].open, kGrowthGoal)
-            .Verdict("Save " + step, times[i].save / times[i - 1].save, kGrowthGoal)
-            .Verdict("close " + step, times[i].close / times[i - 1].close, kGrowthGoal);
-    }
+    Orlo::Bench::GrowthVerdicts<Times>(
+        label, times, {{"Open", &Times::open}, {"Save", &Times::save}, {"close", &Times::close}});
     state.SetLabel(label.Text());
 }
 
