@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apps/project_manager/document/vadro_project_doc.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "database/interp/report.h"
 #include "testing/numpy_compare.h"
@@ -87,6 +88,10 @@ void BM_BridgeDeckKriging(benchmark::State& state) {
         BenchVerdict::Label().Verdict("ours / scipy lu_factor+lu_solve", best / peer.seconds, kGoal).Text());
 }
 
-BENCHMARK(BM_BridgeDeckKriging)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BridgeDeckKriging)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(2));
 
 }  // namespace

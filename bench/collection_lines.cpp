@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
@@ -95,4 +96,4 @@ void BM_FillLineCache(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FillLineCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FillLineCache)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(3));

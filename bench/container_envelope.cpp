@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "apps/project_manager/core/container_envelope.h"
+#include "bench/least_work.h"
 #include "bench/peak_memory.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"
@@ -181,6 +182,9 @@ void BM_UnwrapContainer(benchmark::State& state) {
     state.SetLabel(label.Text());
 }
 
-BENCHMARK(BM_UnwrapContainer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnwrapContainer)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(3));
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "apps/slice_viewer/slices/tests/recording_document.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/views/cross_section.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "gridfile/jql_xml_file.h"
 #include "testing/scratch_dir.h"
@@ -158,5 +159,5 @@ void DeepLine(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LongLine)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(DeepLine)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(LongLine)->Unit(benchmark::kMillisecond)->MinTime(Orlo::Bench::MinSeconds(1.0));
+BENCHMARK(DeepLine)->Unit(benchmark::kMillisecond)->MinTime(Orlo::Bench::MinSeconds(1.0));

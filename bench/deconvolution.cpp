@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/corvel_bench.h"
+#include "bench/least_work.h"
 #include "processing/temporal/deconvolution.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 
@@ -59,6 +60,10 @@ void BM_Deconvolution(benchmark::State& state) {
     ReportRun(state, ours, oneCore, peer, "scipy oaconvolve float32", kGoal, check);
 }
 
-BENCHMARK(BM_Deconvolution)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Deconvolution)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "dialogs/widgets/pcd_bar.h"
 #include "testing/bench_line.h"
@@ -80,7 +81,10 @@ void BM_PCDLoadVersusNumpy(benchmark::State& state) {
     state.counters["numpy_ms"] = 1e3 * numpy;
     state.SetLabel(BenchVerdict::Label().Verdict("LoadData / numpy", ours / numpy, kNumpyGoal).Text());
 }
-BENCHMARK(BM_PCDLoadVersusNumpy)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_PCDLoadVersusNumpy)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(15));
 
 void BM_PCDLoadGrowth(benchmark::State& state) {
     const std::string half = PcdLine(50000), whole = PcdLine(100000);
@@ -97,6 +101,6 @@ void BM_PCDLoadGrowth(benchmark::State& state) {
     state.SetLabel(
         BenchVerdict::Label().Verdict("100,000 / 50,000 traces", large / small, kGrowthGoal).Text());
 }
-BENCHMARK(BM_PCDLoadGrowth)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_PCDLoadGrowth)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(15));
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "drawing/gdc/gdc.h"
 #include "utils/core/position.h"
@@ -219,6 +220,9 @@ void BM_Ratio(benchmark::State& state) {
     state.counters["segments"] =
         static_cast<double>(s.resource->segments) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_Ratio)->Name("ratio_draw_track")->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio)
+    ->Name("ratio_draw_track")
+    ->Iterations(Orlo::Bench::Runs(10))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

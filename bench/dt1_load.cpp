@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/plain_copy.h"
 #include "bench/verdict.h"
 
@@ -101,6 +102,6 @@ BENCHMARK(BM_DT1LoadVersusRead)
     ->Arg(20000)
     ->Arg(40000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(Orlo::Bench::Runs(10));
 
 }  // namespace

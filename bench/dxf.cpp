@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "drawing/cad/cad_gdc.h"
 #include "testing/scratch_dir.h"
@@ -106,6 +107,6 @@ void BM_Ratio(benchmark::State& state) {
     state.counters["ours_bytes"] = static_cast<double>(std::filesystem::file_size(dir / "ours.dxf"));
     state.counters["dxflib_bytes"] = static_cast<double>(std::filesystem::file_size(dir / "dxflib.dxf"));
 }
-BENCHMARK(BM_Ratio)->Name("ratio_dxf_100k")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratio)->Name("ratio_dxf_100k")->Iterations(Orlo::Bench::Runs(3))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "utils/gps/ll2utm.h"
 
@@ -130,11 +131,11 @@ void BM_Ratio(benchmark::State& state) {
 }
 BENCHMARK(BM_Ratio<OursForward, ProjForward>)
     ->Name("ratio_forward")
-    ->Iterations(3)
+    ->Iterations(Orlo::Bench::Runs(3))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratio<OursInverse, ProjInverse>)
     ->Name("ratio_inverse")
-    ->Iterations(3)
+    ->Iterations(Orlo::Bench::Runs(3))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

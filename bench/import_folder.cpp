@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/project_bench.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
@@ -122,4 +123,4 @@ void BM_ImportFolder(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ImportFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportFolder)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(3));

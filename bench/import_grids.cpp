@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "container/qrb.h"
 #include "testing/grid_file.h"
@@ -134,4 +135,4 @@ void BM_ImportGrids(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ImportGrids)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportGrids)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/interp_bench.h"
+#include "bench/least_work.h"
 #include "bench/peak_memory.h"
 #include "bench/verdict.h"
 #include "database/core/interp_database.h"
@@ -188,4 +189,4 @@ void BM_IntImport(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_IntImport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_IntImport)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(2));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/interp_bench.h"
+#include "bench/least_work.h"
 #include "database/core/interp_database.h"
 #include "database/interp/shape.h"
 #include "testing/scratch_dir.h"
@@ -113,6 +114,6 @@ BENCHMARK(BM_WriteShapes)
     ->Args({WORKING_COPY, 2000})
     ->Args({FILE_TRANSACTION, 1000})
     ->Args({FILE_TRANSACTION, 2000})
-    ->Iterations(9)
+    ->Iterations(Orlo::Bench::Runs(9))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

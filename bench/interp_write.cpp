@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/interp_bench.h"
+#include "bench/least_work.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "database/records/gpr_line.h"
@@ -157,6 +158,6 @@ BENCHMARK(BM_WriteInterpretation)
     ->ArgName("observations")
     ->Arg(1000)
     ->Arg(2000)
-    ->Iterations(5)
+    ->Iterations(Orlo::Bench::Runs(5))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/project_bench.h"
 #include "bench/verdict.h"
 #include "database/core/interp_database.h"
@@ -254,6 +255,9 @@ void BM_DrawTracks(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_KmlExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_KmlExportGrowth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DrawTracks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_KmlExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(3));
+BENCHMARK(BM_KmlExportGrowth)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(3));
+BENCHMARK(BM_DrawTracks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));

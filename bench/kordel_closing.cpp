@@ -30,6 +30,7 @@
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/render/tests/slice_lines.h"
 #include "apps/viewer_common/orlo_bitmap.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
@@ -170,7 +171,10 @@ void BM_CloseHandOverVersusQImageWriter(benchmark::State& state) {
     fs::remove_all(ourFolder);
     fs::remove_all(peerFolder);
 }
-BENCHMARK(BM_CloseHandOverVersusQImageWriter)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CloseHandOverVersusQImageWriter)
+    ->Iterations(Orlo::Bench::Runs(2))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 /// The files of one archive, linked from the stored images into `folder`: the logo, PlanMap<n>.png and
 /// the document (written only where given).
@@ -243,6 +247,9 @@ void BM_KmzPackingVersusZip(benchmark::State& state) {
     state.SetLabel(BenchVerdict::Verdict("KMZ packing / zip -q+fsync", ours / peer, kKmzGoal));
     for (const fs::path& p : {stored, ourWork, peerWork, ourKmz, peerKmz}) fs::remove_all(p);
 }
-BENCHMARK(BM_KmzPackingVersusZip)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KmzPackingVersusZip)
+    ->Iterations(Orlo::Bench::Runs(10))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/ini_access.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"
 
@@ -128,6 +129,6 @@ void BM_OpenGrid(benchmark::State& state) {
                    "; settings file written " + std::to_string(mostWrites) +
                    " time(s) per opening (goal 1, " + (mostWrites <= 1 ? "met" : "missed") + ")");
 }
-BENCHMARK(BM_OpenGrid)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenGrid)->Iterations(Orlo::Bench::Runs(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

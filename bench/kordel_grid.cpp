@@ -12,6 +12,7 @@
 
 #include "apps/slice_viewer/grid/gps_data.h"
 #include "apps/slice_viewer/grid/trace_buffers.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/numpy_compare.h"
 #include "testing/scratch_dir.h"
@@ -76,7 +77,10 @@ void BM_KordelInterpolateLinear(benchmark::State& state) {
     state.counters["numpy_ms"] = numpy.seconds * 1e3;
     state.SetLabel(BenchVerdict::Verdict("ours / numpy", best / numpy.seconds, kFillGoal));
 }
-BENCHMARK(BM_KordelInterpolateLinear)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KordelInterpolateLinear)
+    ->Iterations(Orlo::Bench::Runs(5))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 /// The GPS files of `lines` lines, loaded into a fresh object with the extents computed; seconds.
 double LoadGrid(const Orlo::Testing::ScratchDir& dir, int lines, int traces) {
@@ -120,6 +124,9 @@ void BM_KordelGridGpsLoad(benchmark::State& state) {
     state.counters["lines100_ms"] = full * 1e3;
     state.SetLabel(BenchVerdict::Verdict("100 lines / 50 lines", full / half, kLinesGoal));
 }
-BENCHMARK(BM_KordelGridGpsLoad)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KordelGridGpsLoad)
+    ->Iterations(Orlo::Bench::Runs(3))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

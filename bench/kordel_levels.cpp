@@ -18,6 +18,7 @@
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/tests/recording_document.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "bench/least_work.h"
 #include "bench/peak_memory.h"
 #include "bench/plain_copy.h"
 #include "bench/verdict.h"
@@ -307,6 +308,9 @@ void BM_KordelWarmSliceLevels(benchmark::State& state) {
     state.counters["peer_ms"] = peer * 1000 / double(state.iterations());
     state.SetLabel(BenchVerdict::Verdict("ours / peer", ours / peer, kWarmGoal));
 }
-BENCHMARK(BM_KordelWarmSliceLevels)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KordelWarmSliceLevels)
+    ->Iterations(Orlo::Bench::Runs(5))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/ini_access.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/numpy_compare.h"
 #include "testing/scratch_dir.h"
@@ -119,7 +120,7 @@ void BM_KordelOpenScaling(benchmark::State& state) {
 BENCHMARK(BM_KordelOpenScaling)
     ->Arg(100)
     ->Arg(1000)
-    ->Iterations(2)
+    ->Iterations(Orlo::Bench::Runs(2))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -190,7 +191,7 @@ void BM_KordelFirstSliceVsNumpy(benchmark::State& state) {
 BENCHMARK(BM_KordelFirstSliceVsNumpy)
     ->Arg(8)
     ->Arg(200)
-    ->Iterations(2)
+    ->Iterations(Orlo::Bench::Runs(2))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "apps/slice_viewer/views/drn_plan_view.h"
+#include "bench/least_work.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 
@@ -59,7 +60,9 @@ void BM_PlanViewPaintVersusOneDrawImage(benchmark::State& state) {
     state.counters["drawImage_ms"] = 1e3 * peer / n;
     state.SetLabel(BenchVerdict::Label().Verdict("plan paint / one drawImage", ours / peer, kGoal).Text());
 }
-BENCHMARK(BM_PlanViewPaintVersusOneDrawImage)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_PlanViewPaintVersusOneDrawImage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(50));
 
 }  // namespace
 

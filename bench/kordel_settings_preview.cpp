@@ -25,6 +25,7 @@
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "apps/viewer_common/ini_access.h"
 #include "apps/viewer_common/orlo_bitmap.h"
+#include "bench/least_work.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"
@@ -184,7 +185,10 @@ void BM_SettingsPreviewVersusDrawSlice(benchmark::State& state) {
             .Text());
     dialog.reject();
 }
-BENCHMARK(BM_SettingsPreviewVersusDrawSlice)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_SettingsPreviewVersusDrawSlice)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(10))
+    ->UseRealTime();
 
 }  // namespace
 

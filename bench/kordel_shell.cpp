@@ -27,6 +27,7 @@
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/file_version_info.h"
+#include "bench/least_work.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "dialogs/modal_run.h"
@@ -130,7 +131,9 @@ void BM_CoverageLogVersusSnprintfAndMap(benchmark::State& state) {
                        .Verdict("coverage log / snprintf + std::map", oursTotal / peerTotal, kLoggerGoal)
                        .Text());
 }
-BENCHMARK(BM_CoverageLogVersusSnprintfAndMap)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CoverageLogVersusSnprintfAndMap)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
 
 void BM_TimeToShownMainWindow(benchmark::State& state) {
     Orlo::Testing::ScratchDir scratch("kordel-bench");
@@ -189,7 +192,7 @@ void BM_TimeToShownMainWindow(benchmark::State& state) {
     state.SetLabel(
         BenchVerdict::Label().Shown("shown main window / bare MDI window", oursTotal / peerTotal).Text());
 }
-BENCHMARK(BM_TimeToShownMainWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TimeToShownMainWindow)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(10));
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
@@ -177,5 +178,5 @@ void BM_LegacyGains(benchmark::State& state) {
 BENCHMARK(BM_LegacyGains)
     ->ArgsProduct({{512, 1024}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
+    ->MinTime(Orlo::Bench::MinSeconds(0.5))
     ->UseRealTime();

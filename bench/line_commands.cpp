@@ -22,6 +22,7 @@
 
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/save_view.h"
+#include "bench/least_work.h"
 #include "bench/line_view_bench.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
@@ -85,7 +86,7 @@ void BM_CalibrationDrag(benchmark::State& state) {
     state.counters["velocity_m_ns"] = view.Calibration().hyperbola.dVelocity;
     state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_CalibrationDrag)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_CalibrationDrag)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(100));
 
 /// Flushes a file or a folder to disk; false when it cannot be opened or flushed.
 bool Flush(const fs::path& path, bool folder) {
@@ -178,7 +179,7 @@ void BM_SaveView(benchmark::State& state) {
     label.Shown("picture composed / Save View", compose / ours);
     state.SetLabel(label.Text());
 }
-BENCHMARK(BM_SaveView)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_SaveView)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(8));
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/plain_copy.h"
 #include "bench/verdict.h"
 #include "project/line_data/gpr_line_data.h"
@@ -164,6 +165,6 @@ BENCHMARK(BM_LineLoadSaveVersusReadWrite)
     ->Arg(20000)
     ->Arg(40000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(Orlo::Bench::Runs(10));
 
 }  // namespace

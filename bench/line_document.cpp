@@ -9,6 +9,7 @@
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/linefiles/raw_gpr_line.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
@@ -76,6 +77,6 @@ void BM_LineDocumentVersusRawLoad(benchmark::State& state) {
                        .Verdict("document open / raw line load", documentTotal / loadTotal, kGoal)
                        .Text());
 }
-BENCHMARK(BM_LineDocumentVersusRawLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LineDocumentVersusRawLoad)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(10));
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/corvel_bench.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "processing/framework/corvel_process.h"
 #include "project/line_data/gpr_line_data.h"
@@ -64,8 +65,12 @@ void BM_CsvExport(benchmark::State& state) {
     BM_Export(state, "Export CSV", ".csv", "exports_csv_savetxt", "numpy.savetxt", 0.5);
 }
 
-BENCHMARK(BM_SegyExport)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CsvExport)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SegyExport)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(3));
+BENCHMARK(BM_CsvExport)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(3));
 
 void BM_CsvExportThreeLines(benchmark::State& state) {
     constexpr uint32_t kSamples = 512;
@@ -116,6 +121,6 @@ void BM_CsvExportThreeLines(benchmark::State& state) {
 BENCHMARK(BM_CsvExportThreeLines)
     ->Name("csv_export_three_lines/512")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(Orlo::Bench::Runs(3));
 
 }  // namespace

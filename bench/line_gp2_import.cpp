@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/plain_copy.h"
 #include "bench/verdict.h"
 #include "database/core/interp_database.h"
@@ -120,6 +121,8 @@ void BM_Gp2ImportVersusParseAndPlainReadWrite(benchmark::State& state) {
                        .Shown("best import / best parse, read and write", importBest / peerBest)
                        .Text());
 }
-BENCHMARK(BM_Gp2ImportVersusParseAndPlainReadWrite)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Gp2ImportVersusParseAndPlainReadWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(8));
 
 }  // namespace

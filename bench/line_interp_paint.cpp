@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "apps/line_viewer/interp/i_draw.h"
+#include "bench/least_work.h"
 #include "bench/line_view_bench.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
@@ -170,7 +171,7 @@ void BM_InterpretationRepaint(benchmark::State& state) {
     label.Shown("style builds per repaint / styles drawn", double(builds) / (kInterpretations + 1));
     state.SetLabel(label.Text());
 }
-BENCHMARK(BM_InterpretationRepaint)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_InterpretationRepaint)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(30));
 
 void BM_SelectModeMouseMove(benchmark::State& state) {
     SProjectView open(WriteInterpretations);
@@ -237,7 +238,7 @@ void BM_SelectModeMouseMove(benchmark::State& state) {
     label.Shown("painted share of the view per paint", share);
     state.SetLabel(label.Text());
 }
-BENCHMARK(BM_SelectModeMouseMove)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_SelectModeMouseMove)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(200));
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/assisted_pick.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
@@ -99,6 +100,6 @@ void BM_PickData(benchmark::State& state) {
     state.counters["found"] = found;
     state.SetLabel(BenchVerdict::Verdict("pick data / hand-built chain", ours / peer, 1.1));
 }
-BENCHMARK(BM_PickData)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_PickData)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(4));
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "apps/project_manager/views/plots/line_plots.h"
 #include "apps/project_manager/views/plots/xy_plot.h"
 #include "bench/corvel_bench.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "processing/analysis/line_stats.h"
 #include "project/line_data/gpr_line_data.h"
@@ -143,7 +144,7 @@ void BM_AfsReport(benchmark::State& state) {
     state.SetLabel(label.Text());
 }
 
-BENCHMARK(BM_AfsPlot)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AfsReport)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AfsPlot)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(3));
+BENCHMARK(BM_AfsReport)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));
 
 }  // namespace

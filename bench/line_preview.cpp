@@ -21,6 +21,7 @@
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/views/previews/trevan.h"
 #include "apps/project_manager/views/previews/trevan_frame.h"
+#include "bench/least_work.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "dialogs/modal_run.h"
@@ -138,7 +139,7 @@ void BM_LinePreview(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LinePreview)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LinePreview)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(3));
 
 int main(int argc, char** argv) {
     return RunQtBenchmarks(argc, argv);

@@ -18,6 +18,7 @@
 #include "apps/line_viewer/setup/setup_processing_dlg.h"
 #include "apps/line_viewer/setup/setup_processing_graph.h"
 #include "apps/viewer_common/ini_access.h"
+#include "bench/least_work.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "testing/bench_line.h"
@@ -121,7 +122,7 @@ void BM_LineProcessingGraphUpdate(benchmark::State& state) {
                        .Shown("draws for the same trace", graph.Draws() - draws)
                        .Text());
 }
-BENCHMARK(BM_LineProcessingGraphUpdate)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LineProcessingGraphUpdate)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(2));
 
 void BM_LineProcessingAutoSec2(benchmark::State& state) {
     CLineHost large(50000);
@@ -152,7 +153,7 @@ void BM_LineProcessingAutoSec2(benchmark::State& state) {
     state.counters["runs_per_trigger"] = runs;
     state.SetLabel(BenchVerdict::Label().Shown("automatic SEC2 runs per trigger", runs).Text());
 }
-BENCHMARK(BM_LineProcessingAutoSec2)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LineProcessingAutoSec2)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(2));
 
 }  // namespace
 

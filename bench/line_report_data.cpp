@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/interp_bench.h"
+#include "bench/least_work.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/observation.h"
 #include "database/interp/report.h"
@@ -162,6 +163,6 @@ void BM_BridgeDeckVersusOneLoad(benchmark::State& state) {
                        .Shown("report CPU / one load's CPU", reportTotal.cpu / loadTotal.cpu)
                        .Text());
 }
-BENCHMARK(BM_BridgeDeckVersusOneLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BridgeDeckVersusOneLoad)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(10));
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "apps/line_viewer/settings/colour_map_rep.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/viewer_common/orlo_bitmap.h"
+#include "bench/least_work.h"
 #include "bench/line_view_bench.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
@@ -127,7 +128,7 @@ void BM_LineViewRepaintAndSensitivity(benchmark::State& state) {
                        .Verdict("sensitivity step / colour render", step / render, 1.3)
                        .Text());
 }
-BENCHMARK(BM_LineViewRepaintAndSensitivity)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_LineViewRepaintAndSensitivity)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(8));
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/settings/wiggle_traces.h"
 #include "apps/viewer_common/orlo_bitmap.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/bench_line.h"
 #include "testing/test_paths.h"
@@ -143,7 +144,7 @@ void BM_ColourRedraw(benchmark::State& state) {
                        .Shown("reduced copy / display buffer", reducedBytes / displayBytes)
                        .Text());
 }
-BENCHMARK(BM_ColourRedraw)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ColourRedraw)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(10));
 
 /// The seconds of the fastest of `rounds` wiggle drawings of the whole line over 1,600 pixels, and the
 /// curves drawn.
@@ -193,6 +194,6 @@ void BM_Wiggles(benchmark::State& state) {
     state.counters["short_curves"] = shortCurves;
     state.SetLabel(BenchVerdict::Verdict("50,000 traces / 5,000 traces", ours / peer, 1.3));
 }
-BENCHMARK(BM_Wiggles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Wiggles)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(3));
 
 }  // namespace

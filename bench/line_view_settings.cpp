@@ -20,6 +20,7 @@
 #include "apps/line_viewer/settings/display_source.h"
 #include "apps/line_viewer/settings/view_param.h"
 #include "apps/viewer_common/ini_access.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"
 #include "utils/files/ini_file.h"
@@ -192,7 +193,7 @@ void BM_SaveSettingsOfLines(benchmark::State& state) {
                        .Verdict("200 lines / python write and fsync", twoHundred / peer, 1.5)
                        .Text());
 }
-BENCHMARK(BM_SaveSettingsOfLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveSettingsOfLines)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(3));
 
 void BM_IsDifferent(benchmark::State& state) {
     SFolder& folder = Folder();

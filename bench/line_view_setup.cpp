@@ -18,6 +18,7 @@
 #include "apps/line_viewer/setup/edit_setup.h"
 #include "apps/line_viewer/setup/view_setup_host.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
+#include "bench/least_work.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "testing/bench_line.h"
@@ -129,7 +130,7 @@ void BM_LineViewSetupPreview(benchmark::State& state) {
                        .Verdict("idle check share of a core", check / (100 * 0.2), 0.01)
                        .Text());
 }
-BENCHMARK(BM_LineViewSetupPreview)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_LineViewSetupPreview)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(6));
 
 void BM_LineViewSetupPreviewToAll(benchmark::State& state) {
     SOpenViews open;
@@ -159,7 +160,7 @@ void BM_LineViewSetupPreviewToAll(benchmark::State& state) {
     state.counters["preview_10_views_ms"] = preview * 1e3;
     state.SetLabel("each of 10 views rendered once per Preview");
 }
-BENCHMARK(BM_LineViewSetupPreviewToAll)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_LineViewSetupPreviewToAll)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(4));
 
 }  // namespace
 

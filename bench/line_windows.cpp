@@ -22,6 +22,7 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/frame/line_view_stub.h"
 #include "apps/line_viewer/frame/main_frame.h"
+#include "bench/least_work.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 
@@ -107,7 +108,7 @@ void BM_MainWindowGrabVersusDrawImage(benchmark::State& state) {
             .Shown("processor time, grab / drawImage", grabCpu / drawCpu)
             .Text());
 }
-BENCHMARK(BM_MainWindowGrabVersusDrawImage)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MainWindowGrabVersusDrawImage)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(20));
 
 /// The time of `moves` mouse moves over the first view of `viewer`.
 double StatusMoves(SViewer& viewer, int moves) {
@@ -138,7 +139,9 @@ void BM_StatusReadOutTenWindowsVersusOne(benchmark::State& state) {
                        .Verdict("status per move, ten windows / one", tenTotal / oneTotal, kStatusGoal)
                        .Text());
 }
-BENCHMARK(BM_StatusReadOutTenWindowsVersusOne)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StatusReadOutTenWindowsVersusOne)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(10));
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "apps/project_manager/views/map/map_split_window.h"
 #include "apps/project_manager/views/map/map_view.h"
 #include "apps/project_manager/views/scale_view.h"
+#include "bench/least_work.h"
 #include "bench/project_bench.h"
 #include "bench/verdict.h"
 #include "database/core/interp_database.h"
@@ -229,8 +230,11 @@ void BM_MapPaintGrowth(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MapPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_MapPaintGrowth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MapPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(10));
+BENCHMARK(BM_MapPaintGrowth)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(10));
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

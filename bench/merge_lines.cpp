@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "apps/project_manager/document/vadro_project_doc.h"
+#include "bench/least_work.h"
 #include "bench/program_bench.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
@@ -115,7 +116,7 @@ void BM_MergeLines(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MergeLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MergeLines)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(3));
 
 int main(int argc, char** argv) {
     return RunQtBenchmarks(argc, argv);

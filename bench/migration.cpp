@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench/corvel_bench.h"
+#include "bench/least_work.h"
 #include "bench/peak_memory.h"
 #include "bench/verdict.h"
 #include "platform/fft/real_fft_2d.h"
@@ -91,6 +92,11 @@ void BM_Migration(benchmark::State& state) {
     state.SetLabel(label.Text());
 }
 
-BENCHMARK(BM_Migration)->Arg(500)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Migration)
+    ->Arg(500)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(3));
 
 }  // namespace

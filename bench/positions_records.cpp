@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "database/core/interp_database.h"
 #include "database/records/position_set.h"
@@ -96,4 +97,4 @@ void BM_Gp2IntoGpsSetAndUtmWalk(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Gp2IntoGpsSetAndUtmWalk)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gp2IntoGpsSetAndUtmWalk)->Iterations(Orlo::Bench::Runs(3))->Unit(benchmark::kMillisecond);

@@ -41,6 +41,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "bench/corvel_bench.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "platform/fft/real_fft.h"
 #include "processing/analysis/line_stats.h"
@@ -298,48 +299,60 @@ void BM_WholeLineGrowth(benchmark::State& state) {
     state.SetLabel(BenchVerdict::Verdict("growth exponent 10k to 40k traces", exponent, kGrowthGoal));
 }
 
-BENCHMARK(BM_ConstantGain)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Sec2)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Sec2Automatic)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LineStats)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RealFft)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Horizontal)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Vertical)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ConstantGain)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_Sec2)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_Sec2Automatic)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_LineStats)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_RealFft)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_Horizontal)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_Vertical)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));
 BENCHMARK_CAPTURE(BM_WindowWholeLine, HorizontalRectangular, "Horizontal", "rectangular")
     ->Arg(512)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(Orlo::Bench::Runs(3));
 BENCHMARK_CAPTURE(BM_WindowWholeLine, HorizontalTriangular, "Horizontal", "triangular")
     ->Arg(512)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(Orlo::Bench::Runs(3));
 BENCHMARK_CAPTURE(BM_WindowWholeLine, HorizontalBlackmanNuttall, "Horizontal", "Blackman-Nuttall")
     ->Arg(512)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(Orlo::Bench::Runs(3));
 BENCHMARK(BM_WholeLineGrowth)
     ->Name("WholeLineGrowth/HorizontalBlackmanNuttall")
     ->Arg(512)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(Orlo::Bench::Runs(3));
 BENCHMARK_CAPTURE(BM_WindowWholeLine, VerticalRectangular, "Vertical", "rectangular")
     ->Arg(512)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(Orlo::Bench::Runs(3));
 BENCHMARK_CAPTURE(BM_WindowWholeLine, VerticalTriangular, "Vertical", "triangular")
     ->Arg(512)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(Orlo::Bench::Runs(3));
 BENCHMARK_CAPTURE(BM_WindowWholeLine, VerticalBlackmanNuttall, "Vertical", "Blackman-Nuttall")
     ->Arg(512)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(Orlo::Bench::Runs(3));
 
 }  // namespace

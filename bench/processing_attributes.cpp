@@ -24,6 +24,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "bench/corvel_bench.h"
+#include "bench/least_work.h"
 #include "processing/framework/corvel_process.h"
 #include "processing/primitives/fft.h"
 #include "project/line_data/gpr_line_data.h"
@@ -100,9 +101,21 @@ void BM_TimeMedian99(benchmark::State& state) {
     ReportRun(state, ours, oneCore, narrowOurs.seconds, "our width 15", kWideMedianGoal);
 }
 
-BENCHMARK(BM_Envelope)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_TimeMedian15)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_AmplitudeSpectra)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_TimeMedian99)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Envelope)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_TimeMedian15)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_AmplitudeSpectra)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_TimeMedian99)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(3));
 
 }  // namespace

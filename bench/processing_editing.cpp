@@ -21,6 +21,7 @@
 #include <string>
 
 #include "bench/corvel_bench.h"
+#include "bench/least_work.h"
 #include "processing/framework/corvel_process.h"
 #include "project/line_data/gpr_line_data.h"
 #include "testing/bench_line.h"
@@ -102,8 +103,12 @@ void BM_DcRemoval(benchmark::State& state) {
                });
 }
 
-BENCHMARK(BM_PadVertical)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Rectify)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DcRemoval)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PadVertical)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_Rectify)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_DcRemoval)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "bench/corvel_bench.h"
+#include "bench/least_work.h"
 #include "processing/framework/corvel_process.h"
 #include "processing/primitives/fft.h"
 #include "project/line_data/gpr_line_data.h"
@@ -106,9 +107,13 @@ void BM_Bandpass(benchmark::State& state) {
     });
 }
 
-BENCHMARK(BM_Dewow)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Agc)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BackgroundAverageSubtraction)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Bandpass)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Dewow)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_Agc)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_BackgroundAverageSubtraction)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_Bandpass)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/corvel_bench.h"
+#include "bench/least_work.h"
 #include "processing/framework/corvel_process.h"
 #include "project/line_data/gpr_line_data.h"
 #include "testing/bench_line.h"
@@ -89,10 +90,26 @@ void BM_RepickFirstBreak(benchmark::State& state) {
                "");
 }
 
-BENCHMARK(BM_DeleteTraces)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_InsertTraces)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Mute)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_EditFirstBreak)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RepickFirstBreak)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DeleteTraces)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_InsertTraces)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_Mute)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_EditFirstBreak)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
+BENCHMARK(BM_RepickFirstBreak)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(5));
 
 }  // namespace

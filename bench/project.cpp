@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/project_bench.h"
 #include "bench/verdict.h"
 #include "database/core/interp_database.h"
@@ -300,9 +301,14 @@ void BM_Report(benchmark::State& state) {
                        .Text());
 }
 
-BENCHMARK(BM_Open)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindItem)->Arg(1000)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Report)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Iterations(Orlo::Bench::Runs(3))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Iterations(Orlo::Bench::Runs(3))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindItem)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(Orlo::Bench::Runs(3))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Report)->Iterations(Orlo::Bench::Runs(5))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

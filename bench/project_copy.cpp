@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/project_bench.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
@@ -142,4 +143,4 @@ void BM_CopyCollection(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CopyCollection)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyCollection)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(3));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/corvel_bench.h"
+#include "bench/least_work.h"
 #include "processing/framework/corvel_process.h"
 #include "project/line_data/gpr_line_data.h"
 #include "recipe/recipe.h"
@@ -111,4 +112,8 @@ void BM_RecipeChain(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RecipeChain)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_RecipeChain)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Orlo::Bench::Runs(8));

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "apps/project_manager/dialogs/recipes/recipe_folder.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"
 
@@ -125,4 +126,8 @@ void BM_RecipeListing(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RecipeListing)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(BM_RecipeListing)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(Orlo::Bench::Runs(3));

@@ -23,6 +23,7 @@
 #include "apps/project_manager/app/message_hub.h"
 #include "apps/project_manager/document/line_selection.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
+#include "bench/least_work.h"
 #include "bench/program_bench.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
@@ -124,7 +125,7 @@ void BM_RunProcessing(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RunProcessing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RunProcessing)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(3));
 
 int main(int argc, char** argv) {
     return RunQtBenchmarks(argc, argv);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "drawing/gdc/d2d_resource.h"
 #include "drawing/gdc/gdc_marker_d2d.h"
@@ -120,7 +121,7 @@ void BM_WideRun(benchmark::State& state) {
 }
 BENCHMARK(BM_WideRun)
     ->Name("line_run/100k/weight3_vs_drawLines")
-    ->Iterations(10)
+    ->Iterations(Orlo::Bench::Runs(10))
     ->Unit(benchmark::kMillisecond);
 
 // Our stamps against plain drawImage calls of an image of the symbol's size at the same points.
@@ -156,7 +157,10 @@ void BM_Markers(benchmark::State& state) {
     state.SetLabel(BenchVerdict::Shown("stamps / QPainter::drawImage", ours / plain));
     state.counters["renders_during_drawing"] = marker->RenderCount() - rendersBefore;
 }
-BENCHMARK(BM_Markers)->Name("markers/10k_vs_drawImage")->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Markers)
+    ->Name("markers/10k_vs_drawImage")
+    ->Iterations(Orlo::Bench::Runs(20))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Text(benchmark::State& state) {
     Screen s;

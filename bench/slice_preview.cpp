@@ -21,6 +21,7 @@
 #include "apps/project_manager/views/previews/kordel.h"
 #include "apps/project_manager/views/previews/kordel_frame.h"
 #include "apps/project_manager/views/previews/trevan.h"
+#include "bench/least_work.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "database/records/collection.h"
@@ -140,7 +141,7 @@ void BM_SlicePreviewSteps(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SlicePreviewSteps)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SlicePreviewSteps)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(2));
 
 int main(int argc, char** argv) {
     return RunQtBenchmarks(argc, argv);

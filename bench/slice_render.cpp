@@ -14,6 +14,7 @@
 
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/render/tests/slice_lines.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/numpy_compare.h"
 #include "testing/scratch_dir.h"
@@ -97,7 +98,7 @@ void BM_KordelOneSlice(benchmark::State& state) {
                    "; ours / prebuilt " + std::to_string(ours / prebuilt) + " (aim " +
                    std::to_string(kPrebuiltAim) + ")");
 }
-BENCHMARK(BM_KordelOneSlice)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KordelOneSlice)->Iterations(Orlo::Bench::Runs(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_KordelCsvAllSlices(benchmark::State& state) {
     BenchLines& d = Data();
@@ -133,6 +134,9 @@ void BM_KordelCsvAllSlices(benchmark::State& state) {
     state.counters["savetxt_ms"] = peer * 1000;
     state.SetLabel(BenchVerdict::Verdict("ours / savetxt+fsync", ours / peer, kCsvGoal));
 }
-BENCHMARK(BM_KordelCsvAllSlices)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KordelCsvAllSlices)
+    ->Iterations(Orlo::Bench::Runs(2))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/least_work.h"
 #include "bench/plain_copy.h"
 #include "bench/verdict.h"
 #include "database/records/my_dt1_file.h"
@@ -92,7 +93,7 @@ void BM_StuffingVersusPlainReadWrite(benchmark::State& state) {
                        .Shown("stuffing / plain read and write, unflushed", stuffTotal / unflushedTotal)
                        .Text());
 }
-BENCHMARK(BM_StuffingVersusPlainReadWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StuffingVersusPlainReadWrite)->Unit(benchmark::kMillisecond)->Iterations(Orlo::Bench::Runs(10));
 
 // The trace loop alone, on a loaded trace file: what a split across cores could at most save of the whole.
 void BM_InterpolateAllTraces(benchmark::State& state) {

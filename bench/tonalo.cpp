@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/corvel_bench.h"
+#include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "platform/fft/fftpack_real_fft.h"
 #include "processing/framework/corvel_process.h"
@@ -89,10 +90,15 @@ void BM_FftpackRealFft(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Tonalo)->Arg(512)->Arg(1024)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tonalo)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Iterations(Orlo::Bench::Runs(3))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FftpackRealFft)
     ->Arg(512)
     ->Arg(1024)
-    ->Iterations(3)
+    ->Iterations(Orlo::Bench::Runs(3))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
