@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,10 +24,15 @@ constexpr double kGoal = 1.3;
 /// The application as the document sees it, without a project: the line opens without a database.
 class BenchHost : public Trevan::IDocumentHost {
 public:
-    int ShowBox(const Trevan::SBox& /*box*/) override {
+    Orlo::Ui::EBoxButton ShowBox(const Orlo::Ui::SBox& box) override {
         ++boxes;
-        return Trevan::kBoxOk;
+        return box.defaultButton;
     }
+    Orlo::Ui::CBusy ShowBusy() override { return Orlo::Ui::CBusy(); }
+    std::shared_ptr<Orlo::IMessenger> StartProgress(const std::string& /*title*/, bool /*busy*/) override {
+        return {};
+    }
+    std::string AskSavePath(const Orlo::Ui::SFileRequest& /*request*/) override { return {}; }
     bool CheckMemoryBudget() override { return true; }
     std::optional<std::string> ProjectRoot() const override { return std::nullopt; }
     void OpenInterpDatabase(const std::filesystem::path& /*dbPath*/) override {}
