@@ -24,6 +24,7 @@
 #include "apps/project_manager/core/container_envelope.h"
 #include "apps/project_manager/dialogs/about_dlg.h"
 #include "apps/project_manager/dialogs/recipes/processing_dlg.h"
+#include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/frame/startup_windows.h"
@@ -133,6 +134,7 @@ CVADRO_ProjectApp::CVADRO_ProjectApp(std::filesystem::path settingsPath)
       d2d_(std::make_shared<Gdc::WinDirect2D::D2DResource>()),
       cad_(std::make_shared<CadResource>()),
       commands_(std::make_unique<Ui::CCommandRouter>()) {
+    documentHost_ = MakeDocumentHost(*this);
     // The observer id the project buffer knows this program by: its process id.
     processId_.id = int(::getpid());
     services_->processingDialog = &MakeProcessingDialog;
@@ -245,7 +247,7 @@ CVADRO_ProjectDoc* CVADRO_ProjectApp::OpenDocumentFile(const QString& path) {
     }
     if (auto* kept = CloseActiveDocument()) return kept;
 
-    auto document = std::make_unique<CVADRO_ProjectDoc>(*this);
+    auto document = std::make_unique<CVADRO_ProjectDoc>(*this, *documentHost_, *services_);
     if (!document->OnOpenDocument(file)) {
         if (mainFrame_ && mainFrame_->ActiveProjectDoc() == document.get())
             mainFrame_->SetActiveProjectDoc(nullptr);
@@ -438,7 +440,7 @@ bool CVADRO_ProjectApp::OnUpdateCommand(int id, Ui::SCommandState& state) {
 
 void CVADRO_ProjectApp::OnFileNew() {
     if (CloseActiveDocument()) return;
-    auto document = std::make_unique<CVADRO_ProjectDoc>(*this);
+    auto document = std::make_unique<CVADRO_ProjectDoc>(*this, *documentHost_, *services_);
     if (!document->OnNewDocument()) {
         if (mainFrame_ && mainFrame_->ActiveProjectDoc() == document.get())
             mainFrame_->SetActiveProjectDoc(nullptr);
@@ -453,7 +455,7 @@ void CVADRO_ProjectApp::OnFileNew() {
     // A project chosen there closes the new one first; when it then fails to open (its message shown),
     // the user carries on in a new project rather than in none, and start-up does not end the program.
     if (!ActiveDocument()) {
-        auto fresh = std::make_unique<CVADRO_ProjectDoc>(*this);
+        auto fresh = std::make_unique<CVADRO_ProjectDoc>(*this, *documentHost_, *services_);
         if (fresh->OnNewDocument())
             SetDocument(std::move(fresh));
         else if (mainFrame_ && mainFrame_->ActiveProjectDoc() == fresh.get())

@@ -35,6 +35,7 @@ namespace Orlo::ProjectManager {
 
 class CMainFrame;
 class CVADRO_ProjectDoc;
+class IDocumentHost;
 struct SAppServices;
 
 class CVADRO_ProjectApp : public QObject, public IProjectObserver, public Ui::ICommandTarget {
@@ -103,6 +104,8 @@ public:
     /// the program's own previews and processing dialog; the report pages add theirs as the program
     /// starts, and a test puts its own in the application it made.
     SAppServices& Services() { return *services_; }
+    /// What the documents ask of the program's windows: made once, handed to every document.
+    IDocumentHost& DocumentHost() { return *documentHost_; }
     /// The hub the document, the panes and the views tell each other of changes through.
     CMessageHub& Hub() { return hub_; }
     Ui::CCommandRouter& Commands() { return *commands_; }
@@ -172,6 +175,7 @@ private:
 
     ProjectBuffer buffer_;
     std::unique_ptr<SAppServices> services_;
+    std::unique_ptr<IDocumentHost> documentHost_;
     CMessageHub hub_;
     std::unique_ptr<CAppSettings> settings_;
     std::string appDir_;

@@ -42,10 +42,11 @@ std::string DamagedLine(const DB::CDBCollection& collection, const DB::CDBGprLin
 /// Names the lines just added whose files are damaged ("<collection>/<line>: <why>" a line), if any.
 void ReportDamagedImports(IDocumentHost& host, const std::string& damaged) {
     if (damaged.empty()) return;
-    host.ShowMessage(QString::fromStdString("The following line(s) were added, but their files are damaged: "
-                                            "they cannot be shown or processed until they are replaced.\n" +
-                                            damaged),
-                     IDocumentHost::EMessageIcon::kWarning);
+    host.ShowMessage(
+        "The following line(s) were added, but their files are damaged: "
+        "they cannot be shown or processed until they are replaced.\n" +
+            damaged,
+        Ui::EBoxIcon::kWarning);
 }
 
 /// The header of the line whose header or trace file `path` is: the file itself for a header, else the
@@ -88,7 +89,7 @@ CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLines(const QStringList
     if (created.empty()) return result;
     // The lineset made for the lines received none: it goes again.
     {
-        const CProgress progress(app_, "Undoing add data");
+        const CProgress progress(host_, "Undoing add data");
         project.DeleteCollection(created.c_str());
     }
     currentCollection_.reset();
@@ -107,7 +108,6 @@ CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLinesToCollection(
     std::shared_ptr<DB::CDBCollection> collection, const QStringList& headers) {
     SAddLinesResult result;
     if (!collection || headers.isEmpty()) return result;
-    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     Project& project = ProjectPtr();
     const bool projectHadNoLines = project.LineCount() == 0;
 
@@ -116,7 +116,7 @@ CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLinesToCollection(
     std::vector<std::string> added;  // the names of the lines this run added
     bool cancelled = false;
     {
-        CProgress progress(app_, "VADRO_Project - Importing lines.");
+        CProgress progress(host_, "VADRO_Project - Importing lines.");
         try {
             progress.SetProgress(0, static_cast<std::uint64_t>(headers.size()));
             const bool placed = collection->HasSetRelationship();
@@ -151,7 +151,7 @@ CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLinesToCollection(
             if (cancelled) {
                 // A cancel takes back the lines this run added.
                 progress.Stop();
-                const CProgress undoing(app_, "Undoing add data");
+                const CProgress undoing(host_, "Undoing add data");
                 for (const std::string& name : added) project.DeleteLine(collection->Name().string(), name);
                 count = 0;
                 damaged.clear();
@@ -162,12 +162,11 @@ CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLinesToCollection(
             progress.Stop();
         } catch (const CError& error) {
             progress.Stop();
-            host->ShowError(error);
+            host_.ShowError(error);
         }
     }
-    if (cancelled)
-        host->ShowMessage(QString::fromLatin1(kImportCancelled), IDocumentHost::EMessageIcon::kNone);
-    ReportDamagedImports(*host, damaged);
+    if (cancelled) host_.ShowMessage(kImportCancelled, Ui::EBoxIcon::kNone);
+    ReportDamagedImports(host_, damaged);
     result.count = count;
     result.firstLines = projectHadNoLines && count > 0;
     return result;
@@ -176,33 +175,32 @@ CVADRO_ProjectDoc::SAddLinesResult CVADRO_ProjectDoc::AddLinesToCollection(
 CVADRO_ProjectDoc::SCollectionImport CVADRO_ProjectDoc::ImportCollectionFromPath(const std::string& path) {
     SCollectionImport result;
     Project& project = ProjectPtr();
-    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     const bool projectHadNoLines = project.LineCount() == 0;
     std::shared_ptr<Project::CollectionList> collections;
     bool cancelled = false;
     {
-        CProgress progress(app_, "VADRO_Project - Adding lines.");
+        CProgress progress(host_, "VADRO_Project - Adding lines.");
         try {
             collections = project.ImportCollection(path, CB_RENAME_NEW, true);
             cancelled = progress.Cancelled();
             progress.SetLine(2, "Cleaning up...");
         } catch (const CError& error) {
             progress.Stop();
-            host->ShowError(error);
+            host_.ShowError(error);
             collections.reset();
         }
     }
     if (cancelled && collections) {
         // A cancel takes back what the import added: every collection it made goes with its lines.
         try {
-            const CProgress progress(app_, "Undoing add data");
+            const CProgress progress(host_, "Undoing add data");
             for (const auto& collection : *collections)
                 project.DeleteCollection(collection->Name().string().c_str());
         } catch (const CError& error) {
-            host->ShowError(error);
+            host_.ShowError(error);
         }
         UpdateAllViews(kHintContents);
-        host->ShowMessage(QString::fromLatin1(kImportCancelled), IDocumentHost::EMessageIcon::kNone);
+        host_.ShowMessage(kImportCancelled, Ui::EBoxIcon::kNone);
         return result;
     }
     // A folder whose name a collection has already (imported before, say) comes in as a copy under a
@@ -212,12 +210,12 @@ CVADRO_ProjectDoc::SCollectionImport CVADRO_ProjectDoc::ImportCollectionFromPath
         const fs::path given = fs::path(path).has_filename() ? fs::path(path) : fs::path(path).parent_path();
         const fs::path made = collections->front()->Name();
         if (made != given.filename())
-            host->ShowMessage(QString::fromStdString(
-                                  "A lineset named \"" + given.filename().string() +
-                                  "\" is in the project already: the lines were added again as a copy, the "
-                                  "lineset \"" +
-                                  made.string() + "\"."),
-                              IDocumentHost::EMessageIcon::kNone);
+            host_.ShowMessage(
+                std::string("A lineset named \"" + given.filename().string() +
+                            "\" is in the project already: the lines were added again as a copy, the "
+                            "lineset \"" +
+                            made.string() + "\"."),
+                Ui::EBoxIcon::kNone);
     }
     if (collections && !collections->empty()) {
         SetModifiedFlag(true);
@@ -227,7 +225,7 @@ CVADRO_ProjectDoc::SCollectionImport CVADRO_ProjectDoc::ImportCollectionFromPath
             for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it)
                 if (it->second) damaged += DamagedLine(*collection, *it->second);
         }
-        ReportDamagedImports(*host, damaged);
+        ReportDamagedImports(host_, damaged);
         result.firstLines = projectHadNoLines;
     }
     result.collections = std::move(collections);

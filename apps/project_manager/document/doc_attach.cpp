@@ -87,8 +87,9 @@ public:
     /// The refusal: nothing outside the work folder is touched.
     void RefuseOutside(const std::string& stored) const {
         host_.ShowMessage(QStringLiteral("\"%1\" is not a folder of the project: the file is not attached.")
-                              .arg(QString::fromStdString(stored)),
-                          IDocumentHost::EMessageIcon::kWarning);
+                              .arg(QString::fromStdString(stored))
+                              .toStdString(),
+                          Ui::EBoxIcon::kWarning);
     }
 
     SLineAttach ToLine(const std::shared_ptr<DB::CDBCollection>& collection, DB::CDBGprLine& line,
@@ -126,8 +127,9 @@ public:
             host_.ShowMessage(
                 QStringLiteral(
                     "%1 cannot be read by VADRO_Project, please check the file format and try again.")
-                    .arg(QString::fromStdString(source_.filename().string()).toUpper()),
-                IDocumentHost::EMessageIcon::kCritical);
+                    .arg(QString::fromStdString(source_.filename().string()).toUpper())
+                    .toStdString(),
+                Ui::EBoxIcon::kCritical);
             return result;
         }
         result.positionsReplaced = answer;
@@ -138,8 +140,9 @@ public:
                 host_.ShowMessage(QString::fromUtf8(AppString(127))
                                       .arg(QString::fromStdString(extension.substr(1)),
                                            QString::fromStdString(source_.filename().string()),
-                                           lineName + QString::fromStdString(extension)),
-                                  IDocumentHost::EMessageIcon::kInformation);
+                                           lineName + QString::fromStdString(extension))
+                                      .toStdString(),
+                                  Ui::EBoxIcon::kInformation);
         }
         if (IsGpsKind(kind)) {
             result.cacheFilled = true;
@@ -186,12 +189,10 @@ CVADRO_ProjectDoc::SAttachResult CVADRO_ProjectDoc::AttachFiles(const std::strin
                                                                 const AttachQuestion& ask,
                                                                 std::shared_ptr<IMessenger> messenger) {
     SAttachResult result;
-    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     std::error_code ec;
     if (path.empty() || !fs::exists(path, ec)) return result;
     if (IsRefused(path)) {
-        host->ShowMessage(QStringLiteral("Cannot attach hd, dt1, jql or ini files."),
-                          IDocumentHost::EMessageIcon::kNone);
+        host_.ShowMessage("Cannot attach hd, dt1, jql or ini files.", Ui::EBoxIcon::kNone);
         return result;
     }
     if (!project_) return result;
@@ -203,7 +204,7 @@ CVADRO_ProjectDoc::SAttachResult CVADRO_ProjectDoc::AttachFiles(const std::strin
     const fs::path workFolder = project.WorkDir();
     const std::shared_ptr<DB::CDBCollection> collection = currentCollection_;
     const std::shared_ptr<DB::CDBGprLine> line = currentLine_;
-    CAttacher attacher(project, source, ask, std::move(messenger), *host);
+    CAttacher attacher(project, source, ask, std::move(messenger), host_);
     SLineAttach done;
     try {
         const change_directory inWorkFolder(workFolder);
@@ -223,7 +224,7 @@ CVADRO_ProjectDoc::SAttachResult CVADRO_ProjectDoc::AttachFiles(const std::strin
                 done = attacher.ToLine(collection, *line, *folder);
         }
     } catch (const CError& error) {
-        host->ShowError(error);
+        host_.ShowError(error);
     }
     if (!done.attached) return result;
 

@@ -38,7 +38,7 @@ bool CVADRO_ProjectDoc::GenerateBridgeDeckData(double* scale, const char* name, 
     const ProgressCallback progress = [&](const char* step, std::uint64_t done, std::uint64_t total) {
         if (step != shown) {
             window.reset();
-            window = std::make_unique<CProgress>(app_, step);
+            window = std::make_unique<CProgress>(host_, step);
             shown = step;
         }
         window->SetProgress(done, total);

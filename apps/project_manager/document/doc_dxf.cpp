@@ -86,7 +86,7 @@ CVADRO_ProjectDoc::SDxfOutcome CVADRO_ProjectDoc::ExportDxf(const fs::path& path
     const bool latLong = system == EDxfCoordinates::kLatLong;
     CadResource& cad = *app_.Cad();
     SDxfOutcome outcome;
-    CProgress progress(app_, "Exporting to CAD");
+    CProgress progress(host_, "Exporting to CAD");
     try {
         cad.Open(path);
         const auto held = project.UTMZone();

@@ -91,16 +91,16 @@ bool RemoveRawBackups(const fs::path& folder) {
 
 /// One export run's state.
 struct SExportRun {
-    SExportRun(CVADRO_ProjectApp& a, Project& p, fs::path chosenFolder, const SExportProcess* kind,
+    SExportRun(IDocumentHost& h, Project& p, fs::path chosenFolder, const SExportProcess* kind,
                std::function<bool()> question)
-        : app(a),
+        : host(h),
           project(p),
           work(p.WorkDir()),
           chosen(std::move(chosenFolder)),
           process(kind),
           askOverwrite(std::move(question)) {}
 
-    CVADRO_ProjectApp& app;
+    IDocumentHost& host;
     Project& project;
     fs::path work, chosen;
     const SExportProcess* process = nullptr;
@@ -203,8 +203,8 @@ void SExportRun::RunProcess(const DB::CDBCollection& collection, const fs::path&
         GprLineData::MakeGprLine(project.shared_from_this(), header->lexically_relative(work));
     auto destination = GprLineData::MakeGprLine(project.shared_from_this());
     const CExtent extent(source->Extent());
-    if (recipe->Run(project.shared_from_this(), *source, destination, extent, MessengerOf(app), nullptr, 0) ==
-        0)
+    if (recipe->Run(project.shared_from_this(), *source, destination, extent, MessengerOf(host), nullptr,
+                    0) == 0)
         failed = true;
 }
 
@@ -258,7 +258,7 @@ CVADRO_ProjectDoc::SExportOutcome CVADRO_ProjectDoc::ExportLines(unsigned kind, 
                                                                  const std::function<bool()>& askOverwrite) {
     Project& project = ProjectPtr();
     const SExportProcess* process = ProcessOf(kind);
-    SExportRun run(app_, project, folder, process, askOverwrite);
+    SExportRun run(host_, project, folder, process, askOverwrite);
     if (!currentLineOnly) project.ExportProject(folder.string(), false, CB_RENAME_NEW);
 
     std::shared_ptr<Processing::IRecipe> recipe;

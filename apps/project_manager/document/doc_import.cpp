@@ -40,7 +40,7 @@ CVADRO_ProjectDoc::SImportProjectsResult CVADRO_ProjectDoc::ImportProjects(
     // entry that would land outside the folder it is unpacked into) stops only its own import.
     std::vector<std::string> failures;
     {
-        CProgress progress(app_, "Importing projects.");
+        CProgress progress(host_, "Importing projects.");
         const std::string passPhrase = app_.ContainerPassPhrase();
         for (const fs::path& container : containers) {
             if (progress.Cancelled()) break;
@@ -70,7 +70,7 @@ CVADRO_ProjectDoc::SImportProjectsResult CVADRO_ProjectDoc::ImportProjects(
     if (!failures.empty()) {
         QString text = QStringLiteral("These projects were not imported:");
         for (const std::string& failure : failures) text += '\n' + QString::fromStdString(failure);
-        MakeDocumentHost(app_)->ShowMessage(text, IDocumentHost::EMessageIcon::kWarning);
+        host_.ShowMessage(text.toStdString(), Ui::EBoxIcon::kWarning);
     }
     return result;
 }

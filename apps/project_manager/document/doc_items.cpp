@@ -138,7 +138,6 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation) {
 
 void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLineSelection& lines) {
     Project& project = ProjectPtr();
-    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     const bool remove = operation == ItemOperation::RemoveObservations;
     const bool erase = operation == ItemOperation::Delete;
     const bool clip = !remove && !erase;
@@ -155,7 +154,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLine
             const QString question =
                 QStringLiteral("Are you sure you want to remove all observations from line: %1?")
                     .arg(QString::fromStdString(currentLine_->Name().string()));
-            if (host->AskYesNo(question, IDocumentHost::EMessageIcon::kWarning, false) &&
+            if (host_.AskYesNo(question.toStdString(), Ui::EBoxIcon::kWarning, false) &&
                 currentLine_->DeleteObservations(false)) {
                 RefreshTree(currentCollection_->Id());
                 SetModifiedFlag();
@@ -165,16 +164,14 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLine
         return;
     }
 
-    if (!clip && !host->AskYesNo(QString::fromUtf8(AppString(erase ? 114 : 115)),
-                                 IDocumentHost::EMessageIcon::kWarning, true))
-        return;
+    if (!clip && !host_.AskYesNo(AppString(erase ? 114 : 115), Ui::EBoxIcon::kWarning, true)) return;
 
-    const CBusy busy = host->ShowBusy();
+    const Ui::CBusy busy = host_.ShowBusy();
     if (clip) clipboardItemCount = 0;
     std::vector<SRecord> records;
     std::optional<CProgress> progress;
     if (erase) SetModifiedFlag();
-    if (!clip) progress.emplace(app_, erase ? "Deleting..." : "Removing Observations...", false);
+    if (!clip) progress.emplace(host_, erase ? "Deleting..." : "Removing Observations...", false);
 
     int collectionId = 0;
     const std::size_t steps = lines.Entries();
@@ -213,7 +210,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLine
                             }
                         }
                     } catch (const CError& error) {
-                        host->ShowError(error);
+                        host_.ShowError(error);
                     }
                     if (cancelled()) break;
                 }
@@ -225,13 +222,13 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLine
     } catch (const CError& error) {
         if (progress)
             progress->Fail(error);
-        else if (const auto messenger = MessengerOf(app_))
+        else if (const auto messenger = MessengerOf(host_))
             messenger->ErrorMessage(error.what());
     }
     if (progress) progress->Stop();
 
     if (clip && !records.empty()) {
-        PutOnClipboard(*host, project, records, operation == ItemOperation::Cut);
+        PutOnClipboard(host_, project, records, operation == ItemOperation::Cut);
         clipboardItemCount = static_cast<int>(records.size());
     }
     if (!clip) {
@@ -250,19 +247,18 @@ bool CVADRO_ProjectDoc::DeleteSelection() {
         QStringLiteral("Are you sure you want to delete %1 \"%2\"?")
             .arg(QLatin1String(line ? "line" : "collection"), QString::fromStdString(name));
     bool deleted = false;
-    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
-    if (host->AskYesNo(question, IDocumentHost::EMessageIcon::kWarning, true)) {
+    if (host_.AskYesNo(question.toStdString(), Ui::EBoxIcon::kWarning, true)) {
         // The 3D preview shows a grid: it must not outlive the grid's files.
-        if (!line && currentIsGrid_ && host->SlicePreviewShown()) host->CloseSlicePreview();
-        const CBusy busy = host->ShowBusy();
+        if (!line && currentIsGrid_ && host_.SlicePreviewShown()) host_.CloseSlicePreview();
+        const Ui::CBusy busy = host_.ShowBusy();
         try {
             DeleteItemRecords(collection, line);
             deleted = true;
         } catch (const CError& error) {
-            host->ShowError(error);
+            host_.ShowError(error);
         }
     }
-    host->RedrawLinePreview();
+    host_.RedrawLinePreview();
     if (deleted) SelectItem(line ? -collection->Id() : 0, false);
     if (line)
         RefreshTree(collection->Id());
@@ -279,7 +275,7 @@ void CVADRO_ProjectDoc::DeleteItemRecords(std::shared_ptr<DB::CDBCollection> col
     const std::string collectionName = collection->Name().string();
     const std::string lineName = line ? line->Name().string() : std::string();
     {
-        CProgress progress(app_, "Deleting...", true);
+        CProgress progress(host_, "Deleting...", true);
         ProjectPtr().DeleteItem(collectionName.c_str(), line ? lineName.c_str() : nullptr);
     }
     SetModifiedFlag();
@@ -312,7 +308,7 @@ bool CVADRO_ProjectDoc::RenameItem(const std::string& newName) {
             const std::string collectionName = currentCollection_->Name().string();
             if (project.Exists(collectionName.c_str(), name.c_str())) {
                 if (name != currentLine_->Name().string())
-                    if (const auto messenger = MessengerOf(app_))
+                    if (const auto messenger = MessengerOf(host_))
                         messenger->ErrorMessage("A line with that name already exists.");
             } else if (!currentIsGrid_) {
                 // The folder comes from the project's database: only a folder of the work folder.
@@ -331,11 +327,11 @@ bool CVADRO_ProjectDoc::RenameItem(const std::string& newName) {
             RefreshPanes(false);
             renamed = true;
         } else if (name != currentCollection_->Name().string()) {
-            if (const auto messenger = MessengerOf(app_))
+            if (const auto messenger = MessengerOf(host_))
                 messenger->ErrorMessage("A collection with that name already exists.");
         }
     } catch (const CError& error) {
-        if (const auto messenger = MessengerOf(app_)) messenger->ErrorMessage(error.what());
+        if (const auto messenger = MessengerOf(host_)) messenger->ErrorMessage(error.what());
     }
     if (renamed) {
         RefreshCaches();
@@ -356,17 +352,16 @@ void CVADRO_ProjectDoc::CopySelectionToClipboard(bool cut) {
 
 bool CVADRO_ProjectDoc::PutItemOnClipboard(int collectionId, int lineId, bool cut) {
     if (collectionId == 0 || !project_) return false;
-    PutOnClipboard(*MakeDocumentHost(app_), *project_, {{collectionId, lineId}}, cut);
+    PutOnClipboard(host_, *project_, {{collectionId, lineId}}, cut);
     clipboardItemCount = 1;
     return true;
 }
 
 void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
-    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
-    const CBusy busy = host->ShowBusy();
+    const Ui::CBusy busy = host_.ShowBusy();
     Project& project = ProjectPtr();
     const bool fromClipboard = data == nullptr;
-    if (fromClipboard) data = host->Clipboard();
+    if (fromClipboard) data = host_.Clipboard();
     if (!data) return;
     const bool cut = !data->hasFormat(FormatOf(false));
     if (!data->hasFormat(FormatOf(cut))) return;
@@ -378,7 +373,7 @@ void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
     bool missed = false;
     bool failed = false;
     {
-        CProgress progress(app_, "Pasting...", false);
+        CProgress progress(host_, "Pasting...", false);
         try {
             int previous = 0;
             bool collectionPasted = false;
@@ -421,20 +416,21 @@ void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
 
     SelectItem(SurvivingItem(project, currentCollection_, currentLine_), false);
     RefreshTree(currentCollection_ ? currentCollection_->Id() : 0);
-    if (cut) host->RedrawLinePreview();
+    if (cut) host_.RedrawLinePreview();
     UpdateAllViews(kHintContents);
     // What was moved is gone from its place: the cut data would name nothing any more. A failed paste
     // keeps it, so the user can try again.
     if (cut && !failed && fromClipboard) {
         ClearOwnClipboard();
         clipboardItemCount = 0;
-        host->UpdateExplorerChecks();
+        host_.UpdateExplorerChecks();
     }
     if (pasted) SetModifiedFlag();
     if (missed)
-        host->ShowMessage(QStringLiteral("Some objects were note pasted from the clipboard because they no "
-                                         "longer exist in your project."),
-                          IDocumentHost::EMessageIcon::kNone);
+        host_.ShowMessage(
+            "Some objects were note pasted from the clipboard because they no "
+            "longer exist in your project.",
+            Ui::EBoxIcon::kNone);
 }
 
 bool CVADRO_ProjectDoc::PasteClipboardItem(int collectionId, int lineId, bool cut) {
@@ -486,10 +482,9 @@ bool CVADRO_ProjectDoc::CopyLineToCollection(int lineId, std::shared_ptr<DB::CDB
 }
 
 void CVADRO_ProjectDoc::ClearOwnClipboard() {
-    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
-    const QMimeData* data = host->Clipboard();
+    const QMimeData* data = host_.Clipboard();
     if (data && (data->hasFormat(FormatOf(false)) || data->hasFormat(FormatOf(true))))
-        host->SetClipboard(nullptr);
+        host_.SetClipboard(nullptr);
 }
 
 }  // namespace Orlo::ProjectManager

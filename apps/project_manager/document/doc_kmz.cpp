@@ -81,7 +81,7 @@ std::optional<std::string> Pack(const fs::path& staging, const fs::path& archive
 CVADRO_ProjectDoc::SKmzOutcome CVADRO_ProjectDoc::WriteKmz(const fs::path& archive) {
     Project& project = ProjectPtr();
     SKmzOutcome outcome;
-    CProgress progress(app_, "Exporting to Google Earth");
+    CProgress progress(host_, "Exporting to Google Earth");
     CKmlDom dom(kImagePrefix);
     if (const auto d2d = app_.Direct2D()) outcome.exported = project.KmzExport(dom, d2d->CreateGdc());
     const std::string kml = dom.Str();

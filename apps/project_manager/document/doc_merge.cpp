@@ -148,8 +148,8 @@ QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
                                    .generic_string()});
         }
 
-        const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
-        CProgress progress(app_, "Merging...");
+        const Ui::CBusy busy = host_.ShowBusy();
+        CProgress progress(host_, "Merging...");
         progress.SetLine(1, "Processing Line Data");
         LineMerge::SSeams seams;
         seams.progress = [&progress](std::size_t done, std::size_t total) {
@@ -166,7 +166,7 @@ QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
             case LineMerge::EOutcome::Cancelled:
                 return {};
             case LineMerge::EOutcome::OutOfMemory: {
-                const std::shared_ptr<IMessenger> messenger = MessengerOf(app_);
+                const std::shared_ptr<IMessenger> messenger = MessengerOf(host_);
                 progress.Stop();
                 if (messenger)
                     messenger->ErrorMessage("Failed to merge line [" + lines.front()->Name().string() +
@@ -208,7 +208,7 @@ QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
         SetModifiedFlag(true);
         RefreshTree(target);
     } catch (const CError& error) {
-        if (const auto messenger = MessengerOf(app_)) messenger->ErrorMessage(error.what());
+        if (const auto messenger = MessengerOf(host_)) messenger->ErrorMessage(error.what());
     }
     return {};
 }

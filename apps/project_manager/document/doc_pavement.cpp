@@ -163,7 +163,7 @@ bool CVADRO_ProjectDoc::DetermineLineBoundaryOrder(DB::CDBGprLine& line, std::ve
                                                    const std::vector<std::string>& names, double step,
                                                    BoundaryOrder& order, std::string& error) const {
     Project& project = ProjectPtr();
-    const std::shared_ptr<IMessenger> messenger = MessengerOf(app_);
+    const std::shared_ptr<IMessenger> messenger = MessengerOf(host_);
     order.clear();
     bool differ = false;
     if (velocities)
@@ -197,7 +197,7 @@ int CVADRO_ProjectDoc::DeterminePavementStructure(std::vector<double>* velocitie
                                                   std::vector<LineLayerProfile>& lineProfiles,
                                                   std::vector<std::string>& names, bool reportMode,
                                                   std::vector<LineLists>* lineLists, double step) {
-    CProgress progress(app_, "Determining pavement structure");
+    CProgress progress(host_, "Determining pavement structure");
     const auto fail = [&](const std::string& message) {
         names.assign(1, message);
         progress.Stop();

@@ -113,7 +113,7 @@ bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationshi
         found);
     if (zoned) zone = *found;
     if (!added || pairs->DataSetSize() < 2) return false;
-    CProgress progress(app_, "Autofitting GPS...");
+    CProgress progress(host_, "Autofitting GPS...");
     return FitRelationship(*pairs, relationship);
 }
 
@@ -131,11 +131,11 @@ bool CVADRO_ProjectDoc::FitProjectToGps(const SLineSelection& lines) {
 }
 
 void CVADRO_ProjectDoc::OnItemPositionAuto() {
-    CProgress progress(app_, "Autofitting to project");
+    CProgress progress(host_, "Autofitting to project");
     bool fitted = true;
     if (const std::shared_ptr<DB::CDBCollection> collection = currentCollection_) {
         const auto global = project_->GetGlobalCoordinateSystem(1);
-        const auto result = collection->SetRelationshipUsingGpsAutoFit(global, MessengerOf(app_));
+        const auto result = collection->SetRelationshipUsingGpsAutoFit(global, MessengerOf(host_));
         if (progress.Cancelled() || result != DB::CDBCollection::RELATIONSHIP_FROM_GLOBAL) {
             fitted = false;
         } else {
@@ -196,7 +196,7 @@ void CVADRO_ProjectDoc::UndefineProjectRelationship() {
 }
 
 void CVADRO_ProjectDoc::OnResetToNorth() {
-    CProgress progress(app_, "Resetting project to north");
+    CProgress progress(host_, "Resetting project to north");
     project_->Reset2North();
     // Every grid's relationship was rewritten: the change must be saved with the project.
     SetModifiedFlag();

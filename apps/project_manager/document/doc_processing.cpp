@@ -185,7 +185,7 @@ constexpr const char* kProcessingAgain =
 
 /// A warning with Yes and No, No the default; true for Yes.
 bool AskYes(IDocumentHost& host, const QString& question) {
-    return host.AskYesNo(question, IDocumentHost::EMessageIcon::kWarning, true);
+    return host.AskYesNo(question.toStdString(), Ui::EBoxIcon::kWarning, true);
 }
 
 /// Asks before a run that would process lines processed already, whose processed data the recipe would
@@ -230,7 +230,7 @@ std::string LineDamage(const DB::CDBGprLine& line) {
 
 bool CVADRO_ProjectDoc::FindCorruptedLines(std::string& text, const SLineSelection& lines) {
     text.clear();
-    const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
+    const Ui::CBusy busy = host_.ShowBusy();
     CProgress none;
     Walk(ProjectPtr(), lines, none, [&text](const CollectionPtr& collection, const LinePtr& line) {
         if (line && !line->ValidStatus()) text += Named(*collection, *line) + ": " + LineDamage(*line) + "\n";
@@ -241,11 +241,11 @@ bool CVADRO_ProjectDoc::FindCorruptedLines(std::string& text, const SLineSelecti
 
 bool CVADRO_ProjectDoc::ForEachLine(const SLineSelection& lines, const std::string& title,
                                     const LineCallback& callback, std::shared_ptr<void> extra) {
-    const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
+    const Ui::CBusy busy = host_.ShowBusy();
     bool result = false;
     int remembered = 0;
     // An untitled walk shows no window.
-    CProgress progress = title.empty() ? CProgress() : CProgress(app_, title.c_str());
+    CProgress progress = title.empty() ? CProgress() : CProgress(host_, title.c_str());
     try {
         const bool ended =
             Walk(ProjectPtr(), lines, progress, [&](const CollectionPtr& collection, const LinePtr& line) {
@@ -267,13 +267,13 @@ bool CVADRO_ProjectDoc::ForEachLine(const SLineSelection& lines, const std::stri
 bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
                                       std::shared_ptr<Processing::IRecipe> recipe) {
     if (lines.Empty() || !recipe) return false;
-    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     // An export step writes files wherever its parameters say, and a received recipe may hide one.
     if (const std::string exporter = ExportProcess(*recipe); !exporter.empty()) {
-        host->ShowMessage(QString("The current recipe includes an export process (%1), which cannot be run "
+        host_.ShowMessage(QString("The current recipe includes an export process (%1), which cannot be run "
                                   "while processing lines.\nExport lines with the Export commands instead.")
-                              .arg(QString::fromStdString(exporter)),
-                          IDocumentHost::EMessageIcon::kWarning);
+                              .arg(QString::fromStdString(exporter))
+                              .toStdString(),
+                          Ui::EBoxIcon::kWarning);
         return false;
     }
 
@@ -301,19 +301,19 @@ bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
                                  "from the line. \nThis process cannot be undone, are you sure you want to "
                                  "continue?")
                                  .arg(QString::fromStdString(process.Name()));
-        refused = !AskYes(*host, text);
+        refused = !AskYes(host_, text);
         return true;
     });
     if (refused) return false;
-    if (!ConfirmProcessingAgain(*host, ProjectPtr(), lines)) return false;
+    if (!ConfirmProcessingAgain(host_, ProjectPtr(), lines)) return false;
 
     SetModifiedFlag();
-    const CBusy busy = host->ShowBusy();
-    SRun run{GetProject(), *recipe, MessengerOf(app_), ProjectPtr().WorkDir(), {}};
+    const Ui::CBusy busy = host_.ShowBusy();
+    SRun run{GetProject(), *recipe, MessengerOf(host_), ProjectPtr().WorkDir(), {}};
     // The tree item of each collection is refreshed once, when the walk leaves it.
     int remembered = 0;
     {
-        CProgress progress(app_, "Processing...");
+        CProgress progress(host_, "Processing...");
         std::string current;  // the line being processed, named when an error ends the run on it
         try {
             Walk(*run.project, lines, progress, [&](const CollectionPtr& collection, const LinePtr& line) {
@@ -338,12 +338,9 @@ bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
 
     emit app_.Hub().unitsChanged();
     emit app_.Hub().update();
-    if (!recipe->noDataExplain.empty())
-        host->ShowMessage(QString::fromStdString(recipe->noDataExplain),
-                          IDocumentHost::EMessageIcon::kInformation);
+    if (!recipe->noDataExplain.empty()) host_.ShowMessage(recipe->noDataExplain, Ui::EBoxIcon::kInformation);
     if (!run.errors.empty()) {
-        host->ShowMessage(QString::fromStdString("Unable to process Line(s).\r\n" + run.errors),
-                          IDocumentHost::EMessageIcon::kInformation);
+        host_.ShowMessage("Unable to process Line(s).\r\n" + run.errors, Ui::EBoxIcon::kInformation);
         return false;
     }
     UpdateAllViews(kHintContents, FilesChanged(*this));
@@ -352,10 +349,10 @@ bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
 
 void CVADRO_ProjectDoc::UndoProcessing(const SLineSelection& lines) {
     if (lines.Empty()) return;
-    const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
+    const Ui::CBusy busy = host_.ShowBusy();
     std::string refused;
     {
-        CProgress progress(app_, "Undo Processing...");
+        CProgress progress(host_, "Undo Processing...");
         try {
             Project& project = ProjectPtr();
             const fs::path work = project.WorkDir();
@@ -381,12 +378,11 @@ void CVADRO_ProjectDoc::UndoProcessing(const SLineSelection& lines) {
     emit app_.Hub().update();
     UpdateAllViews(kHintContents, FilesChanged(*this));
     if (!refused.empty())
-        MakeDocumentHost(app_)->ShowMessage(
-            QString::fromStdString(
-                "Unable to undo processing of Line(s) whose folder or file lies outside the "
-                "project:\r\n" +
-                refused),
-            IDocumentHost::EMessageIcon::kWarning);
+        host_.ShowMessage(
+            std::string("Unable to undo processing of Line(s) whose folder or file lies outside the "
+                        "project:\r\n" +
+                        refused),
+            Ui::EBoxIcon::kWarning);
 }
 
 }  // namespace Orlo::ProjectManager

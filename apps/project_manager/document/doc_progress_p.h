@@ -12,9 +12,9 @@
 
 namespace Orlo::ProjectManager {
 
-/// The messenger of `app`'s host; none: the work goes on silently.
-inline std::shared_ptr<IMessenger> MessengerOf(CVADRO_ProjectApp& app) {
-    return MakeDocumentHost(app)->Messenger();
+/// The messenger of the host; none: the work goes on silently.
+inline std::shared_ptr<IMessenger> MessengerOf(const IDocumentHost& host) {
+    return host.Messenger();
 }
 
 /// Shown from construction until Stop or the end of the scope. Without a messenger (or made without a
@@ -23,9 +23,9 @@ class CProgress {
 public:
     /// No window.
     CProgress() = default;
-    /// The window of `app`'s host titled `title`; `busy` a moving bar without Cancel.
-    CProgress(CVADRO_ProjectApp& app, const char* title, bool busy = false)
-        : messenger_(MakeDocumentHost(app)->StartProgress(title, busy)) {}
+    /// The window of the host titled `title`; `busy` a moving bar without Cancel.
+    CProgress(IDocumentHost& host, const char* title, bool busy = false)
+        : messenger_(host.StartProgress(title, busy)) {}
     ~CProgress() { Stop(); }
     CProgress(const CProgress&) = delete;
     CProgress& operator=(const CProgress&) = delete;

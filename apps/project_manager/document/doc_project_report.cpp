@@ -53,7 +53,7 @@ CVADRO_ProjectDoc::SProjectReportResult CVADRO_ProjectDoc::WriteProjectReport(co
     Project& project = ProjectPtr();
     const DB::SReportData options = ReportOptions(project, interval_m);
     const std::string title = "Creating report in folder \"" + folder + "\".";
-    CProgress progress(app_, title.c_str());
+    CProgress progress(host_, title.c_str());
     try {
         result.written = project.Report(folder, options, DB::CSV);
     } catch (const std::exception& error) {

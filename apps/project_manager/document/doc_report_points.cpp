@@ -97,7 +97,7 @@ bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDep
                                                 const std::shared_ptr<DB::CInterpretation>& interpretation,
                                                 double velocity) {
     Project& project = ProjectPtr();
-    CProgress progress(app_, "Reporting...");
+    CProgress progress(host_, "Reporting...");
 
     const auto catalogue = Corvel4::MakeRecipe();
     Corvel4::ICorvelProcess::GetAllProcessDescriptions(*catalogue);
@@ -145,7 +145,7 @@ bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDep
                     recipe->SetParameterValue(migrationId, "Velocity",
                                               VelocityText(project.GetVelocity(relative.string())));
                 const int ran = recipe->Run(project.shared_from_this(), *source, destination, extent,
-                                            MessengerOf(app_), nullptr, 0);
+                                            MessengerOf(host_), nullptr, 0);
                 if (ran != 0 && ran != -1) {
                     if (const auto from = source->LegacyGprParam(), to = destination->LegacyGprParam();
                         from && to)

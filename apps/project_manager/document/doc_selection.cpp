@@ -66,8 +66,7 @@ bool IsRunnable(const std::filesystem::path& file) {
 }  // namespace
 
 void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
-    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
-    const CBusy busy = host->ShowBusy();
+    const Ui::CBusy busy = host_.ShowBusy();
     currentIsGrid_ = false;
     try {
         std::shared_ptr<DB::CDBCollection> collection;
@@ -75,21 +74,21 @@ void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
         if (ProjectPtr().FindItem(collection, line, itemId) && collection) {
             currentLine_ = line;
             // The open previews follow the item chosen: the line preview a line, the 3D preview a grid.
-            if (line) host->RetargetLinePreview(line);
+            if (line) host_.RetargetLinePreview(line);
             currentCollection_ = collection;
             currentIsGrid_ = collection->IsGrid();
-            if (!line && currentIsGrid_ && host->SlicePreviewShown())
-                host->ShowSlicePreview(*this, false, collection);
+            if (!line && currentIsGrid_ && host_.SlicePreviewShown())
+                host_.ShowSlicePreview(*this, false, collection);
         } else {
             currentCollection_.reset();
             currentLine_.reset();
             ShowMapView();
         }
     } catch (const CError& error) {
-        if (const auto messenger = MessengerOf(app_))
+        if (const auto messenger = MessengerOf(host_))
             messenger->ErrorMessage(error.what());
         else
-            host->ShowMessage(QString::fromStdString(error.what()), IDocumentHost::EMessageIcon::kCritical);
+            host_.ShowMessage(error.what(), Ui::EBoxIcon::kCritical);
     }
     if (SelectionChanged()) {
         if (refreshPanes) RefreshPanes(false);
@@ -133,11 +132,11 @@ bool CVADRO_ProjectDoc::SelectionChanged() const {
 }
 
 SLineSelection CVADRO_ProjectDoc::Selection(const SSelectionOptions& options) const {
-    return MakeDocumentHost(app_)->ExplorerSelection(options);
+    return host_.ExplorerSelection(options);
 }
 
 void CVADRO_ProjectDoc::ShowTreeContextMenu(const QPoint& screenPoint) {
-    MakeDocumentHost(app_)->ShowTreeContextMenu(*this, screenPoint);
+    host_.ShowTreeContextMenu(*this, screenPoint);
 }
 
 bool CVADRO_ProjectDoc::LoadCurrentLineParams(GprParam& param) const {
@@ -167,7 +166,7 @@ void CVADRO_ProjectDoc::SetDrawPositionSet(const std::string& name) {
                 draw(*it->second);
         }
     } catch (const CError& error) {
-        if (const auto messenger = MessengerOf(app_)) messenger->ErrorMessage(error.what());
+        if (const auto messenger = MessengerOf(host_)) messenger->ErrorMessage(error.what());
     }
     UpdateAllViews(kHintRedraw);
 }
@@ -175,7 +174,7 @@ void CVADRO_ProjectDoc::SetDrawPositionSet(const std::string& name) {
 bool CVADRO_ProjectDoc::OpenWorkFile(const std::string& relativePath) {
     const QString name = QString::fromStdString(relativePath);
     const auto refuse = [this](const QString& text) {
-        MakeDocumentHost(app_)->ShowMessage(text, IDocumentHost::EMessageIcon::kWarning);
+        host_.ShowMessage(text.toStdString(), Ui::EBoxIcon::kWarning);
         return false;
     };
     // Attachments come with projects from anywhere: only a file of this work folder (the current one),
@@ -208,7 +207,7 @@ void CVADRO_ProjectDoc::SetDisplayUnits(int unit) {
         if (project.DisplayUnits().Value() == unit) return;
         project.DisplayUnits(Enum<UNIT_TYPE>(unit));
     } catch (const CError& error) {
-        if (const auto messenger = MessengerOf(app_)) messenger->ErrorMessage(error.what());
+        if (const auto messenger = MessengerOf(host_)) messenger->ErrorMessage(error.what());
         return;
     }
     UpdateAllViews(kHintUnits, unit);

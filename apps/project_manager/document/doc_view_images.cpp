@@ -13,7 +13,7 @@
 namespace Orlo::ProjectManager {
 
 bool CVADRO_ProjectDoc::ActiveChildShown() const {
-    return MakeDocumentHost(app_)->ActiveChildShown();
+    return host_.ActiveChildShown();
 }
 
 std::optional<std::filesystem::path> CVADRO_ProjectDoc::AttachViewImage(const std::filesystem::path& image) {

@@ -107,16 +107,15 @@ void CVADRO_ProjectDoc::ReloadGridSettings() {
 }
 
 void CVADRO_ProjectDoc::OpenLinePreview() {
-    const std::unique_ptr<IDocumentHost> host = MakeDocumentHost(app_);
     try {
         Project& project = ProjectPtr();
         if (project.LineCount() == 0) {
-            host->CloseLinePreview();
+            host_.CloseLinePreview();
             return;
         }
         // Without a line preview window in the program there is nothing to show, and the selection the
         // user sees stays as it is.
-        if (!host->CanShowLinePreview()) return;
+        if (!host_.CanShowLinePreview()) return;
         if (!currentLine_) {
             project.FillCollectionCache();
             for (auto it = project.collection_begin(); it != project.collection_end(); ++it) {
@@ -131,16 +130,16 @@ void CVADRO_ProjectDoc::OpenLinePreview() {
                 currentLine_ = line;
                 currentCollection_ = collection;
                 currentIsGrid_ = collection->IsGrid();
-                host->SelectExplorerItem(line->Id());
+                host_.SelectExplorerItem(line->Id());
                 RefreshPanes(false);
                 break;
             }
         }
         if (!currentLine_ || (currentLine_->Status() & kUnshownStatus) != 0) return;
-        host->ShowLinePreview(*this, currentLine_);
+        host_.ShowLinePreview(*this, currentLine_);
     } catch (const CError& e) {
         // Why the preview did not open.
-        host->ShowMessage(QString::fromStdString(e.what()), IDocumentHost::EMessageIcon::kWarning);
+        host_.ShowMessage(e.what(), Ui::EBoxIcon::kWarning);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // What the project document asks of the program's windows. The document holds no window: opening and
 // closing the windows that show it, refreshing the panes and putting its questions to the user are the
-// host's. In the program the host works the main frame; without a main frame (a test's application,
-// say) it opens no window and asks its questions over none.
+// host's. The boxes, the busy sign, the progress and the path to save to are the host base's
+// (platform/ui/host.h); this adds the project manager's own. In the program the host works the main
+// frame; without a main frame (a test's application, say) it opens no window and asks its questions over
+// none. The application makes one and hands it to its documents.
 
 #include <QPoint>
 #include <QString>
@@ -12,6 +14,7 @@
 #include <utility>
 
 #include "apps/project_manager/document/line_selection.h"
+#include "platform/ui/host.h"
 
 class QMimeData;
 
@@ -31,25 +34,8 @@ class CChildFrame;
 class CVADRO_ProjectApp;
 class CVADRO_ProjectDoc;
 
-/// The busy sign of a long step of the document (see IDocumentHost::ShowBusy): it lasts as long as this
-/// object, however the step ends.
-class CBusy {
+class IDocumentHost : public Ui::IHost {
 public:
-    explicit CBusy(std::function<void()> end = {}) : end_(std::move(end)) {}
-    ~CBusy() {
-        if (end_) end_();
-    }
-    CBusy(const CBusy&) = delete;
-    CBusy& operator=(const CBusy&) = delete;
-
-private:
-    std::function<void()> end_;
-};
-
-class IDocumentHost {
-public:
-    virtual ~IDocumentHost() = default;
-
     /// The document the windows show from now on (none: null).
     virtual void ActivateDocument(CVADRO_ProjectDoc* document) = 0;
     /// The document goes: the windows let it go when they show it.
@@ -69,14 +55,8 @@ public:
     /// document's work that has not yet been handed its lines by its command target.
     virtual SLineSelection ExplorerSelection(const SSelectionOptions& options) const = 0;
 
-    /// How a message of the document looks.
-    enum class EMessageIcon { kNone, kInformation, kWarning, kCritical };
-    /// The document's message, in a box over the main window (over none without one), with one Ok.
-    virtual void ShowMessage(const QString& text, EMessageIcon icon) = 0;
     /// The error's message and code ("<message> <code>") in a box with Ok.
     virtual void ShowError(const CError& error) = 0;
-    /// The document's question, Yes or No (No the default button with `defaultNo`); true for Yes.
-    virtual bool AskYesNo(const QString& question, EMessageIcon icon, bool defaultNo) = 0;
     /// Puts `data` on the system clipboard (none: empties it).
     virtual void SetClipboard(std::unique_ptr<QMimeData> data) = 0;
     /// What the system clipboard holds; none when empty.
@@ -110,32 +90,17 @@ public:
     /// The explorer's item of `item` (a line id, or minus a collection id) becomes its current item.
     virtual void SelectExplorerItem(int item) = 0;
 
-    /// The answers to the save question.
-    enum class ESaveAnswer { kSave, kDiscard, kCancel };
-    /// "Save changes to <name>?"
-    virtual ESaveAnswer AskSaveChanges(const QString& name) = 0;
-    /// The file to save the project as, offered as `offered` (a file name, may be empty); never a file
-    /// inside `workFolder`, and an existing file only once the user agreed to replace it. Empty when
-    /// cancelled.
-    virtual QString AskSaveAsPath(const QString& offered, const std::filesystem::path& workFolder) = 0;
-
     // Images of the active view.
     /// The main window's active child window exists and is not minimized.
     virtual bool ActiveChildShown() const = 0;
 
     // Long steps of the document.
-    /// The program shows it is busy (the wait cursor) while the returned object lives.
-    [[nodiscard]] virtual CBusy ShowBusy() = 0;
     /// The messenger the document's work reports to, and asks whether the user cancelled; none: the
     /// work goes on silently.
     virtual std::shared_ptr<IMessenger> Messenger() const = 0;
-    /// Opens the messenger's progress window titled `title` (`busy`: a moving bar without Cancel, else
-    /// a bar of the part done with Cancel) and returns the messenger, which reports the progress and
-    /// closes the window; none without a messenger.
-    virtual std::shared_ptr<IMessenger> StartProgress(const char* title, bool busy) = 0;
 };
 
-/// The host of `app`'s documents.
+/// The host of `app`'s documents (the application makes it once).
 std::unique_ptr<IDocumentHost> MakeDocumentHost(CVADRO_ProjectApp& app);
 
 }  // namespace Orlo::ProjectManager

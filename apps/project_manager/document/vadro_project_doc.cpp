@@ -47,16 +47,29 @@ bool IsWritableFile(const QString& path) {
     return ::access(file.c_str(), W_OK) == 0;
 }
 
-/// The windows that show the document and put its questions to the user (see IDocumentHost): asked
-/// each time, as the main window may come and go while the document lives.
-std::unique_ptr<IDocumentHost> Host(CVADRO_ProjectApp& app) {
-    return MakeDocumentHost(app);
+/// The project files the user saves to.
+constexpr const char* kProjectFilter = "Project files (*.qrb)";
+
+/// Whether `path` lies inside `folder` (both resolved as far as they exist).
+bool IsInside(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    const fs::path f = fs::weakly_canonical(folder, ec);
+    if (ec || f.empty()) return false;
+    const auto mismatch = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
+    return mismatch.first == f.end();
 }
 
 }  // namespace
 
 CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
+    : CVADRO_ProjectDoc(app, app.DocumentHost(), app.Services()) {}
+
+CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app, IDocumentHost& host, SAppServices& services)
     : app_(app),
+      host_(host),
+      services_(services),
       launchManager_(std::make_unique<CWinLaunchManager>()),
       defaultFolder_(cfile::document_save_dir()),
       lastImportFolder_(cfile::document_save_dir()),
@@ -67,18 +80,18 @@ CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
 
 CVADRO_ProjectDoc::~CVADRO_ProjectDoc() {
     CloseMapView();
-    Host(app_)->ClosePreviewsOf(*this);
+    host_.ClosePreviewsOf(*this);
     // Viewers are asked to quit first; the current folder goes back before the project (and with its
     // last owner the work folder) goes.
     launchManager_.reset();
     workFolderGuard_.reset();
-    Host(app_)->ReleaseDocument(*this);
+    host_.ReleaseDocument(*this);
 }
 
 // ------------------------------------------------------------------------------------------ life cycle
 
 bool CVADRO_ProjectDoc::OnNewDocument() {
-    CProgress progress(app_, "Creating new document.");
+    CProgress progress(host_, "Creating new document.");
     DeleteContents();
     SetPathName({});
     SetModifiedFlag(false);
@@ -91,7 +104,7 @@ bool CVADRO_ProjectDoc::OnNewDocument() {
             workFolderGuard_ = std::move(guard);
         } catch (const CError& e) {
             // Relative names of the project would resolve elsewhere: no project without its work folder.
-            if (auto messenger = MessengerOf(app_))
+            if (auto messenger = MessengerOf(host_))
                 messenger->ErrorMessage(std::string(e.what()) + ", press Ok to exit");
             DeleteContents();
             made = false;
@@ -100,12 +113,12 @@ bool CVADRO_ProjectDoc::OnNewDocument() {
     if (!made) {
         guard.reset();
         progress.Stop();
-        Host(app_)->ShowMessage(QString::fromUtf8(AppString(113)), IDocumentHost::EMessageIcon::kCritical);
-        Host(app_)->CloseMainWindow();
+        host_.ShowMessage(AppString(113), Ui::EBoxIcon::kCritical);
+        host_.CloseMainWindow();
         return false;
     }
     progress.SetLine(2, "Cleaning up...");
-    Host(app_)->ActivateDocument(this);
+    host_.ActivateDocument(this);
     ShowMapView();
     return true;
 }
@@ -114,14 +127,14 @@ bool CVADRO_ProjectDoc::CreateNewProject() {
     try {
         ProjectBuffer& buffer = app_.Buffer();
         const fs::path name = Project::DetermineFilename("", buffer);
-        project_ = buffer.CreateProject(app_, name.string(), MessengerOf(app_),
+        project_ = buffer.CreateProject(app_, name.string(), MessengerOf(host_),
                                         CVADRO_ProjectApp::kProgramVersion, false, kGlobalDefaults, nullptr);
         SetPathName(QString::fromStdString(name.string()));
         project_->Name(name.string());
         savedToFile_ = false;
         return true;
     } catch (const CError& e) {
-        if (auto messenger = MessengerOf(app_))
+        if (auto messenger = MessengerOf(host_))
             messenger->ErrorMessage(std::string(e.what()) + ", press Ok to exit");
         DeleteContents();
         return false;
@@ -133,20 +146,20 @@ bool CVADRO_ProjectDoc::OnOpenDocument(const QString& path) {
     try {
         OpenProject(path);
     } catch (const CError& e) {
-        if (auto messenger = MessengerOf(app_)) messenger->ErrorMessage(e.what());
+        if (auto messenger = MessengerOf(host_)) messenger->ErrorMessage(e.what());
         return false;
     }
     if (!project_) return false;
     SetModifiedFlag(false);
-    Host(app_)->ActivateDocument(this);
+    host_.ActivateDocument(this);
     ShowMapView();
     OpenLinePreview();
     return true;
 }
 
 bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
-    const CBusy busy = MakeDocumentHost(app_)->ShowBusy();
-    CProgress progress(app_, "Opening project");
+    const Ui::CBusy busy = host_.ShowBusy();
+    CProgress progress(host_, "Opening project");
     // The old guard gives the folder back first, so the new one returns to where the user was.
     workFolderGuard_.reset();
     std::shared_ptr<change_directory> guard = HoldCurrentFolder();
@@ -157,7 +170,7 @@ bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
         fs::path file = fs::absolute(fs::path(path.toStdString()), ec);
         if (ec) file = path.toStdString();
         auto project =
-            app_.Buffer().OpenProject(app_, file.string(), MessengerOf(app_),
+            app_.Buffer().OpenProject(app_, file.string(), MessengerOf(host_),
                                       CVADRO_ProjectApp::kProgramVersion, false, kGlobalDefaults, nullptr);
         if (project) {
             try {
@@ -174,7 +187,7 @@ bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
             UpdateAllViews(kHintContents);
         }
     } catch (const CError& e) {
-        if (auto messenger = MessengerOf(app_))
+        if (auto messenger = MessengerOf(host_))
             messenger->ErrorMessage(std::string(e.what()) + ", press Ok to continue.");
     }
     return project_ != nullptr;
@@ -182,13 +195,13 @@ bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
 
 bool CVADRO_ProjectDoc::OnSaveDocument(const QString& path) {
     if (!launchManager_->SaveAll()) return false;
-    CProgress progress(app_, "Saving project...");
+    CProgress progress(host_, "Saving project...");
     bool saved = false;
     try {
         RefreshCaches();
         saved = SaveProjectAs(path);
     } catch (const CError& e) {
-        if (auto messenger = MessengerOf(app_)) messenger->ErrorMessage(e.what());
+        if (auto messenger = MessengerOf(host_)) messenger->ErrorMessage(e.what());
         saved = false;
     }
     if (saved) {
@@ -197,7 +210,7 @@ bool CVADRO_ProjectDoc::OnSaveDocument(const QString& path) {
         progress.Stop();
     } else {
         progress.Stop();
-        Host(app_)->ShowMessage(QString::fromUtf8(kNotSaved), IDocumentHost::EMessageIcon::kNone);
+        host_.ShowMessage(kNotSaved, Ui::EBoxIcon::kNone);
     }
     return saved;
 }
@@ -245,10 +258,19 @@ bool CVADRO_ProjectDoc::DoFileSave() {
 
 bool CVADRO_ProjectDoc::DoSaveAs() {
     if (!project_) return false;
-    const QString name = QString::fromStdString(project_->Name());
-    const QString path =
-        Host(app_)->AskSaveAsPath(name.isEmpty() ? QString() : name + ".qrb", project_->WorkDir());
-    return !path.isEmpty() && DoSave(path);
+    const std::string name = project_->Name();
+    Ui::SFileRequest request{"Save As", kProjectFilter, "qrb", name.empty() ? std::string() : name + ".qrb"};
+    for (;;) {
+        const std::string path = host_.AskSavePath(request);
+        if (path.empty()) return false;
+        if (!IsInside(path, project_->WorkDir())) return DoSave(QString::fromStdString(path));
+        // The work folder goes when the project closes, and the container with it.
+        host_.ShowBox(
+            {path + "\nis inside the project's work folder, which is deleted when the project closes.\n"
+                    "Please choose another folder.",
+             "Save As", Ui::EBoxIcon::kWarning, Ui::kBoxOk, Ui::kBoxOk});
+        request.proposed = path;
+    }
 }
 
 bool CVADRO_ProjectDoc::DoSave(const QString& path) {
@@ -263,22 +285,26 @@ bool CVADRO_ProjectDoc::DoSave(const QString& path) {
 bool CVADRO_ProjectDoc::SaveModified() {
     if (!IsModified()) return true;
     const QString name = Title().isEmpty() ? QStringLiteral("Untitled") : Title();
-    const IDocumentHost::ESaveAnswer answer = Host(app_)->AskSaveChanges(name);
-    if (answer == IDocumentHost::ESaveAnswer::kSave) return DoFileSave();
-    return answer == IDocumentHost::ESaveAnswer::kDiscard;
+    const Ui::EBoxButton answer = host_.ShowBox({"Save changes to " + name.toStdString() + "?",
+                                                 {},
+                                                 Ui::EBoxIcon::kWarning,
+                                                 Ui::kBoxYes | Ui::kBoxNo | Ui::kBoxCancel,
+                                                 Ui::kBoxYes});
+    if (answer == Ui::kBoxYes) return DoFileSave();
+    return answer == Ui::kBoxNo;
 }
 
 bool CVADRO_ProjectDoc::OnCloseDocument() {
     if (!launchManager_->CloseAll()) return false;
     // Every window of the project goes before its database: the previews hold its records.
     CloseMapView();
-    Host(app_)->ClosePreviewsOf(*this);
+    host_.ClosePreviewsOf(*this);
     workFolderGuard_.reset();
-    Host(app_)->ReleaseDocument(*this);
+    host_.ReleaseDocument(*this);
     try {
         DeleteContents();
     } catch (const CError& e) {
-        if (auto messenger = MessengerOf(app_)) messenger->ErrorMessage(e.what());
+        if (auto messenger = MessengerOf(host_)) messenger->ErrorMessage(e.what());
     }
     RefreshTree(0);
     RefreshPanes(true);
@@ -302,11 +328,11 @@ void CVADRO_ProjectDoc::EnterWorkFolder() {
 }
 
 CChildFrame* CVADRO_ProjectDoc::ShowMapView() {
-    return Host(app_)->ShowMapView(*this);
+    return host_.ShowMapView(*this);
 }
 
 void CVADRO_ProjectDoc::CloseMapView() {
-    Host(app_)->CloseMapView(*this);
+    host_.CloseMapView(*this);
 }
 
 void CVADRO_ProjectDoc::DeleteContents() {
@@ -320,7 +346,7 @@ void CVADRO_ProjectDoc::DeleteContents() {
     shownLine_.reset();
     if (SelectedLines) SelectedLines->clear();
     // The panes show what they read of the project: emptied while it is still there.
-    Host(app_)->ClearPanes();
+    host_.ClearPanes();
     if (project_) {
         std::shared_ptr<Project> project = std::move(project_);
         app_.Buffer().DeleteProject(app_, project);
@@ -351,7 +377,7 @@ void CVADRO_ProjectDoc::RefreshCaches() {
 }
 
 void CVADRO_ProjectDoc::RefreshPanes(bool flag) {
-    Host(app_)->RefreshPanes(flag);
+    host_.RefreshPanes(flag);
 }
 
 void CVADRO_ProjectDoc::NotifyAppLaunched() {
@@ -371,7 +397,7 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
         return false;
     } catch (const CError& e) {
         // A command's failure is the user's to see; it must not unwind through the event loop.
-        if (auto messenger = MessengerOf(app_)) messenger->ErrorMessage(e.what());
+        if (auto messenger = MessengerOf(host_)) messenger->ErrorMessage(e.what());
         return true;
     }
 }

@@ -63,6 +63,8 @@ namespace Orlo::ProjectManager {
 
 class CVADRO_ProjectApp;
 class CChildFrame;
+class IDocumentHost;
+struct SAppServices;
 class IPavementStructureSource;
 struct SPavementLine;
 
@@ -91,10 +93,18 @@ enum EItemOperation : unsigned {
 class CVADRO_ProjectDoc : public Ui::CDocument, public Ui::ICommandTarget {
     Q_OBJECT
 public:
+    /// A document of `app` that puts its questions to `host` and reaches beyond itself through `services`
+    /// (both outlive it).
+    CVADRO_ProjectDoc(CVADRO_ProjectApp& app, IDocumentHost& host, SAppServices& services);
+    /// A document of `app` with the application's host and services.
     explicit CVADRO_ProjectDoc(CVADRO_ProjectApp& app);
     ~CVADRO_ProjectDoc() override;
-    /// The application the document belongs to: its views and dialogs reach its services through it.
+    /// The application the document belongs to.
     CVADRO_ProjectApp& App() const { return app_; }
+    /// What the document asks of the program's windows.
+    IDocumentHost& Host() const { return host_; }
+    /// What the document, its command targets and its windows reach beyond themselves for.
+    SAppServices& Services() const { return services_; }
 
     // Life cycle.
     /// A new project under a new name in the work area; false when it could not be made (the program
@@ -605,6 +615,8 @@ private:
     void CloseMapView();
 
     CVADRO_ProjectApp& app_;
+    IDocumentHost& host_;
+    SAppServices& services_;
     std::shared_ptr<change_directory> workFolderGuard_;
     std::shared_ptr<Project> project_;
     std::unique_ptr<CWinLaunchManager> launchManager_;

@@ -35,30 +35,32 @@ namespace Orlo::ProjectManager {
 
 namespace {
 
-constexpr const char* kProjectFilter = "Project files (*.qrb)";
-
-/// Whether `path` lies inside `folder` (both resolved as far as they exist).
-bool IsInside(const fs::path& path, const fs::path& folder) {
-    std::error_code ec;
-    const fs::path p = fs::weakly_canonical(path, ec);
-    if (ec) return false;
-    const fs::path f = fs::weakly_canonical(folder, ec);
-    if (ec || f.empty()) return false;
-    const auto mismatch = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
-    return mismatch.first == f.end();
-}
-
-QMessageBox::Icon IconOf(IDocumentHost::EMessageIcon icon) {
+QMessageBox::Icon IconOf(Ui::EBoxIcon icon) {
     switch (icon) {
-        case IDocumentHost::EMessageIcon::kInformation:
+        case Ui::EBoxIcon::kInformation:
             return QMessageBox::Information;
-        case IDocumentHost::EMessageIcon::kWarning:
+        case Ui::EBoxIcon::kWarning:
             return QMessageBox::Warning;
-        case IDocumentHost::EMessageIcon::kCritical:
+        case Ui::EBoxIcon::kCritical:
             return QMessageBox::Critical;
+        case Ui::EBoxIcon::kQuestion:
+            return QMessageBox::Question;
         default:
             return QMessageBox::NoIcon;
     }
+}
+
+/// The box buttons and the message box's buttons, in one table.
+constexpr std::pair<Ui::EBoxButton, QMessageBox::StandardButton> kButtons[] = {
+    {Ui::kBoxOk, QMessageBox::Ok}, {Ui::kBoxCancel, QMessageBox::Cancel}, {Ui::kBoxYes, QMessageBox::Yes},
+    {Ui::kBoxNo, QMessageBox::No}, {Ui::kBoxRetry, QMessageBox::Retry},
+};
+
+/// The answer of a box closed without a button: its Cancel, else its No, else its Ok.
+Ui::EBoxButton ClosedAnswer(int buttons) {
+    if (buttons & Ui::kBoxCancel) return Ui::kBoxCancel;
+    if (buttons & Ui::kBoxNo) return Ui::kBoxNo;
+    return Ui::kBoxOk;
 }
 
 /// The main frame of the application, asked each time: the frame may come and go while a document
@@ -115,8 +117,20 @@ public:
         return explorer ? explorer->Selection(options) : SLineSelection{};
     }
 
-    void ShowMessage(const QString& text, EMessageIcon icon) override {
-        AppMessageBox(app_, text, QMessageBox::Ok, IconOf(icon));
+    /// A box with a title is captioned with the title alone, else with the program's name.
+    Ui::EBoxButton ShowBox(const Ui::SBox& box) override {
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        for (const auto& [ours, qt] : kButtons) {
+            if (box.buttons & ours) buttons |= qt;
+            if (box.defaultButton == ours) defaultButton = qt;
+        }
+        const QMessageBox::StandardButton pressed =
+            AppMessageBox(app_, QString::fromStdString(box.text), buttons, IconOf(box.icon),
+                          QString::fromStdString(box.title), defaultButton);
+        for (const auto& [ours, qt] : kButtons)
+            if (pressed == qt && (box.buttons & ours)) return ours;
+        return ClosedAnswer(box.buttons);
     }
 
     void ShowError(const CError& error) override {
@@ -124,11 +138,6 @@ public:
         AppMessageBox(app_,
                       QStringLiteral("%1 %2").arg(QString::fromStdString(error.what())).arg(error.Code()),
                       QMessageBox::Ok, QMessageBox::NoIcon, QGuiApplication::applicationDisplayName());
-    }
-
-    bool AskYesNo(const QString& question, EMessageIcon icon, bool defaultNo) override {
-        return AppMessageBox(app_, question, QMessageBox::Yes | QMessageBox::No, IconOf(icon), {},
-                             defaultNo ? QMessageBox::No : QMessageBox::NoButton) == QMessageBox::Yes;
     }
 
     void SetClipboard(std::unique_ptr<QMimeData> data) override {
@@ -181,25 +190,20 @@ public:
             explorer->SelectItemByData(item);
     }
 
-    ESaveAnswer AskSaveChanges(const QString& name) override {
-        const auto answer =
-            ShowMessageBox(app_.MainFrame(), QMessageBox::Warning, CVADRO_ProjectApp::kAppName,
-                           QObject::tr("Save changes to %1?").arg(name),
-                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Yes) return ESaveAnswer::kSave;
-        return answer == QMessageBox::No ? ESaveAnswer::kDiscard : ESaveAnswer::kCancel;
-    }
-
-    QString AskSaveAsPath(const QString& offered, const fs::path& workFolder) override {
-        QString folder = app_.Services().dialogFolders.StartFolder();
-        QString selected = offered;
+    /// The save-file dialog over the main window; an existing file only once the user agreed to replace
+    /// it (else the dialog comes back).
+    std::string AskSavePath(const Ui::SFileRequest& request) override {
+        QString selected = QString::fromStdString(request.proposed);
+        QString folder = QFileInfo(selected).isAbsolute() ? QFileInfo(selected).absolutePath()
+                                                          : app_.Services().dialogFolders.StartFolder();
+        const QString title = QString::fromStdString(request.title);
         for (;;) {
-            QFileDialog dialog(app_.MainFrame(), QObject::tr("Save As"), folder, kProjectFilter);
+            QFileDialog dialog(app_.MainFrame(), title, folder, QString::fromStdString(request.filter));
             // Qt's own overwrite question would run outside RunModal: the question is asked below.
             dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
-            dialog.setDefaultSuffix("qrb");
+            dialog.setDefaultSuffix(QString::fromStdString(request.extension));
             if (!selected.isEmpty()) dialog.selectFile(selected);
             if (RunModal(dialog) != kDialogOk) return {};
             const QStringList files = dialog.selectedFiles();
@@ -207,17 +211,7 @@ public:
             const QString path = QFileInfo(files.front()).absoluteFilePath();
             selected = path;
             folder = QFileInfo(path).absolutePath();
-            if (IsInside(path.toStdString(), workFolder)) {
-                // The work folder goes when the project closes, and the container with it.
-                ShowMessageBox(
-                    app_.MainFrame(), QMessageBox::Warning, QObject::tr("Save As"),
-                    QObject::tr("%1\nis inside the project's work folder, which is deleted when the "
-                                "project closes.\nPlease choose another folder.")
-                        .arg(path));
-                continue;
-            }
-            if (!ConfirmReplace(app_.MainFrame(), QObject::tr("Save As"), path)) continue;
-            return path;
+            if (ConfirmReplace(app_.MainFrame(), title, path)) return path.toStdString();
         }
     }
 
@@ -228,16 +222,16 @@ public:
     }
 
     // Long steps of the document.
-    CBusy ShowBusy() override {
+    Ui::CBusy ShowBusy() override {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        return CBusy([] { QApplication::restoreOverrideCursor(); });
+        return Ui::CBusy([] { QApplication::restoreOverrideCursor(); });
     }
 
     std::shared_ptr<IMessenger> Messenger() const override { return app_.Messenger(); }
 
-    std::shared_ptr<IMessenger> StartProgress(const char* title, bool busy) override {
+    std::shared_ptr<IMessenger> StartProgress(const std::string& title, bool busy) override {
         const std::shared_ptr<WinMessenger> messenger = app_.Messenger();
-        if (messenger) messenger->Start(title, true, busy);
+        if (messenger) messenger->Start(title.c_str(), true, busy);
         return messenger;
     }
 
