@@ -13,12 +13,30 @@
 #include "apps/project_manager/views/previews/preview_frames.h"
 #include "apps/project_manager/views/slider_button.h"
 #include "dialogs/dialogs/folder_dialog.h"
+#include "platform/ui/services.h"
+
+namespace Orlo::Processing {
+class IRecipe;
+}
 
 namespace Orlo::ProjectManager {
 
-struct SAppServices {
+/// The processing dialog as the "Process..." commands see it: each Choose shows it as the user left it
+/// and gives the recipe the user chose to process the lines with; none when the user closed it.
+class IProcessingChoice {
+public:
+    virtual ~IProcessingChoice() = default;
+    virtual std::shared_ptr<Processing::IRecipe> Choose() = 0;
+};
+
+/// What opens the processing dialog over `lines` of `document`'s project, in feet with `feet`.
+using ProcessingDialogFactory = std::function<std::unique_ptr<IProcessingChoice>(
+    CVADRO_ProjectDoc& document, bool feet, const std::string& workFolder, const SLineSelection& lines)>;
+
+/// The services base (the launcher, the file dialogs, the modal run) and the project manager's own.
+struct SAppServices : Ui::SServices {
     /// The processing dialog of "Processing..." (none: the command does nothing).
-    CVADRO_ProjectDoc::ProcessingDialogFactory processingDialog;
+    ProcessingDialogFactory processingDialog;
     /// The line preview and the 3D preview (none: that preview does not open).
     LinePreviewFactory linePreview;
     SlicePreviewFactory slicePreview;

@@ -5,9 +5,8 @@
 
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "apps/project_manager/frame/main_frame.h"
-#include "apps/project_manager/panes/project_tree_view.h"
 #include "database/records/layer.h"
 #include "project/project.h"
 
@@ -60,18 +59,12 @@ CVADRO_ProjectApp& CDocumentCommands::App() const {
     return doc_.app_;
 }
 
-CProjectTreeView* CDocumentCommands::Explorer() const {
-    const CMainFrame* main = App().MainFrame();
-    return main ? main->ProjectExplorer() : nullptr;
-}
-
 void CDocumentCommands::Refresh() {
     doc_.OnRefresh();
 }
 
 SLineSelection CDocumentCommands::Selection(const SSelectionOptions& options) const {
-    const CProjectTreeView* explorer = Explorer();
-    return explorer ? explorer->Selection(options) : SLineSelection{};
+    return doc_.Host().ExplorerSelection(options);
 }
 
 // ------------------------------------------------------------------- the document's own commands

@@ -39,8 +39,6 @@ protected:
     /// A project is open.
     bool Open() const;
     CVADRO_ProjectApp& App() const;
-    /// The main window's project explorer; none without a main window.
-    CProjectTreeView* Explorer() const;
     /// The lines a multi-line command acts on: the explorer's checks, with `options` (empty without a
     /// main window).
     SLineSelection Selection(const SSelectionOptions& options) const;

@@ -1,17 +1,14 @@
 // The selection's item commands: adding to the project, delete, rename, the clipboard and attachments.
 // Their enable rules are the selection's (CDocumentCommands::UpdateItemCommand).
 
-#include <QApplication>
-#include <QClipboard>
 #include <QMimeData>
 
 #include "apps/project_manager/app/message_hub.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "apps/project_manager/frame/main_frame.h"
-#include "apps/project_manager/panes/project_tree_view.h"
 
 namespace Orlo::ProjectManager {
 
@@ -19,8 +16,7 @@ bool CDocumentCommands::UpdateItemCommand(int id, Ui::SCommandState& state) cons
     // Without a project there is no item to act on (and nothing to add to).
     const unsigned mask = Open() ? doc_.AllowedItemOperations() : 0;
     const auto anyChecked = [this](bool wholeGridsOnly) {
-        const CMainFrame* frame = App().MainFrame();
-        return frame != nullptr && !frame->CheckedItems(wholeGridsOnly).empty();
+        return doc_.Host().ExplorerHasChecks(wholeGridsOnly);
     };
     // The Edit menu's cut and delete act on the checked items when there are any: a grid checked with
     // only some of its lines is none of them, and blocks the selection too.
@@ -47,7 +43,7 @@ bool CDocumentCommands::UpdateItemCommand(int id, Ui::SCommandState& state) cons
             state.enabled = checkedOrSelection(kOpDelete);
             return true;
         case kEditPaste: {
-            const QMimeData* data = QApplication::clipboard()->mimeData();
+            const QMimeData* data = doc_.Host().Clipboard();
             state.enabled = (mask & kOpPaste) != 0 && data != nullptr &&
                             (data->hasFormat(QString::fromLatin1(CVADRO_ProjectApp::kClipboardCopyFormat)) ||
                              data->hasFormat(QString::fromLatin1(CVADRO_ProjectApp::kClipboardCutFormat)));
@@ -112,7 +108,7 @@ bool CItemCommands::OnCommand(int id) {
             // The Delete key belongs to the label editor while a name is typed.
             if (doc_.LabelEditActive()) break;
             doc_.ProcessCheckedItems(CVADRO_ProjectDoc::ItemOperation::Delete, Selection({}));
-            if (CProjectTreeView* explorer = Explorer()) explorer->UpdateParentChecks();
+            doc_.Host().UpdateExplorerChecks();
             break;
         case kTreeCut:
         case kTreeCopy:
@@ -128,8 +124,7 @@ bool CItemCommands::OnCommand(int id) {
             doc_.LabelEditActive(true);
             emit doc_.App().Hub().editLabel();
             // No edit began (no explorer, no current item): nothing will end it.
-            const CProjectTreeView* explorer = Explorer();
-            if (!explorer || !explorer->LabelEditing()) doc_.LabelEditActive(false);
+            if (!doc_.Host().ExplorerLabelEditing()) doc_.LabelEditActive(false);
             break;
         }
         default:

@@ -67,7 +67,8 @@ void CPositionCommands::OnItemPositionWizard() {
 }
 
 SLineSelection CPositionCommands::CheckedGridLinesCommandLine() const {
-    const CProjectTreeView* explorer = Explorer();
+    const CMainFrame* main = App().MainFrame();
+    const CProjectTreeView* explorer = main ? main->ProjectExplorer() : nullptr;
     return explorer ? explorer->GridsSelection() : SLineSelection{};
 }
 

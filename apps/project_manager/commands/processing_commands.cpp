@@ -1,23 +1,21 @@
-// Processing and its undo: which lines, the questions about them and the processing dialog. The
-// document runs the recipe and puts lines back to their raw files.
+// Processing and its undo: which lines, the questions about them (asked of the document's host) and the
+// processing dialog, which gives the recipe the user chose. The document runs the recipe and puts lines
+// back to their raw files.
 
-#include <QDialog>
-#include <QMessageBox>
 #include <QObject>
 #include <QVariant>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/line_damage.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "utils/core/measure.h"
 #include "utils/core/orlo_error.h"
@@ -29,14 +27,14 @@ namespace {
 constexpr const char* kCannotProcess = "The following line(s) cannot be processed:\n";
 
 /// A warning with Yes and No, No the default; true for Yes.
-bool AskYes(CVADRO_ProjectApp& app, const QString& question) {
-    return AppMessageBox(app, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                         QMessageBox::No) == QMessageBox::Yes;
+bool AskYes(IDocumentHost& host, const QString& question) {
+    return host.AskYesNo(question.toStdString(), Ui::EBoxIcon::kWarning, true);
 }
 
 /// Asks whether to undo the processing of the line, or of all checked lines without one; true for Yes.
-bool ConfirmUndo(CVADRO_ProjectApp& app, const DB::CDBGprLine* line) {
-    return AskYes(app, line ? QString("Are you sure you want to undo processing done to \"%1\"?")
+bool ConfirmUndo(IDocumentHost& host, const DB::CDBGprLine* line) {
+    return AskYes(host, line
+                            ? QString("Are you sure you want to undo processing done to \"%1\"?")
                                   .arg(QString::fromStdString(line->Name().string()))
                             : QString("Are you sure you want to undo processing done to all checked lines?"));
 }
@@ -51,14 +49,14 @@ void CProcessingCommands::OnUndoProcess() {
         if (!current) return;
         lines = doc_.CurrentLineSelection();
     }
-    if (!ConfirmUndo(App(), checked ? nullptr : current.get())) return;
+    if (!ConfirmUndo(doc_.Host(), checked ? nullptr : current.get())) return;
     doc_.UndoProcessing(lines);
     Refresh();
 }
 
 void CProcessingCommands::OnTreeUndoProcess() {
     const std::shared_ptr<DB::CDBGprLine> current = doc_.CurrentLine();
-    if (!ConfirmUndo(App(), current.get())) return;
+    if (!ConfirmUndo(doc_.Host(), current.get())) return;
     if (current) {
         doc_.UndoProcessing(doc_.CurrentLineSelection());
         // With the document attached, the views that show a line read it again.
@@ -80,10 +78,9 @@ void CProcessingCommands::OnProcessingCommand(int id) {
             if (!doc_.FindCorruptedLines(corrupted, lines)) {
                 const std::shared_ptr<DB::CDBGprLine> current = doc_.CurrentLine();
                 const std::string damage = current ? LineDamage(*current) : std::string();
-                AppMessageBox(App(),
-                              QString::fromStdString("This line cannot be processed" +
-                                                     (damage.empty() ? std::string() : ": " + damage) + "."),
-                              QMessageBox::Ok, QMessageBox::Warning);
+                doc_.Host().ShowMessage(
+                    "This line cannot be processed" + (damage.empty() ? std::string() : ": " + damage) + ".",
+                    Ui::EBoxIcon::kWarning);
                 return {};
             }
             return lines;
@@ -95,10 +92,10 @@ void CProcessingCommands::OnProcessingCommand(int id) {
             lines = Selection({.skipCorruptedLines = true, .fallBackOnSelection = true});
             const QString text = QString::fromStdString(kCannotProcess + corrupted);
             if (lines.Empty()) {
-                AppMessageBox(App(), text, QMessageBox::Ok, QMessageBox::Warning);
+                doc_.Host().ShowMessage(text.toStdString(), Ui::EBoxIcon::kWarning);
                 return {};
             }
-            return AskYes(App(), text + "Proceed?") ? lines : SLineSelection{};
+            return AskYes(doc_.Host(), text + "Proceed?") ? lines : SLineSelection{};
         };
         SLineSelection lines;
         if (id == kProcessTree && doc_.CurrentLine()) {
@@ -108,17 +105,21 @@ void CProcessingCommands::OnProcessingCommand(int id) {
         } else {
             lines = currentLine();
         }
-        const CVADRO_ProjectDoc::ProcessingDialogFactory& factory = App().Services().processingDialog;
+        const ProcessingDialogFactory& factory = doc_.Services().processingDialog;
         if (lines.Empty() || !factory) return;
 
         Project& project = doc_.ProjectPtr();
         const bool feet = static_cast<int32_t>(project.DisplayUnits()) == UNIT_TYPE::FOOT;
-        const std::unique_ptr<QDialog> dialog = factory(doc_, feet, project.WorkDir().string(), lines);
+        const std::unique_ptr<IProcessingChoice> dialog =
+            factory(doc_, feet, project.WorkDir().string(), lines);
         if (!dialog) return;
-        RunModal(*dialog);
+        // A run that did not go through (refused, or failed after its message) leaves the dialog for
+        // another choice.
+        while (const std::shared_ptr<Processing::IRecipe> recipe = dialog->Choose())
+            if (doc_.RunProcessing(lines, recipe)) break;
         Refresh();
     } catch (const CError& error) {
-        AppMessageBox(App(), QString::fromStdString(error.what()), QMessageBox::Ok);
+        doc_.Host().ShowMessage(error.what(), Ui::EBoxIcon::kNone);
     }
 }
 

@@ -46,7 +46,8 @@ std::vector<std::string> CViewerCommands::LineArguments(bool refusePartlyChecked
                                                         bool skipCorruptedLines, bool fallBackOnSelection,
                                                         bool processedOnly) const {
     // The one place where a selection becomes text: the viewers take their lines on the command line.
-    const CProjectTreeView* explorer = Explorer();
+    const CMainFrame* main = App().MainFrame();
+    const CProjectTreeView* explorer = main ? main->ProjectExplorer() : nullptr;
     if (!explorer) return {};
     return explorer->ArgumentsOf(
         Selection({refusePartlyCheckedGrids, skipCorruptedLines, fallBackOnSelection, processedOnly}));

@@ -85,6 +85,11 @@ public:
     virtual void ClosePreviewsOf(const CVADRO_ProjectDoc& document) = 0;
     /// The program ends: the main window closes (without one, the process ends with code 0).
     virtual void CloseMainWindow() = 0;
+    /// Whether the explorer has items checked (`wholeGridsOnly`: a grid only with all its lines); false
+    /// without a main window.
+    virtual bool ExplorerHasChecks(bool wholeGridsOnly) const = 0;
+    /// Whether a name is being typed in the explorer's label editor.
+    virtual bool ExplorerLabelEditing() const = 0;
     /// The explorer's checks of collections follow their lines' checks again.
     virtual void UpdateExplorerChecks() = 0;
     /// The explorer's item of `item` (a line id, or minus a collection id) becomes its current item.

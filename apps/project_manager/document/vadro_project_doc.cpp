@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/message_hub.h"
 #include "apps/project_manager/app/vadro_project_app.h"
@@ -14,7 +15,7 @@
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/document_host.h"
-#include "apps/project_manager/views/mouse_event_notifier.h"
+#include "apps/project_manager/document/mouse_event_notifier.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
@@ -385,7 +386,8 @@ void CVADRO_ProjectDoc::NotifyAppLaunched() {
 }
 
 ILaunchManager& CVADRO_ProjectDoc::LaunchManager() const {
-    return *launchManager_;
+    // The viewers the document starts stay its own: it asks them to quit as the project closes.
+    return services_.launcher ? *services_.launcher : *launchManager_;
 }
 
 // ----------------------------------------------------------------------------------------- commands

@@ -27,7 +27,6 @@
 #include "platform/ui/command_router.h"
 #include "platform/ui/document.h"
 
-class QDialog;
 class QWidget;
 class QMimeData;
 
@@ -142,6 +141,7 @@ public:
     /// Command 3415 "Open MapView".
     void OnOpenMapView() { ShowMapView(); }
     void NotifyAppLaunched();
+    /// What opens files in their programs: the services' launcher, else the document's own.
     ILaunchManager& LaunchManager() const;
     const std::filesystem::path& DefaultFolder() const { return defaultFolder_; }
     bool SavedToFile() const { return savedToFile_; }
@@ -234,9 +234,6 @@ public:
     bool RunProcessing(const SLineSelection& lines, std::shared_ptr<Processing::IRecipe> recipe);
     /// Puts every selected processed line back to its raw files.
     void UndoProcessing(const SLineSelection& lines);
-    /// What opens the processing dialog (the application's services hold the one in use).
-    using ProcessingDialogFactory = std::function<std::unique_ptr<QDialog>(
-        CVADRO_ProjectDoc& document, bool feet, const std::string& workFolder, const SLineSelection& lines)>;
 
     // ------------------------------------------------- adding lines, linesets and grids (doc_add_lines.cpp)
     /// What an import of lines did: the number of lines handled and whether the project had none before

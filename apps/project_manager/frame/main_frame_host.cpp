@@ -178,6 +178,17 @@ public:
 
     void CloseMainWindow() override { app_.CloseMainWindow(); }
 
+    bool ExplorerHasChecks(bool wholeGridsOnly) const override {
+        const CMainFrame* main = app_.MainFrame();
+        return main != nullptr && !main->CheckedItems(wholeGridsOnly).empty();
+    }
+
+    bool ExplorerLabelEditing() const override {
+        const CMainFrame* main = app_.MainFrame();
+        const CProjectTreeView* explorer = main ? main->ProjectExplorer() : nullptr;
+        return explorer != nullptr && explorer->LabelEditing();
+    }
+
     void UpdateExplorerChecks() override {
         const CMainFrame* main = app_.MainFrame();
         if (CProjectTreeView* explorer = main ? main->ProjectExplorer() : nullptr)
@@ -193,6 +204,7 @@ public:
     /// The save-file dialog over the main window; an existing file only once the user agreed to replace
     /// it (else the dialog comes back).
     std::string AskSavePath(const Ui::SFileRequest& request) override {
+        if (const auto& ask = app_.Services().saveFileName) return ask(request);
         QString selected = QString::fromStdString(request.proposed);
         QString folder = QFileInfo(selected).isAbsolute() ? QFileInfo(selected).absolutePath()
                                                           : app_.Services().dialogFolders.StartFolder();

@@ -98,6 +98,8 @@ public:
     void CloseSlicePreview() override {}
     void ClosePreviewsOf(const CVADRO_ProjectDoc&) override {}
     void CloseMainWindow() override { calls.push_back("close main window"); }
+    bool ExplorerHasChecks(bool) const override { return false; }
+    bool ExplorerLabelEditing() const override { return false; }
     void UpdateExplorerChecks() override {}
     void SelectExplorerItem(int) override {}
     bool ActiveChildShown() const override { return false; }

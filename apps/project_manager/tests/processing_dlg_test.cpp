@@ -429,13 +429,17 @@ TEST_F(ProcessingDialogTest, MyRecipesLoadsTheChosenRecipeAndFollowsTheFolder) {
     EXPECT_EQ(combo.currentIndex(), 0);
 }
 
-TEST_F(ProcessingDialogTest, ProcessLinesKeepsTheDialogOpenWhenNothingRan) {
+// "Process Line(s)" runs nothing itself: it closes the dialog with the edited recipe as the choice.
+TEST_F(ProcessingDialogTest, ProcessLinesClosesTheDialogWithTheEditedRecipe) {
     auto dialog = WithStep(OneProcess({Length()}), false);
     dialog->show();
+    EXPECT_EQ(dialog->ChosenRecipe(), nullptr);
     ASSERT_TRUE(dialog->ProcessButton()->isEnabled());
-    dialog->ProcessButton()->click();  // no lines: the document runs nothing
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    dialog->ProcessButton()->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_NE(dialog->ChosenRecipe(), nullptr);
+    EXPECT_EQ(dialog->ChosenRecipe(), dialog->RecipeList()->GetRecipe());
 }
 
 /// The program on the fixture project, as a surveyor runs it.
@@ -454,7 +458,7 @@ TEST_F(ProcessingRunTest, AThreeStepRecipeProcessesAGeneratedLine) {
     const SLineSelection lines = frame.document->CurrentLineSelection();
     ASSERT_FALSE(lines.Empty());
 
-    std::unique_ptr<QDialog> made =
+    std::unique_ptr<IProcessingChoice> made =
         MakeProcessingDialog(*frame.document, false, project.WorkDir().string(), lines);
     auto* dialog = dynamic_cast<CProcessingDialog*>(made.get());
     ASSERT_NE(dialog, nullptr);
@@ -465,9 +469,12 @@ TEST_F(ProcessingRunTest, AThreeStepRecipeProcessesAGeneratedLine) {
         dialog->AddButton()->click();
     }
     ASSERT_EQ(dialog->RecipeList()->List()->count(), 3);
-    Testing::ModalScript script;  // whatever the run reports is noted, not waited on
     dialog->ProcessButton()->click();
-    EXPECT_EQ(dialog->result(), QDialog::Accepted) << (script.asked.empty() ? "" : script.asked.front());
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    // The recipe chosen, run as the command runs it.
+    Testing::ModalScript script;  // whatever the run reports is noted, not waited on
+    EXPECT_TRUE(frame.document->RunProcessing(lines, dialog->ChosenRecipe()))
+        << (script.asked.empty() ? "" : script.asked.front());
 
     // The line's header now tells its history, one comment per step applied.
     const std::string text = Testing::ReadFileBytes(header);

@@ -136,35 +136,31 @@ std::shared_ptr<Processing::IRecipe> Chain(const std::vector<std::pair<std::stri
     return recipe;
 }
 
-/// Stands in for the processing dialog: when run, it runs the recipe over its lines and closes as OK
-/// when that succeeded.
-class FakeProcessingDialog : public QDialog {
+/// Stands in for the processing dialog: the first time it is shown it gives the recipe, after that the
+/// user closes it. Counts the showings.
+class FakeProcessingDialog : public IProcessingChoice {
 public:
-    FakeProcessingDialog(CVADRO_ProjectDoc& document, SLineSelection lines,
-                         std::shared_ptr<Processing::IRecipe> recipe)
-        : document_(document), lines_(std::move(lines)), recipe_(std::move(recipe)) {}
-    void Run() {
-        if (document_.RunProcessing(lines_, recipe_)) accept();
-    }
+    FakeProcessingDialog(std::shared_ptr<Processing::IRecipe> recipe, int& shown)
+        : recipe_(std::move(recipe)), shown_(shown) {}
+    std::shared_ptr<Processing::IRecipe> Choose() override { return ++shown_ == 1 ? recipe_ : nullptr; }
 
 private:
-    CVADRO_ProjectDoc& document_;
-    SLineSelection lines_;
     std::shared_ptr<Processing::IRecipe> recipe_;
+    int& shown_;
 };
 
-/// Installs a factory of stand-in dialogs with the recipe, and a modal hook that runs them and hands
-/// every other dialog to the script made before it. Records what the factory was given.
+/// Installs a factory of stand-in dialogs with the recipe. Records what the factory was given and how
+/// often the dialog was shown (once when the run went through, again after a run that did not).
 class FakeDialogs {
 public:
     FakeDialogs(CVADRO_ProjectApp& app, std::shared_ptr<Processing::IRecipe> recipe)
         : factory_(app.Services().processingDialog), previousFactory_(factory_) {
-        factory_ = [this, recipe](CVADRO_ProjectDoc& document, bool feet, const std::string& work,
+        factory_ = [this, recipe](CVADRO_ProjectDoc&, bool feet, const std::string& work,
                                   const SLineSelection& lines) {
             given.push_back(lines);
             this->feet = feet;
             workFolder = work;
-            return std::make_unique<FakeProcessingDialog>(document, lines, recipe);
+            return std::make_unique<FakeProcessingDialog>(recipe, shown);
         };
     }
     ~FakeDialogs() { factory_ = previousFactory_; }
@@ -172,22 +168,13 @@ public:
     FakeDialogs& operator=(const FakeDialogs&) = delete;
 
     std::vector<SLineSelection> given;
-    std::vector<bool> accepted;
+    int shown = 0;
     bool feet = true;
     std::string workFolder;
 
 private:
-    CVADRO_ProjectDoc::ProcessingDialogFactory& factory_;
-    CVADRO_ProjectDoc::ProcessingDialogFactory previousFactory_;
-    ModalAnswer previousAnswer_ = CScopedModalAnswer::Current();
-    CScopedModalAnswer answer_{[this](QDialog& dialog) {
-        if (auto* fake = dynamic_cast<FakeProcessingDialog*>(&dialog)) {
-            fake->Run();
-            accepted.push_back(fake->result() == QDialog::Accepted);
-        } else if (previousAnswer_) {
-            previousAnswer_(dialog);
-        }
-    }};
+    ProcessingDialogFactory& factory_;
+    ProcessingDialogFactory previousFactory_;
 };
 
 class ProcessingTest : public Testing::ApplicationTest {
@@ -269,7 +256,7 @@ TEST_F(ProcessingTest, ProcessingALineKeepsItsRawPairAndUndoRestoresIt) {
                   TextOf(frame, dialogs.given.front()));
         EXPECT_EQ(document.ProjectPtr().WorkDir().string(), dialogs.workFolder);
         EXPECT_FALSE(dialogs.feet);
-        EXPECT_EQ(std::vector<bool>{true}, dialogs.accepted);
+        EXPECT_EQ(1, dialogs.shown);  // the run went through: the dialog closed
         bool contents = false;
         for (const auto& signal : views) contents = contents || signal.at(0).toInt() == kHintContents;
         EXPECT_TRUE(contents);
@@ -332,7 +319,7 @@ TEST_F(ProcessingTest, TheLinePreviewFollowsProcessingAndUndo) {
         FakeDialogs dialogs(*frame.app, Chain({{"Envelope", ""}}));
         EXPECT_TRUE(document.OnCommand(kProcessTree));
         EXPECT_EQ(0, script.unexpected);
-        ASSERT_EQ(std::vector<bool>{true}, dialogs.accepted);
+        ASSERT_EQ(1, dialogs.shown);  // the run went through: the dialog closed
     }
     const QImage processed = fresh();
     ASSERT_NE(raw, processed) << "the recipe is to change what the preview shows";
@@ -546,6 +533,25 @@ TEST_F(ProcessingTest, RunOverFiveLinesStopsCancelsNamesFailuresAndRefusesRecipe
     }
 }
 
+// The command runs the recipe the dialog gives; a run that does not go through (here refused, after its
+// message) leaves the dialog for another choice, and nothing is processed.
+TEST_F(ProcessingTest, ARefusedRunShowsTheDialogAgain) {
+    ProjectFrame frame;
+    ASSERT_NE(nullptr, frame.document);
+    CVADRO_ProjectDoc& document = *frame.document;
+    const int line02 = frame.setLines.at(1);
+    document.SelectCollectionOrLine(frame.lineSet, line02);
+    const std::string before = Bytes(Files(frame, frame.lineSet, line02));
+    ModalScript script({Press(QMessageBox::Ok)});
+    FakeDialogs dialogs(*frame.app, Chain({{"Dewow", ""}, {"Export CSV", ""}}));
+    EXPECT_TRUE(document.OnCommand(kProcessTree));
+    EXPECT_EQ(2, dialogs.shown);
+    ASSERT_EQ(1u, script.asked.size());
+    EXPECT_EQ(0u, script.asked[0].rfind("The current recipe includes an export process (Export CSV)", 0))
+        << script.asked[0];
+    EXPECT_EQ(before, Bytes(Files(frame, frame.lineSet, line02)));
+}
+
 // The walk that other commands share: a call per collection and per line in the list's order, true
 // when a call said so, the last collection's tree item refreshed, and a cancel in the progress ends it
 // with false. Corrupted lines are listed by the check the commands make first.
@@ -680,7 +686,7 @@ TEST_F(ProcessingTest, ARunFromTheChecksLooksNoRecordUpByName) {
         FakeDialogs dialogs(*frame.app, Chain({{"Dewow", ""}}));
         EXPECT_TRUE(document.OnCommand(kProcess));
         EXPECT_EQ(0, script.unexpected) << (script.asked.empty() ? "" : script.asked.front());
-        EXPECT_EQ(std::vector<bool>{true}, dialogs.accepted);
+        EXPECT_EQ(1, dialogs.shown);  // the run went through: the dialog closed
     }
     for (size_t i = 0; i < checked.size(); ++i)
         EXPECT_NE(before[i], Bytes(Files(frame, checked[i].first, checked[i].second))) << i;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/mouse_event_notifier.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "apps/project_manager/views/mouse_event_notifier.h"
 #include "apps/project_manager/views/project_view.h"
 #include "testing/ui/modal_script.h"
 

@@ -13,8 +13,8 @@
 #include <array>
 #include <cstdint>
 
+#include "apps/project_manager/document/mouse_event_notifier.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "apps/project_manager/views/mouse_event_notifier.h"
 #include "drawing/gdc/gdc_drawable.h"
 #include "project/project.h"
 #include "utils/core/numeric.h"

@@ -174,12 +174,12 @@ bool CAutoHighlightPropertyGrid::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the dialog ----
 
-CProcessingDialog::CProcessingDialog(CVADRO_ProjectDoc& document, bool feet, SLineSelection lines,
+// The lines are the command's: it runs the chosen recipe over them.
+CProcessingDialog::CProcessingDialog(CVADRO_ProjectDoc& document, bool feet, SLineSelection /*lines*/,
                                      QWidget* parent, std::shared_ptr<Processing::IRecipe> catalogue)
     : QDialog(parent),
       catalogue_(std::move(catalogue)),
       document_(document),
-      lines_(std::move(lines)),
       feet_(feet),
       tree_(new QTreeWidget(this)),
       add_(new QPushButton(this)),
@@ -470,12 +470,18 @@ void CProcessingDialog::OnRecipeManager() {
 }
 
 void CProcessingDialog::OnProcessLines() {
-    if (document_.RunProcessing(lines_, list_->GetRecipe())) accept();
+    chosen_ = list_->GetRecipe();
+    if (chosen_) accept();
 }
 
-std::unique_ptr<QDialog> MakeProcessingDialog(CVADRO_ProjectDoc& document, bool feet,
-                                              const std::string& /*workFolder*/,
-                                              const SLineSelection& lines) {
+std::shared_ptr<Processing::IRecipe> CProcessingDialog::Choose() {
+    chosen_.reset();
+    return RunModal(*this) == kDialogOk ? chosen_ : nullptr;
+}
+
+std::unique_ptr<IProcessingChoice> MakeProcessingDialog(CVADRO_ProjectDoc& document, bool feet,
+                                                        const std::string& /*workFolder*/,
+                                                        const SLineSelection& lines) {
     return std::make_unique<CProcessingDialog>(document, feet, lines);
 }
 

@@ -2,7 +2,7 @@
 // The processing dialog: the recipe editor through which the checked or selected lines are processed. On
 // the left the catalogue of processes by category, in the middle the recipe being edited with the user's
 // saved recipes above it, on the right the parameters of the selected step, below the description of the
-// process; "Process Line(s)" hands the recipe and the lines to the document.
+// process; "Process Line(s)" closes it with the recipe the user chose, which the command runs.
 
 #include <QDialog>
 #include <QPointer>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/document/line_selection.h"
 #include "platform/ui/property_grid.h"
 
@@ -49,9 +50,9 @@ private:
 /// The processing dialog over a document and the line argument list the document built. Parameters are
 /// shown in the project's display unit: with `feet`, lengths and speeds that the processes define in
 /// metres are shown and entered in feet and stored back in metres, and only values the user edits are
-/// stored. The saved recipes are listed when it is first shown. Its result is Accepted when the lines were
-/// processed.
-class CProcessingDialog : public QDialog {
+/// stored. The saved recipes are listed when it is first shown. Its result is Accepted when the user chose
+/// to process the lines with the edited recipe.
+class CProcessingDialog : public QDialog, public IProcessingChoice {
 public:
     /// `catalogue` replaces the catalogue of every registered process (tests give their own); the tree
     /// lists it in the order its walk gives. Throws CError for a catalogue process without a usable id.
@@ -75,9 +76,12 @@ public:
     void OnPropertyChanged(Ui::PropertyGridProperty* property);
     /// "...": the recipe manager over the recipe folder.
     void OnRecipeManager();
-    /// "Process Line(s)": the document runs the edited recipe over the lines; the dialog closes when it
-    /// reports success.
+    /// "Process Line(s)": the dialog closes with the edited recipe as the user's choice.
     void OnProcessLines();
+    /// The recipe "Process Line(s)" chose; none before.
+    std::shared_ptr<Processing::IRecipe> ChosenRecipe() const { return chosen_; }
+    /// IProcessingChoice: shown modally (as the user left it), the recipe chosen; none when closed.
+    std::shared_ptr<Processing::IRecipe> Choose() override;
 
     QTreeWidget* ProcessTree() const { return tree_; }
     QPushButton* AddButton() const { return add_; }
@@ -98,7 +102,7 @@ private:
 
     std::shared_ptr<Processing::IRecipe> catalogue_;
     CVADRO_ProjectDoc& document_;
-    SLineSelection lines_;
+    std::shared_ptr<Processing::IRecipe> chosen_;
     bool feet_;
     QTreeWidget* tree_;
     QPushButton* add_;
@@ -113,7 +117,8 @@ private:
 };
 
 /// The dialog the document's "Process..." commands open (the application's services make it with this).
-std::unique_ptr<QDialog> MakeProcessingDialog(CVADRO_ProjectDoc& document, bool feet,
-                                              const std::string& workFolder, const SLineSelection& lines);
+std::unique_ptr<IProcessingChoice> MakeProcessingDialog(CVADRO_ProjectDoc& document, bool feet,
+                                                        const std::string& workFolder,
+                                                        const SLineSelection& lines);
 
 }  // namespace Orlo::ProjectManager

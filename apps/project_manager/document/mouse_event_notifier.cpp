@@ -1,4 +1,4 @@
-#include "apps/project_manager/views/mouse_event_notifier.h"
+#include "apps/project_manager/document/mouse_event_notifier.h"
 
 namespace Orlo {
 
