@@ -12,7 +12,6 @@
 #include <chrono>
 #include <memory>
 
-#include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/ini_access.h"
@@ -85,17 +84,14 @@ double OpenOnce(int lines, int& iniWrites) {
     std::filesystem::remove(ini);
     Orlo::INIAccess settingsFile("Kordel");
     settingsFile.Initialize(ini.string(), false);
-    SAppServices services;
-    services.dataProcessing = [](CDRNDoc&, int) {};
-    services.buildSliceObjects = [](CDRNDoc&) {};
-    services.saveGridFile = [](Orlo::CJQLXmlFile&) { return 0; };
-    SDocEnvironment env;
-    env.ini = &settingsFile;
-    env.services = &services;
+    // The grid file is never written: its save succeeds without writing.
+    struct SHost : IDocumentHost {
+        int SaveGridFile(Orlo::CJQLXmlFile&) override { return 0; }
+    } host;
     CWriteCounter counter(grid.dir.path(), "VQ_Mapper.ini");
     const auto t0 = std::chrono::steady_clock::now();
     {
-        CDRNDoc doc(1, env);
+        CDRNDoc doc(1, &host, &settingsFile);
         if (!doc.OnOpenDocument(grid.path.string())) return -1;
         benchmark::DoNotOptimize(doc.GetCurrentSlice());
         // Closing reads the cache options (and so writes them back): not the opening's writes.

@@ -19,7 +19,6 @@
 #include <memory>
 #include <string>
 
-#include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/slices/processed_line_mng.h"
@@ -59,7 +58,10 @@ struct BenchGrid {
 /// The grid opened as the viewer opens it, with its own program settings file.
 struct Opening {
     Orlo::INIAccess settingsFile{"Kordel"};
-    SAppServices services;
+    // The grid file is never written: its save succeeds without writing.
+    struct SHost : IDocumentHost {
+        int SaveGridFile(Orlo::CJQLXmlFile&) override { return 0; }
+    } host;
     std::unique_ptr<CDRNDoc> doc;
     explicit Opening(const BenchGrid& grid) {
         const fs::path ini = grid.dir / "VQ_Mapper.ini";
@@ -67,12 +69,7 @@ struct Opening {
         // A first opening: no cache file of an earlier one.
         fs::remove_all(grid.dir / "temp");
         settingsFile.Initialize(ini.string(), false);
-        services.buildSliceObjects = [](CDRNDoc&) {};
-        services.saveGridFile = [](Orlo::CJQLXmlFile&) { return 0; };
-        SDocEnvironment env;
-        env.ini = &settingsFile;
-        env.services = &services;
-        doc = std::make_unique<CDRNDoc>(1, env);
+        doc = std::make_unique<CDRNDoc>(1, &host, &settingsFile);
     }
     /// Opens the grid and builds its first slice; false when either fails.
     bool Open(const BenchGrid& grid) {

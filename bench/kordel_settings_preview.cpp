@@ -84,10 +84,7 @@ struct SOpenPlan {
                 }));
         const fs::path path = Testing::WriteGrid(dir.path(), grid);
         ini.Initialize((dir / "VQ_Mapper.ini").string(), false);
-        SDocEnvironment env;
-        env.ini = &ini;
-        env.box = [](const std::string&, Orlo::Kordel::EBoxIcon) { return Orlo::Kordel::kBoxOk; };
-        doc = std::make_unique<CCountingDoc>(1, env);
+        doc = std::make_unique<CCountingDoc>(1, nullptr, &ini);
         if (!doc->OnOpenDocument(path.string())) return false;
         // Cells as fine as the traces: a slice of 1,000 x 1,000.
         SProcessParams params = doc->GetProcessParams();

@@ -60,11 +60,11 @@ public:
             // The settings file and the log are read and named at start-up.
             const ScopedEnv config("XDG_CONFIG_HOME", root / "config");
             const ScopedEnv data("XDG_DATA_HOME", root / "data");
-            Kordel::SAppServices services;
+            Kordel::SServices services;
             // Nobody is there to answer: a message would be dismissed (and the picture show what is left).
-            services.boxes = [](const std::string& text, QMessageBox::Icon) {
-                std::fprintf(stderr, "orlo_gallery: slice viewer: %s\n", text.c_str());
-                return QMessageBox::Ok;
+            services.box = [](const Orlo::Ui::SBox& box) {
+                std::fprintf(stderr, "orlo_gallery: slice viewer: %s\n", box.text.c_str());
+                return Orlo::Ui::kBoxOk;
             };
             // A generated grid of four crossing lines, under the name the project manager gives a grid.
             const fs::path grid = root / "Grid1" / "Grid1.jql";
@@ -150,16 +150,19 @@ struct SliceDocSample {
             fs::rename(Kordel::Testing::WriteGrid(grid.parent_path(), Kordel::Testing::CrossedGrid()), grid);
         }
         ini.Initialize((root / "Dialogs" / "VQ_Mapper.ini").string(), false);
-        Kordel::SDocEnvironment env;
-        env.ini = &ini;
-        env.box = [](const std::string& text, Kordel::EBoxIcon) {
-            std::fprintf(stderr, "orlo_gallery: slice viewer: %s\n", text.c_str());
-            return Kordel::kBoxOk;
-        };
-        doc = std::make_unique<Kordel::CDRNDoc>(1, env);
+        doc = std::make_unique<Kordel::CDRNDoc>(1, &host, &ini);
         doc->OnOpenDocument(grid.string());
     }
+    /// Nobody is there to answer: a message is printed and dismissed.
+    struct SPrintingHost : Kordel::IDocumentHost {
+        Orlo::Ui::EBoxButton ShowBox(const Orlo::Ui::SBox& box) override {
+            if (box.buttons != Orlo::Ui::kBoxOk) return IDocumentHost::ShowBox(box);
+            std::fprintf(stderr, "orlo_gallery: slice viewer: %s\n", box.text.c_str());
+            return Orlo::Ui::kBoxOk;
+        }
+    };
     INIAccess ini{"Kordel"};
+    SPrintingHost host;
     std::unique_ptr<Kordel::CDRNDoc> doc;
 };
 

@@ -25,6 +25,8 @@
 #include "dialogs/modal_run.h"
 #include "gridfile/jql_xml_file.h"
 #include "utils/core/number_text.h"
+#include "utils/core/orlo_error.h"
+#include "utils/files/i_launch_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -218,8 +220,8 @@ void CAppCommands::OnHelpFinder() {
     std::error_code ec;
     bool opened = fs::is_regular_file(manual, ec);
     if (opened) {
-        if (app_.Services().openFile)
-            app_.Services().openFile(manual.string());
+        if (app_.Services().launcher)
+            app_.Services().launcher->LaunchAssociatedApp(manual.string());
         else
             opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string())));
     }
@@ -228,7 +230,7 @@ void CAppCommands::OnHelpFinder() {
                      std::string(ec ? ec.message() : "The file was not found.") + "\nHelp File is " +
                      manual.string() +
                      "\n\nThe system could not open the file. Please install a web browser.",
-                 QMessageBox::Critical);
+                 Orlo::Ui::EBoxIcon::kCritical);
 }
 
 fs::path CAppCommands::ReportFormIniPath() {
@@ -267,14 +269,18 @@ bool CAppCommands::LaunchReportForm(CAppClock* clock, CCodeLogger* logger) {
     if (program.empty()) {
         app_.ShowBox("The feedback form is not available: no feedback form program is set (\"" +
                          std::string(kReportFormValue) + "\" of the user's settings).",
-                     QMessageBox::Information);
+                     Orlo::Ui::EBoxIcon::kInformation);
         return false;
     }
     std::vector<std::string> arguments;
     if (logger) arguments.push_back(logger->GetLogFilePath().string());
     bool started = false;
-    if (app_.Services().startProgram) {
-        started = app_.Services().startProgram(program, arguments);
+    if (app_.Services().launcher) {
+        try {
+            started = app_.Services().launcher->LaunchApp(program, ILaunchManager::JoinArguments(arguments));
+        } catch (const CError&) {
+            started = false;
+        }
     } else {
         QStringList list;
         for (const std::string& argument : arguments) list << QString::fromStdString(argument);
@@ -282,7 +288,7 @@ bool CAppCommands::LaunchReportForm(CAppClock* clock, CCodeLogger* logger) {
     }
     if (started) return true;
     app_.ShowBox("Unable to launch Feedback Form Application, WinExec err=0\n" + program,
-                 QMessageBox::NoIcon);
+                 Orlo::Ui::EBoxIcon::kNone);
     return false;
 }
 
@@ -300,19 +306,19 @@ void CAppCommands::OnRestoreDefaults() {
         app_.ShowBox(
             "An error occurred while attempting to delete VQ_Mapper.ini file.\nDefault settings could not "
             "be restored.",
-            QMessageBox::Critical);
+            Orlo::Ui::EBoxIcon::kCritical);
         return;
     }
     app_.ShowBox(
         "Current settings have been deleted successfuly.\n The application must be restarted for the "
         "default settings to take effect.",
-        QMessageBox::Information);
+        Orlo::Ui::EBoxIcon::kInformation);
 }
 
 void CAppCommands::OnRemoveSliceSettings() {
     std::string path;
     if (app_.Services().openFileName) {
-        path = app_.Services().openFileName("", "JQL file (*.jql)");
+        path = app_.Services().openFileName({"", "JQL file (*.jql)", {}, {}});
     } else {
         QFileDialog dialog(app_.MainFrame(), QString(), QString(), QStringLiteral("JQL file (*.jql)"));
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -322,7 +328,7 @@ void CAppCommands::OnRemoveSliceSettings() {
     if (path.empty()) return;
     if (RemoveSliceSettingsFromGridFile(path) == -1)
         app_.ShowBox("An error occurred while accessing JQL file.\nOperation aborted.\n",
-                     QMessageBox::Critical);
+                     Orlo::Ui::EBoxIcon::kCritical);
 }
 
 }  // namespace Orlo::Kordel

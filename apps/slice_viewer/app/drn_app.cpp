@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QImage>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
@@ -22,13 +22,10 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/frame/main_frame.h"
-#include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "apps/viewer_common/file_version_info.h"
 #include "apps/viewer_common/registry_profile.h"
-#include "dialogs/dialogs/gps_config_dlg.h"
-#include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/run/win_launch_manager.h"
 #include "utils/core/chelper.h"
@@ -56,15 +53,17 @@ int StartFailure(const std::string& program) {
 }
 
 // The document's boxes as the program's message boxes draw them.
-QMessageBox::Icon BoxIcon(EBoxIcon icon) {
+QMessageBox::Icon BoxIcon(Ui::EBoxIcon icon) {
     switch (icon) {
-        case EBoxIcon::Information:
+        case Ui::EBoxIcon::kInformation:
             return QMessageBox::Information;
-        case EBoxIcon::Question:
+        case Ui::EBoxIcon::kWarning:
+            return QMessageBox::Warning;
+        case Ui::EBoxIcon::kQuestion:
             return QMessageBox::Question;
-        case EBoxIcon::Critical:
+        case Ui::EBoxIcon::kCritical:
             return QMessageBox::Critical;
-        case EBoxIcon::None:
+        case Ui::EBoxIcon::kNone:
             break;
     }
     return QMessageBox::NoIcon;
@@ -72,30 +71,33 @@ QMessageBox::Icon BoxIcon(EBoxIcon icon) {
 
 QMessageBox::StandardButtons BoxButtons(int buttons) {
     QMessageBox::StandardButtons out;
-    if (buttons & kBoxOk) out |= QMessageBox::Ok;
-    if (buttons & kBoxYes) out |= QMessageBox::Yes;
-    if (buttons & kBoxNo) out |= QMessageBox::No;
-    if (buttons & kBoxCancel) out |= QMessageBox::Cancel;
+    if (buttons & Ui::kBoxOk) out |= QMessageBox::Ok;
+    if (buttons & Ui::kBoxYes) out |= QMessageBox::Yes;
+    if (buttons & Ui::kBoxNo) out |= QMessageBox::No;
+    if (buttons & Ui::kBoxRetry) out |= QMessageBox::Retry;
+    if (buttons & Ui::kBoxCancel) out |= QMessageBox::Cancel;
     return out;
 }
 
 // A box closed without a button of its own (Escape, the window's close) counts as Cancel.
-EBoxButton BoxAnswer(QMessageBox::StandardButton answer) {
+Ui::EBoxButton BoxAnswer(QMessageBox::StandardButton answer) {
     switch (answer) {
         case QMessageBox::Ok:
-            return kBoxOk;
+            return Ui::kBoxOk;
         case QMessageBox::Yes:
-            return kBoxYes;
+            return Ui::kBoxYes;
         case QMessageBox::No:
-            return kBoxNo;
+            return Ui::kBoxNo;
+        case QMessageBox::Retry:
+            return Ui::kBoxRetry;
         default:
-            return kBoxCancel;
+            return Ui::kBoxCancel;
     }
 }
 
 }  // namespace
 
-CDRNApp::CDRNApp(SAppServices services) : services_(std::move(services)) {
+CDRNApp::CDRNApp(SServices services) : services_(std::move(services)) {
     // The program's own dialogs answer where the caller put none.
     if (!services_.chooseGrid)
         services_.chooseGrid = [this](const std::vector<std::string>& names,
@@ -149,7 +151,7 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
     try {
         projectBuffer_.Get();
     } catch (const CError& e) {
-        ShowBox("Failed to setup ProjectBuffer: " + std::to_string(e.Code()), QMessageBox::NoIcon);
+        ShowBox("Failed to setup ProjectBuffer: " + std::to_string(e.Code()), Ui::EBoxIcon::kNone);
         return false;
     }
     programFolder_ = services_.programFolder.empty() ? RunningProgramFolder() : services_.programFolder;
@@ -184,7 +186,7 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
     if (version.Open() < 0 || !version.GetString("InternalName", internalName_) ||
         !version.GetString("PartNumber", partNumber_) ||
         !version.GetString("ProductVersion", productVersion_)) {
-        ShowBox(kNoVersionText, QMessageBox::NoIcon);
+        ShowBox(kNoVersionText, Ui::EBoxIcon::kNone);
         return false;
     }
     if (!CheckColourMapFiles()) return false;
@@ -216,88 +218,9 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     const std::size_t cut = std::char_traits<char>::length(kPrjSuffix);
     if (path.size() >= cut && EqualsIgnoringAsciiCase(path.substr(path.size() - cut), kPrjSuffix))
         path.resize(path.size() - cut);
-    SDocEnvironment environment;
-    environment.ini = &ini_;
-    environment.services = &services_;
-    environment.author = SCreatedBy{internalName_, productVersion_, partNumber_, {}, {}};
-    environment.box = [this](const std::string& text, EBoxIcon icon) {
-        return BoxAnswer(ShowBox(text, BoxIcon(icon)));
-    };
-    environment.ask = [this](const std::string& text, EBoxIcon icon, int buttons) {
-        return BoxAnswer(AskBox(text, BoxIcon(icon), BoxButtons(buttons)));
-    };
-    // What the opening could not read (the GPS import's report) goes to the program's log as well.
-    environment.log = [this](const std::string& text) {
-        if (logger_)
-            logger_->LogFunctionCall(__FILE__, __LINE__, "void CDRNDoc::ImportLinesGPSData()",
-                                     "ImportLinesGPSData", text.c_str());
-    };
-    environment.saveFileName = [this](const std::string& title, const std::string& filter,
-                                      const std::string& extension, const std::string& proposed) {
-        if (services_.saveFileName) return services_.saveFileName(title, filter, extension, proposed);
-        return AskSaveFileName(frame_.get(), QString::fromStdString(title.empty() ? "Save As" : title), {},
-                               QString::fromStdString(filter), QString::fromStdString(extension),
-                               QString::fromStdString(proposed), QStringLiteral("Kordel"))
-            .toStdString();
-    };
-    environment.openKmz = [this](const std::string& path) {
-        if (services_.openFile)
-            services_.openFile(path);
-        else
-            CKmlWriter::ShowKmz(path,
-                                [this](const std::string& text) { ShowBox(text, QMessageBox::Critical); });
-    };
-    environment.mainFrameClosing = [frame = frame_.get()] { return frame && frame->Closing(); };
-    environment.changeGpsFormat = [this](std::string& format) {
-        return ChangeGPSFormat(format, frame_.get());
-    };
-    // Processing, slice building and the exports show the busy window while they work and ask it
-    // between their steps whether the user cancelled.
-    environment.beginBusy = [this] { busy_.Begin(); };
-    environment.endBusy = [this](int levels) { busy_.End(levels); };
-    environment.busyCancelled = [this] { return busy_.CheckCancel(); };
-    // The document asks while it opens, when it is already in place.
-    auto shown = std::make_shared<const CDRNDoc*>(nullptr);
-    environment.hasView = [frame = frame_.get(), shown] {
-        return frame && *shown && !frame->ChildFrames(*shown).empty();
-    };
-    documents_.push_back(std::make_unique<CDRNDoc>(FreeDocNumber(), std::move(environment)));
+    documents_.push_back(std::make_unique<CDRNDoc>(
+        FreeDocNumber(), &host_, &ini_, SCreatedBy{internalName_, productVersion_, partNumber_, {}, {}}));
     CDRNDoc* document = documents_.back().get();
-    *shown = document;
-    // The document is closed by the edit: it runs after the command that asked for it.
-    // A document closed before then is not edited (and its address may be a new document's).
-    document->Environment().editGridFile = [this, document] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, asking = QPointer<CDRNDoc>(document)] {
-                if (asking) EditJqlFile(asking.data());
-            },
-            Qt::QueuedConnection);
-    };
-    document->Environment().crossSectionActive = [frame = frame_.get(), document] {
-        return frame && frame->GetActiveDocument() == document &&
-               frame->ActiveKind() == EViewKind::CrossSection;
-    };
-    // The exports step the plan view through the slices and take its image.
-    document->Environment().showPlanSlice = [document](int slice) {
-        if (CDRNPlanView* plan = document->GetViewState().FindPlanView())
-            plan->SelectSlice(slice, true);
-        else
-            document->SetCurrentSlice(slice);
-    };
-    document->Environment().planImage = [document](QImage& image) {
-        CDRNPlanView* plan = document->GetViewState().FindPlanView();
-        if (!plan) return false;
-        plan->LoadSliceImage();
-        image = plan->SliceImage();
-        return !image.isNull();
-    };
-    document->Environment().hasCrossSectionView = [frame = frame_.get(), document] {
-        if (!frame) return false;
-        for (const CChildFrame* window : frame->ChildFrames(document))
-            if (window->Kind() == EViewKind::CrossSection) return true;
-        return false;
-    };
     CChildFrame* window = nullptr;
     if (frame_) {
         // The frame handles the document's commands after the one that opened it, as posted messages;
@@ -378,21 +301,21 @@ bool CDRNApp::RunAndWait(const std::string& program, const std::vector<std::stri
     std::snprintf(number, sizeof number, "%d", failure);
     ShowBox("CreateProcess failed (" + std::string(number) + ").\n" + program + (joined.empty() ? "" : " ") +
                 joined,
-            QMessageBox::NoIcon);
+            Ui::EBoxIcon::kNone);
     return false;
 }
 
 bool CDRNApp::CheckColourMapFiles() {
     if (HasColourMapFiles(programFolder_)) return true;
-    ShowBox(kNoColourMapsText, QMessageBox::Critical);
+    ShowBox(kNoColourMapsText, Ui::EBoxIcon::kCritical);
     return false;
 }
 
-QMessageBox::StandardButton CDRNApp::ShowBox(const std::string& text, QMessageBox::Icon icon) {
-    if (services_.boxes) return services_.boxes(text, icon);
+Ui::EBoxButton CDRNApp::ShowBox(const std::string& text, Ui::EBoxIcon icon) {
+    if (services_.box) return services_.box({text, {}, icon, Ui::kBoxOk, Ui::kBoxOk});
     // A long notice (hundreds of bad GPS sentences) scrolls in a window that fits the screen.
-    return ShowMessageOrList(frame_.get(), icon, QStringLiteral("Kordel"), QString::fromStdString(text),
-                             QMessageBox::Ok);
+    return BoxAnswer(ShowMessageOrList(frame_.get(), BoxIcon(icon), QStringLiteral("Kordel"),
+                                       QString::fromStdString(text), QMessageBox::Ok));
 }
 
 void CDRNApp::SetMouseMode(int mode) {
@@ -400,11 +323,11 @@ void CDRNApp::SetMouseMode(int mode) {
     if (mode == 0 && frame_) frame_->SetStatusBarText(0, kMouseModeText);
 }
 
-QMessageBox::StandardButton CDRNApp::AskBox(const std::string& text, QMessageBox::Icon icon,
-                                            QMessageBox::StandardButtons buttons) {
-    if (services_.asks) return services_.asks(text, icon, buttons);
-    return ShowMessageBox(frame_.get(), icon, QStringLiteral("Kordel"), QString::fromStdString(text),
-                          buttons);
+Ui::EBoxButton CDRNApp::AskBox(const std::string& text, Ui::EBoxIcon icon, int buttons) {
+    const Ui::EBoxButton enter = (buttons & Ui::kBoxYes) ? Ui::kBoxYes : Ui::kBoxOk;
+    if (services_.box) return services_.box({text, {}, icon, buttons, enter});
+    return BoxAnswer(ShowMessageBox(frame_.get(), BoxIcon(icon), QStringLiteral("Kordel"),
+                                    QString::fromStdString(text), BoxButtons(buttons)));
 }
 
 void CDRNApp::CloseAllDocuments() {
@@ -435,12 +358,12 @@ void CDRNApp::EditJqlFile(CDRNDoc* document) {
                    "If JQL_Edit is installed on you system,\nplease select the 'JQL_Edit.exe' application "
                    "file.\n\n"
                    "Is JQL_Edit installed?",
-                   QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                   Ui::EBoxIcon::kQuestion, Ui::kBoxYes | Ui::kBoxNo) != Ui::kBoxYes)
             break;
         const char* title = "Please locate and select the 'JQL_Edit.exe' application file";
         std::string chosen;
         if (services_.openFileName) {
-            chosen = services_.openFileName(title, "Executable file (*)");
+            chosen = services_.openFileName({title, "Executable file (*)", {}, {}});
         } else {
             QFileDialog dialog(frame_.get(), QString::fromUtf8(title), QString(),
                                QStringLiteral("Executable file (*)"));

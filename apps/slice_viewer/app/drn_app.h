@@ -5,7 +5,6 @@
 // documents. It also runs another program for the documents and waits for it. Nothing reaches it but
 // through the references it hands down.
 
-#include <QMessageBox>
 #include <QObject>
 #include <QSize>
 #include <QStringList>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/app/app_clock.h"
+#include "apps/slice_viewer/app/app_host.h"
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/app/code_logger.h"
 #include "apps/slice_viewer/document/drn_doc.h"
@@ -39,7 +39,7 @@ public:
     /// processing level is cached.
     enum ETempFiles : int { kCacheLines = 1, kKeepIntermediate = 2, kCacheAllLevels = 4 };
 
-    explicit CDRNApp(SAppServices services = {});
+    explicit CDRNApp(SServices services = {});
     ~CDRNApp() override;
     CDRNApp(const CDRNApp&) = delete;
     CDRNApp& operator=(const CDRNApp&) = delete;
@@ -66,7 +66,7 @@ public:
     /// True when the program folder's colour-map folder holds a map; else says so.
     bool CheckColourMapFiles();
     /// A message box captioned "Kordel" over the main window.
-    QMessageBox::StandardButton ShowBox(const std::string& text, QMessageBox::Icon icon);
+    Ui::EBoxButton ShowBox(const std::string& text, Ui::EBoxIcon icon);
 
     const std::filesystem::path& GetAppPath() const { return programFolder_; }
     INIAccess& Ini() { return ini_; }
@@ -94,10 +94,11 @@ public:
     CAppClock* Clock() const { return clock_.get(); }
     CCodeLogger* Logger() const { return logger_.get(); }
     CMainFrame* MainFrame() const { return frame_.get(); }
-    SAppServices& Services() { return services_; }
+    SServices& Services() { return services_; }
+    /// The host the documents ask.
+    IDocumentHost& Host() { return host_; }
     /// A question captioned "Kordel" over the main window with the given buttons.
-    QMessageBox::StandardButton AskBox(const std::string& text, QMessageBox::Icon icon,
-                                       QMessageBox::StandardButtons buttons);
+    Ui::EBoxButton AskBox(const std::string& text, Ui::EBoxIcon icon, int buttons);
     /// Gives the main window its size at start; the grid's windows are laid out over it at once, before
     /// anything of it is shown or saved.
     void SizeMainWindow(const QSize& size);
@@ -114,7 +115,8 @@ public:
     void StartCalibration(CDRNDoc& document, const SMeasure& velocity);
 
 private:
-    SAppServices services_;
+    SServices services_;
+    CAppHost host_{*this};
     CPrgFont font_;
     ProjectBuffer projectBuffer_;
     std::string internalName_;

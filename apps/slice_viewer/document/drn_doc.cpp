@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <new>
 
-#include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/gps_import.h"
 #include "apps/slice_viewer/document/hand_over.h"
 #include "apps/slice_viewer/grid/line_set_checks.h"
@@ -67,9 +66,24 @@ void CalculateSuggestedResolutions(const SRectMeasure& extent, const int counts[
     suggested = SMeasure(r[best], extent.units);
 }
 
-CDRNDoc::CDRNDoc(int number) : number_(number) {}
+namespace {
 
-CDRNDoc::CDRNDoc(int number, SDocEnvironment environment) : env_(std::move(environment)), number_(number) {
+/// The host of a document the program gave none: nothing shows, questions are answered No.
+IDocumentHost& WindowlessHost() {
+    static IDocumentHost host;
+    return host;
+}
+
+}  // namespace
+
+int IDocumentHost::SaveGridFile(CJQLXmlFile& file) {
+    return file.Save("");
+}
+
+CDRNDoc::CDRNDoc(int number) : host_(&WindowlessHost()), number_(number) {}
+
+CDRNDoc::CDRNDoc(int number, IDocumentHost* host, INIAccess* ini, SCreatedBy author)
+    : host_(host ? host : &WindowlessHost()), ini_(ini), author_(std::move(author)), number_(number) {
     focus_.SetDataFiles(&files_);
     lines_.SetFocusList(&focus_);
     gpsSettings_ = DefaultGPSSettings();
@@ -102,10 +116,10 @@ bool CDRNDoc::Fail(const std::string& text) {
 bool CDRNDoc::OnOpenDocument(const std::string& path) {
     path_ = path;
     SetTitle("");
-    if (!env_.ini) return true;
+    if (!ini_) return true;
     settingsUnchanged_ = true;
     // The program's settings file is written at most once however many keys the opening reads.
-    INIAccess::CWriteBatch batch(*env_.ini);
+    INIAccess::CWriteBatch batch(*ini_);
     try {
         return OpenSteps(path);
     } catch (const std::bad_alloc&) {
@@ -120,12 +134,10 @@ bool CDRNDoc::OpenSteps(const std::string& path) {
 
     SLineSetSelection selection;
     selection.show = [this](const std::string& text, bool error) {
-        if (env_.box) env_.box(text, error ? EBoxIcon::Critical : EBoxIcon::Information);
+        Box(text, error ? Ui::EBoxIcon::kCritical : Ui::EBoxIcon::kInformation);
     };
     selection.choose = [this](const std::vector<std::string>& names, const std::vector<uint32_t>& flags,
-                              int& chosen) {
-        return env_.services && env_.services->chooseGrid && env_.services->chooseGrid(names, flags, chosen);
-    };
+                              int& chosen) { return host_->ChooseGrid(names, flags, chosen); };
     const int set = GetSelectedJQLLineSet(*files_.Block(), selection, timeZeroSpread_);
     if (set < 0) return false;
 
@@ -155,26 +167,24 @@ bool CDRNDoc::OpenSteps(const std::string& path) {
 
     if (found || !settings_.process.autoProcessingDlgOpen) {
         if (Approximately(settings_.process.sliceResolution.value, 0.0)) {
-            const int counts[3] = {env_.ini->ReadIni("Processing", "LowResolution", 250),
-                                   env_.ini->ReadIni("Processing", "MediumResolution", 500),
-                                   env_.ini->ReadIni("Processing", "HighResolution", 1000)};
+            const int counts[3] = {ini_->ReadIni("Processing", "LowResolution", 250),
+                                   ini_->ReadIni("Processing", "MediumResolution", 500),
+                                   ini_->ReadIni("Processing", "HighResolution", 1000)};
             CalculateSuggestedResolutions(settings_.process.dataLimit, counts, mng_->GetMaxResolution(),
                                           settings_.process.sliceResolution, nullptr);
             // A resolution the grid file did not have is the grid's new setting: written on closing.
             settingsUnchanged_ = false;
         }
-    } else if (env_.services && env_.services->dataProcessing) {
-        env_.services->dataProcessing(*this, HasTimeZeroSpread(timeZeroSpread_) ? 2 : 0);
+    } else {
+        host_->RunDataProcessing(*this, HasTimeZeroSpread(timeZeroSpread_) ? 2 : 0);
     }
 
     if (mng_->ReportLoadErrors())
         return Fail("JQL File errors. Kordel cannot process this file, exiting now.");
     BuildSliceBuilder();
-    if (env_.services && env_.services->buildSliceObjects) env_.services->buildSliceObjects(*this);
     SetCurrentSlice(mng_->Slices().empty() ? -2 : 0);
     // The grid opens in a cross-section window; its plan window comes once the opening is over.
-    if (!viewState_.FindPlanView() && env_.hasView && env_.hasView())
-        emit commandPosted(kOpenPlanWindowCommand);
+    if (host_->HasView(*this)) emit commandPosted(kOpenPlanWindowCommand);
     hyperbolaColour_ = settings_.view.cursorColour;
     if (gpsSettings_.localWorld.mode == 2) {
         gpsSettings_.localWorld.mode = 0;
@@ -208,11 +218,11 @@ SSettingsGrid CDRNDoc::GridAnswers() {
 }
 
 void CDRNDoc::LoadViewDlgSettingsFromINI(SDRNSettings& settings) {
-    if (env_.ini) LoadViewSettingsFromIni(*env_.ini, settings, GridAnswers(), maxNameLength_);
+    if (ini_) LoadViewSettingsFromIni(*ini_, settings, GridAnswers(), maxNameLength_);
 }
 
 bool CDRNDoc::LoadProcessingDlgParamsFromINI(SDRNSettings& settings) {
-    return env_.ini && LoadProcessParamsFromIni(*env_.ini, settings, GridAnswers(), acquisition_.get());
+    return ini_ && LoadProcessParamsFromIni(*ini_, settings, GridAnswers(), acquisition_.get());
 }
 
 bool CDRNDoc::LoadViewDlgSettingsFromJQL() {
@@ -232,11 +242,10 @@ int CDRNDoc::SaveGrid(bool view) {
     CJQLXmlFile* file = files_.File();
     if (!file) return -200;
     if (view)
-        WriteViewSettingsToGrid(*file, settings_, env_.author);
+        WriteViewSettingsToGrid(*file, settings_, author_);
     else
-        WriteProcessParamsToGrid(*file, settings_, env_.author);
-    const int result =
-        env_.services && env_.services->saveGridFile ? env_.services->saveGridFile(*file) : file->Save("");
+        WriteProcessParamsToGrid(*file, settings_, author_);
+    const int result = host_->SaveGridFile(*file);
     // A save that failed records no change: a retry notes its own.
     if (result != 0) ForgetLastAuthorNote(*file);
     // The file library answers its failures as positive codes (202 read-only); callers see them negative.
@@ -256,9 +265,8 @@ bool CDRNDoc::CalculateOptimumSliceThickness(const CJqlSettingsBlock_V110* acqui
 }
 
 void CDRNDoc::SaveAutoProcessingDlgOpen() {
-    if (env_.ini)
-        env_.ini->WriteLogical("Processing", "AutoProcessingDlgOpen",
-                               settings_.process.autoProcessingDlgOpen);
+    if (ini_)
+        ini_->WriteLogical("Processing", "AutoProcessingDlgOpen", settings_.process.autoProcessingDlgOpen);
 }
 
 // ---- settings changes ----
@@ -501,30 +509,30 @@ void CDRNDoc::ImportLinesGPSData() {
         report += "\nMemory error loading GPS information";
     }
     if (report.empty()) return;
-    if (env_.log) env_.log(report);
+    host_->Log(report);
     ShowMessage(report);
 }
 
 // ---- what the processed lines ask of the document ----
 
 int CDRNDoc::ReadIniInt(const std::string& section, const std::string& key, int fallback) {
-    return env_.ini ? env_.ini->ReadIni(section, key, fallback) : fallback;
+    return ini_ ? ini_->ReadIni(section, key, fallback) : fallback;
 }
 
 bool CDRNDoc::ReadIniBool(const std::string& section, const std::string& key, bool fallback) {
-    return env_.ini ? env_.ini->ReadLogical(section, key, fallback ? 1 : 0) : fallback;
+    return ini_ ? ini_->ReadLogical(section, key, fallback ? 1 : 0) : fallback;
 }
 
 void CDRNDoc::BeginBusy() {
-    if (env_.beginBusy) env_.beginBusy();
+    host_->BeginBusy();
 }
 
 void CDRNDoc::EndBusy(int levels) {
-    if (env_.endBusy) env_.endBusy(levels);
+    host_->EndBusy(levels);
 }
 
 bool CDRNDoc::BusyCancelled() {
-    return busyCancellable_ && env_.busyCancelled && env_.busyCancelled();
+    return busyCancellable_ && host_->BusyCancelled();
 }
 
 void CDRNDoc::LoadPcd(const std::string& path, std::vector<double>& values) {
@@ -532,12 +540,12 @@ void CDRNDoc::LoadPcd(const std::string& path, std::vector<double>& values) {
 }
 
 void CDRNDoc::ShowMessage(const std::string& text) {
-    if (env_.box) env_.box(text, EBoxIcon::None);
+    Box(text, Ui::EBoxIcon::kNone);
 }
 
 bool CDRNDoc::AskYesNo(const std::string& text) {
     // A question with Yes and No: a message box offers only Ok, so it could never be answered Yes.
-    return Ask(text, EBoxIcon::Question, kBoxYes | kBoxNo) == kBoxYes;
+    return Ask(text, Ui::EBoxIcon::kQuestion, Ui::kBoxYes | Ui::kBoxNo) == Ui::kBoxYes;
 }
 
 // ---- closing and the hand-over ----
@@ -554,7 +562,7 @@ constexpr const char* kRetryText =
 }  // namespace
 
 void CDRNDoc::BuildSliceBuilder() {
-    fs::path program = env_.services ? env_.services->programFolder : fs::path();
+    fs::path program = host_->ProgramFolder();
     if (program.empty() && QCoreApplication::instance())
         program = QCoreApplication::applicationDirPath().toStdString();
     const fs::path colours = FindExistingPath(program / "COLMAP").value_or(program / "COLMAP");
@@ -563,9 +571,14 @@ void CDRNDoc::BuildSliceBuilder() {
     slice_ = std::make_unique<CSlice>(sliceLines_.get(), &settings_, colours.string());
 }
 
-EBoxButton CDRNDoc::Ask(const std::string& text, EBoxIcon icon, int buttons) {
-    if (env_.ask) return env_.ask(text, icon, buttons);
-    return (buttons & kBoxNo) ? kBoxNo : kBoxCancel;
+Ui::EBoxButton CDRNDoc::Ask(const std::string& text, Ui::EBoxIcon icon, int buttons) {
+    // Enter presses Yes, else Ok, as the program's boxes have always done.
+    const Ui::EBoxButton enter = (buttons & Ui::kBoxYes) ? Ui::kBoxYes : Ui::kBoxOk;
+    return host_->ShowBox({text, {}, icon, buttons, enter});
+}
+
+void CDRNDoc::Box(const std::string& text, Ui::EBoxIcon icon) {
+    host_->ShowBox({text, {}, icon, Ui::kBoxOk, Ui::kBoxOk});
 }
 
 void CDRNDoc::WriteSliceHandOverFiles() {
@@ -589,7 +602,7 @@ void CDRNDoc::WriteSliceHandOverFiles() {
 }
 
 void CDRNDoc::OnCloseDocument() {
-    if (!env_.ini || closed_) return;
+    if (!ini_ || closed_) return;
     closed_ = true;
     if (!opened_) return;
     // The bounds describe the slices as they were before calibration switched them to time.
@@ -602,14 +615,15 @@ void CDRNDoc::OnCloseDocument() {
         const int process = SaveProcessingDlgParamsToJQL();
         if (view == 0 && process == 0) break;
         const bool readOnly = view == -202 || process == -202;
-        if (Ask(readOnly ? kReadOnlyRetryText : kRetryText, EBoxIcon::Question, kBoxYes | kBoxNo) != kBoxYes)
+        if (Ask(readOnly ? kReadOnlyRetryText : kRetryText, Ui::EBoxIcon::kQuestion,
+                Ui::kBoxYes | Ui::kBoxNo) != Ui::kBoxYes)
             break;
     }
 }
 
 bool CDRNDoc::SaveModified() {
     if (modified_ && opened_) {
-        SaveGPSSettingsToJQL(gpsSettings_, files_.File(), env_.author);
+        SaveGPSSettingsToJQL(gpsSettings_, files_.File(), author_);
         settingsUnchanged_ = false;
     }
     modified_ = false;

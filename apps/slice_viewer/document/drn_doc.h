@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/slice_viewer/document/document_host.h"
 #include "apps/slice_viewer/document/drn_settings_store.h"
 #include "apps/slice_viewer/grid/gps_data.h"
 #include "apps/slice_viewer/grid/gps_settings.h"
@@ -32,7 +33,6 @@ class CSlice;
 
 namespace Orlo::Kordel {
 
-struct SAppServices;
 class CDRNView;
 class CDRNCrossSectionView;
 class CDRNPlanView;
@@ -53,55 +53,6 @@ enum EDocHint : int {
 inline constexpr int kResetGpsCommand = 1283;
 /// The main-frame command that opens a plan window on the active grid and tiles the windows.
 inline constexpr int kOpenPlanWindowCommand = 2306;
-
-/// How a message or a question of the document looks; the program's box draws it.
-enum class EBoxIcon { None, Information, Question, Critical };
-/// The buttons of a question (combined as flags) and the one that answered it.
-enum EBoxButton : int { kBoxOk = 0x1, kBoxCancel = 0x2, kBoxYes = 0x4, kBoxNo = 0x8 };
-
-/// What the document reaches beyond itself for; the application fills it.
-struct SDocEnvironment {
-    INIAccess* ini = nullptr;
-    SAppServices* services = nullptr;
-    /// The program's name, version and part number for the grid file's modified-by records.
-    SCreatedBy author;
-    /// A message box captioned "Kordel"; none: the message is dropped.
-    std::function<EBoxButton(const std::string& text, EBoxIcon icon)> box;
-    /// Where reports are logged; none: not logged.
-    std::function<void(const std::string& text)> log;
-    /// Whether a window already shows the document; none: no window does.
-    std::function<bool()> hasView;
-    /// A question captioned "Kordel" with the given buttons (EBoxButton flags); none: the answer is No
-    /// (Cancel where there is no No).
-    std::function<EBoxButton(const std::string& text, EBoxIcon icon, int buttons)> ask;
-    /// The save-file dialog: title, filter (Qt form), default extension and proposed name; the chosen
-    /// path, empty when cancelled. None: cancelled.
-    std::function<std::string(const std::string& title, const std::string& filter,
-                              const std::string& extension, const std::string& proposed)>
-        saveFileName;
-    /// Has the plan view show slice n, telling the document; none: the document's current slice is set.
-    std::function<void(int slice)> showPlanSlice;
-    /// The plan view's drawing, redrawn now; false without one. None: the slice builder draws the slice.
-    std::function<bool(QImage& image)> planImage;
-    /// Opens an exported KMZ file with the desktop's program for it; none: not opened.
-    std::function<void(const std::string& kmzPath)> openKmz;
-    /// Whether the active window shows a cross-section; none: a plan is meant.
-    std::function<bool()> crossSectionActive;
-    /// Whether the document has a cross-section window; none: it has not.
-    std::function<bool()> hasCrossSectionView;
-    /// Whether the main window is closing; none: it is not.
-    std::function<bool()> mainFrameClosing;
-    /// Edits the grid file with the grid-file editor: the document is closed, the editor run, and the
-    /// grid opened again. None: not available.
-    std::function<void()> editGridFile;
-    /// Lets the user edit the GPS format text; 1 when changed. None: unchanged.
-    std::function<int(std::string& format)> changeGpsFormat;
-    /// The busy window: one level more, and `levels` fewer (negative: all). None: nothing is shown.
-    std::function<void()> beginBusy;
-    std::function<void(int levels)> endBusy;
-    /// Whether the user asked the work the busy window shows to stop; none: never.
-    std::function<bool()> busyCancelled;
-};
 
 /// The suggested slice resolution for an extent: of the cell sizes that give the low, medium and high
 /// cell counts (`counts`) along the longer side, each rounded up to a readable step and never finer than
@@ -141,9 +92,13 @@ public:
         void SetPlanView(CDRNPlanView* view) { planView = view; }
     };
 
-    /// A document without services: it takes the path and nothing else (the windows' tests use it).
+    /// A document without the program's settings file: it takes the path and nothing else (the windows'
+    /// tests use it).
     explicit CDRNDoc(int number);
-    CDRNDoc(int number, SDocEnvironment environment);
+    /// A document that asks `host` (none: a host without windows) what it needs of the program, reads
+    /// and writes the program's settings file `ini` and signs the grid file's modified-by records with
+    /// `author` (the program's name, version and part number).
+    CDRNDoc(int number, IDocumentHost* host, INIAccess* ini, SCreatedBy author = {});
     ~CDRNDoc() override;
 
     /// Without services, takes the path only; with them, opens the grid (see the .cpp for the steps).
@@ -303,7 +258,8 @@ public:
     double CalibratedVelocity() const { return calibratedVelocity_; }
     void SetCalibratedVelocity(double metresPerNs) { calibratedVelocity_ = metresPerNs; }
     const SMeasure& VelocityBeforeCalibration() const { return velocityBefore_; }
-    SDocEnvironment& Environment() { return env_; }
+    IDocumentHost& Host() { return *host_; }
+    INIAccess* Ini() const { return ini_; }
 
 signals:
     /// The views redraw what the hint names; `value` is the slice or line index where the hint has one.
@@ -319,9 +275,12 @@ private:
     int SaveGrid(bool view);
     /// Builds the slice builder over the processed lines, with the program's colour maps.
     void BuildSliceBuilder();
-    EBoxButton Ask(const std::string& text, EBoxIcon icon, int buttons);
+    Ui::EBoxButton Ask(const std::string& text, Ui::EBoxIcon icon, int buttons);
+    void Box(const std::string& text, Ui::EBoxIcon icon);
 
-    SDocEnvironment env_;
+    IDocumentHost* host_;
+    INIAccess* ini_ = nullptr;
+    SCreatedBy author_;
     CJqlGprLines lines_;
     CJqlGprDataFiles files_;
     std::string path_;

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/grid/line_set_checks.h"
 #include "gridfile/jql_xml_file.h"
@@ -42,13 +41,13 @@ void CDRNDoc::StartCalibration() {
     calibratedVelocity_ = settings_.process.gprVelocity(kMetresPerNs);
     velocityBefore_ = settings_.process.gprVelocity;
     // Calibration is done on a cross-section.
-    if (!(env_.hasCrossSectionView && env_.hasCrossSectionView())) emit commandPosted(kNewLineWindowCommand);
+    if (!host_->HasCrossSectionView(*this)) emit commandPosted(kNewLineWindowCommand);
 }
 
 void CDRNDoc::OnToolDataprocessing() {
     // The dialog takes what it ends with into the document itself; a return from calibration shows the
     // calibrated velocity (see StartCalibrationFromDialog and the end of calibration).
-    if (env_.services && env_.services->dataProcessing) env_.services->dataProcessing(*this, 0);
+    host_->RunDataProcessing(*this, 0);
 }
 
 void CDRNDoc::StartCalibrationFromDialog(const SMeasure& velocity) {
@@ -65,7 +64,7 @@ void CDRNDoc::OnToolHyperbolavelocitycalibration() {
         emit viewsUpdate(kHintCalibration, 0);
         return;
     }
-    const bool closing = env_.mainFrameClosing && env_.mainFrameClosing();
+    const bool closing = host_->MainFrameClosing();
     const double before = velocityBefore_(kMetresPerNs);
     if (closing || Round3(calibratedVelocity_) == Round3(before)) {
         SwitchCalibrationDisplay(false);
@@ -81,14 +80,15 @@ void CDRNDoc::OnToolHyperbolavelocitycalibration() {
         const std::string text = "Do you wish to change the velocity?\nCurrent velocity:\t" +
                                  NumberText::Fixed(shownBefore, 3) + " " + unit + "\nNew velocity:\t" +
                                  NumberText::Fixed(shownNew, 3) + " " + unit;
-        const EBoxButton answer = Ask(text, EBoxIcon::Question, kBoxYes | kBoxNo | kBoxCancel);
-        if (answer != kBoxYes && answer != kBoxNo) return;
+        const Ui::EBoxButton answer =
+            Ask(text, Ui::EBoxIcon::kQuestion, Ui::kBoxYes | Ui::kBoxNo | Ui::kBoxCancel);
+        if (answer != Ui::kBoxYes && answer != Ui::kBoxNo) return;
         SwitchCalibrationDisplay(false);
-        if (answer == kBoxYes && calibration_ == 1) {
+        if (answer == Ui::kBoxYes && calibration_ == 1) {
             SProcessParams params = settings_.process;
             params.gprVelocity = SMeasure(shownNew, speed);
             SaveProcessParams(params);
-        } else if (answer == kBoxNo) {
+        } else if (answer == Ui::kBoxNo) {
             calibratedVelocity_ = before;
         }
     }
@@ -103,22 +103,19 @@ void CDRNDoc::OnToolHyperbolavelocitycalibration() {
 }
 
 void CDRNDoc::OnGridFileErrorPrompt() {
-    if (Ask("JQL File errors.\nDo you want to edit and fix the JQL File?", EBoxIcon::Question,
-            kBoxYes | kBoxNo) != kBoxYes)
+    if (Ask("JQL File errors.\nDo you want to edit and fix the JQL File?", Ui::EBoxIcon::kQuestion,
+            Ui::kBoxYes | Ui::kBoxNo) != Ui::kBoxYes)
         return;
-    if (env_.editGridFile) env_.editGridFile();
+    host_->EditGridFile(*this);
 }
 
 void CDRNDoc::OnResetGps() {
     gps_.ResetLocalWorldSettings(0);
     gpsSettings_.autoImport = false;
-    SaveGPSSettingsToJQL(gpsSettings_, files_.File(), env_.author);
+    SaveGPSSettingsToJQL(gpsSettings_, files_.File(), author_);
     CJQLXmlFile* file = files_.File();
     if (!file) return;
-    if (env_.services && env_.services->saveGridFile)
-        env_.services->saveGridFile(*file);
-    else
-        file->Save("");
+    host_->SaveGridFile(*file);
 }
 
 void CDRNDoc::OnTieToGps() {
@@ -139,9 +136,9 @@ void CDRNDoc::OnTieToGps() {
 }
 
 void CDRNDoc::OnGpsFormat() {
-    if (!CanEditGpsFormat() || !env_.changeGpsFormat) return;
+    if (!CanEditGpsFormat()) return;
     std::string format = gpsSettings_.formatList;
-    if (env_.changeGpsFormat(format) != 1) return;
+    if (host_->ChangeGpsFormat(format) != 1) return;
     gpsSettings_.formatList = format;
     BuildGPSFormatString(format.c_str(), gpsSettings_.formatTemplate, &gpsSettings_.localWorld.ellipsoid);
     // Closing writes the GPS settings of a modified document.
@@ -153,19 +150,18 @@ bool CDRNDoc::OnAdvancedfileoptionsRemovevadro() {
             "transformation. The transformation can only be re-done by reimporting the data into "
             "VADRO_Project. In order to remove Kordel processing, the file must be closed. Are you sure want "
             "to proceed?",
-            EBoxIcon::Question, kBoxYes | kBoxNo) != kBoxYes)
+            Ui::EBoxIcon::kQuestion, Ui::kBoxYes | Ui::kBoxNo) != Ui::kBoxYes)
         return false;
     CJQLXmlFile* file = files_.File();
     if (!file) {
-        if (env_.box) env_.box("An error occurred.\nOperation aborted.\n", EBoxIcon::Critical);
+        Box("An error occurred.\nOperation aborted.\n", Ui::EBoxIcon::kCritical);
         return false;
     }
     file->PushPosition();
     file->GotoRootNode();
     if (file->GotoChildNode("VADRO_Mapper_Settings") == 1) file->RemoveCurrentNode();
     file->PopPosition();
-    const int saved =
-        env_.services && env_.services->saveGridFile ? env_.services->saveGridFile(*file) : file->Save("");
+    const int saved = host_->SaveGridFile(*file);
     if (saved != 0) return false;
     // The close must not write the settings back.
     settingsUnchanged_ = true;
@@ -176,7 +172,7 @@ bool CDRNDoc::OnAdvancedfileoptionsRemovevadro() {
 
 void CDRNDoc::SetGainSelection(int index) {
     gainSelection_ = index;
-    if (env_.ini && mng_) ApplyGainSelection(index, env_.crossSectionActive && env_.crossSectionActive());
+    if (ini_ && mng_) ApplyGainSelection(index, host_->CrossSectionActive(*this));
 }
 
 void CDRNDoc::ApplyGainSelection(int index, bool crossSection) {

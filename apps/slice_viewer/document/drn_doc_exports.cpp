@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/slice_viewer/render/gps_overlay.h"
@@ -106,11 +105,11 @@ std::string CDRNDoc::MakeSliceFileName(const std::string& path, int index, int k
 }
 
 void CDRNDoc::OnExportVoxler() {
-    if (!CanExportSlices() || !env_.saveFileName) return;
+    if (!CanExportSlices()) return;
     std::string proposed = fs::path(path_).stem().string() + " - ";
     CJqlDataBlockInterface::SLineSetInfo set;
     if (files_.Block() && files_.Block()->GetLineSet(set, viewState_.lineSet) > 0) proposed += set.name;
-    const std::string chosen = env_.saveFileName("", kVolumeFilter, "hdf", proposed);
+    const std::string chosen = host_->AskSavePath({"", kVolumeFilter, "hdf", proposed});
     if (chosen.empty()) return;
     const std::string extension = ExtensionOf(chosen);
     CExportBusy busy(*this);
@@ -126,14 +125,14 @@ void CDRNDoc::OnExportVoxler() {
 }
 
 void CDRNDoc::OnExportSlices(bool currentOnly) {
-    if (!CanExportSlices() || !env_.saveFileName) return;
+    if (!CanExportSlices()) return;
     std::string proposed = fs::path(path_).stem().string();
     std::replace(proposed.begin(), proposed.end(), '#', '_');
     const bool tied = gpsSettings_.localWorld.mode != 0;
     const std::string defaultType = tied ? "kmz" : "grd";
     const std::string chosen =
-        env_.saveFileName(currentOnly ? "Export current slice" : "Export slices",
-                          tied ? kSliceFilter : kUntiedSliceFilter, defaultType, proposed);
+        host_->AskSavePath({currentOnly ? "Export current slice" : "Export slices",
+                            tied ? kSliceFilter : kUntiedSliceFilter, defaultType, proposed});
     if (chosen.empty()) return;
     // A name without an extension takes the dialog's default type.
     std::string extension = ExtensionOf(chosen);
@@ -151,12 +150,8 @@ bool CDRNDoc::ExportSliceText(const std::string& path, bool currentOnly, int kin
     if (!CanExportSlices()) return false;
     const int remembered = GetCurrentSlice();
     const int count = int(mng_->Slices().size());
-    const auto show = [this](int slice) {
-        if (env_.showPlanSlice)
-            env_.showPlanSlice(slice);
-        else
-            SetCurrentSlice(slice);
-    };
+    // The plan views follow the document's slice.
+    const auto show = [this](int slice) { SetCurrentSlice(slice); };
     bool ok = true, cancelled = false;
     for (int i = currentOnly ? remembered : 0; ok && i < (currentOnly ? remembered + 1 : count); ++i) {
         if ((cancelled = BusyCancelled())) break;
@@ -207,7 +202,7 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
     }
     const fs::path folder = work.path().toStdString();
     std::vector<std::string> files;
-    fs::path program = env_.services ? env_.services->programFolder : fs::path();
+    const fs::path program = host_->ProgramFolder();
     if (const auto logo = FindExistingPath(program / "kml" / "images" / "ORLO_logo.png")) {
         std::error_code ec;
         if (fs::copy_file(*logo, folder / "logo.png", ec)) files.push_back((folder / "logo.png").string());
@@ -219,17 +214,11 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
     bool cancelled = false;
     for (int i = currentOnly ? remembered : 0; i < (currentOnly ? remembered + 1 : count); ++i) {
         if ((cancelled = BusyCancelled())) break;
-        if (!currentOnly) {
-            if (env_.showPlanSlice)
-                env_.showPlanSlice(i);
-            else
-                SetCurrentSlice(i);
-        }
+        // The plan views follow the document's slice.
+        if (!currentOnly) SetCurrentSlice(i);
         QImage image;
         ORLOCBitmap drawn;
-        if (env_.planImage) {
-            if (!env_.planImage(image)) continue;
-        } else {
+        if (!host_->PlanImage(*this, image)) {
             if (!slice_->DrawSlice(i, &drawn, nullptr) || !drawn.GetBitmap()) continue;
             image = *drawn.GetBitmap();
         }
@@ -248,12 +237,7 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
     // again.
     cancelled = cancelled || BusyCancelled();
     if (cancelled) EndBusy(-1);
-    if (!currentOnly) {
-        if (env_.showPlanSlice)
-            env_.showPlanSlice(remembered);
-        else
-            SetCurrentSlice(remembered);
-    }
+    if (!currentOnly) SetCurrentSlice(remembered);
     if (cancelled) return;
 
     SRectMeasure bounds;
@@ -301,10 +285,10 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
     // The work is over: the busy window goes before anything is shown.
     EndBusy(-1);
     if (!error.empty()) {
-        if (env_.box) env_.box(error, EBoxIcon::Critical);
+        Box(error, Ui::EBoxIcon::kCritical);
         return;
     }
-    if (env_.openKmz) env_.openKmz(kmz.string());
+    host_->OpenKmz(kmz.string());
 }
 
 }  // namespace Orlo::Kordel

@@ -326,7 +326,7 @@ void CMainFrame::ToggleBar(QWidget* bar, const char* key) {
 }
 
 void CMainFrame::ShowFailure(const char* text) {
-    app_.ShowBox(text, QMessageBox::Warning);
+    app_.ShowBox(text, Orlo::Ui::EBoxIcon::kWarning);
 }
 
 bool CMainFrame::OnCommand(int id) {

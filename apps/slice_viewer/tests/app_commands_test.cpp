@@ -15,6 +15,7 @@
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/tests/scripted_host.h"
 #include "apps/viewer_common/registry_profile.h"
 #include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
@@ -50,9 +51,9 @@ TEST(AppCommands, AboutTextFollowsTheProductVersion) {
 class AppCommandsTest : public Orlo::Testing::ApplicationTest {
 protected:
     void SetUp() override {
-        app_.Services().boxes = [this](const std::string& text, QMessageBox::Icon) {
-            messages_.push_back(text);
-            return QMessageBox::Ok;
+        app_.Services().box = [this](const Ui::SBox& box) {
+            messages_.push_back(box.text);
+            return Ui::kBoxOk;
         };
         ASSERT_TRUE(app_.InitInstance({}));
     }
@@ -134,8 +135,8 @@ TEST_F(AppCommandsTest, RemovingTheSliceSettingsLeavesTheRestOfTheGridFile) {
               "");
 
     std::vector<std::string> titles;
-    app_.Services().openFileName = [&](const std::string&, const std::string& filter) {
-        titles.push_back(filter);
+    app_.Services().openFileName = [&](const Ui::SFileRequest& request) {
+        titles.push_back(request.filter);
         return grid;
     };
     ASSERT_TRUE(Router().Execute(kIdRemoveSliceSettings));
@@ -149,9 +150,7 @@ TEST_F(AppCommandsTest, RemovingTheSliceSettingsLeavesTheRestOfTheGridFile) {
 
     // A file that is no grid file.
     Orlo::Testing::WriteFileBytes(home_ / "bad.jql", "not xml");
-    app_.Services().openFileName = [&](const std::string&, const std::string&) {
-        return (home_ / "bad.jql").string();
-    };
+    app_.Services().openFileName = [&](const Ui::SFileRequest&) { return (home_ / "bad.jql").string(); };
     ASSERT_TRUE(Router().Execute(kIdRemoveSliceSettings));
     EXPECT_EQ(
         messages_,
@@ -160,8 +159,9 @@ TEST_F(AppCommandsTest, RemovingTheSliceSettingsLeavesTheRestOfTheGridFile) {
 
 TEST_F(AppCommandsTest, TheFeedbackFormGetsItsDataAndTheLogOrSaysItIsNotSet) {
     std::vector<std::vector<std::string>> started;
-    app_.Services().startProgram = [&](const std::string& program,
-                                       const std::vector<std::string>& arguments) {
+    auto launcher = std::make_shared<CRecordingLauncher>();
+    app_.Services().launcher = launcher;
+    launcher->start = [&](const std::string& program, const std::vector<std::string>& arguments) {
         std::vector<std::string> call = {program};
         call.insert(call.end(), arguments.begin(), arguments.end());
         started.push_back(call);

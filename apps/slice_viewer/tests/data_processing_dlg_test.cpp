@@ -3,6 +3,7 @@
 // the first-break questions, a velocity of 0, the read-me, the numbers of the lists under a decimal-comma
 // locale), and over a document (Cancel after Preview, the velocity estimate's round trip).
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
+#include "apps/slice_viewer/tests/scripted_host.h"
 
 #include <gtest/gtest.h>
 
@@ -406,10 +407,10 @@ protected:
     DataProcessingCommandTest() {
         path_ = Testing::WriteGrid(dir_.path(), Testing::CrossedGrid()).string();
         ini_.Initialize((dir_ / "VQ_Mapper.ini").string(), false);
-        SDocEnvironment env;
+        CScriptedHost env;
         env.ini = &ini_;
-        env.box = [](const std::string&, EBoxIcon) { return kBoxOk; };
-        doc_ = std::make_unique<CDRNDoc>(1, env);
+        env.box = [](const std::string&, Ui::EBoxIcon) { return Ui::kBoxOk; };
+        doc_ = MakeDoc(1, env);
         EXPECT_TRUE(doc_->OnOpenDocument(path_));
     }
     Orlo::Testing::ScratchDir dir_{"kordel-processing"};
@@ -461,12 +462,12 @@ TEST_F(DataProcessingCommandTest, TheVelocityEstimateKeepsTheOtherUnappliedChang
     // The calibration ends at 0.12 m/ns and the user keeps it: the document runs the command again
     // through the application's services.
     int returned = 0;
-    SAppServices services;
+    SServices services;
     services.dataProcessing = [&](CDRNDoc& shown, int startMode) {
         returned = RunDataProcessing(shown, startMode, nullptr, &ini_, {}, calibrate);
     };
-    doc_->Environment().services = &services;
-    doc_->Environment().ask = [](const std::string&, EBoxIcon, int) { return kBoxYes; };
+    ScriptOf(*doc_).services = &services;
+    ScriptOf(*doc_).ask = [](const std::string&, Ui::EBoxIcon, int) { return Ui::kBoxYes; };
     doc_->SetCalibratedVelocity(0.12);
     std::string velocity, overlap;
     bool preview = false;

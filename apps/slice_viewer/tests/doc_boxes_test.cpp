@@ -2,7 +2,6 @@
 // buttons without the widget library, the program shows them as message boxes and hands the answer back.
 #include <gtest/gtest.h>
 
-#include <QMessageBox>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,20 +30,19 @@ protected:
 TEST_F(DocBoxesTest, AQuestionOfTheProcessedLinesOffersYesAndNoAndGetsItsAnswer) {
     CDRNApp app;
     struct Asked {
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButtons buttons;
+        Ui::EBoxIcon icon;
+        int buttons;
     };
     std::vector<Asked> asked;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    app.Services().asks = [&](const std::string&, QMessageBox::Icon icon,
-                              QMessageBox::StandardButtons buttons) {
-        asked.push_back({icon, buttons});
+    Ui::EBoxButton answer = Ui::kBoxYes;
+    std::vector<Ui::EBoxIcon> shown;
+    app.Services().box = [&](const Ui::SBox& box) {
+        if (box.buttons == Ui::kBoxOk) {
+            shown.push_back(box.icon);
+            return Ui::kBoxOk;
+        }
+        asked.push_back({box.icon, box.buttons});
         return answer;
-    };
-    std::vector<QMessageBox::Icon> shown;
-    app.Services().boxes = [&](const std::string&, QMessageBox::Icon icon) {
-        shown.push_back(icon);
-        return QMessageBox::Ok;
     };
     ASSERT_TRUE(app.InitInstance({}));
     fs::create_directories(home_ / "grid");
@@ -52,23 +50,23 @@ TEST_F(DocBoxesTest, AQuestionOfTheProcessedLinesOffersYesAndNoAndGetsItsAnswer)
     ASSERT_NE(document, nullptr);
 
     const struct {
-        QMessageBox::StandardButton answer;
+        Ui::EBoxButton answer;
         bool yes;
-    } cases[] = {{QMessageBox::Yes, true}, {QMessageBox::No, false}, {QMessageBox::NoButton, false}};
+    } cases[] = {{Ui::kBoxYes, true}, {Ui::kBoxNo, false}, {Ui::kBoxCancel, false}};
     for (const auto& c : cases) {
         answer = c.answer;
         EXPECT_EQ(document->AskYesNo("Would you like to retry?"), c.yes) << int(c.answer);
     }
     ASSERT_EQ(asked.size(), std::size(cases));
     for (const Asked& a : asked) {
-        EXPECT_EQ(a.icon, QMessageBox::Question);
-        EXPECT_EQ(a.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(a.icon, Ui::EBoxIcon::kQuestion);
+        EXPECT_EQ(a.buttons, Ui::kBoxYes | Ui::kBoxNo);
     }
 
     // A message has no icon of its own and only Ok.
     shown.clear();
     document->ShowMessage("Intermediate files have been removed.");
-    EXPECT_EQ(shown, std::vector<QMessageBox::Icon>{QMessageBox::NoIcon});
+    EXPECT_EQ(shown, std::vector<Ui::EBoxIcon>{Ui::EBoxIcon::kNone});
 
     for (CChildFrame* window : app.MainFrame()->ChildFrames(document)) delete window;
 }

@@ -2,6 +2,7 @@
 // handed to the active grid's document.
 
 #include "apps/slice_viewer/app/doc_commands.h"
+#include "apps/slice_viewer/tests/scripted_host.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,8 @@ TEST_F(DocCommandsTest, ExportsRunOnTheActiveGridThroughTheFileDialog) {
     CDRNApp app;
     std::vector<std::string> proposals;
     std::string chosen;
-    app.Services().saveFileName = [&](const std::string&, const std::string&, const std::string&,
-                                      const std::string& proposed) {
-        proposals.push_back(proposed);
+    app.Services().saveFileName = [&](const Ui::SFileRequest& request) {
+        proposals.push_back(request.proposed);
         return chosen;
     };
     ASSERT_TRUE(app.InitInstance({}));
@@ -125,17 +125,17 @@ struct Commanding {
         services.dataProcessing = [](CDRNDoc&, int) {};
     }
     std::unique_ptr<CDRNDoc> Open() {
-        SDocEnvironment env;
+        CScriptedHost env;
         env.ini = &ini;
         env.services = &services;
-        env.ask = [this](const std::string& text, EBoxIcon, int) {
+        env.ask = [this](const std::string& text, Ui::EBoxIcon, int) {
             questions.push_back(text);
             return answer;
         };
         env.crossSectionActive = [this] { return crossSection; };
         env.hasCrossSectionView = [] { return true; };
         env.mainFrameClosing = [this] { return closing; };
-        auto doc = std::make_unique<CDRNDoc>(1, env);
+        auto doc = MakeDoc(1, env);
         EXPECT_TRUE(doc->OnOpenDocument(path));
         QObject::connect(doc.get(), &CDRNDoc::viewsUpdate, [this](int hint, int) { hints.push_back(hint); });
         SProcessParams params = doc->GetProcessParams();
@@ -148,10 +148,10 @@ struct Commanding {
     Orlo::Testing::ScratchDir dir;
     std::string path;
     INIAccess ini{"Kordel"};
-    SAppServices services;
+    SServices services;
     std::vector<std::string> questions;
     std::vector<int> hints;
-    EBoxButton answer = kBoxCancel;
+    Ui::EBoxButton answer = Ui::kBoxCancel;
     bool crossSection = false;
     bool closing = false;
 };
@@ -198,11 +198,12 @@ TEST(DocumentCommands, CalibrationAsksOnlyWhenTheVelocityChanged) {
     EXPECT_EQ(doc->GetProcessParams().sliceByTime, byTime);
 
     struct Case {
-        EBoxButton answer;
+        Ui::EBoxButton answer;
         int state;
         double velocity;
     };
-    for (const Case& k : {Case{kBoxCancel, 1, 0.1}, Case{kBoxNo, 0, 0.1}, Case{kBoxYes, 0, 0.12}}) {
+    for (const Case& k :
+         {Case{Ui::kBoxCancel, 1, 0.1}, Case{Ui::kBoxNo, 0, 0.1}, Case{Ui::kBoxYes, 0, 0.12}}) {
         SCOPED_TRACE(int(k.answer));
         if (doc->CalibrationState() == 0) doc->OnToolHyperbolavelocitycalibration();
         doc->SetCalibratedVelocity(0.12);
@@ -247,7 +248,7 @@ TEST(DocumentCommands, CalibrationFromTheDialogReturnsToIt) {
     // Ending with Yes: calibration is over and the dialog runs again with the calibrated velocity to
     // show; the grid keeps its velocity until the dialog's OK.
     doc->SetCalibratedVelocity(0.11);
-    c.answer = kBoxYes;
+    c.answer = Ui::kBoxYes;
     doc->OnToolHyperbolavelocitycalibration();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].first, 0);
@@ -258,7 +259,7 @@ TEST(DocumentCommands, CalibrationFromTheDialogReturnsToIt) {
     doc->OnToolDataprocessing();
     ASSERT_EQ(doc->CalibrationState(), -1);
     doc->SetCalibratedVelocity(0.13);
-    c.answer = kBoxNo;
+    c.answer = Ui::kBoxNo;
     doc->OnToolHyperbolavelocitycalibration();
     ASSERT_EQ(runs.size(), 4u);
     EXPECT_EQ(runs[3].first, 0);
@@ -273,7 +274,7 @@ TEST(DocumentCommands, GpsFormatNeedsATieToTheWorldAndMarksTheDocumentModified) 
     EXPECT_FALSE(doc->CanEditGpsFormat());
     doc->GpsSettings().localWorld.mode = 1;
     EXPECT_TRUE(doc->CanEditGpsFormat());
-    doc->Environment().changeGpsFormat = [](std::string& format) {
+    ScriptOf(*doc).changeGpsFormat = [](std::string& format) {
         format = "%D";
         return 1;
     };
@@ -291,10 +292,10 @@ TEST(DocumentCommands, RemovingTheSliceSettingsClosesWithoutWritingThemBack) {
     }
     ASSERT_NE(Orlo::Testing::ReadFileBytes(c.path).find("VADRO_Mapper_Settings"), std::string::npos);
     auto doc = c.Open();
-    c.answer = kBoxNo;
+    c.answer = Ui::kBoxNo;
     EXPECT_FALSE(doc->OnAdvancedfileoptionsRemovevadro());
     EXPECT_NE(Orlo::Testing::ReadFileBytes(c.path).find("VADRO_Mapper_Settings"), std::string::npos);
-    c.answer = kBoxYes;
+    c.answer = Ui::kBoxYes;
     EXPECT_TRUE(doc->OnAdvancedfileoptionsRemovevadro());
     EXPECT_EQ(Orlo::Testing::ReadFileBytes(c.path).find("VADRO_Mapper_Settings"), std::string::npos);
     // Closed: the hand-over is there and a later close does nothing more.
@@ -312,9 +313,9 @@ namespace {
 TEST_F(DocCommandsTest, ACommandPostedByAGridThatClosedBeforeItRanIsDropped) {
     CDRNApp app;
     std::vector<std::string> boxes;
-    app.Services().boxes = [&boxes](const std::string& text, QMessageBox::Icon) {
-        boxes.push_back(text);
-        return QMessageBox::Ok;
+    app.Services().box = [&boxes](const Ui::SBox& box) {
+        boxes.push_back(box.text);
+        return Ui::kBoxOk;
     };
     ASSERT_TRUE(app.InitInstance({}));
     fs::create_directories(home_ / "grid");
@@ -349,18 +350,19 @@ TEST_F(DocCommandsTest, TheGridFileEditorGetsTheGridAndItsLastSaveIsReopenedWhen
 
     CDRNApp app;
     std::vector<std::string> asked;
-    app.Services().asks = [&asked](const std::string& text, QMessageBox::Icon, QMessageBox::StandardButtons) {
+    app.Services().box = [&asked](const Ui::SBox& box) {
+        if (box.buttons == Ui::kBoxOk) return Ui::kBoxOk;
+        const std::string& text = box.text;
         asked.push_back(text);
         // Yes to the editor's questions; any other question (a failed save) ends with No.
-        return text.rfind("JQL File errors", 0) == 0 || text.rfind("Unable to start", 0) == 0
-                   ? QMessageBox::Yes
-                   : QMessageBox::No;
+        return text.rfind("JQL File errors", 0) == 0 || text.rfind("Unable to start", 0) == 0 ? Ui::kBoxYes
+                                                                                              : Ui::kBoxNo;
     };
     ASSERT_TRUE(app.InitInstance({}));
     fs::create_directories(profile->parent_path());
 
     // No editor set: asked to locate it; a cancelled search reopens the grid.
-    app.Services().openFileName = [](const std::string&, const std::string&) { return std::string(); };
+    app.Services().openFileName = [](const Ui::SFileRequest&) { return std::string(); };
     ASSERT_NE(app.OpenDocumentFile(grid), nullptr);
     ASSERT_TRUE(app.MainFrame()->Commands().Execute(kIdGridFileErrors));
     QCoreApplication::processEvents();
@@ -371,7 +373,7 @@ TEST_F(DocCommandsTest, TheGridFileEditorGetsTheGridAndItsLastSaveIsReopenedWhen
 
     // Located: the editor gets the path as one argument, is remembered, and its grid is opened.
     writeEditor(saved);
-    app.Services().openFileName = [&](const std::string&, const std::string&) { return editor.string(); };
+    app.Services().openFileName = [&](const Ui::SFileRequest&) { return editor.string(); };
     app.EditJqlFile(app.GetAllDocuments()[0]);
     EXPECT_EQ(Orlo::Testing::ReadFileBytes(out), grid);
     ASSERT_EQ(app.GetAllDocuments().size(), 1u);

@@ -18,6 +18,7 @@
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/tests/scripted_host.h"
 #include "apps/viewer_common/ini_access.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_gps.h"
@@ -41,12 +42,12 @@ struct Exporting {
         fs::create_directories(dir / "out");
     }
     std::unique_ptr<CDRNDoc> Open() {
-        SDocEnvironment env;
+        CScriptedHost env;
         env.ini = &ini;
         env.services = &services;
-        env.box = [this](const std::string& text, EBoxIcon) {
+        env.box = [this](const std::string& text, Ui::EBoxIcon) {
             messages.push_back(text);
-            return kBoxOk;
+            return Ui::kBoxOk;
         };
         env.saveFileName = [this](const std::string& title, const std::string& filter, const std::string&,
                                   const std::string& proposed) {
@@ -56,7 +57,7 @@ struct Exporting {
             return chosen;
         };
         env.openKmz = [this](const std::string& kmz) { opened.push_back(kmz); };
-        auto doc = std::make_unique<CDRNDoc>(1, env);
+        auto doc = MakeDoc(1, env);
         EXPECT_TRUE(doc->OnOpenDocument(path));
         return doc;
     }
@@ -71,7 +72,7 @@ struct Exporting {
     Orlo::Testing::ScratchDir dir;
     std::string path;
     INIAccess ini{"Kordel"};
-    SAppServices services;
+    SServices services;
     std::string chosen;
     std::vector<std::string> titles, filters, proposals, messages, opened;
 };

@@ -118,7 +118,7 @@ TEST_F(DrnAppTest, WithoutColourMapsTheStartEndsWithTheMessage) {
             Orlo::Testing::WriteFileBytes(programs / file, "0 0 0\n");
         }
         ModalScript script({Press(QMessageBox::Ok)});
-        SAppServices services;
+        SServices services;
         services.programFolder = programs;
         CDRNApp app(services);
         EXPECT_EQ(app.InitInstance({}), c.starts);

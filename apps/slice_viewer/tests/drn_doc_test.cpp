@@ -3,6 +3,7 @@
 // unit of the depth settings, the survey date and the title.
 
 #include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/tests/scripted_host.h"
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -40,16 +41,16 @@ struct Fixture {
         };
     }
     std::unique_ptr<CDRNDoc> Make(int number = 1) {
-        SDocEnvironment env;
+        CScriptedHost env;
         env.ini = &ini;
         env.services = &services;
         env.author = SCreatedBy{"VQ_Kordel", "1.0", "PN", {}, {}};
-        env.box = [this](const std::string& text, EBoxIcon) {
+        env.box = [this](const std::string& text, Ui::EBoxIcon) {
             messages.push_back(text);
-            return kBoxOk;
+            return Ui::kBoxOk;
         };
         env.log = [this](const std::string& text) { logged.push_back(text); };
-        auto doc = std::make_unique<CDRNDoc>(number, env);
+        auto doc = MakeDoc(number, env);
         QObject::connect(doc.get(), &CDRNDoc::viewsUpdate, [this](int hint, int) { hints.push_back(hint); });
         return doc;
     }
@@ -63,7 +64,7 @@ struct Fixture {
     Orlo::Testing::ScratchDir dir;
     std::string path;
     INIAccess ini{"Kordel"};
-    SAppServices services;
+    SServices services;
     std::vector<int> startModes;
     std::vector<std::string> messages;
     std::vector<std::string> logged;

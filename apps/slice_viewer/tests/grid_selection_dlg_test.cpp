@@ -2,6 +2,7 @@
 // unusable choice, mismatched arrays offering nothing, and a two-grid file opened on the chosen grid
 // through the dialog the application installs.
 #include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
+#include "apps/slice_viewer/tests/scripted_host.h"
 
 #include <gtest/gtest.h>
 
@@ -149,15 +150,15 @@ TEST_F(GridSelectionDlgTest, ATwoGridFileOpensTheChosenGrid) {
     ASSERT_TRUE(app.Services().chooseGrid);
     INIAccess ini("Kordel");
     ini.Initialize((dir / "VQ_Mapper.ini").string(), false);
-    SDocEnvironment env;
+    CScriptedHost env;
     env.ini = &ini;
     env.services = &app.Services();
     std::vector<std::string> messages;
-    env.box = [&](const std::string& t, EBoxIcon) {
+    env.box = [&](const std::string& t, Ui::EBoxIcon) {
         messages.push_back(t);
-        return kBoxOk;
+        return Ui::kBoxOk;
     };
-    CDRNDoc doc(1, env);
+    CDRNDoc doc(1, &env, env.ini, env.author);
     std::vector<std::string> listed;
     Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
         auto* select = dynamic_cast<CGridSelectionDlg*>(&dialog);

@@ -3,6 +3,7 @@
 // grid file with the retry questions when that fails.
 
 #include "apps/slice_viewer/document/hand_over.h"
+#include "apps/slice_viewer/tests/scripted_host.h"
 
 #include <gtest/gtest.h>
 
@@ -220,20 +221,20 @@ struct Closing {
         };
     }
     std::unique_ptr<CDRNDoc> Open() {
-        SDocEnvironment env;
+        CScriptedHost env;
         env.ini = &ini;
         env.services = &services;
         env.author = SCreatedBy{"VQ_Kordel", "1.0", "PN", {}, {}};
-        env.box = [](const std::string&, EBoxIcon) { return kBoxOk; };
-        env.ask = [this](const std::string& text, EBoxIcon, int) {
+        env.box = [](const std::string&, Ui::EBoxIcon) { return Ui::kBoxOk; };
+        env.ask = [this](const std::string& text, Ui::EBoxIcon, int) {
             questions.push_back(text);
-            const EBoxButton answer = answers.empty() ? kBoxNo : answers.front();
+            const Ui::EBoxButton answer = answers.empty() ? Ui::kBoxNo : answers.front();
             if (!answers.empty()) answers.erase(answers.begin());
             // After a Yes the file can be written again.
-            if (answer == kBoxYes) saveResult = 0;
+            if (answer == Ui::kBoxYes) saveResult = 0;
             return answer;
         };
-        auto doc = std::make_unique<CDRNDoc>(1, env);
+        auto doc = MakeDoc(1, env);
         EXPECT_TRUE(doc->OnOpenDocument(path));
         saves = 0;
         return doc;
@@ -259,9 +260,9 @@ struct Closing {
     Orlo::Testing::ScratchDir dir;
     std::string path;
     INIAccess ini{"Kordel"};
-    SAppServices services;
+    SServices services;
     std::vector<std::string> questions;
-    std::vector<EBoxButton> answers;
+    std::vector<Ui::EBoxButton> answers;
     int saves = 0;
     int saveResult = 0;
 };
@@ -339,7 +340,7 @@ TEST(HandOver, ChangedSettingsAreWrittenOnClosingAndAFailedWriteAsksToRetry) {
     // Another failure: the other text; Yes tries both writes again.
     c.questions.clear();
     c.saveResult = 5;
-    c.answers = {kBoxYes};
+    c.answers = {Ui::kBoxYes};
     c.Close(changed());
     ASSERT_EQ(c.questions.size(), 1u);
     EXPECT_EQ(c.questions[0],
@@ -515,15 +516,15 @@ TEST(HandOver, ARefusedGridWritesNothingOnClosing) {
         return entries;
     };
     const auto before = snapshot();
-    SDocEnvironment env;
+    CScriptedHost env;
     std::vector<std::string> shown;
     env.ini = &c.ini;
     env.services = &c.services;
-    env.box = [&shown](const std::string& text, EBoxIcon) {
+    env.box = [&shown](const std::string& text, Ui::EBoxIcon) {
         shown.push_back(text);
-        return kBoxOk;
+        return Ui::kBoxOk;
     };
-    auto doc = std::make_unique<CDRNDoc>(1, env);
+    auto doc = MakeDoc(1, env);
     EXPECT_FALSE(doc->OnOpenDocument(c.path));
     doc->SetModifiedFlag();
     c.Close(std::move(doc));

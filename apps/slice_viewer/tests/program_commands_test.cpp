@@ -30,6 +30,7 @@
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/frame/menus.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
+#include "apps/slice_viewer/tests/scripted_host.h"
 #include "apps/slice_viewer/tests/slice_program_fixture.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
@@ -189,7 +190,12 @@ TEST_F(ProgramCommandsTest, HelpTopicsOpensTheManualShippedBesideTheProgram) {
     StartOn(DiffractorGrid());
     ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> opened;
-    app_->Services().openFile = [&opened](const std::string& path) { opened.push_back(path); };
+    auto launcher = std::make_shared<CRecordingLauncher>();
+    launcher->open = [&opened](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    app_->Services().launcher = launcher;
     ASSERT_TRUE(frame_->Commands().Execute(kIdHelpFinder));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(fs::path(opened[0]), CAppCommands::ManualPath(app_->GetAppPath()));
@@ -262,11 +268,10 @@ TEST_F(ProgramCommandsTest, ExportsStepThePlanViewTakeItsImageAndShowTheBusyWind
     ASSERT_GT(slices, 2);
     doc.GpsSettings().localWorld.mode = 1;
     fs::create_directories(home_ / "out");
-    app_->Services().saveFileName = [this](const std::string&, const std::string&, const std::string&,
-                                           const std::string&) {
+    app_->Services().saveFileName = [this](const Ui::SFileRequest&) {
         return (home_ / "out" / "map.kmz").string();
     };
-    app_->Services().openFile = [](const std::string&) {};
+    app_->Services().launcher = std::make_shared<CRecordingLauncher>();
     // The plan view steps through every slice and back, and draws each.
     std::vector<int> shown;
     QObject::connect(&doc, &CDRNDoc::viewsUpdate, &doc, [&shown, plan](int hint, int) {
@@ -295,12 +300,16 @@ TEST_F(ProgramCommandsTest, AnExportShowsTheBusyWindowWhoseCancelStopsIt) {
     ASSERT_GT(slices, 3);
     doc.GpsSettings().localWorld.mode = 1;
     fs::create_directories(home_ / "out");
-    app_->Services().saveFileName = [this](const std::string&, const std::string&, const std::string&,
-                                           const std::string&) {
+    app_->Services().saveFileName = [this](const Ui::SFileRequest&) {
         return (home_ / "out" / "map.kmz").string();
     };
     std::vector<std::string> opened;
-    app_->Services().openFile = [&opened](const std::string& path) { opened.push_back(path); };
+    auto launcher = std::make_shared<CRecordingLauncher>();
+    launcher->open = [&opened](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    app_->Services().launcher = launcher;
     // Each slice the export steps to: the busy window is up with its Cancel, and the grid's window keeps
     // the activation, so the commands keep their grid. At the second slice the user presses Cancel; the
     // press reaches the window only while the work asks it.
@@ -350,13 +359,17 @@ TEST_F(ProgramCommandsTest, AGridWithGpsIsTiedByTheUsersCommandAndItsKmzExports)
     Orlo::Ui::CCommandRouter& router = frame_->Commands();
     std::vector<std::string> filters;
     std::string chosen;
-    app_->Services().saveFileName = [&](const std::string&, const std::string& filter, const std::string&,
-                                        const std::string&) {
-        filters.push_back(filter);
+    app_->Services().saveFileName = [&](const Ui::SFileRequest& request) {
+        filters.push_back(request.filter);
         return chosen;
     };
     std::vector<std::string> opened;
-    app_->Services().openFile = [&opened](const std::string& path) { opened.push_back(path); };
+    auto launcher = std::make_shared<CRecordingLauncher>();
+    launcher->open = [&opened](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    app_->Services().launcher = launcher;
 
     // Untied, the export's file dialog offers no KMZ.
     ASSERT_EQ(doc.GpsSettings().localWorld.mode, 0);

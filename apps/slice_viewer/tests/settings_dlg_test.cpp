@@ -2,6 +2,7 @@
 // the line directions a grid offers, Auto Preview on the next tick, Cancel, the percentage edits, the
 // field checks of OK and the fall-back of a colour map the folder does not hold.
 #include "apps/slice_viewer/dialogs/settings_dlg.h"
+#include "apps/slice_viewer/tests/scripted_host.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,10 @@ protected:
     void Open(const Testing::Grid& grid = Testing::CrossedGrid()) {
         const std::string path = Testing::WriteGrid(dir_.path(), grid).string();
         ini_.Initialize((dir_ / "VQ_Mapper.ini").string(), false);
-        SDocEnvironment env;
+        CScriptedHost env;
         env.ini = &ini_;
-        env.box = [](const std::string&, EBoxIcon) { return kBoxOk; };
-        doc_ = std::make_unique<CDRNDoc>(1, env);
+        env.box = [](const std::string&, Ui::EBoxIcon) { return Ui::kBoxOk; };
+        doc_ = MakeDoc(1, env);
         ASSERT_TRUE(doc_->OnOpenDocument(path));
         std::filesystem::create_directories(maps_);
         for (const char* name : {"bone.cmp", "gray.cmp", "jet.cmp"})

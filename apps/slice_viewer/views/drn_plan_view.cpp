@@ -354,7 +354,7 @@ void CDRNPlanView::ReportDrawFailure() {
     // Told after the paint is over: a message box inside a paint would paint again beneath it.
     if (CDRNApp* app = App())
         QMetaObject::invokeMethod(
-            this, [app] { app->ShowBox(kDrawFailedText, QMessageBox::NoIcon); }, Qt::QueuedConnection);
+            this, [app] { app->ShowBox(kDrawFailedText, Orlo::Ui::EBoxIcon::kNone); }, Qt::QueuedConnection);
 }
 
 void CDRNPlanView::DrawLines(QPainter& painter) {
@@ -831,7 +831,7 @@ bool CDRNPlanView::SaveArea(const std::filesystem::path& file, int format, int e
         }
         if (!WriteImage(Capture(), image.file, f.writer)) {
             all = false;
-            if (App()) App()->ShowBox("Error Saving File " + image.file.string(), QMessageBox::NoIcon);
+            if (App()) App()->ShowBox("Error Saving File " + image.file.string(), Orlo::Ui::EBoxIcon::kNone);
         }
     }
     if (GetCurrentSlice() != shown) SelectSlice(shown, true);

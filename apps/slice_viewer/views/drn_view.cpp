@@ -576,7 +576,7 @@ QImage CDRNView::Capture() {
 bool CDRNView::SaveArea(const std::filesystem::path& file, int format, int /*extra*/) {
     const SImageFormat& f = ImageFormats()[size_t(std::clamp(format, 0, 4))];
     if (WriteImage(Capture(), file, f.writer)) return true;
-    if (app_) app_->ShowBox("Error Saving File", QMessageBox::NoIcon);
+    if (app_) app_->ShowBox("Error Saving File", Orlo::Ui::EBoxIcon::kNone);
     return false;
 }
 
@@ -651,7 +651,8 @@ void CDRNView::OnPrintImage() {
     }
     if (RunModal(dialog) != kDialogOk) return;
     if (!PrintArea(printer) && app_)
-        app_->ShowBox("Unable to Open Printer " + printer.printerName().toStdString(), QMessageBox::NoIcon);
+        app_->ShowBox("Unable to Open Printer " + printer.printerName().toStdString(),
+                      Orlo::Ui::EBoxIcon::kNone);
 }
 
 void CDRNView::OnSaveView() {
