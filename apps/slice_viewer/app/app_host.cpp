@@ -92,7 +92,7 @@ int CAppHost::ChangeGpsFormat(std::string& format) {
 }
 
 bool CAppHost::PlanImage(CDRNDoc& document, QImage& image) {
-    CDRNPlanView* plan = document.GetViewState().FindPlanView();
+    CDRNPlanView* plan = app_.MainFrame() ? app_.MainFrame()->LinkedPlanView(&document) : nullptr;
     if (!plan) return false;
     plan->LoadSliceImage();
     image = plan->SliceImage();

@@ -117,7 +117,7 @@ void CDRNApp::StartCalibration(CDRNDoc& document, const SMeasure& velocity) {
     // The document's cross-section view draws and fits the hyperbola; a window is opened for it when
     // there is none. The document keeps the calibration's state and decides, when the view's calibration
     // ends, whether the velocity changes and whether the Data Processing dialog comes back.
-    CDRNCrossSectionView* view = document.GetViewState().FindCrossSectionView();
+    CDRNCrossSectionView* view = frame_ ? frame_->LinkedCrossSectionView(&document) : nullptr;
     if (!view && frame_)
         if (CChildFrame* window = frame_->OpenWindow(document, EViewKind::CrossSection))
             view = window->CrossSectionView();

@@ -13,9 +13,9 @@
 #include "apps/slice_viewer/grid/line_set_checks.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/viewer_common/ini_access.h"
-#include "dialogs/widgets/pcd_bar.h"
 #include "utils/core/nice_number.h"
 #include "utils/files/path_lookup.h"
+#include "utils/gpr/pcd_readings.h"
 
 namespace Orlo::Kordel {
 
@@ -206,7 +206,7 @@ SSettingsGrid CDRNDoc::GridAnswers() {
         grid.maxDepth = [this](const SMeasure& velocity) { return mng_->GetMaxDepth(velocity.value); };
         grid.sliceAutoGainDone = [this] { mng_->SetSliceAutoGainDone(true); };
     }
-    const int set = viewState_.lineSet;
+    const int set = current_.lineSet;
     grid.dataBounds = [this, set](SRectMeasure& bounds, int type) {
         return files_.Block() &&
                lines_.GetDataBounds(bounds, files_.Block(), CJqlGprLines::EDataLimitType(type), set);
@@ -378,16 +378,17 @@ void CDRNDoc::RestoreCurrentSlice() {
 void CDRNDoc::SetCurrentSlice(int index) {
     if (mng_ && index >= 0 && size_t(index) < mng_->Slices().size()) {
         const auto& slice = mng_->Slices()[size_t(index)];
-        viewState_.currentSliceRange = settings_.process.sliceByTime ? slice.time : slice.depth;
+        current_.currentSliceRange = settings_.process.sliceByTime ? slice.time : slice.depth;
     }
-    viewState_.currentSlice = index;
+    current_.currentSlice = index;
     emit viewsUpdate(kHintSliceSelected, index);
 }
 
 void CDRNDoc::SetCurrentLine(int line, int set) {
-    viewState_.currentLine = line;
-    viewState_.lineSet = set;
-    if (viewState_.crossSectionView) emit viewsUpdate(kHintLineSelected, line);
+    current_.currentLine = line;
+    current_.lineSet = set;
+    // The cross-section views show the line.
+    if (host_->HasCrossSectionView(*this)) emit viewsUpdate(kHintLineSelected, line);
 }
 
 int CDRNDoc::ConvertToViewUnit(double& value, Enum<UNIT_TYPE>& unit) const {
@@ -536,7 +537,7 @@ bool CDRNDoc::BusyCancelled() {
 }
 
 void CDRNDoc::LoadPcd(const std::string& path, std::vector<double>& values) {
-    CPCDBar::LoadData(path, values);
+    LoadPcdReadings(path, values);
 }
 
 void CDRNDoc::ShowMessage(const std::string& text) {

@@ -33,10 +33,6 @@ class CSlice;
 
 namespace Orlo::Kordel {
 
-class CDRNView;
-class CDRNCrossSectionView;
-class CDRNPlanView;
-
 /// The two kinds of window a document shows.
 enum class EViewKind { CrossSection, Plan };
 
@@ -78,18 +74,12 @@ SGainLevel GainLevelValues(int level);
 class CDRNDoc : public QObject, public ISliceDocument {
     Q_OBJECT
 public:
-    /// The view of each kind the document's cursor is linked to: the one last activated.
-    struct SViewState {
-        CDRNCrossSectionView* crossSectionView = nullptr;
-        CDRNPlanView* planView = nullptr;
+    /// The line and slice the document's cursor is on.
+    struct SCurrent {
         int currentLine = 0;
         int lineSet = 0;
         int currentSlice = -1;
         S2DMeasure currentSliceRange;
-        CDRNCrossSectionView* FindCrossSectionView() const { return crossSectionView; }
-        CDRNPlanView* FindPlanView() const { return planView; }
-        void SetCrossSectionView(CDRNCrossSectionView* view) { crossSectionView = view; }
-        void SetPlanView(CDRNPlanView* view) { planView = view; }
     };
 
     /// A document without the program's settings file: it takes the path and nothing else (the windows'
@@ -109,8 +99,7 @@ public:
     void SetTitle(const std::string& title);
     /// The number shown in the caption boxes of the document's windows (1 for the first document).
     int GetDocNumber() const { return number_; }
-    SViewState& GetViewState() { return viewState_; }
-    const SViewState& GetViewState() const { return viewState_; }
+    const SCurrent& Current() const { return current_; }
     /// The toolbar's gain selector: 0 automatic, 1 to 12 a gain level (index - 1), 13 the user's gain.
     /// With a grid open, the selection is applied (see ApplyGainSelection).
     void SetGainSelection(int index);
@@ -159,7 +148,7 @@ public:
     bool GetDataBounds(SRectMeasure& bounds, int set);
     /// The depth (or time) the cross-section shows, from `settings` or the document's own.
     SMeasure GetMaxSliceDepth(const SDRNSettings* settings);
-    int GetCurrentSlice() const { return viewState_.currentSlice; }
+    int GetCurrentSlice() const { return current_.currentSlice; }
     void SetCurrentSlice(int index);
     void SetCurrentLine(int line, int set);
     /// The survey date "yyyy-mm-dd": the earlier valid one of the job's and the data's creation date;
@@ -289,7 +278,7 @@ private:
     CGPSData gps_{0};
     std::unique_ptr<CProcessedLineMng> mng_;
     SDRNSettings settings_{};
-    SViewState viewState_;
+    SCurrent current_;
     uint32_t hyperbolaColour_ = 0xFFFFFF;
     double timeZeroSpread_ = 0.0;
     bool settingsUnchanged_ = true;

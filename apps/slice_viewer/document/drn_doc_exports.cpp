@@ -108,7 +108,7 @@ void CDRNDoc::OnExportVoxler() {
     if (!CanExportSlices()) return;
     std::string proposed = fs::path(path_).stem().string() + " - ";
     CJqlDataBlockInterface::SLineSetInfo set;
-    if (files_.Block() && files_.Block()->GetLineSet(set, viewState_.lineSet) > 0) proposed += set.name;
+    if (files_.Block() && files_.Block()->GetLineSet(set, current_.lineSet) > 0) proposed += set.name;
     const std::string chosen = host_->AskSavePath({"", kVolumeFilter, "hdf", proposed});
     if (chosen.empty()) return;
     const std::string extension = ExtensionOf(chosen);

@@ -2,6 +2,7 @@
 
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/dialogs/settings_dlg.h"
+#include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 
@@ -35,7 +36,8 @@ CChildFrame::CChildFrame(CDRNDoc& document, EViewKind kind, CDRNApp* app, const 
             if (!shown) return;
             // The level is the document's cross-section view's, whichever view asks.
             SSettingsViewSeam seam;
-            if (CDRNCrossSectionView* line = shown->GetViewState().FindCrossSectionView()) {
+            CMainFrame* frame = app->MainFrame();
+            if (CDRNCrossSectionView* line = frame ? frame->LinkedCrossSectionView(shown) : nullptr) {
                 seam.crossSectionLevel = [line] { return line->GetProcessLevel(); };
                 seam.setLevel = [line](int level) { line->SetProcessLevel(level); };
             }
@@ -79,10 +81,11 @@ void CChildFrame::SetLinkedActive(bool flag, bool force) {
     } else if (flag) {
         linked_ = true;
     } else {
-        const CDRNDoc::SViewState& state = document_.GetViewState();
-        const CDRNView* remembered = Kind() == EViewKind::Plan
-                                         ? static_cast<const CDRNView*>(state.FindPlanView())
-                                         : state.FindCrossSectionView();
+        CMainFrame* frame = view_->App() ? view_->App()->MainFrame() : nullptr;
+        const CDRNView* remembered = !frame ? nullptr
+                                     : Kind() == EViewKind::Plan
+                                         ? static_cast<const CDRNView*>(frame->LinkedPlanView(&document_))
+                                         : frame->LinkedCrossSectionView(&document_);
         linked_ = remembered == view_;
     }
     DrawCaption();

@@ -205,12 +205,11 @@ CChildFrame* CMainFrame::OpenWindow(CDRNDoc& document, EViewKind kind) {
     connect(frame, &CChildFrame::frameGone, this, [this, doc = &document](CChildFrame* gone) {
         // Nothing keeps a view that goes: the commands, nor the document's look-ups (while the document
         // is open; a window closed with others may go after its document).
-        const std::vector<CDRNDoc*> open = app_.GetAllDocuments();
-        if (std::find(open.begin(), open.end(), doc) != open.end()) {
-            CDRNDoc::SViewState& state = doc->GetViewState();
-            if (state.FindPlanView() && state.FindPlanView() == gone->PlanView()) state.SetPlanView(nullptr);
-            if (state.FindCrossSectionView() && state.FindCrossSectionView() == gone->CrossSectionView())
-                state.SetCrossSectionView(nullptr);
+        if (auto it = linked_.find(doc); it != linked_.end()) {
+            if (it->second.plan && it->second.plan == gone->PlanView()) it->second.plan = nullptr;
+            if (it->second.crossSection && it->second.crossSection == gone->CrossSectionView())
+                it->second.crossSection = nullptr;
+            if (!it->second.plan && !it->second.crossSection) linked_.erase(it);
         }
         if (active_ == gone) {
             active_ = nullptr;
@@ -242,6 +241,16 @@ CDRNDoc* CMainFrame::GetActiveDocument() const {
     return frame && !frame->Going() ? &frame->Document() : nullptr;
 }
 
+CDRNPlanView* CMainFrame::LinkedPlanView(const CDRNDoc* document) const {
+    const auto it = linked_.find(document);
+    return it == linked_.end() ? nullptr : it->second.plan;
+}
+
+CDRNCrossSectionView* CMainFrame::LinkedCrossSectionView(const CDRNDoc* document) const {
+    const auto it = linked_.find(document);
+    return it == linked_.end() ? nullptr : it->second.crossSection;
+}
+
 void CMainFrame::UpdateFrameCounts(const CDRNDoc& document) {
     const std::vector<CChildFrame*> frames = ChildFrames(&document);
     int number = 0;
@@ -258,11 +267,11 @@ void CMainFrame::OnSubWindowActivated(CChildFrame* frame) {
     if (frame) {
         // The activated window becomes the one of its kind the document's cursor follows.
         CDRNDoc& document = frame->Document();
-        CDRNDoc::SViewState& state = document.GetViewState();
+        SLinkedViews& linked = linked_[&document];
         if (frame->Kind() == EViewKind::Plan)
-            state.SetPlanView(frame->PlanView());
+            linked.plan = frame->PlanView();
         else
-            state.SetCrossSectionView(frame->CrossSectionView());
+            linked.crossSection = frame->CrossSectionView();
         frame->SetLinkedActive(true, false);
         for (CChildFrame* other : ChildFrames(&document))
             if (other != frame && other->Kind() == frame->Kind()) other->SetLinkedActive(false, true);

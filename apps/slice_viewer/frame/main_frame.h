@@ -4,6 +4,7 @@
 // toolbar and the status bar show is kept in the program's settings file.
 
 #include <QMainWindow>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace Orlo::Kordel {
 
 class CChildFrame;
 class CDRNApp;
+class CDRNCrossSectionView;
+class CDRNPlanView;
 
 /// Command ids of the frame.
 enum EFrameCommand : int {
@@ -69,6 +72,10 @@ public:
     std::vector<CChildFrame*> ChildFrames(const CDRNDoc* document = nullptr) const;
     /// The document of the active window; none without one.
     CDRNDoc* GetActiveDocument() const;
+    /// The view of each kind the document's cursor follows: the one of that kind activated last; none
+    /// while no window of that kind was.
+    CDRNPlanView* LinkedPlanView(const CDRNDoc* document) const;
+    CDRNCrossSectionView* LinkedCrossSectionView(const CDRNDoc* document) const;
 
     /// Pane 0 takes the text as it is; panes 1 and 2 are as wide as their text, without a border while
     /// it is empty.
@@ -109,6 +116,12 @@ private:
     void ShowFailure(const char* text);
     /// Routes the commands to the view of `active` (none: no view) and then to the later targets.
     void RouteCommands(CChildFrame* active);
+
+    struct SLinkedViews {
+        CDRNPlanView* plan = nullptr;
+        CDRNCrossSectionView* crossSection = nullptr;
+    };
+    std::map<const CDRNDoc*, SLinkedViews> linked_;
 
     CDRNApp& app_;
     Orlo::Ui::CCommandRouter router_;

@@ -97,7 +97,7 @@ TEST(DrnDoc, OpeningWithoutStoredParametersSuggestsAResolutionOrRunsTheDialog) {
     EXPECT_FALSE(doc->SettingsUnchanged());  // the suggestion is written on closing
     EXPECT_DOUBLE_EQ(doc->GetProcessParams().sliceThickness.Meters(), 0.1);  // 250 MHz
     EXPECT_EQ(doc->GetSettings().process.xySlice, 2);
-    EXPECT_EQ(doc->GetViewState().currentSlice, 0);
+    EXPECT_EQ(doc->Current().currentSlice, 0);
     ASSERT_EQ(doc->SaveProcessingDlgParamsToJQL(), 0);
     ASSERT_EQ(doc->SaveViewDlgSettingsToJQL(), 0);
 

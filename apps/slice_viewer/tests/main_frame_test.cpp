@@ -181,8 +181,6 @@ TEST_F(MainFrameTest, TheTitleAddsTheNumberAndWhatTheViewShows) {
     CDRNPlanView plan(&document, nullptr);
     EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 0, document, line), "Grid1.jql [LINE07]")
         << "every window says what its view shows";
-    document.GetViewState().SetCrossSectionView(&line);
-    document.GetViewState().SetPlanView(&plan);
     EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 2, document, line), "Grid1.jql:2 [LINE07]");
     EXPECT_EQ(CChildFrame::FrameTitle("Grid1.jql", 1, document, plan), "Grid1.jql:1") << "no slice shown yet";
     plan.TogglePCD();

@@ -137,15 +137,15 @@ TEST_F(PlanViewTest, KeysAndCommandsStepThroughLinesAndSlices) {
         return s;
     };
     // Up and Down wrap round the two X lines.
-    const int first = doc_->GetViewState().currentLine;
+    const int first = doc_->Current().currentLine;
     QTest::keyClick(view_, Qt::Key_Up);
-    const int second = doc_->GetViewState().currentLine;
+    const int second = doc_->Current().currentLine;
     EXPECT_NE(second, first);
     EXPECT_EQ(view_->Navigation().lineType, 2);
     QTest::keyClick(view_, Qt::Key_Up);
-    EXPECT_EQ(doc_->GetViewState().currentLine, first) << "past the last X line comes the first";
+    EXPECT_EQ(doc_->Current().currentLine, first) << "past the last X line comes the first";
     QTest::keyClick(view_, Qt::Key_Down);
-    EXPECT_EQ(doc_->GetViewState().currentLine, second) << "before the first comes the last";
+    EXPECT_EQ(doc_->Current().currentLine, second) << "before the first comes the last";
 
     // Page Down: the next slice, with hint 102.
     const int slice = view_->GetCurrentSlice();
@@ -170,9 +170,9 @@ TEST_F(PlanViewTest, KeysAndCommandsStepThroughLinesAndSlices) {
     EXPECT_FALSE(state(kIdLineLeft).enabled);
     EXPECT_FALSE(state(kIdLineRight).enabled);
     EXPECT_TRUE(state(kIdLineUp).enabled);
-    const int line = doc_->GetViewState().currentLine;
+    const int line = doc_->Current().currentLine;
     QTest::keyClick(view_, Qt::Key_Left);
-    EXPECT_EQ(doc_->GetViewState().currentLine, line);
+    EXPECT_EQ(doc_->Current().currentLine, line);
     doc_->GetProcessParams().xySlice = 1;
     EXPECT_FALSE(state(kIdLineUp).enabled);
     EXPECT_TRUE(state(kIdLineRight).enabled);

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "apps/slice_viewer/views/drn_view.h"
@@ -48,7 +50,8 @@ void CCursor::Draw(QPainter& painter, bool printing) const {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     // The current slice's lines, opaque; only while a plan view shows slices (not PCD values).
-    const CDRNPlanView* plan = document_ ? document_->GetViewState().FindPlanView() : nullptr;
+    const CMainFrame* frame = view_ && view_->App() ? view_->App()->MainFrame() : nullptr;
+    const CDRNPlanView* plan = document_ && frame ? frame->LinkedPlanView(document_) : nullptr;
     if (plan && !plan->IsPCDMode()) {
         painter.setPen(QPen(ColourFromRef(document_->GetViewSettings().cursorColour), 2));
         for (const int line : {sliceTop_, sliceBottom_})

@@ -13,6 +13,7 @@
 
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
+#include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/viewer_common/colour_ref.h"
 #include "apps/viewer_common/gif_writer.h"
@@ -168,10 +169,10 @@ void CDRNPlanView::FirstActivation() {
     if (!document) return;
     SelectSlice(document->GetCurrentSlice(), false);
     if (sliceImage_.isNull()) LoadSliceImage();
-    const int set = document->GetViewState().lineSet;
+    const int set = document->Current().lineSet;
     if (set != adoptedLineSet_) {
         adoptedLineSet_ = set;
-        SetCurrentLine(document->GetViewState().currentLine, set);
+        SetCurrentLine(document->Current().currentLine, set);
         FocusLine(0, set);
     }
 }
@@ -599,7 +600,9 @@ void CDRNPlanView::OnLButtonUp(QPoint point) {
             const auto& data = document->Lines().Data();
             const auto& address = data.addresses[size_t(data.ranges[size_t(hit)].first)];
             SetCurrentLine(address.line, address.set);
-            if (CDRNCrossSectionView* crossSection = document->GetViewState().FindCrossSectionView()) {
+            CMainFrame* frame = App() ? App()->MainFrame() : nullptr;
+            if (CDRNCrossSectionView* crossSection =
+                    frame ? frame->LinkedCrossSectionView(document) : nullptr) {
                 const SNavigation& n = Navigation();
                 crossSection->SetDisplayedLine(n.lineIndex[n.lineType - 2] + 1, n.lineSet[n.lineType - 2],
                                                n.lineType);

@@ -204,7 +204,7 @@ void CDRNView::SetCurrentLine(int lineNumber, int lineSet) {
 
 void CDRNView::SyncCurrentLine() {
     if (!document_) return;
-    SetCurrentLine(document_->GetViewState().currentLine, document_->GetViewState().lineSet);
+    SetCurrentLine(document_->Current().currentLine, document_->Current().lineSet);
 }
 
 bool CDRNView::LineStepAllowed(int command) const {
