@@ -95,12 +95,12 @@ bool CManagerLineSource::SliceBounds(int k, bool time, double& top, double& bott
 }
 
 CSlice::CSlice(ISliceLineSource* lines, const SDRNSettings* settings, std::string colourFolder)
-    : lines_(lines), settings_(settings), colourFolder_(std::move(colourFolder)) {
+    : lines_(lines), live_(settings), colourFolder_(std::move(colourFolder)) {
     SetupColorMap();
 }
 
 const SCellGrid* CSlice::ShownGrid() const {
-    switch (settings_->process.xySlice) {
+    switch (settings_.process.xySlice) {
         case 0:
             return &xGrid_;
         case 1:
@@ -115,8 +115,9 @@ const SCellGrid* CSlice::ShownGrid() const {
 bool CSlice::DrawSlice(int slice, Orlo::ORLOCBitmap* bitmap, QWidget* window) {
     if (slice < -1) return false;
     currentSlice_ = slice;
-    SetupColorMap();
-    if (!CalculateSliceCDP()) return false;
+    TakeSettings();
+    ApplyColourMap();
+    if (!BuildCells()) return false;
     const SCellGrid* grid = ShownGrid();
     if (!grid || !bitmap) return true;
     // A view onto the area's cells: x across the columns, y down the rows.
@@ -133,7 +134,12 @@ bool CSlice::DrawSlice(int slice, Orlo::ORLOCBitmap* bitmap, QWidget* window) {
 }
 
 void CSlice::SetupColorMap() {
-    const auto& view = settings_->view;
+    TakeSettings();
+    ApplyColourMap();
+}
+
+void CSlice::ApplyColourMap() {
+    const auto& view = settings_.view;
     const std::string name(view.sliceColourMap.data(),
                            strnlen(view.sliceColourMap.data(), view.sliceColourMap.size()));
     // The map is read again only when the settings name another one; a fallback counts as the named map.
@@ -147,18 +153,23 @@ void CSlice::SetupColorMap() {
         appliedContrast_ = view.sliceContrast;
         colourMap_.AdjustPercentages(view.sliceSensitivity, view.sliceContrast, false);
     }
-    int low = settings_->process.envelope ? 0 : -32767;
+    int low = settings_.process.envelope ? 0 : -32767;
     int high = 32767;
     if (currentSlice_ == -1) {
         low = 0;
-        high = settings_->process.pcdScale != 0 ? settings_->process.pcdScale : lines_->PcdMaximum();
+        high = settings_.process.pcdScale != 0 ? settings_.process.pcdScale : lines_->PcdMaximum();
         if (high <= 0) high = 1;  // a range must hold zero and something above it
     }
     colourMap_.SetDataValueRange(low, high);
 }
 
 bool CSlice::RefreshProcessParameters() {
-    const SProcessParams& p = settings_->process;
+    TakeSettings();
+    return ApplyProcessParameters();
+}
+
+bool CSlice::ApplyProcessParameters() {
+    const SProcessParams& p = settings_.process;
     double left = p.dataLimit.Left(UNIT_TYPE::METER, -1), right = p.dataLimit.Right(UNIT_TYPE::METER, -1);
     double bottom = p.dataLimit.Bottom(UNIT_TYPE::METER, -1), top = p.dataLimit.Top(UNIT_TYPE::METER, -1);
     res_ = Metres(p.sliceResolution);
@@ -180,11 +191,16 @@ bool CSlice::RefreshProcessParameters() {
 }
 
 bool CSlice::CalculateSliceCDP() {
-    if (!RefreshProcessParameters()) return false;
+    TakeSettings();
+    return BuildCells();
+}
+
+bool CSlice::BuildCells() {
+    if (!ApplyProcessParameters()) return false;
     if (nx_ <= 0 || ny_ <= 0) return false;
     AllocateBuffers();
     if (!ProcessSlice()) return false;
-    if (settings_->process.xySlice == 2)
+    if (settings_.process.xySlice == 2)
         for (std::size_t i = 0; i < combined_.cells.size(); ++i)
             combined_.cells[i] = std::max(xGrid_.cells[i], yGrid_.cells[i]);
     return true;
@@ -193,7 +209,7 @@ bool CSlice::CalculateSliceCDP() {
 void CSlice::AllocateBuffers() {
     const auto size =
         static_cast<std::size_t>(nx_ + 2 * border_) * static_cast<std::size_t>(ny_ + 2 * border_);
-    const int xy = settings_->process.xySlice;
+    const int xy = settings_.process.xySlice;
     for (SCellGrid* g : {&xGrid_, &yGrid_, &combined_}) {
         g->nx = nx_;
         g->ny = ny_;
@@ -208,7 +224,7 @@ void CSlice::AllocateBuffers() {
 
 bool CSlice::ProcessSlice() {
     int steps = 0;
-    const int xy = settings_->process.xySlice;
+    const int xy = settings_.process.xySlice;
     bool ok = true;
     if (xy == 0 || xy == 2)
         ok = InterpolateLineFading(kXLines, steps) && InterpolateBetweenLines(kXLines, steps);

@@ -95,6 +95,9 @@ public:
     bool CalculateSliceCDP();
     void SetupColorMap();
     bool RefreshProcessParameters();
+    /// The settings the grid last built was built with: a copy taken as each build or export starts,
+    /// so that the document's settings changing meanwhile (a dialog's preview) cannot mix into it.
+    const SDRNSettings& BuiltSettings() const { return settings_; }
 
     int CurrentSlice() const { return currentSlice_; }
     void SetCurrentSlice(int slice) { currentSlice_ = slice; }
@@ -132,6 +135,10 @@ public:
     Enum<UNIT_TYPE> ExportUnit() const;
 
 private:
+    void TakeSettings() { settings_ = *live_; }
+    bool BuildCells();
+    void ApplyColourMap();
+    bool ApplyProcessParameters();
     void AllocateBuffers();
     bool ProcessSlice();
     bool InterpolateLineFading(int type, int& steps);
@@ -148,7 +155,8 @@ private:
                     const SRegion& region) const;
 
     ISliceLineSource* lines_;
-    const SDRNSettings* settings_;
+    const SDRNSettings* live_;
+    SDRNSettings settings_{};
     std::string colourFolder_;
     Trevan::CColourMap colourMap_;
     Trevan::MapMessage mapMessage_;

@@ -47,7 +47,7 @@ double Convert(double metres, Enum<UNIT_TYPE> to) {
 }  // namespace
 
 Enum<UNIT_TYPE> CSlice::ExportUnit() const {
-    const Enum<UNIT_TYPE> unit = settings_->view.displayUnit;
+    const Enum<UNIT_TYPE> unit = settings_.view.displayUnit;
     double factor = 0;
     // A time or no unit cannot give positions: those are written in metres.
     if (unit == UNIT_TYPE::NONE || !CMeasure::GetConversionFactor(UNIT_TYPE::METER, unit, factor))
@@ -103,7 +103,7 @@ bool CSlice::SaveSurferGrid(const std::string& fileName) {
 }
 
 std::string CSlice::GetXYZHeader(double* cellX, double* cellY, double* step) const {
-    const SProcessParams& p = settings_->process;
+    const SProcessParams& p = settings_.process;
     const Enum<UNIT_TYPE> unit = ExportUnit();
     const double cell = CMeasure::ConvertTo(p.sliceResolution.value, p.sliceResolution.units, unit);
     const double thickness = p.sliceByTime
@@ -133,7 +133,7 @@ void CSlice::WriteXYZSlice(std::string& out, double cellX, double cellY, double 
     const SCellGrid* grid = ShownGrid();
     if (!grid || grid->cells.empty()) return;
     const Enum<UNIT_TYPE> unit = ExportUnit();
-    const bool envelope = settings_->process.envelope;
+    const bool envelope = settings_.process.envelope;
     std::string zText = ", ";
     Fixed(zText, -z, 4);
     zText += ", ";
@@ -160,6 +160,8 @@ void CSlice::WriteXYZSlice(std::string& out, double cellX, double cellY, double 
 bool CSlice::ExportSlices(const std::string& fileName) {
     const int remembered = currentSlice_;
     const int n = lines_->SliceCount();
+    // One copy of the settings for the header and every slice.
+    TakeSettings();
     double cellX = 0, cellY = 0, step = 0;
     std::string text = GetXYZHeader(&cellX, &cellY, &step);
     CAtomicFile file(fileName);
@@ -169,7 +171,7 @@ bool CSlice::ExportSlices(const std::string& fileName) {
     for (int k = 0; ok && k < n; ++k, z += step) {
         currentSlice_ = k;
         text.clear();
-        built = ok = CalculateSliceCDP();
+        built = ok = BuildCells();
         if (!ok) break;
         WriteXYZSlice(text, cellX, cellY, z);
         ok = file.Write(text.data(), text.size());
@@ -186,7 +188,8 @@ bool CSlice::ExportSlices(const std::string& fileName) {
 
 bool CSlice::ExportSlicesToHDF(const std::string& fileName) {
     const int requested = lines_->SliceCount();
-    if (!RefreshProcessParameters() || nx_ <= 0 || ny_ <= 0 || requested <= 0) return false;
+    TakeSettings();
+    if (!ApplyProcessParameters() || nx_ <= 0 || ny_ <= 0 || requested <= 0) return false;
     const Enum<UNIT_TYPE> unit = ExportUnit();
     const double cell = Convert(res_, unit);
     const double xOrigin = Convert(xMin_, unit) + cell / 2, yOrigin = Convert(yMin_, unit) + cell / 2;
@@ -203,11 +206,11 @@ bool CSlice::ExportSlicesToHDF(const std::string& fileName) {
     CHdfVolumeWriter writer;
     if (!writer.Open(fileName) || !writer.CreateVolume(name, nx_, ny_, nz, xOrigin, yOrigin, cell, cell))
         return false;
-    const bool time = settings_->process.sliceByTime;
+    const bool time = settings_.process.sliceByTime;
     for (int k = nz - 1; k >= 0; --k) {
         currentSlice_ = k;
         double top = 0, bottom = 0;
-        if (!CalculateSliceCDP() || !lines_->SliceBounds(k, time, top, bottom)) return false;
+        if (!BuildCells() || !lines_->SliceBounds(k, time, top, bottom)) return false;
         const double z = time ? -(top + bottom) / 2 : -Convert((top + bottom) / 2, unit);
         const SCellGrid* grid = ShownGrid();
         if (!grid || !writer.WriteSlice(nz - 1 - k, z, *grid)) return false;

@@ -17,6 +17,7 @@
 #include "legacy_chain/sample_stats.h"
 #include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
+#include "utils/core/work_probe.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
 
@@ -546,25 +547,32 @@ ClvrDataPtr* CProcessedGridLine::GetLevelCdp(int level, int& steps, int pcd) {
 
 bool CProcessedGridLine::ProcessData(EProcessLevel level, int& steps) {
     if (level == eRaw) return true;
-    const SProcessParams& p = Params();
-    const bool hasVelocity = !ApproximatelyEqualDbl(p.gprVelocity.value, 0.0);
-    const bool hasResolution = p.sliceResolution.value > 0;
-    if (level == eSlice && (!p.sliceProcessing || !hasResolution || !hasVelocity)) return false;
+    const SProcessParams& live = Params();
+    const bool hasVelocity = !ApproximatelyEqualDbl(live.gprVelocity.value, 0.0);
+    const bool hasResolution = live.sliceResolution.value > 0;
+    if (level == eSlice && (!live.sliceProcessing || !hasResolution || !hasVelocity)) return false;
     if (level == eReduc && !hasResolution) return false;
     if (level == eMigr && !hasVelocity) return false;
     ClvrDataPtr* background = nullptr;
-    if (level == eBgrSub && p.backgroundSubtraction && !p.backgroundSubtractionLocal) {
+    if (level == eBgrSub && live.backgroundSubtraction && !live.backgroundSubtractionLocal) {
         background = manager_->GetAvgTrace(steps);
         if (!background) return false;
     }
-    if (level == eAmpEq && p.amplitudeEqualization && p.ampEqMode == 0) manager_->AutoSetSliceGain(steps);
+    if (level == eAmpEq && live.amplitudeEqualization && live.ampEqMode == 0)
+        manager_->AutoSetSliceGain(steps);
     // A pending automatic gain is computed here, once: its computing clears the pending flag.
-    if (level == eSecGain && p.gain && p.gainMode == 0 && (!p.secGainAuto.valid || p.autoGainPending))
+    if (level == eSecGain && live.gain && live.gainMode == 0 &&
+        (!live.secGainAuto.valid || live.autoGainPending))
         manager_->AutoSetLineGain(steps);
 
     const auto sourceLevel = level == eSecGain ? eBgrSub : EProcessLevel(level - 1);
     ClvrDataPtr* source = GetLevelCdp(sourceLevel, steps, 0);
     if (!source) return false;
+    // The level is worked out from one copy of the settings, taken once its source and automatic gains
+    // are in place: a dialog's preview that changes the document's settings meanwhile (its events run
+    // while the busy window asks for a cancel) cannot mix two settings into one level.
+    const SProcessParams p = live;
+    NoteWork(EWork::kLevelComputation);
     ++steps;
     document_->BeginBusy();
     if (!AllocateData(level)) return false;

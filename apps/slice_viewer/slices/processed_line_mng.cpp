@@ -57,6 +57,7 @@ void CProcessedLineMng::ForEachLine(F f) const {
 }
 
 bool CProcessedLineMng::LoadDataSet(const std::filesystem::path& gridFilePath, std::string& errorText) {
+    maxDepth_.reset();
     if (!dataBlock_) {
         errorText = "JQL XML DataBlock not available";
         return false;
@@ -222,6 +223,12 @@ SMeasure CProcessedLineMng::GetMaxResolution() const {
 }
 
 SMeasure CProcessedLineMng::GetMaxDepth(double velocity) {
+    // A velocity of 0 is the document's: the depth is known again only for the same pair.
+    const SMeasure documentVelocity = document_ ? document_->Settings().process.gprVelocity : SMeasure();
+    if (maxDepth_ && maxDepth_->velocity == velocity &&
+        maxDepth_->documentVelocity.value == documentVelocity.value &&
+        maxDepth_->documentVelocity.units == documentVelocity.units)
+        return maxDepth_->depth;
     SMeasure result(2147483647.0, UNIT_TYPE::METER);
     for (auto* list : {&xLines_, &yLines_})
         for (auto& l : *list) {
@@ -233,6 +240,7 @@ SMeasure CProcessedLineMng::GetMaxDepth(double velocity) {
             if (!held) l->DeleteData(Line::eRaw);
             if (result.Meters() > d.Meters()) result = d;
         }
+    maxDepth_ = SMaxDepth{velocity, documentVelocity, result};
     return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,14 @@ private:
     std::vector<std::unique_ptr<CProcessedGridLine>> xLines_;
     std::vector<std::unique_ptr<CProcessedGridLine>> yLines_;
     ISliceDocument* document_;
+    // The grid's depth for the velocity it was last worked out for: reading it takes every line's raw
+    // data, which a view's layout must not do again each time it asks.
+    struct SMaxDepth {
+        double velocity;
+        SMeasure documentVelocity;
+        SMeasure depth;
+    };
+    std::optional<SMaxDepth> maxDepth_;
     SProcessParams applied_;
     const CJqlDataBlockInterface_V110* dataBlock_;
     int lineSetIndex_;

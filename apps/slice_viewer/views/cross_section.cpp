@@ -245,7 +245,8 @@ bool CCrossSection::DrawWindow(int lineIndex, ELineType type, int level, const S
     skipped = SkippedTraces(*line);
     if (!data || !data->view.data) return false;
 
-    const SDRNSettings& settings = document_->Settings();
+    // One copy of the settings for the whole picture, taken once its level is ready.
+    const SDRNSettings settings = document_->Settings();
     const bool envelope = settings.process.envelope;
     const bool slice = IsSliceLevel(level);
     if (slice) {

@@ -8,6 +8,7 @@
 
 #include "apps/slice_viewer/views/cross_section.h"
 #include "dialogs/widgets/pcd_bar.h"
+#include "utils/gpr/pcd_readings.h"
 
 namespace Orlo::Kordel {
 
@@ -46,7 +47,7 @@ bool CCrossSectionViewScales::SParam::operator==(const SParam& o) const {
 
 CCrossSectionViewScales::CCrossSectionViewScales()
     : pcdReader_(
-          [](const std::string& path, std::vector<double>& values) { CPCDBar::LoadData(path, values); }) {
+          [](const std::string& path, std::vector<double>& values) { LoadPcdReadings(path, values); }) {
     grid_.reserve(800);
 }
 
@@ -153,10 +154,12 @@ void CCrossSectionViewScales::SetParams(const SParam& p, QPainter& painter) {
         data_ = g.rc;
         image_ = data_;
 
-        if (pcdValues_.empty() || pcdPath_ != p.path) {
+        // The readings are read once per line: a line without any is not read again at each layout.
+        if (!pcdRead_ || pcdPath_ != p.path) {
             pcdValues_.clear();
             if (pcdReader_) pcdReader_(p.path, pcdValues_);
             pcdPath_ = p.path;
+            pcdRead_ = true;
         }
         if (!pcdValues_.empty()) {
             pcdArea_ = image_;

@@ -108,6 +108,7 @@ private:
     std::unique_ptr<CPCDBar> pcdBar_;
     std::vector<double> pcdValues_;
     std::string pcdPath_;
+    bool pcdRead_ = false;
     int32_t pcdBarHeight_ = 0;
     PcdReader pcdReader_;
 };
