@@ -9,7 +9,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,6 +207,24 @@ TEST(DrnDoc, WritersGiveTheirCodesAndNoteEachWrite) {
          more = file.GotoNextSibling("Processing") == 1)
         ++processing;
     EXPECT_EQ(processing, 1);
+}
+
+// The document needs no application object: it opens, changes, exports and closes with none made.
+TEST(DrnDoc, OpensChangesExportsAndClosesWithoutAnApplication) {
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    Fixture f;
+    auto doc = f.Open();
+    SViewSettings view = doc->GetViewSettings();
+    view.xsContrast = view.xsContrast == 40 ? 41 : 40;
+    doc->SaveViewSettings(view);
+    EXPECT_EQ(f.hints, std::vector<int>{kHintViewSettings});
+    ASSERT_TRUE(doc->CanExportSlices());
+    const std::string out = (f.dir / "slice.csv").string();
+    ASSERT_TRUE(doc->ExportSliceText(out, true, 1)) << (f.messages.empty() ? "" : f.messages.back());
+    EXPECT_TRUE(fs::is_regular_file(doc->MakeSliceFileName(out, doc->GetCurrentSlice(), 1)));
+    doc->OnCloseDocument();
+    EXPECT_GE(f.saves, 1) << "the changed settings are written into the grid file";
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
 }
 
 TEST(DrnDoc, SettingsChangesSendTheirHints) {
