@@ -29,7 +29,7 @@
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/render/tests/slice_lines.h"
-#include "apps/viewer_common/orlo_bitmap.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"

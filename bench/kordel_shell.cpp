@@ -26,7 +26,7 @@
 #include "apps/slice_viewer/app/version_block.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
-#include "apps/viewer_common/file_version_info.h"
+#include "apps/viewer_common/core/file_version_info.h"
 #include "bench/least_work.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"

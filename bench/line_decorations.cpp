@@ -12,12 +12,12 @@
 #include <cstring>
 #include <memory>
 
-#include "apps/line_viewer/linefiles/hd_file.h"
 #include "apps/viewer_common/decorations/graph_axis.h"
 #include "apps/viewer_common/decorations/trace_marks.h"
-#include "apps/viewer_common/log_font.h"
-#include "apps/viewer_common/orlo_bitmap.h"
-#include "apps/viewer_common/prg_font.h"
+#include "apps/viewer_common/linefiles/hd_file.h"
+#include "apps/viewer_common/paint/log_font.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
+#include "apps/viewer_common/paint/prg_font.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"
 #include "utils/gpr/dt1_file.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/assisted_pick.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "legacy_chain/cdp_process.h"

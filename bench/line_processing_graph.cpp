@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/setup/edit_setup.h"
 #include "apps/line_viewer/setup/setup_host.h"
 #include "apps/line_viewer/setup/setup_processing_dlg.h"
 #include "apps/line_viewer/setup/setup_processing_graph.h"
-#include "apps/viewer_common/ini_access.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
+#include "apps/viewer_common/widgets/ini_access.h"
 #include "bench/least_work.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"

@@ -16,12 +16,12 @@
 #include <memory>
 #include <vector>
 
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/colour_map_rep.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/settings/wiggle_traces.h"
-#include "apps/viewer_common/orlo_bitmap.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/bench_line.h"

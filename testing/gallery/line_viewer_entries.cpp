@@ -17,7 +17,7 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/frame/main_frame.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/viewer_common/file_version_info.h"
+#include "apps/viewer_common/core/file_version_info.h"
 #include "testing/gallery/gallery.h"
 #include "testing/synthetic_line.h"
 

@@ -33,7 +33,7 @@
 // The application reads its name and version from the running program, as in the program; where the line
 // viewer's entries are built, the gallery carries that viewer's block, which serves as well.
 #include "apps/slice_viewer/app/version_block.h"
-#include "apps/viewer_common/file_version_info.h"
+#include "apps/viewer_common/core/file_version_info.h"
 ORLO_VERSION_BLOCK(KORDEL_VERSION_BLOCK_TEXT);
 #endif
 

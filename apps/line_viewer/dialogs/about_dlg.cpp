@@ -1,6 +1,6 @@
 #include "apps/line_viewer/dialogs/about_dlg.h"
 
-#include "apps/viewer_common/file_version_info.h"
+#include "apps/viewer_common/core/file_version_info.h"
 #include "dialogs/dialogs/version_text.h"
 
 namespace Trevan {

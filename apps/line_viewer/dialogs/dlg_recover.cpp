@@ -9,7 +9,8 @@
 #include <QVBoxLayout>
 #include <system_error>
 
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/widgets/message_box.h"
 #include "container/work_folder_recovery.h"
 #include "dialogs/modal_run.h"
 #include "utils/files/work_folder.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "apps/line_viewer/interp/i_draw.h"
-#include "apps/viewer_common/colour_ref.h"
+#include "apps/viewer_common/paint/colour_ref.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/edit_validation.h"
 #include "dialogs/widgets/num_spin_ctrl.h"

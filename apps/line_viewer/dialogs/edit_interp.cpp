@@ -20,8 +20,9 @@
 
 #include "apps/line_viewer/interp/i_draw.h"
 #include "apps/line_viewer/interp/interpretation_list.h"
-#include "apps/viewer_common/colour_ref.h"
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/paint/colour_ref.h"
+#include "apps/viewer_common/widgets/message_box.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/template.h"
 #include "dialogs/modal_run.h"

@@ -12,7 +12,8 @@
 #include <string>
 
 #include "apps/line_viewer/interp/interpretation_list.h"
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/widgets/message_box.h"
 #include "database/core/interp_database.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"

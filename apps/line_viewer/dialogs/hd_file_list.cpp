@@ -12,7 +12,8 @@
 #include <cmath>
 #include <fstream>
 
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/widgets/message_box.h"
 #include "dialogs/modal_run.h"
 
 namespace Trevan {

@@ -6,7 +6,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/widgets/message_box.h"
 
 namespace Trevan {
 

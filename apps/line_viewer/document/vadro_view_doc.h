@@ -10,7 +10,7 @@
 #include <string>
 
 #include "apps/line_viewer/core/box_request.h"
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "platform/ui/host.h"
 #include "utils/core/measure.h"
 

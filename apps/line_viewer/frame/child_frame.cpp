@@ -8,7 +8,7 @@
 #include "apps/line_viewer/frame/line_view.h"
 #include "apps/line_viewer/frame/scroll_info.h"
 #include "apps/line_viewer/frame/window_position.h"
-#include "apps/viewer_common/ini_access.h"
+#include "apps/viewer_common/widgets/ini_access.h"
 
 namespace Trevan {
 

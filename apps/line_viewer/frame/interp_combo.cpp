@@ -9,7 +9,8 @@
 #include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/widgets/message_box.h"
 #include "database/core/interp_database.h"
 #include "utils/core/orlo_error.h"
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "apps/viewer_common/colour_ref.h"
+#include "apps/viewer_common/paint/colour_ref.h"
 #include "dialogs/widgets/picker_buttons.h"
 
 namespace Trevan {

@@ -12,7 +12,8 @@
 #include "apps/line_viewer/dialogs/text_edit.h"
 #include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/view/view_window.h"
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/widgets/message_box.h"
 #include "dialogs/modal_run.h"
 #include "platform/ui/command_router.h"
 

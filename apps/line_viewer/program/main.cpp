@@ -18,9 +18,10 @@
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/app/version_block.h"
 #include "apps/line_viewer/frame/main_frame.h"
-#include "apps/viewer_common/file_version_info.h"
-#include "apps/viewer_common/general_helpers.h"
-#include "apps/viewer_common/unattended_run.h"
+#include "apps/viewer_common/core/file_version_info.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/widgets/message_box.h"
+#include "apps/viewer_common/widgets/unattended_run.h"
 #include "utils/core/orlo_error.h"
 
 ORLO_VERSION_BLOCK(TREVAN_VERSION_BLOCK_TEXT);

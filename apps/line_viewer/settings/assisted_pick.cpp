@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "apps/line_viewer/linefiles/hd_file.h"
+#include "apps/viewer_common/linefiles/hd_file.h"
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
 #include "utils/core/file_type.h"

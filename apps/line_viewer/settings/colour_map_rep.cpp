@@ -12,7 +12,7 @@
 
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_param.h"
-#include "apps/viewer_common/orlo_bitmap.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "utils/files/path_lookup.h"
 
 namespace fs = std::filesystem;

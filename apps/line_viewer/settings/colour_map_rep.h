@@ -8,7 +8,7 @@
 #include <string>
 
 #include "apps/line_viewer/core/box_request.h"
-#include "apps/viewer_common/colour_map.h"
+#include "apps/viewer_common/paint/colour_map.h"
 #include "utils/gpr/clvr_data.h"
 
 class QWidget;

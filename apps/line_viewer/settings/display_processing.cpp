@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
 #include "utils/core/chelper.h"

@@ -3,7 +3,7 @@
 // that line is a CMP velocity analysis, and the time-zero shift. The settings reach the processing only
 // through this, so they load, save and compute limits the same for a real view and for a test's stand-in.
 
-#include "apps/line_viewer/linefiles/hd_file.h"
+#include "apps/viewer_common/linefiles/hd_file.h"
 
 namespace Trevan {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "apps/viewer_common/hyperbola_fit.h"
+#include "apps/viewer_common/paint/hyperbola_fit.h"
 #include "utils/core/measure.h"
 
 class QPainter;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "apps/line_viewer/core/box_request.h"
-#include "apps/line_viewer/linefiles/hd_file.h"
-#include "apps/viewer_common/log_font.h"
+#include "apps/viewer_common/linefiles/hd_file.h"
+#include "apps/viewer_common/paint/log_font.h"
 #include "utils/core/measure.h"
 
 namespace Orlo {

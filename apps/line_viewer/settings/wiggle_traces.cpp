@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/settings/view_param.h"
-#include "apps/viewer_common/colour_ref.h"
-#include "apps/viewer_common/raw_line_positions.h"
+#include "apps/viewer_common/core/raw_line_positions.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
+#include "apps/viewer_common/paint/colour_ref.h"
 
 namespace Trevan {
 

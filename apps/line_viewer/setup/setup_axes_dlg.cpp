@@ -16,7 +16,7 @@
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/setup/edit_setup.h"
 #include "apps/line_viewer/setup/velocity_help_dlg.h"
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/edit_validation.h"
 #include "utils/core/numeric.h"

@@ -14,8 +14,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "apps/viewer_common/colour_ref.h"
-#include "apps/viewer_common/log_font.h"
+#include "apps/viewer_common/paint/colour_ref.h"
+#include "apps/viewer_common/paint/log_font.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/numeric.h"
 

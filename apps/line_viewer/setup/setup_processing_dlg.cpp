@@ -12,12 +12,12 @@
 #include <cmath>
 #include <vector>
 
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/setup/edit_setup.h"
 #include "apps/line_viewer/setup/setup_grids.h"
 #include "apps/line_viewer/setup/setup_processing_graph.h"
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/declaration_param.h"
 #include "legacy_chain/process_chain.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "apps/line_viewer/setup/setup_dlg.h"
-#include "apps/viewer_common/colour_map.h"
-#include "apps/viewer_common/orlo_bitmap.h"
+#include "apps/viewer_common/paint/colour_map.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
 
 class QCheckBox;
 class QComboBox;

@@ -36,8 +36,8 @@
 #include "apps/viewer_common/decorations/graph_axis.h"
 #include "apps/viewer_common/decorations/measure_line.h"
 #include "apps/viewer_common/decorations/trace_marks.h"
-#include "apps/viewer_common/orlo_bitmap.h"
-#include "apps/viewer_common/prg_font.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
+#include "apps/viewer_common/paint/prg_font.h"
 #include "platform/ui/command_router.h"
 #include "utils/core/measure.h"
 

@@ -9,7 +9,8 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/gpr_trevan_port.h"
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/widgets/message_box.h"
 #include "utils/core/numeric.h"
 
 namespace Trevan {

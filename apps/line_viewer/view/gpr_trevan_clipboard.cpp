@@ -12,7 +12,8 @@
 #include "apps/line_viewer/interp/interpretation_list.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/gpr_trevan_port.h"
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/widgets/message_box.h"
 #include "database/interp/interpretation.h"
 #include "utils/core/orlo_error.h"
 

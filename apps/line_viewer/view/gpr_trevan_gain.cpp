@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
 #include "legacy_chain/process_chain.h"
 #include "legacy_chain/process_toolbox.h"
 #include "utils/core/file_type.h"

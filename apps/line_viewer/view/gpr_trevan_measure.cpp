@@ -11,7 +11,7 @@
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/gpr_trevan_port.h"
-#include "apps/viewer_common/colour_ref.h"
+#include "apps/viewer_common/paint/colour_ref.h"
 
 namespace Trevan {
 

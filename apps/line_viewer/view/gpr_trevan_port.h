@@ -10,7 +10,7 @@
 #include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/viewer_common/log_font.h"
+#include "apps/viewer_common/paint/log_font.h"
 #include "dialogs/modal_run.h"
 
 namespace Trevan {

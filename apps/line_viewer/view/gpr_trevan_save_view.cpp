@@ -7,7 +7,8 @@
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/gpr_trevan_port.h"
 #include "apps/line_viewer/view/save_view.h"
-#include "apps/viewer_common/general_helpers.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/widgets/message_box.h"
 #include "dialogs/dialogs/input_dlg.h"
 
 namespace Trevan {

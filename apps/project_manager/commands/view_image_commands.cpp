@@ -29,7 +29,7 @@
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/attachment_wnd.h"
 #include "apps/project_manager/views/project_view.h"
-#include "apps/viewer_common/gif_writer.h"
+#include "apps/viewer_common/paint/gif_writer.h"
 #include "dialogs/dialogs/input_dlg.h"
 #include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"

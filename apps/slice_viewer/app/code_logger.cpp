@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "apps/slice_viewer/app/app_clock.h"
-#include "apps/viewer_common/file_version_info.h"
-#include "apps/viewer_common/ini_access.h"
+#include "apps/viewer_common/core/file_version_info.h"
+#include "apps/viewer_common/widgets/ini_access.h"
 #include "utils/core/number_text.h"
 #include "utils/files/atomic_file.h"
 

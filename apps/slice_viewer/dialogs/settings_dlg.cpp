@@ -20,8 +20,8 @@
 #include <cstring>
 
 #include "apps/slice_viewer/document/drn_doc.h"
-#include "apps/viewer_common/colour_ref.h"
-#include "apps/viewer_common/orlo_bitmap.h"
+#include "apps/viewer_common/paint/colour_ref.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/chelper.h"
 #include "utils/core/number_text.h"

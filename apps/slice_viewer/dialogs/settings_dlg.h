@@ -13,7 +13,7 @@
 #include <string>
 
 #include "apps/slice_viewer/slices/settings_records.h"
-#include "apps/viewer_common/colour_map.h"
+#include "apps/viewer_common/paint/colour_map.h"
 
 class QCheckBox;
 class QComboBox;

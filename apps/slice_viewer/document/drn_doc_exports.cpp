@@ -17,7 +17,7 @@
 #include "apps/slice_viewer/render/gps_overlay.h"
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/render/slice.h"
-#include "apps/viewer_common/orlo_bitmap.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "utils/core/chelper.h"
 #include "utils/core/number_text.h"
 #include "utils/files/atomic_file.h"

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "apps/viewer_common/orlo_bitmap.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "utils/core/chelper.h"
 #include "utils/core/number_text.h"
 #include "utils/files/atomic_file.h"

@@ -16,7 +16,7 @@
 
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
-#include "apps/viewer_common/glyph_icon.h"
+#include "apps/viewer_common/paint/glyph_icon.h"
 #include "dialogs/dialogs/contact_dlg.h"
 #include "platform/ui/themed_icons.h"
 

@@ -9,7 +9,7 @@
 #include <climits>
 #include <cmath>
 
-#include "apps/viewer_common/colour_ref.h"
+#include "apps/viewer_common/paint/colour_ref.h"
 #include "utils/core/numeric.h"
 
 namespace Orlo::Kordel {

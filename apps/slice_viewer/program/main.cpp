@@ -13,8 +13,8 @@
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/app/version_block.h"
 #include "apps/slice_viewer/frame/main_frame.h"
-#include "apps/viewer_common/file_version_info.h"
-#include "apps/viewer_common/unattended_run.h"
+#include "apps/viewer_common/core/file_version_info.h"
+#include "apps/viewer_common/widgets/unattended_run.h"
 #include "utils/files/work_folder.h"
 
 ORLO_VERSION_BLOCK(KORDEL_VERSION_BLOCK_TEXT);

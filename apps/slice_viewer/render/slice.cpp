@@ -11,7 +11,7 @@
 #include "apps/slice_viewer/slices/processed_grid_line.h"
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/slice_document.h"
-#include "apps/viewer_common/orlo_bitmap.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "utils/core/measure.h"
 #include "utils/core/numeric.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/slices/settings_records.h"
-#include "apps/viewer_common/colour_map.h"
+#include "apps/viewer_common/paint/colour_map.h"
 #include "utils/core/measure.h"
 #include "utils/gpr/clvr_data.h"
 

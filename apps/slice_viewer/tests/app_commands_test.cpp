@@ -16,7 +16,7 @@
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/tests/scripted_host.h"
-#include "apps/viewer_common/registry_profile.h"
+#include "apps/viewer_common/widgets/registry_profile.h"
 #include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"

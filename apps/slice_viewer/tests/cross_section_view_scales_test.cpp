@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/slice_viewer/views/cross_section.h"
-#include "apps/viewer_common/tests/decoration_test_support.h"
+#include "apps/viewer_common/decorations/tests/decoration_test_support.h"
 #include "dialogs/widgets/pcd_bar.h"
 #include "testing/ui/modal_script.h"
 

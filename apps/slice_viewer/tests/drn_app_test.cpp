@@ -15,7 +15,7 @@
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
-#include "apps/viewer_common/log_font.h"
+#include "apps/viewer_common/paint/log_font.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 

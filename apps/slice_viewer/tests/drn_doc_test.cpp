@@ -18,7 +18,7 @@
 
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
-#include "apps/viewer_common/ini_access.h"
+#include "apps/viewer_common/widgets/ini_access.h"
 #include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
 

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "apps/slice_viewer/views/plan_view_scales.h"
-#include "apps/viewer_common/prg_font.h"
+#include "apps/viewer_common/paint/prg_font.h"
 #include "testing/ui/modal_script.h"
 
 namespace Orlo::Kordel {

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "apps/viewer_common/gif_writer.h"
+#include "apps/viewer_common/paint/gif_writer.h"
 #include "database/core/interp_database.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"

@@ -11,7 +11,7 @@
 
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/slice_document.h"
-#include "apps/viewer_common/colour_ref.h"
+#include "apps/viewer_common/paint/colour_ref.h"
 
 namespace Orlo::Kordel {
 

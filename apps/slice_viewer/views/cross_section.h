@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/slices/processed_grid_line.h"
-#include "apps/viewer_common/colour_map.h"
+#include "apps/viewer_common/paint/colour_map.h"
 #include "utils/core/measure.h"
 
 namespace Orlo::Kordel {

@@ -7,7 +7,7 @@
 #include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "apps/slice_viewer/views/drn_view.h"
-#include "apps/viewer_common/colour_ref.h"
+#include "apps/viewer_common/paint/colour_ref.h"
 
 namespace Orlo::Kordel {
 

@@ -12,7 +12,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/grid/grid_lines.h"
-#include "apps/viewer_common/colour_ref.h"
+#include "apps/viewer_common/paint/colour_ref.h"
 #include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
 

@@ -18,7 +18,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/frame/window_helpers.h"
-#include "apps/viewer_common/gif_writer.h"
+#include "apps/viewer_common/paint/gif_writer.h"
 #include "dialogs/dialogs/input_dlg.h"
 #include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"

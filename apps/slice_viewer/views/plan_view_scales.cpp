@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "apps/viewer_common/prg_font.h"
+#include "apps/viewer_common/paint/prg_font.h"
 
 namespace Orlo::Kordel {
 

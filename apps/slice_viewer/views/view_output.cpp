@@ -16,7 +16,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "apps/viewer_common/gif_writer.h"
+#include "apps/viewer_common/paint/gif_writer.h"
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
 #include "utils/core/number_text.h"

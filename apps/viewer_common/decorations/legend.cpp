@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "apps/viewer_common/orlo_bitmap.h"
-#include "apps/viewer_common/prg_font.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
+#include "apps/viewer_common/paint/prg_font.h"
 
 namespace Orlo {
 

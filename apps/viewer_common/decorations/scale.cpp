@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "apps/viewer_common/prg_font.h"
+#include "apps/viewer_common/paint/prg_font.h"
 #include "utils/core/nice_number.h"
 #include "utils/gpr/gpr_desati.h"
 

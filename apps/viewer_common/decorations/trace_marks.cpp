@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "apps/viewer_common/prg_font.h"
+#include "apps/viewer_common/paint/prg_font.h"
 #include "utils/gpr/dt1_file.h"
 
 namespace Orlo {

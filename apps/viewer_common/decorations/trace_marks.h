@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "apps/line_viewer/linefiles/hd_file.h"
 #include "apps/viewer_common/decorations/frame_decoration.h"
+#include "apps/viewer_common/linefiles/hd_file.h"
 #include "utils/core/measure.h"
 
 class CDT1File;

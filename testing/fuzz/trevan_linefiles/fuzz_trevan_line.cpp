@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "apps/line_viewer/linefiles/hd_file.h"
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
+#include "apps/viewer_common/linefiles/hd_file.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "testing/fuzz_private_dir.h"
 #include "testing/synthetic_line.h"
 #include "utils/core/orlo_error.h"

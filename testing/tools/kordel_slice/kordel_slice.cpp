@@ -28,8 +28,8 @@
 #include "apps/slice_viewer/render/gps_overlay.h"
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/render/slice.h"
-#include "apps/viewer_common/gif_writer.h"
-#include "apps/viewer_common/orlo_bitmap.h"
+#include "apps/viewer_common/paint/gif_writer.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "gridfile/jql_xml_file.h"
 #include "testing/tools/kordel_tool_document.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/colour_map_rep.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/tests/render_compare.h"
-#include "apps/viewer_common/orlo_bitmap.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "legacy_chain/process_toolbox.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/display_processing.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
 #include "legacy_chain/shift_stages.h"

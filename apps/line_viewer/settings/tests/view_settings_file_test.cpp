@@ -16,7 +16,7 @@
 
 #include "apps/line_viewer/settings/tests/fake_display_source.h"
 #include "apps/line_viewer/settings/view_param.h"
-#include "apps/viewer_common/ini_access.h"
+#include "apps/viewer_common/widgets/ini_access.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"

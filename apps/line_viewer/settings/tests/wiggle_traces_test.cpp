@@ -8,11 +8,11 @@
 #include <functional>
 #include <vector>
 
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/tests/render_compare.h"
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/settings/wiggle_traces.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"
 

@@ -26,7 +26,7 @@
 #include "apps/line_viewer/dialogs/splash_dlg.h"
 #include "apps/line_viewer/dialogs/text_edit.h"
 #include "apps/line_viewer/dialogs/toolbar_combo_box.h"
-#include "apps/viewer_common/file_version_info.h"
+#include "apps/viewer_common/core/file_version_info.h"
 #include "container/qrb.h"
 #include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"

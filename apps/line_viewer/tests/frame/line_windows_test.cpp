@@ -32,7 +32,7 @@
 #include "apps/line_viewer/tests/lineset_project.h"
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/view_window.h"
-#include "apps/viewer_common/ini_access.h"
+#include "apps/viewer_common/widgets/ini_access.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "platform/ipc/message_channel.h"

@@ -32,7 +32,7 @@
 #include "apps/line_viewer/view/gpr_trevan.h"
 #include "apps/line_viewer/view/tool_cursors.h"
 #include "apps/line_viewer/view/view_window.h"
-#include "apps/viewer_common/file_version_info.h"
+#include "apps/viewer_common/core/file_version_info.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"

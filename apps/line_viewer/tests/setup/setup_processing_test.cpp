@@ -15,12 +15,12 @@
 #include <string>
 #include <utility>
 
-#include "apps/line_viewer/linefiles/raw_gpr_line.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/setup/edit_setup.h"
 #include "apps/line_viewer/setup/setup_grids.h"
 #include "apps/line_viewer/setup/setup_processing_graph.h"
 #include "apps/line_viewer/tests/setup_test_host.h"
+#include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
 #include "testing/global_locale.h"

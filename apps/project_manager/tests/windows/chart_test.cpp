@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "apps/project_manager/views/plots/chart_dlg.h"
-#include "apps/viewer_common/gif_writer.h"
+#include "apps/viewer_common/paint/gif_writer.h"
 #include "project/line_data/gpr_line_data.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic_line.h"

@@ -23,7 +23,7 @@
 #include "apps/project_manager/views/previews/trevan.h"
 #include "apps/project_manager/views/previews/trevan_frame.h"
 #include "apps/project_manager/views/scale_view.h"
-#include "apps/viewer_common/ini_access.h"
+#include "apps/viewer_common/widgets/ini_access.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
 #include "dialogs/win_messenger.h"

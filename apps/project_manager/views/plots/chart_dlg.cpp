@@ -33,7 +33,7 @@
 
 #include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/views/plots/line_plots.h"
-#include "apps/viewer_common/gif_writer.h"
+#include "apps/viewer_common/paint/gif_writer.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/num_spin_ctrl.h"
 #include "dialogs/widgets/picker_buttons.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "apps/viewer_common/colour_map_file.h"
+#include "apps/viewer_common/core/colour_map_file.h"
 #include "utils/files/orlo_log.h"
 
 namespace Orlo::ProjectManager {

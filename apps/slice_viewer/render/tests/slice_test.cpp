@@ -9,7 +9,7 @@
 
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/render/tests/slice_lines.h"
-#include "apps/viewer_common/orlo_bitmap.h"
+#include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "testing/numpy_compare.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
