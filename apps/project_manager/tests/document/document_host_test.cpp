@@ -126,6 +126,8 @@ TEST(DocumentWithoutWindowsChild, OpensAndEditsAProjectAskingOnlyItsHost) {
     QCoreApplication core(argc, argv);
 
     Testing::ScratchDir scratch("orlo-doc-host");
+    // The project's work folder is made under the temporary folder: this test's own, gone with it.
+    Testing::ScopedEnv tmp("TMPDIR", scratch.path());
     const fs::path qrb = scratch.path() / "fixture.qrb";
     int lineSet = 0, line02 = 0;
     {
