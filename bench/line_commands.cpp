@@ -20,8 +20,8 @@
 #include <string>
 #include <system_error>
 
-#include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/line_viewer/view/save_view.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
+#include "apps/line_viewer/views/save_view.h"
 #include "bench/least_work.h"
 #include "bench/line_view_bench.h"
 #include "bench/qt_bench_main.h"

@@ -20,7 +20,7 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/settings/colour_map_rep.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "bench/least_work.h"

@@ -17,7 +17,7 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/setup/edit_setup.h"
 #include "apps/line_viewer/setup/view_setup_host.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "bench/least_work.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"

@@ -7,7 +7,7 @@
 #include "apps/line_viewer/core/prj_list.h"
 #include "apps/line_viewer/dialogs/browse_for_folder.h"
 #include "apps/line_viewer/frame/main_frame.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "database/core/interp_database.h"
 #include "dialogs/dialogs/contact_dlg.h"
 #include "dialogs/dialogs/help_err_dlg.h"

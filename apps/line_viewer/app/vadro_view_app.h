@@ -20,7 +20,7 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/interp/interpretation_list.h"
-#include "apps/line_viewer/view/view_window.h"
+#include "apps/line_viewer/views/view_window.h"
 #include "apps/viewer_common/paint/prg_font.h"
 #include "apps/viewer_common/widgets/ini_access.h"
 #include "database/interp/report.h"

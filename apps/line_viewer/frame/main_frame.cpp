@@ -38,7 +38,7 @@
 #include "apps/line_viewer/frame/mod_tool_bar.h"
 #include "apps/line_viewer/frame/window_position.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "apps/viewer_common/core/file_version_info.h"
 #include "apps/viewer_common/paint/glyph_icon.h"
 #include "container/qrb.h"

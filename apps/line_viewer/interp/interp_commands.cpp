@@ -8,7 +8,7 @@
 #include "apps/line_viewer/dialogs/edit_interp.h"
 #include "apps/line_viewer/dialogs/edit_template.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
-#include "apps/line_viewer/view/view_window.h"
+#include "apps/line_viewer/views/view_window.h"
 #include "apps/viewer_common/core/general_helpers.h"
 #include "apps/viewer_common/widgets/message_box.h"
 #include "database/core/interp_database.h"

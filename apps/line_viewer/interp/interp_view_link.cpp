@@ -11,7 +11,7 @@
 
 #include "apps/line_viewer/dialogs/text_edit.h"
 #include "apps/line_viewer/interp/interp_commands.h"
-#include "apps/line_viewer/view/view_window.h"
+#include "apps/line_viewer/views/view_window.h"
 #include "apps/viewer_common/core/general_helpers.h"
 #include "apps/viewer_common/widgets/message_box.h"
 #include "dialogs/modal_run.h"

@@ -10,7 +10,7 @@
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_conversions.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "database/core/interp_database.h"
 #include "database/interp/velocity.h"
 

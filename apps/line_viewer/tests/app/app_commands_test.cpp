@@ -26,7 +26,7 @@
 #include "apps/line_viewer/frame/main_frame.h"
 #include "apps/line_viewer/tests/database_rows.h"
 #include "apps/line_viewer/tests/lineset_project.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "dialogs/dialogs/contact_dlg.h"

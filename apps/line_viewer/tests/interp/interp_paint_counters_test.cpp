@@ -22,7 +22,7 @@
 #include "apps/line_viewer/interp/i_draw.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/tests/line_window_fixture.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/scale_info.h"

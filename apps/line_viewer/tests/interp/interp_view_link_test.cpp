@@ -16,7 +16,7 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/tests/line_window_fixture.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/observation.h"

@@ -3,7 +3,7 @@
 #include <strings.h>
 #include <sstream>
 
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "apps/viewer_common/core/general_helpers.h"
 #include "legacy_chain/process_chain.h"
 #include "legacy_chain/process_toolbox.h"

@@ -1,4 +1,4 @@
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/frame/main_frame.h"
 #include "apps/line_viewer/tests/line_window_fixture.h"
-#include "apps/line_viewer/view/cross_section.h"
+#include "apps/line_viewer/views/cross_section.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/edit_validation.h"
 #include "testing/synthetic_line.h"

@@ -1,4 +1,4 @@
-#include "apps/line_viewer/view/position_kml.h"
+#include "apps/line_viewer/views/position_kml.h"
 
 #include <QDir>
 #include <QFile>

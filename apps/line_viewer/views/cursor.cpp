@@ -1,8 +1,8 @@
-#include "apps/line_viewer/view/cursor.h"
+#include "apps/line_viewer/views/cursor.h"
 
 #include <QPainter>
 
-#include "apps/line_viewer/view/cross_section.h"
+#include "apps/line_viewer/views/cross_section.h"
 
 namespace Trevan {
 

@@ -11,7 +11,7 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/tests/line_window_fixture.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "testing/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"

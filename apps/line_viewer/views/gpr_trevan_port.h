@@ -9,7 +9,7 @@
 #include "apps/line_viewer/commands/line_commands.h"
 #include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
 #include "apps/line_viewer/frame/child_frame.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "apps/viewer_common/paint/log_font.h"
 #include "dialogs/modal_run.h"
 

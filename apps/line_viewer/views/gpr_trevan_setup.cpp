@@ -3,8 +3,8 @@
 #include <QMetaObject>
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/line_viewer/view/gpr_trevan_port.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan_port.h"
 
 namespace Trevan {
 

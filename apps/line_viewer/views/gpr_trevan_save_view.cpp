@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/line_viewer/view/gpr_trevan_port.h"
-#include "apps/line_viewer/view/save_view.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan_port.h"
+#include "apps/line_viewer/views/save_view.h"
 #include "apps/viewer_common/core/general_helpers.h"
 #include "apps/viewer_common/widgets/message_box.h"
 #include "dialogs/dialogs/input_dlg.h"

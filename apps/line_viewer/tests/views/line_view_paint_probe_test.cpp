@@ -12,7 +12,7 @@
 
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/tests/line_window_fixture.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/paint_probe.h"
 

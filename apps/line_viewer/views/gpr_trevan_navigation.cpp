@@ -15,9 +15,9 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/line_viewer/view/gpr_trevan_port.h"
-#include "apps/line_viewer/view/tool_cursors.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan_port.h"
+#include "apps/line_viewer/views/tool_cursors.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/numeric.h"
 

@@ -17,7 +17,7 @@
 #include "apps/line_viewer/frame/main_frame.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/interp/interpretation_list.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "database/interp/observation.h"
 #include "database/records/line_settings.h"
 #include "platform/ui/command_router.h"

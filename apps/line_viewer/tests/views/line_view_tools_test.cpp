@@ -1,4 +1,4 @@
-#include "apps/line_viewer/view/calibration.h"
+#include "apps/line_viewer/views/calibration.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@
 #include "apps/line_viewer/setup/setup_processing_dlg.h"
 #include "apps/line_viewer/setup/setup_processing_graph.h"
 #include "apps/line_viewer/tests/line_window_fixture.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/line_viewer/view/save_view.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
+#include "apps/line_viewer/views/save_view.h"
 #include "database/core/interp_database.h"
 #include "dialogs/modal_run.h"
 #include "platform/ui/command_router.h"

@@ -7,8 +7,8 @@
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/line_viewer/view/gpr_trevan_port.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan_port.h"
 #include "database/interp/interpretation.h"
 #include "dialogs/win_messenger.h"
 #include "utils/core/number_text.h"

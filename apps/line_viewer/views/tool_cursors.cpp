@@ -1,4 +1,4 @@
-#include "apps/line_viewer/view/tool_cursors.h"
+#include "apps/line_viewer/views/tool_cursors.h"
 
 #include <QPainter>
 #include <QPixmap>

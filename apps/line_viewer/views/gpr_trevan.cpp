@@ -1,5 +1,5 @@
-#include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/line_viewer/view/gpr_trevan_port.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan_port.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -25,7 +25,7 @@
 #include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/settings/wiggle_traces.h"
-#include "apps/line_viewer/view/cross_section.h"
+#include "apps/line_viewer/views/cross_section.h"
 #include "apps/viewer_common/core/general_helpers.h"
 #include "apps/viewer_common/decorations/legend_text.h"
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"

@@ -1,4 +1,4 @@
-#include "apps/line_viewer/view/calibration.h"
+#include "apps/line_viewer/views/calibration.h"
 
 #include <QPainter>
 #include <algorithm>

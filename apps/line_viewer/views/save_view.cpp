@@ -1,4 +1,4 @@
-#include "apps/line_viewer/view/save_view.h"
+#include "apps/line_viewer/views/save_view.h"
 
 #include <QBuffer>
 #include <QByteArray>

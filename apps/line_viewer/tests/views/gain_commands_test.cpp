@@ -16,7 +16,7 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/frame/main_frame.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
 #include "testing/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 

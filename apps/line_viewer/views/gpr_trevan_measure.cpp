@@ -9,8 +9,8 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/interp/interp_handler.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/line_viewer/view/gpr_trevan_port.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan_port.h"
 #include "apps/viewer_common/paint/colour_ref.h"
 
 namespace Trevan {

@@ -1,4 +1,4 @@
-#include "apps/line_viewer/view/cross_section.h"
+#include "apps/line_viewer/views/cross_section.h"
 
 #include <QPainter>
 #include <algorithm>

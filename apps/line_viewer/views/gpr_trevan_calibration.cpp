@@ -7,8 +7,8 @@
 
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
-#include "apps/line_viewer/view/gpr_trevan.h"
-#include "apps/line_viewer/view/gpr_trevan_port.h"
+#include "apps/line_viewer/views/gpr_trevan.h"
+#include "apps/line_viewer/views/gpr_trevan_port.h"
 #include "apps/viewer_common/core/general_helpers.h"
 #include "apps/viewer_common/widgets/message_box.h"
 #include "utils/core/numeric.h"
