@@ -38,7 +38,7 @@ void BM_CalibrationDrag(benchmark::State& state) {
         return;
     }
     Trevan::CGprTrevan& view = *open.view;
-    view.OnToolHyperbolavelocitycalibration();
+    view.Calibration().Toggle();
     view.viewport()->repaint();
     const QRect image = view.ImageRect();
     const QPoint handle = view.Calibration().tool.drawing.rcEndMark.center();

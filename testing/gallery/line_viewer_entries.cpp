@@ -124,7 +124,7 @@ public:
         auto* view = frame ? dynamic_cast<Trevan::CGprTrevan*>(frame->View()) : nullptr;
         if (!view) return;
         view->viewport()->grab();
-        view->OnToolHyperbolavelocitycalibration();
+        view->Calibration().Toggle();
         view->viewport()->grab();
         const QRect image = view->ImageRect();
         const QPoint apex(image.left() + image.width() / 3, image.top() + image.height() / 3);

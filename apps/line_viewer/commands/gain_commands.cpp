@@ -1,15 +1,20 @@
 // The line's colour and gain commands: the sensitivity and contrast steps, the gain level and its list,
 // background subtraction, each written to the line's settings file at once; and the display's return to
-// full sensitivity without contrast.
+// full sensitivity without contrast; and the gain as the legend names it.
 
 #include <strings.h>
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 #include "apps/line_viewer/commands/line_commands.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/settings/colour_map_rep.h"
 #include "apps/line_viewer/settings/display_processing.h"
+#include "apps/viewer_common/core/general_helpers.h"
+#include "legacy_chain/process_chain.h"
+#include "legacy_chain/process_toolbox.h"
+#include "utils/core/file_type.h"
 #include "utils/core/number_text.h"
 
 namespace Trevan {
@@ -17,6 +22,15 @@ namespace Trevan {
 namespace {
 
 constexpr const char* kBackgroundCode = "BGSUB@";
+
+/// Line `n` (from 0) of a declaration; "" past its end.
+std::string DeclarationLine(const std::string& declaration, int n) {
+    std::istringstream in(declaration);
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i)
+        if (i == n) return line;
+    return {};
+}
 
 }  // namespace
 
@@ -206,6 +220,38 @@ void CGainCommands::EnableBackgroundSubtraction() {
         }
         if (!found) p.entries.push_back({kBackgroundCode, {text}, 0});
     }
+}
+
+CViewParam CGainCommands::SettingsToSave() const {
+    CViewParam kept = port_.Settings();
+    if (fileColours_) {
+        kept.settings.sensitivity = (*fileColours_)[0];
+        kept.settings.contrast = (*fileColours_)[1];
+    }
+    return kept;
+}
+
+std::string CGainCommands::Description() const {
+    const SProcessingSection& p = port_.Settings().processing;
+    CProcessChain* chain = port_.Display().Chain();
+    if (!chain || strcasecmp(p.processEntry.c_str(), "None") == 0) return {};
+    const uint32_t type = Orlo::Str2UID(p.processEntry.c_str());
+    const CCdpProcessToolbox& toolbox = *chain->GetToolboxPtr();
+    const std::string name = toolbox.GetDeclaration(type, -1);
+    // A code the toolbox does not know has no stage and so nothing to name.
+    if (name.empty()) return {};
+    const std::string values = GetProcessEntryParam(p, p.processEntry, -1);
+    std::string text = name + " (";
+    for (int i = 0;; ++i) {
+        const std::string declaration = toolbox.GetDeclaration(type, i);
+        if (declaration.empty()) break;
+        // The key line carries the stage's own value after "=": the key is what comes before it.
+        const std::string keyLine = DeclarationLine(declaration, 1);
+        const std::string key = keyLine.substr(0, keyLine.find('=') + 1);
+        if (i > 0) text += " ";
+        text += "\t" + DeclarationLine(declaration, 7) + ": \t" + Orlo::GetTokenAfter(values, "=\n", key);
+    }
+    return text + ")";
 }
 
 }  // namespace Trevan

@@ -210,6 +210,12 @@ public:
     /// the user chose colours again (a step, the settings dialog, another line's settings).
     const std::optional<std::array<int, 2>>& FileColours() const { return fileColours_; }
     void ForgetFileColours() { fileColours_.reset(); }
+    /// The settings as the line's file is to keep them: the sensitivity and contrast that "Normal
+    /// Settings" shows are the screen's alone.
+    CViewParam SettingsToSave() const;
+
+    /// The gain and its values as the legend names them, "" without a gain or before any processing.
+    std::string Description() const;
 
 private:
     void StepColour(int& value, bool increase, bool shift, bool control);

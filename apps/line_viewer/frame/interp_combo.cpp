@@ -34,7 +34,9 @@ void ConnectInterpCommands(CInterpCommands& commands, CGprTrevan& view) {
         emit self->Hint(fromThisView ? self : nullptr, hint, nullptr);
     };
     commands.host.updateCursor = [self] { self->UpdateCursor(); };
-    commands.host.busy = [self] { return self->SetupDialog() != nullptr || self->Calibration().mode != 0; };
+    commands.host.busy = [self] {
+        return self->Setup().Dialog() != nullptr || self->Calibration().mode != 0;
+    };
 }
 
 bool AttachInterpretations(CGprTrevan& view, CVadro_ViewApp& app, QComboBox& combo) {

@@ -472,11 +472,11 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
     context.boxes = app_.Services().boxes;
     auto* view = new CGprTrevan(*frame, document, std::move(context));
     view->SetShared(&app_.ViewShared());
-    view->SetSetupChoices(&app_.Services().setupChoices);
-    view->SetLinesetWriter([this](const std::string& viewFile, const CViewParam& params) {
+    view->Setup().SetChoices(&app_.Services().setupChoices);
+    view->Setup().SetLinesetWriter([this](const std::string& viewFile, const CViewParam& params) {
         app_.SaveViewSettingsForLines(viewFile, params);
     });
-    view->SetPointReports(&app_);
+    view->Clipboard().SetPointReports(&app_);
     if (interpretationCombo_) AttachInterpretations(*view, app_, *interpretationCombo_);
     connect(view, &CGprTrevan::gainListChanged, this, [this, view] {
         if (view == ActiveLineView()) UpdateGainCombo();
@@ -906,7 +906,7 @@ void CMainFrame::UpdateGainCombo() {
                 gain.GainListFilled();
             }
         }
-        gainCombo_->setEnabled(gainCombo_->count() > 0 && !view->SetupDialog());
+        gainCombo_->setEnabled(gainCombo_->count() > 0 && !view->Setup().Dialog());
         return;
     }
     const QSignalBlocker quiet(gainCombo_);

@@ -60,12 +60,6 @@ double RoundUp3(double value) {
     return std::ceil(value * 1000.0 - 1e-9) / 1000.0;
 }
 
-/// Elevation at `t` on the line through (t0, e0) and (t1, e1); e0 when the times coincide.
-double Interpolate(double t, double t0, double t1, double e0, double e1) {
-    if (!(std::abs(t1 - t0) > 0)) return e0;
-    return e0 + (e1 - e0) * (t - t0) / (t1 - t0);
-}
-
 }  // namespace
 
 CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileContext context)
@@ -83,7 +77,6 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     viewFile_ = line.empty() ? std::string() : line + ".ini";
     frame_.SetView(this);
     ConnectScrollBars();
-    kml_ = std::make_unique<CPositionKml>(context_.dataFolder);
     port_ = std::make_unique<CPort>(*this);
     commands_ = std::make_unique<CLineCommands>(*port_);
     // The line's settings, its processing and its colour map are read as the line opens, before its
@@ -93,9 +86,7 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     buildRequested_ = loaded_;
 }
 
-CGprTrevan::~CGprTrevan() {
-    ReleaseClipboardText();
-}
+CGprTrevan::~CGprTrevan() = default;
 
 void CGprTrevan::OnFrameMoved() {
     rcClient_ = viewport()->rect();
@@ -135,8 +126,8 @@ bool CGprTrevan::LoadSettings() {
     viewParam_.LoadProcessing(context_, viewFile_, &display_);
     CViewParam::ComputeLimits(*header, viewParam_);
     font_.CreateFromLogFont(viewParam_.settings.font);
-    minVelocity_ = std::max(viewParam_.settings.minVelocity, 0.001);
-    maxVelocity_ = std::min(viewParam_.settings.maxVelocity, 0.3);
+    calibration_.SetVelocityLimits(std::max(viewParam_.settings.minVelocity, 0.001),
+                                   std::min(viewParam_.settings.maxVelocity, 0.3));
     ReloadColourMap();
     axis_.Init(&font_, &legend_, Orlo::ColourFromRef(viewParam_.settings.gridColor));
     notice_ = MakeLineNotice(LineNoticeFor(header->gainApplied, header->topographyShifted), this);
@@ -169,7 +160,7 @@ bool CGprTrevan::PrepareLayout(QPainter& painter, const QRect& client) {
     legend.dewow = viewParam_.processing.dewow != 0;
     legend.paletteName = QString::fromStdString(viewParam_.settings.colourMap).section('.', 0, 0);
     legend.displayUnit = viewParam_.settings.unitOfMeasure;
-    legend.gainDescription = QString::fromStdString(GainDescription());
+    legend.gainDescription = QString::fromStdString(commands_->Gain().Description());
     legend_ = Orlo::SetLegendString(legend);
 
     if (buildRequested_) {
@@ -182,7 +173,7 @@ bool CGprTrevan::PrepareLayout(QPainter& painter, const QRect& client) {
         rcImage_ = QRect(QPoint(data.left, data.top), QPoint(data.right - 1, data.bottom - 1));
         CreateCrossSection(true, true, false);
         // The gain is named from the processing, which the first image has only now set up.
-        legend.gainDescription = QString::fromStdString(GainDescription());
+        legend.gainDescription = QString::fromStdString(commands_->Gain().Description());
         legend_ = Orlo::SetLegendString(legend);
         // A view opened while linking is on starts at the linked range; every later layout publishes.
         SyncLinkedRange(true);
@@ -338,13 +329,14 @@ void CGprTrevan::ClearCache(bool assisted) {
 bool CGprTrevan::CreateCrossSection(bool rebuild, bool resetWindow, bool force) {
     const SHDHeader* header = display_.GetSourceLineHDHeader();
     if (!header || header->numberOfTraces <= 0) return true;
-    std::unique_ptr<Orlo::ORLOCBitmap>& current = assistedPick_ ? imageAssisted_ : imageNormal_;
+    const bool assisted = picking_.AssistedOn();
+    std::unique_ptr<Orlo::ORLOCBitmap>& current = assisted ? imageAssisted_ : imageNormal_;
     bool missed = false;
     if (!force && !(rebuild && resetWindow)) {
         if (current && current->GetBitmap())
             image_ = current.get();
         else {
-            ClearCache(assistedPick_);
+            ClearCache(assisted);
             force = true;
             missed = true;
         }
@@ -357,7 +349,7 @@ bool CGprTrevan::CreateCrossSection(bool rebuild, bool resetWindow, bool force) 
     font_.CreateFromLogFont(viewParam_.settings.font);
 
     if (rebuild) {
-        ClearCache(assistedPick_);
+        ClearCache(assisted);
         ReloadColourMap();
         window_.top = Orlo::SMeasure(viewParam_.settings.timeRange.x, Orlo::UNIT_TYPE::NANOSECOND);
         window_.bottom =
@@ -412,8 +404,8 @@ bool CGprTrevan::CreateCrossSection(bool rebuild, bool resetWindow, bool force) 
                 *bitmap = bitmap->mirrored(true, false);
         }
         ++renders_;
-        if (!missed) ClearCache(!assistedPick_);
-        ClearCache(assistedPick_);
+        if (!missed) ClearCache(!assisted);
+        ClearCache(assisted);
         current = std::move(fresh);
         image_ = current.get();
         viewParam_.settings.reverseChanged = false;
@@ -441,18 +433,12 @@ void CGprTrevan::ChopImage() {
 }
 
 void CGprTrevan::SetToUserLimit() {
-    const double homeTop = home_.top.value;
-    const double homeBottom = WindowTime(home_.bottom);
-    const bool topo = viewParam_.processing.applyTopo;
     window_.top = Orlo::SMeasure(viewParam_.settings.timeRange.x, Orlo::UNIT_TYPE::NANOSECOND);
-    double depth = conversions_.Time2Depth(viewParam_.settings.timeRange.y, 0, true, topo);
+    double depth =
+        conversions_.Time2Depth(viewParam_.settings.timeRange.y, 0, true, viewParam_.processing.applyTopo);
     if (!std::isfinite(depth)) depth = 0;
     window_.bottom = Orlo::SMeasure(depth, Orlo::UNIT_TYPE::METER);
-    const double top = window_.top.value, bottom = WindowTime(window_.bottom);
-    window_.elevation =
-        Orlo::S2DMeasure(Interpolate(top, homeTop, homeBottom, home_.elevation.x, home_.elevation.y),
-                         Interpolate(bottom, homeTop, homeBottom, home_.elevation.x, home_.elevation.y),
-                         home_.elevation.units);
+    ReinterpolateElevation();
 }
 
 bool CGprTrevan::CheckRenderedRange() {
@@ -468,79 +454,15 @@ bool CGprTrevan::CheckRenderedRange() {
     return false;
 }
 
-bool CGprTrevan::Compatible(const CViewParam& other) const {
-    if (!other.processing.applyTopo) return true;
-    const bool thisCmp = display_.GetSourceLineHeaderFlag();
-    const bool otherCmp = other.settings.velocityAnalysisLine;
-    const bool elevations = viewParam_.settings.elevationRange.x != viewParam_.settings.elevationRange.y;
-    return thisCmp == otherCmp && elevations;
-}
-
-void CGprTrevan::AdoptSettings(const CViewParam& other, bool reexpressBottom) {
-    const SHDHeader* header = display_.GetSourceLineHDHeader();
-    if (!header) return;
-    if (reexpressBottom)
-        window_.bottom = conversions_.ConvertDepthForVelocity(window_.bottom, other.settings.currentVelocity);
-    CViewParam adopted = viewParam_;
-    CViewParam::Assign(adopted, other, false);
-    CViewParam::ComputeLimits(*header, adopted, &other);
-    // This line keeps its own time, depth and datum limits.
-    adopted.settings.timeRange = viewParam_.settings.timeRange;
-    adopted.settings.depthRange = viewParam_.settings.depthRange;
-    adopted.settings.datumStart = viewParam_.settings.datumStart;
-    adopted.settings.elevationRange = viewParam_.settings.elevationRange;
-    viewParam_ = adopted;
-}
-
-void CGprTrevan::Rerender(const CViewParam& other) {
-    if (display_.GetSourceLineHeaderFlag() != other.settings.velocityAnalysisLine ||
-        viewParam_.processing.applyTopo != other.processing.applyTopo)
-        return;
-    CreateCrossSection(viewParam_.settings.fitView, false, true);
-    zoomed_ = true;
-}
-
 void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settings) {
     if (sender == this && hint != HINT_INVALIDATE && hint != HINT_MARK_SAVED) return;
     switch (hint) {
         case HINT_PREVIEW_SETTINGS:
-            if (!settings) return;
-            if (!pendingParam_) pendingParam_ = std::make_shared<CViewParam>(viewParam_);
-            if (Compatible(*settings)) AdoptSettings(*settings, true);
-            Rerender(*settings);
-            break;
         case HINT_APPLY_SETTINGS:
-            if (!settings) return;
-            pendingParam_.reset();
-            if (Compatible(*settings)) {
-                AdoptSettings(*settings, false);
-                commands_->Gain().ForgetFileColours();
-                // The processing stays this line's own.
-                viewParam_.LoadProcessing(context_, viewFile_, &display_);
-                SaveSettings();
-            }
-            Rerender(*settings);
-            break;
         case HINT_WITHDRAW_PREVIEW:
-            if (!settings) return;
-            if (display_.GetSourceLineHeaderFlag() != settings->settings.velocityAnalysisLine) return;
-            if (pendingParam_) {
-                const Orlo::SMeasure restored = pendingParam_->settings.currentVelocity;
-                window_.bottom = conversions_.ConvertDepthForVelocity(window_.bottom, restored);
-                viewParam_ = *pendingParam_;
-                pendingParam_.reset();
-            }
-            Rerender(*settings);
+        case HINT_SETTINGS_OF_SURVEY:
+            setup_.OnSettingsHint(sender, hint, settings);
             break;
-        case HINT_SETTINGS_OF_SURVEY: {
-            if (!settings || !sender) return;
-            const fs::path mine = fs::path(document_.GetPathName()).parent_path().parent_path();
-            const fs::path theirs = fs::path(sender->Document().GetPathName()).parent_path().parent_path();
-            if (mine != theirs) return;
-            AdoptSettings(*settings, true);
-            Rerender(*settings);
-            break;
-        }
         case HINT_INVALIDATE:
             InvalidatePicture();
             break;
@@ -570,17 +492,11 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
             if (interpLink_) interpLink_->Handler().RefreshTracking();
             break;
         case HINT_MEASURE_STARTED:
-            DropMeasure();
+            measuring_.Drop();
             break;
         default:
             // Measuring, linked ranges and interpretations answer their hints once those tools exist here.
             break;
-    }
-    // An open settings dialog goes on from what the view now has.
-    if (setupDlg_ && (hint == HINT_PREVIEW_SETTINGS || hint == HINT_APPLY_SETTINGS ||
-                      hint == HINT_WITHDRAW_PREVIEW || hint == HINT_SETTINGS_OF_SURVEY)) {
-        CViewParam::Assign(setupDlg_->Working(), viewParam_, true);
-        setupDlg_->ChangeTabSelection();
     }
 }
 
@@ -615,11 +531,11 @@ void CGprTrevan::paintEvent(QPaintEvent* event) {
     if (interpLink_) interpLink_->PaintOverlay(screen);
     // The calibration curve is an overlay: moving it never composes or renders the picture again.
     if (calibration_.mode == 1 && pictureDrawn_) {
-        PaintCalibrationCurve(screen);
-        CalibrationReadouts();
+        calibration_.Paint(screen);
+        calibration_.ShowReadouts();
     }
     // The measuring line is an overlay too, under the cross-hair.
-    PaintMeasure(screen);
+    measuring_.Paint(screen);
     // The cross-hair goes over the finished picture: moving it repaints, it never marks the picture.
     if (!noDecorations_) cursor_.Draw(screen, Orlo::ColourFromRef(viewParam_.settings.cursorColor));
     // The rubber band is an overlay too: redrawing it never leaves the old one behind.
@@ -643,14 +559,6 @@ void CGprTrevan::PaintInterpretations(QPainter& painter, const QRegion& region) 
     interpLink_->Paint(painter,
                        {rcImage_, TraceIndexAt(window_.position.x) + 1, TraceIndexAt(window_.position.y) + 1,
                         WindowTime(window_.top), WindowTime(window_.bottom)});
-    painter.restore();
-}
-
-void CGprTrevan::PaintCalibrationCurve(QPainter& painter) {
-    calibration_.tool.view = ViewParamForHyp();
-    painter.save();
-    painter.setClipRect(rcImage_);
-    calibration_.tool.Draw(painter, calibration_.hyperbola);
     painter.restore();
 }
 
@@ -848,11 +756,11 @@ void CGprTrevan::keyPressEvent(QKeyEvent* event) {
             port_->ZoomFit();
             return;
         case Qt::Key_F8:
-            CopyCoordinates(shift);
+            clipboard_.CopyCoordinates(shift);
             return;
         case Qt::Key_F9:
             // Only for the place the mouse still points at.
-            if (!rearmLeave_) ExportPositionKml();
+            if (!rearmLeave_) readouts_.ExportPositionKml();
             return;
         case Qt::Key_Left:
             OnHScroll(SCROLL_LINE_BACK);
@@ -885,71 +793,12 @@ QImage CGprTrevan::RenderArea() {
             Draw(painter);
             // The picture as the view shows it: the interpretations and the curve belong to it.
             PaintInterpretations(painter, QRegion(image.rect()));
-            if (calibration_.mode == 1) PaintCalibrationCurve(painter);
+            if (calibration_.mode == 1) calibration_.Paint(painter);
         }
     }
     noDecorations_ = false;
     viewport()->update();
     return image;
-}
-
-bool CGprTrevan::ExportImage(const std::string& fileName) {
-    const QImage image = RenderArea();
-    // A view with no area exports nothing and says nothing.
-    if (image.isNull()) return false;
-    if (Orlo::WriteImage(image, fileName, ExportFormatFor(fileName))) return true;
-    if (context_.boxes)
-        context_.boxes(SBox{"Problem saving file", "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
-    return false;
-}
-
-void CGprTrevan::CopyImageToClipboard() {
-    const QImage image = RenderArea();
-    if (!image.isNull()) QGuiApplication::clipboard()->setImage(image);
-}
-
-bool CGprTrevan::PrintImage(QPrinter& printer) {
-    QImage image = RenderArea();
-    if (image.isNull()) return false;
-    const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
-    if (page.height() > page.width() && image.width() > image.height())
-        image = image.transformed(QTransform().rotate(90));
-    const int marginX = printer.resolution() / 4, marginY = printer.resolution() / 4;
-    const QRect printable = page.adjusted(marginX, marginY, -marginX, -marginY);
-    printer.setFullPage(true);
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    painter.drawImage(Orlo::ORLOCBitmap::GetFittedRect(image.width(), image.height(), printable), image);
-    return painter.end();
-}
-
-void CGprTrevan::CPort::ExportImage() {
-    QFileDialog dialog(&v_, QStringLiteral("Save File."));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("jpg"));
-    dialog.setNameFilters({QStringLiteral("JPG file (*.jpg)"), QStringLiteral("BMP file (*.bmp)"),
-                           QStringLiteral("GIF file (*.gif)"), QStringLiteral("PNG file (*.png)"),
-                           QStringLiteral("TIFF file (*.tif)")});
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(QString::fromStdString(fs::path(v_.document_.GetPathName()).filename().string()));
-    if (Orlo::RunModal(dialog) != Orlo::kDialogOk || dialog.selectedFiles().isEmpty()) return;
-    v_.ExportImage(dialog.selectedFiles().front().toStdString());
-}
-
-void CGprTrevan::CPort::PrintImage() {
-    char name[512] = {};
-    uint32_t size = sizeof(name);
-    if (!Orlo::ORLOGetDefaultPrinter(name, &size, &v_)) return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(QString::fromUtf8(name));
-    printer.setCopyCount(1);
-    printer.setFromTo(1, 1);
-    QPrintDialog dialog(&printer, &v_);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    v_.setEnabled(false);
-    if (Orlo::RunModal(dialog) == Orlo::kDialogOk) v_.PrintImage(printer);
-    v_.setEnabled(true);
 }
 
 void CGprTrevan::SetInterpLink(std::unique_ptr<CInterpViewLink> link) {
@@ -977,7 +826,7 @@ bool CGprTrevan::HasUnsavedChanges() {
     const bool processing = a.dewow != b.dewow || a.backgroundSubtraction != b.backgroundSubtraction ||
                             a.migration != b.migration || a.envelope != b.envelope ||
                             a.processEntry != b.processEntry || a.applyTopo != b.applyTopo;
-    CViewParam current = SettingsToSave();
+    CViewParam current = commands_->Gain().SettingsToSave();
     current.settings.unitOfMeasure = saved.settings.unitOfMeasure;
     bool changed = CViewParam::IsDifferent(current, saved) != 0 || processing;
     if (interpLink_ && interpLink_->List().InterpDatabase())
@@ -993,7 +842,7 @@ void CGprTrevan::MarkViewSaved() {
 }
 
 void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
-    if (CalibrationMouse(1, event)) return;
+    if (calibration_.Mouse(CViewCalibration::kMove, event)) return;
     const QPoint point = event->position().toPoint();
     if (ViewMode() == VIEW_MODE_SELECT_AREA && dragOrigin_) {
         rcDrag_ = QRect(*dragOrigin_, ClampToImage(point));
@@ -1004,23 +853,22 @@ void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
     }
     // While a measuring line is dragged the read-outs stay where they were.
     const bool measuring = ViewMode() == VIEW_MODE_MEASURE &&
-                           MeasureMove(ClampToImage(point), event->buttons() & Qt::LeftButton);
+                           measuring_.Move(ClampToImage(point), event->buttons() & Qt::LeftButton);
     // The pointer follows the tool on every move: a tool left since (an edit mode ended) gives the arrow
     // back.
     UpdateCursor();
     const QRegion before = cursor_.Strips();
     cursor_.MoveTo(point);
     rearmLeave_ = false;
-    const std::string readout = ReadoutAt(point);
+    const std::string readout = readouts_.At(point);
     if (!measuring) frame_.Host().SetStatusText(readout);
     if (rcImage_.contains(point)) {
-        readoutText_ = readout;
-        gpsText_ = GpsTextAt(readoutPosition_);
-        if (!measuring) SetPane(2, gpsText_);
+        const std::string& gps = readouts_.Keep(readout);
+        if (!measuring) SetPane(2, gps);
         // An open settings dialog graphs the trace under the cursor.
-        if (setupDlg_ && setupDlg_->IsActive())
-            setupDlg_->SetTraceIdx(TraceIndexAt(cursor_.PositionAt(point.x())),
-                                   conversions_.Time2SampleIdx(cursor_.TimeAt(point.y())));
+        if (CEditSetup* dialog = setup_.Dialog(); dialog && dialog->IsActive())
+            dialog->SetTraceIdx(TraceIndexAt(cursor_.PositionAt(point.x())),
+                                conversions_.Time2SampleIdx(cursor_.TimeAt(point.y())));
     }
     // Only the strips of the old and the new cross-hair change on the screen.
     const QRegion after = cursor_.Strips();
@@ -1029,108 +877,13 @@ void CGprTrevan::mouseMoveEvent(QMouseEvent* event) {
 
 void CGprTrevan::leaveEvent(QEvent* event) {
     QAbstractScrollArea::leaveEvent(event);
-    CalibrationMouse(3, nullptr);
+    calibration_.Mouse(CViewCalibration::kLeave, nullptr);
     cursor_.Hide();
     rearmLeave_ = true;
     dragOrigin_.reset();
     rcDrag_ = QRect();
     frame_.Host().SetStatusText(std::string());
     viewport()->update();
-}
-
-std::string CGprTrevan::ReadoutAt(const QPoint& point) {
-    const SHDHeader* header = display_.GetSourceLineHDHeader();
-    if (!header || !rcImage_.contains(point)) return {};
-    const CCursor::SArea& area = cursor_.Area();
-    const double v = cursor_.TimeAt(point.y());
-    const double position = cursor_.PositionAt(point.x());
-    const Orlo::Enum<Orlo::UNIT_TYPE> unit = area.position.units;
-    readoutPosition_ = position;
-    const std::string unitName = Orlo::CMeasure::UnitToString(unit);
-    const std::string timeName = Orlo::CMeasure::UnitToString(Orlo::UNIT_TYPE::NANOSECOND);
-    // The time is padded to the widest whole part of the displayed times.
-    auto wholeDigits = [](double value) {
-        const std::string text = QString::asprintf("%.2f", value).toStdString();
-        return int(text.find('.'));
-    };
-    int width = std::max(wholeDigits(area.timeTop), wholeDigits(area.timeBottom));
-    if (area.timeTop < 0 || area.timeBottom < 0) ++width;
-    const bool topo = viewParam_.processing.applyTopo || header->topographyShifted;
-    std::string text = QString::asprintf("Pos(%s):%.*f", unitName.c_str(), 3, position).toStdString();
-    if (topo) {
-        const double elevation = Interpolate(point.y(), rcImage_.top(), rcImage_.bottom(),
-                                             window_.elevation.x, window_.elevation.y);
-        text += " Elev(" + Orlo::CMeasure::UnitToString(window_.elevation.units) +
-                "):" + Orlo::FormatPaddedNumber(false, elevation, 3, 0) + " Time(" + timeName +
-                "):" + Orlo::FormatPaddedNumber(false, v, 2, width) + " ";
-    } else {
-        if (!header->cmpSurvey && !header->cmpVelocityAnalysis) {
-            double depth = conversions_.Time2Depth(v, 0, true, viewParam_.processing.applyTopo);
-            depth = Orlo::SMeasure(depth, Orlo::UNIT_TYPE::METER)(unit);
-            readoutDepth_ = depth;
-            text += " Depth(" + unitName + "):" + Orlo::FormatPaddedNumber(false, depth, 3, 0) + " ";
-        }
-        text += " Time(" + timeName + "):" + Orlo::FormatPaddedNumber(false, v, 2, width) + " ";
-    }
-    const int trace = int(std::lround(TraceIndexAt(position) + 1));
-    const int sample = int(std::lround(conversions_.Time2SampleIdx(v) + 1));
-    const int samples = viewParam_.processing.applyTopo && viewParam_.processing.topoSamples != -1
-                            ? viewParam_.processing.topoSamples
-                            : header->pointsPerTrace;
-    const char* mark = display_.ReducedImage() ? " " : "#";
-    if (sample < 1 || sample > samples)
-        return text + QString::asprintf(" Trace%s:%d Sample#:N/A", mark, trace).toStdString();
-    int16_t value = 0;
-    if (display_.GetDisplaySample(value, viewParam_, trace - 1, sample - 1))
-        text += QString::asprintf(" Amp(mV):%*.3f", value < 0 ? 2 : 3, Orlo::ad_to_mv(value)).toStdString();
-    return text + QString::asprintf(" Trace%s:%d Sample#:%d", mark, trace, sample).toStdString();
-}
-
-bool CGprTrevan::TraceGps(Orlo::GPSPos& position, int trace) const {
-    const SHDHeader* header = display_.GetSourceLineHDHeader();
-    const SDT1TraceHeader* stored = document_.RawLine().GetDT1File().GetTraceHdrPtr(trace);
-    if (!header || !stored) return false;
-    position.x = stored->GpsX;
-    position.y = stored->GpsY;
-    position.z = stored->GpsZ;
-    position.kind = header->positionMode;
-    position.zone = header->utmZone;
-    return true;
-}
-
-std::string CGprTrevan::GpsTextAt(double position) {
-    const SHDHeader* header = display_.GetSourceLineHDHeader();
-    if (!header) return {};
-    const int traces = std::max(header->numberOfTraces, 1);
-    const int trace = std::clamp(int(std::lround(TraceIndexAt(position))), 0, traces - 1);
-    Orlo::GPSPos gps;
-    if (!TraceGps(gps, trace)) return {};
-    return GpsReadout(gps, header->positionMode, viewParam_.processing.gpsFormat,
-                      viewParam_.processing.gpsNumber);
-}
-
-bool CGprTrevan::ExportPositionKml() {
-    const SHDHeader* header = display_.GetSourceLineHDHeader();
-    if (!header || header->positionMode == 0) return false;
-    const int traces = std::max(header->numberOfTraces, 1);
-    const int trace = std::clamp(int(std::lround(TraceIndexAt(readoutPosition_))), 0, traces - 1);
-    Orlo::GPSPos gps;
-    if (!TraceGps(gps, trace)) return false;
-    // Local coordinates are no place on Earth: no placemark for them.
-    const std::optional<SLatLong> place = TraceLatLong(gps, viewParam_.processing.gpsNumber);
-    if (!place) return false;
-    SPlacemark mark;
-    mark.place = *place;
-    mark.title = document_.GetDisplayTitle(2);
-    if (const std::size_t slash = mark.title.find('\\'); slash != std::string::npos) mark.title[slash] = '-';
-    const std::string unit = Orlo::CMeasure::UnitToString(window_.position.units);
-    mark.description = QString::asprintf("Position: %.2f%s, \n Depth: %.2f%s", readoutPosition_, unit.c_str(),
-                                         readoutDepth_, unit.c_str())
-                           .toStdString();
-    const std::string error = kml_->Export(mark);
-    if (error.empty()) return true;
-    if (context_.boxes) context_.boxes(SBox{error, "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
-    return false;
 }
 
 void CGprTrevan::Draw(QPainter& painter) {

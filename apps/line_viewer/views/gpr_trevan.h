@@ -22,30 +22,25 @@
 
 #include "apps/line_viewer/commands/line_commands.h"
 #include "apps/line_viewer/frame/line_view.h"
-#include "apps/line_viewer/settings/assisted_pick.h"
 #include "apps/line_viewer/settings/colour_map_rep.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/settings/view_param.h"
-#include "apps/line_viewer/setup/edit_setup.h"
-#include "apps/line_viewer/setup/view_setup_host.h"
-#include "apps/line_viewer/views/calibration.h"
 #include "apps/line_viewer/views/cursor.h"
-#include "apps/line_viewer/views/position_kml.h"
+#include "apps/line_viewer/views/picture_out.h"
+#include "apps/line_viewer/views/view_calibration.h"
+#include "apps/line_viewer/views/view_clipboard.h"
+#include "apps/line_viewer/views/view_measure.h"
+#include "apps/line_viewer/views/view_picking.h"
+#include "apps/line_viewer/views/view_readouts.h"
+#include "apps/line_viewer/views/view_setup.h"
 #include "apps/line_viewer/views/view_window.h"
 #include "apps/viewer_common/decorations/graph_axis.h"
-#include "apps/viewer_common/decorations/measure_line.h"
 #include "apps/viewer_common/decorations/trace_marks.h"
 #include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "apps/viewer_common/paint/prg_font.h"
 #include "platform/ui/command_router.h"
 #include "utils/core/measure.h"
-
-class QPrinter;
-
-namespace Orlo::DB {
-class IPointReportable;
-}
 
 namespace Trevan {
 
@@ -68,11 +63,6 @@ enum EViewHint : int {
     HINT_REFRESH_INTERPRETATIONS = 119,
     HINT_SETTINGS_OF_SURVEY = 121,
 };
-
-/// The cursor's read-outs as rows for a spreadsheet: the values of the data read-out ("label:value"
-/// items between blanks) and of the GPS read-out ("label: value" items between commas; "No GPS" gives
-/// none), each followed by a tab, the row ended by CR LF; with `header` a row of their labels first.
-std::string CoordinatesClipboardText(const std::string& data, const std::string& gps, bool header);
 
 class CGprTrevan : public CLineView, public Orlo::Ui::ICommandTarget {
     Q_OBJECT
@@ -187,33 +177,16 @@ public:
 
     /// The view as it is painted, without the cursor; null while the view has no area.
     QImage RenderArea();
-    /// Saves that picture to `fileName` in the format its extension names (JPEG for another); false, with
-    /// "Problem saving file" shown, when it cannot be written.
-    bool ExportImage(const std::string& fileName);
-    /// Puts that picture on the clipboard.
-    void CopyImageToClipboard();
-    /// Prints that picture on one page of `printer`, turned to the page's orientation and fitted within
-    /// quarter-inch margins.
-    bool PrintImage(QPrinter& printer);
+    /// That picture to a file, the clipboard, a printer or the project's saved views.
+    CPictureOut& Picture() { return picture_; }
     /// The picture is composed again at the next paint. Painting recomposes it by itself when the window,
     /// the settings, the rendered image or the size changed; whatever else draws into the picture (the
     /// interpretations) calls this when what it draws changed.
     void InvalidatePicture();
-    /// The GPS read-out of the trace at `position` (display unit), as the status bar's third pane shows it.
-    std::string GpsTextAt(double position);
-    /// The position under the cursor as a placemark in "Trevan.kml", opened in the associated program.
-    /// Nothing for a line without positions or with local coordinates; false when nothing was written
-    /// (a failure is shown).
-    bool ExportPositionKml();
-    CPositionKml& PositionKml() { return *kml_; }
-    /// The read-out of the data at a pixel of the data area ("" outside it), as the status bar shows it.
-    std::string ReadoutAt(const QPoint& point);
-    /// Puts the read-outs of the cursor's last place in the data area on the clipboard as one row (with
-    /// `header` a row of their names before it); nothing while calibrating.
-    void CopyCoordinates(bool header);
-    /// The reports of the interpretations come from `reports` (the application's open lines; null:
-    /// no report can be made).
-    void SetPointReports(const Orlo::DB::IPointReportable* reports) { pointReports_ = reports; }
+    /// The read-outs of the place under the cursor, and the placemark of its last place.
+    CViewReadouts& Readouts() { return readouts_; }
+    /// The texts the view puts on the clipboard.
+    CViewClipboard& Clipboard() { return clipboard_; }
     /// Interpretation editing: the link paints the line's interpretations and takes the mouse while an
     /// edit mode is on (null: none).
     void SetInterpLink(std::unique_ptr<CInterpViewLink> link);
@@ -227,45 +200,24 @@ public:
     /// What is shown now counts as saved, this line's interpretations too.
     void MarkViewSaved();
 
-    /// Velocity calibration on (the curve at the line's velocity) or off (asking whether a fitted
-    /// velocity that differs at the third decimal becomes the line's; Cancel keeps calibrating).
-    void OnToolHyperbolavelocitycalibration();
-    /// How the image maps positions (m) and times (ns) for the curve.
-    CVelocityHyperbola::SViewParam ViewParamForHyp() const;
-    SHyperbolaCalibration& Calibration() { return calibration_; }
+    /// Velocity calibration: its state, its curve and its share of the mouse.
+    CViewCalibration& Calibration() { return calibration_; }
+    const CViewCalibration& Calibration() const { return calibration_; }
 
-    /// The gain and its values as the legend names them, "" without a gain or before any processing.
-    std::string GainDescription();
     /// The legend's text as the last layout built it.
     const QString& LegendText() const { return legend_; }
 
-    /// Processes the line for picking at `velocity` (m/ns; 0: the line's current one) with the settings'
-    /// background window, unless the data kept were made with both.
-    void PreparePickData(double velocity);
-    const CPickData& PickData() const { return *pickData_; }
-    /// The pick offset of this line in samples: where a reflection begins above its strongest sample.
-    double PickOffset() const;
-    /// Adds a point of the active interpretation above the strongest response near the client point.
-    void AddSmartPoint(const QPoint& point);
-    /// The client pixel at which the interpretations show a trace (from 0) and sample of the line.
-    QPoint TraceSampleToPixel(double trace, double sample) const;
+    /// Assisted picking: the data processed for it and the smart-point tool.
+    CViewPicking& Picking() { return picking_; }
+    const CViewPicking& Picking() const { return picking_; }
 
-    /// Opens the modeless settings dialog on `tab` (raises the open one); `focus` as CEditSetup takes it.
-    void DisplaySettingsDlg(int tab, int focus);
-    /// The open settings dialog, null while none is.
-    CEditSetup* SetupDialog() const { return setupDlg_.get(); }
-    /// The dialog's choices that last for the program run (the view's own without them).
-    void SetSetupChoices(SSetupChoices* choices) { choices_ = choices ? choices : &ownChoices_; }
-    /// Writes the dialog's settings into the other lines of this line's lineset (none: nothing is).
-    void SetLinesetWriter(std::function<void(const std::string&, const CViewParam&)> writer) {
-        linesetWriter_ = std::move(writer);
-    }
+    /// The modeless settings dialog and the settings other lines' dialogs offer this line.
+    CViewSetup& Setup() { return setup_; }
+    const CViewSetup& Setup() const { return setup_; }
 
-    /// The measuring line: its pixels, its ends in the display unit, and whether it is being dragged.
-    const Orlo::SMeasureLine& MeasureLine() const { return measure_; }
-    /// The position and the depth of a pixel of the data area, both in the display unit, as the
-    /// read-out gives them.
-    QPointF MeasureDataPosition(QPoint pixel) const;
+    /// The measuring tool and its line.
+    CViewMeasure& Measuring() { return measuring_; }
+    const CViewMeasure& Measuring() const { return measuring_; }
 
 signals:
     /// Sent to the views of the other lines; `settings` is null for hints that carry none.
@@ -298,7 +250,6 @@ private:
     void ComposePicture(const QSize& size);
     /// The interpretations over the picture within `region` (and the data area).
     void PaintInterpretations(QPainter& painter, const QRegion& region);
-    void PaintCalibrationCurve(QPainter& painter);
     /// The line's extent in the display unit: a line of one trace spans half a step.
     Orlo::S2DMeasure LineExtent() const;
     double TraceIndexAt(double position) const;
@@ -307,10 +258,6 @@ private:
     double FirstSampleTime() const;
     double LastSampleTime() const;
     double WindowTime(const Orlo::SMeasure& depthOrTime) const;
-    /// The settings of another line taken over: limits recomputed for this line, its own kept.
-    bool Compatible(const CViewParam& other) const;
-    void AdoptSettings(const CViewParam& other, bool reexpressBottom);
-    void Rerender(const CViewParam& other);
     void ReloadColourMap();
     void ClearCache(bool assisted);
     /// The point moved onto the nearest pixel of the data area.
@@ -320,11 +267,9 @@ private:
     /// The window's elevations interpolated from the home window's at the window's top and bottom.
     void ReinterpolateElevation();
     void AfterVerticalMove(bool dragging, const char* pane0);
-    /// Writes the settings (not the processing) to the line's file, as SettingsToSave gives them.
+    /// Writes the settings (not the processing) to the line's file, as the gain's SettingsToSave gives
+    /// them.
     void SaveSettings();
-    /// The settings as the line's file is to keep them: the sensitivity and contrast that "Normal
-    /// Settings" shows are the screen's alone.
-    CViewParam SettingsToSave() const;
     void SetPane(int pane, const std::string& text);
     /// The position stored with a trace, of the kind the line header names.
     bool TraceGps(Orlo::GPSPos& position, int trace) const;
@@ -337,7 +282,6 @@ private:
     SDisplayProcessing display_;
     CViewParam viewParam_;
     CViewParam savedParam_;
-    std::shared_ptr<CViewParam> pendingParam_;
     CViewConversions conversions_{viewParam_, display_};
     std::unique_ptr<CColourMapRep> colourMapRep_;
     Orlo::ORLOCBitmap* image_ = nullptr;
@@ -359,7 +303,6 @@ private:
     int renders_ = 0;
     int composes_ = 0;
     bool zoomed_ = false;
-    bool assistedPick_ = false;
     /// The line's settings were read as it opened.
     bool loaded_ = false;
     std::unique_ptr<CSplashDlg> notice_;
@@ -368,8 +311,6 @@ private:
     bool noDecorations_ = false;
     QRect rcClient_;
     QRect rcImage_;
-    double minVelocity_ = 0.001;
-    double maxVelocity_ = 0.3;
     Orlo::CPrgFont font_;
     QString legend_;
     Orlo::CGraphAxis axis_;
@@ -377,12 +318,8 @@ private:
     bool pcdRead_ = false;
     Orlo::CTraceMarks traceMarks_;
     CCursor cursor_;
-    std::unique_ptr<CPositionKml> kml_;
     std::string pictureKey_;
     int pictureGeneration_ = 0;
-    /// The place of the last read-out: position (display unit) and depth in the same unit.
-    double readoutPosition_ = 0;
-    double readoutDepth_ = 0;
     /// The mouse left the view since it last moved over it.
     bool rearmLeave_ = true;
     SViewShared ownShared_;
@@ -393,41 +330,22 @@ private:
     std::unique_ptr<CInterpViewLink> interpLink_;
     /// The last composed picture holds the data area (its layout succeeded).
     bool pictureDrawn_ = false;
-    SHyperbolaCalibration calibration_;
-    std::unique_ptr<CViewSetupHost> setupHost_;
-    std::unique_ptr<CEditSetup> setupDlg_;
-    SSetupChoices ownChoices_;
-    SSetupChoices* choices_ = &ownChoices_;
-    std::function<void(const std::string&, const CViewParam&)> linesetWriter_;
-    std::unique_ptr<CPickData> pickData_ = std::make_unique<CPickData>();
-    bool savedBgSub_ = false;
-    /// The calibration's share of the mouse handlers; true when it took the event.
-    bool CalibrationMouse(int what, QMouseEvent* event);
-    void CalibrationReadouts();
-    class CMeasureHost;
-    /// The measuring line's share of the mouse handlers, at a point already inside the data area; a
-    /// move returns whether a line is being dragged.
-    void MeasurePress(QPoint point);
-    bool MeasureMove(QPoint point, bool held);
-    void MeasureRelease();
-    /// Removes this view's measuring line.
-    void DropMeasure();
-    void PaintMeasure(QPainter& screen);
-    /// No line until the first drag.
-    Orlo::SMeasureLine measure_ = [] {
-        Orlo::SMeasureLine none;
-        none.ptLast.setX(-1);
-        return none;
-    }();
-    void PutOnClipboard(const std::string& text);
-    /// Empties the clipboard while it still holds the text this view put there.
-    void ReleaseClipboardText();
-    /// The read-outs of the cursor's last place in the data area.
-    std::string readoutText_;
-    std::string gpsText_;
-    /// The text this view last put on the clipboard.
-    QString clipboardText_;
-    const Orlo::DB::IPointReportable* pointReports_ = nullptr;
+    // The domains the view draws and forwards input for, each with its own state.
+    CViewCalibration calibration_{*this};
+    CViewMeasure measuring_{*this};
+    CViewReadouts readouts_{*this, context_.dataFolder};
+    CViewClipboard clipboard_{*this};
+    CViewPicking picking_{*this};
+    CViewSetup setup_{*this};
+    CPictureOut picture_{*this};
+    // The domains are parts of the view: they read its window, settings and data area as it does.
+    friend class CViewCalibration;
+    friend class CViewMeasure;
+    friend class CViewReadouts;
+    friend class CViewClipboard;
+    friend class CViewPicking;
+    friend class CViewSetup;
+    friend class CPictureOut;
     /// What the command targets ask of the view, and the targets (which go first).
     class CPort;
     std::unique_ptr<CPort> port_;

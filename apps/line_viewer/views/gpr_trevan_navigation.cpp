@@ -25,12 +25,6 @@ namespace Trevan {
 
 namespace {
 
-/// Elevation at `t` on the line through (t0, e0) and (t1, e1); e0 when the times coincide.
-double Interpolate(double t, double t0, double t1, double e0, double e1) {
-    if (!(std::abs(t1 - t0) > 0)) return e0;
-    return e0 + (e1 - e0) * (t - t0) / (t1 - t0);
-}
-
 /// A window [s, e] (ascending) brought by a thumb move of `d` with a page `p` into the range [l, r]: a
 /// window already past an end keeps to that side, one inside stays a page wide inside the range.
 void ThumbRule(double& s, double& e, double l, double r, double d, double p) {
@@ -144,10 +138,10 @@ void CGprTrevan::SetBottomTime(double time) {
 void CGprTrevan::ReinterpolateElevation() {
     const double homeTop = home_.top.value, homeBottom = WindowTime(home_.bottom);
     const double top = window_.top.value, bottom = WindowTime(window_.bottom);
-    window_.elevation =
-        Orlo::S2DMeasure(Interpolate(top, homeTop, homeBottom, home_.elevation.x, home_.elevation.y),
-                         Interpolate(bottom, homeTop, homeBottom, home_.elevation.x, home_.elevation.y),
-                         home_.elevation.units);
+    window_.elevation = Orlo::S2DMeasure(
+        InterpolateElevation(top, homeTop, homeBottom, home_.elevation.x, home_.elevation.y),
+        InterpolateElevation(bottom, homeTop, homeBottom, home_.elevation.x, home_.elevation.y),
+        home_.elevation.units);
 }
 
 void CGprTrevan::UpdateScrollBars() {
@@ -378,7 +372,7 @@ void CGprTrevan::UpdateCursor() {
 }
 
 void CGprTrevan::mousePressEvent(QMouseEvent* event) {
-    if (CalibrationMouse(0, event)) return;
+    if (calibration_.Mouse(CViewCalibration::kPress, event)) return;
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -397,7 +391,7 @@ void CGprTrevan::mousePressEvent(QMouseEvent* event) {
             dragOrigin_ = point;
             break;
         case VIEW_MODE_MEASURE:
-            MeasurePress(point);
+            measuring_.Press(point);
             break;
         default:
             break;
@@ -405,7 +399,7 @@ void CGprTrevan::mousePressEvent(QMouseEvent* event) {
 }
 
 void CGprTrevan::mouseReleaseEvent(QMouseEvent* event) {
-    if (CalibrationMouse(2, event)) return;
+    if (calibration_.Mouse(CViewCalibration::kRelease, event)) return;
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
@@ -432,10 +426,10 @@ void CGprTrevan::mouseReleaseEvent(QMouseEvent* event) {
             UpdateCursor();
             break;
         case VIEW_MODE_MEASURE:
-            MeasureRelease();
+            measuring_.Release();
             break;
         case VIEW_MODE_INTERPRETATION:
-            if (port_->SmartPointOn()) AddSmartPoint(event->position().toPoint());
+            if (picking_.SmartPointOn()) picking_.AddSmartPoint(event->position().toPoint());
             break;
         default:
             break;
@@ -468,23 +462,14 @@ void CGprTrevan::OnUnit(Orlo::Enum<Orlo::UNIT_TYPE> unit) {
 }
 
 void CGprTrevan::SaveSettings() {
-    if (!viewFile_.empty()) SettingsToSave().Save(context_, viewFile_);
-}
-
-CViewParam CGprTrevan::SettingsToSave() const {
-    CViewParam kept = viewParam_;
-    if (const auto& colours = commands_->Gain().FileColours()) {
-        kept.settings.sensitivity = (*colours)[0];
-        kept.settings.contrast = (*colours)[1];
-    }
-    return kept;
+    if (!viewFile_.empty()) commands_->Gain().SettingsToSave().Save(context_, viewFile_);
 }
 
 void CGprTrevan::SaveSettingsOnClose() {
     if (viewFile_.empty() || !loaded_) return;
     // The processing section is taken again from the file: the view may have changed it for the screen
     // alone (assisted picking), and whatever it kept was written to the file when it was made.
-    CViewParam kept = SettingsToSave();
+    CViewParam kept = commands_->Gain().SettingsToSave();
     kept.LoadProcessing(context_, viewFile_, &display_);
     kept.Save(context_, viewFile_);
 }

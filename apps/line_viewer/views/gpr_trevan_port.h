@@ -24,7 +24,7 @@ public:
     const CVadro_ViewDoc& Document() const override { return v_.document_; }
     bool Loaded() const override { return v_.loaded_; }
     CColourMapRep* ColourMap() override { return v_.colourMapRep_.get(); }
-    bool SetupOpen() const override { return v_.setupDlg_ != nullptr; }
+    bool SetupOpen() const override { return v_.setup_.Dialog() != nullptr; }
     bool Zoomed() const override { return v_.zoomed_; }
     bool ToolOn(ETool tool) const override {
         const int mode = v_.ViewMode();
@@ -63,8 +63,8 @@ public:
     void ZoomOut() override;
     void SelectArea() override;
     void Pan() override;
-    void Measure() override;
-    bool CanMeasure() const override;
+    void Measure() override { v_.measuring_.Toggle(); }
+    bool CanMeasure() const override { return v_.measuring_.CanMeasure(); }
     void ChooseFont() override {
         QFontDialog dialog(v_.font_.Font(), &v_);
         dialog.setWindowTitle(QStringLiteral("Font"));
@@ -74,15 +74,15 @@ public:
         v_.font_.CreateFromLogFont(v_.viewParam_.settings.font);
         v_.viewport()->update();
     }
-    void CopyImage() override { v_.CopyImageToClipboard(); }
-    void ExportImage() override;
-    void PrintImage() override;
-    void SaveView() override;
-    void ExportPositionKml() override { v_.ExportPositionKml(); }
-    void CopyInterpretation() override;
-    bool CanCopyInterpretation() const override;
-    void ToggleCalibration() override { v_.OnToolHyperbolavelocitycalibration(); }
-    bool CanCalibrate() const override;
+    void CopyImage() override { v_.picture_.Copy(); }
+    void ExportImage() override { v_.picture_.AskExport(); }
+    void PrintImage() override { v_.picture_.AskPrint(); }
+    void SaveView() override { v_.picture_.SaveView(); }
+    void ExportPositionKml() override { v_.readouts_.ExportPositionKml(); }
+    void CopyInterpretation() override { v_.clipboard_.CopyInterpretation(); }
+    bool CanCopyInterpretation() const override { return v_.clipboard_.CanCopyInterpretation(); }
+    void ToggleCalibration() override { v_.calibration_.Toggle(); }
+    bool CanCalibrate() const override { return v_.calibration_.CanCalibrate(); }
     int CalibrationMode() const override { return v_.calibration_.mode; }
     void AskTimeShift() override {
         const double unit = v_.Commands().TimeShift().TimeShiftUnit();
@@ -102,19 +102,19 @@ public:
                 view->Commands().TimeShift().SetTimeShift(samples);
         }
     }
-    void ToggleSmartPoint() override;
-    bool CanSmartPoint() const override;
-    bool SmartPointOn() const override;
-    void PreparePickData() override { v_.PreparePickData(0); }
-    void ToggleAssistedPick() override;
-    bool CanAssistedPick() const override;
-    bool AssistedPick() const override { return v_.assistedPick_; }
+    void ToggleSmartPoint() override { v_.picking_.ToggleSmartPoint(); }
+    bool CanSmartPoint() const override { return v_.picking_.CanSmartPoint(); }
+    bool SmartPointOn() const override { return v_.picking_.SmartPointOn(); }
+    void PreparePickData() override { v_.picking_.Prepare(0); }
+    void ToggleAssistedPick() override { v_.picking_.ToggleAssistedPick(); }
+    bool CanAssistedPick() const override { return v_.picking_.CanAssistedPick(); }
+    bool AssistedPick() const override { return v_.picking_.AssistedOn(); }
     void ShowSettings(int tab, bool velocityFocus) override {
-        v_.DisplaySettingsDlg(tab, velocityFocus ? CEditSetup::kVelocityFocus : 0);
+        v_.setup_.Show(tab, velocityFocus ? CEditSetup::kVelocityFocus : 0);
     }
-    void SettingsApplied() override;
-    void SettingsRestored() override;
-    void SettingsUnchanged() override;
+    void SettingsApplied() override { v_.setup_.Applied(); }
+    void SettingsRestored() override { v_.setup_.Restored(); }
+    void SettingsUnchanged() override { v_.setup_.Unchanged(); }
 
 private:
     CGprTrevan& v_;

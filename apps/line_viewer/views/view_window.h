@@ -3,6 +3,8 @@
 // them and the range that linked views follow. The application owns one shared record, which the main
 // window hands to every view it makes; a view made on its own keeps one of its own.
 
+#include <cmath>
+
 #include "utils/core/measure.h"
 
 namespace Trevan {
@@ -32,6 +34,12 @@ enum EViewMode : int {
 
 /// Link modes: views follow each other's position range, or their position and vertical ranges.
 enum ELinkMode : int { LINK_NONE = 0, LINK_POSITION = 1, LINK_POSITION_AND_TIME = 2 };
+
+/// Elevation at `t` on the line through (t0, e0) and (t1, e1); e0 when the times coincide.
+inline double InterpolateElevation(double t, double t0, double t1, double e0, double e1) {
+    if (!(std::abs(t1 - t0) > 0)) return e0;
+    return e0 + (e1 - e0) * (t - t0) / (t1 - t0);
+}
 
 struct SViewShared {
     int viewMode = VIEW_MODE_NONE;

@@ -305,10 +305,10 @@ TEST_F(LineWindows, WhileTheSettingsDialogIsOpenTheStepsFontAndUnitsRestAndComeB
 
     // "Gain/Filter Settings..." and "Color Palette Settings..." open the dialog on their pages.
     ASSERT_TRUE(frame.Commands().Execute(32984));
-    ASSERT_NE(view.SetupDialog(), nullptr);
-    EXPECT_EQ(view.SetupDialog()->CurrentTab(), CEditSetup::kTabProcessing);
+    ASSERT_NE(view.Setup().Dialog(), nullptr);
+    EXPECT_EQ(view.Setup().Dialog()->CurrentTab(), CEditSetup::kTabProcessing);
     ASSERT_TRUE(frame.Commands().Execute(33106));
-    EXPECT_EQ(view.SetupDialog()->CurrentTab(), CEditSetup::kTabPalette);
+    EXPECT_EQ(view.Setup().Dialog()->CurrentTab(), CEditSetup::kTabPalette);
     for (const int id : resting) EXPECT_FALSE(Enabled(frame, id)) << id;
     EXPECT_FALSE(Enabled(frame, 33102));
     EXPECT_FALSE(frame.Combo(kIdComboGain)->isEnabled());
@@ -318,8 +318,8 @@ TEST_F(LineWindows, WhileTheSettingsDialogIsOpenTheStepsFontAndUnitsRestAndComeB
     EXPECT_EQ(view.Settings().settings.sensitivity, 50);
 
     // Cancel: everything is back at once, without a click on the view.
-    view.SetupDialog()->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.SetupDialog() == nullptr; }));
+    view.Setup().Dialog()->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.Setup().Dialog() == nullptr; }));
     for (const int id : resting) EXPECT_TRUE(frame.Commands().Find(id)->isEnabled()) << id;
     EXPECT_TRUE(frame.Commands().Find(33102)->isEnabled());
     EXPECT_TRUE(frame.Combo(kIdComboGain)->isEnabled());

@@ -356,8 +356,8 @@ TEST_F(InterpCommands, TheContextMenuOffersWhatFitsTheInterpretationAndItsClickR
     ASSERT_TRUE(MenuGuardEnds());
 
     // While a settings dialog is open there is no menu.
-    view_->DisplaySettingsDlg(0, 0);
-    ASSERT_NE(view_->SetupDialog(), nullptr);
+    view_->Setup().Show(0, 0);
+    ASSERT_NE(view_->Setup().Dialog(), nullptr);
     EXPECT_EQ(Menu(Spot(50, 50)), std::vector<std::string>{});
     EXPECT_EQ(errors_, std::vector<std::string>{});
 }
@@ -389,8 +389,8 @@ TEST_F(InterpCommands, ADoubleClickEndsThePolylineAndTheMouseEditsOnlyInInterpre
     ASSERT_EQ(view_->ViewMode(), VIEW_MODE_NONE);
     Move(Spot(50, 50));
     EXPECT_EQ(view_->ViewMode(), VIEW_MODE_INTERPRETATION);
-    view_->DisplaySettingsDlg(0, 0);
-    ASSERT_NE(view_->SetupDialog(), nullptr);
+    view_->Setup().Show(0, 0);
+    ASSERT_NE(view_->Setup().Dialog(), nullptr);
     Click(Spot(85, 60));
     EXPECT_EQ(Observations(), 2);
     EXPECT_EQ(link_->List()[app_.GetActiveInterpIndex()]->Observations()[1]->GetShape().Vertices().size(),

@@ -136,9 +136,9 @@ TEST_F(AssistedPick, ASmartPointLandsTheOffsetAboveTheBrightestSampleAndTheAssis
     EXPECT_EQ(view_->ViewMode(), VIEW_MODE_INTERPRETATION);
     EXPECT_TRUE(State(kSmartPoint).checked);
     EXPECT_TRUE(State(kSmartPoint).checked);
-    const CPickData& pick = view_->PickData();
+    const CPickData& pick = view_->Picking().Data();
     EXPECT_EQ(pick.RunCount(), 1);
-    EXPECT_NEAR(view_->PickOffset(), 3.3225, 1e-12);
+    EXPECT_NEAR(view_->Picking().Offset(), 3.3225, 1e-12);
     EXPECT_NEAR(pick.Geometry().halfHeight, 3.75, 1e-12);
     EXPECT_NEAR(pick.Geometry().halfWidth, 2, 1e-12);
 
@@ -160,7 +160,7 @@ TEST_F(AssistedPick, ASmartPointLandsTheOffsetAboveTheBrightestSampleAndTheAssis
     // A click a trace and two samples off the apex places the point 3.3225 samples above it: stored
     // from 1, at trace apex + 1 and sample apex - 3.3225 + 1, to within a pixel.
     const int before = Points()->CountObservations();
-    Click(view_->TraceSampleToPixel(apexTrace + 1, apexSample + 2));
+    Click(view_->Picking().TraceSampleToPixel(apexTrace + 1, apexSample + 2));
     auto interp = Points();
     ASSERT_EQ(interp->CountObservations(), before + 1);
     const Orlo::DB::SObservation& placed = interp->Observations().back()->Get();
@@ -188,7 +188,7 @@ TEST_F(AssistedPick, ASmartPointLandsTheOffsetAboveTheBrightestSampleAndTheAssis
     double trace = clickTrace, sample = clickSample;
     ASSERT_TRUE(pick.FindBrightestNear(trace, sample));
     ASSERT_GT(std::abs(trace - apexTrace), 1);
-    Click(view_->TraceSampleToPixel(clickTrace, clickSample));
+    Click(view_->Picking().TraceSampleToPixel(clickTrace, clickSample));
     interp = Points();
     ASSERT_EQ(interp->CountObservations(), before + 2);
     const Orlo::DB::SObservation& onTop = interp->Observations().back()->Get();
@@ -211,7 +211,7 @@ TEST_F(AssistedPick, ASmartPointLandsTheOffsetAboveTheBrightestSampleAndTheAssis
     window.top.value = -8;
     view_->SetViewWindow(window);
     view_->viewport()->grab();
-    const QPoint nearTop = view_->TraceSampleToPixel(apexTrace, -2);
+    const QPoint nearTop = view_->Picking().TraceSampleToPixel(apexTrace, -2);
     ASSERT_TRUE(view_->ImageRect().contains(nearTop));
     double topTrace = apexTrace, topSample = -2;
     pick.FindBrightestNear(topTrace, topSample);
@@ -226,7 +226,7 @@ TEST_F(AssistedPick, ASmartPointLandsTheOffsetAboveTheBrightestSampleAndTheAssis
     ASSERT_TRUE(view_->OnCommand(kSmartPoint));
     EXPECT_EQ(app_.InterpState().editMode, EDIT_SELECT);
     EXPECT_FALSE(State(kSmartPoint).checked);
-    Click(view_->TraceSampleToPixel(apexTrace, apexSample));
+    Click(view_->Picking().TraceSampleToPixel(apexTrace, apexSample));
     EXPECT_EQ(Points()->CountObservations(), before + 2);
 }
 

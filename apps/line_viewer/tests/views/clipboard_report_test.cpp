@@ -307,7 +307,7 @@ TEST_F(OpenLines, F8CopiesTheReadOutsAndShiftF8PutsTheirNamesFirst) {
     EXPECT_EQ(rows[1], values[0]);
 
     // While calibrating F8 copies nothing.
-    view.OnToolHyperbolavelocitycalibration();
+    view.Calibration().Toggle();
     ASSERT_EQ(view.Calibration().mode, 1);
     clipboard.setText("kept");
     QTest::keyClick(view.viewport(), Qt::Key_F8);

@@ -112,10 +112,10 @@ TEST_F(GainCommands, TheListShowsTheActiveLinesLevelsAndAChosenRowSetsItsLevel) 
 
     // While the settings dialog is open the list waits for it; handed back, it is usable again.
     ASSERT_TRUE(frame_.Commands().Execute(kSettings));
-    ASSERT_NE(view.SetupDialog(), nullptr);
+    ASSERT_NE(view.Setup().Dialog(), nullptr);
     EXPECT_FALSE(combo_.isEnabled());
-    view.SetupDialog()->OnBnClickedCancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.SetupDialog() == nullptr; }));
+    view.Setup().Dialog()->OnBnClickedCancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.Setup().Dialog() == nullptr; }));
     EXPECT_TRUE(combo_.isEnabled());
 
     // Another line's list while it is active, this one's again when it is back.
@@ -168,8 +168,8 @@ TEST_F(GainCommands, NormalSettingsShowFullSensitivityWithoutContrastUntilTheLin
     EXPECT_EQ(Saved("LINE01", "Contrast"), "60");
     ASSERT_TRUE(frame_.Commands().Execute(kSettings));
     EXPECT_FALSE(Enabled(kNormalSettings)) << "not while the settings dialog is open";
-    view.SetupDialog()->OnBnClickedCancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.SetupDialog() == nullptr; }));
+    view.Setup().Dialog()->OnBnClickedCancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.Setup().Dialog() == nullptr; }));
 
     // Opened again, the line shows what its file holds, though closing wrote every setting.
     frame_.MdiArea()->closeAllSubWindows();
@@ -214,7 +214,7 @@ TEST_F(GainCommands, TheLegendNamesTheGainWithTheValuesOfItsLevel) {
                 found = true;
             }
         if (!found) p.entries.push_back({c.code, {c.values}, 0});
-        EXPECT_EQ(view.GainDescription(), c.text);
+        EXPECT_EQ(view.Commands().Gain().Description(), c.text);
     }
 
     // The legend's gain item shows it after the dewow.

@@ -316,25 +316,25 @@ TEST_F(LineView, TheReadOutNamesPositionDepthTimeAmplitudeTraceAndSample) {
     Paint(view);
     const QRect r = view.ImageRect();
     const CGprTrevan::ViewWindow w = view.GetViewWindow();
-    const std::string corner = view.ReadoutAt(r.topLeft());
+    const std::string corner = view.Readouts().At(r.topLeft());
     EXPECT_EQ(corner.rfind("Pos(m):0.000 Depth(m):", 0), 0u) << corner;
     EXPECT_NE(corner.find(" Time(ns):"), std::string::npos) << corner;
     EXPECT_NE(corner.find(" Amp(mV):"), std::string::npos) << corner;
     EXPECT_NE(corner.find(" Trace#:1 Sample#:"), std::string::npos) << corner;
     // The right edge is the window's end: trace 60 of a 60-trace line.
-    const std::string right = view.ReadoutAt(QPoint(r.right(), r.center().y()));
+    const std::string right = view.Readouts().At(QPoint(r.right(), r.center().y()));
     EXPECT_NE(
         right.find(QString::asprintf("Pos(m):%.3f", std::max(w.position.x, w.position.y)).toStdString()),
         std::string::npos)
         << right;
     EXPECT_NE(right.find(" Trace#:60 Sample#:"), std::string::npos) << right;
-    EXPECT_EQ(view.ReadoutAt(r.topLeft() - QPoint(1, 1)), "");
+    EXPECT_EQ(view.Readouts().At(r.topLeft() - QPoint(1, 1)), "");
     // A window that reaches past the last sample: no amplitude, no sample number.
     CGprTrevan::ViewWindow longer = w;
     longer.bottom = Orlo::SMeasure(10000.0, Orlo::UNIT_TYPE::NANOSECOND);
     view.SetViewWindow(longer);
     Paint(view);
-    const std::string past = view.ReadoutAt(QPoint(r.center().x(), view.ImageRect().bottom()));
+    const std::string past = view.Readouts().At(QPoint(r.center().x(), view.ImageRect().bottom()));
     EXPECT_NE(past.find("Sample#:N/A"), std::string::npos) << past;
     EXPECT_EQ(past.find("Amp(mV)"), std::string::npos) << past;
 }
@@ -357,7 +357,7 @@ TEST_F(LineView, TheCrossHairIsDrawnOverThePictureOnceWhereverItWentBefore) {
     QTest::mouseMove(view.viewport(), r.center());
     EXPECT_EQ(redPixels(), once);
     EXPECT_EQ(once - none, r.width() + r.height() - 1);
-    EXPECT_EQ(status_, view.ReadoutAt(r.center()));
+    EXPECT_EQ(status_, view.Readouts().At(r.center()));
 }
 
 TEST(CrossSection, ExportFormatsFollowTheExtensionWhateverItsCase) {
@@ -387,7 +387,7 @@ TEST_F(LineView, ExportedPrintedAndCopiedPicturesHaveNoCursor) {
                  {"v.dat", "\xFF\xD8\xFF", "image/jpeg"}};
     for (const auto& f : files) {
         const fs::path file = home_ / f.name;
-        ASSERT_TRUE(view.ExportImage(file.string())) << f.name;
+        ASSERT_TRUE(view.Picture().Export(file.string())) << f.name;
         std::ifstream in(file, std::ios::binary);
         const std::string head(std::istreambuf_iterator<char>(in), {});
         EXPECT_EQ(head.substr(0, f.magic.size()), f.magic) << f.name;
@@ -401,12 +401,12 @@ TEST_F(LineView, ExportedPrintedAndCopiedPicturesHaveNoCursor) {
     int red = 0;
     for (int x = r.left(); x <= r.right(); ++x) red += picture.pixel(x, r.center().y()) == qRgb(255, 0, 0);
     EXPECT_EQ(red, 0);
-    view.CopyImageToClipboard();
+    view.Picture().Copy();
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), picture.size());
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString((home_ / "v.pdf").string()));
-    EXPECT_TRUE(view.PrintImage(printer));
+    EXPECT_TRUE(view.Picture().Print(printer));
     std::ifstream pdf(home_ / "v.pdf", std::ios::binary);
     const std::string text(std::istreambuf_iterator<char>(pdf), {});
     EXPECT_EQ(text.rfind("%PDF", 0), 0u);
@@ -481,7 +481,7 @@ TEST_F(LineView, AFailedExportSaysProblemSavingFile) {
         return kBoxOk;
     };
     CGprTrevan& view = Open(60, 40);
-    EXPECT_FALSE(view.ExportImage((home_ / "missing" / "v.png").string()));
+    EXPECT_FALSE(view.Picture().Export((home_ / "missing" / "v.png").string()));
     EXPECT_EQ(shown, "Problem saving file|Error");
 }
 
@@ -852,13 +852,13 @@ TEST_P(LineViewReadout, MarksReducedImagesAndLeavesOutTheDepthOnCmpLines) {
     const SReadoutCase& c = GetParam();
     CGprTrevan& view = Open(c.traces, 8, 0.01, c.survey);
     Paint(view);
-    const std::string text = view.ReadoutAt(view.ImageRect().center());
+    const std::string text = view.Readouts().At(view.ImageRect().center());
     EXPECT_EQ(text.find(" Depth(m):") != std::string::npos, c.depth) << text;
     EXPECT_NE(text.find(" Time(ns):"), std::string::npos) << text;
     EXPECT_NE(text.find(c.trace), std::string::npos) << text;
     // These lines have no positions: the GPS pane says so, and F9 writes nothing.
-    EXPECT_EQ(view.GpsTextAt(0), "No GPS");
-    EXPECT_FALSE(view.ExportPositionKml());
+    EXPECT_EQ(view.Readouts().GpsTextAt(0), "No GPS");
+    EXPECT_FALSE(view.Readouts().ExportPositionKml());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineViewReadout,
@@ -872,7 +872,7 @@ TEST_F(LineView, F9OnAUtmLineWritesOnePlacemarkAtItsLatitudeAndLongitude) {
     CGprTrevan& view = Open(60, 40, 0.05, "Reflection", "X Y Z POSITIONS ADDED - UTM ZONE 17T");
     Paint(view);
     std::vector<std::string> opened;
-    view.PositionKml().SetOpener([&](const std::string& file) {
+    view.Readouts().PositionKml().SetOpener([&](const std::string& file) {
         opened.push_back(file);
         return true;
     });
@@ -943,11 +943,11 @@ TEST_F(LineView, F9OnALineOfLocalCoordinatesWritesNothing) {
     CGprTrevan& view = Open(60, 40, 0.05, "Reflection", "X Y Z POSITIONS ADDED - LOCAL");
     Paint(view);
     int opened = 0;
-    view.PositionKml().SetOpener([&](const std::string&) { return ++opened > 0; });
+    view.Readouts().PositionKml().SetOpener([&](const std::string&) { return ++opened > 0; });
     QTest::mouseMove(view.viewport(), view.ImageRect().center());
     QTest::keyClick(view.viewport(), Qt::Key_F9);
     EXPECT_EQ(opened, 0);
-    EXPECT_TRUE(view.PositionKml().LastFile().empty());
+    EXPECT_TRUE(view.Readouts().PositionKml().LastFile().empty());
     EXPECT_EQ(gps_, "");  // local coordinates have no GPS form
 }
 

@@ -127,16 +127,18 @@ TEST_F(LineViewMeasure, ADragShowsItsLengthInTheDisplayUnitAndPaintsTheLineOverT
     const QPoint from = r.topLeft() + QPoint(20, 20), to = from + QPoint(200, 100),
                  middle = from + QPoint(100, 50);
     ASSERT_TRUE(r.contains(to));
-    const double across = Number(view.ReadoutAt(to), "Pos(m):") - Number(view.ReadoutAt(from), "Pos(m):");
-    const double down = Number(view.ReadoutAt(to), "Depth(m):") - Number(view.ReadoutAt(from), "Depth(m):");
+    const double across =
+        Number(view.Readouts().At(to), "Pos(m):") - Number(view.Readouts().At(from), "Pos(m):");
+    const double down =
+        Number(view.Readouts().At(to), "Depth(m):") - Number(view.Readouts().At(from), "Depth(m):");
     ASSERT_GT(down, 0.1);
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
     EXPECT_EQ(panes_[0], "Distance=0 m");
     QTest::mouseMove(view.viewport(), to);
-    EXPECT_EQ(view.MeasureLine().ptEnd, to);
-    EXPECT_TRUE(view.MeasureLine().bXor);
+    EXPECT_EQ(view.Measuring().Line().ptEnd, to);
+    EXPECT_TRUE(view.Measuring().Line().bXor);
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
-    EXPECT_FALSE(view.MeasureLine().bXor);
+    EXPECT_FALSE(view.Measuring().Line().bXor);
     EXPECT_NEAR(Number(panes_[0], "Distance="), std::hypot(across, down), 0.006) << panes_[0];
     EXPECT_NE(panes_[0].find(" m"), std::string::npos);
     const QImage measured = Paint(view);
@@ -157,20 +159,20 @@ TEST_F(LineViewMeasure, StartingALineInOneViewRemovesTheOtherViewsAndEndingTheTo
     const QRgb plain = Paint(second).pixel(middle);
     Drag(second, from, to);
     EXPECT_EQ(Paint(second).pixel(middle), kRed);
-    EXPECT_GE(second.MeasureLine().ptLast.x(), 0);
+    EXPECT_GE(second.Measuring().Line().ptLast.x(), 0);
 
     QTest::mousePress(first.viewport(), Qt::LeftButton, {}, first.ImageRect().center());
-    EXPECT_LT(second.MeasureLine().ptLast.x(), 0);
+    EXPECT_LT(second.Measuring().Line().ptLast.x(), 0);
     EXPECT_EQ(Paint(second).pixel(middle), plain);
     QTest::mouseMove(first.viewport(), first.ImageRect().center() + QPoint(40, 0));
     QTest::mouseRelease(first.viewport(), Qt::LeftButton, {}, first.ImageRect().center() + QPoint(40, 0));
     EXPECT_EQ(panes_[0].rfind("Distance=", 0), 0u) << panes_[0];
-    EXPECT_GE(first.MeasureLine().ptLast.x(), 0);
+    EXPECT_GE(first.Measuring().Line().ptLast.x(), 0);
 
     first.OnCommand(kMeasure);
     EXPECT_EQ(first.ViewMode(), VIEW_MODE_NONE);
     EXPECT_EQ(panes_[0], "");
-    EXPECT_LT(first.MeasureLine().ptLast.x(), 0);
+    EXPECT_LT(first.Measuring().Line().ptLast.x(), 0);
     Orlo::Ui::SCommandState state;
     ASSERT_TRUE(first.OnUpdateCommand(kMeasure, state));
     EXPECT_TRUE(state.enabled);

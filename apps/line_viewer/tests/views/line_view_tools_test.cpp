@@ -306,7 +306,7 @@ TEST_F(LineViewTools, BackgroundSubtractionWithoutAWindowTakesTheWholeLine) {
 TEST_F(LineViewTools, TheSettingsDialogIsHandedBackAndTakenAway) {
     CGprTrevan& view = Open();
     ASSERT_TRUE(view.OnCommand(32799));
-    CEditSetup* dialog = view.SetupDialog();
+    CEditSetup* dialog = view.Setup().Dialog();
     ASSERT_NE(dialog, nullptr);
     // While it is open the gain, the background switch and calibration wait for it.
     for (const int id : {32831, 32851, 33129, 32825, 33105}) {
@@ -318,17 +318,17 @@ TEST_F(LineViewTools, TheSettingsDialogIsHandedBackAndTakenAway) {
     int renders = view.RenderCount();
     dialog->OnBnClickedCancel();
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(view.SetupDialog(), nullptr);
+    EXPECT_EQ(view.Setup().Dialog(), nullptr);
     EXPECT_EQ(view.RenderCount(), renders);
 
     // OK: the settings are written to the line's file and the view renders anew.
     ASSERT_TRUE(view.OnCommand(33105));
-    ASSERT_NE(view.SetupDialog(), nullptr);
-    view.SetupDialog()->Working().settings.sensitivity = 42;
+    ASSERT_NE(view.Setup().Dialog(), nullptr);
+    view.Setup().Dialog()->Working().settings.sensitivity = 42;
     renders = view.RenderCount();
-    view.SetupDialog()->OnBnClickedOk();
+    view.Setup().Dialog()->OnBnClickedOk();
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(view.SetupDialog(), nullptr);
+    EXPECT_EQ(view.Setup().Dialog(), nullptr);
     EXPECT_EQ(view.Settings().settings.sensitivity, 42);
     EXPECT_EQ(Saved("Sensitivity").substr(0, 2), "42");
     EXPECT_EQ(view.RenderCount(), renders + 1);
@@ -346,9 +346,9 @@ TEST(Lineset, TheOtherLinesOfTheSameCollectionAreTaken) {
 
 TEST_F(LineViewTools, TheSettingsDialogGraphsTheTraceUnderTheMouse) {
     CGprTrevan& view = Open();
-    view.DisplaySettingsDlg(2, 0);
-    ASSERT_NE(view.SetupDialog(), nullptr);
-    auto* page = dynamic_cast<CSetupProcessing*>(view.SetupDialog()->Page());
+    view.Setup().Show(2, 0);
+    ASSERT_NE(view.Setup().Dialog(), nullptr);
+    auto* page = dynamic_cast<CSetupProcessing*>(view.Setup().Dialog()->Page());
     ASSERT_NE(page, nullptr);
     CSetupProcessingGraph* graph = page->Graph();
     Paint(view);

@@ -1,5 +1,4 @@
-// The line view's assisted picking: the display as the picking tool sees the data, the smart-point tool
-// and the placing of a point above the strongest response near a click.
+#include "apps/line_viewer/views/view_picking.h"
 
 #include <QApplication>
 #include <cmath>
@@ -8,7 +7,6 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
-#include "apps/line_viewer/views/gpr_trevan_port.h"
 #include "database/interp/interpretation.h"
 #include "dialogs/win_messenger.h"
 #include "utils/core/number_text.h"
@@ -31,51 +29,51 @@ struct SWaitCursor {
 
 }  // namespace
 
-double CGprTrevan::PickOffset() const {
-    const SHDHeader* header = display_.GetSourceLineHDHeader();
+double CViewPicking::Offset() const {
+    const SHDHeader* header = v_.display_.GetSourceLineHDHeader();
     return header ? PickGeometryOf(*header).offset : 0;
 }
 
-bool CGprTrevan::CPort::CanAssistedPick() const {
+bool CViewPicking::CanAssistedPick() const {
     const SHDHeader* header = v_.display_.GetSourceLineHDHeader();
-    return !(header && header->cmpVelocityAnalysis) && !v_.setupDlg_;
+    return !(header && header->cmpVelocityAnalysis) && !v_.Setup().Dialog();
 }
 
-bool CGprTrevan::CPort::CanSmartPoint() const {
-    if (!v_.interpLink_ || v_.setupDlg_) return false;
+bool CViewPicking::CanSmartPoint() const {
+    if (!v_.interpLink_ || v_.Setup().Dialog()) return false;
     const auto active = GetActiveInterpretation(v_.interpLink_->State(), -1, v_.interpLink_->List());
     return active && active->ShapeType() == Orlo::DB::CShapeType::Point;
 }
 
-bool CGprTrevan::CPort::SmartPointOn() const {
+bool CViewPicking::SmartPointOn() const {
     return v_.interpLink_ && v_.ViewMode() == VIEW_MODE_INTERPRETATION &&
            v_.interpLink_->State().editMode == EDIT_AUTO_PICK;
 }
 
-void CGprTrevan::CPort::ToggleAssistedPick() {
+void CViewPicking::ToggleAssistedPick() {
     SProcessingSection& p = v_.viewParam_.processing;
-    if (!v_.assistedPick_) {
-        v_.savedBgSub_ = p.backgroundSubtraction;
+    if (!assisted_) {
+        savedBgSub_ = p.backgroundSubtraction;
         p.migration = true;
-        v_.commands_->Gain().EnableBackgroundSubtraction();
+        v_.Commands().Gain().EnableBackgroundSubtraction();
         p.envelope = true;
-        v_.assistedPick_ = true;
+        assisted_ = true;
     } else {
-        p.backgroundSubtraction = v_.savedBgSub_;
+        p.backgroundSubtraction = savedBgSub_;
         p.migration = false;
         p.envelope = false;
-        v_.assistedPick_ = false;
+        assisted_ = false;
     }
     // The picking tool's view of a reflection starts at its first break: the display moves up by the
     // offset that a smart point is placed above the strongest sample.
-    v_.display_.ApplyTimeZeroShift(v_.assistedPick_ ? v_.PickOffset() : v_.viewParam_.settings.timeShift);
+    v_.display_.ApplyTimeZeroShift(assisted_ ? Offset() : v_.viewParam_.settings.timeShift);
     if (const SHDHeader* header = v_.display_.GetSourceLineHDHeader())
         CViewParam::ComputeTopoSamples(v_.viewParam_, *header, true);
     v_.CreateCrossSection(!v_.zoomed_, false, false);
     v_.InvalidatePicture();
 }
 
-void CGprTrevan::CPort::ToggleSmartPoint() {
+void CViewPicking::ToggleSmartPoint() {
     if (!v_.interpLink_) return;
     CInterpHandler& handler = v_.interpLink_->Handler();
     v_.SetViewMode(VIEW_MODE_INTERPRETATION);
@@ -92,54 +90,56 @@ void CGprTrevan::CPort::ToggleSmartPoint() {
     v_.UpdateCursor();
 }
 
-void CGprTrevan::PreparePickData(double velocity) {
-    const SHDHeader* header = display_.GetSourceLineHDHeader();
+void CViewPicking::Prepare(double velocity) {
+    const SHDHeader* header = v_.display_.GetSourceLineHDHeader();
     if (!header) return;
-    if (velocity == 0) velocity = viewParam_.settings.currentVelocity.Meters();
-    const SProcessingSection& p = viewParam_.processing;
-    const Orlo::Enum<Orlo::UNIT_TYPE> unit = viewParam_.settings.unitOfMeasure;
+    if (velocity == 0) velocity = v_.viewParam_.settings.currentVelocity.Meters();
+    const SProcessingSection& p = v_.viewParam_.processing;
+    const Orlo::Enum<Orlo::UNIT_TYPE> unit = v_.viewParam_.settings.unitOfMeasure;
     double window = 0;
     const double metres = Orlo::NumberText::ToDouble(GetProcessEntryParam(p, "BGSUB@", 0));
     if (metres != 0 && p.backgroundSubtraction) window = Orlo::Convert(metres, Orlo::UNIT_TYPE::METER, unit);
-    if (setupDlg_) return;
-    const double timeZero = display_.TimeZeroPoint() != 0 ? display_.TimeZeroPoint() : header->timeZeroPoint;
+    if (v_.Setup().Dialog()) return;
+    const double timeZero =
+        v_.display_.TimeZeroPoint() != 0 ? v_.display_.TimeZeroPoint() : header->timeZeroPoint;
     const SPickRequest request{velocity, window, std::fabs(header->stepSize(unit)), timeZero};
-    if (Orlo::ApproximatelyEqual(pickData_->Velocity(), request.velocity, kAboveData) &&
-        Orlo::ApproximatelyEqual(pickData_->Window(), request.window, kAboveData))
+    if (Orlo::ApproximatelyEqual(data_.Velocity(), request.velocity, kAboveData) &&
+        Orlo::ApproximatelyEqual(data_.Window(), request.window, kAboveData))
         return;
     SWaitCursor wait;
-    Orlo::WinMessenger progress(this);
-    pickData_->Prepare(document_.RawLine(), *header, request, &progress);
+    Orlo::WinMessenger progress(&v_);
+    data_.Prepare(v_.document_.RawLine(), *header, request, &progress);
 }
 
-QPoint CGprTrevan::TraceSampleToPixel(double trace, double sample) const {
+QPoint CViewPicking::TraceSampleToPixel(double trace, double sample) const {
     // The interpretations are drawn over the data area with the window's traces across and its times
     // down; a point placed at this pixel is read back at the same trace and sample.
-    const double first = TraceIndexAt(window_.position.x), last = TraceIndexAt(window_.position.y);
-    const double top = WindowTime(window_.top), bottom = WindowTime(window_.bottom);
-    const double kx = last != first ? rcImage_.width() / (last - first) : 1;
-    const double ky = bottom != top ? rcImage_.height() / (bottom - top) : 1;
-    const double time = conversions_.SampleIdx2Time(sample, viewParam_.processing.applyTopo);
-    return QPoint(static_cast<int>(std::floor(rcImage_.left() + kx * (trace - first) + 0.5)),
-                  static_cast<int>(std::floor(rcImage_.top() + ky * (time - top) + 0.5)));
+    const double first = v_.TraceIndexAt(v_.window_.position.x),
+                 last = v_.TraceIndexAt(v_.window_.position.y);
+    const double top = v_.WindowTime(v_.window_.top), bottom = v_.WindowTime(v_.window_.bottom);
+    const double kx = last != first ? v_.rcImage_.width() / (last - first) : 1;
+    const double ky = bottom != top ? v_.rcImage_.height() / (bottom - top) : 1;
+    const double time = v_.conversions_.SampleIdx2Time(sample, v_.viewParam_.processing.applyTopo);
+    return QPoint(static_cast<int>(std::floor(v_.rcImage_.left() + kx * (trace - first) + 0.5)),
+                  static_cast<int>(std::floor(v_.rcImage_.top() + ky * (time - top) + 0.5)));
 }
 
-void CGprTrevan::AddSmartPoint(const QPoint& point) {
+void CViewPicking::AddSmartPoint(const QPoint& point) {
     // As every interpretation tool, this one acts only on clicks in the data area.
-    if (!interpLink_ || !rcImage_.contains(point) || !display_.GetSourceLineHDHeader()) return;
-    if (!cursor_.Point()) cursor_.MoveTo(point);
-    const QPoint at = cursor_.Point().value_or(point);
-    double trace = TraceIndexAt(cursor_.PositionAt(at.x()));
-    double sample = conversions_.Time2SampleIdx(cursor_.TimeAt(at.y()));
+    if (!v_.interpLink_ || !v_.rcImage_.contains(point) || !v_.display_.GetSourceLineHDHeader()) return;
+    if (!v_.cursor_.Point()) v_.cursor_.MoveTo(point);
+    const QPoint at = v_.cursor_.Point().value_or(point);
+    double trace = v_.TraceIndexAt(v_.cursor_.PositionAt(at.x()));
+    double sample = v_.conversions_.Time2SampleIdx(v_.cursor_.TimeAt(at.y()));
     // The data are processed when the tool is switched on; a velocity changed since is taken up here.
-    PreparePickData(0);
-    pickData_->FindBrightestNear(trace, sample);
-    const double offset = SmartPointOffset(PickOffset(), assistedPick_, viewParam_.settings.timeShift);
+    Prepare(0);
+    data_.FindBrightestNear(trace, sample);
+    const double offset = SmartPointOffset(Offset(), assisted_, v_.viewParam_.settings.timeShift);
     const double placed = sample - offset;
     // A point that would lie above the first sample is not added.
     if (!Orlo::DefinitelyGreaterThan(placed, 0, kAboveData)) return;
     const QPoint pixel = TraceSampleToPixel(trace, placed);
-    interpLink_->Handler().OnLButton(true, pixel.x(), pixel.y());
+    v_.interpLink_->Handler().OnLButton(true, pixel.x(), pixel.y());
 }
 
 }  // namespace Trevan

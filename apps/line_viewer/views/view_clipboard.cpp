@@ -1,5 +1,4 @@
-// The line view's texts for the clipboard: the cursor's read-outs as one row of a spreadsheet (F8, with
-// Shift a row of column names before it) and the report of the active interpretation.
+#include "apps/line_viewer/views/view_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,7 +10,7 @@
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/interp/interpretation_list.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
-#include "apps/line_viewer/views/gpr_trevan_port.h"
+#include "apps/line_viewer/views/view_readouts.h"
 #include "apps/viewer_common/core/general_helpers.h"
 #include "apps/viewer_common/widgets/message_box.h"
 #include "database/interp/interpretation.h"
@@ -102,44 +101,49 @@ std::string CoordinatesClipboardText(const std::string& data, const std::string&
     return text + DataColumns(data, false) + GpsColumns(gps, false) + "\r\n";
 }
 
-void CGprTrevan::CopyCoordinates(bool header) {
-    if (calibration_.mode == 1) return;
-    PutOnClipboard(CoordinatesClipboardText(readoutText_, gpsText_, header));
+CViewClipboard::~CViewClipboard() {
+    Release();
 }
 
-bool CGprTrevan::CPort::CanCopyInterpretation() const {
-    if (!v_.interpLink_ || !v_.pointReports_) return false;
-    const int index = GetActiveInterpIndex(v_.interpLink_->State());
-    return index >= 0 && index < v_.interpLink_->List().InterpCount();
+void CViewClipboard::CopyCoordinates(bool header) {
+    if (v_.Calibration().mode == 1) return;
+    Put(v_.Readouts().CoordinatesRow(header));
 }
 
-void CGprTrevan::CPort::CopyInterpretation() {
+bool CViewClipboard::CanCopyInterpretation() const {
+    CInterpViewLink* link = v_.InterpLink();
+    if (!link || !pointReports_) return false;
+    const int index = GetActiveInterpIndex(link->State());
+    return index >= 0 && index < link->List().InterpCount();
+}
+
+void CViewClipboard::CopyInterpretation() {
     if (!CanCopyInterpretation()) return;
-    const auto active = GetActiveInterpretation(v_.interpLink_->State(), -1, v_.interpLink_->List());
+    CInterpViewLink& link = *v_.InterpLink();
+    const auto active = GetActiveInterpretation(link.State(), -1, link.List());
     if (!active) return;
     Orlo::DB::SReportData zone;
     GetLineCoordinateZone(v_, zone);
     try {
-        v_.PutOnClipboard(
-            active->ReportToString(zone, *v_.pointReports_, v_.interpLink_->Handler().Name().c_str()));
+        Put(active->ReportToString(zone, *pointReports_, link.Handler().Name().c_str()));
     } catch (const Orlo::CError& e) {
         AppMessageBox("Error", &v_, QString::fromUtf8(e.what()), QMessageBox::Warning);
     }
 }
 
-void CGprTrevan::PutOnClipboard(const std::string& text) {
+void CViewClipboard::Put(const std::string& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return;
-    clipboardText_ = QString::fromStdString(text);
-    clipboard->setText(clipboardText_);
+    text_ = QString::fromStdString(text);
+    clipboard->setText(text_);
 }
 
-void CGprTrevan::ReleaseClipboardText() {
+void CViewClipboard::Release() {
     // What the view copied goes with it; whatever another program put there since stays.
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard || clipboardText_.isEmpty()) return;
-    if (clipboard->text() == clipboardText_) clipboard->clear();
-    clipboardText_.clear();
+    if (!clipboard || text_.isEmpty()) return;
+    if (clipboard->text() == text_) clipboard->clear();
+    text_.clear();
 }
 
 }  // namespace Trevan
