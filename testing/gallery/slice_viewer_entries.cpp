@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-#include "apps/slice_viewer/app/app_commands.h"
 #include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/dialogs/about_dlg.h"
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 #include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
 #include "apps/slice_viewer/dialogs/long_message_dlg.h"

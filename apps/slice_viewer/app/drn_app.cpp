@@ -14,14 +14,15 @@
 #include <memory>
 #include <thread>
 
-#include "apps/slice_viewer/app/app_commands.h"
-#include "apps/slice_viewer/app/doc_commands.h"
+#include "apps/slice_viewer/commands/app_commands.h"
+#include "apps/slice_viewer/commands/document_commands.h"
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 #include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
 #include "apps/slice_viewer/dialogs/long_message_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/frame/menus.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "apps/viewer_common/core/file_version_info.h"
@@ -170,9 +171,11 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
         frame_ = std::make_unique<CMainFrame>(*this);
     }
     // After the active view, the document's commands are asked, then the frame's own.
-    docCommands_ = std::make_unique<CDocCommands>(*this);
+    docCommands_ = std::make_unique<CDocumentCommands>(*frame_);
     // The application's commands come last: they work whether or not a grid is open.
-    appCommands_ = std::make_unique<CAppCommands>(*this);
+    appCommands_ = std::make_unique<CAppCommands>(*this, *frame_);
+    // Every owner of commands has made its actions by now: the menus are built from the one table.
+    BuildMenuBar(*frame_);
     frame_->SetTargetsAfterView({docCommands_.get(), frame_.get(), appCommands_.get()});
 
     const std::string grid = GridArgument(arguments);

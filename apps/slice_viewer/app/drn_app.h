@@ -26,7 +26,7 @@
 namespace Orlo::Kordel {
 
 class CAppCommands;
-class CDocCommands;
+class CDocumentCommands;
 class CMainFrame;
 
 class CDRNApp : public QObject {
@@ -136,7 +136,7 @@ private:
     std::unique_ptr<CCodeLogger> logger_;
     std::unique_ptr<CMainFrame> frame_;
     std::vector<std::unique_ptr<CDRNDoc>> documents_;
-    std::unique_ptr<CDocCommands> docCommands_;
+    std::unique_ptr<CDocumentCommands> docCommands_;
     std::unique_ptr<CAppCommands> appCommands_;
 };
 

@@ -202,24 +202,9 @@ public:
     void SwitchCalibrationDisplay(bool start);
     const SDRNSettings& CalibrationBackup() const { return backup_; }
 
-    // ---- exports ----
-    /// A plan of the slices can be drawn: the export commands are enabled.
-    bool CanExportSlices() const;
-    /// The whole volume as an HDF file or XYZ-amplitude text, by the chosen extension.
-    void OnExportVoxler();
-    /// All slices, or the current one, as a KMZ file, Surfer grids or comma-separated values.
-    void OnExportSlices(bool currentOnly);
-    /// `kind` 0 Surfer grids, 1 comma-separated values; false (after the message) when a file cannot be
-    /// written.
-    bool ExportSliceText(const std::string& path, bool currentOnly, int kind);
-    void ExportSliceKmz(const std::string& path, bool currentOnly);
-    /// The file of slice `index` for a chosen path: "<name>_<index + 1>[<from> to <to> <unit>]" with
-    /// every "." of the name part made "_", and ".grd" (kind 0) or ".csv".
-    std::string MakeSliceFileName(const std::string& path, int index, int kind) const;
-    /// Slice `index`'s range in the unit it is shown in, with that unit's text.
-    S2DMeasure SliceRange(int index, std::string& unitText) const;
-
     // ---- document commands ----
+    // (The slices' exports are CSliceExports, slice_exports.h; the grid's tie to the world is the GPS
+    // command target's, commands/document_commands.h.)
     /// Runs the Data Processing dialog through the application's services (32791).
     void OnToolDataprocessing();
     /// The Data Processing dialog ended for the hyperbola velocity estimate at `velocity`: calibration
@@ -229,16 +214,6 @@ public:
     void OnToolHyperbolavelocitycalibration();
     /// Asks whether to fix the grid file with the editor, and has it edited on Yes (1281).
     void OnGridFileErrorPrompt();
-    /// Resets the tie to the world and saves it into the grid file (1283).
-    void OnResetGps();
-    /// Lets the user edit the GPS display format (32910); enabled with a tie to the world.
-    void OnGpsFormat();
-    bool CanEditGpsFormat() const { return gpsSettings_.localWorld.mode != 0; }
-    /// Ties the grid to the world by fitting its rotation and shift to the GPS fixes of its lines, in the
-    /// UTM zone the fixes lie in; closing keeps the tie in the grid file.
-    void OnTieToGps();
-    /// The grid's lines have GPS fixes to tie it by.
-    bool CanTieToGps() const { return gps_.HasGPSData(); }
     /// Removes the slice settings from the grid file after asking, and closes the document (32872).
     /// True when the document was closed.
     bool OnAdvancedfileoptionsRemovevadro();
@@ -248,6 +223,8 @@ public:
     void SetCalibratedVelocity(double metresPerNs) { calibratedVelocity_ = metresPerNs; }
     const SMeasure& VelocityBeforeCalibration() const { return velocityBefore_; }
     IDocumentHost& Host() { return *host_; }
+    /// Who signs the grid file's modified-by records.
+    const SCreatedBy& Author() const { return author_; }
     INIAccess* Ini() const { return ini_; }
 
 signals:

@@ -1,6 +1,6 @@
 // The document's commands on the whole grid: the Data Processing dialog, hyperbola velocity
-// calibration with its display switch, the grid-file error prompt, the GPS reset and format, removing
-// the slice settings from the grid file, and the gain selection of the main window's gain box.
+// calibration with its display switch, the grid-file error prompt, removing the slice settings from
+// the grid file, and the gain selection of the main window's gain box.
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,6 @@
 #include "apps/slice_viewer/grid/line_set_checks.h"
 #include "gridfile/jql_xml_file.h"
 #include "utils/core/number_text.h"
-#include "utils/gps/gps_format.h"
 
 namespace Orlo::Kordel {
 
@@ -107,42 +106,6 @@ void CDRNDoc::OnGridFileErrorPrompt() {
             Ui::kBoxYes | Ui::kBoxNo) != Ui::kBoxYes)
         return;
     host_->EditGridFile(*this);
-}
-
-void CDRNDoc::OnResetGps() {
-    gps_.ResetLocalWorldSettings(0);
-    gpsSettings_.autoImport = false;
-    SaveGPSSettingsToJQL(gpsSettings_, files_.File(), author_);
-    CJQLXmlFile* file = files_.File();
-    if (!file) return;
-    host_->SaveGridFile(*file);
-}
-
-void CDRNDoc::OnTieToGps() {
-    if (!CanTieToGps()) return;
-    SLocalWorldSettings& r = gpsSettings_.localWorld;
-    r.mode = 1;
-    r.twoPointDefinition = false;
-    r.fitGrid = true;
-    if (r.coordinateKind == 0) r.coordinateKind = 1;
-    r.workingZone = r.statedZone = -1;
-    // The fixes are read again, so that they are projected into the zone they lie in.
-    gps_.SetLocalWorldSettings(&r);
-    ImportLinesGPSData();
-    gps_.SetStatus(true);
-    // Closing writes the GPS settings of a modified document.
-    SetModifiedFlag();
-    emit viewsUpdate(kHintViewSettings, 0);
-}
-
-void CDRNDoc::OnGpsFormat() {
-    if (!CanEditGpsFormat()) return;
-    std::string format = gpsSettings_.formatList;
-    if (host_->ChangeGpsFormat(format) != 1) return;
-    gpsSettings_.formatList = format;
-    BuildGPSFormatString(format.c_str(), gpsSettings_.formatTemplate, &gpsSettings_.localWorld.ellipsoid);
-    // Closing writes the GPS settings of a modified document.
-    SetModifiedFlag();
 }
 
 bool CDRNDoc::OnAdvancedfileoptionsRemovevadro() {

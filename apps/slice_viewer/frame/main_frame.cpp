@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,9 +17,11 @@
 #include <vector>
 
 #include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/dialogs/about_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/viewer_common/paint/glyph_icon.h"
 #include "dialogs/dialogs/contact_dlg.h"
+#include "dialogs/modal_run.h"
 #include "platform/ui/themed_icons.h"
 
 namespace Orlo::Kordel {
@@ -239,6 +243,30 @@ std::vector<CChildFrame*> CMainFrame::ChildFrames(const CDRNDoc* document) const
 CDRNDoc* CMainFrame::GetActiveDocument() const {
     auto* frame = qobject_cast<CChildFrame*>(mdiArea_->activeSubWindow());
     return frame && !frame->Going() ? &frame->Document() : nullptr;
+}
+
+void CMainFrame::CloseWindowsOf(CDRNDoc& document) {
+    for (CChildFrame* window : ChildFrames(&document)) delete window;
+}
+
+void CMainFrame::ShowAboutBox() {
+    CAboutDlg dialog(this);
+    dialog.OnInitDialog();
+    RunModal(dialog);
+}
+
+std::optional<QFont> CMainFrame::ChooseFont(const QFont& current) {
+    QFontDialog dialog(current, this);
+    dialog.setOption(QFontDialog::ScalableFonts);
+    if (RunModal(dialog) != QDialog::Accepted) return std::nullopt;
+    return dialog.selectedFont();
+}
+
+std::string CMainFrame::AskOpenFile(const std::string& filter) {
+    QFileDialog dialog(this, QString(), QString(), QString::fromStdString(filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
 }
 
 CDRNPlanView* CMainFrame::LinkedPlanView(const CDRNDoc* document) const {

@@ -5,9 +5,11 @@
 
 #include <QMainWindow>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "apps/slice_viewer/commands/frame_controller.h"
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "platform/ui/command_router.h"
 
@@ -42,7 +44,7 @@ enum EFrameCommand : int {
     kIdAppExit = 57665,
 };
 
-class CMainFrame : public QMainWindow, public Orlo::Ui::ICommandTarget {
+class CMainFrame : public QMainWindow, public Orlo::Ui::ICommandTarget, public IFrameController {
     Q_OBJECT
 public:
     /// The gain selector's items: "Auto", "1" to "12", "User".
@@ -57,7 +59,7 @@ public:
     CMainFrame(const CMainFrame&) = delete;
     CMainFrame& operator=(const CMainFrame&) = delete;
 
-    Orlo::Ui::CCommandRouter& Commands() { return router_; }
+    Orlo::Ui::CCommandRouter& Commands() override { return router_; }
     /// The targets asked after the active window's view, in order (this frame alone until set); the
     /// frame owns none of them.
     void SetTargetsAfterView(std::vector<Orlo::Ui::ICommandTarget*> targets);
@@ -71,7 +73,11 @@ public:
     /// The open windows, in the MDI area's order (those of one document when given).
     std::vector<CChildFrame*> ChildFrames(const CDRNDoc* document = nullptr) const;
     /// The document of the active window; none without one.
-    CDRNDoc* GetActiveDocument() const;
+    CDRNDoc* GetActiveDocument() const override;
+    void CloseWindowsOf(CDRNDoc& document) override;
+    void ShowAboutBox() override;
+    std::optional<QFont> ChooseFont(const QFont& current) override;
+    std::string AskOpenFile(const std::string& filter) override;
     /// The view of each kind the document's cursor follows: the one of that kind activated last; none
     /// while no window of that kind was.
     CDRNPlanView* LinkedPlanView(const CDRNDoc* document) const;

@@ -9,8 +9,7 @@
 #include <map>
 #include <string>
 
-#include "apps/slice_viewer/app/app_commands.h"
-#include "apps/slice_viewer/app/doc_commands.h"
+#include "apps/slice_viewer/commands/command_ids.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/views/drn_view.h"
 

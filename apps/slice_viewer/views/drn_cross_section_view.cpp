@@ -12,6 +12,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/grid/grid_lines.h"
+#include "apps/slice_viewer/views/view_port.h"
 #include "apps/viewer_common/paint/colour_ref.h"
 #include "utils/core/number_text.h"
 #include "utils/core/numeric.h"
@@ -44,11 +45,26 @@ bool SliceLevel(int level) {
 
 }  // namespace
 
+class CDRNCrossSectionView::CPort final : public CViewPort<ICrossSectionViewPort, CDRNCrossSectionView> {
+public:
+    using CViewPort::CViewPort;
+
+    bool SliceColours() const override { return SliceLevel(v_.level_); }
+    void StepColour(int command) override {
+        v_.ChangeViewSetting(command, QGuiApplication::queryKeyboardModifiers());
+    }
+    void ZoomToRubberBand() override { v_.ZoomToRect(); }
+    void PanByDrag() override { v_.PanByDrag(); }
+    bool Calibrating() const override { return v_.calibrating_; }
+    void EndCalibration() override { v_.EndCalibration(); }
+};
+
 CDRNCrossSectionView::CDRNCrossSectionView(CDRNDoc* document, CDRNApp* app, QWidget* parent)
     : CDRNView(document, app, EViewKind::CrossSection, parent), hBar_(new QScrollBar(Qt::Horizontal, this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     hBar_->setFocusPolicy(Qt::NoFocus);
     connect(hBar_, &QAbstractSlider::actionTriggered, this, [this](int action) { OnHScroll(action); });
+    MakeCommands(std::make_unique<CPort>(*this));
 }
 
 CDRNCrossSectionView::~CDRNCrossSectionView() = default;
@@ -802,75 +818,6 @@ void CDRNCrossSectionView::OnLButtonUp(QPoint point) {
     }
     CDRNView::OnLButtonUp(point);
     update();
-}
-
-// ---- commands ----
-
-bool CDRNCrossSectionView::OnCommand(int id) {
-    switch (id) {
-        case kIdViewSettings:
-            OnViewSettings(false);
-            return true;
-        case kIdContrastDecrease:
-        case kIdContrastIncrease:
-        case kIdSensitivityDecrease:
-        case kIdSensitivityIncrease:
-        case kIdApplyDefaultContrast:
-            ChangeViewSetting(id, QGuiApplication::queryKeyboardModifiers());
-            return true;
-        case kIdZoomToRubberBand:
-            ZoomToRect();
-            return true;
-        case kIdHyperbolaCalibration:
-            // Deselecting the calibration ends it here; starting one is the document's.
-            if (!calibrating_) return CDRNView::OnCommand(id);
-            EndCalibration();
-            return true;
-        case kIdPanByDrag:
-            PanByDrag();
-            return true;
-        default:
-            return CDRNView::OnCommand(id);
-    }
-}
-
-bool CDRNCrossSectionView::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
-    CDRNDoc* document = GetDocument();
-    const SViewSettings* view = document ? &document->GetViewSettings() : nullptr;
-    const bool slice = SliceLevel(level_);
-    const int sensitivity = view ? (slice ? view->sliceSensitivity : view->xsSensitivity) : 0;
-    const int contrast = view ? (slice ? view->sliceContrast : view->xsContrast) : 0;
-    switch (id) {
-        case kIdViewSettings:
-        case kIdApplyDefaultContrast:
-            return true;
-        case kIdShowLines:
-            state.checked = false;
-            state.enabled = false;
-            return true;
-        case kIdHyperbolaCalibration:
-            if (!calibrating_) return CDRNView::OnUpdateCommand(id, state);
-            state.checked = true;
-            return true;
-        case kIdContrastDecrease:
-            state.enabled = view && contrast > 0;
-            return true;
-        case kIdContrastIncrease:
-            state.enabled = view && contrast < 100;
-            return true;
-        case kIdSensitivityDecrease:
-            state.enabled = view && sensitivity > 0;
-            return true;
-        case kIdSensitivityIncrease:
-            state.enabled = view && sensitivity < 100;
-            return true;
-        case kIdShowSlice:
-        case kIdTogglePcd:
-            state.enabled = false;
-            return true;
-        default:
-            return CDRNView::OnUpdateCommand(id, state);
-    }
 }
 
 }  // namespace Orlo::Kordel

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/slice_viewer/app/doc_commands.h"
+#include "apps/slice_viewer/commands/command_ids.h"
 #include "apps/slice_viewer/views/cross_section.h"
 #include "apps/slice_viewer/views/cross_section_view_scales.h"
 #include "apps/slice_viewer/views/drn_view.h"
@@ -113,8 +113,6 @@ public:
     void OnUpdate(CDRNView* sender, int hint, int value) override;
     S2DMeasure PixelToWorld(QPoint point) const override;
     bool PositionText(QPoint point, std::string& text, S2DMeasure& gridPoint) override;
-    bool OnCommand(int id) override;
-    bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
     QSize sizeHint() const override { return {640, 400}; }
 
 protected:
@@ -127,6 +125,9 @@ protected:
     void OnMouseMove(QPoint point, Qt::MouseButtons buttons) override;
 
 private:
+    /// What the cross-section's command targets ask of it.
+    class CPort;
+
     /// The full extent from the data bounds; false without one.
     bool ExtentChanged();
     /// The bottom of the vertical range as a time, ns.

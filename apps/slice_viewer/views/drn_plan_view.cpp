@@ -15,6 +15,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
+#include "apps/slice_viewer/views/view_port.h"
 #include "apps/viewer_common/paint/colour_ref.h"
 #include "apps/viewer_common/paint/gif_writer.h"
 #include "apps/viewer_common/paint/orlo_bitmap.h"
@@ -52,6 +53,32 @@ CChildFrame* FrameOf(QWidget* widget) {
 
 }  // namespace
 
+class CDRNPlanView::CPort final : public CViewPort<IPlanViewPort, CDRNPlanView> {
+public:
+    using CViewPort::CViewPort;
+
+    // The plan's sensitivity and contrast are the slices'.
+    bool SliceColours() const override { return true; }
+    void StepColour(int command) override { v_.ChangeViewSetting(command); }
+    void ZoomToRubberBand() override { v_.ZoomToTrackRect(); }
+    // The plan pans as the mouse moves: the drag's end has nothing left to do.
+    void PanByDrag() override {}
+
+    bool ShowLines() const override { return v_.showLines_; }
+    bool ShowSlice() const override { return v_.showSlice_; }
+    bool PcdMode() const override { return v_.pcdMode_; }
+    void ToggleLines() override { Toggle(v_.showLines_, "Lines"); }
+    void ToggleSlice() override { Toggle(v_.showSlice_, "Slice"); }
+    void TogglePcd() override { v_.TogglePCD(); }
+
+private:
+    void Toggle(bool& shown, const char* key) {
+        shown = !shown;
+        v_.update();
+        v_.WriteIniSwitch(key, shown);
+    }
+};
+
 CDRNPlanView::CDRNPlanView(CDRNDoc* document, CDRNApp* app, QWidget* parent)
     : CDRNView(document, app, EViewKind::Plan, parent),
       hBar_(new QScrollBar(Qt::Horizontal, this)),
@@ -66,6 +93,7 @@ CDRNPlanView::CDRNPlanView(CDRNDoc* document, CDRNApp* app, QWidget* parent)
             [this](int action) { OnScroll(Qt::Horizontal, action); });
     connect(vBar_, &QAbstractSlider::actionTriggered, this,
             [this](int action) { OnScroll(Qt::Vertical, action); });
+    MakeCommands(std::make_unique<CPort>(*this));
 }
 
 CDRNPlanView::~CDRNPlanView() = default;
@@ -905,76 +933,6 @@ void CDRNPlanView::ChangeViewSetting(int id) {
             break;
     }
     document->SaveViewSettings(copy);
-}
-
-bool CDRNPlanView::OnCommand(int id) {
-    switch (id) {
-        case kIdViewSettings:
-            OnViewSettings(false);
-            return true;
-        case kIdShowLines:
-            showLines_ = !showLines_;
-            update();
-            WriteIniSwitch("Lines", showLines_);
-            return true;
-        case kIdShowSlice:
-            showSlice_ = !showSlice_;
-            update();
-            WriteIniSwitch("Slice", showSlice_);
-            return true;
-        case kIdContrastDecrease:
-        case kIdContrastIncrease:
-        case kIdSensitivityDecrease:
-        case kIdSensitivityIncrease:
-        case kIdApplyDefaultContrast:
-            ChangeViewSetting(id);
-            return true;
-        case kIdTogglePcd:
-            TogglePCD();
-            return true;
-        case kIdZoomToRubberBand:
-            ZoomToTrackRect();
-            return true;
-        case kIdPanByDrag:
-            return true;
-        default:
-            return CDRNView::OnCommand(id);
-    }
-}
-
-bool CDRNPlanView::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
-    CDRNDoc* document = GetDocument();
-    const SViewSettings* view = document ? &document->GetViewSettings() : nullptr;
-    switch (id) {
-        case kIdViewSettings:
-        case kIdApplyDefaultContrast:
-            return true;
-        case kIdShowLines:
-            state.checked = showLines_;
-            return true;
-        case kIdShowSlice:
-            state.checked = showSlice_;
-            return true;
-        case kIdContrastDecrease:
-            state.enabled = view && view->sliceContrast > 0;
-            return true;
-        case kIdContrastIncrease:
-            state.enabled = view && view->sliceContrast < 100;
-            return true;
-        case kIdSensitivityDecrease:
-            state.enabled = view && view->sliceSensitivity > 0;
-            return true;
-        case kIdSensitivityIncrease:
-            state.enabled = view && view->sliceSensitivity < 100;
-            return true;
-        case kIdTogglePcd:
-            state.enabled = document && document->GetProcessedLineMng() &&
-                            document->GetProcessedLineMng()->IsRangeAvailable();
-            state.checked = pcdMode_;
-            return true;
-        default:
-            return CDRNView::OnUpdateCommand(id, state);
-    }
 }
 
 }  // namespace Orlo::Kordel

@@ -99,8 +99,6 @@ public:
     S2DMeasure PixelToWorld(QPoint point) const override { return DeviceToWorld(point); }
     bool PositionText(QPoint point, std::string& text, S2DMeasure& gridPoint) override;
     std::string GetGpsText(const S2DMeasure& position) override;
-    bool OnCommand(int id) override;
-    bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -113,6 +111,9 @@ protected:
     void OnMouseLeave() override;
 
 private:
+    /// What the plan's command targets ask of it.
+    class CPort;
+
     /// The slice image over the data bounds, its visible part only; false when it cannot be drawn.
     bool DrawSliceImage(QPainter& painter);
     void DrawLines(QPainter& painter);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/slice_viewer/commands/view_commands.h"
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/views/cursor.h"
 #include "apps/slice_viewer/views/measure_tool.h"
@@ -26,61 +27,10 @@ namespace Orlo::Kordel {
 
 class CDRNApp;
 
-/// Command ids of the views.
-enum EViewCommand : int {
-    kIdLineUp = 32843,
-    kIdLineDown = 32844,
-    kIdLineLeft = 32845,
-    kIdLineRight = 32846,
-    kIdSliceUp = 32850,
-    kIdSliceDown = 32797,
-    kIdZoomGrid = 32773,
-    kIdZoomSelect = 32776,
-    kIdZoomOut = 32774,
-    kIdZoomIn = 32775,
-    kIdPan = 32777,
-    kIdShowScale = 32789,
-    kIdShowScaleGrid = 32790,
-    kIdShowLegend = 32856,
-    kIdMeasure = 32863,
-    kIdShowFiducials = 32892,
-    kIdShowFiducialText = 32896,
-    kIdSkipTraces = 32908,
-    kIdViewSettings = 32771,
-    kIdShowLines = 32788,
-    kIdContrastDecrease = 32785,
-    kIdContrastIncrease = 32784,
-    kIdSensitivityDecrease = 32782,
-    kIdSensitivityIncrease = 32781,
-    kIdApplyDefaultContrast = 32783,
-    kIdShowSlice = 32865,
-    kIdTogglePcd = 32915,
-    kIdCopyImage = 32837,
-    kIdPrintImage = 32840,
-    kIdPrintPreview = 32841,
-    kIdSaveAsFile = 32849,
-    kIdSaveAllSlices = 32888,
-    kIdSaveView = 32916,
-    /// Posted by the view to itself at the end of a zoom-area drag and of a pan drag. They are negative
-    /// so that no command the frame routes (1281 is the grid file's errors) ever reaches them.
-    kIdZoomToRubberBand = -1281,
-    kIdPanByDrag = -1282,
-};
-
 /// Update hints the views send one another.
 enum EViewHint : int {
     kHintFiducials = 104,
     kHintMeasureOff = 105,
-};
-
-/// The application-wide mouse modes.
-enum EMouseMode : int {
-    kModeNone = 0,
-    kModeZoomSelect = 1,
-    kModePanArmed = 2,
-    kModePanning = 3,
-    kModeMeasure = 4,
-    kModeKeepCursor = 5,
 };
 
 class CDRNView : public QWidget, public Orlo::Ui::ICommandTarget {
@@ -110,6 +60,8 @@ public:
     // ---- slices ----
     /// The current slice index, first clamped to the last slice.
     int GetCurrentSlice();
+    /// The current slice index as it stands (-1 none).
+    int ShownSlice() const { return currentSlice_; }
     S2DMeasure GetCurrentSliceRange();
     void SetSliceIndex(int index);
     int GetLastSliceIndex() const;
@@ -208,11 +160,19 @@ public:
     void DrawPrintedPage(QPainter& painter, QPrinter& printer, const QImage& capture, int pageCount,
                          int page);
 
-    // ICommandTarget
-    bool OnCommand(int id) override;
-    bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
+    // ICommandTarget: the view's command table (commands/view_commands.h); a view without one knows none.
+    bool OnCommand(int id) override { return commands_ && commands_->OnCommand(id); }
+    bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override {
+        return commands_ && commands_->OnUpdateCommand(id, state);
+    }
 
 protected:
+    /// The view's port and the command table that acts through it.
+    template <class Port>
+    void MakeCommands(std::unique_ptr<Port> port) {
+        commands_ = std::make_unique<CViewCommands>(*port);
+        port_ = std::move(port);
+    }
     /// Paints the overlays (slice cursor, measuring line, rubber band) over the finished picture.
     void DrawOverlays(QPainter& painter);
     /// The track outline of a drag; the base draws the rubber band of a zoom select.
@@ -267,6 +227,9 @@ private:
     SettingsSeam settingsSeam_;
     CExportFilterOrder filterOrder_;
     QCursor modeCursors_[4];
+    // The table acts through the port: it goes first.
+    std::unique_ptr<ISliceViewPort> port_;
+    std::unique_ptr<CViewCommands> commands_;
 };
 
 }  // namespace Orlo::Kordel

@@ -17,6 +17,7 @@
 
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/document/slice_exports.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/tests/scripted_host.h"
 #include "apps/viewer_common/widgets/ini_access.h"
@@ -84,20 +85,20 @@ TEST(DocExports, SliceFilesAreNamedByNumberAndRange) {
     params.sliceThickness = SMeasure(0.1, UNIT_TYPE::METER);
     params.sliceOverlap = 0;
     doc->SaveProcessParams(params);
-    ASSERT_TRUE(doc->CanExportSlices());
+    ASSERT_TRUE(CSliceExports(*doc).CanExportSlices());
     std::string unit;
-    const S2DMeasure first = doc->SliceRange(0, unit);
+    const S2DMeasure first = CSliceExports(*doc).SliceRange(0, unit);
     ASSERT_NEAR(first.x, 0.0, 1e-9);
     ASSERT_NEAR(first.y, 0.1, 1e-9);
-    EXPECT_EQ(doc->MakeSliceFileName((e.dir / "out" / "site.grd").string(), 0, 0),
+    EXPECT_EQ(CSliceExports(*doc).MakeSliceFileName((e.dir / "out" / "site.grd").string(), 0, 0),
               (e.dir / "out" / "site_1[0_000 to 0_100 m].grd").string());
-    EXPECT_EQ(doc->MakeSliceFileName((e.dir / "out" / "a.b.csv").string(), 1, 1),
+    EXPECT_EQ(CSliceExports(*doc).MakeSliceFileName((e.dir / "out" / "a.b.csv").string(), 1, 1),
               (e.dir / "out" / "a_b_2[0_100 to 0_200 m].csv").string());
 
     // All slices as grids: one file a slice, and the plan back on the slice it showed.
     doc->SetCurrentSlice(1);
     e.chosen = (e.dir / "out" / "site.grd").string();
-    doc->OnExportSlices(false);
+    CSliceExports(*doc).OnExportSlices(false);
     EXPECT_EQ(e.titles.back(), "Export slices");
     EXPECT_EQ(e.Out().size(), doc->GetProcessedLineMng()->Slices().size());
     const fs::path firstFile = e.dir / "out" / "site_1[0_000 to 0_100 m].grd";
@@ -112,7 +113,7 @@ TEST(DocExports, TheCurrentSliceAloneIsOneFileAndTheSliceStays) {
     ASSERT_GT(doc->GetProcessedLineMng()->Slices().size(), 4u);
     doc->SetCurrentSlice(3);
     e.chosen = (e.dir / "out" / "site_2.csv").string();
-    doc->OnExportSlices(true);
+    CSliceExports(*doc).OnExportSlices(true);
     EXPECT_EQ(e.proposals.back(), "site_2");
     EXPECT_EQ(e.titles.back(), "Export current slice");
     const std::vector<std::string> out = e.Out();
@@ -122,7 +123,7 @@ TEST(DocExports, TheCurrentSliceAloneIsOneFileAndTheSliceStays) {
 
     // Cancelled: nothing.
     e.chosen.clear();
-    doc->OnExportSlices(true);
+    CSliceExports(*doc).OnExportSlices(true);
     EXPECT_EQ(e.Out().size(), 1u);
 }
 
@@ -132,7 +133,7 @@ TEST(DocExports, AFileThatCannotBeWrittenIsSaid) {
     // The folder chosen is a file.
     Orlo::Testing::WriteFileBytes(e.dir / "out" / "blocked", "x");
     e.chosen = (e.dir / "out" / "blocked" / "site.grd").string();
-    doc->OnExportSlices(true);
+    CSliceExports(*doc).OnExportSlices(true);
     ASSERT_EQ(e.messages.size(), 1u);
     EXPECT_EQ(e.messages[0], "Error creating file, file not written.");
 }
@@ -148,7 +149,7 @@ TEST(DocExports, TheVolumeIsWrittenByTheChosenExtension) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         e.chosen = (e.dir / "out" / c.name).string();
-        doc->OnExportVoxler();
+        CSliceExports(*doc).OnExportVoxler();
         EXPECT_EQ(e.proposals.back(), "site - G");  // the grid's line set
         if (c.head.empty()) {
             EXPECT_FALSE(fs::exists(e.chosen));
@@ -165,7 +166,7 @@ TEST(DocExports, AKmzIsPackedWithoutTouchingItsNeighbours) {
     // Without a tie to the world: the message and no file.
     doc->GpsSettings().localWorld.mode = 0;
     e.chosen = (e.dir / "out" / "map.kmz").string();
-    doc->OnExportSlices(false);
+    CSliceExports(*doc).OnExportSlices(false);
     ASSERT_EQ(e.messages.size(), 1u);
     EXPECT_EQ(e.messages[0],
               "A KMZ file cannot be exported because no relationship between the local and global coordinate "
@@ -178,7 +179,7 @@ TEST(DocExports, AKmzIsPackedWithoutTouchingItsNeighbours) {
     doc->GpsSettings().localWorld.mode = 1;
     e.messages.clear();
     e.chosen = (e.dir / "out" / "map").string();
-    doc->OnExportSlices(false);
+    CSliceExports(*doc).OnExportSlices(false);
     EXPECT_TRUE(e.messages.empty()) << e.messages.front();
     EXPECT_EQ(e.Out(), (std::vector<std::string>{"logo.png", "map.kml", "map.kmz"}));
     EXPECT_EQ(Orlo::Testing::ReadFileBytes(e.dir / "out" / "logo.png"), "mine");
@@ -280,7 +281,7 @@ TEST(DocExports, TheKmzLiesWhereTheGridIsTied) {
     // Untied, the export offers no KMZ.
     ASSERT_EQ(doc->GpsSettings().localWorld.mode, 0);
     e.chosen.clear();
-    doc->OnExportSlices(false);
+    CSliceExports(*doc).OnExportSlices(false);
     EXPECT_EQ(e.filters.back().find("kmz"), std::string::npos) << e.filters.back();
 
     // Tied by a shift and a rotation in UTM zone 32: the local origin at the tied place, the grid turned
@@ -300,7 +301,7 @@ TEST(DocExports, TheKmzLiesWhereTheGridIsTied) {
     tie.points[1].localX = 4.0;
     tie.points[1].localY = 4.0;
     e.chosen = (e.dir / "out" / "map.kmz").string();
-    doc->OnExportSlices(false);
+    CSliceExports(*doc).OnExportSlices(false);
     EXPECT_NE(e.filters.back().find("kmz"), std::string::npos);
     ASSERT_TRUE(e.messages.empty()) << e.messages.front();
     ASSERT_TRUE(fs::exists(e.chosen));

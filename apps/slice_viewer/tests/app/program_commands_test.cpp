@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "apps/slice_viewer/app/app_commands.h"
-#include "apps/slice_viewer/app/doc_commands.h"
 #include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/commands/app_commands.h"
+#include "apps/slice_viewer/commands/document_commands.h"
 #include "apps/slice_viewer/frame/busy_indicator.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
@@ -140,7 +140,7 @@ TEST_F(ProgramCommandsTest, EveryCommandIsReachableAndEnabledInSomeState) {
     note();  // the cross-section, active
     router.Execute(kIdZoomIn);
     note();
-    ASSERT_TRUE(doc->CanTieToGps());
+    ASSERT_TRUE(CGpsCommands::CanTieToGps(*doc));
     router.Execute(kIdTieToGps);
     ASSERT_EQ(doc->GpsSettings().localWorld.mode, 1);
     note();  // tied to the world

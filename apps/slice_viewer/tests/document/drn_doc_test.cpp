@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/app/app_services.h"
+#include "apps/slice_viewer/document/slice_exports.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/widgets/ini_access.h"
 #include "testing/grid_file.h"
@@ -218,10 +219,11 @@ TEST(DrnDoc, OpensChangesExportsAndClosesWithoutAnApplication) {
     view.xsContrast = view.xsContrast == 40 ? 41 : 40;
     doc->SaveViewSettings(view);
     EXPECT_EQ(f.hints, std::vector<int>{kHintViewSettings});
-    ASSERT_TRUE(doc->CanExportSlices());
+    ASSERT_TRUE(CSliceExports(*doc).CanExportSlices());
     const std::string out = (f.dir / "slice.csv").string();
-    ASSERT_TRUE(doc->ExportSliceText(out, true, 1)) << (f.messages.empty() ? "" : f.messages.back());
-    EXPECT_TRUE(fs::is_regular_file(doc->MakeSliceFileName(out, doc->GetCurrentSlice(), 1)));
+    ASSERT_TRUE(CSliceExports(*doc).ExportSliceText(out, true, 1))
+        << (f.messages.empty() ? "" : f.messages.back());
+    EXPECT_TRUE(fs::is_regular_file(CSliceExports(*doc).MakeSliceFileName(out, doc->GetCurrentSlice(), 1)));
     doc->OnCloseDocument();
     EXPECT_GE(f.saves, 1) << "the changed settings are written into the grid file";
     EXPECT_EQ(QCoreApplication::instance(), nullptr);

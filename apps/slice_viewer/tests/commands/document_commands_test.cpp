@@ -1,7 +1,7 @@
 // The document's commands as the main window runs them: enabled with a grid that has slices, and
 // handed to the active grid's document.
 
-#include "apps/slice_viewer/app/doc_commands.h"
+#include "apps/slice_viewer/commands/document_commands.h"
 #include "apps/slice_viewer/tests/scripted_host.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/commands/frame_controller.h"
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
@@ -271,14 +272,14 @@ TEST(DocumentCommands, GpsFormatNeedsATieToTheWorldAndMarksTheDocumentModified) 
     Commanding c;
     auto doc = c.Open();
     doc->GpsSettings().localWorld.mode = 0;
-    EXPECT_FALSE(doc->CanEditGpsFormat());
+    EXPECT_FALSE(CGpsCommands::CanEditGpsFormat(*doc));
     doc->GpsSettings().localWorld.mode = 1;
-    EXPECT_TRUE(doc->CanEditGpsFormat());
+    EXPECT_TRUE(CGpsCommands::CanEditGpsFormat(*doc));
     ScriptOf(*doc).changeGpsFormat = [](std::string& format) {
         format = "%D";
         return 1;
     };
-    doc->OnGpsFormat();
+    CGpsCommands::EditGpsFormat(*doc);
     EXPECT_EQ(doc->GpsSettings().formatList, "%D");
     EXPECT_TRUE(doc->IsModified());
 }
@@ -302,6 +303,65 @@ TEST(DocumentCommands, RemovingTheSliceSettingsClosesWithoutWritingThemBack) {
     EXPECT_TRUE(fs::exists(fs::path(c.path).parent_path() / "temp" / "bounds.txt"));
     doc->OnCloseDocument();
     EXPECT_EQ(Orlo::Testing::ReadFileBytes(c.path).find("VADRO_Mapper_Settings"), std::string::npos);
+}
+
+/// A main window that only says which grid is active and which grids' windows were closed.
+class CFrameStub final : public IFrameController {
+public:
+    Orlo::Ui::CCommandRouter& Commands() override { return router; }
+    CDRNDoc* GetActiveDocument() const override { return active; }
+    void CloseWindowsOf(CDRNDoc& document) override { closed.push_back(&document); }
+    void ShowAboutBox() override {}
+    std::optional<QFont> ChooseFont(const QFont&) override { return std::nullopt; }
+    std::string AskOpenFile(const std::string&) override { return {}; }
+
+    Orlo::Ui::CCommandRouter router;
+    CDRNDoc* active = nullptr;
+    std::vector<CDRNDoc*> closed;
+};
+
+// The router's actions need the application object.
+class DocumentTargets : public Orlo::Testing::ApplicationTest {};
+
+TEST_F(DocumentTargets, FollowTheActiveGridsStateWithoutAWindow) {
+    Commanding c;
+    CFrameStub frame;
+    CDocumentCommands commands(frame);
+    frame.router.SetTargets({&commands});
+    const auto enabled = [&frame](int id) { return frame.router.State(id).enabled; };
+
+    // No grid: only the commands that have always been enabled are, and nothing runs.
+    for (const int id : {kIdExportVolume, kIdExportAllSlices, kIdExportCurrentSlice, kIdDataProcessing,
+                         kIdHyperbolaCalibration, kIdGpsFormat, kIdTieToGps, kIdRemoveProcessing}) {
+        EXPECT_FALSE(enabled(id)) << id;
+        EXPECT_TRUE(frame.router.Execute(id)) << id;
+    }
+    EXPECT_TRUE(enabled(kIdGridFileErrors));
+    EXPECT_TRUE(enabled(kIdResetGps));
+    EXPECT_TRUE(c.questions.empty());
+
+    auto doc = c.Open();
+    frame.active = doc.get();
+    for (const int id :
+         {kIdExportVolume, kIdExportAllSlices, kIdExportCurrentSlice, kIdDataProcessing, kIdRemoveProcessing})
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_FALSE(frame.router.State(kIdHyperbolaCalibration).checked);
+    doc->SetCalibrationState(1);
+    EXPECT_FALSE(enabled(kIdDataProcessing)) << "no processing while calibrating";
+    EXPECT_TRUE(frame.router.State(kIdHyperbolaCalibration).checked);
+    doc->SetCalibrationState(0);
+    doc->GpsSettings().localWorld.mode = 0;
+    EXPECT_FALSE(enabled(kIdGpsFormat));
+    doc->GpsSettings().localWorld.mode = 1;
+    EXPECT_TRUE(enabled(kIdGpsFormat));
+
+    // Removing the slice settings closes the grid's windows only when the grid closed.
+    c.answer = Ui::kBoxNo;
+    EXPECT_TRUE(frame.router.Execute(kIdRemoveProcessing));
+    EXPECT_TRUE(frame.closed.empty());
+    c.answer = Ui::kBoxYes;
+    EXPECT_TRUE(frame.router.Execute(kIdRemoveProcessing));
+    EXPECT_EQ(frame.closed, std::vector<CDRNDoc*>{doc.get()});
 }
 
 }  // namespace

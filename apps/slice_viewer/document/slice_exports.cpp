@@ -1,7 +1,9 @@
-// The document's exports of the slices the plan shows: the volume (HDF or XYZ-amplitude text), and all
+// The exports of the slices the plan shows: the volume (HDF or XYZ-amplitude text), and all
 // slices or the current one as a KMZ file for Google Earth, Surfer grids or comma-separated values.
 // The KMZ's parts are made in a private temporary folder and packed into the chosen file, so nothing
 // beside it is written or removed.
+
+#include "apps/slice_viewer/document/slice_exports.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -79,22 +81,24 @@ private:
 
 }  // namespace
 
-bool CDRNDoc::CanExportSlices() const {
-    return slice_ && mng_ && !mng_->Slices().empty();
+bool CSliceExports::CanExportSlices() const {
+    return document_.GetSlice() && document_.GetProcessedLineMng() &&
+           !document_.GetProcessedLineMng()->Slices().empty();
 }
 
-S2DMeasure CDRNDoc::SliceRange(int index, std::string& unitText) const {
+S2DMeasure CSliceExports::SliceRange(int index, std::string& unitText) const {
     S2DMeasure range;
-    if (mng_ && index >= 0 && size_t(index) < mng_->Slices().size()) {
-        const auto& slice = mng_->Slices()[size_t(index)];
-        range = settings_.process.sliceByTime ? slice.time : slice.depth;
-        if (!settings_.process.sliceByTime) ConvertToViewUnit(range);
+    if (document_.GetProcessedLineMng() && index >= 0 &&
+        size_t(index) < document_.GetProcessedLineMng()->Slices().size()) {
+        const auto& slice = document_.GetProcessedLineMng()->Slices()[size_t(index)];
+        range = document_.GetSettings().process.sliceByTime ? slice.time : slice.depth;
+        if (!document_.GetSettings().process.sliceByTime) document_.ConvertToViewUnit(range);
     }
     unitText = CMeasure::UnitToString(range.units);
     return range;
 }
 
-std::string CDRNDoc::MakeSliceFileName(const std::string& path, int index, int kind) const {
+std::string CSliceExports::MakeSliceFileName(const std::string& path, int index, int kind) const {
     const fs::path chosen(path);
     std::string unit;
     const S2DMeasure range = SliceRange(index, unit);
@@ -104,40 +108,43 @@ std::string CDRNDoc::MakeSliceFileName(const std::string& path, int index, int k
     return (chosen.parent_path() / (name + (kind == 0 ? ".grd" : ".csv"))).string();
 }
 
-void CDRNDoc::OnExportVoxler() {
+void CSliceExports::OnExportVoxler() {
     if (!CanExportSlices()) return;
-    std::string proposed = fs::path(path_).stem().string() + " - ";
+    std::string proposed = fs::path(document_.GetPathName()).stem().string() + " - ";
     CJqlDataBlockInterface::SLineSetInfo set;
-    if (files_.Block() && files_.Block()->GetLineSet(set, current_.lineSet) > 0) proposed += set.name;
-    const std::string chosen = host_->AskSavePath({"", kVolumeFilter, "hdf", proposed});
+    if (document_.DataFiles().Block() &&
+        document_.DataFiles().Block()->GetLineSet(set, document_.Current().lineSet) > 0)
+        proposed += set.name;
+    const std::string chosen = document_.Host().AskSavePath({"", kVolumeFilter, "hdf", proposed});
     if (chosen.empty()) return;
     const std::string extension = ExtensionOf(chosen);
-    CExportBusy busy(*this);
+    CExportBusy busy(document_);
     // A message of the writers is read with the busy window gone.
-    slice_->SetMapMessage([this](const std::string& text) {
-        EndBusy(-1);
-        ShowMessage(text);
+    // The slice builder keeps the callback: it holds the document, which outlives these exports.
+    document_.GetSlice()->SetMapMessage([&document = document_](const std::string& text) {
+        document.EndBusy(-1);
+        document.ShowMessage(text);
     });
     if (extension == "csv")
-        slice_->ExportSlices(chosen);
+        document_.GetSlice()->ExportSlices(chosen);
     else if (extension == "hdf")
-        slice_->ExportSlicesToHDF(chosen);
+        document_.GetSlice()->ExportSlicesToHDF(chosen);
 }
 
-void CDRNDoc::OnExportSlices(bool currentOnly) {
+void CSliceExports::OnExportSlices(bool currentOnly) {
     if (!CanExportSlices()) return;
-    std::string proposed = fs::path(path_).stem().string();
+    std::string proposed = fs::path(document_.GetPathName()).stem().string();
     std::replace(proposed.begin(), proposed.end(), '#', '_');
-    const bool tied = gpsSettings_.localWorld.mode != 0;
+    const bool tied = document_.GpsSettings().localWorld.mode != 0;
     const std::string defaultType = tied ? "kmz" : "grd";
     const std::string chosen =
-        host_->AskSavePath({currentOnly ? "Export current slice" : "Export slices",
-                            tied ? kSliceFilter : kUntiedSliceFilter, defaultType, proposed});
+        document_.Host().AskSavePath({currentOnly ? "Export current slice" : "Export slices",
+                                      tied ? kSliceFilter : kUntiedSliceFilter, defaultType, proposed});
     if (chosen.empty()) return;
     // A name without an extension takes the dialog's default type.
     std::string extension = ExtensionOf(chosen);
     if (extension.empty()) extension = defaultType;
-    CExportBusy busy(*this);
+    CExportBusy busy(document_);
     if (extension == "kmz")
         ExportSliceKmz(chosen, currentOnly);
     else if (extension == "grd")
@@ -146,45 +153,45 @@ void CDRNDoc::OnExportSlices(bool currentOnly) {
         ExportSliceText(chosen, currentOnly, 1);
 }
 
-bool CDRNDoc::ExportSliceText(const std::string& path, bool currentOnly, int kind) {
+bool CSliceExports::ExportSliceText(const std::string& path, bool currentOnly, int kind) {
     if (!CanExportSlices()) return false;
-    const int remembered = GetCurrentSlice();
-    const int count = int(mng_->Slices().size());
+    const int remembered = document_.GetCurrentSlice();
+    const int count = int(document_.GetProcessedLineMng()->Slices().size());
     // The plan views follow the document's slice.
-    const auto show = [this](int slice) { SetCurrentSlice(slice); };
+    const auto show = [this](int slice) { document_.SetCurrentSlice(slice); };
     bool ok = true, cancelled = false;
     for (int i = currentOnly ? remembered : 0; ok && i < (currentOnly ? remembered + 1 : count); ++i) {
-        if ((cancelled = BusyCancelled())) break;
+        if ((cancelled = document_.BusyCancelled())) break;
         if (!currentOnly) show(i);
         // The slice builder holds the cells of the slice it built last.
         std::string text;
-        ok = slice_->DrawSlice(i, nullptr, nullptr);
+        ok = document_.GetSlice()->DrawSlice(i, nullptr, nullptr);
         if (ok && kind == 0) {
-            ok = slice_->WriteSurferGrid(text);
+            ok = document_.GetSlice()->WriteSurferGrid(text);
         } else if (ok) {
             double cellX = 0, cellY = 0, step = 0;
-            text = slice_->GetXYZHeader(&cellX, &cellY, &step);
-            slice_->WriteXYZSlice(text, cellX, cellY, i * step + step / 2);
+            text = document_.GetSlice()->GetXYZHeader(&cellX, &cellY, &step);
+            document_.GetSlice()->WriteXYZSlice(text, cellX, cellY, i * step + step / 2);
         }
         ok = ok && WriteFileAtomically(MakeSliceFileName(path, i, kind), text);
     }
     // A slice whose building was cancelled is no failure to report.
-    cancelled = cancelled || BusyCancelled();
+    cancelled = cancelled || document_.BusyCancelled();
     // The window goes with its cancel before the plan draws its slice again.
-    if (cancelled) EndBusy(-1);
+    if (cancelled) document_.EndBusy(-1);
     if (!currentOnly) show(remembered);
     if (!ok && !cancelled) {
-        EndBusy(-1);
-        ShowMessage(kFileErrorText);
+        document_.EndBusy(-1);
+        document_.ShowMessage(kFileErrorText);
     }
     return ok && !cancelled;
 }
 
-void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
+void CSliceExports::ExportSliceKmz(const std::string& path, bool currentOnly) {
     if (!CanExportSlices()) return;
-    if (gpsSettings_.localWorld.mode == 0) {
-        EndBusy(-1);
-        ShowMessage(kNoGpsText);
+    if (document_.GpsSettings().localWorld.mode == 0) {
+        document_.EndBusy(-1);
+        document_.ShowMessage(kNoGpsText);
         return;
     }
     const fs::path chosen(path);
@@ -196,30 +203,30 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
     // The document, the images and the logo are made where no file of the user's can be.
     QTemporaryDir work;
     if (!work.isValid()) {
-        EndBusy(-1);
-        ShowMessage(kFileErrorText);
+        document_.EndBusy(-1);
+        document_.ShowMessage(kFileErrorText);
         return;
     }
     const fs::path folder = work.path().toStdString();
     std::vector<std::string> files;
-    const fs::path program = host_->ProgramFolder();
+    const fs::path program = document_.Host().ProgramFolder();
     if (const auto logo = FindExistingPath(program / "kml" / "images" / "ORLO_logo.png")) {
         std::error_code ec;
         if (fs::copy_file(*logo, folder / "logo.png", ec)) files.push_back((folder / "logo.png").string());
     }
 
-    const int remembered = GetCurrentSlice();
-    const int count = int(mng_->Slices().size());
+    const int remembered = document_.GetCurrentSlice();
+    const int count = int(document_.GetProcessedLineMng()->Slices().size());
     std::vector<std::string> names;
     bool cancelled = false;
     for (int i = currentOnly ? remembered : 0; i < (currentOnly ? remembered + 1 : count); ++i) {
-        if ((cancelled = BusyCancelled())) break;
+        if ((cancelled = document_.BusyCancelled())) break;
         // The plan views follow the document's slice.
-        if (!currentOnly) SetCurrentSlice(i);
+        if (!currentOnly) document_.SetCurrentSlice(i);
         QImage image;
         ORLOCBitmap drawn;
-        if (!host_->PlanImage(*this, image)) {
-            if (!slice_->DrawSlice(i, &drawn, nullptr) || !drawn.GetBitmap()) continue;
+        if (!document_.Host().PlanImage(document_, image)) {
+            if (!document_.GetSlice()->DrawSlice(i, &drawn, nullptr) || !drawn.GetBitmap()) continue;
             image = *drawn.GetBitmap();
         }
         // The drawing has the smallest y at the top; the overlay is north up.
@@ -235,43 +242,43 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
     }
     // Cancelled: no file is made, and the window goes with its cancel before the plan draws its slice
     // again.
-    cancelled = cancelled || BusyCancelled();
-    if (cancelled) EndBusy(-1);
-    if (!currentOnly) SetCurrentSlice(remembered);
+    cancelled = cancelled || document_.BusyCancelled();
+    if (cancelled) document_.EndBusy(-1);
+    if (!currentOnly) document_.SetCurrentSlice(remembered);
     if (cancelled) return;
 
     SRectMeasure bounds;
-    GetDataBounds(bounds, -1);
+    document_.GetDataBounds(bounds, -1);
     // The grid is tied to the world as the plan view ties it: over the lines' outer bounds, with the
     // lines' ends taken from the data block.
     SRectMeasure outer;
-    lines_.GetDataBounds(outer, files_.Block(), CJqlGprLines::eOuter, -1);
+    document_.Lines().GetDataBounds(outer, document_.DataFiles().Block(), CJqlGprLines::eOuter, -1);
     CGPSOverlay overlay;
-    overlay.SetGPSData(&gps_);
+    overlay.SetGPSData(&document_.GpsData());
     overlay.SetExtents(outer, outer, {}, {});
-    gps_.SetLocalWorldSettings(&gpsSettings_.localWorld);
-    overlay.BuildLineRecords(files_.Block(), SMeasure(0.01, UNIT_TYPE::METER));
-    gps_.Refresh();
+    document_.GpsData().SetLocalWorldSettings(&document_.GpsSettings().localWorld);
+    overlay.BuildLineRecords(document_.DataFiles().Block(), SMeasure(0.01, UNIT_TYPE::METER));
+    document_.GpsData().Refresh();
     overlay.UpdateTransform(true);
     // The zone the overlay placed the grid in, so that the writer reads its UTM the same way.
     const bool stated = overlay.StatedZone();
-    CKmlWriter writer(gps_.GetGPSFormatValue(), &overlay.GetMatrix(), gps_.GetUtmZone(stated),
-                      gps_.GetUtmZoneLetter(stated));
+    CKmlWriter writer(document_.GpsData().GetGPSFormatValue(), &overlay.GetMatrix(),
+                      document_.GpsData().GetUtmZone(stated), document_.GpsData().GetUtmZoneLetter(stated));
     const fs::path kml = folder / (stem + ".kml");
     if (writer.Open(kml.string(), "Kordel") != 0) {
-        EndBusy(-1);
-        ShowMessage(kFileErrorText);
+        document_.EndBusy(-1);
+        document_.ShowMessage(kFileErrorText);
         return;
     }
-    for (const SFiducialPlace& place : AllFiducialPlaces(files_.Block())) {
+    for (const SFiducialPlace& place : AllFiducialPlaces(document_.DataFiles().Block())) {
         SLatLong position{};
         writer.WritePosition(S2DMeasure(place.x, place.y, UNIT_TYPE::METER), &position);
         writer.AddFiducial(position, place.text);
     }
     writer.CloseFiducialFolder();
-    const int sets = files_.Block() ? files_.Block()->GetSetCount() : 0;
+    const int sets = document_.DataFiles().Block() ? document_.DataFiles().Block()->GetSetCount() : 0;
     for (int set = 0; set < sets; ++set)
-        for (const auto& [number, line] : gps_.GetOrAddEntry(set)) {
+        for (const auto& [number, line] : document_.GpsData().GetOrAddEntry(set)) {
             const S2DMeasure x(line.localStartX, line.localEndX, UNIT_TYPE::METER);
             const S2DMeasure y(line.localStartY, line.localEndY, UNIT_TYPE::METER);
             writer.AddLinePlacemark("Collected Lines", fs::path(line.dataFile).stem().string(), x, y);
@@ -283,12 +290,12 @@ void CDRNDoc::ExportSliceKmz(const std::string& path, bool currentOnly) {
     if (error.empty() && writer.CreateKmz(kmz.string(), files, error) != 0 && error.empty())
         error = kFileErrorText;
     // The work is over: the busy window goes before anything is shown.
-    EndBusy(-1);
+    document_.EndBusy(-1);
     if (!error.empty()) {
-        Box(error, Ui::EBoxIcon::kCritical);
+        document_.Host().ShowBox({error, {}, Ui::EBoxIcon::kCritical, Ui::kBoxOk, Ui::kBoxOk});
         return;
     }
-    host_->OpenKmz(kmz.string());
+    document_.Host().OpenKmz(kmz.string());
 }
 
 }  // namespace Orlo::Kordel

@@ -4,58 +4,18 @@
 // settings, removing the slice viewer's settings from a grid file, and cleaning intermediate files on
 // exit.
 
-#include <QDialog>
-#include <array>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "apps/slice_viewer/commands/command_ids.h"
 #include "platform/ui/command_router.h"
-
-class QLabel;
-class QGroupBox;
 
 namespace Orlo::Kordel {
 
 class CAppClock;
 class CCodeLogger;
 class CDRNApp;
-
-/// Command ids of the application.
-enum EAppCommand : int {
-    kIdAppAbout = 57664,
-    kIdHelpFinder = 57667,
-    kIdHelpReportForm = 32795,
-    kIdFont = 32855,
-    kIdDiagnosticMode = 32887,
-    kIdRestoreDefaults = 32875,
-    kIdRemoveSliceSettings = 32883,
-    kIdCleanIntermediateFiles = 32884,
-};
-
-/// The about box's version text from the product version (major, minor, build, revision) and the
-/// product name (none: not shown).
-std::string AboutVersionText(const std::array<uint16_t, 4>& version, const std::string* productName);
-
-/// The about box: the program's name, version and comments.
-class CAboutDlg : public QDialog {
-    Q_OBJECT
-public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
-    /// Fills the texts from the running program's version block; without one the texts stay.
-    bool OnInitDialog();
-    /// Fills the texts from the given values.
-    void SetTexts(const std::string& name, const std::string& version, const std::string& comments,
-                  const std::string& copyright);
-    QString VersionText() const;
-    QString ProgramName() const;
-
-private:
-    QGroupBox* name_;
-    QLabel* version_;
-    QLabel* comments_;
-    QLabel* copyright_;
-};
+class IFrameController;
 
 /// Removes the slice viewer's settings node from the grid file at `path` and saves it: 0, -1 when the
 /// file cannot be read, or the save's failure.
@@ -63,8 +23,8 @@ int RemoveSliceSettingsFromGridFile(const std::string& path);
 
 class CAppCommands : public Orlo::Ui::ICommandTarget {
 public:
-    /// Makes the commands' actions and puts them into the main window's menus.
-    explicit CAppCommands(CDRNApp& app);
+    /// Makes the commands' actions in the main window's router; the windows they need are the frame's.
+    CAppCommands(CDRNApp& app, IFrameController& frame);
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
@@ -85,6 +45,7 @@ private:
     void OnRemoveSliceSettings();
 
     CDRNApp& app_;
+    IFrameController& frame_;
 };
 
 }  // namespace Orlo::Kordel

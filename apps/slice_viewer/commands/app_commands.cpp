@@ -1,28 +1,19 @@
-#include "apps/slice_viewer/app/app_commands.h"
+#include "apps/slice_viewer/commands/app_commands.h"
 
 #include <QDesktopServices>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QFontDialog>
-#include <QGroupBox>
-#include <QLabel>
 #include <QProcess>
-#include <QStyle>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <system_error>
 
 #include "apps/slice_viewer/app/app_clock.h"
 #include "apps/slice_viewer/app/code_logger.h"
 #include "apps/slice_viewer/app/drn_app.h"
-#include "apps/slice_viewer/frame/main_frame.h"
-#include "apps/slice_viewer/frame/menus.h"
+#include "apps/slice_viewer/commands/frame_controller.h"
 #include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/viewer_common/core/file_version_info.h"
 #include "apps/viewer_common/paint/log_font.h"
 #include "apps/viewer_common/widgets/ini_access.h"
 #include "apps/viewer_common/widgets/registry_profile.h"
-#include "dialogs/modal_run.h"
 #include "gridfile/jql_xml_file.h"
 #include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
@@ -39,89 +30,7 @@ constexpr const char* kCompany = "Halvex Inc.";
 constexpr const char* kReportFormValue = "PLINTAR_PATH";
 constexpr const char* kSettingsNode = "VADRO_Mapper_Settings";
 
-std::string Formatted(const char* format, int value) {
-    return QString::asprintf(format, value).toStdString();
-}
-
 }  // namespace
-
-std::string AboutVersionText(const std::array<uint16_t, 4>& version, const std::string* productName) {
-    const int major = version[0], minor = version[1], build = version[2], revision = version[3];
-    std::string text = major == 1 ? std::string() : Formatted("Version %i\n", major);
-    text += Formatted("Release %i", minor);
-    if (build > 300)
-        text += Formatted(" Release Candidate (Gamma) %i", revision - 300);
-    else if (build > 200)
-        text += Formatted(" Beta %i", revision - 200);
-    else if (build > 100)
-        text += Formatted(" Alpha %i", revision - 100);
-    else if (build == 100)
-        text += " Pre-Alpha Demo";
-    if (revision != 0) text += Formatted(" (build %i", revision) + " 64 bit)";
-    if (productName) text += "\n" + *productName;
-    return text;
-}
-
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("About Kordel"));
-    setObjectName(QStringLiteral("100"));
-    auto* layout = new QHBoxLayout(this);
-    auto* icon = new QLabel(this);
-    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    icon->setPixmap(windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(size)
-                                          : windowIcon().pixmap(size));
-    icon->setAlignment(Qt::AlignTop);
-    layout->addWidget(icon);
-    auto* right = new QVBoxLayout;
-    name_ = new QGroupBox(QStringLiteral("Program Name"), this);
-    name_->setObjectName(QStringLiteral("1065"));
-    auto* inside = new QVBoxLayout(name_);
-    version_ = new QLabel(QStringLiteral("Kordel Version 1.0"), name_);
-    version_->setObjectName(QStringLiteral("1066"));
-    comments_ = new QLabel(name_);
-    comments_->setObjectName(QStringLiteral("1068"));
-    copyright_ = new QLabel(name_);
-    copyright_->setObjectName(QStringLiteral("1069"));
-    for (QLabel* label : {version_, comments_, copyright_}) {
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setWordWrap(true);
-        inside->addWidget(label);
-    }
-    right->addWidget(name_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    right->addWidget(buttons);
-    layout->addLayout(right, 1);
-}
-
-bool CAboutDlg::OnInitDialog() {
-    CFileVersionInfo info;
-    if (info.Open() < 0) return false;
-    std::string product, comments, copyright;
-    const bool named = info.GetString("ProductName", product);
-    info.GetStringValue(5, copyright);
-    info.GetString("Comments", comments);
-    SetTexts(named ? product.substr(0, product.find('\r')) : std::string(),
-             AboutVersionText(info.ProductVersion(), named ? &product : nullptr), comments, copyright);
-    return true;
-}
-
-void CAboutDlg::SetTexts(const std::string& name, const std::string& version, const std::string& comments,
-                         const std::string& copyright) {
-    // A label shows "&" as it is: no doubling is needed to keep it from becoming a mnemonic.
-    name_->setTitle(QString::fromStdString(name));
-    version_->setText(QString::fromStdString(version));
-    comments_->setText(QString::fromStdString(comments));
-    copyright_->setText(QString::fromStdString(copyright));
-}
-
-QString CAboutDlg::VersionText() const {
-    return version_->text();
-}
-
-QString CAboutDlg::ProgramName() const {
-    return name_->title();
-}
 
 int RemoveSliceSettingsFromGridFile(const std::string& path) {
     CJqlGprDataFiles files;
@@ -134,10 +43,8 @@ int RemoveSliceSettingsFromGridFile(const std::string& path) {
     return files.SaveJqlXmlFile(nullptr);
 }
 
-CAppCommands::CAppCommands(CDRNApp& app) : app_(app) {
-    CMainFrame* frame = app_.MainFrame();
-    if (!frame) return;
-    Orlo::Ui::CCommandRouter& router = frame->Commands();
+CAppCommands::CAppCommands(CDRNApp& app, IFrameController& frame) : app_(app), frame_(frame) {
+    Orlo::Ui::CCommandRouter& router = frame_.Commands();
     router.Action(kIdAppAbout, QStringLiteral("&About Kordel..."));
     router.Action(kIdHelpFinder, QStringLiteral("&Help Topics"), QKeySequence::HelpContents);
     router.Action(kIdHelpReportForm,
@@ -151,19 +58,13 @@ CAppCommands::CAppCommands(CDRNApp& app) : app_(app) {
     router.Action(kIdRestoreDefaults, QStringLiteral("&Restore Default Application Settings"));
     router.Action(kIdRemoveSliceSettings, QStringLiteral("Remove Kordel &Processing from JQL"));
     router.Action(kIdCleanIntermediateFiles, QStringLiteral("Clean Intermediate Files on &Exit"), {}, true);
-
-    // Every owner of commands has made its actions by now: the menus are built from the one table.
-    BuildMenuBar(*frame);
 }
 
 bool CAppCommands::OnCommand(int id) {
     switch (id) {
-        case kIdAppAbout: {
-            CAboutDlg dialog(app_.MainFrame());
-            dialog.OnInitDialog();
-            RunModal(dialog);
+        case kIdAppAbout:
+            frame_.ShowAboutBox();
             return true;
-        }
         case kIdHelpFinder:
             OnHelpFinder();
             return true;
@@ -293,10 +194,9 @@ bool CAppCommands::LaunchReportForm(CAppClock* clock, CCodeLogger* logger) {
 }
 
 void CAppCommands::OnFont() {
-    QFontDialog dialog(FontFromLogFont(app_.Ini().GetFontDescription()), app_.MainFrame());
-    dialog.setOption(QFontDialog::ScalableFonts);
-    if (RunModal(dialog) != QDialog::Accepted) return;
-    app_.Ini().SaveAndReloadFont(LogFontFromFont(dialog.selectedFont()));
+    const std::optional<QFont> chosen = frame_.ChooseFont(FontFromLogFont(app_.Ini().GetFontDescription()));
+    if (!chosen) return;
+    app_.Ini().SaveAndReloadFont(LogFontFromFont(*chosen));
     app_.Font().CreateFromLogFont(app_.Ini().GetFontDescription());
 }
 
@@ -316,15 +216,10 @@ void CAppCommands::OnRestoreDefaults() {
 }
 
 void CAppCommands::OnRemoveSliceSettings() {
-    std::string path;
-    if (app_.Services().openFileName) {
-        path = app_.Services().openFileName({"", "JQL file (*.jql)", {}, {}});
-    } else {
-        QFileDialog dialog(app_.MainFrame(), QString(), QString(), QStringLiteral("JQL file (*.jql)"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (RunModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            path = dialog.selectedFiles().front().toStdString();
-    }
+    constexpr const char* kFilter = "JQL file (*.jql)";
+    const std::string path = app_.Services().openFileName
+                                 ? app_.Services().openFileName({"", kFilter, {}, {}})
+                                 : frame_.AskOpenFile(kFilter);
     if (path.empty()) return;
     if (RemoveSliceSettingsFromGridFile(path) == -1)
         app_.ShowBox("An error occurred while accessing JQL file.\nOperation aborted.\n",
