@@ -215,7 +215,7 @@ TEST(ViewCommands, NavigationStatesFollowTheView) {
     EXPECT_TRUE(state(kIdSliceDown).enabled);
     port.shownSlice = port.lastSlice;
     EXPECT_TRUE(state(kIdSliceUp).enabled);
-    // The last slice steps on: the view wraps or stops as its slice stepping decides.
+    // On the last slice the step stays enabled (the view stays on it); only past the last is it not.
     EXPECT_TRUE(state(kIdSliceDown).enabled);
     port.shownSlice = port.lastSlice + 1;
     EXPECT_FALSE(state(kIdSliceDown).enabled);
