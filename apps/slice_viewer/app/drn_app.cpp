@@ -184,6 +184,8 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
     while (clock_->SetRunState(1) != 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     logger_ = std::make_unique<CCodeLogger>(&ini_, fs::path(), clock_.get());
     busy_.SetLogger(logger_.get());
+    // The grid opens while the main window waits for its activation: the busy window hands it there.
+    busy_.SetHomeWindow(frame_.get());
 
     CFileVersionInfo version;
     if (version.Open() < 0 || !version.GetString("InternalName", internalName_) ||

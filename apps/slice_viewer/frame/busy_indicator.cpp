@@ -140,10 +140,17 @@ void CBusyIndicator::End(int levels) {
     count_ = levels < 0 ? 0 : std::max(0, count_ - levels);
     if (count_ != 0) return;
     if (dialog_) {
-        const bool tookActivation = QApplication::activeWindow() == dialog_.get();
+        QWidget* const before = QApplication::activeWindow();
+        const bool tookActivation = before == dialog_.get();
         dialog_->hide();
         dialog_.reset();
-        if (tookActivation && active_) active_->activateWindow();
+        // The window system may still be about to hand the activation to the window just gone (a show
+        // asks for it, and the request is delivered later); once it comes, no window would be active and
+        // the grid's windows would lose their active one. Asking for the user's window now puts that
+        // request after it. A window of the program that the user activated meanwhile keeps it.
+        QWidget* const back = active_ ? active_.data() : home_.data();
+        if (back && back->isVisible() && (tookActivation || before == nullptr || before == back))
+            back->activateWindow();
     }
     active_.clear();
     if (cursorSet_) {

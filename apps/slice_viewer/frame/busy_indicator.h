@@ -54,11 +54,15 @@ public:
 
     /// The log of the cancel requests of windows shown from now on.
     void SetLogger(CCodeLogger* logger) { logger_ = logger; }
+    /// The window the activation goes back to when none was active as the work began (the program's main
+    /// window while it starts and the window system has not yet activated it).
+    void SetHomeWindow(QWidget* window) { home_ = window; }
 
     /// One level more; the first shows the wait cursor and the window, painted at once.
     void Begin();
     /// `levels` fewer (negative: all); nothing when none is begun. The end that reaches 0 closes the
-    /// window and restores the cursor.
+    /// window, restores the cursor and hands the activation back to the window that had it, or else to
+    /// the home window.
     void End(int levels = -1);
 
     /// Ends every level once the event loop turns again: work begun without a matching end (levels of
@@ -79,6 +83,7 @@ private:
     bool cursorSet_ = false;
     /// The window that was active when the busy window came: it stays the active one.
     QPointer<QWidget> active_;
+    QPointer<QWidget> home_;
     /// The receiver of the idle end; gone with the indicator, which cancels a pending one.
     std::unique_ptr<QObject> idle_;
 };

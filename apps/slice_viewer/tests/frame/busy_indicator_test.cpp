@@ -1,15 +1,20 @@
 // The busy window: nested begins and ends, ending all levels, an end with nothing begun, the wait cursor
-// put back, Cancel offered to work that asks, and a cancel that is noted while the window stays.
+// put back, the activation handed back when it ends (also while a grid opens and its views render), Cancel
+// offered to work that asks, and a cancel that is noted while the window stays.
 #include "apps/slice_viewer/frame/busy_indicator.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QPushButton>
+#include <QWidget>
 #include <memory>
 
 #include "apps/slice_viewer/app/code_logger.h"
+#include "apps/slice_viewer/tests/slice_program_fixture.h"
+#include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 
@@ -77,6 +82,48 @@ TEST_F(BusyIndicatorTest, WorkLeftUnendedClosesTheWindowOnceTheEventLoopTurns) {
     gone->EndWhenIdle();
     gone.reset();
     QCoreApplication::processEvents();
+}
+
+TEST_F(BusyIndicatorTest, TheActivationGoesBackToTheUsersWindowWhenTheWorkEnds) {
+    struct Case {
+        const char* what;
+        bool activeBefore;     // the window had the activation when the work began (else it waits for it)
+        bool eventsWhileBusy;  // the work let the window system's requests through before it ended
+    };
+    for (const Case c : {Case{"active, work that lets events through", true, true},
+                         Case{"active, work that lets none through", true, false},
+                         Case{"waiting for its activation, events through", false, true},
+                         Case{"waiting for its activation, none through", false, false}}) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(300, 200);
+        window.show();
+        if (c.activeBefore) {
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::activeWindow(), &window);
+        }
+        CBusyIndicator busy;
+        busy.SetHomeWindow(&window);
+        busy.Begin();
+        if (c.eventsWhileBusy) QCoreApplication::processEvents();
+        busy.End();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &window);
+    }
+}
+
+/// The program started on a grid: the cross-section view renders while the grid opens, under the busy
+/// window.
+class BusyProgramTest : public SliceProgramTest {};
+
+TEST_F(BusyProgramTest, AGridThatOpensLeavesItsLastWindowActive) {
+    StartOn(DiffractorGrid());
+    if (HasFatalFailure()) return;
+    ASSERT_GT(lineFrame_->CrossSectionView()->Renders(), 0) << "the view rendered as the grid opened";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame_->MdiArea()->activeSubWindow(), planFrame_) << "the window opened last";
+    Show();
+    EXPECT_EQ(frame_->MdiArea()->activeSubWindow(), planFrame_);
 }
 
 TEST_F(BusyIndicatorTest, CancelIsOfferedToWorkThatAsksAndReachesItOnlyWhenAsked) {
