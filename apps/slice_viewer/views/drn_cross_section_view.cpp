@@ -102,7 +102,7 @@ void CDRNCrossSectionView::SetProcessLevel(int level) {
 
 void CDRNCrossSectionView::Refresh() {
     BuildImage();
-    update();
+    Redraw();
 }
 
 void CDRNCrossSectionView::TakeLineFromSettings() {
@@ -180,6 +180,7 @@ QRect CDRNCrossSectionView::DataRect() const {
 void CDRNCrossSectionView::resizeEvent(QResizeEvent* event) {
     const int h = hBar_->sizeHint().height();
     hBar_->setGeometry(0, height() - h, width(), h);
+    // The base lays the view out again at the new size.
     CDRNView::resizeEvent(event);
 }
 
@@ -319,33 +320,58 @@ void CDRNCrossSectionView::RenderIfNeeded() {
         picture_ = QImage();
 }
 
+void CDRNCrossSectionView::Prepare() {
+    CDRNDoc* document = GetDocument();
+    if (!document) return;
+    // The layout measures its text as the widget's paint would: on a device of the widget's resolution,
+    // in the widget's font.
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    device.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    QPainter painter(&device);
+    painter.setFont(font());
+    noDataArea_ = SetDrawArea(painter, DrawArea());
+    if (noDataArea_) return;
+    RenderIfNeeded();
+    ReadMarksIfNeeded();
+}
+
+void CDRNCrossSectionView::ReadMarksIfNeeded() {
+    CDRNDoc* document = GetDocument();
+    const CJqlDataBlockInterface_V110* block = document ? document->DataFiles().Block() : nullptr;
+    const CProcessedGridLine* line = GetCurrentLine();
+    if (!line || !block) {
+        marksShown_ = false;
+        return;
+    }
+    const auto info = line->GetLineInfo();
+    // The marks are read once per line.
+    if (marksLine_ != std::pair<int, int>(info.index, info.set)) {
+        marks_ = CMarkerStrip::ReadMarks(*block, info.index, info.set);
+        marksLine_ = {info.index, info.set};
+    }
+    double start = 0, end = 0, cross = 0;
+    line->GetStartEndPositions(start, end, cross, false);
+    marksMirrored_ = start > end;
+    marksShown_ = true;
+}
+
 void CDRNCrossSectionView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     CDRNDoc* document = GetDocument();
     if (!document) return;
-    if (!SetDrawArea(painter, DrawArea())) {
-        RenderIfNeeded();
+    if (!noDataArea_) {
         if (!picture_.isNull()) {
             painter.save();
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
             painter.drawImage(QRectF(data_.left(), data_.top(), data_.width(), data_.height()), picture_);
             painter.restore();
         }
-        const CJqlDataBlockInterface_V110* block = document->DataFiles().Block();
-        if (const CProcessedGridLine* line = GetCurrentLine(); line && block) {
-            const auto info = line->GetLineInfo();
+        if (marksShown_) {
             markers_.SetFont(App() ? &App()->ProgramFont() : nullptr);
-            // The marks are read once per line, not at every paint.
-            if (marksLine_ != std::pair<int, int>(info.index, info.set)) {
-                marks_ = CMarkerStrip::ReadMarks(*block, info.index, info.set);
-                marksLine_ = {info.index, info.set};
-            }
-            const CMarkerStrip::SLineMarks& marks = marks_;
-            double start = 0, end = 0, cross = 0;
-            line->GetStartEndPositions(start, end, cross, false);
-            markers_.Draw(painter, start > end, ColourFromRef(document->GetViewSettings().cursorColour),
-                          visible_.units, marks, skipped_);
+            markers_.Draw(painter, marksMirrored_, ColourFromRef(document->GetViewSettings().cursorColour),
+                          visible_.units, marks_, skipped_);
         }
         if (calibrating_) DrawHyperbola(painter);
     }
@@ -360,7 +386,10 @@ void CDRNCrossSectionView::paintEvent(QPaintEvent* /*event*/) {
 
 void CDRNCrossSectionView::showEvent(QShowEvent* event) {
     CDRNView::showEvent(event);
-    if (activated_) return;
+    if (activated_) {
+        Redraw();
+        return;
+    }
     activated_ = true;
     if (CDRNDoc* document = GetDocument()) {
         SetSliceIndex(document->GetCurrentSlice());
@@ -399,7 +428,7 @@ void CDRNCrossSectionView::OnUpdate(CDRNView* sender, int hint, int value) {
             UpdateLegendText();
             break;
     }
-    update();
+    Redraw();
     CDRNView::OnUpdate(sender, hint, value);
 }
 
@@ -454,6 +483,7 @@ void CDRNCrossSectionView::SetDisplayedLine(int number, int lineSet, int type) {
         // Only the line type is taken.
         const int line = GetLineNumber(n.lineIndex[type - 2], n.lineSet[type - 2], type);
         if (line >= 0) SetCurrentLine(line, n.lineSet[type - 2]);
+        Redraw();
         return;
     }
     if (sameType && n.lineIndex[type - 2] == number - 1 && n.lineSet[type - 2] == lineSet) return;
@@ -516,7 +546,7 @@ void CDRNCrossSectionView::ZoomToRect() {
     visible_.x = a;
     visible_.y = b;
     SetZoomed(true);
-    update();
+    Redraw();
 }
 
 void CDRNCrossSectionView::PanByDrag() {
@@ -525,7 +555,7 @@ void CDRNCrossSectionView::PanByDrag() {
     visible_.x += d;
     visible_.y += d;
     SetZoomed(true);
-    update();
+    Redraw();
 }
 
 QRect CDRNCrossSectionView::TrackRect() const {
@@ -611,7 +641,7 @@ void CDRNCrossSectionView::OnHScroll(int action) {
     visible_.x = Round(s, 6);
     visible_.y = Round(e, 6);
     UpdateScrollBar();
-    update();
+    Redraw();
 }
 
 // ---- sensitivity and contrast ----
@@ -664,8 +694,9 @@ void CDRNCrossSectionView::StartCalibration(const SMeasure& velocity, std::funct
     calibrating_ = true;
     dragState_ = 0;
     apex_ = QPoint(-1, -1);
+    // The legend's new text is laid out again.
     UpdateLegendText();
-    update();
+    Redraw();
 }
 
 void CDRNCrossSectionView::EndCalibration() {

@@ -56,7 +56,7 @@ public:
     void SetProcessLevel(int level);
     /// Renders the line again and repaints.
     void Refresh();
-    /// Marks the picture to be rendered again on the next paint and rebuilds the legend text.
+    /// Marks the picture to be rendered again when the view is next prepared and rebuilds the legend text.
     void BuildImage();
     void UpdateLegendText();
     const QString& LegendText() const { return legendText_; }
@@ -120,6 +120,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     QRect TrackRect() const override;
+    /// Lays the view out, renders the picture when what it shows changed and reads a new line's marks.
+    void Prepare() override;
     void OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers) override;
     void OnLButtonUp(QPoint point) override;
     void OnMouseMove(QPoint point, Qt::MouseButtons buttons) override;
@@ -134,6 +136,8 @@ private:
     double BottomTime() const;
     /// The picture for the current request, rendered only when the request or the data changed.
     void RenderIfNeeded();
+    /// The marks of the line shown, read once per line, and the way they run.
+    void ReadMarksIfNeeded();
     CHyperbolaTool::SPlot HyperbolaPlot() const;
     void DrawHyperbola(QPainter& painter);
     void ShowHyperbolaStatus();
@@ -159,6 +163,10 @@ private:
     CMarkerStrip markers_;
     CMarkerStrip::SLineMarks marks_;
     std::pair<int, int> marksLine_{-1, -1};
+    bool marksShown_ = false;
+    bool marksMirrored_ = false;
+    /// The last layout left no data area: only the scales are painted.
+    bool noDataArea_ = true;
     CCrossSectionViewScales scales_;
     QString legendText_;
     S2DMeasure extent_{0.0, 0.0, UNIT_TYPE::METER};

@@ -270,21 +270,21 @@ void CDRNView::OnZoomSelect() {
 
 void CDRNView::OnZoomZoomin() {
     SetMouseMode(kModeNone);
-    update();
     zoomed_ = true;
+    Redraw();
 }
 
 void CDRNView::OnZoomZoomout() {
     SetMouseMode(kModeNone);
-    update();
     zoomed_ = true;
+    Redraw();
 }
 
 void CDRNView::OnZoomGrid() {
     zoomFactor_ = 1.0;
     SetMouseMode(kModeNone);
     zoomed_ = false;
-    update();
+    Redraw();
 }
 
 void CDRNView::OnViewPan() {
@@ -312,13 +312,13 @@ void CDRNView::OnViewSettings(bool flag) {
 
 void CDRNView::OnViewShowscalegrid() {
     showScaleGrid_ = !showScaleGrid_;
-    update();
+    Redraw();
     WriteIniSwitch("ScaleGrid", showScaleGrid_);
 }
 
 void CDRNView::OnViewShowlegend() {
     showLegend_ = !showLegend_;
-    update();
+    Redraw();
     WriteIniSwitch("Legend", showLegend_);
 }
 
@@ -327,7 +327,7 @@ void CDRNView::OnViewShowscale() {
     // The grid follows the scale: off with it, and back as the settings file has it (a missing key
     // meaning on) when the scale returns.
     showScaleGrid_ = showScale_ ? ReadIniSwitch("ScaleGrid", true) : false;
-    update();
+    Redraw();
     WriteIniSwitch("Scale", showScale_);
 }
 
@@ -368,7 +368,7 @@ void CDRNView::OnUpdate(CDRNView* sender, int hint, int /*value*/) {
         measure_.ResetLastPoint();
         update();
     } else if (hint == kHintFiducials) {
-        update();
+        Redraw();
     }
 }
 
@@ -491,6 +491,11 @@ void CDRNView::leaveEvent(QEvent* event) {
 void CDRNView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     SetMouseMode(kModeNone);
+    Redraw();
+}
+
+void CDRNView::Redraw() {
+    Prepare();
     update();
 }
 

@@ -173,6 +173,11 @@ protected:
         commands_ = std::make_unique<CViewCommands>(*port);
         port_ = std::move(port);
     }
+    /// Makes ready what the paint shows (the layout, the picture) from the view's present size and
+    /// settings; the paint itself then opens no file, runs no statement and works out no level.
+    virtual void Prepare() {}
+    /// Prepares, then repaints: what a change of size, settings, document or line calls.
+    void Redraw();
     /// Paints the overlays (slice cursor, measuring line, rubber band) over the finished picture.
     void DrawOverlays(QPainter& painter);
     /// The track outline of a drag; the base draws the rubber band of a zoom select.
