@@ -20,6 +20,7 @@
 #include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/user_paths.h"
 #include "apps/project_manager/app/version_info_p.h"
+#include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/core/container_envelope.h"
 #include "apps/project_manager/dialogs/about_dlg.h"
@@ -135,6 +136,7 @@ CVADRO_ProjectApp::CVADRO_ProjectApp(std::filesystem::path settingsPath)
       cad_(std::make_shared<CadResource>()),
       commands_(std::make_unique<Ui::CCommandRouter>()) {
     documentHost_ = MakeDocumentHost(*this);
+    commandWindows_ = MakeCommandWindows(*this);
     // The observer id the project buffer knows this program by: its process id.
     processId_.id = int(::getpid());
     services_->processingDialog = &MakeProcessingDialog;

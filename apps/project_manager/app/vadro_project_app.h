@@ -37,6 +37,7 @@ class CMainFrame;
 class CVADRO_ProjectDoc;
 class IDocumentHost;
 struct SAppServices;
+struct SCommandWindows;
 
 class CVADRO_ProjectApp : public QObject, public IProjectObserver, public Ui::ICommandTarget {
     Q_OBJECT
@@ -106,6 +107,9 @@ public:
     SAppServices& Services() { return *services_; }
     /// What the documents ask of the program's windows: made once, handed to every document.
     IDocumentHost& DocumentHost() { return *documentHost_; }
+    /// The dialogs, pickers, panes and views the command targets ask for (commands/command_windows.h):
+    /// made once with the main frame's controllers; a test may put its own controller in.
+    SCommandWindows& CommandWindows() { return *commandWindows_; }
     /// The hub the document, the panes and the views tell each other of changes through.
     CMessageHub& Hub() { return hub_; }
     Ui::CCommandRouter& Commands() { return *commands_; }
@@ -176,6 +180,7 @@ private:
     ProjectBuffer buffer_;
     std::unique_ptr<SAppServices> services_;
     std::unique_ptr<IDocumentHost> documentHost_;
+    std::unique_ptr<SCommandWindows> commandWindows_;
     CMessageHub hub_;
     std::unique_ptr<CAppSettings> settings_;
     std::string appDir_;

@@ -4,11 +4,13 @@
 #include <cstdint>
 
 #include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/layer.h"
 #include "project/project.h"
+#include "utils/core/i_messenger.h"
 
 namespace Orlo::ProjectManager {
 
@@ -51,6 +53,9 @@ bool DocumentRunsCommand(int id) {
                        [id](const SDomain& domain) { return domain.runs(id); });
 }
 
+CDocumentCommands::CDocumentCommands(CVADRO_ProjectDoc& document)
+    : CDocumentCommands(document, document.App().CommandWindows()) {}
+
 bool CDocumentCommands::Open() const {
     return doc_.GetProject() != nullptr;
 }
@@ -61,6 +66,18 @@ CVADRO_ProjectApp& CDocumentCommands::App() const {
 
 void CDocumentCommands::Refresh() {
     doc_.OnRefresh();
+}
+
+void CDocumentCommands::Tell(const std::string& text, Ui::EBoxIcon icon, const std::string& title) {
+    doc_.Host().ShowBox({text, title, icon, Ui::kBoxOk, Ui::kBoxOk});
+}
+
+bool CDocumentCommands::AskYesNo(const std::string& text, Ui::EBoxIcon icon, bool defaultNo) {
+    return doc_.Host().AskYesNo(text, icon, defaultNo);
+}
+
+void CDocumentCommands::ShowError(const std::string& text) {
+    if (const std::shared_ptr<IMessenger> messenger = doc_.Host().Messenger()) messenger->ErrorMessage(text);
 }
 
 SLineSelection CDocumentCommands::Selection(const SSelectionOptions& options) const {

@@ -13,8 +13,7 @@
 
 #include "apps/project_manager/document/line_selection.h"
 #include "platform/ui/command_router.h"
-
-class QWidget;
+#include "platform/ui/host.h"
 
 namespace Orlo::DB {
 class CDBCollection;
@@ -24,12 +23,15 @@ namespace Orlo::ProjectManager {
 
 class CVADRO_ProjectApp;
 class CVADRO_ProjectDoc;
-class CProjectTreeView;
+struct SCommandWindows;
 
-/// What every domain of the document shares: the document it acts on.
+/// What every domain of the document shares: the document it acts on and the controllers that open its
+/// windows (the application's, unless given).
 class CDocumentCommands : public Ui::ICommandTarget {
 public:
-    explicit CDocumentCommands(CVADRO_ProjectDoc& document) : doc_(document) {}
+    explicit CDocumentCommands(CVADRO_ProjectDoc& document);
+    CDocumentCommands(CVADRO_ProjectDoc& document, SCommandWindows& windows)
+        : doc_(document), windows_(windows) {}
 
     /// The enable rules of the selection's item commands (the explorer's checks and the clipboard read
     /// here); false for a command that is not one of them.
@@ -44,8 +46,16 @@ protected:
     SLineSelection Selection(const SSelectionOptions& options) const;
     /// The document's "Refresh": caches, tree, selection and views read again.
     void Refresh();
+    /// A box with Ok over the main window, captioned with `title` (else the program's name).
+    void Tell(const std::string& text, Ui::EBoxIcon icon = Ui::EBoxIcon::kNone,
+              const std::string& title = {});
+    /// A question answered Yes or No (No pressed by Enter with `defaultNo`); true for Yes.
+    bool AskYesNo(const std::string& text, Ui::EBoxIcon icon, bool defaultNo = false);
+    /// The messenger's error box, when there is a messenger.
+    void ShowError(const std::string& text);
 
     CVADRO_ProjectDoc& doc_;
+    SCommandWindows& windows_;
 };
 
 /// Every domain's target for `document`, in the order they are asked.
@@ -273,11 +283,6 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
     static bool Runs(int id);
-    /// Captures the window as it draws itself, with a white frame 4 pixels wide along its edges: saved
-    /// into `file` in the format its extension names (".jpg", ".bmp", ".gif", ".png", ".tif", in any
-    /// case), or put on the clipboard when `file` is empty. False, leaving no file, for an empty window,
-    /// another extension or a failed save.
-    static bool SaveWindowImage(QWidget& window, const std::filesystem::path& file);
     /// "Export View": the window holding the active view saved as an image file the user names.
     void OnExportView();
     /// "Copy View": that window's image on the clipboard.

@@ -1,10 +1,7 @@
-#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "apps/project_manager/frame/main_frame.h"
-#include "apps/project_manager/views/edit_fids.h"
-#include "dialogs/modal_run.h"
 
 namespace Orlo::ProjectManager {
 
@@ -26,10 +23,7 @@ bool CFiducialCommands::Runs(int id) {
 
 void CFiducialCommands::OnEditFiducials() {
     if (!doc_.CurrentLineHasFiducials()) return;
-    {
-        CEditFids dialog(doc_, App().MainFrame());
-        RunModal(dialog);
-    }
+    windows_.fiducials->EditFiducials(doc_);
     // Whatever the dialog did, the views show the line's flags as they are now.
     doc_.UpdateAllViews(kHintRedraw);
 }

@@ -1,25 +1,16 @@
-#include <QFileDialog>
-#include <QMdiSubWindow>
-#include <QMessageBox>
-#include <QObject>
 #include <QString>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "apps/project_manager/app/app_message_box.h"
-#include "apps/project_manager/app/app_services.h"
-#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/dialogs/dialog_folders.h"
+#include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "apps/project_manager/frame/main_frame.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
-#include "dialogs/dialogs/input_dlg.h"
-#include "dialogs/modal_run.h"
-#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
 #include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
@@ -32,41 +23,24 @@ namespace fs = std::filesystem;
 
 constexpr int kSwapQuestion = 103;
 
-/// The project containers the user picks; none when cancelled.
-std::vector<fs::path> ChooseContainers(QWidget* parent, CDialogFolders& folders) {
-    QFileDialog dialog(parent, QObject::tr("Import QRB"), folders.StartFolder(),
-                       QStringLiteral("Project files (*.qrb)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    std::vector<fs::path> chosen;
-    if (RunModal(dialog) != kDialogOk) return chosen;
-    folders.Remember(dialog.selectedFiles().value(0));
-    for (const QString& file : dialog.selectedFiles()) chosen.emplace_back(file.toStdString());
-    return chosen;
-}
-
 }  // namespace
 
 void CImportCommands::OnImportProject() {
-    const std::vector<fs::path> containers =
-        ChooseContainers(App().MainFrame(), App().Services().dialogFolders);
+    const std::vector<fs::path> containers = windows_.imports->ChooseContainers();
     if (containers.empty()) return;
     CVADRO_ProjectDoc::SImportProjectsResult result;
     {
-        const Ui::CWaitCursor wait;
+        const Ui::CBusy busy = doc_.Host().ShowBusy();
         result = doc_.ImportProjects(containers);
     }
-    if (result.handled == 0) AppMessageBox(App(), QStringLiteral("No file is selected"), QMessageBox::Ok);
+    if (result.handled == 0) Tell("No file is selected");
 }
 
 void CImportCommands::OnSwapGridLines() {
     if (!doc_.CanSwapGridLines()) return;
-    if (AppMessageBoxRes(App(), kSwapQuestion, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) !=
-        QMessageBox::Yes)
-        return;
+    if (!AskYesNo(AppString(kSwapQuestion), Ui::EBoxIcon::kWarning)) return;
     const std::shared_ptr<DB::CDBCollection> grid = doc_.SwapGridLines();
-    if (grid && App().previewFrame3D) App().ShowSlicePreview(&doc_, true, grid);
+    if (grid && doc_.Host().SlicePreviewShown()) doc_.Host().ShowSlicePreview(doc_, true, grid);
 }
 
 void CImportCommands::OnEditDrillSize() {
@@ -74,15 +48,14 @@ void CImportCommands::OnEditDrillSize() {
     const QString prompt =
         QStringLiteral("Please input the new diameter %1").arg(feet ? QStringLiteral("(inch):") : "(mm):");
     const QString initial = QString::number(doc_.DrillDiameter(), 'f', 1);
-    const QString answer =
-        ShowInputDlg(initial, QStringLiteral("Edit Drill Size"), prompt, App().MainFrame());
+    const QString answer = windows_.imports->AskDrillSize(initial, prompt);
     if (answer.isEmpty()) return;
     doc_.SetDrillDiameter(NumberText::ToDouble(answer.toStdString()));
 }
 
 void CImportCommands::OnPreview3D() {
     if (const std::shared_ptr<DB::CDBCollection> collection = doc_.CurrentCollection())
-        App().ShowSlicePreview(&doc_, false, collection);
+        doc_.Host().ShowSlicePreview(doc_, false, collection);
 }
 
 bool CImportCommands::OnCommand(int id) {

@@ -1,25 +1,17 @@
 // Position relationships and GPS corrections: the wizards, the GPS dialogs and their questions. The
 // document stores what they answered.
 
-#include <QMessageBox>
-#include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 
-#include "apps/project_manager/app/app_message_box.h"
-#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/dialogs/positions/gps_latency_dlg.h"
-#include "apps/project_manager/dialogs/positions/gps_offset_dlg.h"
-#include "apps/project_manager/dialogs/positions/transformation_wizard.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "apps/project_manager/frame/main_frame.h"
-#include "apps/project_manager/panes/project_tree_view.h"
 #include "database/records/collection.h"
 #include "database/records/coordinate_system.h"
-#include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "transform/coordinate_relationship.h"
 #include "utils/core/measure.h"
@@ -39,10 +31,10 @@ void CPositionCommands::OnGridPositionWizard() {
     if (!collection || !collection->CoordinateSystem()) return;
     const Enum<UNIT_TYPE> units = doc_.ProjectPtr().DisplayUnits();
     const DB::SCoordinateSystem current = collection->CoordinateSystem()->GetTransformation(units);
-    CTransformationWizard wizard(QString::fromStdString(collection->Name().string()), units, current, nullptr,
-                                 App().MainFrame());
-    if (RunModal(wizard) != QDialog::Accepted) return;
-    doc_.SetGridRelationship(wizard.Relationship().Get());
+    const auto relationship =
+        windows_.positions->AskGridRelationship(collection->Name().string(), units, current);
+    if (!relationship) return;
+    doc_.SetGridRelationship(*relationship);
 }
 
 void CPositionCommands::OnProjectPositionWizard() {
@@ -53,10 +45,10 @@ void CPositionCommands::OnProjectPositionWizard() {
     // A zone, even one not yet chosen, makes it the project-to-global wizard.
     std::shared_ptr<Zone> zone = project.UTMZone();
     if (!zone) zone = std::make_shared<Zone>(0, ' ');
-    CTransformationWizard wizard(QStringLiteral("Project to Global Transformation"), units,
-                                 global->GetTransformation(kMetres), zone, App().MainFrame());
-    if (RunModal(wizard) != QDialog::Accepted) return;
-    doc_.SetProjectRelationship(wizard.Relationship().Get(), {wizard.Zone(), wizard.Hemisphere()});
+    const auto chosen =
+        windows_.positions->AskProjectRelationship(units, global->GetTransformation(kMetres), *zone);
+    if (!chosen) return;
+    doc_.SetProjectRelationship(chosen->first, chosen->second);
 }
 
 void CPositionCommands::OnItemPositionWizard() {
@@ -67,9 +59,7 @@ void CPositionCommands::OnItemPositionWizard() {
 }
 
 SLineSelection CPositionCommands::CheckedGridLinesCommandLine() const {
-    const CMainFrame* main = App().MainFrame();
-    const CProjectTreeView* explorer = main ? main->ProjectExplorer() : nullptr;
-    return explorer ? explorer->GridsSelection() : SLineSelection{};
+    return windows_.positions->GridsSelection();
 }
 
 void CPositionCommands::OnProjectPositionAuto() {
@@ -77,50 +67,48 @@ void CPositionCommands::OnProjectPositionAuto() {
     if (lines.Empty()) lines = CheckedGridLinesCommandLine();
     if (doc_.FitProjectToGps(lines)) return;
     // Nothing was stored: without a word the click would look as if it had placed the project.
-    AppMessageBox(App(),
-                  QStringLiteral("The project was not placed: the lines used (the checked lines, or every "
-                                 "grid when no line is checked) give too few GPS positions to fit it "
-                                 "to.\nCheck lines with GPS in the project tree and try again."),
-                  QMessageBox::Ok, QMessageBox::Information);
+    Tell(
+        "The project was not placed: the lines used (the checked lines, or every grid when no line is "
+        "checked) give too few GPS positions to fit it to.\nCheck lines with GPS in the project tree and "
+        "try again.",
+        Ui::EBoxIcon::kInformation);
 }
 
 void CPositionCommands::OnUndefineProjectRelationship() {
-    if (AppMessageBox(App(),
-                      QStringLiteral("Are you sure you want to undo your Project->Global Relationship?"),
-                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) != QMessageBox::Yes)
+    if (!AskYesNo("Are you sure you want to undo your Project->Global Relationship?", Ui::EBoxIcon::kWarning))
         return;
     doc_.UndefineProjectRelationship();
 }
 
 bool CPositionCommands::ConfirmGpsCorrectionOfProcessedLines() {
     if (Selection({.fallBackOnSelection = true, .processedOnly = true}).Empty()) return true;
-    return AppMessageBox(App(),
-                         QStringLiteral(
-                             "Applying GPS corrections to processed lines may produce unexpected results. It "
-                             "is highly recommended that the GPS corrections be applied before processing "
-                             "the GPR data. Are you sure you want to continue?"),
-                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return AskYesNo(
+        "Applying GPS corrections to processed lines may produce unexpected results. It is highly "
+        "recommended that the GPS corrections be applied before processing the GPR data. Are you sure you "
+        "want to continue?",
+        Ui::EBoxIcon::kNone);
 }
 
 void CPositionCommands::OnGpsLatency() {
     if (!ConfirmGpsCorrectionOfProcessedLines()) return;
-    CGPSLatencyDlg dialog(App().MainFrame());
-    if (RunModal(dialog) != QDialog::Accepted) return;
+    const std::optional<double> latency = windows_.positions->AskGpsLatency();
+    if (!latency) return;
     CVADRO_ProjectDoc::SGpsCorrection correction;
-    correction.latency = dialog.Latency();
+    correction.latency = *latency;
     doc_.ApplyGpsCorrection(Selection({.fallBackOnSelection = true}), correction);
 }
 
 void CPositionCommands::OnGpsOffset() {
     if (!ConfirmGpsCorrectionOfProcessedLines()) return;
     const Enum<UNIT_TYPE> units = doc_.ProjectPtr().DisplayUnits();
-    CGPSOffsetDlg dialog(units, App().MainFrame());
-    if (RunModal(dialog) != QDialog::Accepted) return;
+    const std::optional<std::array<double, 3>> offset = windows_.positions->AskGpsOffset(units);
+    if (!offset) return;
     // The dialog's height is up positive; the line keeps it down positive.
+    const auto [lateral, surveyLine, height] = *offset;
     CVADRO_ProjectDoc::SGpsCorrection correction;
-    correction.offset = std::array<double, 3>{Convert(dialog.Lateral(), units, kMetres, -1),
-                                              Convert(dialog.SurveyLine(), units, kMetres, -1),
-                                              Convert(-dialog.Height(), units, kMetres, -1)};
+    correction.offset =
+        std::array<double, 3>{Convert(lateral, units, kMetres, -1), Convert(surveyLine, units, kMetres, -1),
+                              Convert(-height, units, kMetres, -1)};
     doc_.ApplyGpsCorrection(Selection({.fallBackOnSelection = true}), correction);
 }
 

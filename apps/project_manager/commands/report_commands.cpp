@@ -2,10 +2,6 @@
 // Their dialogs, questions and messages are here; the checks and the report files are the document's
 // (doc_reports.cpp, doc_project_report.cpp).
 
-#include <QMessageBox>
-#include <QString>
-#include <QStringList>
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,26 +9,16 @@
 #include <system_error>
 #include <vector>
 
-#include "apps/project_manager/app/app_message_box.h"
-#include "apps/project_manager/app/app_services.h"
-#include "apps/project_manager/app/summary_report_opener.h"
 #include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/commands/report_point_commands.h"
-#include "apps/project_manager/dialogs/dialog_folders.h"
-#include "apps/project_manager/dialogs/reports/bridge_deck_report_dlg.h"
-#include "apps/project_manager/dialogs/reports/pavement_structure_dlg.h"
-#include "apps/project_manager/dialogs/reports/project_report_options_dlg.h"
+#include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "apps/project_manager/frame/main_frame.h"
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
-#include "dialogs/dialogs/folder_dialog.h"
-#include "dialogs/modal_run.h"
-#include "dialogs/win_messenger.h"
-#include "platform/ui/wait_cursor.h"
 #include "project/project.h"
+#include "utils/core/i_messenger.h"
 #include "utils/core/measure.h"
 #include "utils/files/i_launch_manager.h"
 
@@ -42,101 +28,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The bridge-deck dialog's questions, answered by the document.
-class CBridgeDeckDocument : public IBridgeDeckReportDocument {
-public:
-    explicit CBridgeDeckDocument(CVADRO_ProjectDoc& document) : document_(document) {}
-
-    QStringList CollectObservationNames() override {
-        std::vector<std::string> names;
-        document_.CollectObservationNames(names, true, false);
-        QStringList list;
-        for (const std::string& name : names) list << QString::fromStdString(name);
-        return list;
-    }
-    double SelectedLinesVelocityText(QString& label) override {
-        return document_.SelectedLinesVelocityText(label);
-    }
-    void WriteInterpretationReport(const QString& interpretation, int amplitudeType,
-                                   double velocity) override {
-        ProjectManager::WriteInterpretationReport(document_, interpretation.toStdString().c_str(),
-                                                  amplitudeType, velocity);
-    }
-    bool GenerateBridgeDeckData(double& scale, const QString& interpretation, BridgeDeckReportData& record,
-                                double& length, int& lags, int amplitudeType, double velocity) override {
-        const std::string name = interpretation.toStdString();
-        const Ui::CWaitCursor wait;
-        return document_.GenerateBridgeDeckData(&scale, name.c_str(), &record, &length, &lags, amplitudeType,
-                                                velocity);
-    }
-    int DisplayUnits() override { return static_cast<int32_t>(document_.ProjectPtr().DisplayUnits()); }
-    std::optional<double> NorthRotation() override {
-        const std::shared_ptr<double> north = document_.ProjectPtr().GetNorthRotation_rad();
-        return north ? std::optional<double>(*north) : std::nullopt;
-    }
-
-private:
-    CVADRO_ProjectDoc& document_;
-};
-
-/// The messenger's error box, when there is a messenger.
-void ShowError(const CVADRO_ProjectApp& app, const std::string& text) {
-    if (const std::shared_ptr<WinMessenger> messenger = app.Messenger()) messenger->ErrorMessage(text);
-}
-
 }  // namespace
 
 void CReportCommands::OnBridgeDeckReport() {
     const std::string problem = doc_.BridgeDeckReportProblem();
     if (!problem.empty()) {
-        ShowError(App(), problem);
+        ShowError(problem);
         return;
     }
-    CBridgeDeckDocument document(doc_);
-    CBridgeDeckReportDlg dialog(document, App().MainFrame(), App().Services().bridgeDeckPreview);
-    RunModal(dialog);
+    windows_.reports->ShowBridgeDeckReport(doc_);
 }
 
 void CReportCommands::OnPavementReport() {
     const std::string problem = doc_.PavementReportProblem();
     if (!problem.empty()) {
-        ShowError(App(), problem);
+        ShowError(problem);
         return;
     }
-    if (const std::unique_ptr<IPavementStructureSource> source = doc_.MakePavementSource()) {
-        SAppServices& services = App().Services();
-        CPavementStructureReportDlg dialog(*source, App().MainFrame(), services.pavementPreview,
-                                           services.csvFolder, &services.pavementReport);
-        RunModal(dialog);
-    }
+    windows_.reports->ShowPavementReport(doc_);
 }
 
 void CProjectReportCommands::WriteProjectReport() {
     CVADRO_ProjectApp& app = App();
     Project& project = doc_.ProjectPtr();
     if (!project.DB() || !project.DB()->HasObservation()) {
-        AppMessageBox(app, QStringLiteral("No observation found in current project."), QMessageBox::Ok);
+        Tell("No observation found in current project.");
         return;
     }
-    std::string folder;
-    const std::string start = app.Services().dialogFolders.StartFolder().toStdString();
-    if (!CFolderDialog::GetFolder(QStringLiteral("Select target folder for the report"), folder, 0,
-                                  start.c_str(), app.MainFrame(), &app.Services().pickerFolders))
-        return;
-    app.Services().dialogFolders.Remember(QString::fromStdString(folder));
+    const std::optional<std::string> chosen = windows_.reports->ChooseReportFolder(true);
+    if (!chosen) return;
+    const std::string& folder = *chosen;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        AppMessageBox(app, QStringLiteral("That folder does not exist, please select another folder"),
-                      QMessageBox::Ok, QMessageBox::Warning);
+        Tell("That folder does not exist, please select another folder", Ui::EBoxIcon::kWarning);
         return;
     }
     // One question however many report files the folder holds.
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!DB::CFile::IsType(it->path(), "csv")) continue;
-        if (AppMessageBox(app,
-                          QStringLiteral("Report files exist in the target folder - report here anyway?"),
-                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, {},
-                          QMessageBox::No) != QMessageBox::Yes)
+        if (!AskYesNo("Report files exist in the target folder - report here anyway?", Ui::EBoxIcon::kWarning,
+                      true))
             return;
         break;
     }
@@ -144,22 +75,21 @@ void CProjectReportCommands::WriteProjectReport() {
     // The interval is kept in metres and shown in the display unit.
     const Enum<UNIT_TYPE> unit = project.DisplayUnits();
     const Enum<UNIT_TYPE> metres{UNIT_TYPE::METER};
-    const std::optional<double> interval =
-        CProjectReportOptionsDlg::Ask(Convert(app.ReportInterval_m(), metres, unit),
-                                      QString::fromStdString(CMeasure::UnitToString(unit)), app.MainFrame());
+    const std::optional<double> interval = windows_.reports->AskReportInterval(
+        Convert(app.ReportInterval_m(), metres, unit), CMeasure::UnitToString(unit));
     if (!interval) return;
     app.ReportInterval_m(Convert(*interval, unit, metres));
 
     CVADRO_ProjectDoc::SProjectReportResult result;
     {
-        const Ui::CWaitCursor wait;
+        const Ui::CBusy busy = doc_.Host().ShowBusy();
         result = doc_.WriteProjectReport(folder, app.ReportInterval_m());
     }
     if (result.written)
         doc_.LaunchManager().LaunchAssociatedApp(folder);
     else if (!result.error.empty())
-        ShowError(app, result.error);
-    else if (const std::shared_ptr<WinMessenger> messenger = app.Messenger())
+        ShowError(result.error);
+    else if (const std::shared_ptr<IMessenger> messenger = doc_.Host().Messenger())
         messenger->InfoMessage("No report produced");
 }
 
@@ -172,24 +102,16 @@ constexpr const char* kNoImageAttached =
 }  // namespace
 
 void CProjectReportCommands::OnGprSummaryReport() {
-    CVADRO_ProjectApp& app = App();
     Project& project = doc_.ProjectPtr();
     std::vector<std::string> images;
     project.AttachmentQuery(images);
     if (images.empty()) {
-        AppMessageBox(app, QString::fromUtf8(kNoImageAttached), QMessageBox::Ok, QMessageBox::Warning,
-                      QStringLiteral("Warning"));
+        Tell(kNoImageAttached, Ui::EBoxIcon::kWarning, "Warning");
         return;
     }
-    const SummaryReportOpener& opener = app.Services().summaryReport;
-    if (!opener) return;
-    QStringList names;
-    for (const std::string& image : images) names << QString::fromStdString(image);
-    const QString problem = opener(QString::fromStdString(project.WorkDir().string()), names,
-                                   QString::fromStdString(project.ProjectName().stem().string()),
-                                   QString::fromStdString(project.GetSurveyDate()), app.MainFrame());
+    const std::optional<std::string> problem = windows_.reports->OpenSummaryReport(project, images);
     // The window did not open; the program and the project carry on.
-    if (!problem.isEmpty()) ShowError(app, problem.toStdString());
+    if (problem && !problem->empty()) ShowError(*problem);
 }
 
 bool CReportCommands::OnCommand(int id) {

@@ -1,114 +1,18 @@
-#include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
-#include "apps/project_manager/document/vadro_project_doc.h"
-#include "apps/project_manager/frame/main_frame.h"
-#include "apps/project_manager/views/map/map_view.h"
-#include "apps/project_manager/views/previews/kordel_frame.h"
-#include "apps/project_manager/views/previews/preview_frames.h"
-#include "apps/project_manager/views/project_view.h"
 
 namespace Orlo::ProjectManager {
 
-namespace {
-
-/// The 3D preview when it is the main window's current window: it measures in all its panes at once.
-CKordelFrame* CurrentSlicePreview(const CVADRO_ProjectApp& app) {
-    const CMainFrame* main = app.MainFrame();
-    return main ? qobject_cast<CKordelFrame*>(main->CurrentChild()) : nullptr;
-}
-
-/// The main window's active project view; none without a main window or such a view.
-CVADRO_ProjectView* ActiveProjectView(const CVADRO_ProjectApp& app) {
-    const CMainFrame* main = app.MainFrame();
-    return main ? main->ActiveProjectView() : nullptr;
-}
-
-/// A zoom command handed to the line preview when it is the main window's current window and takes it.
-bool ForwardZoomToLinePreview(const CVADRO_ProjectApp& app, int id) {
-    if (id != kZoomIn && id != kZoomOut && id != kZoomFit && id != kZoomWindow) return false;
-    const CMainFrame* main = app.MainFrame();
-    ILinePreviewFrame* preview = LinePreviewOf(main ? main->CurrentChild() : nullptr);
-    return preview && preview->ForwardZoom(id);
-}
-
-}  // namespace
-
 bool CViewCommands::OnCommand(int id) {
     if (!Runs(id)) return false;
-    // The zoom and tool commands act on whichever project view is active; with none they do nothing.
-    if (ForwardZoomToLinePreview(App(), id)) return true;
-    if (id == kMeasure) {
-        if (CKordelFrame* slices = CurrentSlicePreview(App())) {
-            slices->OnMeasure();
-            return true;
-        }
-    }
-    CVADRO_ProjectView* view = ActiveProjectView(App());
-    if (!view) return true;
-    switch (id) {
-        case kZoomIn:
-            view->ZoomIn();
-            break;
-        case kZoomOut:
-            view->ZoomOut();
-            break;
-        case kZoomFit:
-            view->ZoomToFit();
-            break;
-        case kZoomWindow:
-            view->StartZoomWindow();
-            break;
-        case kMeasure:
-            view->OnMeasure();
-            break;
-        case kPan:
-            view->OnPan();
-            break;
-        case kScaleLines:
-            if (auto* map = qobject_cast<CMapView*>(view)) map->ToggleScaleLines();
-            break;
-        default:
-            break;
-    }
+    // The zoom and tool commands act on whichever view is active; with none they do nothing.
+    windows_.views->RunViewCommand(id);
     return true;
 }
 
 bool CViewCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
-    // Each command's enable rule on the active view, and the tool mode that checks it (-1: none).
-    struct SRule {
-        int id;
-        bool (CVADRO_ProjectView::*enabled)() const;
-        int toolMode;
-    };
-    static constexpr SRule kRules[] = {
-        {kZoomIn, &CVADRO_ProjectView::CanZoomIn, -1},
-        {kZoomOut, &CVADRO_ProjectView::CanZoomOut, -1},
-        {kZoomFit, &CVADRO_ProjectView::CanZoomToFit, -1},
-        {kZoomWindow, &CVADRO_ProjectView::CanZoomWindow, CVADRO_ProjectView::kZoomWindowTool},
-        {kMeasure, &CVADRO_ProjectView::CanMeasure, CVADRO_ProjectView::kMeasureTool},
-        {kPan, &CVADRO_ProjectView::CanPan, CVADRO_ProjectView::kPanTool},
-    };
-    if (id == kMeasure) {
-        if (const CKordelFrame* slices = CurrentSlicePreview(App())) {
-            slices->OnUpdateMeasure(state);
-            return true;
-        }
-    }
-    CVADRO_ProjectView* view = ActiveProjectView(App());
-    if (id == kScaleLines) {
-        auto* map = qobject_cast<CMapView*>(view);
-        state.enabled = map && !map->NothingToShow();
-        state.checked = map && map->ScaleLinesShown();
-        return true;
-    }
-    for (const SRule& rule : kRules) {
-        if (rule.id != id) continue;
-        state.enabled = view && (view->*rule.enabled)();
-        state.checked = view && view->ToolMode() == rule.toolMode;
-        return true;
-    }
-    return false;
+    return windows_.views->UpdateViewCommand(id, state);
 }
 
 bool CViewCommands::Runs(int id) {

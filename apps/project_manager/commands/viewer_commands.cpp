@@ -1,19 +1,14 @@
 // The line and slice viewers (the main window hidden while one runs) and the line preview.
 
-#include <QMessageBox>
-#include <QToolBar>
 #include <string>
 
-#include "apps/project_manager/app/app_message_box.h"
+#include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "apps/project_manager/frame/main_frame.h"
-#include "apps/project_manager/panes/project_tree_view.h"
-#include "apps/project_manager/views/map/map_frame.h"
-#include "apps/project_manager/views/previews/preview_frames.h"
-#include "platform/ui/wait_cursor.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo::ProjectManager {
@@ -24,32 +19,12 @@ constexpr const char* kLineViewer = "VQ_Trevan";
 constexpr const char* kSliceViewer = "VQ_Kordel";
 constexpr int kGridNotPreparedText = 126;
 
-/// Shows the main window again when it goes, whatever ended the wait.
-class CHiddenWhileRunning {
-public:
-    explicit CHiddenWhileRunning(CMainFrame* main) : main_(main) {
-        if (main_) main_->hide();
-    }
-    ~CHiddenWhileRunning() {
-        if (main_) main_->show();
-    }
-    CHiddenWhileRunning(const CHiddenWhileRunning&) = delete;
-    CHiddenWhileRunning& operator=(const CHiddenWhileRunning&) = delete;
-
-private:
-    CMainFrame* main_;
-};
-
 }  // namespace
 
 std::vector<std::string> CViewerCommands::LineArguments(bool refusePartlyCheckedGrids,
                                                         bool skipCorruptedLines, bool fallBackOnSelection,
                                                         bool processedOnly) const {
-    // The one place where a selection becomes text: the viewers take their lines on the command line.
-    const CMainFrame* main = App().MainFrame();
-    const CProjectTreeView* explorer = main ? main->ProjectExplorer() : nullptr;
-    if (!explorer) return {};
-    return explorer->ArgumentsOf(
+    return windows_.viewers->ArgumentsOf(
         Selection({refusePartlyCheckedGrids, skipCorruptedLines, fallBackOnSelection, processedOnly}));
 }
 
@@ -57,13 +32,12 @@ bool CViewerCommands::LaunchViewer(const std::vector<std::string>& arguments, co
     std::string failure;
     bool launched = false;
     {
-        const Ui::CWaitCursor wait;
-        const CHiddenWhileRunning hidden(App().MainFrame());
+        const Ui::CBusy busy = doc_.Host().ShowBusy();
+        const Ui::CBusy hidden = windows_.viewers->HideMainWindow();
         launched = doc_.RunViewer(arguments, program, failure);
     }
     // Why the viewer did not start, in a box over the main window.
-    if (!launched)
-        AppMessageBox(App(), QString::fromStdString(failure), QMessageBox::Ok, QMessageBox::Warning);
+    if (!launched) Tell(failure, Ui::EBoxIcon::kWarning);
     return launched;
 }
 
@@ -80,14 +54,12 @@ void CViewerCommands::OnOpenTrevan() {
 void CViewerCommands::OnKordel() {
     std::vector<std::string> arguments;
     if (!doc_.PrepareSliceViewer(arguments)) {
-        AppMessageBoxRes(App(), kGridNotPreparedText, QMessageBox::Ok);
+        Tell(AppString(kGridNotPreparedText));
         return;
     }
     LaunchViewer(arguments, kSliceViewer);
     doc_.ReloadGridSettings();
-    if (CChildFrame* map = App().MainFrame() ? App().MainFrame()->MapFrame() : nullptr)
-        map->SliceToolBar()->show();
-    if (ISlicePreviewFrame* preview = SlicePreviewOf(App().previewFrame3D)) preview->ShowSlider();
+    windows_.viewers->ShowSliceTools();
     doc_.UpdateAllViews(kHintSlices);
 }
 
@@ -111,7 +83,7 @@ bool CViewerCommands::OnCommand(int id) {
         }
     } catch (const CError& e) {
         // A viewer refused before it started (a path leaving the work folder, say).
-        AppMessageBox(App(), QString::fromStdString(e.what()), QMessageBox::Ok, QMessageBox::Warning);
+        Tell(e.what(), Ui::EBoxIcon::kWarning);
     }
     return true;
 }
