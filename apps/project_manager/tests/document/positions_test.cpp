@@ -16,11 +16,15 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/dialogs/positions/gps_latency_dlg.h"
 #include "apps/project_manager/dialogs/positions/gps_offset_dlg.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
@@ -331,6 +335,89 @@ TEST_F(PositionsTest, CorrectionsReachTheLineInMetres) {
         EXPECT_NEAR(line->GPSOffsetZ(), c.z, 1e-9) << c.command << " " << c.unit;
         EXPECT_TRUE(doc().IsModified());
     }
+}
+
+/// The wizards answered from a script, noting what each was given.
+class CScriptedWizards final : public IPositionController {
+public:
+    using SProjectAnswer = std::pair<Transform::SCoordinateRelationship, std::pair<int, char>>;
+
+    std::optional<SProjectAnswer> projectAnswer;
+    std::optional<Transform::SCoordinateRelationship> gridAnswer;
+    std::vector<std::pair<int, char>> zonesOffered;
+    std::vector<std::string> gridsOffered;
+
+    std::optional<Transform::SCoordinateRelationship> AskGridRelationship(
+        const std::string& name, Enum<UNIT_TYPE>, const Transform::SCoordinateRelationship&) override {
+        gridsOffered.push_back(name);
+        return gridAnswer;
+    }
+    std::optional<SProjectAnswer> AskProjectRelationship(Enum<UNIT_TYPE>,
+                                                         const Transform::SCoordinateRelationship&,
+                                                         std::pair<int, char> zone) override {
+        zonesOffered.push_back(zone);
+        return projectAnswer;
+    }
+    SLineSelection GridsSelection() const override { return {}; }
+    std::optional<double> AskGpsLatency() override { return std::nullopt; }
+    std::optional<std::array<double, 3>> AskGpsOffset(Enum<UNIT_TYPE>) override { return std::nullopt; }
+};
+
+// The project wizard is offered the project's zone; cancelled it changes nothing, finished its
+// relationship and zone are the project's and the project is marked modified, and the next wizard starts
+// from that zone. The grid wizard goes to the current grid and stores its answer the same way.
+TEST_F(PositionsTest, TheWizardsStoreWhatTheyFinishedWithAndNothingWhenCancelled) {
+    const auto zone = [this] {
+        const auto stored = project().UTMZone();
+        return stored ? *stored : std::pair<int, char>{0, ' '};
+    };
+    const auto relationship = [this] { return Global()->GetTransformation(UNIT_TYPE::METER); };
+    const std::pair<int, char> zoneBefore = zone();
+    ASSERT_NE(zoneBefore, (std::pair<int, char>{33, 'U'}));
+    const auto before = relationship();
+    auto wizards = std::make_unique<CScriptedWizards>();
+    CScriptedWizards& script = *wizards;
+    SCommandWindows windows;
+    windows.positions = std::move(wizards);
+    CPositionCommands commands(doc(), windows);
+
+    ASSERT_TRUE(commands.OnCommand(kProjectRelationshipWizard));
+    ASSERT_EQ(script.zonesOffered.size(), 1U);
+    EXPECT_EQ(script.zonesOffered[0], zoneBefore);
+    EXPECT_EQ(zone(), zoneBefore);
+    EXPECT_TRUE(relationship() == before);
+    EXPECT_FALSE(doc().IsModified());
+
+    script.projectAnswer = CScriptedWizards::SProjectAnswer{
+        CCoordinateRelationship(S2DPoint(0, 0), S2DPoint(500000, 4000000), S2DPoint(10, 10), S2DPoint(0, 0),
+                                0.3, ICoordinateRelationship::eSecondaryDestination)
+            .Get(),
+        {17, 'T'}};
+    ASSERT_TRUE(commands.OnCommand(kProjectRelationshipWizard));
+    EXPECT_TRUE(Global()->TransformDefined());
+    ASSERT_NE(project().UTMZone(), nullptr);
+    EXPECT_EQ(*project().UTMZone(), (std::pair<int, char>{17, 'T'}));
+    EXPECT_TRUE(doc().IsModified());
+
+    // Asked again, the wizard starts from the zone now stored.
+    ASSERT_TRUE(commands.OnCommand(kProjectRelationshipWizard));
+    ASSERT_EQ(script.zonesOffered.size(), 3U);
+    EXPECT_EQ(script.zonesOffered[2], (std::pair<int, char>{17, 'T'}));
+
+    ASSERT_TRUE(explorer_->ItemIndex(-frame_->grid).isValid());
+    explorer_->Tree()->setCurrentIndex(explorer_->ItemIndex(-frame_->grid));
+    ASSERT_NE(doc().CurrentCollection(), nullptr);
+    doc().SetModifiedFlag(false);
+    ASSERT_TRUE(commands.OnCommand(kGridRelationshipWizard));
+    ASSERT_EQ(script.gridsOffered.size(), 1U);
+    EXPECT_EQ(script.gridsOffered[0], doc().CurrentCollection()->Name().string());
+    EXPECT_FALSE(doc().IsModified());
+    script.gridAnswer =
+        Transform::SCoordinateRelationship(S2DPoint(0, 0), S2DPoint(3, 4), S2DPoint(1, 0), S2DPoint(3, 5),
+                                           0.5 * kPi, ICoordinateRelationship::eSecondaryDestination);
+    ASSERT_TRUE(commands.OnCommand(kGridRelationshipWizard));
+    EXPECT_EQ(script.gridsOffered.size(), 2U);
+    EXPECT_TRUE(doc().IsModified());
 }
 
 // A line without GPS keeps its record.
