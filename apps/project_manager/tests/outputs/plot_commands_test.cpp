@@ -1,7 +1,8 @@
 // The plot commands and their CSV reports as the menus run them on the fixture project: which lines each
 // plot takes (checked lines, else the selection; the tree's the current line), the legend position kept
-// from one plot to the next, and the report folder: a second report asks before replacing, a No changes
-// nothing and opens nothing, and a write that fails for another reason is reported, not asked about.
+// from one plot to the next, and the report folder: one that does not exist is asked again, a second report
+// asks before replacing, a No changes nothing and opens nothing, and a write that fails for another reason
+// is reported, not asked about.
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
 #include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/views/plots/chart_dlg.h"
@@ -287,6 +291,81 @@ TEST_F(PlotCommandsTest, ALineHeaderIsFoundOnlyBelowTheWorkFolder) {
                 std::to_string(id) + ");");
         EXPECT_FALSE(doc.LineHeaderPath(DB::CDBGprLine(db, id)));
     }
+}
+
+/// The report folder picker and writer answered from a script: the folders it hands out in turn (none
+/// past the end: cancelled), the writes it was asked for, and whether report files are in the way.
+class CScriptedReports final : public IPlotController {
+public:
+    std::deque<fs::path> folders;
+    bool targetsExist = false;
+    std::vector<fs::path> writtenTo;
+    std::vector<bool> replaceAnswers;
+
+    void ShowStatsPlot(CVADRO_ProjectDoc&, bool, bool) override {}
+    void ShowTracePlot(CVADRO_ProjectDoc&) override {}
+    void ShowCurrentLineTracePlot(CVADRO_ProjectDoc&) override {}
+    std::optional<fs::path> ChooseFolder(const std::string&) override {
+        if (folders.empty()) return std::nullopt;
+        const fs::path folder = folders.front();
+        folders.pop_front();
+        return folder;
+    }
+    bool WriteStatsReport(CVADRO_ProjectDoc&, bool, const fs::path& folder,
+                          const std::function<bool()>& replace) override {
+        writtenTo.push_back(folder);
+        if (!targetsExist) return true;
+        replaceAnswers.push_back(replace());
+        return replaceAnswers.back();
+    }
+};
+
+// A folder that does not exist is told and the picker comes back until the user picks one that does (or
+// cancels); only that one is written to, and the folder opens only when the report was written: not after
+// a No to replacing the report files there.
+TEST_F(PlotCommandsTest, TheReportFolderIsAskedAgainUntilItExists) {
+    const fs::path out = frame_->home / "reports";
+    fs::create_directories(out);
+    WatchOpening();
+    Check(frame_->setLines[1]);
+    auto reports = std::make_unique<CScriptedReports>();
+    CScriptedReports& script = *reports;
+    SCommandWindows windows;
+    windows.plots = std::move(reports);
+    CPlotCommands commands(*frame_->document, windows);
+
+    script.folders = {frame_->home / "missing", out};
+    {
+        ModalScript boxes({Press(QMessageBox::Ok)});
+        ASSERT_TRUE(commands.OnCommand(kAtaReportCsv));
+        EXPECT_EQ(boxes.asked,
+                  std::vector<std::string>{"That folder does not exist, please select another folder."});
+        EXPECT_TRUE(boxes.Finished());
+    }
+    EXPECT_EQ(script.writtenTo, std::vector<fs::path>{out});
+    EXPECT_EQ(Opened(), "query filetype " + out.string() + "\n");
+
+    // Cancelled after a missing folder: nothing is written.
+    script.folders = {frame_->home / "missing"};
+    {
+        ModalScript boxes({Press(QMessageBox::Ok)});
+        ASSERT_TRUE(commands.OnCommand(kAfsReportCsv));
+        EXPECT_TRUE(boxes.Finished());
+    }
+    EXPECT_EQ(script.writtenTo.size(), 1u);
+
+    script.targetsExist = true;
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        script.folders = {out};
+        ModalScript boxes({Press(answer)});
+        ASSERT_TRUE(commands.OnCommand(kAtaReportCsv));
+        EXPECT_TRUE(boxes.Finished()) << answer;
+        ASSERT_EQ(boxes.defaults.size(), 1u);
+        EXPECT_EQ(boxes.defaults[0], QMessageBox::No);
+    }
+    EXPECT_EQ(script.replaceAnswers, (std::vector<bool>{false, true}));
+    const std::string query = "query filetype " + out.string() + "\n";
+    EXPECT_EQ(Opened(), query + query);
 }
 
 }  // namespace
