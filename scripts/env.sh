@@ -16,7 +16,7 @@ cd "$root"
 # put their temporary files there (TMPDIR), and Qt its runtime folder (XDG_RUNTIME_DIR, which it would
 # otherwise make in the temporary folder and leave). The shared temporary folder is left to the other
 # programs of the machine, whose files are none of the command's business, and nothing the command's
-# programs leave there outlives it. The folder can be traversed, not listed, by others, so that a program
+# programs leave in its own folder outlives it. The folder can be traversed, not listed, by others, so that a program
 # run as an ordinary user can work in a folder of its own inside it. Sets private_tmp to the folder.
 private_tmp() {
   private_tmp=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
