@@ -93,11 +93,11 @@ void AverageGroups(const ClvrDataView& vi, const ClvrDataView& vo, int64_t sampl
 }  // namespace
 
 CColourMapRep::CColourMapRep(SDisplayProcessing& processing, fs::path dataFolder, BoxShower boxes,
-                             QWidget* window)
+                             const QPaintDevice* device)
     : processing_(processing),
       dataFolder_(std::move(dataFolder)),
       boxes_(std::move(boxes)),
-      window_(window),
+      device_(device),
       map_(std::make_unique<CColourMap>()) {}
 
 int CColourMapRep::AverageTraces(ClvrDataPtr& out, const ClvrDataPtr& in) {
@@ -196,7 +196,7 @@ bool CColourMapRep::GetImage(Orlo::ORLOCBitmap* bitmap, CViewParam* settings, SI
     if (v.axes[0].last < v.axes[0].first || v.axes[1].last < v.axes[1].first) return false;
 
     if (rect->width <= kMaxDirectTraces) {
-        map_->DrawData(rect, nullptr, bitmap, *data, window_);
+        map_->DrawData(rect, nullptr, bitmap, *data, device_);
         processing_.SetReducedImage(false);
         return bitmap->GetBitmap() != nullptr;
     }
@@ -223,7 +223,7 @@ bool CColourMapRep::GetImage(Orlo::ORLOCBitmap* bitmap, CViewParam* settings, SI
     if (r < 0) return false;
     rect->x = 0;
     rect->width = m;
-    map_->DrawData(rect, nullptr, bitmap, reduced, window_);
+    map_->DrawData(rect, nullptr, bitmap, reduced, device_);
     processing_.SetReducedImage(true);
     return bitmap->GetBitmap() != nullptr;
 }

@@ -11,7 +11,7 @@
 #include "apps/viewer_common/paint/colour_map.h"
 #include "utils/gpr/clvr_data.h"
 
-class QWidget;
+class QPaintDevice;
 
 namespace Orlo {
 class ORLOCBitmap;
@@ -29,7 +29,7 @@ public:
 
     /// The processing is borrowed; colour maps are read from `dataFolder` / "COLMAP".
     CColourMapRep(SDisplayProcessing& processing, std::filesystem::path dataFolder, BoxShower boxes = {},
-                  QWidget* window = nullptr);
+                  const QPaintDevice* device = nullptr);
 
     /// Prepares the map the settings name with their range, sensitivity and contrast; the file is read
     /// again only when the name or the file changed. True when there is no map to draw with (the name is
@@ -59,7 +59,7 @@ private:
     SDisplayProcessing& processing_;
     std::filesystem::path dataFolder_;
     BoxShower boxes_;
-    QWidget* window_;
+    const QPaintDevice* device_;
     std::unique_ptr<CColourMap> map_;
     std::filesystem::path loadedPath_;
     std::filesystem::file_time_type loadedTime_{};

@@ -112,7 +112,7 @@ const SCellGrid* CSlice::ShownGrid() const {
     }
 }
 
-bool CSlice::DrawSlice(int slice, Orlo::ORLOCBitmap* bitmap, QWidget* window) {
+bool CSlice::DrawSlice(int slice, Orlo::ORLOCBitmap* bitmap, const QPaintDevice* device) {
     if (slice < -1) return false;
     currentSlice_ = slice;
     TakeSettings();
@@ -128,8 +128,8 @@ bool CSlice::DrawSlice(int slice, Orlo::ORLOCBitmap* bitmap, QWidget* window) {
     view.view.axes[1] = {2, 0, ny_ - 1};
     view.view.axes[2] = {0, 0, 0};
     view.view.data = const_cast<int16_t*>(&const_cast<SCellGrid*>(grid)->At(0, 0));
-    if (bitmap->Create(window, nx_, ny_) != 0) return false;
-    colourMap_.DrawData(nullptr, nullptr, bitmap, view, window);
+    if (bitmap->Create(device, nx_, ny_) != 0) return false;
+    colourMap_.DrawData(nullptr, nullptr, bitmap, view, device);
     return true;
 }
 

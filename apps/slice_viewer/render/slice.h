@@ -13,7 +13,7 @@
 #include "utils/core/measure.h"
 #include "utils/gpr/clvr_data.h"
 
-class QWidget;
+class QPaintDevice;
 
 namespace Orlo {
 class ORLOCBitmap;
@@ -90,7 +90,7 @@ public:
 
     /// Builds slice `slice` (-1 the per-trace values) and paints the area's cells into the bitmap, x to
     /// the right and the smallest y in the top row. False for a slice below -1 or when it cannot be built.
-    bool DrawSlice(int slice, Orlo::ORLOCBitmap* bitmap, QWidget* window);
+    bool DrawSlice(int slice, Orlo::ORLOCBitmap* bitmap, const QPaintDevice* device);
     /// Builds the grid(s) of the current slice.
     bool CalculateSliceCDP();
     void SetupColorMap();

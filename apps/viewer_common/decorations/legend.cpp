@@ -45,14 +45,14 @@ void CLegend::Init(const CPrgFont* font, const QString* text, int32_t position) 
     position_ = position;
 }
 
-bool CLegend::SetColourBar(const std::function<void(ORLOCBitmap*)>& drawBar, QWidget* window, int left,
-                           int top, int right, int bottom) {
+bool CLegend::SetColourBar(const std::function<void(ORLOCBitmap*)>& drawBar, const QPaintDevice* device,
+                           int left, int top, int right, int bottom) {
     if (!drawBar) {
         colourBar_.reset();
         return false;
     }
     if (!colourBar_) colourBar_ = std::make_unique<ORLOCBitmap>();
-    if (colourBar_->Create(window, right - left, bottom - top) != 0) {
+    if (colourBar_->Create(device, right - left, bottom - top) != 0) {
         colourBar_.reset();
         return false;
     }

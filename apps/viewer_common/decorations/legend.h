@@ -17,7 +17,7 @@
 
 #include "apps/viewer_common/decorations/frame_decoration.h"
 
-class QWidget;
+class QPaintDevice;
 
 namespace Orlo {
 
@@ -40,11 +40,11 @@ public:
     void SetPenColour(QColor colour) { penColour_ = colour; }
     void SetTextColour(QColor colour) { textColour_ = colour; }
     void SetFlow(bool flow) { flow_ = flow; }
-    /// Makes the colour-bar picture (right - left) x (bottom - top) for `window` (null: 96 dpi) and lets
+    /// Makes the colour-bar picture (right - left) x (bottom - top) for `device` (null: 96 dpi) and lets
     /// `drawBar` paint the colour map into it. False, and no picture, without a drawer or when the picture
     /// cannot be made.
-    bool SetColourBar(const std::function<void(ORLOCBitmap*)>& drawBar, QWidget* window, int left, int top,
-                      int right, int bottom);
+    bool SetColourBar(const std::function<void(ORLOCBitmap*)>& drawBar, const QPaintDevice* device, int left,
+                      int top, int right, int bottom);
     void SetLegendRect(const SFrameRect& rect) { rcLegend_ = rect; }
     const SFrameRect& LegendRect() const { return rcLegend_; }
 

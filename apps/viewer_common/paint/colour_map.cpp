@@ -272,7 +272,7 @@ uint32_t CColourMap::MapColour(int value) const {
 }
 
 void CColourMap::DrawData(const SImageRect* columns, const Clvr3DDataAxis* axes, Orlo::ORLOCBitmap* bitmap,
-                          const ClvrDataPtr& data, QWidget* window) const {
+                          const ClvrDataPtr& data, const QPaintDevice* device) const {
     const ClvrDataView& v = data.view;
     if (!bitmap || !v.data || v.elementSize != 2) return;
     const Clvr3DDataAxis* a = axes ? axes : v.axes;
@@ -282,7 +282,7 @@ void CColourMap::DrawData(const SImageRect* columns, const Clvr3DDataAxis* axes,
     const long long count = columns ? static_cast<long long>(columns->width) + 1
                                     : static_cast<long long>(a[0].last) - a[0].first + 1;
     if (count <= 0 || count > 2147483647 || rows > 2147483647) return;
-    if (!bitmap->GetBitmap() && bitmap->Create(window, static_cast<int>(count), static_cast<int>(rows)) != 0)
+    if (!bitmap->GetBitmap() && bitmap->Create(device, static_cast<int>(count), static_cast<int>(rows)) != 0)
         return;
     const QImage* image = bitmap->GetBitmap();
     const int height = static_cast<int>(std::min<long long>(rows, image->height()));

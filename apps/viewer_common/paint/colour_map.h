@@ -11,7 +11,7 @@
 
 #include "utils/gpr/clvr_data.h"
 
-class QWidget;
+class QPaintDevice;
 
 namespace Orlo {
 class ORLOCBitmap;
@@ -84,7 +84,7 @@ public:
     /// choose the traces and samples; what lies outside the data is left alone. A bitmap without a
     /// picture gets one of a column per trace and a row per sample.
     void DrawData(const SImageRect* columns, const Clvr3DDataAxis* axes, Orlo::ORLOCBitmap* bitmap,
-                  const ClvrDataPtr& data, QWidget* window) const;
+                  const ClvrDataPtr& data, const QPaintDevice* device) const;
     /// Fills the bitmap with the colours of the range, minimum at the left (or, `vertical`, in the top row,
     /// every column alike); a bitmap shorter than two pixels along the scale, or none, is left alone.
     void DrawColourBar(Orlo::ORLOCBitmap* bitmap, bool vertical = false) const;

@@ -1,8 +1,8 @@
 #include "apps/viewer_common/paint/orlo_bitmap.h"
 
 #include <QImageWriter>
+#include <QPaintDevice>
 #include <QPainter>
-#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -40,16 +40,16 @@ int ORLOCBitmap::InterpolationMode() {
     return interpolationMode;
 }
 
-int ORLOCBitmap::Create(QWidget* window, int width, int height) {
+int ORLOCBitmap::Create(const QPaintDevice* device, int width, int height) {
     image_.reset();
     if (width <= 0 || height <= 0) return kInvalidParameter;
     QImage image(width, height, QImage::Format_ARGB32);
     if (image.isNull()) return -203;  // out of memory, as the drawing layer reports it
     image.fill(0xFFFFFFFFu);
-    if (window) {
-        // The picture takes the window's resolution.
-        image.setDotsPerMeterX(int(std::lround(window->logicalDpiX() / 0.0254)));
-        image.setDotsPerMeterY(int(std::lround(window->logicalDpiY() / 0.0254)));
+    if (device) {
+        // The picture takes the device's resolution.
+        image.setDotsPerMeterX(int(std::lround(device->logicalDpiX() / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(device->logicalDpiY() / 0.0254)));
     }
     image_ = std::move(image);
     return 0;

@@ -11,7 +11,7 @@
 #include <vector>
 
 class QPainter;
-class QWidget;
+class QPaintDevice;
 
 namespace Orlo {
 
@@ -32,9 +32,9 @@ public:
     /// No picture; resets the drawing values shared by all bitmaps to 0.
     ORLOCBitmap();
 
-    /// (Re)creates the picture: width x height, opaque white, at the window's resolution when one is
-    /// given. 0, or -202 for a size that is not positive.
-    int Create(QWidget* window, int width, int height);
+    /// (Re)creates the picture: width x height, opaque white, at the resolution of the device it is made
+    /// for (a window, a printer, an image) when one is given. 0, or -202 for a size that is not positive.
+    int Create(const QPaintDevice* device, int width, int height);
     /// Writes column x from `colours` (red in the lowest byte, then green, then blue; the top byte is
     /// ignored and every pixel is opaque). -225 for x at or past the width or more colours than rows
     /// (nothing written); -226 for fewer colours than rows (those given written); -202 for a negative x.

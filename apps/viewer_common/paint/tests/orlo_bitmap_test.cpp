@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QWidget>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +47,24 @@ TEST_F(OrloBitmapTest, AFreshBitmapIsOpaqueWhiteAndASizeMustBePositive) {
     // A second Create replaces the picture.
     ASSERT_EQ(bitmap_.Create(nullptr, 3, 2), 0);
     EXPECT_EQ(bitmap_.GetBitmap()->size(), QSize(3, 2));
+}
+
+// A picture printed or copied keeps the size on paper of the device it was made for: a window, whose
+// resolution is its screen's, as well as an image or a printer.
+TEST_F(OrloBitmapTest, APictureTakesTheResolutionOfTheDeviceItIsMadeFor) {
+    QImage print(1, 1, QImage::Format_ARGB32);
+    print.setDotsPerMeterX(11811);  // 300 dpi
+    print.setDotsPerMeterY(7874);   // 200 dpi
+    QWidget window;
+    const QPaintDevice* devices[] = {&print, &window};
+    for (const QPaintDevice* device : devices) {
+        ASSERT_EQ(bitmap_.Create(device, 5, 3), 0);
+        EXPECT_EQ(bitmap_.GetBitmap()->logicalDpiX(), device->logicalDpiX());
+        EXPECT_EQ(bitmap_.GetBitmap()->logicalDpiY(), device->logicalDpiY());
+    }
+    EXPECT_EQ(QImage(1, 1, QImage::Format_ARGB32).logicalDpiY(), 96);
+    ASSERT_EQ(bitmap_.Create(nullptr, 5, 3), 0);
+    EXPECT_EQ(bitmap_.GetBitmap()->logicalDpiY(), 96);
 }
 
 TEST_F(OrloBitmapTest, ColumnsAreWrittenRedLowestAndOpaqueWithTheirCodes) {
