@@ -84,7 +84,7 @@ bool CAppCommands::OnApplyProjectChanges() {
         app_.WriteInterpDatabase();
     } catch (const Orlo::CError& e) {
         // Nothing was saved: the marks stay, so the command stays on and a later try writes it all.
-        app_.ShowBox({e.what(), "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
+        app_.ShowBox({e.what(), "Error", EBoxIcon::kWarning});
         return false;
     }
     MarkProjectSaved();
@@ -151,7 +151,7 @@ void CAppCommands::OnExportAllLines() {
         if (!PrjLineFilesExist(i, false, folder, *project)) continue;
         const SBox overwrite{"GPR lines with the same name already exist in the folder:\n" + folder +
                                  ".\n\nOverwrite existing lines?",
-                             "", EBoxIcon::Warning, EBoxButtons::YesNo, true};
+                             "", EBoxIcon::kWarning, kBoxYes | kBoxNo, kBoxNo};
         if (app_.ShowBox(overwrite) != kBoxYes) return;
         break;
     }

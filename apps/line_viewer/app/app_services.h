@@ -9,7 +9,7 @@
 
 #include "apps/line_viewer/core/box_request.h"
 #include "apps/line_viewer/setup/setup_host.h"
-#include "platform/ui/services.h"
+#include "platform/ui/host/services.h"
 
 namespace Trevan {
 

@@ -86,7 +86,7 @@ bool CVadro_ViewApp::InitInstance(const QStringList& arguments) {
     Orlo::CFileVersionInfo version;
     if (version.Open() < 0 || !version.GetString("InternalName", appName_) ||
         !version.GetString("PartNumber", partNumber_) || !version.GetString("ProductVersion", appVersion_)) {
-        ShowBox({"Unable to retrieve File Properties", "", EBoxIcon::Information, EBoxButtons::Ok, false});
+        ShowBox({"Unable to retrieve File Properties", "", EBoxIcon::kInformation});
         return false;
     }
     keeper_ = std::make_unique<CInterpDatabaseKeeper>(appName_, appVersion_,
@@ -158,7 +158,7 @@ void CVadro_ViewApp::ShowNotStandAlone() {
     ShowBox(
         {"Invalid or missing command line.\nVQ_Trevan.exe is not a stand-alone application.\nPlease use "
          "VADRO_Project application.",
-         "", EBoxIcon::None, EBoxButtons::Ok, false});
+         "", EBoxIcon::kNone});
 }
 
 bool CVadro_ViewApp::OpenProject(const std::string& path) {
@@ -191,7 +191,7 @@ bool CVadro_ViewApp::OpenProject(const std::string& path) {
         return true;
     }
     ShowBox({"Unable to load project " + path + ".\n" + CPrjList::ErrorText(prjList_->error), "",
-             EBoxIcon::Information, EBoxButtons::Ok, false});
+             EBoxIcon::kInformation});
     return false;
 }
 
@@ -226,7 +226,7 @@ bool CVadro_ViewApp::PrepareLine(const std::string& path) {
     try {
         Orlo::DB::CInterpList::CheckLinePath(InterpLineName(WorkFolder().string(), line));
     } catch (const Orlo::CError& e) {
-        ShowBox({e.what(), "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
+        ShowBox({e.what(), "Error", EBoxIcon::kWarning});
         return false;
     }
     // Only the line's own files, and only in a folder of the project manager's, never through a link
@@ -349,7 +349,7 @@ bool CVadro_ViewApp::CreateProjectForLine(const std::string& lineFile, bool impo
         project_ = PrjOpen(folder + "/" + name + ".qrb", *prjList_);
         if (!project_) {
             ShowBox({std::string(CPrjList::ErrorText(prjList_->error)) + "\nUnable to create project.",
-                     "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
+                     "Error", EBoxIcon::kInformation});
             return false;
         }
     }
@@ -412,11 +412,11 @@ void CVadro_ViewApp::OpenLineFile(const fs::path& path) {
 }
 
 void CVadro_ViewApp::RefuseLine(const std::string& given) {
-    ShowBox({CVadro_ViewDoc::LoadFailureText(-1, given), "", EBoxIcon::Warning, EBoxButtons::Ok, false});
+    ShowBox({CVadro_ViewDoc::LoadFailureText(-1, given), "", EBoxIcon::kWarning});
 }
 
 Orlo::Ui::EBoxButton CVadro_ViewApp::ShowBox(const Orlo::Ui::SBox& box) {
-    if (services_.boxes) return ButtonOf(services_.boxes(FromHostBox(box)));
+    if (services_.boxes) return services_.boxes(box);
     QMessageBox::StandardButtons buttons;
     if ((box.buttons & Orlo::Ui::kBoxOk) != 0) buttons |= QMessageBox::Ok;
     if ((box.buttons & Orlo::Ui::kBoxCancel) != 0) buttons |= QMessageBox::Cancel;

@@ -138,7 +138,6 @@ public:
     void RefuseLine(const std::string& given) override;
 
     // IDocumentHost
-    using IDocumentHost::ShowBox;
     /// The services' box hook when there is one, else a box captioned "Trevan " and the title.
     Orlo::Ui::EBoxButton ShowBox(const Orlo::Ui::SBox& box) override;
     [[nodiscard]] Orlo::Ui::CBusy ShowBusy() override;

@@ -92,7 +92,7 @@ Orlo::DB::CInterpDatabase& CInterpDatabaseKeeper::OpenInterpDatabase(const fs::p
     const fs::path dbFile = ProjectDatabaseFile(dbPath);
     StartLog(dbFile, defaults);
     auto show = [this](std::string text, std::string title, EBoxIcon icon) {
-        if (boxes_) boxes_(SBox{std::move(text), std::move(title), icon, EBoxButtons::Ok, false});
+        if (boxes_) boxes_(SBox{std::move(text), std::move(title), icon});
     };
 
     CUpgradeOriginals originals;
@@ -106,7 +106,7 @@ Orlo::DB::CInterpDatabase& CInterpDatabaseKeeper::OpenInterpDatabase(const fs::p
             originals.Forget();
             if (upgraded) {
                 db_->SetDirty(nullptr);
-                show("Project/settings upgrade succeeded.", "", EBoxIcon::Information);
+                show("Project/settings upgrade succeeded.", "", EBoxIcon::kInformation);
             }
             break;
         } catch (const Orlo::CError& e) {
@@ -115,12 +115,12 @@ Orlo::DB::CInterpDatabase& CInterpDatabaseKeeper::OpenInterpDatabase(const fs::p
                 const bool restored = originals.Restore();
                 show(restored ? "Unable to upgrade project/settings.\nYour data has been restored."
                               : "Unable to upgrade project/settings.\nYour data could not be restored.",
-                     "Error", EBoxIcon::Warning);
+                     "Error", EBoxIcon::kWarning);
                 throw;
             }
             if (e.Code() == -101 || e.Code() == -103) {
                 show("Sorry, this project is not supported by the application.", "Error",
-                     EBoxIcon::Information);
+                     EBoxIcon::kInformation);
                 throw;
             }
             if (e.Code() != -102) throw;
@@ -130,7 +130,7 @@ Orlo::DB::CInterpDatabase& CInterpDatabaseKeeper::OpenInterpDatabase(const fs::p
                 Orlo::DB::CInterpDatabase::UpgradePossible(script, dbFile, appName_.c_str(),
                                                            appVersion_.c_str(), version)) {
                 show(std::string(e.what()) + "Database file upgrade required, attempting to upgrade.", "",
-                     EBoxIcon::Information);
+                     EBoxIcon::kInformation);
                 originals.Keep(dbFile);
                 Orlo::DB::CInterpDatabase::PerformUpgrade(dbFile, script);
                 upgraded = true;
@@ -139,7 +139,7 @@ Orlo::DB::CInterpDatabase& CInterpDatabaseKeeper::OpenInterpDatabase(const fs::p
                 Orlo::DB::CInterpDatabase::UpgradePossible(script, defaults, appName_.c_str(),
                                                            appVersion_.c_str(), version)) {
                 show("Global settings upgrade required, attempting to upgrade settings.", "",
-                     EBoxIcon::Information);
+                     EBoxIcon::kInformation);
                 originals.Keep(defaults);
                 Orlo::DB::CInterpDatabase::PerformUpgrade(defaults, script);
                 upgraded = true;
@@ -148,7 +148,7 @@ Orlo::DB::CInterpDatabase& CInterpDatabaseKeeper::OpenInterpDatabase(const fs::p
                 show(
                     "Sorry, this project is not supported by the application.\nNo upgrade is currently "
                     "availble.",
-                    "Error", EBoxIcon::Information);
+                    "Error", EBoxIcon::kInformation);
                 throw;
             }
         }
@@ -167,7 +167,7 @@ bool CInterpDatabaseKeeper::WriteAndClose() {
         db_->Write();
         db_->Close();
     } catch (const Orlo::CError& e) {
-        if (boxes_) boxes_(SBox{e.what(), "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
+        if (boxes_) boxes_(SBox{e.what(), "Error", EBoxIcon::kWarning});
         return false;
     }
     db_.reset();

@@ -83,8 +83,8 @@ std::string SystemText(const std::error_code& ec) {
     return ec.message();
 }
 
-int Ask(const BoxShower& boxes, SBox box) {
-    return boxes ? boxes(box) : (box.buttons == EBoxButtons::YesNo ? kBoxNo : kBoxOk);
+EBoxButton Ask(const BoxShower& boxes, const SBox& box) {
+    return boxes ? boxes(box) : ((box.buttons & kBoxYes) != 0 ? kBoxNo : kBoxOk);
 }
 
 }  // namespace
@@ -248,7 +248,7 @@ bool PrjImportLine(std::string& outPath, const std::string& linePath, CPrjList& 
     const std::string folder = PrjGetFolder(record);
     if (!StartsWithNoCase(linePath, folder)) {
         Ask(boxes, {"Unable to import " + upper + ".\nIt must be a subfolder from the project path.", "",
-                    EBoxIcon::Information, EBoxButtons::Ok, false});
+                    EBoxIcon::kInformation});
         return true;
     }
     const std::string lineFolder = PathFolderPart(linePath);
@@ -290,7 +290,7 @@ bool PrjImportLine(std::string& outPath, const std::string& linePath, CPrjList& 
         }
     }
     if (!errorText.empty()) {
-        Ask(boxes, {errorText, "Error", EBoxIcon::Error, EBoxButtons::Ok, false});
+        Ask(boxes, {errorText, "Error", EBoxIcon::kCritical});
         failed = true;
     }
     std::string name = sub.empty() ? fileName : sub + "\\" + fileName;
@@ -314,8 +314,7 @@ void PrjRemoveLine(int index, CPrjList& list, CPrj& record, const BoxShower& box
         const fs::path file = folder / found;
         std::error_code ec;
         if (!fs::remove(file, ec) || ec)
-            Ask(boxes, {"Unable to Delete file,\n" + file.string() + "\n", "Error", EBoxIcon::Information,
-                        EBoxButtons::Ok, false});
+            Ask(boxes, {"Unable to Delete file,\n" + file.string() + "\n", "Error", EBoxIcon::kInformation});
     }
     list.modified = true;
     record.lines.erase(record.lines.begin() + index);
@@ -357,7 +356,7 @@ bool PrjExportLineFiles(int& promptState, bool log, int index, const std::string
                                          : "A GPR line with the name " + source.filename().string() +
                                                "\nalready exists in the folder " + destination +
                                                "\nWould you like to overwrite it?";
-                    if (Ask(boxes, {text, "", EBoxIcon::Exclamation, EBoxButtons::YesNo, true}) != kBoxYes) {
+                    if (Ask(boxes, {text, "", EBoxIcon::kWarning, kBoxYes | kBoxNo, kBoxNo}) != kBoxYes) {
                         promptState = 0;
                         return false;
                     }
@@ -370,7 +369,7 @@ bool PrjExportLineFiles(int& promptState, bool log, int index, const std::string
             if (!ec) break;
             const std::string text = "Unable to copy file,\n" + SystemText(ec) + "\n" + source.string() +
                                      "\nContinue copying files?";
-            if (Ask(boxes, {text, "", EBoxIcon::Question, EBoxButtons::YesNo, false}) != kBoxYes)
+            if (Ask(boxes, {text, "", EBoxIcon::kQuestion, kBoxYes | kBoxNo, kBoxYes}) != kBoxYes)
                 return false;
             break;
         }

@@ -19,80 +19,6 @@ std::string WithName(const char* format, const std::string& name) {
 
 }  // namespace
 
-Orlo::Ui::SBox ToHostBox(const SBox& box) {
-    using Orlo::Ui::EBoxIcon;
-    EBoxIcon icon = EBoxIcon::kNone;
-    switch (box.icon) {
-        case Trevan::EBoxIcon::Information:
-            icon = EBoxIcon::kInformation;
-            break;
-        case Trevan::EBoxIcon::Warning:
-        case Trevan::EBoxIcon::Exclamation:
-            icon = EBoxIcon::kWarning;
-            break;
-        case Trevan::EBoxIcon::Error:
-            icon = EBoxIcon::kCritical;
-            break;
-        case Trevan::EBoxIcon::Question:
-            icon = EBoxIcon::kQuestion;
-            break;
-        case Trevan::EBoxIcon::None:
-            break;
-    }
-    if (box.buttons == EBoxButtons::YesNo)
-        return {box.text, box.title, icon, Orlo::Ui::kBoxYes | Orlo::Ui::kBoxNo,
-                box.defaultNo ? Orlo::Ui::kBoxNo : Orlo::Ui::kBoxYes};
-    return {box.text, box.title, icon, Orlo::Ui::kBoxOk, Orlo::Ui::kBoxOk};
-}
-
-SBox FromHostBox(const Orlo::Ui::SBox& box) {
-    using Orlo::Ui::EBoxIcon;
-    SBox out{box.text, box.title, Trevan::EBoxIcon::None, EBoxButtons::Ok, false};
-    switch (box.icon) {
-        case EBoxIcon::kInformation:
-            out.icon = Trevan::EBoxIcon::Information;
-            break;
-        case EBoxIcon::kWarning:
-            out.icon = Trevan::EBoxIcon::Warning;
-            break;
-        case EBoxIcon::kCritical:
-            out.icon = Trevan::EBoxIcon::Error;
-            break;
-        case EBoxIcon::kQuestion:
-            out.icon = Trevan::EBoxIcon::Question;
-            break;
-        case EBoxIcon::kNone:
-            break;
-    }
-    if ((box.buttons & Orlo::Ui::kBoxYes) != 0) {
-        out.buttons = EBoxButtons::YesNo;
-        out.defaultNo = box.defaultButton == Orlo::Ui::kBoxNo;
-    }
-    return out;
-}
-
-int AnswerOf(Orlo::Ui::EBoxButton button) {
-    switch (button) {
-        case Orlo::Ui::kBoxOk:
-            return Trevan::kBoxOk;
-        case Orlo::Ui::kBoxYes:
-            return Trevan::kBoxYes;
-        default:
-            return Trevan::kBoxNo;
-    }
-}
-
-Orlo::Ui::EBoxButton ButtonOf(int answer) {
-    switch (answer) {
-        case Trevan::kBoxYes:
-            return Orlo::Ui::kBoxYes;
-        case Trevan::kBoxNo:
-            return Orlo::Ui::kBoxNo;
-        default:
-            return Orlo::Ui::kBoxOk;
-    }
-}
-
 double CVadro_ViewDoc::MemoryEstimate(int32_t traces, int32_t points) {
     return ((static_cast<double>(points) + 128.0) * 2.0 * static_cast<double>(traces) + 4000000.0) * 6.0;
 }
@@ -136,7 +62,7 @@ bool CVadro_ViewDoc::OnOpenDocument(const std::string& path) {
     const int code = LoadData(line);
     if (code == 0 && !ReserveMemory(line)) return false;
     if (code != 0) {
-        host_.ShowBox({LoadFailureText(code, name), "", EBoxIcon::Warning, EBoxButtons::Ok, false});
+        host_.ShowBox({LoadFailureText(code, name), "", EBoxIcon::kWarning});
         return false;
     }
     // A line opened while no project is loaded (its work folder failed to open) has no database to use.
@@ -145,7 +71,7 @@ bool CVadro_ViewDoc::OnOpenDocument(const std::string& path) {
     try {
         host_.OpenInterpDatabase(std::filesystem::path(*root) / kDatabaseName);
     } catch (const Orlo::CError& e) {
-        host_.ShowBox({e.what(), "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
+        host_.ShowBox({e.what(), "Error", EBoxIcon::kWarning});
         return false;
     }
     return true;
@@ -171,7 +97,7 @@ bool CVadro_ViewDoc::ReserveMemory(const std::string& linePath) {
                   "memory.\n\nClick OK for Trevan to open as many lines as possiable with the memory "
                   "available.",
                   linePath),
-         "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
+         "Error", EBoxIcon::kInformation});
     return false;
 }
 

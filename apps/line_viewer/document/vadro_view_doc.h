@@ -11,7 +11,7 @@
 
 #include "apps/line_viewer/core/box_request.h"
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"
-#include "platform/ui/host.h"
+#include "platform/ui/host/host.h"
 #include "utils/core/measure.h"
 
 namespace Orlo::DB {
@@ -20,21 +20,10 @@ class CInterpDatabase;
 
 namespace Trevan {
 
-/// The windowless parts' boxes in the words of the programs' host, and back: an exclamation shows as a
-/// warning, an error as a critical box; a yes/no box that keeps No under Enter makes No its default.
-Orlo::Ui::SBox ToHostBox(const SBox& box);
-SBox FromHostBox(const Orlo::Ui::SBox& box);
-/// The host's answer as the windowless parts number it, and back (Cancel and Retry count as No).
-int AnswerOf(Orlo::Ui::EBoxButton button);
-Orlo::Ui::EBoxButton ButtonOf(int answer);
-
 /// What a line document needs of the application: the programs' host with the line viewer's own few
 /// methods.
 class IDocumentHost : public Orlo::Ui::IHost {
 public:
-    using Orlo::Ui::IHost::ShowBox;
-    /// A box of the line viewer's windowless parts, shown as the host shows any box; its answer.
-    int ShowBox(const SBox& box) { return AnswerOf(ShowBox(ToHostBox(box))); }
     /// Whether the memory reserves of the open documents (the one opening included) stay below the
     /// budget; the application remembers a refusal for the rest of its command line.
     virtual bool CheckMemoryBudget() = 0;

@@ -1021,7 +1021,7 @@ int CMainFrame::OnParentSaving() {
     try {
         app_.WriteInterpDatabase();
     } catch (const Orlo::CError& e) {
-        app_.ShowBox({e.what(), "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
+        app_.ShowBox({e.what(), "Error", EBoxIcon::kWarning});
         return 0;
     }
     return 1;
@@ -1035,7 +1035,7 @@ void CMainFrame::CloseAllLines() {
     try {
         app_.WriteInterpDatabase();
     } catch (const Orlo::CError& e) {
-        app_.ShowBox({e.what(), "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
+        app_.ShowBox({e.what(), "Error", EBoxIcon::kWarning});
     }
     mdiArea_->closeAllSubWindows();
     close();

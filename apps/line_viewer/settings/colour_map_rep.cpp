@@ -166,7 +166,7 @@ bool CColourMapRep::LoadColourSettings(const CViewParam& settings) {
             boxes_(SBox{QString::asprintf("Unable to load colour map.\nFile %s\n does not exist.",
                                           given.string().c_str())
                             .toStdString(),
-                        "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
+                        "Error", EBoxIcon::kInformation});
         missing_ = name;
         return true;
     }
@@ -177,7 +177,7 @@ bool CColourMapRep::LoadColourSettings(const CViewParam& settings) {
         // A file that cannot be read says so itself; drawing goes on with what the map holds.
         ++reads_;
         map_->LoadColourMap(found->string(), 0, nullptr, [this](const std::string& text) {
-            if (boxes_) boxes_(SBox{text, "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
+            if (boxes_) boxes_(SBox{text, "Error", EBoxIcon::kInformation});
         });
         loadedPath_ = *found;
         loadedTime_ = time;
@@ -214,8 +214,7 @@ bool CColourMapRep::GetImage(Orlo::ORLOCBitmap* bitmap, CViewParam* settings, SI
     if (!ShapeReduced(reduced, m, v.axes[1])) {
         CdpRelease(&range);
         if (boxes_)
-            boxes_(SBox{"Failure creating image.\nInsufficient memory.", "Error", EBoxIcon::Warning,
-                        EBoxButtons::Ok, false});
+            boxes_(SBox{"Failure creating image.\nInsufficient memory.", "Error", EBoxIcon::kWarning});
         return false;
     }
     const int r = AverageTraces(reduced, range);

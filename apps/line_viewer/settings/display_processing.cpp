@@ -116,7 +116,7 @@ void SDisplayProcessing::FreeDisplayProcessing() {
 }
 
 void SDisplayProcessing::Show(const std::string& text, const std::string& title) const {
-    if (boxes_) boxes_(SBox{text, title, EBoxIcon::Information, EBoxButtons::Ok, false});
+    if (boxes_) boxes_(SBox{text, title, EBoxIcon::kInformation});
 }
 
 bool SDisplayProcessing::Failed(const std::string& code) const {

@@ -91,7 +91,7 @@ Orlo::Enum<UNIT_TYPE> MetresOrFeet(const std::string& text) {
 }
 
 void Show(const SViewFileContext& context, const std::string& text) {
-    if (context.boxes) context.boxes(SBox{text, "", EBoxIcon::Information, EBoxButtons::Ok, false});
+    if (context.boxes) context.boxes(SBox{text, "", EBoxIcon::kInformation});
 }
 
 std::string ColourText(uint32_t colour) {

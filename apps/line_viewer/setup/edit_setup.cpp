@@ -246,9 +246,9 @@ void CEditSetup::OnBnClickedPreview() {
     applied_ = working_;
 }
 
-int CEditSetup::ShowBox(const SBox& box) const {
+EBoxButton CEditSetup::ShowBox(const SBox& box) const {
     const BoxShower& boxes = host_.FileContext().boxes;
-    return boxes ? boxes(box) : int(kBoxOk);
+    return boxes ? boxes(box) : kBoxOk;
 }
 
 void CEditSetup::OnBnClickedOk() {
@@ -267,7 +267,7 @@ void CEditSetup::OnBnClickedOk() {
             SBox box;
             box.text = text;
             box.title = "Error";
-            box.icon = EBoxIcon::Information;
+            box.icon = EBoxIcon::kInformation;
             ShowBox(box);
             return;
         }
@@ -389,9 +389,9 @@ void CEditSetup::OnBnClickedUsedefaults() {
 void CEditSetup::OnBnClickedMakedefaults() {
     SBox box;
     box.text = "Overwrite the default settings with the current settings?";
-    box.icon = EBoxIcon::Question;
-    box.buttons = EBoxButtons::YesNo;
-    box.defaultNo = true;
+    box.icon = EBoxIcon::kQuestion;
+    box.buttons = kBoxYes | kBoxNo;
+    box.defaultButton = kBoxNo;
     if (ShowBox(box) != kBoxYes) return;
     working_.Save(host_.FileContext(), std::string());
     SaveProcessingDefaults(host_.FileContext(), working_.processing);
@@ -401,9 +401,9 @@ void CEditSetup::OnBnClickedMakedefaults() {
 void CEditSetup::OnBnClickedResetDefaults() {
     SBox box;
     box.text = "Overwrite the default settings with the factory defaults?";
-    box.icon = EBoxIcon::Question;
-    box.buttons = EBoxButtons::YesNo;
-    box.defaultNo = true;
+    box.icon = EBoxIcon::kQuestion;
+    box.buttons = kBoxYes | kBoxNo;
+    box.defaultButton = kBoxNo;
     if (ShowBox(box) != kBoxYes) return;
     const SViewFileContext& context = host_.FileContext();
     std::error_code error;

@@ -105,7 +105,7 @@ private:
     void DestroyPage();
     void DisplayAdvanceButtons();
     void SetCaption();
-    int ShowBox(const SBox& box) const;
+    EBoxButton ShowBox(const SBox& box) const;
     std::unique_ptr<CSetupDlg> MakePage(int tab);
 
     ISetupHost& host_;

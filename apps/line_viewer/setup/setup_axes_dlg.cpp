@@ -255,8 +255,7 @@ void CSetupAxesDlg::CheckZeroValueForInc(int axis) {
     if (increments_[i]->text().toDouble() == 0) {
         const BoxShower& boxes = Host().SetupHost().FileContext().boxes;
         if (boxes)
-            boxes({"Invalid increment value\nResetting to previous value.", "Error", EBoxIcon::Information,
-                   EBoxButtons::Ok, false});
+            boxes({"Invalid increment value\nResetting to previous value.", "Error", EBoxIcon::kInformation});
         s.incDecimals[i] = opened_.settings.incDecimals[i];
         s.inc[i] = opened_.settings.inc[i];
         DisplayFields();
@@ -272,7 +271,7 @@ bool CSetupAxesDlg::ConfirmVerticalAxisChange(int clicked) {
     const BoxShower& boxes = Host().SetupHost().FileContext().boxes;
     if (!boxes) return true;
     // The boxes of this program ask Yes or No; Yes goes ahead, No is the default.
-    return boxes({kVerticalWarning, "", EBoxIcon::Warning, EBoxButtons::YesNo, true}) == kBoxYes;
+    return boxes({kVerticalWarning, "", EBoxIcon::kWarning, kBoxYes | kBoxNo, kBoxNo}) == kBoxYes;
 }
 
 void CSetupAxesDlg::OnBnClickedAxisEnable3() {
@@ -371,7 +370,7 @@ void CSetupAxesDlg::OnEnKillfocusEditVelocity() {
             QString::asprintf("Incorrect Velocity.\nSetting to %.*f.", 3, s.currentVelocity.value)
                 .toStdString();
         const BoxShower& boxes = Host().SetupHost().FileContext().boxes;
-        if (boxes) boxes({text, "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
+        if (boxes) boxes({text, "Error", EBoxIcon::kInformation});
         const QSignalBlocker block(velocity_);
         velocity_->setText(QString::asprintf("%.*f", 3, s.currentVelocity.value));
     }

@@ -128,7 +128,7 @@ double CSetupProcessing::TraceInterval() const {
 
 void CSetupProcessing::ShowMessage(const std::string& text, const std::string& title) {
     const BoxShower& boxes = Host().SetupHost().FileContext().boxes;
-    if (boxes) boxes({text, title, EBoxIcon::Information, EBoxButtons::Ok, false});
+    if (boxes) boxes({text, title, EBoxIcon::kInformation});
 }
 
 void CSetupProcessing::DisplayProcessing(bool relayout) {

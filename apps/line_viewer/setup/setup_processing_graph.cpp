@@ -162,7 +162,7 @@ void CSetupProcessingGraph::OnEnChangeScale() {
             const BoxShower& boxes = page_.Host().SetupHost().FileContext().boxes;
             char message[64];
             std::snprintf(message, sizeof message, "Valid values are %d to %d", 1, maximum);
-            if (boxes) boxes({message, "", EBoxIcon::Information, EBoxButtons::Ok, false});
+            if (boxes) boxes({message, "", EBoxIcon::kInformation});
         }
     }
     if (OnlyGain()) {
@@ -321,14 +321,14 @@ void CSetupProcessingGraph::GetProcessingPoints(bool preview) {
             char text[96];
             std::snprintf(text, sizeof text, "Process parameter not found: %s-%d", code.c_str(),
                           GetProcessEntryMode(code.c_str(), view.processing));
-            if (boxes) boxes({text, "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
+            if (boxes) boxes({text, "Error", EBoxIcon::kInformation});
         } else if (const int error = process->SetParams(set.c_str()); error != 0) {
             char text[512];
             std::snprintf(text, sizeof text,
                           "Incorrect parameter for process.\nApplying default parameters.\n\nProcess:%s had "
                           "problem %i on command:\n%s",
                           code.c_str(), error, set.c_str());
-            if (boxes) boxes({text, "", EBoxIcon::Information, EBoxButtons::Ok, false});
+            if (boxes) boxes({text, "", EBoxIcon::kInformation});
             SetSelectedEntryParam(process->GetParams(), code.c_str(), view.processing);
         }
         if (!userGainScale_) SetGainScaleFromProcess();

@@ -166,7 +166,7 @@ void CSetupGPRProfileDlg::LoadBarMap() {
         SBox box;
         box.text = text;
         box.title = "Error";
-        box.icon = EBoxIcon::Error;
+        box.icon = EBoxIcon::kCritical;
         boxes(box);
     });
 }

@@ -38,7 +38,7 @@ CVelocityHelpDlg::CVelocityHelpDlg(Orlo::SMeasure& velocity, const std::vector<S
             SBox box;
             box.text = "Unable to read " + file.string();
             box.title = "Error";
-            box.icon = EBoxIcon::Information;
+            box.icon = EBoxIcon::kInformation;
             boxes(box);
         }
         // The database's velocities are listed all the same.

@@ -25,7 +25,7 @@ namespace Trevan {
 /// A line window of `document` in `area`, shown at 800 x 500 as the program lays one out (the view lays
 /// itself out at its first paint); `boxes`, when given, answers the view's messages.
 inline CGprTrevan& AddLineWindow(CVadro_ViewApp& app, IChildFrameHost& host, CVadro_ViewDoc& document,
-                                 QMdiArea& area, std::function<int(const SBox&)> boxes = {}) {
+                                 QMdiArea& area, BoxShower boxes = {}) {
     auto* frame = new CChildFrame(document, host);
     SViewFileContext context;
     context.ini = &app.Ini();

@@ -33,8 +33,8 @@ public:
         context_.dataFolder = dir_ / "program";
         context_.boxes = [this](const SBox& box) {
             boxes.push_back(box);
-            if (answers.empty()) return int(kBoxOk);
-            const int answer = answers.front();
+            if (answers.empty()) return kBoxOk;
+            const EBoxButton answer = answers.front();
             answers.pop_front();
             return answer;
         };
@@ -83,7 +83,7 @@ public:
     SSetupChoices choices;
     std::string frameTitle = "LINE01.DT1";
     std::vector<SBox> boxes;
-    std::deque<int> answers;
+    std::deque<EBoxButton> answers;
     std::vector<Orlo::SMeasure> velocities;
     std::vector<bool> renders;
     std::vector<CViewParam> rendered;

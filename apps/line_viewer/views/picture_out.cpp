@@ -30,9 +30,7 @@ bool CPictureOut::Export(const std::string& fileName) {
     // A view with no area exports nothing and says nothing.
     if (image.isNull()) return false;
     if (Orlo::WriteImage(image, fileName, ExportFormatFor(fileName))) return true;
-    if (v_.context_.boxes)
-        v_.context_.boxes(
-            SBox{"Problem saving file", "Error", EBoxIcon::Information, EBoxButtons::Ok, false});
+    if (v_.context_.boxes) v_.context_.boxes(SBox{"Problem saving file", "Error", EBoxIcon::kInformation});
     return false;
 }
 

@@ -117,7 +117,7 @@ bool CViewReadouts::ExportPositionKml() {
             .toStdString();
     const std::string error = kml_.Export(mark);
     if (error.empty()) return true;
-    if (v_.context_.boxes) v_.context_.boxes(SBox{error, "Error", EBoxIcon::Warning, EBoxButtons::Ok, false});
+    if (v_.context_.boxes) v_.context_.boxes(SBox{error, "Error", EBoxIcon::kWarning});
     return false;
 }
 

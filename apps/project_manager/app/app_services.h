@@ -13,7 +13,7 @@
 #include "apps/project_manager/views/previews/preview_frames.h"
 #include "apps/project_manager/views/slider_button.h"
 #include "dialogs/dialogs/folder_dialog.h"
-#include "platform/ui/services.h"
+#include "platform/ui/host/services.h"
 
 namespace Orlo::Processing {
 class IRecipe;

@@ -2,7 +2,7 @@
 // What the project document asks of the program's windows. The document holds no window: opening and
 // closing the windows that show it, refreshing the panes and putting its questions to the user are the
 // host's. The boxes, the busy sign, the progress and the path to save to are the host base's
-// (platform/ui/host.h); this adds the project manager's own. In the program the host works the main
+// (platform/ui/host/host.h); this adds the project manager's own. In the program the host works the main
 // frame; without a main frame (a test's application, say) it opens no window and asks its questions over
 // none. The application makes one and hands it to its documents.
 
@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "apps/project_manager/document/line_selection.h"
-#include "platform/ui/host.h"
+#include "platform/ui/host/host.h"
 
 class QMimeData;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/services.h"
+#include "platform/ui/host/services.h"
 
 namespace Orlo {
 class CJQLXmlFile;

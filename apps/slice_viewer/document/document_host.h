@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/host.h"
+#include "platform/ui/host/host.h"
 
 class QImage;
 

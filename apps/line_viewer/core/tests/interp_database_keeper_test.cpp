@@ -59,7 +59,7 @@ protected:
     BoxShower Boxes() {
         return [this](const SBox& box) {
             shown_.push_back(box.text);
-            return static_cast<int>(kBoxOk);
+            return kBoxOk;
         };
     }
     Orlo::Testing::ScratchDir dir_{"trevan-db"};

@@ -22,17 +22,17 @@ std::vector<std::string> Names(const CPrj& record) {
     return names;
 }
 
-/// Answers boxes from a list and records their texts.
+/// Answers boxes from a list and records them and their texts.
 struct ScriptedBoxes {
-    std::deque<int> answers;
+    std::deque<EBoxButton> answers;
     std::vector<std::string> asked;
+    std::vector<SBox> shown;
     BoxShower Shower() {
         return [this](const SBox& box) {
             asked.push_back(box.text);
-            if (answers.empty())
-                return box.buttons == EBoxButtons::YesNo ? static_cast<int>(kBoxNo)
-                                                         : static_cast<int>(kBoxOk);
-            const int answer = answers.front();
+            shown.push_back(box);
+            if (answers.empty()) return (box.buttons & kBoxYes) != 0 ? kBoxNo : kBoxOk;
+            const EBoxButton answer = answers.front();
             answers.pop_front();
             return answer;
         };
@@ -186,6 +186,10 @@ TEST_F(PrjListTest, ExportAsksOnceThenReplaces) {
     EXPECT_TRUE(PrjExportLineFiles(prompt, false, 0, out.string(), *record, boxes_.Shower()));
     ASSERT_EQ(boxes_.asked.size(), 1u);
     EXPECT_EQ(boxes_.asked[0].rfind("GPR lines with the same name\nalready exist in the folder\n", 0), 0u);
+    // Replacing files is a warning whose Enter key keeps the old files.
+    EXPECT_EQ(boxes_.shown.back().icon, EBoxIcon::kWarning);
+    EXPECT_EQ(boxes_.shown.back().buttons, kBoxYes | kBoxNo);
+    EXPECT_EQ(boxes_.shown.back().defaultButton, kBoxNo);
     EXPECT_EQ(ReadFileBytes(out / "L1.DT1"), "L1.DT1");
     EXPECT_EQ(ReadFileBytes(out / "L1.HD"), "L1.HD");
     EXPECT_TRUE(record->lines[0]->exported);

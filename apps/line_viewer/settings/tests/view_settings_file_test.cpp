@@ -58,7 +58,7 @@ protected:
         context_.dataFolder = dir_ / "program";
         context_.boxes = [this](const Trevan::SBox& box) {
             boxes_.push_back(box.text);
-            return int(Trevan::kBoxOk);
+            return Trevan::kBoxOk;
         };
     }
 

@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 /// The application as a document sees it: a budget that already holds `others` bytes.
 class FakeHost : public IDocumentHost {
 public:
-    using IDocumentHost::ShowBox;
     Orlo::Ui::EBoxButton ShowBox(const Orlo::Ui::SBox& box) override {
         shown.push_back(box.text);
         return Orlo::Ui::kBoxOk;
@@ -166,57 +165,6 @@ TEST_F(ViewDoc, TitlesByMode) {
     EXPECT_EQ(doc.GetDisplayTitle(3), "shown");
     doc.SetPathName("/elsewhere/other");
     EXPECT_EQ(doc.GetPathName(), stem.string());
-}
-
-// The windowless parts' boxes reach the programs' host with their icon, buttons and default, and the
-// host's answer comes back as they number it.
-TEST(DocumentHostBoxes, MapOntoTheHostsBoxesAndBack) {
-    using Orlo::Ui::EBoxIcon;
-    struct SCase {
-        SBox box;
-        EBoxIcon icon;
-        int buttons;
-        Orlo::Ui::EBoxButton defaultButton;
-    };
-    const std::vector<SCase> cases = {
-        {{"a", "t", Trevan::EBoxIcon::Information, EBoxButtons::Ok, false},
-         EBoxIcon::kInformation,
-         Orlo::Ui::kBoxOk,
-         Orlo::Ui::kBoxOk},
-        {{"b", "", Trevan::EBoxIcon::Exclamation, EBoxButtons::YesNo, true},
-         EBoxIcon::kWarning,
-         Orlo::Ui::kBoxYes | Orlo::Ui::kBoxNo,
-         Orlo::Ui::kBoxNo},
-        {{"c", "", Trevan::EBoxIcon::Error, EBoxButtons::Ok, false},
-         EBoxIcon::kCritical,
-         Orlo::Ui::kBoxOk,
-         Orlo::Ui::kBoxOk},
-        {{"d", "", Trevan::EBoxIcon::Question, EBoxButtons::YesNo, false},
-         EBoxIcon::kQuestion,
-         Orlo::Ui::kBoxYes | Orlo::Ui::kBoxNo,
-         Orlo::Ui::kBoxYes},
-        {{"e", "", Trevan::EBoxIcon::None, EBoxButtons::Ok, false},
-         EBoxIcon::kNone,
-         Orlo::Ui::kBoxOk,
-         Orlo::Ui::kBoxOk},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.box.text);
-        const Orlo::Ui::SBox host = ToHostBox(c.box);
-        EXPECT_EQ(host.text, c.box.text);
-        EXPECT_EQ(host.title, c.box.title);
-        EXPECT_EQ(host.icon, c.icon);
-        EXPECT_EQ(host.buttons, c.buttons);
-        EXPECT_EQ(host.defaultButton, c.defaultButton);
-        const SBox back = FromHostBox(host);
-        EXPECT_EQ(back.buttons, c.box.buttons);
-        EXPECT_EQ(back.defaultNo, c.box.defaultNo);
-    }
-    EXPECT_EQ(AnswerOf(Orlo::Ui::kBoxYes), kBoxYes);
-    EXPECT_EQ(AnswerOf(Orlo::Ui::kBoxNo), kBoxNo);
-    EXPECT_EQ(AnswerOf(Orlo::Ui::kBoxCancel), kBoxNo);
-    EXPECT_EQ(AnswerOf(Orlo::Ui::kBoxOk), kBoxOk);
-    for (int answer : {int(kBoxOk), int(kBoxYes), int(kBoxNo)}) EXPECT_EQ(AnswerOf(ButtonOf(answer)), answer);
 }
 
 }  // namespace

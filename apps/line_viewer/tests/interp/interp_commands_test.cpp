@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(version.GetString("InternalName", name) && version.GetString("ProductVersion", release));
         keeper_ = std::make_unique<CInterpDatabaseKeeper>(name, release, [this](const SBox& box) {
             errors_.push_back(box.text);
-            return static_cast<int>(kBoxOk);
+            return kBoxOk;
         });
         Orlo::DB::CInterpDatabase& db = keeper_->OpenInterpDatabase(fixture_->DatabasePath());
         OpenLineWindow(FirstLine());
@@ -575,7 +575,7 @@ TEST_F(InterpCommands, TheSettingsDialogIsToldOfObservationsAndOfTheProjectsVelo
     std::string release;
     ASSERT_GE(version.Open(), 0);
     ASSERT_TRUE(version.GetString("InternalName", name) && version.GetString("ProductVersion", release));
-    CInterpDatabaseKeeper keeper(name, release, [](const SBox&) { return static_cast<int>(kBoxOk); });
+    CInterpDatabaseKeeper keeper(name, release, [](const SBox&) { return kBoxOk; });
     std::vector<std::string> expected = typical;
     expected.insert(expected.end(), {"0.04 Peat", "0.13 Granite"});
     std::sort(expected.begin(), expected.end());

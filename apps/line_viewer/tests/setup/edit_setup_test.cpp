@@ -235,7 +235,7 @@ TEST_F(EditSetupTest, AVelocityTooLowForTheLineIsRaisedAndTheDialogStaysOpenOnAx
     EXPECT_EQ(host_.boxes[0].text,
               QString::asprintf("Minimum velocity of 0.001 .\nChanged to %.3f", least).toStdString());
     EXPECT_EQ(host_.boxes[0].title, "Error");
-    EXPECT_EQ(host_.boxes[0].icon, EBoxIcon::Information);
+    EXPECT_EQ(host_.boxes[0].icon, EBoxIcon::kInformation);
     EXPECT_DOUBLE_EQ(dialog->Working().settings.currentVelocity.value, least);
     EXPECT_EQ(dialog->Tabs()->currentIndex(), int(CEditSetup::kTabAxes));
     EXPECT_TRUE(dialog->IsActive());
@@ -330,7 +330,7 @@ TEST_F(EditSetupTest, FactoryDefaultsRecreateTheProgramIniWithBuiltInValuesOnly)
     dialog->OnBnClickedMakedefaults();
     ASSERT_EQ(host_.boxes.size(), 1u);
     EXPECT_EQ(host_.boxes[0].text, "Overwrite the default settings with the current settings?");
-    EXPECT_TRUE(host_.boxes[0].defaultNo);
+    EXPECT_EQ(host_.boxes[0].defaultButton, kBoxNo);
     EXPECT_EQ(Bytes(ini), before);
 
     host_.answers = {kBoxYes};

@@ -60,7 +60,7 @@ protected:
         context.ini = &app_.Ini();
         context.programIni = app_.GetIniPath();
         context.dataFolder = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data";
-        context.boxes = [](const SBox&) { return int(kBoxOk); };
+        context.boxes = [](const SBox&) { return kBoxOk; };
         return context;
     }
 

@@ -24,7 +24,7 @@ protected:
     std::vector<std::string> boxes_;
     BoxShower boxer_ = [this](const SBox& box) {
         boxes_.push_back(box.title + ": " + box.text);
-        return int(kBoxOk);
+        return kBoxOk;
     };
 };
 

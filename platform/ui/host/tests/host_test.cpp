@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/ui/host.h"
+#include "platform/ui/host/host.h"
 
 namespace Orlo::Ui {
 namespace {

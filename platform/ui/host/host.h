@@ -58,7 +58,7 @@ struct SFileRequest {
 
 class IHost {
 public:
-    virtual ~IHost() = default;
+    virtual ~IHost();
 
     /// Shows the box and gives the button pressed (the box's default button where no window can show).
     virtual EBoxButton ShowBox(const SBox& box) = 0;

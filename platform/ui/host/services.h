@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/host.h"
+#include "platform/ui/host/host.h"
 
 class QDialog;
 
