@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "apps/project_manager/document/line_selection.h"
-#include "platform/ui/host.h"
+#include "platform/ui/host/host.h"
 #include "transform/coordinate_relationship.h"
 #include "utils/core/measure.h"
 

@@ -13,7 +13,7 @@
 
 #include "apps/project_manager/document/line_selection.h"
 #include "platform/ui/command_router.h"
-#include "platform/ui/host.h"
+#include "platform/ui/host/host.h"
 
 namespace Orlo::DB {
 class CDBCollection;
