@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/document/vadro_project_doc.h"
+#include "apps/project_manager/core/bridge_deck.h"
 #include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "database/interp/report.h"
@@ -22,8 +22,6 @@
 #include "testing/scratch_dir.h"
 
 namespace {
-
-using Orlo::ProjectManager::CVADRO_ProjectDoc;
 
 constexpr double kGoal = 2.0;
 constexpr double kWidth = 50, kHeight = 20, kStep = 0.1, kLimit = 3.0;
@@ -47,7 +45,7 @@ std::vector<double> Points(int count) {
 void BM_BridgeDeckKriging(benchmark::State& state) {
     const int count = int(state.range(0));
     const std::vector<double> values = Points(count);
-    CVADRO_ProjectDoc::ReportPointList points;
+    Orlo::ProjectManager::BridgeDeck::PointList points;
     for (int i = 0; i < count; ++i) {
         auto point = std::make_shared<Orlo::DB::SReportDataAtPoint>();
         point->x = values[3 * i];
@@ -73,8 +71,8 @@ void BM_BridgeDeckKriging(benchmark::State& state) {
         double gridStep = kStep, limit = kLimit;
         int rows = 0, columns = 0;
         const auto start = std::chrono::steady_clock::now();
-        const bool made = CVADRO_ProjectDoc::KrigeGrid(points, &rows, grid, &gridStep, &limit, &columns,
-                                                       kLength, kScale, kNugget, 1.0, {});
+        const bool made = Orlo::ProjectManager::BridgeDeck::KrigeGrid(
+            points, &rows, grid, &gridStep, &limit, &columns, kLength, kScale, kNugget, 1.0, {});
         best =
             std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!made) state.SkipWithError("no grid");

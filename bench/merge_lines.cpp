@@ -1,4 +1,4 @@
-// Merging lines in the project manager: the document's MergeLines over a lineset of 10 generated lines of
+// Merging lines in the project manager: the line merger's Merge over a lineset of 10 generated lines of
 // 20,000 traces x 512 samples (250 MHz, 0.4 ns, each its own noise), everything the command does
 // included: reading each line's records, aligning and renumbering them, writing the merged pair and
 // putting it in place, importing it into the lineset and carrying the observations over. The peer is
@@ -18,8 +18,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "apps/project_manager/document/items/line_merger.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "bench/least_work.h"
 #include "bench/program_bench.h"
@@ -58,15 +60,16 @@ void BM_MergeLines(benchmark::State& state) {
     CVADRO_ProjectDoc* document = program.document;
     Orlo::Project& project = document->ProjectPtr();
     const auto& collection = program.collection;
-    document->SelectedLines = std::make_shared<std::vector<std::shared_ptr<Orlo::DB::CDBGprLine>>>();
+    Orlo::ProjectManager::LineRecords lines;
     for (auto it = collection->line_cbegin(); it != collection->line_cend(); ++it)
-        document->SelectedLines->push_back(it->second);
+        lines.push_back(it->second);
+    CLineMerger merger(*document, std::move(lines));
     const fs::path work = project.WorkDir();
     const fs::path folder = work / collection->Folder();
 
     // Counts the record buffers the merges make.
     long long buffers = 0;
-    const CVADRO_ProjectDoc::CScopedMergeHook counting([&buffers](int line) {
+    const CLineMerger::CScopedMergeHook counting([&buffers](int line) {
         if (line < 0) ++buffers;
         return false;
     });
@@ -75,7 +78,7 @@ void BM_MergeLines(benchmark::State& state) {
     bool merged = true;
     const fs::path joined = home / "joined.DT1";
     for (auto _ : state) {
-        ours = std::min(ours, Seconds([&] { document->MergeLines(QStringLiteral("MERGED")); }));
+        ours = std::min(ours, Seconds([&] { merger.Merge(QStringLiteral("MERGED")); }));
         ++runs;
         merged = merged && fs::exists(work / "MERGED.DT1");
         // Not timed: the merged pair and its imported copies (files, or the folder the import made) go, so

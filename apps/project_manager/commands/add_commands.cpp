@@ -47,7 +47,7 @@ void CAddCommands::OnAddLineset() {
 
 int CAddCommands::ImportDroppedFiles(const QStringList& paths) {
     if (!Open()) return 0;
-    const CVADRO_ProjectDoc::SDroppedFiles dropped = CVADRO_ProjectDoc::SortDroppedFiles(paths);
+    const SDroppedFiles dropped = SortDroppedFiles(paths);
     int count = 0;
     if (!dropped.headers.isEmpty()) {
         const int before = static_cast<int>(doc_.ProjectPtr().LineCount());

@@ -32,6 +32,7 @@ struct SCommandState;
 
 namespace Orlo::ProjectManager {
 
+class CLineMerger;
 class CVADRO_ProjectApp;
 class CVADRO_ProjectDoc;
 
@@ -69,8 +70,8 @@ public:
 class IMergeController {
 public:
     virtual ~IMergeController() = default;
-    /// The dialog over the document's lines to merge, until the user merged or closed it.
-    virtual void MergeLines(CVADRO_ProjectDoc& document) = 0;
+    /// The dialog over the lines of `merger`, until the user merged or closed it.
+    virtual void MergeLines(CLineMerger& merger) = 0;
 };
 
 /// The position wizards and the GPS dialogs.
@@ -148,10 +149,10 @@ public:
 class IReportController {
 public:
     virtual ~IReportController() = default;
-    /// The bridge-deck report dialog over the document.
-    virtual void ShowBridgeDeckReport(CVADRO_ProjectDoc& document) = 0;
-    /// The pavement report dialog over the document (nothing when it has no source for it).
-    virtual void ShowPavementReport(CVADRO_ProjectDoc& document) = 0;
+    /// The bridge-deck report dialog over the document's `lines`.
+    virtual void ShowBridgeDeckReport(CVADRO_ProjectDoc& document, const LineRecords& lines) = 0;
+    /// The pavement report dialog over the document's `lines` (nothing when it has no source for them).
+    virtual void ShowPavementReport(CVADRO_ProjectDoc& document, LineRecords lines) = 0;
     /// The folder picker for a report, starting in the start folder (`remembered`: the picked folder
     /// becomes the start folder) or in the picker's own; none when cancelled.
     virtual std::optional<std::string> ChooseReportFolder(bool remembered) = 0;

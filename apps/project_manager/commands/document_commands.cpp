@@ -120,7 +120,7 @@ bool CFileCommands::OnCommand(int id) {
             if (Open()) doc_.SetDisplayUnits(UNIT_TYPE::FOOT);
             return true;
         case kOpenMapView:
-            if (Open()) doc_.OnOpenMapView();
+            if (Open()) doc_.ShowMapView();
             return true;
         default:
             return false;

@@ -12,6 +12,7 @@
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/outputs/doc_exports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/coordinate_system.h"
 #include "processing/analysis/slicer.h"
@@ -38,12 +39,12 @@ struct SExportCommand {
     bool currentLineOnly;
 };
 constexpr SExportCommand kCommands[] = {
-    {kExportLineData, CVADRO_ProjectDoc::kLineData, false},
-    {kExportSegy, CVADRO_ProjectDoc::kSegy, false},
-    {kExportCsv, CVADRO_ProjectDoc::kCsv, false},
-    {kExportText, CVADRO_ProjectDoc::kText, false},
-    {kExportTraceHeaders, CVADRO_ProjectDoc::kTraceHeaders, false},
-    {kExportLine, CVADRO_ProjectDoc::kLineData, true},
+    {kExportLineData, CDocExports::kLineData, false},
+    {kExportSegy, CDocExports::kSegy, false},
+    {kExportCsv, CDocExports::kCsv, false},
+    {kExportText, CDocExports::kText, false},
+    {kExportTraceHeaders, CDocExports::kTraceHeaders, false},
+    {kExportLine, CDocExports::kLineData, true},
 };
 const SExportCommand* CommandOf(int id) {
     const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
@@ -71,8 +72,8 @@ bool CExportCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
         state.enabled = false;
     } else if (command && command->currentLineOnly) {
         state.enabled = doc_.CurrentLine() != nullptr;
-    } else if (command && command->kind == CVADRO_ProjectDoc::kLineData) {
-        state.enabled = doc_.HasLinesForExport();
+    } else if (command && command->kind == CDocExports::kLineData) {
+        state.enabled = doc_.Exports().HasLinesForExport();
     } else {
         state.enabled = !doc_.Selection({.fallBackOnSelection = true}).Empty();
     }
@@ -84,10 +85,10 @@ bool CExportCommands::Runs(int id) {
 }
 
 void CExportCommands::ExportLines(unsigned kind, bool currentLineOnly) {
-    SLineSelection lines = doc_.LinesToExport(currentLineOnly);
+    SLineSelection lines = doc_.Exports().LinesToExport(currentLineOnly);
     if (lines.Empty()) return;
 
-    if (kind != CVADRO_ProjectDoc::kLineData) {
+    if (kind != CDocExports::kLineData) {
         std::string corrupted;
         if (!doc_.FindCorruptedLines(corrupted, lines)) {
             lines = doc_.Selection({.skipCorruptedLines = true, .fallBackOnSelection = true});
@@ -104,11 +105,12 @@ void CExportCommands::ExportLines(unsigned kind, bool currentLineOnly) {
     if (!chosen) return;
     const std::string& folder = *chosen;
 
-    CVADRO_ProjectDoc::SExportOutcome outcome;
+    CDocExports::SExportOutcome outcome;
     {
         const Ui::CBusy busy = doc_.Host().ShowBusy();
-        outcome = doc_.ExportLines(kind, lines, folder, currentLineOnly,
-                                   [this] { return AskYesNo(kOverwriteQuestion, Ui::EBoxIcon::kNone); });
+        outcome = doc_.Exports().ExportLines(kind, lines, folder, currentLineOnly, [this] {
+            return AskYesNo(kOverwriteQuestion, Ui::EBoxIcon::kNone);
+        });
         if (!outcome.error.empty()) ShowError(outcome.error);
     }
 
@@ -120,7 +122,7 @@ void CExportCommands::ExportLines(unsigned kind, bool currentLineOnly) {
 
 void CExportCommands::OnExportSlices() {
     Slicer slicer(doc_.Host().Messenger());
-    doc_.AddSelectedLines(slicer);
+    doc_.Exports().AddSelectedLines(slicer);
     const Enum<UNIT_TYPE> unit = doc_.ProjectPtr().DisplayUnits();
     slicer.SetDistanceUnit(unit);
     slicer.SetUnit(unit);
@@ -153,7 +155,7 @@ bool CDxfCommands::OnCommand(int id) {
 
 bool CDxfCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
     if (id != kDxfExport) return false;
-    state.enabled = Open() && doc_.HasLinesForExport();
+    state.enabled = Open() && doc_.Exports().HasLinesForExport();
     return true;
 }
 
@@ -163,7 +165,7 @@ bool CDxfCommands::Runs(int id) {
 
 void CDxfCommands::OnCadDxf() {
     Project& project = doc_.ProjectPtr();
-    int system = static_cast<int>(CVADRO_ProjectDoc::EDxfCoordinates::kProject);
+    int system = static_cast<int>(CDocExports::EDxfCoordinates::kProject);
     const auto global = project.GetGlobalCoordinateSystem(1);
     if (global && global->TransformDefined()) {
         const std::optional<int> chosen = windows_.exports->AskDxfCoordinates(system);
@@ -175,10 +177,10 @@ void CDxfCommands::OnCadDxf() {
         fs::path(project.Name()).filename().replace_extension(".dxf").string());
     if (path.empty()) return;
 
-    CVADRO_ProjectDoc::SDxfOutcome outcome;
+    CDocExports::SDxfOutcome outcome;
     {
         const Ui::CBusy busy = doc_.Host().ShowBusy();
-        outcome = doc_.ExportDxf(path, static_cast<CVADRO_ProjectDoc::EDxfCoordinates>(system));
+        outcome = doc_.Exports().ExportDxf(path, static_cast<CDocExports::EDxfCoordinates>(system));
     }
     if (!outcome.failure.empty()) {
         Tell("The DXF export failed.\n" + outcome.failure, Ui::EBoxIcon::kWarning);
@@ -223,10 +225,10 @@ bool CKmzCommands::ExportKmz() {
         windows_.exports->ChooseKmzFile(project.ProjectPath().stem().string() + ".kmz");
     if (!archive) return false;
 
-    CVADRO_ProjectDoc::SKmzOutcome outcome;
+    CDocExports::SKmzOutcome outcome;
     {
         const Ui::CBusy busy = doc_.Host().ShowBusy();
-        outcome = doc_.WriteKmz(*archive);
+        outcome = doc_.Exports().WriteKmz(*archive);
     }
     if (!outcome.failure.empty()) {
         Tell("The KMZ file was not written.\n" + outcome.failure, Ui::EBoxIcon::kWarning);

@@ -8,6 +8,7 @@
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/items/doc_clipboard.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 
 namespace Orlo::ProjectManager {
@@ -112,13 +113,13 @@ bool CItemCommands::OnCommand(int id) {
             break;
         case kTreeCut:
         case kTreeCopy:
-            doc_.CopySelectionToClipboard(id == kTreeCut);
+            doc_.Clipboard().CopySelection(id == kTreeCut);
             break;
         case kTreeDelete:
             doc_.DeleteSelection();
             break;
         case kEditPaste:
-            doc_.PasteItems(nullptr);
+            doc_.Clipboard().Paste(nullptr);
             break;
         case kRename: {
             doc_.LabelEditActive(true);

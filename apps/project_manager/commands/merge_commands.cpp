@@ -5,18 +5,19 @@
 #include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/items/line_merger.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 
 namespace Orlo::ProjectManager {
 
 void CMergeCommands::OnMergeLines() {
-    doc_.CollectSelectedLines(Selection({}));
-    const QString refusal = doc_.MergeRefusal();
+    CLineMerger merger(doc_, doc_.LinesOf(Selection({})));
+    const QString refusal = merger.Refusal();
     if (!refusal.isEmpty()) {
         Tell(refusal.toStdString());
         return;
     }
-    windows_.merge->MergeLines(doc_);
+    windows_.merge->MergeLines(merger);
 }
 
 bool CMergeCommands::OnCommand(int id) {

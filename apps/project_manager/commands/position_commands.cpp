@@ -9,6 +9,7 @@
 #include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/items/doc_positions.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/coordinate_system.h"
@@ -34,7 +35,7 @@ void CPositionCommands::OnGridPositionWizard() {
     const auto relationship =
         windows_.positions->AskGridRelationship(collection->Name().string(), units, current);
     if (!relationship) return;
-    doc_.SetGridRelationship(*relationship);
+    doc_.Positions().SetGridRelationship(*relationship);
 }
 
 void CPositionCommands::OnProjectPositionWizard() {
@@ -48,7 +49,7 @@ void CPositionCommands::OnProjectPositionWizard() {
     const auto chosen =
         windows_.positions->AskProjectRelationship(units, global->GetTransformation(kMetres), *zone);
     if (!chosen) return;
-    doc_.SetProjectRelationship(chosen->first, chosen->second);
+    doc_.Positions().SetProjectRelationship(chosen->first, chosen->second);
 }
 
 void CPositionCommands::OnItemPositionWizard() {
@@ -65,7 +66,7 @@ SLineSelection CPositionCommands::CheckedGridLinesCommandLine() const {
 void CPositionCommands::OnProjectPositionAuto() {
     SLineSelection lines = Selection({});
     if (lines.Empty()) lines = CheckedGridLinesCommandLine();
-    if (doc_.FitProjectToGps(lines)) return;
+    if (doc_.Positions().FitProjectToGps(lines)) return;
     // Nothing was stored: without a word the click would look as if it had placed the project.
     Tell(
         "The project was not placed: the lines used (the checked lines, or every grid when no line is "
@@ -77,7 +78,7 @@ void CPositionCommands::OnProjectPositionAuto() {
 void CPositionCommands::OnUndefineProjectRelationship() {
     if (!AskYesNo("Are you sure you want to undo your Project->Global Relationship?", Ui::EBoxIcon::kWarning))
         return;
-    doc_.UndefineProjectRelationship();
+    doc_.Positions().UndefineProjectRelationship();
 }
 
 bool CPositionCommands::ConfirmGpsCorrectionOfProcessedLines() {
@@ -93,9 +94,9 @@ void CPositionCommands::OnGpsLatency() {
     if (!ConfirmGpsCorrectionOfProcessedLines()) return;
     const std::optional<double> latency = windows_.positions->AskGpsLatency();
     if (!latency) return;
-    CVADRO_ProjectDoc::SGpsCorrection correction;
+    CDocPositions::SGpsCorrection correction;
     correction.latency = *latency;
-    doc_.ApplyGpsCorrection(Selection({.fallBackOnSelection = true}), correction);
+    doc_.Positions().ApplyGpsCorrection(Selection({.fallBackOnSelection = true}), correction);
 }
 
 void CPositionCommands::OnGpsOffset() {
@@ -105,11 +106,11 @@ void CPositionCommands::OnGpsOffset() {
     if (!offset) return;
     // The dialog's height is up positive; the line keeps it down positive.
     const auto [lateral, surveyLine, height] = *offset;
-    CVADRO_ProjectDoc::SGpsCorrection correction;
+    CDocPositions::SGpsCorrection correction;
     correction.offset =
         std::array<double, 3>{Convert(lateral, units, kMetres, -1), Convert(surveyLine, units, kMetres, -1),
                               Convert(-height, units, kMetres, -1)};
-    doc_.ApplyGpsCorrection(Selection({.fallBackOnSelection = true}), correction);
+    doc_.Positions().ApplyGpsCorrection(Selection({.fallBackOnSelection = true}), correction);
 }
 
 bool CPositionCommands::Runs(int id) {
@@ -144,7 +145,7 @@ bool CPositionCommands::OnCommand(int id) {
             OnUndefineProjectRelationship();
             break;
         case kResetToNorth:
-            doc_.OnResetToNorth();
+            doc_.Positions().OnResetToNorth();
             break;
         case kGridRelationshipWizard:
         case kItemRelationshipWizard:
@@ -152,7 +153,7 @@ bool CPositionCommands::OnCommand(int id) {
             break;
         case kGridRelationshipAuto:
         case kItemRelationshipAuto:
-            doc_.OnItemPositionAuto();
+            doc_.Positions().OnItemPositionAuto();
             break;
         case kGpsLatency:
             OnGpsLatency();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "apps/project_manager/app/vadro_project_app.h"
@@ -14,6 +15,7 @@
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
@@ -31,21 +33,23 @@ namespace fs = std::filesystem;
 }  // namespace
 
 void CReportCommands::OnBridgeDeckReport() {
-    const std::string problem = doc_.BridgeDeckReportProblem();
+    const LineRecords lines = doc_.LinesOf(Selection({.fallBackOnSelection = true}));
+    const std::string problem = doc_.Reports().BridgeDeckReportProblem(lines);
     if (!problem.empty()) {
         ShowError(problem);
         return;
     }
-    windows_.reports->ShowBridgeDeckReport(doc_);
+    windows_.reports->ShowBridgeDeckReport(doc_, lines);
 }
 
 void CReportCommands::OnPavementReport() {
-    const std::string problem = doc_.PavementReportProblem();
+    LineRecords lines = doc_.LinesOf(Selection({.fallBackOnSelection = true}));
+    const std::string problem = doc_.Reports().PavementReportProblem(lines);
     if (!problem.empty()) {
         ShowError(problem);
         return;
     }
-    windows_.reports->ShowPavementReport(doc_);
+    windows_.reports->ShowPavementReport(doc_, std::move(lines));
 }
 
 void CProjectReportCommands::WriteProjectReport() {
@@ -80,10 +84,10 @@ void CProjectReportCommands::WriteProjectReport() {
     if (!interval) return;
     app.ReportInterval_m(Convert(*interval, unit, metres));
 
-    CVADRO_ProjectDoc::SProjectReportResult result;
+    CDocReports::SProjectReportResult result;
     {
         const Ui::CBusy busy = doc_.Host().ShowBusy();
-        result = doc_.WriteProjectReport(folder, app.ReportInterval_m());
+        result = doc_.Reports().WriteProjectReport(folder, app.ReportInterval_m());
     }
     if (result.written)
         doc_.LaunchManager().LaunchAssociatedApp(folder);

@@ -9,6 +9,7 @@
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/command_windows.h"
 #include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "utils/files/i_launch_manager.h"
 
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace Orlo::ProjectManager {
 
-bool WriteInterpretationReport(CVADRO_ProjectDoc& document, const char* name, int amplitudeType,
-                               double velocity) {
+bool WriteInterpretationReport(CVADRO_ProjectDoc& document, const LineRecords& lines, const char* name,
+                               int amplitudeType, double velocity) {
     IDocumentHost& host = document.Host();
     const std::optional<std::string> folder =
         document.App().CommandWindows().reports->ChooseReportFolder(false);
@@ -27,7 +28,7 @@ bool WriteInterpretationReport(CVADRO_ProjectDoc& document, const char* name, in
         host.ShowMessage("That folder does not exist, please select another folder", Ui::EBoxIcon::kWarning);
         return false;
     }
-    const QString wanted = QString::fromStdString(CVADRO_ProjectDoc::InterpretationReportFileName(name));
+    const QString wanted = QString::fromStdString(CDocReports::InterpretationReportFileName(name));
     for (const fs::directory_entry& entry : fs::directory_iterator(*folder, ec)) {
         if (QString::fromStdString(entry.path().filename().string()).compare(wanted, Qt::CaseInsensitive) !=
             0)
@@ -38,10 +39,10 @@ bool WriteInterpretationReport(CVADRO_ProjectDoc& document, const char* name, in
         break;
     }
 
-    CVADRO_ProjectDoc::SInterpretationReport report;
+    CDocReports::SInterpretationReport report;
     {
         const Ui::CBusy busy = host.ShowBusy();
-        report = document.WriteInterpretationReport(name, amplitudeType, velocity, *folder);
+        report = document.Reports().WriteInterpretationReport(lines, name, amplitudeType, velocity, *folder);
     }
     if (report.file.empty()) return false;
     if (!report.written) {

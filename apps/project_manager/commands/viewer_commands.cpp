@@ -8,6 +8,7 @@
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "utils/core/orlo_error.h"
 
@@ -34,7 +35,7 @@ bool CViewerCommands::LaunchViewer(const std::vector<std::string>& arguments, co
     {
         const Ui::CBusy busy = doc_.Host().ShowBusy();
         const Ui::CBusy hidden = windows_.viewers->HideMainWindow();
-        launched = doc_.RunViewer(arguments, program, failure);
+        launched = doc_.Viewers().RunViewer(arguments, program, failure);
     }
     // Why the viewer did not start, in a box over the main window.
     if (!launched) Tell(failure, Ui::EBoxIcon::kWarning);
@@ -42,23 +43,24 @@ bool CViewerCommands::LaunchViewer(const std::vector<std::string>& arguments, co
 }
 
 void CViewerCommands::OnTrevan() {
-    LaunchViewer(doc_.TrevanArguments(false, LineArguments(false, false, true, false)), kLineViewer);
+    LaunchViewer(doc_.Viewers().TrevanArguments(false, LineArguments(false, false, true, false)),
+                 kLineViewer);
 }
 
 void CViewerCommands::OnOpenTrevan() {
-    LaunchViewer(
-        doc_.TrevanArguments(doc_.CurrentLine() != nullptr, LineArguments(false, false, true, false)),
-        kLineViewer);
+    LaunchViewer(doc_.Viewers().TrevanArguments(doc_.CurrentLine() != nullptr,
+                                                LineArguments(false, false, true, false)),
+                 kLineViewer);
 }
 
 void CViewerCommands::OnKordel() {
     std::vector<std::string> arguments;
-    if (!doc_.PrepareSliceViewer(arguments)) {
+    if (!doc_.Viewers().PrepareSliceViewer(arguments)) {
         Tell(AppString(kGridNotPreparedText));
         return;
     }
     LaunchViewer(arguments, kSliceViewer);
-    doc_.ReloadGridSettings();
+    doc_.Viewers().ReloadGridSettings();
     windows_.viewers->ShowSliceTools();
     doc_.UpdateAllViews(kHintSlices);
 }
@@ -78,7 +80,7 @@ bool CViewerCommands::OnCommand(int id) {
                 OnKordel();
                 break;
             default:
-                doc_.OnOpenLinePreview();
+                doc_.OpenLinePreview();
                 break;
         }
     } catch (const CError& e) {

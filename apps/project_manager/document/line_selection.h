@@ -35,6 +35,10 @@ struct SSelectedCollection {
     std::vector<std::shared_ptr<DB::CDBGprLine>> lines;
 };
 
+/// The line records a selection resolves to, in its order (CVADRO_ProjectDoc::LinesOf): what the reports
+/// and the merge walk.
+using LineRecords = std::vector<std::shared_ptr<DB::CDBGprLine>>;
+
 /// The lines a command acts on, collection by collection.
 struct SLineSelection {
     std::vector<SSelectedCollection> collections;

@@ -15,7 +15,12 @@
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/items/doc_clipboard.h"
+#include "apps/project_manager/document/items/doc_positions.h"
+#include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/document/mouse_event_notifier.h"
+#include "apps/project_manager/document/outputs/doc_exports.h"
+#include "apps/project_manager/document/outputs/doc_reports.h"
 #include "database/core/interp_database.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
@@ -62,6 +67,15 @@ bool IsInside(const fs::path& path, const fs::path& folder) {
     return mismatch.first == f.end();
 }
 
+/// The work-folder guard's return point: the current folder before a project is made or opened.
+std::shared_ptr<change_directory> HoldCurrentFolder() {
+    // Taken before the project is made or opened: the container moves into its work folder on its own,
+    // and the folder to return to is the one the user was in, whoever else still holds the project.
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    return ec ? nullptr : std::make_shared<change_directory>(here);
+}
+
 }  // namespace
 
 CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
@@ -77,7 +91,12 @@ CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app, IDocumentHost& host
       mouseDown_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONDOWN")),
       mouseUp_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONUP")),
       mouseMove_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM__MOUSE_MOVE")),
-      commandTargets_(MakeDocumentCommandTargets(*this)) {}
+      commandTargets_(MakeDocumentCommandTargets(*this)),
+      reports_(std::make_unique<CDocReports>(*this)),
+      positions_(std::make_unique<CDocPositions>(*this)),
+      exports_(std::make_unique<CDocExports>(*this)),
+      viewers_(std::make_unique<CDocViewers>(*this)),
+      clipboard_(std::make_unique<CDocClipboard>(*this)) {}
 
 CVADRO_ProjectDoc::~CVADRO_ProjectDoc() {
     CloseMapView();
@@ -312,14 +331,6 @@ bool CVADRO_ProjectDoc::OnCloseDocument() {
     return true;
 }
 
-std::shared_ptr<change_directory> CVADRO_ProjectDoc::HoldCurrentFolder() {
-    // Taken before the project is made or opened: the container moves into its work folder on its own,
-    // and the folder to return to is the one the user was in, whoever else still holds the project.
-    std::error_code ec;
-    const fs::path here = fs::current_path(ec);
-    return ec ? nullptr : std::make_shared<change_directory>(here);
-}
-
 void CVADRO_ProjectDoc::EnterWorkFolder() {
     std::error_code ec;
     fs::current_path(ProjectPtr().WorkDir(), ec);
@@ -345,7 +356,6 @@ void CVADRO_ProjectDoc::DeleteContents() {
     shownProject_.reset();
     shownCollection_.reset();
     shownLine_.reset();
-    if (SelectedLines) SelectedLines->clear();
     // The panes show what they read of the project: emptied while it is still there.
     host_.ClearPanes();
     if (project_) {

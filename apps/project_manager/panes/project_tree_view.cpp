@@ -21,6 +21,7 @@
 #include "apps/project_manager/app/message_hub.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/items/doc_clipboard.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/pane_toolbars.h"
@@ -245,7 +246,7 @@ CProjectTreeView::CProjectTreeView(CVADRO_ProjectApp& app, QWidget* parent) : QW
         CVADRO_ProjectDoc* document = ActiveDocument();
         if (!document || !document->GetProject() || CProjectTreeModel::ItemData(index) == 0) return false;
         MakeCurrent(index);
-        document->CopySelectionToClipboard(false);
+        document->Clipboard().CopySelection(false);
         return true;
     });
     model_->SetDragTag(view->DragTag());
@@ -253,7 +254,7 @@ CProjectTreeView::CProjectTreeView(CVADRO_ProjectApp& app, QWidget* parent) : QW
         CVADRO_ProjectDoc* document = ActiveDocument();
         if (!document || !document->GetProject()) return;
         MakeCurrent(target);
-        if ((document->AllowedItemOperations() & kOpPaste) != 0) document->PasteItems(nullptr);
+        if ((document->AllowedItemOperations() & kOpPaste) != 0) document->Clipboard().Paste(nullptr);
     });
     CMessageHub& hub = app_.Hub();
     connect(&hub, &CMessageHub::refreshTree, this, [this](int collection) { RefreshTree(collection, 0); });

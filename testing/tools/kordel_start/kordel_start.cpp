@@ -28,6 +28,7 @@
 
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "dialogs/modal_run.h"
@@ -86,7 +87,7 @@ int StartViewer(CVADRO_ProjectApp& app, CVADRO_ProjectDoc& document, const std::
     }
     document.SelectItem(-collection->Id(), false);
     std::vector<std::string> arguments;
-    if (!document.PrepareSliceViewer(arguments)) {
+    if (!document.Viewers().PrepareSliceViewer(arguments)) {
         std::fprintf(stderr, "orlo_kordel_start: the grid %s could not be made ready for the viewer\n",
                      collection->Name().c_str());
         return 3;
@@ -107,7 +108,7 @@ int StartViewer(CVADRO_ProjectApp& app, CVADRO_ProjectDoc& document, const std::
         std::fprintf(stderr, "orlo_kordel_start: %s did not end normally\n", qPrintable(viewer.front()));
         return 1;
     }
-    document.ReloadGridSettings();
+    document.Viewers().ReloadGridSettings();
     Orlo::Project::_SLICE_INFO info;
     fs::path image;
     if (process.exitCode() == 0 &&

@@ -232,7 +232,7 @@ CVADRO_ProjectDoc::SCollectionImport CVADRO_ProjectDoc::ImportCollectionFromPath
     return result;
 }
 
-CVADRO_ProjectDoc::SDroppedFiles CVADRO_ProjectDoc::SortDroppedFiles(const QStringList& paths) {
+SDroppedFiles SortDroppedFiles(const QStringList& paths) {
     SDroppedFiles sorted;
     for (const QString& dropped : paths) {
         const fs::path path(QFile::encodeName(dropped).toStdString());

@@ -24,6 +24,7 @@
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/items/doc_clipboard.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
@@ -39,10 +40,7 @@ namespace {
 constexpr const char* kSource = "VADRO_ProjectDoc";
 constexpr char kMagic[4] = {'V', 'P', 'I', '1'};
 
-struct SRecord {
-    int32_t collection;
-    int32_t line;
-};
+using SRecord = CDocClipboard::SRecord;
 
 void PutWord(QByteArray& out, uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.append(static_cast<char>((value >> shift) & 0xFFu));
@@ -144,7 +142,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLine
 
     if (lines.Empty()) {
         if (clip) {
-            CopySelectionToClipboard(operation == ItemOperation::Cut);
+            clipboard_->CopySelection(operation == ItemOperation::Cut);
         } else if (erase) {
             if (DeleteSelection()) {
                 SetModifiedFlag();
@@ -167,7 +165,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLine
     if (!clip && !host_.AskYesNo(AppString(erase ? 114 : 115), Ui::EBoxIcon::kWarning, true)) return;
 
     const Ui::CBusy busy = host_.ShowBusy();
-    if (clip) clipboardItemCount = 0;
+    if (clip) clipboard_->itemCount = 0;
     std::vector<SRecord> records;
     std::optional<CProgress> progress;
     if (erase) SetModifiedFlag();
@@ -228,8 +226,7 @@ void CVADRO_ProjectDoc::ProcessCheckedItems(ItemOperation operation, const SLine
     if (progress) progress->Stop();
 
     if (clip && !records.empty()) {
-        PutOnClipboard(host_, project, records, operation == ItemOperation::Cut);
-        clipboardItemCount = static_cast<int>(records.size());
+        clipboard_->PutRecords(records, operation == ItemOperation::Cut);
     }
     if (!clip) {
         if (erase) SelectItem(SurvivingItem(project, currentCollection_, currentLine_), true);
@@ -344,24 +341,29 @@ bool CVADRO_ProjectDoc::RenameItem(const std::string& newName) {
 
 // ------------------------------------------------------------------------------ clipboard and pasting
 
-void CVADRO_ProjectDoc::CopySelectionToClipboard(bool cut) {
-    const int collectionId = currentCollection_ ? currentCollection_->Id() : 0;
-    const int lineId = currentLine_ ? currentLine_->Id() : 0;
-    PutItemOnClipboard(collectionId, lineId, cut);
+void CDocClipboard::CopySelection(bool cut) {
+    const int collectionId = doc_.CurrentCollection() ? doc_.CurrentCollection()->Id() : 0;
+    const int lineId = doc_.CurrentLine() ? doc_.CurrentLine()->Id() : 0;
+    PutItem(collectionId, lineId, cut);
 }
 
-bool CVADRO_ProjectDoc::PutItemOnClipboard(int collectionId, int lineId, bool cut) {
-    if (collectionId == 0 || !project_) return false;
-    PutOnClipboard(host_, *project_, {{collectionId, lineId}}, cut);
-    clipboardItemCount = 1;
+bool CDocClipboard::PutItem(int collectionId, int lineId, bool cut) {
+    if (collectionId == 0 || !doc_.GetProject()) return false;
+    PutOnClipboard(doc_.Host(), *doc_.GetProject(), {{collectionId, lineId}}, cut);
+    itemCount = 1;
     return true;
 }
 
-void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
-    const Ui::CBusy busy = host_.ShowBusy();
-    Project& project = ProjectPtr();
+void CDocClipboard::PutRecords(const std::vector<SRecord>& records, bool cut) {
+    PutOnClipboard(doc_.Host(), doc_.ProjectPtr(), records, cut);
+    itemCount = static_cast<int>(records.size());
+}
+
+void CDocClipboard::Paste(const QMimeData* data) {
+    const Ui::CBusy busy = doc_.Host().ShowBusy();
+    Project& project = doc_.ProjectPtr();
     const bool fromClipboard = data == nullptr;
-    if (fromClipboard) data = host_.Clipboard();
+    if (fromClipboard) data = doc_.Host().Clipboard();
     if (!data) return;
     const bool cut = !data->hasFormat(FormatOf(false));
     if (!data->hasFormat(FormatOf(cut))) return;
@@ -373,7 +375,7 @@ void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
     bool missed = false;
     bool failed = false;
     {
-        CProgress progress(host_, "Pasting...", false);
+        CProgress progress(doc_.Host(), "Pasting...", false);
         try {
             int previous = 0;
             bool collectionPasted = false;
@@ -396,15 +398,15 @@ void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
                         if (const auto line = collection->Line(record.line))
                             progress.SetLine(2, line->Name().string());
                 }
-                if (PasteClipboardItem(record.collection, record.line, cut))
+                if (PasteItem(record.collection, record.line, cut))
                     pasted = true;
                 else
                     missed = true;
                 if (cut) {
                     if (record.line != 0)
-                        RefreshTree(record.collection);
+                        doc_.RefreshTree(record.collection);
                     else
-                        RefreshAllCollections();
+                        doc_.RefreshAllCollections();
                 }
                 if (progress.Cancelled()) break;
             }
@@ -414,37 +416,37 @@ void CVADRO_ProjectDoc::PasteItems(const QMimeData* data) {
         }
     }
 
-    SelectItem(SurvivingItem(project, currentCollection_, currentLine_), false);
-    RefreshTree(currentCollection_ ? currentCollection_->Id() : 0);
-    if (cut) host_.RedrawLinePreview();
-    UpdateAllViews(kHintContents);
+    doc_.SelectItem(SurvivingItem(project, doc_.CurrentCollection(), doc_.CurrentLine()), false);
+    doc_.RefreshTree(doc_.CurrentCollection() ? doc_.CurrentCollection()->Id() : 0);
+    if (cut) doc_.Host().RedrawLinePreview();
+    doc_.UpdateAllViews(kHintContents);
     // What was moved is gone from its place: the cut data would name nothing any more. A failed paste
     // keeps it, so the user can try again.
     if (cut && !failed && fromClipboard) {
-        ClearOwnClipboard();
-        clipboardItemCount = 0;
-        host_.UpdateExplorerChecks();
+        ClearOwn();
+        itemCount = 0;
+        doc_.Host().UpdateExplorerChecks();
     }
-    if (pasted) SetModifiedFlag();
+    if (pasted) doc_.SetModifiedFlag();
     if (missed)
-        host_.ShowMessage(
+        doc_.Host().ShowMessage(
             "Some objects were note pasted from the clipboard because they no "
             "longer exist in your project.",
             Ui::EBoxIcon::kNone);
 }
 
-bool CVADRO_ProjectDoc::PasteClipboardItem(int collectionId, int lineId, bool cut) {
+bool CDocClipboard::PasteItem(int collectionId, int lineId, bool cut) {
     if (collectionId == 0) return false;
-    Project& project = ProjectPtr();
+    Project& project = doc_.ProjectPtr();
     const change_directory here(project.WorkDir());
     if (lineId != 0) {
         if (!project.Exists(collectionId, lineId)) return false;
-        std::shared_ptr<DB::CDBCollection> target = currentCollection_;
+        std::shared_ptr<DB::CDBCollection> target = doc_.CurrentCollection();
         if (!target) {
             const int made = project.NewCollection(COLLECTION_LINESET, "New Lineset", CB_RENAME_NEW);
             target = made != 0 ? project.Collection(made) : nullptr;
             if (!target) return false;
-            SelectItem(-made, true);
+            doc_.SelectItem(-made, true);
         }
         return CopyLineToCollection(lineId, target, cut);
     }
@@ -455,17 +457,17 @@ bool CVADRO_ProjectDoc::PasteClipboardItem(int collectionId, int lineId, bool cu
     bool observations = false;
     const int copyId = project.CopyCollection(collectionId, name, observations, CB_RENAME_NEW, false);
     if (copyId <= 0) return false;
-    RefreshTree(copyId);
+    doc_.RefreshTree(copyId);
     // A copy stopped part way (cancelled) holds fewer lines: the source keeps what was not moved.
     const auto copy = project.Collection(copyId);
     if (cut && copy && copy->LineCount() == source->LineCount()) project.DeleteItem(name.c_str(), nullptr);
     return true;
 }
 
-bool CVADRO_ProjectDoc::CopyLineToCollection(int lineId, std::shared_ptr<DB::CDBCollection> target,
+bool CDocClipboard::CopyLineToCollection(int lineId, std::shared_ptr<DB::CDBCollection> target,
                                              bool cut) {
     if (!target) return false;
-    Project& project = ProjectPtr();
+    Project& project = doc_.ProjectPtr();
     // The source's names are read before the copy changes the collections.
     std::shared_ptr<DB::CDBCollection> sourceCollection;
     std::shared_ptr<DB::CDBGprLine> sourceLine;
@@ -481,10 +483,10 @@ bool CVADRO_ProjectDoc::CopyLineToCollection(int lineId, std::shared_ptr<DB::CDB
     return true;
 }
 
-void CVADRO_ProjectDoc::ClearOwnClipboard() {
-    const QMimeData* data = host_.Clipboard();
+void CDocClipboard::ClearOwn() {
+    const QMimeData* data = doc_.Host().Clipboard();
     if (data && (data->hasFormat(FormatOf(false)) || data->hasFormat(FormatOf(true))))
-        host_.SetClipboard(nullptr);
+        doc_.Host().SetClipboard(nullptr);
 }
 
 }  // namespace Orlo::ProjectManager

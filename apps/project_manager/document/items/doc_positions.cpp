@@ -12,6 +12,7 @@
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/document/doc_progress_p.h"
+#include "apps/project_manager/document/items/doc_positions.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/database.h"
 #include "database/records/collection.h"
@@ -62,25 +63,25 @@ bool ZoneValid(const Zone& zone) {
 
 // ------------------------------------------------------------------------------------------ wizards
 
-void CVADRO_ProjectDoc::SetGridRelationship(const Transform::SCoordinateRelationship& relationship) {
-    if (!currentCollection_ || !currentCollection_->CoordinateSystem()) return;
-    currentCollection_->SetRelationshipToProject(relationship, project_->DisplayUnits());
-    currentCollection_->Write();
-    RefreshCaches();
-    UpdateAllViews(kHintContents);
-    SetModifiedFlag();
+void CDocPositions::SetGridRelationship(const Transform::SCoordinateRelationship& relationship) {
+    if (!doc_.CurrentCollection() || !doc_.CurrentCollection()->CoordinateSystem()) return;
+    doc_.CurrentCollection()->SetRelationshipToProject(relationship, doc_.ProjectPtr().DisplayUnits());
+    doc_.CurrentCollection()->Write();
+    doc_.RefreshCaches();
+    doc_.UpdateAllViews(kHintContents);
+    doc_.SetModifiedFlag();
 }
 
-void CVADRO_ProjectDoc::SetProjectRelationship(const Transform::SCoordinateRelationship& relationship,
-                                               const std::pair<int, char>& zone) {
-    project_->SetGlobalCoordinateSystem(relationship, ZoneValid(zone) ? &zone : nullptr);
-    UpdateAllViews(kHintContents);
-    SetModifiedFlag();
+void CDocPositions::SetProjectRelationship(const Transform::SCoordinateRelationship& relationship,
+                                           const std::pair<int, char>& zone) {
+    doc_.ProjectPtr().SetGlobalCoordinateSystem(relationship, ZoneValid(zone) ? &zone : nullptr);
+    doc_.UpdateAllViews(kHintContents);
+    doc_.SetModifiedFlag();
 }
 
 // -------------------------------------------------------------------------------------- automatic fits
 
-bool CVADRO_ProjectDoc::FitRelationship(CTransformMatrix2D& pairs, CCoordinateRelationship& relationship) {
+bool CDocPositions::FitRelationship(CTransformMatrix2D& pairs, CCoordinateRelationship& relationship) {
     if (pairs.DataSetSize() < 2) return false;
     S2DPoint global, local;
     double angle = 0;
@@ -88,10 +89,10 @@ bool CVADRO_ProjectDoc::FitRelationship(CTransformMatrix2D& pairs, CCoordinateRe
     return relationship.Set(global, local, S2DPoint(0, 0), S2DPoint(0, 0), angle, Rel::eSecondarySource);
 }
 
-bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationship, Zone& zone,
-                                            const SLineSelection& lines) {
+bool CDocPositions::AutoFitProjectToGps(CCoordinateRelationship& relationship, Zone& zone,
+                                        const SLineSelection& lines) {
     auto pairs = std::make_shared<CTransformMatrix2D>();
-    const bool added = ForEachLine(
+    const bool added = doc_.ForEachLine(
         lines, "",
         [](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
            const std::shared_ptr<void>& extra) {
@@ -100,7 +101,7 @@ bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationshi
         },
         pairs);
     auto found = std::make_shared<Zone>(0, '\0');
-    const bool zoned = ForEachLine(
+    const bool zoned = doc_.ForEachLine(
         lines, "",
         [](const std::shared_ptr<DB::CDBCollection>& collection, const std::shared_ptr<DB::CDBGprLine>& line,
            const std::shared_ptr<void>& extra) {
@@ -113,41 +114,41 @@ bool CVADRO_ProjectDoc::AutoFitProjectToGps(CCoordinateRelationship& relationshi
         found);
     if (zoned) zone = *found;
     if (!added || pairs->DataSetSize() < 2) return false;
-    CProgress progress(host_, "Autofitting GPS...");
+    CProgress progress(doc_.Host(), "Autofitting GPS...");
     return FitRelationship(*pairs, relationship);
 }
 
-bool CVADRO_ProjectDoc::FitProjectToGps(const SLineSelection& lines) {
+bool CDocPositions::FitProjectToGps(const SLineSelection& lines) {
     CCoordinateRelationship relationship = Identity();
     Zone zone{0, '\0'};
     if (!AutoFitProjectToGps(relationship, zone, lines)) return false;
     // A zone the project already has is kept; without one, the lines' zone is taken, never a made-up one.
-    const bool takeZone = !project_->UTMZoneValid() && ZoneValid(zone);
-    project_->SetGlobalCoordinateSystem(relationship.Get(), takeZone ? &zone : nullptr);
-    UpdateAllViews(kHintContents);
+    const bool takeZone = !doc_.ProjectPtr().UTMZoneValid() && ZoneValid(zone);
+    doc_.ProjectPtr().SetGlobalCoordinateSystem(relationship.Get(), takeZone ? &zone : nullptr);
+    doc_.UpdateAllViews(kHintContents);
     // The stored relationship changed: without the flag the fit would be lost when the project closes.
-    SetModifiedFlag();
+    doc_.SetModifiedFlag();
     return true;
 }
 
-void CVADRO_ProjectDoc::OnItemPositionAuto() {
-    CProgress progress(host_, "Autofitting to project");
+void CDocPositions::OnItemPositionAuto() {
+    CProgress progress(doc_.Host(), "Autofitting to project");
     bool fitted = true;
-    if (const std::shared_ptr<DB::CDBCollection> collection = currentCollection_) {
-        const auto global = project_->GetGlobalCoordinateSystem(1);
-        const auto result = collection->SetRelationshipUsingGpsAutoFit(global, MessengerOf(host_));
+    if (const std::shared_ptr<DB::CDBCollection> collection = doc_.CurrentCollection()) {
+        const auto global = doc_.ProjectPtr().GetGlobalCoordinateSystem(1);
+        const auto result = collection->SetRelationshipUsingGpsAutoFit(global, MessengerOf(doc_.Host()));
         if (progress.Cancelled() || result != DB::CDBCollection::RELATIONSHIP_FROM_GLOBAL) {
             fitted = false;
         } else {
             collection->Write();
-            RefreshCaches();
+            doc_.RefreshCaches();
         }
-    } else if (!currentLine_) {
+    } else if (!doc_.CurrentLine()) {
         CTransformMatrix2D pairs;
         Zone held{0, '\0'};
         bool holding = false;
-        project_->FillCollectionCache();
-        for (auto it = project_->collection_begin(); it != project_->collection_end(); ++it) {
+        doc_.ProjectPtr().FillCollectionCache();
+        for (auto it = doc_.ProjectPtr().collection_begin(); it != doc_.ProjectPtr().collection_end(); ++it) {
             std::shared_ptr<DB::CDBCollection> each = it->second;
             if (each->IsGrid()) {
                 for (auto line = each->line_cbegin(); line != each->line_cend(); ++line) {
@@ -167,40 +168,40 @@ void CVADRO_ProjectDoc::OnItemPositionAuto() {
                         held = zone;
                         holding = true;
                     }
-                    if (!project_->UTMZoneValid()) project_->UTMZone(zone.first, zone.second);
+                    if (!doc_.ProjectPtr().UTMZoneValid()) doc_.ProjectPtr().UTMZone(zone.first, zone.second);
                 }
-                project_->SetCoordRelationshipUsingGps(each);
+                doc_.ProjectPtr().SetCoordRelationshipUsingGps(each);
             }
         }
         CCoordinateRelationship relationship = Identity();
         if (FitRelationship(pairs, relationship)) {
-            const bool takeZone = holding && !project_->UTMZoneValid() && ZoneValid(held);
-            project_->SetGlobalCoordinateSystem(relationship.Get(), takeZone ? &held : nullptr);
+            const bool takeZone = holding && !doc_.ProjectPtr().UTMZoneValid() && ZoneValid(held);
+            doc_.ProjectPtr().SetGlobalCoordinateSystem(relationship.Get(), takeZone ? &held : nullptr);
         }
     }
     progress.Stop();
     if (!fitted) return;
-    SetModifiedFlag();
-    UpdateAllViews(kHintContents);
+    doc_.SetModifiedFlag();
+    doc_.UpdateAllViews(kHintContents);
 }
 
-void CVADRO_ProjectDoc::UndefineProjectRelationship() {
-    const auto global = project_->GetGlobalCoordinateSystem(1);
+void CDocPositions::UndefineProjectRelationship() {
+    const auto global = doc_.ProjectPtr().GetGlobalCoordinateSystem(1);
     if (!global) return;
     global->SetTransformation(Identity().Get(), kMetres);
     global->TransformDefined(false);
-    project_->ResetUTMZone();
+    doc_.ProjectPtr().ResetUTMZone();
     global->Write();
-    SetModifiedFlag();
-    UpdateAllViews(kHintContents);
+    doc_.SetModifiedFlag();
+    doc_.UpdateAllViews(kHintContents);
 }
 
-void CVADRO_ProjectDoc::OnResetToNorth() {
-    CProgress progress(host_, "Resetting project to north");
-    project_->Reset2North();
+void CDocPositions::OnResetToNorth() {
+    CProgress progress(doc_.Host(), "Resetting project to north");
+    doc_.ProjectPtr().Reset2North();
     // Every grid's relationship was rewritten: the change must be saved with the project.
-    SetModifiedFlag();
-    UpdateAllViews(kHintGeometry);
+    doc_.SetModifiedFlag();
+    doc_.UpdateAllViews(kHintGeometry);
 }
 
 // ------------------------------------------------------------------------------------ GPS corrections
@@ -208,7 +209,7 @@ void CVADRO_ProjectDoc::OnResetToNorth() {
 namespace {
 
 bool ApplyCorrection(const std::shared_ptr<DB::CDBGprLine>& line,
-                     const CVADRO_ProjectDoc::SGpsCorrection& correction) {
+                     const CDocPositions::SGpsCorrection& correction) {
     if (!line) return true;             // a collection entry
     if (!line->HasGps()) return false;  // nothing corrected: alone it neither refreshes nor marks
     const std::array<double, 3> offset = correction.offset.value_or(
@@ -219,8 +220,8 @@ bool ApplyCorrection(const std::shared_ptr<DB::CDBGprLine>& line,
 
 }  // namespace
 
-void CVADRO_ProjectDoc::ApplyGpsCorrection(const SLineSelection& lines, const SGpsCorrection& correction) {
-    const bool any = ForEachLine(
+void CDocPositions::ApplyGpsCorrection(const SLineSelection& lines, const SGpsCorrection& correction) {
+    const bool any = doc_.ForEachLine(
         lines, "",
         [](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
            const std::shared_ptr<void>& extra) {
@@ -228,9 +229,9 @@ void CVADRO_ProjectDoc::ApplyGpsCorrection(const SLineSelection& lines, const SG
         },
         std::make_shared<SGpsCorrection>(correction));
     if (!any) return;
-    OnCommand(kRefresh);
-    RefreshPanes(false);
-    SetModifiedFlag();
+    doc_.OnCommand(kRefresh);
+    doc_.RefreshPanes(false);
+    doc_.SetModifiedFlag();
 }
 
 }  // namespace Orlo::ProjectManager

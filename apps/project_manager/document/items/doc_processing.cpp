@@ -262,6 +262,19 @@ bool CVADRO_ProjectDoc::ForEachLine(const SLineSelection& lines, const std::stri
     return result;
 }
 
+LineRecords CVADRO_ProjectDoc::LinesOf(const SLineSelection& lines) {
+    LineRecords records;
+    if (lines.Empty()) return records;
+    ForEachLine(
+        lines, {},
+        [&records](const CollectionPtr&, const LinePtr& line, const std::shared_ptr<void>&) {
+            if (line) records.push_back(line);
+            return true;
+        },
+        nullptr);
+    return records;
+}
+
 // ------------------------------------------------------------------------------------------ processing
 
 bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,

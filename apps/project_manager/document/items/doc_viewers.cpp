@@ -11,6 +11,7 @@
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/interp_database.h"
 #include "database/core/record.h"
@@ -33,21 +34,21 @@ constexpr int32_t kUnshownStatus = 0xF;
 
 }  // namespace
 
-std::vector<std::string> CVADRO_ProjectDoc::ViewerCommonArguments() const {
-    Project& project = ProjectPtr();
+std::vector<std::string> CDocViewers::ViewerCommonArguments() const {
+    Project& project = doc_.ProjectPtr();
     const bool metres = project.DisplayUnits().Value() == UNIT_TYPE::METER;
     return {std::string("-units=") + (metres ? "m" : "ft"), "-project=" + project.ProjectPath().string(),
             "-workdir=" + project.WorkDir().string()};
 }
 
-std::vector<std::string> CVADRO_ProjectDoc::TrevanArguments(bool currentLine,
-                                                            const std::vector<std::string>& lines) const {
+std::vector<std::string> CDocViewers::TrevanArguments(bool currentLine,
+                                                      const std::vector<std::string>& lines) const {
     std::vector<std::string> arguments = ViewerCommonArguments();
-    if (currentLine && currentLine_ && currentCollection_) {
+    if (currentLine && doc_.CurrentLine() && doc_.CurrentCollection()) {
         // The line's header as the database names it, below the work folder.
         const std::string stored =
-            currentCollection_->Folder().string() + "/" + currentLine_->FileName().string();
-        if (!CheckedJoin(ProjectPtr().WorkDir(), stored))
+            doc_.CurrentCollection()->Folder().string() + "/" + doc_.CurrentLine()->FileName().string();
+        if (!CheckedJoin(doc_.ProjectPtr().WorkDir(), stored))
             throw CError(-1600, "The line " + stored + " does not lie in the project's work folder.", 5,
                          kSource);
         arguments.push_back(StoredToNative(stored).string());
@@ -57,11 +58,11 @@ std::vector<std::string> CVADRO_ProjectDoc::TrevanArguments(bool currentLine,
     return arguments;
 }
 
-std::vector<std::string> CVADRO_ProjectDoc::KordelArguments() const {
-    if (!currentCollection_) throw CError(-1600, "No grid is selected.", 5, kSource);
+std::vector<std::string> CDocViewers::KordelArguments() const {
+    if (!doc_.CurrentCollection()) throw CError(-1600, "No grid is selected.", 5, kSource);
     std::vector<std::string> arguments = ViewerCommonArguments();
-    const std::string stored = currentCollection_->Filename().string();
-    const std::optional<fs::path> grid = CheckedJoin(ProjectPtr().WorkDir(), stored);
+    const std::string stored = doc_.CurrentCollection()->Filename().string();
+    const std::optional<fs::path> grid = CheckedJoin(doc_.ProjectPtr().WorkDir(), stored);
     if (!grid)
         throw CError(-1600, "The grid file " + stored + " does not lie in the project's work folder.", 5,
                      kSource);
@@ -69,31 +70,31 @@ std::vector<std::string> CVADRO_ProjectDoc::KordelArguments() const {
     return arguments;
 }
 
-bool CVADRO_ProjectDoc::RunViewer(const std::vector<std::string>& arguments, const std::string& program,
-                                  std::string& failure) {
+bool CDocViewers::RunViewer(const std::vector<std::string>& arguments, const std::string& program,
+                            std::string& failure) {
     bool launched = false;
     try {
         // The viewer reads the project's database from disk.
-        RefreshCaches();
-        const std::string folder = app_.AppDir();
+        doc_.RefreshCaches();
+        const std::string folder = doc_.App().AppDir();
         const std::string path = folder.empty() ? program : (fs::path(folder) / program).string();
-        launched = launchManager_->SwitchToApp(path, ILaunchManager::JoinArguments(arguments), true);
+        launched = doc_.launchManager_->SwitchToApp(path, ILaunchManager::JoinArguments(arguments), true);
         if (!launched) failure = "Could not start " + path + ".";
     } catch (const CError& e) {
         failure = e.what();
     }
     if (launched) {
         // The viewer may have changed the project's files and database.
-        SetModifiedFlag(true);
-        NotifyAppLaunched();
+        doc_.SetModifiedFlag(true);
+        doc_.NotifyAppLaunched();
     }
-    RefreshAllCollections();
+    doc_.RefreshAllCollections();
     return launched;
 }
 
-bool CVADRO_ProjectDoc::PrepareSliceViewer(std::vector<std::string>& arguments) {
-    Project& project = ProjectPtr();
-    const std::shared_ptr<DB::CDBCollection> grid = currentCollection_;
+bool CDocViewers::PrepareSliceViewer(std::vector<std::string>& arguments) {
+    Project& project = doc_.ProjectPtr();
+    const std::shared_ptr<DB::CDBCollection> grid = doc_.CurrentCollection();
     // The viewer reads the grid's lines and their settings from the grid file.
     if (!grid || !grid->IsGrid() || !project.UpdateCollectionJQL(grid)) return false;
     arguments = KordelArguments();
@@ -101,9 +102,9 @@ bool CVADRO_ProjectDoc::PrepareSliceViewer(std::vector<std::string>& arguments) 
     return true;
 }
 
-void CVADRO_ProjectDoc::ReloadGridSettings() {
+void CDocViewers::ReloadGridSettings() {
     // The slices and settings the viewer wrote beside the grid file, even when it did not start.
-    if (currentCollection_) ProjectPtr().LoadGridSettings(currentCollection_);
+    if (doc_.CurrentCollection()) doc_.ProjectPtr().LoadGridSettings(doc_.CurrentCollection());
 }
 
 void CVADRO_ProjectDoc::OpenLinePreview() {

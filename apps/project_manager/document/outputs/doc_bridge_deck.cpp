@@ -1,10 +1,11 @@
 // The bridge-deck condition data of the open project: the observation points of one interpretation and
 // the geographic frame of the deck; the arithmetic on the points (variogram, kriging, statistics) is the
-// core's (core/bridge_deck.h), which the members here forward to.
+// core's (core/bridge_deck.h).
 
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/core/bridge_deck.h"
 #include "apps/project_manager/document/doc_progress_p.h"
+#include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/interp/report.h"
 #include "database/records/coordinate_system.h"
@@ -15,20 +16,20 @@
 
 namespace Orlo::ProjectManager {
 
-bool CVADRO_ProjectDoc::GenerateBridgeDeckData(double* scale, const char* name, BridgeDeckReportData* data,
-                                               double* length, int* lags, int amplitudeType,
-                                               double velocity) {
+bool CDocReports::GenerateBridgeDeckData(const LineRecords& lines, double* scale, const char* name,
+                                         BridgeDeckReportData* data, double* length, int* lags,
+                                         int amplitudeType, double velocity) {
     if (!data || !scale || !length || !lags) return false;
-    Project& project = ProjectPtr();
+    Project& project = doc_.ProjectPtr();
     const auto interpretation = FindInterpretation(name);
     const Enum<UNIT_TYPE> unit = project.DisplayUnits();
     data->lengthUnit = QString::fromStdString(CMeasure::UnitToString(unit));
     if (amplitudeType == 0) data->amplitudeUnit = QStringLiteral("mV");
     if (amplitudeType == 1) data->amplitudeUnit = QStringLiteral("dB");
     ReportPointList points;
-    if (!CollectBridgeDeckPoints(&data->depthMin, &data->depthMax, points, &data->depthAvg, &data->spacingMin,
-                                 &data->spacingMax, &data->spacingAvg, amplitudeType, interpretation,
-                                 velocity))
+    if (!CollectBridgeDeckPoints(lines, &data->depthMin, &data->depthMax, points, &data->depthAvg,
+                                 &data->spacingMin, &data->spacingMax, &data->spacingAvg, amplitudeType,
+                                 interpretation, velocity))
         return false;
     AddGeographicFrame(points, *data);
 
@@ -38,36 +39,17 @@ bool CVADRO_ProjectDoc::GenerateBridgeDeckData(double* scale, const char* name, 
     const ProgressCallback progress = [&](const char* step, std::uint64_t done, std::uint64_t total) {
         if (step != shown) {
             window.reset();
-            window = std::make_unique<CProgress>(host_, step);
+            window = std::make_unique<CProgress>(doc_.Host(), step);
             shown = step;
         }
         window->SetProgress(done, total);
         return !window->Cancelled();
     };
-    return BridgeDeckFromPoints(points, *data, *length, *scale, *lags, unit.Value(), progress);
+    return BridgeDeck::FromPoints(points, *data, *length, *scale, *lags, unit.Value(), progress);
 }
 
-bool CVADRO_ProjectDoc::BridgeDeckFromPoints(const ReportPointList& points, BridgeDeckReportData& data,
-                                             double length, double scale, int lags, int unit,
-                                             const ProgressCallback& progress) {
-    return BridgeDeck::FromPoints(points, data, length, scale, lags, unit, progress);
-}
-
-bool CVADRO_ProjectDoc::ProduceVariogram(std::map<double, double>& variogram, int* lags,
-                                         const ReportPointList& points, double* scale, double* length,
-                                         double* nugget, const ProgressCallback& progress) {
-    return BridgeDeck::ProduceVariogram(variogram, lags, points, scale, length, nugget, progress);
-}
-
-bool CVADRO_ProjectDoc::KrigeGrid(const ReportPointList& points, int* rows, std::vector<SReportPoint>& grid,
-                                  double* step, double* limit, int* columns, double length, double scale,
-                                  double nugget, double toDisplay, const ProgressCallback& progress) {
-    return BridgeDeck::KrigeGrid(points, rows, grid, step, limit, columns, length, scale, nugget, toDisplay,
-                                 progress);
-}
-
-void CVADRO_ProjectDoc::AddGeographicFrame(const ReportPointList& points, BridgeDeckReportData& data) const {
-    Project& project = ProjectPtr();
+void CDocReports::AddGeographicFrame(const ReportPointList& points, BridgeDeckReportData& data) const {
+    Project& project = doc_.ProjectPtr();
     if (!project.UTMZoneValid() || points.empty()) return;
     const auto zone = project.UTMZone();
     Transform::CTransformMatrix2D toGlobal;

@@ -17,6 +17,7 @@
 
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/doc_progress_p.h"
+#include "apps/project_manager/document/outputs/doc_exports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/interp_database.h"
 #include "database/core/record.h"
@@ -39,18 +40,18 @@ constexpr std::size_t kLongestTableLine = 1023;
 
 }  // namespace
 
-fs::path CVADRO_ProjectDoc::EpsgWktTableName() const {
-    return fs::path(app_.AppDir()) / kTableName;
+fs::path CDocExports::EpsgWktTableName() const {
+    return fs::path(doc_.App().AppDir()) / kTableName;
 }
 
-bool CVADRO_ProjectDoc::HasLinesForExport() const {
+bool CDocExports::HasLinesForExport() const {
     // The selection always allows exporting, so the selected item counts when no line is checked.
-    return !Selection({}).Empty() ||
-           ((AllowedItemOperations() & kOpExport) != 0 && !Selection({.fallBackOnSelection = true}).Empty());
+    return !doc_.Selection({}).Empty() || ((doc_.AllowedItemOperations() & kOpExport) != 0 &&
+                                           !doc_.Selection({.fallBackOnSelection = true}).Empty());
 }
 
-void CVADRO_ProjectDoc::AddInterpretationLayers(CadResource& cad) const {
-    DB::CInterpDatabase& db = *ProjectPtr().DB();
+void CDocExports::AddInterpretationLayers(CadResource& cad) const {
+    DB::CInterpDatabase& db = *doc_.ProjectPtr().DB();
     // Every interpretation of the database, whatever list or line it belongs to; the resource keeps the
     // first of several of one name.
     for (DB::record_iter<const DB::CInterpretation, DB::CInterpDatabase> it(db, 1), end(db, 0); it != end;
@@ -60,8 +61,8 @@ void CVADRO_ProjectDoc::AddInterpretationLayers(CadResource& cad) const {
     }
 }
 
-bool CVADRO_ProjectDoc::BuildPrjText(std::string& text, bool latLong) const {
-    Project& project = ProjectPtr();
+bool CDocExports::BuildPrjText(std::string& text, bool latLong) const {
+    Project& project = doc_.ProjectPtr();
     if (!project.UTMZoneValid()) return false;
     std::ifstream table(EpsgWktTableName());
     if (!table) return false;
@@ -81,12 +82,12 @@ bool CVADRO_ProjectDoc::BuildPrjText(std::string& text, bool latLong) const {
     return false;
 }
 
-CVADRO_ProjectDoc::SDxfOutcome CVADRO_ProjectDoc::ExportDxf(const fs::path& path, EDxfCoordinates system) {
-    Project& project = ProjectPtr();
+CDocExports::SDxfOutcome CDocExports::ExportDxf(const fs::path& path, EDxfCoordinates system) {
+    Project& project = doc_.ProjectPtr();
     const bool latLong = system == EDxfCoordinates::kLatLong;
-    CadResource& cad = *app_.Cad();
+    CadResource& cad = *doc_.App().Cad();
     SDxfOutcome outcome;
-    CProgress progress(host_, "Exporting to CAD");
+    CProgress progress(doc_.Host(), "Exporting to CAD");
     try {
         cad.Open(path);
         const auto held = project.UTMZone();

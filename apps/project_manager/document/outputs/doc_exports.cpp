@@ -18,6 +18,7 @@
 
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/doc_progress_p.h"
+#include "apps/project_manager/document/outputs/doc_exports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
@@ -49,10 +50,10 @@ struct SExportProcess {
     const char* extension;
 };
 constexpr SExportProcess kProcesses[] = {
-    {CVADRO_ProjectDoc::kSegy, "Export SEG-Y", ".sgy"},
-    {CVADRO_ProjectDoc::kCsv, "Export CSV", ".csv"},
-    {CVADRO_ProjectDoc::kText, "Export ASCII 2", ".txt"},
-    {CVADRO_ProjectDoc::kTraceHeaders, "Export Trace Headers", ".csv"},
+    {CDocExports::kSegy, "Export SEG-Y", ".sgy"},
+    {CDocExports::kCsv, "Export CSV", ".csv"},
+    {CDocExports::kText, "Export ASCII 2", ".txt"},
+    {CDocExports::kTraceHeaders, "Export Trace Headers", ".csv"},
 };
 
 /// The process of an export kind; none for line data (and for any kind without a process).
@@ -248,17 +249,17 @@ void SExportRun::FixGridFiles() {
 
 }  // namespace
 
-SLineSelection CVADRO_ProjectDoc::LinesToExport(bool currentLineOnly) const {
-    if (!currentLineOnly) return Selection({.fallBackOnSelection = true});
-    return currentLine_ ? CurrentLineSelection() : SLineSelection();
+SLineSelection CDocExports::LinesToExport(bool currentLineOnly) const {
+    if (!currentLineOnly) return doc_.Selection({.fallBackOnSelection = true});
+    return doc_.CurrentLine() ? doc_.CurrentLineSelection() : SLineSelection();
 }
 
-CVADRO_ProjectDoc::SExportOutcome CVADRO_ProjectDoc::ExportLines(unsigned kind, const SLineSelection& lines,
-                                                                 const fs::path& folder, bool currentLineOnly,
-                                                                 const std::function<bool()>& askOverwrite) {
-    Project& project = ProjectPtr();
+CDocExports::SExportOutcome CDocExports::ExportLines(unsigned kind, const SLineSelection& lines,
+                                                     const fs::path& folder, bool currentLineOnly,
+                                                     const std::function<bool()>& askOverwrite) {
+    Project& project = doc_.ProjectPtr();
     const SExportProcess* process = ProcessOf(kind);
-    SExportRun run(host_, project, folder, process, askOverwrite);
+    SExportRun run(doc_.Host(), project, folder, process, askOverwrite);
     if (!currentLineOnly) project.ExportProject(folder.string(), false, CB_RENAME_NEW);
 
     std::shared_ptr<Processing::IRecipe> recipe;
@@ -273,7 +274,7 @@ CVADRO_ProjectDoc::SExportOutcome CVADRO_ProjectDoc::ExportLines(unsigned kind, 
         run.processId = recipe->AddProcess(descriptor, 0);
     }
 
-    const bool walked = ForEachLine(
+    const bool walked = doc_.ForEachLine(
         lines, "Exporting...",
         [&run](std::shared_ptr<DB::CDBCollection> collection, std::shared_ptr<DB::CDBGprLine> line,
                const std::shared_ptr<void>&) {
@@ -302,17 +303,17 @@ CVADRO_ProjectDoc::SExportOutcome CVADRO_ProjectDoc::ExportLines(unsigned kind, 
 
 // ------------------------------------------------------------------ the selected lines for slices and plots
 
-void CVADRO_ProjectDoc::AddSelectedLines(ICrudManager<std::shared_ptr<IGprLineData>, int>& lines) {
-    SLineSelection selected = Selection({});
-    if (selected.Empty()) selected = Selection({.fallBackOnSelection = true});
+void CDocExports::AddSelectedLines(ICrudManager<std::shared_ptr<IGprLineData>, int>& lines) {
+    SLineSelection selected = doc_.Selection({});
+    if (selected.Empty()) selected = doc_.Selection({.fallBackOnSelection = true});
     if (selected.Empty()) return;
     int key = 0;
-    ForEachLine(
+    doc_.ForEachLine(
         selected, {},
         [&](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
             const std::shared_ptr<void>&) {
             if (!line) return true;
-            if (auto data = LoadLineData(*line)) lines.Add(data, ++key);
+            if (auto data = doc_.LoadLineData(*line)) lines.Add(data, ++key);
             return true;
         },
         nullptr);

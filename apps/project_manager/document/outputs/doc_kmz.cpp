@@ -14,6 +14,7 @@
 
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/doc_progress_p.h"
+#include "apps/project_manager/document/outputs/doc_exports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "drawing/gdc/d2d_resource.h"
 #include "project/kml/kml_dom.h"
@@ -78,12 +79,12 @@ std::optional<std::string> Pack(const fs::path& staging, const fs::path& archive
 
 }  // namespace
 
-CVADRO_ProjectDoc::SKmzOutcome CVADRO_ProjectDoc::WriteKmz(const fs::path& archive) {
-    Project& project = ProjectPtr();
+CDocExports::SKmzOutcome CDocExports::WriteKmz(const fs::path& archive) {
+    Project& project = doc_.ProjectPtr();
     SKmzOutcome outcome;
-    CProgress progress(host_, "Exporting to Google Earth");
+    CProgress progress(doc_.Host(), "Exporting to Google Earth");
     CKmlDom dom(kImagePrefix);
-    if (const auto d2d = app_.Direct2D()) outcome.exported = project.KmzExport(dom, d2d->CreateGdc());
+    if (const auto d2d = doc_.App().Direct2D()) outcome.exported = project.KmzExport(dom, d2d->CreateGdc());
     const std::string kml = dom.Str();
 
     progress.SetLine(1, "Preparing temporary kml folder");
@@ -93,7 +94,7 @@ CVADRO_ProjectDoc::SKmzOutcome CVADRO_ProjectDoc::WriteKmz(const fs::path& archi
     std::optional<std::string> failure;
     if (!temporary.isValid())
         failure = "Cannot make a temporary folder: " + temporary.errorString().toStdString();
-    if (!failure) failure = CopyKmlTree(app_.AppDir(), staging);
+    if (!failure) failure = CopyKmlTree(doc_.App().AppDir(), staging);
     if (!failure) {
         progress.SetLine(1, "Writing kml data");
         progress.SetProgress(2, 4);

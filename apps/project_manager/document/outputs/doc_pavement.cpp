@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/project_manager/app/app_strings.h"
@@ -18,6 +19,7 @@
 #include "apps/project_manager/core/pavement_structure.h"
 #include "apps/project_manager/core/pavement_structure_source.h"
 #include "apps/project_manager/document/doc_progress_p.h"
+#include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
@@ -33,10 +35,10 @@
 
 namespace Orlo::ProjectManager {
 
-int CVADRO_ProjectDoc::CollectObservationNames(std::vector<std::string>& names, bool wantPoints,
-                                               bool wantLines) const {
-    if (!project_) return 0;
-    DB::CInterpDatabase& db = *ProjectPtr().DB();
+int CDocReports::CollectObservationNames(std::vector<std::string>& names, bool wantPoints,
+                                         bool wantLines) const {
+    if (!doc_.GetProject()) return 0;
+    DB::CInterpDatabase& db = *doc_.ProjectPtr().DB();
     std::set<std::string> seen;
     int added = 0;
     const auto stmt = DB::CInterpretation::FindByParentId(db, 0);
@@ -57,16 +59,9 @@ int CVADRO_ProjectDoc::CollectObservationNames(std::vector<std::string>& names, 
 namespace {
 
 namespace fs = std::filesystem;
-using ReportPointList = CVADRO_ProjectDoc::ReportPointList;
+using ReportPointList = CDocReports::ReportPointList;
 
 const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
-
-/// The selected lines, none when there are none.
-const std::vector<std::shared_ptr<DB::CDBGprLine>>& Lines(
-    const std::shared_ptr<std::vector<std::shared_ptr<DB::CDBGprLine>>>& selected) {
-    static const std::vector<std::shared_ptr<DB::CDBGprLine>> none;
-    return selected ? *selected : none;
-}
 
 std::string Format(const char* format, const std::string& a, const std::string& b) {
     return QString::asprintf(format, a.c_str(), b.c_str()).toStdString();
@@ -78,25 +73,26 @@ std::uint32_t Rgb(const DB::CInterpretation& interpretation) {
     return ((stored & 0xFFu) << 16) | (stored & 0xFF00u) | ((stored >> 16) & 0xFFu);
 }
 
-/// The document's answers to the pavement-structure dialog.
+/// The document's answers to the pavement-structure dialog about the lines the command handed over.
 class CDocumentPavementSource : public IPavementStructureSource {
 public:
-    explicit CDocumentPavementSource(CVADRO_ProjectDoc& doc) : doc_(doc) {}
+    CDocumentPavementSource(CVADRO_ProjectDoc& doc, LineRecords lines)
+        : doc_(doc), lines_(std::move(lines)) {}
 
     int DisplayUnit() const override { return static_cast<int>(doc_.ProjectPtr().DisplayUnits()); }
     std::vector<std::string> BoundaryNames() const override {
         std::vector<std::string> names;
-        doc_.CollectObservationNames(names, false, true);
+        doc_.Reports().CollectObservationNames(names, false, true);
         return names;
     }
     std::optional<double> BoundaryVelocity(const std::string& name) const override {
-        const double velocity = doc_.AverageBoundaryVelocity(name.c_str());
+        const double velocity = doc_.Reports().AverageBoundaryVelocity(lines_, name.c_str());
         if (velocity == 0) return std::nullopt;
         return velocity;
     }
     double LargestLineStep() const override {
         double step = 0;
-        doc_.MaxSelectedLineMeasure(step);
+        doc_.Reports().MaxLineMeasure(lines_, step);
         return step;
     }
     std::string ProjectName() const override { return doc_.ProjectPtr().ProjectName().string(); }
@@ -111,39 +107,41 @@ public:
                                     std::vector<std::uint32_t>& colours) override {
         lines.clear();
         colours.clear();
-        std::vector<CVADRO_ProjectDoc::LineLists> lists;
-        return doc_.DeterminePavementStructure(reportMode && !velocities.empty() ? &velocities : nullptr,
-                                               reportMode ? &colours : nullptr, lines, names, reportMode,
-                                               reportMode ? nullptr : &lists, stepMetres) == 1;
+        std::vector<CDocReports::LineLists> lists;
+        return doc_.Reports().DeterminePavementStructure(
+                   lines_, reportMode && !velocities.empty() ? &velocities : nullptr,
+                   reportMode ? &colours : nullptr, lines, names, reportMode, reportMode ? nullptr : &lists,
+                   stepMetres) == 1;
     }
 
 private:
     CVADRO_ProjectDoc& doc_;
+    const LineRecords lines_;
 };
 
 }  // namespace
 
-double CVADRO_ProjectDoc::AverageBoundaryVelocity(const char* name) const {
+double CDocReports::AverageBoundaryVelocity(const LineRecords& lines, const char* name) const {
     const auto interpretation = FindInterpretation(name);
     if (!interpretation) return 0;
-    const Project& project = ProjectPtr();
+    const Project& project = doc_.ProjectPtr();
     const fs::path work = project.WorkDir();
     double sum = 0;
     int count = 0;
-    for (const auto& line : Lines(SelectedLines)) {
+    for (const auto& line : lines) {
         if (!line || !line->HasInterp(interpretation->Id())) continue;
-        const auto header = LineHeaderPath(*line);
+        const auto header = doc_.LineHeaderPath(*line);
         if (!header) continue;
         sum += project.GetVelocity(header->lexically_relative(work).string());
         ++count;
     }
     if (sum == 0) return 0;
-    return Convert(sum, kMetres, ProjectPtr().DisplayUnits()) / count;
+    return Convert(sum, kMetres, doc_.ProjectPtr().DisplayUnits()) / count;
 }
 
-void CVADRO_ProjectDoc::MaxSelectedLineMeasure(double& value) const {
-    const Enum<UNIT_TYPE> unit = ProjectPtr().DisplayUnits();
-    for (const auto& line : Lines(SelectedLines)) {
+void CDocReports::MaxLineMeasure(const LineRecords& lines, double& value) const {
+    const Enum<UNIT_TYPE> unit = doc_.ProjectPtr().DisplayUnits();
+    for (const auto& line : lines) {
         if (!line) continue;
         try {
             value = std::max(value, Convert(line->GprStepSize_m(), kMetres, unit, 3));
@@ -153,17 +151,12 @@ void CVADRO_ProjectDoc::MaxSelectedLineMeasure(double& value) const {
     }
 }
 
-double CVADRO_ProjectDoc::ValueAtPosition(double position, ReportPointList::const_iterator& cursor,
-                                          ReportPointList::const_iterator end) {
-    return Pavement::ValueAtPosition(position, cursor, end);
-}
-
-bool CVADRO_ProjectDoc::DetermineLineBoundaryOrder(DB::CDBGprLine& line, std::vector<ReportPointList>& lists,
-                                                   const std::vector<double>* velocities,
-                                                   const std::vector<std::string>& names, double step,
-                                                   BoundaryOrder& order, std::string& error) const {
-    Project& project = ProjectPtr();
-    const std::shared_ptr<IMessenger> messenger = MessengerOf(host_);
+bool CDocReports::DetermineLineBoundaryOrder(DB::CDBGprLine& line, std::vector<ReportPointList>& lists,
+                                             const std::vector<double>* velocities,
+                                             const std::vector<std::string>& names, double step,
+                                             BoundaryOrder& order, std::string& error) const {
+    Project& project = doc_.ProjectPtr();
+    const std::shared_ptr<IMessenger> messenger = MessengerOf(doc_.Host());
     order.clear();
     bool differ = false;
     if (velocities)
@@ -192,20 +185,19 @@ bool CVADRO_ProjectDoc::DetermineLineBoundaryOrder(DB::CDBGprLine& line, std::ve
     return decided;
 }
 
-int CVADRO_ProjectDoc::DeterminePavementStructure(std::vector<double>* velocities,
-                                                  std::vector<std::uint32_t>* colours,
-                                                  std::vector<LineLayerProfile>& lineProfiles,
-                                                  std::vector<std::string>& names, bool reportMode,
-                                                  std::vector<LineLists>* lineLists, double step) {
-    CProgress progress(host_, "Determining pavement structure");
+int CDocReports::DeterminePavementStructure(const LineRecords& lines, std::vector<double>* velocities,
+                                            std::vector<std::uint32_t>* colours,
+                                            std::vector<LineLayerProfile>& lineProfiles,
+                                            std::vector<std::string>& names, bool reportMode,
+                                            std::vector<LineLists>* lineLists, double step) {
+    CProgress progress(doc_.Host(), "Determining pavement structure");
     const auto fail = [&](const std::string& message) {
         names.assign(1, message);
         progress.Stop();
         return 0;
     };
-    Project& project = ProjectPtr();
+    Project& project = doc_.ProjectPtr();
     const Enum<UNIT_TYPE> unit = project.DisplayUnits();
-    const auto& lines = Lines(SelectedLines);
     Pavement::BoundaryOrder combined;
     try {
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -269,8 +261,8 @@ int CVADRO_ProjectDoc::DeterminePavementStructure(std::vector<double>* velocitie
     return 1;
 }
 
-std::unique_ptr<IPavementStructureSource> CVADRO_ProjectDoc::MakePavementSource() {
-    return std::make_unique<CDocumentPavementSource>(*this);
+std::unique_ptr<IPavementStructureSource> CDocReports::MakePavementSource(LineRecords lines) {
+    return std::make_unique<CDocumentPavementSource>(doc_, std::move(lines));
 }
 
 }  // namespace Orlo::ProjectManager

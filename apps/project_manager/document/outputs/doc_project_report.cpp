@@ -14,6 +14,7 @@
 
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/doc_progress_p.h"
+#include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/interp_database.h"
 #include "database/interp/report.h"
@@ -47,13 +48,13 @@ DB::SReportData ReportOptions(Project& project, double interval_m) {
 
 }  // namespace
 
-CVADRO_ProjectDoc::SProjectReportResult CVADRO_ProjectDoc::WriteProjectReport(const std::string& folder,
-                                                                              double interval_m) {
+CDocReports::SProjectReportResult CDocReports::WriteProjectReport(const std::string& folder,
+                                                                  double interval_m) {
     SProjectReportResult result;
-    Project& project = ProjectPtr();
+    Project& project = doc_.ProjectPtr();
     const DB::SReportData options = ReportOptions(project, interval_m);
     const std::string title = "Creating report in folder \"" + folder + "\".";
-    CProgress progress(host_, title.c_str());
+    CProgress progress(doc_.Host(), title.c_str());
     try {
         result.written = project.Report(folder, options, DB::CSV);
     } catch (const std::exception& error) {
@@ -64,20 +65,21 @@ CVADRO_ProjectDoc::SProjectReportResult CVADRO_ProjectDoc::WriteProjectReport(co
     return result;
 }
 
-std::shared_ptr<std::pair<int, char>> CVADRO_ProjectDoc::FindUtmZoneFromGps() const {
-    if (!project_) return nullptr;
-    const fs::path work = project_->WorkDir();
-    project_->FillCollectionCache();
-    for (auto it = project_->collection_begin(); it != project_->collection_end(); ++it) {
+std::shared_ptr<std::pair<int, char>> CDocReports::FindUtmZoneFromGps() const {
+    const std::shared_ptr<Project> project = doc_.GetProject();
+    if (!project) return nullptr;
+    const fs::path work = project->WorkDir();
+    project->FillCollectionCache();
+    for (auto it = project->collection_begin(); it != project->collection_end(); ++it) {
         const std::shared_ptr<DB::CDBCollection>& collection = it->second;
         if (!collection->HasGps()) continue;
         for (auto line = collection->line_cbegin(); line != collection->line_cend(); ++line) {
-            const std::optional<fs::path> header = LineHeaderPath(*line->second);
+            const std::optional<fs::path> header = doc_.LineHeaderPath(*line->second);
             if (!header) continue;
             int zone = 0;
             char letter = 0;
             try {
-                const auto data = GprLineData::MakeGprLine(project_, header->lexically_relative(work));
+                const auto data = GprLineData::MakeGprLine(project, header->lexically_relative(work));
                 if (data && Slicer::UTMZone(*data, zone, letter))
                     return std::make_shared<std::pair<int, char>>(zone, letter);
             } catch (const CError&) {

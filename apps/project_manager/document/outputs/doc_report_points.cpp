@@ -20,6 +20,7 @@
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/core/bridge_deck.h"
 #include "apps/project_manager/document/doc_progress_p.h"
+#include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
@@ -79,9 +80,9 @@ void RemoveProcessedCopy(const std::optional<fs::path>& header) {
 
 }  // namespace
 
-std::shared_ptr<DB::CInterpretation> CVADRO_ProjectDoc::FindInterpretation(const char* name) const {
+std::shared_ptr<DB::CInterpretation> CDocReports::FindInterpretation(const char* name) const {
     if (!name) return nullptr;
-    DB::CInterpDatabase& db = *ProjectPtr().DB();
+    DB::CInterpDatabase& db = *doc_.ProjectPtr().DB();
     const auto stmt = DB::CInterpretation::FindByParentId(db, 0);
     for (bool row = db.Status() == DB::DB_ROW; row; row = db.Step(stmt) == DB::DB_ROW) {
         auto record = std::make_shared<DB::CInterpretation>(db, stmt);
@@ -91,13 +92,13 @@ std::shared_ptr<DB::CInterpretation> CVADRO_ProjectDoc::FindInterpretation(const
     return nullptr;
 }
 
-bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDepth, ReportPointList& points,
-                                                double* avgDepth, double* minSpacing, double* maxSpacing,
-                                                double* avgSpacing, int amplitudeType,
-                                                const std::shared_ptr<DB::CInterpretation>& interpretation,
-                                                double velocity) {
-    Project& project = ProjectPtr();
-    CProgress progress(host_, "Reporting...");
+bool CDocReports::CollectBridgeDeckPoints(const LineRecords& lines, double* minDepth, double* maxDepth,
+                                          ReportPointList& points, double* avgDepth, double* minSpacing,
+                                          double* maxSpacing, double* avgSpacing, int amplitudeType,
+                                          const std::shared_ptr<DB::CInterpretation>& interpretation,
+                                          double velocity) {
+    Project& project = doc_.ProjectPtr();
+    CProgress progress(doc_.Host(), "Reporting...");
 
     const auto catalogue = Corvel4::MakeRecipe();
     Corvel4::ICorvelProcess::GetAllProcessDescriptions(*catalogue);
@@ -121,7 +122,6 @@ bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDep
     int count = 0, linesWithInterpretation = 0;
     bool result = true;
     const fs::path work = project.WorkDir();
-    const auto& lines = SelectedLines ? *SelectedLines : std::vector<std::shared_ptr<DB::CDBGprLine>>();
     std::optional<fs::path> processedHeader;
     try {
         std::size_t position = 0;
@@ -131,7 +131,7 @@ bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDep
             ++linesWithInterpretation;
             progress.SetProgress(position, lines.size());
             const fs::path lineFile = line->FileName();
-            const auto header = LineHeaderPath(*line);
+            const auto header = doc_.LineHeaderPath(*line);
             const std::string processed = ProcessedName(lineFile);
             const auto folder = LineFolder(project, work, *line);
             processedHeader = folder && header ? CheckedJoin(*folder, processed) : std::nullopt;
@@ -145,7 +145,7 @@ bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDep
                     recipe->SetParameterValue(migrationId, "Velocity",
                                               VelocityText(project.GetVelocity(relative.string())));
                 const int ran = recipe->Run(project.shared_from_this(), *source, destination, extent,
-                                            MessengerOf(host_), nullptr, 0);
+                                            MessengerOf(doc_.Host()), nullptr, 0);
                 if (ran != 0 && ran != -1) {
                     if (const auto from = source->LegacyGprParam(), to = destination->LegacyGprParam();
                         from && to)
@@ -175,7 +175,7 @@ bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDep
         return false;
     }
 
-    if (amplitudeType == 1 && !points.empty()) ConvertToRelativeAttenuation(points);
+    if (amplitudeType == 1 && !points.empty()) BridgeDeck::ConvertToRelativeAttenuation(points);
     if (count == 0) {
         result = false;
     } else {
@@ -186,24 +186,22 @@ bool CVADRO_ProjectDoc::CollectBridgeDeckPoints(double* minDepth, double* maxDep
     return result;
 }
 
-void CVADRO_ProjectDoc::ConvertToRelativeAttenuation(ReportPointList& points) {
-    BridgeDeck::ConvertToRelativeAttenuation(points);
-}
-
-std::string CVADRO_ProjectDoc::InterpretationReportFileName(const char* name) {
+std::string CDocReports::InterpretationReportFileName(const char* name) {
     std::string fileName = name ? name : "";
     // The name comes from the project database: it must stay one file name in the chosen folder.
     if (!cfile::SanitizeName(fileName, false) || fileName.empty()) fileName = "Interpretation";
     return fileName + ".csv";
 }
 
-CVADRO_ProjectDoc::SInterpretationReport CVADRO_ProjectDoc::WriteInterpretationReport(
-    const char* name, int amplitudeType, double velocity, const fs::path& folder) {
+CDocReports::SInterpretationReport CDocReports::WriteInterpretationReport(const LineRecords& lines,
+                                                                          const char* name, int amplitudeType,
+                                                                          double velocity,
+                                                                          const fs::path& folder) {
     SInterpretationReport report;
     const std::string fileName = InterpretationReportFileName(name);
     ReportPointList points;
     double minDepth = 0, maxDepth = 0, avgDepth = 0, minSpacing = 0, maxSpacing = 0, avgSpacing = 0;
-    if (!CollectBridgeDeckPoints(&minDepth, &maxDepth, points, &avgDepth, &minSpacing, &maxSpacing,
+    if (!CollectBridgeDeckPoints(lines, &minDepth, &maxDepth, points, &avgDepth, &minSpacing, &maxSpacing,
                                  &avgSpacing, amplitudeType, FindInterpretation(name), velocity))
         return report;
 
@@ -219,28 +217,28 @@ CVADRO_ProjectDoc::SInterpretationReport CVADRO_ProjectDoc::WriteInterpretationR
     return report;
 }
 
-void CVADRO_ProjectDoc::WriteInterpretationCsv(std::ostream& out, int amplitudeType) const {
-    Project& project = ProjectPtr();
+void CDocReports::WriteInterpretationCsv(std::ostream& out, int amplitudeType) const {
+    Project& project = doc_.ProjectPtr();
     std::optional<std::pair<int, char>> zone;
     if (project.UTMZoneValid())
         if (const auto pair = project.UTMZone()) zone = std::pair<int, char>(pair->first, pair->second);
     BridgeDeck::WriteCsvHeader(out, amplitudeType, project.DisplayUnits().Value(), zone);
 }
 
-void CVADRO_ProjectDoc::WriteInterpretationRows(std::ostream& out, const ReportPointList& points) const {
-    Project& project = ProjectPtr();
+void CDocReports::WriteInterpretationRows(std::ostream& out, const ReportPointList& points) const {
+    Project& project = doc_.ProjectPtr();
     BridgeDeck::WriteCsvRows(out, points, project.DisplayUnits().Value(), project.UTMZoneValid());
 }
 
-double CVADRO_ProjectDoc::SelectedLinesVelocityText(QString& text) const {
-    if (!SelectedLines || SelectedLines->empty()) return 0;
-    const Project& project = ProjectPtr();
+double CDocReports::LinesVelocityText(const LineRecords& lines, QString& text) const {
+    if (lines.empty()) return 0;
+    const Project& project = doc_.ProjectPtr();
     double minimum = 0.31, maximum = 0, sum = 0;
     int count = 0;
     const fs::path work = project.WorkDir();
-    for (const auto& line : *SelectedLines) {
+    for (const auto& line : lines) {
         if (!line) continue;
-        const auto header = LineHeaderPath(*line);
+        const auto header = doc_.LineHeaderPath(*line);
         if (!header) continue;
         const double velocity = project.GetVelocity(header->lexically_relative(work).string());
         minimum = std::min(minimum, velocity);
@@ -249,7 +247,7 @@ double CVADRO_ProjectDoc::SelectedLinesVelocityText(QString& text) const {
         ++count;
     }
     if (count == 0) return 0;
-    const Enum<UNIT_TYPE> unit = ProjectPtr().DisplayUnits();
+    const Enum<UNIT_TYPE> unit = doc_.ProjectPtr().DisplayUnits();
     const Enum<UNIT_TYPE> metres{UNIT_TYPE::METER};
     // The speed unit: the display length unit (metres or feet) per nanosecond.
     const int length = unit == metres ? UNIT_TYPE::METER : UNIT_TYPE::FOOT;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
@@ -61,12 +62,10 @@ std::optional<double> NominalFrequency(const DB::CDBGprLine& line) {
 
 }  // namespace
 
-std::string CVADRO_ProjectDoc::BridgeDeckReportProblem() {
-    CollectSelectedLines(true);
-    const auto& lines = *SelectedLines;
-    if (lines.empty() || !project_)
+std::string CDocReports::BridgeDeckReportProblem(const LineRecords& lines) {
+    if (lines.empty() || !doc_.GetProject())
         return "There are no selected lines for the Bridge Deck Condition Report.";
-    Project& project = ProjectPtr();
+    Project& project = doc_.ProjectPtr();
     const auto inGrid = [&project](const DB::CDBGprLine& line) {
         const auto collection = project.Collection(line.CollectionID());
         return collection && collection->IsGrid();
@@ -89,11 +88,9 @@ std::string CVADRO_ProjectDoc::BridgeDeckReportProblem() {
            "Condition Report.";
 }
 
-std::string CVADRO_ProjectDoc::PavementReportProblem() {
-    CollectSelectedLines(true);
-    const auto& lines = *SelectedLines;
-    if (project_) {
-        CUsableObservations usable(*ProjectPtr().DB(), DB::CShapeType::Polyline);
+std::string CDocReports::PavementReportProblem(const LineRecords& lines) {
+    if (doc_.GetProject()) {
+        CUsableObservations usable(*doc_.ProjectPtr().DB(), DB::CShapeType::Polyline);
         for (const auto& line : lines)
             if (usable.In(*line)) return {};
     }

@@ -9,6 +9,7 @@
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/dialogs/dialog_folders.h"
+#include "apps/project_manager/document/outputs/doc_exports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/controllers/controllers.h"
 #include "apps/project_manager/frame/main_frame.h"
@@ -50,7 +51,7 @@ public:
             if (!line) return;
             if (const auto data = document.LoadLineData(*line)) view->Add(data, 1);
         } else {
-            document.AddSelectedLines(*view);
+            document.Exports().AddSelectedLines(*view);
         }
         CChartDlg dialog(spectrum ? kAfsTitle : kAtaTitle, document.ProjectPtr().DisplayUnits(), nullptr);
         if (view->Plot(dialog)) RunChart(dialog);
@@ -98,7 +99,7 @@ public:
     bool WriteStatsReport(CVADRO_ProjectDoc& document, bool spectrum, const fs::path& folder,
                           const std::function<bool()>& replace) override {
         const auto view = MakeStatsView(spectrum, document.GetProject(), app_.Messenger());
-        document.AddSelectedLines(*view);
+        document.Exports().AddSelectedLines(*view);
         // Only report files already there are asked about; a write that failed otherwise was reported by
         // the view and is not offered again.
         if (view->WriteCsv(folder.string(), false)) return true;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/summary_report_opener.h"
@@ -14,6 +15,7 @@
 #include "apps/project_manager/dialogs/reports/bridge_deck_report_dlg.h"
 #include "apps/project_manager/dialogs/reports/pavement_structure_dlg.h"
 #include "apps/project_manager/dialogs/reports/project_report_options_dlg.h"
+#include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/controllers/controllers.h"
 #include "apps/project_manager/frame/main_frame.h"
@@ -26,32 +28,33 @@ namespace Orlo::ProjectManager {
 
 namespace {
 
-/// The bridge-deck dialog's questions, answered by the document.
+/// The bridge-deck dialog's questions about the lines its command handed over, answered by the document.
 class CBridgeDeckDocument : public IBridgeDeckReportDocument {
 public:
-    explicit CBridgeDeckDocument(CVADRO_ProjectDoc& document) : document_(document) {}
+    CBridgeDeckDocument(CVADRO_ProjectDoc& document, const LineRecords& lines)
+        : document_(document), lines_(lines) {}
 
     QStringList CollectObservationNames() override {
         std::vector<std::string> names;
-        document_.CollectObservationNames(names, true, false);
+        document_.Reports().CollectObservationNames(names, true, false);
         QStringList list;
         for (const std::string& name : names) list << QString::fromStdString(name);
         return list;
     }
     double SelectedLinesVelocityText(QString& label) override {
-        return document_.SelectedLinesVelocityText(label);
+        return document_.Reports().LinesVelocityText(lines_, label);
     }
     void WriteInterpretationReport(const QString& interpretation, int amplitudeType,
                                    double velocity) override {
-        ProjectManager::WriteInterpretationReport(document_, interpretation.toStdString().c_str(),
+        ProjectManager::WriteInterpretationReport(document_, lines_, interpretation.toStdString().c_str(),
                                                   amplitudeType, velocity);
     }
     bool GenerateBridgeDeckData(double& scale, const QString& interpretation, BridgeDeckReportData& record,
                                 double& length, int& lags, int amplitudeType, double velocity) override {
         const std::string name = interpretation.toStdString();
         const Ui::CWaitCursor wait;
-        return document_.GenerateBridgeDeckData(&scale, name.c_str(), &record, &length, &lags, amplitudeType,
-                                                velocity);
+        return document_.Reports().GenerateBridgeDeckData(lines_, &scale, name.c_str(), &record, &length,
+                                                          &lags, amplitudeType, velocity);
     }
     int DisplayUnits() override { return static_cast<int32_t>(document_.ProjectPtr().DisplayUnits()); }
     std::optional<double> NorthRotation() override {
@@ -61,20 +64,22 @@ public:
 
 private:
     CVADRO_ProjectDoc& document_;
+    const LineRecords& lines_;
 };
 
 class CReportController final : public IReportController {
 public:
     explicit CReportController(CVADRO_ProjectApp& app) : app_(app) {}
 
-    void ShowBridgeDeckReport(CVADRO_ProjectDoc& document) override {
-        CBridgeDeckDocument questions(document);
+    void ShowBridgeDeckReport(CVADRO_ProjectDoc& document, const LineRecords& lines) override {
+        CBridgeDeckDocument questions(document, lines);
         CBridgeDeckReportDlg dialog(questions, app_.MainFrame(), app_.Services().bridgeDeckPreview);
         RunModal(dialog);
     }
 
-    void ShowPavementReport(CVADRO_ProjectDoc& document) override {
-        if (const std::unique_ptr<IPavementStructureSource> source = document.MakePavementSource()) {
+    void ShowPavementReport(CVADRO_ProjectDoc& document, LineRecords lines) override {
+        if (const std::unique_ptr<IPavementStructureSource> source =
+                document.Reports().MakePavementSource(std::move(lines))) {
             SAppServices& services = app_.Services();
             CPavementStructureReportDlg dialog(*source, app_.MainFrame(), services.pavementPreview,
                                                services.csvFolder, &services.pavementReport);

@@ -19,6 +19,7 @@
 
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/items/doc_clipboard.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/frame/tree_context_menu.h"
@@ -155,9 +156,9 @@ TEST_F(ItemsTest, CutAndPasteThroughTheTreeMenuMovesALine) {
     // The moved line's record is gone from the clipboard: nothing more to paste.
     const QMimeData* left = QApplication::clipboard()->mimeData();
     EXPECT_FALSE(left && (left->hasFormat(kCutFormat) || left->hasFormat(kCopyFormat)));
-    EXPECT_EQ(doc().clipboardItemCount, 0);
+    EXPECT_EQ(doc().Clipboard().itemCount, 0);
     EXPECT_FALSE(Run(kEditPaste));
-    doc().PasteItems(nullptr);
+    doc().Clipboard().Paste(nullptr);
     EXPECT_EQ(LinesIn(work_), kGrid + "New Lineset/LINE02\nset1/LINE03\nset1/line 1\n");
 }
 
@@ -169,7 +170,7 @@ TEST_F(ItemsTest, CheckedLinesCutWithTheEditMenuMoveTogether) {
         explorer_->Model()->setData(item(line), Qt::Checked, Qt::CheckStateRole);
     Select(frame_->setLines[1]);  // the checks count, not the selection
     ASSERT_TRUE(Run(kEditCut));
-    EXPECT_EQ(doc().clipboardItemCount, 2);
+    EXPECT_EQ(doc().Clipboard().itemCount, 2);
     Select(-target);
     ModalScript none;
     ASSERT_TRUE(Run(kEditPaste));
@@ -439,10 +440,10 @@ TEST_F(ItemsClipboardTest, OnlyThisProjectsWholePayloadIsPasted) {
         const auto count = [&doc, lineSet] { return doc.ProjectPtr().Collection(lineSet)->LineCount(); };
 
         other.SelectItem(lines[1], false);
-        other.CopySelectionToClipboard(true);
+        other.Clipboard().CopySelection(true);
         const QByteArray foreign = QApplication::clipboard()->mimeData()->data(kCutFormat);
         doc.SelectItem(lines[2], false);
-        doc.CopySelectionToClipboard(false);
+        doc.Clipboard().CopySelection(false);
         const QByteArray own = QApplication::clipboard()->mimeData()->data(kCopyFormat);
         ASSERT_FALSE(own.isEmpty());
 
@@ -464,7 +465,7 @@ TEST_F(ItemsClipboardTest, OnlyThisProjectsWholePayloadIsPasted) {
             data->setData(c.format, c.bytes);
             QApplication::clipboard()->setMimeData(data.release());
             ModalScript none;
-            doc.PasteItems(nullptr);
+            doc.Clipboard().Paste(nullptr);
             EXPECT_TRUE(none.asked.empty());
             EXPECT_EQ(count(), c.lines);
         }
@@ -472,10 +473,10 @@ TEST_F(ItemsClipboardTest, OnlyThisProjectsWholePayloadIsPasted) {
 
         // A copied line deleted before the paste: the others' paste would go on, this one is reported.
         doc.SelectItem(lines[0], false);
-        doc.CopySelectionToClipboard(false);
+        doc.Clipboard().CopySelection(false);
         doc.ProjectPtr().DeleteLine("set1", "line 1");
         ModalScript script({Press(QMessageBox::Ok)});
-        doc.PasteItems(nullptr);
+        doc.Clipboard().Paste(nullptr);
         EXPECT_EQ(script.asked,
                   std::vector<std::string>{"Some objects were note pasted from the clipboard because "
                                            "they no longer exist in your project."});

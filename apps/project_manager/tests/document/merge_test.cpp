@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStringList>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/dialogs/merge_dlg.h"
+#include "apps/project_manager/document/items/line_merger.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
@@ -211,7 +213,7 @@ TEST_F(MergeTest, TraceNumbersContinueFromTheFirstLinesOwn) {
 TEST_F(MergeTest, CancelAndFailedAllocationWriteNothing) {
     struct SCase {
         const char* name;
-        CVADRO_ProjectDoc::MergeHook hook;
+        CLineMerger::MergeHook hook;
         std::vector<std::string> asked;
     };
     const SCase cases[] = {
@@ -237,7 +239,7 @@ TEST_F(MergeTest, CancelAndFailedAllocationWriteNothing) {
         int allocations = 0;
         {
             // Counts the buffers the merge makes: those it asks for and is not refused.
-            const CVADRO_ProjectDoc::CScopedMergeHook hook([&](int line) {
+            const CLineMerger::CScopedMergeHook hook([&](int line) {
                 const bool refused = c.hook(line);
                 if (line < 0 && !refused) ++allocations;
                 return refused;
@@ -249,6 +251,22 @@ TEST_F(MergeTest, CancelAndFailedAllocationWriteNothing) {
         EXPECT_FALSE(doc().IsModified());
         EXPECT_EQ(allocations, c.hook(-1) ? 0 : 1);
     }
+}
+
+// The merge takes the lines as the project holds them when it runs: a line deleted after the selection
+// was read is left out, so the merge is refused for too few lines instead of reading the gone line's files.
+TEST_F(MergeTest, ALineDeletedSinceTheSelectionWasReadIsLeftOut) {
+    Start();
+    Check(frame_->setLines[1]);
+    Check(frame_->setLines[2]);
+    const SLineSelection selection = doc().Selection({});
+    ASSERT_EQ(2u, doc().LinesOf(selection).size());
+    doc().ProjectPtr().DeleteLine("set1", "LINE03");
+    const CLineMerger merger(doc(), doc().LinesOf(selection));
+    EXPECT_EQ("More than one line must be checked to run Merge", merger.Refusal().toStdString());
+    QStringList names;
+    merger.LineNames(names);
+    EXPECT_EQ(QStringList{QStringLiteral("set1/LINE02")}, names);
 }
 
 // What is refused before anything is written: one checked line, differing acquisition settings, and an

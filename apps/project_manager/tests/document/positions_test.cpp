@@ -27,6 +27,7 @@
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/dialogs/positions/gps_latency_dlg.h"
 #include "apps/project_manager/dialogs/positions/gps_offset_dlg.h"
+#include "apps/project_manager/document/items/doc_positions.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/frame/tree_context_menu.h"
@@ -77,7 +78,7 @@ TEST(PositionFit, RecoversRotationAndOffset) {
     pairs.AddToDataSet2(local.begin(), local.end());
     CCoordinateRelationship relationship(S2DPoint(0, 0), S2DPoint(0, 0), S2DPoint(10, 10), S2DPoint(10, 10),
                                          0, ICoordinateRelationship::eSecondaryDestination);
-    ASSERT_TRUE(CVADRO_ProjectDoc::FitRelationship(pairs, relationship));
+    ASSERT_TRUE(CDocPositions::FitRelationship(pairs, relationship));
     const double turn = std::remainder(relationship.Get().destination_orientation_angle, 2 * kPi);
     EXPECT_NEAR(std::fabs(turn), kPi / 6, 1e-6);
     CTransformMatrix2D toLocal;
@@ -91,7 +92,7 @@ TEST(PositionFit, RecoversRotationAndOffset) {
     CTransformMatrix2D one;
     one.AddToDataSet1(utm.begin(), utm.begin() + 1);
     one.AddToDataSet2(local.begin(), local.begin() + 1);
-    EXPECT_FALSE(CVADRO_ProjectDoc::FitRelationship(one, relationship));
+    EXPECT_FALSE(CDocPositions::FitRelationship(one, relationship));
 }
 
 /// The program on the fixture project ("LINE02" of "set1" has GPS positions).

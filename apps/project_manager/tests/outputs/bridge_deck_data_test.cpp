@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apps/project_manager/commands/report_point_commands.h"
+#include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "database/core/interp_database.h"
@@ -51,27 +52,27 @@ protected:
         Orlo::Testing::WriteFileBytes(bin_ / "xdg-open", "#!/bin/sh\nexit 0\n");
         fs::permissions(bin_ / "xdg-open", fs::perms::owner_all);
         DB::CInterpDatabase& db = *doc_->ProjectPtr().DB();
-        doc_->SelectedLines = std::make_shared<std::vector<std::shared_ptr<DB::CDBGprLine>>>();
-        for (const int32_t id : frame_->setLines)
-            doc_->SelectedLines->push_back(std::make_shared<DB::CDBGprLine>(db, id));
-        for (const int32_t id : frame_->gridLines)
-            doc_->SelectedLines->push_back(std::make_shared<DB::CDBGprLine>(db, id));
+        lines_.clear();
+        for (const int32_t id : frame_->setLines) lines_.push_back(std::make_shared<DB::CDBGprLine>(db, id));
+        for (const int32_t id : frame_->gridLines) lines_.push_back(std::make_shared<DB::CDBGprLine>(db, id));
         work_ = fs::current_path();
     }
     struct SCollected {
         bool result = false;
-        CVADRO_ProjectDoc::ReportPointList points;
+        CDocReports::ReportPointList points;
         double minDepth = 0, maxDepth = 0, avgDepth = 0, minSpacing = 0, maxSpacing = 0, avgSpacing = 0;
     };
     SCollected Collect(int type, double velocity) {
         SCollected c;
-        c.result = doc_->CollectBridgeDeckPoints(&c.minDepth, &c.maxDepth, c.points, &c.avgDepth,
-                                                 &c.minSpacing, &c.maxSpacing, &c.avgSpacing, type,
-                                                 doc_->FindInterpretation("_Test"), velocity);
+        c.result = doc_->Reports().CollectBridgeDeckPoints(
+            lines_, &c.minDepth, &c.maxDepth, c.points, &c.avgDepth, &c.minSpacing, &c.maxSpacing,
+            &c.avgSpacing, type, doc_->Reports().FindInterpretation("_Test"), velocity);
         return c;
     }
 
     CVADRO_ProjectDoc* doc_ = nullptr;
+    /// The lines the report covers.
+    LineRecords lines_;
     fs::path work_;
     Orlo::Testing::ScratchDir binDir_{"bridge-deck-bin"};
     fs::path bin_ = binDir_.path();
@@ -81,12 +82,12 @@ protected:
 // Only a user interpretation of exactly that name is found.
 TEST_F(BridgeDeckPointsTest, FindInterpretationMatchesUserInterpretationsByExactName) {
     Start();
-    const auto found = doc_->FindInterpretation("_Test");
+    const auto found = doc_->Reports().FindInterpretation("_Test");
     ASSERT_NE(nullptr, found);
     EXPECT_STREQ("_Test", found->Get().name.get());
-    EXPECT_EQ(nullptr, doc_->FindInterpretation("_TEST"));
-    EXPECT_EQ(nullptr, doc_->FindInterpretation("_Tes"));
-    EXPECT_EQ(nullptr, doc_->FindInterpretation(nullptr));
+    EXPECT_EQ(nullptr, doc_->Reports().FindInterpretation("_TEST"));
+    EXPECT_EQ(nullptr, doc_->Reports().FindInterpretation("_Tes"));
+    EXPECT_EQ(nullptr, doc_->Reports().FindInterpretation(nullptr));
     // The project's own interpretations (fiducials, anchors) are not the user's.
     DB::CInterpDatabase& db = *doc_->ProjectPtr().DB();
     const auto stmt = DB::CInterpretation::FindByParentId(db, 0);
@@ -95,7 +96,7 @@ TEST_F(BridgeDeckPointsTest, FindInterpretationMatchesUserInterpretationsByExact
         const DB::CInterpretation record(db, stmt);
         if (record.UserEdit() || !record.Get().name) continue;
         ++system;
-        const auto same = doc_->FindInterpretation(record.Get().name.get());
+        const auto same = doc_->Reports().FindInterpretation(record.Get().name.get());
         EXPECT_TRUE(!same || same->UserEdit()) << record.Get().name.get();
     }
     EXPECT_GT(system, 0);
@@ -130,7 +131,7 @@ TEST_F(BridgeDeckPointsTest, CsvReportEqualsTheGoldenFile) {
     const Orlo::Testing::ScopedEnv path("PATH", bin_.string() + ":" + std::getenv("PATH"));
     {
         Testing::ModalScript script({Testing::SaveTo(out_.path())});
-        EXPECT_TRUE(WriteInterpretationReport(*doc_, "_Test", 0, 0.1));
+        EXPECT_TRUE(WriteInterpretationReport(*doc_, lines_, "_Test", 0, 0.1));
         EXPECT_EQ(0, script.unexpected);
     }
     const fs::path csv = out_ / "_Test.csv";
@@ -148,7 +149,7 @@ TEST_F(BridgeDeckPointsTest, CsvReportEqualsTheGoldenFile) {
     fs::rename(csv, out_ / "_TEST.CSV");
     {
         Testing::ModalScript script({Testing::SaveTo(out_.path()), Testing::Press(QMessageBox::No)});
-        EXPECT_FALSE(WriteInterpretationReport(*doc_, "_Test", 0, 0.1));
+        EXPECT_FALSE(WriteInterpretationReport(*doc_, lines_, "_Test", 0, 0.1));
         EXPECT_EQ(0, script.unexpected);
         ASSERT_EQ(2u, script.asked.size());
         EXPECT_EQ("Report file exist in the target folder - report here anyway?", script.asked[1]);
@@ -165,7 +166,7 @@ TEST_F(BridgeDeckPointsTest, ErrorMidWayGivesNoReportAndLeavesNoProcessedCopy) {
     const std::set<std::string> before = Listing(work_);
     const Orlo::Testing::ScopedEnv path("PATH", bin_.string() + ":" + std::getenv("PATH"));
     Testing::ModalScript script({Testing::SaveTo(out_.path()), Testing::Press(QMessageBox::Ok)});
-    EXPECT_FALSE(WriteInterpretationReport(*doc_, "_Test", 0, 0.1));
+    EXPECT_FALSE(WriteInterpretationReport(*doc_, lines_, "_Test", 0, 0.1));
     EXPECT_EQ(0, script.unexpected);
     EXPECT_EQ(2u, script.asked.size());
     EXPECT_TRUE(Listing(out_.path()).empty());
@@ -207,16 +208,16 @@ TEST_F(BridgeDeckPointsTest, VelocityTextShowsTheRangeOfTheSelectedLines) {
         Orlo::Testing::WriteFileBytes(fixture.WorkFolder() / "set1" / "line 1.ini",
                                       "[Velocity]\r\nCurrent_Velocity=0.12 m/ns\r\n");
     });
-    doc_->SelectedLines->resize(2);  // "line 1" at 0.12 m/ns, "LINE02" at the default 0.1
+    lines_.resize(2);  // "line 1" at 0.12 m/ns, "LINE02" at the default 0.1
     QString text = QStringLiteral("unchanged");
-    EXPECT_NEAR(0.11, doc_->SelectedLinesVelocityText(text), 1e-12);
+    EXPECT_NEAR(0.11, doc_->Reports().LinesVelocityText(lines_, text), 1e-12);
     EXPECT_EQ("Local (0.100 - 0.120 m/ns)", text.toStdString());
     doc_->ProjectPtr().DisplayUnits(Enum<UNIT_TYPE>(UNIT_TYPE::FOOT));
-    EXPECT_NEAR(0.11 / 0.3048, doc_->SelectedLinesVelocityText(text), 1e-12);
+    EXPECT_NEAR(0.11 / 0.3048, doc_->Reports().LinesVelocityText(lines_, text), 1e-12);
     EXPECT_EQ("Local (0.328 - 0.394 ft/ns)", text.toStdString());
-    doc_->SelectedLines->clear();
+    lines_.clear();
     text = QStringLiteral("unchanged");
-    EXPECT_EQ(0.0, doc_->SelectedLinesVelocityText(text));
+    EXPECT_EQ(0.0, doc_->Reports().LinesVelocityText(lines_, text));
     EXPECT_EQ("unchanged", text.toStdString());
 }
 

@@ -19,6 +19,7 @@
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/dialogs/reports/dxf_report_dlg.h"
+#include "apps/project_manager/document/outputs/doc_exports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
@@ -178,7 +179,7 @@ protected:
     }
     /// The line of the program's coordinate-system table that begins with `key`.
     std::string TableLine(const std::string& key) {
-        std::istringstream table(ReadFileBytes(doc().EpsgWktTableName()));
+        std::istringstream table(ReadFileBytes(doc().Exports().EpsgWktTableName()));
         for (std::string line; std::getline(table, line);)
             if (line.rfind(key, 0) == 0) return line;
         return {};
@@ -343,7 +344,7 @@ TEST_F(DxfTest, ProjectionTextSearch) {
         else
             project.ResetUTMZone();
         std::string text = "untouched";
-        const bool found = doc().BuildPrjText(text, c.latLong);
+        const bool found = doc().Exports().BuildPrjText(text, c.latLong);
         EXPECT_EQ(found, c.expected != nullptr);
         if (c.expected) {
             EXPECT_EQ(text, std::string(c.expected) == "found" ? key + "found" : std::string(c.expected));
@@ -352,7 +353,7 @@ TEST_F(DxfTest, ProjectionTextSearch) {
     project.UTMZone(9, 'C');
     fs::remove(programs / "EPSG2WKT-2.txt");
     std::string text;
-    EXPECT_FALSE(doc().BuildPrjText(text, false));
+    EXPECT_FALSE(doc().Exports().BuildPrjText(text, false));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "apps/project_manager/dialogs/reports/pavement_structure_dlg.h"
+#include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/views/previews/trevan.h"
@@ -35,7 +36,7 @@ namespace Orlo::ProjectManager {
 namespace {
 
 namespace fs = std::filesystem;
-using ReportPointList = CVADRO_ProjectDoc::ReportPointList;
+using ReportPointList = CDocReports::ReportPointList;
 
 /// A boundary drawn on lines of "set1": per line (0 "line 1", 1 "LINE02", 2 "LINE03") its (trace, time in
 /// ns) vertices.
@@ -51,8 +52,8 @@ struct SResult {
     std::vector<std::string> names;
     std::vector<double> velocities;
     std::vector<std::uint32_t> colours;
-    std::vector<CVADRO_ProjectDoc::LineLayerProfile> profiles;
-    std::vector<CVADRO_ProjectDoc::LineLists> lists;
+    std::vector<CDocReports::LineLayerProfile> profiles;
+    std::vector<CDocReports::LineLists> lists;
 };
 
 class PavementStructureTest : public UiTesting::ProjectFrameTest {
@@ -71,9 +72,9 @@ protected:
         }));
         doc_ = frame_->document;
         DB::CInterpDatabase& db = *doc_->ProjectPtr().DB();
-        doc_->SelectedLines = std::make_shared<std::vector<std::shared_ptr<DB::CDBGprLine>>>();
+        lines_.clear();
         for (const int line : selected)
-            doc_->SelectedLines->push_back(
+            lines_.push_back(
                 std::make_shared<DB::CDBGprLine>(db, frame_->setLines[static_cast<std::size_t>(line)]));
     }
 
@@ -82,13 +83,15 @@ protected:
         SResult r;
         r.names = std::move(names);
         r.velocities = std::move(velocities);
-        r.result = doc_->DeterminePavementStructure(r.velocities.empty() ? nullptr : &r.velocities,
-                                                    reportMode ? &r.colours : nullptr, r.profiles, r.names,
-                                                    reportMode, &r.lists, step);
+        r.result = doc_->Reports().DeterminePavementStructure(
+            lines_, r.velocities.empty() ? nullptr : &r.velocities, reportMode ? &r.colours : nullptr,
+            r.profiles, r.names, reportMode, &r.lists, step);
         return r;
     }
 
     CVADRO_ProjectDoc* doc_ = nullptr;
+    /// The lines the report covers.
+    LineRecords lines_;
 };
 
 /// A flat boundary at `time` ns over the traces from `first` to `last`.
@@ -259,8 +262,9 @@ TEST_F(PavementStructureTest, EveryReaderTakesTheLinesVelocityAlike) {
                                       std::string("[Velocity]\r\nCurrent_Velocity=") + c.text + "\r\n");
         EXPECT_NEAR(c.velocity, ReadLineVelocity(header), 1e-12) << "line preview";
         QString label;
-        EXPECT_NEAR(c.velocity, doc_->SelectedLinesVelocityText(label), 1e-12) << "bridge-deck report";
-        EXPECT_NEAR(c.velocity, doc_->AverageBoundaryVelocity("Top"), 1e-12) << "pavement boundaries";
+        EXPECT_NEAR(c.velocity, doc_->Reports().LinesVelocityText(lines_, label), 1e-12) << "bridge-deck report";
+        EXPECT_NEAR(c.velocity, doc_->Reports().AverageBoundaryVelocity(lines_, "Top"), 1e-12)
+            << "pavement boundaries";
     }
 }
 
@@ -274,21 +278,21 @@ TEST_F(PavementStructureTest, VelocitiesStepAndThicknessesFollowTheDisplayUnit) 
                                           "[Velocity]\r\nCurrent_Velocity=0.12 m/ns\r\n");
         });
     // "line 1" at 0.12 m/ns and "LINE03" at the default 0.1 carry "Top"; "LINE02" does not.
-    EXPECT_NEAR(0.11, doc_->AverageBoundaryVelocity("Top"), 1e-12);
-    EXPECT_EQ(0.0, doc_->AverageBoundaryVelocity("Nothing"));
+    EXPECT_NEAR(0.11, doc_->Reports().AverageBoundaryVelocity(lines_, "Top"), 1e-12);
+    EXPECT_EQ(0.0, doc_->Reports().AverageBoundaryVelocity(lines_, "Nothing"));
     double step = 0;
-    doc_->MaxSelectedLineMeasure(step);
+    doc_->Reports().MaxLineMeasure(lines_, step);
     EXPECT_DOUBLE_EQ(0.05, step);
     step = 0.2;
-    doc_->MaxSelectedLineMeasure(step);
+    doc_->Reports().MaxLineMeasure(lines_, step);
     EXPECT_DOUBLE_EQ(0.2, step);
 
     const SResult metres = Determine({"Top", "Base"}, true);
     ASSERT_EQ(1, metres.result);
     doc_->ProjectPtr().DisplayUnits(Enum<UNIT_TYPE>(UNIT_TYPE::FOOT));
-    EXPECT_NEAR(0.11 / 0.3048, doc_->AverageBoundaryVelocity("Top"), 1e-12);
+    EXPECT_NEAR(0.11 / 0.3048, doc_->Reports().AverageBoundaryVelocity(lines_, "Top"), 1e-12);
     step = 0;
-    doc_->MaxSelectedLineMeasure(step);
+    doc_->Reports().MaxLineMeasure(lines_, step);
     EXPECT_DOUBLE_EQ(0.164, step);
     const SResult feet = Determine({"Top", "Base"}, true);
     ASSERT_EQ(1, feet.result);
@@ -308,7 +312,7 @@ TEST_F(PavementStructureTest, DialogExportsTheDocumentsStructure) {
         {0, 1, 2});
     const Orlo::Testing::ScratchDir out("pavement-csv");
     std::vector<QString> opened;
-    const std::unique_ptr<IPavementStructureSource> source = doc_->MakePavementSource();
+    const std::unique_ptr<IPavementStructureSource> source = doc_->Reports().MakePavementSource(lines_);
     ASSERT_NE(nullptr, source);
     EXPECT_EQ("fixture", source->ProjectName());
     {

@@ -22,6 +22,7 @@
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/dialogs/reports/project_report_options_dlg.h"
+#include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "database/core/interp_database.h"
@@ -225,13 +226,13 @@ TEST_F(ProjectReportTest, ASummaryReportThatCannotOpenSaysWhyAndTheProgramCarrie
 TEST_F(ProjectReportTest, TheUtmZoneComesFromTheLinesGps) {
     ProjectFrame frame;
     ASSERT_TRUE(frame.document);
-    const auto zone = frame.document->FindUtmZoneFromGps();
+    const auto zone = frame.document->Reports().FindUtmZoneFromGps();
     ASSERT_TRUE(zone);
     EXPECT_GE(zone->first, 1);
     EXPECT_LE(zone->first, 60);
     EXPECT_TRUE(zone->second >= 'C' && zone->second <= 'X') << zone->second;
     CVADRO_ProjectDoc empty(*frame.app);
-    EXPECT_FALSE(empty.FindUtmZoneFromGps());
+    EXPECT_FALSE(empty.Reports().FindUtmZoneFromGps());
 }
 
 }  // namespace

@@ -145,7 +145,9 @@ TEST_F(ReportCommandsTest, ChecksStopWithTheirMessage) {
         const SShown shown = Run(c.command);
         EXPECT_EQ(std::vector<std::string>{c.message}, shown.messages);
         EXPECT_TRUE(shown.dialogs.empty());
-        EXPECT_EQ(c.lines.size(), frame_->document->SelectedLines->size());
+        EXPECT_EQ(
+            c.lines.size(),
+            frame_->document->LinesOf(frame_->document->Selection({.fallBackOnSelection = true})).size());
     }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/views/previews/kordel.h"
 #include "apps/project_manager/views/previews/kordel_frame.h"
@@ -86,7 +87,7 @@ protected:
         EXPECT_EQ(errors.find("dismissed"), std::string::npos) << "the viewer showed boxes:\n" << errors;
         EXPECT_EQ(ReadFileBytes(Note("cwd")), fs::canonical(project().WorkDir()).string() + "\n");
         std::string expected;
-        for (const std::string& argument : doc().KordelArguments()) expected += argument + "\n";
+        for (const std::string& argument : doc().Viewers().KordelArguments()) expected += argument + "\n";
         EXPECT_EQ(ReadFileBytes(Note("args")), expected);
 
         // The slices the viewer handed over are the project's, and the slice preview shows them.

@@ -18,6 +18,7 @@
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
@@ -207,7 +208,7 @@ TEST_F(ViewersTest, AMissingViewerGivesAMessageAndTheWindowComesBack) {
     doc().SetModifiedFlag(false);
     doc().SelectItem(frame_->setLines.at(1), true);
     ModalScript script({Press(QMessageBox::Ok)});
-    EXPECT_FALSE(CViewerCommands(doc()).LaunchViewer(doc().TrevanArguments(true), "VQ_Trevan"));
+    EXPECT_FALSE(CViewerCommands(doc()).LaunchViewer(doc().Viewers().TrevanArguments(true), "VQ_Trevan"));
     ASSERT_EQ(script.asked.size(), 1u);
     EXPECT_NE(script.asked.front().find((programs_ / "VQ_Trevan").string()), std::string::npos);
     EXPECT_TRUE(app().MainFrame()->isVisible());
@@ -238,7 +239,7 @@ TEST_F(ViewersTest, PathsLeavingTheWorkFolderStartNothing) {
         EXPECT_EQ(script.asked.front(),
                   "Unable to view grid with Kordel.\nA problem occurred preparing grid data.");
     }
-    EXPECT_THROW(doc().KordelArguments(), CError);
+    EXPECT_THROW(doc().Viewers().KordelArguments(), CError);
 
     doc().SelectItem(frame_->setLines.at(1), true);
     {

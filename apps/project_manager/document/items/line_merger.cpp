@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/project_manager/app/vadro_project_app.h"
@@ -18,6 +19,7 @@
 #include "apps/project_manager/core/line_merge.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/items/line_merger.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collection.h"
 #include "database/records/gpr_line.h"
@@ -37,7 +39,7 @@ namespace {
 constexpr const char* kSource = "doc_merge";
 constexpr double kSettingsTolerance = 2.220446049250313e-16;
 
-thread_local CVADRO_ProjectDoc::CScopedMergeHook* t_merge_hook = nullptr;
+thread_local CLineMerger::CScopedMergeHook* t_merge_hook = nullptr;
 
 /// The acquisition values the merged lines must share.
 struct SAcquisition {
@@ -65,39 +67,27 @@ struct SAcquisition {
 
 }  // namespace
 
-// ------------------------------------------------------------------------------------ the selected lines
+CLineMerger::CLineMerger(CVADRO_ProjectDoc& doc, LineRecords lines) : doc_(doc), lines_(std::move(lines)) {}
 
-void CVADRO_ProjectDoc::CollectSelectedLines(bool fallBackToSelection) {
-    CollectSelectedLines(Selection({.fallBackOnSelection = fallBackToSelection}));
-}
-
-void CVADRO_ProjectDoc::CollectSelectedLines(const SLineSelection& lines) {
-    if (!SelectedLines) SelectedLines = std::make_shared<std::vector<std::shared_ptr<DB::CDBGprLine>>>();
-    SelectedLines->clear();
-    if (lines.Empty()) return;
-    ForEachLine(
-        lines, {},
-        [this](const std::shared_ptr<DB::CDBCollection>&, const std::shared_ptr<DB::CDBGprLine>& line,
-               const std::shared_ptr<void>&) {
-            if (line) SelectedLines->push_back(line);
-            return true;
-        },
-        nullptr);
-}
-
-void CVADRO_ProjectDoc::SelectedLineNames(QStringList& names) const {
-    if (!SelectedLines || !project_) return;
-    for (const auto& line : *SelectedLines) {
-        const auto collection = project_->Collection(line->CollectionID());
+void CLineMerger::LineNames(QStringList& names) const {
+    const std::shared_ptr<Project> project = doc_.GetProject();
+    if (!project) return;
+    for (const auto& line : lines_) {
+        const auto collection = project->Collection(line->CollectionID());
         const fs::path name = (collection ? collection->Name() : fs::path()) / line->Name();
         names << QString::fromStdString(name.generic_string());
     }
 }
 
+void CLineMerger::Swap(int a, int b) {
+    if (a < 0 || b < 0 || std::size_t(a) >= lines_.size() || std::size_t(b) >= lines_.size()) return;
+    std::swap(lines_[std::size_t(a)], lines_[std::size_t(b)]);
+}
+
 // ------------------------------------------------------------------------------------------- the command
 
-QString CVADRO_ProjectDoc::MergeRefusal() const {
-    const auto lines = SelectedLines ? *SelectedLines : std::vector<std::shared_ptr<DB::CDBGprLine>>();
+QString CLineMerger::Refusal() const {
+    const LineRecords& lines = lines_;
     if (lines.size() < 2) return QStringLiteral("More than one line must be checked to run Merge");
     std::optional<SAcquisition> first;
     for (const auto& line : lines) {
@@ -116,9 +106,9 @@ QString CVADRO_ProjectDoc::MergeRefusal() const {
     return {};
 }
 
-QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
-    if (!SelectedLines || SelectedLines->size() < 2) return {};
-    Project& project = ProjectPtr();
+QString CLineMerger::Merge(const QString& name) {
+    if (lines_.size() < 2) return {};
+    Project& project = doc_.ProjectPtr();
     const fs::path work = project.WorkDir();
 
     // The name becomes a file of the work folder: only a plain file name that needs no change is taken.
@@ -134,11 +124,11 @@ QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
 
     try {
         // Every line's header and where its files are, before anything is written.
-        const std::vector<std::shared_ptr<DB::CDBGprLine>> lines = *SelectedLines;
+        const LineRecords lines = lines_;
         std::vector<LineMerge::SSource> sources;
         for (const auto& record : lines) {
             const auto collection = project.Collection(record->CollectionID());
-            const auto header = LineHeaderPath(*record);
+            const auto header = doc_.LineHeaderPath(*record);
             auto params = record->GetGprParam();
             if (!header || !params || !params->GetGprParam())
                 throw CError(-1600, "HD or DT1 file error!: " + record->FileName().string(), 5, kSource);
@@ -148,8 +138,8 @@ QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
                                    .generic_string()});
         }
 
-        const Ui::CBusy busy = host_.ShowBusy();
-        CProgress progress(host_, "Merging...");
+        const Ui::CBusy busy = doc_.Host().ShowBusy();
+        CProgress progress(doc_.Host(), "Merging...");
         progress.SetLine(1, "Processing Line Data");
         LineMerge::SSeams seams;
         seams.progress = [&progress](std::size_t done, std::size_t total) {
@@ -166,7 +156,7 @@ QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
             case LineMerge::EOutcome::Cancelled:
                 return {};
             case LineMerge::EOutcome::OutOfMemory: {
-                const std::shared_ptr<IMessenger> messenger = MessengerOf(host_);
+                const std::shared_ptr<IMessenger> messenger = MessengerOf(doc_.Host());
                 progress.Stop();
                 if (messenger)
                     messenger->ErrorMessage("Failed to merge line [" + lines.front()->Name().string() +
@@ -204,27 +194,27 @@ QString CVADRO_ProjectDoc::MergeLines(const QString& name) {
                                        double(merge.placements[i].shift));
         }
         progress.Stop();
-        RefreshPanes(false);
-        SetModifiedFlag(true);
-        RefreshTree(target);
+        doc_.RefreshPanes(false);
+        doc_.SetModifiedFlag(true);
+        doc_.RefreshTree(target);
     } catch (const CError& error) {
-        if (const auto messenger = MessengerOf(host_)) messenger->ErrorMessage(error.what());
+        if (const auto messenger = MessengerOf(doc_.Host())) messenger->ErrorMessage(error.what());
     }
     return {};
 }
 
-// ------------------------------------------------------------------------------------------ commands
+// ------------------------------------------------------------------------------------------ the test seam
 
-CVADRO_ProjectDoc::CScopedMergeHook::CScopedMergeHook(MergeHook hook)
+CLineMerger::CScopedMergeHook::CScopedMergeHook(MergeHook hook)
     : hook_(std::move(hook)), outer_(t_merge_hook) {
     t_merge_hook = this;
 }
 
-CVADRO_ProjectDoc::CScopedMergeHook::~CScopedMergeHook() {
+CLineMerger::CScopedMergeHook::~CScopedMergeHook() {
     t_merge_hook = outer_;
 }
 
-bool CVADRO_ProjectDoc::CScopedMergeHook::Ask(int line) {
+bool CLineMerger::CScopedMergeHook::Ask(int line) {
     const CScopedMergeHook* hook = t_merge_hook;
     return hook && hook->hook_ && hook->hook_(line);
 }
