@@ -425,10 +425,9 @@ bool CVADRO_ProjectApp::OnUpdateCommand(int id, Ui::SCommandState& state) {
         case kUseGettingStarted:
             state.checked = !doNotShowGettingStarted_;
             return true;
-        // The report itself is the document's; the application enables it exactly while one is open
-        // (and once the document has the report's work).
+        // The report itself is the document's; the application enables it exactly while one is open.
         case kProjectReportCsv:
-            state.enabled = ActiveDocument() != nullptr && CVADRO_ProjectDoc::RunsCommand(id);
+            state.enabled = ActiveDocument() != nullptr;
             return true;
         default:
             if (id >= kFileMru1 && id < kFileMru1 + CAppSettings::kRecentFiles) {

@@ -60,7 +60,7 @@ protected:
 
 /// Every domain's target for `document`, in the order they are asked.
 std::vector<std::unique_ptr<Ui::ICommandTarget>> MakeDocumentCommandTargets(CVADRO_ProjectDoc& document);
-/// Whether some domain has the work of the command (see CVADRO_ProjectDoc::RunsCommand).
+/// Whether some domain of the registration runs the command.
 bool DocumentRunsCommand(int id);
 
 // Each domain: its handler, its enable rule and (static, for the rule that keeps a command without its

@@ -416,15 +416,9 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
 
 bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
     for (const auto& target : commandTargets_) {
-        if (!target->OnUpdateCommand(id, state)) continue;
-        state.enabled = state.enabled && RunsCommand(id);
-        return true;
+        if (target->OnUpdateCommand(id, state)) return true;
     }
     return false;
-}
-
-bool CVADRO_ProjectDoc::RunsCommand(int id) {
-    return DocumentRunsCommand(id);
 }
 
 void CVADRO_ProjectDoc::ToggleLayers(bool& which, std::initializer_list<int> kinds) {

@@ -187,10 +187,6 @@ public:
     // turn (commands/document_commands.h registers them).
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    /// Whether the program has the work of a document command yet. A command whose work arrives with a
-    /// later part of the program (the explorer's item commands, the reports) stays disabled, whatever its
-    /// enable rule says, so that nothing enabled does nothing.
-    static bool RunsCommand(int id);
 
     // ---------------------------------------------------------------- the line preview (doc_viewers.cpp)
     /// The line preview of the current line (the first line of the project when none is current).

@@ -181,8 +181,6 @@ void CAttachmentWnd::Populate(int flag) {
     auto add =
         std::make_unique<Ui::PropertyGridProperty>(QString::fromLatin1(kAddFileRow), QString(), QString());
     add->SetFilePick(QString());
-    // Attaching is the document's operation: the row is offered while the document runs it.
-    add->Enable(CVADRO_ProjectDoc::RunsCommand(kAttachFile));
     attachments->AddSubItem(std::move(add));
 
     Ui::PropertyGridProperty* shown = attachments.get();
@@ -210,7 +208,7 @@ bool CAttachmentWnd::CanOpenFile() const {
 
 void CAttachmentWnd::UpdateToolBar() {
     const bool document = Document() != nullptr;
-    if (attach_) attach_->setEnabled(document && CVADRO_ProjectDoc::RunsCommand(kAttachFile));
+    if (attach_) attach_->setEnabled(document);
     if (delete_) delete_->setEnabled(CanDeleteFile());
     if (open_) open_->setEnabled(CanOpenFile());
 }
@@ -232,8 +230,7 @@ int CAttachmentWnd::OnPropertyChanged(Ui::PropertyGridProperty* property) {
         Grid().UpdateProperty(property);
         CVADRO_ProjectDoc* document = Document();
         // Attaching fills this pane again: the row is not touched after it.
-        if (document && !picked.isEmpty() && CVADRO_ProjectDoc::RunsCommand(kAttachFile))
-            CAttachCommands(*document).AttachFiles(picked.toStdString());
+        if (document && !picked.isEmpty()) CAttachCommands(*document).AttachFiles(picked.toStdString());
         return 0;
     }
     if (property->Parent() == nullptr || Document() == nullptr) return 0;

@@ -147,11 +147,11 @@ TEST_F(DocumentCommandsTest, EachCommandBelongsToOneDomain) {
         EXPECT_EQ(answered, deciding == 1);
         if (id == kProjectReportCsv) {
             // The report's work is the document's, its enable rule the application's.
-            EXPECT_TRUE(CVADRO_ProjectDoc::RunsCommand(id));
+            EXPECT_TRUE(DocumentRunsCommand(id));
             EXPECT_FALSE(answered);
             continue;
         }
-        EXPECT_EQ(CVADRO_ProjectDoc::RunsCommand(id), answered);
+        EXPECT_EQ(DocumentRunsCommand(id), answered);
         if (answered) {
             // Without a project only the reports, which tell what they miss, are enabled.
             EXPECT_EQ(state.enabled, id == kBridgeDeckReport || id == kPavementReport);

@@ -133,10 +133,10 @@ TEST_F(SelectionTest, SelectedItemDecidesOperationsAndEnabledCommands) {
         Ui::SCommandState attach;
         ASSERT_TRUE(rules.UpdateItemCommand(kAttachFile, attach));
         EXPECT_TRUE(attach.enabled);
-        // The menus show a command enabled only once the program has its work.
+        // The menus show the command as its rule says.
         Ui::SCommandState routed;
         ASSERT_TRUE(doc_->OnUpdateCommand(kAttachFile, routed));
-        EXPECT_EQ(routed.enabled, CVADRO_ProjectDoc::RunsCommand(kAttachFile));
+        EXPECT_TRUE(routed.enabled);
     }
 }
 

@@ -205,9 +205,8 @@ TEST_F(AppTest, TheApplicationsCommandsAndTheirRules) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(commands.Find(id)->isEnabled());
     }
-    // The project report is the document's: enabled exactly while one is open (once it has its work).
-    EXPECT_EQ(commands.State(kProjectReportCsv).enabled,
-              app.ActiveDocument() != nullptr && CVADRO_ProjectDoc::RunsCommand(kProjectReportCsv));
+    // The project report is the document's: enabled exactly while one is open.
+    EXPECT_EQ(commands.State(kProjectReportCsv).enabled, app.ActiveDocument() != nullptr);
 
     // The Getting Started switch shows its check mark while the dialog is in use, and exit keeps it.
     EXPECT_FALSE(commands.State(kUseGettingStarted).checked);
@@ -361,8 +360,7 @@ TEST_F(AppTest, NewSaveAsReopenAndAFailedSave) {
     CVADRO_ProjectApp app;
     ASSERT_TRUE(app.InitInstance({}));
     ASSERT_NE(app.ActiveDocument(), nullptr);
-    EXPECT_EQ(app.Commands().State(kProjectReportCsv).enabled,
-              CVADRO_ProjectDoc::RunsCommand(kProjectReportCsv));
+    EXPECT_TRUE(app.Commands().State(kProjectReportCsv).enabled);
 
     const auto qrb = scratch_ / "t.qrb";
     dialogAnswer_ = [&](QDialog& dialog) {
