@@ -464,8 +464,7 @@ bool CDocClipboard::PasteItem(int collectionId, int lineId, bool cut) {
     return true;
 }
 
-bool CDocClipboard::CopyLineToCollection(int lineId, std::shared_ptr<DB::CDBCollection> target,
-                                             bool cut) {
+bool CDocClipboard::CopyLineToCollection(int lineId, std::shared_ptr<DB::CDBCollection> target, bool cut) {
     if (!target) return false;
     Project& project = doc_.ProjectPtr();
     // The source's names are read before the copy changes the collections.

@@ -262,7 +262,8 @@ TEST_F(PavementStructureTest, EveryReaderTakesTheLinesVelocityAlike) {
                                       std::string("[Velocity]\r\nCurrent_Velocity=") + c.text + "\r\n");
         EXPECT_NEAR(c.velocity, ReadLineVelocity(header), 1e-12) << "line preview";
         QString label;
-        EXPECT_NEAR(c.velocity, doc_->Reports().LinesVelocityText(lines_, label), 1e-12) << "bridge-deck report";
+        EXPECT_NEAR(c.velocity, doc_->Reports().LinesVelocityText(lines_, label), 1e-12)
+            << "bridge-deck report";
         EXPECT_NEAR(c.velocity, doc_->Reports().AverageBoundaryVelocity(lines_, "Top"), 1e-12)
             << "pavement boundaries";
     }
